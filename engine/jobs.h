@@ -1,0 +1,86 @@
+#pragma once
+
+// The job system: a pool of worker threads (one fewer than the cores, or the configured
+// cap) running job entries. Kicked jobs count down a counter as they finish; a job may
+// wait for prerequisite counters before it begins. A thread that waits (RunJobAndWait,
+// WaitForCounter, WaitAndReleaseCounter) runs other ready jobs meanwhile, so nested waits
+// never deadlock.
+
+#include <cstdint>
+#include <source_location>
+
+using JobEntry = void (*)(uint64_t argument);
+
+// An engine-owned counter. KickJob creates one holding the number of jobs kicked; each
+// finished job takes one off. A counter has "reached" a value once its count is at or
+// below it.
+struct JobCounter;
+
+struct JobPrerequisite {
+    JobCounter* counter;
+    int64_t value;
+};
+
+constexpr int32_t kMaxJobPrerequisites = 4;
+
+// Bits of JobDescriptor::flags the engine gives meaning to; the top four bits are kept
+// as the caller found them.
+constexpr uint32_t kJobFlagSet = 0x1;
+constexpr uint32_t kJobFlagTopBits = 0xf0000000u;
+
+// Bits of JobDescriptor::mode.
+constexpr uint32_t kJobModeWaitValue = 0x4;  // prerequisites wait for their value, not zero
+
+// Zero-fill, then PrepareJob, then optionally set flags and prerequisites, then KickJob.
+struct alignas(64) JobDescriptor {
+    JobEntry entry;
+    uint64_t argument;
+    uint32_t flags;
+    uint32_t mode;
+    int32_t prerequisiteCount;
+    int32_t reserved;
+    JobPrerequisite prerequisites[kMaxJobPrerequisites];
+    uint8_t pad[32];
+};
+static_assert(sizeof(JobDescriptor) == 128);
+
+// Fills a zeroed descriptor and returns it.
+JobDescriptor* PrepareJob(JobDescriptor* descriptor, JobEntry entry, uint64_t argument);
+
+// Adds a prerequisite counter (null is ignored) that must reach `value` before the job begins.
+void AddJobPrerequisite(JobDescriptor* descriptor, JobCounter* counter, int64_t value = 0);
+
+// Starts `count` jobs from the array. `counterOut` receives a fresh counter that reaches
+// zero once all have finished, or is null when nobody waits for them.
+void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
+             uint64_t mask, int32_t priority = 1, std::source_location loc = std::source_location::current());
+
+// Runs entry(argument) as a job and returns when it has finished.
+void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t flags, int32_t priority = 1,
+                   std::source_location loc = std::source_location::current());
+
+// Waits for *counter to reach zero, releases it and stores null. A null counter is not
+// waited for.
+void WaitAndReleaseCounter(JobCounter** counter, int32_t a = 0, int32_t b = 0);
+
+// Waits for *counter to reach `value` (mode is passed through by callers). Null: no wait.
+void WaitForCounter(JobCounter** counter, int64_t value, int32_t mode = 0);
+
+// Counters the engine itself drives (for example a frame's engine work): created with a
+// count, changed with AddToCounter, released with ReleaseCounter.
+JobCounter* CreateCounter(int64_t initial);
+void AddToCounter(JobCounter* counter, int64_t delta);
+int64_t GetCounterValue(const JobCounter* counter);
+void ReleaseCounter(JobCounter* counter);
+
+namespace JobSystem {
+
+// Starts the workers: one fewer than the cores, at most `workerCap` when it is above 0.
+// Jobs kicked before Start run as soon as it is called, or on a waiting thread.
+void Start(int32_t workerCap = 0);
+void Stop();
+bool IsRunning();
+int32_t GetWorkerCount();
+bool IsWorkerThread();
+
+}  // namespace JobSystem

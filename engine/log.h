@@ -1,0 +1,42 @@
+#pragma once
+
+// Log lines. Each line goes to stderr (and to any capture a test installs), prefixed with
+// its channel number when it was written on a channel.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Log {
+
+// Starts a line at `level`; the next Printf writes it.
+void Begin(int32_t level);
+void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace Log
+
+void LogToChannel(int32_t channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Console output of the program (stdout): the lines a user reads, like the banner.
+void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+struct LogLine {
+    int32_t channel;  // -1 for a Log::Begin line, -2 for a console line
+    int32_t level;
+    std::string text;
+};
+
+// While alive, every line written is also kept here, so tests can read what was logged.
+class ScopedLogCapture {
+public:
+    ScopedLogCapture();
+    ~ScopedLogCapture();
+    ScopedLogCapture(const ScopedLogCapture&) = delete;
+    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+    std::vector<LogLine> Lines() const;
+    bool Contains(const std::string& text) const;
+};
+
+// Silences stderr/stdout output of log lines (captures still see them).
+void SetLogQuiet(bool quiet);

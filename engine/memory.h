@@ -1,0 +1,111 @@
+#pragma once
+
+// Engine memory: allocators registered by heap id (0 to 113), a current heap per thread
+// (HeapScope), allocation from the current or a tagged heap, reserved memory regions,
+// zone scopes with temporary allocation, and profile scopes.
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+
+// An allocator the registry can hold. Each heap kind (engine/heaps.h) implements it.
+class Allocator {
+public:
+    virtual ~Allocator() = default;
+    // Returns a block of at least `size` bytes aligned to `alignment` (a power of two), or null.
+    virtual void* Alloc(size_t size, size_t alignment) = 0;
+    virtual void Free(void* block, size_t size, size_t alignment) = 0;
+    virtual const char* Name() const { return "heap"; }
+    // Bytes handed out and not yet freed.
+    virtual size_t BytesInUse() const { return 0; }
+    // Bytes the heap holds from the system (reserved and committed).
+    virtual size_t BytesReserved() const { return 0; }
+    virtual size_t PeakBytesInUse() const { return 0; }
+};
+
+// The process's default heap (the C++ free store): current when no scope was pushed.
+Allocator* GetDefaultAllocator();
+
+constexpr int32_t kHeapIdCount = 114;  // ids 0 to 113
+
+namespace HeapRegistry {
+
+// Registers `allocator` under *id, or removes the entry when null. An id outside 0..113
+// is a failed check.
+void Register(const int32_t* id, Allocator* allocator);
+// The allocator under *id or null (null too, after a failed check, for an id out of range).
+Allocator* Get(const int32_t* id);
+// Per-frame turnover of the heaps that ask for it.
+void EndFrame();
+void Reset();
+
+}  // namespace HeapRegistry
+
+namespace HeapScope {
+
+// Makes the heap under *id current on this thread until the matching Pop; scopes nest.
+void Push(const int32_t* id, std::source_location loc = std::source_location::current());
+void Pop();
+// The current heap of this thread (the default heap when no scope is pushed, or when the
+// pushed id has nothing registered).
+Allocator* Current();
+int32_t CurrentId();  // -1 when no scope is pushed
+
+}  // namespace HeapScope
+
+// A tag record: its first word is the heap id.
+struct HeapTag {
+    int32_t heapId;
+    int32_t reserved;
+};
+
+void* MemAlloc(size_t size);
+void MemFree(void* block, size_t size);
+void* MemAllocAligned(size_t size, size_t alignment);
+void MemFreeAligned(void* block, size_t size, size_t alignment);
+void* MemAllocTagged(size_t size, const HeapTag* tag);
+void* MemAllocTaggedAligned(size_t size, const HeapTag* tag, size_t alignment);
+void MemFreeTagged(void* block, size_t size, const HeapTag* tag, size_t alignment = 16);
+
+// Reserved address ranges by region id, configured before use. Reservation does not
+// commit memory: pages are committed as they are touched.
+constexpr int32_t kMemoryRegionCount = 64;
+void SetMemoryRegionSize(int32_t region, size_t size);
+size_t GetMemoryRegionSize(int32_t region);  // 0: not configured
+void* AllocateMemoryRegion(int32_t region, std::source_location loc = std::source_location::current());
+void ReleaseMemoryRegions();
+
+// A zone: the record a zone scope takes its blocks from.
+struct ZoneRecord {
+    const char* name;
+    size_t bytesUsed;
+    size_t peakBytes;
+};
+
+// A temporary scope. TempAlloc takes a block of the innermost scope of this thread; the
+// blocks are freed at its End.
+struct ZoneScope {
+    static void Begin(ZoneScope* scope, uint32_t flags, ZoneRecord* zone,
+                      std::source_location loc = std::source_location::current());
+    static void End(ZoneScope* scope);
+
+    ZoneScope* outer;
+    ZoneRecord* zone;
+    void* blocks;  // the blocks taken in this scope, freed at End
+    uint32_t flags;
+};
+
+// Returns a block of the innermost zone scope of this thread, or null when none is open.
+void* TempAlloc(size_t size);
+
+struct ProfileRecord {
+    const char* name;
+    uint64_t startTicks;
+    uint64_t totalTicks;
+    uint32_t count;
+};
+
+namespace ProfileScope {
+void Begin(ProfileRecord* record, std::source_location loc = std::source_location::current());
+void End(ProfileRecord* record);
+}  // namespace ProfileScope

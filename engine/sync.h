@@ -1,0 +1,107 @@
+#pragma once
+
+// Engine locks. Calls that take a source position record the call site.
+// Re-entry rules the game relies on:
+//  - SharedMutex (the world lock): a thread holding it shared may take it shared again
+//    even while a writer waits; its exclusive holder may re-enter in either mode.
+//  - RwLock: shared holds nest the same way.
+//  - GlobalLock is recursive.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <source_location>
+#include <thread>
+
+class RwLock {
+public:
+    void LockShared(std::source_location loc = std::source_location::current());
+    void UnlockShared(std::source_location loc = std::source_location::current());
+    void LockExclusive(std::source_location loc = std::source_location::current());
+    void UnlockExclusive(std::source_location loc = std::source_location::current());
+
+    bool IsHeldExclusiveByThisThread() const;
+    // Shared holds of this lock by the calling thread (nesting included).
+    int32_t SharedDepthOfThisThread() const;
+    // Last call site that took the lock, for diagnostics.
+    std::source_location LastLockSite() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int32_t readers_ = 0;
+    int32_t waitingWriters_ = 0;
+    std::thread::id writer_{};
+    int32_t writerDepth_ = 0;
+    std::source_location lastSite_{};
+};
+
+// The world lock's kind; shared through Lock::Lock/Unlock, exclusive through its own calls.
+class SharedMutex : public RwLock {
+public:
+    void LockExclusive(std::source_location loc = std::source_location::current()) { RwLock::LockExclusive(loc); }
+    void UnlockExclusive(std::source_location loc = std::source_location::current()) {
+        RwLock::UnlockExclusive(loc);
+    }
+};
+
+namespace Lock {
+void Lock(SharedMutex* mutex, std::source_location loc = std::source_location::current());
+void Unlock(SharedMutex* mutex, std::source_location loc = std::source_location::current());
+}  // namespace Lock
+
+// Holds a SharedMutex shared for a scope.
+class ScopedSharedLock {
+public:
+    explicit ScopedSharedLock(SharedMutex* mutex, std::source_location loc = std::source_location::current());
+    ~ScopedSharedLock();
+    ScopedSharedLock(const ScopedSharedLock&) = delete;
+    ScopedSharedLock& operator=(const ScopedSharedLock&) = delete;
+
+private:
+    SharedMutex* mutex_;
+};
+
+// Holds a SharedMutex exclusive for a scope.
+class ScopedExclusiveLock {
+public:
+    explicit ScopedExclusiveLock(SharedMutex* mutex, std::source_location loc = std::source_location::current());
+    ~ScopedExclusiveLock();
+    ScopedExclusiveLock(const ScopedExclusiveLock&) = delete;
+    ScopedExclusiveLock& operator=(const ScopedExclusiveLock&) = delete;
+
+private:
+    SharedMutex* mutex_;
+};
+
+class Mutex {
+public:
+    // `self` is the mutex again, as callers pass it twice.
+    static void Lock(Mutex* mutex, Mutex* self, std::source_location loc = std::source_location::current());
+    static void Unlock(Mutex* mutex);
+
+    void Lock(std::source_location loc = std::source_location::current()) { Lock(this, this, loc); }
+    void Unlock() { Unlock(this); }
+
+private:
+    std::mutex mutex_;
+};
+
+class SpinLock {
+public:
+    static void Lock(SpinLock* lock, int32_t zero = 0);
+    static void Unlock(SpinLock* lock);
+
+private:
+    std::atomic<bool> held_{false};
+};
+
+class GlobalLock {
+public:
+    static void Lock(GlobalLock* lock, std::source_location loc = std::source_location::current());
+    static void Unlock(GlobalLock* lock);
+
+private:
+    std::recursive_mutex mutex_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// Engine threads: created with a parameter record, joined and closed through a 16-byte
+// handle.
+
+#include <cstdint>
+
+using ThreadEntry = void (*)(void* argument);
+
+struct ThreadParams {
+    uint32_t stackSize;
+    int32_t priority;
+    int32_t affinity;
+    uint8_t flag;
+    const char* name;
+};
+
+struct alignas(16) ThreadHandle {
+    void* impl;
+    uint64_t id;
+};
+static_assert(sizeof(ThreadHandle) == 16);
+
+// Starts entry(argument) on a new thread; returns false (and a null handle) on failure.
+bool CreateThread(ThreadHandle* out, const ThreadParams& params, ThreadEntry entry, void* argument);
+
+namespace Thread {
+
+// Waits for the thread to end.
+void Join(ThreadHandle* handle);
+// Releases the handle (joining first if it was not joined).
+void Close(ThreadHandle* handle);
+
+}  // namespace Thread
