@@ -21,6 +21,39 @@ public:
     // Bytes the heap holds from the system (reserved and committed).
     virtual size_t BytesReserved() const { return 0; }
     virtual size_t PeakBytesInUse() const { return 0; }
+    // Per-frame turnover (a frame heap rewinds here); most heaps have none.
+    virtual void EndFrame() {}
+
+    // Heap operations the game layer calls; the heap kinds of engine/heaps.h give them a body.
+    // Forgets the heap's memory: it hands out nothing until initialised again.
+    virtual void Destroy() {}
+    // `budget` below 0 means no limit on the bytes in use.
+    virtual void Configure(bool fixedStep, int32_t minimumAlignment, int64_t budget) {
+        (void)fixedStep, (void)minimumAlignment, (void)budget;
+    }
+    // Verifies the heap's own bookkeeping; a broken heap is a failed check.
+    virtual bool Check() { return true; }
+    virtual void* Allocate(size_t size, size_t alignment,
+                           std::source_location loc = std::source_location::current()) {
+        (void)loc;
+        return Alloc(size, alignment);
+    }
+    // This allocator when `address` lies in its memory, else null.
+    virtual void* Query(uintptr_t address) {
+        (void)address;
+        return nullptr;
+    }
+    virtual uint64_t GetStatistic() const { return PeakBytesInUse(); }
+    // The byte a developer sets to mark this heap in the next memory report; null when none.
+    virtual uint8_t* GetMarkFlag() { return nullptr; }
+    virtual bool InitOverBlock(void* block, size_t size) {
+        (void)block, (void)size;
+        return false;
+    }
+    // Gives everything back at once (a frame heap between frames).
+    virtual void Reset() {}
+    // Called once when the game has finished loading.
+    virtual void EndLoading() {}
 };
 
 // The process's default heap (the C++ free store): current when no scope was pushed.
@@ -69,7 +102,7 @@ void MemFreeTagged(void* block, size_t size, const HeapTag* tag, size_t alignmen
 
 // Reserved address ranges by region id, configured before use. Reservation does not
 // commit memory: pages are committed as they are touched.
-constexpr int32_t kMemoryRegionCount = 64;
+constexpr int32_t kMemoryRegionCount = 256;
 void SetMemoryRegionSize(int32_t region, size_t size);
 size_t GetMemoryRegionSize(int32_t region);  // 0: not configured
 void* AllocateMemoryRegion(int32_t region, std::source_location loc = std::source_location::current());

@@ -24,6 +24,8 @@ public:
     bool IsHeldExclusiveByThisThread() const;
     // Shared holds of this lock by the calling thread (nesting included).
     int32_t SharedDepthOfThisThread() const;
+    // True while a thread waits to take the lock exclusive, for diagnostics and tests.
+    bool HasWaitingWriter() const;
     // Last call site that took the lock, for diagnostics.
     std::source_location LastLockSite() const;
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// Small pieces of the application shell that the entity types use: the current view record,
+// the measurement-run request step and a bounded formatter.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "entities/appstate/app_state.h"
+
+// The current view, written once per frame by the frame loop's phase-3 job; read without a lock.
+struct FrameView {
+    float position[4];  // the view transform's position
+    float forward[4];   // unit view direction
+};
+
+inline FrameView g_frameView = {};
+
+// Formats at most `size` characters; -1 on an error or when the text did not fit.
+inline int FormatBounded(char* buffer, size_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int written = std::vsnprintf(buffer, size, format, args);
+    va_end(args);
+    if (written < 0 || static_cast<size_t>(written) >= size) return -1;
+    return written;
+}
+
+// Once per frame: reads and clears the two measurement-run requests of service 0. Returns
+// the requests as bits 0 and 1.
+inline uint32_t UpdateMeasurementMode() {
+    AppState* state = AppState::Get();
+    if (!state) return 0;
+    uint32_t requests = (state->measureFlags[1] ? 1u : 0u) | (state->measureFlags[2] ? 2u : 0u);
+    state->measureFlags[1] = 0;
+    state->measureFlags[2] = 0;
+    return requests;
+}

@@ -1,0 +1,96 @@
+#include "app/frame/frame_record.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+TEST(ColorToRGBA8Test, ClampsScalesTruncatesAndReorders) {
+    const struct {
+        float colour[4];
+        uint8_t expected[4];
+    } cases[] = {
+        {{1.0f, 0.0f, 0.5f, 1.0f}, {255, 0, 127, 255}},
+        {{-0.5f, 2.0f, 0.999f, 0.25f}, {0, 255, 254, 63}},
+        {{NAN, 0.1f, 0.0f, -INFINITY}, {0, 25, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        uint8_t out[4] = {1, 1, 1, 1};
+        EXPECT_EQ(ColorToRGBA8(out, c.colour), out);
+        EXPECT_EQ(0, std::memcmp(out, c.expected, 4))
+            << int(out[0]) << " " << int(out[1]) << " " << int(out[2]) << " " << int(out[3]);
+    }
+}
+
+TEST(SettingsWithTransformTest, InitOverwritesEveryField) {
+    SettingsWithTransform record;
+    std::memset(static_cast<void*>(&record), 0xab, sizeof record);
+    EXPECT_EQ(SettingsWithTransform::Init(&record), &record);
+    EXPECT_EQ(record.ids[1].value, 0u);
+    EXPECT_EQ(record.vectors[2].w, 0.0f);
+    EXPECT_EQ(record.spawnRange, 200.0f);
+    EXPECT_EQ(record.rangePad, 0u);
+    EXPECT_EQ(record.spawnLimit, -1.0f);
+    EXPECT_EQ(record.spawnScale, 1.0f);
+    EXPECT_EQ(record.lastWord, 0u);
+    EXPECT_EQ(record.spawnTransform.rotation.w, 1.0f);
+    EXPECT_EQ(record.spawnTransform.rotation.x, 0.0f);
+    EXPECT_EQ(record.tailByte, 0);
+    EXPECT_EQ(record.spawnIndex, -1);
+}
+
+TEST(HazardRecordTest, InitGivesTheDefaults) {
+    HazardRecord record;
+    std::memset(static_cast<void*>(&record), 0xff, sizeof record);
+    HazardRecord::Init(&record);
+    EXPECT_EQ(record.position.x, 0.0f);
+    EXPECT_EQ(record.counters[1], 0);
+    EXPECT_EQ(record.weights[0], 1.0f);
+    EXPECT_EQ(record.weights[1], 0.0f);
+    EXPECT_EQ(record.enabled, 1);
+    const float expected[] = {5.0f, 1.0f, 8.0f, 3.0f, 0.3f, 1.0f, -1.0f};
+    for (int i = 0; i < HazardRecord::kParameterCount; ++i) EXPECT_EQ(record.parameters[i], expected[i]) << i;
+    EXPECT_EQ(std::bit_cast<uint32_t>(record.parameters[4]), 0x3e99999au);
+    EXPECT_EQ(record.flags & 0x3, 0);
+}
+
+TEST(ResetRenderWorkerTest, FreesSlotsWithNewGenerations) {
+    RenderWorkerState state{};
+    state.useCount = 4;
+    state.firstWord = 9;
+    state.useFields[1] = 3;
+    state.slots[0] = {1, 7};
+    state.slots[31] = {1, 0xffff};
+    ResetRenderWorker(&state);
+    EXPECT_EQ(state.endMarker, -1);
+    EXPECT_EQ(state.markers[2], -1);
+    EXPECT_EQ(state.useCount, 5u);
+    EXPECT_EQ(state.firstWord, 0u);
+    EXPECT_EQ(state.useFields[1], 0u);
+    EXPECT_EQ(state.slots[0].flag, 0);
+    EXPECT_EQ(state.slots[0].generation, 8);
+    EXPECT_EQ(state.slots[31].generation, 0);  // the generation wraps
+    EXPECT_EQ(state.slots[15].generation, 1);
+}
+
+TEST(FrameWordHelpersTest, BitsetAndNotAndClamp) {
+    uint64_t a[kBitsetWords];
+    uint64_t b[kBitsetWords] = {};
+    uint64_t out[kBitsetWords];
+    for (int i = 0; i < kBitsetWords; ++i) a[i] = ~0ull;
+    b[0] = 0xf0;
+    b[kBitsetWords - 1] = 1ull << 63;
+    BitsetAndNot(out, a, b);
+    EXPECT_EQ(out[0], ~0xf0ull);
+    EXPECT_EQ(out[17], ~0ull);
+    EXPECT_EQ(out[kBitsetWords - 1], ~(1ull << 63));
+
+    EXPECT_EQ(ClampU32(5, 10, 20), 10u);
+    EXPECT_EQ(ClampU32(25, 10, 20), 20u);
+    EXPECT_EQ(ClampU32(0xffffffffu, 0, 7), 7u);  // unsigned: the largest value stays largest
+}
+
+}  // namespace

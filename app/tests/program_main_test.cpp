@@ -1,0 +1,317 @@
+#include "app/program_main.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_create.h"
+#include "app/init_jobs.h"
+#include "app/main_loop.h"
+#include "app/os_version_check.h"
+#include "app/startup_config.h"
+#include "engine/assert.h"
+#include "engine/engine_main.h"
+#include "engine/frame.h"
+#include "engine/log.h"
+#include "engine/memory.h"
+#include "engine/os.h"
+#include "engine/quit.h"
+#include "engine/services.h"
+#include "engine/settings.h"
+#include "engine/store.h"
+#include "engine/window.h"
+#include "entities/appstate/app_state.h"
+#include "options/frame_state.h"
+
+namespace {
+
+class ProgramMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetLogQuiet(true);
+        ResetQuit();
+        ServiceLocator::Reset();
+        OsResetStandIn();
+        StoreStandIn::Reset();
+        EngineSettings::ResetForTests();
+        EngineMain::ResetForTests();
+        ResetFramesForTests();
+        ResetProgramStartState();
+        ResetStartupConfig();
+        ResetAppInitialised();
+        ResetMainLoopState();
+        ResetAppCreateChoices();
+        PlatformWindow::Reset();
+    }
+
+    void TearDown() override {
+        ProgramStartState& start = GetProgramStartState();
+        Thread::Join(&start.windowThread);
+        Thread::Close(&start.windowThread);
+        ReleaseServices();
+        while (HeapScope::CurrentId() != -1) HeapScope::Pop();
+        ResetQuit();
+        SetLogQuiet(false);
+    }
+
+    // Start-up leaves its services registered for the rest of the process; a test gives
+    // them back so the next one starts clean.
+    static void ReleaseServices() {
+        const HeapTag tag = {5, 0};
+        if (AppState* state = AppState::Get(); state != nullptr) AppState::Destroy(state, &tag);
+        if (void* frameState = ServiceLocator::Get(kFrameStateServiceId); frameState != nullptr) {
+            static_cast<FrameState*>(frameState)->~FrameState();
+            MemFreeTagged(frameState, sizeof(FrameState), &tag, 16384);
+        }
+        if (void* store = ServiceLocator::Get(kStoreServiceId); store != nullptr) {
+            MemFreeTagged(store, sizeof(StorePlatform), &tag, alignof(StorePlatform));
+        }
+        ServiceLocator::Reset();
+    }
+
+    int32_t Run(std::vector<std::string> arguments) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
+    }
+
+    static std::vector<std::string> Phases(const ScopedLogCapture& capture) {
+        std::vector<std::string> phases;
+        const std::string prefix = "start-up: ";
+        for (const LogLine& line : capture.Lines()) {
+            if (line.channel == 1 && line.text.rfind(prefix, 0) == 0) phases.push_back(line.text.substr(prefix.size()));
+        }
+        return phases;
+    }
+
+    static bool ConsoleHas(const ScopedLogCapture& capture, const std::string& text) {
+        auto lines = capture.Lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const LogLine& line) { return line.channel == -2 && line.text == text; });
+    }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(ProgramMainTest, BoundedRunGoesThroughEveryPhaseAndEndsWithZero) {
+    ScopedLogCapture capture;
+    EXPECT_EQ(Run({"game", "-engineframes=3"}), 0);
+
+    const std::vector<std::string> expected = {"PreParseCommandLine", "AppMain",          "AppCreate",
+                                               "SetUpEngineParameters", "SetUpSecondPlatform", "WindowThread",
+                                               "EngineInitialise",    "AppInit",           "AppRun",
+                                               "AppStop"};
+    EXPECT_EQ(Phases(capture), expected);
+    EXPECT_TRUE(ConsoleHas(capture, "game headless (debug)") || ConsoleHas(capture, "game headless (release)"));
+    EXPECT_EQ(OsGetRequestedExecutionState(), kExecutionKeepAwake);
+    EXPECT_EQ(GetFrameNumber(), 3);
+    ASSERT_NE(GetFrameState(), nullptr);
+    EXPECT_EQ(GetFrameState()->frameCounter, 3u);
+    EXPECT_EQ(GetStartupConfig().identifier, kProgramIdentifier);
+    EXPECT_EQ(GetStartupConfig().loadingStarted, 1);
+    EXPECT_EQ(GetStartupConfig().loadingDone, 1);
+    EXPECT_EQ(GetProgramStartState().loadingStop.load(), 1);  // the loading screen ran and was stopped
+    EXPECT_EQ(EngineMain::SetUpCallsMade(), 3);
+    EXPECT_EQ(EngineMain::FrameLoopSize(), 4304);
+    EXPECT_TRUE(EngineMain::FinalCallMade());
+    EXPECT_TRUE(OsIsProcessPriorityBoostDisabled());
+    EXPECT_EQ(MessageBoxCount(), 0);
+    const int32_t heap8 = 8;
+    const int32_t heap10 = 10;
+    EXPECT_EQ(HeapRegistry::Get(&heap8), nullptr);
+    EXPECT_EQ(HeapRegistry::Get(&heap10), nullptr);
+}
+
+struct FailureCase {
+    const char* name;
+    void (*arrange)();
+    std::vector<std::string> extraArguments;
+    int32_t exitValue;
+    const char* consoleLine;  // null: none expected
+    uint64_t messageTitle;    // 0: no message expected
+};
+
+const FailureCase kFailureCases[] = {
+    {"StoreNotReady", [] { StoreStandIn::SetNotReady(true); }, {}, 1, kStoreNotReadyLine, 0},
+    {"OsBuildTooOld", [] { OsSetVersionForTests(10, 0, 18361); }, {}, -1, nullptr, kOsVersionTitleKey},
+    {"OsMajorTooOld", [] { OsSetVersionForTests(6, 3, 99999); }, {}, -1, nullptr, kOsVersionTitleKey},
+    {"SystemLibraryMissing", [] { OsSetLibraryMissing(kRequiredSystemLibrary, true); }, {}, 1, nullptr,
+     kSystemLibraryTitleKey},
+    {"EngineGraphicsFailure", [] { EngineMain::SetInitialiseFailureForTests(kGraphicsResourceFailure); }, {}, 1,
+     nullptr, kGraphicsResourceTitleKey},
+    {"EngineOtherFailure", [] { EngineMain::SetInitialiseFailureForTests(5); }, {}, 1, nullptr,
+     kEngineStartTitleKey},
+    {"EngineFailureStrict", [] { EngineMain::SetInitialiseFailureForTests(kGraphicsResourceFailure); },
+     {"-strictstart"}, 1, nullptr, kStrictStartTitleKey},
+    {"EngineFailureStrictOnHost",
+     [] {
+         StoreStandIn::SetHostFlag(true);
+         EngineMain::SetInitialiseFailureForTests(kGraphicsResourceFailure);
+     },
+     {"-strictstart"}, 1, nullptr, kGraphicsResourceTitleKey},
+    // A quit asked for before the engine starts turns into a failed build without a message.
+    {"QuitDuringEngineStart", [] { RequestQuit(); }, {}, 1, nullptr, 0},
+    {"WindowNotReadyEndsQuietly", [] { PlatformWindow::Send(kMsgClose, 0, 0); }, {}, 0, nullptr, 0},
+};
+
+class ProgramFailureTest : public ProgramMainTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ProgramFailureTest, ShowsItsLineOrMessageAndEndsWithItsValue) {
+    const FailureCase& failure = GetParam();
+    failure.arrange();
+    std::vector<std::string> arguments = {"game", "-engineframes=1"};
+    arguments.insert(arguments.end(), failure.extraArguments.begin(), failure.extraArguments.end());
+    ScopedLogCapture capture;
+
+    EXPECT_EQ(Run(arguments), failure.exitValue);
+
+    if (failure.consoleLine != nullptr) {
+        EXPECT_TRUE(ConsoleHas(capture, failure.consoleLine));
+    }
+    EXPECT_EQ(MessageBoxCount(), failure.messageTitle != 0 ? 1 : 0);
+    if (failure.messageTitle != 0) {
+        EXPECT_EQ(LastMessageBox().titleKey, failure.messageTitle);
+        EXPECT_EQ(LastMessageBox().kind, kMessageError);
+    }
+    EXPECT_FALSE(EngineMain::FinalCallMade());
+    EXPECT_EQ(GetFrameNumber(), 0);  // no frame ran
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, ProgramFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramMainTest, FailuresBeforeTheWindowStartNoThread) {
+    StoreStandIn::SetNotReady(true);
+    EXPECT_EQ(Run({"game"}), 1);
+    EXPECT_EQ(GetProgramStartState().windowReady.load(), 0);
+
+    TearDown();
+    SetUp();
+    PlatformWindow::Send(kMsgClose, 0, 0);
+    StoreStandIn::SetNotReady(true);  // never asked: the quiet end comes first
+    EXPECT_EQ(Run({"game"}), 0);
+    EXPECT_EQ(EngineMain::SetUpCallsMade(), 1);
+    EXPECT_EQ(GetProgramStartState().windowReady.load(), 0);
+}
+
+TEST_F(ProgramMainTest, AcceptedSystemVersions) {
+    const uint32_t versions[][3] = {{10, 0, 18362}, {10, 0, 22000}, {11, 0, 0}};
+    for (const auto& version : versions) {
+        SCOPED_TRACE(version[2]);
+        OsSetVersionForTests(version[0], version[1], version[2]);
+        EXPECT_EQ(Run({"game", "-engineframes=1"}), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ProgramMainTest, HostFlagSkipsTheSystemChecks) {
+    StoreStandIn::SetHostFlag(true);
+    OsSetVersionForTests(6, 1, 7601);
+    OsSetLibraryMissing(kRequiredSystemLibrary, true);
+    EXPECT_EQ(Run({"game", "-engineframes=1"}), 0);
+    EXPECT_EQ(MessageBoxCount(), 0);
+}
+
+TEST_F(ProgramMainTest, SystemLibraryPathIsTheSystemDirectory) {
+    EXPECT_EQ(Run({"game", "-engineframes=1"}), 0);
+    EXPECT_EQ(OsLastLibraryPathLoaded(), std::wstring(L"C:\\System\\") + kRequiredSystemLibrary);
+    EXPECT_EQ(OsLoadedLibraryCount(), 0);  // freed at once
+}
+
+TEST_F(ProgramMainTest, RunModeSwitchMatchesExactlyInAnyPosition) {
+    struct Case {
+        std::vector<std::string> arguments;
+        uint8_t flag;
+    };
+    const Case cases[] = {
+        {{"game", "-runmodeoff"}, 0},
+        {{"-runmodeoff", "x"}, 0},
+        {{"game", "a", "-runmodeoff", "-runmodeoff"}, 0},
+        {{"game", "-runmodeoffx", "-RUNMODEOFF", "runmodeoff"}, 1},
+    };
+    for (const Case& c : cases) {
+        StoreStandIn::SetNotReady(true);  // end early: the flag is set by then
+        Run(c.arguments);
+        EXPECT_EQ(GetProgramStartState().firstRunModeFlag, c.flag) << c.arguments[1];
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ProgramMainTest, InitialiseOnlyModeEndsAfterTheBuild) {
+    EXPECT_EQ(Run({"game", "-initonly"}), 0);
+    EXPECT_TRUE(IsAppInitialised());
+    EXPECT_EQ(GetStartupConfig().loadingStarted, 0);  // no loading screen
+    EXPECT_EQ(GetProgramStartState().loadingThread.impl, nullptr);
+    EXPECT_EQ(GetFrameNumber(), 0);
+    EXPECT_FALSE(EngineMain::FinalCallMade());
+}
+
+TEST_F(ProgramMainTest, NoLoadingScreenStillRuns) {
+    EXPECT_EQ(Run({"game", "-noloadingscreen", "-engineframes=2"}), 0);
+    EXPECT_EQ(GetProgramStartState().loadingStop.load(), 0);
+    EXPECT_EQ(GetFrameNumber(), 2);
+}
+
+TEST_F(ProgramMainTest, ChangedConfigurationWarnsResetsAndGoesOn) {
+    GetProgramStartState().recordedConfigurationValue = 99;
+    int32_t resetsBefore = EngineSettings::ResetCount();
+    EXPECT_EQ(Run({"game", "-engineframes=1"}), 0);
+    EXPECT_EQ(MessageBoxCount(), 1);
+    EXPECT_EQ(LastMessageBox().kind, kMessageWarning);
+    EXPECT_EQ(LastMessageBox().titleKey, kConfigurationChangedTitleKey);
+    EXPECT_GT(EngineSettings::ResetCount(), resetsBefore);
+    EXPECT_EQ(GetProgramStartState().recordedConfigurationValue, EngineMain::CurrentConfigurationValue());
+}
+
+class LanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetAppCreateChoices();
+        ServiceLocator::Reset();
+        AppState::Register(AppState::Construct(block_));
+    }
+    void TearDown() override {
+        AppState::Get()->~AppState();
+        ServiceLocator::Reset();
+    }
+    alignas(16) unsigned char block_[sizeof(AppState)];
+};
+
+TEST_F(LanguageTest, RegionCodesAndChoices) {
+    struct Case {
+        uint8_t packaged;
+        const char* languageText;
+        char region[4];
+        bool selected;
+        const char* language;
+        uint8_t isDefault;
+    };
+    const Case cases[] = {
+        {0, "", {'x', 'x', 0, 0}, true, kDefaultLanguage, 1},
+        {1, "german", {'x', 0, 0, 0}, true, "german", 0},
+        {1, "", {'u', 's', 0, 0}, true, kFirstRegionLanguage, 0},
+        {1, "", {'u', 's', 'x', 0}, false, "", 0},
+        {1, "", {'j', 'p', 0, 0}, true, kSecondRegionLanguage, 0},
+        {1, "", {'j', 'p', 'x', 0}, false, "", 0},
+        {1, "", {0, 0, 0, 0}, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        AppState* state = AppState::Get();
+        std::memset(state->selectedLanguage, 0, sizeof(state->selectedLanguage));
+        state->languageIsDefault = 0;
+        GetAppCreateChoices().packagedData = c.packaged;
+        std::strncpy(GetAppCreateChoices().languageText, c.languageText, sizeof(AppCreateChoices::languageText) - 1);
+        SCOPED_TRACE(std::string(c.region, 3));
+        EXPECT_EQ(SelectStartupLanguage(c.region), c.selected);
+        EXPECT_STREQ(state->selectedLanguage, c.language);
+        EXPECT_EQ(state->languageIsDefault, c.isDefault);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "character/class/character_snapshot.h"
+
+#include "character/core/name_hash.h"
+
+ClassDescriptor* CharacterSnapshot::Descriptor() {
+    static ClassDescriptor descriptor{};
+    static const bool registered = [] {
+        TypeRegistry::Register(&descriptor, nullptr, HashName64("CharacterSnapshot"), nullptr, 0, 0);
+        return true;
+    }();
+    (void)registered;
+    return &descriptor;
+}
+
+// Registered from a static initialiser like every class, so the registry knows it at start-up.
+static const ClassDescriptor* const kSnapshotDescriptor = CharacterSnapshot::Descriptor();
+
+const TypeRecord* CharacterSnapshot::StaticType() {
+    return TypeRegistry::RecordOf(Descriptor());
+}
+
+CharacterSnapshot::CharacterSnapshot() {
+    typeRecord = StaticType();
+}
+
+CharacterSnapshot* CharacterSnapshot::Cast(AttachedState* object) {
+    if (object == nullptr || !IsOfClass(object->typeRecord, Descriptor())) return nullptr;
+    return static_cast<CharacterSnapshot*>(object);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// The developer-menu builders the game build runs and the report service (service 10).
+
+#include <cstdint>
+
+constexpr int32_t kReportServiceId = 10;
+
+// Each builder records that it ran; the pages fill in as their units land.
+void BuildRootDebugMenus();
+void BuildCustomDebugPage();
+void BuildDevelopmentDebugPage();
+int32_t DebugPagesBuilt();  // builders run since the last reset
+void ResetDebugMenuBuildersForTests();
+
+struct ReportService {
+    bool started;
+    static ReportService* Construct(void* block);
+    static void Start(ReportService* service);
+};
+
+// The gameplay debug callback installed in an engine slot: answers nothing for unknown keys.
+void* GameplayDebugCallback(void* out, uint64_t key, void* object);

@@ -1,0 +1,9 @@
+#include "engine/app_state_base.h"
+
+#include <cstring>
+
+void AppStateBase::SelectLanguage(const char* language, bool isDefault) {
+    std::memset(selectedLanguage, 0, sizeof(selectedLanguage));
+    if (language) std::strncpy(selectedLanguage, language, sizeof(selectedLanguage) - 1);
+    languageIsDefault = isDefault ? 1 : 0;
+}

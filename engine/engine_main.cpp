@@ -1,0 +1,190 @@
+#include "engine/engine_main.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "engine/settings.h"
+
+namespace {
+
+struct EngineState {
+    int32_t setUpCalls = 0;
+    bool initialised = false;
+    int32_t injectedFailure = 0;
+    int32_t frameSettingFirst = 0;
+    int32_t frameSettingSecond = 0;
+    int32_t frameLoopSize = 0;
+    void* fileStorage = nullptr;
+    void* appState = nullptr;
+    void* optionObject = nullptr;
+    uint64_t configurationValue = 1;
+    bool hasStateKey = false;
+    uint64_t stateKey = 0;
+    bool stopped = false;
+    bool finalCall = false;
+};
+
+std::mutex g_mutex;
+EngineState g_state;
+std::atomic<int64_t> g_loopIterations{0};
+std::atomic<bool> g_engineModes[2] = {};
+
+}  // namespace
+
+namespace EngineMain {
+
+void BaseInit(int32_t argumentCount, char** arguments) { EngineSettings::ParseCommandLine(argumentCount, arguments); }
+
+void SetUpFirst() {
+    std::lock_guard lock(g_mutex);
+    g_state.setUpCalls = 1;
+}
+
+void SetUpSecond() {
+    std::lock_guard lock(g_mutex);
+    g_state.setUpCalls = 2;
+}
+
+void SetUpThird() {
+    std::lock_guard lock(g_mutex);
+    g_state.setUpCalls = 3;
+}
+
+int32_t SetUpCallsMade() {
+    std::lock_guard lock(g_mutex);
+    return g_state.setUpCalls;
+}
+
+void Initialise(PhaseResult* out) {
+    std::lock_guard lock(g_mutex);
+    *out = PhaseResult{g_state.injectedFailure, nullptr};
+    g_state.initialised = g_state.injectedFailure <= 0;
+}
+
+bool IsInitialised() {
+    std::lock_guard lock(g_mutex);
+    return g_state.initialised;
+}
+
+void SetInitialiseFailureForTests(int32_t code) {
+    std::lock_guard lock(g_mutex);
+    g_state.injectedFailure = code;
+}
+
+void SetFrameSettings(int32_t first, int32_t second) {
+    std::lock_guard lock(g_mutex);
+    g_state.frameSettingFirst = first;
+    g_state.frameSettingSecond = second;
+}
+
+int32_t FrameSettingFirst() {
+    std::lock_guard lock(g_mutex);
+    return g_state.frameSettingFirst;
+}
+
+int32_t FrameSettingSecond() {
+    std::lock_guard lock(g_mutex);
+    return g_state.frameSettingSecond;
+}
+
+void SetUpFrameLoop(int32_t size) {
+    std::lock_guard lock(g_mutex);
+    g_state.frameLoopSize = size;
+}
+
+int32_t FrameLoopSize() {
+    std::lock_guard lock(g_mutex);
+    return g_state.frameLoopSize;
+}
+
+void BindFileStorage(void* fileStorage, void* appState) {
+    std::lock_guard lock(g_mutex);
+    g_state.fileStorage = fileStorage;
+    g_state.appState = appState;
+}
+
+void* BoundFileStorage() {
+    std::lock_guard lock(g_mutex);
+    return g_state.fileStorage;
+}
+
+void* BoundAppState() {
+    std::lock_guard lock(g_mutex);
+    return g_state.appState;
+}
+
+void SetOptionObject(void* appState) {
+    std::lock_guard lock(g_mutex);
+    g_state.optionObject = appState;
+}
+
+void* OptionObject() {
+    std::lock_guard lock(g_mutex);
+    return g_state.optionObject;
+}
+
+bool IsLoadingScreenAvailable() { return true; }
+
+uint64_t CurrentConfigurationValue() {
+    std::lock_guard lock(g_mutex);
+    return g_state.configurationValue;
+}
+
+void SetConfigurationValueForTests(uint64_t value) {
+    std::lock_guard lock(g_mutex);
+    g_state.configurationValue = value;
+}
+
+bool CurrentStateKey(uint64_t* out) {
+    std::lock_guard lock(g_mutex);
+    if (!g_state.hasStateKey) return false;
+    *out = g_state.stateKey;
+    return true;
+}
+
+void SetStateKeyForTests(bool present, uint64_t key) {
+    std::lock_guard lock(g_mutex);
+    g_state.hasStateKey = present;
+    g_state.stateKey = key;
+}
+
+void LoopBegin() { g_loopIterations.store(0); }
+
+void LoopIteration() { g_loopIterations.fetch_add(1); }
+
+int64_t LoopIterations() { return g_loopIterations.load(); }
+
+void Stop() {
+    std::lock_guard lock(g_mutex);
+    g_state.stopped = true;
+}
+
+bool IsStopped() {
+    std::lock_guard lock(g_mutex);
+    return g_state.stopped;
+}
+
+void FinalCall() {
+    std::lock_guard lock(g_mutex);
+    g_state.finalCall = true;
+}
+
+bool FinalCallMade() {
+    std::lock_guard lock(g_mutex);
+    return g_state.finalCall;
+}
+
+void ResetForTests() {
+    std::lock_guard lock(g_mutex);
+    g_state = EngineState{};
+    g_loopIterations.store(0);
+    for (std::atomic<bool>& mode : g_engineModes) mode.store(false);
+}
+
+}  // namespace EngineMain
+
+bool IsEngineModeOn(int32_t mode) { return mode >= 0 && mode < 2 && g_engineModes[mode].load(); }
+
+void SetEngineModeForTests(int32_t mode, bool on) {
+    if (mode >= 0 && mode < 2) g_engineModes[mode].store(on);
+}

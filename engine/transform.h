@@ -1,0 +1,52 @@
+#pragma once
+
+// Engine vectors and transforms: a world position and an orientation quaternion, four
+// floats each, as entities and their parts carry them.
+
+#include <cmath>
+
+struct Vec4 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+};
+
+inline Vec4 operator+(const Vec4& a, const Vec4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+inline Vec4 operator-(const Vec4& a, const Vec4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+inline Vec4 operator*(const Vec4& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+inline bool operator==(const Vec4& a, const Vec4& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// The three-component dot product; w is ignored as positions carry 0 or 1 there.
+inline float Dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float DistanceSquared3(const Vec4& a, const Vec4& b) {
+    const Vec4 d = a - b;
+    return Dot3(d, d);
+}
+
+// A unit quaternion (x, y, z, w); the identity is (0, 0, 0, 1).
+struct Quat {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 1.0f;
+};
+
+struct Transform {
+    Vec4 position;  // world position, w = 1
+    Quat rotation;
+
+    static void InitIdentity(Transform* transform);
+    static void GetWorld(const Transform* transform, Transform* out);
+    static void Assign(Transform* destination, const Transform* source);
+    static void CopyConstruct(Transform* destination, const Transform* source);
+    static void SetPosition(Transform* transform, const Vec4& position);
+    // Rotates a vector by the transform's rotation.
+    static Vec4 Rotate(const Transform* transform, const Vec4& vector);
+    // The local point moved into world space.
+    static Vec4 TransformPoint(const Transform* transform, const Vec4& point);
+    // Unit forward (+y) of the transform's rotation.
+    static Vec4 Forward(const Transform* transform);
+};

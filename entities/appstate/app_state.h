@@ -1,0 +1,188 @@
+#pragma once
+
+// The application state and options object, registered as service 0. Nearly every subsystem
+// reads it; it lives from the application-create phase until shut-down. No lock guards it:
+// its accessors are single loads and stores.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/app_state_base.h"
+
+struct HeapTag;
+
+// The engine's unset value for a named reference.
+constexpr uint64_t kEmptyNamedReference = 0;
+
+// A pending request record; both request fields of the state share this layout.
+struct AppStateRequest {
+    uint8_t active = 0;
+    int32_t index = -1;
+    uint64_t key = 0;
+    uint16_t kind = 0;
+    uint64_t target = 0;
+    int32_t count = 0;
+    uint64_t reference = kEmptyNamedReference;
+    uint64_t extra = 0;
+};
+
+struct AppStateHashPair {
+    uint64_t primary = 0;
+    uint64_t secondary = 0;
+};
+
+struct AppStateNameRecord {
+    char text[32] = {};
+    uint8_t flag = 0;
+};
+
+class AppState : public AppStateBase {
+public:
+    static constexpr int32_t kServiceId = 0;
+    static constexpr int32_t kOptionWordCount = 41;
+
+    AppState();
+    ~AppState() override = default;
+
+    // Constructs the state in `block` (at least sizeof(AppState) bytes, 16-aligned).
+    static AppState* Construct(void* block);
+    // Allocates the state from the tagged heap (aligned 16), zero-fills and constructs it;
+    // null when the allocation fails.
+    static AppState* Create(const HeapTag* tag);
+    // Registers `state` (null allowed, as after a failed allocation) as service 0.
+    static void Register(AppState* state);
+    static AppState* Get();
+    // Ends the state made by Create and removes it from the service locator.
+    static void Destroy(AppState* state, const HeapTag* tag);
+
+    int32_t GetLevelSetting() const { return levelSetting; }
+
+    // The option gate: gated words read as off while options are restricted and not enabled.
+    bool IsOptionGateOpen() const { return optionsRestricted == 0 || optionsEnabled != 0; }
+    // A gated option word's answer: 1 when the word is set and the gate is open (words 9 and
+    // 10 also need a level setting other than 5), else 0. Ungated words answer their value.
+    int32_t GetGatedOption(int32_t index) const;
+
+    uint64_t pendingRequest = 0;
+    uint8_t startupBytes[4] = {};
+    int32_t selectionA = 0;
+    int32_t selectionB = 0;
+    int32_t reportValueA = 0;
+    int32_t reportValueB = 0;
+    int32_t counterA = 1;
+    int32_t counterB = 1;
+    int32_t counterC = 0;
+    int32_t reservedWordF = 0;
+    int32_t reportValueC = 0;
+    int32_t counterD = 0;
+    int32_t counterE = 0;
+    int32_t reportValueD = 1;
+    uint8_t measureFlags[4] = {};
+    uint64_t commandState[3] = {};
+    char textA[128] = {};
+    char textB[32] = {};
+    char presetName[16] = {};
+    int32_t slotIndexA = -1;
+    uint8_t frameFlags[4] = {};
+    uint64_t reserved64B = 0;
+    int32_t slotIndexB = -1;
+    uint8_t menuFlagA = 0;
+    int32_t platformWordA = 1;
+    uint8_t platformFlagA = 1;
+    uint32_t itemValues[3] = {};
+    uint8_t itemFlag = 0;
+    int32_t presetLevel = 0;
+    int32_t tuningEnabled = 1;
+    uint8_t tuningBytes[4] = {0, 0, 1, 1};
+    uint8_t tuningFlag = 1;
+    float tuningScaleA = 1.0f;
+    float tuningScaleB = 1.5f;
+    float tuningScaleC = 0.5f;
+    int32_t tuningIndex = -1;
+    int32_t featureWordA = 1;
+    int32_t featureWordB = 1;
+    int32_t featureWordC = 1;
+    uint64_t reserved64C = 0;
+    uint64_t reserved64D = 0;
+    int32_t reservedWordA = 0;
+    uint16_t reservedShortA = 0;
+    int32_t categoryLevels[10] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    int32_t scoreFlagWord = 0;
+    int32_t scoreMode = 0;
+    int32_t onlineMode = 0;
+    int32_t reservedWordB = 0;
+    int32_t infoWord = 0;
+    int32_t debugChoice = 0;
+    uint16_t reservedShortB = 0;
+    int32_t reservedWordC = 0;
+    uint16_t reservedShortC = 0;
+    int32_t slotIndexC = -1;
+    uint8_t platformFlagB = 1;
+    uint64_t reserved64E = 0;
+    int32_t reservedWordD = 0;
+    AppStateHashPair hashPairs[3] = {};
+    int32_t onlineRequest = 0;
+    int32_t stateWordsA[3] = {2, 2, 0};
+    int32_t stateWordB = 0;
+    int32_t platformReady = 1;
+    int32_t stateWordsC[8] = {1, 0, 0, 1, 0, 1, 1, 0};
+    int32_t stateWordD = 0;
+    uint8_t stateFlag = 0;
+    int32_t platformWordsA[4] = {};
+    int32_t runMode = 0;
+    int32_t modeSwitch = 0;
+    int32_t platformWordsB[8] = {};
+    uint8_t platformFlagC = 0;
+    int32_t nativeWordsA[2] = {1, 0};
+    uint8_t nativeFlagA = 0;
+    int32_t nativeWordsB[9] = {0, 0, 1, 0, 0, 0, 0, 0, 0};
+    uint8_t nativeFlagB = 0;
+    uint8_t nativeFlagC;  // not set by the constructor
+    int32_t nativeWordsC[14] = {0, 1, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+    AppStateNameRecord nameRecordA = {};
+    AppStateNameRecord nameRecordB = {};
+    int32_t reservedWordE = 0;
+    int32_t eventFlagWord = 1;
+    uint8_t menuBytes[6];  // the constructor sets every byte but the fifth
+    float menuFloatA = 0.5f;
+    float menuFloatB = 0.5f;
+    uint8_t menuByteB = 0;
+    float unitScales[7] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t savedCount = 0;
+    int32_t savedRecords[16][4];  // the saved-value snapshot; valid only while savedValid is set
+    uint8_t savedBytes[16];
+    uint8_t savedValid = 0;
+    AppStateRequest requestA = {};
+    AppStateRequest requestB = {};
+    uint8_t debugOverride = 0;
+    uint64_t nativeValue64 = 0;
+    float nativeFloat = -1.0f;
+    uint8_t nativeByte = 0;
+    int32_t eventCounter = 0;
+    uint64_t changeStamp = 0;
+    double elapsedA = 0.0;
+    double elapsedB = 0.0;
+    uint8_t optionByteLast = 0;
+};
+
+// Plain accessors that game code calls on service 0. The index must be 0, 1 or 2.
+uint32_t* GetItemValueSlot(AppState* state, const int32_t* index);
+bool TestItemBit(const AppState* state, uint32_t bit, const int32_t* index);
+// The first bit of the fixed six-entry order set in the indexed item value, or -1.
+int32_t GetItemPriorityBit(const AppState* state, const int32_t* index);
+
+// Accumulated seconds times the clock scale, fraction dropped.
+constexpr double kScaledClockFactor = 1000.0;
+int64_t GetScaledClockValue(const AppState* state);
+int64_t GetScaledClockValueB(const AppState* state);
+void AddElapsedA(AppState* state, float seconds);
+// Adds seconds divided by service 1's time scale; a scale of 0 or below adds them unscaled.
+void AddScaledElapsedB(AppState* state, float seconds);
+void ResetElapsedA(AppState* state);
+void ResetElapsedB(AppState* state);
+
+int32_t GetEventCounter(const AppState* state);
+void AddEventCounter(AppState* state, int32_t delta);
+uint8_t GetOptionByteLast(const AppState* state);
+int32_t GetInfoWord(const AppState* state);
+int32_t GetDebugChoice(const AppState* state);

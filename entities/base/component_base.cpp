@@ -1,0 +1,6 @@
+#include "entities/base/component_base.h"
+
+void ComponentBase::Tick() {
+    FrameWork();
+    EntityTicker::Step(this);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The root of registered objects that are not EntityBase entities: it holds its own handle
+// slot and id like a world entity, its instances are 32-byte aligned, and its spawn-time
+// initialise needs a spawn record.
+
+#include <cstdint>
+
+#include "engine/entity.h"
+#include "engine/world.h"
+
+// A spawn-time initialise given no spawn record fails with this code.
+constexpr int32_t kMissingSpawnRecordCode = 0xcf10003;
+
+class alignas(32) RegisteredObject : public WorldEntity {
+public:
+    static ClassDescriptor descriptor;
+
+    RegisteredObject();
+    ~RegisteredObject() override = default;
+
+    static RegisteredObject* Cast(WorldEntity* object);
+    static RegisteredObject* CastAny(void* object);
+
+    void SpawnInit(SpawnResult* out, const SpawnParameterSet* record) override;
+    void Remove() override;
+};

@@ -1,0 +1,92 @@
+#include "events/event_service.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "engine/memory.h"
+#include "engine/services.h"
+#include "engine/world.h"
+
+namespace {
+
+constexpr int32_t kService11Id = 11;
+constexpr uint64_t kEventKeys[4] = {0x6576656e74000001, 0x6576656e74000002, 0x6576656e74000003,
+                                    0x6576656e74000004};
+
+EventService g_service = {};
+EventServiceState g_state = {};
+bool g_started = false;
+bool g_namesLoaded = false;
+std::atomic<int32_t> g_requestsSeen{0};
+
+}  // namespace
+
+void EventService::SetUp() {
+    if (g_started) return;
+    g_started = true;
+    std::memcpy(g_service.keys, kEventKeys, sizeof(g_service.keys));
+    g_service.storageBytes = GetMemoryRegionSize(kStorageRegion);
+    ServiceLocator::Register(kEventServiceId, &g_service, sizeof(g_service));
+}
+
+PhaseResult* EventService::InitState(EventServiceState* state, PhaseResult* out) {
+    if ((state->flags & 1) != 0) {
+        *out = PhaseResult{kEventStateAlreadyStarted, nullptr};
+        return out;
+    }
+    state->counter = 0;
+    state->flags |= 1;
+    state->index = -1;
+    *out = PhaseResult{};
+    return out;
+}
+
+void EventService::LoadNameList() {
+    if (g_namesLoaded) return;
+    g_namesLoaded = true;
+    const auto* list = static_cast<const EventNameList*>(NameRegistry::Get(kNameListKeys[0]));
+    if (list == nullptr) list = static_cast<const EventNameList*>(NameRegistry::Get(kNameListKeys[1]));
+    if (list == nullptr || list->count <= 0) return;
+    g_service.nameCount = list->count;
+    g_service.names = list->names;
+}
+
+EventService* EventService::Get() { return ServiceLocator::GetAs<EventService>(kEventServiceId); }
+
+void EventService::ResetForTests() {
+    g_service = {};
+    g_state = {};
+    g_started = false;
+    g_namesLoaded = false;
+    g_requestsSeen = 0;
+}
+
+EventServiceState* GetEventServiceState() { return &g_state; }
+
+namespace FamilyB {
+
+void RequestHandlerA(void*) {}
+
+void RequestHandlerB(void*) {
+    if (ServiceLocator::Get(kService11Id) == nullptr) return;
+    ++g_requestsSeen;
+}
+
+int32_t RequestsSeen() { return g_requestsSeen.load(); }
+
+}  // namespace FamilyB
+
+Service13* Service13::Construct(void* block) { return new (block) Service13(); }
+
+PhaseResult* Service13::Init(Service13* service, PhaseResult* out, int32_t capacity, bool engineFlag) {
+    if (!engineFlag) {
+        *out = PhaseResult{1, nullptr};
+        return out;
+    }
+    service->capacity = std::min(capacity, kMaxCapacity);
+    std::memset(service->table, 0, sizeof(service->table));
+    *out = PhaseResult{};
+    return out;
+}

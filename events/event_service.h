@@ -1,0 +1,64 @@
+#pragma once
+
+// The event service (service 14) as the game build sets it up, its state record, entity
+// family B's request handlers for service 11, and service 13.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/phase_result.h"
+
+constexpr int32_t kEventServiceId = 14;
+constexpr int32_t kService13Id = 13;
+constexpr int32_t kEventStateAlreadyStarted = 0xcf10000;
+
+struct EventServiceState {
+    uint8_t flags;  // bit 0: started
+    int32_t counter;
+    int32_t index;
+};
+
+struct EventService {
+    static constexpr int32_t kStorageRegion = 65;
+    static constexpr uint64_t kNameListKeys[2] = {0xc00b1626cbfccbe6, 0xc6fd06e2fbbc83ea};
+
+    uint64_t keys[4];
+    size_t storageBytes;
+    int32_t nameCount;
+    const char* const* names;
+
+    // Once per process: sets the keys, sizes the storage from region 65 and registers service 14.
+    static void SetUp();
+    // Already started: {0xcf10000, null}; otherwise clears the counter, sets bit 0, stores -1.
+    static PhaseResult* InitState(EventServiceState* state, PhaseResult* out);
+    // Once per process: keeps the name list registered under the two keys when it has names.
+    static void LoadNameList();
+    static EventService* Get();
+    static void ResetForTests();
+};
+
+// The name list record the engine holds under EventService::kNameListKeys.
+struct EventNameList {
+    int32_t count;
+    const char* const* names;
+};
+
+EventServiceState* GetEventServiceState();
+
+namespace FamilyB {
+void RequestHandlerA(void* context);
+// Processes a request of service 11 (fetched first); counts the requests seen.
+void RequestHandlerB(void* context);
+int32_t RequestsSeen();
+}  // namespace FamilyB
+
+struct Service13 {
+    static constexpr int32_t kMaxCapacity = 32;
+
+    int32_t capacity;
+    uint8_t table[128];
+
+    static Service13* Construct(void* block);
+    // Fails with code 1 when the engine's flag is clear; otherwise keeps min(capacity, 32).
+    static PhaseResult* Init(Service13* service, PhaseResult* out, int32_t capacity, bool engineFlag);
+};

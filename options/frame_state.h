@@ -1,0 +1,99 @@
+#pragma once
+
+// The clock and frame state (service 1): frame counters, the game clock in 32.32 fixed-point
+// seconds with its step and time scale, an unscaled second clock, the phase word the frame
+// announces, and the per-frame settings the frame loop reads.
+
+#include <cstdint>
+
+// 32.32 fixed-point seconds: 3000 s is 0xbb800000000.
+using GameTime = int64_t;
+
+constexpr int32_t kFrameStateServiceId = 1;
+constexpr GameTime kTimeUnitsPerSecond = GameTime{1} << 32;
+
+// Truncates toward zero, as every seconds-to-time conversion of the game does.
+constexpr GameTime SecondsToTime(double seconds) {
+    return static_cast<GameTime>(seconds * static_cast<double>(kTimeUnitsPerSecond));
+}
+constexpr double TimeToSeconds(GameTime time) {
+    return static_cast<double>(time) / static_cast<double>(kTimeUnitsPerSecond);
+}
+
+// A record of named values that the frame binds each frame (four keys per slot).
+struct FrameValueSlot {
+    static constexpr int32_t kCapacity = 8;
+
+    // Replaces the value of `key` or adds it; false when the slot is full.
+    bool Set(uint64_t key, uint64_t value);
+    // The value of `key`, or `fallback` when the slot has none.
+    uint64_t Get(uint64_t key, uint64_t fallback) const;
+
+    int32_t count;
+    uint64_t keys[kCapacity];
+    uint64_t values[kCapacity];
+};
+
+// A timer of the clock service: running while its running count is above 0.
+struct ClockTimer {
+    int32_t runningCount;
+    GameTime currentTime;
+};
+
+constexpr int32_t kFrameValueSlotCount = 6;
+constexpr int32_t kClockTimerCount = 10;
+// The two developer stopwatches are timers 8 and 9.
+constexpr int32_t kStopwatchTimerFirst = 8;
+constexpr int32_t kStopwatchCount = 2;
+
+class FrameState {
+public:
+    // Builds the service in `block` (sizeof(FrameState) bytes) with its start values.
+    static FrameState* Construct(void* block);
+
+    // Advances the clocks by one frame of `realSeconds`: the second clock by the real step,
+    // the game clock by the step times timeScale, or by nothing while paused.
+    void UpdateScaled(float realSeconds);
+    void SetPaused(bool paused);
+
+    int32_t phaseWord = 0;  // 0, 2, 3, 4, 5, 6, 7, 8 through the frame; 1 is never written
+    uint64_t frameCounter = 0;
+    uint64_t steppedFrameCounter = 0;  // counts only frames whose game step is not zero
+    float frameStepSeconds = 0.0f;     // game step of the frame; 0 while paused
+    GameTime timeStep = 0;             // game step of the frame, 32.32
+    GameTime time = 0;                 // game clock
+    float timeScale = 1.0f;
+    GameTime realTimeStep = 0;
+    GameTime realTime = 0;
+    uint64_t referenceTimeSource = 0;
+    uint8_t paused = 0;
+    uint8_t snapFrameEnd = 0;
+    uint8_t rateLimitOn = 0;
+    uint8_t modeByte = 0;
+    float rateLimit = 60.0f;  // frames per second
+    uint64_t debugFlagWord = 0;
+    FrameValueSlot valueSlots[kFrameValueSlotCount] = {};
+    int32_t alternateSlotValues = 0;
+    void* engineObject = nullptr;  // null when absent
+    void* slotPointerA = nullptr;  // handed to service 11 at start-up
+    void* slotPointerB = nullptr;
+    uint32_t pickInput = 0;  // bit 1: a pick click
+    int32_t clickValue = 0;
+    float viewScaleX = 1.0f;  // pointer to view coordinates
+    float viewScaleY = 1.0f;
+    int32_t textVariantMode = 0;
+    ClockTimer timers[kClockTimerCount] = {};
+};
+
+// Service 1, or null before start-up made it.
+FrameState* GetFrameState();
+
+// Process-wide companions of the stopwatch timers: a show flag and a lap reference each.
+struct StopwatchRef {
+    uint8_t show;
+    GameTime reference;
+};
+extern StopwatchRef StopwatchRefs[kStopwatchCount];
+
+// Resets the stopwatch timers of service 1 (when it exists) and clears their references.
+void ResetClockTimers();

@@ -1,0 +1,3 @@
+#include "options/option_steps.h"
+
+void OptionFrameStep(void* /*globalRecord*/) {}

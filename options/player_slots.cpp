@@ -1,0 +1,42 @@
+#include "options/player_slots.h"
+
+#include "engine/world.h"
+#include "options/team_index.h"
+
+namespace {
+uint8_t g_teams[PlayerSlots::kSlotCount] = {};
+bool g_registered = false;
+// The slot callback record handed to the engine; the second callback stays process-wide.
+uint8_t g_callbackRecord = 0;
+}  // namespace
+
+namespace PlayerSlots {
+
+void RegisterCallbacks() {
+    NameRegistry::Register(kCallbackKey, &g_callbackRecord);
+    g_registered = true;
+}
+
+bool CallbacksRegistered() { return g_registered; }
+
+uint8_t* GetLocalTeam(uint8_t* out) {
+    *out = g_teams[0];
+    return out;
+}
+
+void SetTeam(int32_t slot, uint8_t team) {
+    if (slot >= 0 && slot < kSlotCount) g_teams[slot] = team;
+}
+
+void ResetForTests() {
+    for (uint8_t& team : g_teams) team = 0;
+    g_registered = false;
+    NameRegistry::Unregister(kCallbackKey);
+}
+
+}  // namespace PlayerSlots
+
+uint8_t* GetPlayerTeam(uint8_t* out, int32_t playerIndex) {
+    *out = playerIndex >= 0 && playerIndex < PlayerSlots::kSlotCount ? g_teams[playerIndex] : kNoTeam;
+    return out;
+}

@@ -1,0 +1,94 @@
+#include "options/frame_state.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/services.h"
+
+namespace {
+
+class FrameStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ServiceLocator::Reset();
+        state = FrameState::Construct(&block);
+        ServiceLocator::Register(kFrameStateServiceId, state, sizeof(FrameState));
+    }
+    void TearDown() override { ServiceLocator::Reset(); }
+
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* state = nullptr;
+};
+
+TEST(GameTimeTest, ThirtyTwoThirtyTwoSeconds) {
+    static_assert(SecondsToTime(3000.0) == 0xbb800000000ll);
+    EXPECT_EQ(SecondsToTime(0.5), GameTime{1} << 31);
+    EXPECT_EQ(SecondsToTime(-1.0), -(GameTime{1} << 32));
+    EXPECT_DOUBLE_EQ(TimeToSeconds(0xbb800000000ll), 3000.0);
+}
+
+TEST_F(FrameStateTest, StartsAtZeroWithUnitScale) {
+    EXPECT_EQ(GetFrameState(), state);
+    EXPECT_EQ(state->frameCounter, 0u);
+    EXPECT_EQ(state->time, 0);
+    EXPECT_EQ(state->frameStepSeconds, 0.0f);
+    EXPECT_EQ(state->timeScale, 1.0f);
+    EXPECT_EQ(state->engineObject, nullptr);
+    EXPECT_EQ(state->valueSlots[5].count, 0);
+    EXPECT_EQ(FrameState::Construct(nullptr), nullptr);
+}
+
+TEST_F(FrameStateTest, GameClockFollowsTheScaleAndStopsWhilePaused) {
+    state->timeScale = 0.5f;
+    state->UpdateScaled(0.25f);
+    EXPECT_EQ(state->frameStepSeconds, 0.125f);
+    EXPECT_EQ(state->timeStep, SecondsToTime(0.125));
+    EXPECT_EQ(state->time, SecondsToTime(0.125));
+    EXPECT_EQ(state->realTime, SecondsToTime(0.25));
+
+    state->SetPaused(true);
+    state->UpdateScaled(0.25f);
+    EXPECT_EQ(state->frameStepSeconds, 0.0f);
+    EXPECT_EQ(state->timeStep, 0);
+    EXPECT_EQ(state->time, SecondsToTime(0.125));
+    EXPECT_EQ(state->realTime, SecondsToTime(0.5));
+
+    state->SetPaused(false);
+    state->UpdateScaled(0.25f);
+    EXPECT_EQ(state->time, SecondsToTime(0.25));
+}
+
+TEST_F(FrameStateTest, ResetClockTimersClearsOnlyTheStopwatches) {
+    for (ClockTimer& timer : state->timers) timer = ClockTimer{1, 0};
+    state->UpdateScaled(1.0f);
+    EXPECT_EQ(state->timers[kStopwatchTimerFirst].currentTime, SecondsToTime(1.0));
+    StopwatchRefs[0] = StopwatchRef{1, 77};
+    StopwatchRefs[1] = StopwatchRef{1, 88};
+
+    ResetClockTimers();
+    EXPECT_EQ(state->timers[8].runningCount, 0);
+    EXPECT_EQ(state->timers[8].currentTime, 0);
+    EXPECT_EQ(state->timers[9].currentTime, 0);
+    EXPECT_EQ(state->timers[7].currentTime, SecondsToTime(1.0));
+    EXPECT_EQ(StopwatchRefs[0].show, 0);
+    EXPECT_EQ(StopwatchRefs[1].reference, 0);
+
+    // Without the service only the process-wide references are cleared.
+    ServiceLocator::Reset();
+    StopwatchRefs[1] = StopwatchRef{1, 5};
+    ResetClockTimers();
+    EXPECT_EQ(StopwatchRefs[1].reference, 0);
+}
+
+TEST(FrameValueSlotTest, SetReplacesAndRefusesWhenFull) {
+    FrameValueSlot slot{};
+    EXPECT_TRUE(slot.Set(0xbc9cb3c066b09942ull, 1));
+    EXPECT_TRUE(slot.Set(0xbc9cb3c066b09942ull, 2));
+    EXPECT_EQ(slot.count, 1);
+    EXPECT_EQ(slot.Get(0xbc9cb3c066b09942ull, 0), 2u);
+    EXPECT_EQ(slot.Get(0x1234, 9), 9u);
+    for (uint64_t key = 1; key < FrameValueSlot::kCapacity; ++key) EXPECT_TRUE(slot.Set(key, key));
+    EXPECT_FALSE(slot.Set(0xffff, 1));
+    EXPECT_EQ(slot.count, FrameValueSlot::kCapacity);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the application shell calls of the platform services: the achievement tracker's
+// start-up, per-frame step and shutdown, the lighting back-ends' creation and per-frame
+// update, the developer pages of the statistics counters and the progress layer's tracked
+// entity. Each object here is completed by its own unit; the shell relies only on these calls.
+
+#include <cstdint>
+
+#include "engine/entity.h"
+
+class AchievementTracker {
+public:
+    // Refreshes the achievement state from the store platform (start-up calls it twice).
+    static void Init(AchievementTracker* tracker);
+    // The profile's busy byte; start-up sleeps 30 ms while it is set.
+    static uint8_t IsProfileBusy(const AchievementTracker* tracker);
+    static void Shutdown(AchievementTracker* tracker);
+    // Once per frame, from frame phase 7.
+    static void FrameStep(AchievementTracker* tracker);
+
+    uint8_t profileBusy = 0;
+    uint8_t started = 0;
+    int32_t initCount = 0;
+};
+
+AchievementTracker* GetAchievementTracker();
+
+// One peripheral-lighting back-end.
+struct DeviceOutput {
+    int32_t backEnd;  // 0, 1 or 2
+    uint8_t started;
+    uint64_t updates;
+};
+
+class DeviceOutputSet {
+public:
+    static constexpr int32_t kBackEndCount = 3;
+
+    // Once per frame: updates every started back-end.
+    static void UpdateAll(DeviceOutputSet* set);
+    // Releases the back-ends.
+    static void Destroy(DeviceOutputSet* set);
+
+    DeviceOutput* outputs[kBackEndCount] = {};
+};
+
+DeviceOutputSet* GetDeviceOutputSet();
+
+// Creates the back-ends the set is missing and starts each at once.
+void CreateDeviceOutputs(DeviceOutputSet* set);
+
+namespace LightingDevices {
+// Nothing to draw for the lighting devices.
+void DrawDebug(void* lightingCore, void* textTarget);
+}  // namespace LightingDevices
+
+namespace StatCounters {
+// The statistics counters have no developer pages of their own.
+void DebugPageA(void* statistics, void* textTarget);
+void DebugPageB(void* statistics, void* textTarget);
+}  // namespace StatCounters
+
+namespace ProgressTracker {
+// The entity the progress layer follows while a level loads.
+extern EntityHandle g_trackedEntity;
+// True when the tracked handle resolves to a live entity (slot, id and entity id agree).
+bool IsTrackedEntityLive();
+}  // namespace ProgressTracker

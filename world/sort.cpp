@@ -1,0 +1,115 @@
+#include "world/sort.h"
+
+#include <cstring>
+#include <utility>
+
+#include "engine/assert.h"
+#include "engine/memory.h"
+
+namespace {
+
+struct Bounds {
+    uint32_t lo;
+    uint32_t hi;
+};
+
+// Ranges this small are finished by insertion sort.
+constexpr uint32_t kInsertionLimit = 7;
+
+template <typename T, typename Less>
+void InsertionSort(T* items, uint32_t lo, uint32_t hi, Less greater) {
+    for (uint32_t i = lo + 1; i <= hi; ++i) {
+        for (uint32_t j = i; j > lo && greater(items[j - 1], items[j]); --j)
+            std::swap(items[j - 1], items[j]);
+    }
+}
+
+// Partitions [lo, hi] around a median-of-three pivot and returns the pivot's final index.
+template <typename T, typename Compare>
+uint32_t Partition(T* items, uint32_t lo, uint32_t hi, Compare compare) {
+    std::swap(items[(lo + hi) / 2], items[lo + 1]);
+    if (compare(items[lo], items[hi]) > 0) std::swap(items[lo], items[hi]);
+    if (compare(items[lo + 1], items[hi]) > 0) std::swap(items[lo + 1], items[hi]);
+    if (compare(items[lo], items[lo + 1]) > 0) std::swap(items[lo], items[lo + 1]);
+    const T pivot = items[lo + 1];
+    // Element lo is not greater and element hi not less than the pivot: they stop the scans.
+    uint32_t i = lo + 1;
+    uint32_t j = hi;
+    for (;;) {
+        do ++i;
+        while (compare(items[i], pivot) < 0);
+        do --j;
+        while (compare(items[j], pivot) > 0);
+        if (j < i) break;
+        std::swap(items[i], items[j]);
+    }
+    items[lo + 1] = items[j];
+    items[j] = pivot;
+    return j;
+}
+
+template <typename T, typename Compare>
+void QuickSort(T* items, uint32_t count, Compare compare) {
+    if (count < 2) return;
+    static thread_local ZoneRecord zone{"sort", 0, 0};
+    ZoneScope scope{};
+    ZoneScope::Begin(&scope, 0, &zone);
+    auto* stack = static_cast<Bounds*>(TempAlloc(sizeof(Bounds) * count));
+    Check(stack != nullptr, "stack != nullptr", "no temporary room for the sort's bounds");
+    uint32_t depth = 0;
+    uint32_t lo = 0;
+    uint32_t hi = count - 1;
+    auto greater = [&](const T& a, const T& b) { return compare(a, b) > 0; };
+    for (;;) {
+        while (hi - lo + 1 > kInsertionLimit) {
+            const uint32_t p = Partition(items, lo, hi, compare);
+            // Continue with the smaller side so that the stack stays shallow.
+            if (hi - p > p - lo) {
+                stack[depth++] = {p + 1, hi};
+                hi = p - 1;
+            } else {
+                stack[depth++] = {lo, p - 1};
+                lo = p + 1;
+            }
+        }
+        if (lo < hi) InsertionSort(items, lo, hi, greater);
+        if (depth == 0) break;
+        --depth;
+        lo = stack[depth].lo;
+        hi = stack[depth].hi;
+    }
+    ZoneScope::End(&scope);
+}
+
+}  // namespace
+
+void SortValues(uint64_t* values, uint32_t count, ElementCompare compare) {
+    QuickSort(values, count, [compare](const uint64_t& a, const uint64_t& b) { return compare(&a, &b); });
+}
+
+void SortRecords24(Record24* records, uint32_t count, ElementCompare compare) {
+    QuickSort(records, count, [compare](const Record24& a, const Record24& b) { return compare(&a, &b); });
+}
+
+void SortByFloatKey(FloatKeyRecord* records, uint32_t count) {
+    QuickSort(records, count,
+              [](const FloatKeyRecord& a, const FloatKeyRecord& b) { return CompareFloat(&a.key, &b.key); });
+}
+
+int CompareUnsignedKey(const void* a, const void* b) {
+    uint32_t ka;
+    uint32_t kb;
+    std::memcpy(&ka, static_cast<const uint8_t*>(a) + 4, sizeof ka);
+    std::memcpy(&kb, static_cast<const uint8_t*>(b) + 4, sizeof kb);
+    if (ka < kb) return -1;
+    return kb < ka ? 1 : 0;
+}
+
+int CompareFloat(const void* a, const void* b) {
+    float fa;
+    float fb;
+    std::memcpy(&fa, a, sizeof fa);
+    std::memcpy(&fb, b, sizeof fb);
+    if (fa < fb) return -1;
+    return fb < fa ? 1 : 0;
+}

@@ -1,0 +1,116 @@
+#include "world/sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/assert.h"
+
+namespace {
+
+int CompareU64(const void* a, const void* b) {
+    const uint64_t x = *static_cast<const uint64_t*>(a);
+    const uint64_t y = *static_cast<const uint64_t*>(b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+int CompareRecordFirstByte(const void* a, const void* b) {
+    return static_cast<const Record24*>(a)->bytes[0] - static_cast<const Record24*>(b)->bytes[0];
+}
+
+// Sizes around the insertion-sort limit and the partition step, plus larger arrays.
+const uint32_t kSizes[] = {0, 1, 2, 3, 7, 8, 9, 16, 100, 1000};
+
+TEST(SortValues, MatchesReferenceSortForSizesAndDuplicates) {
+    ScopedAssertThrow guard;
+    std::mt19937_64 random(7);
+    for (const uint32_t n : kSizes) {
+        for (const uint64_t range : {uint64_t{3}, uint64_t{1} << 40}) {
+            std::vector<uint64_t> values(n);
+            for (auto& v : values) v = random() % range;
+            std::vector<uint64_t> expected = values;
+            std::sort(expected.begin(), expected.end());
+            SortValues(values.data(), n, CompareU64);
+            EXPECT_EQ(values, expected) << "n=" << n << " range=" << range;
+        }
+    }
+}
+
+TEST(SortValues, AlreadySortedReversedAndConstantInputs) {
+    ScopedAssertThrow guard;
+    for (const uint32_t n : {8u, 9u, 64u, 513u}) {
+        std::vector<uint64_t> ascending(n), descending(n), constant(n, 5);
+        for (uint32_t i = 0; i < n; ++i) ascending[i] = i, descending[i] = n - i;
+        std::vector<uint64_t> expected = descending;
+        std::sort(expected.begin(), expected.end());
+        SortValues(ascending.data(), n, CompareU64);
+        SortValues(descending.data(), n, CompareU64);
+        SortValues(constant.data(), n, CompareU64);
+        EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end()));
+        EXPECT_EQ(descending, expected);
+        EXPECT_EQ(constant, std::vector<uint64_t>(n, 5));
+    }
+}
+
+TEST(SortValues, UnsignedKeyOrdersPairsByTheirSecondHalf) {
+    ScopedAssertThrow guard;
+    // (index, distance) pairs: the distance is compared unsigned, the index plays no part.
+    std::vector<uint64_t> pairs = {uint64_t{0} | uint64_t{0x80000000u} << 32, uint64_t{1} | uint64_t{3} << 32,
+                                   uint64_t{2} | uint64_t{1} << 32, uint64_t{3} | uint64_t{0} << 32};
+    SortValues(pairs.data(), static_cast<uint32_t>(pairs.size()), CompareUnsignedKey);
+    std::vector<uint32_t> indexes;
+    for (const uint64_t p : pairs) indexes.push_back(static_cast<uint32_t>(p));
+    EXPECT_EQ(indexes, (std::vector<uint32_t>{3, 2, 1, 0}));
+}
+
+TEST(SortRecords24, OrdersWholeRecordsByComparator) {
+    ScopedAssertThrow guard;
+    std::mt19937 random(3);
+    std::vector<Record24> records(50);
+    for (auto& r : records) {
+        std::memset(r.bytes, 0, sizeof r.bytes);
+        r.bytes[0] = static_cast<uint8_t>(random() % 10);
+        r.bytes[23] = static_cast<uint8_t>(r.bytes[0] * 3);  // travels with its record
+    }
+    SortRecords24(records.data(), static_cast<uint32_t>(records.size()), CompareRecordFirstByte);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LE(records[i - 1].bytes[0], records[i].bytes[0]);
+        }
+        EXPECT_EQ(records[i].bytes[23], records[i].bytes[0] * 3);
+    }
+}
+
+TEST(SortByFloatKey, SmallestKeyFirstWithTiesAndNegatives) {
+    ScopedAssertThrow guard;
+    std::vector<int> items(40);
+    std::vector<FloatKeyRecord> records;
+    std::mt19937 random(11);
+    for (auto& item : items)
+        records.push_back({&item, static_cast<float>(static_cast<int>(random() % 9) - 4)});
+    SortByFloatKey(records.data(), static_cast<uint32_t>(records.size()));
+    for (size_t i = 1; i < records.size(); ++i) EXPECT_LE(records[i - 1].key, records[i].key);
+    // Every item is still there exactly once.
+    std::vector<void*> seen;
+    for (const auto& r : records) seen.push_back(r.item);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen.size(), items.size());
+}
+
+TEST(SortCompare, FloatAndUnsignedComparators) {
+    const float f[] = {1.0f, 2.0f, -0.0f, 0.0f};
+    EXPECT_EQ(CompareFloat(&f[0], &f[1]), -1);
+    EXPECT_EQ(CompareFloat(&f[1], &f[0]), 1);
+    EXPECT_EQ(CompareFloat(&f[2], &f[3]), 0);
+    const uint32_t a[] = {9, 0xffffffffu};
+    const uint32_t b[] = {0, 1};
+    EXPECT_EQ(CompareUnsignedKey(a, b), 1);
+    EXPECT_EQ(CompareUnsignedKey(b, a), -1);
+    EXPECT_EQ(CompareUnsignedKey(a, a), 0);
+}
+
+}  // namespace

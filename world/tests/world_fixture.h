@@ -1,0 +1,76 @@
+#pragma once
+
+// A world entity manager made and initialised for one test, with the clock service, a
+// way to enter characters into the pool and the teardown that leaves nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/assert.h"
+#include "engine/services.h"
+#include "engine/world.h"
+#include "options/frame_state.h"
+#include "world/world_engine_stand_ins.h"
+#include "world/world_entity_manager.h"
+#include "world/world_update.h"
+
+class WorldFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_ = FrameState::Construct(&clockBlock_);
+        clock_->frameCounter = 40;
+        clock_->frameStepSeconds = 1.0f / 30.0f;
+        ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
+        memory_ = ::operator new(sizeof(WorldEntityManager), std::align_val_t{128});
+        manager_ = WorldEntityManager::Construct(memory_);
+        WorldEntityManager::Init(manager_);
+        WorldUpdate::ResetLimits();
+        EngineModeFlag = 0;
+    }
+
+    void TearDown() override {
+        SetPlayerCharacter(nullptr);
+        for (const auto& character : characters_) Entity::ForgetState(character.get());
+        characters_.clear();
+        WorldEntityManager::Release(manager_);
+        manager_->~WorldEntityManager();
+        ::operator delete(memory_, std::align_val_t{128});
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        clock_->~FrameState();
+        EngineModeFlag = 0;
+    }
+
+    // Takes ownership of the character and enters it as the spawn routine does: a pending
+    // record under the exclusive world lock.
+    template <typename T>
+    T* Enter(std::unique_ptr<T> owned) {
+        T* character = owned.get();
+        characters_.push_back(std::move(owned));
+        ScopedExclusiveLock hold(&manager_->worldLock);
+        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
+        if (record == nullptr) return character;
+        record->pending = 1;
+        EntityHandle::FromEntity(&record->handle, character);
+        InteractionRecord::Init(&record->interaction);
+        return character;
+    }
+
+    template <typename T = Character>
+    T* EnterAt(float x, bool distanceManaged = true) {
+        auto character = std::make_unique<T>();
+        character->transform.position = {x, 0.0f, 0.0f, 1.0f};
+        if (distanceManaged) character->poolFlags |= kDistanceManagedFlag;
+        return Enter(std::move(character));
+    }
+
+    ScopedAssertThrow assertThrow_;
+    alignas(FrameState) unsigned char clockBlock_[sizeof(FrameState)];
+    FrameState* clock_ = nullptr;
+    void* memory_ = nullptr;
+    WorldEntityManager* manager_ = nullptr;
+    std::vector<std::unique_ptr<Character>> characters_;
+};
