@@ -11,7 +11,6 @@ namespace {
 
 AppCreateChoices g_choices = {};
 const HeapTag kStartUpTag = {5, 0};
-constexpr size_t kServiceAlignment = 16384;
 
 bool CreateAppState() {
     AppState* state = AppState::Create(&kStartUpTag);
@@ -24,9 +23,9 @@ bool CreateAppState() {
 }
 
 bool CreateFrameState() {
-    void* block = MemAllocTaggedAligned(sizeof(FrameState), &kStartUpTag, kServiceAlignment);
-    FrameState* frameState = block != nullptr ? FrameState::Construct(block) : nullptr;
-    ServiceLocator::Register(kFrameStateServiceId, frameState, frameState != nullptr ? sizeof(FrameState) : 0);
+    FrameState* frameState = FrameState::Create(&kStartUpTag);
+    ServiceLocator::Register(kFrameStateServiceId, frameState,
+                             frameState != nullptr ? sizeof(FrameState) : 0);
     return frameState != nullptr;
 }
 
@@ -42,6 +41,10 @@ PhaseResult* AppCreate(PhaseResult* out, int32_t, char**) {
 
 void SetUpEngineParameters() {}
 
-AppCreateChoices& GetAppCreateChoices() { return g_choices; }
+AppCreateChoices& GetAppCreateChoices() {
+    return g_choices;
+}
 
-void ResetAppCreateChoices() { std::memset(&g_choices, 0, sizeof(g_choices)); }
+void ResetAppCreateChoices() {
+    std::memset(&g_choices, 0, sizeof(g_choices));
+}

@@ -1,14 +1,19 @@
 #include "app/app_main.h"
 
+#include "app/memory/heap_startup.h"
+#include "app/memory/memory_regions.h"
+
 #include <new>
 
 #include "engine/engine_main.h"
+#include "engine/file_storage.h"
 #include "engine/jobs.h"
 #include "engine/log.h"
 #include "engine/memory.h"
 #include "engine/services.h"
 #include "engine/store.h"
 #include "engine/time.h"
+#include "gameplay/gameplay_globals.h"
 
 namespace {
 
@@ -33,11 +38,20 @@ PhaseResult* PreParseCommandLine(PhaseResult* out, int32_t, char**) {
 PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) {
     *out = PhaseResult{};
     EngineMain::BaseInit(argumentCount, arguments);
+    EarlyGameplaySetUp();
+    ApplyDefaultMemoryRegionSizes();
+    StartUp(argumentCount, arguments);
     HeapScope::Push(&kStartUpHeap);  // current for the rest of start-up
+    SetHeap60FlagA();
     g_regionCode[0] = '\0';
+    char dataRoot[FileStorage::kMaxPathLength];
+    FileStorage::FindDataRoot(argumentCount > 0 ? arguments[0] : nullptr, dataRoot, sizeof(dataRoot));
+    FileStorage::CreateService(dataRoot);
     StartStorePlatform(argumentCount, arguments);
     JobSystem::Start();
     return out;
 }
 
-char* GetRegionCode() { return g_regionCode; }
+char* GetRegionCode() {
+    return g_regionCode;
+}

@@ -1,8 +1,13 @@
 #include "app/main_loop.h"
 
 #include "app/frame/frame_job.h"
+#include "app/game_main.h"
+#include "app/memory/heap_startup.h"
 #include "app/platform/window_input.h"
+#include "engine/data_loader.h"
 #include "engine/engine_main.h"
+#include "engine/engine_services.h"
+#include "engine/file_storage.h"
 #include "engine/frame.h"
 #include "engine/jobs.h"
 #include "engine/log.h"
@@ -12,8 +17,10 @@
 #include "engine/services.h"
 #include "engine/store.h"
 #include "engine/time.h"
+#include "entities/appstate/app_state.h"
 #include "gameplay/target_point_providers.h"
 #include "options/frame_state.h"
+#include "platform/platform_services.h"
 
 namespace {
 
@@ -28,8 +35,15 @@ constexpr int32_t kCountdownStart = 5;
 constexpr uint32_t kIdleSleepMs = 100;
 constexpr uint32_t kPollSleepMs = 10;
 constexpr int32_t kAnimationServiceId = 17;
+constexpr int32_t kService2Id = 2;
+constexpr int32_t kService11Id = 11;
+constexpr int32_t kEventServiceId = 14;
+// The heap and alignment the application create phase made the start-up services with.
+const HeapTag kStartUpTag = {5, 0};
 
-bool Ask(bool (*question)()) { return question != nullptr && question(); }
+bool Ask(bool (*question)()) {
+    return question != nullptr && question();
+}
 
 void StepCountdown() {
     if (g_loop.countdownSwitch.load() == 0) {
@@ -77,11 +91,37 @@ void StepIdleThrottle() {
     if (TicksToSeconds(now - g_loop.idleSinceTicks) > kIdleThresholdSeconds) g_loop.idleFlag.store(1);
 }
 
-void Step(const char* name) { LogToChannel(1, "shutdown: %s", name); }
+void Step(const char* name) {
+    LogToChannel(1, "shutdown: %s", name);
+}
+
+void StopService2() {
+    auto* service = ServiceLocator::GetAs<EngineStartableService>(kService2Id);
+    if (service == nullptr) return;
+    Step("service 2");
+    EngineStartableService::Start(service, false);
+}
+
+void StopService11() {
+    auto* service = ServiceLocator::GetAs<EngineService11>(kService11Id);
+    if (service == nullptr) return;
+    Step("service 11");
+    service->started = false;
+}
+
+void ReleaseFrameState() {
+    auto* state = ServiceLocator::GetAs<FrameState>(kFrameStateServiceId);
+    if (state == nullptr) return;
+    Step("clock service");
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    FrameState::Destroy(state, &kStartUpTag);
+}
 
 }  // namespace
 
-MainLoopState& GetMainLoopState() { return g_loop; }
+MainLoopState& GetMainLoopState() {
+    return g_loop;
+}
 
 void ResetMainLoopState() {
     g_loop.startTicks = 0;
@@ -95,12 +135,16 @@ void ResetMainLoopState() {
     g_shuttingDown.store(false);
 }
 
-void SetIdleQuestions(const IdleQuestions& questions) { g_idleQuestions = questions; }
+void SetIdleQuestions(const IdleQuestions& questions) {
+    g_idleQuestions = questions;
+}
 
 PhaseResult* AppRun(PhaseResult* out) {
     *out = PhaseResult{};
     if (IsQuitRequested()) return out;
     g_loop.startTicks = GetTicks();
+    // The first frame measures its time from here.
+    GetFrameLoopGlobals().frameEndTicks = g_loop.startTicks;
     // Idleness is counted from the start of the loop, not from the start of the clock.
     g_loop.idleSinceTicks = g_loop.startTicks;
     const int32_t heap0 = 0;
@@ -144,17 +188,38 @@ PhaseResult* AppStop(PhaseResult* out) {
     return out;
 }
 
-bool IsShuttingDown() { return g_shuttingDown.load(); }
+bool IsShuttingDown() {
+    return g_shuttingDown.load();
+}
 
 PhaseResult* AppShutdown(PhaseResult* out) {
     *out = PhaseResult{};
-    Step("flag");
+    StopService2();
+    Step("shutting-down flag");
     g_shuttingDown.store(true);
+    Step("achievements");
+    AchievementTracker::Shutdown(GetAchievementTracker());
     Step("target point providers");
     TargetPointProviders::Shutdown();
+    Step("file storage");
+    FileStorage::DestroyService(FileStorage::Get());
     Step("animation service");
     ServiceLocator::Register(kAnimationServiceId, nullptr, 0);
+    StopService11();
+    ReleaseFrameState();
+    Step("start-up data service");
+    ServiceLocator::Register(kStartupDataServiceId, nullptr, 0);
+    // The game's services and the world go before the heaps they were made from.
+    Step("game build");
+    ReleaseGameBuild();
+    ServiceLocator::Register(kEventServiceId, nullptr, 0);
+    Step("application state");
+    AppState::Destroy(AppState::Get(), &kStartUpTag);
+    Step("heaps");
+    TearDownHeaps();
+    // Its block went with heap 5: the platform is only shut down and removed.
     Step("store platform");
     StorePlatform::Shutdown(ServiceLocator::GetAs<StorePlatform>(kStoreServiceId));
+    ServiceLocator::Register(kStoreServiceId, nullptr, 0);
     return out;
 }

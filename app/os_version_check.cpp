@@ -25,7 +25,8 @@ bool ReadRegistryVersion(RegistryVersion* out) {
     if (!OsRegistryOpenKey(kOsVersionRegistryKey, kRegistryKeyRead, &key)) return false;
     wchar_t buildText[31] = {};  // 62 bytes; the last character stays a terminator
     uint32_t buildSize = sizeof(buildText) - sizeof(wchar_t);
-    bool read = ReadDword(key, L"MajorVersion", &out->major) && ReadDword(key, L"MinorVersion", &out->minor) &&
+    bool read = ReadDword(key, L"MajorVersion", &out->major) &&
+                ReadDword(key, L"MinorVersion", &out->minor) &&
                 OsRegistryQueryValue(key, L"BuildNumber", buildText, &buildSize);
     OsRegistryCloseKey(key);
     if (!read) return false;
@@ -59,7 +60,9 @@ bool GetOsVersion(uint32_t* major, uint32_t* minor, uint32_t* build) {
     return true;
 }
 
-const OsVersionRecord& GetOsVersionRecordCopy() { return g_versionCopy; }
+const OsVersionRecord& GetOsVersionRecordCopy() {
+    return g_versionCopy;
+}
 
 void ShowOsVersionMessage() {
     uint32_t major = 0;

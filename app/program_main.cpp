@@ -57,7 +57,8 @@ constexpr MessageText kMessageTexts[] = {
     {kConfigurationChangedTextKey, "The configuration changed: the engine settings were reset."},
     {kOsVersionTitleKey, "Operating system"},
     {kOsVersionTextKey, "This program needs Windows 10 build 18362 or later."},
-    {kOsVersionMismatchTextKey, "This program needs Windows 10 build 18362 or later; the system reports two versions."},
+    {kOsVersionMismatchTextKey,
+     "This program needs Windows 10 build 18362 or later; the system reports two versions."},
 };
 
 void RegisterMessageTexts() {
@@ -98,7 +99,9 @@ bool SelectStartupLanguage(const char* regionCode) {
 
 namespace {
 
-void ReportPhase(const char* name) { LogToChannel(1, "start-up: %s", name); }
+void ReportPhase(const char* name) {
+    LogToChannel(1, "start-up: %s", name);
+}
 
 void ClearRunModeFlag(int32_t argumentCount, char** arguments) {
     for (int32_t i = 0; i < argumentCount; ++i) {
@@ -109,7 +112,9 @@ void ClearRunModeFlag(int32_t argumentCount, char** arguments) {
     }
 }
 
-StorePlatform* Store() { return ServiceLocator::GetAs<StorePlatform>(kStoreServiceId); }
+StorePlatform* Store() {
+    return ServiceLocator::GetAs<StorePlatform>(kStoreServiceId);
+}
 
 // True when the system is at least Windows 10 build 18362; a version that cannot be read
 // does not stop the program.
@@ -133,10 +138,12 @@ bool SystemLibraryLoads() {
     return true;
 }
 
-void StartWindowThread() {
+// False when the thread could not be started: its ready flag would then never come.
+bool StartWindowThread() {
     ThreadParams params = {kThreadStackSize, 1, -1, 1, "window"};
-    CreateThread(&g_start.windowThread, params, &WindowThreadMain, nullptr);
+    if (!CreateThread(&g_start.windowThread, params, &WindowThreadMain, nullptr)) return false;
     while (g_start.windowReady.load(std::memory_order_acquire) == 0) SleepMs(1);
+    return true;
 }
 
 // Steps 17 and 18: 0 to go on, else the exit value.
@@ -171,14 +178,19 @@ BlockHeap g_loadingHeap{"loading"};
 bool StartLoadingScreen(EngineMemoryBlock* memory) {
     if (!EngineMain::IsLoadingScreenAvailable() || !EngineSettings::Current().loadingScreen) return false;
     constexpr size_t kMegabyte = 0x100000;
-    if (!memory->Create(GetMainPageManager(), 1, kLoadingHeapBytes, kMegabyte, kMegabyte, kLoadingBlockNameKey) ||
+    if (!memory->Create(GetMainPageManager(), 1, kLoadingHeapBytes, kMegabyte, kMegabyte,
+                        kLoadingBlockNameKey) ||
         !memory->Commit()) {
         return false;
     }
     g_loadingHeap.Init(memory->Base(), memory->Size());
     g_start.loadingHeap = &g_loadingHeap;
     ThreadParams params = {kThreadStackSize, 0, -1, 1, "loading"};
-    return CreateThread(&g_start.loadingThread, params, &LoadingScreenThreadMain, nullptr);
+    if (CreateThread(&g_start.loadingThread, params, &LoadingScreenThreadMain, nullptr)) return true;
+    g_start.loadingHeap = nullptr;  // no thread: start-up goes on without a loading screen
+    g_loadingHeap.Release();
+    memory->Release();
+    return false;
 }
 
 void StopLoadingScreen(bool running, EngineMemoryBlock* memory) {
@@ -249,7 +261,9 @@ int32_t BuildAndRun() {
 
 }  // namespace
 
-ProgramStartState& GetProgramStartState() { return g_start; }
+ProgramStartState& GetProgramStartState() {
+    return g_start;
+}
 
 void ResetProgramStartState() {
     g_start.firstRunModeFlag = 1;
@@ -279,7 +293,9 @@ int32_t ProgramMain(int32_t argumentCount, char** arguments) {
     ReportPhase("AppMain");
     if (!PhaseSucceeded(*AppMain(&result, argumentCount, arguments))) return FailWithLine(kAppMainFailedLine);
     ReportPhase("AppCreate");
-    if (!PhaseSucceeded(*AppCreate(&result, argumentCount, arguments))) return FailWithLine(kAppCreateFailedLine);
+    if (!PhaseSucceeded(*AppCreate(&result, argumentCount, arguments))) {
+        return FailWithLine(kAppCreateFailedLine);
+    }
     if (!SelectStartupLanguage(GetRegionCode())) return FailWithLine(kUnmatchedRegionLine);
 
     EngineMain::BindFileStorage(ServiceLocator::Get(kFileStorageServiceId), ServiceLocator::Get(0));
@@ -307,7 +323,7 @@ int32_t ProgramMain(int32_t argumentCount, char** arguments) {
     EngineMain::SetUpThird();
 
     ReportPhase("WindowThread");
-    StartWindowThread();
+    if (!StartWindowThread()) return FailWithLine(kWindowThreadFailedLine);
     EngineMain::SetFrameSettings(2, 2);
     ReportPhase("EngineInitialise");
     if (int32_t exitValue = InitialiseEngine(); exitValue != 0) return exitValue;

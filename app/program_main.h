@@ -41,8 +41,10 @@ constexpr uint64_t kConfigurationChangedTextKey = 0xa3c168f09379a8d4ull;
 // The console lines of the failures that have one.
 inline constexpr const char* kPreParseFailedLine = "start-up failed: the command line could not be read";
 inline constexpr const char* kAppMainFailedLine = "start-up failed: the engine base layer did not start";
-inline constexpr const char* kAppCreateFailedLine = "start-up failed: the application state could not be made";
+inline constexpr const char* kAppCreateFailedLine =
+    "start-up failed: the application state could not be made";
 inline constexpr const char* kUnmatchedRegionLine = "start-up failed: no language for the region code";
+inline constexpr const char* kWindowThreadFailedLine = "start-up failed: the window thread did not start";
 inline constexpr const char* kStoreNotReadyLine = "start-up failed: the store platform is not ready";
 
 // Languages: the default, and the two regions' languages.

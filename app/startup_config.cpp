@@ -6,6 +6,10 @@ namespace {
 StartupConfig g_config = {};
 }
 
-StartupConfig& GetStartupConfig() { return g_config; }
+StartupConfig& GetStartupConfig() {
+    return g_config;
+}
 
-void ResetStartupConfig() { std::memset(&g_config, 0, sizeof(g_config)); }
+void ResetStartupConfig() {
+    std::memset(&g_config, 0, sizeof(g_config));
+}

@@ -22,7 +22,7 @@ struct StartupConfig {
     uint8_t trailingByte;
     char secondTextBuffer[64];
     int32_t workerCount;
-    int32_t secondPoolCount;   // -1: automatic
+    int32_t secondPoolCount;     // -1: automatic
     void* platformTextCallback;  // set by the pre-parse
     void* objectFilterCallback;  // set by the init jobs
 };

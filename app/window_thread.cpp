@@ -22,13 +22,19 @@ void WindowThreadMain(void*) {
     start.windowReady.store(1, std::memory_order_release);
 }
 
-void LoadingScreenThreadMain(void*) { LoadingSlideshow(); }
+void LoadingScreenThreadMain(void*) {
+    LoadingSlideshow();
+}
 
 void RevealMainWindowOnce() {
     if (g_revealed.exchange(true)) return;
     OsShowWindow(GetPlatformWindow(), kShowShow);
 }
 
-bool IsMainWindowRevealed() { return g_revealed.load(); }
+bool IsMainWindowRevealed() {
+    return g_revealed.load();
+}
 
-void ResetMainWindowRevealed() { g_revealed.store(false); }
+void ResetMainWindowRevealed() {
+    g_revealed.store(false);
+}

@@ -8,7 +8,9 @@ namespace {
 
 std::atomic<uint64_t> g_sink{0};
 
-void TinyJob(uint64_t argument) { g_sink.fetch_add(argument, std::memory_order_relaxed); }
+void TinyJob(uint64_t argument) {
+    g_sink.fetch_add(argument, std::memory_order_relaxed);
+}
 
 void NestedJob(uint64_t depth) {
     if (depth > 0) RunJobAndWait(&NestedJob, depth - 1, 0);

@@ -12,7 +12,9 @@ void AllocFreeThroughHeapScope(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
         void* block = MemAlloc(size);
-        benchmark::DoNotOptimize(block);
+        // Touching the block keeps the pair from being optimised away; passing the pointer
+        // itself through DoNotOptimize broke it under the sanitizer build here.
+        static_cast<volatile char*>(block)[0] = 1;
         MemFree(block, size);
     }
     HeapScope::Pop();

@@ -20,7 +20,7 @@ public:
         clock_ = FrameState::Construct(&clockBlock_);
         clock_->frameStepSeconds = 1.0f / 30.0f;
         ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
-        memory_ = ::operator new(sizeof(WorldEntityManager), std::align_val_t{128});
+        memory_ = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
         manager_ = WorldEntityManager::Construct(memory_);
         WorldEntityManager::Init(manager_);
         SetPlayerCharacter(&player_);
@@ -32,7 +32,7 @@ public:
         characters_.clear();
         WorldEntityManager::Release(manager_);
         manager_->~WorldEntityManager();
-        ::operator delete(memory_, std::align_val_t{128});
+        ::operator delete (memory_, std::align_val_t{128});
         ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     }
 

@@ -9,8 +9,12 @@ CharacterDebugInspector* CharacterDebugInspector::Instance() {
     return &inspector;
 }
 
-bool CharacterDebugInspector::IsDebugModeOn() { return debugMode; }
-void CharacterDebugInspector::SetDebugMode(bool on) { debugMode = on; }
+bool CharacterDebugInspector::IsDebugModeOn() {
+    return debugMode;
+}
+void CharacterDebugInspector::SetDebugMode(bool on) {
+    debugMode = on;
+}
 
 void CharacterDebugInspector::Update(CharacterDebugInspector* inspector) {
     ++inspector->frameCount;

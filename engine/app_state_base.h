@@ -64,6 +64,9 @@ public:
     int32_t minimiseOnFocusLoss = 0;  // nonzero: the window minimises when it loses focus
     float smoothingDuration = 0.1f;   // seconds over which a frame's mouse motion is released
 
+    // The identity text of this run, copied in while the game is built.
+    char identityText[64] = {};
+
     // The language chosen by SelectLanguage.
     char selectedLanguage[16] = {};
     uint8_t languageIsDefault = 0;

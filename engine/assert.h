@@ -29,8 +29,8 @@ void SetAssertMessageFormatter(AssertMessageFormatter formatter);
 // Stops the program (abort). Never returns.
 [[noreturn]] void AssertHalt();
 
-// Runs the whole chain for a failed check. Returns only when a hook throws past it is
-// not the case: with the default hooks it halts.
+// Runs the whole chain for a failed check and halts; a hook that throws (as in tests)
+// leaves through its exception instead.
 [[noreturn]] void AssertFail(const char* expression, const char* message,
                              std::source_location loc = std::source_location::current());
 

@@ -66,7 +66,7 @@ public:
         for (const auto& member : object.GetObject()) {
             PropertyValue value;
             value.key = hash_(member.name.GetString(), member.name.GetStringLength());
-            if (!BuildValue(member.value, &value, depth)) return false;
+            if (!BuildValue(member.value, &value, depth)) return Drop(&value);
             Place(tree, std::move(value));
         }
         return true;
@@ -78,7 +78,7 @@ public:
         for (const auto& item : array.GetArray()) {
             PropertyValue value;
             value.key = tree->values_.size();
-            if (!BuildValue(item, &value, depth)) return false;
+            if (!BuildValue(item, &value, depth)) return Drop(&value);
             tree->values_.push_back(std::move(value));
         }
         return true;
@@ -87,6 +87,13 @@ public:
     const char* Error() const { return error_; }
 
 private:
+    // A value that failed is not yet in any tree: its own nested tree goes with it.
+    static bool Drop(PropertyValue* value) {
+        delete value->tree;
+        value->tree = nullptr;
+        return false;
+    }
+
     static void Place(PropertyTree* tree, PropertyValue&& value) {
         auto& values = tree->values_;
         auto it = std::lower_bound(values.begin(), values.end(), value.key,

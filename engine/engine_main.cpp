@@ -1,8 +1,11 @@
 #include "engine/engine_main.h"
 
+#include <csignal>
+
 #include <atomic>
 #include <mutex>
 
+#include "engine/quit.h"
 #include "engine/settings.h"
 
 namespace {
@@ -29,11 +32,27 @@ EngineState g_state;
 std::atomic<int64_t> g_loopIterations{0};
 std::atomic<bool> g_engineModes[2] = {};
 
+// Only the lock-free quit flag is touched, which is safe inside a signal handler.
+void OnQuitSignal(int) {
+    RequestQuit();
+}
+
+void InstallQuitSignals() {
+    struct sigaction action = {};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 namespace EngineMain {
 
-void BaseInit(int32_t argumentCount, char** arguments) { EngineSettings::ParseCommandLine(argumentCount, arguments); }
+void BaseInit(int32_t argumentCount, char** arguments) {
+    InstallQuitSignals();
+    EngineSettings::ParseCommandLine(argumentCount, arguments);
+}
 
 void SetUpFirst() {
     std::lock_guard lock(g_mutex);
@@ -123,7 +142,9 @@ void* OptionObject() {
     return g_state.optionObject;
 }
 
-bool IsLoadingScreenAvailable() { return true; }
+bool IsLoadingScreenAvailable() {
+    return true;
+}
 
 uint64_t CurrentConfigurationValue() {
     std::lock_guard lock(g_mutex);
@@ -148,11 +169,17 @@ void SetStateKeyForTests(bool present, uint64_t key) {
     g_state.stateKey = key;
 }
 
-void LoopBegin() { g_loopIterations.store(0); }
+void LoopBegin() {
+    g_loopIterations.store(0);
+}
 
-void LoopIteration() { g_loopIterations.fetch_add(1); }
+void LoopIteration() {
+    g_loopIterations.fetch_add(1);
+}
 
-int64_t LoopIterations() { return g_loopIterations.load(); }
+int64_t LoopIterations() {
+    return g_loopIterations.load();
+}
 
 void Stop() {
     std::lock_guard lock(g_mutex);
@@ -183,7 +210,9 @@ void ResetForTests() {
 
 }  // namespace EngineMain
 
-bool IsEngineModeOn(int32_t mode) { return mode >= 0 && mode < 2 && g_engineModes[mode].load(); }
+bool IsEngineModeOn(int32_t mode) {
+    return mode >= 0 && mode < 2 && g_engineModes[mode].load();
+}
 
 void SetEngineModeForTests(int32_t mode, bool on) {
     if (mode >= 0 && mode < 2) g_engineModes[mode].store(on);

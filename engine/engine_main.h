@@ -13,7 +13,8 @@ constexpr int32_t kGraphicsResourceFailure = 0xcf10004;
 
 namespace EngineMain {
 
-// Base initialisation with the command line: reads the engine switches.
+// Base initialisation with the command line: reads the engine switches, and makes SIGINT
+// and SIGTERM ask the program to quit, as closing its window would.
 void BaseInit(int32_t argumentCount, char** arguments);
 
 // The three set-up calls of start-up, in order; each returns nothing.

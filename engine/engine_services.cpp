@@ -35,6 +35,10 @@ void EngineService20::SetUp(EngineService20* service) { service->setUp = 1; }
 
 void EngineScopedService::SetUp(EngineScopedService* service) { ++service->setUpCalls; }
 
+void EngineScopedService::RegisterCallback(EngineScopedService* service, EngineServiceCallback callback) {
+    service->callback = callback;
+}
+
 void EngineService19::Init(EngineService19* service, const NameToEntityRecord& record) {
     service->record = record;
     service->initialised = true;
@@ -105,3 +109,259 @@ void ResetStartRequestQueue() {
     g_startRequests.requests.clear();
     g_startRequests.batchCount = 0;
 }
+
+namespace {
+std::vector<EngineEntry> g_entries;
+int32_t g_tableResets = 0;
+const EngineEntry* g_lastStarted = nullptr;
+EngineStartRecords g_startRecords = {};
+bool g_defaultProvider = false;
+uint64_t g_lastDefaultKey = 0;
+EngineEntries::ReadyTest g_lastReadyTest = nullptr;
+}  // namespace
+
+namespace EngineEntries {
+
+void Add(uint64_t key, bool second) { g_entries.push_back(EngineEntry{key, second, 0, 0}); }
+
+EngineEntry* Find(uint64_t key, bool secondSearch) {
+    for (EngineEntry& entry : g_entries) {
+        if (entry.key == key && entry.second == secondSearch) return &entry;
+    }
+    return nullptr;
+}
+
+void ResetTable() { ++g_tableResets; }
+
+int32_t TableResets() { return g_tableResets; }
+
+void Start(EngineEntry* entry, uint64_t value) {
+    ++entry->starts;
+    entry->lastValue = value;
+}
+
+void NotifyStarted(EngineEntry* entry) { g_lastStarted = entry; }
+
+const EngineEntry* LastStarted() { return g_lastStarted; }
+
+EngineStartRecords* StartRecords() { return &g_startRecords; }
+
+bool HasDefaultProvider() { return g_defaultProvider; }
+
+void SetDefaultProvider(bool present) { g_defaultProvider = present; }
+
+void StartDefault(uint64_t key, int32_t, bool, bool, ReadyTest ready) {
+    g_lastDefaultKey = key;
+    g_lastReadyTest = ready;
+}
+
+uint64_t LastDefaultKey() { return g_lastDefaultKey; }
+
+ReadyTest LastDefaultReadyTest() { return g_lastReadyTest; }
+
+void ResetForTests() {
+    g_entries.clear();
+    g_tableResets = 0;
+    g_lastStarted = nullptr;
+    g_startRecords = {};
+    g_defaultProvider = false;
+    g_lastDefaultKey = 0;
+    g_lastReadyTest = nullptr;
+}
+
+}  // namespace EngineEntries
+
+namespace {
+TypeFilterCallback g_typeFilter = nullptr;
+TypeFilterCallback g_typeFilterProvider = nullptr;
+bool g_service13Flag = true;
+}  // namespace
+
+namespace EngineTypeFilter {
+void SetCallback(TypeFilterCallback callback) { g_typeFilter = callback; }
+TypeFilterCallback Callback() { return g_typeFilter; }
+void SetProvider(TypeFilterCallback provider) { g_typeFilterProvider = provider; }
+TypeFilterCallback Provider() { return g_typeFilterProvider; }
+}  // namespace EngineTypeFilter
+
+bool IsService13FlagSet() { return g_service13Flag; }
+
+void SetService13FlagForTests(bool set) { g_service13Flag = set; }
+
+namespace {
+std::vector<EngineBusEntry> g_busEntries;
+
+EngineBusEntry* BusEntryById(int32_t id) {
+    for (EngineBusEntry& entry : g_busEntries) {
+        if (entry.id == id) return &entry;
+    }
+    return nullptr;
+}
+}  // namespace
+
+namespace EngineBus {
+
+void SetEntryId(const char* name, int32_t id) {
+    for (EngineBusEntry& entry : g_busEntries) {
+        if (std::strncmp(entry.name, name, sizeof(entry.name)) == 0) {
+            entry.id = id;
+            return;
+        }
+    }
+    EngineBusEntry entry = {};
+    std::snprintf(entry.name, sizeof(entry.name), "%s", name);
+    entry.id = id;
+    g_busEntries.push_back(entry);
+}
+
+void SetFloat(int32_t id, float value) {
+    if (EngineBusEntry* entry = BusEntryById(id)) {
+        entry->value = value;
+        entry->hasValue = true;
+    }
+}
+
+void SetPair(int32_t id, float first, float second) {
+    if (EngineBusEntry* entry = BusEntryById(id)) {
+        entry->pair[0] = first;
+        entry->pair[1] = second;
+        entry->hasPair = true;
+    }
+}
+
+const EngineBusEntry* FindById(int32_t id) { return BusEntryById(id); }
+
+const EngineBusEntry* FindByName(const char* name) {
+    for (const EngineBusEntry& entry : g_busEntries) {
+        if (std::strncmp(entry.name, name, sizeof(entry.name)) == 0) return &entry;
+    }
+    return nullptr;
+}
+
+void ResetForTests() { g_busEntries.clear(); }
+
+}  // namespace EngineBus
+
+namespace {
+struct KeyedEntry {
+    uint64_t key;
+    uint32_t* value;
+};
+std::vector<KeyedEntry> g_keyedEntries;
+
+KeyedEntry* KeyedEntryOf(uint64_t key) {
+    for (KeyedEntry& entry : g_keyedEntries) {
+        if (entry.key == key) return &entry;
+    }
+    return nullptr;
+}
+}  // namespace
+
+namespace EngineKeyedEntries {
+
+void Add(uint64_t key) {
+    if (KeyedEntryOf(key) == nullptr) g_keyedEntries.push_back(KeyedEntry{key, nullptr});
+}
+
+bool BindPair(uint64_t keyA, uint64_t keyB, uint32_t* value) {
+    KeyedEntry* a = KeyedEntryOf(keyA);
+    KeyedEntry* b = KeyedEntryOf(keyB);
+    if (a == nullptr || b == nullptr) return false;
+    a->value = value;
+    b->value = value;
+    return true;
+}
+
+bool Bind(uint64_t key, uint32_t* value) {
+    KeyedEntry* entry = KeyedEntryOf(key);
+    if (entry == nullptr) return false;
+    entry->value = value;
+    return true;
+}
+
+uint32_t* BoundValue(uint64_t key) {
+    KeyedEntry* entry = KeyedEntryOf(key);
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+void ResetForTests() { g_keyedEntries.clear(); }
+
+}  // namespace EngineKeyedEntries
+
+namespace {
+struct GroupMember {
+    uint64_t group;
+    std::string name;
+    bool engineOnly;
+};
+std::vector<GroupMember> g_groupMembers;
+}  // namespace
+
+namespace EngineGroups {
+
+void AddMember(uint64_t groupKey, const char* member, bool engineOnly) {
+    g_groupMembers.push_back(GroupMember{groupKey, member != nullptr ? member : "", engineOnly});
+}
+
+bool IsGroup(uint64_t key) {
+    for (const GroupMember& member : g_groupMembers) {
+        if (member.group == key) return true;
+    }
+    return false;
+}
+
+void ListMembers(uint64_t groupKey, bool includeEngineOnly, GroupMemberList* out) {
+    out->count = 0;
+    size_t used = 0;
+    for (const GroupMember& member : g_groupMembers) {
+        if (member.group != groupKey || (member.engineOnly && !includeEngineOnly)) continue;
+        const size_t bytes = member.name.size() + 1;
+        if (out->count == GroupMemberList::kMaxEntries || used + bytes > GroupMemberList::kPoolBytes) return;
+        std::memcpy(out->pool + used, member.name.c_str(), bytes);
+        out->entries[out->count++] = out->pool + used;
+        used += bytes;
+    }
+}
+
+void ResetForTests() { g_groupMembers.clear(); }
+
+}  // namespace EngineGroups
+
+namespace {
+std::vector<uint64_t> g_knownNames;
+int32_t g_service6Updates = 0;
+bool g_singleEntrySetting = false;
+}  // namespace
+
+namespace EngineService6 {
+
+bool Knows(uint64_t nameKey) {
+    for (uint64_t known : g_knownNames) {
+        if (known == nameKey) return true;
+    }
+    return false;
+}
+
+void Learn(uint64_t nameKey) {
+    if (!Knows(nameKey)) g_knownNames.push_back(nameKey);
+}
+
+void Update(int32_t) { ++g_service6Updates; }
+
+int32_t UpdateCount() { return g_service6Updates; }
+
+void ResetForTests() {
+    g_knownNames.clear();
+    g_service6Updates = 0;
+}
+
+}  // namespace EngineService6
+
+bool IsSingleEntrySettingOn() { return g_singleEntrySetting; }
+
+void SetSingleEntrySettingForTests(bool on) { g_singleEntrySetting = on; }
+
+namespace EngineRender {
+// Headless, the render side's queue starts at its first fence value.
+uint64_t FirstWaitValue() { return 1; }
+}  // namespace EngineRender

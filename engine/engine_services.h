@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/simulation.h"
+
 namespace EngineTracking {
 // The innermost tracking scope id of this thread, or -1.
 int32_t Current();
@@ -22,10 +24,14 @@ struct EngineService20 {
 };
 
 // Services 15, 25 and 21: constructed, then set up inside a tracking scope.
+// Service 15 also takes the world's callback at start-up.
+using EngineServiceCallback = void (*)();
 struct EngineScopedService {
     int32_t constructedInScope;
     int32_t setUpCalls;
+    EngineServiceCallback callback;
     static void SetUp(EngineScopedService* service);
+    static void RegisterCallback(EngineScopedService* service, EngineServiceCallback callback);
 };
 
 // Service 19: the name-to-entity service.
@@ -37,7 +43,10 @@ struct NameToEntityRecord {
     int32_t capacity;
     int32_t recordSize;
 };
+// The one object of service 19 carries both roles: the name-to-entity record and the stage
+// world that the frame's simulation stages run over.
 struct EngineService19 {
+    SimulationWorld world;
     NameToEntityRecord record;
     bool initialised;
     static void Init(EngineService19* service, const NameToEntityRecord& record);
@@ -92,9 +101,10 @@ struct EngineService9 {
     bool started;
 };
 
-// Service 17: the animation service and its two callbacks.
+// Service 17: the simulation the frame's stages run, with the animation callbacks.
 using AnimationCallback = void (*)(uint64_t key, void* record);
 struct EngineService17 {
+    Simulation simulation;
     int32_t setUpCalls;
     AnimationCallback dispatch;
     AnimationCallback query;
@@ -142,3 +152,120 @@ struct StartRequestQueue {
 // The process-wide queue; Reset empties it (null until the first Reset or Get).
 StartRequestQueue* GetStartRequestQueue();
 void ResetStartRequestQueue();
+
+// The engine's table of start entries. Entries are found by key hash, in a first search or
+// in the second search (entries added with `second` set); starting one records the value.
+struct EngineEntry {
+    uint64_t key;
+    bool second;
+    int32_t starts;
+    uint64_t lastValue;  // 0: started plainly
+};
+// The engine's start records: two entry keys, each with its value.
+struct EngineStartRecords {
+    uint64_t entryA;
+    uint64_t valueA;
+    uint64_t entryB;
+    uint64_t valueB;
+};
+namespace EngineEntries {
+void Add(uint64_t key, bool second = false);
+EngineEntry* Find(uint64_t key, bool secondSearch);
+void ResetTable();
+int32_t TableResets();
+void Start(EngineEntry* entry, uint64_t value);
+void NotifyStarted(EngineEntry* entry);
+const EngineEntry* LastStarted();
+EngineStartRecords* StartRecords();
+// The default provider starts its entries with (key, count, two flags, a readiness test).
+using ReadyTest = bool (*)();
+bool HasDefaultProvider();
+void SetDefaultProvider(bool present);
+void StartDefault(uint64_t key, int32_t count, bool first, bool second, ReadyTest ready);
+uint64_t LastDefaultKey();  // 0 when nothing started
+ReadyTest LastDefaultReadyTest();
+void ResetForTests();
+}  // namespace EngineEntries
+
+// The engine's type-filter object: the game registers its callback; for some values the
+// callback asks the engine's current filter provider (none unless one was set).
+using TypeFilterCallback = bool (*)(uint32_t value);
+namespace EngineTypeFilter {
+void SetCallback(TypeFilterCallback callback);
+TypeFilterCallback Callback();
+void SetProvider(TypeFilterCallback provider);
+TypeFilterCallback Provider();
+}  // namespace EngineTypeFilter
+
+// The engine's service-13 flag, which the normal build requires (set unless a test clears it).
+bool IsService13FlagSet();
+void SetService13FlagForTests(bool set);
+
+// The engine's bus object: named entries given small ids, and values set per id.
+struct EngineBusEntry {
+    char name[32];
+    int32_t id;
+    float value;
+    float pair[2];
+    bool hasValue;
+    bool hasPair;
+};
+namespace EngineBus {
+// Gives the named entry the id, adding the entry when the name is new.
+void SetEntryId(const char* name, int32_t id);
+// Values go to the entry with that id; an id no entry has takes nothing.
+void SetFloat(int32_t id, float value);
+void SetPair(int32_t id, float first, float second);
+const EngineBusEntry* FindById(int32_t id);
+const EngineBusEntry* FindByName(const char* name);
+void ResetForTests();
+}  // namespace EngineBus
+
+// The engine's entries found by 64-bit key, to which the game binds its 32-bit values.
+namespace EngineKeyedEntries {
+void Add(uint64_t key);
+// Binds the value to both entries, or to none unless both keys find one.
+bool BindPair(uint64_t keyA, uint64_t keyB, uint32_t* value);
+// Binds the value to the entry of the key; false (nothing bound) when no entry has it.
+bool Bind(uint64_t key, uint32_t* value);
+// The value bound to the key's entry, or null.
+uint32_t* BoundValue(uint64_t key);
+void ResetForTests();
+}  // namespace EngineKeyedEntries
+
+// The engine's named groups of start names; some members are the engine's own.
+struct GroupMemberList {
+    static constexpr size_t kPoolBytes = 2048;
+    static constexpr int32_t kMaxEntries = 128;
+
+    char pool[kPoolBytes];
+    const char* entries[kMaxEntries];
+    int32_t count;
+};
+namespace EngineGroups {
+void AddMember(uint64_t groupKey, const char* member, bool engineOnly);
+bool IsGroup(uint64_t key);
+// Lists the members in the order they were added, engine-only ones only when asked; members
+// that no longer fit the pool or the entry count are left out.
+void ListMembers(uint64_t groupKey, bool includeEngineOnly, GroupMemberList* out);
+void ResetForTests();
+}  // namespace EngineGroups
+
+// Service 6: the engine's knowledge of the names it has loaded, and its update step.
+namespace EngineService6 {
+bool Knows(uint64_t nameKey);
+void Learn(uint64_t nameKey);
+void Update(int32_t mode);
+int32_t UpdateCount();
+void ResetForTests();
+}  // namespace EngineService6
+
+// An engine setting: the sixteen-slot table gets one entry kind instead of two.
+bool IsSingleEntrySettingOn();
+void SetSingleEntrySettingForTests(bool on);
+
+// The render side's values the game captures at set-up.
+namespace EngineRender {
+// The first wait value of the render side's wait entries.
+uint64_t FirstWaitValue();
+}  // namespace EngineRender

@@ -30,7 +30,9 @@ SlotTable& Slots() {
     return *table;
 }
 
-HandleSlot* SlotAt(SlotTable& table, uint32_t index) { return &table.chunks[index / kSlotChunk][index % kSlotChunk]; }
+HandleSlot* SlotAt(SlotTable& table, uint32_t index) {
+    return &table.chunks[index / kSlotChunk][index % kSlotChunk];
+}
 
 std::atomic<int32_t> nextEntityId{1};
 
@@ -149,7 +151,9 @@ void BuildLocked(Registry& registry) {
 
 }  // namespace
 
-void ClassDescriptor::Destroy() { TypeRegistry::Unregister(this); }
+void ClassDescriptor::Destroy() {
+    TypeRegistry::Unregister(this);
+}
 
 namespace TypeRegistry {
 
@@ -269,9 +273,13 @@ ClassDescriptor* AttachedStateB::Descriptor() {
     return &descriptor;
 }
 
-const TypeRecord* AttachedStateB::StaticType() { return TypeRegistry::RecordOf(Descriptor()); }
+const TypeRecord* AttachedStateB::StaticType() {
+    return TypeRegistry::RecordOf(Descriptor());
+}
 
-AttachedStateB::AttachedStateB() { typeRecord = StaticType(); }
+AttachedStateB::AttachedStateB() {
+    typeRecord = StaticType();
+}
 
 // ---- the entity root ----
 
@@ -291,7 +299,9 @@ void* WorldEntity::operator new(size_t size) {
     return block;
 }
 
-void WorldEntity::operator delete(void* block, size_t size) { MemFreeAligned(block, size, 32); }
+void WorldEntity::operator delete(void* block, size_t size) {
+    MemFreeAligned(block, size, 32);
+}
 
 void ForEachEntity(bool (*visit)(WorldEntity* entity, void* context), void* context) {
     std::vector<WorldEntity*> live;
@@ -312,7 +322,8 @@ EntityClock* GetEntityClock() {
     return &clock;
 }
 
-WorldEntity::WorldEntity() : handleSlot(HandleSlot::Acquire(this)), id(NextEntityId()), clock(GetEntityClock()) {
+WorldEntity::WorldEntity()
+    : handleSlot(HandleSlot::Acquire(this)), id(NextEntityId()), clock(GetEntityClock()) {
     transform.position.w = 1.0f;
 }
 
@@ -320,7 +331,9 @@ WorldEntity::~WorldEntity() {
     if (handleSlot != nullptr && handleSlot->entity == this) HandleSlot::Release(handleSlot);
 }
 
-void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* /*params*/) { *out = SpawnResult{}; }
+void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* /*params*/) {
+    *out = SpawnResult{};
+}
 
 void WorldEntity::HandleMessage(NamedMessage* /*message*/) {}
 
@@ -367,7 +380,9 @@ void* LogicComponent::operator new(size_t size) {
     return block;
 }
 
-void LogicComponent::operator delete(void* block, size_t size) { MemFree(block, size); }
+void LogicComponent::operator delete(void* block, size_t size) {
+    MemFree(block, size);
+}
 
 namespace EntityTicker {
 
@@ -395,4 +410,6 @@ namespace Entity {
 void Sync(LogicComponent* /*component*/) {}
 }  // namespace Entity
 
-void* EntityStaticLookup(void* /*argument*/, const void* staticRecord) { return const_cast<void*>(staticRecord); }
+void* EntityStaticLookup(void* /*argument*/, const void* staticRecord) {
+    return const_cast<void*>(staticRecord);
+}

@@ -49,8 +49,12 @@ struct EntityHandle {
 };
 static_assert(sizeof(EntityHandle) == 16);
 
-inline bool operator==(const EntityHandle& a, const EntityHandle& b) { return a.slot == b.slot && a.id == b.id; }
-inline bool operator!=(const EntityHandle& a, const EntityHandle& b) { return !(a == b); }
+inline bool operator==(const EntityHandle& a, const EntityHandle& b) {
+    return a.slot == b.slot && a.id == b.id;
+}
+inline bool operator!=(const EntityHandle& a, const EntityHandle& b) {
+    return !(a == b);
+}
 
 // ---- class registry ----
 
@@ -72,6 +76,7 @@ struct TypeRecord {
 
 // (ignored argument, place) -> object: builds in place when given memory, else allocates
 // zero-filled 32-byte aligned memory, or returns null.
+// An entity class's factory returns its object's WorldEntity root, which is the first base.
 using ClassFactory = void* (*)(void* argument, void* place);
 
 // The static record a class hands to TypeRegistry::Register; constant-initialised so a
@@ -224,12 +229,15 @@ public:
     virtual bool AllowsTrackerEngage() const { return false; }
     virtual void JoinWorld(void* /*world*/, int32_t /*zero*/) {}
     virtual void ResetAttachment(int32_t /*value*/) {}
+    virtual void ApplyPlacementRecord(int32_t /*defaultValue*/, const void* /*placementRecord*/) {}
     virtual void* GetAnchor() const { return nullptr; }
     virtual void* GetHeldItem() const { return nullptr; }
     // Replaces this entity's references to `from` by `to`.
     virtual void ReplaceHandle(const EntityHandle& /*from*/, const EntityHandle& /*to*/) {}
     // The engine's own per-entity step.
     virtual void RunEngineStep() {}
+    // Told of every world-wide named event the world controller receives.
+    virtual void OnWorldEvent() {}
 
     bool IsDistanceManaged() const { return (poolFlags & kDistanceManagedFlag) != 0; }
     bool IsDormant() const { return (poolFlags & kDormantFlag) != 0; }
@@ -259,6 +267,7 @@ public:
     void* effectComponent = nullptr;
     LogicComponent* logicComponent = nullptr;
     uint8_t engineOwned = 0;  // 1 when SpawnEntity's factory allocated the memory
+    uint64_t engineKey = 0;   // the engine's own identifier of the entity
 };
 
 // Visits every live entity (one whose slot holds it); visit returns false to stop.

@@ -4,10 +4,20 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/jobs.h"
+#include "engine/memory.h"
 #include "engine/quit.h"
 #include "engine/settings.h"
+#include "engine/spatial.h"
+#include "engine/time.h"
+
+int32_t FramePipelineDepth = 1;
+uint16_t EngineStateWords[2] = {};
 
 namespace {
+
+constexpr uint64_t kAltTickFrequency = 10'000'000;  // 100 ns ticks
+constexpr double kHeadlessRefreshRate = 60.0;
 
 std::mutex g_mutex;
 FrameRecord g_records[kFrameRecordCount];
@@ -15,7 +25,32 @@ bool g_recordUsed[kFrameRecordCount];
 std::atomic<FrameRecord*> g_current{nullptr};
 std::atomic<int64_t> g_frameNumber{0};
 
+std::mutex g_renderMutex;
+JobCounter* g_renderDone = nullptr;
+
+FrameMarkers g_markers = {};
+FramePacingSettings g_pacing;
+SweepSettings g_sweep = {};
+
+std::mutex g_turnoverMutex;
+HeapTurnover g_turnovers[kHeapTurnoverLogCapacity];
+int32_t g_turnoverCount = 0;
+
+void AppendMarker(FrameMarkers* markers, FrameMarkers::Entry entry) {
+    if (markers->count == FrameMarkers::kLogCapacity) {
+        std::memmove(markers->entries, markers->entries + 1, sizeof(markers->entries) - sizeof(entry));
+        markers->count--;
+    }
+    markers->entries[markers->count++] = entry;
+}
+
 }  // namespace
+
+void FrameRecord::RecordHeapUsage(const Allocator* heap, int32_t, FrameHeapStatistics* statistics) {
+    if (heap == nullptr || statistics->count >= FrameHeapStatistics::kCapacity) return;
+    statistics->heaps[statistics->count++] = {heap->BytesInUse(), heap->BytesReserved(),
+                                              heap->PeakBytesInUse()};
+}
 
 FrameRecord* GetFrameRecord(int64_t index) {
     if (index < 0) return nullptr;
@@ -23,7 +58,7 @@ FrameRecord* GetFrameRecord(int64_t index) {
     std::lock_guard lock(g_mutex);
     FrameRecord* record = &g_records[slot];
     if (!g_recordUsed[slot] || record->frameIndex != index) {
-        std::memset(record, 0, sizeof(FrameRecord));
+        std::memset(static_cast<void*>(record), 0, sizeof(FrameRecord));
         record->frameIndex = index;
         record->frameId = static_cast<uint64_t>(index) + 1;
         g_recordUsed[slot] = true;
@@ -31,24 +66,132 @@ FrameRecord* GetFrameRecord(int64_t index) {
     return record;
 }
 
-FrameRecord* GetCurrentFrameRecord() { return g_current.load(std::memory_order_acquire); }
+FrameRecord* GetCurrentFrameRecord() {
+    return g_current.load(std::memory_order_acquire);
+}
 
-void SetCurrentFrameRecord(FrameRecord* record) { g_current.store(record, std::memory_order_release); }
+void SetCurrentFrameRecord(FrameRecord* record) {
+    g_current.store(record, std::memory_order_release);
+}
 
-int64_t GetFrameNumber() { return g_frameNumber.load(std::memory_order_acquire); }
+int64_t GetFrameNumber() {
+    return g_frameNumber.load(std::memory_order_acquire);
+}
 
-bool IsFrameFencePassed(int64_t frameNumber) { return frameNumber < GetFrameNumber(); }
+bool IsFrameFencePassed(int64_t frameNumber) {
+    return frameNumber < GetFrameNumber();
+}
 
 void EngineFrameEndStep() {
+    SpatialScene::FlipBatches();
     int64_t framesDone = g_frameNumber.fetch_add(1, std::memory_order_acq_rel) + 1;
     int64_t limit = EngineSettings::Current().frameLimit;
     if (limit > 0 && framesDone >= limit) RequestQuit();
 }
 
+uint64_t GetTickFrequencyAlt() {
+    return kAltTickFrequency;
+}
+
+JobCounter* GetRenderDoneCounter() {
+    std::lock_guard lock(g_renderMutex);
+    if (g_renderDone == nullptr) g_renderDone = CreateCounter(1);
+    return g_renderDone;
+}
+
+void CompleteFrameRender(FrameRecord* record) {
+    JobCounter* counter = GetRenderDoneCounter();
+    if (record != nullptr) {
+        record->renderTakenTicks = GetTicks();
+        record->renderDoneTicks = GetTicks();
+    }
+    AddToCounter(counter, -1);
+}
+
+void FrameMarkers::Mark(uint64_t frameId, int32_t kind) {
+    AppendMarker(this, {Call::Mark, frameId, kind, 0});
+}
+
+void FrameMarkers::MarkPrevious(uint64_t frameId) {
+    AppendMarker(this, {Call::MarkPrevious, frameId, 0, 0});
+}
+
+void FrameMarkers::MarkTrigger(uint64_t frameId) {
+    AppendMarker(this, {Call::MarkTrigger, frameId, 0, 0});
+}
+
+void FrameMarkers::SetFrameInfo(int32_t frameNumber, uint8_t flag) {
+    AppendMarker(this, {Call::SetFrameInfo, 0, frameNumber, flag});
+}
+
+FrameMarkers* GetFrameMarkers() {
+    return &g_markers;
+}
+
+FramePacingSettings& GetFramePacingSettings() {
+    return g_pacing;
+}
+
+double GetRefreshRate() {
+    return kHeadlessRefreshRate;
+}
+
+SweepSettings& GetSweepSettings() {
+    return g_sweep;
+}
+
+void SetEngineSwitch(bool on) {
+    g_sweep.engineSwitch = on ? 1 : 0;
+}
+
+void SetObjectSwitch(void*, bool on, int32_t) {
+    g_sweep.objectSwitch = on ? 1 : 0;
+}
+
+namespace HeapRegistry {
+
+void EndFrame(const int32_t* id, bool paused, uint64_t nextFrame) {
+    {
+        std::lock_guard lock(g_turnoverMutex);
+        if (g_turnoverCount == kHeapTurnoverLogCapacity) {
+            std::memmove(g_turnovers, g_turnovers + 1, sizeof(g_turnovers) - sizeof(HeapTurnover));
+            g_turnoverCount--;
+        }
+        g_turnovers[g_turnoverCount++] = {*id, paused, nextFrame};
+    }
+    if (Allocator* heap = Get(id)) heap->EndFrame();
+}
+
+}  // namespace HeapRegistry
+
+int32_t GetHeapTurnoverCount() {
+    std::lock_guard lock(g_turnoverMutex);
+    return g_turnoverCount;
+}
+
+const HeapTurnover* GetHeapTurnovers() {
+    return g_turnovers;
+}
+
 void ResetFramesForTests() {
-    std::lock_guard lock(g_mutex);
-    std::memset(g_records, 0, sizeof(g_records));
-    std::memset(g_recordUsed, 0, sizeof(g_recordUsed));
-    g_current.store(nullptr);
-    g_frameNumber.store(0);
+    {
+        std::lock_guard lock(g_mutex);
+        std::memset(static_cast<void*>(g_records), 0, sizeof(g_records));
+        std::memset(g_recordUsed, 0, sizeof(g_recordUsed));
+        g_current.store(nullptr);
+        g_frameNumber.store(0);
+    }
+    {
+        std::lock_guard lock(g_renderMutex);
+        if (g_renderDone != nullptr) ReleaseCounter(g_renderDone);
+        g_renderDone = nullptr;
+    }
+    {
+        std::lock_guard lock(g_turnoverMutex);
+        g_turnoverCount = 0;
+    }
+    g_markers = {};
+    g_pacing = FramePacingSettings{};
+    g_sweep = {};
+    FramePipelineDepth = 1;
 }

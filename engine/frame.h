@@ -1,14 +1,33 @@
 #pragma once
 
 // The engine's frame records: one record per frame index, kept for the last few frames,
-// the engine's frame number and the per-frame fence. Without a render side here, a frame's
-// fence passes once the frame has ended.
+// the engine's frame number and the per-frame fence; the frame markers, the frame pacing
+// settings, the render-done counter and the per-frame turnover of the paged heaps. Without
+// a render side here, a frame's render is done when the frame hands it over.
 
 #include <cstdint>
 
+class Allocator;
 struct JobCounter;
 
+// What FrameRecord::RecordHeapUsage writes for one heap.
+struct FrameHeapUsage {
+    uint64_t bytesInUse;
+    uint64_t bytesReserved;
+    uint64_t peakBytesInUse;
+};
+
+struct FrameHeapStatistics {
+    static constexpr int32_t kCapacity = 4;
+
+    int32_t count;
+    FrameHeapUsage heaps[kCapacity];
+};
+
 struct FrameRecord {
+    // Appends the heap's usage to the block; a full block keeps its first entries.
+    static void RecordHeapUsage(const Allocator* heap, int32_t zero, FrameHeapStatistics* statistics);
+
     int64_t frameIndex;
     uint64_t startTicks;
     uint64_t waitBeginTicks;
@@ -19,8 +38,12 @@ struct FrameRecord {
     uint64_t renderTakenTicks;
     uint64_t renderDoneTicks;
     JobCounter* jobCounter;
+    FrameHeapStatistics heapStatistics;
     bool settingsChanged;
     uint64_t frameId;
+    void* perFrameRecord;  // the 64-byte record of the frame's first phase, or null
+    uint8_t viewBytes[2];
+    uint64_t requestValue;
 };
 
 constexpr int32_t kFrameRecordCount = 8;
@@ -39,4 +62,110 @@ bool IsFrameFencePassed(int64_t frameNumber);
 // quit once the frame limit of the engine settings has been reached.
 void EngineFrameEndStep();
 
+// The engine's second clock runs at its own frequency (ticks per second).
+uint64_t GetTickFrequencyAlt();
+
+// Two 16-bit state words the engine keeps for the frame snapshot.
+extern uint16_t EngineStateWords[2];
+
+// ---- render side ----
+
+// The number of frames by which the render side may run behind the game side; 0 makes
+// every frame wait for its own render. Engine initialisation sets it to 1.
+extern int32_t FramePipelineDepth;
+
+// Counts down by one as each frame's render finishes, from 1 before any frame: once frame f
+// is rendered its value is -f, so waiting for it to reach -f waits for frame f's render.
+JobCounter* GetRenderDoneCounter();
+// The headless render side: stamps the record taken and done and counts the frame rendered.
+void CompleteFrameRender(FrameRecord* record);
+
+// ---- frame markers ----
+
+// Marker kinds handed to FrameMarkers::Mark.
+constexpr int32_t kMarkBeforeInput = 6;
+constexpr int32_t kMarkAfterInput = 0;
+constexpr int32_t kMarkFrameEnd = 1;
+
+// The engine's frame marker interface; it keeps the calls it was given so a caller can see them.
+struct FrameMarkers {
+    static constexpr int32_t kLogCapacity = 64;
+
+    enum class Call : uint8_t { Mark, MarkPrevious, MarkTrigger, SetFrameInfo };
+    struct Entry {
+        Call call;
+        uint64_t frameId;
+        int32_t value;  // the kind, the frame number or 0
+        uint8_t flag;
+    };
+
+    void Mark(uint64_t frameId, int32_t kind);
+    void MarkPrevious(uint64_t frameId);
+    void MarkTrigger(uint64_t frameId);
+    void SetFrameInfo(int32_t frameNumber, uint8_t flag);
+
+    int32_t count;  // entries kept, the oldest dropped first
+    Entry entries[kLogCapacity];
+};
+FrameMarkers* GetFrameMarkers();
+
+// ---- frame pacing settings of the engine ----
+
+struct FramePacingSettings {
+    uint8_t frameLimiterOn = 1;
+    uint8_t refreshFloorOn = 0;
+    uint8_t latencyWaitOff = 0;
+    uint8_t latencyWaitOn = 0;
+    float latencyBudget = 0.0f;
+    float latencyMargin = 0.0f;  // milliseconds
+    double snapRate = 60.0;      // frames per second
+    uint8_t displayActive = 0;   // the display test of the refresh floor
+};
+FramePacingSettings& GetFramePacingSettings();
+
+// The refresh rate of the headless display, frames per second.
+double GetRefreshRate();
+
+// The engine settings the diagnostic sweep changes one at a time.
+struct SweepSettings {
+    uint8_t sweepSettingA;
+    uint8_t sweepSettingB;
+    uint8_t sweepSettingC;
+    uint8_t sweepSettingD;
+    uint8_t sweepSettingE;
+    uint8_t sweepSettingF;
+    uint8_t sweepSettingG;
+    uint8_t sweepSettingH;
+    uint8_t sweepSettingI;
+    uint8_t sweepSettingJ;
+    uint8_t engineSwitch;
+    uint8_t objectSwitch;
+};
+SweepSettings& GetSweepSettings();
+void SetEngineSwitch(bool on);
+void SetObjectSwitch(void* object, bool on, int32_t zero);
+
+// ---- paged heap turnover ----
+
+struct HeapTurnover {
+    int32_t heapId;
+    bool paused;
+    uint64_t nextFrame;
+};
+
+namespace HeapRegistry {
+
+// Turns the heap under *id over to frame `nextFrame` (a heap without one is skipped);
+// `paused` says the game step of the ending frame was zero.
+void EndFrame(const int32_t* id, bool paused, uint64_t nextFrame);
+
+}  // namespace HeapRegistry
+
+// The turnovers made since the last reset, the newest last (at most kHeapTurnoverLogCapacity).
+constexpr int32_t kHeapTurnoverLogCapacity = 16;
+int32_t GetHeapTurnoverCount();
+const HeapTurnover* GetHeapTurnovers();
+
+// Frame records, frame number, markers, pacing, sweep settings, the render counter and the
+// turnover log back to their start values.
 void ResetFramesForTests();

@@ -19,16 +19,21 @@ namespace {
 constexpr size_t kMinAlignment = 16;
 constexpr size_t kMb = size_t{1} << 20;
 
-bool IsPowerOfTwo(size_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool IsPowerOfTwo(size_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
 
-uintptr_t AlignUp(uintptr_t value, size_t alignment) { return (value + alignment - 1) & ~(uintptr_t{alignment} - 1); }
+uintptr_t AlignUp(uintptr_t value, size_t alignment) {
+    return (value + alignment - 1) & ~(uintptr_t{alignment} - 1);
+}
 
 char* AlignUp(char* pointer, size_t alignment) {
     return reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(pointer), alignment));
 }
 
 void* ReserveAddressSpace(size_t size) {
-    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return base == MAP_FAILED ? nullptr : base;
 }
 
@@ -49,7 +54,9 @@ bool InRange(const void* block, const char* base, size_t size) {
 
 // ---- Heap ----
 
-void* Heap::Alloc(size_t size, size_t alignment) { return Allocate(size, alignment); }
+void* Heap::Alloc(size_t size, size_t alignment) {
+    return Allocate(size, alignment);
+}
 
 void* Heap::Allocate(size_t size, size_t alignment, std::source_location loc) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
@@ -61,7 +68,8 @@ void* Heap::Allocate(size_t size, size_t alignment, std::source_location loc) {
     const bool withinBudget = budget_ < 0 || inUse_ + size <= static_cast<size_t>(budget_);
     if (initialised_ && !shutDown_ && withinBudget) block = DoAlloc(size, alignment, loc, &taken);
     if (!block) {
-        if (flagA_) LogToChannel(1, "heap %s: no block of %zu bytes (aligned to %zu)", Name(), size, alignment);
+        if (flagA_)
+            LogToChannel(1, "heap %s: no block of %zu bytes (aligned to %zu)", Name(), size, alignment);
         return nullptr;
     }
     inUse_ += taken;
@@ -172,7 +180,9 @@ bool Heap::Owns(const void* block) const {
     return initialised_ && DoOwns(block);
 }
 
-bool Heap::DoOwns(const void* block) const { return InRange(block, base_, size_); }
+bool Heap::DoOwns(const void* block) const {
+    return InRange(block, base_, size_);
+}
 
 void Heap::BindRange(void* base, size_t size) {
     base_ = static_cast<char*>(base);
@@ -190,11 +200,15 @@ void Heap::Unbind() {
     inUse_ = 0;
 }
 
-void Heap::SetBytesInUse(size_t bytes) { inUse_ = bytes; }
+void Heap::SetBytesInUse(size_t bytes) {
+    inUse_ = bytes;
+}
 
 // ---- LinearHeap ----
 
-void LinearHeap::Init(void* base, size_t size) { InitSingle(base, size, 0); }
+void LinearHeap::Init(void* base, size_t size) {
+    InitSingle(base, size, 0);
+}
 
 void LinearHeap::InitSingle(void* base, size_t size, int32_t turnoverFrames) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -363,8 +377,10 @@ size_t GeneralHeap::DoFree(void* block) {
     char* user = static_cast<char*>(block);
     auto* header = reinterpret_cast<GeneralHeader*>(user - sizeof(GeneralHeader));
     const bool valid = user - sizeof(GeneralHeader) >= RangeBase() && header->magic == kGeneralMagic &&
-                       header->chunk >= RangeBase() && header->chunk + header->chunkSize <= RangeBase() + RangeSize();
-    if (!::Check(valid, "live general-heap block", "freed block is not live (double free or stray pointer)")) return 0;
+                       header->chunk >= RangeBase() &&
+                       header->chunk + header->chunkSize <= RangeBase() + RangeSize();
+    if (!::Check(valid, "live general-heap block", "freed block is not live (double free or stray pointer)"))
+        return 0;
     const size_t size = header->chunkSize;
     char* chunk = header->chunk;
     header->magic = 0;
@@ -425,9 +441,13 @@ struct alignas(16) GeneralHeapC::Node {
     size_t size;
 };
 
-GeneralHeapC::GeneralHeapC(const char* name) : Heap(name) { BindRange(nullptr, 0); }
+GeneralHeapC::GeneralHeapC(const char* name) : Heap(name) {
+    BindRange(nullptr, 0);
+}
 
-GeneralHeapC::~GeneralHeapC() { DoForget(); }
+GeneralHeapC::~GeneralHeapC() {
+    DoForget();
+}
 
 void* GeneralHeapC::DoAlloc(size_t size, size_t alignment, std::source_location, size_t* taken) {
     const size_t front = AlignUp(sizeof(Node), alignment);
@@ -502,7 +522,9 @@ bool BlockHeap::InitOverBlock(void* block, size_t size) {
     return IsInitialised();
 }
 
-void BlockHeap::Release() { Destroy(); }
+void BlockHeap::Release() {
+    Destroy();
+}
 
 uint64_t BlockHeap::Capacity() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -562,9 +584,11 @@ size_t BlockHeap::DoFree(void* block) {
     char* user = static_cast<char*>(block);
     auto* header = reinterpret_cast<BlockHeader*>(user - sizeof(BlockHeader));
     const bool headerInside = user - sizeof(BlockHeader) >= RangeBase();
-    const bool valid = headerInside && header->magic == kBlockMagic && header->cls >= 0 && header->cls < kClassCount &&
+    const bool valid = headerInside && header->magic == kBlockMagic && header->cls >= 0 &&
+                       header->cls < kClassCount &&
                        header->offset <= static_cast<uint64_t>(user - RangeBase());
-    if (!::Check(valid, "live block-heap block", "freed block is not live (double free or stray pointer)")) return 0;
+    if (!::Check(valid, "live block-heap block", "freed block is not live (double free or stray pointer)"))
+        return 0;
     const int32_t cls = header->cls;
     char* start = user - header->offset;
     header->magic = 0;
@@ -610,7 +634,9 @@ struct BlockHeapEx::Track {
     size_t size;
 };
 
-size_t BlockHeapEx::ExtraHeaderBytes() const { return AlignUp(sizeof(Track), kMinAlignment); }
+size_t BlockHeapEx::ExtraHeaderBytes() const {
+    return AlignUp(sizeof(Track), kMinAlignment);
+}
 
 void BlockHeapEx::OnBlockTaken(char* user, size_t size, std::source_location loc) {
     auto* track = reinterpret_cast<Track*>(user - sizeof(BlockHeader) - ExtraHeaderBytes());
@@ -633,7 +659,8 @@ void BlockHeapEx::DoForget() {
 std::vector<BlockHeapEx::LiveBlock> BlockHeapEx::LiveBlocks() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<LiveBlock> blocks;
-    for (const Track* track = live_; track; track = track->next) blocks.push_back({track->file, track->line, track->size});
+    for (const Track* track = live_; track; track = track->next)
+        blocks.push_back({track->file, track->line, track->size});
     return blocks;
 }
 
@@ -643,7 +670,9 @@ PageManager::PageManager(const char* name, size_t reserveBytes)
     : name_(name), reserveBytes_(reserveBytes & ~(kUnitBytes - 1)) {}
 
 PageManager::~PageManager() {
-    if (base_) munmap(base_, reserveBytes_);
+    if (!base_) return;
+    UnregisterReservedRange(base_, reserveBytes_);
+    munmap(base_, reserveBytes_);
 }
 
 bool PageManager::Reserve() {
@@ -655,12 +684,15 @@ bool PageManager::Reserve() {
     if (base != raw) munmap(raw, static_cast<size_t>(base - raw));
     const size_t tail = static_cast<size_t>(raw + kUnitBytes - base);
     if (tail) munmap(base + reserveBytes_, tail);
+    RegisterReservedRange(base, reserveBytes_);
     base_ = base;
     used_.assign((reserveBytes_ / kUnitBytes + 63) / 64, 0);
     return true;
 }
 
-bool PageManager::UnitFree(size_t unit) const { return (used_[unit / 64] & (uint64_t{1} << (unit % 64))) == 0; }
+bool PageManager::UnitFree(size_t unit) const {
+    return (used_[unit / 64] & (uint64_t{1} << (unit % 64))) == 0;
+}
 
 void PageManager::MarkUnits(size_t first, size_t count, bool used) {
     for (size_t unit = first; unit < first + count; ++unit) {
@@ -742,7 +774,9 @@ PageSource* CreatePageSource(int32_t id, int32_t kind, int32_t diagnostics) {
 
 // ---- PagedHeap ----
 
-PagedHeap::~PagedHeap() { DoForget(); }
+PagedHeap::~PagedHeap() {
+    DoForget();
+}
 
 void PagedHeap::Init(PageManager* main, PageManager* second, int32_t reservePages, PageSource* source,
                      const char* name, int32_t pageUnits, int32_t keepPages, int32_t sourceId) {
@@ -851,7 +885,8 @@ const PagedHeap::Page* PagedHeap::FindPage(const void* block) const {
 
 size_t PagedHeap::DoFree(void* block) {
     Page* page = FindPage(block);
-    if (!::Check(page && page->live > 0, "live page block", "freed block is not live in this paged heap")) return 0;
+    if (!::Check(page && page->live > 0, "live page block", "freed block is not live in this paged heap"))
+        return 0;
     --page->live;
     // Blocks of a page have no size of their own: the page's bytes leave together.
     if (page->live > 0) return 0;
@@ -879,7 +914,9 @@ bool PagedHeap::DoCheck() const {
     return true;
 }
 
-bool PagedHeap::DoOwns(const void* block) const { return FindPage(block) != nullptr; }
+bool PagedHeap::DoOwns(const void* block) const {
+    return FindPage(block) != nullptr;
+}
 
 void PagedHeap::DoForget() {
     for (Page& page : pages_) page.manager->GiveUnits(page.base, page.units);
@@ -907,10 +944,12 @@ size_t LinearArena::ChunkSize() const {
 
 void* LinearArena::DoAlloc(size_t size, size_t alignment, std::source_location, size_t* taken) {
     char* base = RangeBase();
-    uintptr_t offset = AlignUp(reinterpret_cast<uintptr_t>(base + used_), alignment) - reinterpret_cast<uintptr_t>(base);
+    uintptr_t offset =
+        AlignUp(reinterpret_cast<uintptr_t>(base + used_), alignment) - reinterpret_cast<uintptr_t>(base);
     const size_t chunkEnd = (offset / chunkSize_ + 1) * chunkSize_;
     if (size <= chunkSize_ && offset + size > chunkEnd) {
-        offset = AlignUp(reinterpret_cast<uintptr_t>(base + chunkEnd), alignment) - reinterpret_cast<uintptr_t>(base);
+        offset = AlignUp(reinterpret_cast<uintptr_t>(base + chunkEnd), alignment) -
+                 reinterpret_cast<uintptr_t>(base);
     }
     if (offset > RangeSize() || size > RangeSize() - offset) return nullptr;
     *taken = offset + size - used_;
@@ -918,7 +957,9 @@ void* LinearArena::DoAlloc(size_t size, size_t alignment, std::source_location, 
     return base + offset;
 }
 
-size_t LinearArena::DoFree(void*) { return 0; }
+size_t LinearArena::DoFree(void*) {
+    return 0;
+}
 
 void LinearArena::Reset() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -935,10 +976,12 @@ void LinearArena::DoForget() {
 
 // ---- EngineMemoryBlock ----
 
-EngineMemoryBlock::~EngineMemoryBlock() { Release(); }
+EngineMemoryBlock::~EngineMemoryBlock() {
+    Release();
+}
 
-bool EngineMemoryBlock::Create(PageManager* manager, int32_t, size_t size, size_t alignment, size_t granularity,
-                               uint64_t nameKey) {
+bool EngineMemoryBlock::Create(PageManager* manager, int32_t, size_t size, size_t alignment,
+                               size_t granularity, uint64_t nameKey) {
     if (!manager || size == 0 || base_) return false;
     granularity = std::max(granularity, PageManager::kUnitBytes);
     const size_t bytes = AlignUp(size, granularity);
@@ -984,7 +1027,8 @@ constexpr uint32_t kDefaultRangeMb[kFixedRangeCount] = {1024, 256, 1024, 256, 25
 }  // namespace
 
 FixedRange* GetFixedRange(FixedRangeId id) {
-    if (!::Check(id >= 0 && id < kFixedRangeCount, "fixed range id in range", "no such fixed range")) return nullptr;
+    if (!::Check(id >= 0 && id < kFixedRangeCount, "fixed range id in range", "no such fixed range"))
+        return nullptr;
     static std::once_flag sized;
     std::call_once(sized, [] {
         for (int32_t i = 0; i < kFixedRangeCount; ++i) g_fixedRanges[i].sizeMb_ = kDefaultRangeMb[i];
@@ -994,11 +1038,15 @@ FixedRange* GetFixedRange(FixedRangeId id) {
 
 void* FixedRange::Base() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!base_ && sizeMb_ != 0) base_ = ReserveAddressSpace(size_t{sizeMb_} << 20);
+    if (base_ || sizeMb_ == 0) return base_;
+    base_ = ReserveAddressSpace(size_t{sizeMb_} << 20);
+    RegisterReservedRange(base_, size_t{sizeMb_} << 20);
     return base_;
 }
 
-uint32_t FixedRange::SizeMb() const { return sizeMb_; }
+uint32_t FixedRange::SizeMb() const {
+    return sizeMb_;
+}
 
 void FixedRange::SetSizeMb(uint32_t sizeMb) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -1008,7 +1056,10 @@ void FixedRange::SetSizeMb(uint32_t sizeMb) {
 
 void FixedRange::Release() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (base_) munmap(base_, size_t{sizeMb_} << 20);
+    if (base_) {
+        UnregisterReservedRange(base_, size_t{sizeMb_} << 20);
+        munmap(base_, size_t{sizeMb_} << 20);
+    }
     base_ = nullptr;
 }
 
@@ -1035,7 +1086,9 @@ std::mutex g_regionFactsMutex;
 RegionFacts g_regionFacts[kMemoryRegionCount];
 std::vector<RegionBlock> g_regionBlocks;
 
-bool ValidRegion(int32_t region) { return region >= 0 && region < kMemoryRegionCount; }
+bool ValidRegion(int32_t region) {
+    return region >= 0 && region < kMemoryRegionCount;
+}
 
 }  // namespace
 
@@ -1068,6 +1121,7 @@ void* AllocateRegionBlock(size_t size, int32_t region) {
     if (size == 0) return nullptr;
     void* base = ReserveAddressSpace(size);
     if (!base) return nullptr;
+    RegisterReservedRange(base, size);
     std::lock_guard<std::mutex> lock(g_regionFactsMutex);
     g_regionBlocks.push_back({base, size});
     g_regionFacts[region].blockBytes += size;
@@ -1081,7 +1135,10 @@ size_t GetRegionBlockBytes(int32_t region) {
 
 void ReleaseRegionBlocks() {
     std::lock_guard<std::mutex> lock(g_regionFactsMutex);
-    for (const RegionBlock& block : g_regionBlocks) munmap(block.base, block.size);
+    for (const RegionBlock& block : g_regionBlocks) {
+        UnregisterReservedRange(block.base, block.size);
+        munmap(block.base, block.size);
+    }
     g_regionBlocks.clear();
     for (RegionFacts& facts : g_regionFacts) facts.blockBytes = 0;
 }
@@ -1115,15 +1172,20 @@ size_t RegionBlockBytes() {
 }
 
 size_t PageUnitBytes() {
-    return (GetMainPageManager()->UnitsInUse() + GetSecondPageManager()->UnitsInUse()) * PageManager::kUnitBytes;
+    return (GetMainPageManager()->UnitsInUse() + GetSecondPageManager()->UnitsInUse()) *
+           PageManager::kUnitBytes;
 }
 
-uint32_t Clamp32(size_t bytes) { return static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX)); }
+uint32_t Clamp32(size_t bytes) {
+    return static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX));
+}
 
 }  // namespace
 
 void InstallEngineAllocator(int32_t role, Allocator* allocator) {
-    if (!::Check(role > 0 && role < kEngineAllocatorRoles, "engine role 1..5", "no such engine allocator role")) return;
+    if (!::Check(role > 0 && role < kEngineAllocatorRoles, "engine role 1..5",
+                 "no such engine allocator role"))
+        return;
     g_engineAllocators[role].store(allocator, std::memory_order_release);
 }
 
@@ -1143,8 +1205,10 @@ size_t GetResidentBytes() {
 }
 
 MemoryStats GetMemoryStats() {
-    const size_t pagesReserved = GetMainPageManager()->ReservedBytes() + GetSecondPageManager()->ReservedBytes();
-    return {{FixedRangeReservedBytes() + pagesReserved, GetResidentBytes(), PageUnitBytes(), RegionBlockBytes()}};
+    const size_t pagesReserved =
+        GetMainPageManager()->ReservedBytes() + GetSecondPageManager()->ReservedBytes();
+    return {
+        {FixedRangeReservedBytes() + pagesReserved, GetResidentBytes(), PageUnitBytes(), RegionBlockBytes()}};
 }
 
 int32_t ListMemoryCategories(MemoryCategory* out, int32_t capacity) {
@@ -1159,11 +1223,17 @@ int32_t ListMemoryCategories(MemoryCategory* out, int32_t capacity) {
     return std::max(count, 0);
 }
 
-void InitHeapRecord(HeapRecord* record, const int32_t* heapId) { *record = {heapId ? *heapId : -1, 0, 0}; }
+void InitHeapRecord(HeapRecord* record, const int32_t* heapId) {
+    *record = {heapId ? *heapId : -1, 0, 0};
+}
 
-EngineMemoryRecords* GetEngineMemoryRecords() { return &g_engineMemoryRecords; }
+EngineMemoryRecords* GetEngineMemoryRecords() {
+    return &g_engineMemoryRecords;
+}
 
-EngineStartupFlags* GetEngineStartupFlags() { return &g_engineStartupFlags; }
+EngineStartupFlags* GetEngineStartupFlags() {
+    return &g_engineStartupFlags;
+}
 
 void ResetEngineMemoryForTests() {
     for (std::atomic<Allocator*>& role : g_engineAllocators) role.store(nullptr);

@@ -9,7 +9,7 @@ struct InteractionRecord {
     static constexpr uint16_t kNoPoint = 0xffff;
 
     uint16_t pointId = kNoPoint;
-    uint8_t type = 0;      // small type code of the point (0..6 in use)
+    uint8_t type = 0;  // small type code of the point (0..6 in use)
     uint8_t reserved = 0;
     uint32_t objectId = 0;  // script id of the object the point belongs to, 0 for none
     float weight = 0.0f;

@@ -20,7 +20,9 @@ struct JobCounter {
 
 namespace {
 
-void Retain(JobCounter* counter) { counter->references.fetch_add(1, std::memory_order_relaxed); }
+void Retain(JobCounter* counter) {
+    counter->references.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Drop(JobCounter* counter) {
     if (counter->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete counter;
@@ -45,11 +47,14 @@ struct Job {
     }
 };
 
-// One lock guards both queues; every change that could let a waiter go on (a job
-// queued, a counter counted down) notifies `changed` under it, so no wake-up is lost.
+// One lock guards both queues. Idle workers sleep on `work`; threads waiting for a
+// counter sleep on `changed`, which every change that could let them go on (a job
+// queued, a counter counted down) signals under the lock, so no wake-up is lost.
 struct Scheduler {
     std::mutex mutex;
+    std::condition_variable work;
     std::condition_variable changed;
+    int32_t waiters = 0;  // threads asleep on `changed`
     std::deque<Job*> ready;
     std::vector<Job*> blocked;  // waiting for prerequisites
     std::vector<std::thread> workers;
@@ -57,24 +62,33 @@ struct Scheduler {
     std::atomic<bool> running{false};
 };
 
-// Never destroyed: workers of a program that never called Stop may still be parked on
-// it while static destructors run at exit.
 Scheduler& g_scheduler = *new Scheduler;
 std::mutex g_lifecycleMutex;  // serialises Start and Stop
 thread_local bool t_isWorker = false;
 
-// Moves every blocked job whose prerequisites are met to the ready queue. Caller holds the lock.
-void PromoteBlocked() {
+// Wakes the sleepers that `queued` new ready jobs and a counter change concern. Caller
+// holds the lock.
+void Signal(size_t queued) {
+    if (queued == 1) g_scheduler.work.notify_one();
+    if (queued > 1) g_scheduler.work.notify_all();
+    if (g_scheduler.waiters > 0) g_scheduler.changed.notify_all();
+}
+
+// Moves every blocked job whose prerequisites are met to the ready queue and returns how
+// many moved. Caller holds the lock.
+size_t PromoteBlocked() {
     std::vector<Job*>& blocked = g_scheduler.blocked;
-    auto firstReady = std::stable_partition(blocked.begin(), blocked.end(), [](Job* job) { return !job->Ready(); });
+    auto firstReady =
+        std::stable_partition(blocked.begin(), blocked.end(), [](Job* job) { return !job->Ready(); });
+    size_t moved = static_cast<size_t>(blocked.end() - firstReady);
     for (auto it = firstReady; it != blocked.end(); ++it) g_scheduler.ready.push_back(*it);
     blocked.erase(firstReady, blocked.end());
+    return moved;
 }
 
 void NotifyChange() {
     std::lock_guard<std::mutex> lock(g_scheduler.mutex);
-    PromoteBlocked();
-    g_scheduler.changed.notify_all();
+    Signal(PromoteBlocked());
 }
 
 void RunJob(Job* job) {
@@ -94,9 +108,9 @@ void RunJob(Job* job) {
 Job* PopReady(const JobCounter* preferred = nullptr, bool anyJob = true) {
     std::deque<Job*>& ready = g_scheduler.ready;
     auto it = ready.begin();
-    if (preferred) it = std::find_if(ready.begin(), ready.end(), [preferred](Job* job) {
-        return job->counter == preferred;
-    });
+    if (preferred)
+        it = std::find_if(ready.begin(), ready.end(),
+                          [preferred](Job* job) { return job->counter == preferred; });
     if (it == ready.end()) {
         if (!anyJob || ready.empty()) return nullptr;
         it = ready.begin();
@@ -110,7 +124,7 @@ void WorkerLoop() {
     t_isWorker = true;
     std::unique_lock<std::mutex> lock(g_scheduler.mutex);
     for (;;) {
-        g_scheduler.changed.wait(lock, [] { return g_scheduler.stopping || !g_scheduler.ready.empty(); });
+        g_scheduler.work.wait(lock, [] { return g_scheduler.stopping || !g_scheduler.ready.empty(); });
         Job* job = PopReady();
         if (!job) return;  // stopping, and nothing left to drain
         lock.unlock();
@@ -133,7 +147,9 @@ void HelpUntilReached(JobCounter* counter, int64_t value) {
             lock.lock();
             continue;
         }
+        ++g_scheduler.waiters;
         g_scheduler.changed.wait(lock);
+        --g_scheduler.waiters;
     }
 }
 
@@ -156,15 +172,15 @@ JobDescriptor* PrepareJob(JobDescriptor* descriptor, JobEntry entry, uint64_t ar
 
 void AddJobPrerequisite(JobDescriptor* descriptor, JobCounter* counter, int64_t value) {
     if (!counter) return;
-    if (!Check(descriptor->prerequisiteCount < kMaxJobPrerequisites, "prerequisiteCount < kMaxJobPrerequisites",
-               "too many job prerequisites")) {
+    if (!Check(descriptor->prerequisiteCount < kMaxJobPrerequisites,
+               "prerequisiteCount < kMaxJobPrerequisites", "too many job prerequisites")) {
         return;
     }
     descriptor->prerequisites[descriptor->prerequisiteCount++] = JobPrerequisite{counter, value};
 }
 
-void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t, uint64_t, int32_t,
-             std::source_location loc) {
+void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t, uint64_t,
+             int32_t, std::source_location loc) {
     if (counterOut) *counterOut = nullptr;
     if (count <= 0) return;
     if (!Check(descriptors != nullptr, "descriptors != nullptr", "job descriptors missing", loc)) return;
@@ -194,19 +210,22 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
     EnsureStarted();
     {
         std::lock_guard<std::mutex> lock(g_scheduler.mutex);
+        size_t queued = 0;
         for (Job* job : jobs) {
             if (job->Ready()) {
                 g_scheduler.ready.push_back(job);
+                ++queued;
             } else {
                 g_scheduler.blocked.push_back(job);
             }
         }
-        g_scheduler.changed.notify_all();
+        Signal(queued);
     }
     if (counterOut) *counterOut = counter;
 }
 
-void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t flags, int32_t priority, std::source_location loc) {
+void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t flags, int32_t priority,
+                   std::source_location loc) {
     JobDescriptor descriptor{};
     PrepareJob(&descriptor, entry, argument);
     descriptor.flags = flags;
@@ -227,7 +246,9 @@ void WaitForCounter(JobCounter** counter, int64_t value, int32_t) {
     HelpUntilReached(*counter, value);
 }
 
-JobCounter* CreateCounter(int64_t initial) { return new JobCounter{{initial}, {1}}; }
+JobCounter* CreateCounter(int64_t initial) {
+    return new JobCounter{{initial}, {1}};
+}
 
 void AddToCounter(JobCounter* counter, int64_t delta) {
     if (!counter) return;
@@ -266,20 +287,24 @@ void Stop() {
     {
         std::lock_guard<std::mutex> lock(g_scheduler.mutex);
         g_scheduler.stopping = true;
-        g_scheduler.changed.notify_all();
+        g_scheduler.work.notify_all();
     }
     for (std::thread& worker : g_scheduler.workers) worker.join();
     g_scheduler.workers.clear();
     g_scheduler.running.store(false, std::memory_order_release);
 }
 
-bool IsRunning() { return g_scheduler.running.load(std::memory_order_acquire); }
+bool IsRunning() {
+    return g_scheduler.running.load(std::memory_order_acquire);
+}
 
 int32_t GetWorkerCount() {
     std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
     return static_cast<int32_t>(g_scheduler.workers.size());
 }
 
-bool IsWorkerThread() { return t_isWorker; }
+bool IsWorkerThread() {
+    return t_isWorker;
+}
 
 }  // namespace JobSystem

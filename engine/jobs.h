@@ -75,9 +75,11 @@ void ReleaseCounter(JobCounter* counter);
 
 namespace JobSystem {
 
-// Starts the workers: one fewer than the cores, at most `workerCap` when it is above 0.
-// Jobs kicked before Start run as soon as it is called, or on a waiting thread.
+// Starts the workers: one fewer than the cores (at least one), at most `workerCap` when
+// it is above 0. Does nothing while running; Stop first to change the count. A kick
+// before Start starts the pool with the default count.
 void Start(int32_t workerCap = 0);
+// Runs every queued job to its end and joins the workers. Not from a worker.
 void Stop();
 bool IsRunning();
 int32_t GetWorkerCount();

@@ -10,11 +10,25 @@
 #include "engine/assert.h"
 #include "engine/time.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAME_LEAK_ROOTS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GAME_LEAK_ROOTS 1
+#endif
+#if defined(GAME_LEAK_ROOTS)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr size_t kMinAlignment = 16;
 
-bool IsPowerOfTwo(size_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool IsPowerOfTwo(size_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
 
 void AddPeak(std::atomic<size_t>& inUse, std::atomic<size_t>& peak, size_t size) {
     size_t now = inUse.fetch_add(size, std::memory_order_relaxed) + size;
@@ -55,7 +69,9 @@ private:
 DefaultAllocator g_defaultAllocator;
 std::atomic<Allocator*> g_heaps[kHeapIdCount];
 
-bool ValidHeapId(const int32_t* id) { return id && *id >= 0 && *id < kHeapIdCount; }
+bool ValidHeapId(const int32_t* id) {
+    return id && *id >= 0 && *id < kHeapIdCount;
+}
 
 constexpr int32_t kMaxHeapScopeDepth = 64;
 
@@ -75,13 +91,16 @@ Allocator* HeapOrDefault(int32_t id) {
 
 Allocator* TaggedHeap(const HeapTag* tag, std::source_location loc = std::source_location::current()) {
     if (!Check(tag != nullptr, "tag != nullptr", "allocation tag missing", loc)) return nullptr;
-    if (!Check(ValidHeapId(&tag->heapId), "ValidHeapId(tag)", "tagged heap id out of range", loc)) return nullptr;
+    if (!Check(ValidHeapId(&tag->heapId), "ValidHeapId(tag)", "tagged heap id out of range", loc))
+        return nullptr;
     return HeapOrDefault(tag->heapId);
 }
 
 }  // namespace
 
-Allocator* GetDefaultAllocator() { return &g_defaultAllocator; }
+Allocator* GetDefaultAllocator() {
+    return &g_defaultAllocator;
+}
 
 namespace HeapRegistry {
 
@@ -118,7 +137,8 @@ namespace HeapScope {
 void Push(const int32_t* id, std::source_location loc) {
     if (!Check(ValidHeapId(id), "ValidHeapId(id)", "heap id out of range", loc)) return;
     HeapScopeStack& stack = t_heapScopes;
-    if (!Check(stack.depth < kMaxHeapScopeDepth, "depth < kMaxHeapScopeDepth", "heap scopes nested too deep", loc)) {
+    if (!Check(stack.depth < kMaxHeapScopeDepth, "depth < kMaxHeapScopeDepth", "heap scopes nested too deep",
+               loc)) {
         return;
     }
     stack.ids[stack.depth++] = *id;
@@ -143,8 +163,12 @@ int32_t CurrentId() {
 
 }  // namespace HeapScope
 
-void* MemAlloc(size_t size) { return MemAllocAligned(size, kMinAlignment); }
-void MemFree(void* block, size_t size) { MemFreeAligned(block, size, kMinAlignment); }
+void* MemAlloc(size_t size) {
+    return MemAllocAligned(size, kMinAlignment);
+}
+void MemFree(void* block, size_t size) {
+    MemFreeAligned(block, size, kMinAlignment);
+}
 
 void* MemAllocAligned(size_t size, size_t alignment) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
@@ -156,7 +180,9 @@ void MemFreeAligned(void* block, size_t size, size_t alignment) {
     HeapScope::Current()->Free(block, size, alignment);
 }
 
-void* MemAllocTagged(size_t size, const HeapTag* tag) { return MemAllocTaggedAligned(size, tag, kMinAlignment); }
+void* MemAllocTagged(size_t size, const HeapTag* tag) {
+    return MemAllocTaggedAligned(size, tag, kMinAlignment);
+}
 
 void* MemAllocTaggedAligned(size_t size, const HeapTag* tag, size_t alignment) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
@@ -179,7 +205,9 @@ struct MemoryRegion {
 std::mutex g_regionMutex;
 MemoryRegion g_regions[kMemoryRegionCount];
 
-bool ValidRegion(int32_t region) { return region >= 0 && region < kMemoryRegionCount; }
+bool ValidRegion(int32_t region) {
+    return region >= 0 && region < kMemoryRegionCount;
+}
 
 }  // namespace
 
@@ -202,12 +230,15 @@ size_t GetMemoryRegionSize(int32_t region) {
 }
 
 void* AllocateMemoryRegion(int32_t region, std::source_location loc) {
-    if (!Check(ValidRegion(region), "ValidRegion(region)", "memory region id out of range", loc)) return nullptr;
+    if (!Check(ValidRegion(region), "ValidRegion(region)", "memory region id out of range", loc))
+        return nullptr;
     std::lock_guard<std::mutex> lock(g_regionMutex);
     MemoryRegion& entry = g_regions[region];
     if (entry.base || entry.size == 0) return entry.base;
-    void* base = mmap(nullptr, entry.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base =
+        mmap(nullptr, entry.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) return nullptr;
+    RegisterReservedRange(base, entry.size);
     entry.base = base;
     return base;
 }
@@ -215,9 +246,28 @@ void* AllocateMemoryRegion(int32_t region, std::source_location loc) {
 void ReleaseMemoryRegions() {
     std::lock_guard<std::mutex> lock(g_regionMutex);
     for (MemoryRegion& entry : g_regions) {
-        if (entry.base) munmap(entry.base, entry.size);
+        if (entry.base) {
+            UnregisterReservedRange(entry.base, entry.size);
+            munmap(entry.base, entry.size);
+        }
         entry.base = nullptr;
     }
+}
+
+void RegisterReservedRange(void* base, size_t size) {
+#if defined(GAME_LEAK_ROOTS)
+    if (base != nullptr && size != 0) __lsan_register_root_region(base, size);
+#else
+    (void)base, (void)size;
+#endif
+}
+
+void UnregisterReservedRange(void* base, size_t size) {
+#if defined(GAME_LEAK_ROOTS)
+    if (base != nullptr && size != 0) __lsan_unregister_root_region(base, size);
+#else
+    (void)base, (void)size;
+#endif
 }
 
 namespace {
@@ -265,7 +315,8 @@ void ZoneScope::End(ZoneScope* scope) {
         block = next;
     }
     scope->blocks = nullptr;
-    if (scope->zone) std::atomic_ref<size_t>(scope->zone->bytesUsed).fetch_sub(freed, std::memory_order_relaxed);
+    if (scope->zone)
+        std::atomic_ref<size_t>(scope->zone->bytesUsed).fetch_sub(freed, std::memory_order_relaxed);
     t_innerZone = scope->outer;
 }
 

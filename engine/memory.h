@@ -92,6 +92,8 @@ struct HeapTag {
     int32_t reserved;
 };
 
+// A block goes back to the heap it came from: free it with the same heap current (or the
+// same tag) and the same size and alignment it was allocated with.
 void* MemAlloc(size_t size);
 void MemFree(void* block, size_t size);
 void* MemAllocAligned(size_t size, size_t alignment);
@@ -107,6 +109,13 @@ void SetMemoryRegionSize(int32_t region, size_t size);
 size_t GetMemoryRegionSize(int32_t region);  // 0: not configured
 void* AllocateMemoryRegion(int32_t region, std::source_location loc = std::source_location::current());
 void ReleaseMemoryRegions();
+
+// Reserved ranges are mapped outside the C++ free store, so the leak checker of sanitizer
+// builds does not look inside them: each reserved range is registered as a place to look for
+// pointers while it stays reserved. Outside sanitizer builds both calls do nothing. A range
+// is unregistered with exactly the base and size it was registered with.
+void RegisterReservedRange(void* base, size_t size);
+void UnregisterReservedRange(void* base, size_t size);
 
 // A zone: the record a zone scope takes its blocks from.
 struct ZoneRecord {

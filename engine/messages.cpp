@@ -23,7 +23,9 @@ void CopyInto(TypedValue* value, const TypedValue& other) {
 
 }  // namespace
 
-TypedValue::TypedValue(const TypedValue& other) { CopyInto(this, other); }
+TypedValue::TypedValue(const TypedValue& other) {
+    CopyInto(this, other);
+}
 
 TypedValue& TypedValue::operator=(const TypedValue& other) {
     if (this == &other) return *this;
@@ -32,7 +34,9 @@ TypedValue& TypedValue::operator=(const TypedValue& other) {
     return *this;
 }
 
-TypedValue::~TypedValue() { ReleaseOwned(this); }
+TypedValue::~TypedValue() {
+    ReleaseOwned(this);
+}
 
 void TypedValue::Reset() {
     ReleaseOwned(this);
@@ -164,7 +168,9 @@ void* GetObject(const TypedValue& value) {
     return value.tag == ValueTag::Record || value.tag == ValueTag::Owned ? value.GetPointer() : nullptr;
 }
 
-void SetObject(TypedValue* value, const void* object) { TypedValue::Assign(value, &object, sizeof(object), 13); }
+void SetObject(TypedValue* value, const void* object) {
+    TypedValue::Assign(value, &object, sizeof(object), 13);
+}
 
 }  // namespace EventArg
 

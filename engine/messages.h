@@ -127,7 +127,8 @@ void DeliverNamedMessage(WorldEntity* target, NamedMessage* message);
 // id for an empty target) and copies the handler's answer into *out. Returns out.
 TypedValue* SendNamedMessage(TypedValue* out, const EntityHandle& target, uint64_t messageId,
                              const EntityHandle& sender, const TypedValue& a1 = EmptyTypedValue(),
-                             const TypedValue& a2 = EmptyTypedValue(), const TypedValue& a3 = EmptyTypedValue(),
+                             const TypedValue& a2 = EmptyTypedValue(),
+                             const TypedValue& a3 = EmptyTypedValue(),
                              const TypedValue& a4 = EmptyTypedValue());
 
 // A queue of copied messages delivered in order when pumped.

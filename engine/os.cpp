@@ -55,7 +55,9 @@ int32_t StandInVersionRoutine(OsVersionRecord* record) {
     return 0;
 }
 
-std::wstring RegistryName(const std::wstring& path, const std::wstring& name) { return path + L"\\" + name; }
+std::wstring RegistryName(const std::wstring& path, const std::wstring& name) {
+    return path + L"\\" + name;
+}
 
 std::string TextOf(uint64_t key) {
     auto found = g_state.texts.find(key);
@@ -120,7 +122,8 @@ void* OsFindRoutine(OsLibraryHandle library, const char* name) {
     if (library == nullptr || name == nullptr) return nullptr;
     const LoadedLibrary* loaded = static_cast<const LoadedLibrary*>(library);
     std::lock_guard lock(g_mutex);
-    bool isVersionRoutine = loaded->fileName == kOsVersionLibrary && std::strcmp(name, kOsVersionRoutineName) == 0;
+    bool isVersionRoutine =
+        loaded->fileName == kOsVersionLibrary && std::strcmp(name, kOsVersionRoutineName) == 0;
     if (!isVersionRoutine || g_state.versionRoutineMissing) return nullptr;
     return reinterpret_cast<void*>(&StandInVersionRoutine);
 }
@@ -164,7 +167,9 @@ bool OsRegistryQueryValue(OsRegistryKey key, const wchar_t* name, void* data, ui
     return true;
 }
 
-void OsRegistryCloseKey(OsRegistryKey key) { delete static_cast<std::wstring*>(key); }
+void OsRegistryCloseKey(OsRegistryKey key) {
+    delete static_cast<std::wstring*>(key);
+}
 
 void OsRegistrySetDwordForTests(const std::wstring& path, const std::wstring& name, uint32_t value) {
     std::vector<uint8_t> bytes(sizeof(value));
@@ -173,7 +178,8 @@ void OsRegistrySetDwordForTests(const std::wstring& path, const std::wstring& na
     g_state.registry[RegistryName(path, name)] = bytes;
 }
 
-void OsRegistrySetStringForTests(const std::wstring& path, const std::wstring& name, const std::wstring& value) {
+void OsRegistrySetStringForTests(const std::wstring& path, const std::wstring& name,
+                                 const std::wstring& value) {
     // Stored with its terminator, as the system hands text values out.
     size_t bytes = (value.size() + 1) * sizeof(wchar_t);
     std::vector<uint8_t> data(bytes);
@@ -187,8 +193,10 @@ uint32_t OsGetModuleFileName(wchar_t* buffer, uint32_t capacity) {
     char path[1024] = {};
     ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
     if (length <= 0) return 0;
-    uint32_t count = static_cast<uint32_t>(length) < capacity - 1 ? static_cast<uint32_t>(length) : capacity - 1;
-    for (uint32_t i = 0; i < count; ++i) buffer[i] = static_cast<wchar_t>(static_cast<unsigned char>(path[i]));
+    uint32_t count =
+        static_cast<uint32_t>(length) < capacity - 1 ? static_cast<uint32_t>(length) : capacity - 1;
+    for (uint32_t i = 0; i < count; ++i)
+        buffer[i] = static_cast<wchar_t>(static_cast<unsigned char>(path[i]));
     buffer[count] = L'\0';
     return count;
 }

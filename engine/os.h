@@ -47,7 +47,7 @@ OsLibraryHandle OsLoadLibrary(const wchar_t* path);
 bool OsFreeLibrary(OsLibraryHandle library);
 void* OsFindRoutine(OsLibraryHandle library, const char* name);
 void OsSetLibraryMissing(const std::wstring& fileName, bool missing);
-int OsLoadedLibraryCount();           // libraries loaded and not yet freed
+int OsLoadedLibraryCount();              // libraries loaded and not yet freed
 std::wstring OsLastLibraryPathLoaded();  // the path of the last load attempt
 
 // Registry values under the local-machine key, read through an opened key.
@@ -59,7 +59,8 @@ bool OsRegistryOpenKey(const wchar_t* path, uint32_t access, OsRegistryKey* out)
 bool OsRegistryQueryValue(OsRegistryKey key, const wchar_t* name, void* data, uint32_t* size);
 void OsRegistryCloseKey(OsRegistryKey key);
 void OsRegistrySetDwordForTests(const std::wstring& path, const std::wstring& name, uint32_t value);
-void OsRegistrySetStringForTests(const std::wstring& path, const std::wstring& name, const std::wstring& value);
+void OsRegistrySetStringForTests(const std::wstring& path, const std::wstring& name,
+                                 const std::wstring& value);
 
 // The executable's version resource: a product version of two 32-bit words.
 struct OsFixedVersionInfo {
@@ -67,7 +68,7 @@ struct OsFixedVersionInfo {
     uint32_t productVersionLs;
 };
 uint32_t OsGetModuleFileName(wchar_t* buffer, uint32_t capacity);  // length written
-uint32_t OsGetVersionInfoSize(const wchar_t* path);                 // 0 when there is none
+uint32_t OsGetVersionInfoSize(const wchar_t* path);                // 0 when there is none
 bool OsGetVersionInfo(const wchar_t* path, uint32_t size, void* buffer);
 bool OsQueryVersionRoot(const void* info, const OsFixedVersionInfo** out);
 void OsSetVersionResourceForTests(bool present, uint32_t productVersionMs, uint32_t productVersionLs);

@@ -10,4 +10,6 @@ struct PhaseResult {
     void* detail = nullptr;
 };
 
-inline bool PhaseSucceeded(const PhaseResult& result) { return result.code <= 0; }
+inline bool PhaseSucceeded(const PhaseResult& result) {
+    return result.code <= 0;
+}

@@ -19,7 +19,9 @@ uint64_t Mix(uint64_t z) {
 
 }  // namespace
 
-void SeedRandom(uint64_t seed) { g_state.store(seed, std::memory_order_relaxed); }
+void SeedRandom(uint64_t seed) {
+    g_state.store(seed, std::memory_order_relaxed);
+}
 
 uint32_t RandomUInt() {
     uint64_t position = g_state.fetch_add(kStep, std::memory_order_relaxed) + kStep;

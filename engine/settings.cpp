@@ -44,7 +44,8 @@ void ParseArgument(const char* argument, CommandLineSettings* settings) {
     if (std::strncmp(argument, kFramesSwitch, framesLength) == 0) {
         std::optional<int64_t> frames = ParsePositive(argument + framesLength);
         if (!frames) {
-            LogToChannel(1, "engine settings: ignoring '%s': the frame count must be a positive number", argument);
+            LogToChannel(1, "engine settings: ignoring '%s': the frame count must be a positive number",
+                         argument);
             return;
         }
         settings->frameLimit = frames;

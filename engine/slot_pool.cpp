@@ -7,7 +7,9 @@
 
 namespace {
 
-uint64_t RoundUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+uint64_t RoundUp(uint64_t value, uint64_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
 
 }  // namespace
 
@@ -16,8 +18,8 @@ void SlotPool::Construct(SlotPool* pool) {
     pool->alignment = 16;
 }
 
-bool SlotPool::Init(SlotPool* pool, uint64_t capacity, uint64_t recordSize, const HeapTag* tag, uint64_t alignment,
-                    std::source_location loc) {
+bool SlotPool::Init(SlotPool* pool, uint64_t capacity, uint64_t recordSize, const HeapTag* tag,
+                    uint64_t alignment, std::source_location loc) {
     Check(pool->base == nullptr, "pool->base == nullptr", "pool initialised twice", loc);
     Check(alignment != 0 && std::has_single_bit(alignment), "alignment is a power of two", "", loc);
     const HeapTag heapTag = tag != nullptr ? *tag : HeapTag{0, 0};
@@ -74,7 +76,8 @@ void SlotPool::Free(SlotPool* pool, void* record, int32_t /*one*/) {
 }
 
 void SlotPool::Destroy(SlotPool* pool) {
-    if (pool->base != nullptr) MemFreeTagged(pool->base, pool->stride * pool->capacity, &pool->tag, pool->alignment);
+    if (pool->base != nullptr)
+        MemFreeTagged(pool->base, pool->stride * pool->capacity, &pool->tag, pool->alignment);
     if (pool->occupancy.words != nullptr) {
         MemFreeTagged(pool->occupancy.words, pool->occupancy.wordCount * sizeof(uint64_t), &pool->tag, 8);
     }

@@ -11,7 +11,7 @@
 
 struct OccupancyBitset {
     uint64_t* words;
-    uint32_t bitCount;   // the end index
+    uint32_t bitCount;  // the end index
     uint32_t wordCount;
 
     bool Test(uint32_t bit) const { return bit < bitCount && (words[bit / 64] >> (bit % 64) & 1u) != 0; }

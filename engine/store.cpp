@@ -29,7 +29,8 @@ void StorePlatform::SetStartRecord(StorePlatform* store, const StoreStartRecord&
     if (store != nullptr) store->startRecord = record;
 }
 
-bool StorePlatform::Start(StorePlatform* store, bool languageFileMode, int32_t argumentCount, char** arguments) {
+bool StorePlatform::Start(StorePlatform* store, bool languageFileMode, int32_t argumentCount,
+                          char** arguments) {
     if (store == nullptr) return false;
     store->languageFileMode = languageFileMode;
     store->argumentCount = argumentCount;
@@ -39,11 +40,17 @@ bool StorePlatform::Start(StorePlatform* store, bool languageFileMode, int32_t a
     return true;
 }
 
-bool StorePlatform::IsReady(const StorePlatform* store) { return store != nullptr && store->started && store->ready; }
+bool StorePlatform::IsReady(const StorePlatform* store) {
+    return store != nullptr && store->started && store->ready;
+}
 
-bool StorePlatform::IsHostFlagSet(const StorePlatform* store) { return store != nullptr && store->hostFlag; }
+bool StorePlatform::IsHostFlagSet(const StorePlatform* store) {
+    return store != nullptr && store->hostFlag;
+}
 
-bool StorePlatform::IsLimitedHost(const StorePlatform* store) { return store != nullptr && store->limitedHost; }
+bool StorePlatform::IsLimitedHost(const StorePlatform* store) {
+    return store != nullptr && store->limitedHost;
+}
 
 void StorePlatform::Shutdown(StorePlatform* store) {
     if (store == nullptr) return;
@@ -53,9 +60,15 @@ void StorePlatform::Shutdown(StorePlatform* store) {
 
 namespace StoreStandIn {
 
-void SetNotReady(bool notReady) { g_notReady.store(notReady); }
-void SetHostFlag(bool set) { g_hostFlag.store(set); }
-void SetLimitedHost(bool limited) { g_limitedHost.store(limited); }
+void SetNotReady(bool notReady) {
+    g_notReady.store(notReady);
+}
+void SetHostFlag(bool set) {
+    g_hostFlag.store(set);
+}
+void SetLimitedHost(bool limited) {
+    g_limitedHost.store(limited);
+}
 
 void Reset() {
     g_notReady.store(false);

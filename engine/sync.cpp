@@ -54,7 +54,8 @@ void RwLock::LockShared(std::source_location loc) {
 void RwLock::UnlockShared(std::source_location loc) {
     std::unique_lock<std::mutex> lock(mutex_);
     SharedHold* hold = FindHold(this);
-    if (!Check(hold != nullptr, "hold != nullptr", "shared unlock without a shared hold on this thread", loc)) return;
+    if (!Check(hold != nullptr, "hold != nullptr", "shared unlock without a shared hold on this thread", loc))
+        return;
     DropHold(hold);
     if (--readers_ == 0) changed_.notify_all();
 }
@@ -113,8 +114,12 @@ std::source_location RwLock::LastLockSite() const {
 
 namespace Lock {
 
-void Lock(SharedMutex* mutex, std::source_location loc) { mutex->LockShared(loc); }
-void Unlock(SharedMutex* mutex, std::source_location loc) { mutex->UnlockShared(loc); }
+void Lock(SharedMutex* mutex, std::source_location loc) {
+    mutex->LockShared(loc);
+}
+void Unlock(SharedMutex* mutex, std::source_location loc) {
+    mutex->UnlockShared(loc);
+}
 
 }  // namespace Lock
 
@@ -122,16 +127,24 @@ ScopedSharedLock::ScopedSharedLock(SharedMutex* mutex, std::source_location loc)
     Lock::Lock(mutex_, loc);
 }
 
-ScopedSharedLock::~ScopedSharedLock() { Lock::Unlock(mutex_); }
+ScopedSharedLock::~ScopedSharedLock() {
+    Lock::Unlock(mutex_);
+}
 
 ScopedExclusiveLock::ScopedExclusiveLock(SharedMutex* mutex, std::source_location loc) : mutex_(mutex) {
     mutex_->LockExclusive(loc);
 }
 
-ScopedExclusiveLock::~ScopedExclusiveLock() { mutex_->UnlockExclusive(); }
+ScopedExclusiveLock::~ScopedExclusiveLock() {
+    mutex_->UnlockExclusive();
+}
 
-void Mutex::Lock(Mutex* mutex, Mutex*, std::source_location) { mutex->mutex_.lock(); }
-void Mutex::Unlock(Mutex* mutex) { mutex->mutex_.unlock(); }
+void Mutex::Lock(Mutex* mutex, Mutex*, std::source_location) {
+    mutex->mutex_.lock();
+}
+void Mutex::Unlock(Mutex* mutex) {
+    mutex->mutex_.unlock();
+}
 
 void SpinLock::Lock(SpinLock* lock, int32_t) {
     while (lock->held_.exchange(true, std::memory_order_acquire)) {
@@ -139,7 +152,13 @@ void SpinLock::Lock(SpinLock* lock, int32_t) {
     }
 }
 
-void SpinLock::Unlock(SpinLock* lock) { lock->held_.store(false, std::memory_order_release); }
+void SpinLock::Unlock(SpinLock* lock) {
+    lock->held_.store(false, std::memory_order_release);
+}
 
-void GlobalLock::Lock(GlobalLock* lock, std::source_location) { lock->mutex_.lock(); }
-void GlobalLock::Unlock(GlobalLock* lock) { lock->mutex_.unlock(); }
+void GlobalLock::Lock(GlobalLock* lock, std::source_location) {
+    lock->mutex_.lock();
+}
+void GlobalLock::Unlock(GlobalLock* lock) {
+    lock->mutex_.unlock();
+}

@@ -42,7 +42,9 @@ private:
 // The world lock's kind; shared through Lock::Lock/Unlock, exclusive through its own calls.
 class SharedMutex : public RwLock {
 public:
-    void LockExclusive(std::source_location loc = std::source_location::current()) { RwLock::LockExclusive(loc); }
+    void LockExclusive(std::source_location loc = std::source_location::current()) {
+        RwLock::LockExclusive(loc);
+    }
     void UnlockExclusive(std::source_location loc = std::source_location::current()) {
         RwLock::UnlockExclusive(loc);
     }
@@ -68,7 +70,8 @@ private:
 // Holds a SharedMutex exclusive for a scope.
 class ScopedExclusiveLock {
 public:
-    explicit ScopedExclusiveLock(SharedMutex* mutex, std::source_location loc = std::source_location::current());
+    explicit ScopedExclusiveLock(SharedMutex* mutex,
+                                 std::source_location loc = std::source_location::current());
     ~ScopedExclusiveLock();
     ScopedExclusiveLock(const ScopedExclusiveLock&) = delete;
     ScopedExclusiveLock& operator=(const ScopedExclusiveLock&) = delete;

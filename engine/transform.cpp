@@ -5,11 +5,17 @@ void Transform::InitIdentity(Transform* transform) {
     transform->rotation = Quat{};
 }
 
-void Transform::GetWorld(const Transform* transform, Transform* out) { *out = *transform; }
+void Transform::GetWorld(const Transform* transform, Transform* out) {
+    *out = *transform;
+}
 
-void Transform::Assign(Transform* destination, const Transform* source) { *destination = *source; }
+void Transform::Assign(Transform* destination, const Transform* source) {
+    *destination = *source;
+}
 
-void Transform::CopyConstruct(Transform* destination, const Transform* source) { *destination = *source; }
+void Transform::CopyConstruct(Transform* destination, const Transform* source) {
+    *destination = *source;
+}
 
 void Transform::SetPosition(Transform* transform, const Vec4& position) {
     transform->position = Vec4{position.x, position.y, position.z, 1.0f};
@@ -30,4 +36,6 @@ Vec4 Transform::TransformPoint(const Transform* transform, const Vec4& point) {
     return Vec4{r.x + transform->position.x, r.y + transform->position.y, r.z + transform->position.z, 1.0f};
 }
 
-Vec4 Transform::Forward(const Transform* transform) { return Rotate(transform, Vec4{0.0f, 1.0f, 0.0f, 0.0f}); }
+Vec4 Transform::Forward(const Transform* transform) {
+    return Rotate(transform, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
+}

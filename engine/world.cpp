@@ -53,14 +53,15 @@ bool SpawnParameterSet::GetBool(const SpawnParameterSet* set, uint64_t key, bool
 
 // ---- spawn requests ----
 
-void SpawnParams::ConstructAt(SpawnParams* params, uint64_t typeHash, void* world, const Transform& transform) {
+void SpawnParams::ConstructAt(SpawnParams* params, uint64_t typeHash, void* world,
+                              const Transform& transform) {
     params->typeHash = typeHash;
     params->world = world;
     params->transform = transform;
 }
 
-void SpawnParams::Construct(SpawnParams* params, uint64_t typeHash, uint32_t spawnGroup, const Transform* transform,
-                            const void* creationRecord) {
+void SpawnParams::Construct(SpawnParams* params, uint64_t typeHash, uint32_t spawnGroup,
+                            const Transform* transform, const void* creationRecord) {
     params->typeHash = typeHash;
     params->spawnGroup = spawnGroup;
     if (transform != nullptr) {
@@ -71,7 +72,9 @@ void SpawnParams::Construct(SpawnParams* params, uint64_t typeHash, uint32_t spa
     params->creationRecord = creationRecord;
 }
 
-void SpawnParams::Init(SpawnParams* params, int32_t /*zero*/) { params->initialised = 1; }
+void SpawnParams::Init(SpawnParams* params, int32_t /*zero*/) {
+    params->initialised = 1;
+}
 
 namespace {
 
@@ -112,7 +115,8 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     state.lastSpawnCode = 0;
     if (params == nullptr || params->initialised == 0) return nullptr;
     ClassDescriptor* descriptor = TypeRegistry::Find(params->typeHash);
-    if (descriptor == nullptr || descriptor->factory == nullptr || !IsWorldEntityType(descriptor)) return nullptr;
+    if (descriptor == nullptr || descriptor->factory == nullptr || !IsWorldEntityType(descriptor))
+        return nullptr;
     auto* entity = static_cast<WorldEntity*>(descriptor->factory(nullptr, nullptr));
     if (entity == nullptr) return nullptr;
     entity->engineOwned = 1;
@@ -134,7 +138,9 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     return entity;
 }
 
-int32_t GetLastSpawnCode() { return State().lastSpawnCode; }
+int32_t GetLastSpawnCode() {
+    return State().lastSpawnCode;
+}
 
 void SetSpawnHook(EntityHook hook, void* context) {
     State().spawnHook = hook;
@@ -201,10 +207,18 @@ size_t PendingRemovalCount() {
 
 // ---- distinguished entities and lookups ----
 
-WorldEntity* GetPlayerCharacter() { return State().player.Resolve(); }
-void SetPlayerCharacter(WorldEntity* entity) { State().player = EntityHandle::FromEntity(entity); }
-WorldEntity* GetSystemEntity() { return State().system.Resolve(); }
-void SetSystemEntity(WorldEntity* entity) { State().system = EntityHandle::FromEntity(entity); }
+WorldEntity* GetPlayerCharacter() {
+    return State().player.Resolve();
+}
+void SetPlayerCharacter(WorldEntity* entity) {
+    State().player = EntityHandle::FromEntity(entity);
+}
+WorldEntity* GetSystemEntity() {
+    return State().system.Resolve();
+}
+void SetSystemEntity(WorldEntity* entity) {
+    State().system = EntityHandle::FromEntity(entity);
+}
 
 namespace {
 
@@ -234,8 +248,12 @@ WorldEntity* FindEntity(uint64_t key, bool byName) {
 
 namespace World {
 
-WorldEntity* FindEntityByName(uint64_t nameHash) { return FindEntity(nameHash, true); }
-WorldEntity* FindEntityById(uint64_t scriptId) { return FindEntity(scriptId, false); }
+WorldEntity* FindEntityByName(uint64_t nameHash) {
+    return FindEntity(nameHash, true);
+}
+WorldEntity* FindEntityById(uint64_t scriptId) {
+    return FindEntity(scriptId, false);
+}
 
 }  // namespace World
 
@@ -274,7 +292,9 @@ namespace TeamRelations {
 
 namespace {
 
-bool Bit(const uint64_t (&row)[256][4], uint8_t a, uint8_t b) { return (row[a][b / 64] >> (b % 64) & 1u) != 0; }
+bool Bit(const uint64_t (&row)[256][4], uint8_t a, uint8_t b) {
+    return (row[a][b / 64] >> (b % 64) & 1u) != 0;
+}
 
 void SetBit(uint64_t (&row)[256][4], uint8_t a, uint8_t b, bool on) {
     const uint64_t mask = uint64_t{1} << (b % 64);
@@ -288,19 +308,31 @@ RelationTable* GetTable() {
     return &table;
 }
 
-bool Test(const RelationTable* table, uint8_t a, uint8_t b) { return Bit(table->hostile, a, b); }
-bool Test(uint8_t a, uint8_t b) { return Test(GetTable(), a, b); }
-bool AreAllied(const RelationTable* table, uint8_t a, uint8_t b) { return Bit(table->allied, a, b); }
-bool AreAllied(uint8_t a, uint8_t b) { return AreAllied(GetTable(), a, b); }
+bool Test(const RelationTable* table, uint8_t a, uint8_t b) {
+    return Bit(table->hostile, a, b);
+}
+bool Test(uint8_t a, uint8_t b) {
+    return Test(GetTable(), a, b);
+}
+bool AreAllied(const RelationTable* table, uint8_t a, uint8_t b) {
+    return Bit(table->allied, a, b);
+}
+bool AreAllied(uint8_t a, uint8_t b) {
+    return AreAllied(GetTable(), a, b);
+}
 
-void SetHostile(RelationTable* table, uint8_t a, uint8_t b, bool hostile) { SetBit(table->hostile, a, b, hostile); }
+void SetHostile(RelationTable* table, uint8_t a, uint8_t b, bool hostile) {
+    SetBit(table->hostile, a, b, hostile);
+}
 
 void SetAllied(RelationTable* table, uint8_t a, uint8_t b, bool allied) {
     SetBit(table->allied, a, b, allied);
     SetBit(table->allied, b, a, allied);
 }
 
-void Reset(RelationTable* table) { *table = RelationTable{}; }
+void Reset(RelationTable* table) {
+    *table = RelationTable{};
+}
 
 }  // namespace TeamRelations
 

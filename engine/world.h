@@ -52,8 +52,8 @@ struct SpawnParams {
     SpawnParameterSet parameters;
 
     static void ConstructAt(SpawnParams* params, uint64_t typeHash, void* world, const Transform& transform);
-    static void Construct(SpawnParams* params, uint64_t typeHash, uint32_t spawnGroup, const Transform* transform,
-                          const void* creationRecord);
+    static void Construct(SpawnParams* params, uint64_t typeHash, uint32_t spawnGroup,
+                          const Transform* transform, const void* creationRecord);
     // Prepares the request; SpawnEntity refuses one that was never initialised.
     static void Init(SpawnParams* params, int32_t zero = 0);
 };
@@ -75,11 +75,11 @@ void SetRemovalHook(EntityHook hook, void* context);
 // allocate zero-filled 32-byte aligned memory and build there; null when allocation fails.
 template <typename T>
 void* FactoryCreate(void* place) {
-    if (place != nullptr) return new (place) T();
+    if (place != nullptr) return new (place) T;
     void* block = MemAllocAligned(sizeof(T), 32);
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(T));
-    return new (block) T();
+    return new (block) T;
 }
 
 namespace Entity {

@@ -1,19 +1,24 @@
 #pragma once
 
-// The definition list the game build makes, and the weighted random pick lists.
+// The definition list: the game's definitions in two engine lists with the lookup tables
+// built over them.
 
 #include <cstdint>
-#include <vector>
 
-struct DefinitionList {
-    std::vector<const void*> lists[2];
-    uint8_t tables[64];
-
-    static DefinitionList* Construct(void* block);
+struct DefinitionEngineList {
+    void* head;
+    int32_t count;
 };
 
-namespace WeightedPicks {
-void Build();
-bool IsBuilt();
-void ResetForTests();
-}  // namespace WeightedPicks
+struct DefinitionList {
+    static constexpr int32_t kTableCapacity = 64;
+
+    // Builds the list in `block` (sizeof(DefinitionList) bytes): both lists empty, the tables
+    // cleared.
+    static DefinitionList* Construct(void* block);
+
+    DefinitionEngineList lists[2];
+    uint64_t keys[kTableCapacity];
+    void* entries[kTableCapacity];
+    int32_t tableCount;
+};

@@ -1,42 +1,60 @@
 #include "gameplay/named_point_sampler.h"
 
+#include <algorithm>
+#include <new>
+
 #include "engine/memory.h"
 
 namespace {
-// The table of the one provider the sampler knows; its entries are filled by the sampler's step.
-const uint64_t providerTable[1] = {0};
+const HeapTag kHolderHeapTag = {NamedPointSampler::kHolderTag, 0};
+const int32_t g_providerTable[1] = {0};
 }  // namespace
 
-const void* NamedPointSampler::ProviderTable() { return providerTable; }
-
-void NamedPointSampler::Construct(NamedPointSampler* sampler) {
-    sampler->count = 0;
-    for (EntityHandle& handle : sampler->queue) handle.Clear();
-    sampler->current.Clear();
-    sampler->cursor = {};
-    sampler->cursor.endIndex = UINT32_MAX;
-    sampler->cursor.index = UINT32_MAX;
-    sampler->provider = nullptr;
+const void* GetPointSamplerTable() {
+    return g_providerTable;
 }
 
-namespace {
-constexpr HeapTag kHolderTag{94, 0};
-}  // namespace
-
-void NamedPointSampler::Init(NamedPointSampler* sampler) {
-    if (sampler->provider != nullptr) Release(sampler);
-    auto* holder = static_cast<const void**>(MemAllocTagged(sizeof(void*), &kHolderTag));
-    if (holder != nullptr) *holder = providerTable;
-    sampler->provider = holder;
-    Reset(sampler);
+void NamedPointSampler::Construct(NamedPointSampler* member) {
+    member->holder = nullptr;
+    Reset(member);
 }
 
-void NamedPointSampler::Reset(NamedPointSampler* sampler) {
-    sampler->count = 0;
-    sampler->current.Clear();
+bool NamedPointSampler::Init(NamedPointSampler* member) {
+    void* block = MemAllocTagged(sizeof(PointSamplerHolder), &kHolderHeapTag);
+    member->holder = block != nullptr ? new (block) PointSamplerHolder{GetPointSamplerTable()} : nullptr;
+    Reset(member);
+    return member->holder != nullptr;
 }
 
-void NamedPointSampler::Release(NamedPointSampler* sampler) {
-    MemFreeTagged(sampler->provider, sizeof(void*), &kHolderTag);
-    sampler->provider = nullptr;
+void NamedPointSampler::Reset(NamedPointSampler* member) {
+    member->count = 0;
+    for (EntityHandle& entry : member->queue) entry.Clear();
+    member->current.Clear();
+    member->sampledCount = 0;
+    member->handedOverCount = 0;
+}
+
+void NamedPointSampler::Release(NamedPointSampler* member) {
+    if (member->holder == nullptr) return;
+    MemFreeTagged(member->holder, sizeof(PointSamplerHolder), &kHolderHeapTag);
+    member->holder = nullptr;
+}
+
+bool NamedPointSampler::Queue(NamedPointSampler* member, const EntityHandle& handle) {
+    if (handle.slot == nullptr || member->count >= kQueueCapacity) return false;
+    member->queue[member->count++] = handle;
+    return true;
+}
+
+bool NamedPointSampler::Step(NamedPointSampler* member) {
+    member->current.Clear();
+    while (member->count > 0) {
+        EntityHandle next = member->queue[0];
+        std::copy(member->queue + 1, member->queue + member->count, member->queue);
+        member->queue[--member->count].Clear();
+        if (next.Resolve() == nullptr) continue;
+        member->current = next;
+        return true;
+    }
+    return false;
 }

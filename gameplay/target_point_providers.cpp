@@ -18,8 +18,12 @@ void Shutdown() {
     g_reserved.store(0);
 }
 
-bool IsRegistered() { return g_registered.load(); }
+bool IsRegistered() {
+    return g_registered.load();
+}
 
-int32_t ReservedEntries() { return g_reserved.load(); }
+int32_t ReservedEntries() {
+    return g_reserved.load();
+}
 
 }  // namespace TargetPointProviders

@@ -1,4 +1,28 @@
 #include "knowledge/actor_knowledge.h"
 
-// The base keeps no records yet, so a frame leaves nothing to age or expire.
+ActorKnowledge::~ActorKnowledge() {
+    for (int32_t i = 0; i < entryCount; ++i) delete entries[i];
+}
+
+// The base keeps its records as they are; classes that age or expire them override this.
 void ActorKnowledge::Tick(Character* /*character*/) {}
+
+bool ActorKnowledge::AddEntry(KnowledgeEntry* entry) {
+    if (entryCount == kCapacity) {
+        delete entry;
+        return false;
+    }
+    entries[entryCount++] = entry;
+    return true;
+}
+
+KnowledgeEntry* ActorKnowledge::FindNewestByHandle(ActorKnowledge* knowledge, const EntityHandle& handle) {
+    if (knowledge == nullptr) return nullptr;
+    KnowledgeEntry* newest = nullptr;
+    for (int32_t i = 0; i < knowledge->entryCount; ++i) {
+        KnowledgeEntry* entry = knowledge->entries[i];
+        if (entry->active == 0 || entry->subject != handle) continue;
+        if (newest == nullptr || entry->stamp > newest->stamp) newest = entry;
+    }
+    return newest;
+}

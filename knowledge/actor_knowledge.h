@@ -3,12 +3,50 @@
 // A character's knowledge of other entities and events. The world update ticks it once
 // per frame through the character that holds it.
 
+#include <cstdint>
+
+#include "engine/entity.h"
+#include "engine/transform.h"
+
 class Character;
+
+// One record about an entity or an event.
+class KnowledgeEntry {
+public:
+    virtual ~KnowledgeEntry() = default;
+    // Whether what the record says still holds now.
+    virtual bool CurrentTest() const { return current != 0; }
+    // Whether the record reports itself valid.
+    virtual bool IsValid() const { return active != 0; }
+    // The subject operation, run before the world takes back the record's query entry.
+    virtual void OnSubjectReleased() {}
+
+    EntityHandle subject;
+    uint32_t kind = 0;
+    uint64_t key = 0;
+    Vec4 position{};
+    int64_t stamp = 0;
+    uint8_t active = 0;   // a valid record
+    uint8_t current = 0;  // what the base current test answers
+};
 
 class ActorKnowledge {
 public:
-    virtual ~ActorKnowledge() = default;
+    static constexpr int32_t kCapacity = 32;
+
+    virtual ~ActorKnowledge();
 
     // The per-frame tick, run with the character that holds this object.
     virtual void Tick(Character* character);
+    // The record the object gives as primary, or null.
+    virtual KnowledgeEntry* GetPrimaryRecord() const { return nullptr; }
+
+    // Takes ownership of the entry; false (and the entry deleted) when the object is full.
+    bool AddEntry(KnowledgeEntry* entry);
+    // The newest (highest stamp) active entry whose subject is `handle`, or null.
+    static KnowledgeEntry* FindNewestByHandle(ActorKnowledge* knowledge, const EntityHandle& handle);
+
+    KnowledgeEntry* entries[kCapacity] = {};
+    int32_t entryCount = 0;
+    uint8_t flags = 0;
 };

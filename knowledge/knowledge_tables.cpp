@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "world/world_engine_stand_ins.h"
+#include "engine/entity_state.h"
 #include "world/world_time.h"
 
 void PairTimeTable::Reset(PairTimeTable* table) {
@@ -32,8 +32,14 @@ void Reset() {
     eventTime = kNeverTime;
 }
 
-const uint8_t* Block() { return block; }
-int64_t EventTime() { return eventTime; }
-void SetEventTime(int64_t time) { eventTime = time; }
+const uint8_t* Block() {
+    return block;
+}
+int64_t EventTime() {
+    return eventTime;
+}
+void SetEventTime(int64_t time) {
+    eventTime = time;
+}
 
 }  // namespace EventMemoryGlobals

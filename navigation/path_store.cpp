@@ -8,7 +8,8 @@ void PathStore::Construct(PathStore* store) {
 void PathStore::Init(PathStore* store) {
     const HeapTag tag{kHeapTag, 0};
     Mutex::Lock(&store->lock, &store->lock);
-    for (int32_t i = 0; i < 3; ++i) SlotPool::Init(&store->pools[i], kRecordsPerPool, kRecordSizes[i], &tag, 16);
+    for (int32_t i = 0; i < 3; ++i)
+        SlotPool::Init(&store->pools[i], kRecordsPerPool, kRecordSizes[i], &tag, 16);
     Mutex::Unlock(&store->lock);
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/memory.h"
 #include "engine/services.h"
 
 StopwatchRef StopwatchRefs[kStopwatchCount] = {};
@@ -29,6 +30,20 @@ uint64_t FrameValueSlot::Get(uint64_t key, uint64_t fallback) const {
 FrameState* FrameState::Construct(void* block) {
     if (block == nullptr) return nullptr;
     return new (block) FrameState();
+}
+
+namespace {
+constexpr size_t kFrameStateAlignment = 16384;
+}  // namespace
+
+FrameState* FrameState::Create(const HeapTag* tag) {
+    return Construct(MemAllocTaggedAligned(sizeof(FrameState), tag, kFrameStateAlignment));
+}
+
+void FrameState::Destroy(FrameState* state, const HeapTag* tag) {
+    if (state == nullptr) return;
+    state->~FrameState();
+    MemFreeTagged(state, sizeof(FrameState), tag, kFrameStateAlignment);
 }
 
 void FrameState::SetPaused(bool on) {

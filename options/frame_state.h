@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct HeapTag;
+
 // 32.32 fixed-point seconds: 3000 s is 0xbb800000000.
 using GameTime = int64_t;
 
@@ -50,6 +52,10 @@ class FrameState {
 public:
     // Builds the service in `block` (sizeof(FrameState) bytes) with its start values.
     static FrameState* Construct(void* block);
+    // Makes the service from the tagged heap, 16,384-byte aligned; null when out of memory.
+    static FrameState* Create(const HeapTag* tag);
+    // Ends a state made by Create with the same tag.
+    static void Destroy(FrameState* state, const HeapTag* tag);
 
     // Advances the clocks by one frame of `realSeconds`: the second clock by the real step,
     // the game clock by the step times timeScale, or by nothing while paused.

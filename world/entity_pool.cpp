@@ -42,8 +42,8 @@ EntityPoolRecord* RecordAtIndex(const EntityPoolIterator* it) {
 
 }  // namespace
 
-EntityPoolIterator* EntityPoolIterator::Init(EntityPoolIterator* iterator, const SlotPool* pool, SharedMutex* lock,
-                                             uint32_t filter, std::source_location loc) {
+EntityPoolIterator* EntityPoolIterator::Init(EntityPoolIterator* iterator, const SlotPool* pool,
+                                             SharedMutex* lock, uint32_t filter, std::source_location loc) {
     InitUnfiltered(iterator, pool);
     iterator->lock = lock;
     iterator->filter = filter;
@@ -56,7 +56,8 @@ EntityPoolIterator* EntityPoolIterator::InitUnfiltered(EntityPoolIterator* itera
     return iterator;
 }
 
-EntityPoolIterator* EntityPoolIterator::InitAt(const OccupancyBitset* bitset, EntityPoolIterator* out, uint32_t bit) {
+EntityPoolIterator* EntityPoolIterator::InitAt(const OccupancyBitset* bitset, EntityPoolIterator* out,
+                                               uint32_t bit) {
     Position(out, bitset, nullptr);
     if (bit == 0) return out;
     if (bit >= bitset->bitCount) {
@@ -100,7 +101,8 @@ bool EntityPoolIterator::Passes(const EntityPoolRecord* record, uint32_t filter)
 
 void EntityPoolIterator::SkipFiltered(EntityPoolIterator* it, std::source_location loc) {
     while (it->index != it->endIndex) {
-        Check(it->bitset->Test(it->index), "occupancy bit of the current record", "walk reached a free record", loc);
+        Check(it->bitset->Test(it->index), "occupancy bit of the current record",
+              "walk reached a free record", loc);
         if (Passes(RecordAtIndex(it), it->filter)) return;
         NextSetBit(it);
     }

@@ -41,9 +41,11 @@ struct EntityPoolIterator {
 
     // Core of the filtered start: first set bit, stores lock and filter, then skips.
     static EntityPoolIterator* Init(EntityPoolIterator* iterator, const SlotPool* pool, SharedMutex* lock,
-                                    uint32_t filter, std::source_location loc = std::source_location::current());
+                                    uint32_t filter,
+                                    std::source_location loc = std::source_location::current());
     // The same over the manager's pool and world lock (defined with the manager).
-    static EntityPoolIterator* Init(EntityPoolIterator* iterator, WorldEntityManager* manager, uint32_t filter,
+    static EntityPoolIterator* Init(EntityPoolIterator* iterator, WorldEntityManager* manager,
+                                    uint32_t filter,
                                     std::source_location loc = std::source_location::current());
     // First set bit, no lock, no filter, no skip.
     static EntityPoolIterator* InitUnfiltered(EntityPoolIterator* iterator, const SlotPool* pool);
@@ -52,7 +54,8 @@ struct EntityPoolIterator {
     // Consumes the current bit and moves to the next set bit or the end; returns the index.
     static uint32_t NextSetBit(EntityPoolIterator* iterator);
     // Moves forward until a record passes the filter or the end is reached.
-    static void SkipFiltered(EntityPoolIterator* iterator, std::source_location loc = std::source_location::current());
+    static void SkipFiltered(EntityPoolIterator* iterator,
+                             std::source_location loc = std::source_location::current());
     // The handle inside the current record; a free record or the end is a failed check.
     static EntityHandle* Deref(const EntityPoolIterator* iterator,
                                std::source_location loc = std::source_location::current());
@@ -62,7 +65,8 @@ struct EntityPoolIterator {
     // Whether the record passes `filter` (pending, stale and flag tests).
     static bool Passes(const EntityPoolRecord* record, uint32_t filter);
     // Consumes the current record and skips to the next one that passes.
-    static void Advance(EntityPoolIterator* iterator, std::source_location loc = std::source_location::current());
+    static void Advance(EntityPoolIterator* iterator,
+                        std::source_location loc = std::source_location::current());
 
     bool AtEnd() const { return index == endIndex; }
 };
@@ -71,7 +75,8 @@ struct EntityPool : SlotPool {
     // The end cursor of the manager's pool (defined with the manager).
     static EntityPoolIterator End(const WorldEntityManager* manager);
     // The end cursor of any pool with its lock and filter (filter and lock play no part).
-    static EntityPoolIterator End(const SlotPool* pool, SharedMutex* lock, uint32_t filter = EntityFilter::Default);
+    static EntityPoolIterator End(const SlotPool* pool, SharedMutex* lock,
+                                  uint32_t filter = EntityFilter::Default);
     // The end cursor of any pool's bitset, no filter, no lock.
     static EntityPoolIterator* EndUnfiltered(const SlotPool* pool, EntityPoolIterator* out);
     // A filter-3 cursor on the first live entity of the manager's pool (defined with the manager).

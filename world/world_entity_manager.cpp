@@ -18,7 +18,9 @@ WorldStepContext* WorldStepContext::Construct(void* memory) {
     return new (memory) WorldStepContext{0, 0};
 }
 
-void WorldStepContext::SetMode(WorldStepContext* context, int32_t mode) { context->mode = mode; }
+void WorldStepContext::SetMode(WorldStepContext* context, int32_t mode) {
+    context->mode = mode;
+}
 
 void RequestEngineState::Reset(RequestEngineState* state) {
     std::memset(state->words, 0, sizeof(state->words));
@@ -121,14 +123,17 @@ void WorldEntityManager::AppendEntityCount(const WorldEntityManager* manager, Fi
     text->AppendFormat("World entities: %llu\n", static_cast<unsigned long long>(manager->entityPool.inUse));
 }
 
-void WorldEntityManager::ClearRecordList(WorldEntityManager* manager) { manager->recordListCount = 0; }
+void WorldEntityManager::ClearRecordList(WorldEntityManager* manager) {
+    manager->recordListCount = 0;
+}
 
 void WorldEntityManager::ClearRecentEvents(WorldEntityManager* manager) {
     manager->recentEventCount = 0;
     std::memset(manager->recentEvents, 0, sizeof(manager->recentEvents));
 }
 
-EntityPoolRecord* WorldEntityManager::FindRecordOfHandle(WorldEntityManager* manager, const EntityHandle& handle,
+EntityPoolRecord* WorldEntityManager::FindRecordOfHandle(WorldEntityManager* manager,
+                                                         const EntityHandle& handle,
                                                          std::source_location loc) {
     EntityPoolIterator it;
     EntityPoolIterator::InitUnfiltered(&it, &manager->entityPool);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/debug_draw.h"
 #include "engine/entity.h"
 #include "engine/jobs.h"
 #include "engine/slot_pool.h"
@@ -16,11 +17,21 @@
 #include "navigation/path_store.h"
 #include "world/entity_pool.h"
 
+class Character;
+class CharacterVariantB;
 class FixedString;
+struct NavReferenceRecord;
 struct PairTimeTable;
 struct ActorRecordTable;
 struct SpatialCellHash;
 struct InteractionPointRequest;
+struct SharedWorldEntry;
+struct SharedEntryHolder;
+struct EntityCarrier;
+struct GroupRecord;
+struct BulkRecord;
+struct PathCostContext;
+struct AreaTrackingState;
 
 constexpr int32_t kWorldEntityManagerServiceId = 16;
 constexpr uint32_t kEntityPoolCapacity = 128;
@@ -61,13 +72,6 @@ struct RequestEngineState {
     int32_t index;
 
     static void Reset(RequestEngineState* state);
-};
-
-// The trace object drawn for the player's character.
-struct TraceObject {
-    uint8_t active;
-    uint8_t ready;
-    uint32_t pointCount;
 };
 
 struct InteractionRequestList {
@@ -186,6 +190,12 @@ public:
     static void Release(WorldEntityManager* manager);
     static void SetWeightTable(WorldEntityManager* manager, uint64_t nameHash);
     static void SetPeriod(WorldEntityManager* manager, float seconds, bool periodSwitch);
+    // The entity handles near `point` from the spatial hash, nearest cells first; 0 without a
+    // hash, for a null out or a maximum of 0. The handles may be stale.
+    static uint32_t QueryNear(const WorldEntityManager* manager, const Vec4& point, EntityHandle* out,
+                              uint32_t maximum);
+    // The cost of one path step (registered with the engine's named-handler registry).
+    static float PathCost(const PathCostContext* context, const Vec4* from, const Vec4* to);
 
     static void AppendEntityCount(const WorldEntityManager* manager, FixedString* text);
     static void ClearRecordList(WorldEntityManager* manager);
@@ -199,6 +209,123 @@ public:
     static void Update(WorldEntityManager* manager);
     static void CollectPendingActions(WorldEntityManager* manager);
     static bool AttachAnimationBinding(WorldEntityManager* manager, WorldEntity* entity);
+
+    // ---- lookups and queries (defined in entity_lookup.cpp) ----
+    // The name hash that answers with the local player's character.
+    static constexpr uint64_t kLocalPlayerName = 0x2d19e518d40792b7;
+    static WorldEntity* FindEntityByNameHash(WorldEntityManager* manager, uint64_t key, uint32_t filter,
+                                             std::source_location loc = std::source_location::current());
+    static EntityHandle* FindEntityHandleByScriptId(WorldEntityManager* manager, EntityHandle* out, uint64_t key,
+                                                    std::source_location loc = std::source_location::current());
+    static WorldEntity* FindEntityByEngineKey(WorldEntityManager* manager, uint64_t key,
+                                              std::source_location loc = std::source_location::current());
+    static int32_t IndexOfEntityHandle(WorldEntityManager* manager, const EntityHandle& handle,
+                                       std::source_location loc = std::source_location::current());
+    static void SetEntityInteractionRecord(WorldEntityManager* manager, const EntityHandle& handle,
+                                           const InteractionRecord& record,
+                                           std::source_location loc = std::source_location::current());
+    static const InteractionRecord* GetEntityInteractionRecord(
+        WorldEntityManager* manager, const EntityHandle& handle,
+        std::source_location loc = std::source_location::current());
+    static int32_t GatherHeldInteractionRecords(WorldEntityManager* manager, InteractionRecord* out,
+                                                int32_t maximum, const EntityHandle& excluded, uint8_t team,
+                                                std::source_location loc = std::source_location::current());
+    static WorldEntity* FindNearestCharacter(WorldEntityManager* manager, WorldEntity* query, float maximum,
+                                             uint32_t flags, uint8_t team,
+                                             std::source_location loc = std::source_location::current());
+    static WorldEntity* FindNearestAlliedSnapshot(WorldEntityManager* manager, WorldEntity* entity,
+                                                  float maximum,
+                                                  std::source_location loc = std::source_location::current());
+    static CharacterVariantB* FindNearestVariantB(WorldEntityManager* manager, WorldEntity* entity, float maximum,
+                                                  std::source_location loc = std::source_location::current());
+    static int32_t CountAlliedSnapshots(WorldEntityManager* manager, uint8_t team,
+                                        std::source_location loc = std::source_location::current());
+    static int32_t CountObjectsInGroup(WorldEntityManager* manager, uint8_t team,
+                                       std::source_location loc = std::source_location::current());
+    static int32_t SelectFromBank(WorldEntityManager* manager, uint32_t bank, EntityHandle* out, int32_t count,
+                                  int32_t modeMask, std::source_location loc = std::source_location::current());
+    static void AdvanceRotation(WorldEntityManager* manager, uint32_t bank, uint32_t step,
+                                std::source_location loc = std::source_location::current());
+    static void RemoveFromAdmitted(WorldEntityManager* manager, const EntityHandle& handle);
+
+    // ---- action dispatch and whole-world walks (defined in action_dispatch.cpp) ----
+    static constexpr int32_t kWorldActionCount = 17;
+    static void RequestRandomAction(WorldEntityManager* manager, int32_t action);
+    static void RequestBroadcastAction(WorldEntityManager* manager, int32_t action, const Character* character);
+    static void DispatchRandomActions(WorldEntityManager* manager,
+                                      std::source_location loc = std::source_location::current());
+    static void DispatchBroadcastActions(WorldEntityManager* manager,
+                                         std::source_location loc = std::source_location::current());
+    static void ClearWorld(WorldEntityManager* manager, std::source_location loc = std::source_location::current());
+    static void RunEngineStepOnAll(WorldEntityManager* manager,
+                                   std::source_location loc = std::source_location::current());
+    static void CollectNavResults(WorldEntityManager* manager,
+                                  std::source_location loc = std::source_location::current());
+    static void ReplaceHandleEverywhere(WorldEntityManager* manager, const EntityHandle& oldHandle,
+                                        const EntityHandle& newHandle,
+                                        std::source_location loc = std::source_location::current());
+    static void SendMessageToAllExcept(WorldEntityManager* manager, const WorldEntity* excluded,
+                                       std::source_location loc = std::source_location::current());
+    static float SecondsSinceHook(const WorldEntityManager* manager);
+    static bool IsRelationDelayOver(const WorldEntityManager* manager, const Character* character);
+    static uint64_t* GetWeightTableRef(const WorldEntityManager* manager, uint64_t* out);
+    static void RefreshCharacterReferencePoint(WorldEntityManager* manager, Character* character);
+    static NavReferenceRecord* GetCharacterReferenceRecord(WorldEntityManager* manager, Character* character);
+
+    // ---- shared world entries and record pools (defined in shared_entries.cpp) ----
+    // A new shared entry keyed by `owner`, with one reference; all 48 held is a failed check.
+    static SharedWorldEntry* AcquireSlotRef(WorldEntityManager* manager, const EntityHandle& owner, uint8_t tag,
+                                            std::source_location loc = std::source_location::current());
+    static void AcquireSharedEntry(WorldEntityManager* manager, SharedWorldEntry* entry,
+                                   const EntityHandle& owner);
+    // Drops one reference; the last frees the record and clears its key.
+    static void ReleaseSharedEntry(WorldEntityManager* manager, SharedWorldEntry* entry);
+    // Releases the holder's entry when it names one, then clears the holder.
+    static void ReleaseSharedEntryHolder(WorldEntityManager* manager, SharedEntryHolder* holder);
+    // Null when the pool is exhausted (or was never given its records).
+    static GroupRecord* AcquireGroupRecord(WorldEntityManager* manager);
+    static void ReleaseGroupRecord(WorldEntityManager* manager, GroupRecord* record);
+    static BulkRecord* AcquireBulkRecord(WorldEntityManager* manager);
+    static void ReleaseBulkRecord(WorldEntityManager* manager, BulkRecord* record);
+    static void ReleaseInteractionRequests(WorldEntityManager* manager);
+    static void WaitInteractionJob(WorldEntityManager* manager);
+    static void WaitSamplerJob(WorldEntityManager* manager);
+    static uint64_t* GetListedRecord(const WorldEntityManager* manager, uint64_t* out, int32_t index,
+                                     std::source_location loc = std::source_location::current());
+
+    // ---- entering, replacing and removing entities (defined in entity_entry.cpp) ----
+    // False when the pool is full and no out-of-action entity could be evicted.
+    static bool EnterEntity(WorldEntityManager* manager, WorldEntity* entity);
+    // Non-zero when a record was removed. The Locked form is for a caller holding the world
+    // lock exclusive.
+    static int32_t RemoveEntity(WorldEntityManager* manager, WorldEntity* entity);
+    static int32_t RemoveEntityLocked(WorldEntityManager* manager, WorldEntity* entity);
+    // The replacement, or null when the entity was destroyed without one.
+    static WorldEntity* ReplaceEntity(WorldEntityManager* manager, WorldEntity* entity);
+    static void SetEntityLevel(WorldEntityManager* manager, Character* character, int32_t level);
+    static void AdmitWithBank(AdmittedEntityVector* admitted, const EntityHandle& handle, uint8_t bank);
+    static void RebuildRecentRing(WorldEntityManager* manager, uint32_t bank);
+    static void RememberKind(WorldEntityManager* manager, uint64_t kind);
+    static uint64_t* ResolveKindId(uint64_t* out, uint64_t kind);
+    static bool IsKindIdFree(WorldEntityManager* manager, uint64_t kind, bool checkRecent,
+                             std::source_location loc = std::source_location::current());
+    // Objects that carry an attached entity pointer (at most 256, none twice).
+    static void RegisterObject(WorldEntityManager* manager, EntityCarrier* object);
+    static void UnregisterObject(WorldEntityManager* manager, const EntityCarrier* object);
+    static bool CanBeTargeted(WorldEntityManager* manager, Character* character);
+    // The bank a level files an entity under; 2 means none.
+    static uint8_t BankOfLevel(int32_t level);
+
+    // ---- detail tiers (defined in detail_tiers.cpp) ----
+    static void AssignDetailTiers(WorldEntityManager* manager,
+                                  std::source_location loc = std::source_location::current());
+
+    // Debug drawing of `trace` for `character` (trace_draw.cpp), and of the manager's trace
+    // object for the player's character when there is one.
+    static void DrawTrace(TraceObject* trace, Character* character);
+    static void DrawPlayerTrace(WorldEntityManager* manager);
+    // The body of the point-sampler job: one step of `pointSampler`.
+    static void StepPointSampler(WorldEntityManager* manager);
 
     float lastFrameStep;
     EntityPool entityPool;
@@ -232,7 +359,7 @@ public:
     uint16_t sharedEntryCounts[kSharedEntryCapacity];
     EntityHandle sharedEntryKeys[kSharedEntryCapacity];
     uint8_t sharedEntryTags[kSharedEntryCapacity];
-    uint32_t recordSlotCount;  // read position
+    uint32_t recordSlotCount;    // read position
     uint32_t recordSlotWord[2];  // write position, count
     uint32_t recordSlotCapacity;
     RecordSlot* recordSlots;
@@ -269,3 +396,8 @@ public:
 
 // The world entity manager (service 16), or null before start-up registered it.
 WorldEntityManager* GetWorldEntityManager();
+
+// The world's cell-size setting: the edge of a spatial-hash cell in world units.
+extern float WorldCellSize;
+// The world's area tracking record, set up by Init and cleared by Reset.
+AreaTrackingState* GetWorldAreaTracking();

@@ -2,9 +2,22 @@
 #include <cstring>
 #include <new>
 
+#include "character/class/character.h"
+#include "character/core/character_group_registry.h"
+#include "engine/engine_main.h"
+#include "engine/engine_services.h"
+#include "engine/keyed_values.h"
 #include "engine/memory.h"
+#include "engine/named_handlers.h"
+#include "engine/services.h"
+#include "engine/world_hooks.h"
+#include "engine/world_records.h"
+#include "gameplay/area_tracking_state.h"
 #include "knowledge/knowledge_tables.h"
 #include "options/frame_state.h"
+#include "targeting/candidate_record_pool.h"
+#include "world/character_tracker.h"
+#include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
 #include "world/world_entity_manager.h"
 #include "world/world_time.h"
@@ -18,13 +31,77 @@ constexpr uint64_t kPairTimeTableKey = 0x2c0ab34f2d1dea4e;
 constexpr int32_t kPairTimeTableCount = 28;
 constexpr uint32_t kSpatialHashCapacity = 256;
 constexpr uint32_t kSpatialHashMode = 2;
-// The world's cell size in world units.
-constexpr float kWorldCellSize = 8.0f;
+constexpr uint32_t kWorldTableEntries = 32;
+constexpr uint32_t kWorldTableFlags = 65;
+constexpr uint32_t kWorldListEntries = 32;
+constexpr int32_t kEngineDebugServiceId = 15;
+// The channel key and value a weight-table change is posted with.
+constexpr uint64_t kWeightTableChannelKey = 0xf2d193de2d1b3cd4;
+constexpr int32_t kWeightTablePostValue = 100;
+constexpr float kWeightTablePostFactor = 1.0f;
+// The optional pools' record size derives from engine memory region 232.
+constexpr int32_t kAuxRegion = 232;
+constexpr uint64_t kAuxRegionDivisor = 448;
+constexpr HeapTag kDebugTag{11, 0};
+constexpr uint32_t kAuxPoolCapacity[3] = {32, 32, 128};
+constexpr uint64_t kAuxPoolScale[3] = {1, 1, 3};
+// Bulk records hold 256 entries of a handle and a word.
+constexpr uint64_t kBulkRecordSize = 256 * 24;
+
+// The area table holds no records here, so the world's tracking record binds none.
+constexpr uint64_t kAreaTrackingReference = 0;
+
+AreaTrackingState g_areaTracking{};
 
 // Record sizes of the lending pools: a shared world entry carries a 74,091-byte arena
 // after its fields; a group record 30 member slots; a bulk record 256 entries.
 constexpr uint64_t kSharedEntryRecordSize = 74091 + 256;
 constexpr uint64_t kGroupRecordSize = 32 + 30 * (8 + sizeof(HandleAndTransform));
+
+// The engine's optional debug feature: the development mode.
+bool DebugFeatureOn() {
+    return IsEngineModeOn(0);
+}
+
+float PathCostHandler(const void* context, const void* /*region*/, const Vec4* from, const Vec4* to) {
+    return WorldEntityManager::PathCost(static_cast<const PathCostContext*>(context), from, to);
+}
+
+void* FirstDebugGetter() {
+    (void)GetWorldEntityManager();
+    return nullptr;
+}
+
+void* SecondDebugGetter() {
+    return GetWorldEntityManager();
+}
+
+void OnEntityEvent(WorldEntity* entity, NamedMessage* event) {
+    if (Character* character = Character::Cast(entity)) character->HandleMessage(event);
+}
+
+// Service 15 asks for a world callback; the world has nothing for it to do.
+void EmptyServiceCallback() {}
+
+void RegisterCallbacks() {
+    WorldHooks::SetEntityEventHook(OnEntityEvent);
+    auto* service = ServiceLocator::GetAs<EngineScopedService>(kEngineDebugServiceId);
+    if (service != nullptr) EngineScopedService::RegisterCallback(service, EmptyServiceCallback);
+}
+
+// b = region 232's size / 448, raised to the next multiple of 128.
+uint64_t AuxRecordSize() {
+    const uint64_t b = GetMemoryRegionSize(kAuxRegion) / kAuxRegionDivisor;
+    return (b + 127) / 128 * 128;
+}
+
+void MakeAuxPools(WorldEntityManager* m) {
+    const uint64_t b = AuxRecordSize();
+    if (b == 0) return;
+    for (int32_t i = 0; i < 3; ++i) {
+        SlotPool::Init(&m->auxPools[i], kAuxPoolCapacity[i], b * kAuxPoolScale[i], &kDebugTag, 128);
+    }
+}
 
 int32_t CurrentFrameNumber() {
     const FrameState* state = GetFrameState();
@@ -52,7 +129,7 @@ SpatialCellHash* MakeSpatialHash() {
     if (hash == nullptr) return nullptr;
     SpatialCellHash::InitWithTag(hash, kSpatialHashCapacity, &kWorldTag, 0);
     hash->mode = kSpatialHashMode;
-    hash->cellSize = kWorldCellSize;
+    hash->cellSize = WorldCellSize;
     return hash;
 }
 
@@ -95,15 +172,32 @@ void ClearRecentBank(WorldEntityManager* m, int32_t bank) {
 
 }  // namespace
 
+float WorldCellSize = 8.0f;
+
 void WorldEntityManager::Init(WorldEntityManager* m) {
     m->recentEntityLimits[0] = 2;
     m->recentEntityLimits[1] = 4;
+    NamedCallbackRegistry::Register(kPathCostHandlerKey, PathCostHandler);
+
+    EngineWorldTable::SetUp(GetEngineWorldTable(), kWorldTableEntries, kWorldTableFlags);
+    CharacterGroupRegistry::Init(GetCharacterGroupRegistry());
+    EngineWorldState::SetUp(GetEngineWorldState());
+    CandidateRecordPool::Init(GetCandidateRecordPool());
+    EngineWorldList::SetUp(GetEngineWorldList(), kWorldListEntries);
+    AreaTrackingState::Init(GetWorldAreaTracking(), kAreaTrackingReference);
+
     m->recordListCount = 0;
     m->randomRequestMask = 0;
     m->weightTable = nullptr;
     m->weightTableFrame = CurrentFrameNumber() - 1;
     m->weightTableRef = kDefaultWeightTable;
     Reset(m);
+
+    if (DebugFeatureOn()) {
+        MakeAuxPools(m);
+        WorldHooks::SetDebugGetters(FirstDebugGetter, SecondDebugGetter);
+    }
+    RegisterCallbacks();
 
     HeapScope::Push(&kWorldHeapId);
     m->spatialHash = MakeSpatialHash();
@@ -122,7 +216,10 @@ void WorldEntityManager::Init(WorldEntityManager* m) {
 
     SlotPool::Init(&m->sharedEntryPool, kSharedEntryCapacity, kSharedEntryRecordSize, &kWorldTag, 128);
     SlotPool::Init(&m->groupRecordPool, kGroupRecordCapacity, kGroupRecordSize, &kWorldTag, 128);
+    EngineGlobalWorldRecord::SetUp(GetEngineGlobalWorldRecord());
+    if (DebugFeatureOn()) SlotPool::Init(&m->bulkRecordPool, kBulkRecordCapacity, kBulkRecordSize, &kDebugTag, 128);
     m->worldTime = kNeverTime;
+    FocusTracker::Init(GetCharacterTracker());
 }
 
 void WorldEntityManager::Reset(WorldEntityManager* m) {
@@ -153,6 +250,13 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
     for (SlotPool& pool : m->auxPools) SlotPool::Destroy(&pool);
 
     m->interactionRequests.count = 0;
+    EngineWorldTable::Reset(GetEngineWorldTable());
+    EngineWorldState::TearDown(GetEngineWorldState());
+    CandidateRecordPool::Destroy(GetCandidateRecordPool());
+    CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
+    AreaTrackingState::Reset(GetWorldAreaTracking());
+    EngineWorldSync::Reset(GetEngineWorldSync());
+
     m->pendingActionCount = 0;
     std::memset(static_cast<void*>(m->pendingActions), 0, sizeof(m->pendingActions));
     m->broadcastRequestMask = 0;
@@ -177,11 +281,26 @@ void WorldEntityManager::Release(WorldEntityManager* m) {
     MemFreeTagged(m->recordSlots, sizeof(RecordSlot) * kRecordSlotCapacity, &kWorldTag);
     m->recordSlots = nullptr;
     m->recordSlotCapacity = 0;
+    EngineGlobalWorldRecord::Release(GetEngineGlobalWorldRecord());
 }
 
 void WorldEntityManager::SetWeightTable(WorldEntityManager* m, uint64_t nameHash) {
     m->weightTableRef = nameHash;
     m->weightTableFrame = CurrentFrameNumber() - 1;
+    KeyedValueChannel::Post(kWeightTableChannelKey, m->weightTableRef, kWeightTablePostValue, kWeightTablePostFactor);
+}
+
+uint32_t WorldEntityManager::QueryNear(const WorldEntityManager* m, const Vec4& point, EntityHandle* out,
+                                       uint32_t maximum) {
+    return SpatialCellHash::QueryNear(m->spatialHash, point, out, maximum);
+}
+
+float WorldEntityManager::PathCost(const PathCostContext* context, const Vec4* from, const Vec4* to) {
+    return ComputePathCost(context, from, to);
+}
+
+AreaTrackingState* GetWorldAreaTracking() {
+    return &g_areaTracking;
 }
 
 void WorldEntityManager::SetPeriod(WorldEntityManager* m, float seconds, bool periodSwitch) {

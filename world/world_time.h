@@ -9,4 +9,6 @@
 constexpr int64_t kNeverTime = INT64_MIN / 2;
 
 // Whole seconds in 32.32 fixed point.
-constexpr int64_t SecondsToWorldTime(int64_t seconds) { return seconds << 32; }
+constexpr int64_t SecondsToWorldTime(int64_t seconds) {
+    return seconds << 32;
+}

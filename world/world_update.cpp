@@ -4,11 +4,12 @@
 
 #include "character/class/character.h"
 #include "debug/character_debug_inspector.h"
+#include "engine/animation.h"
+#include "engine/entity_state.h"
 #include "engine/memory.h"
 #include "engine/world.h"
 #include "options/frame_state.h"
 #include "world/sort.h"
-#include "world/world_engine_stand_ins.h"
 #include "world/world_entity_manager.h"
 
 float FarLimitDistance = WorldUpdate::kDefaultFarLimitDistance;
@@ -29,7 +30,9 @@ using WorldUpdate::kAnimationBindingKey;
 
 // Only characters are entered into the pool, so the passes call character operations
 // without a class test.
-Character* AsCharacter(WorldEntity* entity) { return static_cast<Character*>(entity); }
+Character* AsCharacter(WorldEntity* entity) {
+    return static_cast<Character*>(entity);
+}
 
 enum class Resolution { Plain, Touch };
 
@@ -92,8 +95,8 @@ void OrderByDistance(WorldEntityManager* m, const WorldEntity* player) {
 
 bool QualifiesForRetirement(const Character* character) {
     return character->IsOutOfAction() && character->HoldOffFrames <= 0 &&
-           character->typeKey != WorldUpdate::kExcludedTypeKey && HasTag(character, WorldUpdate::kRetirementTag) &&
-           !character->IsBusy();
+           character->typeKey != WorldUpdate::kExcludedTypeKey &&
+           HasTag(character, WorldUpdate::kRetirementTag) && !character->IsBusy();
 }
 
 bool IsSynced(const WorldEntity* entity) {
@@ -142,11 +145,12 @@ void WorldEntityManager::CollectPendingActions(WorldEntityManager* m) {
     m->pendingActionCount = 0;
     {
         const ScopedSharedLock hold(&m->worldLock);
-        WalkPool(m, EntityFilter::All, Resolution::Plain, [m](WorldEntity* entity, const EntityHandle& handle) {
-            if (!QualifiesForRetirement(AsCharacter(entity))) return;
-            if (m->pendingActionCount == static_cast<int32_t>(kPendingActionCapacity)) return;
-            m->pendingActions[m->pendingActionCount++] = {handle, PendingEntityAction::kNone};
-        });
+        WalkPool(m, EntityFilter::All, Resolution::Plain,
+                 [m](WorldEntity* entity, const EntityHandle& handle) {
+                     if (!QualifiesForRetirement(AsCharacter(entity))) return;
+                     if (m->pendingActionCount == static_cast<int32_t>(kPendingActionCapacity)) return;
+                     m->pendingActions[m->pendingActionCount++] = {handle, PendingEntityAction::kNone};
+                 });
     }
     for (int32_t i = 0; i < m->pendingActionCount; ++i) DecideRetirement(m, &m->pendingActions[i]);
 }

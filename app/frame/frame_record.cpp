@@ -4,6 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/frame.h"
+#include "engine/simulation.h"
+
 namespace {
 
 // Clamp written with comparisons that send a NaN to 0 rather than into the byte conversion.
@@ -70,4 +73,30 @@ void BitsetAndNot(uint64_t* out, const uint64_t* a, const uint64_t* b) {
 
 void SetLowHalfSentinel(uint32_t* out) {
     *out = 0xffff0000u;
+}
+
+float TicksToSecondsAlt(uint64_t ticks) {
+    const uint64_t frequency = GetTickFrequencyAlt();
+    const uint64_t whole = ticks / frequency;
+    const uint64_t remainder = ticks - whole * frequency;
+    return static_cast<float>(remainder) / static_cast<float>(frequency) + static_cast<float>(whole);
+}
+
+void CopyStateWords(uint16_t* out) {
+    out[0] = EngineStateWords[0];
+    out[1] = EngineStateWords[1];
+}
+
+void ScopedNamedLock::Unlock(ScopedNamedLock* guard) {
+    if (guard->mutex == nullptr) return;
+    Mutex::Unlock(guard->mutex);
+    guard->mutex = nullptr;
+}
+
+void WalkSetDifference(Simulation* simulation, void (*callback)(uint32_t, void*), void* context) {
+    static_assert(kBitsetWords == kSimulationSetWords);
+    uint64_t set[kBitsetWords];
+    BitsetAndNot(set, simulation->objectSets[1], simulation->objectSets[0]);
+    BitsetAndNot(set, set, simulation->objectSets[2]);
+    Simulation::WalkSetMembers(set, callback, context);
 }

@@ -5,8 +5,12 @@
 // word-level helpers.
 
 #include <cstdint>
+#include <source_location>
 
+#include "engine/sync.h"
 #include "engine/transform.h"
+
+class Simulation;
 
 // Colour components are clamped to [0, kColorUnit] and scaled by kColorByteScale.
 constexpr float kColorUnit = 1.0f;
@@ -93,3 +97,22 @@ constexpr int32_t kBitsetWords = 36;  // 288 bytes
 void BitsetAndNot(uint64_t* out, const uint64_t* a, const uint64_t* b);
 
 void SetLowHalfSentinel(uint32_t* out);
+
+// As TicksToSeconds, with the engine's second tick frequency.
+float TicksToSecondsAlt(uint64_t ticks);
+
+// Copies the engine's two 16-bit state words into out[0..1].
+void CopyStateWords(uint16_t* out);
+
+// A guard over a mutex with the call site that took it.
+struct ScopedNamedLock {
+    // Unlocks the held mutex, once; a guard without one does nothing.
+    static void Unlock(ScopedNamedLock* guard);
+
+    Mutex* mutex;
+    std::source_location site;
+};
+
+// Has the engine walk the members of (second set AND NOT first) AND NOT third of the simulation.
+void WalkSetDifference(Simulation* simulation, void (*callback)(uint32_t member, void* context),
+                       void* context);

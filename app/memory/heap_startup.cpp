@@ -4,10 +4,9 @@
 
 #include "app/memory/memory_settings.h"
 #include "engine/assert.h"
-#include "engine/engine_mode.h"
+#include "engine/engine_main.h"
 #include "engine/log.h"
-#include "engine/services.h"
-#include "engine/time.h"
+#include "options/frame_state.h"
 #include "tables/heap_table.h"
 
 namespace {
@@ -43,8 +42,9 @@ LinearHeap g_heap106("frame 106");
 BlockHeap g_heap107("block 107");
 BlockHeap g_heap108("block 108");
 LinearHeap g_heap110("frame 110");
-LinearArena g_arenas[kLinearArenaCount] = {LinearArena("arena A"), LinearArena("arena B"), LinearArena("arena C"),
-                                           LinearArena("arena D"), LinearArena("arena E")};
+LinearArena g_arenas[kLinearArenaCount] = {LinearArena("arena A"), LinearArena("arena B"),
+                                           LinearArena("arena C"), LinearArena("arena D"),
+                                           LinearArena("arena E")};
 
 HeapRecord g_heapRecords[kHeapIdCount];
 bool g_started = false;
@@ -52,11 +52,17 @@ bool g_started = false;
 // Byte counts are reported in MB: bytes times the scale, twice.
 constexpr double kReportScale = 1.0 / 1024.0;
 
-void RegisterHeap(int32_t id, Allocator* allocator) { HeapRegistry::Register(&id, allocator); }
+void RegisterHeap(int32_t id, Allocator* allocator) {
+    HeapRegistry::Register(&id, allocator);
+}
 
-Allocator* RegisteredHeap(int32_t id) { return HeapRegistry::Get(&id); }
+Allocator* RegisteredHeap(int32_t id) {
+    return HeapRegistry::Get(&id);
+}
 
-double Mb(uint64_t bytes) { return static_cast<double>(bytes) * kReportScale * kReportScale; }
+double Mb(uint64_t bytes) {
+    return static_cast<double>(bytes) * kReportScale * kReportScale;
+}
 
 void FillRegionRecord(RegionRecord* record, int32_t region) {
     uint64_t info = 0;
@@ -65,7 +71,9 @@ void FillRegionRecord(RegionRecord* record, int32_t region) {
     record->base = AllocateMemoryRegion(region);
 }
 
-size_t RangeBytes(FixedRange* range) { return size_t{range->SizeMb()} << 20; }
+size_t RangeBytes(FixedRange* range) {
+    return size_t{range->SizeMb()} << 20;
+}
 
 template <typename HeapKind>
 void InitOverRange(HeapKind* heap, FixedRangeId id) {
@@ -85,7 +93,8 @@ bool MatchesSwitch(const char* argument) {
 void InitPagedHeap(PagedHeap* heap, const char* name, int32_t n, int32_t a, int32_t b) {
     // The frame job's diagnostics word: no frame has run yet, so it is 0.
     const int32_t diagnostics = 0;
-    heap->Init(GetMainPageManager(), GetSecondPageManager(), 0, CreatePageSource(n, 1, diagnostics), name, a, b, n);
+    heap->Init(GetMainPageManager(), GetSecondPageManager(), 0, CreatePageSource(n, 1, diagnostics), name, a,
+               b, n);
 }
 
 void InitDoubleBufferedFromRegion(LinearHeap* heap, int32_t region) {
@@ -129,7 +138,10 @@ void ForEachRegisteredHeap(Action action) {
     }
 }
 
-bool FrameStepIsZero() { return ServiceLocator::Get(1, 0) != nullptr && GetFrameDeltaTime() == 0.0f; }
+bool FrameStepIsZero() {
+    const FrameState* clock = GetFrameState();
+    return clock && clock->frameStepSeconds == 0.0f;
+}
 
 void PrintRange(const char* label, FixedRangeId id) {
     FixedRange* range = GetFixedRange(id);
@@ -262,19 +274,20 @@ void StartUp(int argc, char** argv) {
     CreateHeap64();
 
     // 21.
-    if (GetMemorySettings()->settings[kHeapCheckSetting]) ForEachRegisteredHeap([](Allocator* heap) { heap->Check(); });
+    if (GetMemorySettings()->settings[kHeapCheckSetting])
+        ForEachRegisteredHeap([](Allocator* heap) { heap->Check(); });
 
     // 22.
     const bool fixedStep = FrameStepIsZero();
     ForEachRegisteredHeap([fixedStep](Allocator* heap) { heap->Configure(fixedStep, 0, -1); });
 
     // 23.
-    for (Heap* heap : {static_cast<Heap*>(&g_heap7), static_cast<Heap*>(&g_heap6), static_cast<Heap*>(&g_heap5),
-                       static_cast<Heap*>(&g_heap9), static_cast<Heap*>(&g_heap8), static_cast<Heap*>(&g_heap10),
-                       static_cast<Heap*>(&g_heap12), static_cast<Heap*>(&g_heap11), static_cast<Heap*>(&g_heap13),
-                       static_cast<Heap*>(&g_heap14Own), static_cast<Heap*>(&g_heap108),
-                       static_cast<Heap*>(&g_heap16), static_cast<Heap*>(&g_heap18), static_cast<Heap*>(&g_heap19),
-                       static_cast<Heap*>(&g_heap20)}) {
+    for (Heap* heap :
+         {static_cast<Heap*>(&g_heap7), static_cast<Heap*>(&g_heap6), static_cast<Heap*>(&g_heap5),
+          static_cast<Heap*>(&g_heap9), static_cast<Heap*>(&g_heap8), static_cast<Heap*>(&g_heap10),
+          static_cast<Heap*>(&g_heap12), static_cast<Heap*>(&g_heap11), static_cast<Heap*>(&g_heap13),
+          static_cast<Heap*>(&g_heap14Own), static_cast<Heap*>(&g_heap108), static_cast<Heap*>(&g_heap16),
+          static_cast<Heap*>(&g_heap18), static_cast<Heap*>(&g_heap19), static_cast<Heap*>(&g_heap20)}) {
         heap->SetFlagA(true);
     }
 
@@ -330,7 +343,9 @@ void CreateHeap64() {
     g_heap64.SetFlagB(false);
 }
 
-void SetHeap60FlagA() { g_heap60.SetFlagA(true); }
+void SetHeap60FlagA() {
+    g_heap60.SetFlagA(true);
+}
 
 void MemoryFrameHook() {}
 
@@ -342,7 +357,8 @@ void PrintHeapUsage() {
     ConsolePrintf("  resident          %10.2f MB", Mb(stats.counters[1]));
     MemoryCategory categories[50];
     const int32_t count = ListMemoryCategories(categories, 50);
-    for (int32_t i = 0; i < count; ++i) ConsolePrintf("  %10.2f MB  %s", Mb(categories[i].size), categories[i].name);
+    for (int32_t i = 0; i < count; ++i)
+        ConsolePrintf("  %10.2f MB  %s", Mb(categories[i].size), categories[i].name);
     PrintRange("heap 6", kRangeHeap6);
     PrintRange("heap 5", kRangeHeap5);
     PrintRange("heap 9", kRangeHeap9);
@@ -362,15 +378,15 @@ void CheckAllHeaps() {
 
 void ShutdownHeaps() {
     for (Heap* heap :
-         {static_cast<Heap*>(&g_heap7), static_cast<Heap*>(&g_heap6), static_cast<Heap*>(&g_heap5),
-          static_cast<Heap*>(&g_heap9), static_cast<Heap*>(&g_heap8), static_cast<Heap*>(&g_heap10),
-          static_cast<Heap*>(&g_heap12), static_cast<Heap*>(&g_heap11), static_cast<Heap*>(&g_heap14Own),
-          static_cast<Heap*>(&g_heap13), static_cast<Heap*>(&g_heap16), static_cast<Heap*>(&g_heap18),
-          static_cast<Heap*>(&g_heap19), static_cast<Heap*>(&g_heap20), static_cast<Heap*>(&g_heap42),
-          static_cast<Heap*>(&g_heap50), static_cast<Heap*>(&g_heap65), static_cast<Heap*>(&g_heap66),
-          static_cast<Heap*>(&g_heap52), static_cast<Heap*>(&g_heap64), static_cast<Heap*>(&g_heap60),
-          static_cast<Heap*>(&g_heap43), static_cast<Heap*>(&g_heap107), static_cast<Heap*>(&g_heap108),
-          static_cast<Heap*>(&g_heap89), static_cast<Heap*>(&g_heap103), static_cast<Heap*>(&g_heap104),
+         {static_cast<Heap*>(&g_heap7),   static_cast<Heap*>(&g_heap6),   static_cast<Heap*>(&g_heap5),
+          static_cast<Heap*>(&g_heap9),   static_cast<Heap*>(&g_heap8),   static_cast<Heap*>(&g_heap10),
+          static_cast<Heap*>(&g_heap12),  static_cast<Heap*>(&g_heap11),  static_cast<Heap*>(&g_heap14Own),
+          static_cast<Heap*>(&g_heap13),  static_cast<Heap*>(&g_heap16),  static_cast<Heap*>(&g_heap18),
+          static_cast<Heap*>(&g_heap19),  static_cast<Heap*>(&g_heap20),  static_cast<Heap*>(&g_heap42),
+          static_cast<Heap*>(&g_heap50),  static_cast<Heap*>(&g_heap65),  static_cast<Heap*>(&g_heap66),
+          static_cast<Heap*>(&g_heap52),  static_cast<Heap*>(&g_heap64),  static_cast<Heap*>(&g_heap60),
+          static_cast<Heap*>(&g_heap43),  static_cast<Heap*>(&g_heap107), static_cast<Heap*>(&g_heap108),
+          static_cast<Heap*>(&g_heap89),  static_cast<Heap*>(&g_heap103), static_cast<Heap*>(&g_heap104),
           static_cast<Heap*>(&g_heap105), static_cast<Heap*>(&g_heap106), static_cast<Heap*>(&g_heap110)}) {
         heap->Shutdown(0);
     }
@@ -381,6 +397,8 @@ void ShutdownHeaps() {
 }
 
 void TearDownHeaps() {
+    // Nothing was started: closing heaps now would only leave them shut for a later start-up.
+    if (!g_started) return;
     ShutdownHeaps();
     ForEachRegisteredHeap([](Allocator* heap) { heap->Destroy(); });
     for (int32_t id = 0; id < kHeapIdCount; ++id) {
@@ -389,7 +407,9 @@ void TearDownHeaps() {
     g_started = false;
 }
 
-bool HeapsStarted() { return g_started; }
+bool HeapsStarted() {
+    return g_started;
+}
 
 void ReleaseHeap42() {
     RegisterHeap(42, nullptr);
@@ -420,11 +440,17 @@ void* QueryFirstHeap(uintptr_t value) {
     return nullptr;
 }
 
-bool QueryFirstHeapBool(uintptr_t value) { return QueryFirstHeap(value) != nullptr; }
+bool QueryFirstHeapBool(uintptr_t value) {
+    return QueryFirstHeap(value) != nullptr;
+}
 
-uint64_t BucketHeapCapacity(const BlockHeap* heap) { return heap->Capacity(); }
+uint64_t BucketHeapCapacity(const BlockHeap* heap) {
+    return heap->Capacity();
+}
 
-uint64_t BucketHeapStat1(const BlockHeap* heap) { return heap->HighWater(); }
+uint64_t BucketHeapStat1(const BlockHeap* heap) {
+    return heap->HighWater();
+}
 
 uint64_t BucketHeapFreeBytes(const BlockHeap* heap) {
     uint64_t used = heap->FurtherUsage();
@@ -432,12 +458,20 @@ uint64_t BucketHeapFreeBytes(const BlockHeap* heap) {
     return heap->Capacity() - used;
 }
 
-BlockHeapEx* Heap14OwnAllocator() { return &g_heap14Own; }
-BlockHeap* Heap42Allocator() { return &g_heap42; }
-BlockHeap* Heap43Allocator() { return &g_heap43; }
+BlockHeapEx* Heap14OwnAllocator() {
+    return &g_heap14Own;
+}
+BlockHeap* Heap42Allocator() {
+    return &g_heap42;
+}
+BlockHeap* Heap43Allocator() {
+    return &g_heap43;
+}
 
 LinearArena* GetLinearArena(int32_t index) {
     return index >= 0 && index < kLinearArenaCount ? &g_arenas[index] : nullptr;
 }
 
-const HeapRecord* GetHeapRecords() { return g_heapRecords; }
+const HeapRecord* GetHeapRecords() {
+    return g_heapRecords;
+}

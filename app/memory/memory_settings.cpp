@@ -4,4 +4,6 @@ namespace {
 MemorySettings g_memorySettings;
 }  // namespace
 
-MemorySettings* GetMemorySettings() { return &g_memorySettings; }
+MemorySettings* GetMemorySettings() {
+    return &g_memorySettings;
+}

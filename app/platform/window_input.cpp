@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/assert.h"
+#include "engine/localization.h"
 #include "engine/quit.h"
 #include "engine/time.h"
 #include "entities/appstate/app_state.h"
@@ -598,4 +599,18 @@ void ShowConsoleWindow(bool show) {
 }
 bool IsConsoleWindowVisible() {
     return OsIsWindowVisible(GetConsolePlatformWindow());
+}
+
+int32_t GetWindowTitleText(wchar_t* out, int32_t capacity) {
+    return ConvertUtf8ToWide(FindLocalizedText(kWindowTitleTextName), out, capacity);
+}
+
+void UpdateWindowTitle() {
+    wchar_t title[kWindowTitleCapacity];
+    GetWindowTitleText(title, kWindowTitleCapacity);
+    OsSetWindowText(GetPlatformWindow(), title);
+}
+
+void RegisterTitleUpdate() {
+    Localization::RegisterLanguageChangeCallback(UpdateWindowTitle);
 }

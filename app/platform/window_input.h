@@ -151,3 +151,14 @@ extern std::atomic<uint8_t> g_backgroundFlag;
 void HideConsoleWindow();
 void ShowConsoleWindow(bool show);
 bool IsConsoleWindowVisible();
+
+// The main window's title: the localized title text converted to wide characters, empty
+// when the current language has none; cut at a whole character to fit `capacity`.
+constexpr uint64_t kWindowTitleTextName = 0x88a9500216ac01ee;
+constexpr int32_t kWindowTitleCapacity = 256;
+int32_t GetWindowTitleText(wchar_t* out, int32_t capacity);
+// Sets the main window's title from the localized title text.
+void UpdateWindowTitle();
+// Keeps the title in step with the language: registers UpdateWindowTitle with the
+// language-change callbacks.
+void RegisterTitleUpdate();

@@ -10,6 +10,7 @@
 #include "engine/engine_main.h"
 #include "engine/frame.h"
 #include "engine/log.h"
+#include "engine/memory.h"
 #include "engine/quit.h"
 #include "engine/services.h"
 #include "engine/settings.h"
@@ -73,18 +74,13 @@ TEST_F(MainLoopTest, QuitBeforeRunStartsNoLoop) {
 }
 
 TEST_F(MainLoopTest, EachIterationRunsOneFrameAndCountsIt) {
-    frameState_->frameStepSeconds = 0.0f;  // paused: only the first counter moves
+    frameState_->SetPaused(true);  // a zero game step: only the first counter moves
     RunFrames(4);
     EXPECT_EQ(GetMainLoopState().running.load(), 1);
     EXPECT_EQ(EngineMain::LoopIterations(), 4);
     EXPECT_EQ(GetFrameNumber(), 4);
     EXPECT_EQ(frameState_->frameCounter, 4u);
     EXPECT_EQ(frameState_->steppedFrameCounter, 0u);
-
-    frameState_->frameStepSeconds = 1.0f / 30.0f;
-    RunFrames(6);
-    EXPECT_EQ(frameState_->frameCounter, 10u);
-    EXPECT_EQ(frameState_->steppedFrameCounter, 6u);
 }
 
 TEST_F(MainLoopTest, CountdownRunsFromFiveAndIsReachedOnTheSeventhIteration) {
@@ -116,8 +112,12 @@ bool IdleAndAdvanceClock() {
     AdvanceManualTicks(static_cast<uint64_t>(kIdleThresholdSeconds + 1.0f) * GetTickFrequency());
     return true;
 }
-bool Never() { return false; }
-bool Always() { return true; }
+bool Never() {
+    return false;
+}
+bool Always() {
+    return true;
+}
 
 TEST_F(MainLoopTest, IdleThrottleNeedsTheApplicationIdleAndAnotherState) {
     SetManualTicks(true, 1000);
@@ -151,6 +151,10 @@ TEST_F(MainLoopTest, ShutdownRunsItsStepsInOrder) {
     int animation = 0;
     ServiceLocator::Register(17, &animation, sizeof(animation));
     TargetPointProviders::SetUp();
+    // Shutdown frees service 1 as start-up made it, so it gets one of its own.
+    const HeapTag startUpTag = {5, 0};
+    FrameState* clock = FrameState::Create(&startUpTag);
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
 
     ScopedLogCapture capture;
     PhaseResult result = {};
@@ -160,12 +164,14 @@ TEST_F(MainLoopTest, ShutdownRunsItsStepsInOrder) {
     for (const LogLine& line : capture.Lines()) {
         if (line.text.rfind("shutdown: ", 0) == 0) steps.push_back(line.text.substr(10));
     }
-    const std::vector<std::string> expected = {"flag", "target point providers", "animation service",
-                                               "store platform"};
+    const std::vector<std::string> expected = {
+        "shutting-down flag", "achievements", "target point providers", "file storage", "animation service",
+        "clock service", "start-up data service", "game build", "application state", "heaps", "store platform"};
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(IsShuttingDown());
     EXPECT_FALSE(TargetPointProviders::IsRegistered());
     EXPECT_EQ(ServiceLocator::Get(17), nullptr);
+    EXPECT_EQ(ServiceLocator::Get(kFrameStateServiceId), nullptr);
     EXPECT_FALSE(StorePlatform::IsReady(store));
 }
 

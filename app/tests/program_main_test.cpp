@@ -1,8 +1,10 @@
+#include "app/game_main.h"
 #include "app/program_main.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "app/app_create.h"
 #include "app/init_jobs.h"
 #include "app/main_loop.h"
+#include "app/memory/heap_startup.h"
 #include "app/os_version_check.h"
 #include "app/startup_config.h"
 #include "engine/assert.h"
@@ -53,6 +56,7 @@ protected:
         Thread::Close(&start.windowThread);
         ReleaseServices();
         while (HeapScope::CurrentId() != -1) HeapScope::Pop();
+        TearDownHeaps();
         ResetQuit();
         SetLogQuiet(false);
     }
@@ -60,6 +64,7 @@ protected:
     // Start-up leaves its services registered for the rest of the process; a test gives
     // them back so the next one starts clean.
     static void ReleaseServices() {
+        ReleaseGameBuild();
         const HeapTag tag = {5, 0};
         if (AppState* state = AppState::Get(); state != nullptr) AppState::Destroy(state, &tag);
         if (void* frameState = ServiceLocator::Get(kFrameStateServiceId); frameState != nullptr) {
@@ -83,7 +88,8 @@ protected:
         std::vector<std::string> phases;
         const std::string prefix = "start-up: ";
         for (const LogLine& line : capture.Lines()) {
-            if (line.channel == 1 && line.text.rfind(prefix, 0) == 0) phases.push_back(line.text.substr(prefix.size()));
+            if (line.channel == 1 && line.text.rfind(prefix, 0) == 0)
+                phases.push_back(line.text.substr(prefix.size()));
         }
         return phases;
     }
@@ -101,12 +107,19 @@ TEST_F(ProgramMainTest, BoundedRunGoesThroughEveryPhaseAndEndsWithZero) {
     ScopedLogCapture capture;
     EXPECT_EQ(Run({"game", "-engineframes=3"}), 0);
 
-    const std::vector<std::string> expected = {"PreParseCommandLine", "AppMain",          "AppCreate",
-                                               "SetUpEngineParameters", "SetUpSecondPlatform", "WindowThread",
-                                               "EngineInitialise",    "AppInit",           "AppRun",
+    const std::vector<std::string> expected = {"PreParseCommandLine",
+                                               "AppMain",
+                                               "AppCreate",
+                                               "SetUpEngineParameters",
+                                               "SetUpSecondPlatform",
+                                               "WindowThread",
+                                               "EngineInitialise",
+                                               "AppInit",
+                                               "AppRun",
                                                "AppStop"};
     EXPECT_EQ(Phases(capture), expected);
-    EXPECT_TRUE(ConsoleHas(capture, "game headless (debug)") || ConsoleHas(capture, "game headless (release)"));
+    EXPECT_TRUE(ConsoleHas(capture, "game headless (debug)") ||
+                ConsoleHas(capture, "game headless (release)"));
     EXPECT_EQ(OsGetRequestedExecutionState(), kExecutionKeepAwake);
     EXPECT_EQ(GetFrameNumber(), 3);
     ASSERT_NE(GetFrameState(), nullptr);
@@ -136,23 +149,44 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
+    // Packaged data with no language named: the empty region code from start-up matches none.
+    {"UnmatchedRegion", [] { GetAppCreateChoices().packagedData = 1; }, {}, 1, kUnmatchedRegionLine, 0},
     {"StoreNotReady", [] { StoreStandIn::SetNotReady(true); }, {}, 1, kStoreNotReadyLine, 0},
     {"OsBuildTooOld", [] { OsSetVersionForTests(10, 0, 18361); }, {}, -1, nullptr, kOsVersionTitleKey},
     {"OsMajorTooOld", [] { OsSetVersionForTests(6, 3, 99999); }, {}, -1, nullptr, kOsVersionTitleKey},
-    {"SystemLibraryMissing", [] { OsSetLibraryMissing(kRequiredSystemLibrary, true); }, {}, 1, nullptr,
+    {"SystemLibraryMissing",
+     [] { OsSetLibraryMissing(kRequiredSystemLibrary, true); },
+     {},
+     1,
+     nullptr,
      kSystemLibraryTitleKey},
-    {"EngineGraphicsFailure", [] { EngineMain::SetInitialiseFailureForTests(kGraphicsResourceFailure); }, {}, 1,
-     nullptr, kGraphicsResourceTitleKey},
-    {"EngineOtherFailure", [] { EngineMain::SetInitialiseFailureForTests(5); }, {}, 1, nullptr,
+    {"EngineGraphicsFailure",
+     [] { EngineMain::SetInitialiseFailureForTests(kGraphicsResourceFailure); },
+     {},
+     1,
+     nullptr,
+     kGraphicsResourceTitleKey},
+    {"EngineOtherFailure",
+     [] { EngineMain::SetInitialiseFailureForTests(5); },
+     {},
+     1,
+     nullptr,
      kEngineStartTitleKey},
-    {"EngineFailureStrict", [] { EngineMain::SetInitialiseFailureForTests(kGraphicsResourceFailure); },
-     {"-strictstart"}, 1, nullptr, kStrictStartTitleKey},
+    {"EngineFailureStrict",
+     [] { EngineMain::SetInitialiseFailureForTests(kGraphicsResourceFailure); },
+     {"-strictstart"},
+     1,
+     nullptr,
+     kStrictStartTitleKey},
     {"EngineFailureStrictOnHost",
      [] {
          StoreStandIn::SetHostFlag(true);
          EngineMain::SetInitialiseFailureForTests(kGraphicsResourceFailure);
      },
-     {"-strictstart"}, 1, nullptr, kGraphicsResourceTitleKey},
+     {"-strictstart"},
+     1,
+     nullptr,
+     kGraphicsResourceTitleKey},
     // A quit asked for before the engine starts turns into a failed build without a message.
     {"QuitDuringEngineStart", [] { RequestQuit(); }, {}, 1, nullptr, 0},
     {"WindowNotReadyEndsQuietly", [] { PlatformWindow::Send(kMsgClose, 0, 0); }, {}, 0, nullptr, 0},
@@ -269,6 +303,16 @@ TEST_F(ProgramMainTest, ChangedConfigurationWarnsResetsAndGoesOn) {
     EXPECT_EQ(GetProgramStartState().recordedConfigurationValue, EngineMain::CurrentConfigurationValue());
 }
 
+TEST_F(ProgramMainTest, InterruptAndTerminateAskToQuit) {
+    char* argv[] = {const_cast<char*>("game"), nullptr};
+    EngineMain::BaseInit(1, argv);
+    for (int signal : {SIGINT, SIGTERM}) {
+        ResetQuit();
+        std::raise(signal);
+        EXPECT_TRUE(IsQuitRequested()) << signal;
+    }
+}
+
 class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -306,7 +350,8 @@ TEST_F(LanguageTest, RegionCodesAndChoices) {
         std::memset(state->selectedLanguage, 0, sizeof(state->selectedLanguage));
         state->languageIsDefault = 0;
         GetAppCreateChoices().packagedData = c.packaged;
-        std::strncpy(GetAppCreateChoices().languageText, c.languageText, sizeof(AppCreateChoices::languageText) - 1);
+        std::strncpy(GetAppCreateChoices().languageText, c.languageText,
+                     sizeof(AppCreateChoices::languageText) - 1);
         SCOPED_TRACE(std::string(c.region, 3));
         EXPECT_EQ(SelectStartupLanguage(c.region), c.selected);
         EXPECT_STREQ(state->selectedLanguage, c.language);

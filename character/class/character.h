@@ -6,8 +6,32 @@
 #include <cstdint>
 
 #include "engine/entity.h"
+#include "engine/sync.h"
 
 class ActorKnowledge;
+class KnowledgeEntry;
+struct SharedWorldEntry;
+struct TargetEvalRecord;
+class CharacterComponentTable;
+struct JobCounter;
+struct NavReferenceRecord;
+
+// A character's linked object: the two entities it links and its state word.
+struct CharacterLinkedObject {
+    static constexpr uint64_t kBusyBit = uint64_t{1} << 62;
+
+    EntityHandle linked[2];
+    uint64_t stateWord;
+};
+
+// The result of a character's navigation job.
+struct CharacterNavResult {
+    uint8_t valid = 0;
+    Vec4 point{};
+};
+
+// Sent to an attached child when its parent lets it go.
+constexpr uint64_t kAttachedChildReleasedMessage = 0x5b0c1f4d2e7a9863;
 
 // The character's state record: whether a state is set and its level.
 struct CharacterStateRecord {
@@ -23,7 +47,15 @@ public:
     // Bit 7 of the second flag byte blocks the animation binding.
     static constexpr uint8_t kBindingBlockedFlag = 0x80;
 
+    Character();
     ~Character() override;
+
+    static ClassDescriptor* Descriptor();
+    static const TypeRecord* StaticType();
+    static void* Create(void* argument, void* place);
+    // The object when its TypeRecord carries the Character class bit, else null; null for null.
+    static Character* Cast(WorldEntity* object);
+    static Character* CastAny(WorldEntity* object) { return Cast(object); }
 
     virtual bool IsActive() const { return true; }
     virtual bool IsBusy() const { return false; }
@@ -31,6 +63,8 @@ public:
     virtual const CharacterStateRecord* GetStateRecord() const { return &stateRecord; }
     // The movement part of the world step.
     virtual void MovementStep() {}
+    // The character's own work of frame phase 2.
+    virtual void PhaseTwoWork() {}
 
     // True when either of the two block-reporting components of the table reports a block.
     bool HasBlockingComponent() const { return componentBlocks[0] != 0 || componentBlocks[1] != 0; }
@@ -40,11 +74,122 @@ public:
     static void TickKnowledge(Character* character) { TickKnowledge(character, character); }
     // The per-frame world step: movement, then whether it is active or holds an item.
     static void WorldStep(Character* character);
+    // Phase 2: marks the frame, counts HoldOffFrames down (not below 0), runs the phase work.
+    static void FrameStep(Character* character);
+
+    // ---- the world's entering, removal and detail tiers ----
+    static constexpr int32_t kNoFixedTier = 4;
+    static constexpr int32_t kNoTier = -1;              // not yet given a detail tier
+    static constexpr uint8_t kTierExcludedFlag = 0x02;  // bit 1 of tierFlags
+    static constexpr uint32_t kFlagB = 0x02;            // bit 1 of flagWordB
+
+    // Under the character's own lock hands its shared world entry back to the world and
+    // clears it; nothing when it holds none.
+    static void ReleaseWorldEntryLocked(Character* character);
+    // The knowledge object's primary record when that record reports itself valid; else null.
+    static KnowledgeEntry* GetPrimaryKnowledgeRecord(const Character* character);
+    // out := the active behaviour module's id, 0 when none is active.
+    static uint64_t* GetActiveModuleId(const Character* character, uint64_t* out);
+    static bool GetFlagB(const Character* character) { return (character->flagWordB & kFlagB) != 0; }
+    // False for a handle that no longer resolves to a character.
+    static bool IsTierEligible(const EntityHandle& handle);
+    static bool MayTakeTierThree(const Character* character) { return character->mayTakeTierThree != 0; }
+
+    // The named query: writes one byte for the key (0 when the character knows no answer).
+    virtual void NamedQuery(uint64_t key, uint8_t* out) const {
+        (void)key;
+        *out = 0;
+    }
+    // The mode operation; 3 excludes the character from presentation and target evaluation.
+    virtual int32_t GetMode() const { return modeWord; }
+    // The level operation: the detail tier or level the world gives the character.
+    virtual void SetLevel(int32_t level) { currentTier = level; }
+    // The leave operation, run when the world retires the character.
+    virtual void OnLeave() {}
+    // Fills the description a replacement is spawned from.
+    virtual void FillReplacementRecord(TargetEvalRecord* record) const;
+
+    Mutex ownLock;                        // the character's own lock
+    SharedWorldEntry* worldEntry = nullptr;
+    uint64_t activeModuleId = 0;
+    uint32_t flagWordB = 0;
+    uint8_t tierManaged = 0;
+    int32_t fixedTier = kNoFixedTier;
+    int32_t currentTier = kNoTier;
+    uint8_t tierFlags = 0;
+    int32_t stateWord = 0;
+    int32_t modeWord = 0;
+    uint8_t tierEligible = 1;
+    uint8_t mayTakeTierThree = 1;
+    uint8_t presentationFlag = 0;    // the component flag handed to the presentation component
+    uint8_t bindingComponentOn = 1;  // the binding component as service 17 switched it
+    uint8_t lowered = 0;             // set when the engine was told to lower the character
+    void* eventTracker = nullptr;
+    // Carried over to a replacement.
+    int64_t bestHitTime = 0;
+    float bestHitValue = 0.0f;
+    uint8_t keyedValues[12][16] = {};
+    uint64_t flagTable = 0;
+    uint32_t appearance = 0;
+    uint8_t appearanceFlags = 0;  // bit 6: hidden from the spawn test
 
     ActorKnowledge* knowledge = nullptr;  // owned
     int32_t HoldOffFrames = 0;            // a script sets 2; the frame step counts it down
+    uint32_t frameFlags = 0;              // bit 0: the frame step ran
     uint64_t typeKey = 0;
     uint8_t activeOrHolding = 0;
     uint8_t componentBlocks[2] = {0, 0};
     CharacterStateRecord stateRecord;
+    uint8_t traceFlag = 0;  // set: the world draws this character's trace (developer switch on)
+
+    // ---- what the world's lookups, dispatchers and walks ask of a character ----
+    static constexpr uint8_t kRandomActionCandidate = 0x02;  // optionByte: may get a random world action
+    static constexpr uint8_t kRandomActionExcluded = 0x08;   // exclusionFlags: never gets one
+    static constexpr uint8_t kReferencePointLocked = 0x04;   // navigationFlags: the reference is fixed
+    static constexpr uint8_t kNavigationFlag = 0x80;         // navigationFlags bit 7
+    static constexpr uint8_t kAttachedChildFlags = 0x03;     // attachFlags cleared on release
+
+    // The character's own gate for world action `action` (0..16).
+    virtual bool AcceptsWorldAction(int32_t /*action*/) const { return true; }
+    // Carries out a world action; what each index does is the character's business.
+    virtual void OnWorldAction(int32_t /*action*/) {}
+    virtual bool MayEngage(int32_t /*argument*/) const { return true; }
+    virtual CharacterLinkedObject* GetLinkedObject() const { return nullptr; }
+    // The reset operation of the character's state object.
+    virtual void ResetStateObject() {}
+
+    // The gate, then the action.
+    static void HandleWorldAction(Character* character, int32_t action);
+    // Waits for a pending navigation job, releases its counter and keeps a valid result.
+    static void TakePendingNavResult(Character* character);
+    // The tracked handle (only when it is `oldHandle`), then the character's own references.
+    static void ReplaceHandleReferences(Character* character, const EntityHandle& oldHandle,
+                                        const EntityHandle& newHandle);
+    // The behaviour-module enable mask becomes the modules the character's type lists.
+    static void ResetModuleMask(Character* character);
+    // Tells the attached child it is released and clears the attachment flags.
+    static void ReleaseAttachedChild(Character* character, int32_t one);
+    // Copies bit 7 of the second flag byte into the navigation flags when the mode asks for it.
+    static void RefreshNavigationFlags(Character* character);
+    static bool HasDistinguishedLookupEntry(const Character* character) { return character->lookupEntry != 0; }
+
+    uint8_t optionByte = 0;
+    uint8_t exclusionFlags = 0;
+    uint8_t navigationFlags = 0;
+    uint8_t navigationMode = 0;  // non-zero: the navigation flag follows the second flag byte
+    uint8_t attachFlags = 0;
+    uint8_t lookupEntry = 0;  // set while the character holds a distinguished lookup entry
+    EntityHandle trackedHandle;
+    EntityHandle attachedChild;
+    uint64_t moduleEnableMask = 0;
+    uint64_t typeModuleMask = 0;  // the modules the character's type lists
+    JobCounter* navJob = nullptr;
+    CharacterNavResult pendingNavResult;
+    CharacterNavResult navRecord;
+    NavReferenceRecord* referenceRecord = nullptr;
+    CharacterComponentTable* componentTable = nullptr;
 };
+
+// Under the world lock shared, the handles of the pool's entities with filter 3 in pool
+// order, up to `maximum`; returns the count.
+int32_t GatherWorldHandles(EntityHandle* out, int32_t maximum);

@@ -9,12 +9,11 @@
 #include <string_view>
 
 using NameHash = uint64_t;
-using NameHash32 = uint32_t;
 
 constexpr NameHash kNameHashOffsetBasis = 0xcbf29ce484222325ull;
 constexpr NameHash kNameHashPrime = 0x100000001b3ull;
-constexpr NameHash32 kNameHash32OffsetBasis = 0x811c9dc5u;
-constexpr NameHash32 kNameHash32Prime = 0x01000193u;
+constexpr uint32_t kNameHash32OffsetBasis = 0x811c9dc5u;
+constexpr uint32_t kNameHash32Prime = 0x01000193u;
 
 // FNV-1a over exactly `length` bytes, each widened as a signed 8-bit value, so bytes 0x80 and
 // above set the upper bits of the exclusive-or operand too. Length 0 gives 0; a null text
@@ -37,8 +36,8 @@ constexpr NameHash HashName64(std::string_view name) {
 
 // Textbook 32-bit FNV-1a: bytes taken unsigned, the offset basis for an empty input.
 // A null text with a nonzero length is not read and gives the offset basis.
-constexpr NameHash32 HashName32(const char* bytes, size_t length) {
-    NameHash32 hash = kNameHash32OffsetBasis;
+constexpr uint32_t HashName32(const char* bytes, size_t length) {
+    uint32_t hash = kNameHash32OffsetBasis;
     if (bytes == nullptr) return hash;
     for (size_t i = 0; i < length; ++i) {
         hash ^= static_cast<unsigned char>(bytes[i]);
@@ -47,6 +46,13 @@ constexpr NameHash32 HashName32(const char* bytes, size_t length) {
     return hash;
 }
 
-constexpr NameHash32 HashName32(std::string_view name) {
+constexpr uint32_t HashName32(std::string_view name) {
     return HashName32(name.data(), name.size());
 }
+
+namespace NameHash32 {
+
+// The 32-bit hash of a fixed text, as callers that keep a 32-bit key compute it.
+constexpr uint32_t FromString(std::string_view name) { return HashName32(name); }
+
+}  // namespace NameHash32

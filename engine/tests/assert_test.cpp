@@ -46,11 +46,11 @@ private:
 };
 
 TEST_F(AssertChainTest, FailedCheckRunsPreHooksThenTheFormattedReport) {
-    SetAssertReportHook([](const char* expression, const char* file, const char* function, int line,
-                           const char* message) {
-        RecordReport(expression, file, function, line, message);
-        throw Reported{};
-    });
+    SetAssertReportHook(
+        [](const char* expression, const char* file, const char* function, int line, const char* message) {
+            RecordReport(expression, file, function, line, message);
+            throw Reported{};
+        });
     int line = __LINE__ + 1;
     EXPECT_THROW(Check(1 + 1 == 3, "1 + 1 == 3", "sums"), Reported);
     std::vector<std::string> expected = {"pre1:1", "pre2:1", "pre3:1",

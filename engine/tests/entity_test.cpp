@@ -108,7 +108,9 @@ constexpr uint64_t kMid = 0x1000000000000002;
 constexpr uint64_t kLeaf = 0x1000000000000003;
 constexpr uint64_t kOther = 0x1000000000000004;
 
-void* MakeNothing(void*, void*) { return nullptr; }
+void* MakeNothing(void*, void*) {
+    return nullptr;
+}
 
 class TypeRegistryTest : public ::testing::Test {
 protected:
@@ -120,7 +122,8 @@ protected:
         TypeRegistry::Register(&otherDescriptor, nullptr, kOther, MakeNothing, 0x10000, kRoot);
     }
     void TearDown() override {
-        for (ClassDescriptor* d : {&leafDescriptor, &midDescriptor, &rootDescriptor, &otherDescriptor}) d->Destroy();
+        for (ClassDescriptor* d : {&leafDescriptor, &midDescriptor, &rootDescriptor, &otherDescriptor})
+            d->Destroy();
     }
 };
 
@@ -162,8 +165,10 @@ TEST_F(TypeRegistryTest, BitsBeyondTheFirstWordAreTested) {
 }
 
 TEST_F(TypeRegistryTest, CreateRunsTheFactoryOfTheType) {
-    static int calls = 0;
-    static void* seenPlace = nullptr;
+    static int calls;
+    static void* seenPlace;
+    calls = 0;
+    seenPlace = nullptr;
     ClassDescriptor made{};
     TypeRegistry::Register(
         &made, nullptr, 0x3000000000000001,

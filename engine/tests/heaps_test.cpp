@@ -17,7 +17,9 @@ namespace {
 constexpr size_t kKb = 1024;
 constexpr size_t kMb = 1024 * 1024;
 
-bool Aligned(const void* block, size_t alignment) { return reinterpret_cast<uintptr_t>(block) % alignment == 0; }
+bool Aligned(const void* block, size_t alignment) {
+    return reinterpret_cast<uintptr_t>(block) % alignment == 0;
+}
 
 // A reserved block the heap under test sits on; given back with the fixture.
 struct Backing {
@@ -107,6 +109,7 @@ TEST_F(HeapsTest, EveryKindReturnsNullWhenExhaustedAndFlagALogsIt) {
         PageManager pages("test pages", 256 * kKb);
         std::unique_ptr<Heap> heap = kind.make(backing, pages);
         heap->SetFlagA(true);
+        SetLogQuiet(true);
         ScopedLogCapture capture;
         int blocks = 0;
         while (heap->Alloc(10 * kKb, 16) && blocks < 1000) ++blocks;
@@ -114,6 +117,7 @@ TEST_F(HeapsTest, EveryKindReturnsNullWhenExhaustedAndFlagALogsIt) {
         EXPECT_LT(blocks, 1000);
         EXPECT_EQ(heap->Alloc(512 * kKb, 16), nullptr);
         EXPECT_TRUE(capture.Contains(std::string("heap ") + kind.name)) << "flag A names the heap";
+        SetLogQuiet(false);
     }
 }
 
@@ -212,7 +216,8 @@ TEST_F(HeapsTest, GeneralHeapGivesBackEverythingAfterRandomFrees) {
     GeneralHeapB heap("general");
     heap.Init(backing.base, backing.size);
     std::vector<std::pair<void*, size_t>> blocks;
-    for (size_t i = 0; i < 200; ++i) blocks.push_back({heap.Alloc(16 + (i * 37) % 900, size_t{16} << (i % 4)), i});
+    for (size_t i = 0; i < 200; ++i)
+        blocks.push_back({heap.Alloc(16 + (i * 37) % 900, size_t{16} << (i % 4)), i});
     for (size_t i = 0; i < blocks.size(); i += 2) heap.Free(blocks[i].first, 0, 16);
     for (size_t i = 1; i < blocks.size(); i += 2) heap.Free(blocks[i].first, 0, 16);
     EXPECT_EQ(heap.BytesInUse(), 0u);
@@ -224,7 +229,7 @@ TEST_F(HeapsTest, BlockHeapReusesFreedBlocksOfTheirBucketAndCountsUsage) {
     Backing backing(kMb);
     BlockHeap heap("buckets");
     heap.Init(backing.base, backing.size);
-    void* small = heap.Alloc(10, 16);   // 32-byte class
+    void* small = heap.Alloc(10, 16);    // 32-byte class
     void* large = heap.Alloc(1000, 16);  // 1 KB class
     EXPECT_EQ(heap.BucketUsage(0), 32u);
     EXPECT_EQ(heap.BucketUsage(5), 1024u);

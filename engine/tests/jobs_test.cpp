@@ -22,7 +22,9 @@ protected:
 
 std::atomic<int> g_ran{0};
 
-void CountJob(uint64_t) { g_ran.fetch_add(1); }
+void CountJob(uint64_t) {
+    g_ran.fetch_add(1);
+}
 
 void AddArgumentJob(uint64_t argument) {
     reinterpret_cast<std::atomic<uint64_t>*>(argument)->fetch_add(1);
@@ -64,9 +66,11 @@ TEST_F(JobsTest, NestedWaitsOnTheOnlyWorkerDoNotDeadlock) {
 
 TEST_F(JobsTest, KickStartsThePoolLazilyAndStartHonoursTheCap) {
     EXPECT_FALSE(JobSystem::IsRunning());
-    static std::atomic<int> workerRuns{0};
+    static std::atomic<int> workerRuns;
+    workerRuns = 0;
     JobDescriptor descriptor{};
-    PrepareJob(&descriptor, [](uint64_t) { workerRuns += JobSystem::IsWorkerThread() ? 1 : 0; }, 0);
+    PrepareJob(
+        &descriptor, [](uint64_t) { workerRuns += JobSystem::IsWorkerThread() ? 1 : 0; }, 0);
     KickJob(&descriptor, 1, nullptr, 0, ~0ull);
     EXPECT_TRUE(JobSystem::IsRunning());
     EXPECT_GE(JobSystem::GetWorkerCount(), 1);

@@ -83,7 +83,8 @@ TEST_F(MemoryTest, HeapScopesNestPerThread) {
     EXPECT_EQ(outer.allocs, 0);
 
     HeapScope::Push(&emptyId);
-    EXPECT_EQ(HeapScope::Current(), GetDefaultAllocator()) << "an id without a heap allocates from the default";
+    EXPECT_EQ(HeapScope::Current(), GetDefaultAllocator())
+        << "an id without a heap allocates from the default";
     HeapScope::Pop();
     HeapScope::Pop();
     EXPECT_EQ(HeapScope::Current(), &outer);

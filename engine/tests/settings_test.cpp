@@ -33,9 +33,9 @@ TEST_F(SettingsTest, FrameLimitSwitch) {
         int64_t frameLimit;
     };
     const Case cases[] = {
-        {"-engineframes=600", 600}, {"-engineframes=1", 1},     {"-engineframes=0", 0},
-        {"-engineframes=-5", 0},    {"-engineframes=12x", 0},   {"-engineframes=", 0},
-        {"-engineframes", 0},       {"-engineframes= 7", 0},    {"-engineframes=99999999999999999999", 0},
+        {"-engineframes=600", 600}, {"-engineframes=1", 1},   {"-engineframes=0", 0},
+        {"-engineframes=-5", 0},    {"-engineframes=12x", 0}, {"-engineframes=", 0},
+        {"-engineframes", 0},       {"-engineframes= 7", 0},  {"-engineframes=99999999999999999999", 0},
     };
     for (const Case& c : cases) {
         EngineSettings::ResetForTests();

@@ -47,7 +47,9 @@ ClassDescriptor Probe::descriptor{};
 ClassDescriptor abstractDescriptor{};
 ClassDescriptor notEntityDescriptor{};
 
-void* MakeProbe(void*, void* place) { return FactoryCreate<Probe>(place); }
+void* MakeProbe(void*, void* place) {
+    return FactoryCreate<Probe>(place);
+}
 
 class WorldTest : public ::testing::Test {
 protected:
@@ -55,11 +57,13 @@ protected:
         ResetWorldState();
         calls.clear();
         TypeRegistry::Register(&Probe::descriptor, nullptr, kProbeType, MakeProbe, 0, kWorldEntityTypeHash);
-        TypeRegistry::Register(&abstractDescriptor, nullptr, kAbstractType,
-                               [](void*, void*) -> void* { return nullptr; }, 0, kWorldEntityTypeHash);
+        TypeRegistry::Register(
+            &abstractDescriptor, nullptr, kAbstractType, [](void*, void*) -> void* { return nullptr; }, 0,
+            kWorldEntityTypeHash);
         static int notAnEntity = 0;
-        TypeRegistry::Register(&notEntityDescriptor, nullptr, kNotEntityType,
-                               [](void*, void*) -> void* { return &notAnEntity; }, 0, 0);
+        TypeRegistry::Register(
+            &notEntityDescriptor, nullptr, kNotEntityType, [](void*, void*) -> void* { return &notAnEntity; },
+            0, 0);
     }
     void TearDown() override {
         Probe::descriptor.Destroy();

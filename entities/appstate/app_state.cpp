@@ -1,5 +1,6 @@
 #include "entities/appstate/app_state.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -72,6 +73,11 @@ void AppState::Destroy(AppState* state, const HeapTag* tag) {
     if (Get() == state) ServiceLocator::Register(kServiceId, nullptr, 0);
     state->~AppState();
     MemFreeTagged(state, sizeof(AppState), tag, 16);
+}
+
+int32_t AppState::CopyStartText(AppState* state, const char* text) {
+    std::snprintf(state->identityText, sizeof(state->identityText), "%s", text != nullptr ? text : "");
+    return 0;
 }
 
 int32_t AppState::GetGatedOption(int32_t index) const {

@@ -57,6 +57,9 @@ public:
 
     int32_t GetLevelSetting() const { return levelSetting; }
 
+    // Copies the text into the identity field, cut to fit; answers 0.
+    static int32_t CopyStartText(AppState* state, const char* text);
+
     // The option gate: gated words read as off while options are restricted and not enabled.
     bool IsOptionGateOpen() const { return optionsRestricted == 0 || optionsEnabled != 0; }
     // A gated option word's answer: 1 when the word is set and the gate is open (words 9 and
@@ -163,6 +166,21 @@ public:
     double elapsedA = 0.0;
     double elapsedB = 0.0;
     uint8_t optionByteLast = 0;
+
+    // Frame-loop switches, read by the frame job and its phases at their point of use.
+    uint8_t frameModeOne = 0;
+    uint8_t frameModeTwo = 0;
+    uint8_t lateWorkAsync = 0;
+    uint8_t activityCheckOff = 0;
+    uint8_t debugTextSuppressed = 0;
+    uint8_t asyncDeviceStepsOff = 0;
+    uint8_t frameRateCapOn = 0;
+    float frameRateCap = 60.0f;  // frames per second
+    uint8_t tickEntitiesInPhase2 = 0;
+    uint8_t characterPassInPhase2 = 0;
+    uint8_t presetJobInPhase4 = 0;
+    uint8_t optionJobInTick = 0;
+    uint8_t frameRequestFlag = 0;
 };
 
 // Plain accessors that game code calls on service 0. The index must be 0, 1 or 2.

@@ -17,7 +17,9 @@ constexpr uint64_t kPropEntityType = 0x7aba5786dc9b78ca;        // PropEntity, t
 constexpr uint64_t kRegisteredObjectType = 0x275e8941632a9afa;  // RegisteredObject
 
 // The factory of an abstract class: null whatever it is given.
-inline void* AbstractFactory(void* /*argument*/, void* /*place*/) { return nullptr; }
+inline void* AbstractFactory(void* /*argument*/, void* /*place*/) {
+    return nullptr;
+}
 
 // The factory of a concrete class T.
 template <typename T>

@@ -15,26 +15,48 @@ const bool kPropEntityRegistered =
 
 }  // namespace
 
-EntityBase::EntityBase() { typeRecord = ClassRecord<EntityBase>(); }
+EntityBase::EntityBase() {
+    typeRecord = ClassRecord<EntityBase>();
+}
 
-void EntityBase::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) { WorldEntity::SpawnInit(out, params); }
+void EntityBase::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
+    WorldEntity::SpawnInit(out, params);
+}
 
-void EntityBase::UpdateStep() { WorldEntity::UpdateStep(); }
+void EntityBase::UpdateStep() {
+    WorldEntity::UpdateStep();
+}
 
-PropEntity::PropEntity() { typeRecord = ClassRecord<PropEntity>(); }
+PropEntity::PropEntity() {
+    typeRecord = ClassRecord<PropEntity>();
+}
 
-PropEntity* PropEntity::Cast(WorldEntity* object) { return CheckedCast<PropEntity>(object); }
-PropEntity* PropEntity::CastAny(void* object) { return CheckedCastAny<PropEntity>(object); }
+PropEntity* PropEntity::Cast(WorldEntity* object) {
+    return CheckedCast<PropEntity>(object);
+}
+PropEntity* PropEntity::CastAny(void* object) {
+    return CheckedCastAny<PropEntity>(object);
+}
 
-void PropEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) { EntityBase::SpawnInit(out, params); }
+void PropEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
+    EntityBase::SpawnInit(out, params);
+}
 
-void PropEntity::HandleMessage(NamedMessage* message) { EntityBase::HandleMessage(message); }
+void PropEntity::HandleMessage(NamedMessage* message) {
+    EntityBase::HandleMessage(message);
+}
 
-void PropEntity::FrameUpdate() { EntityBase::FrameUpdate(); }
+void PropEntity::FrameUpdate() {
+    EntityBase::FrameUpdate();
+}
 
-void PropEntity::UpdateStep() { EntityBase::UpdateStep(); }
+void PropEntity::UpdateStep() {
+    EntityBase::UpdateStep();
+}
 
-void PropEntity::Remove() { EntityBase::Remove(); }
+void PropEntity::Remove() {
+    EntityBase::Remove();
+}
 
 void PropEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
     EntityBase::Relocate(delta, oldBegin, oldEnd);
@@ -44,4 +66,6 @@ void PropEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* old
     }
 }
 
-void* PropEntity::StaticLookup(void* argument) { return EntityStaticLookup(argument, &descriptor); }
+void* PropEntity::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
+}

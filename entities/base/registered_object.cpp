@@ -11,14 +11,22 @@ const bool kRegisteredObjectRegistered =
 
 }  // namespace
 
-RegisteredObject::RegisteredObject() { typeRecord = ClassRecord<RegisteredObject>(); }
+RegisteredObject::RegisteredObject() {
+    typeRecord = ClassRecord<RegisteredObject>();
+}
 
-RegisteredObject* RegisteredObject::Cast(WorldEntity* object) { return CheckedCast<RegisteredObject>(object); }
-RegisteredObject* RegisteredObject::CastAny(void* object) { return CheckedCastAny<RegisteredObject>(object); }
+RegisteredObject* RegisteredObject::Cast(WorldEntity* object) {
+    return CheckedCast<RegisteredObject>(object);
+}
+RegisteredObject* RegisteredObject::CastAny(void* object) {
+    return CheckedCastAny<RegisteredObject>(object);
+}
 
 void RegisteredObject::SpawnInit(SpawnResult* out, const SpawnParameterSet* record) {
     WorldEntity::SpawnInit(out, record);
     if (record == nullptr) out->code = kMissingSpawnRecordCode;
 }
 
-void RegisteredObject::Remove() { WorldEntity::Remove(); }
+void RegisteredObject::Remove() {
+    WorldEntity::Remove();
+}

@@ -82,25 +82,19 @@ TEST_F(EntityPoolTest, WordBoundariesNeitherSkipNorRepeat) {
 }
 
 TEST_F(EntityPoolTest, EveryFilterOfTheTable) {
-    Enter(1, 0);                                       // outside the distance order
-    Enter(2, kDistanceManagedFlag);                    // awake
-    Enter(3, kDistanceManagedFlag | kDormantFlag);     // dormant
-    Enter(70, kDormantFlag);                           // Dormant alone does not count
-    Enter(80, kDistanceManagedFlag, /*pending=*/1);    // entered this frame
+    Enter(1, 0);                                     // outside the distance order
+    Enter(2, kDistanceManagedFlag);                  // awake
+    Enter(3, kDistanceManagedFlag | kDormantFlag);   // dormant
+    Enter(70, kDormantFlag);                         // Dormant alone does not count
+    Enter(80, kDistanceManagedFlag, /*pending=*/1);  // entered this frame
     struct Case {
         uint32_t filter;
         Indexes expected;
     };
     const Case cases[] = {
-        {0, {}},
-        {1, {1, 70}},
-        {2, {2}},
-        {4, {3}},
-        {3, {1, 2, 70}},
-        {7, {1, 2, 3, 70}},
-        {8, {}},
-        {11, {1, 2, 70, 80}},
-        {15, {1, 2, 3, 70, 80}},
+        {0, {}},  {1, {1, 70}},         {2, {2}},
+        {4, {3}}, {3, {1, 2, 70}},      {7, {1, 2, 3, 70}},
+        {8, {}},  {11, {1, 2, 70, 80}}, {15, {1, 2, 3, 70, 80}},
     };
     for (const Case& c : cases) EXPECT_EQ(Walk(c.filter), c.expected) << "filter " << c.filter;
 }

@@ -10,6 +10,7 @@
 #include "engine/jobs.h"
 #include "engine/time.h"
 #include "knowledge/knowledge_tables.h"
+#include "world/character_tracker.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_time.h"
@@ -17,7 +18,7 @@
 namespace {
 
 TEST(WorldEntityManagerConstruct, StartValues) {
-    void* memory = ::operator new(sizeof(WorldEntityManager), std::align_val_t{128});
+    void* memory = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
     std::memset(memory, 0xab, sizeof(WorldEntityManager));
     WorldEntityManager* m = WorldEntityManager::Construct(memory);
 
@@ -52,12 +53,11 @@ TEST(WorldEntityManagerConstruct, StartValues) {
     }
     EXPECT_EQ(m->recentEntityLimits[0], 1);
     EXPECT_EQ(m->recentEntityLimits[1], 1);
-    EXPECT_EQ(m->pointSampler.current, EntityHandle{});
     EXPECT_EQ(m->worldTime, 0);
     EXPECT_EQ(m->recentEventCount, 0u);
 
     m->~WorldEntityManager();
-    ::operator delete(memory, std::align_val_t{128});
+    ::operator delete (memory, std::align_val_t{128});
 }
 
 class WorldEntityManagerTest : public WorldFixture {};
@@ -104,9 +104,10 @@ TEST_F(WorldEntityManagerTest, InitMakesPoolsAndOwnedObjects) {
     ASSERT_NE(m->recordSlots, nullptr);
     EXPECT_EQ(m->recordSlotCapacity, 64u);
     EXPECT_EQ(m->recordSlots[63].bytes[31], 0);
-    EXPECT_NE(m->pointSampler.provider, nullptr);
+    EXPECT_NE(m->pointSampler.holder, nullptr);
     for (const SlotPool& pool : m->navigationState.pools) EXPECT_EQ(pool.capacity, 1024u);
     EXPECT_EQ(EventMemoryGlobals::EventTime(), kNeverTime);
+    EXPECT_TRUE(IsFocusHandlerRegistered());
 }
 
 TEST_F(WorldEntityManagerTest, EmptyWorldWalksNothingAndCountsZero) {

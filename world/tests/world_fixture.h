@@ -11,10 +11,10 @@
 
 #include "character/class/character.h"
 #include "engine/assert.h"
+#include "engine/entity_state.h"
 #include "engine/services.h"
 #include "engine/world.h"
 #include "options/frame_state.h"
-#include "world/world_engine_stand_ins.h"
 #include "world/world_entity_manager.h"
 #include "world/world_update.h"
 
@@ -25,7 +25,7 @@ protected:
         clock_->frameCounter = 40;
         clock_->frameStepSeconds = 1.0f / 30.0f;
         ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
-        memory_ = ::operator new(sizeof(WorldEntityManager), std::align_val_t{128});
+        memory_ = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
         manager_ = WorldEntityManager::Construct(memory_);
         WorldEntityManager::Init(manager_);
         WorldUpdate::ResetLimits();
@@ -38,7 +38,7 @@ protected:
         characters_.clear();
         WorldEntityManager::Release(manager_);
         manager_->~WorldEntityManager();
-        ::operator delete(memory_, std::align_val_t{128});
+        ::operator delete (memory_, std::align_val_t{128});
         ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
         clock_->~FrameState();
         EngineModeFlag = 0;

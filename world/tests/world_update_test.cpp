@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "debug/character_debug_inspector.h"
+#include "engine/animation.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/tests/world_fixture.h"
 
@@ -167,8 +168,7 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorldUpdateLimits,
-    ::testing::Values(LimitCase{"none", 10.0f, 12, {}, {}},
-                      LimitCase{"oneNear", 10.0f, 1, {5.0f}, {false}},
+    ::testing::Values(LimitCase{"none", 10.0f, 12, {}, {}}, LimitCase{"oneNear", 10.0f, 1, {5.0f}, {false}},
                       LimitCase{"oneBeyondDistance", 10.0f, 1, {11.0f}, {true}},
                       LimitCase{"oneCountZero", 0.0f, 0, {1.0f}, {true}},
                       LimitCase{"exactlyAtLimitIsNear", 10.0f, 5, {10.0f}, {false}},
@@ -260,7 +260,8 @@ protected:
     }
 
     void TearDown() override {
-        for (uint32_t i = 0; i < animation_.count; ++i) MemFree(animation_.bindings[i].binding, sizeof(AnimationBinding));
+        for (uint32_t i = 0; i < animation_.count; ++i)
+            MemFree(animation_.bindings[i].binding, sizeof(AnimationBinding));
         WorldFixture::TearDown();
     }
 
@@ -309,13 +310,24 @@ TEST_F(RetirementTest, DecidesTheActionOfEachListedCharacter) {
         {"attached", [](RetiringCharacter*) {}, true, PendingEntityAction::kReplace},
         {"noComponentToBind", [](RetiringCharacter*) {}, false, PendingEntityAction::kDestroy},
         {"cannotTakeBinding", [](RetiringCharacter* c) { c->canTakeBinding = false; }, true, 0},
-        {"bindingBlockedFlag", [](RetiringCharacter* c) { c->flags2 |= Character::kBindingBlockedFlag; }, true, 0},
+        {"bindingBlockedFlag", [](RetiringCharacter* c) { c->flags2 |= Character::kBindingBlockedFlag; },
+         true, 0},
         {"componentBlocks", [](RetiringCharacter* c) { c->componentBlocks[1] = 1; }, true, 0},
-        {"highStateLevel", [](RetiringCharacter* c) { c->stateRecord = {true, 25}; }, true, 0},
-        {"stateLevelBelow", [](RetiringCharacter* c) { c->stateRecord = {true, 24}; }, true,
-         PendingEntityAction::kReplace},
-        {"levelWithoutState", [](RetiringCharacter* c) { c->stateRecord = {false, 99}; }, true,
-         PendingEntityAction::kReplace},
+        {"highStateLevel",
+         [](RetiringCharacter* c) {
+             c->stateRecord = {true, 25};
+         },
+         true, 0},
+        {"stateLevelBelow",
+         [](RetiringCharacter* c) {
+             c->stateRecord = {true, 24};
+         },
+         true, PendingEntityAction::kReplace},
+        {"levelWithoutState",
+         [](RetiringCharacter* c) {
+             c->stateRecord = {false, 99};
+         },
+         true, PendingEntityAction::kReplace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

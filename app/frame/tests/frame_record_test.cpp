@@ -5,6 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "engine/frame.h"
+#include "engine/simulation.h"
+#include "engine/view.h"
 
 namespace {
 
@@ -91,6 +96,92 @@ TEST(FrameWordHelpersTest, BitsetAndNotAndClamp) {
     EXPECT_EQ(ClampU32(5, 10, 20), 10u);
     EXPECT_EQ(ClampU32(25, 10, 20), 20u);
     EXPECT_EQ(ClampU32(0xffffffffu, 0, 7), 7u);  // unsigned: the largest value stays largest
+}
+
+TEST(ViewRecordTest, AssignKeepsTheEighthFlagBitAndCoreKeepsTheTail) {
+    ViewRecord source{};
+    source.fieldOfView = 75.0f;
+    source.split = 1;
+    source.hidden = 1;
+    source.ownBit = 0;
+    source.state = 0x1234;
+    for (uint32_t i = 0; i < 4; ++i) source.tailWords[i] = 10 + i;
+
+    ViewRecord destination{};
+    destination.ownBit = 1;
+    destination.primary = 1;
+    destination.tailWords[3] = 99;
+    ViewRecord::AssignCore(&destination, &source);
+    EXPECT_EQ(destination.fieldOfView, 75.0f);
+    EXPECT_EQ(destination.split, 1);
+    EXPECT_EQ(destination.primary, 0);
+    EXPECT_EQ(destination.hidden, 1);
+    EXPECT_EQ(destination.ownBit, 1);
+    EXPECT_EQ(destination.state, 0x1234);
+    EXPECT_EQ(destination.tailWords[3], 99u);
+
+    EXPECT_EQ(ViewRecord::Assign(&destination, &source), &destination);
+    EXPECT_EQ(destination.ownBit, 1);
+    EXPECT_EQ(destination.tailWords[3], 13u);
+}
+
+TEST(ViewOptionsRecordTest, AssignCopiesEveryMemberAndTheArray) {
+    ViewOptionsRecord source{};
+    source.pending = 1;
+    source.mode = 2;
+    source.streamState = 0xabcdef;
+    source.tint = {0.5f, 0.25f, 1.0f, 1.0f};
+    for (int i = 0; i < ViewOptionsRecord::kLayerCount; ++i) source.layers[i] = static_cast<uint8_t>(i + 1);
+    ViewOptionsRecord destination{};
+    ViewOptionsRecord::Assign(&destination, &source);
+    EXPECT_EQ(destination.pending, 1);
+    EXPECT_EQ(destination.mode, 2);
+    EXPECT_EQ(destination.streamState, 0xabcdefu);
+    EXPECT_EQ(destination.tint.y, 0.25f);
+    EXPECT_EQ(destination.layers[7], 8);
+}
+
+TEST(TicksToSecondsAltTest, UsesTheSecondFrequency) {
+    const uint64_t f = GetTickFrequencyAlt();
+    EXPECT_FLOAT_EQ(TicksToSecondsAlt(f * 7 + f / 2), 7.5f);
+    EXPECT_FLOAT_EQ(TicksToSecondsAlt(0), 0.0f);
+}
+
+TEST(FrameWordHelpersTest, CopyStateWordsAndNamedLockUnlockOnce) {
+    EngineStateWords[0] = 0x1111;
+    EngineStateWords[1] = 0xfffe;
+    uint16_t out[2] = {};
+    CopyStateWords(out);
+    EXPECT_EQ(out[0], 0x1111);
+    EXPECT_EQ(out[1], 0xfffe);
+    EngineStateWords[0] = EngineStateWords[1] = 0;
+
+    Mutex mutex;
+    mutex.Lock();
+    ScopedNamedLock guard{&mutex, std::source_location::current()};
+    ScopedNamedLock::Unlock(&guard);
+    ScopedNamedLock::Unlock(&guard);  // a second unlock must not touch the mutex again
+    EXPECT_EQ(guard.mutex, nullptr);
+    mutex.Lock();  // free again
+    mutex.Unlock();
+}
+
+TEST(WalkSetDifferenceTest, WalksSecondSetWithoutTheFirstAndThird) {
+    ResetSimulationForTests();
+    Simulation* simulation = GetSimulation();
+    simulation->objectSets[1][0] = 0b1111;
+    simulation->objectSets[1][35] = 1ull << 63;
+    simulation->objectSets[0][0] = 0b0010;
+    simulation->objectSets[2][0] = 0b1000;
+    std::vector<uint32_t> members;
+    WalkSetDifference(
+        simulation,
+        [](uint32_t member, void* context) {
+            static_cast<std::vector<uint32_t>*>(context)->push_back(member);
+        },
+        &members);
+    EXPECT_EQ(members, (std::vector<uint32_t>{0, 2, 35 * 64 + 63}));
+    ResetSimulationForTests();
 }
 
 }  // namespace

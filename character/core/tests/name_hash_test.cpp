@@ -61,6 +61,7 @@ TEST(HashName32Test, KnownVectorsAndEdges) {
     EXPECT_EQ(HashName32(""), kNameHash32OffsetBasis);
     EXPECT_EQ(HashName32(nullptr, 8), kNameHash32OffsetBasis);
     static_assert(HashName32("foobar") == 0xbf9cf968u);
+    static_assert(NameHash32::FromString("foobar") == 0xbf9cf968u);
 }
 
 }  // namespace

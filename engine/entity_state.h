@@ -1,12 +1,14 @@
 #pragma once
 
-// Engine calls the world update makes that the engine layer does not give yet: the far
-// mark, entity tags, retirement readiness, sync records and the animation binding. Each
-// keeps the state a caller could observe, so tests can read and set it.
+// What the engine keeps about an entity beside the entity itself: the far mark, tags,
+// retirement readiness, the sync record, the binding component and the animation
+// component. Each keeps the state a caller could observe, so tests can read and set it.
 
 #include <cstdint>
 
 #include "engine/entity.h"
+
+struct AnimationComponent;
 
 // An engine byte several frame and world steps test.
 extern uint8_t EngineModeFlag;
@@ -23,32 +25,10 @@ struct ComponentRef {
     static void* Resolve(const ComponentRef* ref) { return ref->target; }
 };
 
-// The component the animation binding attaches to.
+// The component an animation binding attaches to.
 struct BindingComponent {
     uint32_t flags;
     ComponentRef ref;
-};
-
-struct AnimationBinding {
-    BindingComponent* component;
-
-    static AnimationBinding* Construct(void* memory);
-    static void Bind(AnimationBinding* binding, BindingComponent* component);
-};
-
-// An entity's animation component, holding its bindings by key.
-struct AnimationComponent {
-    static constexpr uint32_t kMaxBindings = 8;
-
-    struct Entry {
-        uint64_t key;
-        AnimationBinding* binding;
-    };
-    Entry bindings[kMaxBindings];
-    uint32_t count;
-
-    static void AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding);
-    static AnimationBinding* FindBinding(const AnimationComponent* component, uint64_t key);
 };
 
 namespace Entity {

@@ -1,7 +1,6 @@
-#include "world/world_engine_stand_ins.h"
+#include "engine/entity_state.h"
 
 #include <mutex>
-#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -9,7 +8,7 @@ uint8_t EngineModeFlag = 0;
 
 namespace {
 
-// Bits of WorldEntity::stateFlags the stand-ins use.
+// Bits of WorldEntity::stateFlags the engine keeps its marks in.
 constexpr uint64_t kFarStateBit = 1ull << 40;
 constexpr uint64_t kMarkedStateBit = 1ull << 41;
 constexpr uint64_t kRetirementPreparedBit = 1ull << 42;
@@ -31,31 +30,11 @@ auto ReadHeld(const WorldEntity* entity, Read read) {
     return read(found == held.end() ? nullptr : &found->second);
 }
 
-HeldState& HeldFor(const WorldEntity* entity) { return held[entity]; }
+HeldState& HeldFor(const WorldEntity* entity) {
+    return held[entity];
+}
 
 }  // namespace
-
-AnimationBinding* AnimationBinding::Construct(void* memory) {
-    if (memory == nullptr) return nullptr;
-    return new (memory) AnimationBinding{nullptr};
-}
-
-void AnimationBinding::Bind(AnimationBinding* binding, BindingComponent* component) {
-    if (binding == nullptr) return;
-    binding->component = component;
-}
-
-void AnimationComponent::AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding) {
-    if (component == nullptr || component->count == kMaxBindings) return;
-    component->bindings[component->count++] = {key, binding};
-}
-
-AnimationBinding* AnimationComponent::FindBinding(const AnimationComponent* component, uint64_t key) {
-    for (uint32_t i = 0; i < component->count; ++i) {
-        if (component->bindings[i].key == key) return component->bindings[i].binding;
-    }
-    return nullptr;
-}
 
 namespace Entity {
 
@@ -64,10 +43,16 @@ void SetFar(WorldEntity* entity, bool far) {
     entity->stateFlags = far ? entity->stateFlags | kFarStateBit : entity->stateFlags & ~kFarStateBit;
 }
 
-bool IsFar(const WorldEntity* entity) { return (entity->stateFlags & kFarStateBit) != 0; }
-bool WasMarked(const WorldEntity* entity) { return (entity->stateFlags & kMarkedStateBit) != 0; }
+bool IsFar(const WorldEntity* entity) {
+    return (entity->stateFlags & kFarStateBit) != 0;
+}
+bool WasMarked(const WorldEntity* entity) {
+    return (entity->stateFlags & kMarkedStateBit) != 0;
+}
 
-void PrepareRetirement(WorldEntity* entity) { entity->stateFlags |= kRetirementPreparedBit; }
+void PrepareRetirement(WorldEntity* entity) {
+    entity->stateFlags |= kRetirementPreparedBit;
+}
 
 // Without a render side, nothing holds a prepared entity back.
 bool IsReadyForRetirement(const WorldEntity* entity) {

@@ -1,0 +1,7 @@
+#include "app/frame/phase_counters.h"
+#include "app/frame/phase_jobs.h"
+
+void FramePhase5Job(uint64_t) {
+    // Phase 4's per-view early job ends here at the latest.
+    WaitAndReleaseCounter(&Phase4EarlyCounter);
+}

@@ -1,0 +1,7 @@
+#include "app/frame/phase_jobs.h"
+#include "engine/frame.h"
+
+// Headless, the render side takes and finishes the frame as it is handed over.
+void FramePhase6() {
+    CompleteFrameRender(GetCurrentFrameRecord());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The frame-loop counters: each holds the counter of a job started in one phase until a later
+// phase (or the same one) waits for it and stores null. A waiter skips a null counter.
+
+#include <cstdint>
+#include <initializer_list>
+#include <source_location>
+
+#include "engine/jobs.h"
+
+extern JobCounter* WorldUpdateCounter;
+extern JobCounter* EarlyEngineCounter;
+extern JobCounter* StageThreeCounter;
+extern JobCounter* StageFiveCounter;
+extern JobCounter* PostStageCounter;
+extern JobCounter* EngineStageCounter;
+extern JobCounter* StageJoinCounter;
+extern JobCounter* EntityTickCounter;
+extern JobCounter* EngineWorkCounter;
+extern JobCounter* CharacterPassCounter;
+extern JobCounter* EntityFollowUpCounter;
+extern JobCounter* Phase3CounterA;
+extern JobCounter* Phase3CounterB;
+extern JobCounter* Phase4EarlyCounter;
+extern JobCounter* LateWorkCounter;
+extern JobCounter* EventFlushCounter;
+
+// Phase jobs run to completion with these flags; the frame job itself with kFrameJobRunFlags.
+constexpr uint32_t kPhaseJobFlags = 65;
+constexpr uint32_t kFrameJobRunFlags = 69;
+constexpr uint8_t kFrameJobQueue = 3;
+constexpr uint8_t kLateJobQueue = 4;
+constexpr uint64_t kAllWorkers = ~uint64_t{0};
+
+// Sets the descriptor's flag bit: keeps the top four bits and bit 0 of the flags word.
+void SetJobFlagBit(JobDescriptor* descriptor);
+
+// Starts `entry` as one job into *counter. The job begins once every non-null prerequisite
+// has reached zero.
+void StartFrameJob(JobEntry entry, uint64_t argument, JobCounter** counter, bool flagSet,
+                   uint8_t queue = kFrameJobQueue, std::initializer_list<JobCounter*> prerequisites = {},
+                   std::source_location loc = std::source_location::current());
+
+// Waits for every counter still held and clears it; tests end a frame's loose work with this.
+void DrainFrameLoopCounters();

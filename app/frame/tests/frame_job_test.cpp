@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
+
+#include "app/frame/frame_job.h"
+#include "app/frame/phase_counters.h"
+#include "app/frame/phase_jobs.h"
+#include "engine/assert.h"
+#include "engine/frame.h"
+#include "engine/jobs.h"
+#include "engine/services.h"
+#include "engine/simulation.h"
+#include "engine/time.h"
+#include "entities/appstate/app_state.h"
+#include "options/frame_state.h"
+
+namespace {
+
+class FrameJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        JobSystem::Start();
+        ResetFramesForTests();
+        ResetFrameLoop();
+        ResetSimulationForTests();
+        clock_ = FrameState::Construct(clockBlock_);
+        clock_->referenceTimeSource = 0x1234;
+        ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
+        app_ = AppState::Construct(appBlock_);
+        ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
+        GetFramePacingSettings().frameLimiterOn = 1;
+    }
+
+    void TearDown() override {
+        DrainFrameLoopCounters();
+        ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        app_->~AppState();
+        clock_->~FrameState();
+        ResetFramesForTests();
+        ResetFrameLoop();
+    }
+
+    // One main-loop iteration: the frame job on the record of the frame being made, then the count.
+    void RunFrame() {
+        FrameRecord* record = GetFrameRecord(GetFrameNumber());
+        RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobRunFlags);
+        clock_->frameCounter++;
+    }
+
+    void RunFrames(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) RunFrame();
+    }
+
+    int32_t CountMarkerCalls(FrameMarkers::Call call) const {
+        const FrameMarkers* markers = GetFrameMarkers();
+        int32_t n = 0;
+        for (int32_t i = 0; i < markers->count; ++i) n += markers->entries[i].call == call ? 1 : 0;
+        return n;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    alignas(16) unsigned char clockBlock_[sizeof(FrameState)];
+    alignas(16) unsigned char appBlock_[sizeof(AppState)];
+    FrameState* clock_ = nullptr;
+    AppState* app_ = nullptr;
+};
+
+TEST_F(FrameJobTest, PhaseWordsRunInOrderWithPhaseFlagsAndNeverOne) {
+    RunFrames(2);
+
+    const FramePhaseTrace& trace = GetFramePhaseTrace();
+    const std::vector<int32_t> words(trace.phaseWords, trace.phaseWords + trace.count);
+    const std::vector<uint32_t> flags(trace.runFlags, trace.runFlags + trace.count);
+    EXPECT_EQ(words, (std::vector<int32_t>{0, 2, 3, 4, 5, 6, 7, 8}));
+    // Phase 6 and the closing word run on the frame job's own thread.
+    EXPECT_EQ(flags, (std::vector<uint32_t>{65, 65, 65, 65, 65, 0, 65, 0}));
+    EXPECT_EQ(clock_->phaseWord, 8);
+    EXPECT_EQ(GetFrameLoopGlobals().inFrame, 0);
+    EXPECT_EQ(GetCurrentFrameRecord(), nullptr);
+    EXPECT_EQ(GetFrameNumber(), 2);
+}
+
+TEST_F(FrameJobTest, FirstFrameTakesReferenceTimeAndGivesNoPreviousMarker) {
+    app_->activityCheckOff = 1;  // only the first frame takes the reference time then
+    RunFrame();
+    EXPECT_EQ(CountMarkerCalls(FrameMarkers::Call::MarkPrevious), 0);
+    EXPECT_EQ(GetFrameLoopGlobals().referenceTime, 0x1234u);
+
+    clock_->referenceTimeSource = 0x5678;
+    const uint64_t firstId = GetFrameRecord(0)->frameId;
+    RunFrame();
+    EXPECT_EQ(GetFrameLoopGlobals().referenceTime, 0x1234u);
+    ASSERT_EQ(CountMarkerCalls(FrameMarkers::Call::MarkPrevious), 1);
+    const FrameMarkers* markers = GetFrameMarkers();
+    for (int32_t i = 0; i < markers->count; ++i) {
+        if (markers->entries[i].call != FrameMarkers::Call::MarkPrevious) continue;
+        EXPECT_EQ(markers->entries[i].frameId, firstId);
+    }
+    // Before input, after input and the end marker, each frame.
+    EXPECT_EQ(CountMarkerCalls(FrameMarkers::Call::Mark), 6);
+}
+
+TEST_F(FrameJobTest, PendingViewRequestIsHandedOverOnce) {
+    SetPendingViewRequest(7);
+    RunFrame();
+    EXPECT_EQ(GetLastHandedViewRequest(), 7);
+    EXPECT_EQ(GetFrameLoopGlobals().pendingViewRequest, -1);
+}
+
+TEST_F(FrameJobTest, SettingsChangeShowsInTheNextFrameOnly) {
+    RunFrame();
+    BumpSettingsGeneration();
+    RunFrame();
+    EXPECT_TRUE(GetFrameRecord(1)->settingsChanged);
+    RunFrame();
+    EXPECT_FALSE(GetFrameRecord(2)->settingsChanged);
+}
+
+TEST_F(FrameJobTest, PausedFrameStartsNoLateWorkAndTurnsHeapsOverPaused) {
+    clock_->SetPaused(true);
+    app_->lateWorkAsync = 1;
+    RunFrames(3);
+    EXPECT_EQ(LateWorkCounter, nullptr);
+    EXPECT_EQ(clock_->frameStepSeconds, 0.0f);
+    EXPECT_EQ(GetFrameLoopGlobals().runningFrameTimeTotal, 0u);
+
+    const int32_t count = GetHeapTurnoverCount();
+    ASSERT_EQ(count, 9);
+    const HeapTurnover* last = GetHeapTurnovers() + count - 3;
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(last[i].heapId, kPagedFrameHeaps[i]);
+        EXPECT_TRUE(last[i].paused);
+        EXPECT_EQ(last[i].nextFrame, 3u);  // the frame after the third
+    }
+}
+
+TEST_F(FrameJobTest, AsyncJobStartsLateWorkOnlyWhileTheGameSteps) {
+    clock_->frameStepSeconds = 0.0f;
+    FrameAsyncJob(0);
+    EXPECT_EQ(LateWorkCounter, nullptr);
+    clock_->frameStepSeconds = 1.0f / 30.0f;
+    FrameAsyncJob(0);
+    EXPECT_NE(LateWorkCounter, nullptr);
+    FramePhase7Job(0);
+    EXPECT_EQ(LateWorkCounter, nullptr);
+}
+
+TEST_F(FrameJobTest, LatencyWaitNeverRunsInFramesZeroToThree) {
+    GetFramePacingSettings().latencyWaitOn = 1;
+    RunFrames(4);
+    EXPECT_EQ(GetFrameLoopGlobals().latencyWaits, 0);
+    RunFrames(2);
+    EXPECT_EQ(GetFrameLoopGlobals().latencyWaits, 2);
+
+    GetFramePacingSettings().latencyWaitOff = 1;
+    RunFrame();
+    EXPECT_EQ(GetFrameLoopGlobals().latencyWaits, 2);
+}
+
+TEST_F(FrameJobTest, RateCapSpinsOnlyForAPositiveTarget) {
+    struct Case {
+        uint8_t capOn;
+        float cap;
+        uint8_t refreshFloor;
+        bool spins;
+    };
+    // A zero cap counts as no cap; the refresh floor caps at the display's rate.
+    const Case cases[] = {{0, 60.0f, 0, false}, {1, 0.0f, 0, false}, {0, 60.0f, 1, true}};
+    for (const Case& c : cases) {
+        ResetFrameLoop();
+        app_->frameRateCapOn = c.capOn;
+        app_->frameRateCap = c.cap;
+        GetFramePacingSettings().refreshFloorOn = c.refreshFloor;
+        GetFramePacingSettings().displayActive = c.refreshFloor;
+        RunFrames(2);
+        EXPECT_EQ(GetFrameLoopGlobals().rateCapSpins > 0, c.spins) << int(c.capOn) << " " << c.cap;
+        if (c.spins) {
+            EXPECT_GE(GetFrameLoopGlobals().frameSeconds, 1.0f / 60.0f);
+        }
+    }
+}
+
+TEST_F(FrameJobTest, FrameEndAppendsOneSampleToEachSeries) {
+    RunFrames(3);
+    EXPECT_EQ(GetFrameSeriesA()->count, 3);
+    EXPECT_EQ(GetCostSeriesA()->count, 3);
+    EXPECT_GT(GetFrameRecord(2)->endTicks, 0u);
+    EXPECT_NE(GetFrameRecord(2)->renderDoneTicks, 0u);
+}
+
+class SweepTest : public FrameJobTest {
+protected:
+    void HoldSweepInput(bool held) { clock_->valueSlots[0].Set(kSweepInputKey, held ? 1 : 0); }
+};
+
+TEST_F(SweepTest, InputHeldInFramesZeroAndOneDoesNothing) {
+    HoldSweepInput(true);
+    RunFrames(2);
+    EXPECT_EQ(GetFrameLoopGlobals().sweepActive, 0);
+    EXPECT_EQ(GetFrameLoopGlobals().sweepStep, 0);
+    RunFrame();
+    EXPECT_EQ(GetFrameLoopGlobals().sweepActive, 1);
+    EXPECT_EQ(GetFrameLoopGlobals().sweepStep, 1);
+    EXPECT_EQ(GetSweepSettings().sweepSettingA, 1);
+}
+
+TEST_F(SweepTest, StepsLast301FramesAndTheEndRestoresPipelineDepth) {
+    FramePipelineDepth = 3;
+    RunFrames(2);
+    HoldSweepInput(true);
+    RunFrame();  // frame 2 starts step 1
+    RunFrames(300);
+    EXPECT_EQ(GetFrameLoopGlobals().sweepStep, 1);
+    RunFrame();
+    EXPECT_EQ(GetFrameLoopGlobals().sweepStep, 2);
+    HoldSweepInput(false);  // once started, only running out of steps ends it
+
+    RunFrames(3 * 301);
+    EXPECT_EQ(GetFrameLoopGlobals().sweepStep, 5);
+    // Step 5: every frame waits for its own render, which the hand-over completes.
+    EXPECT_EQ(FramePipelineDepth, 0);
+    RunFrame();
+    EXPECT_EQ(GetCounterValue(GetRenderDoneCounter()), -1207);  // frame 1207 waited for its own render
+
+    RunFrames(7 * 301 - 1);
+    EXPECT_EQ(GetFrameLoopGlobals().sweepStep, 12);
+    EXPECT_EQ(GetSweepSettings().objectSwitch, 1);
+    RunFrames(301);
+    EXPECT_EQ(GetFrameLoopGlobals().sweepStep, -1);
+    EXPECT_EQ(GetFrameLoopGlobals().sweepActive, 0);
+    EXPECT_EQ(FramePipelineDepth, 1);
+    EXPECT_EQ(GetSweepSettings().objectSwitch, 0);
+}
+
+TEST_F(FrameJobTest, PhaseOneBindsTheSlotValuesAndClearsTheRequestFlag) {
+    clock_->alternateSlotValues = 1;
+    app_->frameRequestFlag = 1;
+    FramePhase1Job(0);
+    for (const FrameValueSlot& slot : clock_->valueSlots) {
+        EXPECT_EQ(slot.Get(kSlotValueKeys[0], 0), kAlternateSlotValues[0]);
+        EXPECT_EQ(slot.Get(kSlotValueKeys[3], 0), kAlternateSlotValues[3]);
+    }
+    EXPECT_EQ(app_->frameRequestFlag, 0);
+}
+
+TEST(TicksToSecondsTest, KeepsPrecisionOfLargeCounts) {
+    const uint64_t f = GetTickFrequency();
+    EXPECT_FLOAT_EQ(TicksToSeconds(0), 0.0f);
+    EXPECT_FLOAT_EQ(TicksToSeconds(f / 2), 0.5f);
+    EXPECT_FLOAT_EQ(TicksToSeconds(f * 3 + f / 4), 3.25f);
+    EXPECT_FLOAT_EQ(TicksToSeconds(f * 100000), 100000.0f);
+}
+
+}  // namespace

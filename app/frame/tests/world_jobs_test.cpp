@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "app/frame/frame_job.h"
+#include "app/frame/phase_counters.h"
+#include "app/frame/phase_jobs.h"
+#include "app/frame/world_jobs.h"
+#include "engine/frame.h"
+#include "engine/heaps.h"
+#include "engine/jobs.h"
+#include "engine/simulation.h"
+#include "engine/view.h"
+#include "entities/appstate/app_state.h"
+#include "world/character_tracker.h"
+#include "world/tests/world_fixture.h"
+
+namespace {
+
+// Records each tick: its own name, the phase word at the time and whether the world lock was held shared.
+struct TickLog {
+    std::vector<int32_t> order;
+    std::vector<int32_t> phaseWords;
+    bool lockHeld = true;
+};
+
+class TickingCharacter : public Character {
+public:
+    void FrameUpdate() override {
+        log->order.push_back(number);
+        log->phaseWords.push_back(GetFrameState()->phaseWord);
+        if (lock->SharedDepthOfThisThread() == 0) log->lockHeld = false;
+    }
+    TickLog* log = nullptr;
+    const SharedMutex* lock = nullptr;
+    int32_t number = 0;
+};
+
+class WorldJobsTest : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        JobSystem::Start();
+        ResetFramesForTests();
+        ResetFrameLoop();
+        ResetSimulationForTests();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        app_ = AppState::Construct(appBlock_);
+        ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
+    }
+
+    void TearDown() override {
+        DrainFrameLoopCounters();
+        SetSpecialViewMode(false);
+        HeapRegistry::Register(&kStageHeapId, nullptr);
+        ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        app_->~AppState();
+        ResetFramesForTests();
+        ResetFrameLoop();
+        ResetSimulationForTests();
+        WorldFixture::TearDown();
+    }
+
+    TickingCharacter* EnterTicking(int32_t number) {
+        auto* c = EnterAt<TickingCharacter>(static_cast<float>(number));
+        c->log = &log_;
+        c->lock = &manager_->worldLock;
+        c->number = number;
+        return c;
+    }
+
+    void RunFrame() {
+        FrameRecord* record = GetFrameRecord(GetFrameNumber());
+        RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobRunFlags);
+        clock_->frameCounter++;
+    }
+
+    TickLog log_;
+    alignas(16) unsigned char appBlock_[sizeof(AppState)];
+    AppState* app_ = nullptr;
+};
+
+TEST_F(WorldJobsTest, TickReachesEveryLiveEntityOnceInPoolOrderUnderTheSharedLock) {
+    EnterTicking(1);
+    TickingCharacter* second = EnterTicking(2);
+    EnterTicking(3);
+    WorldEntityManager::Update(manager_);  // entered records stop being pending here
+    EnterTicking(4);                       // still pending: not ticked this frame
+
+    TickAllEntitiesJob(0);
+    EXPECT_EQ(log_.order, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_TRUE(log_.lockHeld);
+    EXPECT_EQ(second->touched, 1);
+    EXPECT_NE(EntityFollowUpCounter, nullptr);
+    EXPECT_EQ(manager_->worldLock.SharedDepthOfThisThread(), 0);
+}
+
+TEST_F(WorldJobsTest, SpecialViewModeTicksNothingAndStartsNoFollowUp) {
+    EnterTicking(1);
+    WorldEntityManager::Update(manager_);
+    SetSpecialViewMode(true);
+    TickAllEntitiesJob(0);
+    EXPECT_TRUE(log_.order.empty());
+    EXPECT_EQ(EntityFollowUpCounter, nullptr);
+}
+
+// The tick runs once a frame: inline in phase 3, or as a job of phase 2 when the switch says so.
+TEST_F(WorldJobsTest, TickRunsOnceAFrameInThePhaseTheSwitchChooses) {
+    EnterTicking(1);
+    for (uint8_t inPhase2 : {0, 1}) {
+        log_ = {};
+        app_->tickEntitiesInPhase2 = inPhase2;
+        RunFrame();
+        EXPECT_EQ(log_.phaseWords, (std::vector<int32_t>{inPhase2 ? 2 : 3}));
+    }
+}
+
+// Where the character pass and the follow-up counters are held after each phase, for the
+// switch settings that move work between phases 2 and 3.
+TEST_F(WorldJobsTest, CountersAreWaitedAndClearedInTheirPhases) {
+    struct Case {
+        uint8_t tickInPhase2;
+        uint8_t passInPhase2;
+        bool passAfterPhase2;
+        bool passAfterPhase3;
+    };
+    const Case cases[] = {{0, 0, false, true}, {1, 0, false, false}, {1, 1, true, true}, {0, 1, true, true}};
+    clock_->frameStepSeconds = 1.0f / 30.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.tickInPhase2) << int(c.passInPhase2));
+        app_->tickEntitiesInPhase2 = c.tickInPhase2;
+        app_->characterPassInPhase2 = c.passInPhase2;
+
+        FramePhase1Job(0);
+        EXPECT_NE(WorldUpdateCounter, nullptr);
+        FramePhase2Job(0);
+        EXPECT_EQ(WorldUpdateCounter, nullptr);
+        EXPECT_EQ(StageThreeCounter, nullptr);
+        EXPECT_EQ(StageFiveCounter, nullptr);
+        EXPECT_EQ(EntityTickCounter, nullptr);
+        EXPECT_NE(PostStageCounter, nullptr);
+        EXPECT_NE(StageJoinCounter, nullptr);
+        EXPECT_EQ(CharacterPassCounter != nullptr, c.passAfterPhase2);
+        EXPECT_EQ(EntityFollowUpCounter != nullptr, c.tickInPhase2 != 0);
+        FramePhase3Job(0);
+        EXPECT_EQ(CharacterPassCounter != nullptr, c.passAfterPhase3);
+        EXPECT_NE(EntityFollowUpCounter, nullptr);
+        FramePhase4Job(0);
+        EXPECT_EQ(EntityFollowUpCounter, nullptr);
+        EXPECT_NE(LateWorkCounter, nullptr);
+        FramePhase5Job(0);
+        FramePhase7Job(0);
+        EXPECT_EQ(PostStageCounter, nullptr);
+        EXPECT_EQ(StageJoinCounter, nullptr);
+        EXPECT_EQ(CharacterPassCounter, nullptr);
+        EXPECT_EQ(LateWorkCounter, nullptr);
+    }
+}
+
+TEST_F(WorldJobsTest, CharacterPassBeginsOnlyAfterTheEngineWork) {
+    EnterTicking(1);
+    EnterTicking(2);
+    WorldEntityManager::Update(manager_);
+    CharacterTracker* tracker = GetCharacterTracker();
+    const uint64_t passes = tracker->passCount;
+    JobCounter* engineWork = CreateCounter(1);
+    EngineWorkCounter = engineWork;
+
+    JobCounter* pass = nullptr;
+    StartFrameJob(&CharacterPassJob, 0, &pass, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(tracker->passCount, passes);
+
+    AddToCounter(engineWork, -1);
+    WaitAndReleaseCounter(&pass);
+    EXPECT_EQ(tracker->passCount, passes + 1);
+    EXPECT_EQ(tracker->trackedCount, 2u);
+    EXPECT_EQ(EngineWorkCounter, nullptr);
+}
+
+TEST(FollowUpTest, EveryObjectContinuesTheWalkAndOnlyTheFirstMatchingCastUpdates) {
+    ResetSimulationForTests();
+    FollowUpItem none{0, 0}, a{1, 0}, c{3, 0};
+    EXPECT_TRUE(FollowUpObject(&none, nullptr));
+    EXPECT_TRUE(FollowUpObject(&a, nullptr));
+    EXPECT_EQ(none.updates, 0u);
+    EXPECT_EQ(a.updates, 1u);
+
+    SimulationWorld* world = GetSimulationWorld();
+    world->followUps[0][world->followUpCounts[0]++] = &none;
+    world->followUps[0][world->followUpCounts[0]++] = &a;
+    world->followUps[2][world->followUpCounts[2]++] = &c;
+    EntityFollowUpJob(0);
+    EXPECT_EQ(a.updates, 2u);
+    EXPECT_EQ(c.updates, 1u);
+    ResetSimulationForTests();
+}
+
+class StageRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        JobSystem::Start();
+        ResetSimulationForTests();
+        heap_.Init(buffer_, sizeof(buffer_));
+        HeapRegistry::Register(&kStageHeapId, &heap_);
+    }
+    void TearDown() override {
+        HeapRegistry::Register(&kStageHeapId, nullptr);
+        ResetSimulationForTests();
+    }
+
+    void FillStageList(int32_t stage, int32_t count) {
+        SimulationWorld* world = GetSimulationWorld();
+        for (int32_t i = count - 1; i >= 0; --i) {
+            nodes_[i] = {world->stageLists[stage], &items_[i]};
+            world->stageLists[stage] = &nodes_[i];
+        }
+        world->stageEntityCount = static_cast<uint32_t>(count);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    alignas(64) unsigned char buffer_[16384];
+    LinearHeap heap_;
+    StageNode nodes_[8];
+    int items_[8];
+};
+
+TEST_F(StageRunnerTest, StageItemsAreSplitOverTheSubWorldsThatHaveWork) {
+    struct Case {
+        int32_t items;
+        int32_t subWorldJobs;
+    };
+    const Case cases[] = {{5, 2}, {1, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        ResetSimulationForTests();
+        FillStageList(4, c.items);
+        RunStageJobs(4);
+        EXPECT_EQ(GetSimulationWorld()->stageCallCounts[4], static_cast<uint32_t>(c.items));
+        EXPECT_EQ(GetSimulation()->itemsDone[4].load(), static_cast<uint32_t>(c.items));
+        EXPECT_EQ(GetSimulation()->subWorldsDone[4].load(), c.subWorldJobs) << c.items;
+        EXPECT_EQ(GetSimulation()->currentStage, -1);
+        EXPECT_EQ(GetSimulationWorld()->stagesEnded[4], 1);
+    }
+}
+
+TEST_F(StageRunnerTest, StagesThreeAndFiveWaitForTheirPrerequisiteJob) {
+    for (int32_t stage : {3, 5}) {
+        JobCounter** counter = stage == 3 ? &StageThreeCounter : &StageFiveCounter;
+        StartFrameJob(&StagePrerequisiteJob, static_cast<uint64_t>(stage), counter, true);
+        RunStageJobs(stage);
+        EXPECT_EQ(*counter, nullptr);
+        EXPECT_EQ(GetSimulation()->prerequisitesRun[stage].load(), 1);
+        EXPECT_EQ(GetSimulation()->prerequisitesDone[stage], 1);
+    }
+}
+
+TEST(CharacterTrackerTest, InitRegistersTheFocusHandlerAndClearsTheRecord) {
+    CharacterTracker tracker = {};
+    tracker.trackedCount = 4;
+    tracker.focusValues[1][0] = 9;
+    FocusTracker::Init(&tracker);
+    EXPECT_TRUE(IsFocusHandlerRegistered());
+    EXPECT_EQ(tracker.trackedCount, 0u);
+    EXPECT_EQ(tracker.focusValues[1][0], 0u);
+}
+
+TEST(CharacterTrackerTest, WaitForJobsReleasesBothLists) {
+    JobSystem::Start();
+    CharacterTracker tracker = {};
+    StartFrameJob(&EmptyJoinJob, 0, &tracker.jobs[0][0], false);
+    StartFrameJob(&EmptyJoinJob, 0, &tracker.jobs[1][0], false);
+    tracker.jobCounts[0] = 1;
+    tracker.jobCounts[1] = 1;
+    WorldTracking::WaitForJobs(&tracker);
+    EXPECT_EQ(tracker.jobs[0][0], nullptr);
+    EXPECT_EQ(tracker.jobs[1][0], nullptr);
+    EXPECT_EQ(tracker.jobCounts[0] + tracker.jobCounts[1], 0);
+}
+
+}  // namespace

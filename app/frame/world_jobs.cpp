@@ -1,0 +1,193 @@
+#include "app/frame/world_jobs.h"
+
+#include <new>
+
+#include "app/frame/phase_counters.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "engine/memory.h"
+#include "engine/simulation.h"
+#include "engine/view.h"
+#include "engine/world.h"
+#include "world/character_tracker.h"
+#include "world/entity_pool.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+constexpr int32_t kStageThree = 3;
+constexpr int32_t kStageFive = 5;
+
+// Stage memory lives until heap 18 turns over; without that heap the stage gets none.
+void* StageAlloc(size_t size, size_t alignment) {
+    Allocator* heap = HeapRegistry::Get(&kStageHeapId);
+    return heap != nullptr ? heap->Alloc(size, alignment) : nullptr;
+}
+
+// Copies up to `capacity` items of stage list k; the caller holds the world's recursive lock.
+uint32_t CopyStageList(const SimulationWorld* world, int32_t stage, void** items, uint32_t capacity) {
+    uint32_t taken = 0;
+    for (const StageNode* node = world->stageLists[stage]; node != nullptr && taken < capacity;
+         node = node->next) {
+        items[taken++] = node->item;
+        __builtin_prefetch(node->item);
+        __builtin_prefetch(static_cast<const char*>(node->item) + 64);
+        __builtin_prefetch(static_cast<const char*>(node->item) + 128);
+    }
+    return taken;
+}
+
+JobCounter** StagePrerequisiteCounterOf(int32_t stage) {
+    if (stage == kStageThree) return &StageThreeCounter;
+    if (stage == kStageFive) return &StageFiveCounter;
+    return nullptr;
+}
+
+void KickSubWorldJobs(int32_t stage, SubWorldBlock* block, uint64_t stageValue) {
+    auto* descriptors = static_cast<JobDescriptor*>(StageAlloc(2 * sizeof(JobDescriptor), 64));
+    auto* arguments = static_cast<StageJobArgument*>(StageAlloc(2 * sizeof(StageJobArgument), 16));
+    if (descriptors == nullptr || arguments == nullptr) return;
+    int32_t prepared = 0;
+    for (SubWorldWork& world : block->worlds) {
+        if (!world.HasWork()) continue;
+        arguments[prepared] = {stage, block, &world, stageValue};
+        JobDescriptor* descriptor = new (&descriptors[prepared]) JobDescriptor{};
+        PrepareJob(descriptor, &StageWorkJob, reinterpret_cast<uint64_t>(&arguments[prepared]));
+        descriptor->flags |= kJobFlagSet;
+        ++prepared;
+    }
+    if (prepared == 0) return;
+    JobCounter* counter = nullptr;
+    KickJob(descriptors, prepared, &counter, kFrameJobQueue, kAllWorkers, 1);
+    WaitAndReleaseCounter(&counter);
+}
+
+}  // namespace
+
+void WorldUpdateJob(uint64_t) {
+    if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::Update(manager);
+}
+
+void TickEntitiesUnderWorldLock() {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr || InSpecialViewMode()) return;
+    Lock::Lock(&manager->worldLock);
+    EntityPoolIterator it;
+    EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
+    while (!it.AtEnd()) {
+        if (WorldEntity* entity = EntityPoolIterator::Deref(&it)->ResolveAndTouch()) entity->FrameUpdate();
+        EntityPoolIterator::Advance(&it);
+    }
+    // Started under the lock: it runs after the walk, beside the rest of the frame.
+    StartFrameJob(&EntityFollowUpJob, 0, &EntityFollowUpCounter, false);
+    Lock::Unlock(&manager->worldLock);
+}
+
+void TickAllEntitiesJob(uint64_t) {
+    TickEntitiesUnderWorldLock();
+    // No view here: view 0's state byte is 0.
+    if (FrameRecord* record = GetCurrentFrameRecord()) record->viewBytes[0] = 0;
+}
+
+bool FollowUpObject(void* object, void*) {
+    if (FollowUpItem* a = FollowUpCastA(object)) {
+        FollowUpUpdate(a);
+    } else if (FollowUpItem* b = FollowUpCastB(object)) {
+        FollowUpUpdate(b);
+    } else if (FollowUpItem* c = FollowUpCastC(object)) {
+        FollowUpUpdate(c);
+    }
+    return true;
+}
+
+void EntityFollowUpJob(uint64_t) {
+    SimulationWorld* world = GetSimulationWorld();
+    if (world == nullptr) return;
+    for (int32_t list = 0; list < SimulationWorld::kFollowUpListCount; ++list) {
+        ForEachInWorldList(world, list, &FollowUpObject, nullptr, 0);
+    }
+}
+
+// The world's phase-2 housekeeping and the post-stage steps of the navigation areas and the
+// player slots join here as their subsystems arrive; the join and the character pass wait on it.
+void PostStageJob(uint64_t) {}
+
+void CharacterPassJob(uint64_t) {
+    WaitAndReleaseCounter(&EngineWorkCounter);
+    WorldTracking::CharacterPass(GetCharacterTracker());
+}
+
+// The world entity manager's late pass runs here; it starts with the tracking's job wait.
+void LateWorldPassJob(uint64_t) {
+    WorldTracking::WaitForJobs(GetCharacterTracker());
+}
+
+// The camera level stepper and the event family step here once they exist.
+void PresetHandOffJob(uint64_t) {}
+
+void PlayerCharacterJob(uint64_t) {
+    if (WorldEntity* player = GetPlayerCharacter()) player->RunEngineStep();
+}
+
+void StagePrerequisiteJob(uint64_t stage) {
+    if (Simulation* simulation = GetSimulation()) simulation->StagePrerequisite(static_cast<int32_t>(stage));
+}
+
+void EmptyJoinJob(uint64_t) {}
+
+void StartCharacterPass() {
+    if (CharacterPassCounter != nullptr) return;
+    StartFrameJob(&CharacterPassJob, 0, &CharacterPassCounter, true, kFrameJobQueue,
+                  {EngineWorkCounter, PostStageCounter});
+}
+
+void StageWorkJob(uint64_t argument) {
+    const auto* job = reinterpret_cast<const StageJobArgument*>(argument);
+    Simulation* simulation = GetSimulation();
+    if (simulation == nullptr) return;
+    simulation->itemsDone[job->stage] += job->subWorld->itemCount;
+    job->subWorld->stageValue = job->stageValue;
+    if (job->subWorld->detached == 0) simulation->StageDone(job->stage, 0);
+}
+
+void RunStageJobs(int32_t stage) {
+    Simulation* simulation = GetSimulation();
+    SimulationWorld* world = GetSimulationWorld();
+    JobCounter** prerequisite = StagePrerequisiteCounterOf(stage);
+    if (stage < 0 || stage >= kSimulationStageCount) return;
+    // Services 17 and 19 carry the simulation and its world; without them the stage has no work,
+    // but its prerequisite job still ends here.
+    if (simulation == nullptr || world == nullptr) return WaitAndReleaseCounter(prerequisite);
+    void* blockMemory = StageAlloc(sizeof(SubWorldBlock), 16);
+    SubWorldBlock* block = nullptr;
+    if (blockMemory != nullptr) {
+        block = new (blockMemory) SubWorldBlock;
+        SubWorldWork::Construct(&block->worlds[0], 0);
+        SubWorldWork::Construct(&block->worlds[1], 1);
+    }
+    world->stageBlocks[stage] = block;
+    simulation->SetStage(stage);
+
+    ZoneRecord zone = {"stage", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 1, &zone);
+    const uint32_t capacity = world->StageEntityCount();
+    void** items = capacity > 0 ? static_cast<void**>(StageAlloc(capacity * sizeof(void*), 16)) : nullptr;
+    uint32_t taken = 0;
+    if (items != nullptr) {
+        GlobalLock::Lock(&world->lock);
+        taken = CopyStageList(world, stage, items, capacity);
+        GlobalLock::Unlock(&world->lock);
+    }
+    const uint64_t stageValue = world->StageCall(stage, items, taken);
+    if (block != nullptr) SubWorldBlock::Prepare(block, stage, items, taken);
+    ZoneScope::End(&scope);
+
+    WaitAndReleaseCounter(prerequisite);
+    simulation->StagePrerequisiteDone(stage);
+    if (block != nullptr) KickSubWorldJobs(stage, block, stageValue);
+
+    world->EndOfStage(stage);
+    simulation->SetStage(-1);
+    simulation->EndOfStageStep();
+}

@@ -1,0 +1,596 @@
+#include "app/game_main.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "animation/animation_jobs.h"
+#include "app/app_create.h"
+#include "app/start_by_name.h"
+#include "camera/camera_slot.h"
+#include "character/core/character_slot_registry.h"
+#include "character/core/name_hash.h"
+#include "debug/debug_menu_builders.h"
+#include "engine/assert.h"
+#include "engine/data_loader.h"
+#include "engine/engine_main.h"
+#include "engine/engine_services.h"
+#include "engine/file_storage.h"
+#include "engine/jobs.h"
+#include "engine/memory.h"
+#include "engine/quit.h"
+#include "engine/random.h"
+#include "engine/services.h"
+#include "engine/store.h"
+#include "engine/time.h"
+#include "engine/world.h"
+#include "entities/entity_type_tables.h"
+#include "entities/player_record80.h"
+#include "events/event_service.h"
+#include "families/family_a.h"
+#include "gameplay/definition_list.h"
+#include "gameplay/weighted_picks.h"
+#include "gameplay/target_point_providers.h"
+#include "knowledge/stimulus_ring.h"
+#include "navigation/area_records.h"
+#include "options/frame_state.h"
+#include "options/keyed_parameter_table.h"
+#include "options/option_pages.h"
+#include "options/player_slots.h"
+#include "options/team_index.h"
+#include "platform/platform_services.h"
+#include "targeting/candidate_queries.h"
+#include "world/world_entity_manager.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// The heaps are reserved ranges the leak checker does not scan: the services made here are
+// kept for the whole run, so what they point to is reachable through them.
+void MarkAsRoot(void* object, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_register_root_region(object, size);
+#else
+    (void)object, (void)size;
+#endif
+}
+
+void UnmarkAsRoot(void* object, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(object, size);
+#else
+    (void)object, (void)size;
+#endif
+}
+
+const int32_t kBuildHeap = 5;
+const int32_t kDataHeap = 18;
+const int32_t kLoaderHeap = 22;
+const int32_t kMenuHeap = 40;
+const int32_t kDevelopmentMenuHeap = 17;
+constexpr size_t kStartupBufferBytes = 1048576;
+constexpr uint64_t kStartupReadLength = 8388608;
+constexpr uint64_t kParameterTableKeys[2] = {0x3f5e9feef8bbb0dd, 0x1abb6fe4f994b89a};
+constexpr uint8_t kSingleRequestFlags = 0x2;
+constexpr uint8_t kCommandLineFlags = 0x1;
+
+GameBuildInputs g_inputs;
+GameBuildState g_state;
+GameBuildStageObserver g_observer = nullptr;
+int32_t g_defaultStartValue = 0;
+
+EntityTypeTables g_typeTables = {};
+std::vector<uint64_t> g_smallClasses;
+ComponentClassRecord* g_componentRecords = nullptr;
+CameraSlot* g_cameraSlots[2] = {};
+
+// Every object the build allocated, so ReleaseGameBuild can give it back.
+struct MadeObject {
+    int32_t serviceId;  // -1: not a service
+    int32_t heapId;
+    void* object;
+    size_t size;
+    size_t alignment;
+    void (*destroy)(void* object);
+};
+std::vector<MadeObject> g_made;
+// Start-up data of earlier builds in this process (a program run repeated by tests): kept,
+// since the heap it came from may have been rebuilt since.
+std::vector<StartupData*> g_earlierData;
+
+template <typename T>
+void DestroyAs(void* object) {
+    static_cast<T*>(object)->~T();
+}
+
+template <typename T>
+constexpr size_t kAlignmentOf = alignof(T) < 16 ? 16 : alignof(T);
+
+// A zero-filled block of the heap `heapId` (-1: the current heap) through the tagged allocation.
+template <typename T>
+void* AllocateZeroed(int32_t* heapId) {
+    if (*heapId < 0) *heapId = HeapScope::CurrentId() < 0 ? kBuildHeap : HeapScope::CurrentId();
+    HeapTag tag = {*heapId, 0};
+    void* block = MemAllocTaggedAligned(sizeof(T), &tag, kAlignmentOf<T>);
+    if (block != nullptr) std::memset(block, 0, sizeof(T));
+    return block;
+}
+
+template <typename T>
+T* Remember(T* object, int32_t serviceId, int32_t heapId) {
+    g_made.push_back(MadeObject{serviceId, heapId, object, sizeof(T), kAlignmentOf<T>, &DestroyAs<T>});
+    MarkAsRoot(object, sizeof(T));
+    return object;
+}
+
+// Allocates, zero-fills and constructs in place with `construct` (the default constructor
+// when none is given); null when the allocation fails.
+template <typename T>
+T* MakeObject(int32_t serviceId, int32_t heapId = -1, T* (*construct)(void*) = nullptr) {
+    void* block = AllocateZeroed<T>(&heapId);
+    if (block == nullptr) return nullptr;
+    T* object = construct != nullptr ? construct(block) : new (block) T();
+    return Remember(object, serviceId, heapId);
+}
+
+// A service registered null when its allocation failed.
+template <typename T>
+T* MakeService(int32_t id, T* (*construct)(void*) = nullptr) {
+    T* object = MakeObject<T>(id, -1, construct);
+    ServiceLocator::Register(id, object, object != nullptr ? sizeof(T) : 0);
+    return object;
+}
+
+template <typename T>
+T* MakeScopedService(int32_t id, int32_t scope) {
+    EngineTracking::Push(scope);
+    T* object = MakeService<T>(id);
+    EngineTracking::Pop();
+    if (object != nullptr) object->constructedInScope = scope;
+    return object;
+}
+
+bool PackagedData() { return GetAppCreateChoices().packagedData != 0; }
+
+// True (and the out record filled) when the build must stop here.
+bool QuitCheck(PhaseResult* out) {
+    if (!IsQuitRequested()) return false;
+    *out = PhaseResult{};
+    return true;
+}
+
+void StageDone(int32_t stage) {
+    g_state.lastStage = stage;
+    if (g_observer != nullptr) g_observer(stage);
+}
+
+void LoadStartupData() {
+    if (g_state.startupData != nullptr) g_earlierData.push_back(g_state.startupData);
+    g_state.startupData = nullptr;
+    HeapScope::Push(&kDataHeap);
+    char path[FileStorage::kMaxPathLength];
+    FileStorage* storage = FileStorage::Get();
+    FileHandle file;
+    bool opened = storage != nullptr && FormatStartupDataPath(g_inputs.startupDataName, path, sizeof(path)) &&
+                  FileSucceeded(storage->Open(&file, path, kFileOpenRead));
+    if (opened) {
+        ZoneScope zone;
+        ZoneRecord record = {"start-up data", 0, 0};
+        ZoneScope::Begin(&zone, 0, &record);
+        char* buffer = static_cast<char*>(TempAlloc(kStartupBufferBytes));
+        if (buffer != nullptr) {
+            std::memset(buffer, 0, kStartupBufferBytes);
+            // The whole file from its start; a file beyond the buffer is cut at the buffer.
+            storage->Read(file, 0, kStartupReadLength, buffer, kStartupBufferBytes, nullptr);
+        }
+        storage->Close(&file);
+        auto* loader = ServiceLocator::GetAs<StartupDataService>(kStartupDataServiceId);
+        if (buffer != nullptr && loader != nullptr) {
+            StartupDataLoadParams params = {&kLoaderHeap, path,  buffer, kStartupBufferBytes, 8192, 256,
+                                            {1, 1, 71, 0, 1}, false};
+            g_state.startupData = StartupDataService::Load(loader, params);
+        }
+        ZoneScope::End(&zone);
+    }
+    HeapScope::Pop();
+}
+
+// Stage 4: the type filter and the engine object of tag 65.
+void SetUpTypeFilter() {
+    PlayerSlots::RegisterCallbacks();
+    EngineTypeFilter::SetCallback(&FilterTypeCallback);
+}
+
+// Stage 5: false when the build must stop (no identity for a packaged run).
+bool ReadIdentity() {
+    if (EngineIdentity::Open(0, false) < 0 && PackagedData()) {
+        RequestQuit();
+        return false;
+    }
+    std::snprintf(g_state.identity, sizeof(g_state.identity), "%s", EngineIdentity::Text());
+    return true;
+}
+
+void SetUpOutputsAndTeams() {
+    MakeService<EngineService20>(20);
+    if (auto* service = ServiceLocator::GetAs<EngineService20>(20)) EngineService20::SetUp(service);
+    auto* store = ServiceLocator::GetAs<StorePlatform>(kStoreServiceId);
+    if (store == nullptr || !StorePlatform::IsHostFlagSet(store)) CreateDeviceOutputs(GetDeviceOutputSet());
+    uint8_t team = 0;
+    PlayerSlots::GetLocalTeam(&team);
+}
+
+void ResetPlayers() {
+    for (int32_t index = 0; index < g_inputs.playerCount && index < PlayerRecord80::kPlayerCount; ++index)
+        PlayerRecord80::Reset(PlayerRecord80::ByIndex(index), index);
+}
+
+void SetUpSubsystems() {
+    EngineScopedService* service15 = MakeScopedService<EngineScopedService>(15, 98);
+    if (service15 != nullptr) EngineScopedService::SetUp(service15);
+    FamilyA::SetUp(GetFamilyA());
+    EntityTypeTables::Init(&g_typeTables);
+    CandidateQueries::SetUp(GetCandidateQueries());
+    AreaAssignment::SetUp();
+}
+
+void SetUpNamedServices() {
+    if (auto* service19 = MakeService<EngineService19>(19))
+        EngineService19::Init(service19, NameToEntityRecord{&ResolveNamedEntity, &FindNamedEntityRecord, 10000, 592});
+    if (auto* service23 = MakeScopedService<EngineService23>(23, 169))
+        EngineService23::Init(service23, EngineService23Record{10192, 16777216});
+    MakeService<EngineStartableService>(22);
+}
+
+void BuildDefinitionList() {
+    g_state.definitionList = MakeObject<DefinitionList>(-1, kMenuHeap, &DefinitionList::Construct);
+    Check(g_state.definitionList != nullptr, "definitionList != nullptr", "the definition list must exist");
+}
+
+void BuildParameterTables() {
+    KeyedParameterTable* out = nullptr;
+    for (int32_t i = 0; i < 2; ++i) KeyedParameterTable::Build(GetKeyedParameterTable(i), kParameterTableKeys[i], &out);
+    SmallClassRegistry::Build(&g_smallClasses);
+}
+
+Service11SetUpRecord MakeService11Record() {
+    Service11SetUpRecord record = {};
+    record.handlers[0] = &StimulusRing::PostAtPosition;
+    record.handlers[1] = &FamilyB::RequestHandlerA;
+    record.handlers[2] = &FamilyB::RequestHandlerB;
+    record.object = g_inputs.noPreset ? nullptr : GetCameraPresets();
+    const uint32_t values[5] = {24, 23, 4, 32, 48};
+    std::memcpy(record.values, values, sizeof(values));
+    ClearPresetLevels(GetCameraPresets(), record.levels);
+    return record;
+}
+
+void SetUpService11And13() {
+    if (g_inputs.reducedMode) {
+        MakeService<EngineService11>(11);
+        MakeService<Service13>(kService13Id, &Service13::Construct);
+        return;
+    }
+    Service11SetUpRecord record = MakeService11Record();
+    EngineService11* service11 = MakeService<EngineService11>(11);
+    if (service11 != nullptr) {
+        EngineService11::Init(service11, record);
+        EngineService11::Init(service11, record);
+    }
+    Check(IsService13FlagSet(), "IsService13FlagSet()", "the engine's service-13 flag must be set");
+    if (Service13* service13 = MakeService<Service13>(kService13Id, &Service13::Construct)) {
+        PhaseResult result;
+        Service13::Init(service13, &result, 128, IsService13FlagSet());
+    }
+    if (service11 != nullptr) EngineService11::MarkStarted(service11);
+}
+
+void BackgroundPrepare(uint64_t recordAddress) {
+    auto* record = reinterpret_cast<PhaseResult*>(recordAddress);
+    *record = PhaseResult{};
+}
+
+PhaseResult g_prepareRecord;
+
+JobCounter* StartBackgroundPrepare() {
+    if (g_inputs.reducedMode) return nullptr;
+    auto* service11 = ServiceLocator::GetAs<EngineService11>(11);
+    if (service11 == nullptr || !EngineService11::IsReady(service11)) return nullptr;
+    JobDescriptor job = {};
+    PrepareJob(&job, &BackgroundPrepare, reinterpret_cast<uint64_t>(&g_prepareRecord));
+    JobCounter* counter = nullptr;
+    KickJob(&job, 1, &counter, 3, ~uint64_t{0});
+    g_state.backgroundJobStarted = true;
+    return counter;
+}
+
+void SetUpCameraAndComponents() {
+    if (auto* service25 = MakeScopedService<EngineScopedService>(25, 218)) EngineScopedService::SetUp(service25);
+    for (int32_t i = 0; i < 2; ++i) {
+        g_cameraSlots[i] = MakeObject<CameraSlot>(-1, kBuildHeap, &CameraSlot::Construct);
+        g_state.camerasSlots[i] = g_cameraSlots[i];
+    }
+    struct FiveRecords {
+        ComponentClassRecord records[5];
+    };
+    FiveRecords* records = MakeObject<FiveRecords>(-1, kMenuHeap);
+    g_componentRecords = records != nullptr ? records->records : nullptr;
+    Check(g_state.definitionList != nullptr, "definitionList != nullptr", "the definition list must exist");
+    ComponentClasses::SetUp(g_componentRecords);
+}
+
+void RegisterMiddleServices() {
+    MakeService<EngineService9>(9);
+    MakeService<ReportService>(kReportServiceId, &ReportService::Construct);
+    MakeService<EngineStartableService>(2);
+    MakeService<EngineStartableService>(8);
+}
+
+void BuildMenus() {
+    HeapScope::Push(&kMenuHeap);
+    ResetClockTimers();
+    BuildRootDebugMenus();
+    BuildCustomDebugPage();
+    OptionPageRecord* page = GetOptionPageRecord();
+    page->filled = true;
+    if (IsEngineModeOn(0)) {
+        HeapScope::Push(&kDevelopmentMenuHeap);
+        BuildDevelopmentDebugPage();
+        HeapScope::Pop();
+    }
+    HeapScope::Pop();
+    OptionPages::Attach(page);
+}
+
+void StoreTeamIndexes() {
+    GetPlayerTeam(&g_state.teamIndexes[0], 0);
+    GetTeamConst11(&g_state.teamIndexes[1]);
+    GetTeamConst12(&g_state.teamIndexes[2]);
+    GetTeamConst10(&g_state.teamIndexes[3]);
+}
+
+void StartCoreServices() {
+    if (auto* report = ServiceLocator::GetAs<ReportService>(kReportServiceId)) ReportService::Start(report);
+    AchievementTracker::Init(GetAchievementTracker());
+    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(11); service11 != nullptr && !g_inputs.reducedMode)
+        EngineService11::SetSlots(service11, &ServiceElevenSlotA, &ServiceElevenSlotB);
+    AchievementTracker::Init(GetAchievementTracker());
+}
+
+void RegisterLateServices() {
+    if (auto* service17 = MakeService<EngineService17>(17)) {
+        EngineService17::SetUp(service17);
+        EngineService17::SetCallbacks(service17, &AnimationJobDispatch, &AnimationJobQuery);
+    }
+    if (auto* service26 = MakeService<EngineService26>(26)) ++service26->setUpCalls;
+    if (auto* service21 = MakeScopedService<EngineScopedService>(21, 153)) EngineScopedService::SetUp(service21);
+    if (auto* service18 = MakeService<EngineService18>(18)) EngineService18::SetUp(service18, 10239);
+}
+
+void StartWorldServices() {
+    WorldEntityClasses::ResolveTypes();
+    if (auto* service9 = ServiceLocator::GetAs<EngineService9>(9)) service9->started = true;
+    if (auto* service8 = ServiceLocator::GetAs<EngineStartableService>(8)) EngineStartableService::Start(service8);
+    WeightedPicks::Build();
+}
+
+void SpawnAtStart() {
+    g_state.menuMode = g_inputs.firstModeQuery && !g_inputs.optionQuery ? 1 : 0;
+    if (!g_inputs.spawnAtStart) return;
+    SpawnParams params;
+    SpawnParams::Construct(&params, kSpawnAtStartType, 0, nullptr, nullptr);
+    SpawnParams::Init(&params, 0);
+    SpawnEntity(&params, nullptr);
+}
+
+void QueueSingle(const std::string& name) {
+    StartRequest request = StartRequestQueue::Make(2, name.c_str());
+    request.flags |= kSingleRequestFlags;
+    StartRequestQueue::Push(GetStartRequestQueue(), request);
+}
+
+void QueueStartRequests() {
+    for (const std::string& name : g_inputs.startNames) {
+        if (name != kReservedStartName) QueueSingle(name);
+    }
+    for (const std::string& name : g_inputs.secondNames) QueueSingle(name);
+    if (g_inputs.commandLineRequests.empty()) return;
+    size_t count = std::min(g_inputs.commandLineRequests.size(), kMaxCommandLineRequests);
+    std::vector<StartRequest> batch;
+    batch.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        StartRequest request = StartRequestQueue::Make(1, g_inputs.commandLineRequests[i].c_str());
+        request.flags |= kCommandLineFlags;
+        batch.push_back(request);
+    }
+    StartRequestQueue::PushBatch(GetStartRequestQueue(), batch.data(), batch.size());
+}
+
+void MakeWorld() {
+    g_state.gameBuilt[0] = 1;
+    g_state.gameBuilt[1] = 1;
+    WorldEntityManager* manager = MakeObject<WorldEntityManager>(16, -1, &WorldEntityManager::Construct);
+    if (manager != nullptr) WorldEntityManager::Init(manager);
+    ServiceLocator::Register(16, manager, manager != nullptr ? sizeof(WorldEntityManager) : 0);
+}
+
+void SetUpAfterWorld() {
+    AreaRecords::Reset(GetAreaRecords());
+    g_state.engineSetting = kBuildEngineSetting;
+    TargetPointProviders::SetUp();
+    g_state.randomSteps = static_cast<uint32_t>(GetTicks() & 0xff);
+    for (uint32_t i = 0; i < g_state.randomSteps; ++i) RandomUInt();
+}
+
+// A start record's entry, started after a table reset with its value (or plainly for 0).
+void StartRecordEntry(uint64_t entryKey, uint64_t value) {
+    EngineEntry* entry = EngineEntries::Find(entryKey, false);
+    EngineEntries::ResetTable();
+    if (entry == nullptr) return;
+    EngineEntries::Start(entry, value);
+    EngineEntries::NotifyStarted(entry);
+}
+
+void StartConfiguredEntry() {
+    if (!g_inputs.commandLineRequests.empty() || g_inputs.spawnAtStart) return;
+    if (g_inputs.startEntry.empty()) {
+        if (g_inputs.startNames.empty() && EngineEntries::HasDefaultProvider())
+            EngineEntries::StartDefault(kDefaultStartKey, 10, true, true, &DefaultStartReady);
+        return;
+    }
+    EngineStartRecords* records = EngineEntries::StartRecords();
+    if (g_inputs.startEntry == kFirstSpecialStart) return StartRecordEntry(records->entryA, records->valueA);
+    if (g_inputs.startEntry == kSecondSpecialStart) return StartRecordEntry(records->entryB, records->valueB);
+    std::vector<char> text(g_inputs.startEntry.begin(), g_inputs.startEntry.end());
+    text.push_back('\0');
+    StartByName(text.data(), true);
+}
+
+PhaseResult* Stop(PhaseResult* out) {
+    *out = PhaseResult{};
+    HeapScope::Pop();
+    return out;
+}
+
+}  // namespace
+
+GameBuildInputs& GetGameBuildInputs() { return g_inputs; }
+
+GameBuildState& GetGameBuildState() { return g_state; }
+
+bool FormatStartupDataPath(const std::string& name, char* out, size_t capacity) {
+    int written = std::snprintf(out, capacity, "%s.json", name.c_str());
+    if (written < 0 || static_cast<size_t>(written) >= capacity) return false;
+    return name.find('/') == std::string::npos && FileStorage::IsSafeRelativePath(std::string_view(name));
+}
+
+PhaseResult* GameMain(PhaseResult* out) {
+    HeapScope::Push(&kBuildHeap);
+    StageDone(1);
+    LoadStartupData();
+    StageDone(2);
+    g_state.servicesStarting = 1;
+    if (QuitCheck(out)) return Stop(out);
+    StageDone(3);
+    SetUpTypeFilter();
+    StageDone(4);
+    if (!ReadIdentity() || QuitCheck(out)) return Stop(out);
+    StageDone(5);
+    SetUpOutputsAndTeams();
+    StageDone(6);
+    ResetPlayers();
+    StageDone(7);
+    SetUpSubsystems();
+    StageDone(8);
+    SetUpNamedServices();
+    if (QuitCheck(out)) return Stop(out);
+    StageDone(9);
+    EventService::SetUp();
+    if (QuitCheck(out)) return Stop(out);
+    StageDone(10);
+    EngineMain::SetOptionObject(ServiceLocator::Get(0));
+    StageDone(11);
+    BuildDefinitionList();
+    StageDone(12);
+    StageDone(13);
+    BuildParameterTables();
+    if (QuitCheck(out)) return Stop(out);
+    StageDone(14);
+    PhaseResult stateResult;
+    EventService::InitState(GetEventServiceState(), &stateResult);
+    StageDone(15);
+    SetUpService11And13();
+    StageDone(16);
+    EventService::LoadNameList();
+    StageDone(17);
+    JobCounter* background = StartBackgroundPrepare();
+    StageDone(18);
+    SetUpCameraAndComponents();
+    StageDone(19);
+    RegisterMiddleServices();
+    StageDone(20);
+    BuildMenus();
+    StageDone(21);
+    StoreTeamIndexes();
+    StageDone(23);
+    StartCoreServices();
+    StageDone(24);
+    RegisterLateServices();
+    StageDone(25);
+    StartWorldServices();
+    if (QuitCheck(out)) {
+        WaitAndReleaseCounter(&background);
+        return Stop(out);
+    }
+    StageDone(26);
+    SpawnAtStart();
+    StageDone(27);
+    StageDone(28);
+    CharacterSlotRegistry::Init(GetCharacterSlotRegistry());
+    g_state.built = 1;
+    while (AchievementTracker::IsProfileBusy(GetAchievementTracker()) != 0) SleepMs(30);
+    StageDone(29);
+    QueueStartRequests();
+    StageDone(30);
+    if (auto* service8 = ServiceLocator::GetAs<EngineStartableService>(8)) EngineStartableService::Start(service8);
+    StageDone(31);
+    MakeWorld();
+    StageDone(32);
+    SetUpAfterWorld();
+    StageDone(34);
+    StartConfiguredEntry();
+    StageDone(35);
+    OptionPages::Finish(GetOptionPageRecord());
+    StageDone(37);
+    WaitAndReleaseCounter(&background);
+    StageDone(38);
+    *out = PhaseResult{};
+    HeapScope::Pop();
+    return out;
+}
+
+namespace GameMainJobs {
+void Run(uint64_t resultAddress) { GameMain(reinterpret_cast<PhaseResult*>(resultAddress)); }
+}  // namespace GameMainJobs
+
+bool FilterTypeCallback(uint32_t value) {
+    if (value != 3 && value != 4) return true;
+    TypeFilterCallback provider = EngineTypeFilter::Provider();
+    return provider != nullptr && provider(value);
+}
+
+void ServiceElevenSlotA(void** out) {
+    FrameState* frame = GetFrameState();
+    *out = frame != nullptr ? frame->slotPointerA : nullptr;
+}
+
+void ServiceElevenSlotB(void** out) {
+    FrameState* frame = GetFrameState();
+    *out = frame != nullptr ? frame->slotPointerB : nullptr;
+}
+
+bool DefaultStartReady() { return g_defaultStartValue != 0; }
+
+void SetDefaultStartValue(int32_t value) { g_defaultStartValue = value; }
+
+void SetGameBuildStageObserver(GameBuildStageObserver observer) { g_observer = observer; }
+
+void ReleaseGameBuild() {
+    for (auto it = g_made.rbegin(); it != g_made.rend(); ++it) {
+        MadeObject& made = *it;
+        if (made.serviceId >= 0 && ServiceLocator::Get(made.serviceId) == made.object)
+            ServiceLocator::Register(made.serviceId, nullptr, 0);
+        if (made.serviceId == 16) WorldEntityManager::Release(static_cast<WorldEntityManager*>(made.object));
+        made.destroy(made.object);
+        UnmarkAsRoot(made.object, made.size);
+        HeapTag tag = {made.heapId, 0};
+        MemFreeTagged(made.object, made.size, &tag, made.alignment);
+    }
+    g_made.clear();
+    StartupDataService::Release(g_state.startupData);
+    FamilyA::Release(GetFamilyA());
+    g_state = GameBuildState{};
+}

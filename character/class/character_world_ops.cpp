@@ -1,0 +1,54 @@
+#include "character/class/character.h"
+#include "engine/jobs.h"
+#include "engine/messages.h"
+#include "world/world_entity_manager.h"
+
+void Character::HandleWorldAction(Character* character, int32_t action) {
+    if (!character->AcceptsWorldAction(action)) return;
+    character->OnWorldAction(action);
+}
+
+void Character::TakePendingNavResult(Character* character) {
+    if (character->navJob == nullptr) return;
+    WaitAndReleaseCounter(&character->navJob);
+    if (character->pendingNavResult.valid == 0) return;
+    character->navRecord = character->pendingNavResult;
+    character->pendingNavResult.valid = 0;
+}
+
+void Character::ReplaceHandleReferences(Character* character, const EntityHandle& oldHandle,
+                                        const EntityHandle& newHandle) {
+    if (character->trackedHandle == oldHandle) character->trackedHandle = newHandle;
+    character->ReplaceHandle(oldHandle, newHandle);
+}
+
+void Character::ResetModuleMask(Character* character) {
+    character->moduleEnableMask = character->typeModuleMask;
+}
+
+void Character::ReleaseAttachedChild(Character* character, int32_t /*one*/) {
+    if (character->attachedChild.IsValid()) {
+        TypedValue reply;
+        SendNamedMessage(&reply, character->attachedChild, kAttachedChildReleasedMessage,
+                         character->GetHandle());
+    }
+    character->attachFlags &= static_cast<uint8_t>(~kAttachedChildFlags);
+}
+
+void Character::RefreshNavigationFlags(Character* character) {
+    if (character->navigationMode == 0) return;
+    character->navigationFlags = static_cast<uint8_t>((character->navigationFlags & ~kNavigationFlag) |
+                                                      (character->flags2 & kNavigationFlag));
+}
+
+int32_t GatherWorldHandles(EntityHandle* out, int32_t maximum) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr || maximum <= 0) return 0;
+    int32_t count = 0;
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
+                   [&](WorldEntity* entity) {
+                       out[count++] = entity->GetHandle();
+                       return count < maximum;
+                   });
+    return count;
+}

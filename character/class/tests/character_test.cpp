@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/assert.h"
+#include "knowledge/actor_knowledge.h"
+
+namespace {
+
+class CountingKnowledge : public ActorKnowledge {
+public:
+    void Tick(Character* character) override { seen.push_back(character); }
+    std::vector<Character*> seen;
+};
+
+TEST(CharacterWorldCalls, KnowledgeTickNeedsAKnowledgeObject) {
+    ScopedAssertThrow assertThrow;
+    Character without;
+    Character::TickKnowledge(&without, &without);
+
+    Character with;
+    auto* knowledge = new CountingKnowledge;
+    with.knowledge = knowledge;
+    Character::TickKnowledge(&with, &with);
+    EXPECT_EQ(knowledge->seen, std::vector<Character*>{&with});
+}
+
+TEST(CharacterWorldCalls, FrameStepCountsHoldOffDownToZero) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    const struct {
+        int32_t before;
+        int32_t after;
+    } cases[] = {{2, 1}, {1, 0}, {0, 0}, {-3, 0}};
+    for (const auto& k : cases) {
+        c.HoldOffFrames = k.before;
+        c.frameFlags = 0;
+        Character::FrameStep(&c);
+        EXPECT_EQ(c.HoldOffFrames, k.after) << k.before;
+        EXPECT_EQ(c.frameFlags & 1u, 1u);
+    }
+}
+
+TEST(CharacterWorldCalls, WorldStepRecordsActiveOrHolding) {
+    struct Idle : Character {
+        bool IsActive() const override { return false; }
+    };
+    ScopedAssertThrow assertThrow;
+    Idle idle;
+    idle.activeOrHolding = 1;
+    Character::WorldStep(&idle);
+    EXPECT_EQ(idle.activeOrHolding, 0);
+
+    Character active;
+    Character::WorldStep(&active);
+    EXPECT_EQ(active.activeOrHolding, 1);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "character/core/character_group_registry.h"
+
+#include "character/class/character.h"
+
+namespace {
+
+constexpr HeapTag kGroupTag{94, 0};
+
+CharacterGroupMember* FindMember(CharacterGroup* group, const EntityHandle& handle) {
+    for (uint32_t i = 0; i < group->members.capacity; ++i) {
+        if (!group->members.occupancy.Test(i)) continue;
+        auto* member = static_cast<CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i));
+        if (member->handle == handle) return member;
+    }
+    return nullptr;
+}
+
+void ReleaseGroup(CharacterGroup* group) {
+    SlotPool::Destroy(&group->members);
+    SlotPool::Construct(&group->members);
+    group->kind = -1;
+}
+
+}  // namespace
+
+void CharacterGroupRegistry::Init(CharacterGroupRegistry* registry) {
+    registry->lock.LockExclusive();
+    for (CharacterGroup& group : registry->groups) {
+        if (group.members.base != nullptr) SlotPool::Destroy(&group.members);
+        SlotPool::Construct(&group.members);
+        group.kind = -1;
+    }
+    registry->lock.UnlockExclusive();
+}
+
+void CharacterGroupRegistry::Clear(CharacterGroupRegistry* registry) {
+    registry->lock.LockExclusive();
+    for (CharacterGroup& group : registry->groups) ReleaseGroup(&group);
+    registry->lock.UnlockExclusive();
+}
+
+bool CharacterGroupRegistry::FindGroupOf(CharacterGroupRegistry* registry, const Character* character,
+                                         int32_t kind, CharacterGroup** out) {
+    if (character == nullptr) return false;
+    const EntityHandle handle = EntityHandle::FromEntity(character);
+    for (CharacterGroup& group : registry->groups) {
+        if (group.kind != kind || group.members.base == nullptr) continue;
+        if (FindMember(&group, handle) == nullptr) continue;
+        *out = &group;
+        return true;
+    }
+    return false;
+}
+
+bool CharacterGroupRegistry::AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind,
+                                          Character* character) {
+    if (index < 0 || index >= kGroupCount || kind < 0 || kind >= kKindCount || character == nullptr) return false;
+    registry->lock.LockExclusive();
+    CharacterGroup* existing = nullptr;
+    CharacterGroup& group = registry->groups[index];
+    bool added = false;
+    if (!FindGroupOf(registry, character, kind, &existing) && (group.kind == -1 || group.kind == kind)) {
+        if (group.members.base == nullptr) {
+            SlotPool::Init(&group.members, CharacterGroup::kMemberCapacity, sizeof(CharacterGroupMember),
+                           &kGroupTag, 16);
+        }
+        if (auto* member = static_cast<CharacterGroupMember*>(SlotPool::Alloc(&group.members))) {
+            EntityHandle::FromEntity(&member->handle, character);
+            group.kind = kind;
+            added = true;
+        }
+    }
+    registry->lock.UnlockExclusive();
+    return added;
+}
+
+void CharacterGroupRegistry::RemoveCharacter(CharacterGroupRegistry* registry, const Character* character) {
+    if (character == nullptr) return;
+    const EntityHandle handle = EntityHandle::FromEntity(character);
+    registry->lock.LockExclusive();
+    for (int32_t kind = 0; kind < kKindCount; ++kind) {
+        CharacterGroup* group = nullptr;
+        if (!FindGroupOf(registry, character, kind, &group)) continue;
+        SlotPool::Free(&group->members, FindMember(group, handle));
+        if (group->members.inUse == 0) ReleaseGroup(group);
+    }
+    registry->lock.UnlockExclusive();
+}
+
+CharacterGroupRegistry* GetCharacterGroupRegistry() {
+    static CharacterGroupRegistry registry;
+    static const bool ready = [] {
+        for (CharacterGroup& group : registry.groups) {
+            SlotPool::Construct(&group.members);
+            group.kind = -1;
+        }
+        return true;
+    }();
+    (void)ready;
+    return &registry;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The registry of character groups: 16 groups, each of one kind (0 to 2) with a pool of
+// member records whose first member is the member's handle. Callers that walk a group hold
+// the registry's reader-writer lock shared.
+
+#include <cstdint>
+
+#include "engine/entity.h"
+#include "engine/slot_pool.h"
+#include "engine/sync.h"
+
+class Character;
+
+struct CharacterGroupMember {
+    EntityHandle handle;
+};
+
+struct CharacterGroup {
+    static constexpr uint32_t kMemberCapacity = 32;
+
+    int32_t kind;  // 0 to 2; -1 while the group is unused
+    SlotPool members;
+};
+
+struct CharacterGroupRegistry {
+    static constexpr int32_t kGroupCount = 16;
+    static constexpr int32_t kKindCount = 3;
+
+    RwLock lock;
+    CharacterGroup groups[kGroupCount];
+
+    // Under the lock sets up the 16 groups and their member pools (heap 94).
+    static void Init(CharacterGroupRegistry* registry);
+    // Under the lock releases every group.
+    static void Clear(CharacterGroupRegistry* registry);
+    // The group of `kind` whose members hold the character; the caller holds the lock.
+    static bool FindGroupOf(CharacterGroupRegistry* registry, const Character* character, int32_t kind,
+                            CharacterGroup** out);
+    // Files the character in group `index` as a group of `kind`; false when the group is of
+    // another kind, is full, or the character is already in a group of that kind.
+    static bool AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind, Character* character);
+    // Removes the character from its group of each kind; a group left empty is released.
+    static void RemoveCharacter(CharacterGroupRegistry* registry, const Character* character);
+};
+
+CharacterGroupRegistry* GetCharacterGroupRegistry();

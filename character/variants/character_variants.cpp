@@ -1,0 +1,107 @@
+#include "character/variants/character_variants.h"
+
+#include "character/core/name_hash.h"
+#include "engine/assert.h"
+#include "engine/world.h"
+
+namespace {
+
+template <typename T>
+void* CreateVariant(void* /*argument*/, void* place) {
+    return FactoryCreate<T>(place);
+}
+
+// One descriptor per class, registered on first use under the class's name with Character
+// as its parent.
+template <typename T>
+ClassDescriptor* VariantDescriptor(const char* name) {
+    static ClassDescriptor descriptor{};
+    static const bool registered = [name] {
+        TypeRegistry::Register(&descriptor, nullptr, HashName64(name), CreateVariant<T>, 0,
+                               HashName64("Character"));
+        return true;
+    }();
+    (void)registered;
+    return &descriptor;
+}
+
+template <typename T>
+T* CastTo(WorldEntity* object) {
+    if (object == nullptr || !IsOfClass(object->typeRecord, T::Descriptor())) return nullptr;
+    return static_cast<T*>(object);
+}
+
+}  // namespace
+
+ClassDescriptor* CharacterVariantA::Descriptor() {
+    return VariantDescriptor<CharacterVariantA>("CharacterVariantA");
+}
+ClassDescriptor* CharacterVariantB::Descriptor() {
+    return VariantDescriptor<CharacterVariantB>("CharacterVariantB");
+}
+ClassDescriptor* CharacterVariantC::Descriptor() {
+    return VariantDescriptor<CharacterVariantC>("CharacterVariantC");
+}
+ClassDescriptor* CharacterVariantD::Descriptor() {
+    return VariantDescriptor<CharacterVariantD>("CharacterVariantD");
+}
+ClassDescriptor* CharacterVariantE::Descriptor() {
+    return VariantDescriptor<CharacterVariantE>("CharacterVariantE");
+}
+
+// Registered from static initialisers like every class, so the registry knows them at start-up.
+static ClassDescriptor* const kVariantDescriptors[] = {
+    CharacterVariantA::Descriptor(), CharacterVariantB::Descriptor(), CharacterVariantC::Descriptor(),
+    CharacterVariantD::Descriptor(), CharacterVariantE::Descriptor()};
+
+CharacterVariantA::CharacterVariantA() {
+    typeRecord = TypeRegistry::RecordOf(Descriptor());
+}
+CharacterVariantB::CharacterVariantB() {
+    typeRecord = TypeRegistry::RecordOf(Descriptor());
+}
+CharacterVariantC::CharacterVariantC() {
+    typeRecord = TypeRegistry::RecordOf(Descriptor());
+}
+CharacterVariantD::CharacterVariantD() {
+    typeRecord = TypeRegistry::RecordOf(Descriptor());
+}
+CharacterVariantE::CharacterVariantE() {
+    typeRecord = TypeRegistry::RecordOf(Descriptor());
+}
+
+CharacterVariantA* CharacterVariantA::CastAny(WorldEntity* object) {
+    return CastTo<CharacterVariantA>(object);
+}
+CharacterVariantB* CharacterVariantB::CastAny(WorldEntity* object) {
+    return CastTo<CharacterVariantB>(object);
+}
+CharacterVariantC* CharacterVariantC::CastAny(WorldEntity* object) {
+    return CastTo<CharacterVariantC>(object);
+}
+CharacterVariantD* CharacterVariantD::CastAny(WorldEntity* object) {
+    return CastTo<CharacterVariantD>(object);
+}
+CharacterVariantE* CharacterVariantE::CastAny(WorldEntity* object) {
+    return CastTo<CharacterVariantE>(object);
+}
+
+Character* CharacterVariantB::GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat) {
+    if (carrier == nullptr || seat < 0 || seat > 1) return nullptr;
+    return Character::Cast(carrier->occupants[seat].Resolve());
+}
+
+Character* CharacterVariantB::GetOwnerCharacter(const CharacterVariantB* carrier) {
+    if (carrier == nullptr) return nullptr;
+    return Character::Cast(carrier->owner.Resolve());
+}
+
+void CharacterVariantD::PhaseSevenStep(CharacterVariantD* character) {
+    ++character->phaseSevenSteps;
+}
+
+VariantRequiredEntry* CharacterVariantE::GetRequiredEntry(CharacterVariantE* character, std::source_location loc) {
+    Check(character->requiredEntry != nullptr, "character->requiredEntry != nullptr",
+          "a variant E has no required entry", loc);
+    return character->requiredEntry;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The derived character classes A to E as the world reads them: their class bits, checked
+// casts, the carrier's occupants and owner (B) and the phase-7 step (D).
+
+#include <source_location>
+
+#include "character/class/character.h"
+
+class CharacterVariantA : public Character {
+public:
+    CharacterVariantA();
+    static ClassDescriptor* Descriptor();
+    static CharacterVariantA* CastAny(WorldEntity* object);
+};
+
+// A carrier of up to two occupants, with an owner.
+class CharacterVariantB : public Character {
+public:
+    CharacterVariantB();
+    static ClassDescriptor* Descriptor();
+    static CharacterVariantB* Cast(WorldEntity* object) { return CastAny(object); }
+    static CharacterVariantB* CastAny(WorldEntity* object);
+    // Occupant 0 or 1 when it still exists and is a character; null otherwise.
+    static Character* GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat);
+    static Character* GetOwnerCharacter(const CharacterVariantB* carrier);
+
+    EntityHandle occupants[2];
+    EntityHandle owner;
+};
+
+class CharacterVariantC : public Character {
+public:
+    CharacterVariantC();
+    static ClassDescriptor* Descriptor();
+    static CharacterVariantC* CastAny(WorldEntity* object);
+};
+
+class CharacterVariantD : public Character {
+public:
+    CharacterVariantD();
+    static ClassDescriptor* Descriptor();
+    static CharacterVariantD* Cast(WorldEntity* object) { return CastAny(object); }
+    static CharacterVariantD* CastAny(WorldEntity* object);
+    // The variant's phase-7 step, run for every active D with frame bit 5 set.
+    static void PhaseSevenStep(CharacterVariantD* character);
+
+    uint32_t phaseSevenSteps = 0;
+};
+
+// The registry entry a variant E needs; its flag byte keeps it out of world messages.
+struct VariantRequiredEntry {
+    uint8_t flags = 0;
+};
+
+class CharacterVariantE : public Character {
+public:
+    CharacterVariantE();
+    static ClassDescriptor* Descriptor();
+    static CharacterVariantE* CastAny(WorldEntity* object);
+    // The required entry; a variant without one is a failed check.
+    static VariantRequiredEntry* GetRequiredEntry(CharacterVariantE* character,
+                                                  std::source_location loc = std::source_location::current());
+
+    VariantRequiredEntry* requiredEntry = nullptr;
+};

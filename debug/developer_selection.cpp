@@ -1,0 +1,24 @@
+#include "debug/developer_selection.h"
+
+void DebugContext::ClearSelection(DebugContext* context) {
+    context->selectionCount = 0;
+}
+
+bool DebugContext::AddToSelection(DebugContext* context, uint64_t scriptId) {
+    for (int32_t i = 0; i < context->selectionCount; ++i) {
+        if (context->selection[i] == scriptId) return true;
+    }
+    if (context->selectionCount == kSelectionCapacity) return false;
+    context->selection[context->selectionCount++] = scriptId;
+    return true;
+}
+
+DebugContext* GetDebugContext() {
+    static DebugContext context{};
+    return &context;
+}
+
+DeveloperRecorder* GetDeveloperRecorder() {
+    static DeveloperRecorder recorder{};
+    return &recorder;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// An entity's animation component as the game reaches it: bindings of other components
+// kept by key, and the animation-graph parameters found by name hash and set with a blend.
+
+#include <cstdint>
+
+struct BindingComponent;
+
+struct AnimationBinding {
+    BindingComponent* component;
+
+    static AnimationBinding* Construct(void* memory);
+    static void Bind(AnimationBinding* binding, BindingComponent* component);
+};
+
+// One animation-graph parameter: the value it blends to over the blend time.
+struct AnimParameter {
+    uint64_t name;
+    float value;
+    float blendTime;
+    int32_t mode;      // the last call's mode argument
+    uint32_t setCount;  // SetFloat calls made
+
+    static void SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode);
+};
+
+struct AnimationComponent {
+    static constexpr uint32_t kMaxBindings = 8;
+    static constexpr uint32_t kMaxParameters = 16;
+
+    struct Entry {
+        uint64_t key;
+        AnimationBinding* binding;
+    };
+    Entry bindings[kMaxBindings];
+    uint32_t count;
+    AnimParameter parameters[kMaxParameters];
+    uint32_t parameterCount;
+
+    static void AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding);
+    static AnimationBinding* FindBinding(const AnimationComponent* component, uint64_t key);
+    // Takes the binding under key out of the component and returns it (null when none); the
+    // caller frees it as it was allocated.
+    static AnimationBinding* RemoveBinding(AnimationComponent* component, uint64_t key);
+
+    // The graph's parameter of that name, or null (also for a null component).
+    static AnimParameter* FindParameter(AnimationComponent* component, uint64_t name);
+    // Gives the graph a parameter (value 0); the existing one when the name is known, null
+    // when the component is full.
+    static AnimParameter* AddParameter(AnimationComponent* component, uint64_t name);
+};

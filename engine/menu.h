@@ -1,0 +1,80 @@
+#pragma once
+
+// The developer-menu framework: a tree of groups whose items are built in place by the
+// caller (in memory it owns) and appended to their group. Links lead to another page (a
+// group). Scripts and tests find an item by its path of names and activate it; the whole
+// tree prints as indented text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The event an item receives when it is activated.
+constexpr int32_t kMenuEventActivate = 5;
+
+enum class MenuItemKind : uint8_t { kGroup, kAction, kLink };
+
+class MenuItem {
+public:
+    using Callback = void (*)(MenuItem* item, int32_t event);
+    static constexpr size_t kNameCapacity = 48;
+
+    MenuItem(MenuItemKind kind, const char* name, Callback callback = nullptr);
+    virtual ~MenuItem() = default;
+    MenuItem(const MenuItem&) = delete;
+    MenuItem& operator=(const MenuItem&) = delete;
+
+    // The item's answer to an event: its callback, when it has one.
+    virtual void OnEvent(int32_t event);
+
+    MenuItemKind kind;
+    char name[kNameCapacity];
+    Callback callback;
+    class MenuGroup* parent = nullptr;
+    MenuItem* next = nullptr;
+};
+
+class MenuGroup : public MenuItem {
+public:
+    explicit MenuGroup(const char* name) : MenuItem(MenuItemKind::kGroup, name) {}
+
+    static MenuGroup* Construct(void* block, const char* name);
+    // Appends at the end; an item already in a group, or null, is refused.
+    static bool Append(MenuGroup* group, MenuItem* item);
+    // Takes the item out of the group; false when it is not there.
+    static bool Remove(MenuGroup* group, MenuItem* item);
+    static int32_t Count(const MenuGroup* group);
+
+    MenuItem* first = nullptr;
+    MenuItem* last = nullptr;
+};
+
+class MenuAction : public MenuItem {
+public:
+    MenuAction(const char* name, Callback callback) : MenuItem(MenuItemKind::kAction, name, callback) {}
+    static MenuAction* Construct(void* block, const char* name, Callback callback);
+};
+
+// Leads to a page; finding by path goes on through it.
+class MenuLink : public MenuItem {
+public:
+    MenuLink(const char* name, MenuGroup* page) : MenuItem(MenuItemKind::kLink, name), page(page) {}
+    static MenuLink* Construct(void* block, const char* name, MenuGroup* page);
+
+    MenuGroup* page;
+};
+
+namespace DebugMenu {
+// The registry's root and the engine's own page, both owned by the engine.
+MenuGroup* Root();
+MenuGroup* EnginePage();
+// Names separated by '/', from `root`; a link is followed into its page. Null when a name
+// is not found or the path is empty.
+MenuItem* FindByPath(MenuGroup* root, const char* path);
+// Sends the activation event; false for a null item.
+bool Activate(MenuItem* item);
+// One line per item, indented two spaces per level below `root`.
+std::string PrintTree(const MenuGroup* root);
+// Empties the root and the engine page (their items stay with their owners).
+void ResetForTests();
+}  // namespace DebugMenu

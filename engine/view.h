@@ -1,0 +1,54 @@
+#pragma once
+
+// The engine's view records: the view record a frame renders from, the view-options record,
+// and the special view mode during which the frame does not tick the world's entities.
+
+#include <cstdint>
+
+#include "engine/transform.h"
+
+bool InSpecialViewMode();
+void SetSpecialViewMode(bool on);
+
+struct ViewRecord {
+    // Member-wise copy; the seven flag bits are copied one by one, so the destination keeps
+    // the eighth bit of that byte.
+    static ViewRecord* Assign(ViewRecord* destination, const ViewRecord* source);
+    // The same copy without the last four 32-bit words, which keep their destination values.
+    static ViewRecord* AssignCore(ViewRecord* destination, const ViewRecord* source);
+
+    Vec4 position;
+    Vec4 forward;
+    float fieldOfView;
+    float nearPlane;
+    float farPlane;
+    int32_t viewIndex;
+    uint8_t split : 1;
+    uint8_t primary : 1;
+    uint8_t mirrored : 1;
+    uint8_t overlay : 1;
+    uint8_t letterbox : 1;
+    uint8_t frozen : 1;
+    uint8_t hidden : 1;
+    uint8_t ownBit : 1;  // the record's own bit, never copied
+    uint16_t state;
+    uint32_t tailWords[4];
+};
+
+struct ViewOptionsRecord {
+    static constexpr int32_t kLayerCount = 8;
+
+    // Member-wise copy of every member in order, the layer array by a block copy.
+    static ViewOptionsRecord* Assign(ViewOptionsRecord* destination, const ViewOptionsRecord* source);
+
+    uint8_t pending;
+    uint8_t overrideOn;
+    uint8_t firstTest;
+    uint8_t secondTest;
+    int32_t mode;
+    int32_t outputMode;
+    uint64_t frameSteps;
+    uint64_t streamState;
+    Vec4 tint;
+    uint8_t layers[kLayerCount];
+};

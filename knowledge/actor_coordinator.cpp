@@ -1,0 +1,30 @@
+#include "knowledge/actor_coordinator.h"
+
+#include <bit>
+
+void ActorRelationTable::ReplaceHandle(ActorRelationTable* table, const EntityHandle& newHandle,
+                                       const EntityHandle& oldHandle) {
+    table->lock.LockExclusive();
+    for (int32_t i = 0; i < table->count; ++i) {
+        if (table->handles[i] == oldHandle) table->handles[i] = newHandle;
+    }
+    table->lock.UnlockExclusive();
+}
+
+int32_t CoordinatorRegistry::Add(CoordinatorRegistry* registry, ActorCoordinator* coordinator) {
+    if (registry->occupancy == ~uint64_t{0}) return -1;
+    const int32_t slot = std::countr_one(registry->occupancy);
+    registry->occupancy |= uint64_t{1} << slot;
+    registry->slots[slot] = coordinator;
+    return slot;
+}
+
+void CoordinatorRegistry::Clear(CoordinatorRegistry* registry) {
+    registry->occupancy = 0;
+    for (ActorCoordinator*& slot : registry->slots) slot = nullptr;
+}
+
+CoordinatorRegistry* GetCoordinatorRegistry() {
+    static CoordinatorRegistry registry;
+    return &registry;
+}

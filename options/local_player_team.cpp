@@ -1,0 +1,14 @@
+#include "options/local_player_team.h"
+
+namespace {
+uint8_t localPlayerTeam = 0;
+}  // namespace
+
+uint8_t* GetLocalPlayerTeam(uint8_t* out) {
+    *out = localPlayerTeam;
+    return out;
+}
+
+void SetLocalPlayerTeam(uint8_t team) {
+    localPlayerTeam = team;
+}

@@ -1,0 +1,38 @@
+#include "options/spawn_and_track.h"
+
+#include <mutex>
+
+#include "engine/world.h"
+#include "targeting/target_eval_record.h"
+
+namespace {
+
+std::mutex trackedMutex;
+EntityHandle lastTracked;
+
+}  // namespace
+
+WorldEntity* SpawnAndTrack(const TargetEvalRecord* description, uint64_t nameHash, uint64_t typeKey,
+                           uint64_t scriptId) {
+    if (description == nullptr) return nullptr;
+    SpawnParams params;
+    SpawnParams::ConstructAt(&params, typeKey, nullptr, description->transform);
+    SpawnParams::Init(&params, 0);
+    WorldEntity* entity = SpawnEntity(&params, nullptr);
+    if (entity == nullptr) return nullptr;
+    entity->nameHash = nameHash;
+    entity->scriptId = scriptId;
+    std::lock_guard hold(trackedMutex);
+    EntityHandle::FromEntity(&lastTracked, entity);
+    return entity;
+}
+
+EntityHandle LastTrackedSpawn() {
+    std::lock_guard hold(trackedMutex);
+    return lastTracked;
+}
+
+void ResetTrackedSpawns() {
+    std::lock_guard hold(trackedMutex);
+    lastTracked.Clear();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The 1,456-byte description a replacement character is spawned from: its source, what the
+// retiring character could take and carried, and where it stood.
+
+#include <cstdint>
+
+#include "engine/entity.h"
+#include "engine/transform.h"
+
+struct TargetEvalRecord {
+    EntityHandle source;
+    Transform transform;
+    Vec4 heldPosition;
+    uint64_t stateData;
+    uint64_t attachedValue;
+    uint64_t bindingValue;
+    int32_t engineValues[3];  // the engine's values 4, 5 and 6 of the source
+    uint8_t canTakeBinding;
+    uint8_t hasHeldPosition;
+    uint8_t visible;
+    uint8_t reserved[1353];
+
+    // Constructs the empty description: no source, identity transform, everything else zero.
+    static void Init(TargetEvalRecord* record);
+};
+static_assert(sizeof(TargetEvalRecord) == 1456);

@@ -1,0 +1,218 @@
+#include "world/detail_tiers.h"
+
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/class/shared_settings.h"
+#include "character/core/character_group_registry.h"
+#include "character/variants/character_variants.h"
+#include "engine/entity_state.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/population.h"
+#include "engine/world.h"
+#include "options/frame_state.h"
+#include "world/sort.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+using DetailTiers::kTierCount;
+
+// The 24-byte element of the sort: the distance (or the tier once shared), tier, mode, character.
+struct TierRecord {
+    float distance;
+    int32_t tier;
+    int32_t mode;
+    Character* character;
+};
+static_assert(sizeof(TierRecord) == sizeof(Record24));
+
+struct TierPass {
+    TierRecord fixed[kEntityPoolCapacity];
+    uint32_t fixedCount = 0;
+    TierRecord candidates[kEntityPoolCapacity];
+    uint32_t candidateCount = 0;
+    uint32_t counts[kTierCount] = {};
+    uint32_t capacities[kTierCount] = {};
+    const WorldEntity* player = nullptr;
+};
+
+bool IsSkipped(Character* character) {
+    if (character->IsOutOfAction() || (character->tierFlags & Character::kTierExcludedFlag) != 0) return true;
+    const CharacterVariantB* carrier = CharacterVariantB::Cast(character);
+    if (carrier == nullptr) return false;
+    const Character* owner = CharacterVariantB::GetOwnerCharacter(carrier);
+    return owner != nullptr &&
+           (owner->HasBlockingComponent() || (owner->tierFlags & Character::kTierExcludedFlag) != 0);
+}
+
+float DistanceWithPenalty(const TierPass& pass, Character* character) {
+    if (pass.player == nullptr) return 0.0f;
+    const Vec4& a = character->transform.position;
+    const Vec4& b = pass.player->transform.position;
+    float distance = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    if (!(distance > DetailTiers::kPenaltyThreshold)) return distance;
+    if (Character::GetFlagB(character)) distance += DetailTiers::kPenalty;
+    if (!Character::IsTierEligible(EntityHandle::FromEntity(character))) distance += DetailTiers::kPenalty;
+    return distance;
+}
+
+bool TakesTierZero(const Character* character, uint8_t queryByte) {
+    if (queryByte != 0) return true;
+    if (character->stateWord == 1 && (character->modeWord & 3) != 0) return true;
+    uint64_t module = 0;
+    return *Character::GetActiveModuleId(character, &module) == DetailTiers::kTierZeroModuleId;
+}
+
+void AddFixed(TierPass* pass, Character* character, int32_t tier, bool counted) {
+    if (pass->fixedCount == kEntityPoolCapacity) return;
+    pass->fixed[pass->fixedCount++] = {static_cast<float>(tier), tier, character->GetMode(), character};
+    if (counted && tier >= 0 && tier < kTierCount) ++pass->counts[tier];
+}
+
+void AddCandidate(TierPass* pass, Character* character) {
+    if (pass->candidateCount == kEntityPoolCapacity) return;
+    pass->candidates[pass->candidateCount++] = {DistanceWithPenalty(*pass, character), 0, character->GetMode(),
+                                                character};
+}
+
+void Gather(TierPass* pass, Character* character) {
+    if (IsSkipped(character)) return;
+    uint8_t queryByte = 0;
+    character->NamedQuery(DetailTiers::kTierQueryKey, &queryByte);
+    if (character->tierManaged != 0 && character->fixedTier != Character::kNoFixedTier) {
+        AddFixed(pass, character, character->fixedTier, true);
+        return;
+    }
+    if (character->tierManaged == 0 && TakesTierZero(character, queryByte)) {
+        AddFixed(pass, character, 0, false);
+        return;
+    }
+    AddCandidate(pass, character);
+}
+
+void SortCandidates(TierPass* pass) {
+    if (pass->player == nullptr || pass->candidateCount < 2) return;
+    ZoneRecord zone{"detail tier order", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 1, &zone);
+    SortRecords24(reinterpret_cast<Record24*>(pass->candidates), pass->candidateCount, CompareFloat);
+    ZoneScope::End(&scope);
+}
+
+void FillTiers(TierPass* pass) {
+    for (uint32_t i = 0; i < pass->candidateCount; ++i) {
+        TierRecord& record = pass->candidates[i];
+        int32_t tier = 0;
+        while (tier < kTierCount - 1 && pass->counts[tier] >= pass->capacities[tier]) ++tier;
+        const bool mayTakeThree =
+            EngineModeFlag == 0 && Character::MayTakeTierThree(record.character) && pass->player != nullptr;
+        if (tier == 3 && !mayTakeThree) tier = 2;
+        record.tier = tier;
+        ++pass->counts[tier];
+    }
+}
+
+// Bits of the members of any of the character's groups among `all`.
+void MarkLinked(TierRecord* const* all, uint32_t count, const Character* character, uint64_t* bits) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    registry->lock.LockShared();
+    for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount; ++kind) {
+        CharacterGroup* group = nullptr;
+        if (!CharacterGroupRegistry::FindGroupOf(registry, character, kind, &group)) continue;
+        for (uint32_t m = 0; m < group->members.capacity; ++m) {
+            if (!group->members.occupancy.Test(m)) continue;
+            const auto* member = static_cast<CharacterGroupMember*>(SlotPool::RecordAt(&group->members, m));
+            const WorldEntity* entity = member->handle.Resolve();
+            for (uint32_t j = 0; entity != nullptr && j < count; ++j) {
+                if (all[j]->character != entity) continue;
+                bits[j / 64] |= 1ull << (j % 64);
+                break;
+            }
+        }
+    }
+    registry->lock.UnlockShared();
+}
+
+void ShareTiersInGroups(TierPass* pass) {
+    constexpr uint32_t kWords = 2 * kEntityPoolCapacity / 64;
+    TierRecord* all[2 * kEntityPoolCapacity];
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < pass->fixedCount; ++i) all[count++] = &pass->fixed[i];
+    for (uint32_t i = 0; i < pass->candidateCount; ++i) all[count++] = &pass->candidates[i];
+    uint64_t visited[kWords] = {};
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((visited[i / 64] >> (i % 64) & 1) != 0) continue;
+        uint64_t group[kWords] = {};
+        group[i / 64] |= 1ull << (i % 64);
+        uint64_t expanded[kWords] = {};
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (uint32_t j = 0; j < count; ++j) {
+                const uint64_t bit = 1ull << (j % 64);
+                if ((group[j / 64] & bit) == 0 || (expanded[j / 64] & bit) != 0) continue;
+                expanded[j / 64] |= bit;
+                MarkLinked(all, count, all[j]->character, group);
+                grew = true;
+            }
+        }
+        int32_t best = kTierCount - 1;
+        for (uint32_t j = 0; j < count; ++j) {
+            if ((group[j / 64] >> (j % 64) & 1) != 0 && all[j]->tier < best) best = all[j]->tier;
+        }
+        for (uint32_t j = 0; j < count; ++j) {
+            if ((group[j / 64] >> (j % 64) & 1) == 0) continue;
+            all[j]->tier = best;
+            visited[j / 64] |= 1ull << (j % 64);
+        }
+    }
+}
+
+void Apply(WorldEntityManager* m, const TierRecord& record) {
+    Character* character = record.character;
+    if (record.tier == character->currentTier) return;
+    const EntityHandle handle = EntityHandle::FromEntity(character);
+    TypedValue reply;
+    bool componentFlag = true;
+    if (record.tier == 3) {
+        SendNamedMessage(&reply, handle, DetailTiers::kEnterTierThreeMessage, EntityHandle{});
+        Population::LowerEntity(character, 1);
+        Population::SwitchBindingComponent(character, false);
+        character->bindingComponentOn = 0;
+    } else {
+        Population::SwitchBindingComponent(character, true);
+        character->bindingComponentOn = 1;
+        SendNamedMessage(&reply, handle, DetailTiers::kLeaveTierThreeMessage, EntityHandle{});
+        componentFlag = record.tier != 0;
+    }
+    character->presentationFlag = componentFlag ? 1 : 0;
+    WorldEntityManager::SetEntityLevel(m, character, record.tier);
+}
+
+}  // namespace
+
+void WorldEntityManager::AssignDetailTiers(WorldEntityManager* m, std::source_location loc) {
+    const FrameState* clock = GetFrameState();
+    if (clock == nullptr || clock->frameStepSeconds == 0.0f) return;
+    const ScopedSharedLock hold(&m->worldLock, loc);
+    TierPass pass;
+    const SharedSettingsRecord* settings = GetSharedSettingsRecord();
+    for (int32_t t = 0; t < 3; ++t) pass.capacities[t] = settings->tierCapacities[t];
+    pass.capacities[3] = DetailTiers::kTierThreeCapacity;
+    pass.player = GetPlayerCharacter();
+
+    EntityPoolIterator it;
+    EntityPoolIterator::Init(&it, m, EntityFilter::Default, loc);
+    while (!it.AtEnd()) {
+        const EntityHandle handle = *EntityPoolIterator::Deref(&it, loc);
+        if (Character* character = Character::Cast(handle.ResolveAndTouch())) Gather(&pass, character);
+        EntityPoolIterator::NextSetBit(&it);
+        EntityPoolIterator::SkipFiltered(&it, loc);
+    }
+    SortCandidates(&pass);
+    FillTiers(&pass);
+    ShareTiersInGroups(&pass);
+    for (uint32_t i = 0; i < pass.fixedCount; ++i) Apply(m, pass.fixed[i]);
+    for (uint32_t i = 0; i < pass.candidateCount; ++i) Apply(m, pass.candidates[i]);
+}

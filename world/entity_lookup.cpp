@@ -1,0 +1,342 @@
+#include "world/entity_lookup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/class/character_snapshot.h"
+#include "character/variants/character_variants.h"
+#include "engine/world.h"
+#include "knowledge/actor_knowledge.h"
+#include "world/attached_state.h"
+#include "world/world_query_stand_ins.h"
+
+namespace {
+
+float Distance(const Vec4& a, const Vec4& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The character the local player controls, or null; no lock is needed for it.
+Character* LocalPlayerCharacter() {
+    PlayerObject* record = PlayerRegistry::GetRecord(GetPlayerRegistry(), -1);
+    return Character::Cast(PlayerRegistry::GetControlledEntity(record));
+}
+
+// A valid snapshot controller of the entity, or null.
+CharacterSnapshot* ValidSnapshot(const WorldEntity* entity) {
+    CharacterSnapshot* snapshot = GetAttachedSnapshot(entity);
+    return snapshot != nullptr && snapshot->IsValid() ? snapshot : nullptr;
+}
+
+bool CountsInTeamQueries(const CharacterSnapshot* snapshot) {
+    return snapshot != nullptr && (snapshot->flags & CharacterSnapshot::kUncountedFlag) == 0;
+}
+
+template <typename Visit>
+void Walk(WorldEntityManager* m, uint32_t filter, Visit&& visit, std::source_location loc) {
+    WalkEntityPool(&m->entityPool, &m->worldLock, filter, visit, loc);
+}
+
+bool KnowsQuery(Character* candidate, const WorldEntity* query) {
+    KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(candidate->knowledge, query->GetHandle());
+    return entry != nullptr && entry->CurrentTest();
+}
+
+bool PassesNearestTests(Character* candidate, const WorldEntity* query, uint32_t flags, uint8_t team) {
+    if (!TeamRelations::Test(candidate->team, query->team)) return false;
+    if (team != WorldQuery::kAnyTeam && team != candidate->team) return false;
+    if ((flags & NearestFlag::KnowsQuery) != 0 && !KnowsQuery(candidate, query)) return false;
+    if ((flags & NearestFlag::VariantCOnly) != 0 && CharacterVariantC::CastAny(candidate) == nullptr)
+        return false;
+    if ((flags & NearestFlag::MayEngage) != 0 && !candidate->MayEngage(0)) return false;
+    if ((flags & NearestFlag::NoDistinguishedEntry) != 0 &&
+        Character::HasDistinguishedLookupEntry(candidate)) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+WorldEntity* WorldEntityManager::FindEntityByNameHash(WorldEntityManager* m, uint64_t key, uint32_t filter,
+                                                      std::source_location loc) {
+    if (key == kLocalPlayerName) return LocalPlayerCharacter();
+    WorldEntity* found = nullptr;
+    Walk(
+        m, filter,
+        [&](WorldEntity* entity) {
+            if (entity->nameHash != key && entity->scriptId != key) return true;
+            found = entity;
+            return false;
+        },
+        loc);
+    return found;
+}
+
+EntityHandle* WorldEntityManager::FindEntityHandleByScriptId(WorldEntityManager* m, EntityHandle* out,
+                                                             uint64_t key, std::source_location loc) {
+    out->Clear();
+    if (key == kLocalPlayerName) {
+        if (Character* player = LocalPlayerCharacter()) EntityHandle::FromEntity(out, player);
+        return out;
+    }
+    Walk(
+        m, EntityFilter::Default,
+        [&](WorldEntity* entity) {
+            if (entity->scriptId != key) return true;
+            EntityHandle::FromEntity(out, entity);
+            return false;
+        },
+        loc);
+    return out;
+}
+
+WorldEntity* WorldEntityManager::FindEntityByEngineKey(WorldEntityManager* m, uint64_t key,
+                                                       std::source_location loc) {
+    WorldEntity* found = nullptr;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* entity) {
+            if (entity->engineKey != key) return true;
+            found = entity;
+            return false;
+        },
+        loc);
+    return found;
+}
+
+int32_t WorldEntityManager::IndexOfEntityHandle(WorldEntityManager* m, const EntityHandle& handle,
+                                                std::source_location loc) {
+    const ScopedSharedLock hold(&m->worldLock, loc);
+    const EntityPoolRecord* record = FindRecordOfHandle(m, handle, loc);
+    return record == nullptr ? -1 : static_cast<int32_t>(SlotPool::IndexOf(&m->entityPool, record));
+}
+
+void WorldEntityManager::SetEntityInteractionRecord(WorldEntityManager* m, const EntityHandle& handle,
+                                                    const InteractionRecord& record,
+                                                    std::source_location loc) {
+    const ScopedSharedLock hold(&m->worldLock, loc);
+    if (EntityPoolRecord* poolRecord = FindRecordOfHandle(m, handle, loc)) poolRecord->interaction = record;
+}
+
+const InteractionRecord* WorldEntityManager::GetEntityInteractionRecord(WorldEntityManager* m,
+                                                                        const EntityHandle& handle,
+                                                                        std::source_location loc) {
+    const ScopedSharedLock hold(&m->worldLock, loc);
+    const EntityPoolRecord* record = FindRecordOfHandle(m, handle, loc);
+    return record == nullptr ? nullptr : &record->interaction;
+}
+
+int32_t WorldEntityManager::GatherHeldInteractionRecords(WorldEntityManager* m, InteractionRecord* out,
+                                                         int32_t maximum, const EntityHandle& excluded,
+                                                         uint8_t team, std::source_location loc) {
+    const ScopedSharedLock hold(&m->worldLock, loc);
+    int32_t count = 0;
+    EntityPoolIterator it;
+    EntityPoolIterator::InitUnfiltered(&it, &m->entityPool);
+    for (; !it.AtEnd() && count < maximum; EntityPoolIterator::NextSetBit(&it)) {
+        const EntityPoolRecord* record = EntityPoolIterator::Record(&it, loc);
+        if (record->handle == excluded) continue;
+        const WorldEntity* entity = record->handle.ResolveAndTouch();
+        const bool held =
+            entity == nullptr || (!entity->IsDormant() && !TeamRelations::Test(entity->team, team));
+        if (held) out[count++] = record->interaction;
+    }
+    return count;
+}
+
+WorldEntity* WorldEntityManager::FindNearestCharacter(WorldEntityManager* m, WorldEntity* query,
+                                                      float maximum, uint32_t flags, uint8_t team,
+                                                      std::source_location loc) {
+    if (query == nullptr) return nullptr;
+    const CharacterSnapshot* controller = ValidSnapshot(query);
+    if (controller == nullptr) return nullptr;
+    const Vec4 origin = controller->transform.position;
+    WorldEntity* best = nullptr;
+    float limit = maximum;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* entity) {
+            Character* candidate = Character::Cast(entity);
+            if (candidate == nullptr || !PassesNearestTests(candidate, query, flags, team)) return true;
+            const float distance = Distance(candidate->transform.position, origin);
+            if (distance > limit) return true;
+            best = candidate;
+            limit = distance;
+            return true;
+        },
+        loc);
+    return best;
+}
+
+WorldEntity* WorldEntityManager::FindNearestAlliedSnapshot(WorldEntityManager* m, WorldEntity* entity,
+                                                           float maximum, std::source_location loc) {
+    if (entity == nullptr) return nullptr;
+    const Vec4 origin = entity->transform.position;
+    WorldEntity* best = nullptr;
+    float limit = maximum;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* candidate) {
+            const CharacterSnapshot* snapshot = ValidSnapshot(candidate);
+            if (snapshot == nullptr || !TeamRelations::AreAllied(snapshot->team, entity->team)) return true;
+            const float distance = Distance(snapshot->transform.position, origin);
+            if (distance > limit) return true;
+            best = candidate;
+            limit = distance;
+            return true;
+        },
+        loc);
+    return best;
+}
+
+CharacterVariantB* WorldEntityManager::FindNearestVariantB(WorldEntityManager* m, WorldEntity* entity,
+                                                           float maximum, std::source_location loc) {
+    if (entity == nullptr) return nullptr;
+    const Vec4 origin = entity->transform.position;
+    CharacterVariantB* best = nullptr;
+    float limit = maximum > 0.0f ? maximum : WorldQuery::kDefaultLimit;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* candidate) {
+            const CharacterSnapshot* snapshot = ValidSnapshot(candidate);
+            CharacterVariantB* carrier = CharacterVariantB::CastAny(candidate);
+            if (snapshot == nullptr || carrier == nullptr) return true;
+            const float distance = Distance(snapshot->transform.position, origin);
+            if (distance > limit) return true;
+            best = carrier;
+            limit = distance;
+            return true;
+        },
+        loc);
+    return best;
+}
+
+int32_t WorldEntityManager::CountAlliedSnapshots(WorldEntityManager* m, uint8_t team,
+                                                 std::source_location loc) {
+    int32_t count = 0;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* entity) {
+            const CharacterSnapshot* snapshot = ValidSnapshot(entity);
+            if (CountsInTeamQueries(snapshot) && TeamRelations::AreAllied(snapshot->team, team)) ++count;
+            return true;
+        },
+        loc);
+    return count;
+}
+
+int32_t WorldEntityManager::CountObjectsInGroup(WorldEntityManager* m, uint8_t team,
+                                                std::source_location loc) {
+    int32_t count = 0;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* entity) {
+            const CharacterSnapshot* snapshot = ValidSnapshot(entity);
+            if (CountsInTeamQueries(snapshot) && snapshot->team == team) ++count;
+            return true;
+        },
+        loc);
+    return count;
+}
+
+int32_t WorldEntityManager::SelectFromBank(WorldEntityManager* m, uint32_t bank, EntityHandle* out,
+                                           int32_t count, int32_t modeMask, std::source_location loc) {
+    if (bank >= kGatherListCount || count <= 0) return 0;
+    EntityHandle collected[kEntityPoolCapacity];
+    uint32_t n = 0;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* entity) {
+            if (modeMask != -1) {
+                const Character* character = Character::Cast(entity);
+                const int32_t mode = character == nullptr ? -1 : character->GetMode();
+                if (mode < 0 || mode > 31 || ((static_cast<uint32_t>(modeMask) >> mode) & 1u) == 0)
+                    return true;
+            }
+            collected[n++] = entity->GetHandle();
+            return n < kEntityPoolCapacity;
+        },
+        loc);
+    if (n == 0) return 0;
+    const uint32_t written = std::min(static_cast<uint32_t>(count), n);
+    const uint32_t start = m->rotationOffsets[bank];
+    for (uint32_t j = 0; j < written; ++j) out[j] = collected[(start + j) % n];
+    return static_cast<int32_t>(written);
+}
+
+void WorldEntityManager::AdvanceRotation(WorldEntityManager* m, uint32_t bank, uint32_t step,
+                                         std::source_location loc) {
+    if (bank >= kGatherListCount) return;
+    const ScopedSharedLock hold(&m->worldLock, loc);
+    const uint64_t inUse = m->entityPool.inUse;
+    if (inUse == 0) return;
+    m->rotationOffsets[bank] = static_cast<uint32_t>((uint64_t{m->rotationOffsets[bank]} + step) % inUse);
+}
+
+namespace {
+
+void EraseFromAdmitted(AdmittedEntityVector* admitted, const EntityHandle& handle) {
+    AdmittedEntity* begin = admitted->storage;
+    AdmittedEntity* end = begin + admitted->count;
+    AdmittedEntity* at = std::lower_bound(
+        begin, end, handle.id, [](const AdmittedEntity& entry, int32_t id) { return entry.handle.id < id; });
+    if (at == end || at->handle != handle) return;
+    std::move(at + 1, end, at);
+    --admitted->count;
+}
+
+// Removes every entry equal to the handle, closing gaps toward the read position.
+void EraseFromRing(EntityHandleRing* ring, uint8_t* ringCounter, const EntityHandle& handle) {
+    bool counted = false;
+    uint32_t i = 0;
+    while (i < ring->count) {
+        const uint32_t at = (ring->head + i) % ring->capacity;
+        if (ring->storage[at] != handle) {
+            ++i;
+            continue;
+        }
+        if (!counted && *ringCounter > 0) --*ringCounter;
+        counted = true;
+        for (uint32_t k = i; k + 1 < ring->count; ++k) {
+            ring->storage[(ring->head + k) % ring->capacity] =
+                ring->storage[(ring->head + k + 1) % ring->capacity];
+        }
+        --ring->count;
+        ring->tail = ring->tail == 0 ? ring->capacity - 1 : ring->tail - 1;
+    }
+}
+
+}  // namespace
+
+void WorldEntityManager::RemoveFromAdmitted(WorldEntityManager* m, const EntityHandle& handle) {
+    EraseFromAdmitted(&m->admittedEntities, handle);
+    for (int32_t bank = 0; bank < 2; ++bank) {
+        EntityHandleRing* ring = &m->recentEntities[bank];
+        if (ring->count > 0) EraseFromRing(ring, &m->recentEntityCounts[bank], handle);
+    }
+}
+
+uint64_t* EntityHandles::GetNameHash(const EntityHandle& handle, uint64_t* out) {
+    const WorldEntity* entity = handle.Resolve();
+    *out = entity == nullptr ? 0 : entity->nameHash;
+    return out;
+}
+
+int32_t EntityHandles::GetValidId(const EntityHandle& handle) {
+    return handle.IsValid() ? handle.id : 0;
+}
+
+uint64_t* EntityHandles::GetScriptId(const EntityHandle& handle, uint64_t* out) {
+    const WorldEntity* entity = handle.Resolve();
+    *out = entity == nullptr ? 0 : entity->scriptId;
+    return out;
+}
+
+CharacterSnapshot* EntityHandles::GetAttachedSnapshot(const EntityHandle& handle) {
+    return ::GetAttachedSnapshot(handle);
+}

@@ -1,0 +1,229 @@
+#include "world/shared_entries.h"
+
+#include <cstring>
+#include <new>
+
+#include "character/class/character.h"
+#include "engine/assert.h"
+#include "engine/memory.h"
+#include "engine/population.h"
+#include "knowledge/actor_knowledge.h"
+
+namespace {
+
+constexpr HeapTag kInnerPoolTag{0, 0};
+constexpr size_t kPointerTableBytes = (SharedWorldEntry::kCellCount + 1) * sizeof(void*);
+
+// Holds a Mutex for a scope, so a failed check that throws still releases it.
+class MutexHold {
+public:
+    explicit MutexHold(Mutex* mutex, std::source_location loc = std::source_location::current())
+        : mutex_(mutex) {
+        Mutex::Lock(mutex, mutex, loc);
+    }
+    ~MutexHold() { Mutex::Unlock(mutex_); }
+    MutexHold(const MutexHold&) = delete;
+    MutexHold& operator=(const MutexHold&) = delete;
+
+private:
+    Mutex* mutex_;
+};
+
+// A bump scope over the entry's own arena.
+struct ArenaScope {
+    uint8_t* begin;
+    size_t used;
+    size_t size;
+
+    void* Take(size_t bytes, size_t alignment) {
+        const size_t start = (used + alignment - 1) / alignment * alignment;
+        if (start + bytes > size) return nullptr;
+        used = start + bytes;
+        return begin + start;
+    }
+};
+
+void BuildEntry(SharedWorldEntry* entry) {
+    entry->pointerTable = nullptr;
+    SlotPool::Construct(&entry->innerPool);
+    entry->cellCount = 0;
+    ArenaScope arena{entry->arena, 0, SharedWorldEntry::kArenaBytes};
+    entry->stateWord &= ~SharedWorldEntry::kBuiltBit;
+    SlotPool::Init(&entry->innerPool, SharedWorldEntry::kCellCount, SharedWorldEntry::kInnerRecordSize,
+                   &kInnerPoolTag, 16);
+    entry->pointerTable = static_cast<void**>(arena.Take(kPointerTableBytes, alignof(void*)));
+    entry->grain = SharedWorldEntry::kGrain;
+    entry->capacity = SharedWorldEntry::kCellCount;
+    entry->tableBegin = entry->pointerTable;
+    entry->tableEnd = entry->pointerTable + SharedWorldEntry::kCellCount;
+    entry->word = 0;
+    entry->stateWord &= SharedWorldEntry::kBuiltBit;
+    entry->sentinel = static_cast<SharedEntryListNode*>(MemAlloc(sizeof(SharedEntryListNode)));
+    if (entry->sentinel != nullptr) {
+        std::memset(entry->sentinel, 0, sizeof(SharedEntryListNode));
+        entry->sentinel->next = entry->sentinel;
+        entry->sentinel->previous = entry->sentinel;
+    }
+    entry->cellCount = SharedWorldEntry::kCellCount;
+    entry->pointerTable[SharedWorldEntry::kCellCount] = entry->sentinel;
+    std::memset(entry->pointerTable, 0, SharedWorldEntry::kCellCount * sizeof(void*));
+    SlotPool::Destroy(&entry->innerPool);
+    entry->stateWord |= SharedWorldEntry::kBuiltBit;
+    entry->entryLock = 0;
+}
+
+// The caller holds sharedEntryLock. The sentinel goes back with the record so that a
+// record handed out again does not leak the one it had.
+void DropReference(WorldEntityManager* m, SharedWorldEntry* entry, std::source_location loc) {
+    const uint32_t index = SlotPool::IndexOf(&m->sharedEntryPool, entry);
+    Check(m->sharedEntryCounts[index] != 0, "sharedEntryCounts[index] != 0",
+          "a shared world entry was released more often than it was acquired", loc);
+    if (--m->sharedEntryCounts[index] != 0) return;
+    if (entry->sentinel != nullptr) MemFree(entry->sentinel, sizeof(SharedEntryListNode));
+    entry->sentinel = nullptr;
+    SlotPool::Free(&m->sharedEntryPool, entry);
+    m->sharedEntryKeys[index].Clear();
+}
+
+void ReleaseHolderLocked(WorldEntityManager* m, SharedEntryHolder* holder, std::source_location loc) {
+    if (holder->entry != nullptr) DropReference(m, holder->entry, loc);
+    holder->entry = nullptr;
+    holder->key = 0;
+}
+
+template <typename Record>
+Record* TakeRecord(SlotPool* pool, Mutex* lock) {
+    MutexHold hold(lock);
+    if (pool->stride < sizeof(Record)) return nullptr;
+    return static_cast<Record*>(SlotPool::Alloc(pool));
+}
+
+}  // namespace
+
+SharedWorldEntry* WorldEntityManager::AcquireSlotRef(WorldEntityManager* m, const EntityHandle& owner,
+                                                     uint8_t tag, std::source_location loc) {
+    MutexHold hold(&m->sharedEntryLock, loc);
+    Check(m->sharedEntryPool.stride >= sizeof(SharedWorldEntry), "stride >= sizeof(SharedWorldEntry)",
+          "the shared-entry pool's records are too small", loc);
+    auto* entry = static_cast<SharedWorldEntry*>(SlotPool::Alloc(&m->sharedEntryPool));
+    if (entry == nullptr) {
+        AssertFail("entry != nullptr", "all 48 shared world entries are held", loc);
+    }
+    const uint32_t index = SlotPool::IndexOf(&m->sharedEntryPool, entry);
+    m->sharedEntryCounts[index] = 1;
+    m->sharedEntryKeys[index] = owner;
+    m->sharedEntryTags[index] = tag;
+    BuildEntry(entry);
+    return entry;
+}
+
+void WorldEntityManager::AcquireSharedEntry(WorldEntityManager* m, SharedWorldEntry* entry,
+                                            const EntityHandle& /*owner*/) {
+    MutexHold hold(&m->sharedEntryLock);
+    const uint32_t index = SlotPool::IndexOf(&m->sharedEntryPool, entry);
+    // The count is 16 bits wide; one more reference than that is a caller error.
+    Check(m->sharedEntryCounts[index] != UINT16_MAX, "sharedEntryCounts[index] != UINT16_MAX",
+          "too many references to one shared world entry");
+    ++m->sharedEntryCounts[index];
+}
+
+void WorldEntityManager::ReleaseSharedEntry(WorldEntityManager* m, SharedWorldEntry* entry) {
+    if (entry == nullptr) return;
+    MutexHold hold(&m->sharedEntryLock);
+    DropReference(m, entry, std::source_location::current());
+}
+
+void WorldEntityManager::ReleaseSharedEntryHolder(WorldEntityManager* m, SharedEntryHolder* holder) {
+    MutexHold hold(&m->sharedEntryLock);
+    ReleaseHolderLocked(m, holder, std::source_location::current());
+}
+
+GroupRecord* WorldEntityManager::AcquireGroupRecord(WorldEntityManager* m) {
+    auto* record = TakeRecord<GroupRecord>(&m->groupRecordPool, &m->groupRecordLock);
+    if (record == nullptr) return nullptr;
+    record->words[0] = record->words[1] = 0;
+    record->slots = record->storage;
+    record->slotCount = GroupRecord::kSlotCount;
+    for (GroupMemberSlot& slot : record->storage) {
+        slot.word = 0;
+        HandleAndTransform::Init(&slot.member);
+    }
+    return record;
+}
+
+void WorldEntityManager::ReleaseGroupRecord(WorldEntityManager* m, GroupRecord* record) {
+    MutexHold hold(&m->groupRecordLock);
+    SlotPool::Free(&m->groupRecordPool, record);
+}
+
+BulkRecord* WorldEntityManager::AcquireBulkRecord(WorldEntityManager* m) {
+    auto* record = TakeRecord<BulkRecord>(&m->bulkRecordPool, &m->bulkRecordLock);
+    if (record == nullptr) return nullptr;
+    record->word = 0;
+    record->mode = BulkRecord::kDefaultMode;
+    record->words[0] = record->words[1] = 0;
+    record->entries = record->storage;
+    record->entryCount = BulkRecord::kEntryCount;
+    for (BulkEntry& entry : record->storage) entry = {0, BulkRecord::kDefaultMode};
+    return record;
+}
+
+void WorldEntityManager::ReleaseBulkRecord(WorldEntityManager* m, BulkRecord* record) {
+    MutexHold hold(&m->bulkRecordLock);
+    SlotPool::Free(&m->bulkRecordPool, record);
+}
+
+void WorldEntityManager::ReleaseInteractionRequests(WorldEntityManager* m) {
+    if (m->jobCounters[WorldJob::RequestBatch] != nullptr) {
+        WaitAndReleaseCounter(&m->jobCounters[WorldJob::RequestBatch]);
+    }
+    const int32_t count = m->interactionRequests.count;
+    for (int32_t i = 0; i < count && i < InteractionRequestList::kCapacity; ++i) {
+        InteractionPointRequest* request = m->interactionRequests.records[i];
+        if (request == nullptr) continue;
+        Character* character = Character::Cast(request->requester.Resolve());
+        KnowledgeEntry* primary = character != nullptr ? Character::GetPrimaryKnowledgeRecord(character) : nullptr;
+        ReleaseSharedEntryHolder(m, &request->holders[0]);
+        if (primary != nullptr) primary->OnSubjectReleased();
+        ReleaseSharedEntryHolder(m, &request->holders[1]);
+        ReleaseSharedEntryHolder(m, &request->holders[2]);
+        if (character != nullptr && !character->IsOutOfAction()) Population::ResubmitInteractionRequest(request);
+    }
+    m->interactionRequests.count = 0;
+    Population::EndInteractionRound();
+}
+
+void WorldEntityManager::WaitInteractionJob(WorldEntityManager* m) {
+    if (m->jobCounters[WorldJob::Interaction] != nullptr) WaitAndReleaseCounter(&m->jobCounters[WorldJob::Interaction]);
+}
+
+void WorldEntityManager::WaitSamplerJob(WorldEntityManager* m) {
+    if (m->jobCounters[WorldJob::PointSampler] != nullptr) {
+        WaitAndReleaseCounter(&m->jobCounters[WorldJob::PointSampler]);
+    }
+}
+
+uint64_t* WorldEntityManager::GetListedRecord(const WorldEntityManager* m, uint64_t* out, int32_t index,
+                                              std::source_location loc) {
+    const bool inRange = index >= 0 && index < m->recordListCount &&
+                         index < static_cast<int32_t>(kRecordListCapacity);
+    if (!inRange) AssertFail("index < recordListCount", "listed record index out of range", loc);
+    *out = m->recordList[index];
+    return out;
+}
+
+void UniquePointerList48::Add(UniquePointerList48* list, const void* pointer) {
+    if (list->count >= kCapacity) return;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        if (list->pointers[i] == pointer) return;
+    }
+    list->pointers[list->count++] = pointer;
+}
+
+void UniquePointerList48::CollectFlagged(UniquePointerList48* list, const FlaggedPointerList* source) {
+    list->count = 0;
+    const uint32_t count = source->count < FlaggedPointerList::kCapacity ? source->count : FlaggedPointerList::kCapacity;
+    for (uint32_t i = 0; i < count && list->count < kCapacity; ++i) {
+        if (source->entries[i].flag != 0) Add(list, source->entries[i].pointer);
+    }
+}

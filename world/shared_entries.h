@@ -1,0 +1,111 @@
+#pragma once
+
+// Records the world entity manager lends out from fixed pools: shared world entries (engine
+// query records, keyed by the entity that asked first and reference-counted), group records
+// of 30 member slots and bulk records of 256 entries; the per-frame interaction request
+// record whose holders keep shared entries; and a small list of unique pointers.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/entity.h"
+#include "engine/slot_pool.h"
+#include "world/world_entity_manager.h"
+
+// A 64-byte node of an entry's list; the sentinel links to itself while the list is empty.
+struct SharedEntryListNode {
+    SharedEntryListNode* next;
+    SharedEntryListNode* previous;
+    uint8_t payload[48];
+};
+
+struct SharedWorldEntry {
+    static constexpr uint32_t kCellCount = 1024;
+    static constexpr uint64_t kGrain = 64;
+    static constexpr uint32_t kInnerRecordSize = 64;
+    static constexpr size_t kArenaBytes = 74091;
+    static constexpr uint32_t kBuiltBit = 0x80000000u;
+
+    void** pointerTable;  // 1,024 cells and an end cell
+    SlotPool innerPool;
+    SharedEntryListNode* sentinel;
+    uint64_t grain;
+    uint64_t capacity;
+    void** tableBegin;
+    void** tableEnd;
+    uint64_t word;
+    uint32_t cellCount;
+    uint32_t stateWord;  // bit 31 once built
+    uint8_t arena[kArenaBytes];
+    uint32_t entryLock;
+};
+
+struct GroupMemberSlot {
+    uint64_t word;
+    HandleAndTransform member;
+};
+
+struct GroupRecord {
+    static constexpr uint32_t kSlotCount = 30;
+
+    uint64_t words[2];
+    GroupMemberSlot* slots;
+    uint32_t slotCount;
+    GroupMemberSlot storage[kSlotCount];
+};
+
+struct BulkEntry {
+    uint64_t word;
+    uint16_t mode;
+};
+
+struct BulkRecord {
+    static constexpr uint32_t kEntryCount = 256;
+    static constexpr uint16_t kDefaultMode = 3;
+
+    uint64_t word;
+    uint16_t mode;
+    uint64_t words[2];
+    BulkEntry* entries;
+    uint32_t entryCount;
+    BulkEntry storage[kEntryCount];
+};
+
+// A holder of one reference to a shared entry.
+struct SharedEntryHolder {
+    SharedWorldEntry* entry;
+    uint64_t key;
+};
+
+// The record of one character's interaction-point request for a frame.
+struct InteractionPointRequest {
+    static constexpr int32_t kHolderCount = 3;
+
+    EntityHandle requester;
+    SharedEntryHolder holders[kHolderCount];
+};
+
+// A source record of CollectFlagged: a count of pairs of a pointer and an 8-bit flag.
+struct FlaggedPointerList {
+    struct Entry {
+        const void* pointer;
+        uint8_t flag;
+    };
+    static constexpr uint32_t kCapacity = 128;
+
+    uint32_t count;
+    Entry entries[kCapacity];
+};
+
+// Up to 48 pointers, none twice.
+struct UniquePointerList48 {
+    static constexpr uint32_t kCapacity = 48;
+
+    uint32_t count;
+    const void* pointers[kCapacity];
+
+    // A full list or a pointer already held: nothing.
+    static void Add(UniquePointerList48* list, const void* pointer);
+    // Empties the list, then adds every pointer of `source` whose flag is set, stopping at 48.
+    static void CollectFlagged(UniquePointerList48* list, const FlaggedPointerList* source);
+};

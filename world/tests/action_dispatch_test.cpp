@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "character/variants/character_variants.h"
+#include "engine/random.h"
+#include "knowledge/actor_coordinator.h"
+#include "navigation/nav_reference_record.h"
+#include "options/local_player_team.h"
+#include "world/action_dispatch.h"
+#include "world/tests/world_fixture.h"
+#include "world/world_query_stand_ins.h"
+
+namespace {
+
+struct ActionLog {
+    std::vector<std::pair<int32_t, int32_t>> calls;  // (character tag, action)
+};
+
+// A character that logs the world actions and messages it receives; it may remove another
+// entity from the world from inside its action, as a real action may.
+class ActingCharacter : public Character {
+public:
+    void OnWorldAction(int32_t action) override {
+        log->calls.push_back({tag, action});
+        if (removeOnAction != nullptr) removeOnAction(this);
+    }
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == kWorldResetMessage) ++resetMessages;
+    }
+    void ResetStateObject() override {
+        ++stateResets;
+        if (removeOnAction != nullptr) removeOnAction(this);
+    }
+
+    ActionLog* log = nullptr;
+    int32_t tag = 0;
+    int32_t resetMessages = 0;
+    int32_t stateResets = 0;
+    std::function<void(ActingCharacter*)> removeOnAction;
+};
+
+class ActionDispatchTest : public WorldFixture {
+protected:
+    void TearDown() override {
+        TeamRelations::Reset(TeamRelations::GetTable());
+        ResetWorldQueryStandIns();
+        NameRegistry::Unregister(kWeightTableRegistryKey);
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        SetLocalPlayerTeam(0);
+        WorldFixture::TearDown();
+    }
+
+    ActingCharacter* Actor(int32_t tag, float x, bool eligible = true) {
+        auto* c = EnterAt<ActingCharacter>(x);
+        c->log = &log_;
+        c->tag = tag;
+        c->scriptId = 0x100 + tag;
+        if (eligible) c->optionByte |= Character::kRandomActionCandidate;
+        return c;
+    }
+
+    void Settle() {
+        EntityPoolIterator it;
+        for (EntityPoolIterator::InitUnfiltered(&it, &manager_->entityPool); !it.AtEnd();
+             EntityPoolIterator::NextSetBit(&it)) {
+            EntityPoolIterator::Record(&it)->pending = 0;
+        }
+    }
+
+    // Removes the entity as entering and removal do: its record under the exclusive world
+    // lock, then the entity itself.
+    void RemoveFromWorld(WorldEntity* entity) {
+        {
+            ScopedExclusiveLock hold(&manager_->worldLock);
+            EntityPoolRecord* record = WorldEntityManager::FindRecordOfHandle(manager_, entity->GetHandle());
+            if (record != nullptr) SlotPool::Free(&manager_->entityPool, record);
+        }
+        auto it = std::find_if(characters_.begin(), characters_.end(),
+                               [&](const auto& owned) { return owned.get() == entity; });
+        if (it != characters_.end()) characters_.erase(it);
+    }
+
+    std::vector<int32_t> Tags() const {
+        std::vector<int32_t> tags;
+        for (const auto& call : log_.calls) tags.push_back(call.first);
+        return tags;
+    }
+
+    ActionLog log_;
+};
+
+TEST_F(ActionDispatchTest, RandomRequestsOfZeroAndOneDispatchOnlyActionOne) {
+    Actor(1, 0.0f);
+    Actor(2, 0.0f, false);  // not a candidate
+    Settle();
+    WorldEntityManager::RequestRandomAction(manager_, 0);
+    WorldEntityManager::RequestRandomAction(manager_, 1);
+    WorldEntityManager::DispatchRandomActions(manager_);
+
+    ASSERT_EQ(log_.calls.size(), 1u);
+    EXPECT_EQ(log_.calls[0], std::make_pair(1, 1));
+    EXPECT_EQ(manager_->randomRequestMask, 0u);
+}
+
+TEST_F(ActionDispatchTest, RandomRequestsWithoutEligibleCharactersAreDropped) {
+    Actor(1, 0.0f)->exclusionFlags = Character::kRandomActionExcluded;
+    Settle();
+    WorldEntityManager::RequestRandomAction(manager_, 3);
+    WorldEntityManager::DispatchRandomActions(manager_);
+    EXPECT_TRUE(log_.calls.empty());
+    EXPECT_EQ(manager_->randomRequestMask, 0u);
+}
+
+TEST_F(ActionDispatchTest, WeightsThreeAndOneSplitTheDrawAtThreeQuarters) {
+    Actor(1, 0.0f);
+    Actor(2, 0.0f);
+    Actor(3, 0.0f);  // not in the table: weight 0
+    Settle();
+    const WeightEntry entries[] = {{0x101, 3.0f}, {0x102, 1.0f}};
+    const WeightTable table{2, entries};
+    const uint64_t keys[] = {manager_->weightTableRef};
+    const WeightTable* tables[] = {&table};
+    WeightTableRegistry registry{1, keys, tables};
+    NameRegistry::Register(kWeightTableRegistryKey, &registry);
+
+    bool sawFirst = false;
+    bool sawSecond = false;
+    for (uint64_t seed = 1; seed < 40; ++seed) {
+        SeedRandom(seed);
+        const float r = RandomFloat01();
+        SeedRandom(seed);
+        log_.calls.clear();
+        WorldEntityManager::RequestRandomAction(manager_, 5);
+        WorldEntityManager::DispatchRandomActions(manager_);
+        ASSERT_EQ(log_.calls.size(), 1u);
+        EXPECT_EQ(log_.calls[0].first, r < 0.75f ? 1 : 2) << "draw " << r;
+        (r < 0.75f ? sawFirst : sawSecond) = true;
+    }
+    EXPECT_TRUE(sawFirst && sawSecond);
+}
+
+TEST_F(ActionDispatchTest, BroadcastsGoInPoolOrderOrNearestFirst) {
+    SetReferencePosition({0.0f, 0.0f, 0.0f, 1.0f});
+    Actor(1, 9.0f);
+    Actor(2, 1.0f);
+    Actor(3, 5.0f);
+    Settle();
+
+    WorldEntityManager::RequestBroadcastAction(manager_, 2, nullptr);
+    WorldEntityManager::DispatchBroadcastActions(manager_);
+    EXPECT_EQ(Tags(), (std::vector<int32_t>{1, 2, 3}));
+
+    log_.calls.clear();
+    WorldEntityManager::RequestBroadcastAction(manager_, 10, nullptr);
+    WorldEntityManager::DispatchBroadcastActions(manager_);
+    EXPECT_EQ(Tags(), (std::vector<int32_t>{2, 3, 1}));
+    EXPECT_EQ(manager_->broadcastRequestMask, 0u);
+}
+
+TEST_F(ActionDispatchTest, TeamBroadcastsReachAlliesOfThePlayerAndOfTheRequestingTeams) {
+    RelationTable* relations = TeamRelations::GetTable();
+    TeamRelations::SetAllied(relations, 1, 1, true);
+    TeamRelations::SetAllied(relations, 2, 6, true);
+    SetLocalPlayerTeam(1);
+    Actor(1, 0.0f)->team = 1;
+    Actor(2, 0.0f)->team = 2;
+    Actor(3, 0.0f)->team = 3;
+    Settle();
+
+    WorldEntityManager::RequestBroadcastAction(manager_, 4, nullptr);
+    WorldEntityManager::DispatchBroadcastActions(manager_);
+    EXPECT_EQ(Tags(), (std::vector<int32_t>{1}));
+
+    log_.calls.clear();
+    Character requester;
+    requester.team = 6;
+    WorldEntityManager::RequestBroadcastAction(manager_, 4, &requester);
+    WorldEntityManager::DispatchBroadcastActions(manager_);
+    EXPECT_EQ(Tags(), (std::vector<int32_t>{1, 2}));
+
+    log_.calls.clear();
+    WorldEntityManager::RequestBroadcastAction(manager_, 6, &requester);
+    WorldEntityManager::DispatchBroadcastActions(manager_);
+    EXPECT_EQ(Tags(), (std::vector<int32_t>{1}));
+}
+
+// Every walk that hands entities to character operations must let the world lock go first:
+// the operation here removes the next entity, which takes the lock exclusive and frees it.
+TEST_F(ActionDispatchTest, ActionsThatRemoveEntitiesNeverMeetAFreedEntity) {
+    Session::SetRecord(this);
+    for (int32_t round = 0; round < 3; ++round) {
+        log_.calls.clear();
+        std::vector<ActingCharacter*> actors = {Actor(1, 1.0f), Actor(2, 2.0f), Actor(3, 3.0f),
+                                                Actor(4, 4.0f)};
+        Settle();
+        auto removeNext = [&](ActingCharacter* self) {
+            auto at = std::find(actors.begin(), actors.end(), self);
+            if (at + 1 < actors.end() && *(at + 1) != nullptr) {
+                RemoveFromWorld(*(at + 1));
+                *(at + 1) = nullptr;
+            }
+        };
+        for (ActingCharacter* a : actors) a->removeOnAction = removeNext;
+
+        if (round == 0) {
+            WorldEntityManager::RequestBroadcastAction(manager_, 2, nullptr);
+            WorldEntityManager::DispatchBroadcastActions(manager_);
+            EXPECT_EQ(Tags(), (std::vector<int32_t>{1, 3}));
+        } else if (round == 1) {
+            WorldEntityManager::RequestRandomAction(manager_, 0);
+            WorldEntityManager::RequestRandomAction(manager_, 2);
+            WorldEntityManager::DispatchRandomActions(manager_);
+            EXPECT_EQ(log_.calls.size(), 2u);
+        } else {
+            // The reset message path: each state reset removes the next character.
+            WorldEntityManager::SendMessageToAllExcept(manager_, nullptr);
+            EXPECT_EQ(actors[0]->resetMessages + actors[2]->resetMessages, 2);
+            EXPECT_EQ(actors[1], nullptr);
+            EXPECT_EQ(actors[3], nullptr);
+        }
+        EXPECT_EQ(manager_->worldLock.SharedDepthOfThisThread(), 0);
+        for (ActingCharacter* a : actors) {
+            if (a != nullptr) RemoveFromWorld(a);
+        }
+    }
+}
+
+TEST_F(ActionDispatchTest, ResetMessageSkipsTheExcludedAndTheLinkedAndNeedsASession) {
+    ActingCharacter* a = Actor(1, 0.0f);
+    ActingCharacter* excluded = Actor(2, 0.0f);
+    auto* variant = EnterAt<CharacterVariantE>(0.0f);
+    VariantRequiredEntry entry{1};
+    variant->requiredEntry = &entry;
+    Settle();
+
+    WorldEntityManager::SendMessageToAllExcept(manager_, excluded);
+    EXPECT_EQ(a->resetMessages, 0);  // no session record
+
+    Session::SetRecord(this);
+    a->attachFlags = Character::kAttachedChildFlags;
+    WorldEntityManager::SendMessageToAllExcept(manager_, excluded);
+    EXPECT_EQ(a->resetMessages, 1);
+    EXPECT_EQ(a->stateResets, 1);
+    EXPECT_EQ(a->attachFlags, 0);
+    EXPECT_EQ(excluded->resetMessages, 0);
+
+    WorldMessageSuppression = 1;
+    WorldEntityManager::SendMessageToAllExcept(manager_, excluded);
+    EXPECT_EQ(a->resetMessages, 1);
+
+    WorldMessageSuppression = 0;
+    variant->requiredEntry = nullptr;  // a variant E without its entry is a failed check
+    EXPECT_THROW(WorldEntityManager::SendMessageToAllExcept(manager_, excluded), AssertionFailure);
+    EXPECT_EQ(manager_->worldLock.SharedDepthOfThisThread(), 0);
+}
+
+TEST_F(ActionDispatchTest, ReplaceHandleEverywhereReachesCharactersAndRelationTables) {
+    Character oldTarget;
+    Character newTarget;
+    ActingCharacter* a = Actor(1, 0.0f);
+    ActingCharacter* b = Actor(2, 0.0f);
+    a->trackedHandle = oldTarget.GetHandle();
+    b->trackedHandle = a->GetHandle();
+    ActorCoordinator coordinator;
+    coordinator.relations.handles[0] = oldTarget.GetHandle();
+    coordinator.relations.handles[1] = b->GetHandle();
+    coordinator.relations.count = 2;
+    CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    Settle();
+
+    WorldEntityManager::ReplaceHandleEverywhere(manager_, oldTarget.GetHandle(), newTarget.GetHandle());
+    EXPECT_EQ(a->trackedHandle, newTarget.GetHandle());
+    EXPECT_EQ(b->trackedHandle, a->GetHandle());
+    EXPECT_EQ(coordinator.relations.handles[0], newTarget.GetHandle());
+    EXPECT_EQ(coordinator.relations.handles[1], b->GetHandle());
+}
+
+TEST_F(ActionDispatchTest, ClearWorldResetsAndReleasesTheWorldsHandles) {
+    manager_->pendingActionCount = 3;
+    WorldEntityManager::ClearWorld(manager_);  // empty pool: only the reset
+    EXPECT_EQ(manager_->pendingActionCount, 0);
+
+    Character* a = EnterAt(0.0f);
+    Settle();
+    EntityPoolRecord* record = WorldEntityManager::FindRecordOfHandle(manager_, a->GetHandle());
+    WorldEntityManager::ClearWorld(manager_);
+    EXPECT_EQ(record->handle, EntityHandle{});
+    EXPECT_TRUE(a->GetHandle().IsValid());  // the entity itself lives on
+}
+
+TEST_F(ActionDispatchTest, ReferencePointRefreshesOnlyUnlockedRecordsWithinTheirLimit) {
+    Character c;
+    NavReferenceRecord record{};
+    c.referenceRecord = &record;
+    c.navigationMode = 1;
+    c.flags2 = Character::kNavigationFlag;
+    record.last = 9;
+
+    WorldEntityManager::RefreshCharacterReferencePoint(manager_, &c);
+    EXPECT_EQ(record.last, 0u);
+    EXPECT_EQ(c.navigationFlags & Character::kNavigationFlag, Character::kNavigationFlag);
+
+    record.last = 9;
+    record.counter = kReferenceCounterLimit;  // no source and at the limit
+    WorldEntityManager::RefreshCharacterReferencePoint(manager_, &c);
+    EXPECT_EQ(record.last, 9u);
+
+    c.navigationFlags |= Character::kReferencePointLocked;
+    EXPECT_EQ(WorldEntityManager::GetCharacterReferenceRecord(manager_, &c), nullptr);
+    EXPECT_EQ(WorldEntityManager::GetCharacterReferenceRecord(manager_, nullptr), nullptr);
+    WorldEntityManager::RefreshCharacterReferencePoint(manager_, nullptr);
+}
+
+TEST_F(ActionDispatchTest, HookAndRelationTimesAreMeasuredOnTheClock) {
+    clock_->time = SecondsToTime(10.0);
+    manager_->hookTime = SecondsToTime(7.5);
+    EXPECT_FLOAT_EQ(WorldEntityManager::SecondsSinceHook(manager_), 2.5f);
+
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 0, 3, true);
+    EntityClock characterClock{0, SecondsToTime(100.0)};
+    Character c;
+    c.clock = &characterClock;
+    c.team = 3;
+    manager_->relationTimes[1] = SecondsToTime(100.0 - RelationDelaySeconds - 1.0);
+    manager_->relationTimes[0] = SecondsToTime(100.0);
+    EXPECT_TRUE(WorldEntityManager::IsRelationDelayOver(manager_, &c));
+    c.team = 4;  // not hostile: the other stamp, which is recent
+    EXPECT_FALSE(WorldEntityManager::IsRelationDelayOver(manager_, &c));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/messages.h"
+#include "world/detail_tiers.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+class TierCharacter : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == DetailTiers::kEnterTierThreeMessage || message->id == DetailTiers::kLeaveTierThreeMessage) {
+            ++messages;
+        }
+    }
+    int messages = 0;
+};
+
+class DetailTiersTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        GetSharedSettingsRecord()->tierCapacities[0] = 2;
+        GetSharedSettingsRecord()->tierCapacities[1] = 4;
+        GetSharedSettingsRecord()->tierCapacities[2] = 8;
+        player_.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+
+    // Characters at 1, 2, 3 ... units from the origin, entered in reverse distance order.
+    std::vector<TierCharacter*> Line(int count) {
+        std::vector<TierCharacter*> line(count);
+        for (int i = count; i-- > 0;) line[i] = Spawn<TierCharacter>(static_cast<float>(i + 1));
+        WorldEntityManager::Update(manager_);  // entered ones are no longer pending
+        return line;
+    }
+
+    static std::array<int, 4> Histogram(const std::vector<TierCharacter*>& line) {
+        std::array<int, 4> counts{};
+        for (const TierCharacter* c : line) ++counts.at(c->currentTier);
+        return counts;
+    }
+
+    Character player_;
+};
+
+TEST_F(DetailTiersTest, NearestCharactersFillTheTiersInOrder) {
+    SetPlayerCharacter(&player_);
+    std::vector<TierCharacter*> line = Line(20);
+    WorldEntityManager::AssignDetailTiers(manager_);
+    EXPECT_EQ(Histogram(line), (std::array<int, 4>{2, 4, 8, 6}));
+    for (int i = 0; i < 20; ++i) {
+        const int expected = i < 2 ? 0 : i < 6 ? 1 : i < 14 ? 2 : 3;
+        EXPECT_EQ(line[i]->currentTier, expected) << i;
+    }
+    EXPECT_EQ(line[19]->presentationFlag, 1);
+    EXPECT_EQ(line[0]->presentationFlag, 0);
+    EXPECT_EQ(Population::LoweredLevel(line[19]), 1);
+    EXPECT_FALSE(manager_->worldLock.SharedDepthOfThisThread() != 0);
+}
+
+TEST_F(DetailTiersTest, WithoutAPlayerOrWithTheModeFlagNobodyTakesTierThree) {
+    std::vector<TierCharacter*> line = Line(20);
+    WorldEntityManager::AssignDetailTiers(manager_);
+    EXPECT_EQ(Histogram(line), (std::array<int, 4>{2, 4, 14, 0}));
+
+    SetPlayerCharacter(&player_);
+    EngineModeFlag = 1;
+    WorldEntityManager::AssignDetailTiers(manager_);
+    EXPECT_EQ(Histogram(line)[3], 0);
+}
+
+TEST_F(DetailTiersTest, FixedTiersStayAndLinkedCharactersShareTheBestTier) {
+    SetPlayerCharacter(&player_);
+    std::vector<TierCharacter*> line = Line(20);
+    line[5]->tierManaged = 1;
+    line[5]->fixedTier = 3;
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 0, line[0]));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 0, line[19]));
+    WorldEntityManager::AssignDetailTiers(manager_);
+    EXPECT_EQ(line[5]->currentTier, 3);
+    EXPECT_EQ(line[0]->currentTier, 0);
+    EXPECT_EQ(line[19]->currentTier, 0);
+}
+
+TEST_F(DetailTiersTest, OnlyACharacterWhoseTierChangesIsTold) {
+    SetPlayerCharacter(&player_);
+    std::vector<TierCharacter*> line = Line(3);
+    WorldEntityManager::AssignDetailTiers(manager_);
+    EXPECT_EQ(line[0]->messages, 1);
+    WorldEntityManager::AssignDetailTiers(manager_);
+    EXPECT_EQ(line[0]->messages, 1);
+    line[0]->transform.position.x = 100.0f;  // now the farthest: tier 1 instead of 0
+    WorldEntityManager::AssignDetailTiers(manager_);
+    EXPECT_EQ(line[0]->messages, 2);
+    EXPECT_EQ(line[2]->messages, 2);
+    EXPECT_EQ(line[1]->messages, 1);
+}
+
+TEST_F(DetailTiersTest, NothingHappensWhileTheClockStands) {
+    SetPlayerCharacter(&player_);
+    std::vector<TierCharacter*> line = Line(3);
+    clock_->frameStepSeconds = 0.0f;
+    WorldEntityManager::AssignDetailTiers(manager_);
+    EXPECT_EQ(line[0]->currentTier, Character::kNoTier);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/core/name_hash.h"
+#include "engine/animation.h"
+#include "engine/world.h"
+#include "options/spawn_and_track.h"
+#include "world/entity_entry.h"
+#include "world/shared_entries.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+class DownCharacter : public Character {
+public:
+    bool IsOutOfAction() const override { return down; }
+    bool down = false;
+};
+
+class EntityEntryTest : public PopulationFixture {
+protected:
+    // How many records a walk with `filter` visits right now.
+    uint32_t Visited(uint32_t filter) {
+        return WalkEntityPool(&manager_->entityPool, &manager_->worldLock, filter, [](WorldEntity*) { return true; });
+    }
+
+    bool Admitted(const WorldEntity* entity) const {
+        for (uint32_t i = 0; i < manager_->admittedEntities.count; ++i) {
+            if (manager_->admittedEntities.storage[i].handle == entity->GetHandle()) return true;
+        }
+        return false;
+    }
+
+    std::vector<DownCharacter*> FillPool() {
+        std::vector<DownCharacter*> all;
+        for (uint32_t i = 0; i < kEntityPoolCapacity; ++i) all.push_back(Spawn<DownCharacter>());
+        return all;
+    }
+};
+
+TEST_F(EntityEntryTest, AFullPoolWithNobodyOutOfActionRefusesAndKeepsEverything) {
+    FillPool();
+    DownCharacter extra;
+    EXPECT_FALSE(WorldEntityManager::EnterEntity(manager_, &extra));
+    EXPECT_EQ(manager_->entityPool.inUse, kEntityPoolCapacity);
+    EXPECT_EQ(manager_->admittedEntities.count, kEntityPoolCapacity);
+    EXPECT_FALSE(manager_->worldLock.IsHeldExclusiveByThisThread());
+}
+
+TEST_F(EntityEntryTest, AFullPoolEvictsOnlyTheFirstOutOfActionEntity) {
+    std::vector<DownCharacter*> all = FillPool();
+    all[70]->down = true;
+    all[90]->down = true;
+    auto* shared = WorldEntityManager::AcquireSlotRef(manager_, all[70]->GetHandle(), 0);
+    all[70]->worldEntry = shared;
+    DownCharacter* newcomer = Spawn<DownCharacter>();
+
+    EXPECT_EQ(manager_->entityPool.inUse, kEntityPoolCapacity);
+    EXPECT_EQ(WorldEntityManager::FindRecordOfHandle(manager_, all[70]->GetHandle()), nullptr);
+    EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, all[90]->GetHandle()), nullptr);
+    EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, newcomer->GetHandle()), nullptr);
+    EXPECT_FALSE(Admitted(all[70]));
+    EXPECT_TRUE(Admitted(newcomer));
+    // The evicted character handed its shared entry back.
+    EXPECT_EQ(all[70]->worldEntry, nullptr);
+    EXPECT_EQ(manager_->sharedEntryPool.inUse, 0u);
+}
+
+TEST_F(EntityEntryTest, AnEnteredEntityIsPendingUntilTheNextWorldUpdate) {
+    Spawn();
+    EXPECT_EQ(Visited(EntityFilter::Default), 0u);
+    EXPECT_EQ(Visited(EntityFilter::Default | EntityFilter::IncludePending), 1u);
+    WorldEntityManager::Update(manager_);
+    EXPECT_EQ(Visited(EntityFilter::Default), 1u);
+}
+
+TEST_F(EntityEntryTest, RemovalFreesTheRecordOnceAndLeavesTheGroups) {
+    Character* a = Spawn();
+    Character* b = Spawn();
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, a));
+    EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, a), 1);
+    EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, a), 0);
+    EXPECT_EQ(manager_->entityPool.inUse, 1u);
+    EXPECT_FALSE(Admitted(a));
+    EXPECT_TRUE(Admitted(b));
+    CharacterGroup* group = nullptr;
+    EXPECT_FALSE(CharacterGroupRegistry::FindGroupOf(GetCharacterGroupRegistry(), a, 1, &group));
+}
+
+TEST_F(EntityEntryTest, AdmittedEntitiesStayInIdOrderAndKeepOneEntryPerHandle) {
+    Character lowId;
+    Character highId;  // made second: the higher id
+    AdmittedEntityVector& admitted = manager_->admittedEntities;
+    WorldEntityManager::AdmitWithBank(&admitted, highId.GetHandle(), 0);
+    WorldEntityManager::AdmitWithBank(&admitted, lowId.GetHandle(), 0);
+    WorldEntityManager::AdmitWithBank(&admitted, highId.GetHandle(), 1);
+    ASSERT_EQ(admitted.count, 2u);
+    EXPECT_EQ(admitted.storage[0].handle, lowId.GetHandle());
+    EXPECT_EQ(admitted.storage[1].handle, highId.GetHandle());
+    EXPECT_EQ(admitted.storage[1].bank, 1);
+}
+
+TEST_F(EntityEntryTest, LevelsFileCharactersUnderTheirBank) {
+    Character* c = Spawn();
+    WorldEntityManager::SetEntityLevel(manager_, c, 2);
+    EXPECT_EQ(c->currentTier, 2);
+    ASSERT_TRUE(Admitted(c));
+    EXPECT_EQ(manager_->admittedEntities.storage[0].bank, WorldEntityManager::BankOfLevel(2));
+    WorldEntityManager::SetEntityLevel(manager_, c, 3);
+    EXPECT_FALSE(Admitted(c));
+    EXPECT_EQ(WorldEntityManager::BankOfLevel(-1), EntityEntry::kNoBank);
+    EXPECT_EQ(WorldEntityManager::BankOfLevel(99), EntityEntry::kNoBank);
+}
+
+TEST_F(EntityEntryTest, TheRecentRingTakesNewHandlesThenTheKeptOnesAndNeverOverflows) {
+    std::vector<Character*> bankOne;
+    for (int i = 0; i < 3; ++i) {
+        bankOne.push_back(Spawn());
+        WorldEntityManager::SetEntityLevel(manager_, bankOne.back(), 2);
+    }
+    WorldEntityManager::RebuildRecentRing(manager_, 1);
+    EntityHandleRing& ring = manager_->recentEntities[1];
+    ASSERT_EQ(ring.count, 3u);
+    // Walked from the last admitted (highest id) to the first.
+    EXPECT_EQ(ring.storage[0], bankOne[2]->GetHandle());
+    EXPECT_EQ(ring.storage[2], bankOne[0]->GetHandle());
+    WorldEntityManager::RebuildRecentRing(manager_, 1);
+    EXPECT_EQ(ring.count, 6u);
+    EXPECT_EQ(manager_->recentEntityCounts[1], 6);
+
+    for (uint32_t i = 3; i < kEntityPoolCapacity; ++i) {
+        WorldEntityManager::SetEntityLevel(manager_, Spawn(), 2);
+    }
+    WorldEntityManager::RebuildRecentRing(manager_, 1);
+    EXPECT_EQ(ring.count, EntityHandleRing::kCapacity);
+    EXPECT_EQ(manager_->recentEntityCounts[1], static_cast<uint8_t>(EntityHandleRing::kCapacity));
+}
+
+TEST_F(EntityEntryTest, KindIdsAreTranslatedRememberedAndLookedForInThePool) {
+    const KindTranslationTable::Pair pairs[] = {{10, 11}};
+    KindTranslationTable table{1, pairs};
+    NameRegistry::Register(EntityEntry::kKindTranslationKey, &table);
+    uint64_t out = 0;
+    EXPECT_EQ(*WorldEntityManager::ResolveKindId(&out, 10), 11u);
+    EXPECT_EQ(*WorldEntityManager::ResolveKindId(&out, 12), 12u);
+
+    WorldEntityManager::RememberKind(manager_, 10);
+    EXPECT_EQ(manager_->recentEvents[0].resolvedKind, 11u);
+    EXPECT_EQ(manager_->recentEvents[0].kind, 10u);
+    EXPECT_FALSE(WorldEntityManager::IsKindIdFree(manager_, 10, true));
+    EXPECT_TRUE(WorldEntityManager::IsKindIdFree(manager_, 10, false));
+
+    Character* c = Spawn();
+    c->typeKey = 12;
+    WorldEntityManager::Update(manager_);  // no longer pending
+    EXPECT_FALSE(WorldEntityManager::IsKindIdFree(manager_, 12, false));
+    NameRegistry::Unregister(EntityEntry::kKindTranslationKey);
+    EXPECT_EQ(*WorldEntityManager::ResolveKindId(&out, 10), 10u);
+
+    for (int i = 0; i < 12; ++i) WorldEntityManager::RememberKind(manager_, 100 + i);
+    EXPECT_EQ(manager_->recentEvents[0].kind, 111u);  // the 13th overwrote the first
+}
+
+TEST_F(EntityEntryTest, RegisteredObjectsAreUniqueCappedAndUnregisteredByEntity) {
+    Character entity;
+    std::vector<EntityCarrier> carriers(257, EntityCarrier{&entity});
+    EntityCarrier empty{nullptr};
+    WorldEntityManager::RegisterObject(manager_, &empty);
+    for (EntityCarrier& carrier : carriers) WorldEntityManager::RegisterObject(manager_, &carrier);
+    WorldEntityManager::RegisterObject(manager_, &carriers[0]);
+    EXPECT_EQ(manager_->registeredObjectCount, 256);
+    EXPECT_EQ(manager_->registeredObjects[255], &carriers[255]);
+    WorldEntityManager::UnregisterObject(manager_, &carriers[3]);
+    EXPECT_EQ(manager_->registeredObjectCount, 0);
+}
+
+TEST_F(EntityEntryTest, TargetingNeedsAnActiveCharacterThatTheEngineDoesNotExclude) {
+    DownCharacter c;
+    c.team = 5;
+    EXPECT_FALSE(WorldEntityManager::CanBeTargeted(manager_, nullptr));
+    EXPECT_TRUE(WorldEntityManager::CanBeTargeted(manager_, &c));
+    Population::SetTeamPasses(5, EntityEntry::kTargetTeamKey, true);
+    EXPECT_FALSE(WorldEntityManager::CanBeTargeted(manager_, &c));
+    int tracker = 0;
+    c.eventTracker = &tracker;
+    EXPECT_TRUE(WorldEntityManager::CanBeTargeted(manager_, &c));
+    Population::SetExcluded(&c, true);
+    EXPECT_FALSE(WorldEntityManager::CanBeTargeted(manager_, &c));
+    Population::SetExcluded(&c, false);
+    c.down = true;
+    EXPECT_FALSE(WorldEntityManager::CanBeTargeted(manager_, &c));
+}
+
+class ReplaceEntityTest : public EntityEntryTest {
+protected:
+    Character* SpawnEngineCharacter() {
+        SpawnParams params;
+        SpawnParams::Construct(&params, HashName64("Character"), 0, nullptr, nullptr);
+        SpawnParams::Init(&params, 0);
+        auto* character = Character::Cast(SpawnEntity(&params, nullptr));
+        EXPECT_NE(character, nullptr);
+        character->typeKey = HashName64("Character");
+        EXPECT_TRUE(WorldEntityManager::EnterEntity(manager_, character));
+        return character;
+    }
+};
+
+TEST_F(ReplaceEntityTest, WithoutReplacementsTheEntityLeavesThePoolAndIsDestroyed) {
+    Character* old = SpawnEngineCharacter();
+    const EntityHandle handle = old->GetHandle();
+    Population::SetReplacementsAllowed(false);
+    EXPECT_EQ(WorldEntityManager::ReplaceEntity(manager_, old), nullptr);
+    EXPECT_EQ(handle.Resolve(), nullptr);
+    EXPECT_EQ(manager_->entityPool.inUse, 0u);
+}
+
+TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
+    Character* old = SpawnEngineCharacter();
+    old->nameHash = 0x1234;
+    old->scriptId = 77;
+    old->bestHitTime = 50;
+    old->bestHitValue = 2.5f;
+    old->flagTable = 0xf0;
+    old->stateFlags = EntityEntry::kRaiseReplacementFlagBit;
+    old->keyedValues[11][15] = 9;
+    AnimationComponent animation{};
+    BindingComponent component{};
+    Entity::SetAnimationComponent(old, &animation);
+    auto* binding = AnimationBinding::Construct(MemAlloc(sizeof(AnimationBinding)));
+    AnimationBinding::Bind(binding, &component);
+    AnimationComponent::AddBinding(&animation, EntityEntry::kRetirementBindingKey, binding);
+
+    auto* made = Character::Cast(WorldEntityManager::ReplaceEntity(manager_, old));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, old);
+    EXPECT_EQ(made->nameHash, 0x1234u);
+    EXPECT_EQ(made->scriptId, 77u);
+    EXPECT_EQ(made->bestHitTime, 50);
+    EXPECT_EQ(made->bestHitValue, 2.5f);
+    EXPECT_EQ(made->flagTable, 0xf0u);
+    EXPECT_EQ(made->keyedValues[11][15], 9);
+    EXPECT_EQ(LastTrackedSpawn(), made->GetHandle());
+    EXPECT_NE(old->stateFlags & EntityEntry::kLeavingBit, 0u);
+    EXPECT_EQ(AnimationComponent::FindBinding(&animation, EntityEntry::kRetirementBindingKey), nullptr);
+    EXPECT_TRUE(Population::IsReplacementFlagRaised());
+    EXPECT_EQ(WorldEntityManager::FindRecordOfHandle(manager_, old->GetHandle()), nullptr);
+
+    Entity::ForgetState(old);
+    Entity::Destroy(old);
+    Entity::Destroy(made);
+    ResetTrackedSpawns();
+}
+
+}  // namespace

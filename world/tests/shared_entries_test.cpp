@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "knowledge/actor_knowledge.h"
+#include "world/shared_entries.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+class SharedEntriesTest : public PopulationFixture {
+protected:
+    uint32_t IndexOf(const SharedWorldEntry* entry) const {
+        return SlotPool::IndexOf(&manager_->sharedEntryPool, entry);
+    }
+};
+
+TEST_F(SharedEntriesTest, LastReleaseFreesTheEntryAndClearsItsKey) {
+    Character owner;
+    const EntityHandle key = owner.GetHandle();
+    SharedWorldEntry* entry = WorldEntityManager::AcquireSlotRef(manager_, key, 7);
+    const uint32_t index = IndexOf(entry);
+    EXPECT_EQ(manager_->sharedEntryKeys[index], key);
+    EXPECT_EQ(manager_->sharedEntryTags[index], 7);
+    WorldEntityManager::AcquireSharedEntry(manager_, entry, key);
+    WorldEntityManager::AcquireSharedEntry(manager_, entry, key);
+    EXPECT_EQ(manager_->sharedEntryCounts[index], 3);
+
+    WorldEntityManager::ReleaseSharedEntry(manager_, entry);
+    WorldEntityManager::ReleaseSharedEntry(manager_, entry);
+    EXPECT_EQ(manager_->sharedEntryCounts[index], 1);
+    EXPECT_EQ(manager_->sharedEntryPool.inUse, 1u);
+    WorldEntityManager::ReleaseSharedEntry(manager_, entry);
+    EXPECT_EQ(manager_->sharedEntryPool.inUse, 0u);
+    EXPECT_EQ(manager_->sharedEntryKeys[index], EntityHandle{});
+
+    SharedWorldEntry* again = WorldEntityManager::AcquireSlotRef(manager_, key, 0);
+    EXPECT_EQ(IndexOf(again), index);
+    WorldEntityManager::ReleaseSharedEntry(manager_, again);
+    EXPECT_THROW(WorldEntityManager::ReleaseSharedEntry(manager_, again), AssertionFailure);
+}
+
+TEST_F(SharedEntriesTest, ABuiltEntryHasItsTableAndAnEmptyList) {
+    SharedWorldEntry* entry = WorldEntityManager::AcquireSlotRef(manager_, EntityHandle{}, 0);
+    EXPECT_NE(entry->stateWord & SharedWorldEntry::kBuiltBit, 0u);
+    EXPECT_EQ(entry->cellCount, 1024u);
+    EXPECT_EQ(entry->tableEnd - entry->tableBegin, 1024);
+    ASSERT_NE(entry->sentinel, nullptr);
+    EXPECT_EQ(entry->sentinel->next, entry->sentinel);
+    EXPECT_EQ(entry->pointerTable[1024], entry->sentinel);
+    EXPECT_EQ(entry->pointerTable[0], nullptr);
+    // The table lies inside the entry's own arena.
+    EXPECT_GE(reinterpret_cast<uint8_t*>(entry->pointerTable), entry->arena);
+    EXPECT_LE(reinterpret_cast<uint8_t*>(entry->pointerTable + 1025), entry->arena + SharedWorldEntry::kArenaBytes);
+    EXPECT_EQ(entry->innerPool.base, nullptr);
+    WorldEntityManager::ReleaseSharedEntry(manager_, entry);
+}
+
+TEST_F(SharedEntriesTest, The49thEntryIsAFailedCheckAndTheHeldOnesStay) {
+    std::vector<SharedWorldEntry*> held;
+    for (int i = 0; i < 48; ++i) held.push_back(WorldEntityManager::AcquireSlotRef(manager_, EntityHandle{}, 0));
+    EXPECT_THROW(WorldEntityManager::AcquireSlotRef(manager_, EntityHandle{}, 0), AssertionFailure);
+    EXPECT_EQ(manager_->sharedEntryPool.inUse, 48u);
+    for (SharedWorldEntry* entry : held) EXPECT_EQ(manager_->sharedEntryCounts[IndexOf(entry)], 1);
+    // The lock was let go on the failed path.
+    for (SharedWorldEntry* entry : held) WorldEntityManager::ReleaseSharedEntry(manager_, entry);
+    EXPECT_EQ(manager_->sharedEntryPool.inUse, 0u);
+}
+
+TEST_F(SharedEntriesTest, GroupAndBulkPoolsLendUpToTheirCapacityThenAnswerNull) {
+    std::vector<GroupRecord*> groups;
+    while (GroupRecord* record = WorldEntityManager::AcquireGroupRecord(manager_)) groups.push_back(record);
+    ASSERT_EQ(groups.size(), 34u);
+    EXPECT_EQ(groups[5]->slotCount, 30u);
+    EXPECT_EQ(groups[5]->slots, groups[5]->storage);
+    EXPECT_EQ(groups[5]->slots[29].member.handle, EntityHandle{});
+    WorldEntityManager::ReleaseGroupRecord(manager_, groups[3]);
+    EXPECT_EQ(WorldEntityManager::AcquireGroupRecord(manager_), groups[3]);
+
+    // Without the optional feature the bulk pool has no records.
+    EXPECT_EQ(WorldEntityManager::AcquireBulkRecord(manager_), nullptr);
+    const HeapTag tag{0, 0};
+    ASSERT_TRUE(SlotPool::Init(&manager_->bulkRecordPool, 256, sizeof(BulkRecord), &tag, 16));
+    std::vector<BulkRecord*> bulk;
+    while (BulkRecord* record = WorldEntityManager::AcquireBulkRecord(manager_)) bulk.push_back(record);
+    ASSERT_EQ(bulk.size(), 256u);
+    EXPECT_EQ(bulk[0]->mode, 3);
+    EXPECT_EQ(bulk[0]->entries[255].mode, 3);
+    EXPECT_EQ(bulk[0]->entryCount, 256u);
+}
+
+class SubjectRecord : public KnowledgeEntry {
+public:
+    void OnSubjectReleased() override { ++released; }
+    int released = 0;
+};
+
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    KnowledgeEntry* GetPrimaryRecord() const override { return primary; }
+    KnowledgeEntry* primary = nullptr;
+};
+
+class DownCharacter : public Character {
+public:
+    bool IsOutOfAction() const override { return true; }
+};
+
+TEST_F(SharedEntriesTest, InteractionRequestsGiveBackTheirEntriesAndResubmitLiveRequesters) {
+    Character requester;
+    auto* knowledge = new PrimaryKnowledge;
+    SubjectRecord subject;
+    subject.active = 1;
+    knowledge->primary = &subject;
+    requester.knowledge = knowledge;
+    DownCharacter down;
+
+    SharedWorldEntry* shared = WorldEntityManager::AcquireSlotRef(manager_, requester.GetHandle(), 0);
+    WorldEntityManager::AcquireSharedEntry(manager_, shared, requester.GetHandle());
+    InteractionPointRequest live{requester.GetHandle(), {{shared, 1}, {shared, 2}, {nullptr, 3}}};
+    InteractionPointRequest empty{down.GetHandle(), {}};
+    manager_->interactionRequests.records[0] = &live;
+    manager_->interactionRequests.records[1] = &empty;
+    manager_->interactionRequests.count = 2;
+
+    WorldEntityManager::ReleaseInteractionRequests(manager_);
+
+    EXPECT_EQ(manager_->sharedEntryPool.inUse, 0u);
+    for (const SharedEntryHolder& holder : live.holders) {
+        EXPECT_EQ(holder.entry, nullptr);
+        EXPECT_EQ(holder.key, 0u);
+    }
+    EXPECT_EQ(subject.released, 1);
+    EXPECT_EQ(Population::ResubmittedCount(), 1);  // the out-of-action requester is not
+    EXPECT_EQ(Population::InteractionRoundsEnded(), 1);
+    EXPECT_EQ(manager_->interactionRequests.count, 0);
+    knowledge->primary = nullptr;
+}
+
+TEST_F(SharedEntriesTest, ListedRecordsAreReadOnlyBelowTheCount) {
+    manager_->recordList[0] = 11;
+    manager_->recordList[1] = 22;
+    manager_->recordListCount = 2;
+    uint64_t out = 0;
+    EXPECT_EQ(*WorldEntityManager::GetListedRecord(manager_, &out, 1), 22u);
+    EXPECT_THROW(WorldEntityManager::GetListedRecord(manager_, &out, 2), AssertionFailure);
+    EXPECT_THROW(WorldEntityManager::GetListedRecord(manager_, &out, -1), AssertionFailure);
+}
+
+TEST(UniquePointerList48Test, KeepsOneCopyAndAtMost48) {
+    UniquePointerList48 list{};
+    int values[60] = {};
+    UniquePointerList48::Add(&list, &values[0]);
+    UniquePointerList48::Add(&list, &values[0]);
+    EXPECT_EQ(list.count, 1u);
+    for (int& value : values) UniquePointerList48::Add(&list, &value);
+    EXPECT_EQ(list.count, 48u);
+    EXPECT_EQ(list.pointers[47], &values[47]);
+
+    FlaggedPointerList source{};
+    source.count = 4;
+    source.entries[0] = {&values[1], 1};
+    source.entries[1] = {&values[2], 0};
+    source.entries[2] = {&values[1], 1};
+    source.entries[3] = {&values[3], 1};
+    UniquePointerList48::CollectFlagged(&list, &source);
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_EQ(list.pointers[0], &values[1]);
+    EXPECT_EQ(list.pointers[1], &values[3]);
+}
+
+}  // namespace

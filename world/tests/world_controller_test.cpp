@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character_component_table.h"
+#include "character/class/character_snapshot.h"
+#include "debug/developer_selection.h"
+#include "engine/services.h"
+#include "entities/base/class_registry.h"
+#include "families/entity_family_a_registry.h"
+#include "knowledge/actor_coordinator.h"
+#include "world/tests/world_fixture.h"
+#include "world/world_controller.h"
+#include "world/world_query_stand_ins.h"
+
+namespace {
+
+class CountingComponent : public TableComponent {
+public:
+    void Refresh() override { ++refreshes; }
+    void OnTableEvent(uint64_t a, uint64_t, uint64_t) override { lastEvent = a; }
+    int32_t refreshes = 0;
+    uint64_t lastEvent = 0;
+};
+
+class OneComponentTable : public CharacterComponentTable {
+public:
+    TableComponent* GetRefreshComponent() const override { return component; }
+    TableComponent* GetEventComponent() const override { return component; }
+    CountingComponent* component = nullptr;
+};
+
+class EventCharacter : public Character {
+public:
+    void OnWorldEvent() override { ++worldEvents; }
+    int32_t worldEvents = 0;
+};
+
+class CountingPlayer : public PlayerObject {
+public:
+    void OnWorldEvent() override { ++events; }
+    void Reset() override { ++resets; }
+    int32_t events = 0;
+    int32_t resets = 0;
+};
+
+class WorldControllerTest : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+    }
+    void TearDown() override {
+        for (const auto& c : characters_) {
+            c->componentTable = nullptr;
+            c->attachedState = nullptr;
+        }
+        if (WorldEntity* controller = worldControllerHandle.Resolve()) Entity::Destroy(controller);
+        worldControllerHandle.Clear();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        EntityFamilyARegistry::Reset(GetEntityFamilyARegistry());
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        ResetWorldQueryStandIns();
+        FrameTimeRing::Reset(GetFrameTimeRing());
+        DebugContext::ClearSelection(GetDebugContext());
+        WorldFixture::TearDown();
+    }
+    void Settle() {
+        EntityPoolIterator it;
+        for (EntityPoolIterator::InitUnfiltered(&it, &manager_->entityPool); !it.AtEnd();
+             EntityPoolIterator::NextSetBit(&it)) {
+            EntityPoolIterator::Record(&it)->pending = 0;
+        }
+    }
+};
+
+TEST_F(WorldControllerTest, EveryEventReachesEveryEntityFamilyAObjectAndKindZeroPlayer) {
+    EventCharacter* a = EnterAt<EventCharacter>(0.0f);
+    EventCharacter* dormant = EnterAt<EventCharacter>(0.0f);
+    dormant->poolFlags |= kDormantFlag;
+    Settle();
+    struct Attached : FamilyAAttachedObject {
+        void Notify() override { ++notified; }
+        int32_t notified = 0;
+    } attached;
+    Character member;
+    FamilyAEntry entry;
+    entry.handle = member.GetHandle();
+    entry.attached = &attached;
+    EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), entry);
+    CountingPlayer kind0, kind1;
+    kind1.kind = 1;
+    PlayerRegistry::Add(GetPlayerRegistry(), &kind0, false);
+    PlayerRegistry::Add(GetPlayerRegistry(), &kind1, false);
+
+    const uint64_t events[] = {0x1234, WorldEvent::ResetModuleMasks, WorldEvent::NotifyPlayer};
+    for (uint64_t event : events) WorldControllerEntity::OnEvent(event, 0, 0);
+    EXPECT_EQ(a->worldEvents, 3);
+    EXPECT_EQ(dormant->worldEvents, 3);  // filter 7 takes dormant entities too
+    EXPECT_EQ(attached.notified, 3);
+    EXPECT_EQ(kind0.events, 3);
+    EXPECT_EQ(kind1.events, 0);
+    EXPECT_EQ(manager_->worldLock.SharedDepthOfThisThread(), 0);
+}
+
+TEST_F(WorldControllerTest, NamedEventsResetMasksAndReachTableComponents) {
+    Character* a = EnterAt(0.0f);
+    a->typeModuleMask = 0x5;
+    a->moduleEnableMask = 0xff;
+    CountingComponent component;
+    OneComponentTable table;
+    table.component = &component;
+    a->componentTable = &table;
+    Settle();
+
+    WorldControllerEntity::OnEvent(WorldEvent::ResetModuleMasks, 0, 0);
+    EXPECT_EQ(a->moduleEnableMask, 0x5u);
+    WorldControllerEntity::OnEvent(WorldEvent::RefreshComponents, 0, 0);
+    EXPECT_EQ(component.refreshes, 1);
+    EXPECT_EQ(GetWorldControllerEngine()->eventsRecorded, 1u);
+
+    WorldControllerEntity::OnComponentEvent(0x9999, 0, 0, 7, 0, 0);
+    EXPECT_EQ(component.lastEvent, 0u);
+    WorldControllerEntity::OnComponentEvent(WorldEvent::ComponentEvent, 0, 0, 7, 0, 0);
+    EXPECT_EQ(component.lastEvent, 7u);
+}
+
+TEST_F(WorldControllerTest, EnsureSpawnedSpawnsOnceAndAgainAfterTheControllerIsGone) {
+    WorldControllerEntity::EnsureSpawned();
+    WorldEntity* first = worldControllerHandle.Resolve();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(CheckedCast<WorldControllerEntity>(first), nullptr);
+    WorldControllerEntity::EnsureSpawned();
+    EXPECT_EQ(worldControllerHandle.Resolve(), first);
+
+    Entity::Destroy(first);
+    EXPECT_EQ(worldControllerHandle.Resolve(), nullptr);
+    WorldControllerEntity::EnsureSpawned();
+    EXPECT_NE(worldControllerHandle.Resolve(), nullptr);
+}
+
+TEST_F(WorldControllerTest, PickAlongRayTakesTheNearestSphereHit) {
+    EntityHandle out;
+    WorldControllerEntity::PickAlongRay(&out, {0, 0, 0, 1}, {0, 0, 100, 0});
+    EXPECT_EQ(out, EntityHandle{});
+
+    CharacterSnapshot nearShot, farShot;
+    Character* farOne = EnterAt(0.0f);
+    Character* nearOne = EnterAt(0.0f);
+    Character* beside = EnterAt(0.0f);
+    CharacterSnapshot besideShot;
+    farShot.sphereCentre = {0, 0, 50, 1};
+    nearShot.sphereCentre = {0, 0, 20, 1};
+    besideShot.sphereCentre = {10, 0, 5, 1};
+    for (CharacterSnapshot* s : {&farShot, &nearShot, &besideShot}) s->sphereRadius = 1.0f;
+    farOne->attachedState = &farShot;
+    nearOne->attachedState = &nearShot;
+    beside->attachedState = &besideShot;
+    Settle();
+
+    WorldControllerEntity::PickAlongRay(&out, {0, 0, 0, 1}, {0, 0, 100, 0});
+    EXPECT_EQ(out, nearOne->GetHandle());
+    WorldControllerEntity::PickAlongRay(&out, {0, 0, 0, 1}, {0, 0, 10, 0});  // too short
+    EXPECT_EQ(out, EntityHandle{});
+
+    // The update picks along the camera ray only on a pick click with the switch on.
+    nearOne->scriptId = 0x42;
+    WorldControllerEngine* engine = GetWorldControllerEngine();
+    engine->pickingSwitch = 1;
+    WorldControllerEntity::UpdatePicking(0, 0);
+    EXPECT_EQ(GetDebugContext()->selectionCount, 0);
+    clock_->pickInput = 0x2;
+    WorldControllerEntity::UpdatePicking(0, 0);
+    ASSERT_EQ(GetDebugContext()->selectionCount, 1);
+    EXPECT_EQ(GetDebugContext()->selection[0], 0x42u);
+}
+
+TEST_F(WorldControllerTest, FrameTimeRingTakesTheCounterWhileTheClockRunsAndDropsTheOldest) {
+    FrameTimeRing* ring = GetFrameTimeRing();
+    clock_->frameStepSeconds = 0.25f;
+    clock_->timeScale = 0.0f;
+    FrameTimeCounter = 9;
+    FrameTimeRing::Update(manager_);
+    EXPECT_FLOAT_EQ(manager_->lastFrameStep, 0.25f);
+    EXPECT_EQ(ring->count, 0u);
+    EXPECT_EQ(FrameTimeCounter, 9u);
+
+    clock_->timeScale = 1.0f;
+    for (uint64_t i = 0; i < FrameTimeRing::kCapacity + 2; ++i) {
+        FrameTimeCounter = i;
+        FrameTimeRing::Update(manager_);
+    }
+    EXPECT_EQ(FrameTimeCounter, 0u);
+    ASSERT_EQ(ring->count, FrameTimeRing::kCapacity);
+    EXPECT_EQ(FrameTimeRing::At(ring, 0), 2u);
+    EXPECT_EQ(FrameTimeRing::At(ring, FrameTimeRing::kCapacity - 1), FrameTimeRing::kCapacity + 1);
+}
+
+TEST_F(WorldControllerTest, WorldResetEmptiesTheWorldsRegistries) {
+    ActorCoordinator coordinator;
+    CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    Character member;
+    FamilyAEntry entry;
+    entry.handle = member.GetHandle();
+    EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), entry);
+    CountingPlayer kind1;
+    kind1.kind = 1;
+    PlayerRegistry::Add(GetPlayerRegistry(), &kind1, false);
+    manager_->pendingActionCount = 2;
+
+    WorldControllerEntity::OnWorldReset(0, 0);
+    EXPECT_EQ(GetCoordinatorRegistry()->occupancy, 0u);
+    EXPECT_FALSE(EntityFamilyARegistry::IsOccupied(GetEntityFamilyARegistry(), 0));
+    EXPECT_EQ(kind1.resets, 1);
+    EXPECT_EQ(manager_->pendingActionCount, 0);
+}
+
+}  // namespace

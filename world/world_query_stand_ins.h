@@ -1,0 +1,85 @@
+#pragma once
+
+// Engine calls the world's lookups, dispatchers and the world controller make that the
+// engine layer does not give yet: the player registry, the session record, the message
+// suppression switch, handle-copy release, the reference position, the query constants and
+// what picking reads. Each keeps the state a caller could observe, so tests can set it.
+
+#include <cstdint>
+
+#include "engine/entity.h"
+#include "engine/transform.h"
+
+// One player object of the engine's player registry; kind 0 takes world events, kind 1 is
+// reset with the world.
+class PlayerObject {
+public:
+    virtual ~PlayerObject() = default;
+    virtual void OnWorldEvent() {}
+    virtual void Reset() {}
+
+    int32_t kind = 0;
+    EntityHandle controlled;  // the entity this player controls
+};
+
+struct PlayerRegistry {
+    static constexpr int32_t kCapacity = 8;
+
+    PlayerObject* players[kCapacity];
+    int32_t count;
+    int32_t localIndex;  // -1: no local player
+
+    // The registry's record for `index`; -1 asks for the local player. Null when there is none.
+    static PlayerObject* GetRecord(PlayerRegistry* registry, int32_t index);
+    // The entity the record controls, or null.
+    static WorldEntity* GetControlledEntity(const PlayerObject* record);
+    // Adds a player (not owned); false when full.
+    static bool Add(PlayerRegistry* registry, PlayerObject* player, bool local);
+    static void Clear(PlayerRegistry* registry);
+};
+
+PlayerRegistry* GetPlayerRegistry();
+
+// The engine's session record: null while there is no session.
+namespace Session {
+void* GetRecord();
+void SetRecord(void* record);
+}  // namespace Session
+
+// The engine's global switch that suppresses world-wide messages.
+extern uint8_t WorldMessageSuppression;
+
+// Releases the world's copy of an entity handle: the copy becomes empty.
+namespace Handle16 {
+void Release(EntityHandle* handle);
+}  // namespace Handle16
+
+// The reference position held by service 11 (the listener's place in the world).
+Vec4 GetReferencePosition();
+void SetReferencePosition(const Vec4& position);
+
+namespace WorldQuery {
+// The team value that matches every team.
+constexpr uint8_t kAnyTeam = 255;
+// The distance limit of a proximity query given no maximum.
+constexpr float kDefaultLimit = 100.0f;
+}  // namespace WorldQuery
+
+// What the world controller hands to and reads from the engine.
+struct WorldControllerEngine {
+    uint32_t eventsRecorded;     // world events handed to the engine's event record
+    uint8_t notificationSwitch;  // set: a player notification event signals the object
+    uint32_t notifications;      // times the notification object was signalled
+    uint32_t callbackCount;      // entries of the callback list the manager's Init filled
+    uint32_t pickingFlags;       // bit 1: picking is blocked
+    uint8_t pickingSwitch;       // the developer picking switch
+    float pickingRange;
+    Vec4 cameraOrigin;
+    Vec4 cameraDirection;    // unit length
+    uint8_t additiveSelect;  // the engine's input test: keep the current selection
+    uint32_t engineSteps;    // the two engine steps of the controller's update
+};
+
+WorldControllerEngine* GetWorldControllerEngine();
+// Returns every stand-in above to its start state.
+void ResetWorldQueryStandIns();
