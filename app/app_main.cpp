@@ -1,57 +1,465 @@
 #include "app/app_main.h"
+#include "app/platform_start.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <thread>
 
 #include "app/memory/heap_startup.h"
 #include "app/memory/memory_regions.h"
-
-#include <new>
-
+#include "app/startup_config.h"
+#include "app/util/fixed_string.h"
 #include "engine/engine_main.h"
+#include "engine/engine_parameters.h"
 #include "engine/file_storage.h"
 #include "engine/jobs.h"
 #include "engine/log.h"
 #include "engine/memory.h"
+#include "engine/os.h"
+#include "engine/output_sinks.h"
+#include "engine/random.h"
 #include "engine/services.h"
+#include "engine/settings.h"
 #include "engine/store.h"
 #include "engine/time.h"
+#include "entities/platform_text.h"
 #include "gameplay/gameplay_globals.h"
 
 namespace {
 
-char g_regionCode[4] = {};
+AppMainState g_main = {};
+OutputSwitchState g_output = {};
+
 const HeapTag kStoreTag = {5, 0};
 const int32_t kStartUpHeap = 5;
+constexpr uint64_t kRandomSeed = 36436069;
+constexpr const char* kOutputName = "game-output";
+constexpr const char* kOutputCategory = "game";
+constexpr const char* kCategorySeparator = ", ";
+constexpr const char* kStoreTexts[kStoreStartTextCount] = {
+    "game",    "game-layer", "default", "offline", "stats",   "achievements",
+    "profile", "cloud",      "overlay", "input",   "network",
+};
+constexpr uint32_t kJobEngineValue = 0x10;
 
-void StartStorePlatform(int32_t argumentCount, char** arguments) {
+bool Equals(const char* argument, const char* text) {
+    return argument != nullptr && std::strcmp(argument, text) == 0;
+}
+
+bool StartsWithPrefix(const char* argument, const char* prefix) {
+    return argument != nullptr && std::strncmp(argument, prefix, kSwitchPrefixLength) == 0;
+}
+
+// Whether any argument, the program path included, equals the switch.
+bool AnyEquals(int32_t argumentCount, char** arguments, const char* text) {
+    for (int32_t i = 0; i < argumentCount; ++i) {
+        if (Equals(arguments[i], text)) return true;
+    }
+    return false;
+}
+
+bool AnyStartsWith(int32_t argumentCount, char** arguments, const char* prefix) {
+    for (int32_t i = 0; i < argumentCount; ++i) {
+        if (StartsWithPrefix(arguments[i], prefix)) return true;
+    }
+    return false;
+}
+
+// A whole decimal number that fits 32 bits; false for anything else.
+bool ParseDecimal(const char* text, int32_t* out) {
+    if (text == nullptr || *text == '\0') return false;
+    const char* digits = (*text == '-' || *text == '+') ? text + 1 : text;
+    if (*digits < '0' || *digits > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+// A numeric switch without its number cannot start anything sensible: stop before anything runs.
+[[noreturn]] void EndForMissingNumber(const char* switchText) {
+    std::fprintf(stderr, "start-up failed: the switch %s needs a number after it\n", switchText);
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+int32_t ReadNumberAfter(int32_t index, int32_t argumentCount, char** arguments, const char* switchText) {
+    int32_t value = 0;
+    if (index + 1 >= argumentCount || !ParseDecimal(arguments[index + 1], &value)) {
+        EndForMissingNumber(switchText);
+    }
+    return value;
+}
+
+void SetLauncherFlag(int32_t argumentCount, char** arguments) {
+    StartupConfig& config = GetStartupConfig();
+    if (AnyEquals(argumentCount, arguments, kLaunchSwitchA)) {
+        config.launcherFlag = 0;
+    } else {
+        config.launcherFlag = AnyEquals(argumentCount, arguments, kLaunchSwitchB) ? 1 : 0;
+    }
+}
+
+void SetFixedTexts() {
+    StartupConfig& config = GetStartupConfig();
+    config.firstTextBuffer[0] = '\0';
+    config.secondTextBuffer[0] = '\0';
+    config.titleFlag = 0;
+    std::snprintf(config.titleText, sizeof(config.titleText), kStartupTitleFormat, kStartupTitleText);
+    config.firstText = kStartupFirstText;
+    config.secondText = kStartupSecondText;
+    config.platformTextCallback = &PlatformTextSelector;
+}
+
+// Returns the index of the last argument the switch used.
+int32_t PreParseArgument(int32_t index, int32_t argumentCount, char** arguments) {
+    const char* argument = arguments[index];
+    PlatformSwitchBytes& platform = GetPlatformSwitchBytes();
+    StartupConfig& config = GetStartupConfig();
+    if (Equals(argument, kPlatformSwitch1)) {
+        platform.first = 1;
+        platform.firstSecond = 1;
+    } else if (Equals(argument, kPlatformSwitch2)) {
+        platform.second = 1;
+    } else if (Equals(argument, kPlatformSwitch3)) {
+        platform.third = 1;
+    } else if (Equals(argument, kWorkerCountSwitch)) {
+        config.workerCount = ReadNumberAfter(index, argumentCount, arguments, kWorkerCountSwitch);
+        return index + 1;
+    } else if (SwitchEqualsIgnoringCase(argument, kSecondPoolSwitch)) {
+        config.secondPoolCount = ReadNumberAfter(index, argumentCount, arguments, kSecondPoolSwitch);
+        return index + 1;
+    }
+    return index;
+}
+
+// The output record filter's copies: source field to sink field.
+struct FieldCopy {
+    uint32_t source;
+    int32_t sink;
+};
+
+constexpr FieldCopy kFieldCopies[] = {{2, 6}, {3, 5}, {4, 9}, {5, 8}, {10, 10}, {13, 11}, {15, 13}};
+
+std::optional<uint64_t> SourceValue(const OutputRecord* record, uint32_t source) {
+    if (record->kind == source) return record->value;
+    for (const OutputKeyValue* entry = record->keys; entry != nullptr && entry->key != 0; ++entry) {
+        if (entry->key == source) return entry->value;
+    }
+    return std::nullopt;
+}
+
+void MoveOutputRegionBytes() {
+    size_t from = GetMemoryRegionSize(86);
+    // Never more than the region holds: a size must not wrap below zero.
+    size_t moved = std::min(from, kMovedOutputRegionBytes);
+    SetMemoryRegionSize(86, from - moved);
+    SetMemoryRegionSize(165, GetMemoryRegionSize(165) + moved);
+}
+
+void AddExtraSinks(int32_t argumentCount, char** arguments) {
+    if (argumentCount <= 0) return;
+    if (AnyEquals(argumentCount, arguments, kLogFilesSwitch)) {
+        OutputSinks::Add(OutputSinks::Extra(1), nullptr);
+        OutputSinks::Add(OutputSinks::Extra(2), &OutputRecordFilter);
+    }
+    if (AnyStartsWith(argumentCount, arguments, kLogPipePrefix))
+        OutputSinks::Add(OutputSinks::Extra(3), nullptr);
+    if (AnyEquals(argumentCount, arguments, kLogNetSwitch) ||
+        AnyEquals(argumentCount, arguments, kLogRemoteSwitch)) {
+        OutputSinks::Add(OutputSinks::Extra(4), &OutputRecordFilter);
+    }
+    if (AnyStartsWith(argumentCount, arguments, kLogDiskPrefix)) {
+        OutputSinks::Add(OutputSinks::Extra(5), &OutputRecordFilter);
+    }
+    if (AnyStartsWith(argumentCount, arguments, kLogHeapPrefix)) MoveOutputRegionBytes();
+}
+
+void WriteStartLines() {
+    LogToChannel(1, "game layer starting");
+    LogToChannel(1, "headless engine layer");
+    LogToChannel(1, "C++20 build");
+    LogToChannel(1, "program identifier 0x%08x", GetStartupConfig().identifier);
+    LogToChannel(1, "command line read");
+    LogToChannel(1, "----------------------------------------");
+}
+
+void WriteEnabledCategories() {
+    LogToChannel(1, "----------------------------------------");
+    constexpr int32_t kCategories[] = {0, 4, 13, 15, 14, 11, 2};
+    FixedString1024 names;
+    int32_t taken = 0;
+    for (int32_t category : kCategories) {
+        const char* name = LogCategories::Name(category);
+        if (name == nullptr || (LogCategories::DisabledMask() & (1u << category)) != 0) continue;
+        if (taken++ > 0) names.AppendFormat("%s", kCategorySeparator);
+        names.AppendFormat("%s", name);
+    }
+    if (taken > 0) LogToChannel(8, "%s", names.Text());
+}
+
+void HandOverLargeBlock() {
+    size_t size = GetMemoryRegionSize(33);
+    if (size == 0) return;
+    const HeapTag tag = {6, 0};
+    constexpr size_t kTwoMegabytes = 2 * 1024 * 1024;
+    void* block = MemAllocTaggedAligned(size, &tag, kTwoMegabytes);
+    if (block != nullptr) EngineParameters::SetLargeBlock(block, size, size >> 20);
+}
+
+bool ReadProductVersion() {
+    wchar_t path[1024] = {};
+    if (OsGetModuleFileName(path, 1024) == 0) return false;
+    uint32_t size = OsGetVersionInfoSize(path);
+    if (size == 0) return false;
+    void* info = TempAlloc(2 * static_cast<size_t>(size));
+    const OsFixedVersionInfo* root = nullptr;
+    if (info == nullptr || !OsGetVersionInfo(path, size, info) || !OsQueryVersionRoot(info, &root))
+        return false;
+    g_main.version[0] = root->productVersionMs >> 16;
+    g_main.version[1] = root->productVersionMs & 0xffff;
+    g_main.version[2] = root->productVersionLs >> 16;
+    g_main.version[3] = root->productVersionLs & 0xffff;
+    FixedString32 text;
+    text.Format("%u.%u.%u.%u", g_main.version[0], g_main.version[1], g_main.version[2], g_main.version[3]);
+    std::snprintf(g_main.versionText, sizeof(g_main.versionText), "%s", text.Text());
+    return true;
+}
+
+void SetProductVersion() {
+    ZoneRecord zone = {"version", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 1, &zone);
+    if (!ReadProductVersion())
+        std::snprintf(g_main.versionText, sizeof(g_main.versionText), "%s", kDefaultVersionText);
+    ZoneScope::End(&scope);
+    ConsolePrintf("version %s", g_main.versionText);
+}
+
+void ApplyDeveloperSwitches(int32_t argumentCount, char** arguments) {
+    EngineDeveloperRecord& developer = EngineSettings::DeveloperRecord();
+    if (AnyStartsWith(argumentCount, arguments, kCapturePrefix)) {
+        g_main.firstDeveloperByte = 1;
+        g_main.secondRunModeFlag = 1;
+    }
+    if (AnyEquals(argumentCount, arguments, kDevToolsSwitch) &&
+        !AnyEquals(argumentCount, arguments, kNoDevToolsSwitch)) {
+        std::fill(developer.optionBytes, developer.optionBytes + 3, uint8_t{1});
+    }
+    if (AnyEquals(argumentCount, arguments, kDevNameSwitch)) {
+        std::memcpy(developer.texts[0], developer.texts[2], EngineDeveloperRecord::kTextCapacity);
+    }
+    if (AnyEquals(argumentCount, arguments, kDevOverlaySwitch)) developer.optionBytes[3] = 1;
+    if (AnyEquals(argumentCount, arguments, kDevSwitch)) GetStartupConfig().developerSwitch = 1;
+}
+
+void ApplyLaunchMode(int32_t argumentCount, char** arguments) {
+    PlatformSwitchBytes& platform = GetPlatformSwitchBytes();
+    if (AnyEquals(argumentCount, arguments, kLaunchSwitchA)) {
+        g_main.languageFileMode = 1;
+        g_main.launchByte = 1;
+        platform.firstSecond = 0;
+    } else if (AnyEquals(argumentCount, arguments, kLaunchSwitchB)) {
+        g_main.languageFileMode = 0;
+    } else {
+        g_main.launchByte = 1;
+        platform.firstSecond = 0;
+        ConsolePrintf("%s", kStandaloneLine);
+        g_main.standaloneByte = 1;
+        g_main.languageFileMode = 1;
+    }
+}
+
+void CreateFileStorage() {
+    char dataRoot[FileStorage::kMaxPathLength] = {};
+    if (EngineSettings::DataPath()[0] != '\0') {
+        std::snprintf(dataRoot, sizeof(dataRoot), "%s", EngineSettings::DataPath());
+    } else {
+        FileStorage::FindDataRoot(g_main.programPath, dataRoot, sizeof(dataRoot));
+    }
+    FileStorage::CreateService(dataRoot);
+}
+
+StorePlatform* CreateStorePlatform() {
     void* block = MemAllocTaggedAligned(sizeof(StorePlatform), &kStoreTag, alignof(StorePlatform));
     StorePlatform* store = block != nullptr ? StorePlatform::Construct(block) : nullptr;
     ServiceLocator::Register(kStoreServiceId, store, store != nullptr ? sizeof(StorePlatform) : 0);
-    StorePlatform::Start(store, true, argumentCount, arguments);
+    return store;
+}
+
+void StartStorePlatform(StorePlatform* store, int32_t argumentCount, char** arguments) {
+    if (store == nullptr) return;
+    StorePlatform::SetFirstValue(store, EngineParameters::FirstStoreValue());
+    StoreStartRecord record = {};
+    record.applicationId = kStoreApplicationId;
+    std::copy(std::begin(kStoreTexts), std::end(kStoreTexts), record.texts);
+    StorePlatform::SetStartRecord(store, record);
+    StorePlatform::Start(store, g_main.languageFileMode != 0, argumentCount, arguments);
+    LogCategories::SetMaskEnabled(!StorePlatform::IsLimitedHost(store));
 }
 
 }  // namespace
 
-PhaseResult* PreParseCommandLine(PhaseResult* out, int32_t, char**) {
+bool SwitchEqualsIgnoringCase(const char* argument, const char* text) {
+    return argument != nullptr && strcasecmp(argument, text) == 0;
+}
+
+PhaseResult* PreParseCommandLine(PhaseResult* out, int32_t argumentCount, char** arguments) {
     *out = PhaseResult{};
+    EngineSettings::NameOverride()[0] = '\0';
+    SetLauncherFlag(argumentCount, arguments);
+    SetFixedTexts();
+    for (int32_t i = 1; i < argumentCount; ++i) i = PreParseArgument(i, argumentCount, arguments);
     return out;
+}
+
+void OutputRecordFilter(OutputRecord* record) {
+    constexpr size_t kLast = std::size(kFieldCopies) - 1;
+    for (size_t i = 0; i < kLast; ++i) {
+        SetOutputField(record, kFieldCopies[i].sink, SourceValue(record, kFieldCopies[i].source));
+    }
+    SetOutputFieldFinal(record, kFieldCopies[kLast].sink, SourceValue(record, kFieldCopies[kLast].source));
+}
+
+void ParseOutputSwitches(int32_t argumentCount, char** arguments) {
+    OutputSinks::Configure(kOutputName, &g_output);
+    OutputSink* sink = OutputSinks::Default();
+    for (int32_t i = 0; i + 1 < argumentCount; ++i) {
+        if (StartsWithPrefix(arguments[i], kLogSizePrefix)) ParseDecimal(arguments[i + 1], &g_output.logSize);
+    }
+    OutputSinks::InstallFilter(sink, &OutputRecordFilter);
+    for (int32_t i = 0; i < argumentCount; ++i) {
+        if (StartsWithPrefix(arguments[i], kLogSyncPrefix)) OutputSinks::RequestSync();
+        if (Equals(arguments[i], kLateLogSwitch) || Equals(arguments[i], kLateLogSwitch2))
+            g_output.lateOutput = 1;
+        if (Equals(arguments[i], kEchoSwitch)) {
+            g_output.echo = 1;
+            ConsolePrintf("%s", kEchoLine);
+        }
+    }
+    AddExtraSinks(argumentCount, arguments);
+    OutputSinks::ParseCommandLine(argumentCount, arguments, kOutputCategory, 0, true, g_output.echo != 0);
+    OutputSinks::OutputPending() = 0;
+}
+
+JobSystemCounts ComputeJobSystemCounts(int32_t processors, int32_t workerCount, int32_t secondPoolCount,
+                                       bool limitedHost) {
+    int32_t reserved =
+        static_cast<int32_t>(static_cast<float>(processors - std::min(processors, 8)) * kWorkerReserveFactor);
+    // Unsigned on purpose: a negative (unset) count leaves the cap at its maximum.
+    int32_t cap = static_cast<int32_t>(std::min(static_cast<uint32_t>(workerCount), uint32_t{kWorkerCap}));
+    JobSystemCounts counts = {};
+    counts.workers = std::min(std::max(processors - reserved, kMinimumWorkerCount), cap);
+    int32_t slotsLeft = kJobSlotCount - counts.workers;
+    if (secondPoolCount == kAutomaticSecondPool) {
+        counts.secondPool =
+            limitedHost ? 0
+                        : std::min(std::max(processors / 4, kMinimumSecondPoolCount), std::min(slotsLeft, 4));
+    } else {
+        counts.secondPool = std::min(std::max(secondPoolCount, 0), slotsLeft);
+    }
+    return counts;
+}
+
+void StartJobSystem() {
+    JobSystemStartRecord record = {};
+    const HeapTag firstTag = {10, 0};
+    record.firstBlockSize = GetMemoryRegionSize(32);
+    if (record.firstBlockSize > 0)
+        record.firstBlock = MemAllocTaggedAligned(record.firstBlockSize, &firstTag, 128);
+    if (IsEngineModeOn(0)) {
+        const HeapTag secondTag = {11, 0};
+        record.secondBlockSize = GetMemoryRegionSize(162);
+        if (record.secondBlockSize > 0) {
+            record.secondBlock = MemAllocTaggedAligned(record.secondBlockSize, &secondTag, 128);
+        }
+    }
+    int32_t processors = static_cast<int32_t>(std::thread::hardware_concurrency());
+    const StartupConfig& config = GetStartupConfig();
+    const StorePlatform* store = ServiceLocator::GetAs<StorePlatform>(kStoreServiceId);
+    bool limited = store != nullptr && StorePlatform::IsLimitedHost(store);
+    JobSystemCounts counts =
+        ComputeJobSystemCounts(std::max(processors, 1), config.workerCount, config.secondPoolCount, limited);
+    record.jobCapacity = 2048;
+    record.counterCapacity = 1024;
+    record.workerCount = counts.workers;
+    record.secondPoolCount = counts.secondPool;
+    record.flags[0] = 1;
+    record.flags[1] = 1;
+    record.engineValue = kJobEngineValue;
+    record.queueDepth = 128;
+    record.descriptorSize = 72;
+    record.stackSize = 114688;
+    record.fiberStackSize = 524288;
+    JobSystem::StartWith(record);
+}
+
+void ReadRegionCode(FileStorage* storage, char* regionCode) {
+    regionCode[0] = '\0';
+    if (storage == nullptr) return;
+    FileHandle file;
+    if (!FileSucceeded(storage->Open(&file, kLanguageFileName, kFileOpenRead))) return;
+    char text[kLanguageFileReadLimit + 1] = {};
+    storage->Read(file, 0, kLanguageFileReadLimit, text, kLanguageFileReadLimit, nullptr);
+    storage->Close(&file);
+    const char* marker = std::strstr(text, kRegionMarker);
+    if (marker == nullptr) return;
+    char format[16];
+    std::snprintf(format, sizeof(format), "%s%%3s", kRegionMarker);
+    if (std::sscanf(marker, format, regionCode) != 1) regionCode[0] = '\0';
 }
 
 PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) {
     *out = PhaseResult{};
+    g_main.programPath = argumentCount > 0 ? arguments[0] : nullptr;
+    g_main.argumentCount = argumentCount;
+    g_main.arguments = arguments;
     EngineMain::BaseInit(argumentCount, arguments);
     EarlyGameplaySetUp();
-    ApplyDefaultMemoryRegionSizes();
+    ApplyDefaultMemoryRegionSizes();  // before the output switches move region sizes
+    ParseOutputSwitches(argumentCount, arguments);
+    WriteStartLines();
+    g_main.processStartTicks = GetTicks();
+    SeedRandom(kRandomSeed);
     StartUp(argumentCount, arguments);
     HeapScope::Push(&kStartUpHeap);  // current for the rest of start-up
     SetHeap60FlagA();
-    g_regionCode[0] = '\0';
-    char dataRoot[FileStorage::kMaxPathLength];
-    FileStorage::FindDataRoot(argumentCount > 0 ? arguments[0] : nullptr, dataRoot, sizeof(dataRoot));
-    FileStorage::CreateService(dataRoot);
-    StartStorePlatform(argumentCount, arguments);
-    JobSystem::Start();
+    SetUpPlatformFramework();
+    WriteEnabledCategories();
+    HandOverLargeBlock();
+    SetProductVersion();
+    ApplyDeveloperSwitches(argumentCount, arguments);
+    ApplyLaunchMode(argumentCount, arguments);
+    CreateFileStorage();
+    StorePlatform* store = CreateStorePlatform();
+    if (g_main.languageFileMode != 0) ReadRegionCode(FileStorage::Get(), g_main.regionCode);
+    StartStorePlatform(store, argumentCount, arguments);
+    StartJobSystem();
     return out;
 }
 
 char* GetRegionCode() {
-    return g_regionCode;
+    return g_main.regionCode;
+}
+
+AppMainState& GetAppMainState() {
+    return g_main;
+}
+
+OutputSwitchState& GetOutputSwitchState() {
+    return g_output;
+}
+
+void ResetAppMainState() {
+    g_main = {};
+    g_output = {};
 }

@@ -6,6 +6,8 @@
 
 #include "animation/animation_jobs.h"
 #include "app/app_create.h"
+#include "app/render/query_batch.h"
+#include "app/spawn_hooks.h"
 #include "app/start_by_name.h"
 #include "camera/camera_slot.h"
 #include "character/core/character_slot_registry.h"
@@ -18,19 +20,22 @@
 #include "engine/file_storage.h"
 #include "engine/jobs.h"
 #include "engine/memory.h"
+#include "engine/menu.h"
 #include "engine/quit.h"
 #include "engine/random.h"
 #include "engine/services.h"
+#include "engine/spawn_hooks.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/world.h"
+#include "entities/appstate/app_state.h"
 #include "entities/entity_type_tables.h"
 #include "entities/player_record80.h"
 #include "events/event_service.h"
 #include "families/family_a.h"
 #include "gameplay/definition_list.h"
-#include "gameplay/weighted_picks.h"
 #include "gameplay/target_point_providers.h"
+#include "gameplay/weighted_picks.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/area_records.h"
 #include "options/frame_state.h"
@@ -40,31 +45,10 @@
 #include "options/team_index.h"
 #include "platform/platform_services.h"
 #include "targeting/candidate_queries.h"
+#include "world/world_controller.h"
 #include "world/world_entity_manager.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-
-// The heaps are reserved ranges the leak checker does not scan: the services made here are
-// kept for the whole run, so what they point to is reachable through them.
-void MarkAsRoot(void* object, size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_register_root_region(object, size);
-#else
-    (void)object, (void)size;
-#endif
-}
-
-void UnmarkAsRoot(void* object, size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_unregister_root_region(object, size);
-#else
-    (void)object, (void)size;
-#endif
-}
 
 const int32_t kBuildHeap = 5;
 const int32_t kDataHeap = 18;
@@ -76,6 +60,24 @@ constexpr uint64_t kStartupReadLength = 8388608;
 constexpr uint64_t kParameterTableKeys[2] = {0x3f5e9feef8bbb0dd, 0x1abb6fe4f994b89a};
 constexpr uint8_t kSingleRequestFlags = 0x2;
 constexpr uint8_t kCommandLineFlags = 0x1;
+constexpr uint8_t kShellRequestFlags = 0x6;
+constexpr uint8_t kShellRequestKind = 1;
+constexpr int32_t kPreparationRequestSize = 32;
+
+// Stage 4's bus entries: two fixed names, then one the engine names through a pointer.
+constexpr const char* kBusNames[2] = {"world", "interface"};
+const char* g_thirdBusName = "voice";
+constexpr int32_t kBusIds[3] = {5, 7, 6};
+constexpr float kBusLevel = 1.0f;
+
+// The descriptors the sixteen-slot table's objects are made from, one per add kind.
+struct SlotDescriptor {
+    const char* name;
+};
+constexpr SlotDescriptor kSlotDescriptors[4] = {{"first"}, {"second"}, {"third"}, {"fourth"}};
+BuildSlotTableOwner g_slotOwner;
+int32_t g_slotValueObject = 0;  // the value object every add of the build hands over
+StartRequestCallback g_shellCallbacks[3] = {};
 
 GameBuildInputs g_inputs;
 GameBuildState g_state;
@@ -86,6 +88,13 @@ EntityTypeTables g_typeTables = {};
 std::vector<uint64_t> g_smallClasses;
 ComponentClassRecord* g_componentRecords = nullptr;
 CameraSlot* g_cameraSlots[2] = {};
+
+// Developer-menu items the build appended: taken out of their group before they are freed.
+struct MenuItemBlock {
+    alignas(16) unsigned char bytes[kMenuLinkItemBytes];
+};
+std::vector<MenuLink*> g_menuLinks;
+MenuGroup* g_gameplayRoot = nullptr;
 
 // Every object the build allocated, so ReleaseGameBuild can give it back.
 struct MadeObject {
@@ -122,7 +131,6 @@ void* AllocateZeroed(int32_t* heapId) {
 template <typename T>
 T* Remember(T* object, int32_t serviceId, int32_t heapId) {
     g_made.push_back(MadeObject{serviceId, heapId, object, sizeof(T), kAlignmentOf<T>, &DestroyAs<T>});
-    MarkAsRoot(object, sizeof(T));
     return object;
 }
 
@@ -153,7 +161,9 @@ T* MakeScopedService(int32_t id, int32_t scope) {
     return object;
 }
 
-bool PackagedData() { return GetAppCreateChoices().packagedData != 0; }
+bool PackagedData() {
+    return GetAppCreateChoices().packagedData != 0;
+}
 
 // True (and the out record filled) when the build must stop here.
 bool QuitCheck(PhaseResult* out) {
@@ -189,8 +199,8 @@ void LoadStartupData() {
         storage->Close(&file);
         auto* loader = ServiceLocator::GetAs<StartupDataService>(kStartupDataServiceId);
         if (buffer != nullptr && loader != nullptr) {
-            StartupDataLoadParams params = {&kLoaderHeap, path,  buffer, kStartupBufferBytes, 8192, 256,
-                                            {1, 1, 71, 0, 1}, false};
+            StartupDataLoadParams params = {&kLoaderHeap, path, buffer,           kStartupBufferBytes,
+                                            8192,         256,  {1, 1, 71, 0, 1}, false};
             g_state.startupData = StartupDataService::Load(loader, params);
         }
         ZoneScope::End(&zone);
@@ -202,6 +212,10 @@ void LoadStartupData() {
 void SetUpTypeFilter() {
     PlayerSlots::RegisterCallbacks();
     EngineTypeFilter::SetCallback(&FilterTypeCallback);
+    const char* names[3] = {kBusNames[0], kBusNames[1], g_thirdBusName};
+    for (int32_t i = 0; i < 3; ++i) EngineBus::SetEntryId(names[i], kBusIds[i]);
+    EngineBus::SetFloat(kBusIds[0], kBusLevel);
+    EngineBus::SetPair(kBusIds[0], 0.0f, kBusLevel);
 }
 
 // Stage 5: false when the build must stop (no identity for a packaged run).
@@ -210,7 +224,7 @@ bool ReadIdentity() {
         RequestQuit();
         return false;
     }
-    std::snprintf(g_state.identity, sizeof(g_state.identity), "%s", EngineIdentity::Text());
+    if (AppState* state = AppState::Get()) AppState::CopyStartText(state, EngineIdentity::Text());
     return true;
 }
 
@@ -235,11 +249,15 @@ void SetUpSubsystems() {
     EntityTypeTables::Init(&g_typeTables);
     CandidateQueries::SetUp(GetCandidateQueries());
     AreaAssignment::SetUp();
+    WorldControllerEntity::ReleaseEngineObject();
 }
 
 void SetUpNamedServices() {
+    SpawnHooks::HandOver();
+    SetDefinitionReader(&FillRecordFromDefinition);
     if (auto* service19 = MakeService<EngineService19>(19))
-        EngineService19::Init(service19, NameToEntityRecord{&ResolveNamedEntity, &FindNamedEntityRecord, 10000, 592});
+        EngineService19::Init(service19,
+                              NameToEntityRecord{&ResolveNamedEntity, &FindNamedEntityRecord, 10000, 592});
     if (auto* service23 = MakeScopedService<EngineService23>(23, 169))
         EngineService23::Init(service23, EngineService23Record{10192, 16777216});
     MakeService<EngineStartableService>(22);
@@ -252,7 +270,8 @@ void BuildDefinitionList() {
 
 void BuildParameterTables() {
     KeyedParameterTable* out = nullptr;
-    for (int32_t i = 0; i < 2; ++i) KeyedParameterTable::Build(GetKeyedParameterTable(i), kParameterTableKeys[i], &out);
+    for (int32_t i = 0; i < 2; ++i)
+        KeyedParameterTable::Build(GetKeyedParameterTable(i), kParameterTableKeys[i], &out);
     SmallClassRegistry::Build(&g_smallClasses);
 }
 
@@ -290,7 +309,8 @@ void SetUpService11And13() {
 
 void BackgroundPrepare(uint64_t recordAddress) {
     auto* record = reinterpret_cast<PhaseResult*>(recordAddress);
-    *record = PhaseResult{};
+    EnginePreparation::FirstStep(record);
+    if (record->code <= 0 && g_inputs.secondPreparation) EnginePreparation::SecondStep(record);
 }
 
 PhaseResult g_prepareRecord;
@@ -299,6 +319,7 @@ JobCounter* StartBackgroundPrepare() {
     if (g_inputs.reducedMode) return nullptr;
     auto* service11 = ServiceLocator::GetAs<EngineService11>(11);
     if (service11 == nullptr || !EngineService11::IsReady(service11)) return nullptr;
+    if (!EnginePreparation::Request(kPreparationRequestSize)) return nullptr;
     JobDescriptor job = {};
     PrepareJob(&job, &BackgroundPrepare, reinterpret_cast<uint64_t>(&g_prepareRecord));
     JobCounter* counter = nullptr;
@@ -308,7 +329,8 @@ JobCounter* StartBackgroundPrepare() {
 }
 
 void SetUpCameraAndComponents() {
-    if (auto* service25 = MakeScopedService<EngineScopedService>(25, 218)) EngineScopedService::SetUp(service25);
+    if (auto* service25 = MakeScopedService<EngineScopedService>(25, 218))
+        EngineScopedService::SetUp(service25);
     for (int32_t i = 0; i < 2; ++i) {
         g_cameraSlots[i] = MakeObject<CameraSlot>(-1, kBuildHeap, &CameraSlot::Construct);
         g_state.camerasSlots[i] = g_cameraSlots[i];
@@ -342,7 +364,11 @@ void BuildMenus() {
         HeapScope::Pop();
     }
     HeapScope::Pop();
-    OptionPages::Attach(page);
+}
+
+void AttachOptionsAndStimulusQuery() {
+    OptionPages::Attach(GetOptionPageRecord());
+    GetEngineGameSlots()->stimulusQuery = &StimulusRing::Query;
 }
 
 void StoreTeamIndexes() {
@@ -353,9 +379,15 @@ void StoreTeamIndexes() {
 }
 
 void StartCoreServices() {
+    QueueShellRequests();
     if (auto* report = ServiceLocator::GetAs<ReportService>(kReportServiceId)) ReportService::Start(report);
+    QueueRequestWithCallback(kStartRequestName, nullptr);
+    EngineGameSlots* slots = GetEngineGameSlots();
+    slots->gameplayDebug = &GameplayDebugCallback;
+    slots->typeMatch = &TypeHashesMatch;
     AchievementTracker::Init(GetAchievementTracker());
-    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(11); service11 != nullptr && !g_inputs.reducedMode)
+    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(11);
+        service11 != nullptr && !g_inputs.reducedMode)
         EngineService11::SetSlots(service11, &ServiceElevenSlotA, &ServiceElevenSlotB);
     AchievementTracker::Init(GetAchievementTracker());
 }
@@ -366,14 +398,16 @@ void RegisterLateServices() {
         EngineService17::SetCallbacks(service17, &AnimationJobDispatch, &AnimationJobQuery);
     }
     if (auto* service26 = MakeService<EngineService26>(26)) ++service26->setUpCalls;
-    if (auto* service21 = MakeScopedService<EngineScopedService>(21, 153)) EngineScopedService::SetUp(service21);
+    if (auto* service21 = MakeScopedService<EngineScopedService>(21, 153))
+        EngineScopedService::SetUp(service21);
     if (auto* service18 = MakeService<EngineService18>(18)) EngineService18::SetUp(service18, 10239);
 }
 
 void StartWorldServices() {
     WorldEntityClasses::ResolveTypes();
     if (auto* service9 = ServiceLocator::GetAs<EngineService9>(9)) service9->started = true;
-    if (auto* service8 = ServiceLocator::GetAs<EngineStartableService>(8)) EngineStartableService::Start(service8);
+    if (auto* service8 = ServiceLocator::GetAs<EngineStartableService>(8))
+        EngineStartableService::Start(service8);
     WeightedPicks::Build();
 }
 
@@ -386,17 +420,39 @@ void SpawnAtStart() {
     SpawnEntity(&params, nullptr);
 }
 
-void QueueSingle(const std::string& name) {
-    StartRequest request = StartRequestQueue::Make(2, name.c_str());
+void QueueSingle(const char* name) {
+    StartRequest request = StartRequestQueue::Make(2, name);
     request.flags |= kSingleRequestFlags;
     StartRequestQueue::Push(GetStartRequestQueue(), request);
 }
 
-void QueueStartRequests() {
-    for (const std::string& name : g_inputs.startNames) {
-        if (name != kReservedStartName) QueueSingle(name);
+uint64_t HashOf(const char* text) {
+    return HashName64(text, std::strlen(text));
+}
+
+// A start name that names a group queues the members the engine does not know yet.
+void QueueStartName(const std::string& name) {
+    const uint64_t key = HashOf(name.c_str());
+    if (!EngineGroups::IsGroup(key) || g_inputs.forbidGroupExpansion) return QueueSingle(name.c_str());
+    GroupMemberList members;
+    EngineGroups::ListMembers(key, !PackagedData(), &members);
+    for (int32_t i = 0; i < members.count; ++i) {
+        if (!EngineService6::Knows(HashOf(members.entries[i]))) QueueSingle(members.entries[i]);
     }
-    for (const std::string& name : g_inputs.secondNames) QueueSingle(name);
+}
+
+void QueueAlwaysLoadRequests() {
+    if (!PackagedData() && !g_inputs.alwaysLoad) return;
+    GroupMemberList list;
+    EngineGroups::ListMembers(kAlwaysLoadListKey, true, &list);
+    for (int32_t i = 0; i < list.count; ++i) QueueSingle(list.entries[i]);
+    for (const char* name : kAlwaysLoadNames) QueueSingle(name);
+    auto* service23 = ServiceLocator::GetAs<EngineService23>(23);
+    if (service23 == nullptr || !service23->answer) return;
+    for (const char* name : kService23LoadNames) QueueSingle(name);
+}
+
+void QueueCommandLineRequests() {
     if (g_inputs.commandLineRequests.empty()) return;
     size_t count = std::min(g_inputs.commandLineRequests.size(), kMaxCommandLineRequests);
     std::vector<StartRequest> batch;
@@ -407,6 +463,91 @@ void QueueStartRequests() {
         batch.push_back(request);
     }
     StartRequestQueue::PushBatch(GetStartRequestQueue(), batch.data(), batch.size());
+}
+
+void QueueStartRequests() {
+    for (const std::string& name : g_inputs.startNames) {
+        if (name != kReservedStartName) QueueStartName(name);
+    }
+    for (const std::string& name : g_inputs.secondNames) QueueSingle(name.c_str());
+    QueueAlwaysLoadRequests();
+    EngineService6::Update(0);
+    QueueCommandLineRequests();
+    EngineService6::Update(0);
+}
+
+// Stage 10: the query batch; service 14 comes with the event service.
+void SetUpQueriesAndEvents() {
+    QueryBatch::Init(GetQueryBatch());
+    EventService::SetUp();
+}
+
+// Stages 11 and 36 fill the table of the same engine object.
+void InitSlotTable() {
+    SlotTable16::Init(&g_slotOwner.table, &g_slotOwner.registry, kBuildHeap);
+    void* value = &g_slotValueObject;
+    if (IsSingleEntrySettingOn())
+        return SlotTable16::Add2(&g_slotOwner.table, &kSlotDescriptors[1], 0xff, 1, value);
+    SlotTable16::Add(&g_slotOwner.table, &kSlotDescriptors[0], 0xff, 1, value, 1);
+    SlotTable16::Add(&g_slotOwner.table, &kSlotDescriptors[0], 0, 1, value, 0);
+}
+
+void AddLateSlotEntries() {
+    SlotTable16* table = &g_slotOwner.table;
+    void* value = &g_slotValueObject;
+    if (IsSingleEntrySettingOn()) {
+        SlotTable16::Add4(table, &kSlotDescriptors[3], 1, 1, value, 0);
+        SlotTable16::Add4(table, &kSlotDescriptors[3], 0, 1, value, 1);
+        return;
+    }
+    SlotTable16::Add3(table, &kSlotDescriptors[2], 5, 1, value, 0, 1);
+    SlotTable16::Add3(table, &kSlotDescriptors[2], 2, 1, value, 0, 0);
+    SlotTable16::Add3(table, &kSlotDescriptors[2], 5, 0, value, 1, 1);
+    SlotTable16::Add3(table, &kSlotDescriptors[2], 2, 0, value, 1, 0);
+}
+
+// Stage 13: a key that finds no entry binds nothing.
+void BindValues() {
+    for (int32_t i = 0; i < 3; ++i) {
+        const ValueBindingKeys& keys = kValueBindingKeys[i];
+        EngineKeyedEntries::BindPair(keys.pair[0], keys.pair[1], &g_state.boundValues[i]);
+        EngineKeyedEntries::Bind(keys.single, &g_state.boundValues[i]);
+    }
+}
+
+// A zero-filled 200-byte link item to `page`, appended to `group` with `heapId` current.
+void AppendMenuLink(MenuGroup* group, const char* name, MenuGroup* page, int32_t heapId) {
+    MenuItemBlock* block = MakeObject<MenuItemBlock>(-1, heapId);
+    if (block == nullptr) return;
+    MenuLink* link = MenuLink::Construct(block->bytes, name, page);
+    g_menuLinks.push_back(link);
+    MenuGroup::Append(group, link);
+}
+
+// Stage 28: the gameplay page under the root in the development mode, the engine's page always.
+void AppendDeveloperMenuLinks() {
+    if (IsEngineModeOn(0)) {
+        HeapScope::Push(&kDevelopmentMenuHeap);
+        g_gameplayRoot = BuildGameplayDebugRoot();
+        if (g_gameplayRoot != nullptr)
+            AppendMenuLink(DebugMenu::Root(), "gameplay", g_gameplayRoot, kDevelopmentMenuHeap);
+        HeapScope::Pop();
+    }
+    HeapScope::Push(&kMenuHeap);
+    AppendMenuLink(DebugMenu::Root(), "engine", DebugMenu::EnginePage(), kMenuHeap);
+    HeapScope::Pop();
+}
+
+void ReleaseMenuLinks() {
+    for (MenuLink* link : g_menuLinks) {
+        if (link->parent != nullptr) MenuGroup::Remove(link->parent, link);
+        link->~MenuLink();
+    }
+    g_menuLinks.clear();
+    HeapScope::Push(&kDevelopmentMenuHeap);
+    ReleaseGameplayDebugRoot(g_gameplayRoot);
+    HeapScope::Pop();
+    g_gameplayRoot = nullptr;
 }
 
 void MakeWorld() {
@@ -457,9 +598,13 @@ PhaseResult* Stop(PhaseResult* out) {
 
 }  // namespace
 
-GameBuildInputs& GetGameBuildInputs() { return g_inputs; }
+GameBuildInputs& GetGameBuildInputs() {
+    return g_inputs;
+}
 
-GameBuildState& GetGameBuildState() { return g_state; }
+GameBuildState& GetGameBuildState() {
+    return g_state;
+}
 
 bool FormatStartupDataPath(const std::string& name, char* out, size_t capacity) {
     int written = std::snprintf(out, capacity, "%s.json", name.c_str());
@@ -488,17 +633,20 @@ PhaseResult* GameMain(PhaseResult* out) {
     SetUpNamedServices();
     if (QuitCheck(out)) return Stop(out);
     StageDone(9);
-    EventService::SetUp();
+    SetUpQueriesAndEvents();
     if (QuitCheck(out)) return Stop(out);
     StageDone(10);
+    InitSlotTable();
     EngineMain::SetOptionObject(ServiceLocator::Get(0));
     StageDone(11);
     BuildDefinitionList();
     StageDone(12);
+    BindValues();
     StageDone(13);
     BuildParameterTables();
     if (QuitCheck(out)) return Stop(out);
     StageDone(14);
+    if (g_inputs.forcedOption) GetEngineGameSlots()->optionValue = 1;
     PhaseResult stateResult;
     EventService::InitState(GetEventServiceState(), &stateResult);
     StageDone(15);
@@ -514,6 +662,8 @@ PhaseResult* GameMain(PhaseResult* out) {
     StageDone(20);
     BuildMenus();
     StageDone(21);
+    AttachOptionsAndStimulusQuery();
+    StageDone(22);
     StoreTeamIndexes();
     StageDone(23);
     StartCoreServices();
@@ -528,6 +678,7 @@ PhaseResult* GameMain(PhaseResult* out) {
     StageDone(26);
     SpawnAtStart();
     StageDone(27);
+    AppendDeveloperMenuLinks();
     StageDone(28);
     CharacterSlotRegistry::Init(GetCharacterSlotRegistry());
     g_state.built = 1;
@@ -535,7 +686,8 @@ PhaseResult* GameMain(PhaseResult* out) {
     StageDone(29);
     QueueStartRequests();
     StageDone(30);
-    if (auto* service8 = ServiceLocator::GetAs<EngineStartableService>(8)) EngineStartableService::Start(service8);
+    if (auto* service8 = ServiceLocator::GetAs<EngineStartableService>(8))
+        EngineStartableService::Start(service8);
     StageDone(31);
     MakeWorld();
     StageDone(32);
@@ -543,6 +695,8 @@ PhaseResult* GameMain(PhaseResult* out) {
     StageDone(34);
     StartConfiguredEntry();
     StageDone(35);
+    AddLateSlotEntries();
+    StageDone(36);
     OptionPages::Finish(GetOptionPageRecord());
     StageDone(37);
     WaitAndReleaseCounter(&background);
@@ -553,7 +707,9 @@ PhaseResult* GameMain(PhaseResult* out) {
 }
 
 namespace GameMainJobs {
-void Run(uint64_t resultAddress) { GameMain(reinterpret_cast<PhaseResult*>(resultAddress)); }
+void Run(uint64_t resultAddress) {
+    GameMain(reinterpret_cast<PhaseResult*>(resultAddress));
+}
 }  // namespace GameMainJobs
 
 bool FilterTypeCallback(uint32_t value) {
@@ -572,20 +728,56 @@ void ServiceElevenSlotB(void** out) {
     *out = frame != nullptr ? frame->slotPointerB : nullptr;
 }
 
-bool DefaultStartReady() { return g_defaultStartValue != 0; }
+bool DefaultStartReady() {
+    return g_defaultStartValue != 0;
+}
 
-void SetDefaultStartValue(int32_t value) { g_defaultStartValue = value; }
+void SetDefaultStartValue(int32_t value) {
+    g_defaultStartValue = value;
+}
 
-void SetGameBuildStageObserver(GameBuildStageObserver observer) { g_observer = observer; }
+void SetGameBuildStageObserver(GameBuildStageObserver observer) {
+    g_observer = observer;
+}
+
+BuildSlotTableOwner* GetBuildSlotTableOwner() {
+    return &g_slotOwner;
+}
+
+void QueueRequestWithCallback(const char* name, StartRequestCallback callback) {
+    StartRequest request = StartRequestQueue::Make(kShellRequestKind, name);
+    request.flags = static_cast<uint8_t>((request.flags & ~0x1) | kShellRequestFlags);
+    request.callback = callback;
+    StartRequestQueue::Push(GetStartRequestQueue(), request);
+}
+
+void SetShellRequestCallbacks(StartRequestCallback first, StartRequestCallback second,
+                              StartRequestCallback third) {
+    g_shellCallbacks[0] = first;
+    g_shellCallbacks[1] = second;
+    g_shellCallbacks[2] = third;
+}
+
+void QueueShellRequests() {
+    for (const char* name : kShellRequestNames) QueueRequestWithCallback(name, nullptr);
+    QueueRequestWithCallback(kShellCallbackRequestNames[0], g_shellCallbacks[0]);
+    if (g_inputs.secondShellRequest)
+        QueueRequestWithCallback(kShellCallbackRequestNames[1], g_shellCallbacks[1]);
+    QueueRequestWithCallback(kShellCallbackRequestNames[2], g_shellCallbacks[2]);
+    EngineService6::Update(0);
+}
 
 void ReleaseGameBuild() {
+    ReleaseMenuLinks();
+    SlotTable16::Release(&g_slotOwner.table);
+    g_slotOwner.registry.objects.clear();
+    QueryBatch::Release(GetQueryBatch());
     for (auto it = g_made.rbegin(); it != g_made.rend(); ++it) {
         MadeObject& made = *it;
         if (made.serviceId >= 0 && ServiceLocator::Get(made.serviceId) == made.object)
             ServiceLocator::Register(made.serviceId, nullptr, 0);
         if (made.serviceId == 16) WorldEntityManager::Release(static_cast<WorldEntityManager*>(made.object));
         made.destroy(made.object);
-        UnmarkAsRoot(made.object, made.size);
         HeapTag tag = {made.heapId, 0};
         MemFreeTagged(made.object, made.size, &tag, made.alignment);
     }

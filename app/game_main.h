@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/util/slot_table16.h"
+#include "engine/engine_services.h"
 #include "engine/phase_result.h"
+#include "engine/slot_registry.h"
 
 struct StartupData;
 struct DefinitionList;
@@ -32,6 +35,9 @@ struct GameBuildInputs {
     bool alwaysLoad = false;
     bool firstModeQuery = false;
     bool optionQuery = false;
+    bool forbidGroupExpansion = false;
+    // A process-wide enable byte: the shell's request with the frame driver's second callback.
+    bool secondShellRequest = false;
 };
 
 // What the build leaves behind for the rest of the run.
@@ -46,13 +52,33 @@ struct GameBuildState {
     uint64_t engineSetting = 0;
     uint32_t randomSteps = 0;
     int32_t lastStage = 0;  // the last stage that ran to its end
-    char identity[64] = {};
     bool backgroundJobStarted = false;
+    uint32_t boundValues[3] = {};  // bound to the engine's keyed entries in stage 13
     void* camerasSlots[2] = {};
 };
 
 GameBuildInputs& GetGameBuildInputs();
 GameBuildState& GetGameBuildState();
+
+// The engine object whose sixteen-slot table the build fills: the table first, then the
+// registry its made objects are added to.
+struct BuildSlotTableOwner {
+    SlotTable16 table;
+    EngineSlotRegistry registry;
+};
+BuildSlotTableOwner* GetBuildSlotTableOwner();
+
+// The three 32-bit values of stage 13 and the engine entries each is bound to: a pair of keys,
+// then a single key.
+struct ValueBindingKeys {
+    uint64_t pair[2];
+    uint64_t single;
+};
+constexpr ValueBindingKeys kValueBindingKeys[3] = {
+    {{0xee3dbd142b9f34c4, 0xc40e56cffb9820ca}, 0xaa8e16950f6a7c5d},
+    {{0x8bcd1693ce9ca62d, 0x063d3ba1c9afb113}, 0x7f4dead3edb1ff18},
+    {{0x1a82a4f711075fb1, 0x06b8d817c60f1f03}, 0xef3e6fcdc677eb50},
+};
 
 // The kind-1 command-line requests beyond this many are dropped.
 constexpr size_t kMaxCommandLineRequests = 1500;
@@ -64,6 +90,17 @@ constexpr const char* kFirstSpecialStart = "@first";
 constexpr const char* kSecondSpecialStart = "@second";
 // The start name never queued.
 constexpr const char* kReservedStartName = "none";
+// The engine list of names loaded for packaged or always-load runs.
+constexpr uint64_t kAlwaysLoadListKey = 0x1432714034def09e;
+// The fixed names of the shell's requests, of the always-load requests and of stage 24's request.
+constexpr const char* kShellRequestNames[3] = {"shell/base", "shell/interface", "shell/fonts"};
+constexpr const char* kShellCallbackRequestNames[3] = {"shell/frame", "shell/frame-extra",
+                                                       "shell/frame-late"};
+constexpr const char* kAlwaysLoadNames[3] = {"base/common", "base/interface", "base/audio"};
+constexpr const char* kService23LoadNames[2] = {"base/extended", "base/extended-audio"};
+constexpr const char* kStartRequestName = "shell/start";
+// The developer-menu link items are built in blocks of this size.
+constexpr size_t kMenuLinkItemBytes = 200;
 
 PhaseResult* GameMain(PhaseResult* out);
 
@@ -79,6 +116,14 @@ void ServiceElevenSlotA(void** out);
 void ServiceElevenSlotB(void** out);
 bool DefaultStartReady();
 void SetDefaultStartValue(int32_t value);
+
+// One shell request (kind 1, flag bits 1 and 2) with its callback or none.
+void QueueRequestWithCallback(const char* name, StartRequestCallback callback);
+// The frame driver's three request callbacks; the shell's requests carry them (null: none).
+void SetShellRequestCallbacks(StartRequestCallback first, StartRequestCallback second,
+                              StartRequestCallback third);
+// The shell's fixed requests, then the frame driver's, then service 6's update.
+void QueueShellRequests();
 
 // Called after each stage with its number: the loading screen and tests follow the build.
 using GameBuildStageObserver = void (*)(int32_t stage);

@@ -1,20 +1,124 @@
 #include "app/init_jobs.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
 
+#include "app/app_create.h"
+#include "app/app_main.h"
+#include "app/frame/object_filter.h"
 #include "app/game_main.h"
+#include "app/platform_start.h"
+#include "app/startup_config.h"
+#include "app/window_thread.h"
 #include "character/core/name_hash.h"
 #include "engine/data_loader.h"
-#include "engine/engine_main.h"
+#include "engine/frame.h"
 #include "engine/jobs.h"
+#include "engine/log.h"
+#include "engine/memory.h"
 #include "engine/quit.h"
 #include "engine/services.h"
+#include "engine/settings.h"
+#include "entities/appstate/app_state.h"
+#include "options/option_pages.h"
 
 namespace {
+
 std::atomic<bool> g_initialised{false};
+std::atomic<bool> g_building{false};
+std::atomic<bool> g_built{false};
 StartupDataService g_startupData;
 
-uint64_t HashKey(const char* text, size_t length) { return HashName64(text, length); }
+const int32_t kEngineStartHeap = 5;
+const int32_t kEngineLoadHeap = 90;
+constexpr uint8_t kInitQueue = 3;
+constexpr uint64_t kAllWorkers = ~0ull;
+constexpr uint32_t kGameMainFlags = 0x5;  // bits 0 and 2
+constexpr int32_t kEngineLoadSteps = 5;
+
+constexpr int32_t kValuesA[6] = {99, 69, 5, 37, 68, 68};
+constexpr int32_t kValuesB[6] = {1, 1, 3, 1, 6, 3};
+constexpr uint8_t kProgramConstant[16] = {0x67, 0x61, 0x6d, 0x65, 0x2d, 0x68, 0x65, 0x61,
+                                          0x64, 0x6c, 0x65, 0x73, 0x73, 0x2d, 0x30, 0x31};
+constexpr uint32_t kRecordVersion = 0x5acc;
+constexpr uint64_t kRecordKey = 0xb0208fad3dded926ull;
+constexpr uint32_t kEngineLimits[8] = {26000, 3000, 106, 1088, 192, 1700, 10912, 8030};
+
+std::mutex g_listenerMutex;
+EngineListener* g_listeners = nullptr;
+
+uint64_t HashKey(const char* text, size_t length) {
+    return HashName64(text, length);
+}
+
+// The engine settings record is made once per process, zero-filled, on first use.
+EngineSettingsRecord* ProcessEngineSettings() {
+    static EngineSettingsRecord* record = [] {
+        static EngineSettingsRecord storage;
+        std::memset(static_cast<void*>(&storage), 0, sizeof(storage));
+        return new (&storage) EngineSettingsRecord();
+    }();
+    return record;
+}
+
+// The start-up data's fields of the start settings, after the defaults.
+void ApplyStartupDataSettings(EngineStartSettings* settings) {
+    settings->dataByte0 = 0;
+    settings->dataValue0 = 4;
+    settings->dataValue64 = 5;
+    settings->dataValue1 = -1;
+    settings->dataValue16 = 0;
+    settings->dataByte1 = 0;
+    settings->dataValue2 = 0;
+}
+
+void CopyText(char* to, size_t capacity, const char* from) {
+    std::strncpy(to, from, capacity - 1);
+    to[capacity - 1] = '\0';
+}
+
+void OnProcessExit() {
+    LogToChannel(1, "engine: process exit");
+}
+
+void RegisterExitRoutineOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(&OnProcessExit); });
+}
+
+void ReportPackagedData() {
+    const AppState* state = AppState::Get();
+    const bool option4 = state != nullptr && state->GetGatedOption(4) != 0;
+    ConsolePrintf("%s", option4 ? kPackagedDataOptionLine : kPackagedDataLine);
+}
+
+void SelectCommandLineLanguage() {
+    const AppCreateChoices& choices = GetAppCreateChoices();
+    AppState* state = AppState::Get();
+    if (state == nullptr || choices.languageText[0] == '\0') return;
+    state->SelectLanguage(choices.languageText, false);
+}
+
+void RegisterCompletionData() {
+    StartupDataService::SetKeyHash(StartupDataService::Construct(&g_startupData), &HashKey);
+    ServiceLocator::Register(kStartupDataServiceId, &g_startupData, sizeof(g_startupData));
+}
+
+// A name table of `count` texts "<prefix>.<n>", built once.
+template <int32_t kCount>
+struct KindNames {
+    explicit KindNames(const char* prefix) {
+        for (int32_t i = 0; i < kCount; ++i) std::snprintf(texts[i], sizeof(texts[i]), "%s.%d", prefix, i);
+    }
+    char texts[kCount][24];
+};
+
+constexpr const char* kCommonDefaultName = "unknown";
+
 }  // namespace
 
 PhaseResult* AppInit(PhaseResult* out) {
@@ -29,27 +133,167 @@ PhaseResult* AppInit(PhaseResult* out) {
     return out;
 }
 
-bool IsAppInitialised() { return g_initialised.load(); }
+bool IsAppInitialised() {
+    return g_initialised.load();
+}
 
-void ResetAppInitialised() { g_initialised.store(false); }
+void ResetAppInitialised() {
+    g_initialised.store(false);
+    g_building.store(false);
+    g_built.store(false);
+}
+
+bool IsGameBuilding() {
+    return g_building.load();
+}
+
+bool IsGameBuilt() {
+    return g_built.load();
+}
 
 PhaseResult* RunInitJobs(PhaseResult* out) {
     *out = PhaseResult{};
     RunJobAndWait(&EngineInitJob, reinterpret_cast<uint64_t>(out), 1);
-    if (!PhaseSucceeded(*out)) return out;
-    PhaseResult build = {};
-    RunJobAndWait(&GameMainJobs::Run, reinterpret_cast<uint64_t>(&build), 1);
+    if (out->code != 0) return out;
+    g_building.store(true);
+
+    JobDescriptor gameMain = {};
+    PrepareJob(&gameMain, &GameMainJobs::Run, reinterpret_cast<uint64_t>(out));
+    gameMain.flags = (gameMain.flags & kJobFlagTopBits) | kGameMainFlags;
+    JobDescriptor engineLoad = {};
+    PrepareJob(&engineLoad, &EngineLoadJob, reinterpret_cast<uint64_t>(out));
+    engineLoad.flags |= kJobFlagSet;
+
+    // Both jobs write {0, null} on success into the one result; it is read after both end.
+    JobCounter* loadCounter = nullptr;
+    KickJob(&engineLoad, 1, &loadCounter, kInitQueue, kAllWorkers);
+    JobCounter* buildCounter = nullptr;
+    KickJob(&gameMain, 1, &buildCounter, kInitQueue, kAllWorkers);
+    WaitAndReleaseCounter(&loadCounter);
+    WaitAndReleaseCounter(&buildCounter);
+
+    EngineMain::EndLoading();
+    g_building.store(false);
+    g_built.store(true);
+    GetStartupConfig().objectFilterCallback = &ObjectFilterCallback;
+    OptionPages::Attach(GetOptionPageRecord());
+    RevealMainWindowOnce();
     return out;
+}
+
+void BuildEngineStartRecord(EngineStartRecord* record) {
+    std::memset(static_cast<void*>(record), 0, sizeof(*record));
+    const StartupConfig& config = GetStartupConfig();
+    record->engineSettings = ProcessEngineSettings();
+    record->optionsPage = GetOptionPageRecord();
+    record->startSettings = &GetEngineStartSettings();
+    record->developerRecord = &EngineSettings::DeveloperRecord();
+    std::memcpy(record->valuesA, kValuesA, sizeof(kValuesA));
+    std::memcpy(record->programConstant, kProgramConstant, sizeof(kProgramConstant));
+    std::memcpy(record->valuesB, kValuesB, sizeof(kValuesB));
+    record->version = kRecordVersion;
+    record->identifier = config.identifier;
+    record->firstText = config.firstText;
+    record->secondText = config.secondText;
+    record->one = 1;
+    record->developerSwitch = config.developerSwitch;
+    record->launcherFlag = config.launcherFlag;
+    CopyText(record->firstTextBuffer, sizeof(record->firstTextBuffer), config.firstTextBuffer);
+    record->titleFlag = config.titleFlag;
+    CopyText(record->titleText, sizeof(record->titleText), config.titleText);
+    record->trailingByte = config.trailingByte;
+    CopyText(record->secondTextBuffer, sizeof(record->secondTextBuffer), config.secondTextBuffer);
+    record->allOnes = ~0ull;
+    record->key = kRecordKey;
+    record->broadcast = &BroadcastToListeners;
+    record->engineRoutine = &EngineMain::EngineStartRoutine;
+    record->nameOfKindC = &NameOfKindC;
+    record->nameOfKindB = &NameOfKindB;
+    record->nameOfKindA = &NameOfKindA;
+    record->recordOfKind = &RecordOfKind;
+}
+
+void BuildEngineLimitsRecord(EngineLimitsRecord* limits) {
+    std::memset(limits, 0, sizeof(*limits));
+    std::memcpy(limits->values, kEngineLimits, sizeof(kEngineLimits));
+    limits->packagedData = GetAppCreateChoices().packagedData;
 }
 
 void EngineInitJob(uint64_t resultAddress) {
     PhaseResult* result = reinterpret_cast<PhaseResult*>(resultAddress);
+    HeapScope::Push(&kEngineStartHeap);
+    ApplyStartupDataSettings(&GetEngineStartSettings());
+    EngineStartRecord record;
+    BuildEngineStartRecord(&record);
+    EngineMain::Start(record);
+    if (GetAppCreateChoices().packagedData != 0) {
+        GetAppMainState().secondRunModeFlag = 1;
+        ReportPackagedData();
+    }
+    FramePipelineDepth = 1;
     EngineMain::SetFrameSettings(2, 2);
+    RegisterExitRoutineOnce();
+    SelectCommandLineLanguage();
+    EngineLimitsRecord limits;
+    BuildEngineLimitsRecord(&limits);
+    EngineMain::SetLimits(limits);
     if (IsQuitRequested()) {
         *result = PhaseResult{kQuitDuringEngineStart, nullptr};
+    } else {
+        RegisterCompletionData();
+        *result = PhaseResult{};
+    }
+    HeapScope::Pop();
+}
+
+void EngineLoadJob(uint64_t resultAddress) {
+    PhaseResult* result = reinterpret_cast<PhaseResult*>(resultAddress);
+    HeapScope::Push(&kEngineLoadHeap);
+    for (int32_t step = 0; step < kEngineLoadSteps; ++step) EngineMain::LoadStep(step);
+    HeapScope::Pop();
+    *result = PhaseResult{};
+}
+
+void AddEngineListener(EngineListener* entry) {
+    std::lock_guard lock(g_listenerMutex);
+    EngineListener** tail = &g_listeners;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    entry->next = nullptr;
+    *tail = entry;
+}
+
+void RemoveEngineListener(EngineListener* entry) {
+    std::lock_guard lock(g_listenerMutex);
+    for (EngineListener** link = &g_listeners; *link != nullptr; link = &(*link)->next) {
+        if (*link != entry) continue;
+        *link = entry->next;
         return;
     }
-    StartupDataService::SetKeyHash(StartupDataService::Construct(&g_startupData), &HashKey);
-    ServiceLocator::Register(kStartupDataServiceId, &g_startupData, sizeof(g_startupData));
-    *result = PhaseResult{};
+}
+
+void BroadcastToListeners(int32_t value) {
+    std::lock_guard lock(g_listenerMutex);
+    for (EngineListener* entry = g_listeners; entry != nullptr; entry = entry->next)
+        entry->handler(value, entry);
+}
+
+const char* NameOfKindA(int32_t value) {
+    static const KindNames<27> names("kind-a");
+    return value >= 0 && value < 27 ? names.texts[value] : "kind-a.default";
+}
+
+const char* NameOfKindB(int32_t value) {
+    static constexpr const char* kNames[4] = {"none", "low", "middle", "high"};
+    return value >= 0 && value < 4 ? kNames[value] : kCommonDefaultName;
+}
+
+// Values -1 to 83: a text for each.
+const char* NameOfKindC(int32_t value) {
+    static const KindNames<84> names("kind-c");
+    if (value == -1) return "kind-c.none";
+    return value >= 0 && value < 84 ? names.texts[value] : kCommonDefaultName;
+}
+
+uint64_t RecordOfKind(int32_t value) {
+    return value >= 0 && value < 9 ? HashName64("record-kind") + static_cast<uint64_t>(value) : 0;
 }

@@ -1,8 +1,11 @@
 #include "app/main_loop.h"
 
 #include "app/frame/frame_job.h"
+#include "app/frame/frame_record.h"
+#include "app/frame/phase_counters.h"
 #include "app/game_main.h"
 #include "app/memory/heap_startup.h"
+#include "app/platform/platform_texts.h"
 #include "app/platform/window_input.h"
 #include "engine/data_loader.h"
 #include "engine/engine_main.h"
@@ -15,9 +18,11 @@
 #include "engine/os.h"
 #include "engine/quit.h"
 #include "engine/services.h"
+#include "engine/simulation.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "entities/appstate/app_state.h"
+#include "events/event_service.h"
 #include "gameplay/target_point_providers.h"
 #include "options/frame_state.h"
 #include "platform/platform_services.h"
@@ -29,7 +34,6 @@ std::atomic<bool> g_shuttingDown{false};
 IdleQuestions g_idleQuestions = {};
 
 constexpr uint32_t kMainLoopJobFlag = 0x40;
-constexpr uint32_t kFrameJobFlags = 69;
 constexpr uint8_t kMainLoopQueue = 3;
 constexpr int32_t kCountdownStart = 5;
 constexpr uint32_t kIdleSleepMs = 100;
@@ -37,6 +41,8 @@ constexpr uint32_t kPollSleepMs = 10;
 constexpr int32_t kAnimationServiceId = 17;
 constexpr int32_t kService2Id = 2;
 constexpr int32_t kService11Id = 11;
+constexpr int32_t kService15Id = 15;
+constexpr int32_t kService21Id = 21;
 constexpr int32_t kEventServiceId = 14;
 // The heap and alignment the application create phase made the start-up services with.
 const HeapTag kStartUpTag = {5, 0};
@@ -95,26 +101,111 @@ void Step(const char* name) {
     LogToChannel(1, "shutdown: %s", name);
 }
 
-void StopService2() {
-    auto* service = ServiceLocator::GetAs<EngineStartableService>(kService2Id);
+template <typename T>
+T* Service(int32_t id) {
+    return ServiceLocator::GetAs<T>(id);
+}
+
+void ShutDownService2() {
+    auto* service = Service<EngineStartableService>(kService2Id);
     if (service == nullptr) return;
     Step("service 2");
     EngineStartableService::Start(service, false);
 }
 
-void StopService11() {
-    auto* service = ServiceLocator::GetAs<EngineService11>(kService11Id);
+// Service 19 carries two roles: the first shutdown ends the name lookups, the second empties
+// the stage world the frame's stages ran over.
+void ShutDownNameLookups() {
+    auto* service = Service<EngineService19>(kStageWorldServiceId);
+    if (service == nullptr) return;
+    Step("service 19 names");
+    service->record = NameToEntityRecord{};
+    service->initialised = false;
+}
+
+void ShutDownStageWorld() {
+    auto* service = Service<EngineService19>(kStageWorldServiceId);
+    if (service == nullptr) return;
+    Step("service 19 stage world");
+    SimulationWorld& world = service->world;
+    for (StageNode*& list : world.stageLists) list = nullptr;
+    for (int32_t& count : world.followUpCounts) count = 0;
+    world.stageEntityCount = 0;
+    world.stageCursor = -1;
+}
+
+// A scoped service no longer calls back once it is shut down.
+void ShutDownScopedService(int32_t id, const char* name) {
+    auto* service = Service<EngineScopedService>(id);
+    if (service == nullptr) return;
+    Step(name);
+    service->callback = nullptr;
+}
+
+void ShutDownFileStorage() {
+    FileStorage* storage = FileStorage::Get();
+    if (storage == nullptr) return;
+    Step("file storage");
+    FileStorage::DestroyService(storage);
+}
+
+void ShutDownAnimationService() {
+    auto* service = Service<EngineService17>(kAnimationServiceId);
+    if (service == nullptr) return;
+    Step("service 17");
+    service->dispatch = nullptr;
+    service->query = nullptr;
+    ServiceLocator::Register(kAnimationServiceId, nullptr, 0);
+}
+
+void ShutDownService13() {
+    auto* service = Service<Service13>(kService13Id);
+    if (service == nullptr) return;
+    Step("service 13");
+    service->capacity = 0;
+}
+
+void ShutDownService11() {
+    auto* service = Service<EngineService11>(kService11Id);
     if (service == nullptr) return;
     Step("service 11");
     service->started = false;
 }
 
 void ReleaseFrameState() {
-    auto* state = ServiceLocator::GetAs<FrameState>(kFrameStateServiceId);
+    auto* state = Service<FrameState>(kFrameStateServiceId);
     if (state == nullptr) return;
-    Step("clock service");
+    Step("service 1");
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     FrameState::Destroy(state, &kStartUpTag);
+}
+
+void ShutDownStartupData() {
+    if (ServiceLocator::Get(kStartupDataServiceId) == nullptr) return;
+    Step("service 24");
+    ServiceLocator::Register(kStartupDataServiceId, nullptr, 0);
+}
+
+void ShutDownStore() {
+    auto* store = Service<StorePlatform>(kStoreServiceId);
+    if (store == nullptr) return;
+    // Its block went with heap 5: the platform is only shut down and removed.
+    Step("service 31");
+    StorePlatform::Shutdown(store);
+    ServiceLocator::Register(kStoreServiceId, nullptr, 0);
+}
+
+// What the game build made, the event service, the application state and the platform's
+// cached texts live in the heaps (or point into them), so they go before the heaps are torn down.
+void ReleaseGameObjects() {
+    Step("game build");
+    ReleaseGameBuild();
+    ServiceLocator::Register(kEventServiceId, nullptr, 0);
+    if (AppState* state = AppState::Get()) {
+        Step("application state");
+        AppState::Destroy(state, &kStartUpTag);
+    }
+    ReleaseProtectedTextCache();
 }
 
 }  // namespace
@@ -172,7 +263,7 @@ void MainLoop(uint64_t) {
         EngineMain::LoopIteration();
         WaitForPreviousFence();
         FrameRecord* record = GetFrameRecord(GetFrameNumber());
-        RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobFlags);
+        RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobRunFlags);
         CountFrame();
         StepIdleThrottle();
         if (g_loop.idleFlag.load() != 0) SleepMs(kIdleSleepMs);
@@ -192,34 +283,36 @@ bool IsShuttingDown() {
     return g_shuttingDown.load();
 }
 
+// The engine objects that have no stand-in here (the page pool, the engine singletons, the
+// 24-record table, the preparation steps) have no step of their own.
 PhaseResult* AppShutdown(PhaseResult* out) {
     *out = PhaseResult{};
-    StopService2();
+    ShutDownService2();
     Step("shutting-down flag");
     g_shuttingDown.store(true);
+    ShutDownNameLookups();
     Step("achievements");
     AchievementTracker::Shutdown(GetAchievementTracker());
+    ShutDownScopedService(kService21Id, "service 21");
     Step("target point providers");
     TargetPointProviders::Shutdown();
-    Step("file storage");
-    FileStorage::DestroyService(FileStorage::Get());
-    Step("animation service");
-    ServiceLocator::Register(kAnimationServiceId, nullptr, 0);
-    StopService11();
+    ShutDownScopedService(kService15Id, "service 15");
+    ShutDownFileStorage();
+    ShutDownAnimationService();
+    ShutDownStageWorld();
+    if (RenderSubmission* submission = GetRenderSubmission()) {
+        Step("render submission");
+        ReleaseRenderSubmission(submission);
+    }
+    ShutDownService13();
+    ShutDownService11();
     ReleaseFrameState();
-    Step("start-up data service");
-    ServiceLocator::Register(kStartupDataServiceId, nullptr, 0);
-    // The game's services and the world go before the heaps they were made from.
-    Step("game build");
-    ReleaseGameBuild();
-    ServiceLocator::Register(kEventServiceId, nullptr, 0);
-    Step("application state");
-    AppState::Destroy(AppState::Get(), &kStartUpTag);
+    Step("frame driver");
+    StopFrameDriverObject();
+    ShutDownStartupData();
+    ReleaseGameObjects();
     Step("heaps");
     TearDownHeaps();
-    // Its block went with heap 5: the platform is only shut down and removed.
-    Step("store platform");
-    StorePlatform::Shutdown(ServiceLocator::GetAs<StorePlatform>(kStoreServiceId));
-    ServiceLocator::Register(kStoreServiceId, nullptr, 0);
+    ShutDownStore();
     return out;
 }

@@ -6,6 +6,7 @@
 #include "app/app_create.h"
 #include "app/app_main.h"
 #include "app/init_jobs.h"
+#include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/os_version_check.h"
 #include "app/platform_start.h"

@@ -1,20 +1,21 @@
 #include "app/spawn_hooks.h"
 
 #include "character/core/name_hash.h"
+#include "engine/entity.h"
 #include "world/world_entity_manager.h"
 
 namespace {
 
-constexpr uint64_t kTierKeys[5] = {0xf0409fb1408a63ee, 0x21159d601e3fd4bb, 0x61053f0e3ebbd272, 0x2e3ab4cc7418679c,
-                                   0x363a4907f2d899c4};
+constexpr uint64_t kTierKeys[5] = {0xf0409fb1408a63ee, 0x21159d601e3fd4bb, 0x61053f0e3ebbd272,
+                                   0x2e3ab4cc7418679c, 0x363a4907f2d899c4};
 constexpr uint64_t kTierModeKeys[5] = {0x4580fab03b7eb9c0, 0x86b763d7737144cb, 0x9939be85b1ebf7ff,
                                        0x034d5a1bef245df2, 0x17cff00edee11d3c};
 // The remap the application state may ask for: 0 -> 0, 1 -> 2, 2 -> 3, 3 or 4 -> 4.
 constexpr int32_t kRemappedTier[5] = {0, 2, 3, 4, 4};
 
 using SpawnHooks::Selection;
-constexpr Selection kSelections[5] = {Selection::PlayerQueried, Selection::PlayerUnnamed, Selection::PlayerKnown,
-                                      Selection::LinkTaken, Selection::TierFiltered};
+constexpr Selection kSelections[5] = {Selection::PlayerQueried, Selection::PlayerUnnamed,
+                                      Selection::PlayerKnown, Selection::LinkTaken, Selection::TierFiltered};
 
 SpawnHookAnswers answers;
 
@@ -27,33 +28,34 @@ int32_t CurrentTier(const SpawnRecord* record) {
 
 bool HasTakenLink(const SpawnRecord* record) {
     if ((record->flags & SpawnRecord::kAttachedLinkFlag) == 0) return false;
-    return record->attachedLinkId != answers.currentLinkId && answers.linkTaken;
+    return record->attachedLink.id != answers.currentLinkId && answers.linkTaken;
 }
 
 // The player-name property's hash, 0 when the record names nobody.
 uint64_t PlayerNameHash(const SpawnRecord* record) {
-    return SpawnRecord::Get(record, SpawnHooks::kPlayerNameKey, 0);
+    return HashName64(SpawnRecord::GetText(record, SpawnHooks::kPlayerNameKey, ""));
+}
+
+// Outside replay mode always; inside it only when the replay object accepts.
+bool ReplayAllows() {
+    return !SpawnRegistries::InReplayMode() || SpawnRegistries::ReplayAccepts();
+}
+
+bool IsOfKind(const WorldEntity* entity, uint64_t kind) {
+    return IsOfClass(entity->typeRecord, TypeRegistry::Find(kind));
+}
+
+bool IsSortable(const WorldEntity* entity) {
+    if (entity == nullptr || !IsOfKind(entity, SpawnHooks::kSortedKind)) return false;
+    return !IsOfKind(entity, SpawnHooks::kUnsortedKinds[0]) &&
+           !IsOfKind(entity, SpawnHooks::kUnsortedKinds[1]);
+}
+
+const void* SelectVariantHook(const SpawnRecord* record) {
+    return SpawnHooks::SelectVariant(record);
 }
 
 }  // namespace
-
-uint64_t SpawnRecord::Get(const SpawnRecord* record, uint64_t key, uint64_t fallback) {
-    for (int32_t i = 0; i < record->propertyCount && i < kPropertyCapacity; ++i) {
-        if (record->properties[i].key == key) return record->properties[i].value;
-    }
-    return fallback;
-}
-
-bool SpawnRecord::Set(SpawnRecord* record, uint64_t key, uint64_t value) {
-    for (int32_t i = 0; i < record->propertyCount; ++i) {
-        if (record->properties[i].key != key) continue;
-        record->properties[i].value = value;
-        return true;
-    }
-    if (record->propertyCount >= kPropertyCapacity) return false;
-    record->properties[record->propertyCount++] = {key, value};
-    return true;
-}
 
 void SpawnHookAnswers::Reset() {
     answers = SpawnHookAnswers{};
@@ -126,13 +128,64 @@ bool SpawnFlags(const SpawnRecord* record, uint32_t flags) {
     return (flags & kUnforcedBlockFlag) == 0 || forced;
 }
 
-int32_t AfterSpawn(SpawnRecord* record, uint64_t /*a*/, uint64_t /*b*/) {
-    if (record->entity != nullptr && SpawnRecord::Get(record, kEnterWorldKey, 0) != 0) {
-        if (WorldEntityManager* manager = GetWorldEntityManager()) {
-            WorldEntityManager::EnterEntity(manager, record->entity);
-        }
+int32_t AfterSpawn(SpawnRecord* record, uint64_t /*first*/, uint64_t /*second*/) {
+    WorldEntity* entity = record->entity;
+    if (entity == nullptr) return 0;
+    if (SpawnRegistries::InReplayMode() && !SpawnRegistries::ReplayHolds(entity)) {
+        record->flags |= SpawnRecord::kMarkedFlag;
     }
-    return static_cast<int32_t>(SpawnRecord::Get(record, kGroupKey, 0));
+    const uint64_t definition = SpawnRecord::Get(record, kDefinitionKey, 0);
+    if (definition != 0 && ReplayAllows())
+        SpawnRegistries::Add(SpawnRegistry::KeyedDefinition, entity, definition);
+    if (record->typeKey == kOptionsSetUpType) SpawnRegistries::Add(SpawnRegistry::OptionsTypeSetUp, entity);
+    if (record->typeKey == kEngineSetUpType) SpawnRegistries::Add(SpawnRegistry::EngineTypeSetUp, entity);
+    if (SpawnRecord::Get(record, kRegisterEntityKey, 0) != 0)
+        SpawnRegistries::Add(SpawnRegistry::Entities, entity);
+    const uint64_t tick = SpawnRecord::Get(record, kTickKey, 0);
+    if (tick != 0 && ReplayAllows()) SpawnRegistries::Add(SpawnRegistry::TickScheduler, entity, tick);
+    if (SpawnRecord::Get(record, kAreaRecordsKey, 0) != 0)
+        SpawnRegistries::Add(SpawnRegistry::AreaRecords, entity);
+    if (SpawnRecord::Get(record, kEnterWorldKey, 0) != 0) {
+        if (WorldEntityManager* manager = GetWorldEntityManager())
+            WorldEntityManager::EnterEntity(manager, entity);
+    }
+    if (SpawnRecord::GetInt32(record, kSecondaryKey, 0) != 0)
+        SpawnRegistries::Add(SpawnRegistry::Secondary, entity);
+    const int32_t group = SpawnRecord::GetInt32(record, kGroupKey, 0);
+    if (group == 0) return group;
+    SpawnRegistries::Add(SpawnRegistry::Groups, entity, SpawnRecord::Get(record, kGroupFirstKey, 0),
+                         SpawnRecord::Get(record, kGroupSecondKey, 0));
+    return SpawnRegistries::GroupResult();
+}
+
+void OnAttach(SpawnRecord* record) {
+    WorldEntity* entity = record->entity;
+    if (entity == nullptr) return;
+    if (SpawnRecord::GetInt32(record, kGroupKey, 0) != 0) {
+        SpawnRegistries::Add(SpawnRegistry::GroupAttach, entity, static_cast<uint64_t>(entity->id));
+    }
+    const uint64_t tick = SpawnRecord::Get(record, kTickKey, 0);
+    if (entity->GetHandle().IsValid() && tick != 0)
+        SpawnRegistries::Add(SpawnRegistry::TickScheduler, entity, tick);
+}
+
+void AfterBatch(SpawnBatch* batch, uint64_t /*first*/, uint64_t /*second*/) {
+    SpawnRegistries::Add(SpawnRegistry::BatchFirst, batch);
+    SpawnRegistries::Add(SpawnRegistry::BatchSecond, batch);
+    SpawnRegistries::Add(SpawnRegistry::BatchAreaRecords, batch);
+    // The batch's characters take their detail tiers at once rather than a frame later.
+    if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::AssignDetailTiers(manager);
+    SpawnRegistries::Add(SpawnRegistry::BatchLast, batch);
+    for (uint32_t i = 0; batch->entities != nullptr && i < batch->count; ++i) {
+        if (IsSortable(batch->entities[i]))
+            SpawnRegistries::Add(SpawnRegistry::SortedList, batch->entities[i]);
+    }
+    SpawnRegistries::Add(SpawnRegistry::SortedListFinished, batch);
+}
+
+void HandOver() {
+    SetSpawnHookTable({&SelectVariantHook, &ShouldSpawn, &SpawnFlags, &AfterSpawn, &EngineDefaultSpawnHook,
+                       &OnAttach, &AfterBatch});
 }
 
 }  // namespace SpawnHooks

@@ -19,7 +19,11 @@ bool StartByName(char* text, bool reset) {
     if (entry == nullptr) entry = EngineEntries::Find(key, true);
     if (entry == nullptr) return false;
     if (reset) EngineEntries::ResetTable();
-    EngineEntries::Start(entry, second != nullptr ? HashName64(second, std::strlen(second)) : 0);
+    if (second != nullptr) {
+        EngineEntries::StartKeyed(entry, HashName64(second, std::strlen(second)));
+    } else {
+        EngineEntries::Start(entry, 0);
+    }
     EngineEntries::NotifyStarted(entry);
     return true;
 }

@@ -3,13 +3,22 @@
 #include <cstring>
 
 namespace {
-StartupConfig g_config = {};
+
+StartupConfig MakeInitialConfig() {
+    StartupConfig config = {};
+    config.workerCount = kStoredDefaultWorkerCount;
+    config.secondPoolCount = kAutomaticSecondPool;
+    return config;
 }
+
+StartupConfig g_config = MakeInitialConfig();
+
+}  // namespace
 
 StartupConfig& GetStartupConfig() {
     return g_config;
 }
 
 void ResetStartupConfig() {
-    std::memset(&g_config, 0, sizeof(g_config));
+    g_config = MakeInitialConfig();
 }

@@ -5,8 +5,18 @@
 
 #include <cstdint>
 
+struct EngineObjectRecord;
+
 // The program's 32-bit identifier.
 constexpr uint32_t kProgramIdentifier = 0x00a1c0deu;
+
+// The worker count when no switch names one: unset. Compared unsigned, it exceeds any cap.
+constexpr int32_t kStoredDefaultWorkerCount = -1;
+// The second-pool count that asks for the automatic size.
+constexpr int32_t kAutomaticSecondPool = -1;
+
+using PlatformTextCallback = const char* (*)();
+using ObjectFilterCallbackType = bool (*)(const EngineObjectRecord* record, uint32_t index);
 
 struct StartupConfig {
     uint32_t identifier;
@@ -22,11 +32,17 @@ struct StartupConfig {
     uint8_t trailingByte;
     char secondTextBuffer[64];
     int32_t workerCount;
-    int32_t secondPoolCount;     // -1: automatic
-    void* platformTextCallback;  // set by the pre-parse
-    void* objectFilterCallback;  // set by the init jobs
+    int32_t secondPoolCount;  // -1: automatic
+    PlatformTextCallback platformTextCallback;
+    ObjectFilterCallbackType objectFilterCallback;
 };
 
+// The two fixed texts and the title the pre-parse (and the application create) set.
+inline constexpr const char* kStartupFirstText = "game";
+inline constexpr const char* kStartupSecondText = "game-layer";
+inline constexpr const char* kStartupTitleFormat = "%s";
+inline constexpr const char* kStartupTitleText = "Game";
+
 StartupConfig& GetStartupConfig();
-// Zero everywhere, as at program start.
+// As at program start: zero everywhere but the stored worker and second-pool defaults.
 void ResetStartupConfig();

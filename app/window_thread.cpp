@@ -4,31 +4,24 @@
 
 #include "app/platform/window_input.h"
 #include "app/program_main.h"
-#include "engine/window.h"
+#include "engine/display.h"
 
 namespace {
+// Two threads may reveal at once; the exchange lets exactly one make the show call.
 std::atomic<bool> g_revealed{false};
-
-// Slides are numbered files under the data root; none are shipped, so the slideshow ends
-// at once.
-void LoadingSlideshow() {}
-
 }  // namespace
 
 void WindowThreadMain(void*) {
     CreateMainWindow(GetWindowInput());
     ProgramStartState& start = GetProgramStartState();
-    start.windowCheckResult.store(GetPlatformWindow() != 0 ? 1 : 0, std::memory_order_release);
+    start.windowCheckResult.store(Display::Check(), std::memory_order_release);
+    Display::AttachOutput();
     start.windowReady.store(1, std::memory_order_release);
-}
-
-void LoadingScreenThreadMain(void*) {
-    LoadingSlideshow();
 }
 
 void RevealMainWindowOnce() {
     if (g_revealed.exchange(true)) return;
-    OsShowWindow(GetPlatformWindow(), kShowShow);
+    Display::Show(true);
 }
 
 bool IsMainWindowRevealed() {

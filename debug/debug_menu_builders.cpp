@@ -1,24 +1,67 @@
 #include "debug/debug_menu_builders.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 
+#include "debug/world_limits_menu.h"
+#include "engine/memory.h"
+#include "engine/menu.h"
+
 namespace {
+
 std::atomic<int32_t> g_pagesBuilt{0};
+
+}  // namespace
+
+void BuildRootDebugMenus() {
+    ++g_pagesBuilt;
 }
 
-void BuildRootDebugMenus() { ++g_pagesBuilt; }
+void BuildCustomDebugPage() {
+    ++g_pagesBuilt;
+}
 
-void BuildCustomDebugPage() { ++g_pagesBuilt; }
+void BuildDevelopmentDebugPage() {
+    MenuGroup* limits = BuildWorldLimitsMenu();
+    if (limits->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), limits);
+    ++g_pagesBuilt;
+}
 
-void BuildDevelopmentDebugPage() { ++g_pagesBuilt; }
+int32_t DebugPagesBuilt() {
+    return g_pagesBuilt.load();
+}
 
-int32_t DebugPagesBuilt() { return g_pagesBuilt.load(); }
+void ResetDebugMenuBuildersForTests() {
+    g_pagesBuilt = 0;
+}
 
-void ResetDebugMenuBuildersForTests() { g_pagesBuilt = 0; }
+ReportService* ReportService::Construct(void* block) {
+    return new (block) ReportService();
+}
 
-ReportService* ReportService::Construct(void* block) { return new (block) ReportService(); }
+void ReportService::Start(ReportService* service) {
+    service->started = true;
+}
 
-void ReportService::Start(ReportService* service) { service->started = true; }
+void* GameplayDebugCallback(void* out, uint64_t, void*) {
+    return out;
+}
 
-void* GameplayDebugCallback(void* out, uint64_t, void*) { return out; }
+namespace {
+constexpr size_t kGameplayRootBytes = 224;
+static_assert(sizeof(MenuGroup) <= kGameplayRootBytes);
+}  // namespace
+
+MenuGroup* BuildGameplayDebugRoot() {
+    void* block = MemAllocAligned(kGameplayRootBytes, alignof(MenuGroup));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, kGameplayRootBytes);
+    return MenuGroup::Construct(block, "gameplay");
+}
+
+void ReleaseGameplayDebugRoot(MenuGroup* page) {
+    if (page == nullptr) return;
+    page->~MenuGroup();
+    MemFreeAligned(page, kGameplayRootBytes, alignof(MenuGroup));
+}

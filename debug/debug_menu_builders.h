@@ -19,5 +19,11 @@ struct ReportService {
     static void Start(ReportService* service);
 };
 
+class MenuGroup;
+// The gameplay page: a 224-byte submenu item from the current heap, or null when the
+// allocation fails. Release takes back what Build made (null is ignored).
+MenuGroup* BuildGameplayDebugRoot();
+void ReleaseGameplayDebugRoot(MenuGroup* page);
+
 // The gameplay debug callback installed in an engine slot: answers nothing for unknown keys.
 void* GameplayDebugCallback(void* out, uint64_t key, void* object);

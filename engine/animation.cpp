@@ -12,9 +12,13 @@ void AnimationBinding::Bind(AnimationBinding* binding, BindingComponent* compone
     binding->component = component;
 }
 
-void AnimationComponent::AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding) {
-    if (component == nullptr || component->count == kMaxBindings) return;
+bool AnimationComponent::AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding) {
+    if (component == nullptr || component->count == kMaxBindings) return false;
+    for (uint32_t i = 0; i < component->count; ++i) {
+        if (component->bindings[i].key == key) return false;
+    }
     component->bindings[component->count++] = {key, binding};
+    return true;
 }
 
 AnimationBinding* AnimationComponent::FindBinding(const AnimationComponent* component, uint64_t key) {

@@ -19,7 +19,7 @@ struct AnimParameter {
     uint64_t name;
     float value;
     float blendTime;
-    int32_t mode;      // the last call's mode argument
+    int32_t mode;       // the last call's mode argument
     uint32_t setCount;  // SetFloat calls made
 
     static void SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode);
@@ -38,7 +38,9 @@ struct AnimationComponent {
     AnimParameter parameters[kMaxParameters];
     uint32_t parameterCount;
 
-    static void AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding);
+    // False (nothing kept) for a null or full component or a key already bound; the caller
+    // still owns the binding then.
+    static bool AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding);
     static AnimationBinding* FindBinding(const AnimationComponent* component, uint64_t key);
     // Takes the binding under key out of the component and returns it (null when none); the
     // caller frees it as it was allocated.

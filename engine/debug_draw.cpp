@@ -58,12 +58,12 @@ namespace DebugDraw {
 
 void Line(const Vec4& from, const Vec4& to, uint32_t colour) {
     Guard guard(S().mutex);
-    Record(S().lines, DebugLine{from, to, colour});
+    Record(S().lines, DebugLine{from, to, colour, 0.0f});
 }
 
 void Sphere(const Vec4& centre, float radius, uint32_t colour) {
     Guard guard(S().mutex);
-    Record(S().spheres, DebugSphere{centre, radius, colour});
+    Record(S().spheres, DebugSphere{centre, radius, colour, 0.0f});
 }
 
 void Text(const Vec4& position, const char* text, uint32_t colour) {
@@ -73,6 +73,20 @@ void Text(const Vec4& position, const char* text, uint32_t colour) {
     if (text != nullptr) std::strncpy(item.text, text, DebugText::kCapacity - 1);
     Guard guard(S().mutex);
     Record(S().texts, item);
+}
+
+void InitParams(DebugDrawParams* params) {
+    *params = {kDebugColourWhite, 0.0f};
+}
+
+void DrawLine(const DebugDrawParams& params, const Vec4& from, const Vec4& to) {
+    Guard guard(S().mutex);
+    Record(S().lines, DebugLine{from, to, params.colour, params.duration});
+}
+
+void DrawPoint(const DebugDrawParams& params, const Vec4& point) {
+    Guard guard(S().mutex);
+    Record(S().spheres, DebugSphere{point, 0.0f, params.colour, params.duration});
 }
 
 size_t LineCount() {

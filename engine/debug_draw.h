@@ -22,12 +22,21 @@ struct DebugLine {
     Vec4 from;
     Vec4 to;
     uint32_t colour;
+    float duration;  // seconds it stays drawn; 0 for this frame only
 };
 
+// A point is recorded as a sphere of radius 0.
 struct DebugSphere {
     Vec4 centre;
     float radius;
     uint32_t colour;
+    float duration;
+};
+
+// How DrawLine and DrawPoint draw: a colour and how long the item stays.
+struct DebugDrawParams {
+    uint32_t colour;
+    float duration;
 };
 
 struct DebugText {
@@ -46,6 +55,11 @@ constexpr size_t kCapacity = 4096;
 void Line(const Vec4& from, const Vec4& to, uint32_t colour);
 void Sphere(const Vec4& centre, float radius, uint32_t colour);
 void Text(const Vec4& position, const char* text, uint32_t colour);
+
+// White, for this frame only.
+void InitParams(DebugDrawParams* params);
+void DrawLine(const DebugDrawParams& params, const Vec4& from, const Vec4& to);
+void DrawPoint(const DebugDrawParams& params, const Vec4& point);
 
 size_t LineCount();
 size_t SphereCount();

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "engine/gpu.h"
+#include "engine/os.h"
 #include "engine/quit.h"
 #include "engine/settings.h"
 
@@ -25,6 +27,12 @@ struct EngineState {
     uint64_t stateKey = 0;
     bool stopped = false;
     bool finalCall = false;
+    bool started = false;
+    EngineStartRecord startRecord = {};
+    EngineLimitsRecord limits = {};
+    int32_t loadSteps = 0;
+    bool loadingEnded = false;
+    int32_t platformEvents = 0;
 };
 
 std::mutex g_mutex;
@@ -51,7 +59,9 @@ namespace EngineMain {
 
 void BaseInit(int32_t argumentCount, char** arguments) {
     InstallQuitSignals();
+    OsSetCommandLine(argumentCount, arguments);
     EngineSettings::ParseCommandLine(argumentCount, arguments);
+    GpuAdapter::ParseCommandLine(argumentCount, arguments);
 }
 
 void SetUpFirst() {
@@ -88,6 +98,64 @@ bool IsInitialised() {
 void SetInitialiseFailureForTests(int32_t code) {
     std::lock_guard lock(g_mutex);
     g_state.injectedFailure = code;
+}
+
+void Start(const EngineStartRecord& record) {
+    std::lock_guard lock(g_mutex);
+    g_state.startRecord = record;
+    g_state.started = true;
+}
+
+bool IsStarted() {
+    std::lock_guard lock(g_mutex);
+    return g_state.started;
+}
+
+EngineStartRecord StartRecord() {
+    std::lock_guard lock(g_mutex);
+    return g_state.startRecord;
+}
+
+void SetLimits(const EngineLimitsRecord& limits) {
+    std::lock_guard lock(g_mutex);
+    g_state.limits = limits;
+}
+
+EngineLimitsRecord Limits() {
+    std::lock_guard lock(g_mutex);
+    return g_state.limits;
+}
+
+void EngineStartRoutine() {}
+
+void LoadStep(int32_t) {
+    std::lock_guard lock(g_mutex);
+    ++g_state.loadSteps;
+}
+
+int32_t LoadStepsDone() {
+    std::lock_guard lock(g_mutex);
+    return g_state.loadSteps;
+}
+
+void EndLoading() {
+    std::lock_guard lock(g_mutex);
+    g_state.loadingEnded = true;
+}
+
+bool IsLoadingEnded() {
+    std::lock_guard lock(g_mutex);
+    return g_state.loadingEnded;
+}
+
+void PlatformEventCallback() {
+    std::lock_guard lock(g_mutex);
+    ++g_state.platformEvents;
+}
+
+int32_t PlatformEventCount() {
+    std::lock_guard lock(g_mutex);
+    return g_state.platformEvents;
 }
 
 void SetFrameSettings(int32_t first, int32_t second) {

@@ -4,12 +4,94 @@
 // Each keeps what a caller could observe; the main initialisation can be told to fail
 // so that every start-up failure path can be exercised.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/phase_result.h"
 
 // The graphics-resource failure: the engine could not create what it draws with.
 constexpr int32_t kGraphicsResourceFailure = 0xcf10004;
+
+// The settings the engine starts with: the game sets the first fields' defaults at static
+// initialisation and the start-up data sets the rest before the record is handed over.
+struct EngineStartSettings {
+    int32_t mode;
+    uint8_t byte0;
+    uint8_t byte1;
+    uint8_t byte2;
+    float range;
+    int32_t count;
+    uint8_t byte3;
+    float curve[6];
+    uint64_t value64;
+    int32_t value32;
+    // Set from the start-up data.
+    uint8_t dataByte0;
+    int32_t dataValue0;
+    uint64_t dataValue64;
+    int32_t dataValue1;
+    uint16_t dataValue16;
+    uint8_t dataByte1;
+    int32_t dataValue2;
+};
+
+using EngineBroadcastCallback = void (*)(int32_t value);
+using EngineFlagsTextCallback = void (*)(uint32_t flags, char* out, size_t capacity);
+using EngineKindNameCallback = const char* (*)(int32_t value);
+using EngineKindRecordCallback = uint64_t (*)(int32_t value);
+using EngineRoutine = void (*)();
+
+// The record the game hands the engine at its start, fields in the order the engine reads
+// them. Texts are copied in; pointers stay the game's.
+struct EngineStartRecord {
+    void* engineSettings;
+    void* optionsPage;
+    void* menuRoot;
+    void* engineObject;
+    void* menuSecond;
+    void* unused0;
+    uint8_t zeros[16];
+    void* engineObjectsA[2];
+    void* unused1;
+    void* engineObjectsB[2];
+    EngineStartSettings* startSettings;
+    void* developerRecord;
+    int32_t valuesA[6];
+    uint8_t programConstant[16];
+    int32_t valuesB[6];
+    uint32_t version;
+    uint32_t identifier;
+    const char* firstText;
+    const char* secondText;
+    uint8_t one;
+    uint8_t developerSwitch;
+    uint16_t zero16;
+    uint8_t zero8;
+    uint8_t launcherFlag;
+    char firstTextBuffer[64];
+    uint8_t titleFlag;
+    char titleText[128];
+    uint8_t trailingByte;
+    char secondTextBuffer[64];
+    uint64_t allOnes;
+    uint64_t key;
+    uint64_t zeroWords[2];
+    EngineBroadcastCallback broadcast;
+    const void* definitionFieldReader;  // its shape is the options' reader's
+    EngineRoutine engineRoutine;
+    EngineFlagsTextCallback flagsToText;
+    EngineKindNameCallback nameOfKindC;
+    EngineKindNameCallback nameOfKindB;
+    EngineKindNameCallback nameOfKindA;
+    EngineKindRecordCallback recordOfKind;
+};
+
+// The engine's limits, handed over after its set-up calls.
+struct EngineLimitsRecord {
+    uint32_t values[8];
+    uint8_t packagedData;
+    uint8_t zeros[3];
+};
 
 namespace EngineMain {
 
@@ -27,6 +109,26 @@ int32_t SetUpCallsMade();
 void Initialise(PhaseResult* out);
 bool IsInitialised();
 void SetInitialiseFailureForTests(int32_t code);  // 0: succeed
+
+// The engine takes the start-up record (a copy is kept) and the limits record.
+void Start(const EngineStartRecord& record);
+bool IsStarted();
+EngineStartRecord StartRecord();
+void SetLimits(const EngineLimitsRecord& limits);
+EngineLimitsRecord Limits();
+// The engine's routine for the start-up record's routine slot; headless, it has nothing to do.
+void EngineStartRoutine();
+
+// The parallel loading the engine does while the game builds: each call counts, so the
+// end of loading can check that all five ran.
+void LoadStep(int32_t step);
+int32_t LoadStepsDone();
+void EndLoading();
+bool IsLoadingEnded();
+
+// The platform framework's engine callback.
+void PlatformEventCallback();
+int32_t PlatformEventCount();
 
 void SetFrameSettings(int32_t first, int32_t second);
 int32_t FrameSettingFirst();

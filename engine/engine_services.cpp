@@ -1,8 +1,14 @@
 #include "engine/engine_services.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "engine/jobs.h"
+#include "engine/memory.h"
+#include "engine/phase_result.h"
 
 namespace {
 
@@ -18,7 +24,9 @@ StartRequestQueue g_startRequests;
 
 namespace EngineTracking {
 
-int32_t Current() { return t_trackingDepth > 0 ? t_tracking[t_trackingDepth - 1] : -1; }
+int32_t Current() {
+    return t_trackingDepth > 0 ? t_tracking[t_trackingDepth - 1] : -1;
+}
 
 void Push(int32_t scope) {
     if (t_trackingDepth < kTrackingDepth) t_tracking[t_trackingDepth] = scope;
@@ -31,9 +39,13 @@ void Pop() {
 
 }  // namespace EngineTracking
 
-void EngineService20::SetUp(EngineService20* service) { service->setUp = 1; }
+void EngineService20::SetUp(EngineService20* service) {
+    service->setUp = 1;
+}
 
-void EngineScopedService::SetUp(EngineScopedService* service) { ++service->setUpCalls; }
+void EngineScopedService::SetUp(EngineScopedService* service) {
+    ++service->setUpCalls;
+}
 
 void EngineScopedService::RegisterCallback(EngineScopedService* service, EngineServiceCallback callback) {
     service->callback = callback;
@@ -49,36 +61,55 @@ void EngineService23::Init(EngineService23* service, const EngineService23Record
     service->initialised = true;
 }
 
-void EngineStartableService::Start(EngineStartableService* service, bool on) { service->started = on; }
+void EngineStartableService::Start(EngineStartableService* service, bool on) {
+    service->started = on;
+}
 
 void EngineService11::Init(EngineService11* service, const Service11SetUpRecord& record) {
     service->record = record;
     ++service->initCount;
 }
 
-bool EngineService11::IsReady(const EngineService11* service) { return service->initCount > 0; }
+bool EngineService11::IsReady(const EngineService11* service) {
+    return service->initCount > 0;
+}
 
-void EngineService11::MarkStarted(EngineService11* service) { service->started = true; }
+void EngineService11::MarkStarted(EngineService11* service) {
+    service->started = true;
+}
+
+void EngineService11::Step(EngineService11* service) {
+    ++service->steps;
+}
 
 void EngineService11::SetSlots(EngineService11* service, Service11Slot a, Service11Slot b) {
     service->slotA = a;
     service->slotB = b;
 }
 
-void EngineService17::SetUp(EngineService17* service) { ++service->setUpCalls; }
+void EngineService17::SetUp(EngineService17* service) {
+    ++service->setUpCalls;
+}
 
-void EngineService17::SetCallbacks(EngineService17* service, AnimationCallback dispatch, AnimationCallback query) {
+void EngineService17::SetCallbacks(EngineService17* service, AnimationCallback dispatch,
+                                   AnimationCallback query) {
     service->dispatch = dispatch;
     service->query = query;
 }
 
-void EngineService18::SetUp(EngineService18* service, int32_t value) { service->setUpValue = value; }
+void EngineService18::SetUp(EngineService18* service, int32_t value) {
+    service->setUpValue = value;
+}
 
 namespace EngineIdentity {
 
-int32_t Open(int32_t, bool) { return g_identityAnswer; }
+int32_t Open(int32_t, bool) {
+    return g_identityAnswer;
+}
 
-const char* Text() { return g_identityText.c_str(); }
+const char* Text() {
+    return g_identityText.c_str();
+}
 
 void SetAnswerForTests(int32_t answer, const char* text) {
     g_identityAnswer = answer;
@@ -103,7 +134,9 @@ void StartRequestQueue::PushBatch(StartRequestQueue* queue, const StartRequest* 
     ++queue->batchCount;
 }
 
-StartRequestQueue* GetStartRequestQueue() { return &g_startRequests; }
+StartRequestQueue* GetStartRequestQueue() {
+    return &g_startRequests;
+}
 
 void ResetStartRequestQueue() {
     g_startRequests.requests.clear();
@@ -122,7 +155,9 @@ EngineEntries::ReadyTest g_lastReadyTest = nullptr;
 
 namespace EngineEntries {
 
-void Add(uint64_t key, bool second) { g_entries.push_back(EngineEntry{key, second, 0, 0}); }
+void Add(uint64_t key, bool second) {
+    g_entries.push_back(EngineEntry{key, second, 0, 0, false});
+}
 
 EngineEntry* Find(uint64_t key, bool secondSearch) {
     for (EngineEntry& entry : g_entries) {
@@ -131,33 +166,58 @@ EngineEntry* Find(uint64_t key, bool secondSearch) {
     return nullptr;
 }
 
-void ResetTable() { ++g_tableResets; }
+void ResetTable() {
+    ++g_tableResets;
+}
 
-int32_t TableResets() { return g_tableResets; }
+int32_t TableResets() {
+    return g_tableResets;
+}
 
 void Start(EngineEntry* entry, uint64_t value) {
     ++entry->starts;
     entry->lastValue = value;
+    entry->keyed = value != 0;
 }
 
-void NotifyStarted(EngineEntry* entry) { g_lastStarted = entry; }
+void StartKeyed(EngineEntry* entry, uint64_t key) {
+    ++entry->starts;
+    entry->lastValue = key;
+    entry->keyed = true;
+}
 
-const EngineEntry* LastStarted() { return g_lastStarted; }
+void NotifyStarted(EngineEntry* entry) {
+    g_lastStarted = entry;
+}
 
-EngineStartRecords* StartRecords() { return &g_startRecords; }
+const EngineEntry* LastStarted() {
+    return g_lastStarted;
+}
 
-bool HasDefaultProvider() { return g_defaultProvider; }
+EngineStartRecords* StartRecords() {
+    return &g_startRecords;
+}
 
-void SetDefaultProvider(bool present) { g_defaultProvider = present; }
+bool HasDefaultProvider() {
+    return g_defaultProvider;
+}
+
+void SetDefaultProvider(bool present) {
+    g_defaultProvider = present;
+}
 
 void StartDefault(uint64_t key, int32_t, bool, bool, ReadyTest ready) {
     g_lastDefaultKey = key;
     g_lastReadyTest = ready;
 }
 
-uint64_t LastDefaultKey() { return g_lastDefaultKey; }
+uint64_t LastDefaultKey() {
+    return g_lastDefaultKey;
+}
 
-ReadyTest LastDefaultReadyTest() { return g_lastReadyTest; }
+ReadyTest LastDefaultReadyTest() {
+    return g_lastReadyTest;
+}
 
 void ResetForTests() {
     g_entries.clear();
@@ -178,15 +238,27 @@ bool g_service13Flag = true;
 }  // namespace
 
 namespace EngineTypeFilter {
-void SetCallback(TypeFilterCallback callback) { g_typeFilter = callback; }
-TypeFilterCallback Callback() { return g_typeFilter; }
-void SetProvider(TypeFilterCallback provider) { g_typeFilterProvider = provider; }
-TypeFilterCallback Provider() { return g_typeFilterProvider; }
+void SetCallback(TypeFilterCallback callback) {
+    g_typeFilter = callback;
+}
+TypeFilterCallback Callback() {
+    return g_typeFilter;
+}
+void SetProvider(TypeFilterCallback provider) {
+    g_typeFilterProvider = provider;
+}
+TypeFilterCallback Provider() {
+    return g_typeFilterProvider;
+}
 }  // namespace EngineTypeFilter
 
-bool IsService13FlagSet() { return g_service13Flag; }
+bool IsService13FlagSet() {
+    return g_service13Flag;
+}
 
-void SetService13FlagForTests(bool set) { g_service13Flag = set; }
+void SetService13FlagForTests(bool set) {
+    g_service13Flag = set;
+}
 
 namespace {
 std::vector<EngineBusEntry> g_busEntries;
@@ -229,7 +301,9 @@ void SetPair(int32_t id, float first, float second) {
     }
 }
 
-const EngineBusEntry* FindById(int32_t id) { return BusEntryById(id); }
+const EngineBusEntry* FindById(int32_t id) {
+    return BusEntryById(id);
+}
 
 const EngineBusEntry* FindByName(const char* name) {
     for (const EngineBusEntry& entry : g_busEntries) {
@@ -238,7 +312,9 @@ const EngineBusEntry* FindByName(const char* name) {
     return nullptr;
 }
 
-void ResetForTests() { g_busEntries.clear(); }
+void ResetForTests() {
+    g_busEntries.clear();
+}
 
 }  // namespace EngineBus
 
@@ -284,7 +360,9 @@ uint32_t* BoundValue(uint64_t key) {
     return entry != nullptr ? entry->value : nullptr;
 }
 
-void ResetForTests() { g_keyedEntries.clear(); }
+void ResetForTests() {
+    g_keyedEntries.clear();
+}
 
 }  // namespace EngineKeyedEntries
 
@@ -323,7 +401,9 @@ void ListMembers(uint64_t groupKey, bool includeEngineOnly, GroupMemberList* out
     }
 }
 
-void ResetForTests() { g_groupMembers.clear(); }
+void ResetForTests() {
+    g_groupMembers.clear();
+}
 
 }  // namespace EngineGroups
 
@@ -346,9 +426,13 @@ void Learn(uint64_t nameKey) {
     if (!Knows(nameKey)) g_knownNames.push_back(nameKey);
 }
 
-void Update(int32_t) { ++g_service6Updates; }
+void Update(int32_t) {
+    ++g_service6Updates;
+}
 
-int32_t UpdateCount() { return g_service6Updates; }
+int32_t UpdateCount() {
+    return g_service6Updates;
+}
 
 void ResetForTests() {
     g_knownNames.clear();
@@ -357,11 +441,214 @@ void ResetForTests() {
 
 }  // namespace EngineService6
 
-bool IsSingleEntrySettingOn() { return g_singleEntrySetting; }
+bool IsSingleEntrySettingOn() {
+    return g_singleEntrySetting;
+}
 
-void SetSingleEntrySettingForTests(bool on) { g_singleEntrySetting = on; }
+void SetSingleEntrySetting(bool on) {
+    g_singleEntrySetting = on;
+}
+
+void SetSingleEntrySettingForTests(bool on) {
+    g_singleEntrySetting = on;
+}
 
 namespace EngineRender {
 // Headless, the render side's queue starts at its first fence value.
-uint64_t FirstWaitValue() { return 1; }
+uint64_t FirstWaitValue() {
+    return 1;
+}
 }  // namespace EngineRender
+
+namespace {
+
+bool g_secondQueryPass = false;
+
+void MeasureSegments(const uint8_t* input, uint8_t* output, uint32_t count, bool flat) {
+    for (uint32_t i = 0; i < count; ++i) {
+        SegmentQueryRecord record;
+        std::memcpy(&record, input + i * sizeof(record), sizeof(record));
+        float d[3] = {record.to[0] - record.from[0], flat ? 0.0f : record.to[1] - record.from[1],
+                      record.to[2] - record.from[2]};
+        SegmentQueryResult result = {};
+        result.length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int32_t axis = 0; axis < 3 && result.length > 0.0f; ++axis)
+            result.direction[axis] = d[axis] / result.length;
+        result.tag = record.tag;
+        std::memcpy(output + i * sizeof(result), &result, sizeof(result));
+    }
+}
+
+void MeasureSegmentsFull(const uint8_t* input, uint8_t* output, uint32_t count) {
+    MeasureSegments(input, output, count, false);
+}
+
+void MeasureSegmentsFlat(const uint8_t* input, uint8_t* output, uint32_t count) {
+    MeasureSegments(input, output, count, true);
+}
+
+const ComputePassObject kQueryPasses[2] = {
+    {&MeasureSegmentsFull, sizeof(SegmentQueryRecord), sizeof(SegmentQueryResult)},
+    {&MeasureSegmentsFlat, sizeof(SegmentQueryRecord), sizeof(SegmentQueryResult)},
+};
+
+constexpr size_t kRenderBufferAlignment = 256;
+
+}  // namespace
+
+const ComputePassObject* GetQueryPassObject(bool second) {
+    return &kQueryPasses[second ? 1 : 0];
+}
+
+bool IsSecondQueryPassOn() {
+    return g_secondQueryPass;
+}
+
+void SetSecondQueryPassForTests(bool on) {
+    g_secondQueryPass = on;
+}
+
+bool RenderCommandContext::CreateBuffers(RenderCommandContext* context, size_t bytes) {
+    Allocator* heap = GetDefaultAllocator();
+    context->outputBuffer = static_cast<uint8_t*>(heap->Alloc(bytes, kRenderBufferAlignment));
+    context->readbackBuffer = static_cast<uint8_t*>(heap->Alloc(bytes, kRenderBufferAlignment));
+    context->bufferBytes = bytes;
+    if (context->outputBuffer != nullptr && context->readbackBuffer != nullptr) return true;
+    ReleaseBuffers(context);
+    return false;
+}
+
+void RenderCommandContext::ReleaseBuffers(RenderCommandContext* context) {
+    Allocator* heap = GetDefaultAllocator();
+    if (context->outputBuffer != nullptr)
+        heap->Free(context->outputBuffer, context->bufferBytes, kRenderBufferAlignment);
+    if (context->readbackBuffer != nullptr)
+        heap->Free(context->readbackBuffer, context->bufferBytes, kRenderBufferAlignment);
+    if (context->signalCounter != nullptr) ReleaseCounter(context->signalCounter);
+    context->outputBuffer = nullptr;
+    context->readbackBuffer = nullptr;
+    context->signalCounter = nullptr;
+    context->bufferBytes = 0;
+}
+
+void RenderCommandContext::BeginPass(RenderCommandContext* context, uint64_t waitValue, void* frameRecord,
+                                     int32_t, int32_t, int32_t) {
+    context->waitValue = waitValue;
+    context->frameRecord = frameRecord;
+    context->pipeline = nullptr;
+    context->input = nullptr;
+    context->inputCount = 0;
+    context->constants = nullptr;
+    context->constantBytes = 0;
+    context->groups[0] = context->groups[1] = context->groups[2] = 0;
+    context->outputState = 8;
+    context->copyBytes = 0;
+    context->waitEntryCount = 0;
+}
+
+void RenderCommandContext::SetPipeline(RenderCommandContext* context, const ComputePassObject* pass) {
+    context->pipeline = pass;
+}
+
+void RenderCommandContext::BindInput(RenderCommandContext* context, const void* records, uint32_t stride,
+                                     uint32_t count) {
+    context->input = records;
+    context->inputStride = stride;
+    context->inputCount = count;
+}
+
+void RenderCommandContext::BindConstants(RenderCommandContext* context, const void* constants, size_t bytes) {
+    context->constants = constants;
+    context->constantBytes = bytes;
+}
+
+void RenderCommandContext::Dispatch(RenderCommandContext* context, uint32_t x, uint32_t y, uint32_t z) {
+    context->groups[0] = x;
+    context->groups[1] = y;
+    context->groups[2] = z;
+}
+
+void RenderCommandContext::Transition(RenderCommandContext* context, int32_t, int32_t to) {
+    context->outputState = to;
+}
+
+void RenderCommandContext::CopyOutputToReadback(RenderCommandContext* context, size_t bytes) {
+    context->copyBytes = bytes < context->bufferBytes ? bytes : context->bufferBytes;
+}
+
+JobCounter* RenderCommandContext::NewSignalCounter(RenderCommandContext* context) {
+    // The previous submission's counter has been waited for by now: its copy has ended.
+    if (context->signalCounter != nullptr) ReleaseCounter(context->signalCounter);
+    context->signalCounter = CreateCounter(1);
+    return context->signalCounter;
+}
+
+void RenderCommandContext::Submit(RenderCommandContext* context, uint8_t) {
+    ++context->submits;
+    const ComputePassObject* pass = context->pipeline;
+    if (pass != nullptr && context->input != nullptr && context->outputBuffer != nullptr) {
+        // Groups of 64 threads; threads past the bound records do nothing.
+        uint64_t threads = uint64_t{context->groups[0]} * context->groups[1] * context->groups[2] * 64;
+        uint64_t count = threads < context->inputCount ? threads : context->inputCount;
+        uint64_t fit = context->bufferBytes / pass->outputStride;
+        if (count > fit) count = fit;
+        pass->program(static_cast<const uint8_t*>(context->input), context->outputBuffer,
+                      static_cast<uint32_t>(count));
+    }
+    if (context->copyBytes > 0 && context->outputState == kBufferStateCopySource)
+        std::memcpy(context->readbackBuffer, context->outputBuffer, context->copyBytes);
+    if (context->signalCounter != nullptr) AddToCounter(context->signalCounter, -1);
+}
+
+void RenderCommandContext::AddWaitEntry(RenderCommandContext* context, uint64_t value, const void* buffer) {
+    if (context->waitEntryCount == kMaxWaitEntries) return;
+    context->waitEntries[context->waitEntryCount++] = RenderWaitEntry{value, buffer};
+}
+
+namespace {
+EngineGameSlots g_gameSlots = {};
+std::atomic<int32_t> g_preparationSteps{0};
+bool g_preparationGranted = true;
+int32_t g_firstPreparationCode = 0;
+}  // namespace
+
+EngineGameSlots* GetEngineGameSlots() {
+    return &g_gameSlots;
+}
+
+void ResetEngineGameSlotsForTests() {
+    g_gameSlots = {};
+}
+
+namespace EnginePreparation {
+
+bool Request(int32_t size) {
+    return size > 0 && g_preparationGranted;
+}
+
+void FirstStep(PhaseResult* out) {
+    ++g_preparationSteps;
+    *out = PhaseResult{g_firstPreparationCode, nullptr};
+}
+
+void SecondStep(PhaseResult* out) {
+    ++g_preparationSteps;
+    *out = PhaseResult{};
+}
+
+int32_t StepsRun() {
+    return g_preparationSteps.load();
+}
+
+void SetAnswersForTests(bool requestGranted, int32_t firstCode) {
+    g_preparationGranted = requestGranted;
+    g_firstPreparationCode = firstCode;
+}
+
+void ResetForTests() {
+    g_preparationSteps = 0;
+    g_preparationGranted = true;
+    g_firstPreparationCode = 0;
+}
+
+}  // namespace EnginePreparation

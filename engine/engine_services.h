@@ -10,6 +10,8 @@
 
 #include "engine/simulation.h"
 
+struct PhaseResult;
+
 namespace EngineTracking {
 // The innermost tracking scope id of this thread, or -1.
 int32_t Current();
@@ -65,9 +67,22 @@ struct EngineService23 {
     static void Init(EngineService23* service, const EngineService23Record& record);
 };
 
-// Services 22, 2 and 8: constructed only; 2 and 8 are started later in the build.
+// A 32-bit value the engine keeps under a 64-bit name hash.
+struct EngineNamedValue {
+    uint64_t nameHash;
+    int32_t value;
+};
+
+// Services 22, 2 and 8: constructed only; 2 and 8 are started later in the build. Service 2
+// also keeps named values, with a mode it reports and a switch that allows their restore.
 struct EngineStartableService {
+    static constexpr int32_t kNamedValueCapacity = 16;
+
     bool started;
+    bool modeReported = false;
+    bool restoreAllowed = false;
+    int32_t namedValueCount = 0;
+    EngineNamedValue namedValues[kNamedValueCapacity] = {};
     static void Start(EngineStartableService* service, bool on = true);
 };
 
@@ -88,10 +103,13 @@ struct EngineService11 {
     bool started;
     Service11Slot slotA;
     Service11Slot slotB;
+    uint64_t steps;
     static void Init(EngineService11* service, const Service11SetUpRecord& record);
     static bool IsReady(const EngineService11* service);
     static void MarkStarted(EngineService11* service);
     static void SetSlots(EngineService11* service, Service11Slot a, Service11Slot b);
+    // The per-frame step the camera presets are handed over in.
+    static void Step(EngineService11* service);
 };
 
 // Service 9: records of two sizes, all empty.
@@ -160,6 +178,7 @@ struct EngineEntry {
     bool second;
     int32_t starts;
     uint64_t lastValue;  // 0: started plainly
+    bool keyed;          // the last start was given a key (which may hash to 0)
 };
 // The engine's start records: two entry keys, each with its value.
 struct EngineStartRecords {
@@ -174,6 +193,8 @@ EngineEntry* Find(uint64_t key, bool secondSearch);
 void ResetTable();
 int32_t TableResets();
 void Start(EngineEntry* entry, uint64_t value);
+// Starts the entry with a hashed key, whatever its value.
+void StartKeyed(EngineEntry* entry, uint64_t key);
 void NotifyStarted(EngineEntry* entry);
 const EngineEntry* LastStarted();
 EngineStartRecords* StartRecords();
@@ -262,10 +283,123 @@ void ResetForTests();
 
 // An engine setting: the sixteen-slot table gets one entry kind instead of two.
 bool IsSingleEntrySettingOn();
+void SetSingleEntrySetting(bool on);
 void SetSingleEntrySettingForTests(bool on);
+
+// The engine's slots for what the game hands it at start-up: the stimulus query, the four
+// callback slots (the gameplay debug callback, the type-key match, then two engine routines)
+// and the option value a forced option sets.
+using StimulusQueryFunction = uint8_t (*)(uint64_t key, const float* position, void* out);
+using GameplayDebugFunction = void* (*)(void* out, uint64_t key, void* object);
+using TypeMatchFunction = bool (*)(uint64_t a, uint64_t b);
+using EngineRoutine = void (*)();
+struct EngineGameSlots {
+    StimulusQueryFunction stimulusQuery;
+    GameplayDebugFunction gameplayDebug;
+    TypeMatchFunction typeMatch;
+    EngineRoutine routines[2];
+    int32_t optionValue;
+};
+EngineGameSlots* GetEngineGameSlots();
+// Empties every slot.
+void ResetEngineGameSlotsForTests();
+
+// The engine's background preparation: a request with a size decides whether it runs; its
+// steps fill a result record (a code of 0 or below is success).
+namespace EnginePreparation {
+bool Request(int32_t size);
+void FirstStep(PhaseResult* out);
+void SecondStep(PhaseResult* out);
+int32_t StepsRun();  // first and second steps run since the reset
+// The answer Request gives and the code FirstStep writes (true and 0 unless set).
+void SetAnswersForTests(bool requestGranted, int32_t firstCode);
+void ResetForTests();
+}  // namespace EnginePreparation
 
 // The render side's values the game captures at set-up.
 namespace EngineRender {
 // The first wait value of the render side's wait entries.
 uint64_t FirstWaitValue();
 }  // namespace EngineRender
+
+struct JobCounter;
+
+// The records of the engine's query passes: a segment in, its length and direction out.
+struct SegmentQueryRecord {
+    float from[3];
+    float to[3];
+    uint32_t filter;
+    uint32_t tag;  // handed back with the result
+    uint32_t reserved;
+};
+struct SegmentQueryResult {
+    float length;
+    float direction[3];  // unit length; zero for a segment of no length
+    uint32_t tag;
+};
+static_assert(sizeof(SegmentQueryRecord) == 36 && sizeof(SegmentQueryResult) == 20);
+
+// A compute pass program: one result record per input record.
+using ComputeProgram = void (*)(const uint8_t* input, uint8_t* output, uint32_t count);
+struct ComputePassObject {
+    ComputeProgram program;
+    uint32_t inputStride;
+    uint32_t outputStride;
+};
+
+// The engine's two passes of the query batch, chosen by an engine switch. The first measures
+// each record's segment, the second the same segment flattened onto the ground plane.
+const ComputePassObject* GetQueryPassObject(bool second);
+bool IsSecondQueryPassOn();
+void SetSecondQueryPassForTests(bool on);
+
+// A render wait entry: the render side waits for the value before it reuses the buffer.
+struct RenderWaitEntry {
+    uint64_t value;
+    const void* buffer;
+};
+
+// The engine's command context, headless: it records one compute pass and, when submitted,
+// runs the pass's program over the dispatched records, makes the recorded copy into its
+// readback buffer and signals its counter, as a finished GPU submission would.
+struct RenderCommandContext {
+    static constexpr int32_t kMaxWaitEntries = 4;
+    static constexpr int32_t kBufferStateCopySource = 2048;
+
+    // Gives the context output and readback buffers of `bytes` each; false when out of memory.
+    static bool CreateBuffers(RenderCommandContext* context, size_t bytes);
+    static void ReleaseBuffers(RenderCommandContext* context);
+
+    static void BeginPass(RenderCommandContext* context, uint64_t waitValue, void* frameRecord,
+                          int32_t capacity, int32_t heapId, int32_t zero);
+    static void SetPipeline(RenderCommandContext* context, const ComputePassObject* pass);
+    static void BindInput(RenderCommandContext* context, const void* records, uint32_t stride,
+                          uint32_t count);
+    static void BindConstants(RenderCommandContext* context, const void* constants, size_t bytes);
+    static void Dispatch(RenderCommandContext* context, uint32_t x, uint32_t y, uint32_t z);
+    static void Transition(RenderCommandContext* context, int32_t from, int32_t to);
+    static void CopyOutputToReadback(RenderCommandContext* context, size_t bytes);
+    // A new counter that the context signals when its submitted work completes.
+    static JobCounter* NewSignalCounter(RenderCommandContext* context);
+    static void Submit(RenderCommandContext* context, uint8_t queue);
+    static void AddWaitEntry(RenderCommandContext* context, uint64_t value, const void* buffer);
+
+    uint8_t* outputBuffer;
+    uint8_t* readbackBuffer;  // mapped: readable by the game once the work completed
+    size_t bufferBytes;
+    uint64_t waitValue;
+    void* frameRecord;
+    const ComputePassObject* pipeline;
+    const void* input;
+    uint32_t inputStride;
+    uint32_t inputCount;
+    const void* constants;
+    size_t constantBytes;
+    uint32_t groups[3];
+    int32_t outputState;
+    size_t copyBytes;
+    JobCounter* signalCounter;
+    int32_t submits;
+    RenderWaitEntry waitEntries[kMaxWaitEntries];
+    int32_t waitEntryCount;
+};

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "engine/jobs.h"
 #include "engine/memory.h"
@@ -31,6 +32,16 @@ JobCounter* g_renderDone = nullptr;
 FrameMarkers g_markers = {};
 FramePacingSettings g_pacing;
 SweepSettings g_sweep = {};
+
+FrameModeObject g_frameMode = {};
+FrameDriverTable g_frameDriver = {};
+FrameTimingRecord g_timing[2] = {{116, 0}, {117, 0}};
+RenderFrameBeginState g_renderBegin = {};
+
+constexpr int32_t kObjectRequestCapacity = 64;
+std::mutex g_requestMutex;
+EngineObjectRequest g_requests[kObjectRequestCapacity];
+int32_t g_requestCount = 0;
 
 std::mutex g_turnoverMutex;
 HeapTurnover g_turnovers[kHeapTurnoverLogCapacity];
@@ -173,6 +184,101 @@ const HeapTurnover* GetHeapTurnovers() {
     return g_turnovers;
 }
 
+void FrameBracketService::Begin(FrameBracketService* service) {
+    service->begun++;
+    service->open = true;
+}
+
+void FrameBracketService::End(FrameBracketService* service) {
+    service->ended++;
+    service->open = false;
+}
+
+FrameModeObject* GetFrameModeObject() {
+    return &g_frameMode;
+}
+
+void SetFrameMode(FrameModeObject* object, int32_t mode) {
+    object->mode = mode;
+    object->sets++;
+}
+
+FrameDriverTable* GetFrameDriverTable() {
+    return &g_frameDriver;
+}
+
+void SetUpFrameDriverTable(FrameDriverTable* table) {
+    table->set = true;
+    table->setUps++;
+}
+
+void StopFrameDriverTable(FrameDriverTable* table) {
+    if (!table->set) return;
+    table->set = false;
+    table->stops++;
+}
+
+FrameTimingRecord* FetchFrameTimingRecord(int32_t scopeId) {
+    for (FrameTimingRecord& record : g_timing) {
+        if (record.scopeId == scopeId) return &record;
+    }
+    return nullptr;
+}
+
+RenderFrameBeginState& GetRenderFrameBeginState() {
+    return g_renderBegin;
+}
+
+void InitialiseRenderWorkerBuffer(RenderWorkerContext* context, void* buffer, uint64_t renderValue,
+                                  int32_t index) {
+    if (context->bufferCount < RenderWorkerContext::kMaxEntries)
+        context->buffers[context->bufferCount] = {buffer, renderValue, index};
+    context->bufferCount++;
+}
+
+void SetUpRenderWorkerState(RenderWorkerContext* context, void* state, uint64_t settings) {
+    if (context->registeredCount < RenderWorkerContext::kMaxEntries)
+        context->stateSettings[context->registeredCount] = settings;
+    (void)state;
+}
+
+void RegisterRenderWorker(RenderWorkerContext* context, void* state) {
+    if (context->registeredCount < RenderWorkerContext::kMaxEntries)
+        context->registered[context->registeredCount] = state;
+    context->registeredCount++;
+}
+
+void AddRenderNode(RenderWorkerContext* context, int32_t worker, const void* node) {
+    if (context->addCount < RenderWorkerContext::kMaxEntries)
+        context->adds[context->addCount] = {worker, node};
+    context->addCount++;
+}
+
+EngineObject96* EngineObject96::Construct(void* block) {
+    auto* object = new (block) EngineObject96{};
+    object->constructed = 1;
+    return object;
+}
+
+void EngineObject96::Init(EngineObject96* object, uint32_t size, uint64_t argument) {
+    object->size = size;
+    object->argument = argument;
+}
+
+void PostEngineObjectRequest(const EngineObjectRequest& request) {
+    std::lock_guard lock(g_requestMutex);
+    if (g_requestCount < kObjectRequestCapacity) g_requests[g_requestCount++] = request;
+}
+
+int32_t GetEngineObjectRequestCount() {
+    std::lock_guard lock(g_requestMutex);
+    return g_requestCount;
+}
+
+const EngineObjectRequest* GetEngineObjectRequests() {
+    return g_requests;
+}
+
 void ResetFramesForTests() {
     {
         std::lock_guard lock(g_mutex);
@@ -190,6 +296,15 @@ void ResetFramesForTests() {
         std::lock_guard lock(g_turnoverMutex);
         g_turnoverCount = 0;
     }
+    {
+        std::lock_guard lock(g_requestMutex);
+        g_requestCount = 0;
+    }
+    g_frameMode = {};
+    g_frameDriver = {};
+    g_timing[0] = {116, 0};
+    g_timing[1] = {117, 0};
+    g_renderBegin = {};
     g_markers = {};
     g_pacing = FramePacingSettings{};
     g_sweep = {};

@@ -5,6 +5,7 @@
 // settings, the render-done counter and the per-frame turnover of the paged heaps. Without
 // a render side here, a frame's render is done when the frame hands it over.
 
+#include <cstddef>
 #include <cstdint>
 
 class Allocator;
@@ -165,6 +166,121 @@ void EndFrame(const int32_t* id, bool paused, uint64_t nextFrame);
 constexpr int32_t kHeapTurnoverLogCapacity = 16;
 int32_t GetHeapTurnoverCount();
 const HeapTurnover* GetHeapTurnovers();
+
+// ---- frame bracket (service 29) and the frame-mode object ----
+
+constexpr int32_t kFrameBracketServiceId = 29;
+
+// Service 29 opens and closes every frame; it counts both so a caller can see they pair up.
+struct FrameBracketService {
+    static void Begin(FrameBracketService* service);
+    static void End(FrameBracketService* service);
+
+    int64_t begun;
+    int64_t ended;
+    bool open;
+};
+
+// The engine object that the frame job tells the frame's mode (0, 1 or 2).
+struct FrameModeObject {
+    int32_t mode;
+    int64_t sets;
+};
+FrameModeObject* GetFrameModeObject();
+void SetFrameMode(FrameModeObject* object, int32_t mode);
+
+// ---- the frame driver ----
+
+// The frame driver's global engine table: set up at engine initialisation, stopped at
+// shutdown. Stopping a table that was never set up does nothing.
+struct FrameDriverTable {
+    bool set;
+    int32_t setUps;
+    int32_t stops;
+};
+FrameDriverTable* GetFrameDriverTable();
+void SetUpFrameDriverTable(FrameDriverTable* table);
+void StopFrameDriverTable(FrameDriverTable* table);
+
+// ---- render frame begin ----
+
+// The engine's frame timing record of one engine scope id, stamped with a frame number.
+struct FrameTimingRecord {
+    int32_t scopeId;
+    int64_t frameNumber;
+};
+// The timing record of scope id 116 or 117; null for other ids.
+FrameTimingRecord* FetchFrameTimingRecord(int32_t scopeId);
+
+// What the render side's frame begin did, as the engine keeps it.
+struct RenderFrameBeginState {
+    int64_t renderRecordSteps;
+    int64_t counters[2];
+    uint64_t lastArguments[2];
+    int64_t debugSteps;
+    FrameTimingRecord* timing[2];
+};
+RenderFrameBeginState& GetRenderFrameBeginState();
+
+// ---- render workers ----
+
+// The engine's render context that render workers are registered with. Headless it keeps
+// what it was handed: each worker buffer's initialisation, each state's registration and
+// each (worker, node) pairing in call order.
+struct RenderWorkerContext {
+    static constexpr int32_t kMaxEntries = 256;
+
+    struct BufferInit {
+        void* buffer;
+        uint64_t renderValue;
+        int32_t index;
+    };
+    struct NodeAdd {
+        int32_t worker;
+        const void* node;
+    };
+
+    BufferInit buffers[kMaxEntries];
+    int32_t bufferCount;
+    void* registered[kMaxEntries];
+    uint64_t stateSettings[kMaxEntries];
+    int32_t registeredCount;
+    NodeAdd adds[kMaxEntries];
+    int32_t addCount;  // further pairings are counted here but not kept
+};
+void InitialiseRenderWorkerBuffer(RenderWorkerContext* context, void* buffer, uint64_t renderValue,
+                                  int32_t index);
+void SetUpRenderWorkerState(RenderWorkerContext* context, void* state, uint64_t settings);
+void RegisterRenderWorker(RenderWorkerContext* context, void* state);
+void AddRenderNode(RenderWorkerContext* context, int32_t worker, const void* node);
+
+// ---- small engine objects ----
+
+// An engine object initialised with a size of 96 bytes and an argument; the heap-116 kind
+// also gets a 96-byte value copied into its data.
+struct EngineObject96 {
+    static constexpr uint32_t kDataSize = 96;
+    static constexpr size_t kAlignment = 256;
+
+    static EngineObject96* Construct(void* block);
+    static void Init(EngineObject96* object, uint32_t size, uint64_t argument);
+
+    uint32_t constructed;
+    uint32_t size;
+    uint64_t argument;
+    uint8_t data[kDataSize];
+};
+
+// A request posted to the engine's object queue instead of building the object at once.
+struct EngineObjectRequest {
+    int32_t heapId;
+    int32_t kind;
+    uint64_t value;
+    uint8_t record[24];
+};
+void PostEngineObjectRequest(const EngineObjectRequest& request);
+int32_t GetEngineObjectRequestCount();
+const EngineObjectRequest* GetEngineObjectRequests();
 
 // Frame records, frame number, markers, pacing, sweep settings, the render counter and the
 // turnover log back to their start values.

@@ -264,19 +264,46 @@ void ReleaseCounter(JobCounter* counter) {
     if (counter) Drop(counter);
 }
 
-namespace JobSystem {
+namespace {
 
-void Start(int32_t workerCap) {
-    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+JobSystemStartRecord g_startRecord = {};
+bool g_startRecordKept = false;
+
+// Called with the lifecycle mutex held.
+void StartWorkers(int32_t count) {
     if (g_scheduler.running.load(std::memory_order_acquire)) return;
-    int32_t count = DefaultWorkerCount();
-    if (workerCap > 0) count = std::min(count, workerCap);
     {
         std::lock_guard<std::mutex> lock(g_scheduler.mutex);
         g_scheduler.stopping = false;
     }
     for (int32_t i = 0; i < count; ++i) g_scheduler.workers.emplace_back(WorkerLoop);
     g_scheduler.running.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+namespace JobSystem {
+
+void StartWith(const JobSystemStartRecord& record) {
+    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+    g_startRecord = record;
+    g_startRecordKept = true;
+    // Kicked jobs only run on workers unless someone waits for them: never start none.
+    StartWorkers(std::max(record.workerCount, 1));
+}
+
+bool LastStartRecord(JobSystemStartRecord* out) {
+    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+    if (!g_startRecordKept) return false;
+    *out = g_startRecord;
+    return true;
+}
+
+void Start(int32_t workerCap) {
+    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+    int32_t count = DefaultWorkerCount();
+    if (workerCap > 0) count = std::min(count, workerCap);
+    StartWorkers(count);
 }
 
 void Stop() {

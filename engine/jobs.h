@@ -6,6 +6,7 @@
 // WaitForCounter, WaitAndReleaseCounter) runs other ready jobs meanwhile, so nested waits
 // never deadlock.
 
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 
@@ -73,7 +74,31 @@ void AddToCounter(JobCounter* counter, int64_t delta);
 int64_t GetCounterValue(const JobCounter* counter);
 void ReleaseCounter(JobCounter* counter);
 
+// The record the game starts the job system with.
+struct JobSystemStartRecord {
+    void* firstBlock;
+    size_t firstBlockSize;
+    void* secondBlock;  // may be null
+    size_t secondBlockSize;
+    int32_t jobCapacity;
+    int32_t counterCapacity;
+    int32_t workerCount;
+    int32_t secondPoolCount;
+    uint8_t flags[2];
+    uint32_t engineValue;
+    int32_t queueDepth;
+    int32_t descriptorSize;
+    int32_t stackSize;
+    int32_t fiberStackSize;
+};
+
 namespace JobSystem {
+
+// Keeps the record and starts exactly its worker count (at least one) unless the pool is
+// already running; the second pool's count is kept for callers to read.
+void StartWith(const JobSystemStartRecord& record);
+// The record of the last StartWith; false before any.
+bool LastStartRecord(JobSystemStartRecord* out);
 
 // Starts the workers: one fewer than the cores (at least one), at most `workerCap` when
 // it is above 0. Does nothing while running; Stop first to change the count. A kick

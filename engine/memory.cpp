@@ -75,8 +75,10 @@ bool ValidHeapId(const int32_t* id) {
 
 constexpr int32_t kMaxHeapScopeDepth = 64;
 
+// A scope names a heap id, or (id -1) a heap object.
 struct HeapScopeStack {
     int32_t ids[kMaxHeapScopeDepth];
+    Allocator* heaps[kMaxHeapScopeDepth];
     int32_t depth = 0;
 };
 
@@ -141,7 +143,19 @@ void Push(const int32_t* id, std::source_location loc) {
                loc)) {
         return;
     }
-    stack.ids[stack.depth++] = *id;
+    stack.ids[stack.depth] = *id;
+    stack.heaps[stack.depth++] = nullptr;
+}
+
+void Push(Allocator* heap, std::source_location loc) {
+    if (!Check(heap != nullptr, "heap != nullptr", "heap scope pushed without a heap", loc)) return;
+    HeapScopeStack& stack = t_heapScopes;
+    if (!Check(stack.depth < kMaxHeapScopeDepth, "depth < kMaxHeapScopeDepth", "heap scopes nested too deep",
+               loc)) {
+        return;
+    }
+    stack.ids[stack.depth] = -1;
+    stack.heaps[stack.depth++] = heap;
 }
 
 void Pop() {
@@ -153,6 +167,7 @@ void Pop() {
 Allocator* Current() {
     const HeapScopeStack& stack = t_heapScopes;
     if (stack.depth == 0) return &g_defaultAllocator;
+    if (Allocator* heap = stack.heaps[stack.depth - 1]) return heap;
     return HeapOrDefault(stack.ids[stack.depth - 1]);
 }
 

@@ -78,11 +78,13 @@ namespace HeapScope {
 
 // Makes the heap under *id current on this thread until the matching Pop; scopes nest.
 void Push(const int32_t* id, std::source_location loc = std::source_location::current());
+// Makes the heap object itself current: for a heap that has no id (the loading heap).
+void Push(Allocator* heap, std::source_location loc = std::source_location::current());
 void Pop();
 // The current heap of this thread (the default heap when no scope is pushed, or when the
 // pushed id has nothing registered).
 Allocator* Current();
-int32_t CurrentId();  // -1 when no scope is pushed
+int32_t CurrentId();  // -1 when no scope is pushed, or when the pushed scope names a heap object
 
 }  // namespace HeapScope
 

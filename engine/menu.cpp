@@ -1,5 +1,7 @@
 #include "engine/menu.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -31,8 +33,26 @@ const char* KindText(MenuItemKind kind) {
             return "action";
         case MenuItemKind::kLink:
             return "link";
+        case MenuItemKind::kInt:
+            return "int";
+        case MenuItemKind::kFloat:
+            return "float";
     }
     return "item";
+}
+
+// A bound item's value after its name.
+void AppendValue(const MenuItem* item, std::string* out) {
+    char text[32];
+    if (item->kind == MenuItemKind::kInt) {
+        std::snprintf(text, sizeof(text), " = %d", *static_cast<const MenuInt*>(item)->value);
+    } else if (item->kind == MenuItemKind::kFloat) {
+        std::snprintf(text, sizeof(text), " = %g",
+                      static_cast<double>(*static_cast<const MenuFloat*>(item)->value));
+    } else {
+        return;
+    }
+    out->append(text);
 }
 
 // Depth-limited so a link that leads back up the tree cannot print forever.
@@ -44,6 +64,7 @@ void PrintGroup(const MenuGroup* group, int32_t depth, std::string* out) {
         out->append("[").append(KindText(item->kind)).append("] ").append(item->name);
         const MenuGroup* page = item->kind == MenuItemKind::kLink ? static_cast<const MenuLink*>(item)->page : nullptr;
         if (page != nullptr) out->append(" -> ").append(page->name);
+        AppendValue(item, out);
         out->append("\n");
         const MenuGroup* inner = item->kind == MenuItemKind::kGroup ? static_cast<const MenuGroup*>(item) : page;
         if (inner != nullptr && depth + 1 < kMaxPrintDepth) PrintGroup(inner, depth + 1, out);
@@ -100,6 +121,23 @@ MenuAction* MenuAction::Construct(void* block, const char* name, Callback callba
 
 MenuLink* MenuLink::Construct(void* block, const char* name, MenuGroup* page) {
     return new (block) MenuLink(name, page);
+}
+
+MenuInt* MenuInt::Construct(void* block, const char* name, int32_t* value, int32_t minimum, int32_t maximum) {
+    return new (block) MenuInt(name, value, minimum, maximum);
+}
+
+void MenuInt::Set(MenuInt* item, int32_t value) {
+    *item->value = std::clamp(value, item->minimum, item->maximum);
+}
+
+MenuFloat* MenuFloat::Construct(void* block, const char* name, float* value, float minimum, float maximum) {
+    return new (block) MenuFloat(name, value, minimum, maximum);
+}
+
+void MenuFloat::Set(MenuFloat* item, float value) {
+    if (std::isnan(value)) return;
+    *item->value = std::clamp(value, item->minimum, item->maximum);
 }
 
 namespace DebugMenu {

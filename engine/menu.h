@@ -12,7 +12,7 @@
 // The event an item receives when it is activated.
 constexpr int32_t kMenuEventActivate = 5;
 
-enum class MenuItemKind : uint8_t { kGroup, kAction, kLink };
+enum class MenuItemKind : uint8_t { kGroup, kAction, kLink, kInt, kFloat };
 
 class MenuItem {
 public:
@@ -62,6 +62,35 @@ public:
     static MenuLink* Construct(void* block, const char* name, MenuGroup* page);
 
     MenuGroup* page;
+};
+
+// An integer bound to a value the caller owns, kept within [minimum, maximum].
+class MenuInt : public MenuItem {
+public:
+    MenuInt(const char* name, int32_t* value, int32_t minimum, int32_t maximum)
+        : MenuItem(MenuItemKind::kInt, name), value(value), minimum(minimum), maximum(maximum) {}
+    static MenuInt* Construct(void* block, const char* name, int32_t* value, int32_t minimum,
+                              int32_t maximum);
+    // Stores the value clamped to the range.
+    static void Set(MenuInt* item, int32_t value);
+
+    int32_t* value;
+    int32_t minimum;
+    int32_t maximum;
+};
+
+// A float bound to a value the caller owns, kept within [minimum, maximum].
+class MenuFloat : public MenuItem {
+public:
+    MenuFloat(const char* name, float* value, float minimum, float maximum)
+        : MenuItem(MenuItemKind::kFloat, name), value(value), minimum(minimum), maximum(maximum) {}
+    static MenuFloat* Construct(void* block, const char* name, float* value, float minimum, float maximum);
+    // Stores the value clamped to the range; a value that is not a number is refused.
+    static void Set(MenuFloat* item, float value);
+
+    float* value;
+    float minimum;
+    float maximum;
 };
 
 namespace DebugMenu {

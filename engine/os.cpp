@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "engine/log.h"
@@ -35,6 +38,7 @@ struct OsState {
     std::map<uint64_t, std::string> texts;
     int messageCount = 0;
     MessageRequest lastMessage;
+    std::string commandLine;
 };
 
 std::mutex g_mutex;
@@ -199,6 +203,81 @@ uint32_t OsGetModuleFileName(wchar_t* buffer, uint32_t capacity) {
         buffer[i] = static_cast<wchar_t>(static_cast<unsigned char>(path[i]));
     buffer[count] = L'\0';
     return count;
+}
+
+void* OsGetModuleHandle(const wchar_t* name) {
+    static char module = 0;  // its address stands for the executable's image
+    return name == nullptr ? &module : nullptr;
+}
+
+const char* OsGetCommandLine() {
+    std::lock_guard lock(g_mutex);
+    return g_state.commandLine.c_str();
+}
+
+void OsSetCommandLine(int32_t argumentCount, char** arguments) {
+    std::string line;
+    for (int32_t i = 0; i < argumentCount; ++i) {
+        if (arguments[i] == nullptr) continue;
+        if (!line.empty()) line += ' ';
+        std::string argument = arguments[i];
+        if (argument.find_first_of(" \"") == std::string::npos) {
+            line += argument;
+            continue;
+        }
+        line += '"';
+        for (char c : argument) {
+            if (c == '"') line += '\\';
+            line += c;
+        }
+        line += '"';
+    }
+    std::lock_guard lock(g_mutex);
+    g_state.commandLine = std::move(line);
+}
+
+bool OsGetSystemDescription(int32_t kind, char* out, size_t capacity) {
+    if (out == nullptr || capacity == 0) return false;
+    out[0] = '\0';
+    std::lock_guard lock(g_mutex);
+    switch (kind) {
+        case 0:
+            std::snprintf(out, capacity, "Windows %u.%u build %u (stand-in)", g_state.major, g_state.minor,
+                          g_state.build);
+            return true;
+        case 1:
+            std::snprintf(out, capacity, "%u logical processors", std::thread::hardware_concurrency());
+            return true;
+        case 2:
+            std::snprintf(
+                out, capacity, "%lld MB physical memory",
+                static_cast<long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / (1 << 20));
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+thread_local int32_t t_threadBodyDepth = 0;
+std::atomic<int32_t> g_activeThreadBodies{0};
+}  // namespace
+
+void ThreadBodyBegin() {
+    if (t_threadBodyDepth++ == 0) g_activeThreadBodies.fetch_add(1);
+}
+
+void ThreadBodyEnd() {
+    if (t_threadBodyDepth == 0) return;
+    if (--t_threadBodyDepth == 0) g_activeThreadBodies.fetch_sub(1);
+}
+
+int32_t ThreadBodyDepth() {
+    return t_threadBodyDepth;
+}
+
+int32_t ActiveThreadBodyCount() {
+    return g_activeThreadBodies.load();
 }
 
 uint32_t OsGetVersionInfoSize(const wchar_t* path) {

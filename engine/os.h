@@ -73,6 +73,27 @@ bool OsGetVersionInfo(const wchar_t* path, uint32_t size, void* buffer);
 bool OsQueryVersionRoot(const void* info, const OsFixedVersionInfo** out);
 void OsSetVersionResourceForTests(bool present, uint32_t productVersionMs, uint32_t productVersionLs);
 
+// The executable's module handle (a null name), never null; any other name has none.
+void* OsGetModuleHandle(const wchar_t* name);
+// The process command line as one text: the arguments joined by single spaces, each
+// containing a space or a quote put in quotes (inner quotes escaped by a backslash).
+// BaseInit records it; empty before.
+const char* OsGetCommandLine();
+void OsSetCommandLine(int32_t argumentCount, char** arguments);
+
+// The three system descriptions the platform framework is given: 0 the operating system,
+// 1 the processor, 2 the memory. Writes at most capacity - 1 characters and a terminator;
+// false (and an empty text) for any other kind.
+bool OsGetSystemDescription(int32_t kind, char* out, size_t capacity);
+
+// The engine's bracket around a thread body: begin enters the calling thread into the
+// engine's thread bookkeeping, end takes it out. Brackets nest per thread; an end without a
+// begin is ignored.
+void ThreadBodyBegin();
+void ThreadBodyEnd();
+int32_t ThreadBodyDepth();        // of the calling thread
+int32_t ActiveThreadBodyCount();  // threads inside a bracket
+
 // The last call the program makes on its own process at stop: the priority-boost switch.
 bool OsSetProcessPriorityBoost(bool disable);
 bool OsIsProcessPriorityBoostDisabled();

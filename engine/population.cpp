@@ -19,6 +19,7 @@ struct PopulationState {
     int32_t bindingSwitches = 0;
     int32_t resubmitted = 0;
     int32_t roundsEnded = 0;
+    std::map<std::pair<const WorldEntity*, int32_t>, int32_t> values;
 };
 
 PopulationState& State() {
@@ -139,6 +140,17 @@ int32_t InteractionRoundsEnded() {
     return State().roundsEnded;
 }
 
+int32_t EntityValue(const WorldEntity* entity, int32_t index) {
+    std::lock_guard hold(State().mutex);
+    const auto found = State().values.find({entity, index});
+    return found == State().values.end() ? 0 : found->second;
+}
+
+void SetEntityValue(const WorldEntity* entity, int32_t index, int32_t value) {
+    std::lock_guard hold(State().mutex);
+    State().values[{entity, index}] = value;
+}
+
 void Reset() {
     std::lock_guard hold(State().mutex);
     PopulationState& s = State();
@@ -152,6 +164,7 @@ void Reset() {
     s.bindingSwitches = 0;
     s.resubmitted = 0;
     s.roundsEnded = 0;
+    s.values.clear();
 }
 
 }  // namespace Population

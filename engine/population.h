@@ -48,6 +48,10 @@ int32_t ResubmittedCount();
 void EndInteractionRound();
 int32_t InteractionRoundsEnded();
 
+// The engine's numbered values of an entity (0 unless set).
+int32_t EntityValue(const WorldEntity* entity, int32_t index);
+void SetEntityValue(const WorldEntity* entity, int32_t index, int32_t value);
+
 // Forgets everything above.
 void Reset();
 

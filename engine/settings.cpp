@@ -5,6 +5,10 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "engine/log.h"
 
@@ -15,6 +19,7 @@ struct CommandLineSettings {
     bool initialiseOnly = false;
     bool strictStart = false;
     bool noLoadingScreen = false;
+    std::string dataPath;
 };
 
 struct SettingsState {
@@ -27,8 +32,14 @@ struct SettingsState {
 
 std::mutex g_mutex;
 SettingsState g_state;
+EngineSwitchBytes g_switchBytes = {};
+EngineDeveloperRecord g_developerRecord = {};
+char g_nameOverride[EngineSettings::kNameOverrideCapacity] = {};
+char g_dataPath[EngineSettings::kDataPathCapacity] = {};
+std::vector<EngineIdentifierEntry> g_identifiers;
 
 constexpr const char* kFramesSwitch = "-engineframes=";
+constexpr const char* kDataPathSwitch = "-datapath=";
 
 std::optional<int64_t> ParsePositive(const char* text) {
     if (*text < '0' || *text > '9') return std::nullopt;
@@ -49,6 +60,13 @@ void ParseArgument(const char* argument, CommandLineSettings* settings) {
             return;
         }
         settings->frameLimit = frames;
+    } else if (std::strncmp(argument, kDataPathSwitch, std::strlen(kDataPathSwitch)) == 0) {
+        const char* path = argument + std::strlen(kDataPathSwitch);
+        if (std::strlen(path) >= EngineSettings::kDataPathCapacity) {
+            LogToChannel(1, "engine settings: ignoring '%s': the path is too long", argument);
+            return;
+        }
+        settings->dataPath = path;
     } else if (std::strcmp(argument, "-initonly") == 0) {
         settings->initialiseOnly = true;
     } else if (std::strcmp(argument, "-strictstart") == 0) {
@@ -76,8 +94,48 @@ void ParseCommandLine(int32_t argumentCount, char** arguments) {
         if (arguments[i] != nullptr) ParseArgument(arguments[i], &settings);
     }
     std::lock_guard lock(g_mutex);
+    std::strcpy(g_dataPath, settings.dataPath.c_str());
     g_state.commandLine = settings;
     g_state.current = Overlay(g_state.saved, settings);
+}
+
+EngineSwitchBytes& SwitchBytes() {
+    return g_switchBytes;
+}
+
+EngineDeveloperRecord& DeveloperRecord() {
+    return g_developerRecord;
+}
+
+char* NameOverride() {
+    return g_nameOverride;
+}
+
+const char* DataPath() {
+    return g_dataPath;
+}
+
+bool FindIdentifier(uint32_t identifier, int32_t* first, int32_t* second) {
+    for (const EngineIdentifierEntry& entry : g_identifiers) {
+        if (entry.identifier != identifier) continue;
+        *first = entry.first;
+        *second = entry.second;
+        return true;
+    }
+    return false;
+}
+
+void SetIdentifierTableForTests(const EngineIdentifierEntry* entries, int32_t count) {
+    g_identifiers.assign(entries, entries + count);
+}
+
+void GetCurrentDirectoryText(char* out, size_t capacity) {
+    if (capacity == 0) return;
+    out[0] = '\0';
+    char working[4096];
+    if (getcwd(working, sizeof(working)) == nullptr) return;
+    std::strncpy(out, working, capacity - 1);
+    out[capacity - 1] = '\0';
 }
 
 void Load() {
@@ -116,6 +174,11 @@ void SetSavedForTests(const EngineSettingsRecord& saved) {
 void ResetForTests() {
     std::lock_guard lock(g_mutex);
     g_state = SettingsState{};
+    g_switchBytes = {};
+    g_developerRecord = {};
+    g_nameOverride[0] = '\0';
+    g_dataPath[0] = '\0';
+    g_identifiers.clear();
 }
 
 }  // namespace EngineSettings

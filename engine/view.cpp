@@ -6,7 +6,12 @@
 
 namespace {
 std::atomic<bool> g_specialViewMode{false};
+ViewRecord g_views[kViewCount] = {};
 }  // namespace
+
+ViewRecord* GetViewRecord(int32_t index) {
+    return index >= 0 && index < kViewCount ? &g_views[index] : nullptr;
+}
 
 bool InSpecialViewMode() {
     return g_specialViewMode.load(std::memory_order_acquire);

@@ -52,3 +52,7 @@ struct ViewOptionsRecord {
     Vec4 tint;
     uint8_t layers[kLayerCount];
 };
+
+// The engine's view records, one per view; view 0 is the main view. Null outside 0..kViewCount-1.
+constexpr int32_t kViewCount = 4;
+ViewRecord* GetViewRecord(int32_t index);

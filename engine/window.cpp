@@ -573,11 +573,13 @@ InputContextManager::Item* InputContextManager::Find(const char* name) {
     return nullptr;
 }
 
-bool InputContextManager::Register(const char* name, int32_t id, bool enabled) {
+bool InputContextManager::Register(const char* name, int32_t id, bool enabled, const char* secondText) {
     if (!name || count_ >= kCapacity || Find(name)) return false;
     Item& item = items_[count_++];
     std::strncpy(item.name, name, sizeof(item.name) - 1);
     item.name[sizeof(item.name) - 1] = 0;
+    std::strncpy(item.secondText, secondText ? secondText : "", sizeof(item.secondText) - 1);
+    item.secondText[sizeof(item.secondText) - 1] = 0;
     item.id = id;
     item.enabled = enabled;
     item.active = false;
@@ -610,6 +612,24 @@ const char* InputContextManager::NameOf(int32_t id) const {
         if (items_[i].id == id) return items_[i].name;
     }
     return nullptr;
+}
+
+bool InputContextManager::IsEnabled(int32_t id) const {
+    for (int32_t i = 0; i < count_; ++i) {
+        if (items_[i].id == id) return items_[i].enabled;
+    }
+    return false;
+}
+
+const char* InputContextManager::SecondTextOf(int32_t id) const {
+    for (int32_t i = 0; i < count_; ++i) {
+        if (items_[i].id == id) return items_[i].secondText[0] != 0 ? items_[i].secondText : nullptr;
+    }
+    return nullptr;
+}
+
+int32_t InputContextManager::IdAt(int32_t index) const {
+    return index >= 0 && index < count_ ? items_[index].id : -1;
 }
 
 void InputContextManager::Reset() {
@@ -711,3 +731,228 @@ int32_t LanguageChangeCount() {
 }
 
 }  // namespace PlatformInput
+
+void PlatformStartRecord::Init(PlatformStartRecord* record) {
+    *record = PlatformStartRecord{};
+}
+
+void PlatformStartRecord::Copy(PlatformStartRecord* to, const PlatformStartRecord& from) {
+    *to = from;
+}
+
+void PlatformStartRecord::Destroy(PlatformStartRecord* record) {
+    // Swapping with an empty record gives the owned text memory back at once.
+    PlatformStartRecord empty;
+    std::swap(*record, empty);
+}
+
+namespace {
+
+struct FrameworkState {
+    std::mutex mutex;
+    bool ready = false;
+    bool failInitialise = false;
+    bool failSecond = false;
+    bool failDisplay = false;
+    PlatformHandler* handlers[PlatformFramework::kHandlerRoleCount] = {};
+    PlatformDisplayModeCallback displayModeCallback = nullptr;
+    int32_t displayModeValue = 0;
+    PlatformFramework::Observed observed = {};
+};
+
+FrameworkState& F() {
+    static FrameworkState* state = new FrameworkState();
+    return *state;
+}
+
+using FrameworkGuard = std::lock_guard<std::mutex>;
+
+void DeleteHandlers(FrameworkState& f) {
+    for (PlatformHandler*& handler : f.handlers) {
+        delete handler;
+        handler = nullptr;
+    }
+    f.observed.handlerCount = 0;
+}
+
+}  // namespace
+
+namespace PlatformFramework {
+
+bool Initialise(int32_t) {
+    FrameworkState& f = F();
+    FrameworkGuard guard(f.mutex);
+    ++f.observed.initialiseCount;
+    if (f.failInitialise) return false;
+    f.ready = true;
+    return true;
+}
+
+bool InitialiseSecond(const PlatformStartRecord&) {
+    FrameworkState& f = F();
+    FrameworkGuard guard(f.mutex);
+    ++f.observed.secondInitialiseCount;
+    return f.ready && !f.failSecond;
+}
+
+void Shutdown() {
+    FrameworkState& f = F();
+    FrameworkGuard guard(f.mutex);
+    ++f.observed.shutdownCount;
+    f.ready = false;
+    DeleteHandlers(f);
+    f.displayModeCallback = nullptr;
+}
+
+bool IsReady() {
+    FrameworkGuard guard(F().mutex);
+    return F().ready;
+}
+
+void RegisterHandler(int32_t role, PlatformHandler* handler) {
+    if (role < 0 || role >= kHandlerRoleCount) {
+        delete handler;
+        return;
+    }
+    FrameworkState& f = F();
+    FrameworkGuard guard(f.mutex);
+    if (f.handlers[role] == nullptr && handler != nullptr) ++f.observed.handlerCount;
+    if (f.handlers[role] != nullptr && handler == nullptr) --f.observed.handlerCount;
+    delete f.handlers[role];
+    f.handlers[role] = handler;
+}
+
+PlatformHandler* Handler(int32_t role) {
+    if (role < 0 || role >= kHandlerRoleCount) return nullptr;
+    FrameworkGuard guard(F().mutex);
+    return F().handlers[role];
+}
+
+void Notify() {
+    FrameworkGuard guard(F().mutex);
+    ++F().observed.notifyCount;
+}
+
+void SetCommandLine(const std::string& commandLine) {
+    FrameworkGuard guard(F().mutex);
+    F().observed.commandLine = commandLine;
+}
+
+void SetRecord(const PlatformStartRecord& record) {
+    FrameworkGuard guard(F().mutex);
+    PlatformStartRecord::Copy(&F().observed.record, record);
+}
+
+void SetContextNames(const char* first, const char* second) {
+    FrameworkGuard guard(F().mutex);
+    F().observed.contextNames[0] = first ? first : "";
+    F().observed.contextNames[1] = second ? second : "";
+}
+
+void RefreshOutput() {
+    FrameworkGuard guard(F().mutex);
+    ++F().observed.outputRefreshCount;
+}
+
+void SetActivityState(int32_t state) {
+    FrameworkGuard guard(F().mutex);
+    F().observed.activityState = state;
+}
+
+void SetFocusState(int32_t state) {
+    FrameworkGuard guard(F().mutex);
+    F().observed.focusState = state;
+}
+
+void SetStartRecord(const PlatformStartRecord& record) {
+    FrameworkGuard guard(F().mutex);
+    PlatformStartRecord::Copy(&F().observed.startRecord, record);
+    ++F().observed.startRecordSetCount;
+}
+
+void CopyStartRecord(PlatformStartRecord* out) {
+    FrameworkGuard guard(F().mutex);
+    PlatformStartRecord::Copy(out, F().observed.startRecord);
+}
+
+void SetModuleHandle(void* module) {
+    FrameworkGuard guard(F().mutex);
+    F().observed.moduleHandle = module;
+}
+
+void SetWindowText(const char* fixed, const char* text) {
+    FrameworkGuard guard(F().mutex);
+    F().observed.windowFixedText = fixed ? fixed : "";
+    F().observed.windowText = text ? text : "";
+}
+
+bool IsWindowReady() {
+    return GetPlatformWindow() != 0;
+}
+
+void EnableWindow() {
+    FrameworkGuard guard(F().mutex);
+    F().observed.windowEnabled = true;
+}
+
+void SetDisplayModeCallback(PlatformDisplayModeCallback callback) {
+    FrameworkGuard guard(F().mutex);
+    F().displayModeCallback = callback;
+    F().observed.hasDisplayModeCallback = callback != nullptr;
+}
+
+bool StartDisplay(int32_t first, int32_t second) {
+    FrameworkState& f = F();
+    FrameworkGuard guard(f.mutex);
+    f.observed.displayStartArguments[0] = first;
+    f.observed.displayStartArguments[1] = second;
+    f.observed.displayStarted = !f.failDisplay;
+    return !f.failDisplay;
+}
+
+void ApplyDisplayMode(const PlatformDisplayMode& mode, int32_t) {
+    FrameworkGuard guard(F().mutex);
+    F().displayModeValue = mode.value;
+}
+
+int32_t CurrentDisplayModeValue() {
+    FrameworkGuard guard(F().mutex);
+    return F().displayModeValue;
+}
+
+void ChangeDisplayMode(const PlatformDisplayMode& mode) {
+    PlatformDisplayModeCallback callback;
+    {
+        FrameworkGuard guard(F().mutex);
+        callback = F().displayModeCallback;
+    }
+    // The callback calls back into the framework, so it runs without the lock.
+    if (callback) callback(mode);
+}
+
+Observed GetObserved() {
+    FrameworkGuard guard(F().mutex);
+    return F().observed;
+}
+
+void SetFailuresForTests(bool initialise, bool second, bool display) {
+    FrameworkGuard guard(F().mutex);
+    F().failInitialise = initialise;
+    F().failSecond = second;
+    F().failDisplay = display;
+}
+
+void ResetForTests() {
+    FrameworkState& f = F();
+    FrameworkGuard guard(f.mutex);
+    DeleteHandlers(f);
+    f.ready = false;
+    f.failInitialise = false;
+    f.failSecond = false;
+    f.failDisplay = false;
+    f.displayModeCallback = nullptr;
+    f.displayModeValue = 0;
+    f.observed = Observed{};
+}
+
+}  // namespace PlatformFramework

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using WindowHandle = uint64_t;   // 0: no window
 using MonitorHandle = uint64_t;  // 0: no monitor
@@ -208,16 +210,22 @@ class InputContextManager {
 public:
     static constexpr int32_t kCapacity = 16;
 
-    bool Register(const char* name, int32_t id, bool enabled);
+    // False for a null name, a name already registered or a full manager.
+    bool Register(const char* name, int32_t id, bool enabled, const char* secondText = nullptr);
     bool Activate(const char* name);
     bool Deactivate(const char* name);
     bool IsActive(int32_t id) const;
+    bool IsEnabled(int32_t id) const;
     const char* NameOf(int32_t id) const;
+    const char* SecondTextOf(int32_t id) const;  // null when the item has none
+    int32_t Count() const { return count_; }
+    int32_t IdAt(int32_t index) const;  // in registration order; -1 past the end
     void Reset();
 
 private:
     struct Item {
         char name[32];
+        char secondText[32];
         int32_t id;
         bool enabled;
         bool active;
@@ -277,3 +285,135 @@ int32_t ForegroundCount();
 void OnInputLanguageChanged(void* clockService);
 int32_t LanguageChangeCount();
 }  // namespace PlatformInput
+
+// ---- the platform framework ----
+// The framework around the window, started in two steps: its first initialisation and its
+// second one with the start record that the platform window holds. Its singletons are
+// reached by role; each keeps what it was handed so tests can read it back.
+
+using PlatformEngineCallback = void (*)();
+
+// The record the game builds for the framework's start. Texts are owned by the record.
+struct PlatformStartRecord {
+    static constexpr int32_t kTextCount = 8;
+
+    // Makes the record empty (every text empty, every value 0).
+    static void Init(PlatformStartRecord* record);
+    static void Copy(PlatformStartRecord* to, const PlatformStartRecord& from);
+    // Releases what the record owns; it is empty afterwards.
+    static void Destroy(PlatformStartRecord* record);
+
+    void* moduleHandle = nullptr;
+    std::wstring applicationName;
+    std::string commandLine;
+    std::string firstText;
+    std::wstring secondText;
+    uint32_t value0 = 0;
+    uint32_t storeApplicationId = 0;
+    std::string texts[kTextCount];
+    uint32_t value1 = 0;
+    uint8_t byte0 = 0;
+    uint8_t byte1 = 0;
+    uint64_t value2 = 0;
+    std::string callbackText;
+    std::string text2;
+    std::vector<std::string> systemDescriptions;
+    PlatformEngineCallback engineCallback = nullptr;
+    uint64_t tail[3] = {};
+};
+
+// A handler the game registers with a framework singleton. The framework owns it once
+// registered and deletes it when it shuts down.
+class PlatformHandler {
+public:
+    virtual ~PlatformHandler() = default;
+    virtual bool Query() = 0;
+    virtual bool Accepts(int32_t value) = 0;
+    virtual void Notify() = 0;
+};
+
+// The display mode the framework reports to its display-mode callback.
+struct PlatformDisplayMode {
+    int32_t value;  // 3 is the exclusive full-screen mode
+    int32_t width;
+    int32_t height;
+};
+using PlatformDisplayModeCallback = void (*)(const PlatformDisplayMode& mode);
+
+namespace PlatformFramework {
+
+// The singleton roles that take a handler.
+constexpr int32_t kHandlerRoleCount = 6;
+
+// False (and the framework stays down) when a test asked the step to fail.
+bool Initialise(int32_t mode);
+bool InitialiseSecond(const PlatformStartRecord& record);
+void Shutdown();
+// Initialised and not shut down.
+bool IsReady();
+
+// Hands `handler` to singleton `role` (0 to 5); a handler already there is deleted.
+void RegisterHandler(int32_t role, PlatformHandler* handler);
+PlatformHandler* Handler(int32_t role);
+
+// The fourth singleton's notice, and the fifth singleton's command line and record.
+void Notify();
+void SetCommandLine(const std::string& commandLine);
+void SetRecord(const PlatformStartRecord& record);
+// The names of the first two input contexts, for the framework's own input.
+void SetContextNames(const char* first, const char* second);
+// The framework's output refresh, after display changes.
+void RefreshOutput();
+// The states the game reports to the framework when the application's activity or focus
+// changes.
+void SetActivityState(int32_t state);
+void SetFocusState(int32_t state);
+
+// The platform window's share of the framework.
+void SetStartRecord(const PlatformStartRecord& record);
+void CopyStartRecord(PlatformStartRecord* out);
+void SetModuleHandle(void* module);
+void SetWindowText(const char* fixed, const char* text);
+// The main window exists and was not destroyed.
+bool IsWindowReady();
+void EnableWindow();
+void SetDisplayModeCallback(PlatformDisplayModeCallback callback);
+// False when a test asked the display start to fail.
+bool StartDisplay(int32_t first, int32_t second);
+// Applies a mode (the given step of the change) and makes it the current one.
+void ApplyDisplayMode(const PlatformDisplayMode& mode, int32_t step);
+int32_t CurrentDisplayModeValue();
+// Delivers a mode change to the registered callback, as a display change would.
+void ChangeDisplayMode(const PlatformDisplayMode& mode);
+
+// What the framework was handed, for tests.
+struct Observed {
+    int32_t initialiseCount;
+    int32_t secondInitialiseCount;
+    int32_t shutdownCount;
+    int32_t handlerCount;
+    int32_t notifyCount;
+    int32_t outputRefreshCount;
+    int32_t activityState;
+    int32_t focusState;
+    int32_t startRecordSetCount;
+    void* moduleHandle;
+    std::string commandLine;
+    std::string windowFixedText;
+    std::string windowText;
+    bool windowEnabled;
+    bool displayStarted;
+    int32_t displayStartArguments[2];
+    bool hasDisplayModeCallback;
+    std::string contextNames[2];
+    PlatformStartRecord record;       // the fifth singleton's copy
+    PlatformStartRecord startRecord;  // the platform window's copy
+};
+Observed GetObserved();
+
+// Failures a test asks for: the first and second initialisation, the display start.
+void SetFailuresForTests(bool initialise, bool second, bool display);
+// Back to the start: not initialised, no handlers (deleted), nothing handed.
+void ResetForTests();
+
+}  // namespace PlatformFramework

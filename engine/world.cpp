@@ -303,35 +303,35 @@ void SetBit(uint64_t (&row)[256][4], uint8_t a, uint8_t b, bool on) {
 
 }  // namespace
 
-RelationTable* GetTable() {
-    static RelationTable table{};
+TeamRelationTable* GetTable() {
+    static TeamRelationTable table{};
     return &table;
 }
 
-bool Test(const RelationTable* table, uint8_t a, uint8_t b) {
+bool Test(const TeamRelationTable* table, uint8_t a, uint8_t b) {
     return Bit(table->hostile, a, b);
 }
 bool Test(uint8_t a, uint8_t b) {
     return Test(GetTable(), a, b);
 }
-bool AreAllied(const RelationTable* table, uint8_t a, uint8_t b) {
+bool AreAllied(const TeamRelationTable* table, uint8_t a, uint8_t b) {
     return Bit(table->allied, a, b);
 }
 bool AreAllied(uint8_t a, uint8_t b) {
     return AreAllied(GetTable(), a, b);
 }
 
-void SetHostile(RelationTable* table, uint8_t a, uint8_t b, bool hostile) {
+void SetHostile(TeamRelationTable* table, uint8_t a, uint8_t b, bool hostile) {
     SetBit(table->hostile, a, b, hostile);
 }
 
-void SetAllied(RelationTable* table, uint8_t a, uint8_t b, bool allied) {
+void SetAllied(TeamRelationTable* table, uint8_t a, uint8_t b, bool allied) {
     SetBit(table->allied, a, b, allied);
     SetBit(table->allied, b, a, allied);
 }
 
-void Reset(RelationTable* table) {
-    *table = RelationTable{};
+void Reset(TeamRelationTable* table) {
+    *table = TeamRelationTable{};
 }
 
 }  // namespace TeamRelations

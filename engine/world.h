@@ -124,23 +124,23 @@ void Reset();
 
 // Per pair of team bytes: whether the first regards the second as hostile, and whether
 // they are allied.
-struct RelationTable {
+struct TeamRelationTable {
     uint64_t hostile[256][4];
     uint64_t allied[256][4];
 };
 
 namespace TeamRelations {
 
-RelationTable* GetTable();
+TeamRelationTable* GetTable();
 // Hostility of team a towards team b.
-bool Test(const RelationTable* table, uint8_t a, uint8_t b);
+bool Test(const TeamRelationTable* table, uint8_t a, uint8_t b);
 bool Test(uint8_t a, uint8_t b);
-bool AreAllied(const RelationTable* table, uint8_t a, uint8_t b);
+bool AreAllied(const TeamRelationTable* table, uint8_t a, uint8_t b);
 bool AreAllied(uint8_t a, uint8_t b);
-void SetHostile(RelationTable* table, uint8_t a, uint8_t b, bool hostile);
+void SetHostile(TeamRelationTable* table, uint8_t a, uint8_t b, bool hostile);
 // Alliance is mutual: sets both directions.
-void SetAllied(RelationTable* table, uint8_t a, uint8_t b, bool allied);
-void Reset(RelationTable* table);
+void SetAllied(TeamRelationTable* table, uint8_t a, uint8_t b, bool allied);
+void Reset(TeamRelationTable* table);
 
 }  // namespace TeamRelations
 

@@ -56,6 +56,7 @@ void EventService::LoadNameList() {
 EventService* EventService::Get() { return ServiceLocator::GetAs<EventService>(kEventServiceId); }
 
 void EventService::ResetForTests() {
+    if (ServiceLocator::Get(kEventServiceId) == &g_service) ServiceLocator::Register(kEventServiceId, nullptr, 0);
     g_service = {};
     g_state = {};
     g_started = false;

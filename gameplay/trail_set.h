@@ -7,6 +7,7 @@
 
 #include "engine/entity.h"
 #include "engine/sync.h"
+#include "engine/transform.h"
 
 struct TrailArguments {
     float width;
@@ -14,15 +15,27 @@ struct TrailArguments {
     uint32_t colour;
 };
 
+// One segment of a trail.
+struct TrailEntry {
+    Vec4 from;
+    Vec4 to;
+};
+
 struct TrailSet {
+    static constexpr int32_t kEntryCapacity = 64;
+
     // The tail step of the world update job: takes the pending arguments under the set's
     // lock (shared) and clears the stamped counter.
     static void FrameStep(TrailSet* set);
+    // The developer view of the set: each entry drawn as a line in the current colour.
+    static void DebugDraw(TrailSet* set);
 
     RwLock lock;
     TrailArguments pending;
     TrailArguments current;
     int32_t stampedCount;
+    int32_t entryCount;
+    TrailEntry entries[kEntryCapacity];
 };
 
 struct Trails {
@@ -34,6 +47,9 @@ struct Trails {
     EntityHandle owners[kOwnerCount];
     int32_t pointCounts[kOwnerCount];
 };
+
+// The game's trail set.
+TrailSet* GetTrailSet();
 
 // The trails of the world's owners.
 Trails* GetTrails();

@@ -2,8 +2,8 @@
 
 #include <bit>
 
-void ActorRelationTable::ReplaceHandle(ActorRelationTable* table, const EntityHandle& newHandle,
-                                       const EntityHandle& oldHandle) {
+void RelationTable::ReplaceHandle(RelationTable* table, const EntityHandle& newHandle,
+                                  const EntityHandle& oldHandle) {
     table->lock.LockExclusive();
     for (int32_t i = 0; i < table->count; ++i) {
         if (table->handles[i] == oldHandle) table->handles[i] = newHandle;

@@ -8,7 +8,7 @@
 #include "engine/entity.h"
 #include "engine/sync.h"
 
-struct ActorRelationTable {
+struct RelationTable {
     static constexpr int32_t kCapacity = 32;
 
     RwLock lock;
@@ -16,12 +16,12 @@ struct ActorRelationTable {
     int32_t count = 0;
 
     // Under the table's lock (exclusive) every record holding `oldHandle` holds `newHandle`.
-    static void ReplaceHandle(ActorRelationTable* table, const EntityHandle& newHandle,
+    static void ReplaceHandle(RelationTable* table, const EntityHandle& newHandle,
                               const EntityHandle& oldHandle);
 };
 
 struct ActorCoordinator {
-    ActorRelationTable relations;
+    RelationTable relations;
 };
 
 // Up to 64 coordinators, taken in the order of the set bits of the occupancy word.

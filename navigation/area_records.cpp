@@ -7,9 +7,13 @@ AreaRecords g_areaRecords;
 
 namespace AreaAssignment {
 
-void SetUp() { g_assignmentMode = 4; }
+void SetUp() {
+    g_assignmentMode = 4;
+}
 
-int32_t Mode() { return g_assignmentMode; }
+int32_t Mode() {
+    return g_assignmentMode;
+}
 
 }  // namespace AreaAssignment
 
@@ -23,4 +27,6 @@ void AreaRecords::Reset(AreaRecords* pool) {
     pool->registeredWithScheduler = true;
 }
 
-AreaRecords* GetAreaRecords() { return &g_areaRecords; }
+AreaRecords* GetAreaRecords() {
+    return &g_areaRecords;
+}

@@ -13,35 +13,16 @@
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
 #include "options/team_index.h"
+#include "world/entity_lookup.h"
 #include "world/world_query_stand_ins.h"
 
 float RelationDelaySeconds = 5.0f;
 
 namespace {
 
-// Handles gathered under the world lock, acted on after it is released: a character's
-// action may enter or remove entities, which takes the lock exclusive.
-struct HandleList {
-    EntityHandle handles[kEntityPoolCapacity];
-    uint32_t count = 0;
-
-    bool Add(const WorldEntity* entity) {
-        handles[count++] = entity->GetHandle();
-        return count < kEntityPoolCapacity;
-    }
-};
-
 template <typename Visit>
 void Walk(WorldEntityManager* m, Visit&& visit, std::source_location loc) {
     WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::All, visit, loc);
-}
-
-// Calls act(character) for every listed handle that still resolves to a character.
-template <typename Act>
-void ForEachCharacter(const HandleList& list, Act&& act) {
-    for (uint32_t i = 0; i < list.count; ++i) {
-        if (Character* character = Character::Cast(list.handles[i].ResolveAndTouch())) act(character);
-    }
 }
 
 bool IsRandomActionEligible(const Character* character) {
@@ -173,7 +154,7 @@ void WorldEntityManager::DispatchRandomActions(WorldEntityManager* m, std::sourc
         if ((mask >> action & 1u) == 0) continue;
         const float r = RandomFloat01();
         const EntityHandle chosen = PickByShare(m, r, n, totalWeight, loc);
-        // Acted on after the selecting walk let the lock go (see HandleList).
+        // Acted on after the selecting walk let the lock go (see PoolHandleList).
         if (Character* character = Character::Cast(chosen.ResolveAndTouch())) {
             Character::HandleWorldAction(character, action);
         }
@@ -218,6 +199,29 @@ void WorldEntityManager::DispatchBroadcastActions(WorldEntityManager* m, std::so
     }
 }
 
+void WorldEntityManager::ProcessPendingActions(WorldEntityManager* m) {
+    const int32_t count = std::clamp(m->pendingActionCount, 0, static_cast<int32_t>(kPendingActionCapacity));
+    for (int32_t i = 0; i < count; ++i) {
+        const PendingEntityAction pending = m->pendingActions[i];
+        if (pending.action == PendingEntityAction::kNone) continue;
+        WorldEntity* entity = pending.handle.ResolveAndTouch();
+        if (entity == nullptr) continue;
+        if (const Character* character = Character::Cast(entity)) {
+            if (CharacterReplacementRecord* record = character->GetReplacementRecord()) {
+                record->flags |= CharacterReplacementRecord::kReplacingFlag;
+                record->flags2 &= static_cast<uint8_t>(~CharacterReplacementRecord::kClearedOnAction);
+            }
+        }
+        if (pending.action == PendingEntityAction::kReplace) {
+            ReplaceEntity(m, entity);
+        } else {
+            Entity::Destroy(entity);
+        }
+    }
+    m->pendingActionCount = 0;
+    for (PendingEntityAction& pending : m->pendingActions) pending = {{}, PendingEntityAction::kNone};
+}
+
 void WorldEntityManager::ClearWorld(WorldEntityManager* m, std::source_location loc) {
     Reset(m);
     const ScopedSharedLock hold(&m->worldLock, loc);
@@ -230,19 +234,15 @@ void WorldEntityManager::ClearWorld(WorldEntityManager* m, std::source_location 
 }
 
 void WorldEntityManager::RunEngineStepOnAll(WorldEntityManager* m, std::source_location loc) {
-    HandleList list;
-    Walk(
-        m, [&](WorldEntity* entity) { return list.Add(entity); }, loc);
-    for (uint32_t i = 0; i < list.count; ++i) {
-        if (WorldEntity* entity = list.handles[i].ResolveAndTouch()) entity->RunEngineStep();
-    }
+    PoolHandleList list;
+    PoolHandleList::Collect(&list, m, EntityFilter::All, loc);
+    list.ForEach([](WorldEntity* entity) { entity->RunEngineStep(); });
 }
 
 void WorldEntityManager::CollectNavResults(WorldEntityManager* m, std::source_location loc) {
-    HandleList list;
-    Walk(
-        m, [&](WorldEntity* entity) { return list.Add(entity); }, loc);
-    ForEachCharacter(list, [](Character* character) { Character::TakePendingNavResult(character); });
+    PoolHandleList list;
+    PoolHandleList::Collect(&list, m, EntityFilter::All, loc);
+    list.ForEachCharacter([](Character* character) { Character::TakePendingNavResult(character); });
 }
 
 void WorldEntityManager::ReplaceHandleEverywhere(WorldEntityManager* m, const EntityHandle& oldHandle,
@@ -260,7 +260,7 @@ void WorldEntityManager::ReplaceHandleEverywhere(WorldEntityManager* m, const En
     for (uint64_t bits = registry->occupancy; bits != 0; bits &= bits - 1) {
         ActorCoordinator* coordinator = registry->slots[std::countr_zero(bits)];
         if (coordinator != nullptr)
-            ActorRelationTable::ReplaceHandle(&coordinator->relations, newHandle, oldHandle);
+            RelationTable::ReplaceHandle(&coordinator->relations, newHandle, oldHandle);
     }
 }
 
@@ -285,7 +285,7 @@ bool TakesWorldResetMessage(Character* character, const WorldEntity* excluded) {
 void WorldEntityManager::SendMessageToAllExcept(WorldEntityManager* m, const WorldEntity* excluded,
                                                 std::source_location loc) {
     if (WorldMessageSuppression != 0 || Session::GetRecord() == nullptr) return;
-    HandleList list;
+    PoolHandleList list;
     Walk(
         m,
         [&](WorldEntity* entity) {
@@ -294,7 +294,7 @@ void WorldEntityManager::SendMessageToAllExcept(WorldEntityManager* m, const Wor
             return list.Add(character);
         },
         loc);
-    ForEachCharacter(list, [](Character* character) {
+    list.ForEachCharacter([](Character* character) {
         TypedValue reply;
         SendNamedMessage(&reply, character->GetHandle(), kWorldResetMessage, EntityHandle{});
         character->ResetStateObject();

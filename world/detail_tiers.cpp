@@ -4,7 +4,6 @@
 
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
-#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/entity_state.h"
 #include "engine/memory.h"
@@ -51,7 +50,8 @@ float DistanceWithPenalty(const TierPass& pass, Character* character) {
     if (pass.player == nullptr) return 0.0f;
     const Vec4& a = character->transform.position;
     const Vec4& b = pass.player->transform.position;
-    float distance = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    float distance =
+        std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
     if (!(distance > DetailTiers::kPenaltyThreshold)) return distance;
     if (Character::GetFlagB(character)) distance += DetailTiers::kPenalty;
     if (!Character::IsTierEligible(EntityHandle::FromEntity(character))) distance += DetailTiers::kPenalty;
@@ -73,8 +73,8 @@ void AddFixed(TierPass* pass, Character* character, int32_t tier, bool counted) 
 
 void AddCandidate(TierPass* pass, Character* character) {
     if (pass->candidateCount == kEntityPoolCapacity) return;
-    pass->candidates[pass->candidateCount++] = {DistanceWithPenalty(*pass, character), 0, character->GetMode(),
-                                                character};
+    pass->candidates[pass->candidateCount++] = {DistanceWithPenalty(*pass, character), 0,
+                                                character->GetMode(), character};
 }
 
 void Gather(TierPass* pass, Character* character) {
@@ -114,33 +114,14 @@ void FillTiers(TierPass* pass) {
     }
 }
 
-// Bits of the members of any of the character's groups among `all`.
-void MarkLinked(TierRecord* const* all, uint32_t count, const Character* character, uint64_t* bits) {
-    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-    registry->lock.LockShared();
-    for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount; ++kind) {
-        CharacterGroup* group = nullptr;
-        if (!CharacterGroupRegistry::FindGroupOf(registry, character, kind, &group)) continue;
-        for (uint32_t m = 0; m < group->members.capacity; ++m) {
-            if (!group->members.occupancy.Test(m)) continue;
-            const auto* member = static_cast<CharacterGroupMember*>(SlotPool::RecordAt(&group->members, m));
-            const WorldEntity* entity = member->handle.Resolve();
-            for (uint32_t j = 0; entity != nullptr && j < count; ++j) {
-                if (all[j]->character != entity) continue;
-                bits[j / 64] |= 1ull << (j % 64);
-                break;
-            }
-        }
-    }
-    registry->lock.UnlockShared();
-}
-
 void ShareTiersInGroups(TierPass* pass) {
     constexpr uint32_t kWords = 2 * kEntityPoolCapacity / 64;
     TierRecord* all[2 * kEntityPoolCapacity];
+    WorldEntity* entities[2 * kEntityPoolCapacity];
     uint32_t count = 0;
     for (uint32_t i = 0; i < pass->fixedCount; ++i) all[count++] = &pass->fixed[i];
     for (uint32_t i = 0; i < pass->candidateCount; ++i) all[count++] = &pass->candidates[i];
+    for (uint32_t i = 0; i < count; ++i) entities[i] = all[i]->character;
     uint64_t visited[kWords] = {};
     for (uint32_t i = 0; i < count; ++i) {
         if ((visited[i / 64] >> (i % 64) & 1) != 0) continue;
@@ -153,7 +134,7 @@ void ShareTiersInGroups(TierPass* pass) {
                 const uint64_t bit = 1ull << (j % 64);
                 if ((group[j / 64] & bit) == 0 || (expanded[j / 64] & bit) != 0) continue;
                 expanded[j / 64] |= bit;
-                MarkLinked(all, count, all[j]->character, group);
+                WorldEntityManager::MarkGroupMembers(entities, count, group, all[j]->character);
                 grew = true;
             }
         }

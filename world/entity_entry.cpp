@@ -5,12 +5,14 @@
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
 #include "engine/animation.h"
+#include "engine/assert.h"
 #include "engine/entity_state.h"
 #include "engine/memory.h"
 #include "engine/population.h"
 #include "engine/world.h"
 #include "options/spawn_and_track.h"
 #include "targeting/target_eval_record.h"
+#include "world/world_query_stand_ins.h"
 
 namespace {
 
@@ -28,8 +30,9 @@ void TakeOutOfWorld(WorldEntityManager* m, EntityPoolRecord* record, WorldEntity
     WorldEntityManager::RemoveFromAdmitted(m, handle);
 }
 
-// The first out-of-action entity of a full pool, taken out of the world; false when none.
-bool EvictOne(WorldEntityManager* m) {
+// The first out-of-action entity of a full pool, taken out of the world; its handle goes to
+// `evicted`. False when there is none.
+bool EvictOne(WorldEntityManager* m, EntityHandle* evicted) {
     EntityPoolIterator it;
     EntityPoolIterator::InitUnfiltered(&it, &m->entityPool);
     EntityPoolIterator end;
@@ -38,10 +41,19 @@ bool EvictOne(WorldEntityManager* m) {
         EntityPoolRecord* record = EntityPoolIterator::Record(&it);
         WorldEntity* entity = record->handle.Resolve();
         if (entity == nullptr || !entity->IsOutOfAction()) continue;
+        *evicted = record->handle;
         TakeOutOfWorld(m, record, entity);
         return true;
     }
     return false;
+}
+
+// A walk holds the world lock shared and the lock cannot be raised to exclusive, so entering
+// or removing from inside one would wait for ever; walkers act after releasing it.
+void CheckNotInsideWalk(const WorldEntityManager* m) {
+    const bool walking =
+        m->worldLock.SharedDepthOfThisThread() > 0 && !m->worldLock.IsHeldExclusiveByThisThread();
+    Check(!walking, "!walking", "entities enter and leave the world only outside a world walk");
 }
 
 bool RingHolds(const EntityHandleRing* ring, const EntityHandle& handle) {
@@ -72,6 +84,8 @@ void CarryOver(const Character* from, Character* to) {
     }
     std::memcpy(to->keyedValues, from->keyedValues, sizeof(to->keyedValues));
     to->flagTable = from->flagTable;
+    to->flags2 = static_cast<uint8_t>((to->flags2 & ~EntityEntry::kCarriedFlag2Bit) |
+                                      (from->flags2 & EntityEntry::kCarriedFlag2Bit));
     to->appearance = from->appearance;
     to->appearanceFlags = from->appearanceFlags;
 }
@@ -82,14 +96,25 @@ void DescribeReplacement(const Character* character, TargetEvalRecord* descripti
     EntityHandle::FromEntity(&description->source, character);
     description->canTakeBinding = character->CanTakeBinding() ? 1 : 0;
     description->stateData = character->stateFlags;
-    if ((character->stateFlags & EntityEntry::kRaiseReplacementFlagBit) != 0) Population::RaiseReplacementFlag();
+    for (int32_t i = 0; i < 3; ++i) {
+        description->engineValues[i] =
+            Population::EntityValue(character, EntityEntry::kFirstDescribedValue + i);
+    }
+    if (character->heldRecord != nullptr) {
+        description->heldPosition = character->heldRecord->position;
+        description->hasHeldPosition = 1;
+    }
+    if (character->attachedRecord != nullptr) description->attachedValue = character->attachedRecord->value;
+    if ((character->stateFlags & EntityEntry::kRaiseReplacementFlagBit) != 0)
+        Population::RaiseReplacementFlag();
 }
 
 // Moves the retirement binding's value into the description and frees the binding.
 void TakeRetirementBinding(Character* character, TargetEvalRecord* description) {
     AnimationComponent* animation = Entity::GetAnimationComponent(character);
     if (animation == nullptr) return;
-    AnimationBinding* binding = AnimationComponent::RemoveBinding(animation, EntityEntry::kRetirementBindingKey);
+    AnimationBinding* binding =
+        AnimationComponent::RemoveBinding(animation, EntityEntry::kRetirementBindingKey);
     if (binding == nullptr) return;
     description->bindingValue = reinterpret_cast<uintptr_t>(binding->component);
     MemFree(binding, sizeof(AnimationBinding));
@@ -111,17 +136,27 @@ uint8_t WorldEntityManager::BankOfLevel(int32_t level) {
 
 bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity) {
     if (entity == nullptr) return false;
+    CheckNotInsideWalk(m);
     const EntityHandle handle = EntityHandle::FromEntity(entity);
-    ScopedExclusiveLock hold(&m->worldLock);
-    if (m->entityPool.IsFull()) EvictOne(m);
-    auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&m->entityPool));
-    if (record == nullptr) return false;
-    record->pending = 1;
-    record->handle = handle;
-    InteractionRecord::Init(&record->interaction);
-    // Filed while the lock is still held, so that two spawns cannot interleave on the list.
-    AdmitWithBank(&m->admittedEntities, handle, 0);
-    return true;
+    EntityHandle evicted;
+    bool entered = false;
+    {
+        ScopedExclusiveLock hold(&m->worldLock);
+        // Both the spawn routine and the spawn record may enter one entity; it keeps one record.
+        if (FindRecordOfHandle(m, handle) != nullptr) return true;
+        if (m->entityPool.IsFull()) EvictOne(m, &evicted);
+        if (auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&m->entityPool))) {
+            record->pending = 1;
+            record->handle = handle;
+            InteractionRecord::Init(&record->interaction);
+            // Filed while the lock is still held, so that two spawns cannot interleave on the list.
+            AdmitWithBank(&m->admittedEntities, handle, 0);
+            entered = true;
+        }
+    }
+    // After the lock, so that the evicted entity's teardown may walk the world.
+    if (evicted.slot != nullptr) Handle16::Release(&evicted);
+    return entered;
 }
 
 int32_t WorldEntityManager::RemoveEntityLocked(WorldEntityManager* m, WorldEntity* entity) {
@@ -133,11 +168,13 @@ int32_t WorldEntityManager::RemoveEntityLocked(WorldEntityManager* m, WorldEntit
 }
 
 int32_t WorldEntityManager::RemoveEntity(WorldEntityManager* m, WorldEntity* entity) {
+    CheckNotInsideWalk(m);
     ScopedExclusiveLock hold(&m->worldLock);
     return RemoveEntityLocked(m, entity);
 }
 
 WorldEntity* WorldEntityManager::ReplaceEntity(WorldEntityManager* m, WorldEntity* entity) {
+    CheckNotInsideWalk(m);
     Character* character = Character::Cast(entity);
     if (character == nullptr || !Population::ReplacementsAllowed()) {
         if (entity != nullptr) DestroyLeaving(m, entity);
@@ -155,7 +192,8 @@ WorldEntity* WorldEntityManager::ReplaceEntity(WorldEntityManager* m, WorldEntit
     description.visible = Population::SpawnTest(character) ? 1 : 0;
     if ((character->appearanceFlags & EntityEntry::kHiddenAppearanceBit) != 0) description.visible = 0;
 
-    WorldEntity* made = SpawnAndTrack(&description, character->nameHash, character->typeKey, character->scriptId);
+    WorldEntity* made =
+        SpawnAndTrack(&description, character->nameHash, character->typeKey, character->scriptId);
     if (made == nullptr) {
         Entity::Destroy(character);
         return nullptr;
@@ -175,7 +213,8 @@ void WorldEntityManager::SetEntityLevel(WorldEntityManager* m, Character* charac
     AdmitWithBank(&m->admittedEntities, handle, bank);
 }
 
-void WorldEntityManager::AdmitWithBank(AdmittedEntityVector* admitted, const EntityHandle& handle, uint8_t bank) {
+void WorldEntityManager::AdmitWithBank(AdmittedEntityVector* admitted, const EntityHandle& handle,
+                                       uint8_t bank) {
     uint32_t low = 0;
     uint32_t high = admitted->count;
     while (low < high) {
@@ -241,7 +280,8 @@ bool WorldEntityManager::IsKindIdFree(WorldEntityManager* m, uint64_t kind, bool
     uint64_t resolved = 0;
     ResolveKindId(&resolved, kind);
     if (checkRecent) {
-        const uint32_t held = m->recentEventCount < kRecentEventCapacity ? m->recentEventCount : kRecentEventCapacity;
+        const uint32_t held =
+            m->recentEventCount < kRecentEventCapacity ? m->recentEventCount : kRecentEventCapacity;
         for (uint32_t i = 0; i < held; ++i) {
             if (m->recentEvents[i].resolvedKind == resolved) return false;
         }
@@ -262,7 +302,8 @@ void WorldEntityManager::RegisterObject(WorldEntityManager* m, EntityCarrier* ob
     m->registeredObjectsLock.LockExclusive();
     bool known = false;
     for (int32_t i = 0; i < m->registeredObjectCount; ++i) known = known || m->registeredObjects[i] == object;
-    if (object->entity != nullptr && !known && m->registeredObjectCount < static_cast<int32_t>(kRegisteredObjectCapacity)) {
+    if (object->entity != nullptr && !known &&
+        m->registeredObjectCount < static_cast<int32_t>(kRegisteredObjectCapacity)) {
         m->registeredObjects[m->registeredObjectCount++] = object;
     }
     m->registeredObjectsLock.UnlockExclusive();
@@ -282,5 +323,6 @@ void WorldEntityManager::UnregisterObject(WorldEntityManager* m, const EntityCar
 
 bool WorldEntityManager::CanBeTargeted(WorldEntityManager* /*manager*/, Character* character) {
     if (character == nullptr || Population::IsExcluded(character) || character->IsOutOfAction()) return false;
-    return character->eventTracker != nullptr || !Population::TeamPasses(character->team, EntityEntry::kTargetTeamKey);
+    return character->eventTracker != nullptr ||
+           !Population::TeamPasses(character->team, EntityEntry::kTargetTeamKey);
 }

@@ -33,7 +33,10 @@ constexpr uint64_t kRetirementBindingKey = 0x95b34800dbbf8f27;
 constexpr uint64_t kTargetTeamKey = 0xef8c40ba22a926c2;
 constexpr uint8_t kNoBank = 2;
 constexpr uint64_t kRaiseReplacementFlagBit = 0x2;  // bit 1 of the state flags
-constexpr uint64_t kLeavingBit = 0x1;              // bit 0 of the state flags
-constexpr uint8_t kHiddenAppearanceBit = 0x40;     // bit 6 of the appearance flags
+constexpr uint64_t kLeavingBit = 0x1;               // bit 0 of the state flags
+constexpr uint8_t kHiddenAppearanceBit = 0x40;      // bit 6 of the appearance flags
+constexpr uint8_t kCarriedFlag2Bit = 0x01;          // the flag bit a replacement takes over
+// The engine's values 4, 5 and 6 of a retiring entity go into its replacement's description.
+constexpr int32_t kFirstDescribedValue = 4;
 
 }  // namespace EntityEntry

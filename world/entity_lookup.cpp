@@ -1,11 +1,15 @@
 #include "world/entity_lookup.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/assert.h"
 #include "engine/world.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/attached_state.h"
@@ -319,6 +323,112 @@ void WorldEntityManager::RemoveFromAdmitted(WorldEntityManager* m, const EntityH
         EntityHandleRing* ring = &m->recentEntities[bank];
         if (ring->count > 0) EraseFromRing(ring, &m->recentEntityCounts[bank], handle);
     }
+}
+
+namespace {
+
+// The carried values are 32-bit floats kept in the manager's 32-bit words.
+float RingValue(const WorldEntityManager* m, uint32_t bank) {
+    return std::bit_cast<float>(m->recentEntityValues[bank]);
+}
+
+void SetRingValue(WorldEntityManager* m, uint32_t bank, float value) {
+    m->recentEntityValues[bank] = std::bit_cast<uint32_t>(value);
+}
+
+EntityHandle TakeOldest(EntityHandleRing* ring) {
+    const EntityHandle handle = ring->storage[ring->head];
+    ring->head = (ring->head + 1) % ring->capacity;
+    --ring->count;
+    return handle;
+}
+
+void Append(EntityHandleRing* ring, const EntityHandle& handle) {
+    ring->storage[ring->tail] = handle;
+    ring->tail = (ring->tail + 1) % ring->capacity;
+    ++ring->count;
+}
+
+}  // namespace
+
+void WorldEntityManager::TakeFromRecentRings(WorldEntityManager* m, uint32_t n, EntityHandleRing* out,
+                                             std::source_location loc) {
+    Check(out->count == 0 && out->capacity >= EntityHandleRing::kCapacity,
+          "out->count == 0 && out->capacity >= EntityHandleRing::kCapacity", "", loc);
+    bool rebuilt[2] = {false, false};
+    float share[2] = {0.0f, 0.0f};
+    float total = 0.0f;
+    for (uint32_t bank = 0; bank < 2; ++bank) {
+        if (m->recentEntities[bank].count == 0) {
+            RebuildRecentRing(m, bank);
+            rebuilt[bank] = true;
+        }
+        const uint8_t counter = m->recentEntityCounts[bank];
+        const uint8_t limit = m->recentEntityLimits[bank];
+        const bool holds = m->recentEntities[bank].count > 0;
+        Check(holds ? limit != 0 : counter == 0, "holds ? limit != 0 : counter == 0", "", loc);
+        if (holds) share[bank] = static_cast<float>(counter) / static_cast<float>(limit);
+        total += share[bank];
+    }
+    if (!(total > 0.0f)) return;
+
+    const uint32_t admitted = std::min(m->admittedEntities.count, n);
+    for (uint32_t bank = 0; bank < 2; ++bank) {
+        EntityHandleRing* ring = &m->recentEntities[bank];
+        float value = RingValue(m, bank) + static_cast<float>(admitted) / total * share[bank];
+        if (value >= kRecentRingStep) {
+            const uint32_t h = static_cast<uint32_t>(std::floor(value));
+            if (ring->count < h && !rebuilt[bank]) RebuildRecentRing(m, bank);
+            const uint32_t most = std::min<uint32_t>(m->recentEntityCounts[bank], h);
+            // A full out ring ends the move too: its unread entries are never overwritten.
+            for (uint32_t moved = 0;
+                 ring->count > 0 && value >= kRecentRingStep && moved < most && out->count < out->capacity;
+                 ++moved) {
+                Append(out, TakeOldest(ring));
+                value -= kRecentRingStep;
+            }
+        }
+        Check(value >= kRecentRingValueFloor, "value >= kRecentRingValueFloor", "", loc);
+        SetRingValue(m, bank, value);
+    }
+}
+
+void WorldEntityManager::MarkGroupMembers(WorldEntity* const* list, uint32_t count, uint64_t* bitset,
+                                          const Character* character) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    registry->lock.LockShared();
+    for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount; ++kind) {
+        CharacterGroup* group = nullptr;
+        if (!CharacterGroupRegistry::FindGroupOf(registry, character, kind, &group)) continue;
+        for (uint32_t slot = 0; slot < group->members.capacity; ++slot) {
+            if (!group->members.occupancy.Test(slot)) continue;
+            const auto* member =
+                static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, slot));
+            const WorldEntity* entity = member->handle.Resolve();
+            if (entity == nullptr) continue;
+            WorldEntity* const* at = std::find(list, list + count, entity);
+            if (at == list + count) continue;
+            const auto j = static_cast<uint32_t>(at - list);
+            bitset[j / 64] |= uint64_t{1} << (j % 64);
+        }
+    }
+    registry->lock.UnlockShared();
+}
+
+void WorldEntityManager::ResetQueryResult(WorldSnapshot* result, WorldSnapshotHeader* header) {
+    result->entryCount = 0;
+    result->extendedCount = 0;
+    std::memset(result->trailing, 0, sizeof(result->trailing));
+    if (header == nullptr) return;
+    header->mode = 2;
+    header->second = 0;
+}
+
+void PoolHandleList::Collect(PoolHandleList* list, WorldEntityManager* m, uint32_t filter,
+                             std::source_location loc) {
+    list->count = 0;
+    WalkEntityPool(
+        &m->entityPool, &m->worldLock, filter, [&](WorldEntity* entity) { return list->Add(entity); }, loc);
 }
 
 uint64_t* EntityHandles::GetNameHash(const EntityHandle& handle, uint64_t* out) {

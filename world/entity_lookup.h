@@ -4,7 +4,9 @@
 // small reads through a handle. Every query walks the pool under the world lock shared.
 
 #include <cstdint>
+#include <source_location>
 
+#include "character/class/character.h"
 #include "engine/entity.h"
 #include "world/world_entity_manager.h"
 
@@ -17,6 +19,58 @@ constexpr uint32_t MayEngage = 2;     // the candidate's may-engage test holds
 constexpr uint32_t VariantCOnly = 4;  // the candidate is a CharacterVariantC
 constexpr uint32_t NoDistinguishedEntry = 8;  // the candidate holds no distinguished lookup entry
 }  // namespace NearestFlag
+
+// Entity handles gathered under the world lock and acted on after it is released: an
+// entity's operation may enter or remove entities, which takes the lock exclusive.
+struct PoolHandleList {
+    EntityHandle handles[kEntityPoolCapacity];
+    uint32_t count = 0;
+
+    // False once the list is full.
+    bool Add(const WorldEntity* entity) {
+        handles[count++] = entity->GetHandle();
+        return count < kEntityPoolCapacity;
+    }
+    // The list of every entity that passes `filter`, in pool order.
+    static void Collect(PoolHandleList* list, WorldEntityManager* manager, uint32_t filter,
+                        std::source_location loc = std::source_location::current());
+    // act(entity) for every listed handle that still resolves; the entity is touched.
+    template <typename Act>
+    void ForEach(Act&& act) const {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (WorldEntity* entity = handles[i].ResolveAndTouch()) act(entity);
+        }
+    }
+    // The same for the listed entities that are characters.
+    template <typename Act>
+    void ForEachCharacter(Act&& act) const {
+        ForEach([&](WorldEntity* entity) {
+            if (Character* character = Character::Cast(entity)) act(character);
+        });
+    }
+};
+
+// The header record handed with a world snapshot.
+struct WorldSnapshotHeader {
+    uint8_t mode;
+    uint8_t second;
+};
+
+// The player-centred world snapshot: its counts and the trailing block cleared with them.
+struct WorldSnapshot {
+    static constexpr int32_t kEntryCapacity = 36;
+    static constexpr int32_t kExtendedCapacity = 5;
+    static constexpr uint32_t kTrailingBytes = 288;
+
+    int32_t entryCount;
+    int32_t extendedCount;
+    uint8_t trailing[kTrailingBytes];
+};
+
+// The step of the recent-ring shares that gives up one handle, and the floor the carried
+// value must never fall below.
+constexpr float kRecentRingStep = 1.0f;
+constexpr float kRecentRingValueFloor = 0.0f;
 
 namespace EntityHandles {
 // out := the entity's name hash, or 0 when the handle does not resolve.

@@ -121,6 +121,8 @@ void WorldEntityManager::AcquireSharedEntry(WorldEntityManager* m, SharedWorldEn
                                             const EntityHandle& /*owner*/) {
     MutexHold hold(&m->sharedEntryLock);
     const uint32_t index = SlotPool::IndexOf(&m->sharedEntryPool, entry);
+    Check(m->sharedEntryCounts[index] != 0, "sharedEntryCounts[index] != 0",
+          "a reference was added to a shared world entry that is not held");
     // The count is 16 bits wide; one more reference than that is a caller error.
     Check(m->sharedEntryCounts[index] != UINT16_MAX, "sharedEntryCounts[index] != UINT16_MAX",
           "too many references to one shared world entry");
@@ -182,19 +184,22 @@ void WorldEntityManager::ReleaseInteractionRequests(WorldEntityManager* m) {
         InteractionPointRequest* request = m->interactionRequests.records[i];
         if (request == nullptr) continue;
         Character* character = Character::Cast(request->requester.Resolve());
-        KnowledgeEntry* primary = character != nullptr ? Character::GetPrimaryKnowledgeRecord(character) : nullptr;
+        KnowledgeEntry* primary =
+            character != nullptr ? Character::GetPrimaryKnowledgeRecord(character) : nullptr;
         ReleaseSharedEntryHolder(m, &request->holders[0]);
         if (primary != nullptr) primary->OnSubjectReleased();
         ReleaseSharedEntryHolder(m, &request->holders[1]);
         ReleaseSharedEntryHolder(m, &request->holders[2]);
-        if (character != nullptr && !character->IsOutOfAction()) Population::ResubmitInteractionRequest(request);
+        if (character != nullptr && !character->IsOutOfAction())
+            Population::ResubmitInteractionRequest(request);
     }
     m->interactionRequests.count = 0;
     Population::EndInteractionRound();
 }
 
 void WorldEntityManager::WaitInteractionJob(WorldEntityManager* m) {
-    if (m->jobCounters[WorldJob::Interaction] != nullptr) WaitAndReleaseCounter(&m->jobCounters[WorldJob::Interaction]);
+    if (m->jobCounters[WorldJob::Interaction] != nullptr)
+        WaitAndReleaseCounter(&m->jobCounters[WorldJob::Interaction]);
 }
 
 void WorldEntityManager::WaitSamplerJob(WorldEntityManager* m) {
@@ -205,8 +210,8 @@ void WorldEntityManager::WaitSamplerJob(WorldEntityManager* m) {
 
 uint64_t* WorldEntityManager::GetListedRecord(const WorldEntityManager* m, uint64_t* out, int32_t index,
                                               std::source_location loc) {
-    const bool inRange = index >= 0 && index < m->recordListCount &&
-                         index < static_cast<int32_t>(kRecordListCapacity);
+    const bool inRange =
+        index >= 0 && index < m->recordListCount && index < static_cast<int32_t>(kRecordListCapacity);
     if (!inRange) AssertFail("index < recordListCount", "listed record index out of range", loc);
     *out = m->recordList[index];
     return out;
@@ -222,7 +227,8 @@ void UniquePointerList48::Add(UniquePointerList48* list, const void* pointer) {
 
 void UniquePointerList48::CollectFlagged(UniquePointerList48* list, const FlaggedPointerList* source) {
     list->count = 0;
-    const uint32_t count = source->count < FlaggedPointerList::kCapacity ? source->count : FlaggedPointerList::kCapacity;
+    const uint32_t count =
+        source->count < FlaggedPointerList::kCapacity ? source->count : FlaggedPointerList::kCapacity;
     for (uint32_t i = 0; i < count && list->count < kCapacity; ++i) {
         if (source->entries[i].flag != 0) Add(list, source->entries[i].pointer);
     }

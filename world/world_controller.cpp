@@ -21,6 +21,7 @@
 #include "navigation/path_graph.h"
 #include "options/frame_state.h"
 #include "world/attached_state.h"
+#include "world/entity_lookup.h"
 #include "world/world_entity_manager.h"
 #include "world/world_query_stand_ins.h"
 
@@ -42,30 +43,10 @@ constexpr uint32_t kPickClick = 0x2;       // the clock service's picking flag, 
 PickRayCast pickRayCast = nullptr;
 void* heldEngineObject = nullptr;
 
-// Handles gathered under the world lock and acted on after it is released: the operations
-// called may enter or remove entities, which takes the lock exclusive.
-struct HandleList {
-    EntityHandle handles[kEntityPoolCapacity];
-    uint32_t count = 0;
-};
-
-HandleList GatherPool(WorldEntityManager* m, uint32_t filter, std::source_location loc) {
-    HandleList list;
-    WalkEntityPool(
-        &m->entityPool, &m->worldLock, filter,
-        [&](WorldEntity* entity) {
-            list.handles[list.count++] = entity->GetHandle();
-            return list.count < kEntityPoolCapacity;
-        },
-        loc);
+PoolHandleList GatherPool(WorldEntityManager* m, uint32_t filter, std::source_location loc) {
+    PoolHandleList list;
+    PoolHandleList::Collect(&list, m, filter, loc);
     return list;
-}
-
-template <typename Act>
-void ForEachCharacter(const HandleList& list, Act&& act) {
-    for (uint32_t i = 0; i < list.count; ++i) {
-        if (Character* character = Character::Cast(list.handles[i].ResolveAndTouch())) act(character);
-    }
 }
 
 void ResetModuleMasks(WorldEntityManager* m, std::source_location loc) {
@@ -79,7 +60,7 @@ void ResetModuleMasks(WorldEntityManager* m, std::source_location loc) {
 }
 
 void RefreshComponents(WorldEntityManager* m, std::source_location loc) {
-    ForEachCharacter(GatherPool(m, EntityFilter::Default, loc), [](Character* character) {
+    GatherPool(m, EntityFilter::Default, loc).ForEachCharacter([](Character* character) {
         if (character->componentTable == nullptr) return;
         if (TableComponent* component = character->componentTable->GetRefreshComponent())
             component->Refresh();
@@ -157,10 +138,7 @@ void WorldControllerEntity::OnEvent(uint64_t event, uint64_t /*a*/, uint64_t /*b
     }
     if (event == WorldEvent::NotifyPlayer) NotifyPlayer();
     if (m != nullptr) {
-        const HandleList all = GatherPool(m, EntityFilter::All, loc);
-        for (uint32_t i = 0; i < all.count; ++i) {
-            if (WorldEntity* entity = all.handles[i].ResolveAndTouch()) entity->OnWorldEvent();
-        }
+        GatherPool(m, EntityFilter::All, loc).ForEach([](WorldEntity* entity) { entity->OnWorldEvent(); });
     }
     NotifyFamilyA();
     ForEachPlayerOfKind(0, [](PlayerObject* player) { player->OnWorldEvent(); });
@@ -170,7 +148,7 @@ void WorldControllerEntity::OnComponentEvent(uint64_t event, uint64_t /*a*/, uin
                                              uint64_t y, uint64_t z, std::source_location loc) {
     WorldEntityManager* m = GetWorldEntityManager();
     if (event != WorldEvent::ComponentEvent || m == nullptr) return;
-    ForEachCharacter(GatherPool(m, EntityFilter::Default, loc), [&](Character* character) {
+    GatherPool(m, EntityFilter::Default, loc).ForEachCharacter([&](Character* character) {
         if (character->componentTable == nullptr) return;
         if (TableComponent* component = character->componentTable->GetEventComponent()) {
             component->OnTableEvent(x, y, z);

@@ -32,6 +32,8 @@ struct GroupRecord;
 struct BulkRecord;
 struct PathCostContext;
 struct AreaTrackingState;
+struct WorldSnapshot;
+struct WorldSnapshotHeader;
 
 constexpr int32_t kWorldEntityManagerServiceId = 16;
 constexpr uint32_t kEntityPoolCapacity = 128;
@@ -247,6 +249,16 @@ public:
     static void AdvanceRotation(WorldEntityManager* manager, uint32_t bank, uint32_t step,
                                 std::source_location loc = std::source_location::current());
     static void RemoveFromAdmitted(WorldEntityManager* manager, const EntityHandle& handle);
+    // Moves up to n handles from the two recent rings into `out` (empty, capacity 128 or more),
+    // each bank in proportion to its share; the fraction left carries over to the next call.
+    static void TakeFromRecentRings(WorldEntityManager* manager, uint32_t n, EntityHandleRing* out,
+                                    std::source_location loc = std::source_location::current());
+    // Sets bit j of `bitset` for the first entry j of `list` that is a live member of one of
+    // the character's groups (kinds 0 to 2).
+    static void MarkGroupMembers(WorldEntity* const* list, uint32_t count, uint64_t* bitset,
+                                 const Character* character);
+    // Empties the world snapshot; a given header gets mode 2 and its second byte 0.
+    static void ResetQueryResult(WorldSnapshot* result, WorldSnapshotHeader* header);
 
     // ---- action dispatch and whole-world walks (defined in action_dispatch.cpp) ----
     static constexpr int32_t kWorldActionCount = 17;
@@ -256,6 +268,8 @@ public:
                                       std::source_location loc = std::source_location::current());
     static void DispatchBroadcastActions(WorldEntityManager* manager,
                                          std::source_location loc = std::source_location::current());
+    // Carries out and empties pendingActions, as the phase-7 step does.
+    static void ProcessPendingActions(WorldEntityManager* manager);
     static void ClearWorld(WorldEntityManager* manager, std::source_location loc = std::source_location::current());
     static void RunEngineStepOnAll(WorldEntityManager* manager,
                                    std::source_location loc = std::source_location::current());

@@ -12,6 +12,7 @@
 #include "engine/services.h"
 #include "engine/world_hooks.h"
 #include "engine/world_records.h"
+#include "entities/base/attached_object_owner.h"
 #include "gameplay/area_tracking_state.h"
 #include "knowledge/knowledge_tables.h"
 #include "options/frame_state.h"
@@ -217,7 +218,8 @@ void WorldEntityManager::Init(WorldEntityManager* m) {
     SlotPool::Init(&m->sharedEntryPool, kSharedEntryCapacity, kSharedEntryRecordSize, &kWorldTag, 128);
     SlotPool::Init(&m->groupRecordPool, kGroupRecordCapacity, kGroupRecordSize, &kWorldTag, 128);
     EngineGlobalWorldRecord::SetUp(GetEngineGlobalWorldRecord());
-    if (DebugFeatureOn()) SlotPool::Init(&m->bulkRecordPool, kBulkRecordCapacity, kBulkRecordSize, &kDebugTag, 128);
+    if (DebugFeatureOn())
+        SlotPool::Init(&m->bulkRecordPool, kBulkRecordCapacity, kBulkRecordSize, &kDebugTag, 128);
     m->worldTime = kNeverTime;
     FocusTracker::Init(GetCharacterTracker());
 }
@@ -255,6 +257,7 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
     CandidateRecordPool::Destroy(GetCandidateRecordPool());
     CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
     AreaTrackingState::Reset(GetWorldAreaTracking());
+    AttachedObjectOwner::Reset(GetAttachedObjectOwner());
     EngineWorldSync::Reset(GetEngineWorldSync());
 
     m->pendingActionCount = 0;
@@ -287,7 +290,8 @@ void WorldEntityManager::Release(WorldEntityManager* m) {
 void WorldEntityManager::SetWeightTable(WorldEntityManager* m, uint64_t nameHash) {
     m->weightTableRef = nameHash;
     m->weightTableFrame = CurrentFrameNumber() - 1;
-    KeyedValueChannel::Post(kWeightTableChannelKey, m->weightTableRef, kWeightTablePostValue, kWeightTablePostFactor);
+    KeyedValueChannel::Post(kWeightTableChannelKey, m->weightTableRef, kWeightTablePostValue,
+                            kWeightTablePostFactor);
 }
 
 uint32_t WorldEntityManager::QueryNear(const WorldEntityManager* m, const Vec4& point, EntityHandle* out,

@@ -29,6 +29,7 @@ PlayerRegistry* GetPlayerRegistry() {
 
 namespace {
 void* sessionRecord = nullptr;
+int32_t releasedHandles = 0;
 Vec4 referencePosition{};
 
 WorldControllerEngine DefaultControllerEngine() {
@@ -49,8 +50,12 @@ void Session::SetRecord(void* record) {
     sessionRecord = record;
 }
 
-void Handle16::Release(EntityHandle* handle) {
-    handle->Clear();
+void Handle16::Release(const EntityHandle* /*handle*/) {
+    ++releasedHandles;
+}
+
+int32_t Handle16::ReleasedCount() {
+    return releasedHandles;
 }
 
 Vec4 GetReferencePosition() {
@@ -71,5 +76,6 @@ void ResetWorldQueryStandIns() {
     sessionRecord = nullptr;
     referencePosition = {};
     WorldMessageSuppression = 0;
+    releasedHandles = 0;
     *GetWorldControllerEngine() = DefaultControllerEngine();
 }

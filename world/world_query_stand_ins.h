@@ -49,9 +49,12 @@ void SetRecord(void* record);
 // The engine's global switch that suppresses world-wide messages.
 extern uint8_t WorldMessageSuppression;
 
-// Releases the world's copy of an entity handle: the copy becomes empty.
+// Releases the engine's hold through a copy of an entity handle. Our handles hold nothing,
+// so only the number of releases is kept; the copy itself stays as it was, so a pool record
+// released this way can still be found and freed when its entity leaves.
 namespace Handle16 {
-void Release(EntityHandle* handle);
+void Release(const EntityHandle* handle);
+int32_t ReleasedCount();
 }  // namespace Handle16
 
 // The reference position held by service 11 (the listener's place in the world).

@@ -163,7 +163,10 @@ bool WorldEntityManager::AttachAnimationBinding(WorldEntityManager* /*manager*/,
     // Bindings come from the current heap: the binding heap's id lies outside the registry.
     AnimationBinding* binding = AnimationBinding::Construct(MemAlloc(sizeof(AnimationBinding)));
     AnimationBinding::Bind(binding, component);
-    AnimationComponent::AddBinding(animation, kAnimationBindingKey, binding);
+    // A binding the component does not keep would be owned by no one.
+    if (!AnimationComponent::AddBinding(animation, kAnimationBindingKey, binding) && binding != nullptr) {
+        MemFree(binding, sizeof(AnimationBinding));
+    }
     component->flags |= WorldUpdate::kBindingFlags;
     return true;
 }

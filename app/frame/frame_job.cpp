@@ -8,15 +8,19 @@
 #include "app/app_services.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
+#include "app/memory/heap_startup.h"
 #include "app/platform/window_input.h"
+#include "engine/debug_draw.h"
 #include "engine/frame.h"
 #include "engine/jobs.h"
 #include "engine/log.h"
 #include "engine/memory.h"
 #include "engine/random.h"
+#include "engine/services.h"
 #include "engine/time.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
+#include "world/world_controller.h"
 
 namespace {
 
@@ -25,6 +29,9 @@ constexpr uint64_t kDebugFlagMask = 0x7700;
 constexpr uint64_t kDebugFlagShown = 0x4400;
 constexpr int32_t kDebugTextChannel = 2;
 constexpr int64_t kLatencyWaitFirstFrame = 4;
+constexpr const char* kSweepTextFormat = "sweep step %d";
+const Vec4 kSweepTextPosition = {40.0f, 80.0f, 0.0f, 0.0f};
+constexpr uint32_t kSweepTextColour = 0xffffffffu;
 
 FrameLoopGlobals g_loop = {};
 FramePhaseTrace g_trace = {};
@@ -47,6 +54,17 @@ void AnnouncePhase(int32_t word, uint32_t runFlags) {
         g_trace.runFlags[g_trace.count] = runFlags;
         g_trace.count++;
     }
+}
+
+int32_t FrameMode() {
+    const AppState* app = App();
+    if (app == nullptr) return 0;
+    if (app->frameModeOne != 0) return 1;
+    return app->frameModeTwo != 0 ? 2 : 0;
+}
+
+FrameBracketService* FrameBracket() {
+    return ServiceLocator::GetAs<FrameBracketService>(kFrameBracketServiceId);
 }
 
 void RunPhase(int32_t word, JobEntry entry) {
@@ -148,6 +166,13 @@ bool SweepInputHeld(int64_t frameNumber) {
     return state != nullptr && state->valueSlots[0].Get(kSweepInputKey, 0) != 0;
 }
 
+// The step number on screen for the frame; the text lives only for this frame's sweep work.
+void DrawSweepStep() {
+    char text[32];
+    std::snprintf(text, sizeof(text), kSweepTextFormat, static_cast<int32_t>(g_loop.sweepStep));
+    DebugDraw::Text(kSweepTextPosition, text, kSweepTextColour);
+}
+
 void RunDiagnosticSweep() {
     const int64_t n = GetFrameNumber();
     const bool held = SweepInputHeld(n);
@@ -158,6 +183,7 @@ void RunDiagnosticSweep() {
         g_loop.sweepFramesLeft = 0;
         g_loop.sweepActive = 1;
     }
+    DrawSweepStep();
     g_loop.sweepFramesLeft -= 1;
     if (g_loop.sweepFramesLeft >= 0) return;
     g_loop.sweepFramesLeft = kSweepStepFrames;
@@ -306,6 +332,9 @@ float TicksToSeconds(uint64_t ticks) {
 void FrameJob(uint64_t frameRecord) {
     FrameRecord* record = reinterpret_cast<FrameRecord*>(frameRecord);
     g_trace.count = 0;
+    SetFrameMode(GetFrameModeObject(), FrameMode());
+    FrameBracketService* bracket = FrameBracket();
+    if (bracket != nullptr) FrameBracketService::Begin(bracket);
     // Phase word 0 covers the frame begin and the first phase; 1 is never written.
     AnnouncePhase(0, kPhaseJobFlags);
     SetCurrentFrameRecord(record);
@@ -347,11 +376,13 @@ void FrameJob(uint64_t frameRecord) {
     RunDiagnosticSweep();
     FrameEnd();
     GetFrameMarkers()->Mark(record->frameId, kMarkFrameEnd);
+    if (bracket != nullptr) FrameBracketService::End(bracket);
 }
 
 void FrameBegin(float) {
     if (FrameState* state = GetFrameState()) state->UpdateScaled(g_loop.frameSeconds);
     WarmUpRandom();
+    WorldControllerEntity::EnsureSpawned();
     TakeReferenceTime();
     ShowDebugFlagText();
     if (FrameRecord* record = GetCurrentFrameRecord()) {
@@ -385,6 +416,7 @@ void FrameEnd() {
     AppendSample(&g_frameSeries, busy);
     SetCurrentFrameRecord(nullptr);
     g_loop.inFrame = 0;
+    CheckAllHeaps();
 
     TurnOverPagedHeaps(!stepping);
     const float cost = TicksToSeconds(GetTicks() - t0) * kCostFactor;

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/engine_main.h"
 #include "engine/frame.h"
+#include "engine/memory.h"
 #include "engine/simulation.h"
+#include "entities/appstate/app_state.h"
 
 namespace {
 
@@ -15,6 +18,57 @@ uint8_t ColorComponentToByte(float x) {
     v = v < kColorUnit ? v : kColorUnit;
     return static_cast<uint8_t>(v * kColorByteScale);
 }
+
+constexpr size_t kRenderHeapAlignment = 16;
+constexpr int32_t kEngineObjectRequestKind = 36;
+constexpr int32_t kTimingScopeIds[2] = {116, 117};
+
+void* RenderHeapAlloc(size_t size) {
+    const HeapTag tag = {kRenderWorkerHeapId, 0};
+    return MemAllocTaggedAligned(size, &tag, kRenderHeapAlignment);
+}
+
+void RenderHeapFree(void* block, size_t size) {
+    const HeapTag tag = {kRenderWorkerHeapId, 0};
+    MemFreeTagged(block, size, &tag, kRenderHeapAlignment);
+}
+
+RenderWorkerState* MakeRenderWorkerState() {
+    static_assert(sizeof(RenderWorkerState) <= kRenderWorkerStateBytes);
+    void* memory = RenderHeapAlloc(kRenderWorkerStateBytes);
+    if (memory == nullptr) return nullptr;
+    std::memset(memory, 0, kRenderWorkerStateBytes);
+    auto* state = static_cast<RenderWorkerState*>(memory);
+    state->links[0] = nullptr;
+    state->links[1] = nullptr;
+    state->block = RenderHeapAlloc(kRenderWorkerBlockBytes);
+    if (state->block == nullptr) {
+        RenderHeapFree(memory, kRenderWorkerStateBytes);
+        return nullptr;
+    }
+    return state;
+}
+
+void HandNodesToWorkers(const RenderWorkerSetup& setup) {
+    for (const RenderSnapshotNode* node = setup.snapshot->nodes; node != nullptr; node = node->next) {
+        uint32_t mask = 1;
+        for (int32_t i = 0; i < setup.workerCount; ++i) {
+            RenderWorkerState* state = setup.snapshot->workerStates[i];
+            if ((node->workerMask & mask) != 0 && state != nullptr) AddRenderNode(setup.context, i, node);
+            mask = (mask << 1) | (mask >> 31);
+        }
+    }
+}
+
+EngineObject96* BuildEngineObject(void* block, uint64_t argument) {
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(EngineObject96));
+    EngineObject96* object = EngineObject96::Construct(block);
+    EngineObject96::Init(object, EngineObject96::kDataSize, argument);
+    return object;
+}
+
+RenderSubmission* g_renderSubmission = nullptr;
 
 }  // namespace
 
@@ -99,4 +153,107 @@ void WalkSetDifference(Simulation* simulation, void (*callback)(uint32_t, void*)
     BitsetAndNot(set, simulation->objectSets[1], simulation->objectSets[0]);
     BitsetAndNot(set, set, simulation->objectSets[2]);
     Simulation::WalkSetMembers(set, callback, context);
+}
+
+void RenderWorkerSetupJob(uint64_t setupRecord) {
+    const RenderWorkerSetup& setup = *reinterpret_cast<const RenderWorkerSetup*>(setupRecord);
+    RenderWorkerSnapshot* snapshot = setup.snapshot;
+    const int32_t count = std::min(setup.workerCount, RenderWorkerSnapshot::kMaxWorkers);
+    for (int32_t i = 0; i < count; ++i) {
+        snapshot->workerBuffers[i] = RenderHeapAlloc(kRenderWorkerBufferBytes);
+        if (snapshot->workerBuffers[i] == nullptr) continue;
+        InitialiseRenderWorkerBuffer(setup.context, snapshot->workerBuffers[i], snapshot->renderValue, i);
+    }
+    for (int32_t j = 0; j < count; ++j) {
+        RenderWorkerState* state = MakeRenderWorkerState();
+        snapshot->workerStates[j] = state;
+        if (state == nullptr) continue;
+        ResetRenderWorker(state);
+        SetUpRenderWorkerState(setup.context, state, snapshot->settingsValue);
+        RegisterRenderWorker(setup.context, state);
+        if (setup.callback != nullptr)
+            setup.callback(snapshot, j, state, snapshot->settingsValue, snapshot->renderValue);
+    }
+    HandNodesToWorkers({snapshot, count, setup.context, setup.callback});
+}
+
+void ReleaseRenderWorkers(RenderWorkerSnapshot* snapshot, int32_t workerCount) {
+    const int32_t count = std::min(workerCount, RenderWorkerSnapshot::kMaxWorkers);
+    for (int32_t i = 0; i < count; ++i) {
+        RenderHeapFree(snapshot->workerBuffers[i], kRenderWorkerBufferBytes);
+        snapshot->workerBuffers[i] = nullptr;
+        RenderWorkerState* state = snapshot->workerStates[i];
+        if (state == nullptr) continue;
+        RenderHeapFree(state->block, kRenderWorkerBlockBytes);
+        RenderHeapFree(state, kRenderWorkerStateBytes);
+        snapshot->workerStates[i] = nullptr;
+    }
+}
+
+EngineObject96* MakeEngineObject(const int32_t* heapId, uint64_t argument) {
+    const HeapTag tag = {*heapId, 0};
+    return BuildEngineObject(MemAllocTaggedAligned(sizeof(EngineObject96), &tag, EngineObject96::kAlignment),
+                             argument);
+}
+
+EngineObject96* MakeEngineObjectWithValue(uint64_t argument, const uint8_t* value) {
+    EngineObject96* object =
+        BuildEngineObject(MemAllocAligned(sizeof(EngineObject96), EngineObject96::kAlignment), argument);
+    if (object != nullptr) std::memcpy(object->data, value, EngineObject96::kDataSize);
+    return object;
+}
+
+void PostEngineObject(int32_t heapId, uint64_t value, const uint8_t* record24) {
+    EngineObjectRequest request = {heapId, kEngineObjectRequestKind, value, {}};
+    std::memcpy(request.record, record24, sizeof(request.record));
+    PostEngineObjectRequest(request);
+}
+
+void ReleaseEngineObject(EngineObject96* object, const int32_t* heapId) {
+    const HeapTag tag = {*heapId, 0};
+    MemFreeTagged(object, sizeof(EngineObject96), &tag, EngineObject96::kAlignment);
+}
+
+void RenderFrameBeginCallback(uint64_t first, uint64_t second) {
+    RenderFrameBeginState& state = GetRenderFrameBeginState();
+    state.renderRecordSteps++;
+    for (int32_t i = 0; i < 2; ++i) {
+        state.timing[i] = FetchFrameTimingRecord(kTimingScopeIds[i]);
+        if (state.timing[i] != nullptr) state.timing[i]->frameNumber = GetFrameNumber();
+    }
+    state.counters[0] = 0;
+    state.counters[1] = 0;
+    state.lastArguments[0] = first;
+    state.lastArguments[1] = second;
+    const AppState* app = AppState::Get();
+    if (IsEngineModeOn(0) && (app == nullptr || app->debugTextSuppressed == 0)) state.debugSteps += 2;
+}
+
+void SetUpFrameDriver() {
+    SetUpFrameDriverTable(GetFrameDriverTable());
+}
+
+void StopFrameDriverObject() {
+    StopFrameDriverTable(GetFrameDriverTable());
+}
+
+RenderSubmission* GetRenderSubmission() {
+    return g_renderSubmission;
+}
+
+void SetRenderSubmission(RenderSubmission* record) {
+    g_renderSubmission = record;
+}
+
+void ReleaseRenderSubmission(RenderSubmission* record) {
+    if (record == nullptr) return;
+    HeapScope::Push(&kRenderSubmissionHeapId);
+    for (int32_t i = 0; i < record->resourceCount && i < RenderSubmission::kMaxResources; ++i) {
+        MemFree(record->resources[i], record->resourceBytes[i]);
+        record->resources[i] = nullptr;
+    }
+    record->resourceCount = 0;
+    HeapScope::Pop();
+    record->released = true;
+    if (g_renderSubmission == record) g_renderSubmission = nullptr;
 }

@@ -116,3 +116,89 @@ struct ScopedNamedLock {
 // Has the engine walk the members of (second set AND NOT first) AND NOT third of the simulation.
 void WalkSetDifference(Simulation* simulation, void (*callback)(uint32_t member, void* context),
                        void* context);
+
+// ---- render workers ----
+
+struct EngineObject96;
+struct RenderWorkerContext;
+
+// A node of the frame snapshot's node list; bit i of the mask (i modulo 32) hands the node to
+// worker i.
+struct RenderSnapshotNode {
+    RenderSnapshotNode* next;
+    uint32_t workerMask;
+};
+
+// What the render worker set-up reads and fills of the frame snapshot.
+struct RenderWorkerSnapshot {
+    static constexpr int32_t kMaxWorkers = 64;
+
+    void* workerBuffers[kMaxWorkers];
+    RenderWorkerState* workerStates[kMaxWorkers];
+    RenderSnapshotNode* nodes;
+    uint64_t settingsValue;
+    uint64_t renderValue;  // the render record's value each buffer is initialised with
+};
+
+using RenderWorkerCallback = void (*)(RenderWorkerSnapshot* snapshot, int32_t worker,
+                                      RenderWorkerState* state, uint64_t settings, uint64_t renderValue);
+
+struct RenderWorkerSetup {
+    RenderWorkerSnapshot* snapshot;
+    int32_t workerCount;
+    RenderWorkerContext* context;
+    RenderWorkerCallback callback;  // may be null
+};
+
+constexpr int32_t kRenderWorkerHeapId = 85;
+constexpr size_t kRenderWorkerBufferBytes = 10256;
+constexpr size_t kRenderWorkerStateBytes = 5056;
+constexpr size_t kRenderWorkerBlockBytes = 2048;
+
+// Job entry; the argument is the address of a RenderWorkerSetup. Makes each worker's buffer and
+// state from the render heap and hands every snapshot node to the workers its mask names. A
+// worker whose memory cannot be had is left out (its table entries stay null).
+void RenderWorkerSetupJob(uint64_t setupRecord);
+// Gives back what RenderWorkerSetupJob allocated for `workerCount` workers and clears the table.
+void ReleaseRenderWorkers(RenderWorkerSnapshot* snapshot, int32_t workerCount);
+
+// ---- small engine objects ----
+
+// A 96-byte engine object from the heap under *heapId (alignment 256), built and initialised
+// with (96, argument); null when the allocation fails.
+EngineObject96* MakeEngineObject(const int32_t* heapId, uint64_t argument);
+// The same with a 96-byte value copied into the object's data. Heap 116 is an engine scope
+// outside the heap registry, so this kind comes from the current heap.
+EngineObject96* MakeEngineObjectWithValue(uint64_t argument, const uint8_t* value);
+// The queued kind: posts (heap id, 36, value, record) to the engine's object queue.
+void PostEngineObject(int32_t heapId, uint64_t value, const uint8_t* record24);
+// Frees an object made by MakeEngineObject from the same heap.
+void ReleaseEngineObject(EngineObject96* object, const int32_t* heapId);
+
+// ---- per-frame callbacks and the shutdown steps ----
+
+// The render side's frame begin: steps the render record, stamps the timing records of engine
+// scopes 116 and 117 with the frame number, clears the engine's two counters, hands the two
+// arguments on and, in the development mode unless service 0's byte is set, runs the debug steps.
+void RenderFrameBeginCallback(uint64_t first, uint64_t second);
+
+// The engine's frame driver: set up at engine initialisation, stopped at shutdown.
+void SetUpFrameDriver();
+void StopFrameDriverObject();
+
+// The render submission record the render side keeps its engine resources in.
+struct RenderSubmission {
+    static constexpr int32_t kMaxResources = 16;
+
+    void* resources[kMaxResources];  // blocks of heap 109
+    size_t resourceBytes[kMaxResources];
+    int32_t resourceCount;
+    bool released;
+};
+constexpr int32_t kRenderSubmissionHeapId = 109;
+// The process-wide record; null until the render side makes one.
+RenderSubmission* GetRenderSubmission();
+void SetRenderSubmission(RenderSubmission* record);
+// Shutdown: with heap 109 current, frees the record's resources, then resets the heap scope
+// and releases the record. A null record does nothing.
+void ReleaseRenderSubmission(RenderSubmission* record);

@@ -2,6 +2,7 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
 #include "entities/appstate/app_state.h"
+#include "gameplay/paired_value_step.h"
 #include "options/frame_state.h"
 #include "options/option_steps.h"
 
@@ -20,5 +21,6 @@ void FramePhase1Job(uint64_t) {
     WorldUpdateCounter = nullptr;
     StartFrameJob(&WorldUpdateJob, 0, &WorldUpdateCounter, true);
     OptionFrameStep(nullptr);
+    PairedValueStep(GetPairedValueRecord());
     if (AppState* app = AppState::Get()) app->frameRequestFlag = 0;
 }

@@ -2,6 +2,7 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
 #include "entities/appstate/app_state.h"
+#include "gameplay/timed_requests.h"
 #include "options/frame_state.h"
 
 // The engine's late work has no stand-in of its own; the job keeps its place in the frame.
@@ -17,5 +18,6 @@ void FramePhase4Job(uint64_t) {
     if ((app == nullptr || app->lateWorkAsync == 0) && stepping) {
         StartFrameJob(&LateEngineWork, 0, &LateWorkCounter, true);
     }
+    if (stepping) TimedRequestStep();
     WaitAndReleaseCounter(&presetJob);
 }

@@ -3,12 +3,16 @@
 #include <new>
 
 #include "app/frame/phase_counters.h"
+#include "camera/camera_level_stepper.h"
+#include "engine/engine_services.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
 #include "engine/memory.h"
+#include "engine/services.h"
 #include "engine/simulation.h"
 #include "engine/view.h"
 #include "engine/world.h"
+#include "families/event_family.h"
 #include "world/character_tracker.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
@@ -17,6 +21,7 @@ namespace {
 
 constexpr int32_t kStageThree = 3;
 constexpr int32_t kStageFive = 5;
+constexpr int32_t kService11Id = 11;
 
 // Stage memory lives until heap 18 turns over; without that heap the stage gets none.
 void* StageAlloc(size_t size, size_t alignment) {
@@ -122,8 +127,12 @@ void LateWorldPassJob(uint64_t) {
     WorldTracking::WaitForJobs(GetCharacterTracker());
 }
 
-// The camera level stepper and the event family step here once they exist.
-void PresetHandOffJob(uint64_t) {}
+void PresetHandOffJob(uint64_t) {
+    CameraLevelStepper::Step();
+    EventFamily::FrameStep(GetEventFamily());
+    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
+        EngineService11::Step(service11);
+}
 
 void PlayerCharacterJob(uint64_t) {
     if (WorldEntity* player = GetPlayerCharacter()) player->RunEngineStep();

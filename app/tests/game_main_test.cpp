@@ -4,35 +4,66 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/app_create.h"
+#include "app/render/query_batch.h"
+#include "app/spawn_hooks.h"
 #include "character/core/name_hash.h"
+#include "debug/debug_menu_builders.h"
 #include "engine/assert.h"
 #include "engine/data_loader.h"
+#include "engine/engine_main.h"
 #include "engine/engine_services.h"
 #include "engine/file_storage.h"
+#include "engine/memory.h"
+#include "engine/menu.h"
 #include "engine/quit.h"
 #include "engine/random.h"
 #include "engine/services.h"
+#include "engine/spawn_hooks.h"
 #include "engine/time.h"
+#include "entities/appstate/app_state.h"
+#include "entities/entity_type_tables.h"
 #include "events/event_service.h"
+#include "knowledge/stimulus_ring.h"
 #include "options/frame_state.h"
+#include "options/keyed_parameter_table.h"
 
 namespace {
 
-const std::vector<int32_t> kBuildServices = {20, 15, 19, 23, 22, 14, 11, 13, 25, 9, 10, 2, 8, 17, 26, 21, 18, 16};
+const std::vector<int32_t> kBuildServices = {20, 15, 19, 23, 22, 14, 11, 13, 25,
+                                             9,  10, 2,  8,  17, 26, 21, 18, 16};
 
-uint64_t HashKey(const char* text, size_t length) { return HashName64(text, length); }
+uint64_t HashKey(const char* text, size_t length) {
+    return HashName64(text, length);
+}
+
+uint64_t Hash(const char* text) {
+    return HashName64(text, std::strlen(text));
+}
+
+// The queued requests of one kind and flag byte, by name, in queue order.
+std::vector<std::string> Requests(uint8_t kind, uint8_t flags) {
+    std::vector<std::string> names;
+    for (const StartRequest& request : GetStartRequestQueue()->requests) {
+        if (request.kind == kind && request.flags == flags) names.push_back(request.name);
+    }
+    return names;
+}
 
 // The services present after each stage, as the observer saw them.
 std::map<int32_t, std::set<int32_t>> g_present;
 int32_t g_quitAtStage = -1;
+bool g_service23Answer = false;  // what service 23 answers the start requests
 
 void Observe(int32_t stage) {
     for (int32_t id : kBuildServices) {
@@ -40,6 +71,30 @@ void Observe(int32_t stage) {
     }
     if (stage == g_quitAtStage) RequestQuit();
 }
+
+// Heap 5 for one build: hands out the default heap's blocks and keeps their order.
+class RecordingHeap : public Allocator {
+public:
+    void* Alloc(size_t size, size_t alignment) override {
+        void* block = GetDefaultAllocator()->Alloc(size, alignment);
+        std::lock_guard lock(mutex_);
+        blocks_.push_back(block);
+        return block;
+    }
+    void Free(void* block, size_t size, size_t alignment) override {
+        GetDefaultAllocator()->Free(block, size, alignment);
+    }
+    // The position of the block among the allocations, or -1.
+    int64_t IndexOf(const void* block) {
+        std::lock_guard lock(mutex_);
+        auto it = std::find(blocks_.begin(), blocks_.end(), block);
+        return it == blocks_.end() ? -1 : it - blocks_.begin();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<void*> blocks_;
+};
 
 class GameMainTest : public ::testing::Test {
 protected:
@@ -49,12 +104,21 @@ protected:
         ResetStartRequestQueue();
         EngineEntries::ResetForTests();
         EventService::ResetForTests();
+        EngineGroups::ResetForTests();
+        EngineService6::ResetForTests();
+        EngineKeyedEntries::ResetForTests();
+        EngineBus::ResetForTests();
+        DebugMenu::ResetForTests();
+        EnginePreparation::ResetForTests();
+        ResetEngineGameSlotsForTests();
         GetGameBuildInputs() = GameBuildInputs{};
         g_present.clear();
         g_quitAtStage = -1;
         SetGameBuildStageObserver(&Observe);
         frame_ = FrameState::Construct(frameBlock_);
         ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
+        app_ = AppState::Construct(appBlock_);
+        ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
         char pattern[] = "/tmp/game_main_XXXXXX";
         root_ = mkdtemp(pattern);
         storage_ = FileStorage::CreateService(root_.c_str());
@@ -67,7 +131,10 @@ protected:
         SetGameBuildStageObserver(nullptr);
         FileStorage::DestroyService(storage_);
         frame_->~FrameState();
+        app_->~AppState();
         ServiceLocator::Reset();
+        SetEngineModeForTests(0, false);
+        SetSingleEntrySettingForTests(false);
         ResetQuit();
         SetManualTicks(false);
         std::filesystem::remove_all(root_);
@@ -79,25 +146,47 @@ protected:
         return result;
     }
 
-    void WriteData(const std::string& text) { std::ofstream(root_ + "/startup.json", std::ios::binary) << text; }
+    void WriteData(const std::string& text) {
+        std::ofstream(root_ + "/startup.json", std::ios::binary) << text;
+    }
 
     ScopedAssertThrow assertThrow_;
     alignas(FrameState) unsigned char frameBlock_[sizeof(FrameState)];
     FrameState* frame_ = nullptr;
+    alignas(16) unsigned char appBlock_[sizeof(AppState)];
+    AppState* app_ = nullptr;
     std::string root_;
     FileStorage* storage_ = nullptr;
     StartupDataService loader_;
 };
 
 TEST_F(GameMainTest, RegistersEveryServiceInItsStageOrder) {
+    const int32_t buildHeap = 5;
+    RecordingHeap heap;
+    HeapRegistry::Register(&buildHeap, &heap);
     PhaseResult result = Build();
+    // Every service but 14 (the event service's own) comes from the build's current heap, made in
+    // the order it is registered.
+    const int32_t made[] = {20, 15, 19, 23, 22, 11, 13, 25, 9, 10, 2, 8, 17, 26, 21, 18, 16};
+    int64_t previous = -1;
+    for (int32_t id : made) {
+        const int64_t index = heap.IndexOf(ServiceLocator::Get(id));
+        EXPECT_GT(index, previous) << id;
+        previous = index;
+    }
+    ReleaseGameBuild();
+    HeapRegistry::Register(&buildHeap, nullptr);
+    ResetStartRequestQueue();
+    EventService::ResetForTests();  // service 14 is made once per process
+    g_present.clear();
+    result = Build();
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.detail, nullptr);
     EXPECT_EQ(GetGameBuildState().lastStage, 38);
     // The stage at which each service first appears; within one stage the code order holds.
     const std::map<int32_t, std::set<int32_t>> firstSeen = {
-        {6, {20}},  {8, {15}},           {9, {19, 23, 22}}, {10, {14}}, {16, {11, 13}},
-        {19, {25}}, {20, {9, 10, 2, 8}}, {25, {17, 26, 21, 18}},        {32, {16}},
+        {6, {20}},  {8, {15}},           {9, {19, 23, 22}},      {10, {14}}, {16, {11, 13}},
+        {19, {25}}, {20, {9, 10, 2, 8}}, {25, {17, 26, 21, 18}}, {32, {16}},
     };
     std::set<int32_t> seen;
     std::map<int32_t, std::set<int32_t>> actual;
@@ -141,12 +230,38 @@ TEST_F(GameMainTest, QuitBeforeTheBuildRegistersNothing) {
 }
 
 TEST_F(GameMainTest, QuitDuringTheBuildStopsAtTheNextCheckKeepingWhatWasRegistered) {
-    g_quitAtStage = 16;  // the next quit check closes stage 26
-    PhaseResult result = Build();
-    EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(GetGameBuildState().lastStage, 25);
-    for (int32_t id : kBuildServices) EXPECT_EQ(ServiceLocator::Get(id) != nullptr, id != 16) << id;
-    EXPECT_TRUE(GetStartRequestQueue()->requests.empty());
+    struct Case {
+        int32_t quitAfter;  // the stage after which quit is requested
+        int32_t lastStage;  // the last stage that ran to its end
+        std::set<int32_t> registered;
+    };
+    const std::set<int32_t> allButWorld = {20, 15, 19, 23, 22, 14, 11, 13, 25, 9, 10, 2, 8, 17, 26, 21, 18};
+    const Case cases[] = {
+        {2, 2, {}},
+        {4, 4, {}},
+        {9, 9, {20, 15, 19, 23, 22, 14}},
+        {16, 25, allButWorld},  // the background job was started: it has ended too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quitAfter);
+        EventService::ResetForTests();
+        EnginePreparation::ResetForTests();
+        ResetQuit();
+        g_quitAtStage = c.quitAfter;
+        PhaseResult result = Build();
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.detail, nullptr);
+        EXPECT_EQ(GetGameBuildState().lastStage, c.lastStage);
+        std::set<int32_t> registered;
+        for (int32_t id : kBuildServices) {
+            if (ServiceLocator::Get(id) != nullptr) registered.insert(id);
+        }
+        EXPECT_EQ(registered, c.registered);
+        EXPECT_EQ(EnginePreparation::StepsRun(), c.lastStage >= 18 ? 1 : 0);
+        EXPECT_TRUE(Requests(2, 0x2).empty());  // stage 30 never ran
+        ReleaseGameBuild();
+        ResetStartRequestQueue();
+    }
 }
 
 TEST_F(GameMainTest, NoIdentityStopsOnlyAPackagedRun) {
@@ -180,6 +295,16 @@ TEST_F(GameMainTest, StartupDataFileIsLoadedSkippedWhenMissingAndCutAtTheBuffer)
     ReleaseGameBuild();
     ResetStartRequestQueue();
 
+    // Exactly the buffer: it is filled to its last byte with no terminator after the text.
+    std::string exact = R"({"version": 4})";
+    exact.resize(1048576, ' ');
+    WriteData(exact);
+    Build();
+    ASSERT_NE(GetGameBuildState().startupData, nullptr);
+    EXPECT_EQ(GetGameBuildState().startupData->root.GetInt(HashName64("version"), 0), 4);
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
+
     // Larger than the 1 MB buffer: only the buffer is filled, so the text is cut and refused.
     WriteData("{\"pad\": \"" + std::string(1100000, 'x') + "\"}");
     Build();
@@ -207,19 +332,13 @@ TEST_F(GameMainTest, CommandLineRequestsQueueTheFirst1500InOrder) {
     inputs.secondNames = {"gamma"};
     for (int i = 0; i < 1600; ++i) inputs.commandLineRequests.push_back("request" + std::to_string(i));
     Build();
+    // The reserved name is skipped.
+    EXPECT_EQ(Requests(2, 0x2), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    const std::vector<std::string> commandLine = Requests(1, 0x1);
+    ASSERT_EQ(commandLine.size(), 1500u);
+    for (size_t i = 0; i < commandLine.size(); ++i) ASSERT_EQ(commandLine[i], "request" + std::to_string(i));
     const std::vector<StartRequest>& queued = GetStartRequestQueue()->requests;
-    ASSERT_EQ(queued.size(), 3u + 1500u);
-    const char* singles[] = {"alpha", "beta", "gamma"};  // the reserved name is skipped
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_STREQ(queued[i].name, singles[i]);
-        EXPECT_EQ(queued[i].kind, 2);
-        EXPECT_EQ(queued[i].flags, 0x2);
-    }
-    for (size_t i = 0; i < 1500; ++i) {
-        ASSERT_STREQ(queued[3 + i].name, ("request" + std::to_string(i)).c_str());
-        ASSERT_EQ(queued[3 + i].kind, 1);
-        ASSERT_EQ(queued[3 + i].flags, 0x1);
-    }
+    EXPECT_EQ(queued.back().name, std::string("request1499"));
     EXPECT_EQ(GetStartRequestQueue()->batchCount, 1);
     EXPECT_EQ(EngineEntries::LastStarted(), nullptr);  // command-line requests: no start entry
 }
@@ -254,7 +373,8 @@ TEST_F(GameMainTest, StartEntryDispatch) {
         *EngineEntries::StartRecords() = EngineStartRecords{recordA, 5, recordB, 0};
         EngineEntries::SetDefaultProvider(c.provider);
         GetGameBuildInputs().startEntry = c.entry;
-        GetGameBuildInputs().startNames = c.startNames ? std::vector<std::string>{"alpha"} : std::vector<std::string>{};
+        GetGameBuildInputs().startNames =
+            c.startNames ? std::vector<std::string>{"alpha"} : std::vector<std::string>{};
         Build();
         const EngineEntry* started = EngineEntries::LastStarted();
         SCOPED_TRACE(c.entry);
@@ -288,7 +408,9 @@ TEST_F(GameMainTest, LowTickByteSetsHowOftenTheRandomGeneratorAdvances) {
     SeedRandom(99);
     std::vector<uint32_t> sequence;
     for (int i = 0; i < 4096; ++i) sequence.push_back(RandomUInt());
-    auto position = [&](uint32_t value) { return std::find(sequence.begin(), sequence.end(), value) - sequence.begin(); };
+    auto position = [&](uint32_t value) {
+        return std::find(sequence.begin(), sequence.end(), value) - sequence.begin();
+    };
     ASSERT_LT(position(draws[0]), 4093);
     EXPECT_EQ(position(draws[1]) - position(draws[0]), 3);
 }
@@ -301,6 +423,209 @@ TEST_F(GameMainTest, TypeFilterAsksTheProviderOnlyForThreeAndFour) {
     EXPECT_FALSE(FilterTypeCallback(3));
     EXPECT_TRUE(FilterTypeCallback(4));
     EngineTypeFilter::SetProvider(nullptr);
+}
+
+TEST_F(GameMainTest, HandsOverHooksBusIdentityAndQueryBatch) {
+    EngineIdentity::SetAnswerForTests(0, "build-7");
+    Build();
+    const SpawnHookTable& hooks = GetSpawnHookTable();
+    EXPECT_EQ(hooks.shouldSpawn, &SpawnHooks::ShouldSpawn);
+    EXPECT_EQ(hooks.afterBatch, &SpawnHooks::AfterBatch);
+    EXPECT_EQ(GetDefinitionReader(), &FillRecordFromDefinition);
+    EXPECT_STREQ(app_->identityText, "build-7");
+    const int32_t ids[] = {5, 7, 6};
+    for (int32_t id : ids) EXPECT_NE(EngineBus::FindById(id), nullptr) << id;
+    const EngineBusEntry* first = EngineBus::FindById(5);
+    EXPECT_TRUE(first->hasValue);
+    EXPECT_TRUE(first->hasPair);
+    EXPECT_EQ(first->pair[0], 0.0f);
+    EXPECT_NE(GetQueryBatch()->resultStorage, nullptr);
+    EXPECT_EQ(GetQueryBatch()->submitFrame, -1);
+    const EngineGameSlots* slots = GetEngineGameSlots();
+    EXPECT_EQ(slots->stimulusQuery, &StimulusRing::Query);
+    EXPECT_EQ(slots->gameplayDebug, &GameplayDebugCallback);
+    EXPECT_EQ(slots->typeMatch, &TypeHashesMatch);
+    EXPECT_EQ(slots->optionValue, 0);  // no forced option
+    EngineIdentity::SetAnswerForTests(0, "local");
+}
+
+// Each value is bound to its pair only when both entries exist, and to its single key alone.
+TEST_F(GameMainTest, ValueBindingsBindOnlyToEntriesThatExist) {
+    EngineKeyedEntries::Add(kValueBindingKeys[0].pair[0]);
+    EngineKeyedEntries::Add(kValueBindingKeys[0].pair[1]);
+    EngineKeyedEntries::Add(kValueBindingKeys[0].single);
+    EngineKeyedEntries::Add(kValueBindingKeys[1].pair[0]);  // its pair partner is missing
+    EngineKeyedEntries::Add(kValueBindingKeys[2].single);
+    Build();
+    uint32_t* values = GetGameBuildState().boundValues;
+    EXPECT_EQ(EngineKeyedEntries::BoundValue(kValueBindingKeys[0].pair[0]), &values[0]);
+    EXPECT_EQ(EngineKeyedEntries::BoundValue(kValueBindingKeys[0].pair[1]), &values[0]);
+    EXPECT_EQ(EngineKeyedEntries::BoundValue(kValueBindingKeys[0].single), &values[0]);
+    EXPECT_EQ(EngineKeyedEntries::BoundValue(kValueBindingKeys[1].pair[0]), nullptr);
+    EXPECT_EQ(EngineKeyedEntries::BoundValue(kValueBindingKeys[2].single), &values[2]);
+}
+
+TEST_F(GameMainTest, SlotTableGetsItsEntriesInStagesElevenAndThirtySix) {
+    struct Case {
+        bool singleEntry;
+        std::vector<SlotObjectKind> kinds;
+        std::vector<uint8_t> settings;
+        std::vector<std::array<uint8_t, 2>> extras;
+    };
+    const Case cases[] = {
+        {false,
+         {SlotObjectKind::kFirst, SlotObjectKind::kFirst, SlotObjectKind::kThird, SlotObjectKind::kThird,
+          SlotObjectKind::kThird, SlotObjectKind::kThird},
+         {0xff, 0, 5, 2, 5, 2},
+         {{1, 0}, {0, 0}, {0, 1}, {0, 0}, {1, 1}, {1, 0}}},
+        {true,
+         {SlotObjectKind::kSecond, SlotObjectKind::kFourth, SlotObjectKind::kFourth},
+         {0xff, 1, 0},
+         {{0, 0}, {0, 0}, {1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.singleEntry);
+        SetSingleEntrySettingForTests(c.singleEntry);
+        Build();
+        const BuildSlotTableOwner* owner = GetBuildSlotTableOwner();
+        ASSERT_EQ(owner->registry.objects.size(), c.kinds.size());
+        for (size_t i = 0; i < c.kinds.size(); ++i) {
+            const SlotTable16::Slot& slot = owner->table.slots[i];
+            ASSERT_NE(slot.object, nullptr);
+            EXPECT_EQ(slot.object->kind, c.kinds[i]) << i;
+            EXPECT_EQ(slot.setting, c.settings[i]) << i;
+            EXPECT_EQ(slot.weight, 1) << i;
+            EXPECT_EQ(slot.object->extra[0], c.extras[i][0]) << i;
+            EXPECT_EQ(slot.object->extra[1], c.extras[i][1]) << i;
+            EXPECT_EQ(slot.object->context, owner->table.slots[0].object->context);
+        }
+        EXPECT_EQ(owner->table.slots[c.kinds.size()].object, nullptr);
+        ReleaseGameBuild();
+        ResetStartRequestQueue();
+    }
+}
+
+TEST_F(GameMainTest, DeveloperMenuLinksFollowTheDevelopmentModeAndLeaveWithTheBuild) {
+    for (bool development : {false, true}) {
+        SCOPED_TRACE(development);
+        SetEngineModeForTests(0, development);
+        Build();
+        MenuItem* engine = DebugMenu::FindByPath(DebugMenu::Root(), "engine");
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(static_cast<MenuLink*>(engine)->page, DebugMenu::EnginePage());
+        MenuItem* gameplay = DebugMenu::FindByPath(DebugMenu::Root(), "gameplay");
+        EXPECT_EQ(gameplay != nullptr, development);
+        ReleaseGameBuild();
+        ResetStartRequestQueue();
+        EXPECT_EQ(DebugMenu::FindByPath(DebugMenu::Root(), "engine"), nullptr);
+    }
+}
+
+TEST_F(GameMainTest, ShellRequestsCarryTheFrameDriverCallbacks) {
+    StartRequestCallback callbacks[3] = {[] {}, [] {}, [] {}};
+    SetShellRequestCallbacks(callbacks[0], callbacks[1], callbacks[2]);
+    for (bool second : {false, true}) {
+        GetGameBuildInputs().secondShellRequest = second;
+        Build();
+        std::vector<std::string> expected = {kShellRequestNames[0], kShellRequestNames[1],
+                                             kShellRequestNames[2], kShellCallbackRequestNames[0]};
+        if (second) expected.push_back(kShellCallbackRequestNames[1]);
+        expected.push_back(kShellCallbackRequestNames[2]);
+        expected.push_back(kStartRequestName);
+        EXPECT_EQ(Requests(1, 0x6), expected);
+        std::map<std::string, StartRequestCallback> carried;
+        for (const StartRequest& request : GetStartRequestQueue()->requests)
+            carried[request.name] = request.callback;
+        EXPECT_EQ(carried[kShellRequestNames[0]], nullptr);
+        EXPECT_EQ(carried[kShellCallbackRequestNames[0]], callbacks[0]);
+        EXPECT_EQ(carried[kShellCallbackRequestNames[2]], callbacks[2]);
+        EXPECT_EQ(carried[kStartRequestName], nullptr);
+        ReleaseGameBuild();
+        ResetStartRequestQueue();
+    }
+    SetShellRequestCallbacks(nullptr, nullptr, nullptr);
+}
+
+// Start names that name a group queue the members the engine does not know yet.
+TEST_F(GameMainTest, GroupStartNamesExpandIntoTheirUnknownMembers) {
+    const uint64_t group = Hash("town-pack");
+    EngineGroups::AddMember(group, "house", false);
+    EngineGroups::AddMember(group, "well", false);
+    EngineGroups::AddMember(group, "editor-grid", true);
+    EngineService6::Learn(Hash("well"));
+    EngineGroups::AddMember(kAlwaysLoadListKey, "core-sounds", false);
+    struct Case {
+        bool forbid;
+        bool packaged;
+        bool alwaysLoad;
+        bool service23;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> always = {"core-sounds", kAlwaysLoadNames[0], kAlwaysLoadNames[1],
+                                             kAlwaysLoadNames[2]};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {false, false, false, false, {"house", "editor-grid", "second"}},
+        {true, false, false, false, {"town-pack", "second"}},
+        {false, true, false, false, with({"house", "second"}, always)},
+        {false, false, true, true,
+         with(with({"house", "editor-grid", "second"}, always),
+              {kService23LoadNames[0], kService23LoadNames[1]})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.forbid << c.packaged << c.alwaysLoad << c.service23);
+        GameBuildInputs& inputs = GetGameBuildInputs();
+        inputs.startNames = {"town-pack"};
+        inputs.secondNames = {"second"};
+        inputs.forbidGroupExpansion = c.forbid;
+        inputs.alwaysLoad = c.alwaysLoad;
+        GetAppCreateChoices().packagedData = c.packaged;
+        g_service23Answer = c.service23;
+        SetGameBuildStageObserver([](int32_t stage) {
+            if (stage == 29) ServiceLocator::GetAs<EngineService23>(23)->answer = g_service23Answer;
+        });
+        const int32_t updates = EngineService6::UpdateCount();
+        Build();
+        EXPECT_EQ(Requests(2, 0x2), c.expected);
+        EXPECT_EQ(EngineService6::UpdateCount() - updates, 3);  // the shell's update and stage 30's two
+        ReleaseGameBuild();
+        ResetStartRequestQueue();
+        ResetAppCreateChoices();
+    }
+}
+
+// The background job runs the first preparation step, and the second only after a first
+// that succeeded when the second is asked for; it has ended when the build returns.
+TEST_F(GameMainTest, BackgroundPreparationRunsItsStepsBeforeTheBuildReturns) {
+    struct Case {
+        bool reduced;
+        bool granted;
+        int32_t firstCode;
+        bool second;
+        bool started;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {false, true, 0, false, true, 1},  {false, true, 0, true, true, 2}, {false, true, 3, true, true, 1},
+        {false, false, 0, true, false, 0}, {true, true, 0, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reduced << c.granted << c.firstCode << c.second);
+        EnginePreparation::ResetForTests();
+        EnginePreparation::SetAnswersForTests(c.granted, c.firstCode);
+        GetGameBuildInputs().reducedMode = c.reduced;
+        GetGameBuildInputs().secondPreparation = c.second;
+        GetGameBuildInputs().forcedOption = true;
+        Build();
+        EXPECT_EQ(GetGameBuildState().backgroundJobStarted, c.started);
+        EXPECT_EQ(EnginePreparation::StepsRun(), c.steps);
+        EXPECT_EQ(GetEngineGameSlots()->optionValue, 1);
+        ReleaseGameBuild();
+        ResetStartRequestQueue();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,19 @@
 #include "app/main_loop.h"
 
+#include "app/app_create.h"
+#include "app/frame/frame_record.h"
+#include "app/init_jobs.h"
+#include "app/loading_screen.h"
+#include "app/memory/heap_startup.h"
+#include "app/platform/platform_texts.h"
+#include "app/program_main.h"
+#include "app/startup_config.h"
+#include "engine/engine_services.h"
+#include "events/event_service.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,11 +23,14 @@
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/memory.h"
+#include "engine/os.h"
 #include "engine/quit.h"
 #include "engine/services.h"
 #include "engine/settings.h"
 #include "engine/store.h"
+#include "engine/threads.h"
 #include "engine/time.h"
+#include "engine/window.h"
 #include "gameplay/target_point_providers.h"
 #include "options/frame_state.h"
 
@@ -143,13 +158,44 @@ TEST_F(MainLoopTest, StopReleasesTheWindowAndEnds) {
     EXPECT_TRUE(EngineMain::IsStopped());
 }
 
-TEST_F(MainLoopTest, ShutdownRunsItsStepsInOrder) {
+std::vector<std::string> ShutdownSteps(const ScopedLogCapture& capture) {
+    std::vector<std::string> steps;
+    for (const LogLine& line : capture.Lines()) {
+        if (line.text.rfind("shutdown: ", 0) == 0) steps.push_back(line.text.substr(10));
+    }
+    return steps;
+}
+
+void AnimationCallback(uint64_t, void*) {}
+void WorldCallback() {}
+
+TEST_F(MainLoopTest, ShutdownRunsItsStepsInTheFixedOrder) {
     alignas(StorePlatform) unsigned char storeBlock[sizeof(StorePlatform)];
     StorePlatform* store = StorePlatform::Construct(storeBlock);
     StorePlatform::Start(store, false, 0, nullptr);
     ServiceLocator::Register(kStoreServiceId, store, sizeof(StorePlatform));
-    int animation = 0;
-    ServiceLocator::Register(17, &animation, sizeof(animation));
+    EngineStartableService service2 = {true};
+    ServiceLocator::Register(2, &service2, sizeof(service2));
+    auto service19 = std::make_unique<EngineService19>();
+    service19->initialised = true;
+    StageNode node = {nullptr, nullptr};
+    service19->world.stageLists[3] = &node;
+    ServiceLocator::Register(19, service19.get(), sizeof(EngineService19));
+    EngineScopedService service21 = {153, 1, &WorldCallback};
+    EngineScopedService service15 = {98, 1, &WorldCallback};
+    ServiceLocator::Register(21, &service21, sizeof(service21));
+    ServiceLocator::Register(15, &service15, sizeof(service15));
+    auto service17 = std::make_unique<EngineService17>();
+    service17->dispatch = &AnimationCallback;
+    ServiceLocator::Register(17, service17.get(), sizeof(EngineService17));
+    Service13 service13 = {32, {}};
+    ServiceLocator::Register(13, &service13, sizeof(service13));
+    EngineService11 service11 = {};
+    service11.started = true;
+    ServiceLocator::Register(11, &service11, sizeof(service11));
+    RenderSubmission submission = {};
+    SetRenderSubmission(&submission);
+    SetUpFrameDriver();
     TargetPointProviders::SetUp();
     // Shutdown frees service 1 as start-up made it, so it gets one of its own.
     const HeapTag startUpTag = {5, 0};
@@ -157,22 +203,113 @@ TEST_F(MainLoopTest, ShutdownRunsItsStepsInOrder) {
     ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
 
     ScopedLogCapture capture;
-    PhaseResult result = {};
+    PhaseResult result = {3, this};
     AppShutdown(&result);
 
-    std::vector<std::string> steps;
-    for (const LogLine& line : capture.Lines()) {
-        if (line.text.rfind("shutdown: ", 0) == 0) steps.push_back(line.text.substr(10));
-    }
-    const std::vector<std::string> expected = {
-        "shutting-down flag", "achievements", "target point providers", "file storage", "animation service",
-        "clock service", "start-up data service", "game build", "application state", "heaps", "store platform"};
-    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.detail, nullptr);
+    const std::vector<std::string> expected = {"service 2",
+                                               "shutting-down flag",
+                                               "service 19 names",
+                                               "achievements",
+                                               "service 21",
+                                               "target point providers",
+                                               "service 15",
+                                               "service 17",
+                                               "service 19 stage world",
+                                               "render submission",
+                                               "service 13",
+                                               "service 11",
+                                               "service 1",
+                                               "frame driver",
+                                               "game build",
+                                               "heaps",
+                                               "service 31"};
+    EXPECT_EQ(ShutdownSteps(capture), expected);
     EXPECT_TRUE(IsShuttingDown());
-    EXPECT_FALSE(TargetPointProviders::IsRegistered());
+    EXPECT_FALSE(service2.started);
+    EXPECT_FALSE(service19->initialised);
+    EXPECT_EQ(service19->world.stageLists[3], nullptr);
+    EXPECT_EQ(service21.callback, nullptr);
+    EXPECT_EQ(service15.callback, nullptr);
+    EXPECT_EQ(service17->dispatch, nullptr);
     EXPECT_EQ(ServiceLocator::Get(17), nullptr);
+    EXPECT_EQ(service13.capacity, 0);
+    EXPECT_FALSE(service11.started);
+    EXPECT_TRUE(submission.released);
+    EXPECT_EQ(GetRenderSubmission(), nullptr);
+    EXPECT_EQ(GetFrameDriverTable()->stops, 1);
+    EXPECT_FALSE(TargetPointProviders::IsRegistered());
     EXPECT_EQ(ServiceLocator::Get(kFrameStateServiceId), nullptr);
+    EXPECT_EQ(ServiceLocator::Get(kStoreServiceId), nullptr);
     EXPECT_FALSE(StorePlatform::IsReady(store));
+}
+
+// Services that were never made have no step: only the unconditional ones run.
+TEST_F(MainLoopTest, ShutdownWithoutServicesRunsOnlyTheUnconditionalSteps) {
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    ScopedLogCapture capture;
+    PhaseResult result = {};
+    AppShutdown(&result);
+    const std::vector<std::string> expected = {"shutting-down flag", "achievements", "target point providers",
+                                               "frame driver",       "game build",   "heaps"};
+    EXPECT_EQ(ShutdownSteps(capture), expected);
+    EXPECT_EQ(GetFrameDriverTable()->stops, 0);
+}
+
+// A whole bounded run of the program, then the shutdown: everything the run made is given
+// back and no service is left registered (the sanitizer build also sees no leak or stale use).
+class FullRunShutdownTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetLogQuiet(true);
+        ResetQuit();
+        ServiceLocator::Reset();
+        OsResetStandIn();
+        StoreStandIn::Reset();
+        EngineSettings::ResetForTests();
+        EngineMain::ResetForTests();
+        ResetFramesForTests();
+        ResetProgramStartState();
+        ResetStartupConfig();
+        ResetAppInitialised();
+        ResetMainLoopState();
+        ResetAppCreateChoices();
+        PlatformWindow::Reset();
+        PlatformFramework::ResetForTests();
+        ResetLoadingScreenSettings();
+        GetLoadingScreenSettings().slideIntervalMs = 1;
+    }
+
+    void TearDown() override {
+        ProgramStartState& start = GetProgramStartState();
+        Thread::Join(&start.windowThread);
+        Thread::Close(&start.windowThread);
+        ReleaseProtectedTextCache();
+        while (HeapScope::CurrentId() != -1) HeapScope::Pop();
+        ServiceLocator::Reset();
+        ResetQuit();
+        SetLogQuiet(false);
+    }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(FullRunShutdownTest, ShutdownAfterARunLeavesNoServiceAndNoHeap) {
+    std::string name = "game";
+    std::string frames = "-engineframes=3";
+    char* argv[] = {name.data(), frames.data(), nullptr};
+    ASSERT_EQ(ProgramMain(2, argv), 0);
+    ASSERT_NE(GetFrameState(), nullptr);
+
+    PhaseResult result = {1, this};
+    AppShutdown(&result);
+
+    EXPECT_EQ(result.code, 0);
+    for (int32_t id = 0; id < 64; ++id) EXPECT_EQ(ServiceLocator::Get(id), nullptr) << "service " << id;
+    EXPECT_FALSE(HeapsStarted());
+    const int32_t heap5 = 5;
+    EXPECT_EQ(HeapRegistry::Get(&heap5), nullptr);
 }
 
 }  // namespace

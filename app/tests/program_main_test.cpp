@@ -11,9 +11,11 @@
 
 #include "app/app_create.h"
 #include "app/init_jobs.h"
+#include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/memory/heap_startup.h"
 #include "app/os_version_check.h"
+#include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
 #include "engine/assert.h"
 #include "engine/engine_main.h"
@@ -48,6 +50,10 @@ protected:
         ResetMainLoopState();
         ResetAppCreateChoices();
         PlatformWindow::Reset();
+        PlatformFramework::ResetForTests();
+        // The slideshow keeps its order; only its pause is cut so a run is not held up.
+        ResetLoadingScreenSettings();
+        GetLoadingScreenSettings().slideIntervalMs = 1;
     }
 
     void TearDown() override {
@@ -55,6 +61,7 @@ protected:
         Thread::Join(&start.windowThread);
         Thread::Close(&start.windowThread);
         ReleaseServices();
+        ReleaseProtectedTextCache();
         while (HeapScope::CurrentId() != -1) HeapScope::Pop();
         TearDownHeaps();
         ResetQuit();
@@ -130,6 +137,13 @@ TEST_F(ProgramMainTest, BoundedRunGoesThroughEveryPhaseAndEndsWithZero) {
     EXPECT_EQ(GetProgramStartState().loadingStop.load(), 1);  // the loading screen ran and was stopped
     EXPECT_EQ(EngineMain::SetUpCallsMade(), 3);
     EXPECT_EQ(EngineMain::FrameLoopSize(), 4304);
+    // The engine started from its record, then loaded beside the game build.
+    EXPECT_TRUE(EngineMain::IsStarted());
+    EXPECT_EQ(EngineMain::LoadStepsDone(), 5);
+    EXPECT_TRUE(EngineMain::IsLoadingEnded());
+    EXPECT_TRUE(IsGameBuilt());
+    EXPECT_NE(GetStartupConfig().objectFilterCallback, nullptr);
+    EXPECT_EQ(PlatformFramework::GetObserved().secondInitialiseCount, 1);
     EXPECT_TRUE(EngineMain::FinalCallMade());
     EXPECT_TRUE(OsIsProcessPriorityBoostDisabled());
     EXPECT_EQ(MessageBoxCount(), 0);
@@ -149,8 +163,14 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    // Packaged data with no language named: the empty region code from start-up matches none.
-    {"UnmatchedRegion", [] { GetAppCreateChoices().packagedData = 1; }, {}, 1, kUnmatchedRegionLine, 0},
+    // Packaged data with no language named, and a data directory without a language file:
+    // the empty region code matches none.
+    {"UnmatchedRegion",
+     [] { GetAppCreateChoices().packagedData = 1; },
+     {"-datapath=/nonexistent-data-dir"},
+     1,
+     kUnmatchedRegionLine,
+     0},
     {"StoreNotReady", [] { StoreStandIn::SetNotReady(true); }, {}, 1, kStoreNotReadyLine, 0},
     {"OsBuildTooOld", [] { OsSetVersionForTests(10, 0, 18361); }, {}, -1, nullptr, kOsVersionTitleKey},
     {"OsMajorTooOld", [] { OsSetVersionForTests(6, 3, 99999); }, {}, -1, nullptr, kOsVersionTitleKey},
@@ -190,6 +210,10 @@ const FailureCase kFailureCases[] = {
     // A quit asked for before the engine starts turns into a failed build without a message.
     {"QuitDuringEngineStart", [] { RequestQuit(); }, {}, 1, nullptr, 0},
     {"WindowNotReadyEndsQuietly", [] { PlatformWindow::Send(kMsgClose, 0, 0); }, {}, 0, nullptr, 0},
+    // The platform framework: its first start, its second start and its display set-up.
+    {"PlatformFrameworkDown", [] { PlatformFramework::SetFailuresForTests(true, false, false); }, {}, 1, nullptr, 0},
+    {"SecondPlatformFails", [] { PlatformFramework::SetFailuresForTests(false, true, false); }, {}, 1, nullptr, 0},
+    {"DisplayFails", [] { PlatformFramework::SetFailuresForTests(false, false, true); }, {}, 1, nullptr, 0},
 };
 
 class ProgramFailureTest : public ProgramMainTest, public ::testing::WithParamInterface<FailureCase> {};

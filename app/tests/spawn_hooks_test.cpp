@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/spawn_hooks.h"
+#include "world/detail_tiers.h"
+#include "world/tests/population_fixture.h"
 
 namespace {
 
@@ -33,13 +35,13 @@ TEST_F(SpawnHooksTest, TheTierFilterTakesExactThenMinimumAndMaximumTiers) {
         bool passes;
     };
     const Case cases[] = {
-        {0, 0, 0, 1, false, true},                   // no tier properties at all
-        {kTier1, 0, 0, 1, false, true},              // exact match
-        {kTier2, 0, 0, 1, false, false},             // exact mismatch
-        {kTier2, 0, 0, 1, true, true},               // remapped 1 -> 2
-        {0x1234, kTier2, 0, 1, false, false},        // tier 6: only the bounds count
-        {0x1234, kTier1, kTier3, 2, false, true},    // within the bounds
-        {0x1234, kTier1, kTier1, 2, false, false},   // above the maximum
+        {0, 0, 0, 1, false, true},                  // no tier properties at all
+        {kTier1, 0, 0, 1, false, true},             // exact match
+        {kTier2, 0, 0, 1, false, false},            // exact mismatch
+        {kTier2, 0, 0, 1, true, true},              // remapped 1 -> 2
+        {0x1234, kTier2, 0, 1, false, false},       // tier 6: only the bounds count
+        {0x1234, kTier1, kTier3, 2, false, true},   // within the bounds
+        {0x1234, kTier1, kTier1, 2, false, false},  // above the maximum
     };
     for (const Case& c : cases) {
         SpawnHookAnswers::Reset();
@@ -60,7 +62,9 @@ TEST_F(SpawnHooksTest, PlayerRecordsSpawnOnlyForAnUnknownNamedPlayer) {
     record_.typeKey = SpawnHooks::kPlayerType;
     EXPECT_FALSE(SpawnHooks::ShouldSpawn(&record_));  // no name
     EXPECT_EQ(*SpawnHooks::SelectVariant(&record_), SpawnHooks::Selection::PlayerUnnamed);
-    SpawnRecord::Set(&record_, SpawnHooks::kPlayerNameKey, 0x99);
+    SpawnRecord::SetText(&record_, SpawnHooks::kPlayerNameKey, "");
+    EXPECT_FALSE(SpawnHooks::ShouldSpawn(&record_));  // an empty name hashes to nothing
+    SpawnRecord::SetText(&record_, SpawnHooks::kPlayerNameKey, "rowan");
     EXPECT_TRUE(SpawnHooks::ShouldSpawn(&record_));
     EXPECT_EQ(SpawnHooks::SelectVariant(&record_), nullptr);
     GetSpawnHookAnswers()->playerCheck = true;
@@ -72,7 +76,7 @@ TEST_F(SpawnHooksTest, PlayerRecordsSpawnOnlyForAnUnknownNamedPlayer) {
 
 TEST_F(SpawnHooksTest, LinksAreaGatesAndTheSpawnSwitchDecide) {
     record_.flags = SpawnRecord::kAttachedLinkFlag;
-    record_.attachedLinkId = 5;
+    record_.attachedLink.id = 5;
     GetSpawnHookAnswers()->currentLinkId = 6;
     GetSpawnHookAnswers()->linkTaken = true;
     EXPECT_FALSE(SpawnHooks::ShouldSpawn(&record_));
@@ -101,6 +105,146 @@ TEST_F(SpawnHooksTest, TheUnforcedBlockFlagStopsOnlyUnforcedRecords) {
     SpawnRecord player{};
     player.typeKey = SpawnHooks::kPlayerType;
     EXPECT_TRUE(SpawnHooks::SpawnFlags(&player, SpawnHooks::kUnforcedBlockFlag));
+}
+
+class AfterSpawnTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        SpawnRegistries::Reset();
+        record_.entity = &entity_;
+    }
+    void TearDown() override {
+        SpawnRegistries::Reset();
+        ResetSpawnHooksForTests();
+        PopulationFixture::TearDown();
+    }
+
+    SpawnRecord record_{};
+    Character entity_;
+};
+
+TEST_F(AfterSpawnTest, EachPropertyHandsTheEntityToItsRegistry) {
+    struct Case {
+        uint64_t typeKey;
+        uint64_t key;
+        SpawnRegistry registry;
+        uint64_t first;
+    };
+    const Case cases[] = {
+        {0, SpawnHooks::kDefinitionKey, SpawnRegistry::KeyedDefinition, 0x77},
+        {SpawnHooks::kOptionsSetUpType, 0, SpawnRegistry::OptionsTypeSetUp, 0},
+        {SpawnHooks::kEngineSetUpType, 0, SpawnRegistry::EngineTypeSetUp, 0},
+        {0, SpawnHooks::kRegisterEntityKey, SpawnRegistry::Entities, 0},
+        {0, SpawnHooks::kTickKey, SpawnRegistry::TickScheduler, 0x77},
+        {0, SpawnHooks::kAreaRecordsKey, SpawnRegistry::AreaRecords, 0},
+        {0, SpawnHooks::kSecondaryKey, SpawnRegistry::Secondary, 0},
+    };
+    for (const Case& c : cases) {
+        SpawnRegistries::Reset();
+        SpawnRecord record{};
+        record.entity = &entity_;
+        record.typeKey = c.typeKey;
+        if (c.key != 0) SpawnRecord::Set(&record, c.key, 0x77);
+        EXPECT_EQ(SpawnHooks::AfterSpawn(&record), 0);
+        ASSERT_EQ(SpawnRegistries::Count(c.registry), 1) << static_cast<int>(c.registry);
+        EXPECT_EQ(SpawnRegistries::Last(c.registry)->subject, &entity_);
+        EXPECT_EQ(SpawnRegistries::Last(c.registry)->first, c.first);
+        EXPECT_EQ(SpawnRegistries::Count(SpawnRegistry::Groups), 0);
+    }
+    // A record without properties registers nothing and stays out of the world.
+    SpawnRegistries::Reset();
+    EXPECT_EQ(SpawnHooks::AfterSpawn(&record_), 0);
+    for (int32_t r = 0; r < static_cast<int32_t>(SpawnRegistry::Count); ++r) {
+        EXPECT_EQ(SpawnRegistries::Count(static_cast<SpawnRegistry>(r)), 0);
+    }
+    EXPECT_EQ(manager_->entityPool.inUse, 0u);
+}
+
+TEST_F(AfterSpawnTest, ReplayModeMarksUnknownEntitiesAndGatesKeyedRegistrations) {
+    SpawnRecord::Set(&record_, SpawnHooks::kDefinitionKey, 5);
+    SpawnRecord::Set(&record_, SpawnHooks::kTickKey, 6);
+    SpawnRegistries::SetReplayMode(true);
+    SpawnRegistries::SetReplayAccepts(false);
+    SpawnHooks::AfterSpawn(&record_);
+    EXPECT_NE(record_.flags & SpawnRecord::kMarkedFlag, 0u);
+    EXPECT_EQ(SpawnRegistries::Count(SpawnRegistry::KeyedDefinition), 0);
+    EXPECT_EQ(SpawnRegistries::Count(SpawnRegistry::TickScheduler), 0);
+
+    record_.flags = 0;
+    SpawnRegistries::AddToReplay(&entity_);
+    SpawnRegistries::SetReplayAccepts(true);
+    SpawnHooks::AfterSpawn(&record_);
+    EXPECT_EQ(record_.flags & SpawnRecord::kMarkedFlag, 0u);
+    EXPECT_EQ(SpawnRegistries::Count(SpawnRegistry::KeyedDefinition), 1);
+    EXPECT_EQ(SpawnRegistries::Count(SpawnRegistry::TickScheduler), 1);
+}
+
+TEST_F(AfterSpawnTest, TheWorldKeyEntersTheEntityAndTheGroupKeyAnswersTheGroupResult) {
+    SpawnRecord::Set(&record_, SpawnHooks::kEnterWorldKey, 1);
+    SpawnRecord::Set(&record_, SpawnHooks::kGroupKey, 3);
+    SpawnRecord::Set(&record_, SpawnHooks::kGroupFirstKey, 10);
+    SpawnRecord::Set(&record_, SpawnHooks::kGroupSecondKey, 20);
+    SpawnRegistries::SetGroupResult(42);
+    EXPECT_EQ(SpawnHooks::AfterSpawn(&record_), 42);
+    EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, entity_.GetHandle()), nullptr);
+    const SpawnRegistration* group = SpawnRegistries::Last(SpawnRegistry::Groups);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->first, 10u);
+    EXPECT_EQ(group->second, 20u);
+
+    SpawnRecord::Set(&record_, SpawnHooks::kTickKey, 9);
+    SpawnHooks::OnAttach(&record_);
+    EXPECT_EQ(SpawnRegistries::Last(SpawnRegistry::GroupAttach)->first, static_cast<uint64_t>(entity_.id));
+    EXPECT_EQ(SpawnRegistries::Last(SpawnRegistry::TickScheduler)->first, 9u);
+}
+
+// Classes standing for the batch's kinds: sortable, and sortable but excluded.
+ClassDescriptor g_sortedKind{};
+ClassDescriptor g_excludedKind{};
+const bool g_kindsRegistered = [] {
+    TypeRegistry::Register(&g_sortedKind, nullptr, SpawnHooks::kSortedKind, nullptr, 0, kWorldEntityTypeHash);
+    TypeRegistry::Register(&g_excludedKind, nullptr, SpawnHooks::kUnsortedKinds[1], nullptr, 0,
+                           SpawnHooks::kSortedKind);
+    return true;
+}();
+
+TEST_F(AfterSpawnTest, ABatchIsRegisteredGetsItsTiersAndFilesOnlyItsSortableEntities) {
+    ASSERT_TRUE(g_kindsRegistered);
+    Character sorted;
+    Character excluded;
+    sorted.typeRecord = TypeRegistry::RecordOf(&g_sortedKind);
+    excluded.typeRecord = TypeRegistry::RecordOf(&g_excludedKind);
+    Character* tiered = Spawn(5.0f);
+    WorldEntityManager::Update(manager_);
+    WorldEntity* entities[] = {&sorted, &excluded, tiered, nullptr};
+    SpawnBatch batch{entities, 4};
+
+    SpawnHooks::HandOver();
+    GetSpawnHookTable().afterBatch(&batch, 0, 0);
+
+    for (SpawnRegistry r :
+         {SpawnRegistry::BatchFirst, SpawnRegistry::BatchSecond, SpawnRegistry::BatchAreaRecords,
+          SpawnRegistry::BatchLast, SpawnRegistry::SortedListFinished}) {
+        EXPECT_TRUE(SpawnRegistries::Holds(r, &batch)) << static_cast<int>(r);
+    }
+    EXPECT_EQ(SpawnRegistries::Count(SpawnRegistry::SortedList), 1);
+    EXPECT_TRUE(SpawnRegistries::Holds(SpawnRegistry::SortedList, &sorted));
+    EXPECT_NE(tiered->currentTier, Character::kNoTier);
+}
+
+TEST_F(AfterSpawnTest, TheHandOverFillsTheSlotsInOrderWithTheEngineDefaultFifth) {
+    SpawnHooks::HandOver();
+    const SpawnHookTable& table = GetSpawnHookTable();
+    EXPECT_EQ(table.shouldSpawn, &SpawnHooks::ShouldSpawn);
+    EXPECT_EQ(table.spawnFlags, &SpawnHooks::SpawnFlags);
+    EXPECT_EQ(table.afterSpawn, &SpawnHooks::AfterSpawn);
+    EXPECT_EQ(table.engineDefault, &EngineDefaultSpawnHook);
+    EXPECT_EQ(table.onAttach, &SpawnHooks::OnAttach);
+    EXPECT_EQ(table.afterBatch, &SpawnHooks::AfterBatch);
+    SpawnRecord player{};
+    player.typeKey = SpawnHooks::kPlayerType;
+    EXPECT_EQ(table.selectVariant(&player), SpawnHooks::SelectVariant(&player));
 }
 
 }  // namespace

@@ -26,14 +26,16 @@ TEST_F(StartByNameTest, SplitsAtTheSeparatorAndStartsWithTheSecondPartsHash) {
         const char* text;
         const char* entry;
         uint64_t value;
+        bool keyed;
         const char* textAfter;
     };
     const Case cases[] = {
-        {"arena", "arena", 0, "arena"},
-        {"arena@night", "arena", HashName64("night"), "arena"},
-        {"arena@night@two", "arena", HashName64("night@two"), "arena"},
-        {"harbour@dawn", "harbour", HashName64("dawn"), "harbour"},
-        {"arena@", "arena", HashName64(""), "arena"},
+        {"arena", "arena", 0, false, "arena"},
+        {"arena@night", "arena", HashName64("night"), true, "arena"},
+        {"arena@night@two", "arena", HashName64("night@two"), true, "arena"},
+        {"harbour@dawn", "harbour", HashName64("dawn"), true, "harbour"},
+        // An empty second part is still a key: the hash of the empty text.
+        {"arena@", "arena", HashName64(""), true, "arena"},
     };
     for (const Case& c : cases) {
         std::string text = c.text;
@@ -42,9 +44,21 @@ TEST_F(StartByNameTest, SplitsAtTheSeparatorAndStartsWithTheSecondPartsHash) {
         ASSERT_NE(started, nullptr);
         EXPECT_EQ(started->key, HashName64(c.entry)) << c.text;
         EXPECT_EQ(started->lastValue, c.value) << c.text;
+        EXPECT_EQ(started->keyed, c.keyed) << c.text;
         EXPECT_STREQ(text.c_str(), c.textAfter);
     }
     EXPECT_EQ(EngineEntries::TableResets(), 0);
+}
+
+TEST_F(StartByNameTest, UnknownOrEmptyNamesStartNothing) {
+    const char* texts[] = {"", "@", "@arena", "nowhere", "nowhere@arena", "arenas"};
+    for (const char* text : texts) {
+        std::string copy = text;
+        EXPECT_FALSE(StartByName(copy.data(), false)) << text;
+        const std::string before = std::string(text).substr(0, std::string(text).find('@'));
+        EXPECT_STREQ(copy.c_str(), before.c_str()) << text;
+    }
+    EXPECT_EQ(EngineEntries::LastStarted(), nullptr);
 }
 
 TEST_F(StartByNameTest, ResetEmptiesTheTableOnlyWhenAnEntryIsFound) {

@@ -3,6 +3,7 @@
 #include "character/core/name_hash.h"
 #include "engine/world.h"
 #include "knowledge/actor_knowledge.h"
+#include "world/world_entity_manager.h"
 
 ClassDescriptor* Character::Descriptor() {
     static ClassDescriptor descriptor{};
@@ -31,6 +32,9 @@ Character::Character() {
 }
 
 Character::~Character() {
+    // A destroyed character leaves the world, so that no pool record outlives it.
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::RemoveEntity(manager, this);
     delete knowledge;
 }
 

@@ -33,6 +33,15 @@ struct CharacterNavResult {
 // Sent to an attached child when its parent lets it go.
 constexpr uint64_t kAttachedChildReleasedMessage = 0x5b0c1f4d2e7a9863;
 
+// The record a character's replacement is described by: a flag byte and the byte after it.
+struct CharacterReplacementRecord {
+    static constexpr uint8_t kReplacingFlag = 0x04;   // flags: set when the world acts on the entity
+    static constexpr uint8_t kClearedOnAction = 0x80;  // flags2: cleared then
+
+    uint8_t flags = 0;
+    uint8_t flags2 = 0;
+};
+
 // The character's state record: whether a state is set and its level.
 struct CharacterStateRecord {
     bool set = false;
@@ -40,6 +49,15 @@ struct CharacterStateRecord {
 
     bool IsSet() const { return set; }
     int32_t GetLevel() const { return level; }
+};
+
+// What a character holds, and the record attached to it; a replacement's description takes
+// the held record's position and the attached record's value.
+struct CharacterHeldRecord {
+    Vec4 position;
+};
+struct CharacterAttachedRecord {
+    uint64_t value;
 };
 
 class Character : public WorldEntity {
@@ -108,6 +126,8 @@ public:
     virtual void OnLeave() {}
     // Fills the description a replacement is spawned from.
     virtual void FillReplacementRecord(TargetEvalRecord* record) const;
+    // The record marked before the world replaces or destroys the character, or null.
+    virtual CharacterReplacementRecord* GetReplacementRecord() const { return nullptr; }
 
     Mutex ownLock;                        // the character's own lock
     SharedWorldEntry* worldEntry = nullptr;
@@ -132,6 +152,8 @@ public:
     uint64_t flagTable = 0;
     uint32_t appearance = 0;
     uint8_t appearanceFlags = 0;  // bit 6: hidden from the spawn test
+    const CharacterHeldRecord* heldRecord = nullptr;
+    const CharacterAttachedRecord* attachedRecord = nullptr;
 
     ActorKnowledge* knowledge = nullptr;  // owned
     int32_t HoldOffFrames = 0;            // a script sets 2; the frame step counts it down

@@ -35,6 +35,26 @@ TEST_F(DebugDrawTest, RecordsWhatWasDrawnInOrderUntilCleared) {
     EXPECT_EQ(DebugDraw::LineCount() + DebugDraw::SphereCount() + DebugDraw::TextCount(), 0u);
 }
 
+TEST_F(DebugDrawTest, ParamsCarryColourAndDurationIntoLinesAndPoints) {
+    DebugDrawParams params{};
+    DebugDraw::InitParams(&params);
+    EXPECT_EQ(params.colour, kDebugColourWhite);
+    EXPECT_EQ(params.duration, 0.0f);
+    params.colour = kDebugColourYellow;
+    params.duration = 2.5f;
+    DebugDraw::DrawLine(params, {0, 0, 0, 1}, {0, 4, 0, 1});
+    DebugDraw::DrawPoint(params, {7, 0, 0, 1});
+
+    ASSERT_EQ(DebugDraw::LineCount(), 1u);
+    EXPECT_EQ(DebugDraw::LineAt(0).to, (Vec4{0, 4, 0, 1}));
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, kDebugColourYellow);
+    EXPECT_EQ(DebugDraw::LineAt(0).duration, 2.5f);
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_EQ(DebugDraw::SphereAt(0).centre, (Vec4{7, 0, 0, 1}));
+    EXPECT_EQ(DebugDraw::SphereAt(0).radius, 0.0f);
+    EXPECT_EQ(DebugDraw::SphereAt(0).duration, 2.5f);
+}
+
 TEST_F(DebugDrawTest, FullListDropsAndCountsFurtherItems) {
     for (size_t i = 0; i < DebugDraw::kCapacity + 3; ++i) DebugDraw::Line({}, {}, kDebugColourRed);
     EXPECT_EQ(DebugDraw::LineCount(), DebugDraw::kCapacity);

@@ -253,3 +253,32 @@ TEST_F(JobsTest, TooManyPrerequisitesIsAFailedCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobsTest, StartWithStartsExactlyTheRecordsWorkersAndKeepsTheRecord) {
+    struct Case {
+        int32_t workers;
+        int32_t started;
+    };
+    // No workers would leave kicked jobs that nobody waits for unrun: at least one starts.
+    const Case cases[] = {{3, 3}, {0, 1}, {-4, 1}};
+    for (const Case& c : cases) {
+        JobSystemStartRecord record = {};
+        record.workerCount = c.workers;
+        record.secondPoolCount = 2;
+        JobSystem::StartWith(record);
+        EXPECT_EQ(JobSystem::GetWorkerCount(), c.started) << c.workers;
+        JobSystemStartRecord kept = {};
+        ASSERT_TRUE(JobSystem::LastStartRecord(&kept));
+        EXPECT_EQ(kept.workerCount, c.workers);
+        EXPECT_EQ(kept.secondPoolCount, 2);
+
+        record.workerCount = 5;  // while running the pool keeps its workers
+        JobSystem::StartWith(record);
+        EXPECT_EQ(JobSystem::GetWorkerCount(), c.started);
+        JobSystem::Stop();
+    }
+}
+
+}  // namespace

@@ -52,6 +52,17 @@ TEST_F(SettingsTest, MalformedValueIsReportedAndTheLastGoodOneKept) {
     EXPECT_EQ(capture.Lines()[0].channel, 1);
 }
 
+TEST_F(SettingsTest, DataPathSwitch) {
+    Parse({"game", "-datapath=/srv/data"});
+    EXPECT_STREQ(EngineSettings::DataPath(), "/srv/data");
+    Parse({"game"});
+    EXPECT_STREQ(EngineSettings::DataPath(), "");  // a new command line replaces the old one
+    ScopedLogCapture capture;
+    Parse({"game", "-datapath=/a", "-datapath=/" + std::string(EngineSettings::kDataPathCapacity, 'x')});
+    EXPECT_STREQ(EngineSettings::DataPath(), "/a");
+    EXPECT_EQ(capture.Lines().size(), 1u);
+}
+
 TEST_F(SettingsTest, ProgramPathIsNotASwitch) {
     Parse({"-initonly"});
     EXPECT_FALSE(EngineSettings::Current().initialiseOnly);

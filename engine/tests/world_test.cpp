@@ -215,7 +215,7 @@ TEST(SpawnParameterSetTest, GettersGiveTheDefaultForMissingOrMistypedValues) {
 }
 
 TEST(TeamRelationsTest, HostilityIsDirectedAndAllianceMutual) {
-    RelationTable* table = TeamRelations::GetTable();
+    TeamRelationTable* table = TeamRelations::GetTable();
     TeamRelations::Reset(table);
     TeamRelations::SetHostile(table, 3, 200, true);
     TeamRelations::SetAllied(table, 1, 255, true);

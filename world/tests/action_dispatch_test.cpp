@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "character/variants/character_variants.h"
+#include "engine/population.h"
 #include "engine/random.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/nav_reference_record.h"
 #include "options/local_player_team.h"
 #include "world/action_dispatch.h"
-#include "world/tests/world_fixture.h"
+#include "world/tests/population_fixture.h"
 #include "world/world_query_stand_ins.h"
 
 namespace {
@@ -33,6 +34,10 @@ public:
     }
     void ResetStateObject() override {
         ++stateResets;
+        if (removeOnAction != nullptr) removeOnAction(this);
+    }
+    void RunEngineStep() override {
+        log->calls.push_back({tag, -1});
         if (removeOnAction != nullptr) removeOnAction(this);
     }
 
@@ -106,6 +111,16 @@ TEST_F(ActionDispatchTest, RandomRequestsOfZeroAndOneDispatchOnlyActionOne) {
     EXPECT_EQ(manager_->randomRequestMask, 0u);
 }
 
+TEST_F(ActionDispatchTest, OneEligibleCharacterReceivesEveryRequestedAction) {
+    Actor(1, 0.0f);
+    Actor(2, 0.0f, false);
+    Settle();
+    SeedRandom(7);
+    for (int32_t action : {3, 9, 16}) WorldEntityManager::RequestRandomAction(manager_, action);
+    WorldEntityManager::DispatchRandomActions(manager_);
+    EXPECT_EQ(log_.calls, (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {1, 9}, {1, 16}}));
+}
+
 TEST_F(ActionDispatchTest, RandomRequestsWithoutEligibleCharactersAreDropped) {
     Actor(1, 0.0f)->exclusionFlags = Character::kRandomActionExcluded;
     Settle();
@@ -143,6 +158,28 @@ TEST_F(ActionDispatchTest, WeightsThreeAndOneSplitTheDrawAtThreeQuarters) {
     EXPECT_TRUE(sawFirst && sawSecond);
 }
 
+TEST_F(ActionDispatchTest, ATableWithoutTheCandidatesGivesEachAnEqualShare) {
+    for (int32_t tag = 1; tag <= 3; ++tag) Actor(tag, 0.0f);
+    Settle();
+    const WeightEntry entries[] = {{0x999, 5.0f}};  // no candidate listed: W is 0
+    const WeightTable table{1, entries};
+    const uint64_t keys[] = {manager_->weightTableRef};
+    const WeightTable* tables[] = {&table};
+    WeightTableRegistry registry{1, keys, tables};
+    NameRegistry::Register(kWeightTableRegistryKey, &registry);
+
+    for (uint64_t seed = 1; seed < 30; ++seed) {
+        SeedRandom(seed);
+        const float r = RandomFloat01();
+        SeedRandom(seed);
+        log_.calls.clear();
+        WorldEntityManager::RequestRandomAction(manager_, 5);
+        WorldEntityManager::DispatchRandomActions(manager_);
+        ASSERT_EQ(log_.calls.size(), 1u) << "draw " << r;
+        EXPECT_EQ(log_.calls[0].first, 1 + static_cast<int32_t>(r * 3.0f)) << "draw " << r;
+    }
+}
+
 TEST_F(ActionDispatchTest, BroadcastsGoInPoolOrderOrNearestFirst) {
     SetReferencePosition({0.0f, 0.0f, 0.0f, 1.0f});
     Actor(1, 9.0f);
@@ -162,7 +199,7 @@ TEST_F(ActionDispatchTest, BroadcastsGoInPoolOrderOrNearestFirst) {
 }
 
 TEST_F(ActionDispatchTest, TeamBroadcastsReachAlliesOfThePlayerAndOfTheRequestingTeams) {
-    RelationTable* relations = TeamRelations::GetTable();
+    TeamRelationTable* relations = TeamRelations::GetTable();
     TeamRelations::SetAllied(relations, 1, 1, true);
     TeamRelations::SetAllied(relations, 2, 6, true);
     SetLocalPlayerTeam(1);
@@ -192,7 +229,10 @@ TEST_F(ActionDispatchTest, TeamBroadcastsReachAlliesOfThePlayerAndOfTheRequestin
 // the operation here removes the next entity, which takes the lock exclusive and frees it.
 TEST_F(ActionDispatchTest, ActionsThatRemoveEntitiesNeverMeetAFreedEntity) {
     Session::SetRecord(this);
-    for (int32_t round = 0; round < 3; ++round) {
+    // The random round's picks depend on the shared sequence: seed it so the round is the same
+    // whichever tests ran before.
+    SeedRandom(3);
+    for (int32_t round = 0; round < 4; ++round) {
         log_.calls.clear();
         std::vector<ActingCharacter*> actors = {Actor(1, 1.0f), Actor(2, 2.0f), Actor(3, 3.0f),
                                                 Actor(4, 4.0f)};
@@ -215,6 +255,9 @@ TEST_F(ActionDispatchTest, ActionsThatRemoveEntitiesNeverMeetAFreedEntity) {
             WorldEntityManager::RequestRandomAction(manager_, 2);
             WorldEntityManager::DispatchRandomActions(manager_);
             EXPECT_EQ(log_.calls.size(), 2u);
+        } else if (round == 2) {
+            WorldEntityManager::RunEngineStepOnAll(manager_);
+            EXPECT_EQ(Tags(), (std::vector<int32_t>{1, 3}));
         } else {
             // The reset message path: each state reset removes the next character.
             WorldEntityManager::SendMessageToAllExcept(manager_, nullptr);
@@ -284,12 +327,19 @@ TEST_F(ActionDispatchTest, ClearWorldResetsAndReleasesTheWorldsHandles) {
     WorldEntityManager::ClearWorld(manager_);  // empty pool: only the reset
     EXPECT_EQ(manager_->pendingActionCount, 0);
 
+    EXPECT_EQ(Handle16::ReleasedCount(), 0);
+
     Character* a = EnterAt(0.0f);
+    Character* b = EnterAt(1.0f);
+    b->poolFlags |= kDormantFlag;  // filter 7 takes dormant entities too
     Settle();
-    EntityPoolRecord* record = WorldEntityManager::FindRecordOfHandle(manager_, a->GetHandle());
     WorldEntityManager::ClearWorld(manager_);
-    EXPECT_EQ(record->handle, EntityHandle{});
-    EXPECT_TRUE(a->GetHandle().IsValid());  // the entity itself lives on
+    EXPECT_EQ(Handle16::ReleasedCount(), 2);
+    EXPECT_TRUE(a->GetHandle().IsValid());  // the entities themselves live on
+    // Their records stay findable, so leaving the world still frees them.
+    EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, a), 1);
+    EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, b), 1);
+    EXPECT_EQ(manager_->entityPool.inUse, 0u);
 }
 
 TEST_F(ActionDispatchTest, ReferencePointRefreshesOnlyUnlockedRecordsWithinTheirLimit) {
@@ -330,6 +380,70 @@ TEST_F(ActionDispatchTest, HookAndRelationTimesAreMeasuredOnTheClock) {
     EXPECT_TRUE(WorldEntityManager::IsRelationDelayOver(manager_, &c));
     c.team = 4;  // not hostile: the other stamp, which is recent
     EXPECT_FALSE(WorldEntityManager::IsRelationDelayOver(manager_, &c));
+}
+
+// A character the engine owns (Entity::Destroy frees it) that hands out a replacement record.
+class MarkedCharacter : public Character {
+public:
+    CharacterReplacementRecord* GetReplacementRecord() const override { return record; }
+    CharacterReplacementRecord* record = nullptr;
+};
+
+class PendingActionTest : public PopulationFixture {
+protected:
+    void TearDown() override {
+        Population::SetReplacementsAllowed(true);
+        PopulationFixture::TearDown();
+    }
+
+    MarkedCharacter* Owned(CharacterReplacementRecord* record) {
+        auto* c = new MarkedCharacter;
+        c->engineOwned = 1;
+        c->record = record;
+        EXPECT_TRUE(WorldEntityManager::EnterEntity(manager_, c));
+        return c;
+    }
+
+    void Queue(const WorldEntity* entity, int32_t action) {
+        manager_->pendingActions[manager_->pendingActionCount++] = {EntityHandle::FromEntity(entity), action};
+    }
+};
+
+TEST_F(PendingActionTest, ActionsAreCarriedOutOnceAndTheListIsEmptiedWhateverBecameOfTheirEntities) {
+    CharacterReplacementRecord destroyedRecord{0, 0xff};
+    CharacterReplacementRecord keptRecord{0, 0xff};
+    CharacterReplacementRecord replacedRecord{0, 0xff};
+    MarkedCharacter* destroyed = Owned(&destroyedRecord);
+    MarkedCharacter* kept = Owned(&keptRecord);
+    MarkedCharacter* replaced = Owned(&replacedRecord);
+    MarkedCharacter* gone = Owned(nullptr);
+    const EntityHandle destroyedHandle = destroyed->GetHandle();
+    const EntityHandle keptHandle = kept->GetHandle();
+    const EntityHandle replacedHandle = replaced->GetHandle();
+    Queue(destroyed, 1);
+    Queue(kept, PendingEntityAction::kNone);
+    Queue(gone, 3);
+    Queue(replaced, PendingEntityAction::kReplace);
+    Queue(destroyed, 1);  // already destroyed by the first entry: skipped, not destroyed twice
+    Entity::Destroy(gone);
+    Population::SetReplacementsAllowed(false);
+
+    WorldEntityManager::ProcessPendingActions(manager_);
+    EXPECT_EQ(destroyedHandle.Resolve(), nullptr);
+    EXPECT_EQ(replacedHandle.Resolve(), nullptr);
+    EXPECT_EQ(WorldEntityManager::FindRecordOfHandle(manager_, replacedHandle), nullptr);
+    EXPECT_EQ(keptHandle.Resolve(), kept);
+    EXPECT_EQ(destroyedRecord.flags, CharacterReplacementRecord::kReplacingFlag);
+    EXPECT_EQ(destroyedRecord.flags2, 0x7f);
+    EXPECT_EQ(replacedRecord.flags, CharacterReplacementRecord::kReplacingFlag);
+    EXPECT_EQ(keptRecord.flags, 0);
+    EXPECT_EQ(manager_->pendingActionCount, 0);
+    for (const PendingEntityAction& pending : manager_->pendingActions) {
+        EXPECT_EQ(pending.handle, EntityHandle{});
+        EXPECT_EQ(pending.action, PendingEntityAction::kNone);
+    }
+    WorldEntityManager::RemoveEntity(manager_, kept);
+    Entity::Destroy(kept);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <vector>
 
 #include "engine/messages.h"
@@ -12,7 +14,8 @@ namespace {
 class TierCharacter : public Character {
 public:
     void HandleMessage(NamedMessage* message) override {
-        if (message->id == DetailTiers::kEnterTierThreeMessage || message->id == DetailTiers::kLeaveTierThreeMessage) {
+        if (message->id == DetailTiers::kEnterTierThreeMessage ||
+            message->id == DetailTiers::kLeaveTierThreeMessage) {
             ++messages;
         }
     }
@@ -105,6 +108,41 @@ TEST_F(DetailTiersTest, NothingHappensWhileTheClockStands) {
     clock_->frameStepSeconds = 0.0f;
     WorldEntityManager::AssignDetailTiers(manager_);
     EXPECT_EQ(line[0]->currentTier, Character::kNoTier);
+}
+
+TEST_F(DetailTiersTest, TiersStayWithinTheirCapacitiesWhileCharactersComeAndGo) {
+    SetPlayerCharacter(&player_);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(0.0f, 200.0f);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        // Some leave (destroyed, which takes them out of the world), some arrive, some move.
+        for (int leave = static_cast<int>(random() % 6); leave > 0 && !characters_.empty(); --leave) {
+            characters_.erase(characters_.begin() +
+                              static_cast<std::ptrdiff_t>(random() % characters_.size()));
+        }
+        for (int arrive = static_cast<int>(random() % 8); arrive > 0 && characters_.size() < 100; --arrive) {
+            Spawn<TierCharacter>(place(random));
+        }
+        for (const auto& c : characters_) {
+            if (random() % 3 == 0) c->transform.position.x = place(random);
+        }
+        WorldEntityManager::Update(manager_);
+        WorldEntityManager::AssignDetailTiers(manager_);
+
+        std::array<uint32_t, 4> counts{};
+        for (const auto& c : characters_) {
+            ASSERT_GE(c->currentTier, 0);
+            ASSERT_LE(c->currentTier, 3);
+            ++counts[c->currentTier];
+        }
+        EXPECT_LE(counts[0], 2u);
+        EXPECT_LE(counts[1], 4u);
+        EXPECT_LE(counts[2], 8u);
+        EXPECT_EQ(manager_->entityPool.inUse, characters_.size());
+        // Exactly the characters below tier 3 are admitted, once each.
+        EXPECT_EQ(manager_->admittedEntities.count, characters_.size() - counts[3]);
+    }
 }
 
 }  // namespace

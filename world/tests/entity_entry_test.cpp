@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "character/core/name_hash.h"
@@ -23,7 +26,8 @@ class EntityEntryTest : public PopulationFixture {
 protected:
     // How many records a walk with `filter` visits right now.
     uint32_t Visited(uint32_t filter) {
-        return WalkEntityPool(&manager_->entityPool, &manager_->worldLock, filter, [](WorldEntity*) { return true; });
+        return WalkEntityPool(&manager_->entityPool, &manager_->worldLock, filter,
+                              [](WorldEntity*) { return true; });
     }
 
     bool Admitted(const WorldEntity* entity) const {
@@ -87,6 +91,56 @@ TEST_F(EntityEntryTest, RemovalFreesTheRecordOnceAndLeavesTheGroups) {
     EXPECT_TRUE(Admitted(b));
     CharacterGroup* group = nullptr;
     EXPECT_FALSE(CharacterGroupRegistry::FindGroupOf(GetCharacterGroupRegistry(), a, 1, &group));
+}
+
+TEST_F(EntityEntryTest, EnteringTwiceKeepsOneRecord) {
+    Character* c = Spawn();
+    EXPECT_TRUE(WorldEntityManager::EnterEntity(manager_, c));
+    EXPECT_EQ(manager_->entityPool.inUse, 1u);
+    EXPECT_EQ(manager_->admittedEntities.count, 1u);
+    EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, c), 1);
+    EXPECT_EQ(manager_->entityPool.inUse, 0u);
+}
+
+TEST_F(EntityEntryTest, ADestroyedCharacterLeavesThePoolAndTheAdmittedList) {
+    Spawn();
+    auto doomed = std::make_unique<Character>();
+    ASSERT_TRUE(WorldEntityManager::EnterEntity(manager_, doomed.get()));
+    const EntityHandle handle = doomed->GetHandle();
+    doomed.reset();
+    EXPECT_EQ(WorldEntityManager::FindRecordOfHandle(manager_, handle), nullptr);
+    EXPECT_EQ(manager_->entityPool.inUse, 1u);
+    EXPECT_EQ(manager_->admittedEntities.count, 1u);
+}
+
+TEST_F(EntityEntryTest, RemovalWaitsUntilARunningWalkIsOver) {
+    Character* walked = Spawn();
+    WorldEntityManager::Update(manager_);
+    std::atomic<bool> walking{false};
+    std::atomic<bool> removed{false};
+    std::atomic<bool> sawRemoved{false};
+    std::thread walker([&] {
+        WalkEntityPool(&manager_->entityPool, &manager_->worldLock, EntityFilter::Default, [&](WorldEntity*) {
+            walking = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sawRemoved = removed.load();
+            return true;
+        });
+    });
+    while (!walking) std::this_thread::yield();
+    EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, walked), 1);
+    removed = true;
+    walker.join();
+    EXPECT_FALSE(sawRemoved);
+
+    // From inside a walk on the same thread it is a failed check rather than a deadlock.
+    Character* other = Spawn();
+    WorldEntityManager::Update(manager_);
+    WalkEntityPool(&manager_->entityPool, &manager_->worldLock, EntityFilter::Default, [&](WorldEntity*) {
+        EXPECT_THROW(WorldEntityManager::RemoveEntity(manager_, other), AssertionFailure);
+        return false;
+    });
+    EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, other), 1);
 }
 
 TEST_F(EntityEntryTest, AdmittedEntitiesStayInIdOrderAndKeepOneEntryPerHandle) {
@@ -225,6 +279,7 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
     old->flagTable = 0xf0;
     old->stateFlags = EntityEntry::kRaiseReplacementFlagBit;
     old->keyedValues[11][15] = 9;
+    old->flags2 = EntityEntry::kCarriedFlag2Bit;
     AnimationComponent animation{};
     BindingComponent component{};
     Entity::SetAnimationComponent(old, &animation);
@@ -241,6 +296,7 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
     EXPECT_EQ(made->bestHitValue, 2.5f);
     EXPECT_EQ(made->flagTable, 0xf0u);
     EXPECT_EQ(made->keyedValues[11][15], 9);
+    EXPECT_EQ(made->flags2 & EntityEntry::kCarriedFlag2Bit, EntityEntry::kCarriedFlag2Bit);
     EXPECT_EQ(LastTrackedSpawn(), made->GetHandle());
     EXPECT_NE(old->stateFlags & EntityEntry::kLeavingBit, 0u);
     EXPECT_EQ(AnimationComponent::FindBinding(&animation, EntityEntry::kRetirementBindingKey), nullptr);

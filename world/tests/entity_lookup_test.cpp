@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "character/class/character_snapshot.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/entity_lookup.h"
@@ -289,6 +292,97 @@ TEST_F(EntityLookupTest, HandleReadsGiveZeroForAStaleHandle) {
     EXPECT_EQ(*EntityHandles::GetNameHash(stale, &out), 0u);
     EXPECT_EQ(*EntityHandles::GetScriptId(stale, &out), 0u);
     EXPECT_EQ(EntityHandles::GetValidId(stale), 0);
+}
+
+// Admits fresh entities to the two banks; the rings start empty and are rebuilt on demand.
+class RecentRingTest : public EntityLookupTest {
+protected:
+    void Admit(uint32_t bank0, uint32_t bank1) {
+        for (uint32_t i = 0; i < bank0 + bank1; ++i) {
+            Character* c = EnterAt(0.0f);
+            WorldEntityManager::AdmitWithBank(&manager_->admittedEntities, c->GetHandle(), i < bank0 ? 0 : 1);
+            banks_.push_back(i < bank0 ? 0 : 1);
+            handles_.push_back(c->GetHandle());
+        }
+    }
+
+    // The bank each taken handle came from, in the order taken.
+    std::vector<int32_t> Take(uint32_t n) {
+        EntityHandleRing out{};
+        out.storage = out.entries;
+        out.capacity = EntityHandleRing::kCapacity;
+        WorldEntityManager::TakeFromRecentRings(manager_, n, &out);
+        std::vector<int32_t> taken;
+        for (uint32_t i = 0; i < out.count; ++i) {
+            const EntityHandle& h = out.storage[(out.head + i) % out.capacity];
+            const auto at = std::find(handles_.begin(), handles_.end(), h);
+            taken.push_back(at == handles_.end() ? -1 : banks_[at - handles_.begin()]);
+        }
+        return taken;
+    }
+
+    std::vector<int32_t> banks_;
+    std::vector<EntityHandle> handles_;
+};
+
+TEST_F(RecentRingTest, EachBankGivesUpHandlesInProportionAndCarriesTheFraction) {
+    EXPECT_TRUE(Take(8).empty());  // nothing admitted: no share, nothing moved
+
+    Admit(2, 4);  // limits 2 and 4: both banks have share 1
+    EXPECT_EQ(Take(4), (std::vector<int32_t>{0, 0, 1, 1}));
+    // One handle split over two banks leaves half a handle in each, paid out next time.
+    EXPECT_TRUE(Take(1).empty());
+    EXPECT_EQ(Take(1), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(RecentRingTest, AFullOrSmallOutRingAndABankWithoutALimitAreFailedChecks) {
+    Admit(1, 1);
+    EntityHandleRing out{};
+    out.storage = out.entries;
+    out.capacity = EntityHandleRing::kCapacity;
+    out.count = 1;
+    EXPECT_THROW(WorldEntityManager::TakeFromRecentRings(manager_, 2, &out), AssertionFailure);
+    out.count = 0;
+    out.capacity = 64;
+    EXPECT_THROW(WorldEntityManager::TakeFromRecentRings(manager_, 2, &out), AssertionFailure);
+
+    manager_->recentEntityLimits[1] = 0;
+    EXPECT_THROW(Take(2), AssertionFailure);
+}
+
+TEST_F(EntityLookupTest, GroupMembersMarkTheirFirstListEntry) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    Character* a = EnterAt(0.0f);
+    Character* b = EnterAt(0.0f);
+    Character* c = EnterAt(0.0f);
+    Character* d = EnterAt(0.0f);
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 0, a));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 0, b));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 1, 2, a));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 1, 2, d));
+
+    WorldEntity* const list[] = {c, b, d, b, a};
+    uint64_t bits[1] = {0};
+    WorldEntityManager::MarkGroupMembers(list, 5, bits, a);
+    EXPECT_EQ(bits[0], 0b10110u);  // b first at 1, d at 2, a itself at 4; c is in no group
+    bits[0] = 0;
+    WorldEntityManager::MarkGroupMembers(list, 5, bits, c);
+    EXPECT_EQ(bits[0], 0u);
+    CharacterGroupRegistry::Clear(registry);
+}
+
+TEST_F(EntityLookupTest, ResetQueryResultEmptiesTheSnapshotAndSetsTheHeader) {
+    WorldSnapshot snapshot;
+    std::memset(&snapshot, 0xab, sizeof(snapshot));
+    WorldSnapshotHeader header{7, 9};
+    WorldEntityManager::ResetQueryResult(&snapshot, &header);
+    EXPECT_EQ(snapshot.entryCount, 0);
+    EXPECT_EQ(snapshot.extendedCount, 0);
+    EXPECT_TRUE(std::all_of(std::begin(snapshot.trailing), std::end(snapshot.trailing),
+                            [](uint8_t byte) { return byte == 0; }));
+    EXPECT_EQ(header.mode, 2);
+    EXPECT_EQ(header.second, 0);
+    WorldEntityManager::ResetQueryResult(&snapshot, nullptr);
 }
 
 }  // namespace

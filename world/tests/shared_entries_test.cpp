@@ -38,6 +38,8 @@ TEST_F(SharedEntriesTest, LastReleaseFreesTheEntryAndClearsItsKey) {
     EXPECT_EQ(IndexOf(again), index);
     WorldEntityManager::ReleaseSharedEntry(manager_, again);
     EXPECT_THROW(WorldEntityManager::ReleaseSharedEntry(manager_, again), AssertionFailure);
+    EXPECT_THROW(WorldEntityManager::AcquireSharedEntry(manager_, again, key), AssertionFailure);
+    EXPECT_EQ(manager_->sharedEntryCounts[index], 0);
 }
 
 TEST_F(SharedEntriesTest, ABuiltEntryHasItsTableAndAnEmptyList) {
@@ -51,14 +53,16 @@ TEST_F(SharedEntriesTest, ABuiltEntryHasItsTableAndAnEmptyList) {
     EXPECT_EQ(entry->pointerTable[0], nullptr);
     // The table lies inside the entry's own arena.
     EXPECT_GE(reinterpret_cast<uint8_t*>(entry->pointerTable), entry->arena);
-    EXPECT_LE(reinterpret_cast<uint8_t*>(entry->pointerTable + 1025), entry->arena + SharedWorldEntry::kArenaBytes);
+    EXPECT_LE(reinterpret_cast<uint8_t*>(entry->pointerTable + 1025),
+              entry->arena + SharedWorldEntry::kArenaBytes);
     EXPECT_EQ(entry->innerPool.base, nullptr);
     WorldEntityManager::ReleaseSharedEntry(manager_, entry);
 }
 
 TEST_F(SharedEntriesTest, The49thEntryIsAFailedCheckAndTheHeldOnesStay) {
     std::vector<SharedWorldEntry*> held;
-    for (int i = 0; i < 48; ++i) held.push_back(WorldEntityManager::AcquireSlotRef(manager_, EntityHandle{}, 0));
+    for (int i = 0; i < 48; ++i)
+        held.push_back(WorldEntityManager::AcquireSlotRef(manager_, EntityHandle{}, 0));
     EXPECT_THROW(WorldEntityManager::AcquireSlotRef(manager_, EntityHandle{}, 0), AssertionFailure);
     EXPECT_EQ(manager_->sharedEntryPool.inUse, 48u);
     for (SharedWorldEntry* entry : held) EXPECT_EQ(manager_->sharedEntryCounts[IndexOf(entry)], 1);

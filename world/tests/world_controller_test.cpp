@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "character/class/character_component_table.h"
@@ -9,6 +11,7 @@
 #include "entities/base/class_registry.h"
 #include "families/entity_family_a_registry.h"
 #include "knowledge/actor_coordinator.h"
+#include "navigation/path_graph.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_controller.h"
 #include "world/world_query_stand_ins.h"
@@ -32,8 +35,14 @@ public:
 
 class EventCharacter : public Character {
 public:
-    void OnWorldEvent() override { ++worldEvents; }
+    void HandleMessage(NamedMessage* message) override { lastMessage = message->id; }
+    void OnWorldEvent() override {
+        ++worldEvents;
+        if (onEvent) onEvent();
+    }
     int32_t worldEvents = 0;
+    uint64_t lastMessage = 0;
+    std::function<void()> onEvent;
 };
 
 class CountingPlayer : public PlayerObject {
@@ -207,12 +216,125 @@ TEST_F(WorldControllerTest, WorldResetEmptiesTheWorldsRegistries) {
     kind1.kind = 1;
     PlayerRegistry::Add(GetPlayerRegistry(), &kind1, false);
     manager_->pendingActionCount = 2;
+    GetPathGraph()->nodeCount = 3;
 
     WorldControllerEntity::OnWorldReset(0, 0);
+    EXPECT_EQ(GetPathGraph()->nodeCount, 0);
     EXPECT_EQ(GetCoordinatorRegistry()->occupancy, 0u);
     EXPECT_FALSE(EntityFamilyARegistry::IsOccupied(GetEntityFamilyARegistry(), 0));
     EXPECT_EQ(kind1.resets, 1);
     EXPECT_EQ(manager_->pendingActionCount, 0);
+}
+
+// An entity's world-event operation may take others out of the world; the forwarding walk
+// lets the world lock go first and skips what is gone.
+TEST_F(WorldControllerTest, AWorldEventThatRemovesAnEntityNeverReachesIt) {
+    EventCharacter* first = EnterAt<EventCharacter>(0.0f);
+    EventCharacter* second = EnterAt<EventCharacter>(0.0f);
+    EventCharacter* third = EnterAt<EventCharacter>(0.0f);
+    Settle();
+    first->onEvent = [&] {
+        {
+            ScopedExclusiveLock hold(&manager_->worldLock);
+            SlotPool::Free(&manager_->entityPool,
+                           WorldEntityManager::FindRecordOfHandle(manager_, second->GetHandle()));
+        }
+        std::erase_if(characters_, [&](const auto& owned) { return owned.get() == second; });
+    };
+
+    WorldControllerEntity::OnEvent(0x1234, 0, 0);
+    EXPECT_EQ(first->worldEvents, 1);
+    EXPECT_EQ(third->worldEvents, 1);
+    EXPECT_EQ(manager_->worldLock.SharedDepthOfThisThread(), 0);
+}
+
+TEST_F(WorldControllerTest, ThePlayerEventMessagesThePlayerAndSignalsOnlyWhenSwitchedOn) {
+    EventCharacter player;
+    SetPlayerCharacter(&player);
+    WorldControllerEngine* engine = GetWorldControllerEngine();
+    WorldControllerEntity::OnEvent(WorldEvent::NotifyPlayer, 0, 0);
+    EXPECT_EQ(player.lastMessage, kPlayerNotifyMessage);
+    EXPECT_EQ(engine->notifications, 0u);
+    engine->notificationSwitch = 1;
+    WorldControllerEntity::OnEvent(WorldEvent::NotifyPlayer, 0, 0);
+    EXPECT_EQ(engine->notifications, 1u);
+    WorldControllerEntity::OnEvent(0x1234, 0, 0);  // other events do not signal
+    EXPECT_EQ(engine->notifications, 1u);
+}
+
+TEST_F(WorldControllerTest, TheFactoryBuildsAClearedControllerThatDestroyFrees) {
+    auto* controller = static_cast<WorldControllerEntity*>(WorldControllerEntity::Create(nullptr, nullptr));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_NE(CheckedCast<WorldControllerEntity>(controller), nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(controller) % 32, 0u);
+    EXPECT_EQ(controller->flags3, 0);
+
+    const uint32_t marks = GetDeveloperRecorder()->marks;
+    controller->flags2 = 0xff;
+    Transform moved;
+    Transform::InitIdentity(&moved);
+    moved.position = {1.0f, 2.0f, 3.0f, 1.0f};
+    WorldControllerEntity::MarkMoved(controller, moved, 0);
+    EXPECT_EQ(controller->flags2, 0x7f);
+    EXPECT_EQ(controller->flags3, WorldControllerEntity::kMovedSetFlag);
+    EXPECT_EQ(controller->transform.position.y, 2.0f);
+    EXPECT_EQ(GetDeveloperRecorder()->marks, marks + 1);
+    WorldControllerEntity::Destroy(controller, 1);  // the sanitizer build reports a leak otherwise
+}
+
+// What the engine ray of a pick reports: one entity at a distance.
+EntityHandle rayHit;
+float rayDistance = 0.0f;
+bool CastToRayHit(const Vec4&, const Vec4&, EntityHandle* hit, float* distance) {
+    *hit = rayHit;
+    *distance = rayDistance;
+    return true;
+}
+
+TEST_F(WorldControllerTest, PickAlongRayWeighsTheEngineRaySnapshotsAndFamilyABodiesByDistance) {
+    SetPickRayCast(CastToRayHit);
+    Character* shot = EnterAt(0.0f);
+    CharacterSnapshot snapshot;
+    snapshot.sphereCentre = {0, 0, 20, 1};
+    snapshot.sphereRadius = 1.0f;
+    shot->attachedState = &snapshot;
+    Settle();
+    Character rayCharacter;
+    WorldEntity notPickable;
+    Character bodyOwner;
+    FamilyAEntry body;
+    body.handle = bodyOwner.GetHandle();
+    body.hasBody = 1;
+    body.sphereCentre = {0, 0, 10, 1};
+    body.sphereRadius = 1.0f;
+    EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), body);
+
+    struct Case {
+        const WorldEntity* rayEntity;
+        float rayAt;
+        const WorldEntity* picked;
+    };
+    const Case cases[] = {
+        {&rayCharacter, 5.0f, &rayCharacter},  // nearer than every sphere
+        {&rayCharacter, 30.0f, &bodyOwner},    // the family-A body at 9 beats the snapshot at 19
+        {&notPickable, 1.0f, &bodyOwner},      // neither a character nor a prop
+        {&rayCharacter, -1.0f, &bodyOwner},    // behind the origin
+    };
+    for (const Case& c : cases) {
+        rayHit = EntityHandle::FromEntity(c.rayEntity);
+        rayDistance = c.rayAt;
+        EntityHandle out;
+        WorldControllerEntity::PickAlongRay(&out, {0, 0, 0, 1}, {0, 0, 100, 0});
+        EXPECT_EQ(out, EntityHandle::FromEntity(c.picked)) << "ray at " << c.rayAt;
+    }
+    body.hasBody = 0;
+    EntityFamilyARegistry::Reset(GetEntityFamilyARegistry());
+    EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), body);
+    rayHit.Clear();
+    EntityHandle out;
+    WorldControllerEntity::PickAlongRay(&out, {0, 0, 0, 1}, {0, 0, 100, 0});
+    EXPECT_EQ(out, shot->GetHandle());  // a registered entity without a body is not picked
+    SetPickRayCast(nullptr);
 }
 
 }  // namespace

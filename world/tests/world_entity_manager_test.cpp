@@ -7,10 +7,22 @@
 #include <new>
 
 #include "app/util/fixed_string.h"
+#include "character/core/character_group_registry.h"
+#include "engine/engine_main.h"
+#include "engine/engine_services.h"
 #include "engine/jobs.h"
+#include "engine/keyed_values.h"
+#include "engine/memory.h"
+#include "engine/named_handlers.h"
 #include "engine/time.h"
+#include "engine/world_hooks.h"
+#include "engine/world_records.h"
+#include "entities/base/attached_object_owner.h"
+#include "gameplay/area_tracking_state.h"
 #include "knowledge/knowledge_tables.h"
+#include "targeting/candidate_record_pool.h"
 #include "world/character_tracker.h"
+#include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_time.h"
@@ -225,6 +237,153 @@ TEST_F(WorldEntityManagerTest, ClearRecentEventsAndRecordList) {
     EXPECT_EQ(manager_->recentEventCount, 0u);
     EXPECT_EQ(manager_->recentEvents[0].kind, 0u);
     EXPECT_EQ(manager_->recordListCount, 0);
+}
+
+class PlainEntity : public WorldEntity {};
+
+class MessageCountingCharacter : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override { lastMessage = message->id; }
+    uint64_t lastMessage = 0;
+};
+
+TEST_F(WorldEntityManagerTest, InitWiresPathCostEventHookAndEngineRecords) {
+    // The path search reaches the manager's step cost under its key.
+    const Vec4 centre{5.0f, 0.0f, 0.0f, 1.0f};
+    const PathCostContext context{1, &centre};
+    const Vec4 from{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 to{10.0f, 0.0f, 0.0f, 1.0f};
+    float cost = 0.0f;
+    ASSERT_TRUE(NamedCallbackRegistry::Call(kPathCostHandlerKey, &context, nullptr, &from, &to, &cost));
+    EXPECT_EQ(cost, WorldEntityManager::PathCost(&context, &from, &to));
+    EXPECT_GT(cost, 10.0f);
+
+    // Entity events reach characters only.
+    MessageCountingCharacter character;
+    PlainEntity prop;
+    NamedMessage event;
+    event.id = 0x77;
+    EXPECT_TRUE(WorldHooks::RaiseEntityEvent(&character, &event));
+    EXPECT_EQ(character.lastMessage, 0x77u);
+    EXPECT_TRUE(WorldHooks::RaiseEntityEvent(&prop, &event));
+    Entity::ForgetState(&character);
+    Entity::ForgetState(&prop);
+
+    EXPECT_EQ(GetEngineWorldTable()->capacity, 32u);
+    EXPECT_EQ(GetEngineWorldTable()->flags, 65u);
+    EXPECT_EQ(GetEngineWorldList()->capacity, 32u);
+    EXPECT_NE(GetEngineGlobalWorldRecord()->pool.base, nullptr);
+    EXPECT_EQ(GetWorldAreaTracking()->pairs[4].time, kNeverTime);
+    // Without the debug feature neither the optional pools nor the debug getters exist.
+    for (const SlotPool& pool : manager_->auxPools) EXPECT_EQ(pool.capacity, 0u);
+    EXPECT_EQ(manager_->bulkRecordPool.capacity, 0u);
+}
+
+TEST_F(WorldEntityManagerTest, ResetReturnsTheNeighboursWorldStateToItsStart) {
+    const EngineWorldTable table = *GetEngineWorldTable();
+    const uint32_t tearDowns = GetEngineWorldState()->tearDowns;
+    const uint32_t syncResets = GetEngineWorldSync()->resets;
+    GetEngineWorldTable()->count = 3;
+    EngineWorldState::SetUp(GetEngineWorldState());
+    GetWorldAreaTracking()->pairs[2] = {9, 99};
+    CandidateRecordPool::Init(GetCandidateRecordPool());
+    GetCandidateRecordPool()->count = 4;
+    Character member;
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, &member));
+    AttachedObjectOwner* owner = GetAttachedObjectOwner();
+    owner->slots[15] = {member.GetHandle(), 3.0f, 2.0f};
+    owner->timedEntries[3] = {kNeverTime, 5.0f};
+    owner->trackers[1].count = 6;
+    GetEntityClock()->now = SecondsToWorldTime(77);
+
+    WorldEntityManager::Reset(manager_);
+
+    EXPECT_EQ(GetEngineWorldTable()->count, 0u);
+    EXPECT_EQ(GetEngineWorldTable()->resets, table.resets + 1);
+    EXPECT_EQ(GetEngineWorldTable()->capacity, table.capacity);
+    EXPECT_EQ(GetEngineWorldState()->live, 0);
+    EXPECT_EQ(GetEngineWorldState()->tearDowns, tearDowns + 1);
+    EXPECT_EQ(GetEngineWorldSync()->resets, syncResets + 1);
+    EXPECT_EQ(GetWorldAreaTracking()->pairs[2].value, 0);
+    EXPECT_EQ(GetWorldAreaTracking()->pairs[2].time, kNeverTime);
+    EXPECT_EQ(GetCandidateRecordPool()->count, 0);
+    EXPECT_EQ(GetCandidateRecordPool()->pool.base, nullptr);
+    CharacterGroup* group = nullptr;
+    EXPECT_FALSE(CharacterGroupRegistry::FindGroupOf(GetCharacterGroupRegistry(), &member, 1, &group));
+    EXPECT_EQ(owner->slots[15].object, EntityHandle{});
+    EXPECT_EQ(owner->slots[15].scale, 1.0f);
+    EXPECT_EQ(owner->slots[15].marker, -1.0f);
+    EXPECT_EQ(owner->timedEntries[3].time, SecondsToWorldTime(77));
+    EXPECT_EQ(owner->timedEntries[3].value, -1.0f);
+    EXPECT_EQ(owner->trackers[1].count, 0u);
+    Entity::ForgetState(&member);
+    GetEntityClock()->now = 0;
+}
+
+TEST_F(WorldEntityManagerTest, SetWeightTablePostsTheChangeOnTheKeyedChannel) {
+    const uint64_t before = KeyedValueChannel::PostCount();
+    WorldEntityManager::SetWeightTable(manager_, 0xabcdef);
+    EXPECT_EQ(KeyedValueChannel::PostCount(), before + 1);
+    KeyedValuePost post{};
+    ASSERT_TRUE(KeyedValueChannel::Latest(0xf2d193de2d1b3cd4, &post));
+    EXPECT_EQ(post.reference, 0xabcdefu);
+    EXPECT_EQ(post.value, 100);
+}
+
+// A second manager made while the optional debug feature is on and service 15 exists.
+class DebugFeatureInitTest : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        savedRegionSize_ = GetMemoryRegionSize(232);
+        SetMemoryRegionSize(232, 448 * 200);  // b = 200, raised to 256
+        SetEngineModeForTests(0, true);
+        ServiceLocator::Register(15, &service_, sizeof(service_));
+        debugMemory_ = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
+        debugManager_ = WorldEntityManager::Construct(debugMemory_);
+        WorldEntityManager::Init(debugManager_);
+    }
+
+    void TearDown() override {
+        WorldEntityManager::Release(debugManager_);
+        debugManager_->~WorldEntityManager();
+        ::operator delete (debugMemory_, std::align_val_t{128});
+        ServiceLocator::Register(15, nullptr, 0);
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldHooks::SetDebugGetters(nullptr, nullptr);
+        SetEngineModeForTests(0, false);
+        SetMemoryRegionSize(232, savedRegionSize_);
+        WorldFixture::TearDown();
+    }
+
+    size_t savedRegionSize_ = 0;
+    EngineScopedService service_{};
+    void* debugMemory_ = nullptr;
+    WorldEntityManager* debugManager_ = nullptr;
+};
+
+TEST_F(DebugFeatureInitTest, MakesTheOptionalPoolsGettersAndServiceCallback) {
+    const uint32_t capacities[3] = {32, 32, 128};
+    const uint64_t strides[3] = {256, 256, 768};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(debugManager_->auxPools[i].capacity, capacities[i]);
+        EXPECT_GE(debugManager_->auxPools[i].stride, strides[i]);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(debugManager_->auxPools[i].base) % 128, 0u);
+    }
+    EXPECT_EQ(debugManager_->bulkRecordPool.capacity, 256u);
+    EXPECT_NE(service_.callback, nullptr);
+
+    ServiceLocator::Register(kWorldEntityManagerServiceId, debugManager_, sizeof(WorldEntityManager));
+    ASSERT_NE(WorldHooks::FirstDebugGetter(), nullptr);
+    ASSERT_NE(WorldHooks::SecondDebugGetter(), nullptr);
+    EXPECT_EQ(WorldHooks::FirstDebugGetter()(), nullptr);
+    EXPECT_EQ(WorldHooks::SecondDebugGetter()(), debugManager_);
+
+    // The reset destroys the optional pools with the others.
+    WorldEntityManager::Reset(debugManager_);
+    for (const SlotPool& pool : debugManager_->auxPools) EXPECT_EQ(pool.base, nullptr);
+    EXPECT_EQ(debugManager_->bulkRecordPool.base, nullptr);
 }
 
 TEST(HandleAndTransform, InitGivesEmptyHandleAndIdentity) {

@@ -259,9 +259,14 @@ protected:
         Entity::SetAnimationComponent(c, &animation_);
     }
 
-    void TearDown() override {
+    void ClearAnimationBindings() {
         for (uint32_t i = 0; i < animation_.count; ++i)
             MemFree(animation_.bindings[i].binding, sizeof(AnimationBinding));
+        animation_.count = 0;
+    }
+
+    void TearDown() override {
+        ClearAnimationBindings();
         WorldFixture::TearDown();
     }
 
@@ -335,12 +340,13 @@ TEST_F(RetirementTest, DecidesTheActionOfEachListedCharacter) {
         c.change(character);
         if (c.withBinding) GiveBinding(character);
         binding_.flags = 0x1;
-        const uint32_t bindingsBefore = animation_.count;
+        // Each case's character starts with an empty animation component of its own.
+        ClearAnimationBindings();
         WorldEntityManager::CollectPendingActions(manager_);
         ASSERT_EQ(manager_->pendingActionCount, 1);
         EXPECT_EQ(manager_->pendingActions[0].action, c.action);
         const bool attached = c.action == PendingEntityAction::kReplace;
-        EXPECT_EQ(animation_.count, bindingsBefore + (attached ? 1 : 0));
+        EXPECT_EQ(animation_.count, attached ? 1u : 0u);
         EXPECT_EQ(binding_.flags, attached ? 0x420001u : 0x1u);
         character->outOfAction = false;
     }
@@ -381,6 +387,21 @@ TEST_F(RetirementTest, AttachAnimationBindingNeedsAResolvedComponent) {
     Entity::SetBindingComponent(character, &unresolved);
     EXPECT_FALSE(WorldEntityManager::AttachAnimationBinding(manager_, character));
     EXPECT_EQ(unresolved.flags, 0u);
+}
+
+TEST_F(RetirementTest, AttachingTwiceOrWithoutAnimationComponentKeepsNoSecondBinding) {
+    RetiringCharacter* character = EnterRetiring();
+    Entity::SetBindingComponent(character, &binding_);
+    // No animation component: the binding is still reported, and nothing is left behind.
+    EXPECT_TRUE(WorldEntityManager::AttachAnimationBinding(manager_, character));
+
+    Entity::SetAnimationComponent(character, &animation_);
+    EXPECT_TRUE(WorldEntityManager::AttachAnimationBinding(manager_, character));
+    AnimationBinding* first = AnimationComponent::FindBinding(&animation_, WorldUpdate::kAnimationBindingKey);
+    EXPECT_TRUE(WorldEntityManager::AttachAnimationBinding(manager_, character));
+    EXPECT_EQ(animation_.count, 1u);
+    EXPECT_EQ(AnimationComponent::FindBinding(&animation_, WorldUpdate::kAnimationBindingKey), first);
+    EXPECT_EQ(binding_.flags & WorldUpdate::kBindingFlags, WorldUpdate::kBindingFlags);
 }
 
 }  // namespace

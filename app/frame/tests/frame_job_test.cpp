@@ -7,12 +7,18 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "engine/assert.h"
+#include "engine/debug_draw.h"
+#include "engine/engine_main.h"
+#include "engine/engine_services.h"
 #include "engine/frame.h"
 #include "engine/jobs.h"
 #include "engine/services.h"
 #include "engine/simulation.h"
 #include "engine/time.h"
 #include "entities/appstate/app_state.h"
+#include "gameplay/paired_value_step.h"
+#include "gameplay/timed_requests.h"
+#include "gameplay/trail_set.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -196,14 +202,44 @@ protected:
 };
 
 TEST_F(SweepTest, InputHeldInFramesZeroAndOneDoesNothing) {
+    DebugDraw::Clear();
     HoldSweepInput(true);
     RunFrames(2);
     EXPECT_EQ(GetFrameLoopGlobals().sweepActive, 0);
     EXPECT_EQ(GetFrameLoopGlobals().sweepStep, 0);
+    EXPECT_EQ(DebugDraw::TextCount(), 0u);
     RunFrame();
     EXPECT_EQ(GetFrameLoopGlobals().sweepActive, 1);
     EXPECT_EQ(GetFrameLoopGlobals().sweepStep, 1);
     EXPECT_EQ(GetSweepSettings().sweepSettingA, 1);
+    // The text shows the step the frame began with, in white.
+    ASSERT_EQ(DebugDraw::TextCount(), 1u);
+    EXPECT_STREQ(DebugDraw::TextAt(0).text, "sweep step 0");
+    EXPECT_EQ(DebugDraw::TextAt(0).colour, 0xffffffffu);
+    RunFrame();
+    ASSERT_EQ(DebugDraw::TextCount(), 2u);
+    EXPECT_STREQ(DebugDraw::TextAt(1).text, "sweep step 1");
+    DebugDraw::Clear();
+}
+
+TEST_F(FrameJobTest, FrameModeFollowsTheApplicationStateAndService29BracketsEachFrame) {
+    FrameBracketService bracket = {};
+    ServiceLocator::Register(kFrameBracketServiceId, &bracket, sizeof(bracket));
+    struct Case {
+        uint8_t one, two;
+        int32_t mode;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 2}, {1, 1, 1}};
+    for (const Case& c : cases) {
+        app_->frameModeOne = c.one;
+        app_->frameModeTwo = c.two;
+        RunFrame();
+        EXPECT_EQ(GetFrameModeObject()->mode, c.mode) << int(c.one) << int(c.two);
+    }
+    EXPECT_EQ(bracket.begun, 4);
+    EXPECT_EQ(bracket.ended, 4);
+    EXPECT_FALSE(bracket.open);
+    ServiceLocator::Register(kFrameBracketServiceId, nullptr, 0);
 }
 
 TEST_F(SweepTest, StepsLast301FramesAndTheEndRestoresPipelineDepth) {
@@ -243,6 +279,41 @@ TEST_F(FrameJobTest, PhaseOneBindsTheSlotValuesAndClearsTheRequestFlag) {
         EXPECT_EQ(slot.Get(kSlotValueKeys[3], 0), kAlternateSlotValues[3]);
     }
     EXPECT_EQ(app_->frameRequestFlag, 0);
+}
+
+TEST_F(FrameJobTest, PhasesRunTheGameplayFrameSteps) {
+    EngineStartableService service2 = {};
+    service2.modeReported = true;
+    service2.namedValueCount = 1;
+    service2.namedValues[0] = {0x77, 42};
+    ServiceLocator::Register(2, &service2, sizeof(service2));
+    PairedValueRecord* record = GetPairedValueRecord();
+    *record = {};
+    record->enable = 1;
+    record->count = 1;
+    record->nameHashes[0] = 0x77;
+    ResetTimedRequests();
+    TrailSet* trails = GetTrailSet();
+    trails->entryCount = 1;
+    DebugDraw::Clear();
+    SetEngineModeForTests(0, true);
+
+    auto swaps = [] {
+        return GetTimedRequests()->buffers[0].stepCount + GetTimedRequests()->buffers[1].stepCount;
+    };
+    RunFrames(2);  // the second frame steps the game: phase 4 swaps the timed requests
+    const int32_t stepped = swaps();
+    EXPECT_GE(stepped, 1);
+    clock_->SetPaused(true);
+    RunFrame();  // paused: no swap
+
+    SetEngineModeForTests(0, false);
+    EXPECT_EQ(swaps(), stepped);
+    EXPECT_EQ(record->saved[0], 42);
+    EXPECT_EQ(DebugDraw::LineCount(), 3u);  // one trail entry, one line a frame
+    trails->entryCount = 0;
+    DebugDraw::Clear();
+    ServiceLocator::Register(2, nullptr, 0);
 }
 
 TEST(TicksToSecondsTest, KeepsPrecisionOfLargeCounts) {

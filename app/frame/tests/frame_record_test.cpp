@@ -5,9 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "engine/engine_main.h"
 #include "engine/frame.h"
+#include "engine/memory.h"
 #include "engine/simulation.h"
 #include "engine/view.h"
 
@@ -185,3 +188,147 @@ TEST(WalkSetDifferenceTest, WalksSecondSetWithoutTheFirstAndThird) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CallbackLog {
+    int32_t calls = 0;
+    int32_t lastWorker = -1;
+};
+CallbackLog g_callbackLog;
+
+void CountWorkerCallback(RenderWorkerSnapshot*, int32_t worker, RenderWorkerState* state, uint64_t settings,
+                         uint64_t renderValue) {
+    EXPECT_NE(state, nullptr);
+    EXPECT_EQ(settings, 0x51u);
+    EXPECT_EQ(renderValue, 0x77u);
+    g_callbackLog.calls++;
+    g_callbackLog.lastWorker = worker;
+}
+
+// Worker i got the node when it appears in the context's pairings.
+std::vector<int32_t> WorkersOf(const RenderWorkerContext& context, const RenderSnapshotNode* node) {
+    std::vector<int32_t> workers;
+    for (int32_t i = 0; i < context.addCount; ++i) {
+        if (context.adds[i].node == node) workers.push_back(context.adds[i].worker);
+    }
+    return workers;
+}
+
+}  // namespace
+
+TEST(RenderWorkerSetupJobTest, MakesEveryWorkerAndWorker32FollowsTheBitOfWorker0) {
+    auto snapshot = std::make_unique<RenderWorkerSnapshot>();
+    auto context = std::make_unique<RenderWorkerContext>();
+    RenderSnapshotNode second = {nullptr, 0x2u};
+    RenderSnapshotNode first = {&second, 0x80000001u};
+    snapshot->nodes = &first;
+    snapshot->settingsValue = 0x51;
+    snapshot->renderValue = 0x77;
+    g_callbackLog = {};
+    RenderWorkerSetup setup = {snapshot.get(), 34, context.get(), &CountWorkerCallback};
+
+    RenderWorkerSetupJob(reinterpret_cast<uint64_t>(&setup));
+
+    EXPECT_EQ(context->bufferCount, 34);
+    EXPECT_EQ(context->registeredCount, 34);
+    EXPECT_EQ(context->buffers[33].index, 33);
+    EXPECT_EQ(context->buffers[33].renderValue, 0x77u);
+    EXPECT_EQ(g_callbackLog.calls, 34);
+    EXPECT_EQ(g_callbackLog.lastWorker, 33);
+    for (int32_t i = 0; i < 34; ++i) {
+        ASSERT_NE(snapshot->workerStates[i], nullptr);
+        EXPECT_NE(snapshot->workerStates[i]->block, nullptr);
+        EXPECT_EQ(snapshot->workerStates[i]->useCount, 1u);  // reset once on set-up
+        EXPECT_EQ(snapshot->workerStates[i]->endMarker, -1);
+    }
+    EXPECT_EQ(WorkersOf(*context, &first), (std::vector<int32_t>{0, 31, 32}));
+    EXPECT_EQ(WorkersOf(*context, &second), (std::vector<int32_t>{1, 33}));
+    // Nodes are handed over in list order.
+    EXPECT_EQ(context->adds[0].node, &first);
+    EXPECT_EQ(context->adds[context->addCount - 1].node, &second);
+
+    ReleaseRenderWorkers(snapshot.get(), 34);
+    EXPECT_EQ(snapshot->workerStates[0], nullptr);
+    EXPECT_EQ(snapshot->workerBuffers[33], nullptr);
+}
+
+TEST(EngineObjectTest, MadeFromItsHeapInitialisedOrPostedToTheQueue) {
+    ResetFramesForTests();
+    const int32_t heap = 40;
+    EngineObject96* object = MakeEngineObject(&heap, 0xabc);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % EngineObject96::kAlignment, 0u);
+    EXPECT_EQ(object->constructed, 1u);
+    EXPECT_EQ(object->size, 96u);
+    EXPECT_EQ(object->argument, 0xabcu);
+    ReleaseEngineObject(object, &heap);
+
+    uint8_t value[EngineObject96::kDataSize];
+    for (size_t i = 0; i < sizeof(value); ++i) value[i] = static_cast<uint8_t>(i);
+    EngineObject96* withValue = MakeEngineObjectWithValue(5, value);
+    ASSERT_NE(withValue, nullptr);
+    EXPECT_EQ(std::memcmp(withValue->data, value, sizeof(value)), 0);
+    EXPECT_EQ(withValue->argument, 5u);
+    MemFreeAligned(withValue, sizeof(EngineObject96), EngineObject96::kAlignment);
+
+    const uint8_t record[24] = {9, 8, 7};
+    PostEngineObject(12, 0x99, record);
+    ASSERT_EQ(GetEngineObjectRequestCount(), 1);
+    const EngineObjectRequest& posted = GetEngineObjectRequests()[0];
+    EXPECT_EQ(posted.heapId, 12);
+    EXPECT_EQ(posted.kind, 36);
+    EXPECT_EQ(posted.value, 0x99u);
+    EXPECT_EQ(posted.record[2], 7);
+}
+
+TEST(ShutdownStepsTest, RenderSubmissionAndFrameDriverAreReleasedOnce) {
+    ResetFramesForTests();
+    RenderSubmission submission = {};
+    const int32_t heap = kRenderSubmissionHeapId;
+    HeapScope::Push(&heap);
+    submission.resources[0] = MemAlloc(64);
+    submission.resourceBytes[0] = 64;
+    submission.resources[1] = MemAlloc(32);
+    submission.resourceBytes[1] = 32;
+    HeapScope::Pop();
+    submission.resourceCount = 2;
+    SetRenderSubmission(&submission);
+
+    ReleaseRenderSubmission(GetRenderSubmission());
+    EXPECT_TRUE(submission.released);
+    EXPECT_EQ(submission.resourceCount, 0);
+    EXPECT_EQ(submission.resources[0], nullptr);
+    EXPECT_EQ(GetRenderSubmission(), nullptr);
+    EXPECT_EQ(HeapScope::CurrentId(), -1);  // the scope it pushed is gone
+    ReleaseRenderSubmission(nullptr);
+
+    StopFrameDriverObject();  // never set up: nothing to stop
+    EXPECT_EQ(GetFrameDriverTable()->stops, 0);
+    SetUpFrameDriver();
+    StopFrameDriverObject();
+    StopFrameDriverObject();
+    EXPECT_EQ(GetFrameDriverTable()->setUps, 1);
+    EXPECT_EQ(GetFrameDriverTable()->stops, 1);
+}
+
+TEST(RenderFrameBeginCallbackTest, StampsBothTimingRecordsAndRunsDebugStepsInDevelopmentMode) {
+    ResetFramesForTests();
+    GetRenderFrameBeginState().counters[0] = 5;
+    RenderFrameBeginCallback(1, 2);
+    const RenderFrameBeginState& state = GetRenderFrameBeginState();
+    ASSERT_NE(state.timing[0], nullptr);
+    ASSERT_NE(state.timing[1], nullptr);
+    EXPECT_EQ(state.timing[0]->scopeId, 116);
+    EXPECT_EQ(state.timing[1]->scopeId, 117);
+    EXPECT_EQ(state.timing[0]->frameNumber, GetFrameNumber());
+    EXPECT_EQ(state.counters[0], 0);
+    EXPECT_EQ(state.lastArguments[1], 2u);
+    EXPECT_EQ(state.debugSteps, 0);
+
+    SetEngineModeForTests(0, true);
+    RenderFrameBeginCallback(3, 4);
+    SetEngineModeForTests(0, false);
+    EXPECT_EQ(state.debugSteps, 2);
+    EXPECT_EQ(state.renderRecordSteps, 2);
+}

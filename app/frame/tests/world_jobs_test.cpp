@@ -8,12 +8,16 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
+#include "camera/camera_level_stepper.h"
+#include "camera/camera_slot.h"
+#include "engine/engine_services.h"
 #include "engine/frame.h"
 #include "engine/heaps.h"
 #include "engine/jobs.h"
 #include "engine/simulation.h"
 #include "engine/view.h"
 #include "entities/appstate/app_state.h"
+#include "families/event_family.h"
 #include "world/character_tracker.h"
 #include "world/tests/world_fixture.h"
 
@@ -102,9 +106,14 @@ TEST_F(WorldJobsTest, SpecialViewModeTicksNothingAndStartsNoFollowUp) {
     EnterTicking(1);
     WorldEntityManager::Update(manager_);
     SetSpecialViewMode(true);
+    FrameRecord record = {};
+    record.viewBytes[0] = 9;
+    SetCurrentFrameRecord(&record);
     TickAllEntitiesJob(0);
     EXPECT_TRUE(log_.order.empty());
     EXPECT_EQ(EntityFollowUpCounter, nullptr);
+    EXPECT_EQ(record.viewBytes[0], 0);  // the steps after the walk still run
+    SetCurrentFrameRecord(nullptr);
 }
 
 // The tick runs once a frame: inline in phase 3, or as a job of phase 2 when the switch says so.
@@ -278,6 +287,39 @@ TEST(CharacterTrackerTest, WaitForJobsReleasesBothLists) {
     EXPECT_EQ(tracker.jobs[0][0], nullptr);
     EXPECT_EQ(tracker.jobs[1][0], nullptr);
     EXPECT_EQ(tracker.jobCounts[0] + tracker.jobCounts[1], 0);
+}
+
+// The camera levels ease toward the presets one step a frame; the event family steps only its
+// active records; service 11 steps when it is there.
+TEST(PresetHandOffTest, StepsCameraLevelsEventFamilyAndServiceEleven) {
+    *GetCameraLevelStepper() = {};
+    *GetEventFamily() = {};
+    GetCameraPresets()->levelCount = 2;
+    EventFamily* family = GetEventFamily();
+    family->recordCount = 2;
+    family->records[1].active = 1;
+    EngineService11 service11 = {};
+    ServiceLocator::Register(11, &service11, sizeof(service11));
+
+    std::vector<int32_t> levels;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        PresetHandOffJob(0);
+        levels.push_back(GetCameraLevelStepper()->level);
+    }
+    EXPECT_EQ(levels, (std::vector<int32_t>{1, 2, 2}));
+    GetCameraPresets()->levelCount = 0;
+    PresetHandOffJob(0);
+    EXPECT_EQ(GetCameraLevelStepper()->level, 1);
+    EXPECT_EQ(family->records[0].steps, 0u);
+    EXPECT_EQ(family->records[1].steps, 4u);
+    EXPECT_EQ(family->frameSteps, 4u);
+    EXPECT_EQ(service11.steps, 4u);
+
+    ServiceLocator::Register(11, nullptr, 0);
+    PresetHandOffJob(0);  // no service 11: the other steps still run
+    EXPECT_EQ(family->frameSteps, 5u);
+    *GetEventFamily() = {};
+    *GetCameraLevelStepper() = {};
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/assert.h"
+#include "engine/entity_state.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/knowledge_tables.h"
+#include "world/world_time.h"
+
+namespace {
+
+class KnowledgeTablesTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EngineModeFlag = 0;
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(KnowledgeTablesTest, ActorRecordResetEmptiesBothHalvesUnlessTheEngineModeIsSet) {
+    auto table = std::make_unique<ActorRecordTable>();
+    for (ActorRecordHalf& half : table->halves) {
+        half.index = 3;
+        half.blocks[7].stamps[31] = 5;
+    }
+    EngineModeFlag = 1;
+    ActorRecordTable::Reset(table.get());
+    EXPECT_EQ(table->halves[1].index, 3);
+    EXPECT_EQ(table->halves[1].blocks[7].stamps[31], 5);
+
+    EngineModeFlag = 0;
+    ActorRecordTable::Reset(table.get());
+    for (const ActorRecordHalf& half : table->halves) {
+        EXPECT_EQ(half.index, -1);
+        for (const ActorRecordBlock& block : half.blocks) {
+            for (int64_t stamp : block.stamps) ASSERT_EQ(stamp, kNeverTime);
+        }
+    }
+}
+
+TEST_F(KnowledgeTablesTest, RelationTableReplacesEveryUsedRecordOfTheOldHandle) {
+    auto table = std::make_unique<RelationTable>();
+    HandleSlot* slot = reinterpret_cast<HandleSlot*>(0x40);
+    const EntityHandle oldHandle{slot, 7};
+    const EntityHandle newHandle{slot, 8};
+    const EntityHandle other{slot, 9};
+    table->handles[0] = oldHandle;
+    table->handles[1] = other;
+    table->handles[2] = oldHandle;
+    table->handles[3] = oldHandle;  // beyond the count: not a record
+    table->count = 3;
+
+    RelationTable::ReplaceHandle(table.get(), newHandle, oldHandle);
+    EXPECT_EQ(table->handles[0], newHandle);
+    EXPECT_EQ(table->handles[1], other);
+    EXPECT_EQ(table->handles[2], newHandle);
+    EXPECT_EQ(table->handles[3], oldHandle);
+}
+
+TEST_F(KnowledgeTablesTest, CoordinatorRegistryTakesTheLowestFreeSlotUntilFull) {
+    CoordinatorRegistry* registry = GetCoordinatorRegistry();
+    ActorCoordinator coordinator;
+    for (int32_t i = 0; i < CoordinatorRegistry::kCapacity; ++i) {
+        ASSERT_EQ(CoordinatorRegistry::Add(registry, &coordinator), i);
+    }
+    EXPECT_EQ(CoordinatorRegistry::Add(registry, &coordinator), -1);
+
+    registry->occupancy &= ~(uint64_t{1} << 5);
+    EXPECT_EQ(CoordinatorRegistry::Add(registry, &coordinator), 5);
+}
+
+}  // namespace

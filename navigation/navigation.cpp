@@ -1,0 +1,28 @@
+#include "navigation/navigation.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> g_frameSteps{0};
+
+}  // namespace
+
+namespace Navigation {
+
+void FrameStep() {
+    ++g_frameSteps;
+}
+
+uint64_t FrameStepCount() {
+    return g_frameSteps.load();
+}
+
+}  // namespace Navigation
+
+void GraphCacheStep(GraphCache* /*cache*/) {}
+
+GraphCache* GetGraphCache() {
+    static GraphCache cache{};
+    return &cache;
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+
+#include "engine/assert.h"
+#include "engine/services.h"
+#include "engine/world.h"
+#include "navigation/area_pool.h"
+#include "navigation/nav_reference.h"
+#include "navigation/queued_script_requests.h"
+#include "options/frame_state.h"
+
+namespace {
+
+class Target : public WorldEntity {};
+
+Transform At(float x) {
+    Transform t;
+    Transform::InitIdentity(&t);
+    t.position = {x, 0.0f, 0.0f, 1.0f};
+    return t;
+}
+
+TEST(NavReferenceTest, EachSetterRebuildsTheReferenceAndClearsTheMode) {
+    ScopedAssertThrow assertThrow;
+    Target target;
+    target.scriptId = 0x5151;
+    const EntityHandle live = target.GetHandle();
+    int object = 0;
+
+    NavReference record{};
+    EXPECT_FALSE(NavReference::IsSet(&record));
+
+    record.mode = 3;
+    NavReference::SetTransform(&record, At(4.0f), 1.5f);
+    EXPECT_EQ(record.reference.header, NavReferenceKind::Transform);
+    EXPECT_EQ(record.reference.transform.position.x, 4.0f);
+    EXPECT_EQ(record.reference.value, 1.5f);
+    EXPECT_EQ(record.mode, 0);
+    EXPECT_TRUE(NavReference::IsSet(&record));
+
+    NavReference::SetEntity(&record, live, 2.0f);
+    EXPECT_EQ(record.reference.header, NavReferenceKind::Entity);
+    EXPECT_EQ(record.reference.transform.position.x, 0.0f) << "an entity reference starts from the identity";
+    EXPECT_EQ(record.target, 0x5151u);
+    EXPECT_EQ(record.handle, live);
+
+    NavReference::SetEntityRange(&record, live, 6.0f, 9);
+    EXPECT_EQ(record.reference.header, NavReferenceKind::EntityRange);
+    EXPECT_EQ(record.reference.value, 6.0f);
+    EXPECT_EQ(record.reference.value2, 9u);
+    EXPECT_EQ(record.target, 0x5151u);
+
+    NavReference::SetObject(&record, &object);
+    EXPECT_EQ(NavReference::TargetObject(&record), &object);
+    EXPECT_EQ(record.handle, EntityHandle{});
+
+    NavReference::Adjust(&record, 0.25f);
+    EXPECT_EQ(record.reference.adjustment, 0.25f);
+    EXPECT_EQ(NavReference::TargetObject(&record), &object);
+
+    // A stale handle leaves no target but keeps the handle with the reference.
+    const EntityHandle stale{live.slot, live.id + 1};
+    NavReference::SetEntity(&record, stale, 2.0f);
+    EXPECT_EQ(record.target, 0u);
+    EXPECT_EQ(record.handle, stale);
+    EXPECT_EQ(NavReference::TargetObject(&record), nullptr);
+}
+
+TEST(NavReferenceTest, RecordValuesComeFromItsTableOrItsOwnValue) {
+    ScopedAssertThrow assertThrow;
+    auto table = std::make_unique<SpawnParameterSet>();
+    const NavParameterRecord withoutTable{0x77, At(8.0f), nullptr};
+    const NavParameterRecord emptyTable{0x77, At(8.0f), table.get()};
+    auto filled = std::make_unique<SpawnParameterSet>();
+    SpawnParameterSet::Set(filled.get(), NavReference::kTargetKey, TypedValue::MakeKey(0x99));
+    SpawnParameterSet::Set(filled.get(), NavReference::kRadiusKey, TypedValue::MakeFloat(3.5f));
+    const NavParameterRecord keyed{0x77, At(8.0f), filled.get()};
+
+    struct Case {
+        const NavParameterRecord* parameters;
+        uint64_t target;
+        float radius;
+    };
+    for (const Case& c :
+         {Case{&withoutTable, 0x77, 1.0f}, Case{&emptyTable, 0x77, 1.0f}, Case{&keyed, 0x99, 3.5f}}) {
+        NavReference record{};
+        NavReference::SetFromRecord(&record, c.parameters, 1.0f);
+        EXPECT_EQ(record.reference.header, NavReferenceKind::Record);
+        EXPECT_EQ(record.target, c.target);
+        EXPECT_EQ(record.reference.value, c.radius);
+        EXPECT_EQ(record.reference.transform.position.x, 8.0f);
+    }
+}
+
+TEST(NavReferenceTest, OnlyANewModeClearsTheTarget) {
+    NavReference record{};
+    const NavParameterRecord parameters{5, At(0), nullptr};
+    NavReference::SetFromRecord(&record, &parameters, 1.0f);
+    NavReference::SetMode(&record, 0);
+    EXPECT_EQ(record.target, 5u);
+    NavReference::SetMode(&record, 2);
+    EXPECT_EQ(record.mode, 2);
+    EXPECT_EQ(record.target, 0u);
+}
+
+TEST(AreaPoolTest, HandlesAreValidOnlyWhileTheirSlotHoldsTheirId) {
+    AreaPool* pool = GetAreaPool();
+    *pool = AreaPool{};
+    AreaHandle a{};
+    ASSERT_TRUE(AreaPool::Add(pool, 40, At(2.0f), &a));
+    EXPECT_EQ(AreaPool::Get(pool, a)->transform.position.x, 2.0f);
+
+    struct Case {
+        AreaHandle handle;
+        bool valid;
+    };
+    for (const Case& c :
+         {Case{a, true}, Case{{41, a.slot}, false}, Case{{40, 64}, false}, Case{{40, 1}, false}}) {
+        EXPECT_EQ(IsAreaHandleValid(c.handle), c.valid) << c.handle.id << " " << c.handle.slot;
+    }
+    AreaPool::Remove(pool, a);
+    EXPECT_FALSE(IsAreaHandleValid(a));
+
+    for (uint16_t i = 0; i < AreaPool::kSlotCount; ++i) ASSERT_TRUE(AreaPool::Add(pool, i, At(0), &a));
+    EXPECT_FALSE(AreaPool::Add(pool, 99, At(0), &a));
+    *pool = AreaPool{};
+}
+
+class QueuedScriptRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_ = FrameState::Construct(&clockBlock_);
+        ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
+        queue_ = std::make_unique<QueuedScriptRequests>();
+    }
+    void TearDown() override {
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        clock_->~FrameState();
+    }
+
+    ScopedAssertThrow assertThrow_;
+    alignas(FrameState) unsigned char clockBlock_[sizeof(FrameState)];
+    FrameState* clock_ = nullptr;
+    std::unique_ptr<QueuedScriptRequests> queue_;
+};
+
+TEST_F(QueuedScriptRequestsTest, PublishesTheFramesRequestsOnlyWhileTheGameSteps) {
+    ScriptRequestRecord record{};
+    for (int i = 0; i < QueuedScriptRequests::kCapacity; ++i) {
+        record.bytes[0] = static_cast<uint8_t>(i);
+        ASSERT_TRUE(QueuedScriptRequests::Append(queue_.get(), record));
+    }
+    EXPECT_FALSE(QueuedScriptRequests::Append(queue_.get(), record));
+
+    clock_->frameStepSeconds = 0.0f;
+    QueuedScriptRequests::Publish(queue_.get());
+    EXPECT_EQ(queue_->publishedCount, 0);
+    EXPECT_EQ(queue_->queuedCount, QueuedScriptRequests::kCapacity);
+
+    clock_->frameStepSeconds = 1.0f / 30.0f;
+    QueuedScriptRequests::Publish(queue_.get());
+    EXPECT_EQ(queue_->publishedCount, QueuedScriptRequests::kCapacity);
+    EXPECT_EQ(queue_->published[31].bytes[0], 31);
+    EXPECT_EQ(queue_->queuedCount, 0);
+
+    // The next frame publishes what that frame queued, nothing being queued.
+    QueuedScriptRequests::Publish(queue_.get());
+    EXPECT_EQ(queue_->publishedCount, 0);
+}
+
+}  // namespace
