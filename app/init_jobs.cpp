@@ -9,6 +9,7 @@
 
 #include "app/app_create.h"
 #include "app/app_main.h"
+#include "app/frame/frame_record.h"
 #include "app/frame/object_filter.h"
 #include "app/game_main.h"
 #include "app/platform_start.h"
@@ -20,6 +21,7 @@
 #include "engine/jobs.h"
 #include "engine/log.h"
 #include "engine/memory.h"
+#include "engine/menu.h"
 #include "engine/quit.h"
 #include "engine/services.h"
 #include "engine/settings.h"
@@ -81,8 +83,9 @@ void CopyText(char* to, size_t capacity, const char* from) {
     to[capacity - 1] = '\0';
 }
 
+// Console lines written late in the run are not lost when the process ends.
 void OnProcessExit() {
-    LogToChannel(1, "engine: process exit");
+    std::fflush(nullptr);
 }
 
 void RegisterExitRoutineOnce() {
@@ -186,6 +189,8 @@ void BuildEngineStartRecord(EngineStartRecord* record) {
     const StartupConfig& config = GetStartupConfig();
     record->engineSettings = ProcessEngineSettings();
     record->optionsPage = GetOptionPageRecord();
+    record->menuRoot = DebugMenu::Root();
+    record->menuSecond = DebugMenu::EnginePage();
     record->startSettings = &GetEngineStartSettings();
     record->developerRecord = &EngineSettings::DeveloperRecord();
     std::memcpy(record->valuesA, kValuesA, sizeof(kValuesA));
@@ -233,6 +238,7 @@ void EngineInitJob(uint64_t resultAddress) {
     FramePipelineDepth = 1;
     EngineMain::SetFrameSettings(2, 2);
     RegisterExitRoutineOnce();
+    SetUpFrameDriver();
     SelectCommandLineLanguage();
     EngineLimitsRecord limits;
     BuildEngineLimitsRecord(&limits);

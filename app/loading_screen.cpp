@@ -398,6 +398,7 @@ void LoadingSlideshow() {
         UploadAllocator::Allocate(kUploadAllocator, kSlideBytes, kUploadAlignment, "loading slideshow");
     if (upload == nullptr || texture == nullptr) {
         GetProgramStartState().loadingScreenStatus = {kGraphicsResourceFailure, nullptr};
+        UploadAllocator::ReleasePending();
         ReleaseTexture(texture);
         return;
     }

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "app/app_main.h"
+#include "app/platform/gpu_classification.h"
 #include "app/platform/platform_callbacks.h"
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
+#include "engine/gpu.h"
 #include "engine/memory.h"
 #include "engine/os.h"
 #include "engine/window.h"
@@ -129,6 +131,7 @@ int32_t SetUpPlatformFramework() {
         return 0;
     }
     for (int32_t role : kHandlerRoles) PlatformFramework::RegisterHandler(role, new GamePlatformHandler());
+    GpuAdapter::SetClassifier(&ClassifyGpu);
 
     PlatformStartRecord record;
     BuildStartRecord(&record);

@@ -1,13 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/bench_world.h"
 #include "character/class/character.h"
-#include "engine/services.h"
-#include "options/frame_state.h"
+#include "character/class/character_snapshot.h"
+#include "world/entity_lookup.h"
 #include "world/world_entity_manager.h"
+#include "world/world_query_stand_ins.h"
 
 namespace {
 
@@ -15,44 +16,47 @@ namespace {
 class Population {
 public:
     Population() {
-        clock_ = FrameState::Construct(&clockBlock_);
-        clock_->frameStepSeconds = 1.0f / 30.0f;
-        ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
-        memory_ = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
-        manager_ = WorldEntityManager::Construct(memory_);
-        WorldEntityManager::Init(manager_);
-        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
         for (uint32_t i = 0; i < kEntityPoolCapacity; ++i) {
             characters_.push_back(std::make_unique<Character>());
-            characters_.back()->nameHash = 0x1000 + i;
+            Character* c = characters_.back().get();
+            c->nameHash = 0x1000 + i;
+            c->scriptId = 0x2000 + i;
+            c->transform.position = {static_cast<float>(i), 0.0f, 0.0f, 1.0f};
         }
     }
 
-    ~Population() {
-        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
-        characters_.clear();
-        WorldEntityManager::Release(manager_);
-        manager_->~WorldEntityManager();
-        ::operator delete (memory_, std::align_val_t{128});
-        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
-    }
-
     void EnterAll() {
-        for (const auto& character : characters_) WorldEntityManager::EnterEntity(manager_, character.get());
+        for (const auto& character : characters_) WorldEntityManager::EnterEntity(manager(), character.get());
     }
 
     void RemoveAll() {
-        for (const auto& character : characters_) WorldEntityManager::RemoveEntity(manager_, character.get());
+        for (const auto& character : characters_) WorldEntityManager::RemoveEntity(manager(), character.get());
     }
 
-    WorldEntityManager* manager() { return manager_; }
+    WorldEntityManager* manager() { return world_.manager(); }
 
 private:
-    alignas(FrameState) unsigned char clockBlock_[sizeof(FrameState)];
-    FrameState* clock_ = nullptr;
-    void* memory_ = nullptr;
-    WorldEntityManager* manager_ = nullptr;
+    BenchWorld world_;
     std::vector<std::unique_ptr<Character>> characters_;
+};
+
+// A full pool of entered characters and a querier at the origin.
+class FullWorld : public Population {
+public:
+    FullWorld() {
+        EnterAll();
+        WorldEntityManager::Update(manager());  // entered characters are no longer pending
+        query_.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        querier_.attachedState = &query_;
+    }
+
+    ~FullWorld() { querier_.attachedState = nullptr; }
+
+    WorldEntity* querier() { return &querier_; }
+
+private:
+    CharacterSnapshot query_;
+    Character querier_;
 };
 
 void BM_EnterAndRemove128(benchmark::State& state) {
@@ -78,6 +82,39 @@ void BM_FindByNameHashOnFullPool(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindByNameHashOnFullPool);
+
+// A name no entity holds: the walk visits the whole pool.
+void BM_NameHashMissOnFullPool(benchmark::State& state) {
+    FullWorld world;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            WorldEntityManager::FindEntityByNameHash(world.manager(), 0x9999, EntityFilter::All));
+    }
+    state.SetItemsProcessed(state.iterations() * kEntityPoolCapacity);
+}
+BENCHMARK(BM_NameHashMissOnFullPool);
+
+void BM_HandleByScriptIdOnFullPool(benchmark::State& state) {
+    FullWorld world;
+    uint64_t key = 0;
+    EntityHandle out;
+    for (auto _ : state) {
+        WorldEntityManager::FindEntityHandleByScriptId(world.manager(), &out,
+                                                       0x2000 + (key++ % kEntityPoolCapacity));
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_HandleByScriptIdOnFullPool);
+
+void BM_NearestCharacterOnFullPool(benchmark::State& state) {
+    FullWorld world;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WorldEntityManager::FindNearestCharacter(world.manager(), world.querier(),
+                                                                          1000.0f, 0, WorldQuery::kAnyTeam));
+    }
+    state.SetItemsProcessed(state.iterations() * kEntityPoolCapacity);
+}
+BENCHMARK(BM_NearestCharacterOnFullPool);
 
 }  // namespace
 BENCHMARK_MAIN();

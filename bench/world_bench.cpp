@@ -1,13 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/bench_world.h"
 #include "character/class/character.h"
-#include "engine/services.h"
 #include "engine/world.h"
-#include "options/frame_state.h"
 #include "world/world_entity_manager.h"
 #include "world/world_update.h"
 
@@ -17,44 +15,29 @@ namespace {
 class FullWorld {
 public:
     FullWorld() {
-        clock_ = FrameState::Construct(&clockBlock_);
-        clock_->frameStepSeconds = 1.0f / 30.0f;
-        ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
-        memory_ = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
-        manager_ = WorldEntityManager::Construct(memory_);
-        WorldEntityManager::Init(manager_);
         SetPlayerCharacter(&player_);
         for (uint32_t i = 0; i < kEntityPoolCapacity; ++i) Enter(static_cast<float>((i * 37) % 128) * 3.0f);
     }
 
-    ~FullWorld() {
-        SetPlayerCharacter(nullptr);
-        characters_.clear();
-        WorldEntityManager::Release(manager_);
-        manager_->~WorldEntityManager();
-        ::operator delete (memory_, std::align_val_t{128});
-        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
-    }
+    ~FullWorld() { SetPlayerCharacter(nullptr); }
 
-    WorldEntityManager* manager() { return manager_; }
+    WorldEntityManager* manager() { return world_.manager(); }
 
 private:
     void Enter(float x) {
         auto character = std::make_unique<Character>();
         character->transform.position = {x, 1.0f, 0.0f, 1.0f};
         character->poolFlags |= kDistanceManagedFlag;
-        ScopedExclusiveLock hold(&manager_->worldLock);
-        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
+        WorldEntityManager* m = manager();
+        ScopedExclusiveLock hold(&m->worldLock);
+        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&m->entityPool));
         record->pending = 1;
         EntityHandle::FromEntity(&record->handle, character.get());
         InteractionRecord::Init(&record->interaction);
         characters_.push_back(std::move(character));
     }
 
-    alignas(FrameState) unsigned char clockBlock_[sizeof(FrameState)];
-    FrameState* clock_ = nullptr;
-    void* memory_ = nullptr;
-    WorldEntityManager* manager_ = nullptr;
+    BenchWorld world_;
     Character player_;
     std::vector<std::unique_ptr<Character>> characters_;
 };

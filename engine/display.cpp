@@ -275,6 +275,7 @@ void CommandRecord::Begin(int32_t kind, const char* name) {
 }
 
 bool CommandRecord::Append(const Command& command) {
+    if (!Check(!closed_, "!closed_", "command recorded after the record was closed")) return false;
     if (!Check(count_ < kCapacity, "count_ < kCapacity", "command record full")) return false;
     commands_[count_++] = command;
     return true;
@@ -340,10 +341,12 @@ Display::PresentRecord CommandRecord::Run() {
         const Command& command = commands_[i];
         switch (command.op) {
             case Op::kCopyTexture:
-                if (command.texture != nullptr) command.texture->checksum = ChecksumBytes(command.source, command.size);
+                if (command.texture != nullptr)
+                    command.texture->checksum = ChecksumBytes(command.source, command.size);
                 break;
             case Op::kCopyBuffer:
-                if (command.buffer != nullptr) command.buffer->checksum = ChecksumBytes(command.source, command.size);
+                if (command.buffer != nullptr)
+                    command.buffer->checksum = ChecksumBytes(command.source, command.size);
                 break;
             case Op::kDrawFullScreen:
                 if (command.texture != nullptr) present = {command.texture->checksum, 1};

@@ -175,7 +175,7 @@ public:
 
     void Clear();
     void Begin(int32_t kind, const char* name);
-    // A full record is a failed check; the command is dropped.
+    // Recording into a full or closed record is a failed check; the command is dropped.
     void CopyToTexture(Texture* texture, uint64_t subresource, const void* source, size_t size);
     void CopyToBuffer(GpuBuffer* buffer, const void* source, size_t size);
     void SwitchState(const void* resource, uint32_t from, uint32_t to);
@@ -183,6 +183,7 @@ public:
     void DrawFullScreenTexture(Texture* texture, const uint32_t (&params)[kFullScreenParamCount]);
     // One indexed draw per record; a second is a failed check.
     void DrawIndexed(const IndexedDraw& draw);
+    // Ends recording until the next Clear.
     void Close();
     // Runs the commands without putting a frame on screen.
     void Submit();
@@ -191,7 +192,6 @@ public:
     int32_t CommandCount() const { return count_; }
     int32_t Kind() const { return kind_; }
     const char* Name() const { return name_; }
-    bool IsClosed() const { return closed_; }
 
 private:
     enum class Op : uint8_t { kCopyTexture, kCopyBuffer, kSwitch, kBind, kDrawFullScreen, kDrawIndexed };

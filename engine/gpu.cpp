@@ -11,6 +11,8 @@ namespace {
 
 std::mutex g_mutex;
 GpuAdapterSettings g_settings;
+GpuClassifier g_classifier = nullptr;
+GpuClassification g_classification = {};
 
 // Widens a switch value byte by byte; adapter names on the command line are plain text.
 void SetNameFromText(const char* text) {
@@ -49,6 +51,34 @@ void ParseOne(const char* argument) {
 }  // namespace
 
 namespace GpuAdapter {
+
+void SetClassifier(GpuClassifier classifier) {
+    std::lock_guard lock(g_mutex);
+    g_classifier = classifier;
+}
+
+GpuClassification Classify() {
+    GpuClassifier classifier;
+    {
+        std::lock_guard lock(g_mutex);
+        classifier = g_classifier;
+    }
+    GpuClassification result = {};
+    // The classifier asks the adapter queries above, so it runs without the lock.
+    if (classifier) {
+        classifier(&result.tier, &result.featureFlag, &result.fallbackFlag, &result.vendorFlag, &result.vendorKind,
+                   &result.vendorClass3Flag, &result.frameRateTarget);
+        result.classified = true;
+    }
+    std::lock_guard lock(g_mutex);
+    g_classification = result;
+    return result;
+}
+
+GpuClassification LastClassification() {
+    std::lock_guard lock(g_mutex);
+    return g_classification;
+}
 
 bool QueryFixedHardware() {
     std::lock_guard lock(g_mutex);
@@ -101,6 +131,8 @@ GpuAdapterSettings Current() {
 void Reset() {
     std::lock_guard lock(g_mutex);
     g_settings = GpuAdapterSettings{};
+    g_classifier = nullptr;
+    g_classification = {};
 }
 
 }  // namespace GpuAdapter

@@ -21,7 +21,29 @@ struct GpuAdapterSettings {
     bool deviceAvailable = true;
 };
 
+// The default quality tier the game reads from the adapter, and what comes with it.
+struct GpuClassification {
+    int32_t tier;
+    uint8_t featureFlag;
+    uint8_t fallbackFlag;
+    uint8_t vendorFlag;
+    int32_t vendorKind;
+    uint8_t vendorClass3Flag;
+    int32_t frameRateTarget;
+    bool classified;  // false until a classifier ran
+};
+
+using GpuClassifier = void (*)(int32_t* tier, uint8_t* featureFlag, uint8_t* fallbackFlag, uint8_t* vendorFlag,
+                               int32_t* vendorKind, uint8_t* vendorClass3Flag, int32_t* frameRateTarget);
+
 namespace GpuAdapter {
+
+// The game's classifier; the framework runs it when the display starts.
+void SetClassifier(GpuClassifier classifier);
+// Runs the classifier from a cleared record and keeps the result; without a classifier the
+// result stays unclassified.
+GpuClassification Classify();
+GpuClassification LastClassification();
 
 // The driver's fixed-hardware query.
 bool QueryFixedHardware();
@@ -38,7 +60,7 @@ void ParseCommandLine(int32_t argumentCount, char** arguments);
 
 void Set(const GpuAdapterSettings& settings);
 GpuAdapterSettings Current();
-// Back to the headless adapter of the defaults.
+// Back to the headless adapter of the defaults, no classifier and nothing classified.
 void Reset();
 
 }  // namespace GpuAdapter

@@ -85,8 +85,10 @@ void CompressBlock(const uint8_t* rgba, int32_t stride, uint8_t* out) {
     for (int32_t y = 0; y < 4; ++y) {
         for (int32_t x = 0; x < 4; ++x) {
             const uint8_t* p = rgba + y * stride + x * 4;
-            low = {std::min<int32_t>(low.r, p[0]), std::min<int32_t>(low.g, p[1]), std::min<int32_t>(low.b, p[2])};
-            high = {std::max<int32_t>(high.r, p[0]), std::max<int32_t>(high.g, p[1]), std::max<int32_t>(high.b, p[2])};
+            low = {std::min<int32_t>(low.r, p[0]), std::min<int32_t>(low.g, p[1]),
+                   std::min<int32_t>(low.b, p[2])};
+            high = {std::max<int32_t>(high.r, p[0]), std::max<int32_t>(high.g, p[1]),
+                    std::max<int32_t>(high.b, p[2])};
         }
     }
     uint16_t c0 = To565(high);
@@ -94,7 +96,9 @@ void CompressBlock(const uint8_t* rgba, int32_t stride, uint8_t* out) {
     if (c0 < c1) std::swap(c0, c1);
     const Rgb e0 = From565(c0);
     const Rgb e1 = From565(c1);
-    const Rgb palette[4] = {e0, e1, {(2 * e0.r + e1.r) / 3, (2 * e0.g + e1.g) / 3, (2 * e0.b + e1.b) / 3},
+    const Rgb palette[4] = {e0,
+                            e1,
+                            {(2 * e0.r + e1.r) / 3, (2 * e0.g + e1.g) / 3, (2 * e0.b + e1.b) / 3},
                             {(e0.r + 2 * e1.r) / 3, (e0.g + 2 * e1.g) / 3, (e0.b + 2 * e1.b) / 3}};
     uint32_t indices = 0;
     for (int32_t i = 0; i < 16 && c0 != c1; ++i) {
@@ -116,8 +120,9 @@ bool JpegSize(const void* data, size_t size, int32_t* width, int32_t* height) {
     if (decoder == nullptr) return false;
     int subsampling = 0;
     int colourspace = 0;
-    bool read = tjDecompressHeader3(decoder, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size),
-                                    width, height, &subsampling, &colourspace) == 0;
+    bool read =
+        tjDecompressHeader3(decoder, static_cast<const unsigned char*>(data),
+                            static_cast<unsigned long>(size), width, height, &subsampling, &colourspace) == 0;
     tjDestroy(decoder);
     return read && *width > 0 && *height > 0;
 }

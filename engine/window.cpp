@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "engine/gpu.h"
 #include "engine/quit.h"
 
 namespace {
@@ -903,11 +904,17 @@ void SetDisplayModeCallback(PlatformDisplayModeCallback callback) {
 
 bool StartDisplay(int32_t first, int32_t second) {
     FrameworkState& f = F();
-    FrameworkGuard guard(f.mutex);
-    f.observed.displayStartArguments[0] = first;
-    f.observed.displayStartArguments[1] = second;
-    f.observed.displayStarted = !f.failDisplay;
-    return !f.failDisplay;
+    {
+        FrameworkGuard guard(f.mutex);
+        f.observed.displayStartArguments[0] = first;
+        f.observed.displayStartArguments[1] = second;
+        f.observed.displayStarted = !f.failDisplay;
+        if (f.failDisplay) return false;
+    }
+    // The display's default quality comes from the adapter; the classifier asks the framework
+    // whether it is ready, so it runs without the lock.
+    GpuAdapter::Classify();
+    return true;
 }
 
 void ApplyDisplayMode(const PlatformDisplayMode& mode, int32_t) {

@@ -378,7 +378,8 @@ void SetWindowText(const char* fixed, const char* text);
 bool IsWindowReady();
 void EnableWindow();
 void SetDisplayModeCallback(PlatformDisplayModeCallback callback);
-// False when a test asked the display start to fail.
+// False when a test asked the display start to fail; a started display classifies the
+// adapter (GpuAdapter::Classify).
 bool StartDisplay(int32_t first, int32_t second);
 // Applies a mode (the given step of the change) and makes it the current one.
 void ApplyDisplayMode(const PlatformDisplayMode& mode, int32_t step);

@@ -64,6 +64,28 @@ bool PassesNearestTests(Character* candidate, const WorldEntity* query, uint32_t
     return true;
 }
 
+// Walks the whole pool and keeps the closest match within `limit`; `match` gives the matching
+// result for an entity and the position its distance is measured from, or null.
+template <typename Result, typename Match>
+Result* FindNearest(WorldEntityManager* m, const Vec4& origin, float limit, Match&& match,
+                    std::source_location loc) {
+    Result* best = nullptr;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* entity) {
+            Vec4 position{};
+            Result* found = match(entity, &position);
+            if (found == nullptr) return true;
+            const float distance = Distance(position, origin);
+            if (distance > limit) return true;
+            best = found;
+            limit = distance;
+            return true;
+        },
+        loc);
+    return best;
+}
+
 }  // namespace
 
 WorldEntity* WorldEntityManager::FindEntityByNameHash(WorldEntityManager* m, uint64_t key, uint32_t filter,
@@ -159,65 +181,45 @@ WorldEntity* WorldEntityManager::FindNearestCharacter(WorldEntityManager* m, Wor
     if (query == nullptr) return nullptr;
     const CharacterSnapshot* controller = ValidSnapshot(query);
     if (controller == nullptr) return nullptr;
-    const Vec4 origin = controller->transform.position;
-    WorldEntity* best = nullptr;
-    float limit = maximum;
-    Walk(
-        m, EntityFilter::All,
-        [&](WorldEntity* entity) {
+    return FindNearest<WorldEntity>(
+        m, controller->transform.position, maximum,
+        [&](WorldEntity* entity, Vec4* position) -> WorldEntity* {
             Character* candidate = Character::Cast(entity);
-            if (candidate == nullptr || !PassesNearestTests(candidate, query, flags, team)) return true;
-            const float distance = Distance(candidate->transform.position, origin);
-            if (distance > limit) return true;
-            best = candidate;
-            limit = distance;
-            return true;
+            if (candidate == nullptr || !PassesNearestTests(candidate, query, flags, team)) return nullptr;
+            *position = candidate->transform.position;
+            return candidate;
         },
         loc);
-    return best;
 }
 
 WorldEntity* WorldEntityManager::FindNearestAlliedSnapshot(WorldEntityManager* m, WorldEntity* entity,
                                                            float maximum, std::source_location loc) {
     if (entity == nullptr) return nullptr;
-    const Vec4 origin = entity->transform.position;
-    WorldEntity* best = nullptr;
-    float limit = maximum;
-    Walk(
-        m, EntityFilter::All,
-        [&](WorldEntity* candidate) {
+    return FindNearest<WorldEntity>(
+        m, entity->transform.position, maximum,
+        [&](WorldEntity* candidate, Vec4* position) -> WorldEntity* {
             const CharacterSnapshot* snapshot = ValidSnapshot(candidate);
-            if (snapshot == nullptr || !TeamRelations::AreAllied(snapshot->team, entity->team)) return true;
-            const float distance = Distance(snapshot->transform.position, origin);
-            if (distance > limit) return true;
-            best = candidate;
-            limit = distance;
-            return true;
+            if (snapshot == nullptr || !TeamRelations::AreAllied(snapshot->team, entity->team)) return nullptr;
+            *position = snapshot->transform.position;
+            return candidate;
         },
         loc);
-    return best;
 }
 
 CharacterVariantB* WorldEntityManager::FindNearestVariantB(WorldEntityManager* m, WorldEntity* entity,
                                                            float maximum, std::source_location loc) {
     if (entity == nullptr) return nullptr;
-    const Vec4 origin = entity->transform.position;
-    CharacterVariantB* best = nullptr;
-    float limit = maximum > 0.0f ? maximum : WorldQuery::kDefaultLimit;
-    Walk(
-        m, EntityFilter::All,
-        [&](WorldEntity* candidate) {
+    const float limit = maximum > 0.0f ? maximum : WorldQuery::kDefaultLimit;
+    return FindNearest<CharacterVariantB>(
+        m, entity->transform.position, limit,
+        [&](WorldEntity* candidate, Vec4* position) -> CharacterVariantB* {
             const CharacterSnapshot* snapshot = ValidSnapshot(candidate);
             CharacterVariantB* carrier = CharacterVariantB::CastAny(candidate);
-            if (snapshot == nullptr || carrier == nullptr) return true;
-            const float distance = Distance(snapshot->transform.position, origin);
-            if (distance > limit) return true;
-            best = carrier;
-            limit = distance;
-            return true;
+            if (snapshot == nullptr || carrier == nullptr) return nullptr;
+            *position = snapshot->transform.position;
+            return carrier;
         },
         loc);
-    return best;
 }
 
 int32_t WorldEntityManager::CountAlliedSnapshots(WorldEntityManager* m, uint8_t team,

@@ -14,6 +14,7 @@
 #include "engine/engine_main.h"
 #include "engine/frame.h"
 #include "engine/jobs.h"
+#include "engine/menu.h"
 #include "engine/quit.h"
 #include "engine/services.h"
 #include "options/option_pages.h"
@@ -56,6 +57,8 @@ TEST_F(InitJobsTest, EngineInitJobHandsTheEngineItsRecord) {
     const EngineStartRecord record = EngineMain::StartRecord();
     EXPECT_NE(record.engineSettings, nullptr);
     EXPECT_EQ(record.optionsPage, GetOptionPageRecord());
+    EXPECT_EQ(record.menuRoot, DebugMenu::Root());
+    EXPECT_EQ(record.menuSecond, DebugMenu::EnginePage());
     EXPECT_EQ(record.startSettings, &GetEngineStartSettings());
     const std::vector<int32_t> valuesA(record.valuesA, record.valuesA + 6);
     const std::vector<int32_t> valuesB(record.valuesB, record.valuesB + 6);
@@ -86,6 +89,7 @@ TEST_F(InitJobsTest, EngineInitJobHandsTheEngineItsRecord) {
     EXPECT_EQ(EngineMain::FrameSettingFirst(), 2);
     EXPECT_EQ(EngineMain::FrameSettingSecond(), 2);
     EXPECT_NE(ServiceLocator::Get(kStartupDataServiceId), nullptr);
+    EXPECT_TRUE(GetFrameDriverTable()->set);
 }
 
 TEST_F(InitJobsTest, QuitDuringTheEngineStartIsItsOwnCode) {

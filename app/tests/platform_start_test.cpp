@@ -8,6 +8,7 @@
 #include "app/startup_config.h"
 #include "engine/assert.h"
 #include "engine/engine_main.h"
+#include "engine/gpu.h"
 #include "engine/memory.h"
 #include "engine/os.h"
 #include "engine/window.h"
@@ -19,6 +20,7 @@ protected:
     void SetUp() override {
         PlatformWindow::Reset();
         PlatformFramework::ResetForTests();
+        GpuAdapter::Reset();
         ReleaseProtectedTextCache();
         OsResetStandIn();
         ResetStartupConfig();
@@ -26,6 +28,7 @@ protected:
     }
     void TearDown() override {
         PlatformFramework::ResetForTests();
+        GpuAdapter::Reset();
         ReleaseProtectedTextCache();
         g_secondContextSetting = 0;
     }
@@ -116,6 +119,12 @@ TEST_F(PlatformStartTest, SecondStartRegistersTheContextsAndStartsTheDisplay) {
     EXPECT_EQ(seen.displayStartArguments[1], 2);
     EXPECT_EQ(seen.contextNames[0], kFirstContextName);
     EXPECT_EQ(seen.contextNames[1], kSecondContextName);
+
+    // The started display classified the headless adapter through the game's rules.
+    const GpuClassification gpu = GpuAdapter::LastClassification();
+    EXPECT_TRUE(gpu.classified);
+    EXPECT_EQ(gpu.tier, 1);
+    EXPECT_EQ(gpu.frameRateTarget, 30);
 }
 
 TEST_F(PlatformStartTest, SecondContextSettingActivatesTheOverlay) {

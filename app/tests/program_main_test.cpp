@@ -18,8 +18,10 @@
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
 #include "engine/assert.h"
+#include "engine/display.h"
 #include "engine/engine_main.h"
 #include "engine/frame.h"
+#include "engine/gpu.h"
 #include "engine/log.h"
 #include "engine/memory.h"
 #include "engine/os.h"
@@ -314,6 +316,26 @@ TEST_F(ProgramMainTest, NoLoadingScreenStillRuns) {
     EXPECT_EQ(Run({"game", "-noloadingscreen", "-engineframes=2"}), 0);
     EXPECT_EQ(GetProgramStartState().loadingStop.load(), 0);
     EXPECT_EQ(GetFrameNumber(), 2);
+}
+
+TEST_F(ProgramMainTest, LoadingScreenWithoutItsUploadBlockEndsWithTheGraphicsMessage) {
+    while (UploadAllocator::Allocate(16, 64, 16, "taken") != nullptr) {
+    }
+    EXPECT_EQ(Run({"game", "-engineframes=2"}), 1);
+    UploadAllocator::ReleasePending();
+    EXPECT_EQ(GetProgramStartState().loadingScreenStatus.code, kGraphicsResourceFailure);
+    EXPECT_EQ(LastMessageBox().titleKey, kGraphicsResourceTitleKey);
+    EXPECT_EQ(LastMessageBox().textKey, kGraphicsResourceTextKey);
+    EXPECT_EQ(GetFrameNumber(), 0) << "the main loop never ran";
+}
+
+TEST_F(ProgramMainTest, AdapterSwitchesChooseTheDefaultTier) {
+    EXPECT_EQ(Run({"game", "-engineframes=1", "-gpuadapter=Vistra RX Ultra", "-gpuvendor=2"}), 0);
+    const GpuClassification gpu = GpuAdapter::LastClassification();
+    ASSERT_TRUE(gpu.classified);
+    EXPECT_EQ(gpu.tier, 3);
+    EXPECT_EQ(gpu.vendorKind, 3);
+    EXPECT_EQ(gpu.frameRateTarget, 60);
 }
 
 TEST_F(ProgramMainTest, ChangedConfigurationWarnsResetsAndGoesOn) {

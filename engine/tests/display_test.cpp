@@ -49,12 +49,19 @@ TEST_F(DisplayTest, CopiesReadTheirSourceWhenTheRecordRuns) {
     EXPECT_EQ(LiveTextureCount(), 0);
 }
 
-TEST_F(DisplayTest, AFullRecordIsAFailedCheck) {
+TEST_F(DisplayTest, RecordingIntoAFullOrClosedRecordIsAFailedCheck) {
     CommandRecord record;
     const uint32_t params[9] = {};
     for (int32_t i = 0; i < CommandRecord::kCapacity; ++i) record.DrawFullScreenTexture(nullptr, params);
     EXPECT_THROW(record.DrawFullScreenTexture(nullptr, params), AssertionFailure);
     EXPECT_EQ(record.CommandCount(), CommandRecord::kCapacity);
+
+    record.Clear();
+    record.Close();
+    EXPECT_THROW(record.DrawFullScreenTexture(nullptr, params), AssertionFailure);
+    record.Clear();
+    record.DrawFullScreenTexture(nullptr, params);
+    EXPECT_EQ(record.CommandCount(), 1) << "a cleared record records again";
 }
 
 TEST_F(DisplayTest, UploadBlocksGoBackToTheHeapTheyCameFrom) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,40 @@ TEST_F(ImageTest, RefusesOtherSizesDamagedDataAndOtherPixelWidths) {
     EXPECT_EQ(DecodeImage(garbage.data(), garbage.size(), kWidth, kHeight, 4), nullptr);
     EXPECT_EQ(DecodeImage(nullptr, 0, kWidth, kHeight, 4), nullptr);
     EXPECT_EQ(heap_.BytesInUse(), 0u) << "a failed decode keeps nothing";
+}
+
+TEST_F(ImageTest, BlockCompressedDecodeGivesHalfAByteAPixel) {
+    DecodedImage image = {};
+    ASSERT_TRUE(DecodeImageAs(jpeg_.data(), jpeg_.size(), kPixelFormatBc1Typeless, &image));
+    EXPECT_EQ(image.format, kPixelFormatBc1Srgb);
+    EXPECT_EQ(image.width, kWidth);
+    EXPECT_EQ(image.height, kHeight);
+    ASSERT_EQ(image.bytes, static_cast<size_t>(kWidth * kHeight / 2));
+    // The first block covers x 0..3, y 0..3: red 0..15, green 0..21, blue 128. Its end
+    // points (5:6:5) bracket that box.
+    uint16_t high = 0;
+    uint16_t low = 0;
+    std::memcpy(&high, image.pixels, 2);
+    std::memcpy(&low, image.pixels + 2, 2);
+    EXPECT_GE(high, low) << "four-colour blocks put the larger end point first";
+    EXPECT_NEAR((high & 31) << 3, 128, 12);
+    EXPECT_LE((low >> 11) << 3, 8);
+    ReleaseDecodedImage(&image);
+
+    ASSERT_TRUE(DecodeImageAs(jpeg_.data(), jpeg_.size(), kPixelFormatRgba8Srgb, &image));
+    EXPECT_EQ(image.bytes, static_cast<size_t>(kWidth * kHeight * 4));
+    ReleaseDecodedImage(&image);
+    EXPECT_EQ(heap_.BytesInUse(), 0u);
+}
+
+TEST_F(ImageTest, BlockCompressedDecodeNeedsSidesInFoursAndAKnownFormat) {
+    std::vector<uint8_t> odd;
+    ASSERT_TRUE(EncodeJpeg(Gradient().data(), kWidth - 2, kHeight, 95, &odd));
+    DecodedImage image = {};
+    EXPECT_FALSE(DecodeImageAs(odd.data(), odd.size(), kPixelFormatBc1Typeless, &image));
+    EXPECT_FALSE(DecodeImageAs(jpeg_.data(), jpeg_.size(), 11, &image));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(heap_.BytesInUse(), 0u);
 }
 
 }  // namespace
