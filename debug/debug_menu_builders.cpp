@@ -65,3 +65,5 @@ void ReleaseGameplayDebugRoot(MenuGroup* page) {
     page->~MenuGroup();
     MemFreeAligned(page, kGameplayRootBytes, alignof(MenuGroup));
 }
+
+void DeveloperMenuFrameStep() {}

@@ -27,3 +27,6 @@ void ReleaseGameplayDebugRoot(MenuGroup* page);
 
 // The gameplay debug callback installed in an engine slot: answers nothing for unknown keys.
 void* GameplayDebugCallback(void* out, uint64_t key, void* object);
+
+// The developer menu's per-frame step, run by phase 4 in development mode; nothing to do yet.
+void DeveloperMenuFrameStep();

@@ -1,6 +1,5 @@
 #include "engine/frame_objects.h"
 
-#include <cstdio>
 
 #include "engine/jobs.h"
 #include "engine/log.h"

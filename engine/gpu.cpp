@@ -66,8 +66,8 @@ GpuClassification Classify() {
     GpuClassification result = {};
     // The classifier asks the adapter queries above, so it runs without the lock.
     if (classifier) {
-        classifier(&result.tier, &result.featureFlag, &result.fallbackFlag, &result.vendorFlag, &result.vendorKind,
-                   &result.vendorClass3Flag, &result.frameRateTarget);
+        classifier(&result.tier, &result.featureFlag, &result.fallbackFlag, &result.vendorFlag,
+                   &result.vendorKind, &result.vendorClass3Flag, &result.frameRateTarget);
         result.classified = true;
     }
     std::lock_guard lock(g_mutex);

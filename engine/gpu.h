@@ -33,8 +33,9 @@ struct GpuClassification {
     bool classified;  // false until a classifier ran
 };
 
-using GpuClassifier = void (*)(int32_t* tier, uint8_t* featureFlag, uint8_t* fallbackFlag, uint8_t* vendorFlag,
-                               int32_t* vendorKind, uint8_t* vendorClass3Flag, int32_t* frameRateTarget);
+using GpuClassifier = void (*)(int32_t* tier, uint8_t* featureFlag, uint8_t* fallbackFlag,
+                               uint8_t* vendorFlag, int32_t* vendorKind, uint8_t* vendorClass3Flag,
+                               int32_t* frameRateTarget);
 
 namespace GpuAdapter {
 

@@ -778,6 +778,81 @@ void DeleteHandlers(FrameworkState& f) {
 
 }  // namespace
 
+namespace {
+
+struct DisplayEntry {
+    void* object;
+    DisplayEntries::Release release;
+};
+
+std::mutex g_entryMutex;
+DisplayEntry g_entries[DisplayEntries::kCount] = {};
+
+std::mutex g_namedObjectMutex;
+PlatformNamedObjectLog g_namedObjectLog = {};
+
+class SystemNamedObject final : public PlatformNamedObject {
+public:
+    explicit SystemNamedObject(const char* name) {
+        std::strncpy(name_, name ? name : "", sizeof(name_) - 1);
+        std::lock_guard lock(g_namedObjectMutex);
+        ++g_namedObjectLog.created;
+    }
+    ~SystemNamedObject() override {
+        std::lock_guard lock(g_namedObjectMutex);
+        ++g_namedObjectLog.destroyed;
+    }
+    void OnShutdown(int64_t a, int64_t b, int64_t c) override {
+        std::lock_guard lock(g_namedObjectMutex);
+        ++g_namedObjectLog.shutdownNotices;
+        g_namedObjectLog.lastNotice[0] = a;
+        g_namedObjectLog.lastNotice[1] = b;
+        g_namedObjectLog.lastNotice[2] = c;
+    }
+
+private:
+    char name_[32] = {};
+};
+
+PlatformNamedObject* CreateSystemNamedObject(const char* name) {
+    return new SystemNamedObject(name);
+}
+
+void ReleaseAllDisplayEntries() {
+    for (int32_t i = 0; i < DisplayEntries::kCount; ++i) DisplayEntries::ReleaseObject(i);
+}
+
+}  // namespace
+
+namespace DisplayEntries {
+
+bool Attach(int32_t index, void* object, Release release) {
+    if (index < 0 || index >= kCount) return false;
+    std::lock_guard lock(g_entryMutex);
+    if (g_entries[index].object != nullptr) return false;
+    g_entries[index] = {object, release};
+    return true;
+}
+
+void ReleaseObject(int32_t index) {
+    if (index < 0 || index >= kCount) return;
+    DisplayEntry entry;
+    {
+        std::lock_guard lock(g_entryMutex);
+        entry = g_entries[index];
+        g_entries[index] = {};
+    }
+    if (entry.object != nullptr && entry.release != nullptr) entry.release(entry.object);
+}
+
+bool HasObject(int32_t index) {
+    if (index < 0 || index >= kCount) return false;
+    std::lock_guard lock(g_entryMutex);
+    return g_entries[index].object != nullptr;
+}
+
+}  // namespace DisplayEntries
+
 namespace PlatformFramework {
 
 bool Initialise(int32_t) {
@@ -937,6 +1012,15 @@ void ChangeDisplayMode(const PlatformDisplayMode& mode) {
     if (callback) callback(mode);
 }
 
+PlatformObjectCreator GetObjectCreator() {
+    return &CreateSystemNamedObject;
+}
+
+PlatformNamedObjectLog GetNamedObjectLog() {
+    std::lock_guard lock(g_namedObjectMutex);
+    return g_namedObjectLog;
+}
+
 Observed GetObserved() {
     FrameworkGuard guard(F().mutex);
     return F().observed;
@@ -950,6 +1034,11 @@ void SetFailuresForTests(bool initialise, bool second, bool display) {
 }
 
 void ResetForTests() {
+    ReleaseAllDisplayEntries();
+    {
+        std::lock_guard lock(g_namedObjectMutex);
+        g_namedObjectLog = {};
+    }
     FrameworkState& f = F();
     FrameworkGuard guard(f.mutex);
     DeleteHandlers(f);

@@ -340,6 +340,35 @@ struct PlatformDisplayMode {
 };
 using PlatformDisplayModeCallback = void (*)(const PlatformDisplayMode& mode);
 
+// An object the framework's system interface creates by name; the display's shutdown
+// notice is passed to it.
+class PlatformNamedObject {
+public:
+    virtual ~PlatformNamedObject() = default;
+    virtual void OnShutdown(int64_t a, int64_t b, int64_t c) = 0;
+};
+using PlatformObjectCreator = PlatformNamedObject* (*)(const char* name);
+
+// What the system interface's objects were told, for tests.
+struct PlatformNamedObjectLog {
+    int32_t created;
+    int32_t destroyed;
+    int32_t shutdownNotices;
+    int64_t lastNotice[3];
+};
+
+// The display's entries (one per output the engine drives), each with an object the engine
+// attached to it.
+namespace DisplayEntries {
+constexpr int32_t kCount = 4;
+using Release = void (*)(void* object);
+// False for an index out of range or an entry that already holds an object.
+bool Attach(int32_t index, void* object, Release release);
+// Releases the entry's object (if any) and clears the entry.
+void ReleaseObject(int32_t index);
+bool HasObject(int32_t index);
+}  // namespace DisplayEntries
+
 namespace PlatformFramework {
 
 // The singleton roles that take a handler.
@@ -387,6 +416,10 @@ int32_t CurrentDisplayModeValue();
 // Delivers a mode change to the registered callback, as a display change would.
 void ChangeDisplayMode(const PlatformDisplayMode& mode);
 
+// The system interface's creator of named objects (never null); delete what it makes.
+PlatformObjectCreator GetObjectCreator();
+PlatformNamedObjectLog GetNamedObjectLog();
+
 // What the framework was handed, for tests.
 struct Observed {
     int32_t initialiseCount;
@@ -414,7 +447,8 @@ Observed GetObserved();
 
 // Failures a test asks for: the first and second initialisation, the display start.
 void SetFailuresForTests(bool initialise, bool second, bool display);
-// Back to the start: not initialised, no handlers (deleted), nothing handed.
+// Back to the start: not initialised, no handlers (deleted), nothing handed, the display
+// entries released and the named-object log cleared.
 void ResetForTests();
 
 }  // namespace PlatformFramework

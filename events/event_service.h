@@ -35,6 +35,11 @@ struct EventService {
     static void LoadNameList();
     static EventService* Get();
     static void ResetForTests();
+    // Phase 3: the engine routine of the frame, unless the engine byte is set.
+    static void FrameStep(EventService* service);
+    // Phase 4: applies or raises each queued request, empties the queue, then runs the
+    // delayed requests.
+    static void LateStep();
 };
 
 // The name list record the engine holds under EventService::kNameListKeys.

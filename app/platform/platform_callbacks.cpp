@@ -19,6 +19,7 @@ constexpr int32_t kExclusiveDisplayMode = 3;
 const int32_t kPlatformHeap = 7;
 
 std::atomic<PlatformRenderOutput*> g_renderOutput{nullptr};
+std::atomic<PlatformNamedObject*> g_namedObject{nullptr};
 
 // The engine value the text targets are finished with, as it was when the program started.
 const uint64_t g_textFinishValue = EngineMain::CurrentConfigurationValue();
@@ -47,6 +48,12 @@ bool IsInputMessage(uint32_t message) {
     }
 }
 
+void Rebuild(PlatformRenderOutput* output) {
+    ++output->rebuildCount;
+    output->rebuilt = true;
+    output->suppressionAtRebuild = g_platformOutputSuppressed;
+}
+
 void RefreshOutputTwice() {
     HeapScope::Push(&kPlatformHeap);
     PlatformFramework::RefreshOutput();
@@ -62,6 +69,8 @@ void WaitForPreviousFrame() {
 }
 
 }  // namespace
+
+uint8_t g_platformOutputSuppressed = 0;
 
 const PlatformResource* GetPlatformResources() {
     static const std::vector<PlatformResource> resources = [] {
@@ -108,11 +117,33 @@ void OnDisplayModeChanged(const PlatformDisplayMode& mode) {
     PlatformFramework::ApplyDisplayMode(mode, 1);
     const int32_t newValue = PlatformFramework::CurrentDisplayModeValue();
     if ((oldValue == kExclusiveDisplayMode) == (newValue == kExclusiveDisplayMode)) return;
+    if (PlatformRenderOutput* output = g_renderOutput.load()) Rebuild(output);
+    RefreshOutputTwice();
+}
+
+FrameRecord* CreatePlatformNamedObject() {
+    PlatformObjectCreator create = PlatformFramework::GetObjectCreator();
+    delete g_namedObject.exchange(create(kPlatformNamedObjectName));
+    FrameRecord* record = GetCurrentFrameRecord();
+    if (record != nullptr) record->settingsChanged = true;
+    return record;
+}
+
+PlatformNamedObject* GetPlatformNamedObject() {
+    return g_namedObject.load();
+}
+
+void PlatformShutdownCallback(int64_t a, int64_t b, int64_t c) {
+    if (PlatformNamedObject* held = g_namedObject.load()) held->OnShutdown(a, b, c);
+    for (int32_t i = 0; i < DisplayEntries::kCount; ++i) DisplayEntries::ReleaseObject(i);
     if (PlatformRenderOutput* output = g_renderOutput.load()) {
-        ++output->rebuildCount;
-        output->rebuilt = true;
+        const uint8_t suppressed = g_platformOutputSuppressed;
+        g_platformOutputSuppressed = 0;
+        Rebuild(output);
+        g_platformOutputSuppressed = suppressed;
     }
     RefreshOutputTwice();
+    delete g_namedObject.exchange(nullptr);
 }
 
 void RefreshWindowAndNotify() {

@@ -35,7 +35,11 @@ int64_t FilterPlatformMessage(WindowHandle window, uint32_t message, uint64_t wP
 struct PlatformRenderOutput {
     int32_t rebuildCount;
     bool rebuilt;
+    uint8_t suppressionAtRebuild;  // the suppression byte as the last rebuild saw it
 };
+
+// Set: the render output is not rebuilt on its own while the display changes.
+extern uint8_t g_platformOutputSuppressed;
 void SetPlatformRenderOutput(PlatformRenderOutput* output);
 PlatformRenderOutput* GetPlatformRenderOutput();
 
@@ -43,6 +47,19 @@ PlatformRenderOutput* GetPlatformRenderOutput();
 // when the change enters or leaves mode 3, rebuilds the render output and refreshes the
 // framework's output twice.
 void OnDisplayModeChanged(const PlatformDisplayMode& mode);
+
+// Makes the display's named object through the framework's system interface into the
+// holder (a held one is replaced), marks the current frame record's settings as changed and
+// returns that record (null before the first frame).
+struct FrameRecord;
+FrameRecord* CreatePlatformNamedObject();
+PlatformNamedObject* GetPlatformNamedObject();
+inline constexpr const char* kPlatformNamedObjectName = "display.output";
+
+// The display's shutdown: the held object gets (a, b, c), every display entry's object is
+// released, the render output is rebuilt with the suppression byte cleared, the framework's
+// output is refreshed twice, and the held object is released.
+void PlatformShutdownCallback(int64_t a, int64_t b, int64_t c);
 
 // Refreshes the main window's monitors and state, then tells the display layer.
 void RefreshWindowAndNotify();

@@ -213,8 +213,18 @@ const FailureCase kFailureCases[] = {
     {"QuitDuringEngineStart", [] { RequestQuit(); }, {}, 1, nullptr, 0},
     {"WindowNotReadyEndsQuietly", [] { PlatformWindow::Send(kMsgClose, 0, 0); }, {}, 0, nullptr, 0},
     // The platform framework: its first start, its second start and its display set-up.
-    {"PlatformFrameworkDown", [] { PlatformFramework::SetFailuresForTests(true, false, false); }, {}, 1, nullptr, 0},
-    {"SecondPlatformFails", [] { PlatformFramework::SetFailuresForTests(false, true, false); }, {}, 1, nullptr, 0},
+    {"PlatformFrameworkDown",
+     [] { PlatformFramework::SetFailuresForTests(true, false, false); },
+     {},
+     1,
+     nullptr,
+     0},
+    {"SecondPlatformFails",
+     [] { PlatformFramework::SetFailuresForTests(false, true, false); },
+     {},
+     1,
+     nullptr,
+     0},
     {"DisplayFails", [] { PlatformFramework::SetFailuresForTests(false, false, true); }, {}, 1, nullptr, 0},
 };
 

@@ -181,6 +181,12 @@ public:
     uint8_t presetJobInPhase4 = 0;
     uint8_t optionJobInTick = 0;
     uint8_t frameRequestFlag = 0;
+    uint8_t skipViewDistanceUpdate = 0;
+    int32_t requestEnable = 0;
+    int32_t viewCount = 1;
+
+    // The number of views the frame loops over; the frame asks again after every pass.
+    int32_t GetViewCount(int32_t /*zero*/) const { return viewCount; }
 };
 
 // Plain accessors that game code calls on service 0. The index must be 0, 1 or 2.

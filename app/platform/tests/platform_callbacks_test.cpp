@@ -9,6 +9,7 @@
 #include "app/platform/window_input.h"
 #include "engine/assert.h"
 #include "engine/engine_main.h"
+#include "engine/frame.h"
 #include "engine/localization.h"
 #include "engine/memory.h"
 #include "engine/os.h"
@@ -96,6 +97,45 @@ TEST_F(PlatformCallbacksTest, ModeChangesIntoOrOutOfMode3RebuildTheOutput) {
     const int32_t refreshesBefore = PlatformFramework::GetObserved().outputRefreshCount;
     OnDisplayModeChanged({0, 1920, 1080});
     EXPECT_EQ(PlatformFramework::GetObserved().outputRefreshCount - refreshesBefore, 2);
+}
+
+TEST_F(PlatformCallbacksTest, ShutdownNotifiesReleasesRebuildsAndClears) {
+    static int released = 0;
+    released = 0;
+    int objects[2] = {};
+    auto release = [](void*) { ++released; };
+    ASSERT_TRUE(DisplayEntries::Attach(0, &objects[0], release));
+    ASSERT_TRUE(DisplayEntries::Attach(3, &objects[1], release));
+    PlatformRenderOutput output = {};
+    SetPlatformRenderOutput(&output);
+    g_platformOutputSuppressed = 1;
+    FrameRecord* record = GetFrameRecord(0);
+    SetCurrentFrameRecord(record);
+
+    EXPECT_EQ(CreatePlatformNamedObject(), record);
+    EXPECT_TRUE(record->settingsChanged);
+    ASSERT_NE(GetPlatformNamedObject(), nullptr);
+    PlatformShutdownCallback(1, 2, 3);
+
+    const PlatformNamedObjectLog log = PlatformFramework::GetNamedObjectLog();
+    EXPECT_EQ(log.shutdownNotices, 1);
+    EXPECT_EQ(log.lastNotice[2], 3);
+    EXPECT_EQ(log.destroyed, 1);
+    EXPECT_EQ(GetPlatformNamedObject(), nullptr);
+    EXPECT_EQ(released, 2);
+    EXPECT_FALSE(DisplayEntries::HasObject(0));
+    EXPECT_TRUE(output.rebuilt);
+    EXPECT_EQ(output.suppressionAtRebuild, 0);
+    EXPECT_EQ(g_platformOutputSuppressed, 1);  // put back afterwards
+    EXPECT_EQ(PlatformFramework::GetObserved().outputRefreshCount, 2);
+
+    // Without a held object or an output only the framework's output is refreshed.
+    SetPlatformRenderOutput(nullptr);
+    PlatformShutdownCallback(4, 5, 6);
+    EXPECT_EQ(PlatformFramework::GetNamedObjectLog().shutdownNotices, 1);
+    EXPECT_EQ(PlatformFramework::GetObserved().outputRefreshCount, 4);
+    g_platformOutputSuppressed = 0;
+    SetCurrentFrameRecord(nullptr);
 }
 
 TEST_F(PlatformCallbacksTest, RefreshReadsTheWindowAndTellsTheDisplayLayer) {
