@@ -282,3 +282,65 @@ TEST_F(JobsTest, StartWithStartsExactlyTheRecordsWorkersAndKeepsTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a frame loop carries between its phases: counters started by one phase's job and
+// waited for by a later phase's job, which may run on another worker.
+struct CarriedWork {
+    JobCounter* fill = nullptr;
+    JobCounter* follow = nullptr;
+    int64_t values[32] = {};
+    std::atomic<int64_t> followSum{0};
+    int64_t seenSum = 0;
+};
+
+CarriedWork* g_carried = nullptr;
+
+void FillValueJob(uint64_t index) {
+    g_carried->values[index] = static_cast<int64_t>(index) + 1;
+}
+
+void FollowJob(uint64_t) {
+    int64_t sum = 0;
+    for (int64_t value : g_carried->values) sum += value;
+    g_carried->followSum.store(sum);
+}
+
+void EarlyPhaseJob(uint64_t) {
+    JobDescriptor fill[32] = {};
+    for (uint64_t i = 0; i < 32; ++i) PrepareJob(&fill[i], &FillValueJob, i);
+    KickJob(fill, 32, &g_carried->fill, 4, ~0ull);
+    // A job of the same phase that may only start once the fill has finished.
+    JobDescriptor follow{};
+    PrepareJob(&follow, &FollowJob, 0);
+    AddJobPrerequisite(&follow, g_carried->fill, 0);
+    KickJob(&follow, 1, &g_carried->follow, 4, ~0ull);
+}
+
+void LatePhaseJob(uint64_t) {
+    WaitAndReleaseCounter(&g_carried->fill);
+    WaitAndReleaseCounter(&g_carried->follow);
+    int64_t sum = 0;
+    for (int64_t value : g_carried->values) sum += value;
+    g_carried->seenSum = sum;
+}
+
+}  // namespace
+
+TEST_F(JobsTest, CountersCarriedAcrossPhasesAreWaitedForAndClearedLater) {
+    JobSystem::Start(4);
+    CarriedWork work;
+    g_carried = &work;
+    for (int frame = 0; frame < 200; ++frame) {
+        for (int64_t& value : work.values) value = 0;
+        work.followSum.store(0);
+        RunJobAndWait(&EarlyPhaseJob, 0, 65);
+        RunJobAndWait(&LatePhaseJob, 0, 65);
+        ASSERT_EQ(work.fill, nullptr);
+        ASSERT_EQ(work.follow, nullptr);
+        ASSERT_EQ(work.seenSum, 32 * 33 / 2);
+        ASSERT_EQ(work.followSum.load(), 32 * 33 / 2);
+    }
+    g_carried = nullptr;
+}

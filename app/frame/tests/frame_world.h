@@ -1,0 +1,106 @@
+#pragma once
+
+// Services 0 and 1 and a world entity manager with characters in its pool, for running whole
+// frames through the frame job. Shared by the frame tests and the frame benchmark, so it uses
+// nothing from the test framework.
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/frame/frame_job.h"
+#include "app/frame/phase_counters.h"
+#include "character/class/character.h"
+#include "engine/entity_state.h"
+#include "engine/frame.h"
+#include "engine/jobs.h"
+#include "engine/services.h"
+#include "entities/appstate/app_state.h"
+#include "options/frame_state.h"
+#include "world/world_entity_manager.h"
+
+class FrameWorld {
+public:
+    explicit FrameWorld(int32_t entities) {
+        JobSystem::Start();
+        ResetFramesForTests();
+        ResetFrameLoop();
+        clock_ = FrameState::Construct(clockBlock_);
+        clock_->frameStepSeconds = 1.0f / 60.0f;
+        ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
+        app_ = AppState::Construct(appBlock_);
+        ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
+        memory_ = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
+        manager_ = WorldEntityManager::Construct(memory_);
+        WorldEntityManager::Init(manager_);
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        for (int32_t i = 0; i < entities; ++i) Enter(static_cast<float>(i));
+    }
+
+    ~FrameWorld() {
+        DrainFrameLoopCounters();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldEntityManager::Release(manager_);
+        for (const auto& character : characters_) Entity::ForgetState(character.get());
+        characters_.clear();
+        manager_->~WorldEntityManager();
+        ::operator delete (memory_, std::align_val_t{128});
+        ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        app_->~AppState();
+        clock_->~FrameState();
+        ResetFramesForTests();
+        ResetFrameLoop();
+    }
+
+    FrameWorld(const FrameWorld&) = delete;
+    FrameWorld& operator=(const FrameWorld&) = delete;
+
+    // One main-loop iteration: the frame job on the record of the frame being made, then the count.
+    void RunFrame() {
+        FrameRecord* record = GetFrameRecord(GetFrameNumber());
+        RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobRunFlags);
+        clock_->frameCounter++;
+    }
+
+    // Moves every character along its own circle between frames, under the exclusive world
+    // lock as a game step that moves entities would.
+    void MoveCharacters(int32_t frame) {
+        ScopedExclusiveLock hold(&manager_->worldLock);
+        for (size_t i = 0; i < characters_.size(); ++i) {
+            const float turn = 0.05f * static_cast<float>(frame) + static_cast<float>(i);
+            Vec4 position = characters_[i]->transform.position;
+            position.x = static_cast<float>(i) * 3.0f + 8.0f * std::cos(turn);
+            position.z = 8.0f * std::sin(turn);
+            Transform::SetPosition(&characters_[i]->transform, position);
+        }
+    }
+
+    WorldEntityManager* manager() { return manager_; }
+    FrameState* clock() { return clock_; }
+    AppState* app() { return app_; }
+    const std::vector<std::unique_ptr<Character>>& characters() const { return characters_; }
+
+private:
+    void Enter(float x) {
+        auto character = std::make_unique<Character>();
+        character->transform.position = {x * 3.0f, 0.0f, 0.0f, 1.0f};
+        character->poolFlags |= kDistanceManagedFlag;
+        ScopedExclusiveLock hold(&manager_->worldLock);
+        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
+        if (record == nullptr) return;
+        record->pending = 1;
+        EntityHandle::FromEntity(&record->handle, character.get());
+        InteractionRecord::Init(&record->interaction);
+        characters_.push_back(std::move(character));
+    }
+
+    alignas(16) unsigned char clockBlock_[sizeof(FrameState)];
+    alignas(16) unsigned char appBlock_[sizeof(AppState)];
+    FrameState* clock_ = nullptr;
+    AppState* app_ = nullptr;
+    void* memory_ = nullptr;
+    WorldEntityManager* manager_ = nullptr;
+    std::vector<std::unique_ptr<Character>> characters_;
+};
