@@ -8,6 +8,7 @@
 #include "app/platform/platform_texts.h"
 #include "app/program_main.h"
 #include "app/startup_config.h"
+#include "app/tests/program_reset.h"
 #include "engine/engine_services.h"
 #include "events/event_service.h"
 
@@ -261,30 +262,10 @@ TEST_F(MainLoopTest, ShutdownWithoutServicesRunsOnlyTheUnconditionalSteps) {
 // back and no service is left registered (the sanitizer build also sees no leak or stale use).
 class FullRunShutdownTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetLogQuiet(true);
-        ResetQuit();
-        ServiceLocator::Reset();
-        OsResetStandIn();
-        StoreStandIn::Reset();
-        EngineSettings::ResetForTests();
-        EngineMain::ResetForTests();
-        ResetFramesForTests();
-        ResetProgramStartState();
-        ResetStartupConfig();
-        ResetAppInitialised();
-        ResetMainLoopState();
-        ResetAppCreateChoices();
-        PlatformWindow::Reset();
-        PlatformFramework::ResetForTests();
-        ResetLoadingScreenSettings();
-        GetLoadingScreenSettings().slideIntervalMs = 1;
-    }
+    void SetUp() override { ResetProgramForTests(); }
 
     void TearDown() override {
-        ProgramStartState& start = GetProgramStartState();
-        Thread::Join(&start.windowThread);
-        Thread::Close(&start.windowThread);
+        EndProgramWindowThread();
         ReleaseProtectedTextCache();
         while (HeapScope::CurrentId() != -1) HeapScope::Pop();
         ServiceLocator::Reset();

@@ -17,6 +17,7 @@
 #include "app/os_version_check.h"
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
+#include "app/tests/program_reset.h"
 #include "engine/assert.h"
 #include "engine/display.h"
 #include "engine/engine_main.h"
@@ -37,31 +38,10 @@ namespace {
 
 class ProgramMainTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetLogQuiet(true);
-        ResetQuit();
-        ServiceLocator::Reset();
-        OsResetStandIn();
-        StoreStandIn::Reset();
-        EngineSettings::ResetForTests();
-        EngineMain::ResetForTests();
-        ResetFramesForTests();
-        ResetProgramStartState();
-        ResetStartupConfig();
-        ResetAppInitialised();
-        ResetMainLoopState();
-        ResetAppCreateChoices();
-        PlatformWindow::Reset();
-        PlatformFramework::ResetForTests();
-        // The slideshow keeps its order; only its pause is cut so a run is not held up.
-        ResetLoadingScreenSettings();
-        GetLoadingScreenSettings().slideIntervalMs = 1;
-    }
+    void SetUp() override { ResetProgramForTests(); }
 
     void TearDown() override {
-        ProgramStartState& start = GetProgramStartState();
-        Thread::Join(&start.windowThread);
-        Thread::Close(&start.windowThread);
+        EndProgramWindowThread();
         ReleaseServices();
         ReleaseProtectedTextCache();
         while (HeapScope::CurrentId() != -1) HeapScope::Pop();
