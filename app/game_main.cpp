@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <source_location>
 
 #include "animation/animation_jobs.h"
 #include "app/app_create.h"
@@ -14,6 +15,7 @@
 #include "character/core/name_hash.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/assert.h"
+#include "engine/build_objects.h"
 #include "engine/data_loader.h"
 #include "engine/engine_main.h"
 #include "engine/engine_services.h"
@@ -55,6 +57,9 @@ const int32_t kDataHeap = 18;
 const int32_t kLoaderHeap = 22;
 const int32_t kMenuHeap = 40;
 const int32_t kDevelopmentMenuHeap = 17;
+const int32_t kTaggedObjectHeap = 65;
+constexpr uint32_t kTaggedObjectKind = 65;
+constexpr uint32_t kEventStageObjectKind = 10;
 constexpr size_t kStartupBufferBytes = 1048576;
 constexpr uint64_t kStartupReadLength = 8388608;
 constexpr uint64_t kParameterTableKeys[2] = {0x3f5e9feef8bbb0dd, 0x1abb6fe4f994b89a};
@@ -80,6 +85,7 @@ int32_t g_slotValueObject = 0;  // the value object every add of the build hands
 StartRequestCallback g_shellCallbacks[3] = {};
 
 GameBuildInputs g_inputs;
+PendingDisplayChanges g_pendingDisplay = {};
 GameBuildState g_state;
 GameBuildStageObserver g_observer = nullptr;
 int32_t g_defaultStartValue = 0;
@@ -216,6 +222,9 @@ void SetUpTypeFilter() {
     for (int32_t i = 0; i < 3; ++i) EngineBus::SetEntryId(names[i], kBusIds[i]);
     EngineBus::SetFloat(kBusIds[0], kBusLevel);
     EngineBus::SetPair(kBusIds[0], 0.0f, kBusLevel);
+    g_state.taggedObject = MakeObject<EngineBuildObject>(-1, kTaggedObjectHeap, [](void* block) {
+        return EngineBuildObject::Construct(block, kTaggedObjectKind);
+    });
 }
 
 // Stage 5: false when the build must stop (no identity for a packaged run).
@@ -233,6 +242,10 @@ void SetUpOutputsAndTeams() {
     if (auto* service = ServiceLocator::GetAs<EngineService20>(20)) EngineService20::SetUp(service);
     auto* store = ServiceLocator::GetAs<StorePlatform>(kStoreServiceId);
     if (store == nullptr || !StorePlatform::IsHostFlagSet(store)) CreateDeviceOutputs(GetDeviceOutputSet());
+    EngineOutputOptions* output = GetEngineOutputOptions();
+    if (PackagedData() && !g_inputs.firstModeQuery && !g_inputs.secondModeQuery) output->first = 1;
+    PassEngineOutputValue(output, g_inputs.outputValue);
+    output->first = g_inputs.outputOptionByte;
     uint8_t team = 0;
     PlayerSlots::GetLocalTeam(&team);
 }
@@ -250,6 +263,7 @@ void SetUpSubsystems() {
     CandidateQueries::SetUp(GetCandidateQueries());
     AreaAssignment::SetUp();
     WorldControllerEntity::ReleaseEngineObject();
+    DebugMenuPage::ReleaseEngineObject();
 }
 
 void SetUpNamedServices() {
@@ -263,9 +277,11 @@ void SetUpNamedServices() {
     MakeService<EngineStartableService>(22);
 }
 
-void BuildDefinitionList() {
+// The assertions report the position of GameMain's call.
+void BuildDefinitionList(std::source_location loc = std::source_location::current()) {
     g_state.definitionList = MakeObject<DefinitionList>(-1, kMenuHeap, &DefinitionList::Construct);
-    Check(g_state.definitionList != nullptr, "definitionList != nullptr", "the definition list must exist");
+    Check(g_state.definitionList != nullptr, "definitionList != nullptr", "the definition list must exist",
+          loc);
 }
 
 void BuildParameterTables() {
@@ -287,7 +303,7 @@ Service11SetUpRecord MakeService11Record() {
     return record;
 }
 
-void SetUpService11And13() {
+void SetUpService11And13(std::source_location loc = std::source_location::current()) {
     if (g_inputs.reducedMode) {
         MakeService<EngineService11>(11);
         MakeService<Service13>(kService13Id, &Service13::Construct);
@@ -299,7 +315,7 @@ void SetUpService11And13() {
         EngineService11::Init(service11, record);
         EngineService11::Init(service11, record);
     }
-    Check(IsService13FlagSet(), "IsService13FlagSet()", "the engine's service-13 flag must be set");
+    Check(IsService13FlagSet(), "IsService13FlagSet()", "the engine's service-13 flag must be set", loc);
     if (Service13* service13 = MakeService<Service13>(kService13Id, &Service13::Construct)) {
         PhaseResult result;
         Service13::Init(service13, &result, 128, IsService13FlagSet());
@@ -328,7 +344,14 @@ JobCounter* StartBackgroundPrepare() {
     return counter;
 }
 
-void SetUpCameraAndComponents() {
+// The engine's table of 24 records: heap 5, alignment 128, all fields zero.
+struct alignas(kEngineBuildRecordAlignment) BuildRecordTable {
+    EngineBuildRecord records[kEngineBuildRecordCount];
+};
+
+void SetUpCameraAndComponents(std::source_location loc = std::source_location::current()) {
+    BuildRecordTable* table = MakeObject<BuildRecordTable>(-1, kBuildHeap);
+    g_state.recordTable = table != nullptr ? table->records : nullptr;
     if (auto* service25 = MakeScopedService<EngineScopedService>(25, 218))
         EngineScopedService::SetUp(service25);
     for (int32_t i = 0; i < 2; ++i) {
@@ -340,7 +363,8 @@ void SetUpCameraAndComponents() {
     };
     FiveRecords* records = MakeObject<FiveRecords>(-1, kMenuHeap);
     g_componentRecords = records != nullptr ? records->records : nullptr;
-    Check(g_state.definitionList != nullptr, "definitionList != nullptr", "the definition list must exist");
+    Check(g_state.definitionList != nullptr, "definitionList != nullptr", "the definition list must exist",
+          loc);
     ComponentClasses::SetUp(g_componentRecords);
 }
 
@@ -357,6 +381,7 @@ void BuildMenus() {
     BuildRootDebugMenus();
     BuildCustomDebugPage();
     OptionPageRecord* page = GetOptionPageRecord();
+    std::memcpy(page->values, GetEngineOptionPageValues(), sizeof(page->values));
     page->filled = true;
     if (IsEngineModeOn(0)) {
         HeapScope::Push(&kDevelopmentMenuHeap);
@@ -386,6 +411,7 @@ void StartCoreServices() {
     slots->gameplayDebug = &GameplayDebugCallback;
     slots->typeMatch = &TypeHashesMatch;
     AchievementTracker::Init(GetAchievementTracker());
+    if (FrameState* clock = GetFrameState()) FrameState::Start(clock);
     if (auto* service11 = ServiceLocator::GetAs<EngineService11>(11);
         service11 != nullptr && !g_inputs.reducedMode)
         EngineService11::SetSlots(service11, &ServiceElevenSlotA, &ServiceElevenSlotB);
@@ -413,6 +439,8 @@ void StartWorldServices() {
 
 void SpawnAtStart() {
     g_state.menuMode = g_inputs.firstModeQuery && !g_inputs.optionQuery ? 1 : 0;
+    AppState* state = AppState::Get();
+    if (state != nullptr && !g_inputs.startNames.empty()) AppState::ApplyStartNames(state, 0);
     if (!g_inputs.spawnAtStart) return;
     SpawnParams params;
     SpawnParams::Construct(&params, kSpawnAtStartType, 0, nullptr, nullptr);
@@ -465,6 +493,17 @@ void QueueCommandLineRequests() {
     StartRequestQueue::PushBatch(GetStartRequestQueue(), batch.data(), batch.size());
 }
 
+void ApplyPendingDisplayChanges() {
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        if (g_pendingDisplay.pending[kind] == 0) continue;
+        g_pendingDisplay.pending[kind] = 0;
+        ApplyEngineDisplayChange(kind);
+    }
+    if (g_pendingDisplay.pending[2] == 0) return;
+    g_pendingDisplay.pending[2] = 0;
+    ApplyEngineKeyedDisplayChange(kKeyedDisplayChangeKey, g_pendingDisplay.keyedValue);
+}
+
 void QueueStartRequests() {
     for (const std::string& name : g_inputs.startNames) {
         if (name != kReservedStartName) QueueStartName(name);
@@ -472,6 +511,7 @@ void QueueStartRequests() {
     for (const std::string& name : g_inputs.secondNames) QueueSingle(name.c_str());
     QueueAlwaysLoadRequests();
     EngineService6::Update(0);
+    ApplyPendingDisplayChanges();
     QueueCommandLineRequests();
     EngineService6::Update(0);
 }
@@ -480,6 +520,8 @@ void QueueStartRequests() {
 void SetUpQueriesAndEvents() {
     QueryBatch::Init(GetQueryBatch());
     EventService::SetUp();
+    g_state.eventStageObject = MakeObject<EngineBuildObject>(
+        -1, -1, [](void* block) { return EngineBuildObject::Construct(block, kEventStageObjectKind); });
 }
 
 // Stages 11 and 36 fill the table of the same engine object.
@@ -562,6 +604,10 @@ void SetUpAfterWorld() {
     AreaRecords::Reset(GetAreaRecords());
     g_state.engineSetting = kBuildEngineSetting;
     TargetPointProviders::SetUp();
+}
+
+// Stage 34: as many random draws as the low byte of the tick count.
+void AdvanceRandomGenerator() {
     g_state.randomSteps = static_cast<uint32_t>(GetTicks() & 0xff);
     for (uint32_t i = 0; i < g_state.randomSteps; ++i) RandomUInt();
 }
@@ -606,6 +652,10 @@ GameBuildState& GetGameBuildState() {
     return g_state;
 }
 
+PendingDisplayChanges& GetPendingDisplayChanges() {
+    return g_pendingDisplay;
+}
+
 bool FormatStartupDataPath(const std::string& name, char* out, size_t capacity) {
     int written = std::snprintf(out, capacity, "%s.json", name.c_str());
     if (written < 0 || static_cast<size_t>(written) >= capacity) return false;
@@ -614,6 +664,7 @@ bool FormatStartupDataPath(const std::string& name, char* out, size_t capacity) 
 
 PhaseResult* GameMain(PhaseResult* out) {
     HeapScope::Push(&kBuildHeap);
+    if (AppState* state = AppState::Get()) AppState::BeginBuild(state);
     StageDone(1);
     LoadStartupData();
     StageDone(2);
@@ -682,6 +733,7 @@ PhaseResult* GameMain(PhaseResult* out) {
     StageDone(28);
     CharacterSlotRegistry::Init(GetCharacterSlotRegistry());
     g_state.built = 1;
+    if (AppState* state = AppState::Get()) state->built = 1;
     while (AchievementTracker::IsProfileBusy(GetAchievementTracker()) != 0) SleepMs(30);
     StageDone(29);
     QueueStartRequests();
@@ -692,6 +744,8 @@ PhaseResult* GameMain(PhaseResult* out) {
     MakeWorld();
     StageDone(32);
     SetUpAfterWorld();
+    StageDone(33);
+    AdvanceRandomGenerator();
     StageDone(34);
     StartConfiguredEntry();
     StageDone(35);

@@ -16,6 +16,8 @@
 
 struct StartupData;
 struct DefinitionList;
+struct EngineBuildObject;
+struct EngineBuildRecord;
 
 // The start-up fields of the application state the build reads.
 struct GameBuildInputs {
@@ -34,11 +36,25 @@ struct GameBuildInputs {
     bool warmUp = false;
     bool alwaysLoad = false;
     bool firstModeQuery = false;
+    bool secondModeQuery = false;
     bool optionQuery = false;
     bool forbidGroupExpansion = false;
     // A process-wide enable byte: the shell's request with the frame driver's second callback.
     bool secondShellRequest = false;
+    // Stage 6: the process-wide value passed to the output call and the byte the first output
+    // option is then set from.
+    int32_t outputValue = 0;
+    uint8_t outputOptionByte = 0;
 };
+
+// The three engine display changes waiting for the build's start requests; each byte is
+// cleared when its change is applied. The third passes its key and value.
+struct PendingDisplayChanges {
+    uint8_t pending[3];
+    int32_t keyedValue;
+};
+PendingDisplayChanges& GetPendingDisplayChanges();
+constexpr uint64_t kKeyedDisplayChangeKey = 0x1a1e2af702097438;
 
 // What the build leaves behind for the rest of the run.
 struct GameBuildState {
@@ -55,6 +71,9 @@ struct GameBuildState {
     bool backgroundJobStarted = false;
     uint32_t boundValues[3] = {};  // bound to the engine's keyed entries in stage 13
     void* camerasSlots[2] = {};
+    EngineBuildObject* taggedObject = nullptr;      // stage 4, allocation tag 65
+    EngineBuildObject* eventStageObject = nullptr;  // stage 10
+    EngineBuildRecord* recordTable = nullptr;       // stage 19: 24 records from heap 5
 };
 
 GameBuildInputs& GetGameBuildInputs();

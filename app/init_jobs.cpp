@@ -15,8 +15,10 @@
 #include "app/platform_start.h"
 #include "app/startup_config.h"
 #include "app/window_thread.h"
+#include "character/class/character_flags_text.h"
 #include "character/core/name_hash.h"
 #include "engine/data_loader.h"
+#include "engine/engine_services.h"
 #include "engine/frame.h"
 #include "engine/jobs.h"
 #include "engine/log.h"
@@ -26,6 +28,8 @@
 #include "engine/services.h"
 #include "engine/settings.h"
 #include "entities/appstate/app_state.h"
+#include "entities/entity_type_tables.h"
+#include "options/keyed_parameter_table.h"
 #include "options/option_pages.h"
 
 namespace {
@@ -37,6 +41,14 @@ StartupDataService g_startupData;
 
 const int32_t kEngineStartHeap = 5;
 const int32_t kEngineLoadHeap = 90;
+const int32_t kDeveloperHeap = 11;
+constexpr int32_t kEngineStartService = 5;
+constexpr int32_t kFixedPacingOption = 16;
+constexpr int32_t kFixedPacingLimit = 1000;
+constexpr int32_t kFixedPacingRate = 60;
+constexpr int32_t kLanguageVersion = 1;
+constexpr int32_t kCommandLineLanguageKind = 9;
+constexpr int32_t kViewLayout[4] = {27, 9, 27, 9};
 constexpr uint8_t kInitQueue = 3;
 constexpr uint64_t kAllWorkers = ~0ull;
 constexpr uint32_t kGameMainFlags = 0x5;  // bits 0 and 2
@@ -99,11 +111,78 @@ void ReportPackagedData() {
     ConsolePrintf("%s", option4 ? kPackagedDataOptionLine : kPackagedDataLine);
 }
 
-void SelectCommandLineLanguage() {
+void MarkEngineStarted(AppState* state) {
+    if (state == nullptr) return;
+    state->engineStartFlags[0] = 1;
+    state->engineStartFlags[1] = 1;
+    state->engineStartWord = 1;
+}
+
+void CallRepeatedly(EngineStartCall call, int32_t times) {
+    for (int32_t i = 0; i < times; ++i) EngineMain::Call(call);
+}
+
+void RunEngineSetUpCalls(bool packagedData) {
+    EngineMain::SetViewLayout(kViewLayout[0], kViewLayout[1], kViewLayout[2], kViewLayout[3]);
+    EngineMain::SetRoutineSlot(&EngineMain::EngineStartRoutine);
+    SetUpFrameDriver();
+    EngineMain::Call(EngineStartCall::kLocalRecord);
+    CallRepeatedly(EngineStartCall::kSetUpGroupA, 4);
+    CallRepeatedly(EngineStartCall::kGlobalSetUp, 4);
+    CallRepeatedly(EngineStartCall::kSetUpGroupB, 7);
+    EngineMain::Call(EngineStartCall::kDisplaySetUp);
+    if (!packagedData) EngineMain::Call(EngineStartCall::kUnpackagedData);
+}
+
+void SelectStartLanguage(AppState* state) {
+    if (state == nullptr) return;
+    state->languageVersion = kLanguageVersion;
     const AppCreateChoices& choices = GetAppCreateChoices();
-    AppState* state = AppState::Get();
-    if (state == nullptr || choices.languageText[0] == '\0') return;
+    if (choices.languageText[0] == '\0') return;
+    state->languageKind = kCommandLineLanguageKind;
     state->SelectLanguage(choices.languageText, false);
+}
+
+void FinishEngineSetUp(AppState* state) {
+    if (state != nullptr) state->engineSetUpPending = 0;
+    EngineMain::Call(EngineStartCall::kAfterLanguage);
+    EngineMain::Call(EngineStartCall::kFirstObjectOperation);
+    EngineMain::Call(EngineStartCall::kRoutinePair);
+    CallRepeatedly(EngineStartCall::kLateGlobalSetUp, 2);
+    EngineLimitsRecord limits;
+    BuildEngineLimitsRecord(&limits);
+    EngineMain::SetLimits(limits);
+}
+
+void UnblockBuild(AppState* state) {
+    if (state == nullptr) return;
+    EngineMain::SetStateByte(&state->buildBlocked[0], 0);
+    EngineMain::SetStateByte(&state->buildBlocked[1], 0);
+}
+
+void PrepareDeveloperRecord() {
+    if (!IsEngineModeOn(0)) return;
+    HeapScope::Push(&kDeveloperHeap);
+    EngineMain::Call(EngineStartCall::kDeveloperRecord);
+    HeapScope::Pop();
+}
+
+void StartEngineService() {
+    if (auto* service = ServiceLocator::GetAs<EngineStartableService>(kEngineStartService))
+        EngineStartableService::Start(service);
+}
+
+// The second mode, or the fixed-pacing option, runs the engine at a fixed pace.
+void ApplyFixedPacingWhenAsked() {
+    const AppState* state = AppState::Get();
+    const bool option = state != nullptr && state->GetGatedOption(kFixedPacingOption) != 0;
+    if (!IsEngineModeOn(1) && !option) return;
+    EnginePacing& pacing = EngineMain::Pacing();
+    pacing.variablePacing = 0;
+    pacing.fixedPacing = 1;
+    pacing.pacingScale = 1.0f;
+    pacing.pacingLimit = kFixedPacingLimit;
+    pacing.pacingRate = kFixedPacingRate;
 }
 
 void RegisterCompletionData() {
@@ -158,18 +237,28 @@ PhaseResult* RunInitJobs(PhaseResult* out) {
     *out = PhaseResult{};
     RunJobAndWait(&EngineInitJob, reinterpret_cast<uint64_t>(out), 1);
     if (out->code != 0) return out;
+    PrepareDeveloperRecord();
+    EngineMain::Call(EngineStartCall::kBeforeBuild);
     g_building.store(true);
+    StartEngineService();
 
     JobDescriptor gameMain = {};
     PrepareJob(&gameMain, &GameMainJobs::Run, reinterpret_cast<uint64_t>(out));
     gameMain.flags = (gameMain.flags & kJobFlagTopBits) | kGameMainFlags;
+    EngineMain::Call(EngineStartCall::kGlobalObjectBeforeBuild);
+    EngineMain::Call(EngineStartCall::kBeforeRenderContext);
+    EngineRenderContext* renderContext = EngineMain::RenderContext();
+
     JobDescriptor engineLoad = {};
     PrepareJob(&engineLoad, &EngineLoadJob, reinterpret_cast<uint64_t>(out));
     engineLoad.flags |= kJobFlagSet;
-
     // Both jobs write {0, null} on success into the one result; it is read after both end.
     JobCounter* loadCounter = nullptr;
     KickJob(&engineLoad, 1, &loadCounter, kInitQueue, kAllWorkers);
+
+    EngineMain::HandRenderContext(RenderContextUser::kFilterObject, renderContext);
+    EngineMain::HandRenderContext(RenderContextUser::kSecondCall, renderContext);
+    EngineMain::HandRenderContext(RenderContextUser::kSingleton, renderContext);
     JobCounter* buildCounter = nullptr;
     KickJob(&gameMain, 1, &buildCounter, kInitQueue, kAllWorkers);
     WaitAndReleaseCounter(&loadCounter);
@@ -180,6 +269,7 @@ PhaseResult* RunInitJobs(PhaseResult* out) {
     g_built.store(true);
     GetStartupConfig().objectFilterCallback = &ObjectFilterCallback;
     OptionPages::Attach(GetOptionPageRecord());
+    ApplyFixedPacingWhenAsked();
     RevealMainWindowOnce();
     return out;
 }
@@ -190,7 +280,12 @@ void BuildEngineStartRecord(EngineStartRecord* record) {
     record->engineSettings = ProcessEngineSettings();
     record->optionsPage = GetOptionPageRecord();
     record->menuRoot = DebugMenu::Root();
+    record->engineObject = EngineMain::ProcessObject(EngineProcessObject::kStart);
     record->menuSecond = DebugMenu::EnginePage();
+    record->engineObjectsA[0] = EngineMain::ProcessObject(EngineProcessObject::kFirstA);
+    record->engineObjectsA[1] = EngineMain::ProcessObject(EngineProcessObject::kSecondA);
+    record->engineObjectsB[0] = EngineMain::ProcessObject(EngineProcessObject::kFirstB);
+    record->engineObjectsB[1] = EngineMain::ProcessObject(EngineProcessObject::kSecondB);
     record->startSettings = &GetEngineStartSettings();
     record->developerRecord = &EngineSettings::DeveloperRecord();
     std::memcpy(record->valuesA, kValuesA, sizeof(kValuesA));
@@ -211,7 +306,9 @@ void BuildEngineStartRecord(EngineStartRecord* record) {
     record->allOnes = ~0ull;
     record->key = kRecordKey;
     record->broadcast = &BroadcastToListeners;
+    record->definitionFieldReader = &DefinitionFieldReader;
     record->engineRoutine = &EngineMain::EngineStartRoutine;
+    record->flagsToText = &CharacterFlagsToText;
     record->nameOfKindC = &NameOfKindC;
     record->nameOfKindB = &NameOfKindB;
     record->nameOfKindA = &NameOfKindA;
@@ -227,26 +324,35 @@ void BuildEngineLimitsRecord(EngineLimitsRecord* limits) {
 void EngineInitJob(uint64_t resultAddress) {
     PhaseResult* result = reinterpret_cast<PhaseResult*>(resultAddress);
     HeapScope::Push(&kEngineStartHeap);
+    EngineMain::Call(EngineStartCall::kBeforeStartRecord);
     ApplyStartupDataSettings(&GetEngineStartSettings());
     EngineStartRecord record;
     BuildEngineStartRecord(&record);
     EngineMain::Start(record);
-    if (GetAppCreateChoices().packagedData != 0) {
+    EngineMain::Call(EngineStartCall::kAfterStartRecord);
+    AppState* state = AppState::Get();
+    MarkEngineStarted(state);
+
+    const bool packagedData = GetAppCreateChoices().packagedData != 0;
+    if (packagedData) {
         GetAppMainState().secondRunModeFlag = 1;
         ReportPackagedData();
+        EngineMain::Call(EngineStartCall::kPackagedData);
+        EngineMain::SetPendingByte();
     }
     FramePipelineDepth = 1;
     EngineMain::SetFrameSettings(2, 2);
     RegisterExitRoutineOnce();
-    SetUpFrameDriver();
-    SelectCommandLineLanguage();
-    EngineLimitsRecord limits;
-    BuildEngineLimitsRecord(&limits);
-    EngineMain::SetLimits(limits);
+    RunEngineSetUpCalls(packagedData);
+    SelectStartLanguage(state);
+    FinishEngineSetUp(state);
+
     if (IsQuitRequested()) {
         *result = PhaseResult{kQuitDuringEngineStart, nullptr};
     } else {
         RegisterCompletionData();
+        UnblockBuild(state);
+        SpawnTypeTables::Build();
         *result = PhaseResult{};
     }
     HeapScope::Pop();

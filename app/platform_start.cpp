@@ -8,6 +8,7 @@
 #include "app/platform/platform_callbacks.h"
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
+#include "engine/file_storage.h"
 #include "engine/gpu.h"
 #include "engine/memory.h"
 #include "engine/os.h"
@@ -160,6 +161,7 @@ int32_t SetUpSecondPlatform() {
     if (!PlatformFramework::InitialiseSecond(copy)) {
         PlatformFramework::Shutdown();
     } else {
+        if (FileStorage* storage = FileStorage::Get()) PlatformFramework::SetStorageRoot(storage->Root());
         result = StartWindowAndContexts();
     }
     PlatformStartRecord::Destroy(&copy);

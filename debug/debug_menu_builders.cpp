@@ -5,12 +5,14 @@
 #include <new>
 
 #include "debug/world_limits_menu.h"
+#include "engine/build_objects.h"
 #include "engine/memory.h"
 #include "engine/menu.h"
 
 namespace {
 
 std::atomic<int32_t> g_pagesBuilt{0};
+EngineReleasableObject g_pageObject = {};
 
 }  // namespace
 
@@ -34,6 +36,15 @@ int32_t DebugPagesBuilt() {
 
 void ResetDebugMenuBuildersForTests() {
     g_pagesBuilt = 0;
+    g_pageObject = {};
+}
+
+void DebugMenuPage::ReleaseEngineObject() {
+    ReleaseEngineObjectCall(&g_pageObject);
+}
+
+EngineReleasableObject* DebugMenuPage::EngineObject() {
+    return &g_pageObject;
 }
 
 ReportService* ReportService::Construct(void* block) {

@@ -13,6 +13,13 @@ void BuildDevelopmentDebugPage();
 int32_t DebugPagesBuilt();  // builders run since the last reset
 void ResetDebugMenuBuildersForTests();
 
+struct EngineReleasableObject;
+// The debug menu page's global engine object; the game build hands it its release call.
+struct DebugMenuPage {
+    static void ReleaseEngineObject();
+    static EngineReleasableObject* EngineObject();
+};
+
 struct ReportService {
     bool started;
     static ReportService* Construct(void* block);

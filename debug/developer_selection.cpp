@@ -13,6 +13,13 @@ bool DebugContext::AddToSelection(DebugContext* context, uint64_t scriptId) {
     return true;
 }
 
+bool DebugContext::IsSelected(const DebugContext* context, uint64_t scriptId) {
+    for (int32_t i = 0; i < context->selectionCount && i < kSelectionCapacity; ++i) {
+        if (context->selection[i] == scriptId) return true;
+    }
+    return false;
+}
+
 DebugContext* GetDebugContext() {
     static DebugContext context{};
     return &context;

@@ -14,6 +14,7 @@ struct DebugContext {
     static void ClearSelection(DebugContext* context);
     // Adds the script id once; false when the selection is full.
     static bool AddToSelection(DebugContext* context, uint64_t scriptId);
+    static bool IsSelected(const DebugContext* context, uint64_t scriptId);
 };
 
 DebugContext* GetDebugContext();

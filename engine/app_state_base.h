@@ -70,4 +70,14 @@ public:
     // The language chosen by SelectLanguage.
     char selectedLanguage[16] = {};
     uint8_t languageIsDefault = 0;
+    // The language the engine start sets: its version, and its kind once a text names one.
+    int32_t languageVersion = 0;
+    int32_t languageKind = 0;
+
+    // The engine start's marks: two flags and a word set once the engine has its record, a
+    // byte cleared once the engine is set up, and two bytes cleared once the game may build.
+    uint8_t engineStartFlags[2] = {};
+    int32_t engineStartWord = 0;
+    uint8_t engineSetUpPending = 1;
+    uint8_t buildBlocked[2] = {1, 1};
 };

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/gpu.h"
+#include "engine/memory.h"
 #include "engine/os.h"
 #include "engine/quit.h"
 #include "engine/settings.h"
@@ -33,12 +34,22 @@ struct EngineState {
     int32_t loadSteps = 0;
     bool loadingEnded = false;
     int32_t platformEvents = 0;
+    std::vector<EngineStartCallRecord> calls;
+    int32_t viewLayout[4] = {};
+    EngineRoutine routineSlot = nullptr;
+    bool pendingByte = false;
+    EngineRenderContext* renderContextUsers[static_cast<int32_t>(RenderContextUser::kCount)] = {};
+    EnginePacing pacing;
+    int32_t displayChangeFrameCalls = 0;
 };
 
 std::mutex g_mutex;
 EngineState g_state;
 std::atomic<int64_t> g_loopIterations{0};
 std::atomic<bool> g_engineModes[2] = {};
+// Process-wide engine objects: only their addresses are handed out.
+uint64_t g_processObjects[static_cast<int32_t>(EngineProcessObject::kCount)][4] = {};
+EngineRenderContext g_renderContext = {};
 
 // Only the lock-free quit flag is touched, which is safe inside a signal handler.
 void OnQuitSignal(int) {
@@ -127,6 +138,91 @@ EngineLimitsRecord Limits() {
 }
 
 void EngineStartRoutine() {}
+
+void* ProcessObject(EngineProcessObject which) {
+    const int32_t index = static_cast<int32_t>(which);
+    if (index < 0 || index >= static_cast<int32_t>(EngineProcessObject::kCount)) return nullptr;
+    return g_processObjects[index];
+}
+
+void Call(EngineStartCall call) {
+    const int32_t heapId = HeapScope::CurrentId();
+    std::lock_guard lock(g_mutex);
+    g_state.calls.push_back({call, heapId});
+}
+
+std::vector<EngineStartCallRecord> CallsMade() {
+    std::lock_guard lock(g_mutex);
+    return g_state.calls;
+}
+
+void SetViewLayout(int32_t a, int32_t b, int32_t c, int32_t d) {
+    std::lock_guard lock(g_mutex);
+    const int32_t layout[4] = {a, b, c, d};
+    for (int32_t i = 0; i < 4; ++i) g_state.viewLayout[i] = layout[i];
+}
+
+void GetViewLayout(int32_t out[4]) {
+    std::lock_guard lock(g_mutex);
+    for (int32_t i = 0; i < 4; ++i) out[i] = g_state.viewLayout[i];
+}
+
+void SetRoutineSlot(EngineRoutine routine) {
+    std::lock_guard lock(g_mutex);
+    g_state.routineSlot = routine;
+}
+
+EngineRoutine RoutineSlot() {
+    std::lock_guard lock(g_mutex);
+    return g_state.routineSlot;
+}
+
+void SetPendingByte() {
+    std::lock_guard lock(g_mutex);
+    g_state.pendingByte = true;
+}
+
+bool PendingByte() {
+    std::lock_guard lock(g_mutex);
+    return g_state.pendingByte;
+}
+
+void SetStateByte(uint8_t* field, uint8_t value) {
+    if (field != nullptr) *field = value;
+}
+
+EngineRenderContext* RenderContext() {
+    return &g_renderContext;
+}
+
+void HandRenderContext(RenderContextUser user, EngineRenderContext* context) {
+    const int32_t index = static_cast<int32_t>(user);
+    if (index < 0 || index >= static_cast<int32_t>(RenderContextUser::kCount)) return;
+    std::lock_guard lock(g_mutex);
+    g_state.renderContextUsers[index] = context;
+    if (context != nullptr) ++context->timesHanded;
+}
+
+EngineRenderContext* HandedRenderContext(RenderContextUser user) {
+    const int32_t index = static_cast<int32_t>(user);
+    if (index < 0 || index >= static_cast<int32_t>(RenderContextUser::kCount)) return nullptr;
+    std::lock_guard lock(g_mutex);
+    return g_state.renderContextUsers[index];
+}
+
+EnginePacing& Pacing() {
+    return g_state.pacing;
+}
+
+void FrameCallForDisplayChange() {
+    std::lock_guard lock(g_mutex);
+    ++g_state.displayChangeFrameCalls;
+}
+
+int32_t DisplayChangeFrameCalls() {
+    std::lock_guard lock(g_mutex);
+    return g_state.displayChangeFrameCalls;
+}
 
 void LoadStep(int32_t) {
     std::lock_guard lock(g_mutex);
@@ -272,6 +368,7 @@ bool FinalCallMade() {
 void ResetForTests() {
     std::lock_guard lock(g_mutex);
     g_state = EngineState{};
+    g_renderContext = {};
     g_loopIterations.store(0);
     for (std::atomic<bool>& mode : g_engineModes) mode.store(false);
 }

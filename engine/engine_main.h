@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/phase_result.h"
 
@@ -40,6 +41,7 @@ using EngineFlagsTextCallback = void (*)(uint32_t flags, char* out, size_t capac
 using EngineKindNameCallback = const char* (*)(int32_t value);
 using EngineKindRecordCallback = uint64_t (*)(int32_t value);
 using EngineRoutine = void (*)();
+using EngineDefinitionReader = void* (*)(void* record, const void* definition);
 
 // The record the game hands the engine at its start, fields in the order the engine reads
 // them. Texts are copied in; pointers stay the game's.
@@ -77,7 +79,7 @@ struct EngineStartRecord {
     uint64_t key;
     uint64_t zeroWords[2];
     EngineBroadcastCallback broadcast;
-    const void* definitionFieldReader;  // its shape is the options' reader's
+    EngineDefinitionReader definitionFieldReader;
     EngineRoutine engineRoutine;
     EngineFlagsTextCallback flagsToText;
     EngineKindNameCallback nameOfKindC;
@@ -91,6 +93,53 @@ struct EngineLimitsRecord {
     uint32_t values[8];
     uint8_t packagedData;
     uint8_t zeros[3];
+};
+
+// The engine's process-wide objects the start-up record points the engine back at.
+enum class EngineProcessObject : int32_t { kStart, kFirstA, kSecondA, kFirstB, kSecondB, kCount };
+
+// The engine calls of the game's start whose work is the engine's own. Each is recorded in
+// arrival order with the heap that was current, so the sequence and its heaps can be checked.
+enum class EngineStartCall : int32_t {
+    kBeforeStartRecord,
+    kAfterStartRecord,
+    kPackagedData,
+    kLocalRecord,
+    kSetUpGroupA,  // made four times
+    kGlobalSetUp,  // made once on each of four globals
+    kSetUpGroupB,  // made seven times
+    kDisplaySetUp,
+    kUnpackagedData,
+    kAfterLanguage,
+    kFirstObjectOperation,
+    kRoutinePair,
+    kLateGlobalSetUp,  // made twice
+    kDeveloperRecord,
+    kBeforeBuild,
+    kGlobalObjectBeforeBuild,
+    kBeforeRenderContext,
+};
+
+struct EngineStartCallRecord {
+    EngineStartCall call;
+    int32_t heapId;  // -1: no heap pushed
+};
+
+// The users the game hands the render context to before the game build starts.
+enum class RenderContextUser : int32_t { kFilterObject, kSecondCall, kSingleton, kCount };
+
+// Engine pacing values the init jobs set when the application asks for fixed pacing.
+struct EnginePacing {
+    uint8_t variablePacing = 1;
+    uint8_t fixedPacing = 0;
+    float pacingScale = 0.0f;
+    int32_t pacingLimit = 0;
+    int32_t pacingRate = 0;
+};
+
+// The engine's render context, fetched while the game build is prepared.
+struct EngineRenderContext {
+    int32_t timesHanded;  // how many users were handed it
 };
 
 namespace EngineMain {
@@ -118,6 +167,32 @@ void SetLimits(const EngineLimitsRecord& limits);
 EngineLimitsRecord Limits();
 // The engine's routine for the start-up record's routine slot; headless, it has nothing to do.
 void EngineStartRoutine();
+
+void* ProcessObject(EngineProcessObject which);
+void Call(EngineStartCall call);
+std::vector<EngineStartCallRecord> CallsMade();
+// The view layout the engine set-up gives the first global object.
+void SetViewLayout(int32_t a, int32_t b, int32_t c, int32_t d);
+void GetViewLayout(int32_t out[4]);
+// The routine the engine keeps in its routine slot.
+void SetRoutineSlot(EngineRoutine routine);
+EngineRoutine RoutineSlot();
+// Set once the engine starts from packaged data.
+void SetPendingByte();
+bool PendingByte();
+// The engine's setter for bytes of the application state.
+void SetStateByte(uint8_t* field, uint8_t value);
+
+EngineRenderContext* RenderContext();
+void HandRenderContext(RenderContextUser user, EngineRenderContext* context);
+EngineRenderContext* HandedRenderContext(RenderContextUser user);
+// Written by the game under no lock: only the start-up thread touches it before the loop.
+EnginePacing& Pacing();
+
+// The engine's frame call made once the previous frame has rendered, before a display mode
+// change is applied.
+void FrameCallForDisplayChange();
+int32_t DisplayChangeFrameCalls();
 
 // The parallel loading the engine does while the game builds: each call counts, so the
 // end of loading can check that all five ran.

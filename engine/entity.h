@@ -238,6 +238,8 @@ public:
     virtual void RunEngineStep() {}
     // Told of every world-wide named event the world controller receives.
     virtual void OnWorldEvent() {}
+    // Run by phase 7's focus job on the entity the global focus handle names.
+    virtual void OnFocus() {}
 
     bool IsDistanceManaged() const { return (poolFlags & kDistanceManagedFlag) != 0; }
     bool IsDormant() const { return (poolFlags & kDormantFlag) != 0; }

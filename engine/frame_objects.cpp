@@ -39,6 +39,8 @@ void EngineStageWorkJob(uint64_t) {
     g_objects.stageWorkRuns++;
 }
 
+EngineModeState g_modeState = {6, 0, 0, 0};
+
 }  // namespace
 
 EngineFrameObjects* GetEngineFrameObjects() {
@@ -94,7 +96,7 @@ void SpreadEngineUpdate(uint64_t argument) {
 }
 
 void EngineStageEndCall(int32_t which) {
-    if (which >= 0 && which < 3) g_objects.stageEndCalls[which]++;
+    if (which >= 0 && which < 4) g_objects.stageEndCalls[which]++;
 }
 
 void EngineStageWindowStep() {
@@ -190,4 +192,9 @@ void ResetEngineFrameObjectsForTests() {
     }
     for (void*& object : g_simulationObjects) object = nullptr;
     g_released = 0;
+    g_modeState = {6, 0, 0, 0};
+}
+
+EngineModeState* GetEngineModeState() {
+    return &g_modeState;
 }

@@ -30,7 +30,7 @@ struct EngineFrameObjects {
     std::atomic<int32_t> cameraSteps[kEngineViewSlots];
     int32_t spreadCalls;  // the update spread over three frames
     uint64_t lastSpreadArgument;
-    int32_t stageEndCalls[3];  // the stage-end call with 0, 1 and 2
+    int32_t stageEndCalls[4];  // the stage-end call with 0, 1, 2 and (the late pass) 3
     int32_t stageWindowSteps;  // the per-stage step made while outside the stage window
     int32_t statusReports;
     int32_t requestCalls;  // the engine object's request call with (0, 1)
@@ -89,6 +89,7 @@ struct ViewPlayerRecord {
     std::atomic<int32_t> earlySteps;
     std::atomic<int32_t> steps;
     std::atomic<int32_t> subObjectSteps;
+    std::atomic<int32_t> tickSteps;  // the entity tick's per-view player step
     const Transform* transform;  // null when the player has none
 };
 // Null when the view has no player or the index is outside 0..kEngineViewSlots-1.
@@ -110,6 +111,15 @@ void* GetSimulationObject(uint32_t member);
 void SetSimulationObject(uint32_t member, void* object);
 void ReleaseSimulationObject(void* object);
 int32_t SimulationObjectsReleased();
+
+// The engine's mode value and the tests that the frame's phases branch on.
+struct EngineModeState {
+    int32_t modeValue;       // below 6: the frame renders two plain views
+    uint8_t stageStepTest;   // set: the stage-5 step runs in the engine mode
+    uint8_t splitViewTest;   // set: the frame renders a split pair
+    uint8_t secondViewTest;  // set: the second view is the one rendered with 1
+};
+EngineModeState* GetEngineModeState();
 
 // Every count, record, object and pointer above back to its start value.
 void ResetEngineFrameObjectsForTests();

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/sync.h"
+
 struct KeyedValuePost {
     uint64_t key;
     uint64_t reference;
@@ -26,3 +28,23 @@ uint64_t PostCount();
 void Reset();
 
 }  // namespace KeyedValueChannel
+
+// The engine's keyed value tables: each is found by a 64-bit name and guards the records a
+// caller keeps in it with its own reader-writer lock. The engine holds the records opaquely.
+struct KeyedValueTable {
+    RwLock lock;
+    void* records;
+};
+
+namespace KeyedValueTables {
+
+constexpr int32_t kCapacity = 16;
+
+// The table under key, or null: a lookup never makes one.
+KeyedValueTable* Find(uint64_t key);
+// Makes the table under key (or returns the one there) holding `records`; null when full.
+KeyedValueTable* Create(uint64_t key, void* records);
+// Forgets every table; the records stay their owners'.
+void Reset();
+
+}  // namespace KeyedValueTables

@@ -925,6 +925,11 @@ void SetContextNames(const char* first, const char* second) {
     F().observed.contextNames[1] = second ? second : "";
 }
 
+void SetStorageRoot(const char* root) {
+    FrameworkGuard guard(F().mutex);
+    F().observed.storageRoot = root ? root : "";
+}
+
 void RefreshOutput() {
     FrameworkGuard guard(F().mutex);
     ++F().observed.outputRefreshCount;

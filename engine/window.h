@@ -391,6 +391,8 @@ void SetCommandLine(const std::string& commandLine);
 void SetRecord(const PlatformStartRecord& record);
 // The names of the first two input contexts, for the framework's own input.
 void SetContextNames(const char* first, const char* second);
+// The file-storage root the framework keeps its own files under.
+void SetStorageRoot(const char* root);
 // The framework's output refresh, after display changes.
 void RefreshOutput();
 // The states the game reports to the framework when the application's activity or focus
@@ -440,6 +442,7 @@ struct Observed {
     int32_t displayStartArguments[2];
     bool hasDisplayModeCallback;
     std::string contextNames[2];
+    std::string storageRoot;
     PlatformStartRecord record;       // the fifth singleton's copy
     PlatformStartRecord startRecord;  // the platform window's copy
 };

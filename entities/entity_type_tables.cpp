@@ -46,3 +46,18 @@ void* FindNamedEntityRecord(void* out, uint64_t) {
 bool TypeHashesMatch(uint64_t a, uint64_t b) {
     return a == b || a == kWildcardA || b == kWildcardA || a == kWildcardB || b == kWildcardB;
 }
+
+namespace SpawnTypeTables {
+namespace {
+bool g_built = false;
+}  // namespace
+void Build() {
+    g_built = true;
+}
+bool IsBuilt() {
+    return g_built;
+}
+void Reset() {
+    g_built = false;
+}
+}  // namespace SpawnTypeTables

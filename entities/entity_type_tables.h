@@ -46,3 +46,10 @@ void* FindNamedEntityRecord(void* out, uint64_t nameKey);
 
 // True for equal keys and when either key is a wildcard.
 bool TypeHashesMatch(uint64_t a, uint64_t b);
+
+// The spawn type tables the engine start builds once the engine is set up.
+namespace SpawnTypeTables {
+void Build();
+bool IsBuilt();
+void Reset();
+}  // namespace SpawnTypeTables

@@ -8,6 +8,8 @@
 
 #include "engine/phase_result.h"
 
+struct JobCounter;
+
 constexpr int32_t kEventServiceId = 14;
 constexpr int32_t kService13Id = 13;
 constexpr int32_t kEventStateAlreadyStarted = 0xcf10000;
@@ -40,6 +42,11 @@ struct EventService {
     // Phase 4: applies or raises each queued request, empties the queue, then runs the
     // delayed requests.
     static void LateStep();
+    // Starts the event flush job once *prerequisite (when set) has finished; *out receives the
+    // job's counter (null when nothing was started).
+    static JobCounter** StartFlush(EventService* service, JobCounter** out, JobCounter** prerequisite);
+    // Flush jobs that ran to their end since the process started.
+    static uint64_t FlushesCompleted();
 };
 
 // The name list record the engine holds under EventService::kNameListKeys.

@@ -16,6 +16,8 @@ struct FamilyA {
     // 0 when region 142 has no size (nothing is made); otherwise makes the heap from heap 5.
     static int32_t SetUp(FamilyA* family);
     static void Release(FamilyA* family);
+    // The per-frame marker pass over family A's marker records (the phase-5 marker job).
+    static void MarkerPass();
 };
 
 FamilyA* GetFamilyA();

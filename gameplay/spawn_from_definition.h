@@ -7,15 +7,13 @@
 
 #include "engine/entity.h"
 #include "engine/transform.h"
+#include "entities/events/event_message.h"
 
 // The record registered in the name registry under a definition id.
 struct SpawnDefinition {
     uint64_t typeHash;
     float range;  // the distance the definition's effect reaches
 };
-
-// The snapshot of an event's instigator; its layout belongs to the event records.
-struct InstigatorSnapshot;
 
 // Built on the caller's stack; the new entity's spawn-time initialise finds it as the spawn's
 // creation record.
@@ -25,7 +23,7 @@ struct SpawnFromDefinitionRequest {
     Transform transform;
     EntityHandle source;
     EntityHandle instigator;
-    const InstigatorSnapshot* instigatorSnapshot;
+    InstigatorSnapshot instigatorSnapshot;
     EntityHandle entries[4];  // empty
     void* world;              // the world word of service 19
 };

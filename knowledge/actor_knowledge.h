@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/entity.h"
+#include "engine/sync.h"
 #include "engine/transform.h"
 
 class Character;
@@ -40,6 +41,10 @@ public:
     virtual void Tick(Character* character);
     // The record the object gives as primary, or null.
     virtual KnowledgeEntry* GetPrimaryRecord() const { return nullptr; }
+    // The late pass's knowledge updates, each run under `lock` taken exclusive.
+    virtual void UpdateActive() {}
+    virtual void UpdateIdle() {}
+    virtual void Settle() {}
 
     // Takes ownership of the entry; false (and the entry deleted) when the object is full.
     bool AddEntry(KnowledgeEntry* entry);
@@ -49,4 +54,5 @@ public:
     KnowledgeEntry* entries[kCapacity] = {};
     int32_t entryCount = 0;
     uint8_t flags = 0;
+    RwLock lock;  // the knowledge lock
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/sync.h"
+#include "engine/transform.h"
 
 namespace AreaAssignment {
 // Stores the global assignment manager and calls its first operation with 4.
@@ -12,8 +13,28 @@ void SetUp();
 int32_t Mode();  // the value of that first operation; 0 before SetUp
 }  // namespace AreaAssignment
 
+struct AreaRecords;
+
+// One navigation area: its position follows its anchor while it is active.
+struct AreaRecord {
+    uint8_t active;
+    const Transform* anchor;  // null: the area keeps its last position
+    Vec4 position;
+};
+
+// The area-record set's operations table; the post-stage steps forward to the sixth and the
+// seventh entries.
+struct AreaRecordOperations {
+    static constexpr int32_t kCount = 8;
+    static constexpr int32_t kPostStage = 5;
+    static constexpr int32_t kPostStageLate = 6;
+    void (*entries[kCount])(AreaRecords* set);
+};
+
 struct AreaRecords {
     static constexpr int32_t kTickOrder = 56;
+    static constexpr int32_t kAreaCapacity = 32;
+    static constexpr uint32_t kDebugColour = 0xff40c0ffu;
     static constexpr uint64_t kIdMask = 0xffffffffffff;
 
     RwLock lock;
@@ -23,7 +44,22 @@ struct AreaRecords {
     int32_t tickPriority;
     bool registeredWithScheduler;
 
+    AreaRecord areas[kAreaCapacity];
+    int32_t areaCount;
+    const AreaRecordOperations* operations;  // null: the default table
+    int32_t postStageRuns;
+    int32_t postStageLateRuns;
+
     static void Reset(AreaRecords* pool);
+    // Per frame, under the set's lock shared: each active area takes its anchor's position and
+    // is drawn while the debug view is on.
+    static void FrameStep(AreaRecords* set);
+    static void PostStage(AreaRecords* set);
+    static void PostStageLate(AreaRecords* set);
+    static void SetDebugView(bool on);
 };
+
+// The table a set uses until it is given its own: its post-stage entries count their runs.
+const AreaRecordOperations* GetDefaultAreaRecordOperations();
 
 AreaRecords* GetAreaRecords();

@@ -46,6 +46,10 @@ void FrameState::Destroy(FrameState* state, const HeapTag* tag) {
     MemFreeTagged(state, sizeof(FrameState), tag, kFrameStateAlignment);
 }
 
+void FrameState::Start(FrameState* state) {
+    state->started = 1;
+}
+
 void FrameState::SetPaused(bool on) {
     paused = on ? 1 : 0;
 }

@@ -61,6 +61,8 @@ public:
     // the game clock by the step times timeScale, or by nothing while paused.
     void UpdateScaled(float realSeconds);
     void SetPaused(bool paused);
+    // The game build starts the clock service once every other service is there.
+    static void Start(FrameState* state);
 
     int32_t phaseWord = 0;  // 0, 2, 3, 4, 5, 6, 7, 8 through the frame; 1 is never written
     uint64_t frameCounter = 0;
@@ -89,6 +91,8 @@ public:
     float viewScaleY = 1.0f;
     int32_t textVariantMode = 0;
     ClockTimer timers[kClockTimerCount] = {};
+    uint8_t started = 0;
+    GameTime sessionTime = 0;  // the networked session's clock; event records stamp it
 };
 
 // Service 1, or null before start-up made it.

@@ -16,3 +16,7 @@ void KeyedParameterTable::Build(KeyedParameterTable* table, uint64_t key, KeyedP
 KeyedParameterTable* GetKeyedParameterTable(int32_t index) { return &g_tables[index]; }
 
 void* FillRecordFromDefinition(void* record, const void*) { return record; }
+
+void* DefinitionFieldReader(void* record, const void*) {
+    return record;
+}

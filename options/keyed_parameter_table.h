@@ -17,3 +17,5 @@ KeyedParameterTable* GetKeyedParameterTable(int32_t index);
 
 // A definition reader the game build installs in the engine; the build never calls it.
 void* FillRecordFromDefinition(void* record, const void* definition);
+// The field reader of the same kind, handed to the engine in its start-up record.
+void* DefinitionFieldReader(void* record, const void* definition);

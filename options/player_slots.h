@@ -15,6 +15,11 @@ uint8_t* GetLocalTeam(uint8_t* out);
 // The team byte of a slot (tests and the session set them).
 void SetTeam(int32_t slot, uint8_t team);
 void ResetForTests();
+// The post-stage step of the world's phase-2 work: inside a named zone scope it reads the
+// local player's record and keeps its state in the local slot.
+void PostStage();
+int32_t PostStageRuns();
+int32_t LocalSlotState();
 }  // namespace PlayerSlots
 
 // The team byte of a player index; 255 for an index without a slot.

@@ -4,6 +4,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
+#include "character/core/character_slot_registry.h"
 #include "engine/animation.h"
 #include "engine/assert.h"
 #include "engine/entity_state.h"
@@ -198,7 +199,11 @@ WorldEntity* WorldEntityManager::ReplaceEntity(WorldEntityManager* m, WorldEntit
         Entity::Destroy(character);
         return nullptr;
     }
-    if (Character* replacement = Character::Cast(made)) CarryOver(character, replacement);
+    if (Character* replacement = Character::Cast(made)) {
+        CarryOver(character, replacement);
+        if (CharacterSlotRegistry::UpdateFromCharacter(GetCharacterSlotRegistry(), replacement))
+            Population::RefreshSlots();
+    }
     return made;
 }
 

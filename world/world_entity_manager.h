@@ -280,6 +280,14 @@ public:
                                         std::source_location loc = std::source_location::current());
     static void SendMessageToAllExcept(WorldEntityManager* manager, const WorldEntity* excluded,
                                        std::source_location loc = std::source_location::current());
+    // The developer action of every entity, or of the selected ones: the handles are taken
+    // under the shared world lock, the entities act after it is released.
+    static void RunDebugActionOnAll(WorldEntityManager* manager,
+                                    std::source_location loc = std::source_location::current());
+    static void RunDebugActionOnSelected(WorldEntityManager* manager,
+                                         std::source_location loc = std::source_location::current());
+    // hookTime := the clock's current time, which SecondsSinceHook measures from.
+    static void StampHookTime(WorldEntityManager* manager);
     static float SecondsSinceHook(const WorldEntityManager* manager);
     static bool IsRelationDelayOver(const WorldEntityManager* manager, const Character* character);
     static uint64_t* GetWeightTableRef(const WorldEntityManager* manager, uint64_t* out);
@@ -340,6 +348,40 @@ public:
     static void DrawPlayerTrace(WorldEntityManager* manager);
     // The body of the point-sampler job: one step of `pointSampler`.
     static void StepPointSampler(WorldEntityManager* manager);
+
+    // ---- world frame steps of phases 2 and 7 (defined in world_frame_steps.cpp) ----
+    // Called once per frame by the frame jobs, in this order.
+    static void KickStateStreamJob(WorldEntityManager* manager);
+    static void KickPhase2Jobs(WorldEntityManager* manager);
+    static void StepPhase2(WorldEntityManager* manager);
+    static void StepPhase7(WorldEntityManager* manager);
+    // Steps of KickPhase2Jobs without its waits and conditions; the frame loop does not call them.
+    static void KickInteractionJob(WorldEntityManager* manager);
+    static void KickPointSamplerJob(WorldEntityManager* manager);
+    static void CollectTargetedObjects(WorldEntityManager* manager);
+    static bool AnyTargetedObjectWithin(WorldEntityManager* manager, const Vec4& query);
+    static void UpdateNavAgentModes(WorldEntityManager* manager);
+    static void RefreshStalestCharacters(WorldEntityManager* manager);
+    static void RaiseAmbientEvent(WorldEntityManager* manager);
+    static void DrawPlayerProbeLines(WorldEntityManager* manager);
+    // The interaction-request job's body: the requests of this frame, then their release.
+    static void RunInteractionJob(WorldEntityManager* manager);
+    static void UpdateInteractionRequests(WorldEntityManager* manager);
+    // The state-stream writer job's body, and the reader of a written stream.
+    static void WriteStateStream(WorldEntityManager* manager);
+    static void ReadStateStream(WorldEntityManager* manager);
+
+    // ---- late world pass (defined in late_pass.cpp) ----
+    // Phase 7, on the late world pass job's thread only.
+    static void LatePass(WorldEntityManager* manager);
+    static void RunCharacterPass(WorldEntityManager* manager);
+    static void RunNearestFirstPass(WorldEntityManager* manager);
+    static void RunKnowledgeBankPass(WorldEntityManager* manager);
+    static void RunKnowledgeModePass(WorldEntityManager* manager);
+    static void RunHostileRecordPass(WorldEntityManager* manager);
+    static void RebuildSpatialHash(WorldEntityManager* manager);
+    // Orders two distance entries by their leading 32-bit float, ascending: -1, 0 or 1.
+    static int32_t CompareSquaredDistance(const void* a, const void* b);
 
     float lastFrameStep;
     EntityPool entityPool;
@@ -410,6 +452,12 @@ public:
 
 // The world entity manager (service 16), or null before start-up registered it.
 WorldEntityManager* GetWorldEntityManager();
+
+// Set each phase 2 when the player's character carries the tag kPlayerTagEntry.
+extern uint8_t PlayerTagFlag;
+constexpr uint64_t kPlayerTagEntry = 0x17e35e014a95764d;
+// Lets the late pass run its knowledge and character passes while the game clock is paused.
+extern uint8_t LatePassesWhilePaused;
 
 // The world's cell-size setting: the edge of a spatial-hash cell in world units.
 extern float WorldCellSize;

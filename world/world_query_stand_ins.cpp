@@ -29,6 +29,7 @@ PlayerRegistry* GetPlayerRegistry() {
 
 namespace {
 void* sessionRecord = nullptr;
+bool sessionAuthority = true;
 int32_t releasedHandles = 0;
 Vec4 referencePosition{};
 
@@ -48,6 +49,14 @@ void* Session::GetRecord() {
 
 void Session::SetRecord(void* record) {
     sessionRecord = record;
+}
+
+bool Session::IsAuthority() {
+    return sessionAuthority;
+}
+
+void Session::SetAuthority(bool authority) {
+    sessionAuthority = authority;
 }
 
 void Handle16::Release(const EntityHandle* /*handle*/) {
@@ -74,6 +83,7 @@ WorldControllerEngine* GetWorldControllerEngine() {
 void ResetWorldQueryStandIns() {
     PlayerRegistry::Clear(GetPlayerRegistry());
     sessionRecord = nullptr;
+    sessionAuthority = true;
     referencePosition = {};
     WorldMessageSuppression = 0;
     releasedHandles = 0;

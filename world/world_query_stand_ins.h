@@ -44,6 +44,9 @@ PlayerRegistry* GetPlayerRegistry();
 namespace Session {
 void* GetRecord();
 void SetRecord(void* record);
+// Whether this machine has authority over the session's world; true with no session.
+bool IsAuthority();
+void SetAuthority(bool authority);
 }  // namespace Session
 
 // The engine's global switch that suppresses world-wide messages.

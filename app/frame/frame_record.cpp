@@ -4,11 +4,15 @@
 #include <cstring>
 #include <iterator>
 
+#include "debug/developer_selection.h"
 #include "engine/engine_main.h"
 #include "engine/frame.h"
+#include "engine/frame_callbacks.h"
 #include "engine/memory.h"
 #include "engine/simulation.h"
+#include "engine/view.h"
 #include "entities/appstate/app_state.h"
+#include "options/tiered_records.h"
 
 namespace {
 
@@ -69,6 +73,18 @@ EngineObject96* BuildEngineObject(void* block, uint64_t argument) {
 }
 
 RenderSubmission* g_renderSubmission = nullptr;
+
+// Home slot key mod capacity, then linear probing; an empty slot ends the search.
+const RunLengthRecord* FindRunLengthRecord(const RunLengthTable& table, uint64_t key) {
+    if (table.records == nullptr || table.capacity == 0) return nullptr;
+    const uint64_t home = key % table.capacity;
+    for (uint64_t probe = 0; probe < table.capacity; ++probe) {
+        const RunLengthRecord& slot = table.records[(home + probe) % table.capacity];
+        if (slot.occupied == 0) return nullptr;
+        if (slot.key == key) return &slot;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -145,6 +161,12 @@ void ScopedNamedLock::Unlock(ScopedNamedLock* guard) {
     if (guard->mutex == nullptr) return;
     Mutex::Unlock(guard->mutex);
     guard->mutex = nullptr;
+}
+
+void GlobalLockGuard::Unlock(GlobalLockGuard* guard) {
+    if (guard->lock == nullptr) return;
+    GlobalLock::Unlock(guard->lock);
+    guard->lock = nullptr;
 }
 
 void WalkSetDifference(Simulation* simulation, void (*callback)(uint32_t, void*), void* context) {
@@ -227,6 +249,7 @@ void RenderFrameBeginCallback(uint64_t first, uint64_t second) {
     state.lastArguments[1] = second;
     const AppState* app = AppState::Get();
     if (IsEngineModeOn(0) && (app == nullptr || app->debugTextSuppressed == 0)) state.debugSteps += 2;
+    TieredRecords::FrameStep();
 }
 
 void SetUpFrameDriver() {
@@ -256,4 +279,79 @@ void ReleaseRenderSubmission(RenderSubmission* record) {
     HeapScope::Pop();
     record->released = true;
     if (g_renderSubmission == record) g_renderSubmission = nullptr;
+}
+
+void RenderJobStepCallback() {
+    for (int32_t view = 0; view < kViewCount; ++view) StepRenderJobView(view);
+    CallNamedRenderPass(kSecondaryViewPassKey);
+}
+
+void RegisterRenderJobStep() {
+    RenderJobStepSlot() = &RenderJobStepCallback;
+}
+
+void ComponentWalkCallback(const ComponentRefRecord* record) {
+    const int32_t count = std::min(record->count, ComponentRefRecord::kMaxRefs);
+    for (int32_t i = 0; i < count; ++i) {
+        EngineComponent* component = ResolveComponentRef(record->refs[i]);
+        if (component != nullptr) StepEngineComponent(component);
+    }
+}
+
+void RegisterComponentWalk() {
+    ComponentWalkSlot() = &ComponentWalkCallback;
+}
+
+void ReleaseObjectHandle(ReleasableObject* object) {
+    ObjectReleaseSets::ReleaseHandle(0, object->handle);
+    ObjectReleaseSets::ReleaseHandle(1, object->handle);
+}
+
+void RemoveObjectFromSets(ReleasableObject* object) {
+    ObjectReleaseSets::Remove(0, object);
+    ObjectReleaseSets::Remove(1, object);
+    if (ObjectReleaseSets::LateSetsByte() != 0) return;
+    ObjectReleaseSets::Remove(2, object);
+    ObjectReleaseSets::Remove(3, object);
+}
+
+void RemoveObjectFromLateSets(ReleasableObject* object) {
+    if (ObjectReleaseSets::LateSetsByte() == 0) return;
+    ObjectReleaseSets::Remove(2, object);
+    ObjectReleaseSets::Remove(3, object);
+}
+
+void RegisterObjectReleaseCallbacks() {
+    SetObjectReleaseCallbacks({&ReleaseObjectHandle, &RemoveObjectFromSets, &RemoveObjectFromLateSets});
+}
+
+void DrawSelectedEntityDebug(const SelectedEntityDebugRecord* record, const ViewRecord* views) {
+    const WorldEntity* entity = record->entity.Resolve();
+    if (entity == nullptr) return;
+    const DebugContext* context = GetDebugContext();
+    if (context != nullptr && context->selectionCount > 0 &&
+        !DebugContext::IsSelected(context, entity->scriptId))
+        return;
+    void* component = DebugComponents::Of(entity);
+    if (component == nullptr) return;
+    DebugComponents::Step(component, views[0].position);
+}
+
+bool WalkRunLengths(uint64_t key) {
+    const RunLengthRecord* found = FindRunLengthRecord(*GetRunLengthTable(), key);
+    if (found == nullptr) return false;
+    // The counts come from the record; the walk never reads past its byte array.
+    const uint32_t limit =
+        std::min<uint32_t>({found->counts[0], found->counts[1], RunLengthRecord::kByteCount});
+    uint32_t i = 0;
+    while (i < limit) {
+        if (found->bytes[i] == 0) {
+            ++i;
+            continue;
+        }
+        const uint32_t start = i;
+        while (i < limit && found->bytes[i] != 0) ++i;
+        HandByteRun(start, i - start);
+    }
+    return true;
 }

@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <source_location>
 
+#include "engine/entity.h"
 #include "engine/sync.h"
 #include "engine/transform.h"
 
 class Simulation;
+struct ComponentRefRecord;
+struct ReleasableObject;
+struct ViewRecord;
 
 // Colour components are clamped to [0, kColorUnit] and scaled by kColorByteScale.
 constexpr float kColorUnit = 1.0f;
@@ -113,6 +117,15 @@ struct ScopedNamedLock {
     std::source_location site;
 };
 
+// A guard over the recursive global lock with the call site that took it.
+struct GlobalLockGuard {
+    // Unlocks the held lock, once; a guard without one does nothing.
+    static void Unlock(GlobalLockGuard* guard);
+
+    GlobalLock* lock;
+    std::source_location site;
+};
+
 // Has the engine walk the members of (second set AND NOT first) AND NOT third of the simulation.
 void WalkSetDifference(Simulation* simulation, void (*callback)(uint32_t member, void* context),
                        void* context);
@@ -202,3 +215,37 @@ void SetRenderSubmission(RenderSubmission* record);
 // Shutdown: with heap 109 current, frees the record's resources, then resets the heap scope
 // and releases the record. A null record does nothing.
 void ReleaseRenderSubmission(RenderSubmission* record);
+
+// ---- callbacks the render job, the snapshot and the heap set-up register ----
+
+constexpr uint64_t kSecondaryViewPassKey = 0xe6c8713920c7919a;
+// The render job's step: every view's engine step, then the call on the secondary view pass.
+void RenderJobStepCallback();
+void RegisterRenderJobStep();
+
+// Hands each live component the record references to the engine's component step; stale and
+// empty references are skipped.
+void ComponentWalkCallback(const ComponentRefRecord* record);
+void RegisterComponentWalk();
+
+// The object release callbacks, run in this order when the engine lets go of an object:
+// the handle leaves both handle sets; the object leaves the first two object sets and, while
+// the engine's late-sets byte is clear, the last two; with that byte set the last two go here.
+void ReleaseObjectHandle(ReleasableObject* object);
+void RemoveObjectFromSets(ReleasableObject* object);
+void RemoveObjectFromLateSets(ReleasableObject* object);
+void RegisterObjectReleaseCallbacks();
+
+// ---- developer helpers without a caller in the frame ----
+
+struct SelectedEntityDebugRecord {
+    EntityHandle entity;
+};
+// Hands the entity's debug component and view 0's position (views[0]) to the engine's debug
+// step, unless the developer selection is not empty and leaves this entity out. Nothing for a
+// stale handle or an entity without a debug component.
+void DrawSelectedEntityDebug(const SelectedEntityDebugRecord* record, const ViewRecord* views);
+
+// Finds the run-length record of `key` and hands each run of non-zero bytes (start, length),
+// up to the smaller of its two counts, to the engine. False when the table has no such record.
+bool WalkRunLengths(uint64_t key);

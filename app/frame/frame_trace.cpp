@@ -19,6 +19,10 @@ void TraceFrameStep(const char* step) {
     if (hook != nullptr) hook(step);
 }
 
+bool FrameStepTraceOn() {
+    return g_hook.load(std::memory_order_acquire) != nullptr;
+}
+
 ScopedFrameStepRecorder::ScopedFrameStepRecorder() {
     Clear();
     SetFrameStepHook(&ScopedFrameStepRecorder::Record);

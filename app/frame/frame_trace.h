@@ -11,6 +11,8 @@ using FrameStepHook = void (*)(const char* step);
 
 void SetFrameStepHook(FrameStepHook hook);
 void TraceFrameStep(const char* step);
+// True while a hook is set, so a caller can skip building a step's text.
+bool FrameStepTraceOn();
 
 // Records every step reported while it lives; one recorder at a time.
 class ScopedFrameStepRecorder {

@@ -1,10 +1,103 @@
+#include <cstring>
+#include <new>
+
+#include "app/frame/frame_record.h"
+#include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
+#include "app/render/query_batch.h"
+#include "engine/engine_services.h"
+#include "engine/entity_state.h"
+#include "engine/frame.h"
+#include "engine/frame_objects.h"
+#include "engine/keyed_values.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/services.h"
+#include "engine/simulation.h"
+#include "engine/view.h"
 #include "entities/appstate/app_state.h"
+#include "entities/entity_frame_steps.h"
+#include "events/sorted_key_vector.h"
 #include "gameplay/paired_value_step.h"
 #include "options/frame_state.h"
 #include "options/option_steps.h"
+
+namespace {
+
+constexpr int32_t kService18Id = 18;
+
+FramePhaseGlobals g_globals = {};
+static_assert(sizeof(g_globals.phaseRecords) / sizeof(g_globals.phaseRecords[0]) == kFrameRecordCount);
+
+void StoreFramePhaseRecord() {
+    FrameRecord* frame = GetCurrentFrameRecord();
+    const int64_t index = frame != nullptr ? frame->frameIndex : GetFrameNumber();
+    FramePhaseRecord*& kept = g_globals.phaseRecords[static_cast<uint64_t>(index) % kFrameRecordCount];
+    HeapScope::Push(&kFramePhaseRecordHeap);
+    if (kept != nullptr) MemFree(kept, sizeof(FramePhaseRecord));
+    void* memory = MemAlloc(sizeof(FramePhaseRecord));
+    FramePhaseRecord* record = nullptr;
+    if (memory != nullptr) {
+        std::memset(memory, 0, sizeof(FramePhaseRecord));
+        record = new (memory) FramePhaseRecord{};
+        const auto* service18 = ServiceLocator::GetAs<EngineService18>(kService18Id);
+        record->engineValue = service18 != nullptr ? static_cast<uint32_t>(service18->setUpValue) : 0;
+    }
+    HeapScope::Pop();
+    kept = record;
+    if (frame != nullptr) frame->perFrameRecord = record;
+}
+
+void WriteEngineModeValue() {
+    KeyedValueTable* table = KeyedValueTables::Find(kEngineModeTableKey);
+    if (table == nullptr || table->records == nullptr) return;
+    table->lock.LockExclusive();
+    SortedKeyRecord record = {kEngineModeValueKey, TypedValue::MakeBool(EngineModeFlag != 0)};
+    SortedKeyInsertResult result;
+    SortedKeyVector::InsertOrAssign(static_cast<SortedKeyVector*>(table->records), &result, record);
+    table->lock.UnlockExclusive();
+}
+
+int32_t ViewCount() {
+    const AppState* app = AppState::Get();
+    return app != nullptr ? app->GetViewCount(0) : 0;
+}
+
+bool AnyReleaseByteSet(const ViewRecord* view) {
+    return view != nullptr && (view->split != 0 || view->overlay != 0 || view->hidden != 0);
+}
+
+}  // namespace
+
+FramePhaseGlobals& GetFramePhaseGlobals() {
+    return g_globals;
+}
+
+void ReleaseFramePhaseObject() {
+    // A frame-flipped heap takes the object back at its turnover. Otherwise it came from the
+    // default heap (its heap id was not registered), which must take it back even if the id
+    // has been registered since.
+    if (g_globals.phaseThreeObject != nullptr && g_globals.phaseThreeObjectNeedsFree) {
+        HeapScope::Push(GetDefaultAllocator());
+        MemFreeAligned(g_globals.phaseThreeObject, kPhaseThreeObjectBytes, 16);
+        HeapScope::Pop();
+    }
+    g_globals.phaseThreeObject = nullptr;
+    g_globals.phaseThreeObjectNeedsFree = false;
+}
+
+void ResetFramePhases() {
+    HeapScope::Push(&kFramePhaseRecordHeap);
+    for (FramePhaseRecord*& record : g_globals.phaseRecords) {
+        if (record != nullptr) MemFree(record, sizeof(FramePhaseRecord));
+        record = nullptr;
+    }
+    HeapScope::Pop();
+    ReleaseFramePhaseObject();
+    g_globals = {};
+}
 
 void BindSlotValues(FrameValueSlot* slot) {
     const FrameState* state = GetFrameState();
@@ -13,14 +106,93 @@ void BindSlotValues(FrameValueSlot* slot) {
     for (int32_t i = 0; i < 4; ++i) slot->Set(kSlotValueKeys[i], values[i]);
 }
 
+void ReleaseWalkedObject(uint32_t member, void*) {
+    if (void* object = GetSimulationObject(member)) ReleaseSimulationObject(object);
+}
+
+void EarlyEngineJob(uint64_t) {
+    EarlyEngineUpdate();
+}
+
+// The first object's update stays open while two others are updated; the fourth opens after
+// it closes, and both finish in that order.
+void PhaseOneEngineJob(uint64_t) {
+    OpenEngineUpdate();
+    OpenEngineUpdate();
+    FinishEngineUpdate();
+    FinishEngineUpdate();
+}
+
 void FramePhase1Job(uint64_t) {
-    if (FrameState* state = GetFrameState()) {
+    FrameState* state = GetFrameState();
+    TraceFrameStep("1.slotValues");
+    if (state != nullptr) {
         for (FrameValueSlot& slot : state->valueSlots) BindSlotValues(&slot);
     }
+    TraceFrameStep("1.clockStep");
+    TraceFrameStep("1.engineStep");
+    TraceFrameStep("1.service22Step");
+
     // The world update overlaps the rest of this phase and the first stages of phase 2.
     WorldUpdateCounter = nullptr;
-    StartFrameJob(&WorldUpdateJob, 0, &WorldUpdateCounter, true);
+    StartNamedFrameJob("WorldUpdateCounter", &WorldUpdateJob, 0, &WorldUpdateCounter, true);
+    TraceFrameStep("1.engineObjectStep");
+    StartNamedFrameJob("EarlyEngineCounter", &EarlyEngineJob, 0, &EarlyEngineCounter, false);
+    TraceFrameStep("1.engineObjectStep");
+    TraceFrameStep("1.timedEffects");
+    UpdateTimedEffectRecords(GetTimedEffectRecord());
+    JobCounter* phaseJob = nullptr;
+    StartNamedFrameJob("phase1Job", &PhaseOneEngineJob, 0, &phaseJob, true);
+
+    TraceFrameStep("1.engineModeValue");
+    WriteEngineModeValue();
+    TraceFrameStep("1.engineStep");
+    TraceFrameStep("1.registeredRunners");
+    SyncRegisteredRunners(GetRegisteredRunnerList());
+    TraceFrameStep("1.service19Step");
+    TraceFrameStep("1.optionStep");
     OptionFrameStep(nullptr);
+    TraceFrameStep("1.queuedDestroys");
+    FlushQueuedEntityDestroys();
+
+    // One engine update spread over three frames.
+    if (state != nullptr && state->frameCounter % 3 == 0) {
+        TraceFrameStep("1.everyThirdFrame");
+        SpreadEngineUpdate(state->frameCounter / 3);
+    }
+    TraceFrameStep("1.engineObjectSteps");
+    TraceFrameStep("1.service31Step");
+    TraceFrameStep("1.engineObjectSteps");
+    TraceFrameStep("1.pairedValues");
     PairedValueStep(GetPairedValueRecord());
+
+    TraceFrameStep("1.perPlayer");
+    for (int32_t i = 0; i < ViewCount(); ++i) {
+        if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) player->steps++;
+    }
+    TraceFrameStep("1.perView");
+    TraceFrameStep("1.engineSteps");
+    TraceFrameStep("1.followerLists");
+    TrimFollowerLists();
+    TraceFrameStep("1.engineSteps");
+    TraceFrameStep("1.service18Step");
+    TraceFrameStep("1.engineStep");
+    TraceFrameStep("1.viewArray");
+    TraceFrameStep("1.queryBatch");
+    QueryBatch::BeginFrame(GetQueryBatch());
+    TraceFrameStep("1.engineSteps");
+    WaitFrameCounter("phase1Job", &phaseJob);
+
+    TraceFrameStep("1.clockLateStep");
+    TraceFrameStep("1.renderLate");
+    TraceFrameStep("1.perFrameRecord");
+    StoreFramePhaseRecord();
+    TraceFrameStep("1.engineStep");
     if (AppState* app = AppState::Get()) app->frameRequestFlag = 0;
+    if (AnyReleaseByteSet(GetViewRecord(0))) {
+        TraceFrameStep("1.releaseWalk");
+        if (Simulation* simulation = GetSimulation())
+            WalkSetDifference(simulation, &ReleaseWalkedObject, nullptr);
+    }
+    TraceFrameStep("1.end");
 }

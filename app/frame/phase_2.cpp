@@ -1,68 +1,218 @@
+#include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
+#include "character/class/character.h"
+#include "engine/engine_services.h"
+#include "engine/entity_state.h"
+#include "engine/frame_objects.h"
+#include "engine/jobs.h"
+#include "engine/services.h"
 #include "engine/simulation.h"
+#include "engine/world.h"
 #include "entities/appstate/app_state.h"
+#include "options/frame_state.h"
+#include "targeting/target_requests.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
-// Runs stage k in its common shape; `afterRunner` is the stage's own step before its end.
-void RunStage(int32_t stage, void (*afterRunner)(Simulation*) = nullptr) {
-    if (stage == 2) WaitAndReleaseCounter(&EarlyEngineCounter);
-    Simulation* simulation = GetSimulation();
-    SimulationWorld* world = GetSimulationWorld();
-    // Services 17 and 19 carry the simulation and its world; without them the stage only ends
-    // its prerequisite job.
-    if (simulation == nullptr || world == nullptr) return RunStageJobs(stage);
-    simulation->BeginStage(stage);
-    RunStageJobs(stage);
-    if (afterRunner != nullptr) afterRunner(simulation);
-    simulation->EndStage(stage);
-    world->stageCursor = -1;
-}
+constexpr int32_t kService11Id = 11;
+constexpr int32_t kEngineModeValueWithoutGate = 6;
 
-void OpenStageWindow(Simulation* simulation) {
-    simulation->inStageWindow = 1;
-}
-void CloseStageWindow(Simulation* simulation) {
-    simulation->inStageWindow = 0;
-}
+const char* const kStageBeginSteps[kSimulationStageCount] = {"2.stage0", "2.stage1", "2.stage2",
+                                                             "2.stage3", "2.stage4", "2.stage5",
+                                                             "2.stage6", "2.stage7", "2.stage8"};
 
 bool Switch(uint8_t AppState::*field) {
     const AppState* app = AppState::Get();
     return app != nullptr && app->*field != 0;
 }
 
+bool Stepping() {
+    const FrameState* state = GetFrameState();
+    return state != nullptr && state->frameStepSeconds != 0.0f;
+}
+
+int32_t ViewCount() {
+    const AppState* app = AppState::Get();
+    return app != nullptr ? app->GetViewCount(0) : 0;
+}
+
+// The stage-5 engine step is held back only in the engine mode, outside engine state 6,
+// while the engine's own test is false.
+void GatedStageStep() {
+    const EngineModeState* mode = GetEngineModeState();
+    if (EngineModeFlag != 0 && mode->modeValue != kEngineModeValueWithoutGate && mode->stageStepTest == 0)
+        return;
+    TraceFrameStep("2.gatedStageStep");
+}
+
+void StepService11() {
+    TraceFrameStep("2.service11Step");
+    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
+        EngineService11::Step(service11);
+}
+
+void StageFiveTail() {
+    TraceFrameStep("2.stage5.tail");
+    // Concealment of the world's entities: that world step is not built yet, only its place.
+    TraceFrameStep("2.stage5.concealment");
+    for (int32_t i = 0; i < ViewCount(); ++i) TraceFrameStep("2.stage5.viewSteps");
+}
+
+// Every stage in the same shape: begin, the stage runner, its own step, end, the end step.
+void RunStage(int32_t stage) {
+    Simulation* simulation = GetSimulation();
+    TraceFrameStep(kStageBeginSteps[stage]);
+    if (simulation != nullptr) simulation->BeginStage(stage);
+    if (stage == 2) WaitFrameCounter("EarlyEngineCounter", &EarlyEngineCounter);
+    RunStageJobs(stage);
+    if (simulation != nullptr && stage == 3) simulation->inStageWindow = 1;
+    if (simulation != nullptr && stage == 5) simulation->inStageWindow = 0;
+    StageFiveWork(stage);
+    const float endValue = simulation != nullptr ? simulation->EndStage(stage) : 0.0f;
+    StageEndStep(stage, endValue);
+    if (SimulationWorld* world = GetSimulationWorld()) world->stageCursor = -1;
+}
+
+void SignalStep() {
+    EngineSignalObject* signal = GetEngineSignalObject();
+    if (signal == nullptr) return;
+    TraceFrameStep("2.signal");
+    RetainEngineObject(signal);
+    SpinLock::Lock(&signal->lock, JobSystem::IsWorkerThread() ? 0 : 1);
+    signal->signalled = 1;
+    if (signal->waiterCount == 0) SignalEngineObject(signal, 1);
+    SpinLock::Unlock(&signal->lock);
+}
+
 }  // namespace
 
+JobCounter** StagePrerequisiteCounter(int32_t stage) {
+    if (stage == 3) return &StageThreeCounter;
+    if (stage == 5) return &StageFiveCounter;
+    return nullptr;
+}
+
+void StageFiveWork(int32_t stage) {
+    if (stage != 5) return;
+    TraceFrameStep("2.stage5.work");
+    GatedStageStep();
+    TraceFrameStep("2.stage5.engineObjectStep");
+    TraceFrameStep("2.stateStream");
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::KickStateStreamJob(manager);
+    // Joined by the join job below and waited for in phase 7.
+    EngineStageCounter = KickEngineStageWork();
+}
+
+void StageEndStep(int32_t stage, float endValue) {
+    switch (stage) {
+        case 2:
+            if (endValue > 0.0f) TraceFrameStep("2.stage2.end");
+            break;
+        case 3:
+            if (endValue > 0.0f) EngineStageEndCall(0);
+            break;
+        case 4:
+            if (endValue > 0.0f) EngineStageEndCall(1);
+            break;
+        case 5:
+            if (endValue > 0.0f) {
+                TraceFrameStep("2.stage5.end");
+                EngineStageEndCall(2);
+            }
+            StageFiveTail();
+            break;
+        case 6:
+            if (GetPlayerCharacter() != nullptr) TraceFrameStep("2.stage6.player");
+            break;
+        case 7:
+            StepService11();
+            break;
+        default:
+            break;
+    }
+    const Simulation* simulation = GetSimulation();
+    if (simulation == nullptr || simulation->inStageWindow == 0) EngineStageWindowStep();
+}
+
 void RunSimulationStage(int32_t stage) {
+    if (stage < 0 || stage >= kSimulationStageCount) return;
     RunStage(stage);
 }
 
+void StageHookEntityTick(uint64_t) {
+    if (Switch(&AppState::tickEntitiesInPhase2))
+        StartNamedFrameJob("EntityTickCounter", &TickAllEntitiesJob, 0, &EntityTickCounter, true);
+}
+
+void StageHookCharacterPass(uint64_t) {
+    if (Switch(&AppState::characterPassInPhase2)) StartPhaseCharacterPass();
+}
+
+void StartPhaseCharacterPass() {
+    if (CharacterPassCounter == nullptr) TraceFrameStep("start CharacterPassCounter");
+    StartCharacterPass();
+}
+
+void StageHookClassWalk(uint64_t) {
+    // The presentation gather of the world's class walk is not built yet; this is its place.
+    TraceFrameStep("2.classWalk");
+}
+
 void FramePhase2Job(uint64_t) {
+    TraceFrameStep("2.service19Step");
     JobCounter* playerJob = nullptr;
-    StartFrameJob(&PlayerCharacterJob, 5, &playerJob, true);
+    StartNamedFrameJob("playerJob", &PlayerCharacterJob, 5, &playerJob, true);
     RunStage(0);
-    StartFrameJob(&StagePrerequisiteJob, 3, &StageThreeCounter, true);
+    StartNamedFrameJob("StageThreeCounter", &StagePrerequisiteJob, 3, &StageThreeCounter, true);
     RunStage(1);
     RunSimulationStage(2);
-    RunStage(3, &OpenStageWindow);
-    StartFrameJob(&StagePrerequisiteJob, 5, &StageFiveCounter, true);
-    WaitAndReleaseCounter(&playerJob);
+    TraceFrameStep("2.engineSteps");
+    RunStage(3);
+    StartNamedFrameJob("StageFiveCounter", &StagePrerequisiteJob, 5, &StageFiveCounter, true);
+    WaitFrameCounter("playerJob", &playerJob);
     RunStage(4);
     // The world update started in phase 1 ends here at the latest.
-    WaitAndReleaseCounter(&WorldUpdateCounter);
-    RunStage(5, &CloseStageWindow);
-
-    StartFrameJob(&PostStageJob, 0, &PostStageCounter, true, kLateJobQueue);
-    StartFrameJob(&EmptyJoinJob, 0, &StageJoinCounter, true, kFrameJobQueue,
-                  {PostStageCounter, EngineStageCounter});
-    RunStage(6);
-    if (Switch(&AppState::tickEntitiesInPhase2)) {
-        StartFrameJob(&TickAllEntitiesJob, 0, &EntityTickCounter, true);
+    WaitFrameCounter("WorldUpdateCounter", &WorldUpdateCounter);
+    for (int32_t i = 0; i < ViewCount(); ++i) {
+        if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("2.playerCallbacks");
     }
+    SignalStep();
+    RunStage(5);
+
+    if (EngineModeFlag == 0) {
+        TraceFrameStep("2.targetRequests");
+        ExpireTargetRequests(GetTargetRequestRecord());
+    }
+    StageHookClassWalk(0);
+    TraceFrameStep("2.engineObjectSteps");
+    TraceFrameStep("2.phase2Jobs");
+    if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::KickPhase2Jobs(manager);
+    if (WorldEntity* player = GetPlayerCharacter()) {
+        TraceFrameStep("2.playerPhaseStep");
+        const Character* character = Character::Cast(player);
+        if (character != nullptr && character->controller != nullptr) character->controller->PhaseStep();
+        // The second component's update has its place here; that component is not built yet.
+        if (Stepping()) TraceFrameStep("2.playerComponentUpdate");
+    }
+    TraceFrameStep("2.engineWork");
+    StartEngineFrameWork(&EngineWorkCounter);
+    TraceFrameStep("2.engineObjectStep");
+    StartNamedFrameJob("PostStageCounter", &PostStageJob, 0, &PostStageCounter, true, kLateJobQueue);
+    StartNamedFrameJob("StageJoinCounter", &EmptyJoinJob, 0, &StageJoinCounter, true, kFrameJobQueue,
+                       {PostStageCounter, EngineStageCounter});
+    TraceFrameStep("2.countersStep");
+    GatedStageStep();
+    RunStage(6);
+    TraceFrameStep("2.service19Step");
+    StageHookEntityTick(0);
     RunStage(7);
-    if (Switch(&AppState::characterPassInPhase2)) StartCharacterPass();
+    if (Switch(&AppState::characterPassInPhase2)) StartPhaseCharacterPass();
+    TraceFrameStep("2.engineStep");
     RunStage(8);
-    WaitAndReleaseCounter(&EntityTickCounter);
+    TraceFrameStep("2.engineStep");
+    WaitFrameCounter("EntityTickCounter", &EntityTickCounter);
 }

@@ -1,12 +1,189 @@
+#include <new>
+
+#include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
+#include "engine/engine_services.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "engine/frame_objects.h"
+#include "engine/jobs.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/services.h"
+#include "engine/simulation.h"
+#include "engine/view.h"
+#include "engine/world.h"
 #include "entities/appstate/app_state.h"
+#include "events/event_service.h"
+#include "navigation/navigation.h"
+#include "options/frame_state.h"
+
+namespace {
+
+constexpr int32_t kService11Id = 11;
+constexpr int32_t kPlainViewsBelowMode = 6;
+// The presentation float with one view (or the render mode on) and with a split screen.
+constexpr float kSingleViewPresentation = 1.0f;
+constexpr float kSplitViewPresentation = 0.5f;
+
+int32_t ViewCount() {
+    const AppState* app = AppState::Get();
+    return app != nullptr ? app->GetViewCount(0) : 0;
+}
+
+// Runs `step` for each view whose player record exists; the view count is asked after every pass.
+template <typename Step>
+void ForEachPlayerView(Step step) {
+    for (int32_t i = 0; i < ViewCount(); ++i) {
+        if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) step(player);
+    }
+}
+
+void MakePhaseThreeObject() {
+    ReleaseFramePhaseObject();
+    const HeapTag tag = {kStageHeapId, 0};
+    void* memory = MemAllocTaggedAligned(kPhaseThreeObjectBytes, &tag, 16);
+    GetFramePhaseGlobals().phaseThreeObject = memory;
+    GetFramePhaseGlobals().phaseThreeObjectNeedsFree =
+        memory != nullptr && HeapRegistry::Get(&kStageHeapId) == nullptr;
+    TraceFrameStep(memory != nullptr ? "3.objectStep" : "3.objectMissing");
+}
+
+void SendViewMessages() {
+    FramePhaseGlobals& globals = GetFramePhaseGlobals();
+    if (globals.namedMessageGate == 0) return;
+    const auto* service19 = ServiceLocator::GetAs<EngineService19>(kStageWorldServiceId);
+    if (service19 == nullptr || service19->record.resolve == nullptr) return;
+    const uint64_t message =
+        (globals.viewStates[1] & 0xff) != 0 ? kViewByteSetMessage : kViewByteClearMessage;
+    for (uint64_t key : globals.messageEntityKeys) {
+        if (key == 0) continue;
+        auto* entity = static_cast<WorldEntity*>(service19->record.resolve(key));
+        const EntityHandle handle = EntityHandle::FromEntity(entity);
+        if (entity == nullptr || !handle.IsValid()) continue;
+        TraceFrameStep("3.viewMessage");
+        TypedValue reply;
+        SendNamedMessage(&reply, handle, message, EntityHandle::FromEntity(GetSystemEntity()));
+    }
+}
+
+void ReportEngineStatusStep() {
+    TraceFrameStep("3.statusReport");
+    const EngineStatusRecord* status = GetEngineStatusRecord();
+    if (status->code >= 1 && status->code != kEngineStatusSilent)
+        ReportEngineStatus(status, "engine status", "reported by the frame", nullptr);
+}
+
+void SetPresentationFlags() {
+    FramePhaseGlobals& globals = GetFramePhaseGlobals();
+    const bool renderMode = false;  // headless, the render interface never runs its own mode
+    const bool single = renderMode || ViewCount() < 2;
+    globals.presentationFloat = single ? kSingleViewPresentation : kSplitViewPresentation;
+    globals.presentationValue = single ? 0 : globals.presentationSource;
+}
+
+void StoreViewBytes() {
+    FramePhaseGlobals& globals = GetFramePhaseGlobals();
+    TraceFrameStep("3.viewBytes");
+    globals.viewLowByte = static_cast<uint8_t>(globals.viewStates[1] & 0xff);
+    if (FrameRecord* record = GetCurrentFrameRecord()) {
+        record->viewBytes[0] = globals.viewLowByte;
+        record->viewBytes[1] = GetEngineModeState()->splitViewTest;
+    }
+}
+
+void ChooseRenderViews() {
+    const EngineModeState* mode = GetEngineModeState();
+    ViewRecord* first = GetViewRecord(0);
+    ViewRecord* second = GetViewRecord(1);
+    if (mode->modeValue < kPlainViewsBelowMode) {
+        TraceFrameStep("3.views.plain");
+        return;
+    }
+    if (mode->splitViewTest != 0 && first != nullptr && second != nullptr) {
+        TraceFrameStep("3.views.split");
+        // The split pair is rendered from the first view's record in both halves.
+        ViewRecord::Assign(second, first);
+        return;
+    }
+    TraceFrameStep(mode->secondViewTest != 0 ? "3.views.second" : "3.views.first");
+}
+
+}  // namespace
+
+void PhaseThreeEngineJob(uint64_t value) {
+    PhaseThreeEngineUpdate(value);
+}
+
+void PhaseThreeViewJob(uint64_t) {
+    ForEachPlayerView([](ViewPlayerRecord* player) { player->steps++; });
+}
 
 void FramePhase3Job(uint64_t) {
     const AppState* app = AppState::Get();
+    const FrameState* state = GetFrameState();
+    FramePhaseGlobals& globals = GetFramePhaseGlobals();
     const bool tickInPhase2 = app != nullptr && app->tickEntitiesInPhase2 != 0;
-    if (!tickInPhase2) StartCharacterPass();
-    if (!tickInPhase2) TickEntitiesUnderWorldLock();
-    if (app == nullptr || app->presetJobInPhase4 == 0) RunJobAndWait(&PresetHandOffJob, 0, 0);
+    const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
+
+    TraceFrameStep("3.engineSteps");
+    if (stepping) TraceFrameStep("3.engineObjectStep");
+    TraceFrameStep("3.playerEarly");
+    ForEachPlayerView([](ViewPlayerRecord* player) { player->earlySteps++; });
+    StartNamedFrameJob("Phase3CounterA", &PhaseThreeEngineJob, GetEngineFrameValue(), &Phase3CounterA, true);
+    if (!tickInPhase2) StartPhaseCharacterPass();
+    StartNamedFrameJob("Phase3CounterB", &PhaseThreeViewJob, 0, &Phase3CounterB, true);
+
+    TraceFrameStep("3.service2Step");
+    if (FrameRecord* record = GetCurrentFrameRecord()) {
+        if (auto* phaseRecord = static_cast<FramePhaseRecord*>(record->perFrameRecord))
+            phaseRecord->viewObject = nullptr;
+    }
+    TraceFrameStep("3.renderObjectStep");
+    MakePhaseThreeObject();
+    TraceFrameStep("3.engineSteps");
+    TraceFrameStep("3.engineObjectSteps");
+    TraceFrameStep("3.localPlayerPosition");
+    ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
+    TraceFrameStep("3.engineStep");
+
+    for (int32_t i = 0; i < ViewCount(); ++i) {
+        const ViewRecord* view = GetViewRecord(i);
+        if (!tickInPhase2) TraceFrameStep("3.viewTableStep");
+        if (i < 8) globals.viewStates[i] = view != nullptr ? view->state : 0;
+        TraceFrameStep("3.viewStep");
+    }
+    SendViewMessages();
+
+    if (!tickInPhase2 && !InSpecialViewMode()) {
+        TraceFrameStep("3.entityTick");
+        ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
+        TickEntitiesUnderWorldLock();
+        TraceFrameStep("3.engineStep");
+    }
+    if (stepping && GetPlayerCharacter() != nullptr) TraceFrameStep("3.playerComponentUpdate");
+    if (app == nullptr || app->presetJobInPhase4 == 0) {
+        TraceFrameStep("3.service11Step");
+        if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
+            EngineService11::Step(service11);
+        TraceFrameStep("run PresetHandOffJob");
+        RunJobAndWait(&PresetHandOffJob, 0, 0);
+    }
+    ReportEngineStatusStep();
+    SetPresentationFlags();
+    if (!tickInPhase2) StoreViewBytes();
+
+    // Headless, the controllers and players report nothing, so their targets keep their levels.
+    ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.controllerLevel"); });
+    ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerValue"); });
+    TraceFrameStep("3.service2Step");
+    ChooseRenderViews();
+    TraceFrameStep("3.graphCache");
+    GraphCacheStep(GetGraphCache());
+    TraceFrameStep("3.eventService");
+    if (EventService* events = EventService::Get()) EventService::FrameStep(events);
+    TraceFrameStep("3.cameraReference");
+    TraceFrameStep("3.service19Step");
 }

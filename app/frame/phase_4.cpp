@@ -1,23 +1,143 @@
+#include <algorithm>
+#include <bit>
+
+#include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
+#include "app/render/query_batch.h"
+#include "debug/debug_menu_builders.h"
+#include "engine/engine_main.h"
+#include "engine/engine_services.h"
+#include "engine/entity_state.h"
+#include "engine/frame.h"
+#include "engine/frame_objects.h"
+#include "engine/log.h"
+#include "engine/services.h"
 #include "entities/appstate/app_state.h"
+#include "events/event_service.h"
 #include "gameplay/timed_requests.h"
 #include "options/frame_state.h"
+#include "options/option_steps.h"
 
-// The engine's late work has no stand-in of its own; the job keeps its place in the frame.
-void LateEngineWork(uint64_t) {}
+namespace {
+
+constexpr int32_t kService11Id = 11;
+constexpr int32_t kStatisticsLogLevel = 2;
+constexpr int32_t kPoolSlots = 128;
+// A pool's line shows its occupancy as a percentage of its 128 slots.
+constexpr float kPoolCountScale = 1.0f;
+constexpr float kPoolCountCap = 128.0f;
+constexpr float kPoolPercentScale = 100.0f / 128.0f;
+
+int32_t ViewCount() {
+    const AppState* app = AppState::Get();
+    return app != nullptr ? app->GetViewCount(0) : 0;
+}
+
+void LogPoolStatistics() {
+    const FramePhaseGlobals& globals = GetFramePhaseGlobals();
+    Log::Begin(kStatisticsLogLevel);
+    Log::Printf("pool statistics");
+    for (const auto& words : globals.statisticsPools) {
+        const int32_t count = std::popcount(words[0]) + std::popcount(words[1]);
+        const float percent =
+            std::min(static_cast<float>(count) * kPoolCountScale, kPoolCountCap) * kPoolPercentScale;
+        Log::Begin(kStatisticsLogLevel);
+        Log::Printf("pool %5.1f%% %d of %d", static_cast<double>(percent), count, kPoolSlots);
+    }
+    Log::Begin(kStatisticsLogLevel);
+    Log::Printf("end of pool statistics");
+}
+
+// The engine request runs only when enabled and while neither the render interface nor
+// service 0 holds it back; headless, both of the engine object's tests let it through.
+void EngineRequestStep(const AppState* app) {
+    if (app == nullptr || app->requestEnable == 0) return;
+    TraceFrameStep("4.engineRequest");
+    EngineRequestCall(0, 1);
+}
+
+}  // namespace
+
+void LateEngineWork(uint64_t) {
+    LateEngineUpdate(0);
+}
+
+void PhaseFourEngineJob(uint64_t which) {
+    PhaseFourEngineUpdate(static_cast<int32_t>(which));
+}
+
+void PerViewEarlyJob(uint64_t) {
+    for (int32_t i = 0; i < 2; ++i) {
+        if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) player->subObjectSteps++;
+    }
+    for (int32_t i = 0; i < ViewCount(); ++i) {
+        const EngineCameraObject* camera = GetViewCamera(i);
+        if (camera == nullptr || camera->inMainList == 0) continue;
+        if (EngineModeFlag != 0 && camera->value != kMainCameraValue) continue;
+        if (i < kEngineViewSlots) GetEngineFrameObjects()->cameraSteps[i]++;
+    }
+}
 
 void FramePhase4Job(uint64_t) {
     const AppState* app = AppState::Get();
     const FrameState* state = GetFrameState();
     const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
+    const bool lateWorkAsync = app != nullptr && app->lateWorkAsync != 0;
+
+    if (stepping)
+        StartNamedFrameJob("Phase4EarlyCounter", &PerViewEarlyJob, 0, &Phase4EarlyCounter, true,
+                           kLateJobQueue);
     JobCounter* presetJob = nullptr;
-    if (app != nullptr && app->presetJobInPhase4 != 0) StartFrameJob(&PresetHandOffJob, 0, &presetJob, true);
-    WaitAndReleaseCounter(&EntityFollowUpCounter);
-    if ((app == nullptr || app->lateWorkAsync == 0) && stepping) {
-        StartFrameJob(&LateEngineWork, 0, &LateWorkCounter, true);
+    if (app != nullptr && app->presetJobInPhase4 != 0) {
+        TraceFrameStep("4.service11Step");
+        if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
+            EngineService11::Step(service11);
+        StartNamedFrameJob("presetJob", &PresetHandOffJob, 0, &presetJob, true);
     }
-    if (stepping) TimedRequestStep();
-    WaitAndReleaseCounter(&presetJob);
+    JobCounter* first = nullptr;
+    JobCounter* second = nullptr;
+    StartNamedFrameJob("phase4JobA", &PhaseFourEngineJob, 0, &first, true);
+    StartNamedFrameJob("phase4JobB", &PhaseFourEngineJob, 1, &second, true);
+    WaitFrameCounter("phase4JobA", &first);
+    WaitFrameCounter("phase4JobB", &second);
+    if (GetFramePhaseGlobals().poolStatisticsFlag != 0) LogPoolStatistics();
+
+    // The render view set-up of the frame is not built yet; this is its place.
+    TraceFrameStep("4.renderViews");
+    WaitFrameCounter("EntityFollowUpCounter", &EntityFollowUpCounter);
+    TraceFrameStep("4.queryBatch");
+    QueryBatch::Submit(GetQueryBatch(), GetCurrentFrameRecord(), 0);
+    TraceFrameStep("4.engineStep");
+    TraceFrameStep("4.gameOptions");
+    ApplyGameOptions(GetGameOptionsRecord());
+    if (!lateWorkAsync && stepping)
+        StartNamedFrameJob("LateWorkCounter", &LateEngineWork, 0, &LateWorkCounter, true, kLateJobQueue);
+
+    for (int32_t i = 0; i < ViewCount(); ++i) {
+        if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("4.playerStep");
+    }
+    TraceFrameStep("4.eventLateStep");
+    EventService::LateStep();
+    if (!lateWorkAsync) {
+        if (app == nullptr || app->skipViewDistanceUpdate == 0) TraceFrameStep("4.viewDistances");
+        if (stepping) TraceFrameStep("4.timedStep");
+    }
+    TraceFrameStep("4.engineSteps");
+    EngineRequestStep(app);
+    TraceFrameStep("4.engineSteps");
+    if (!lateWorkAsync) TraceFrameStep("4.engineArray");
+    if (IsEngineModeOn(0)) {
+        TraceFrameStep("4.developerMenu");
+        DeveloperMenuFrameStep();
+    }
+    TraceFrameStep("4.engineSteps");
+    if (stepping) {
+        TraceFrameStep("4.timedRequests");
+        TimedRequestStep();
+    }
+    TraceFrameStep("4.engineSteps");
+    TraceFrameStep("4.end");
+    WaitFrameCounter("presetJob", &presetJob);
 }

@@ -1,19 +1,182 @@
+#include "app/frame/frame_job.h"
+#include "app/frame/frame_trace.h"
+#include "app/frame/phase_7_jobs.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
-#include "app/frame/world_jobs.h"
+#include "character/class/character.h"
+#include "debug/gameplay_debug_menu.h"
+#include "engine/entity_state.h"
+#include "engine/frame.h"
+#include "engine/frame_relations.h"
+#include "engine/jobs.h"
+#include "engine/world.h"
+#include "entities/appstate/app_state.h"
+#include "families/family_a_markers.h"
+#include "options/frame_state.h"
+#include "options/player_slot_frame.h"
+#include "platform/lighting_core.h"
+#include "platform/platform_services.h"
+#include "world/threat_feedback.h"
+
+namespace {
+
+constexpr uint64_t kFileStorageFrameBudget = 0x1e00000;
+
+Character* PlayerCharacter() {
+    return Character::Cast(GetPlayerCharacter());
+}
+
+// Service 3 reads at most 30 MB a frame while the limiter is on and streaming is not busy.
+void SetStorageBudget() {
+    const bool limited =
+        GetFramePacingSettings().frameLimiterOn != 0 && GetEngineFrameInputs()->storageBusy == 0;
+    StorageBudget::Set(limited ? kFileStorageFrameBudget : StorageBudget::kNoLimit);
+    StorageBudget::FrameStep();
+}
+
+// The late world pass starts once the previous frame's has counted itself done on the frame's
+// engine work counter, and counts itself done there in turn.
+void StartLateWorldPass(uint64_t frameCounter) {
+    JobCounter** work = PrepareFrameWorkCounter(frameCounter);
+    if (FrameStepTraceOn()) TraceFrameStep("start LateWorldPassJob");
+    JobDescriptor descriptor = {};
+    PrepareJob(&descriptor, &LateWorldPassFrameJob, 0);
+    SetJobFlagBit(&descriptor);
+    descriptor.mode |= kJobModeWaitValue;
+    AddJobPrerequisite(&descriptor, *work, 1 - static_cast<int64_t>(frameCounter));
+    KickJob(&descriptor, 1, nullptr, kFrameJobQueue, kAllWorkers, 1);
+}
+
+void StartPendingActions(JobCounter* latePositionPass, uint64_t frameCounter, JobCounter** counter) {
+    if (FrameStepTraceOn()) TraceFrameStep("start PendingActionsJob");
+    JobDescriptor descriptor = {};
+    PrepareJob(&descriptor, &PendingActionsJob, 0);
+    SetJobFlagBit(&descriptor);
+    AddJobPrerequisite(&descriptor, latePositionPass);
+    AddJobPrerequisite(&descriptor, FrameWorkCounter, -static_cast<int64_t>(frameCounter));
+    descriptor.mode = (descriptor.mode | kJobModeWaitValue) & ~uint32_t{0x8};
+    KickJob(&descriptor, 1, counter, kFrameJobQueue, kAllWorkers, 1);
+}
+
+void PlayerTargetChange(uint64_t* target) {
+    Character* player = PlayerCharacter();
+    if (player == nullptr) return;
+    TraceFrameStep("7.playerController");
+    *target = player->currentTargetKey;
+    PostTargetChange(player, *target);
+}
+
+// After the list step the target may have moved on again; a return to a key already posted
+// posts nothing.
+void PlayerTargetRecheck(uint64_t target) {
+    Character* player = PlayerCharacter();
+    if (player == nullptr) return;
+    const uint64_t again = player->currentTargetKey;
+    if (again != target) PostTargetChange(player, again);
+}
+
+void FrameRequest(const FrameState* clock) {
+    FrameStateBlock* block = GetFrameStateBlock();
+    FrameRequestRecord request;
+    BuildFrameRequest(&request, *block, clock != nullptr ? clock->frameCounter : 0);
+    TraceFrameStep("7.relationSync");
+    SyncRelationTable(GetRelationSyncTarget(), GetEngineFrameInputs()->relationSelector);
+    TraceFrameStep("7.frameRequest");
+    const bool paused =
+        GetEngineFrameInputs()->paused != 0 || clock == nullptr || clock->frameStepSeconds == 0.0f;
+    SubmitFrameRequest(block, request, paused);
+}
+
+}  // namespace
 
 void FramePhase7Job(uint64_t) {
-    WaitAndReleaseCounter(&StageJoinCounter);
-    WaitAndReleaseCounter(&EngineStageCounter);
-    WaitAndReleaseCounter(&PostStageCounter);
-    WaitAndReleaseCounter(&CharacterPassCounter);
-    WaitAndReleaseCounter(&EventFlushCounter);
-    WaitAndReleaseCounter(&Phase3CounterA);
-    WaitAndReleaseCounter(&Phase3CounterB);
-    WaitAndReleaseCounter(&LateWorkCounter);
-    // Without the engine's frame-work counter to order it, the late world pass is waited for
-    // here, so it never overlaps the next frame's world update.
-    JobCounter* latePass = nullptr;
-    StartFrameJob(&LateWorldPassJob, 0, &latePass, true);
-    WaitAndReleaseCounter(&latePass);
+    FrameState* clock = GetFrameState();
+    const AppState* app = AppState::Get();
+    const float stepSeconds = clock != nullptr ? clock->frameStepSeconds : 0.0f;
+
+    TraceFrameStep("7.clockSteps");
+    DrainFrameCounters();
+    ReleaseEventFlush();
+    const uint64_t fc = clock != nullptr ? clock->frameCounter : 0;
+    TraceFrameStep("7.threatKick");
+    ThreatFeedback::KickJob(ThreatFeedback::GetRecord());
+    TraceFrameStep("7.engineObjectStep");
+
+    WaitFrameCounter("Phase3CounterA", &Phase3CounterA);
+    WaitFrameCounter("Phase3CounterB", &Phase3CounterB);
+    TraceFrameStep("7.service11Step");
+    WaitFrameCounter("LateWorkCounter", &LateWorkCounter);
+
+    if (EngineModeFlag != 0) TraceFrameStep("7.windowStep");
+    TraceFrameStep("7.engineSteps");
+    TraceFrameStep("7.playerSlots");
+    PlayerSlots::FrameStep(GetPlayerSlotFrameRecord());
+    TraceFrameStep("7.serviceSteps");
+
+    uint64_t target = 0;
+    PlayerTargetChange(&target);
+    TraceFrameStep("7.listStep");
+    PlayerTargetRecheck(target);
+    TraceFrameStep("7.lateServiceSteps");
+
+    JobCounter* engineF = nullptr;
+    StartNamedFrameJob("EngineJobF", &EngineJobF, 0, &engineF, true);
+    TraceFrameStep("7.viewLateSteps");
+    if (app != nullptr && app->timeScaleSync != 0) TraceFrameStep("7.service7Step");
+    TraceFrameStep("7.service6Step");
+    TraceFrameStep("7.storageBudget");
+    SetStorageBudget();
+    TraceFrameStep("7.lightingSync");
+    LightingDevices::Sync(GetLightingCore());
+    WaitFrameCounter("EngineJobF", &engineF);
+    if (EngineModeFlag != 0) TraceFrameStep("7.engineModeStep");
+
+    StartLateWorldPass(fc);
+
+    TraceFrameStep("7.status");
+    FrameStateBlock* block = GetFrameStateBlock();
+    FillFrameStatus(block);
+    TraceFrameStep("7.heldStates");
+    const EngineFrameInputs* inputs = GetEngineFrameInputs();
+    const float frameSeconds =
+        clock != nullptr ? static_cast<float>(clock->timeStep) * kTimeStepToSeconds : 0.0f;
+    UpdateHeldStates(block, inputs->heldTestA, inputs->heldTestB, frameSeconds);
+    FrameRequest(clock);
+
+    JobCounter* focus = nullptr;
+    StartNamedFrameJob("FocusEntityJob", &FocusEntityJob, 0, &focus, true);
+    TraceFrameStep("7.viewControllers");
+    TraceFrameStep("7.service5Step");
+
+    JobCounter* engineE = nullptr;
+    if (stepSeconds != 0.0f) StartNamedFrameJob("EngineJobE", &EngineJobE, 0, &engineE, false);
+    TraceFrameStep("7.familyAMarkers");
+    FamilyAMarkers::FrameStep(GetFamilyAMarkers());
+
+    JobCounter* latePositions = nullptr;
+    JobCounter* pendingActions = nullptr;
+    StartNamedFrameJob("LateWorldPositionPass", &LateWorldPositionPass, 0, &latePositions, true);
+    StartPendingActions(latePositions, fc, &pendingActions);
+
+    WaitFrameCounter("EngineJobE", &engineE);
+    TraceFrameStep("7.engineStep");
+    WaitFrameCounter("FocusEntityJob", &focus);
+    WaitFrameCounter("PendingActionsJob", &pendingActions);
+    WaitFrameCounter("LateWorldPositionPass", &latePositions);
+
+    TraceFrameStep("7.frameWork");
+    WaitForCounter(&FrameWorkCounter, -static_cast<int64_t>(fc), 1);
+    TraceFrameStep("7.engineSteps");
+    TraceFrameStep("7.renderSteps");
+
+    Character* player = PlayerCharacter();
+    if (player != nullptr && stepSeconds != 0.0f) TraceFrameStep("7.playerBehaviour");
+
+    TraceFrameStep("7.threatWait");
+    ThreatFeedback::WaitJob(ThreatFeedback::GetRecord());
+    TraceFrameStep("7.lateServiceSteps");
+    GameplayDebugMenu::FrameStep(AppState::Get());
+    TraceFrameStep("7.achievements");
+    AchievementTracker::FrameStep(GetAchievementTracker());
+    TraceFrameStep("7.end");
 }

@@ -1,5 +1,9 @@
 #include "app/frame/phase_counters.h"
 
+#include <string>
+
+#include "app/frame/frame_trace.h"
+
 JobCounter* WorldUpdateCounter = nullptr;
 JobCounter* EarlyEngineCounter = nullptr;
 JobCounter* StageThreeCounter = nullptr;
@@ -28,6 +32,19 @@ void StartFrameJob(JobEntry entry, uint64_t argument, JobCounter** counter, bool
     if (flagSet) SetJobFlagBit(&descriptor);
     for (JobCounter* prerequisite : prerequisites) AddJobPrerequisite(&descriptor, prerequisite);
     KickJob(&descriptor, 1, counter, queue, kAllWorkers, 1, loc);
+}
+
+void StartNamedFrameJob(const char* name, JobEntry entry, uint64_t argument, JobCounter** counter,
+                        bool flagSet, uint8_t queue, std::initializer_list<JobCounter*> prerequisites,
+                        std::source_location loc) {
+    if (FrameStepTraceOn()) TraceFrameStep((std::string("start ") + name).c_str());
+    StartFrameJob(entry, argument, counter, flagSet, queue, prerequisites, loc);
+}
+
+void WaitFrameCounter(const char* name, JobCounter** counter) {
+    if (*counter == nullptr) return;
+    if (FrameStepTraceOn()) TraceFrameStep((std::string("wait ") + name).c_str());
+    WaitAndReleaseCounter(counter);
 }
 
 void DrainFrameLoopCounters() {

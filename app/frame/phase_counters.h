@@ -42,5 +42,13 @@ void StartFrameJob(JobEntry entry, uint64_t argument, JobCounter** counter, bool
                    uint8_t queue = kFrameJobQueue, std::initializer_list<JobCounter*> prerequisites = {},
                    std::source_location loc = std::source_location::current());
 
+// As StartFrameJob, reporting "start <name>" to the frame step hook first.
+void StartNamedFrameJob(const char* name, JobEntry entry, uint64_t argument, JobCounter** counter,
+                        bool flagSet, uint8_t queue = kFrameJobQueue,
+                        std::initializer_list<JobCounter*> prerequisites = {},
+                        std::source_location loc = std::source_location::current());
+// Waits for *counter and clears it, reporting "wait <name>"; a null counter is skipped unreported.
+void WaitFrameCounter(const char* name, JobCounter** counter);
+
 // Waits for every counter still held and clears it; tests end a frame's loose work with this.
 void DrainFrameLoopCounters();

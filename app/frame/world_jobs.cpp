@@ -1,18 +1,27 @@
 #include "app/frame/world_jobs.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
+#include "app/frame/phase_5_jobs.h"
 #include "app/frame/phase_counters.h"
 #include "camera/camera_level_stepper.h"
+#include "engine/build_objects.h"
 #include "engine/engine_services.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
+#include "engine/frame_objects.h"
 #include "engine/memory.h"
 #include "engine/services.h"
 #include "engine/simulation.h"
 #include "engine/view.h"
 #include "engine/world.h"
+#include "entities/appstate/app_state.h"
 #include "families/event_family.h"
+#include "gameplay/trail_set.h"
+#include "navigation/area_records.h"
+#include "options/player_slots.h"
 #include "world/character_tracker.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
@@ -22,6 +31,32 @@ namespace {
 constexpr int32_t kStageThree = 3;
 constexpr int32_t kStageFive = 5;
 constexpr int32_t kService11Id = 11;
+
+uint8_t g_viewHighByte = 0;
+
+// Service 0's view count, asked again after every pass of a view loop.
+int32_t ViewCount() {
+    const AppState* app = AppState::Get();
+    return app != nullptr ? app->GetViewCount(0) : 0;
+}
+
+// Each view gets the engine's view step; view 0's state value is kept (0 without a view).
+uint16_t StepViews(EngineTickState* tick) {
+    uint16_t firstState = 0;
+    for (int32_t i = 0; i < ViewCount(); ++i) {
+        ViewRecord* view = GetViewRecord(i);
+        if (view == nullptr) continue;
+        EngineViewStep(view, tick->viewTable[std::min(i, 1)]);
+        if (i == 0) firstState = view->state;
+    }
+    return firstState;
+}
+
+void StepViewPlayers() {
+    for (int32_t i = 0; i < ViewCount(); ++i) {
+        if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) player->tickSteps++;
+    }
+}
 
 // Stage memory lives until heap 18 turns over; without that heap the stage gets none.
 void* StageAlloc(size_t size, size_t alignment) {
@@ -70,7 +105,9 @@ void KickSubWorldJobs(int32_t stage, SubWorldBlock* block, uint64_t stageValue) 
 }  // namespace
 
 void WorldUpdateJob(uint64_t) {
+    AreaRecords::FrameStep(GetAreaRecords());
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::Update(manager);
+    TrailSet::FrameStep(GetTrailSet());
 }
 
 void TickEntitiesUnderWorldLock() {
@@ -89,9 +126,40 @@ void TickEntitiesUnderWorldLock() {
 }
 
 void TickAllEntitiesJob(uint64_t) {
-    TickEntitiesUnderWorldLock();
-    // No view here: view 0's state byte is 0.
-    if (FrameRecord* record = GetCurrentFrameRecord()) record->viewBytes[0] = 0;
+    EngineTickState* tick = GetEngineTickState();
+    if (tick->tickGate != 0) tick->gateSteps += 2;
+    const uint16_t firstViewState = StepViews(tick);
+    if (!InSpecialViewMode()) {
+        StepViewPlayers();
+        TickEntitiesUnderWorldLock();
+    }
+    tick->afterWalkFirst++;
+    tick->afterWalkSecond[0]++;
+
+    const uint8_t high = static_cast<uint8_t>(firstViewState >> 8);
+    g_viewHighByte = high;
+    FrameRecord* record = GetCurrentFrameRecord();
+    if (record != nullptr) {
+        record->viewBytes[0] = high;
+        record->viewBytes[1] = tick->secondViewByte;
+    }
+    if (tick->viewOptions.firstTest != 0) tick->afterWalkSecond[1]++;
+
+    const uint8_t stepByte = tick->stepByte;
+    uint8_t copy[sizeof(tick->record)];
+    std::memcpy(copy, tick->record, sizeof(copy));
+    JobCounter* optionJob = nullptr;
+    const AppState* app = AppState::Get();
+    if (app != nullptr && app->optionJobInTick != 0) StartFrameJob(&OptionFlagsJob, 0, &optionJob, true);
+    std::memcpy(tick->recordCopy, copy, sizeof(copy));
+    tick->recordSteps++;
+    tick->lastStepByte = stepByte;
+    tick->lastFrameRecord = record;
+    if (optionJob != nullptr) WaitAndReleaseCounter(&optionJob);
+}
+
+uint8_t TickViewHighByte() {
+    return g_viewHighByte;
 }
 
 bool FollowUpObject(void* object, void*) {
@@ -113,17 +181,22 @@ void EntityFollowUpJob(uint64_t) {
     }
 }
 
-// The world's phase-2 housekeeping and the post-stage steps of the navigation areas and the
-// player slots join here as their subsystems arrive; the join and the character pass wait on it.
-void PostStageJob(uint64_t) {}
+void PostStageJob(uint64_t) {
+    if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::StepPhase2(manager);
+    AreaRecords::PostStage(GetAreaRecords());
+    PlayerSlots::PostStage();
+    AreaRecords::PostStageLate(GetAreaRecords());
+}
 
 void CharacterPassJob(uint64_t) {
     WaitAndReleaseCounter(&EngineWorkCounter);
     WorldTracking::CharacterPass(GetCharacterTracker());
 }
 
-// The world entity manager's late pass runs here; it starts with the tracking's job wait.
+// The world entity manager's late pass; it starts with the tracking's job wait, which runs
+// alone while service 16 is missing.
 void LateWorldPassJob(uint64_t) {
+    if (WorldEntityManager* manager = GetWorldEntityManager()) return WorldEntityManager::LatePass(manager);
     WorldTracking::WaitForJobs(GetCharacterTracker());
 }
 
@@ -132,6 +205,10 @@ void PresetHandOffJob(uint64_t) {
     EventFamily::FrameStep(GetEventFamily());
     if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
         EngineService11::Step(service11);
+}
+
+void ViewPlayersJob(uint64_t) {
+    StepViewPlayers();
 }
 
 void PlayerCharacterJob(uint64_t) {

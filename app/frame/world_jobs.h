@@ -15,11 +15,17 @@ void TickAllEntitiesJob(uint64_t argument);
 // starts the entity follow-up job; nothing while service 2 is in its special view mode.
 void TickEntitiesUnderWorldLock();
 void EntityFollowUpJob(uint64_t argument);
+// The high byte of view 0's state value from the last entity tick (0 without a view).
+uint8_t TickViewHighByte();
+
 void PostStageJob(uint64_t argument);
 void CharacterPassJob(uint64_t argument);
 void LateWorldPassJob(uint64_t argument);
 void PresetHandOffJob(uint64_t argument);
 void PlayerCharacterJob(uint64_t argument);
+// The view loop of the entity tick on its own: each view's player record gets its step. No
+// phase starts it.
+void ViewPlayersJob(uint64_t argument);
 // The argument is the stage number.
 void StagePrerequisiteJob(uint64_t stage);
 // Does nothing: only its prerequisites matter.

@@ -2,6 +2,7 @@
 
 #include <source_location>
 
+#include "app/frame/frame_record.h"
 #include "app/memory/memory_settings.h"
 #include "engine/assert.h"
 #include "engine/engine_main.h"
@@ -295,6 +296,8 @@ void StartUp(int argc, char** argv) {
     InstallEngineAllocator(2, &g_heap11);
     PrintHeapUsage();
     for (int32_t id = 0; id < kHeapIdCount; ++id) InitHeapRecord(&g_heapRecords[id], &id);
+    // Objects the engine lets go of leave the engine's handle and object sets through these.
+    RegisterObjectReleaseCallbacks();
 }
 
 void CreateHeapsFromRegions() {

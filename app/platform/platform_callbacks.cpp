@@ -66,6 +66,7 @@ void WaitForPreviousFrame() {
     if (clock == nullptr || clock->frameCounter < 2) return;
     const int64_t previous = static_cast<int64_t>(clock->frameCounter) - 1;
     while (!IsFrameFencePassed(previous)) SleepMs(1);
+    EngineMain::FrameCallForDisplayChange();
 }
 
 }  // namespace

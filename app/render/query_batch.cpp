@@ -1,8 +1,12 @@
 #include "app/render/query_batch.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "app/frame/frame_record.h"
+#include "engine/build_objects.h"
 #include "engine/frame.h"
 #include "engine/jobs.h"
 #include "engine/log.h"
@@ -141,6 +145,10 @@ void QueryBatch::Init(QueryBatch* batch) {
     batch->copyCounter = nullptr;
     batch->submitFrame = -1;
     batch->expectedTick = -1;
+    EngineQueryCallbacks* callbacks = GetEngineQueryCallbacks();
+    callbacks->targetFlagTest = &TargetFlagTest;
+    // The frame driver's second callback: the render frame begin twin without a frame caller.
+    callbacks->frameCallback = &RenderFrameBeginCallback;
 }
 
 void QueryBatch::BeginFrame(QueryBatch* batch) {
@@ -157,11 +165,17 @@ void QueryBatch::BeginFrame(QueryBatch* batch) {
 }
 
 uint8_t* QueryBatch::Reserve(QueryBatch* batch, int32_t n, int32_t* firstIndex) {
+    // A negative count would hand out indices already given to another caller.
+    if (n < 0) {
+        *firstIndex = -1;
+        return nullptr;
+    }
     batch->countMutex.Lock();
     const int32_t first = batch->count;
-    batch->count += n;
+    // The count only reports the overflow, so it stops growing rather than wrapping.
+    batch->count = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + n, INT32_MAX));
     batch->countMutex.Unlock();
-    if (batch->records == nullptr || n < 0 || first + n > kCapacity) {
+    if (batch->records == nullptr || int64_t{first} + n > kCapacity) {
         *firstIndex = -1;
         return nullptr;
     }
@@ -200,6 +214,13 @@ void QueryBatch::Release(QueryBatch* batch) {
     batch->records = nullptr;
     batch->count = 0;
     batch->submitFrame = -1;
+}
+
+bool TargetFlagTest(uint64_t reference, uint64_t, uint32_t x, uint32_t y) {
+    EngineReferencedObject* object = EngineReferences::ResolveObject(reference, x, y);
+    if (object == nullptr) return false;
+    const EngineTarget* target = EngineReferences::ResolveTarget(object);
+    return target != nullptr && target->flag != 0;
 }
 
 QueryBatch* GetQueryBatch() {

@@ -74,6 +74,11 @@ struct QueryBatch : RenderCommandContext {
 // The batch the game build sets up.
 QueryBatch* GetQueryBatch();
 
+// The debug primitives' target test that the batch's set-up stores in an engine callback
+// global: true when (reference, x, y) resolves to an object whose target exists with its
+// flag byte set.
+bool TargetFlagTest(uint64_t reference, uint64_t ignored, uint32_t x, uint32_t y);
+
 // The engine byte that turns submission off, and the pass floats and values the constants
 // are made from.
 bool IsQueryBatchOff();

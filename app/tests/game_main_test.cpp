@@ -20,6 +20,7 @@
 #include "character/core/name_hash.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/assert.h"
+#include "engine/build_objects.h"
 #include "engine/data_loader.h"
 #include "engine/engine_main.h"
 #include "engine/engine_services.h"
@@ -37,6 +38,7 @@
 #include "knowledge/stimulus_ring.h"
 #include "options/frame_state.h"
 #include "options/keyed_parameter_table.h"
+#include "options/option_pages.h"
 
 namespace {
 
@@ -626,6 +628,78 @@ TEST_F(GameMainTest, BackgroundPreparationRunsItsStepsBeforeTheBuildReturns) {
         ReleaseGameBuild();
         ResetStartRequestQueue();
     }
+}
+
+// Service 0 sees the build start and end; the engine objects of stages 4, 10 and 19 are kept;
+// the pending display changes are applied once and cleared; the start names are taken up.
+TEST_F(GameMainTest, BuildMarksServiceZeroKeepsItsEngineObjectsAndAppliesPendingChanges) {
+    ResetBuildObjectsForTests();
+    ResetDebugMenuBuildersForTests();
+    GetEngineOptionPageValues()[1] = 7;
+    PendingDisplayChanges& display = GetPendingDisplayChanges();
+    display = {{1, 0, 1}, 3};
+    GetGameBuildInputs().startNames = {"level/one"};
+    app_->built = 1;
+
+    Build();
+    EXPECT_EQ(app_->buildStarted, 1);
+    EXPECT_EQ(app_->built, 1);
+    EXPECT_EQ(app_->startNamesCalls, 1);
+    EXPECT_EQ(app_->startNamesMode, 0);
+    EXPECT_EQ(frame_->started, 1);
+    const GameBuildState& state = GetGameBuildState();
+    ASSERT_NE(state.taggedObject, nullptr);
+    EXPECT_EQ(state.taggedObject->kind, 65u);
+    ASSERT_NE(state.eventStageObject, nullptr);
+    EXPECT_EQ(state.eventStageObject->kind, 10u);
+    ASSERT_NE(state.recordTable, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(state.recordTable) % kEngineBuildRecordAlignment, 0u);
+    for (int32_t i = 0; i < kEngineBuildRecordCount; ++i) EXPECT_EQ(state.recordTable[i].words[3], 0u);
+    EXPECT_EQ(DebugMenuPage::EngineObject()->releaseCalls, 1);
+    EXPECT_EQ(GetOptionPageRecord()->values[1], 7u);
+    const EngineDisplayState* applied = GetEngineDisplayState();
+    EXPECT_EQ(applied->changes[0], 1);
+    EXPECT_EQ(applied->changes[1], 0);
+    EXPECT_EQ(applied->changes[2], 1);
+    EXPECT_EQ(applied->lastKey, kKeyedDisplayChangeKey);
+    EXPECT_EQ(applied->lastValue, 3);
+    EXPECT_EQ(display.pending[0] + display.pending[1] + display.pending[2], 0);
+
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
+    EventService::ResetForTests();
+    GetGameBuildInputs().startNames.clear();
+    Build();  // nothing pending any more: nothing applied again; no start names to take up
+    EXPECT_EQ(applied->changes[0], 1);
+    EXPECT_EQ(applied->changes[2], 1);
+    EXPECT_EQ(app_->startNamesCalls, 1);
+    ResetBuildObjectsForTests();
+}
+
+// A quit during the build leaves service 0 marked started but not built.
+TEST_F(GameMainTest, QuitDuringTheBuildLeavesServiceZeroUnbuilt) {
+    g_quitAtStage = 9;
+    Build();
+    EXPECT_EQ(app_->buildStarted, 1);
+    EXPECT_EQ(app_->built, 0);
+}
+
+// A missing service-13 flag stops the build through the assertion chain, reported at GameMain.
+std::string g_assertFunction;
+
+TEST_F(GameMainTest, MissingServiceThirteenFlagAssertsAtGameMain) {
+    const AssertReportHook previous = GetAssertReportHook();
+    SetAssertReportHook([](const char*, const char*, const char* function, int, const char*) {
+        g_assertFunction = function;
+        throw std::runtime_error("assert");
+    });
+    SetService13FlagForTests(false);
+    EXPECT_THROW(Build(), std::runtime_error);
+    HeapScope::Pop();  // the build left through the exception with its heap pushed
+    SetService13FlagForTests(true);
+    SetAssertReportHook(previous);
+    EXPECT_NE(g_assertFunction.find("GameMain"), std::string::npos) << g_assertFunction;
+    EXPECT_EQ(GetGameBuildState().lastStage, 15);
 }
 
 }  // namespace

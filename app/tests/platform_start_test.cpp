@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
 #include "engine/assert.h"
 #include "engine/engine_main.h"
+#include "engine/file_storage.h"
 #include "engine/gpu.h"
 #include "engine/memory.h"
 #include "engine/os.h"
+#include "engine/services.h"
 #include "engine/window.h"
 
 namespace {
@@ -125,6 +129,24 @@ TEST_F(PlatformStartTest, SecondStartRegistersTheContextsAndStartsTheDisplay) {
     EXPECT_TRUE(gpu.classified);
     EXPECT_EQ(gpu.tier, 1);
     EXPECT_EQ(gpu.frameRateTarget, 30);
+}
+
+TEST_F(PlatformStartTest, SecondStartHandsTheFrameworkTheStorageRoot) {
+    ServiceLocator::Reset();
+    ASSERT_EQ(SetUpPlatformFramework(), 1);
+    ASSERT_EQ(SetUpSecondPlatform(), 0);
+    EXPECT_EQ(PlatformFramework::GetObserved().storageRoot, "");  // no storage service: nothing
+
+    char pattern[] = "/tmp/platform_start_XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    FileStorage* storage = FileStorage::CreateService(root.c_str());
+    ASSERT_NE(storage, nullptr);
+    PlatformFramework::ResetForTests();
+    ASSERT_EQ(SetUpPlatformFramework(), 1);
+    EXPECT_EQ(SetUpSecondPlatform(), 0);
+    EXPECT_EQ(PlatformFramework::GetObserved().storageRoot, root + "/");
+    FileStorage::DestroyService(storage);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(PlatformStartTest, SecondContextSettingActivatesTheOverlay) {

@@ -13,6 +13,35 @@ class KnowledgeEntry;
 struct SharedWorldEntry;
 struct TargetEvalRecord;
 class CharacterComponentTable;
+
+// The character's controller of the frame phases.
+class EntityController {
+public:
+    virtual ~EntityController() = default;
+    virtual void Arm(bool armed) { this->armed = armed ? 1 : 0; }
+    // The controller's step of frame phase 2.
+    virtual void PhaseStep() {}
+
+    uint8_t armed = 0;
+};
+
+// The unit that switches a character's full detail on near the view point.
+class CharacterDetailUnit {
+public:
+    virtual ~CharacterDetailUnit() = default;
+    virtual bool IsLocked() const { return locked != 0; }
+    virtual void SetDetail(bool on, uint64_t targetId) {
+        this->on = on ? 1 : 0;
+        this->targetId = targetId;
+    }
+
+    uint8_t locked = 0;
+    uint8_t on = 0;
+    uint64_t targetId = 0;
+};
+
+// What the navigation answers when it knows no path distance.
+constexpr float kNoNavDistance = -1.0f;
 struct JobCounter;
 struct NavReferenceRecord;
 
@@ -124,6 +153,8 @@ public:
     virtual void SetLevel(int32_t level) { currentTier = level; }
     // The leave operation, run when the world retires the character.
     virtual void OnLeave() {}
+    // The developer tools' action on the character, run from the world's debug actions.
+    virtual void OnDebugAction() {}
     // Fills the description a replacement is spawned from.
     virtual void FillReplacementRecord(TargetEvalRecord* record) const;
     // The record marked before the world replaces or destroys the character, or null.
@@ -161,6 +192,8 @@ public:
     uint64_t typeKey = 0;
     uint8_t activeOrHolding = 0;
     uint8_t componentBlocks[2] = {0, 0};
+    uint64_t currentTargetKey = 0;  // the character's current target; 0 for none
+    uint64_t lastPostedTarget = 0;  // the target key phase 7 last posted for the player
     CharacterStateRecord stateRecord;
     uint8_t traceFlag = 0;  // set: the world draws this character's trace (developer switch on)
 
@@ -210,6 +243,48 @@ public:
     CharacterNavResult navRecord;
     NavReferenceRecord* referenceRecord = nullptr;
     CharacterComponentTable* componentTable = nullptr;
+
+    // ---- what the world's frame steps and late pass ask of a character ----
+    // The refresh pair the stalest-first refresh runs: Refresh(false), then Refresh(true).
+    virtual void Refresh(bool /*on*/) {}
+    virtual bool SkipsRefresh() const { return false; }
+    virtual Vec4* GetProbePosition(Vec4* out) const {
+        *out = transform.position;
+        return out;
+    }
+    virtual void SetPriorityMark(bool mark) { priorityMark = mark ? 1 : 0; }
+    // The late per-frame operation, once per frame for every active character.
+    virtual void LateTick() {}
+    // The character's work of the late character pass.
+    virtual void LateStepWork() {}
+    // The navigation's path distance to `point`, or kNoNavDistance.
+    virtual float NavigationDistance(const Vec4& /*point*/) const { return kNoNavDistance; }
+    // The unit the nearest-first pass switches, or null.
+    virtual CharacterDetailUnit* GetDetailUnit() const { return nullptr; }
+    // Whether the active module, the movement components or the held item keep full detail off.
+    virtual bool IsDetailBlocked() const { return false; }
+    // The id the detail unit follows: the linked id, or that of the followed vehicle.
+    virtual uint64_t GetDetailTargetId() const { return scriptId; }
+    // The keyed-record step of the character's record table; false when it has none.
+    virtual bool StepKeyedRecords() { return false; }
+
+    static void SetNavAgentMode(Character* character, int32_t mode) { character->navAgentMode = mode; }
+    static float NavDistanceTo(const Character* character, const Vec4& point, int32_t /*zero*/) {
+        return character->NavigationDistance(point);
+    }
+    static void MarkBankMember(Character* character, bool member) { character->bankMember = member ? 1 : 0; }
+    static void LateStep(Character* character) { character->LateStepWork(); }
+    // True when the character can act now.
+    static bool CanActNow(const Character* character) { return !character->IsOutOfAction(); }
+
+    int64_t refreshStamp = 0;  // the last refresh by the stalest-first refresh
+    int64_t eventStamp = 0;    // the last ambient event raised for the character
+    int64_t holdStamp = 0;     // compared with a known entity's clock by the ambient event
+    int32_t navAgentMode = 0;
+    uint8_t priorityMark = 0;
+    uint8_t bankMember = 0;
+    uint8_t debugDraw = 0;  // the character's debug-draw bit
+    EntityController* controller = nullptr;
 };
 
 // Under the world lock shared, the handles of the pool's entities with filter 3 in pool

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "character/class/character.h"
 #include "engine/heaps.h"
 
 namespace {
@@ -15,3 +16,21 @@ void CharacterSlotRegistry::Init(CharacterSlotRegistry* registry) {
 }
 
 CharacterSlotRegistry* GetCharacterSlotRegistry() { return &g_registry; }
+
+CharacterSlot* CharacterSlotRegistry::SlotAt(CharacterSlotRegistry* registry, int32_t index) {
+    if (registry->block == nullptr || index < 0 || index >= registry->slotCount) return nullptr;
+    constexpr size_t kSlotBytes = kBlockBytes / kSlotCount;
+    return reinterpret_cast<CharacterSlot*>(static_cast<uint8_t*>(registry->block) + index * kSlotBytes);
+}
+
+bool CharacterSlotRegistry::UpdateFromCharacter(CharacterSlotRegistry* registry, const Character* character) {
+    if (character == nullptr || character->scriptId == 0) return false;
+    for (int32_t i = 0; i < registry->slotCount; ++i) {
+        CharacterSlot* slot = SlotAt(registry, i);
+        if (slot->scriptId != character->scriptId) continue;
+        if (slot->entityId == character->id) return false;
+        slot->entityId = character->id;
+        return true;
+    }
+    return false;
+}

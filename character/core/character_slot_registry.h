@@ -5,6 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+class Character;
+
+// The head of each per-character record: whose it is and the entity that now plays it.
+struct CharacterSlot {
+    uint64_t scriptId;  // 0: a free slot
+    int32_t entityId;
+    uint8_t flag;
+};
+
 struct CharacterSlotRegistry {
     static constexpr size_t kBlockBytes = 49152;
     static constexpr int32_t kSlotCount = 32;
@@ -15,6 +24,11 @@ struct CharacterSlotRegistry {
 
     // Takes the region block and sets up the 32 records in it; no block leaves the registry empty.
     static void Init(CharacterSlotRegistry* registry);
+    // The record of slot `index`, or null outside the slots the registry holds.
+    static CharacterSlot* SlotAt(CharacterSlotRegistry* registry, int32_t index);
+    // Points the slot of the character's script id at the character; true when that changed
+    // the slot (false too when no slot holds the script id).
+    static bool UpdateFromCharacter(CharacterSlotRegistry* registry, const Character* character);
 };
 
 CharacterSlotRegistry* GetCharacterSlotRegistry();

@@ -80,6 +80,16 @@ int32_t AppState::CopyStartText(AppState* state, const char* text) {
     return 0;
 }
 
+void AppState::BeginBuild(AppState* state) {
+    state->buildStarted = 1;
+    state->built = 0;
+}
+
+void AppState::ApplyStartNames(AppState* state, int32_t mode) {
+    ++state->startNamesCalls;
+    state->startNamesMode = mode;
+}
+
 int32_t AppState::GetGatedOption(int32_t index) const {
     if (index < 0 || index >= kOptionWordCount) return 0;
     if (!IsGatedOptionWord(index)) return optionWords[index];

@@ -180,6 +180,9 @@ public:
     uint8_t characterPassInPhase2 = 0;
     uint8_t presetJobInPhase4 = 0;
     uint8_t optionJobInTick = 0;
+    uint8_t timeScaleSync = 0;    // set: phase 7 steps service 7 with the time constant
+    uint8_t urgentRequests = 0;   // set: service 23's frame request is marked urgent
+    uint8_t statisticsHidden = 0; // set: phase 5's statistics job draws no statistics
     uint8_t frameRequestFlag = 0;
     uint8_t skipViewDistanceUpdate = 0;
     int32_t requestEnable = 0;
@@ -187,6 +190,17 @@ public:
 
     // The number of views the frame loops over; the frame asks again after every pass.
     int32_t GetViewCount(int32_t /*zero*/) const { return viewCount; }
+
+    // The game build's marks: started at its first stage, built once every set-up has run.
+    uint8_t buildStarted = 0;
+    uint8_t built = 0;
+    int32_t startNamesCalls = 0;
+    int32_t startNamesMode = -1;  // the mode the listed start names were last taken up with
+
+    // The start of a (new) build: the built mark is cleared until the build sets it again.
+    static void BeginBuild(AppState* state);
+    // Takes up the listed start names with the given mode.
+    static void ApplyStartNames(AppState* state, int32_t mode);
 };
 
 // Plain accessors that game code calls on service 0. The index must be 0, 1 or 2.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "character/core/character_slot_registry.h"
 #include "character/core/name_hash.h"
 #include "engine/animation.h"
 #include "engine/world.h"
@@ -307,6 +310,40 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
     Entity::Destroy(old);
     Entity::Destroy(made);
     ResetTrackedSpawns();
+}
+
+// A replacement takes over its predecessor's slot; the engine refreshes its slots only when
+// a slot changed.
+TEST_F(ReplaceEntityTest, AReplacementTakesOverTheSlotOfItsScriptId) {
+    alignas(16) static uint8_t block[CharacterSlotRegistry::kBlockBytes];
+    CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    const CharacterSlotRegistry saved = *registry;
+    std::fill(std::begin(block), std::end(block), uint8_t{0});
+    *registry = {block, CharacterSlotRegistry::kSlotCount};
+
+    struct Case {
+        uint64_t scriptId;
+        bool slotted;
+    };
+    for (const Case c : {Case{77, true}, Case{78, false}}) {
+        SCOPED_TRACE(c.scriptId);
+        Character* old = SpawnEngineCharacter();
+        old->scriptId = c.scriptId;
+        CharacterSlot* slot = CharacterSlotRegistry::SlotAt(registry, 5);
+        *slot = {77, old->id, 0};
+        const int32_t refreshes = Population::SlotRefreshCount();
+
+        auto* made = Character::Cast(WorldEntityManager::ReplaceEntity(manager_, old));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(slot->entityId, c.slotted ? made->id : old->id);
+        EXPECT_EQ(Population::SlotRefreshCount(), refreshes + (c.slotted ? 1 : 0));
+
+        Entity::ForgetState(old);
+        Entity::Destroy(old);
+        Entity::Destroy(made);
+        ResetTrackedSpawns();
+    }
+    *registry = saved;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/memory.h"
 #include "engine/simulation.h"
 #include "engine/view.h"
+#include "options/tiered_records.h"
 
 namespace {
 
@@ -331,4 +332,12 @@ TEST(RenderFrameBeginCallbackTest, StampsBothTimingRecordsAndRunsDebugStepsInDev
     SetEngineModeForTests(0, false);
     EXPECT_EQ(state.debugSteps, 2);
     EXPECT_EQ(state.renderRecordSteps, 2);
+}
+
+TEST(RenderFrameBeginCallbackTest, EndsWithTheTieredRecordsStatus) {
+    TieredRecords::Reset();
+    TieredRecords::SetCurrentTier(1, 3);
+    RenderFrameBeginCallback(0, 0);
+    EXPECT_STREQ(TieredRecords::StatusText(), "tiers 0 3 0 0 0");
+    TieredRecords::Reset();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,14 +11,20 @@
 #include "app/frame/world_jobs.h"
 #include "camera/camera_level_stepper.h"
 #include "camera/camera_slot.h"
+#include "engine/build_objects.h"
+#include "engine/debug_draw.h"
 #include "engine/engine_services.h"
 #include "engine/frame.h"
+#include "engine/frame_objects.h"
 #include "engine/heaps.h"
 #include "engine/jobs.h"
 #include "engine/simulation.h"
 #include "engine/view.h"
 #include "entities/appstate/app_state.h"
 #include "families/event_family.h"
+#include "gameplay/trail_set.h"
+#include "navigation/area_records.h"
+#include "options/player_slots.h"
 #include "world/character_tracker.h"
 #include "world/tests/world_fixture.h"
 
@@ -167,6 +174,129 @@ TEST_F(WorldJobsTest, CountersAreWaitedAndClearedInTheirPhases) {
         EXPECT_EQ(CharacterPassCounter, nullptr);
         EXPECT_EQ(LateWorkCounter, nullptr);
     }
+}
+
+// Every view takes its table entry (view 0 the first, the others the second); view 0's high
+// state byte and the engine's query byte go to the frame record; the steps after the walk run
+// in the special view mode too, where only the player steps and the walk are left out.
+TEST_F(WorldJobsTest, TickStepsEveryViewAndHandsViewZeroToTheFrameRecord) {
+    ResetBuildObjectsForTests();
+    EngineTickState* tick = GetEngineTickState();
+    tick->tickGate = 1;
+    tick->viewTable[0] = 0x1234;
+    tick->viewTable[1] = 0xab00;
+    tick->secondViewByte = 7;
+    tick->stepByte = 9;
+    tick->record[47] = 5;
+    tick->viewOptions.firstTest = 1;
+    ViewPlayerRecord player = {};
+    SetViewPlayerRecord(1, &player);
+    FrameRecord record = {};
+    SetCurrentFrameRecord(&record);
+    app_->viewCount = 3;
+
+    TickAllEntitiesJob(0);
+    EXPECT_EQ(GetViewRecord(0)->state, 0x1234);
+    EXPECT_EQ(GetViewRecord(1)->state, 0xab00);
+    EXPECT_EQ(GetViewRecord(2)->state, 0xab00);
+    EXPECT_EQ(record.viewBytes[0], 0x12);
+    EXPECT_EQ(record.viewBytes[1], 7);
+    EXPECT_EQ(TickViewHighByte(), 0x12);
+    EXPECT_EQ(player.tickSteps.load(), 1);
+    EXPECT_EQ(tick->gateSteps, 2);
+    EXPECT_EQ(tick->afterWalkSecond[0], 1);
+    EXPECT_EQ(tick->afterWalkSecond[1], 1);  // the view-options test repeats it with 1
+    EXPECT_EQ(tick->recordCopy[47], 5);
+    EXPECT_EQ(tick->lastStepByte, 9);
+    EXPECT_EQ(tick->lastFrameRecord, &record);
+    WaitAndReleaseCounter(&EntityFollowUpCounter);  // phase 4's wait
+
+    SetSpecialViewMode(true);
+    TickAllEntitiesJob(0);
+    EXPECT_EQ(player.tickSteps.load(), 1);
+    EXPECT_EQ(tick->viewSteps, 6);
+    EXPECT_EQ(tick->recordSteps, 2);
+    SetSpecialViewMode(false);
+
+    app_->viewCount = 0;  // no view: the high byte is 0
+    TickAllEntitiesJob(0);
+    EXPECT_EQ(record.viewBytes[0], 0);
+
+    SetCurrentFrameRecord(nullptr);
+    SetViewPlayerRecord(1, nullptr);
+    for (int32_t i = 0; i < 3; ++i) GetViewRecord(i)->state = 0;
+    ResetBuildObjectsForTests();
+}
+
+TEST_F(WorldJobsTest, OptionFlagsJobRunsInsideTheTickOnlyWhenServiceZeroSaysSo) {
+    ResetBuildObjectsForTests();
+    for (uint8_t inTick : {0, 1}) {
+        app_->optionJobInTick = inTick;
+        const int32_t before = GetEngineOptionFlags()->pairSteps;
+        TickAllEntitiesJob(0);
+        WaitAndReleaseCounter(&EntityFollowUpCounter);
+        EXPECT_EQ(GetEngineOptionFlags()->pairSteps - before, inTick) << int(inTick);  // waited for
+    }
+    ResetBuildObjectsForTests();
+}
+
+// Active areas follow their anchors before the world update; the trail set takes its pending
+// arguments after it.
+TEST_F(WorldJobsTest, WorldUpdateStepsTheAreasAndTheTrails) {
+    AreaRecords* areas = GetAreaRecords();
+    Transform anchor = {};
+    anchor.position = Vec4{3.0f, 4.0f, 5.0f, 1.0f};
+    areas->areaCount = 2;
+    areas->areas[0] = {1, &anchor, {}};
+    areas->areas[1] = {0, &anchor, Vec4{9.0f, 9.0f, 9.0f, 1.0f}};
+    TrailSet* trails = GetTrailSet();
+    trails->pending = {2.0f, 1.5f, 0xff00ff00u};
+    trails->stampedCount = 4;
+    DebugDraw::Clear();
+
+    WorldUpdateJob(0);
+    EXPECT_EQ(areas->areas[0].position.x, 3.0f);
+    EXPECT_EQ(areas->areas[1].position.x, 9.0f);  // inactive: left alone
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u);
+    EXPECT_EQ(trails->current.colour, 0xff00ff00u);
+    EXPECT_EQ(trails->stampedCount, 0);
+
+    AreaRecords::SetDebugView(true);
+    WorldUpdateJob(0);
+    EXPECT_EQ(DebugDraw::SphereCount(), 1u);
+    AreaRecords::SetDebugView(false);
+    DebugDraw::Clear();
+    areas->areaCount = 0;
+    areas->areas[0] = {};
+    areas->areas[1] = {};
+    trails->pending = {};
+    trails->current = {};
+}
+
+// The areas' two post-stage operations run in order with the player slots' step between them.
+std::vector<std::string> g_postStageOrder;
+
+TEST_F(WorldJobsTest, PostStageRunsTheAreaOperationsAroundThePlayerSlots) {
+    g_postStageOrder.clear();
+    PlayerSlots::ResetForTests();
+    AreaRecordOperations table = {};
+    table.entries[AreaRecordOperations::kPostStage] = [](AreaRecords*) {
+        g_postStageOrder.push_back("areas " + std::to_string(PlayerSlots::PostStageRuns()));
+    };
+    table.entries[AreaRecordOperations::kPostStageLate] = [](AreaRecords*) {
+        g_postStageOrder.push_back("areas late " + std::to_string(PlayerSlots::PostStageRuns()));
+    };
+    AreaRecords* areas = GetAreaRecords();
+    areas->operations = &table;
+    PostStageJob(0);
+    EXPECT_EQ(g_postStageOrder, (std::vector<std::string>{"areas 0", "areas late 1"}));
+
+    areas->operations = nullptr;  // the default table counts its runs
+    const int32_t before[2] = {areas->postStageRuns, areas->postStageLateRuns};
+    PostStageJob(0);
+    EXPECT_EQ(areas->postStageRuns, before[0] + 1);
+    EXPECT_EQ(areas->postStageLateRuns, before[1] + 1);
+    PlayerSlots::ResetForTests();
 }
 
 TEST_F(WorldJobsTest, CharacterPassBeginsOnlyAfterTheEngineWork) {

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/frame_record.h"
 #include "app/memory/memory_regions.h"
 #include "app/memory/memory_settings.h"
 #include "engine/assert.h"
 #include "engine/engine_main.h"
+#include "engine/frame_callbacks.h"
 #include "engine/log.h"
 #include "engine/memory.h"
 #include "engine/services.h"
@@ -229,6 +231,15 @@ TEST_F(HeapStartupTest, FillsTheEngineRecordsRolesAndHeapFlags) {
     EXPECT_TRUE(RegisteredHeap(5)->ConfiguredFixedStep()) << "service 1 exists and no frame has stepped";
 
     for (int32_t id = 0; id < kHeapIdCount; ++id) EXPECT_EQ(GetHeapRecords()[id].heapId, id);
+}
+
+TEST_F(HeapStartupTest, RegistersTheObjectReleaseCallbacks) {
+    SetObjectReleaseCallbacks({});
+    Start();
+    const ObjectReleaseCallbacks& callbacks = GetObjectReleaseCallbacks();
+    EXPECT_EQ(callbacks.releaseHandle, &ReleaseObjectHandle);
+    EXPECT_EQ(callbacks.removeFromSets, &RemoveObjectFromSets);
+    EXPECT_EQ(callbacks.removeFromLateSets, &RemoveObjectFromLateSets);
 }
 
 TEST_F(HeapStartupTest, PrintsTheMemoryReportWithEveryRangeButHeap10s) {

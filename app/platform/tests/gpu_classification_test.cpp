@@ -50,6 +50,7 @@ const GpuCase kCases[] = {
     // Vendor class 2 and the others.
     {"RxUltra", L"Vistra RX Ultra", 2, true, false, true, 3, 0, kUntouched, 0, 3, 0, 60},
     {"RLine", L"Vistra R 500", 2, true, false, true, 2, 1, kUntouched, 0, 3, 0, 30},
+    {"RxWithoutTopSuffix", L"Vistra RX 500", 2, true, false, true, 2, 0, kUntouched, 0, 3, 0, 60},
     {"LowPowerRLine", L"Pocket Vistra R 500", 2, true, false, true, 2, 0, kUntouched, 0, 3, 0, 60},
     {"FamilyWithoutRLine", L"Vistra 200", 0, true, false, true, 4, 0, kUntouched, 0, 2, 0, 60},
     {"HeadlessDefault", L"Headless Display Adapter", 0, true, false, true, 1, 1, 1, 0, 2, 0, 30},

@@ -99,6 +99,29 @@ TEST_F(PlatformCallbacksTest, ModeChangesIntoOrOutOfMode3RebuildTheOutput) {
     EXPECT_EQ(PlatformFramework::GetObserved().outputRefreshCount - refreshesBefore, 2);
 }
 
+TEST_F(PlatformCallbacksTest, ModeChangeFromTheSecondFrameWaitsForThePreviousOne) {
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(block);
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    EngineMain::ResetForTests();
+    ResetFramesForTests();
+    EngineFrameEndStep();
+    EngineFrameEndStep();  // frame 1 has rendered
+
+    clock->frameCounter = 1;
+    OnDisplayModeChanged({1, 1920, 1080});
+    EXPECT_EQ(EngineMain::DisplayChangeFrameCalls(), 0);
+    clock->frameCounter = 2;
+    OnDisplayModeChanged({2, 1920, 1080});
+    EXPECT_EQ(EngineMain::DisplayChangeFrameCalls(), 1);
+    EXPECT_EQ(PlatformFramework::CurrentDisplayModeValue(), 2);
+
+    ServiceLocator::Reset();
+    clock->~FrameState();
+    ResetFramesForTests();
+    EngineMain::ResetForTests();
+}
+
 TEST_F(PlatformCallbacksTest, ShutdownNotifiesReleasesRebuildsAndClears) {
     static int released = 0;
     released = 0;

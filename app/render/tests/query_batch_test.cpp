@@ -125,6 +125,19 @@ TEST_F(QueryBatchTest, AFullBatchRefusesFurtherReservationsAndSendsOnlyItsCapaci
     EXPECT_EQ(QueryBatch::Reserve(&batch_, 1, &first), nullptr);  // closed until the next frame
 }
 
+// A negative count is refused without moving the count, so no index is handed out twice.
+TEST_F(QueryBatchTest, ANegativeReservationIsRefusedAndLeavesTheCount) {
+    QueryBatch::BeginFrame(&batch_);
+    int32_t first = 0;
+    ASSERT_NE(QueryBatch::Reserve(&batch_, 2, &first), nullptr);
+    EXPECT_EQ(QueryBatch::Reserve(&batch_, -2, &first), nullptr);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(batch_.count, 2);
+    EXPECT_NE(QueryBatch::Reserve(&batch_, 1, &first), nullptr);
+    EXPECT_EQ(first, 2);
+    QueryBatch::Submit(&batch_, GetCurrentFrameRecord(), 0);
+}
+
 TEST_F(QueryBatchTest, PauseKeepsResultsAndAFrameGapDropsThem) {
     QueryBatch::BeginFrame(&batch_);
     const int32_t index = ReserveSegments({Segment(1.0f, 0.0f, 5)});

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/frame/frame_trace.h"
+#include "app/frame/phase_5_jobs.h"
+#include "app/frame/phase_7_jobs.h"
+#include "app/frame/phase_counters.h"
+#include "app/frame/phase_jobs.h"
+#include "app/frame/tests/frame_world.h"
+#include "engine/assert.h"
+#include "engine/entity_state.h"
+#include "engine/frame_relations.h"
+#include "engine/jobs.h"
+#include "world/threat_feedback.h"
+
+namespace {
+
+using Steps = std::vector<std::string>;
+
+void NothingJob(uint64_t) {}
+
+class LatePhasesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetPhaseFiveJobRunsForTests();
+        ResetPhaseSevenJobRunsForTests();
+        ResetFrameRelationsForTests();
+    }
+
+    void TearDown() override {
+        DrainFrameLoopCounters();
+        EngineModeFlag = 0;
+        ResetFrameRelationsForTests();
+    }
+
+    static Steps Record(JobEntry phase) {
+        ScopedFrameStepRecorder recorder;
+        RunJobAndWait(phase, 0, kPhaseJobFlags);
+        return recorder.Steps();
+    }
+
+    static bool Has(const Steps& steps, const std::string& step) {
+        return std::find(steps.begin(), steps.end(), step) != steps.end();
+    }
+
+    ScopedAssertThrow assertThrow_;
+    FrameWorld world_{2};
+};
+
+TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
+    const Steps expected = {
+        "start EventFlushJob",  "5.engineRecordStep",     "start Service6Job",
+        "start OptionFlagsJob", "start EngineJobA",       "start EngineJobB",
+        "start EngineJobD",     "5.engineSteps",          "5.lighting",
+        "5.threatWait",         "start FamilyAMarkerJob", "5.service18PerIndex",
+        "5.engineObjectSteps",  "start RenderFlagsJob",   "5.renderSteps",
+        "5.renderSection",      "5.frameRecord",          "start Service23Job",
+        "5.clockStep",          "wait EngineJobA",        "wait EngineJobD",
+        "5.typedWorldObjects",  "wait FamilyAMarkerJob",  "wait RenderFlagsJob",
+        "wait OptionFlagsJob",  "5.engineObjectSteps",    "wait EventFlushJob",
+        "5.service11Step",      "wait Service6Job",       "5.clockService",
+        "wait EngineJobB",      "5.engineJobs",           "5.engineJobs.textTarget",
+        "5.statistics",         "5.statistics.lines",     "5.engineJobs.end",
+        "start EngineJobC",     "5.service18Second",      "5.engineObjectSteps",
+        "wait EngineJobC",      "5.service17End",
+    };
+    EXPECT_EQ(Record(&FramePhase5Job), expected);
+    const PhaseFiveJobRuns& runs = GetPhaseFiveJobRuns();
+    for (const std::atomic<int32_t>* count :
+         {&runs.engineJobA, &runs.engineJobB, &runs.engineJobC, &runs.engineJobD, &runs.service6Job,
+          &runs.service23Job, &runs.renderFlagsJob, &runs.optionFlagsJob, &runs.markerJob,
+          &runs.eventFlushJob})
+        EXPECT_EQ(count->load(), 1);
+    // The event flush job leaves its flush for phase 7 to collect.
+    EXPECT_NE(EventFlushCounter, nullptr);
+}
+
+TEST_F(LatePhasesTest, PhaseFiveSwitches) {
+    // With the option job in the entity tick, phase 5 neither starts nor waits for it.
+    world_.app()->optionJobInTick = 1;
+    Steps steps = Record(&FramePhase5Job);
+    EXPECT_FALSE(Has(steps, "start OptionFlagsJob"));
+    EXPECT_FALSE(Has(steps, "wait OptionFlagsJob"));
+    EXPECT_EQ(GetPhaseFiveJobRuns().optionFlagsJob.load(), 0);
+    EXPECT_FALSE(Has(steps, "5.dangerTrigger"));
+
+    // The engine mode runs the danger trigger after phase 4's early counter is collected.
+    EngineModeFlag = 1;
+    StartFrameJob(&NothingJob, 0, &Phase4EarlyCounter, false);
+    steps = Record(&FramePhase5Job);
+    const auto early = std::find(steps.begin(), steps.end(), "wait Phase4EarlyCounter");
+    ASSERT_NE(early, steps.end());
+    EXPECT_EQ(*(early + 1), "5.service18Second");
+    EXPECT_EQ(*(early + 2), "5.dangerTrigger");
+    EXPECT_EQ(Phase4EarlyCounter, nullptr);
+    ResetDangerTriggerForTests();
+}
+
+TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
+    ResetDangerTriggerForTests();
+    const Steps expected = {
+        "7.clockSteps",
+        "7.workQueueFlush",
+        "7.threatKick",
+        "7.engineObjectStep",
+        "7.service11Step",
+        "7.engineSteps",
+        "7.playerSlots",
+        "7.serviceSteps",
+        "7.listStep",
+        "7.lateServiceSteps",
+        "start EngineJobF",
+        "7.viewLateSteps",
+        "7.service6Step",
+        "7.storageBudget",
+        "7.lightingSync",
+        "wait EngineJobF",
+        "start LateWorldPassJob",
+        "7.status",
+        "7.heldStates",
+        "7.relationSync",
+        "7.frameRequest",
+        "start FocusEntityJob",
+        "7.viewControllers",
+        "7.service5Step",
+        "start EngineJobE",
+        "7.familyAMarkers",
+        "start LateWorldPositionPass",
+        "start PendingActionsJob",
+        "wait EngineJobE",
+        "7.engineStep",
+        "wait FocusEntityJob",
+        "wait PendingActionsJob",
+        "wait LateWorldPositionPass",
+        "7.frameWork",
+        "7.engineSteps",
+        "7.renderSteps",
+        "7.threatWait",
+        "7.lateServiceSteps",
+        "7.achievements",
+        "7.end",
+    };
+    EXPECT_EQ(Record(&FramePhase7Job), expected);
+    const PhaseSevenJobRuns& runs = GetPhaseSevenJobRuns();
+    EXPECT_EQ(runs.engineJobE.load(), 1);
+    EXPECT_EQ(runs.engineJobF.load(), 1);
+    EXPECT_EQ(runs.focusJob.load(), 1);
+    EXPECT_EQ(runs.latePositionPass.load(), 1);
+    // The late world pass has counted itself done for this frame, and the threat job ended.
+    EXPECT_EQ(GetCounterValue(FrameWorkCounter), -static_cast<int64_t>(world_.clock()->frameCounter));
+    EXPECT_EQ(ThreatFeedback::GetRecord()->jobCounter, nullptr);
+    EXPECT_EQ(GetService23Requests()->count, 1);
+}
+
+// Every counter the earlier phases leave set is waited for, released and cleared, in order.
+TEST_F(LatePhasesTest, PhaseSevenCollectsEveryCounterTheEarlierPhasesLeft) {
+    struct Held {
+        JobCounter** counter;
+        const char* name;
+    };
+    const Held held[] = {
+        {&StageJoinCounter, "StageJoinCounter"},   {&EngineStageCounter, "EngineStageCounter"},
+        {&PostStageCounter, "PostStageCounter"},   {&CharacterPassCounter, "CharacterPassCounter"},
+        {&EventFlushCounter, "EventFlushCounter"}, {&Phase3CounterA, "Phase3CounterA"},
+        {&Phase3CounterB, "Phase3CounterB"},       {&LateWorkCounter, "LateWorkCounter"}};
+    for (const Held& h : held) StartFrameJob(&NothingJob, 0, h.counter, false);
+
+    const Steps steps = Record(&FramePhase7Job);
+    auto previous = steps.begin();
+    for (const Held& h : held) {
+        EXPECT_EQ(*h.counter, nullptr) << h.name;
+        const auto at = std::find(previous, steps.end(), std::string("wait ") + h.name);
+        EXPECT_NE(at, steps.end()) << h.name;
+        previous = at;
+    }
+}
+
+TEST_F(LatePhasesTest, PausedPhaseSevenNeitherStartsNorWaitsForEngineJobE) {
+    world_.clock()->frameStepSeconds = 0.0f;
+    const Steps steps = Record(&FramePhase7Job);
+    EXPECT_FALSE(Has(steps, "start EngineJobE"));
+    EXPECT_FALSE(Has(steps, "wait EngineJobE"));
+    EXPECT_FALSE(Has(steps, "7.playerBehaviour"));
+    EXPECT_EQ(GetPhaseSevenJobRuns().engineJobE.load(), 0);
+    EXPECT_EQ(GetService23Requests()->lastPaused, 1);
+}
+
+// A frame counter that jumps between frames leaves no wait on the frame's engine work unmet.
+TEST_F(LatePhasesTest, FrameWorkWaitFollowsAJumpingFrameCounter) {
+    for (uint64_t frame : {5u, 6u, 1000u, 2u}) {
+        world_.clock()->frameCounter = frame;
+        RunJobAndWait(&FramePhase7Job, 0, kPhaseJobFlags);
+        EXPECT_EQ(GetCounterValue(FrameWorkCounter), -static_cast<int64_t>(frame));
+    }
+}
+
+}  // namespace

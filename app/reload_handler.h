@@ -1,0 +1,4 @@
+#pragma once
+
+// The engine's reload callback, registered with the engine before main.
+void ReloadHandler();

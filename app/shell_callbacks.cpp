@@ -1,0 +1,9 @@
+#include "app/shell_callbacks.h"
+
+#include "app/startup_config.h"
+
+void RpcNoOperation() {}
+
+const char* GetIdentityText() {
+    return kStartupTitleText;
+}

@@ -1,0 +1,27 @@
+#include <atomic>
+
+#include "engine/jobs.h"
+#include "events/event_service.h"
+
+namespace {
+
+std::atomic<uint64_t> g_flushes{0};
+
+void EventFlushJob(uint64_t) {
+    g_flushes.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+JobCounter** EventService::StartFlush(EventService*, JobCounter** out, JobCounter** prerequisite) {
+    JobDescriptor descriptor = {};
+    PrepareJob(&descriptor, &EventFlushJob, 0);
+    if (prerequisite != nullptr) AddJobPrerequisite(&descriptor, *prerequisite);
+    *out = nullptr;
+    KickJob(&descriptor, 1, out, 3, ~uint64_t{0}, 1);
+    return out;
+}
+
+uint64_t EventService::FlushesCompleted() {
+    return g_flushes.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,50 @@
+#include "platform/rpc/shell_methods.h"
+
+#include <cstring>
+
+#include "app/shell_callbacks.h"
+#include "app/start_by_name.h"
+#include "engine/memory.h"
+#include "platform/rpc/rpc_method_handler.h"
+
+namespace ShellMethods {
+namespace {
+
+bool RunStartEntry(const char* text) {
+    return StartByNameCopy(text);
+}
+
+template <typename Signature>
+RpcMethod* Make(typename RpcMethodHandler<Signature>::Function function, const char* name,
+                const char* resultText, const char* parameterText) {
+    void* block = MemAlloc(sizeof(RpcMethodHandler<Signature>));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(RpcMethodHandler<Signature>));
+    return MethodHandler::Construct<Signature>(block, function, name, resultText, parameterText,
+                                               RpcMethodRegistry::Instance());
+}
+
+RpcMethodRegistration g_noOperation{kNoOperationName, nullptr, nullptr, nullptr, nullptr};
+RpcMethodRegistration g_identity{kIdentityName, nullptr, nullptr, nullptr, nullptr};
+RpcMethodRegistration g_startEntry{kStartEntryName, nullptr, nullptr, nullptr, nullptr};
+
+[[maybe_unused]] const bool g_added =
+    RpcMethodRegistry::AddFactory(&g_noOperation, &CreateNoOperationMethod) &&
+    RpcMethodRegistry::AddFactory(&g_identity, &CreateIdentityMethod) &&
+    RpcMethodRegistry::AddFactory(&g_startEntry, &CreateStartEntryMethod);
+
+}  // namespace
+
+RpcMethod* CreateNoOperationMethod() {
+    return Make<void()>(&RpcNoOperation, kNoOperationName, "nothing", kNoParametersText);
+}
+
+RpcMethod* CreateIdentityMethod() {
+    return Make<const char*()>(&GetIdentityText, kIdentityName, "text", kNoParametersText);
+}
+
+RpcMethod* CreateStartEntryMethod() {
+    return Make<bool(const char*)>(&RunStartEntry, kStartEntryName, kBoolResultText, "entry name[@key]");
+}
+
+}  // namespace ShellMethods

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/shell_callbacks.h"
+#include "character/core/name_hash.h"
+#include "engine/engine_services.h"
+#include "engine/method_registry.h"
+#include "platform/rpc/rpc_method_handler.h"
+#include "platform/rpc/shell_methods.h"
+
+namespace {
+
+class ShellMethodsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EngineEntries::ResetForTests();
+        EngineEntries::Add(HashName64("arena"));
+    }
+    void TearDown() override {
+        RpcMethodRegistry::DestroyHandlers();
+        EngineEntries::ResetForTests();
+    }
+
+    // Invokes the named method on a request parsed from `requestText`.
+    bool Call(const char* method, const char* requestText) {
+        RpcMethod* handler = RpcMethodRegistry::Construct(method);
+        EXPECT_NE(handler, nullptr) << method;
+        if (handler == nullptr) return false;
+        request_.Parse(requestText);
+        reply_.SetObject();
+        return handler->Invoke(request_, reply_);
+    }
+
+    rapidjson::Document request_;
+    rapidjson::Document reply_;
+};
+
+TEST_F(ShellMethodsTest, EveryShellMethodIsRegisteredBeforeMainAndNamesItself) {
+    const auto names = RpcMethodRegistry::Names();
+    for (const char* name :
+         {ShellMethods::kNoOperationName, ShellMethods::kIdentityName, ShellMethods::kStartEntryName}) {
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const char* n) {
+            return !std::strcmp(n, name);
+        })) << name;
+        RpcMethod* handler = RpcMethodRegistry::Construct(name);
+        ASSERT_NE(handler, nullptr);
+        EXPECT_STREQ(handler->GetName(), name);
+        EXPECT_STREQ((*handler->GetDescription())["name"].GetString(), name);
+    }
+}
+
+TEST_F(ShellMethodsTest, ParameterCountsAreCheckedBeforeTheCallable) {
+    struct Case {
+        const char* method;
+        const char* request;
+        bool ran;
+        const char* data;  // null: no error, or one without data
+    };
+    const Case cases[] = {
+        {ShellMethods::kNoOperationName, R"({"id":1})", true, nullptr},
+        {ShellMethods::kNoOperationName, R"({"params":[]})", true, nullptr},
+        {ShellMethods::kNoOperationName, R"({"params":{}})", true, nullptr},
+        {ShellMethods::kNoOperationName, R"({"params":["x"]})", false, "received 1 parameters, expected 0"},
+        {ShellMethods::kIdentityName, R"({"params":{"a":1,"b":2}})", false,
+         "received 2 parameters, expected 0"},
+        {ShellMethods::kStartEntryName, R"({"params":[]})", false, "received 0 parameters, expected 1"},
+        {ShellMethods::kStartEntryName, R"({"params":["arena","x"]})", false,
+         "received 2 parameters, expected 1"},
+        // A params value that is neither an array nor an object is refused.
+        {ShellMethods::kStartEntryName, R"({"params":"arena"})", false, "received 1 parameters, expected 1"},
+        {ShellMethods::kStartEntryName, R"({"params":[5]})", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.request);
+        EXPECT_EQ(Call(c.method, c.request), c.ran);
+        if (c.ran) {
+            EXPECT_FALSE(reply_.HasMember("error"));
+            continue;
+        }
+        ASSERT_TRUE(reply_.HasMember("error"));
+        const rapidjson::Value& error = reply_["error"];
+        EXPECT_EQ(error["code"].GetInt(), -32602);
+        EXPECT_STREQ(error["message"].GetString(), RpcErrors::kInvalidParamsMessage);
+        if (c.data != nullptr) {
+            EXPECT_STREQ(error["data"].GetString(), c.data);
+        } else {
+            EXPECT_FALSE(error.HasMember("data"));
+        }
+    }
+    EXPECT_EQ(EngineEntries::LastStarted(), nullptr);
+}
+
+TEST_F(ShellMethodsTest, NoOperationLeavesTheReplyAndIdentityRefersToTheConstant) {
+    ASSERT_TRUE(Call(ShellMethods::kNoOperationName, "{}"));
+    EXPECT_TRUE(reply_.IsObject());
+    EXPECT_EQ(reply_.MemberCount(), 0u);
+
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Call(ShellMethods::kIdentityName, "{}"));
+        ASSERT_TRUE(reply_.IsString());
+        EXPECT_EQ(reply_.GetString(), GetIdentityText());
+    }
+}
+
+TEST_F(ShellMethodsTest, StartEntryStartsANamedEntryWithItsKey) {
+    ASSERT_TRUE(Call(ShellMethods::kStartEntryName, R"({"params":["arena@night"]})"));
+    EXPECT_TRUE(reply_.IsBool() && reply_.GetBool());
+    const EngineEntry* started = EngineEntries::LastStarted();
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->key, HashName64("arena"));
+    EXPECT_EQ(started->lastValue, HashName64("night"));
+    // The request's own text is not cut at the separator.
+    EXPECT_STREQ(request_["params"][0].GetString(), "arena@night");
+
+    ASSERT_TRUE(Call(ShellMethods::kStartEntryName, R"({"params":{"name":"nowhere"}})"));
+    EXPECT_TRUE(reply_.IsBool() && !reply_.GetBool());
+}
+
+}  // namespace

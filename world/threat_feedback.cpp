@@ -1,0 +1,35 @@
+#include "world/threat_feedback.h"
+
+#include <atomic>
+
+#include "engine/jobs.h"
+
+namespace {
+
+ThreatFeedbackRecord g_record = {};
+std::atomic<uint64_t> g_runs{0};
+
+}  // namespace
+
+ThreatFeedbackRecord* ThreatFeedback::GetRecord() {
+    return &g_record;
+}
+
+void ThreatFeedback::KickJob(ThreatFeedbackRecord* record) {
+    JobDescriptor descriptor = {};
+    PrepareJob(&descriptor, &ThreatFeedback::RunJob, 0);
+    ::KickJob(&descriptor, 1, &record->jobCounter, 3, ~uint64_t{0}, 1);
+}
+
+void ThreatFeedback::WaitJob(ThreatFeedbackRecord* record) {
+    if (record->jobCounter != nullptr) WaitAndReleaseCounter(&record->jobCounter);
+}
+
+// The controller update and the awareness pulse are added here with the threat measures.
+void ThreatFeedback::RunJob(uint64_t) {
+    g_runs.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t ThreatFeedback::RunsCompleted() {
+    return g_runs.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,77 @@
+#include "world/world_debug_actions.h"
+
+#include "character/class/character.h"
+#include "debug/developer_selection.h"
+#include "engine/menu.h"
+#include "options/frame_state.h"
+#include "world/entity_pool.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+constexpr int32_t kMaxCollected = 128;
+
+struct CollectedHandles {
+    EntityHandle handles[kMaxCollected];
+    int32_t count = 0;
+};
+
+bool IsSelectedEntity(const WorldEntity* entity) {
+    return entity->GetHandle().Resolve() == entity &&
+           DebugContext::IsSelected(GetDebugContext(), entity->scriptId);
+}
+
+// Taking handles under the lock and acting after it lets an action enter or remove entities
+// (which takes the lock exclusive); an entity removed meanwhile no longer resolves.
+template <typename Accept>
+void RunDebugAction(WorldEntityManager* m, Accept&& accept, std::source_location loc) {
+    CollectedHandles collected;
+    WalkEntityPool(
+        &m->entityPool, &m->worldLock, EntityFilter::All,
+        [&](WorldEntity* entity) {
+            if (!accept(entity)) return true;
+            collected.handles[collected.count++] = entity->GetHandle();
+            return collected.count < kMaxCollected;
+        },
+        loc);
+    for (int32_t i = 0; i < collected.count; ++i) {
+        WorldEntity* entity = collected.handles[i].ResolveAndTouch();
+        if (entity == nullptr || entity->IsOutOfAction()) continue;
+        Character* character = Character::Cast(entity);
+        if (character == nullptr) continue;
+        if (character->controller != nullptr) character->controller->Arm(true);
+        character->OnDebugAction();
+    }
+}
+
+}  // namespace
+
+void WorldEntityManager::RunDebugActionOnAll(WorldEntityManager* m, std::source_location loc) {
+    RunDebugAction(
+        m, [](const WorldEntity*) { return true; }, loc);
+}
+
+void WorldEntityManager::RunDebugActionOnSelected(WorldEntityManager* m, std::source_location loc) {
+    RunDebugAction(m, IsSelectedEntity, loc);
+}
+
+void WorldEntityManager::StampHookTime(WorldEntityManager* m) {
+    const FrameState* clock = GetFrameState();
+    m->hookTime = clock == nullptr ? 0 : clock->time;
+}
+
+namespace WorldDebugActions {
+
+void OnAll(MenuItem* /*item*/, int32_t event) {
+    if (event != kMenuEventActivate) return;
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::RunDebugActionOnAll(manager);
+}
+
+void OnSelected(MenuItem* /*item*/, int32_t event) {
+    if (event != kMenuEventActivate) return;
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::RunDebugActionOnSelected(manager);
+}
+
+}  // namespace WorldDebugActions
