@@ -35,14 +35,13 @@ RpcMethodRegistry* RpcMethodRegistry::Instance() {
     return &registry;
 }
 
-bool RpcMethodRegistry::AddFactory(RpcMethodRegistration* registration, RpcMethodFactory factory) {
-    if (registration == nullptr || registration->name == nullptr || factory == nullptr) return false;
-    RpcMethodRegistry* registry = Instance();
-    std::lock_guard hold(registry->lock_);
+namespace {
+
+bool FileLocked(RpcMethodRegistration* registration, RpcMethodFactory factory, RpcMethod* handler) {
     if (FindLocked(registration->name) != nullptr) return false;
     registration->factory = factory;
     registration->next = nullptr;
-    registration->handler = nullptr;
+    registration->handler = handler;
     registration->heap = nullptr;
     if (g_last != nullptr) {
         g_last->next = registration;
@@ -51,6 +50,36 @@ bool RpcMethodRegistry::AddFactory(RpcMethodRegistration* registration, RpcMetho
     }
     g_last = registration;
     return true;
+}
+
+}  // namespace
+
+bool RpcMethodRegistry::AddFactory(RpcMethodRegistration* registration, RpcMethodFactory factory) {
+    if (registration == nullptr || registration->name == nullptr || factory == nullptr) return false;
+    RpcMethodRegistry* registry = Instance();
+    std::lock_guard hold(registry->lock_);
+    return FileLocked(registration, factory, nullptr);
+}
+
+bool RpcMethodRegistry::AddHandler(RpcMethodRegistration* registration, RpcMethod* handler) {
+    if (registration == nullptr || registration->name == nullptr || handler == nullptr) return false;
+    RpcMethodRegistry* registry = Instance();
+    std::lock_guard hold(registry->lock_);
+    return FileLocked(registration, nullptr, handler);
+}
+
+bool RpcMethodRegistry::Remove(RpcMethodRegistration* registration) {
+    RpcMethodRegistry* registry = Instance();
+    std::lock_guard hold(registry->lock_);
+    RpcMethodRegistration* previous = nullptr;
+    for (RpcMethodRegistration* r = g_first; r != nullptr; previous = r, r = r->next) {
+        if (r != registration) continue;
+        (previous != nullptr ? previous->next : g_first) = r->next;
+        if (g_last == r) g_last = previous;
+        r->next = nullptr;
+        return true;
+    }
+    return false;
 }
 
 void RpcMethodRegistry::DescribeMethod(const char* name, const char* resultText, const char* parameterText,
@@ -69,7 +98,7 @@ RpcMethod* RpcMethodRegistry::Construct(const char* name) {
     std::lock_guard hold(registry->lock_);
     RpcMethodRegistration* registration = FindLocked(name);
     if (registration == nullptr) return nullptr;
-    if (registration->handler == nullptr) {
+    if (registration->handler == nullptr && registration->factory != nullptr) {
         registration->heap = HeapScope::Current();
         registration->handler = registration->factory();
     }
@@ -88,7 +117,7 @@ void RpcMethodRegistry::DestroyHandlers() {
     RpcMethodRegistry* registry = Instance();
     std::lock_guard hold(registry->lock_);
     for (RpcMethodRegistration* r = g_first; r != nullptr; r = r->next) {
-        if (r->handler == nullptr) continue;
+        if (r->handler == nullptr || r->factory == nullptr) continue;
         HeapScope::Push(r->heap);
         delete r->handler;
         HeapScope::Pop();

@@ -49,6 +49,13 @@ public:
     // factory, or when another record already has the name (the first one stays).
     static bool AddFactory(RpcMethodRegistration* registration, RpcMethodFactory factory);
 
+    // Files the record with a handler the caller has built and keeps; the registry never
+    // destroys it. False as for AddFactory, or for a null handler.
+    static bool AddHandler(RpcMethodRegistration* registration, RpcMethod* handler);
+
+    // Takes the record out again (its handler stays the caller's); false when it is not filed.
+    static bool Remove(RpcMethodRegistration* registration);
+
     // Fills a handler's description document with the method's texts.
     static void DescribeMethod(const char* name, const char* resultText, const char* parameterText,
                                const char* noteText, rapidjson::Document* description);
@@ -60,7 +67,7 @@ public:
     // The names of every added method, in the order they were added.
     static std::vector<const char*> Names();
 
-    // Destroys every handler built so far; the factories stay.
+    // Destroys every handler its factory built so far; the factories stay.
     static void DestroyHandlers();
 
     // Shared by the handlers' description documents; never owned by a handler.
