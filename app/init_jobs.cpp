@@ -48,6 +48,7 @@ constexpr int32_t kFixedPacingLimit = 1000;
 constexpr int32_t kFixedPacingRate = 60;
 constexpr int32_t kLanguageVersion = 1;
 constexpr int32_t kCommandLineLanguageKind = 9;
+constexpr int32_t kNamedPresetLevel = 9;
 constexpr int32_t kViewLayout[4] = {27, 9, 27, 9};
 constexpr uint8_t kInitQueue = 3;
 constexpr uint64_t kAllWorkers = ~0ull;
@@ -116,6 +117,16 @@ void MarkEngineStarted(AppState* state) {
     state->engineStartFlags[0] = 1;
     state->engineStartFlags[1] = 1;
     state->engineStartWord = 1;
+}
+
+// A preset named at start turns the preset level to its top before the game is built.
+void ApplyStartPreset(AppState* state) {
+    if (state == nullptr) return;
+    char name[sizeof(state->presetName) + 1] = {};
+    std::memcpy(name, state->presetName, sizeof(state->presetName));
+    if (name[0] == '\0') return;
+    state->presetLevel = kNamedPresetLevel;
+    EngineMain::ApplyPreset(name);
 }
 
 void CallRepeatedly(EngineStartCall call, int32_t times) {
@@ -332,6 +343,7 @@ void EngineInitJob(uint64_t resultAddress) {
     EngineMain::Call(EngineStartCall::kAfterStartRecord);
     AppState* state = AppState::Get();
     MarkEngineStarted(state);
+    ApplyStartPreset(state);
 
     const bool packagedData = GetAppCreateChoices().packagedData != 0;
     if (packagedData) {

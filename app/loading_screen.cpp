@@ -15,6 +15,7 @@
 #include "engine/file_storage.h"
 #include "engine/image.h"
 #include "engine/memory.h"
+#include "engine/os.h"
 #include "engine/render_resources.h"
 #include "engine/time.h"
 
@@ -379,6 +380,7 @@ uint64_t HalfFromFloat4(const float (&values)[4]) {
 }
 
 void LoadingScreenThreadMain(void*) {
+    ThreadBodyBegin();
     Allocator* heap = GetProgramStartState().loadingHeap;
     if (heap != nullptr) HeapScope::Push(heap);
     if (g_settings.animationMode != 0) {
@@ -386,6 +388,7 @@ void LoadingScreenThreadMain(void*) {
     } else {
         LoadingSlideshow();
     }
+    ThreadBodyEnd();
     if (heap != nullptr) HeapScope::Pop();
 }
 

@@ -17,6 +17,7 @@
 #include "engine/memory.h"
 #include "engine/os.h"
 #include "engine/quit.h"
+#include "engine/reload.h"
 #include "engine/services.h"
 #include "engine/simulation.h"
 #include "engine/store.h"
@@ -283,14 +284,16 @@ bool IsShuttingDown() {
     return g_shuttingDown.load();
 }
 
-// The engine objects that have no stand-in here (the page pool, the engine singletons, the
-// 24-record table, the preparation steps) have no step of their own.
+// The engine objects that have no stand-in here (the page pool, the preparation steps) have
+// no step of their own; the 24-record table goes with the rest of the game build.
 PhaseResult* AppShutdown(PhaseResult* out) {
     *out = PhaseResult{};
     ShutDownService2();
     Step("shutting-down flag");
     g_shuttingDown.store(true);
     ShutDownNameLookups();
+    Step("engine singletons");
+    for (int32_t i = 0; i < EngineReload::kSingletonCount; ++i) EngineReload::StopSingleton(i);
     Step("achievements");
     AchievementTracker::Shutdown(GetAchievementTracker());
     ShutDownScopedService(kService21Id, "service 21");

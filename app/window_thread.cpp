@@ -5,6 +5,7 @@
 #include "app/platform/window_input.h"
 #include "app/program_main.h"
 #include "engine/display.h"
+#include "engine/os.h"
 
 namespace {
 // Two threads may reveal at once; the exchange lets exactly one make the show call.
@@ -12,11 +13,13 @@ std::atomic<bool> g_revealed{false};
 }  // namespace
 
 void WindowThreadMain(void*) {
+    ThreadBodyBegin();
     CreateMainWindow(GetWindowInput());
     ProgramStartState& start = GetProgramStartState();
     start.windowCheckResult.store(Display::Check(), std::memory_order_release);
     Display::AttachOutput();
     start.windowReady.store(1, std::memory_order_release);
+    ThreadBodyEnd();
 }
 
 void RevealMainWindowOnce() {

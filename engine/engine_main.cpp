@@ -3,7 +3,9 @@
 #include <csignal>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "engine/gpu.h"
 #include "engine/memory.h"
@@ -41,6 +43,7 @@ struct EngineState {
     EngineRenderContext* renderContextUsers[static_cast<int32_t>(RenderContextUser::kCount)] = {};
     EnginePacing pacing;
     int32_t displayChangeFrameCalls = 0;
+    char appliedPreset[64] = {};  // a plain array keeps the state constant-initialised
 };
 
 std::mutex g_mutex;
@@ -185,6 +188,16 @@ void SetPendingByte() {
 bool PendingByte() {
     std::lock_guard lock(g_mutex);
     return g_state.pendingByte;
+}
+
+void ApplyPreset(const char* name) {
+    std::lock_guard lock(g_mutex);
+    std::snprintf(g_state.appliedPreset, sizeof(g_state.appliedPreset), "%s", name != nullptr ? name : "");
+}
+
+std::string AppliedPreset() {
+    std::lock_guard lock(g_mutex);
+    return g_state.appliedPreset;
 }
 
 void SetStateByte(uint8_t* field, uint8_t value) {

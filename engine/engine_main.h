@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/phase_result.h"
@@ -182,6 +183,9 @@ void SetPendingByte();
 bool PendingByte();
 // The engine's setter for bytes of the application state.
 void SetStateByte(uint8_t* field, uint8_t value);
+// Applies the engine settings preset of that name; headless, the engine keeps the name.
+void ApplyPreset(const char* name);
+std::string AppliedPreset();
 
 EngineRenderContext* RenderContext();
 void HandRenderContext(RenderContextUser user, EngineRenderContext* context);

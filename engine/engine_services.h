@@ -81,6 +81,7 @@ struct EngineStartableService {
     bool started;
     bool modeReported = false;
     bool restoreAllowed = false;
+    uint8_t flagByte = 0;  // a flag the game reads once a frame
     int32_t namedValueCount = 0;
     EngineNamedValue namedValues[kNamedValueCapacity] = {};
     static void Start(EngineStartableService* service, bool on = true);

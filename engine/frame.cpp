@@ -30,6 +30,8 @@ std::mutex g_renderMutex;
 JobCounter* g_renderDone = nullptr;
 
 FrameMarkers g_markers = {};
+std::atomic<int32_t> g_inputId{-1};
+std::atomic<uint32_t> g_inputState{0};
 FramePacingSettings g_pacing;
 SweepSettings g_sweep = {};
 
@@ -137,6 +139,15 @@ void FrameMarkers::SetFrameInfo(int32_t frameNumber, uint8_t flag) {
 
 FrameMarkers* GetFrameMarkers() {
     return &g_markers;
+}
+
+uint32_t QueryEngineInputState(int32_t input, int32_t) {
+    return input == g_inputId.load() ? g_inputState.load() : 0;
+}
+
+void SetEngineInputState(int32_t input, uint32_t state) {
+    g_inputId.store(input);
+    g_inputState.store(state);
 }
 
 FramePacingSettings& GetFramePacingSettings() {
@@ -306,6 +317,8 @@ void ResetFramesForTests() {
     g_timing[1] = {117, 0};
     g_renderBegin = {};
     g_markers = {};
+    g_inputId.store(-1);
+    g_inputState.store(0);
     g_pacing = FramePacingSettings{};
     g_sweep = {};
     FramePipelineDepth = 1;

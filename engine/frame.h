@@ -110,6 +110,13 @@ struct FrameMarkers {
 };
 FrameMarkers* GetFrameMarkers();
 
+// The engine input object's state of an input; bit 1 is set in a frame the input fired. The
+// headless input reports the state SetEngineInputState last stored for one input (0 for
+// every other input).
+constexpr int32_t kFrameTriggerInput = 301;
+uint32_t QueryEngineInputState(int32_t input, int32_t argument);
+void SetEngineInputState(int32_t input, uint32_t state);
+
 // ---- frame pacing settings of the engine ----
 
 struct FramePacingSettings {

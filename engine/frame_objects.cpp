@@ -39,7 +39,7 @@ void EngineStageWorkJob(uint64_t) {
     g_objects.stageWorkRuns++;
 }
 
-EngineModeState g_modeState = {6, 0, 0, 0};
+EngineModeState g_modeState = {6, 0, 0, 0, 0};
 
 }  // namespace
 
@@ -192,7 +192,7 @@ void ResetEngineFrameObjectsForTests() {
     }
     for (void*& object : g_simulationObjects) object = nullptr;
     g_released = 0;
-    g_modeState = {6, 0, 0, 0};
+    g_modeState = {6, 0, 0, 0, 0};
 }
 
 EngineModeState* GetEngineModeState() {

@@ -118,6 +118,7 @@ struct EngineModeState {
     uint8_t stageStepTest;   // set: the stage-5 step runs in the engine mode
     uint8_t splitViewTest;   // set: the frame renders a split pair
     uint8_t secondViewTest;  // set: the second view is the one rendered with 1
+    uint8_t firstViewOnlyMain;  // set: the first view is not also rendered with 1
 };
 EngineModeState* GetEngineModeState();
 

@@ -228,6 +228,12 @@ EngineFrameInputs* GetEngineFrameInputs() {
     return &g_frameInputs;
 }
 
+int32_t FillEngineSlotReport(EngineSlotReportRecord* records, int32_t capacity) {
+    const int32_t count = std::clamp(g_frameInputs.slotRecordCount, 0, std::min<int32_t>(capacity, 128));
+    for (int32_t i = 0; i < count; ++i) records[i] = g_frameInputs.slotRecords[i];
+    return count;
+}
+
 Service23Requests* GetService23Requests() {
     return &g_service23;
 }

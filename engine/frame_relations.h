@@ -170,6 +170,14 @@ struct FrameRequestRecord {
     uint8_t urgent;
 };
 
+// One record of the engine's slot report; the caller starts each as {-1, 0, -1, 0}.
+struct EngineSlotReportRecord {
+    int32_t first;
+    int32_t second;
+    int32_t third;
+    int32_t fourth;
+};
+
 // The engine's inputs to the request: the status bytes its status calls report, its keyed
 // record list and three keys of its own (0 when unset), and the named-key switch.
 struct EngineFrameInputs {
@@ -187,8 +195,16 @@ struct EngineFrameInputs {
     int32_t recordCount;
     uint64_t recordKeys[kMaxRecords];
     uint64_t extraKeys[3];
+    // The slot report's switch and the records the engine fills it with.
+    uint8_t slotReportOn;
+    int32_t slotRecordCount;
+    EngineSlotReportRecord slotRecords[128];
 };
 EngineFrameInputs* GetEngineFrameInputs();
+
+// Fills at most `capacity` records of the slot report for the engine's current slot index and
+// returns how many it filled.
+int32_t FillEngineSlotReport(EngineSlotReportRecord* records, int32_t capacity);
 
 // Service 23 keeps the last request it was given.
 struct Service23Requests {

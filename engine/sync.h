@@ -93,6 +93,9 @@ private:
     std::mutex mutex_;
 };
 
+// The timed mutex kind: no caller waits on it with a time limit, so it is the plain mutex.
+using TimedMutex = Mutex;
+
 class SpinLock {
 public:
     static void Lock(SpinLock* lock, int32_t zero = 0);

@@ -3,11 +3,51 @@
 #include <cstring>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 std::atomic<bool> g_specialViewMode{false};
 ViewRecord g_views[kViewCount] = {};
 }  // namespace
+
+namespace {
+std::mutex g_rendererLock;
+ViewRecord g_rendererViews[RendererViews::kSlotCount] = {};
+bool g_rendererViewSet[RendererViews::kSlotCount] = {};
+int32_t g_rendererSetCalls = 0;
+}  // namespace
+
+namespace RendererViews {
+
+void Set(const ViewRecord* view, int32_t slot) {
+    if (view == nullptr || slot < 0 || slot >= kSlotCount) return;
+    const std::lock_guard<std::mutex> hold(g_rendererLock);
+    std::memcpy(&g_rendererViews[slot], view, sizeof(ViewRecord));
+    g_rendererViewSet[slot] = true;
+    ++g_rendererSetCalls;
+}
+
+const ViewRecord* Get(int32_t slot) {
+    if (slot < 0 || slot >= kSlotCount) return nullptr;
+    const std::lock_guard<std::mutex> hold(g_rendererLock);
+    return g_rendererViewSet[slot] ? &g_rendererViews[slot] : nullptr;
+}
+
+int32_t SetCalls() {
+    const std::lock_guard<std::mutex> hold(g_rendererLock);
+    return g_rendererSetCalls;
+}
+
+void ResetForTests() {
+    const std::lock_guard<std::mutex> hold(g_rendererLock);
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        g_rendererViews[i] = {};
+        g_rendererViewSet[i] = false;
+    }
+    g_rendererSetCalls = 0;
+}
+
+}  // namespace RendererViews
 
 ViewRecord* GetViewRecord(int32_t index) {
     return index >= 0 && index < kViewCount ? &g_views[index] : nullptr;

@@ -56,3 +56,15 @@ struct ViewOptionsRecord {
 // The engine's view records, one per view; view 0 is the main view. Null outside 0..kViewCount-1.
 constexpr int32_t kViewCount = 4;
 ViewRecord* GetViewRecord(int32_t index);
+
+// The renderer's two view slots: its view setter keeps a copy of the record it was last given
+// for each slot, and counts the calls, so a caller can read back what the frame rendered.
+namespace RendererViews {
+constexpr int32_t kSlotCount = 2;
+// Slots outside 0..kSlotCount-1 are refused.
+void Set(const ViewRecord* view, int32_t slot);
+// The record last set for the slot, or null before the first set.
+const ViewRecord* Get(int32_t slot);
+int32_t SetCalls();
+void ResetForTests();
+}  // namespace RendererViews

@@ -24,4 +24,9 @@ struct PlayerRecord80 {
     // Stores the index, clears the three state fields and copies the default value in, with
     // the record's lock held exclusively.
     static void Reset(PlayerRecord80* record, int32_t index);
+    // The record's per-frame step under its lock; nothing while StepsPaused is set.
+    static void Step(PlayerRecord80* record);
+
+    // Set: the per-player records are left as they are each frame.
+    static uint8_t StepsPaused;
 };

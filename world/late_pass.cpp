@@ -8,6 +8,7 @@
 #include "engine/object_records.h"
 #include "engine/world.h"
 #include "knowledge/actor_knowledge.h"
+#include "knowledge/stimulus_ring.h"
 #include "navigation/queued_script_requests.h"
 #include "options/local_player_team.h"
 #include "world/character_tracker.h"
@@ -104,6 +105,8 @@ void WorldEntityManager::LatePass(WorldEntityManager* m) {
         // Started in phase 2; it must be done before the hash and the tiers are rebuilt.
         WaitAndReleaseCounter(&m->jobCounters[WorldJob::PointSampler], 0, 0);
     }
+    // This frame's perception has read the marked stimuli; they leave the ring here.
+    StimulusRing::RetireConsumed(GetStimulusRing());
     {
         const ProfileHold profile("late world ticks");
         WalkCharacters(m, &m->worldLock, [](Character* character) {

@@ -72,9 +72,22 @@ void BuildEntry(SharedWorldEntry* entry) {
     entry->entryLock = 0;
 }
 
+// True when `entry` is one of the pool's records; its index is then safe to use.
+bool IsPoolRecord(const SlotPool* pool, const SharedWorldEntry* entry) {
+    const auto* p = reinterpret_cast<const uint8_t*>(entry);
+    if (pool->base == nullptr || pool->stride == 0 || p < pool->base) return false;
+    const auto offset = static_cast<uint64_t>(p - pool->base);
+    return offset < pool->capacity * pool->stride && offset % pool->stride == 0;
+}
+
 // The caller holds sharedEntryLock. The sentinel goes back with the record so that a
 // record handed out again does not leak the one it had.
 void DropReference(WorldEntityManager* m, SharedWorldEntry* entry, std::source_location loc) {
+    // A world reset destroys the pool and every record with it; a character still holding
+    // an entry from before then has nothing left to give back.
+    if (m->sharedEntryPool.base == nullptr) return;
+    Check(IsPoolRecord(&m->sharedEntryPool, entry), "IsPoolRecord(entry)",
+          "a released shared world entry is not a record of the pool", loc);
     const uint32_t index = SlotPool::IndexOf(&m->sharedEntryPool, entry);
     Check(m->sharedEntryCounts[index] != 0, "sharedEntryCounts[index] != 0",
           "a shared world entry was released more often than it was acquired", loc);
@@ -102,6 +115,8 @@ Record* TakeRecord(SlotPool* pool, Mutex* lock) {
 
 SharedWorldEntry* WorldEntityManager::AcquireSlotRef(WorldEntityManager* m, const EntityHandle& owner,
                                                      uint8_t tag, std::source_location loc) {
+    Check(m != nullptr, "m != nullptr", "a shared world entry was asked for without a world entity manager",
+          loc);
     MutexHold hold(&m->sharedEntryLock, loc);
     Check(m->sharedEntryPool.stride >= sizeof(SharedWorldEntry), "stride >= sizeof(SharedWorldEntry)",
           "the shared-entry pool's records are too small", loc);
@@ -120,6 +135,8 @@ SharedWorldEntry* WorldEntityManager::AcquireSlotRef(WorldEntityManager* m, cons
 void WorldEntityManager::AcquireSharedEntry(WorldEntityManager* m, SharedWorldEntry* entry,
                                             const EntityHandle& /*owner*/) {
     MutexHold hold(&m->sharedEntryLock);
+    Check(IsPoolRecord(&m->sharedEntryPool, entry), "IsPoolRecord(entry)",
+          "a reference was added to a shared world entry that is not a record of the pool");
     const uint32_t index = SlotPool::IndexOf(&m->sharedEntryPool, entry);
     Check(m->sharedEntryCounts[index] != 0, "sharedEntryCounts[index] != 0",
           "a reference was added to a shared world entry that is not held");

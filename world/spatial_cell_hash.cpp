@@ -179,11 +179,16 @@ CellCursor SpatialCellHash::End(const SpatialCellHash* hash) {
     return MakeCursor(hash, hash->capacity);
 }
 
-uint32_t SpatialCellHash::CellsInBox(const SpatialCellHash* hash, const CellBox& box, CellCoords** out,
-                                     uint32_t maximum) {
+namespace {
+
+// The body of CellsInBox; `roomMissing` tells a failed temporary allocation apart from a
+// box without occupied cells.
+uint32_t GatherBoxCells(const SpatialCellHash* hash, const CellBox& box, CellCoords** out, uint32_t maximum,
+                        bool* roomMissing) {
     *out = nullptr;
-    const CellCoords lo = CoordsOf(hash, box.min);
-    const CellCoords hi = CoordsOf(hash, box.max);
+    *roomMissing = false;
+    const CellCoords lo = SpatialCellHash::CoordsOf(hash, box.min);
+    const CellCoords hi = SpatialCellHash::CoordsOf(hash, box.max);
     const int64_t nx = int64_t{hi.x} - lo.x + 1;
     const int64_t ny = int64_t{hi.y} - lo.y + 1;
     const int64_t nz = int64_t{hi.z} - lo.z + 1;
@@ -192,15 +197,20 @@ uint32_t SpatialCellHash::CellsInBox(const SpatialCellHash* hash, const CellBox&
     const double cellCount = static_cast<double>(nx) * static_cast<double>(ny) * static_cast<double>(nz);
     const uint32_t n = cellCount < maximum ? static_cast<uint32_t>(cellCount) : maximum;
     auto* cells = static_cast<CellCoords*>(TempAlloc(sizeof(CellCoords) * n));
-    if (cells == nullptr) return 0;
+    if (cells == nullptr) {
+        *roomMissing = true;
+        return 0;
+    }
     *out = cells;
     uint32_t appended = 0;
     for (int64_t x = lo.x; x <= hi.x; ++x) {
         for (int64_t y = lo.y; y <= hi.y; ++y) {
             for (int64_t z = lo.z; z <= hi.z; ++z) {
                 const CellCoords c{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)};
-                const int32_t key = KeyOf(c);
-                if (Find(hash, c, key, HomeCell(hash, key)) == hash->capacity) continue;
+                const int32_t key = SpatialCellHash::KeyOf(c);
+                if (SpatialCellHash::Find(hash, c, key, SpatialCellHash::HomeCell(hash, key)) ==
+                    hash->capacity)
+                    continue;
                 cells[appended++] = c;
                 if (appended == n) return appended;
             }
@@ -209,14 +219,24 @@ uint32_t SpatialCellHash::CellsInBox(const SpatialCellHash* hash, const CellBox&
     return appended;
 }
 
+}  // namespace
+
+uint32_t SpatialCellHash::CellsInBox(const SpatialCellHash* hash, const CellBox& box, CellCoords** out,
+                                     uint32_t maximum) {
+    bool roomMissing = false;
+    return GatherBoxCells(hash, box, out, maximum, &roomMissing);
+}
+
 uint32_t SpatialCellHash::GatherNear(const SpatialCellHash* hash, const CellBox& box, const Vec4& point,
                                      EntityHandle* out, uint32_t maximum, CellValueFilter filter,
                                      void* context) {
     const ZoneHold zone;
     CellCoords* cells = nullptr;
-    const uint32_t cellCount = CellsInBox(hash, box, &cells, kMaxGatherCells);
+    bool roomMissing = false;
+    const uint32_t cellCount = GatherBoxCells(hash, box, &cells, kMaxGatherCells, &roomMissing);
+    // Without room the box was never searched: "nothing near" would be a false answer.
+    Check(!roomMissing, "!roomMissing", "no temporary room for the gathered cells");
     if (cellCount == 0) return 0;
-    Check(cells != nullptr, "cells != nullptr", "no temporary room for the gathered cells");
     auto* order = static_cast<uint64_t*>(TempAlloc(sizeof(uint64_t) * cellCount));
     Check(order != nullptr, "order != nullptr", "no temporary room for the cell order");
     const CellCoords p = CoordsOf(hash, point);

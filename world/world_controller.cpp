@@ -8,6 +8,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "debug/developer_selection.h"
+#include "engine/entity_targets.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/services.h"
@@ -212,7 +213,9 @@ EntityHandle* WorldControllerEntity::PickAlongRay(EntityHandle* out, const Vec4&
     for (int32_t slot = 0; slot < EntityFamilyARegistry::kCapacity; ++slot) {
         if (!EntityFamilyARegistry::IsOccupied(registry, slot)) continue;
         const FamilyAEntry& entry = registry->entries[slot];
-        if (entry.hasBody == 0 || !entry.handle.IsValid()) continue;
+        if (entry.hasBody == 0) continue;
+        const WorldEntity* entity = entry.handle.Resolve();
+        if (entity == nullptr || !Entity::IsInView(entity)) continue;
         const float d = RaySphere(origin, unit, length, entry.sphereCentre, entry.sphereRadius);
         if (d < 0.0f || d >= best) continue;
         *out = entry.handle;

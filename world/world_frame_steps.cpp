@@ -3,12 +3,15 @@
 
 #include "app/frame/phase_counters.h"
 #include "character/class/character.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/entity_state.h"
 #include "engine/entity_targets.h"
 #include "engine/messages.h"
 #include "engine/world.h"
 #include "engine/world_records.h"
+#include "entities/appstate/app_state.h"
+#include "entities/player_record80.h"
 #include "knowledge/actor_knowledge.h"
 #include "navigation/navigation.h"
 #include "options/frame_state.h"
@@ -139,6 +142,16 @@ float AmbientDistance(const Character* character, int64_t now) {
     return StraightDistance(character->transform.position, known->transform.position) * kAmbientDistanceScale;
 }
 
+// The per-player records as far as service 0 counts players (kind 1), then the groups. The
+// table holds kPlayerCount records; a larger count stops there.
+void StepPlayersAndGroups() {
+    const AppState* app = AppState::Get();
+    const int32_t players = app != nullptr ? app->GetViewCount(1) : 0;
+    for (int32_t i = 0; i < players && i < PlayerRecord80::kPlayerCount; ++i)
+        PlayerRecord80::Step(PlayerRecord80::ByIndex(i));
+    CharacterGroupRegistry::FrameStep(GetCharacterGroupRegistry());
+}
+
 }  // namespace
 
 void WorldEntityManager::KickStateStreamJob(WorldEntityManager* m) {
@@ -183,6 +196,7 @@ void WorldEntityManager::StepPhase2(WorldEntityManager* m) {
     UpdateNavAgentModes(m);
     WaitAndReleaseCounter(&m->jobCounters[WorldJob::Interaction]);
     RaiseAmbientEvent(m);
+    StepPlayersAndGroups();
     WorldTracking::FocusStep(GetCharacterTracker());
 }
 
@@ -293,7 +307,7 @@ void WorldEntityManager::DrawPlayerProbeLines(WorldEntityManager* m) {
     const Character* player = Character::Cast(GetPlayerCharacter());
     if (player == nullptr || g_developerTraceSwitch == 0 || player->debugDraw == 0) return;
     if (Entity::GetAnimationComponent(player) == nullptr) return;
-    // Lines would run from the probe point to the engine's points around it; our engine layer
-    // has no such point query, so the trace object is left as the player's trace drew it.
+    // The engine answers no points around the probe, so no lines go into the trace object;
+    // it keeps what the player's trace drew.
     (void)m;
 }

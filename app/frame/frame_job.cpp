@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app_services.h"
+#include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/memory/heap_startup.h"
@@ -85,6 +86,7 @@ void MarkFrameStart(const FrameRecord* record) {
     markers->Mark(record->frameId, kMarkBeforeInput);
     if (WindowInput* input = GetWindowInput()) input->Update();
     markers->Mark(record->frameId, kMarkAfterInput);
+    if ((QueryEngineInputState(kFrameTriggerInput, 0) & 2u) != 0) markers->MarkTrigger(record->frameId);
     const AppState* app = App();
     markers->SetFrameInfo(static_cast<int32_t>(GetFrameNumber()), app != nullptr ? app->stateFlag : 0);
     HeapScope::Pop();
@@ -396,8 +398,11 @@ void FrameEnd() {
     g_loop.prevFrameEndTicks = g_loop.frameEndTicks;
     g_loop.frameEndTicks = GetTicks();
     const FrameState* state = GetFrameState();
-    if (state != nullptr && state->snapFrameEnd != 0) {
-        const double period = static_cast<double>(GetTickFrequency()) / GetFramePacingSettings().snapRate;
+    // Without a positive snap rate there is no grid: the remainder would throw the frame end
+    // back to tick 0.
+    const double snapRate = GetFramePacingSettings().snapRate;
+    if (state != nullptr && state->snapFrameEnd != 0 && snapRate > 0.0) {
+        const double period = static_cast<double>(GetTickFrequency()) / snapRate;
         g_loop.frameEndTicks -=
             static_cast<uint64_t>(std::fmod(static_cast<double>(g_loop.frameEndTicks), period));
     }
@@ -426,9 +431,11 @@ void FrameEnd() {
 
 void FrameAsyncJob(uint64_t) {
     const FrameState* state = GetFrameState();
-    if (state != nullptr && state->frameStepSeconds != 0.0f) {
-        StartFrameJob(&LateEngineWork, 0, &LateWorkCounter, false, kLateJobQueue);
-    }
+    const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
+    if (stepping) StartFrameJob(&LateEngineWork, 0, &LateWorkCounter, false, kLateJobQueue);
+    const AppState* app = App();
+    if (app == nullptr || app->asyncDeviceStepsOff == 0) TraceFrameStep("async.deviceSteps");
+    if (stepping) TraceFrameStep("async.timedStep");
 }
 
 FrameLoopGlobals& GetFrameLoopGlobals() {

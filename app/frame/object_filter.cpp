@@ -47,13 +47,6 @@ uint64_t ReadNamedValue(const EngineObjectRecord* record, uint64_t key) {
     return ReadPropertyValue(FindProperty(record->properties, key, 0));
 }
 
-bool IsSelected(const DebugContext* context, uint64_t objectId) {
-    for (int32_t i = 0; i < context->selectionCount && i < DebugContext::kSelectionCapacity; ++i) {
-        if (context->selection[i] == objectId) return true;
-    }
-    return false;
-}
-
 bool PassesIndex(const EngineObjectRecord* record, uint32_t index) {
     if (objectFilterIndex < 0) return true;
     if (index != static_cast<uint32_t>(objectFilterIndex)) return false;
@@ -124,7 +117,8 @@ bool PassesValuePairs(const EngineObjectRecord* record) {
 bool ObjectFilterCallback(const EngineObjectRecord* record, uint32_t index) {
     if (!PassesIndex(record, index)) return false;
     if (!PassesFilterRecord(record)) return false;
-    if (requireSelected != 0 && (record == nullptr || !IsSelected(GetDebugContext(), record->objectId))) {
+    if (requireSelected != 0 &&
+        (record == nullptr || !DebugContext::IsSelected(GetDebugContext(), record->objectId))) {
         return false;
     }
     if (!PassesTags(record)) return false;

@@ -56,7 +56,7 @@ void StepService11() {
 
 void StageFiveTail() {
     TraceFrameStep("2.stage5.tail");
-    // Concealment of the world's entities: that world step is not built yet, only its place.
+    // Marks where the world's concealment update runs, between the tail's engine steps and the views'.
     TraceFrameStep("2.stage5.concealment");
     for (int32_t i = 0; i < ViewCount(); ++i) TraceFrameStep("2.stage5.viewSteps");
 }
@@ -158,7 +158,7 @@ void StartPhaseCharacterPass() {
 }
 
 void StageHookClassWalk(uint64_t) {
-    // The presentation gather of the world's class walk is not built yet; this is its place.
+    // Marks the phase's class walk: the world's presentation gather on service 16.
     TraceFrameStep("2.classWalk");
 }
 
@@ -195,7 +195,7 @@ void FramePhase2Job(uint64_t) {
         TraceFrameStep("2.playerPhaseStep");
         const Character* character = Character::Cast(player);
         if (character != nullptr && character->controller != nullptr) character->controller->PhaseStep();
-        // The second component's update has its place here; that component is not built yet.
+        // Marks the update of the player's second component, made only while the clock steps.
         if (Stepping()) TraceFrameStep("2.playerComponentUpdate");
     }
     TraceFrameStep("2.engineWork");

@@ -94,21 +94,45 @@ void StoreViewBytes() {
     }
 }
 
+// The halves of a split pair: both get flag value 2 (primary), only the left one flag value 4
+// (mirrored).
+void MarkSplitHalf(ViewRecord* half, bool leftHalf) {
+    half->primary = 1;
+    half->mirrored = leftHalf ? 1 : 0;
+}
+
+// The engine's conversion and finish of a view record leave it as it is here, so the renderer
+// is handed the records themselves.
 void ChooseRenderViews() {
     const EngineModeState* mode = GetEngineModeState();
     ViewRecord* first = GetViewRecord(0);
     ViewRecord* second = GetViewRecord(1);
     if (mode->modeValue < kPlainViewsBelowMode) {
         TraceFrameStep("3.views.plain");
+        RendererViews::Set(second, 1);
+        RendererViews::Set(first, 0);
         return;
     }
     if (mode->splitViewTest != 0 && first != nullptr && second != nullptr) {
         TraceFrameStep("3.views.split");
         // The split pair is rendered from the first view's record in both halves.
         ViewRecord::Assign(second, first);
+        ViewRecord left = {};
+        ViewRecord right = {};
+        ViewRecord::Assign(&left, first);
+        ViewRecord::Assign(&right, second);
+        MarkSplitHalf(&left, true);
+        MarkSplitHalf(&right, false);
+        RendererViews::Set(&left, 0);
+        RendererViews::Set(&right, 1);
         return;
     }
     TraceFrameStep(mode->secondViewTest != 0 ? "3.views.second" : "3.views.first");
+    if (mode->secondViewTest != 0)
+        RendererViews::Set(second, 1);
+    else if (mode->firstViewOnlyMain == 0)
+        RendererViews::Set(first, 1);
+    RendererViews::Set(first, 0);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void FramePhase4Job(uint64_t) {
     WaitFrameCounter("phase4JobB", &second);
     if (GetFramePhaseGlobals().poolStatisticsFlag != 0) LogPoolStatistics();
 
-    // The render view set-up of the frame is not built yet; this is its place.
+    // Marks the frame's render view set-up, made with no source record.
     TraceFrameStep("4.renderViews");
     WaitFrameCounter("EntityFollowUpCounter", &EntityFollowUpCounter);
     TraceFrameStep("4.queryBatch");

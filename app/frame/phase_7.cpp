@@ -147,6 +147,7 @@ void FramePhase7Job(uint64_t) {
     StartNamedFrameJob("FocusEntityJob", &FocusEntityJob, 0, &focus, true);
     TraceFrameStep("7.viewControllers");
     TraceFrameStep("7.service5Step");
+    LatchServiceFlag();
 
     JobCounter* engineE = nullptr;
     if (stepSeconds != 0.0f) StartNamedFrameJob("EngineJobE", &EngineJobE, 0, &engineE, false);
@@ -168,6 +169,7 @@ void FramePhase7Job(uint64_t) {
     WaitForCounter(&FrameWorkCounter, -static_cast<int64_t>(fc), 1);
     TraceFrameStep("7.engineSteps");
     TraceFrameStep("7.renderSteps");
+    ReportEngineSlots();
 
     Character* player = PlayerCharacter();
     if (player != nullptr && stepSeconds != 0.0f) TraceFrameStep("7.playerBehaviour");
@@ -178,5 +180,8 @@ void FramePhase7Job(uint64_t) {
     GameplayDebugMenu::FrameStep(AppState::Get());
     TraceFrameStep("7.achievements");
     AchievementTracker::FrameStep(GetAchievementTracker());
+    const uint64_t debugFlags = clock != nullptr ? clock->debugFlagWord : 0;
+    if ((debugFlags & 0x1) != 0) TraceFrameStep("7.debugStep -1");
+    if ((debugFlags & 0x2) != 0) TraceFrameStep("7.debugStep 1");
     TraceFrameStep("7.end");
 }

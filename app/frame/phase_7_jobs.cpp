@@ -1,15 +1,19 @@
 #include "app/frame/phase_7_jobs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/world_jobs.h"
 #include "character/class/character.h"
+#include "engine/engine_services.h"
 #include "engine/entity_state.h"
 #include "engine/frame_objects.h"
 #include "engine/jobs.h"
+#include "engine/log.h"
 #include "engine/messages.h"
+#include "engine/services.h"
 #include "engine/simulation.h"
 #include "engine/view.h"
 #include "engine/world.h"
@@ -19,6 +23,7 @@
 
 JobCounter* FrameWorkCounter = nullptr;
 EntityHandle FocusEntityHandle = {};
+uint8_t latchedServiceFlag = 0;
 
 namespace {
 
@@ -249,4 +254,24 @@ void LateWorldPositionPass(uint64_t) {
 // The character population limit joins this job as its own pass.
 void PendingActionsJob(uint64_t) {
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::StepPhase7(manager);
+}
+
+void ReportEngineSlots() {
+    if (GetEngineFrameInputs()->slotReportOn == 0) return;
+    constexpr int32_t kSlotRecords = 128;
+    EngineSlotReportRecord records[kSlotRecords];
+    std::fill(std::begin(records), std::end(records), EngineSlotReportRecord{-1, 0, -1, 0});
+    const int32_t filled = std::clamp(FillEngineSlotReport(records, kSlotRecords), 0, kSlotRecords);
+    // With nothing filled the records' start value stands as the smallest.
+    int32_t smallest = records[0].second;
+    for (int32_t i = 1; i < filled; ++i) smallest = std::min(smallest, records[i].second);
+    Log::Begin(2);
+    Log::Printf("slot report: %d slots, smallest second value %d", filled, smallest);
+}
+
+void LatchServiceFlag() {
+    if (latchedServiceFlag != 0) return;
+    constexpr int32_t kService5Id = 5;
+    const auto* service = ServiceLocator::GetAs<EngineStartableService>(kService5Id);
+    if (service != nullptr && service->flagByte != 0) latchedServiceFlag = 1;
 }

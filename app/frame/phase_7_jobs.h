@@ -105,6 +105,15 @@ struct PhaseSevenJobRuns {
 PhaseSevenJobRuns& GetPhaseSevenJobRuns();
 void ResetPhaseSevenJobRunsForTests();
 
+// Phase 7's slot report: while the engine's switch is on, one log line at level 2 with the
+// smallest second value among the records the engine filled.
+void ReportEngineSlots();
+
+// Becomes 1 the first frame service 5's flag is seen set, and stays so.
+extern uint8_t latchedServiceFlag;
+// Latches service 5's flag into latchedServiceFlag; a missing service 5 latches nothing.
+void LatchServiceFlag();
+
 void EngineJobE(uint64_t argument);
 void EngineJobF(uint64_t argument);
 // The entity phase 7's focus job runs the focus operation of; empty for none.

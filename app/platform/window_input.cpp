@@ -345,7 +345,8 @@ ClientSize WindowInput::OuterSizeForClient(int32_t width, int32_t height) const 
 bool WindowInput::MoveToMonitor(int32_t index) {
     MonitorList list;
     CopyMonitorList(&list);
-    if (index >= list.count) return false;
+    // A negative index names no monitor; reading the list with it would run off its front.
+    if (index < 0 || index >= list.count) return false;
     int32_t current = GetMonitorIndex();
     if (current >= 0 && list.handles[index] == list.handles[current]) return false;
 

@@ -107,7 +107,7 @@ public:
     uint8_t movedByte;   // motion was measured this frame
     int64_t holdOff;     // clock units left during which motion is discarded
     int64_t lastUpdateTime;
-    Mutex inputMutex;
+    TimedMutex inputMutex;
     MouseInputRecord recordA;
     MouseInputRecord recordB;
     int32_t frameDx;

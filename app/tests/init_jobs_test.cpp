@@ -207,6 +207,19 @@ TEST_F(InitJobsTest, EngineInitJobMarksTheApplicationStateAndItsLanguage) {
     EXPECT_EQ(state->languageIsDefault, 0);
 }
 
+TEST_F(InitJobsTest, APresetNamedAtStartTopsThePresetLevelAndIsApplied) {
+    AppState* state = RegisterAppState();
+    RunEngineInitJob();
+    EXPECT_EQ(state->presetLevel, 0);
+    EXPECT_EQ(EngineMain::AppliedPreset(), "");
+
+    EngineMain::ResetForTests();
+    std::memcpy(state->presetName, "sixteen-chars-xx", sizeof(state->presetName));  // fills it
+    RunEngineInitJob();
+    EXPECT_EQ(state->presetLevel, 9);
+    EXPECT_EQ(EngineMain::AppliedPreset(), "sixteen-chars-xx");
+}
+
 TEST_F(InitJobsTest, EngineInitJobWithoutALanguageTextKeepsTheLanguage) {
     AppState* state = RegisterAppState();
     GetAppCreateChoices().languageText[0] = '\0';

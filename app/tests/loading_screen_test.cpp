@@ -24,6 +24,7 @@
 #include "engine/file_storage.h"
 #include "engine/heaps.h"
 #include "engine/image.h"
+#include "engine/os.h"
 #include "engine/render_resources.h"
 #include "engine/services.h"
 #include "engine/time.h"
@@ -162,10 +163,13 @@ TEST_F(LoadingScreenTest, FiveImagesFromTickTwelveShowInOrderAndEndOnAMultipleOf
 
 TEST_F(LoadingScreenTest, StopDuringTheFirstSleepShowsTheNextImageTwiceWithoutPause) {
     WriteSlides(5);
+    const int32_t threadBodies = ActiveThreadBodyCount();
     Start(2000);
     ASSERT_TRUE(WaitForPresents(1));
+    EXPECT_EQ(ActiveThreadBodyCount(), threadBodies + 1) << "the thread runs inside the engine's bracket";
     auto stopped = std::chrono::steady_clock::now();
     Stop();
+    EXPECT_EQ(ActiveThreadBodyCount(), threadBodies);
     EXPECT_EQ(ShownImages(), (std::vector<int>{2, 3, 3}));
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(4000))
         << "one sleep, then no more";

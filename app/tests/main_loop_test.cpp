@@ -26,6 +26,7 @@
 #include "engine/memory.h"
 #include "engine/os.h"
 #include "engine/quit.h"
+#include "engine/reload.h"
 #include "engine/services.h"
 #include "engine/settings.h"
 #include "engine/store.h"
@@ -151,6 +152,40 @@ TEST_F(MainLoopTest, IdleThrottleNeedsTheApplicationIdleAndAnotherState) {
     EXPECT_EQ(GetMainLoopState().idleFlag.load(), 0);
 }
 
+// One answer of the second idle query per iteration; "advance" first moves the clock past
+// the threshold, which the loop sees from the next iteration on.
+struct IdleScript {
+    std::vector<std::string> steps;
+    size_t next = 0;
+};
+IdleScript g_idleScript;
+bool ScriptedIdle() {
+    const std::string step =
+        g_idleScript.next < g_idleScript.steps.size() ? g_idleScript.steps[g_idleScript.next++] : "idle";
+    if (step == "advance") IdleAndAdvanceClock();
+    return step != "busy";
+}
+
+TEST_F(MainLoopTest, LeavingIdlenessRestartsTheThreshold) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+        uint8_t idleFlag;
+    };
+    const Case cases[] = {
+        {"idle past the threshold", {"advance", "idle"}, 1},
+        {"one busy iteration clears and restarts", {"advance", "busy", "idle"}, 0},
+        {"the threshold passes again", {"advance", "busy", "advance", "idle"}, 1},
+    };
+    SetManualTicks(true, 1000);
+    SetIdleQuestions({&Never, &ScriptedIdle, nullptr});
+    for (const Case& c : cases) {
+        g_idleScript = IdleScript{c.steps};
+        RunFrames(static_cast<int64_t>(c.steps.size()));
+        EXPECT_EQ(GetMainLoopState().idleFlag.load(), c.idleFlag) << c.name;
+    }
+}
+
 TEST_F(MainLoopTest, StopReleasesTheWindowAndEnds) {
     PhaseResult result = {5, this};
     AppStop(&result);
@@ -203,6 +238,7 @@ TEST_F(MainLoopTest, ShutdownRunsItsStepsInTheFixedOrder) {
     FrameState* clock = FrameState::Create(&startUpTag);
     ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
 
+    EngineReload::ResetForTests();
     ScopedLogCapture capture;
     PhaseResult result = {3, this};
     AppShutdown(&result);
@@ -212,6 +248,7 @@ TEST_F(MainLoopTest, ShutdownRunsItsStepsInTheFixedOrder) {
     const std::vector<std::string> expected = {"service 2",
                                                "shutting-down flag",
                                                "service 19 names",
+                                               "engine singletons",
                                                "achievements",
                                                "service 21",
                                                "target point providers",
@@ -228,6 +265,8 @@ TEST_F(MainLoopTest, ShutdownRunsItsStepsInTheFixedOrder) {
                                                "service 31"};
     EXPECT_EQ(ShutdownSteps(capture), expected);
     EXPECT_TRUE(IsShuttingDown());
+    for (int32_t i = 0; i < EngineReload::kSingletonCount; ++i)
+        EXPECT_TRUE(EngineReload::IsSingletonStopped(i));
     EXPECT_FALSE(service2.started);
     EXPECT_FALSE(service19->initialised);
     EXPECT_EQ(service19->world.stageLists[3], nullptr);
@@ -252,8 +291,9 @@ TEST_F(MainLoopTest, ShutdownWithoutServicesRunsOnlyTheUnconditionalSteps) {
     ScopedLogCapture capture;
     PhaseResult result = {};
     AppShutdown(&result);
-    const std::vector<std::string> expected = {"shutting-down flag", "achievements", "target point providers",
-                                               "frame driver",       "game build",   "heaps"};
+    const std::vector<std::string> expected = {
+        "shutting-down flag", "engine singletons", "achievements", "target point providers",
+        "frame driver",       "game build",        "heaps"};
     EXPECT_EQ(ShutdownSteps(capture), expected);
     EXPECT_EQ(GetFrameDriverTable()->stops, 0);
 }

@@ -375,7 +375,8 @@ const CachedResourceRef* ResourceCache::AcquireCached(uint8_t kind, const Resour
     if (PointerKeyMap::Iterator found = map_.Find(key); !found.IsEnd()) {
         Entry& entry = entries_[found->value];
         ++entry.references;
-        ++cached_[entry.optional][kind].references;
+        // Counted under the entry's own kind, which its release takes away again.
+        ++cached_[entry.optional][entry.ref.kind].references;
         resources_.AddRef(entry.ref);
         views_.AddRef(entry.ref.view);
         return &entry.ref;

@@ -99,3 +99,10 @@ CharacterGroupRegistry* GetCharacterGroupRegistry() {
     (void)ready;
     return &registry;
 }
+
+// Only pair groups have per-frame work, and they keep none of their own yet; the shared hold
+// orders the visit against joins and removals.
+void CharacterGroupRegistry::FrameStep(CharacterGroupRegistry* registry) {
+    registry->lock.LockShared();
+    registry->lock.UnlockShared();
+}

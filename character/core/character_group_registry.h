@@ -42,6 +42,8 @@ struct CharacterGroupRegistry {
     static bool AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind, Character* character);
     // Removes the character from its group of each kind; a group left empty is released.
     static void RemoveCharacter(CharacterGroupRegistry* registry, const Character* character);
+    // The groups' per-frame visit, under the lock shared; run once per frame by the world.
+    static void FrameStep(CharacterGroupRegistry* registry);
 };
 
 CharacterGroupRegistry* GetCharacterGroupRegistry();

@@ -4,10 +4,13 @@
 
 #include "character/class/character.h"
 #include "engine/heaps.h"
+#include "engine/sync.h"
 
 namespace {
 CharacterSlotRegistry g_registry = {};
-}
+// The registry's lock lives beside it, so the registry record stays a plain copyable value.
+Mutex g_registryLock;
+}  // namespace
 
 void CharacterSlotRegistry::Init(CharacterSlotRegistry* registry) {
     registry->block = AllocateRegionBlock(kBlockBytes, kRegion);
@@ -33,4 +36,21 @@ bool CharacterSlotRegistry::UpdateFromCharacter(CharacterSlotRegistry* registry,
         return true;
     }
     return false;
+}
+
+void CharacterSlotRegistry::FrameStep(CharacterSlotRegistry*) {
+    Mutex::Lock(&g_registryLock, &g_registryLock);
+    Mutex::Unlock(&g_registryLock);
+}
+
+void CharacterSlotRegistry::FlagSlotOf(CharacterSlotRegistry* registry, const Character* character) {
+    if (character == nullptr || character->scriptId == 0) return;
+    Mutex::Lock(&g_registryLock, &g_registryLock);
+    for (int32_t i = 0; i < registry->slotCount; ++i) {
+        CharacterSlot* slot = SlotAt(registry, i);
+        if (slot->scriptId != character->scriptId || slot->entityId != character->id) continue;
+        slot->flag = 1;
+        break;
+    }
+    Mutex::Unlock(&g_registryLock);
 }

@@ -29,6 +29,12 @@ struct CharacterSlotRegistry {
     // Points the slot of the character's script id at the character; true when that changed
     // the slot (false too when no slot holds the script id).
     static bool UpdateFromCharacter(CharacterSlotRegistry* registry, const Character* character);
+    // The registry's per-frame step, taken under the registry's lock. Its records need no
+    // per-frame work yet.
+    static void FrameStep(CharacterSlotRegistry* registry);
+    // Under the registry's lock, sets the flag byte of the slot that holds the character
+    // (its script id, played by its entity); nothing when no slot holds it.
+    static void FlagSlotOf(CharacterSlotRegistry* registry, const Character* character);
 };
 
 CharacterSlotRegistry* GetCharacterSlotRegistry();

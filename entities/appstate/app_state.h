@@ -43,6 +43,9 @@ public:
 
     AppState();
     ~AppState() override = default;
+    // One object for the whole run; a copy would alias the original's frame switch.
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
 
     // Constructs the state in `block` (at least sizeof(AppState) bytes, 16-aligned).
     static AppState* Construct(void* block);
@@ -170,7 +173,8 @@ public:
     // Frame-loop switches, read by the frame job and its phases at their point of use.
     uint8_t frameModeOne = 0;
     uint8_t frameModeTwo = 0;
-    uint8_t lateWorkAsync = 0;
+    // The frame loop's name for frameFlags byte 1: the same switch, one byte.
+    uint8_t& lateWorkAsync = frameFlags[1];
     uint8_t activityCheckOff = 0;
     uint8_t debugTextSuppressed = 0;
     uint8_t asyncDeviceStepsOff = 0;

@@ -77,6 +77,21 @@ TEST_F(EntityLookupTest, NameHashLookupTakesTheFirstMatchInPoolOrderByNameOrScri
     EXPECT_EQ(out, EntityHandle{});
 }
 
+TEST_F(EntityLookupTest, EngineKeysFindDormantEntitiesButScriptIdHandlesSkipThem) {
+    Character* dormant = Named(0x10, 0x20);
+    dormant->poolFlags |= kDormantFlag;
+    dormant->engineKey = 0x5;
+    Character* awake = Named(0x11, 0x20);
+    awake->engineKey = 0x6;
+    Settle();
+
+    EXPECT_EQ(WorldEntityManager::FindEntityByEngineKey(manager_, 0x5), dormant);
+    EXPECT_EQ(WorldEntityManager::FindEntityByEngineKey(manager_, 0x6), awake);
+    EXPECT_EQ(WorldEntityManager::FindEntityByEngineKey(manager_, 0x7), nullptr);
+    EntityHandle out;
+    EXPECT_EQ(*WorldEntityManager::FindEntityHandleByScriptId(manager_, &out, 0x20), awake->GetHandle());
+}
+
 TEST_F(EntityLookupTest, LocalPlayerNameAnswersWithTheControlledCharacterEvenOnAnEmptyPool) {
     const uint64_t key = WorldEntityManager::kLocalPlayerName;
     EXPECT_EQ(WorldEntityManager::FindEntityByNameHash(manager_, key, EntityFilter::All), nullptr);

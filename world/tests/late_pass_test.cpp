@@ -9,6 +9,7 @@
 #include "engine/object_records.h"
 #include "engine/world.h"
 #include "knowledge/actor_knowledge.h"
+#include "knowledge/stimulus_ring.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_entity_manager.h"
@@ -231,6 +232,20 @@ TEST_F(LatePassTest, KnowledgePassesRunUnderTheLateTickAndOnlyWhileTheClockMoves
     LatePassesWhilePaused = 1;
     WorldEntityManager::LatePass(manager_);
     EXPECT_EQ(calls(acting).size(), 4u);
+}
+
+TEST_F(LatePassTest, RetiresTheStimuliMarkedForThisFrame) {
+    StimulusRing* ring = GetStimulusRing();
+    ring->ReadIndex = 1022;
+    ring->Count = 5;
+    ring->MarkIndex = 1022;
+    ring->MarkCount = 3;
+    WorldEntityManager::LatePass(manager_);
+    EXPECT_EQ(ring->Count, 2);
+    EXPECT_EQ(ring->ReadIndex, 1);
+    EXPECT_EQ(ring->MarkCount, -1);
+    ring->ReadIndex = 0;
+    ring->Count = 0;
 }
 
 }  // namespace

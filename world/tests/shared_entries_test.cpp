@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/memory.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/shared_entries.h"
 #include "world/tests/population_fixture.h"
@@ -69,6 +70,23 @@ TEST_F(SharedEntriesTest, The49thEntryIsAFailedCheckAndTheHeldOnesStay) {
     // The lock was let go on the failed path.
     for (SharedWorldEntry* entry : held) WorldEntityManager::ReleaseSharedEntry(manager_, entry);
     EXPECT_EQ(manager_->sharedEntryPool.inUse, 0u);
+}
+
+TEST_F(SharedEntriesTest, AnEntryHeldAcrossAWorldResetHasNothingLeftToRelease) {
+    Character* holder = Spawn();
+    SharedWorldEntry* entry = WorldEntityManager::AcquireSlotRef(manager_, holder->GetHandle(), 0);
+    holder->worldEntry = entry;
+    // A pointer that is no record of the live pool is refused before any count is touched.
+    SharedWorldEntry* foreign = reinterpret_cast<SharedWorldEntry*>(manager_->sharedEntryPool.base + 1);
+    EXPECT_THROW(WorldEntityManager::ReleaseSharedEntry(manager_, foreign), AssertionFailure);
+    EXPECT_THROW(WorldEntityManager::AcquireSharedEntry(manager_, foreign, EntityHandle{}), AssertionFailure);
+    EXPECT_EQ(manager_->sharedEntryCounts[IndexOf(entry)], 1);
+
+    // The reset frees the record's memory but not the list sentinel it allocated.
+    MemFree(entry->sentinel, sizeof(SharedEntryListNode));
+    WorldEntityManager::Reset(manager_);
+    EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, holder), 1);
+    EXPECT_EQ(holder->worldEntry, nullptr);
 }
 
 TEST_F(SharedEntriesTest, GroupAndBulkPoolsLendUpToTheirCapacityThenAnswerNull) {

@@ -7,6 +7,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "debug/developer_selection.h"
+#include "engine/entity_targets.h"
 #include "engine/services.h"
 #include "entities/base/class_registry.h"
 #include "families/entity_family_a_registry.h"
@@ -308,6 +309,7 @@ TEST_F(WorldControllerTest, PickAlongRayWeighsTheEngineRaySnapshotsAndFamilyABod
     body.sphereCentre = {0, 0, 10, 1};
     body.sphereRadius = 1.0f;
     EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), body);
+    Entity::SetInView(&bodyOwner, true);
 
     struct Case {
         const WorldEntity* rayEntity;
@@ -327,6 +329,14 @@ TEST_F(WorldControllerTest, PickAlongRayWeighsTheEngineRaySnapshotsAndFamilyABod
         WorldControllerEntity::PickAlongRay(&out, {0, 0, 0, 1}, {0, 0, 100, 0});
         EXPECT_EQ(out, EntityHandle::FromEntity(c.picked)) << "ray at " << c.rayAt;
     }
+    // A body the engine does not see is passed over.
+    Entity::SetInView(&bodyOwner, false);
+    rayHit.Clear();
+    EntityHandle unseen;
+    WorldControllerEntity::PickAlongRay(&unseen, {0, 0, 0, 1}, {0, 0, 100, 0});
+    EXPECT_EQ(unseen, shot->GetHandle());
+    Entity::ForgetTargets(&bodyOwner);
+
     body.hasBody = 0;
     EntityFamilyARegistry::Reset(GetEntityFamilyARegistry());
     EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), body);

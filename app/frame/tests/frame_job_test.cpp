@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/frame/frame_job.h"
+#include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "engine/assert.h"
@@ -108,6 +111,50 @@ TEST_F(FrameJobTest, FirstFrameTakesReferenceTimeAndGivesNoPreviousMarker) {
     EXPECT_EQ(CountMarkerCalls(FrameMarkers::Call::Mark), 6);
 }
 
+TEST_F(FrameJobTest, TriggerMarkerFollowsBitOneOfTheTriggerInput) {
+    struct Case {
+        int32_t input;
+        uint32_t state;
+        int32_t triggers;
+    };
+    const Case cases[] = {
+        {kFrameTriggerInput, 2, 1},
+        {kFrameTriggerInput, 3, 1},
+        {kFrameTriggerInput, 1, 0},
+        {kFrameTriggerInput + 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        ResetFramesForTests();
+        SetEngineInputState(c.input, c.state);
+        RunFrame();
+        SCOPED_TRACE(testing::Message() << c.input << " " << c.state);
+        ASSERT_EQ(CountMarkerCalls(FrameMarkers::Call::MarkTrigger), c.triggers);
+        const FrameMarkers* markers = GetFrameMarkers();
+        for (int32_t i = 0; i < markers->count; ++i) {
+            if (markers->entries[i].call != FrameMarkers::Call::MarkTrigger) continue;
+            // Given after the after-input marker, for this frame.
+            EXPECT_EQ(markers->entries[i].frameId, GetFrameRecord(0)->frameId);
+            ASSERT_GT(i, 0);
+            EXPECT_EQ(markers->entries[i - 1].value, kMarkAfterInput);
+        }
+    }
+}
+
+TEST_F(FrameJobTest, SnappedFrameEndFallsOnTheGridAndNeedsAPositiveRate) {
+    clock_->snapFrameEnd = 1;  // no rate cap: nothing moves the frame end after the snap
+    GetFramePacingSettings().snapRate = 50.0;
+    RunFrames(2);
+    const double period = static_cast<double>(GetTickFrequency()) / 50.0;
+    const uint64_t end = GetFrameLoopGlobals().frameEndTicks;
+    EXPECT_LT(std::fmod(static_cast<double>(end), period), 1.0);
+
+    // A zero rate leaves the frame end where it was measured, never at tick 0.
+    GetFramePacingSettings().snapRate = 0.0;
+    RunFrame();
+    EXPECT_GT(GetFrameLoopGlobals().frameEndTicks, end);
+    EXPECT_LT(GetFrameLoopGlobals().frameSeconds, 10.0f);
+}
+
 TEST_F(FrameJobTest, PendingViewRequestIsHandedOverOnce) {
     SetPendingViewRequest(7);
     RunFrame();
@@ -151,6 +198,28 @@ TEST_F(FrameJobTest, AsyncJobStartsLateWorkOnlyWhileTheGameSteps) {
     EXPECT_NE(LateWorkCounter, nullptr);
     FramePhase7Job(0);
     EXPECT_EQ(LateWorkCounter, nullptr);
+}
+
+TEST_F(FrameJobTest, AsyncJobRunsTheDeviceStepsUnlessTurnedOffAndTheTimedStepWhileStepping) {
+    struct Case {
+        uint8_t deviceStepsOff;
+        float step;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {0, 0.0f, {"async.deviceSteps"}},
+        {0, 1.0f / 30.0f, {"async.deviceSteps", "async.timedStep"}},
+        {1, 1.0f / 30.0f, {"async.timedStep"}},
+        {1, 0.0f, {}},
+    };
+    for (const Case& c : cases) {
+        app_->asyncDeviceStepsOff = c.deviceStepsOff;
+        clock_->frameStepSeconds = c.step;
+        ScopedFrameStepRecorder recorder;
+        FrameAsyncJob(0);
+        EXPECT_EQ(recorder.Steps(), c.steps) << int(c.deviceStepsOff) << " " << c.step;
+        DrainFrameLoopCounters();
+    }
 }
 
 TEST_F(FrameJobTest, LatencyWaitNeverRunsInFramesZeroToThree) {

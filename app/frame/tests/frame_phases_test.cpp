@@ -540,4 +540,55 @@ TEST_F(FramePhasesTest, PhaseTwoStepsThePlayerControllerOnceMoreThanOthers) {
     world_.characters()[1]->controller = nullptr;
 }
 
+// Which view record the renderer gets in each slot, by the engine's mode: plain views, a
+// split pair made from the first view, or the first view with the second or the first again.
+TEST_F(FramePhasesTest, RenderViewChoiceHandsTheRendererItsTwoSlots) {
+    struct Case {
+        int32_t modeValue;
+        uint8_t split;
+        uint8_t secondTest;
+        uint8_t firstOnlyMain;
+        int32_t slot1ViewIndex;  // -1: slot 1 not set
+        int32_t calls;
+    };
+    const Case cases[] = {
+        {5, 1, 1, 0, 11, 2},  // below 6: both plain views, the split test unread
+        {6, 0, 1, 0, 11, 2},  // the second view in slot 1
+        {6, 0, 0, 0, 10, 2},  // the first view in both slots
+        {6, 0, 0, 1, -1, 1},  // the first view in slot 0 only
+        {6, 1, 0, 0, 10, 2},  // split: both halves from the first view
+    };
+    for (const Case& c : cases) {
+        RendererViews::ResetForTests();
+        GetViewRecord(0)->viewIndex = 10;
+        GetViewRecord(1)->viewIndex = 11;
+        EngineModeState* mode = GetEngineModeState();
+        *mode = {c.modeValue, 0, c.split, c.secondTest, c.firstOnlyMain};
+        RunPhase(3);
+        DrainFrameLoopCounters();  // phase 3's counters are phases 4 and 7's to collect
+        SCOPED_TRACE(testing::Message() << "mode " << c.modeValue << " split " << int(c.split) << " second "
+                                        << int(c.secondTest) << " firstOnly " << int(c.firstOnlyMain));
+        EXPECT_EQ(RendererViews::SetCalls(), c.calls);
+        ASSERT_NE(RendererViews::Get(0), nullptr);
+        EXPECT_EQ(RendererViews::Get(0)->viewIndex, 10);
+        const ViewRecord* slot1 = RendererViews::Get(1);
+        if (c.slot1ViewIndex < 0) {
+            EXPECT_EQ(slot1, nullptr);
+            continue;
+        }
+        ASSERT_NE(slot1, nullptr);
+        EXPECT_EQ(slot1->viewIndex, c.slot1ViewIndex);
+        if (c.modeValue >= 6 && c.split != 0) {
+            EXPECT_EQ(GetViewRecord(1)->viewIndex, 10);  // the first record was copied into the second
+            EXPECT_EQ(RendererViews::Get(0)->primary, 1);
+            EXPECT_EQ(RendererViews::Get(0)->mirrored, 1);
+            EXPECT_EQ(slot1->primary, 1);
+            EXPECT_EQ(slot1->mirrored, 0);
+        }
+    }
+    RendererViews::ResetForTests();
+    *GetViewRecord(0) = {};
+    *GetViewRecord(1) = {};
+}
+
 }  // namespace

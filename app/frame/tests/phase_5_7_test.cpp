@@ -11,9 +11,12 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/tests/frame_world.h"
 #include "engine/assert.h"
+#include "engine/engine_services.h"
 #include "engine/entity_state.h"
 #include "engine/frame_relations.h"
 #include "engine/jobs.h"
+#include "engine/log.h"
+#include "engine/services.h"
 #include "world/threat_feedback.h"
 
 namespace {
@@ -195,6 +198,63 @@ TEST_F(LatePhasesTest, FrameWorkWaitFollowsAJumpingFrameCounter) {
         RunJobAndWait(&FramePhase7Job, 0, kPhaseJobFlags);
         EXPECT_EQ(GetCounterValue(FrameWorkCounter), -static_cast<int64_t>(frame));
     }
+}
+
+// Service 5's flag latches once seen; the slot report logs the smallest second value the
+// engine filled; the debug-flag bits each make their own call.
+TEST_F(LatePhasesTest, PhaseSevenLatchesReportsSlotsAndRunsDebugFlagSteps) {
+    latchedServiceFlag = 0;
+    EngineStartableService service5 = {};
+    ServiceLocator::Register(5, &service5, sizeof(service5));
+    RunJobAndWait(&FramePhase7Job, 0, kPhaseJobFlags);
+    EXPECT_EQ(latchedServiceFlag, 0);
+    service5.flagByte = 1;
+    RunJobAndWait(&FramePhase7Job, 0, kPhaseJobFlags);
+    EXPECT_EQ(latchedServiceFlag, 1);
+    service5.flagByte = 0;
+    RunJobAndWait(&FramePhase7Job, 0, kPhaseJobFlags);
+    EXPECT_EQ(latchedServiceFlag, 1);
+    ServiceLocator::Register(5, nullptr, 0);
+    latchedServiceFlag = 0;
+
+    EngineFrameInputs* inputs = GetEngineFrameInputs();
+    inputs->slotRecordCount = 3;
+    inputs->slotRecords[0] = {0, 7, 0, 0};
+    inputs->slotRecords[1] = {1, -4, 0, 0};
+    inputs->slotRecords[2] = {2, 9, 0, 0};
+    inputs->slotRecords[3] = {3, -100, 0, 0};  // not filled: beyond the engine's count
+    auto slotLines = [] {
+        ScopedLogCapture capture;
+        RunJobAndWait(&FramePhase7Job, 0, kPhaseJobFlags);
+        std::vector<std::string> lines;
+        for (const LogLine& line : capture.Lines())
+            if (line.level == 2 && line.text.find("slot report") != std::string::npos)
+                lines.push_back(line.text);
+        return lines;
+    };
+    EXPECT_TRUE(slotLines().empty());
+    inputs->slotReportOn = 1;
+    const std::vector<std::string> lines = slotLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("3 slots"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("value -4"), std::string::npos) << lines[0];
+
+    struct FlagCase {
+        uint64_t word;
+        std::vector<std::string> calls;
+    };
+    const FlagCase cases[] = {{0x0, {}},
+                              {0x1, {"7.debugStep -1"}},
+                              {0x2, {"7.debugStep 1"}},
+                              {0x3, {"7.debugStep -1", "7.debugStep 1"}}};
+    for (const FlagCase& c : cases) {
+        world_.clock()->debugFlagWord = c.word;
+        Steps calls;
+        for (const std::string& step : Record(&FramePhase7Job))
+            if (step.rfind("7.debugStep", 0) == 0) calls.push_back(step);
+        EXPECT_EQ(calls, c.calls) << c.word;
+    }
+    world_.clock()->debugFlagWord = 0;
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ TEST_F(WindowInputTest, MoveToMonitorRefusesBadOrCurrentTargetsWithoutMoving) {
     CreateMainWindow(input_);
     int32_t moves = PlatformWindow::MoveCount();
     EXPECT_FALSE(input_->MoveToMonitor(2));
+    EXPECT_FALSE(input_->MoveToMonitor(-1));
     EXPECT_FALSE(input_->MoveToMonitor(0));  // already there
     EXPECT_EQ(PlatformWindow::MoveCount(), moves);
 }

@@ -66,6 +66,21 @@ TEST_F(ResourceCacheTest, SameDataSharesOneRefUntilTheLastRelease) {
     EXPECT_THROW(cache_->Release(first, false), AssertionFailure) << "released once after the last reference";
 }
 
+TEST_F(ResourceCacheTest, TheSameDataAskedForAsAnotherKindSharesTheFirstEntryAndItsCounters) {
+    std::vector<uint8_t> data = ResourceData(true, 7);
+    const CachedResourceRef* first = cache_->AcquireKind0(Describe(data), false);
+    const CachedResourceRef* second = cache_->AcquireKind1(Describe(data), false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(cache_->Cached(0, 0).references, 2u);
+    EXPECT_EQ(cache_->Cached(0, 1).references, 0u);
+    cache_->Release(second, false);
+    cache_->Release(first, false);
+    EXPECT_EQ(cache_->Cached(0, 0).references, 0u);
+    EXPECT_EQ(cache_->Cached(0, 0).entries, 0u);
+    EXPECT_EQ(RenderResources::LiveResourceCount(0), 0);
+}
+
 TEST_F(ResourceCacheTest, OptionalDataNeedsFeatureZeroAndIsCountedApart) {
     std::vector<uint8_t> data = ResourceData(true, 2);
     RenderResources::SetFeatureForTests(0, false);

@@ -123,6 +123,16 @@ TEST_F(AppStateTest, FieldsNotSetKeepWhatTheBlockHeld) {
     EXPECT_EQ(state_->savedBytes[0], kFill);
 }
 
+TEST_F(AppStateTest, TheFrameLoopsAsyncSwitchIsFrameFlagsByteOne) {
+    EXPECT_EQ(state_->lateWorkAsync, 0);
+    state_->frameFlags[1] = 1;
+    EXPECT_EQ(state_->lateWorkAsync, 1);
+    state_->lateWorkAsync = 0;
+    EXPECT_EQ(state_->frameFlags[1], 0);
+    EXPECT_EQ(state_->frameFlags[0], 0);
+    EXPECT_EQ(state_->frameFlags[2], 0);
+}
+
 TEST_F(AppStateTest, GatedOptionsReadOffWhileRestrictedAndNotEnabled) {
     const int32_t gated[] = {3, 6, 9, 10, 14, 16, 17};
     for (int32_t word : gated) state_->optionWords[word] = 7;
