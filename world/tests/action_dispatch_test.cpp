@@ -68,14 +68,6 @@ protected:
         return c;
     }
 
-    void Settle() {
-        EntityPoolIterator it;
-        for (EntityPoolIterator::InitUnfiltered(&it, &manager_->entityPool); !it.AtEnd();
-             EntityPoolIterator::NextSetBit(&it)) {
-            EntityPoolIterator::Record(&it)->pending = 0;
-        }
-    }
-
     // Removes the entity as entering and removal do: its record under the exclusive world
     // lock, then the entity itself.
     void RemoveFromWorld(WorldEntity* entity) {

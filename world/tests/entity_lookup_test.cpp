@@ -24,15 +24,6 @@ protected:
         WorldFixture::TearDown();
     }
 
-    // Ends the pending state of every record, as the next world update would.
-    void Settle() {
-        EntityPoolIterator it;
-        for (EntityPoolIterator::InitUnfiltered(&it, &manager_->entityPool); !it.AtEnd();
-             EntityPoolIterator::NextSetBit(&it)) {
-            EntityPoolIterator::Record(&it)->pending = 0;
-        }
-    }
-
     template <typename T = Character>
     T* Named(uint64_t name, uint64_t scriptId, float x = 0.0f) {
         T* c = EnterAt<T>(x);

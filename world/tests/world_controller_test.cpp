@@ -75,13 +75,6 @@ protected:
         DebugContext::ClearSelection(GetDebugContext());
         WorldFixture::TearDown();
     }
-    void Settle() {
-        EntityPoolIterator it;
-        for (EntityPoolIterator::InitUnfiltered(&it, &manager_->entityPool); !it.AtEnd();
-             EntityPoolIterator::NextSetBit(&it)) {
-            EntityPoolIterator::Record(&it)->pending = 0;
-        }
-    }
 };
 
 TEST_F(WorldControllerTest, EveryEventReachesEveryEntityFamilyAObjectAndKindZeroPlayer) {

@@ -45,15 +45,6 @@ protected:
         return c;
     }
 
-    // Entered records are pending until the next world update; walks pass them over.
-    void Settle() {
-        EntityPoolIterator it;
-        for (EntityPoolIterator::InitUnfiltered(&it, &manager_->entityPool); !it.AtEnd();
-             EntityPoolIterator::NextSetBit(&it)) {
-            EntityPoolIterator::Record(&it)->pending = 0;
-        }
-    }
-
     // Takes the entity out of the world as its destruction would: its record through the
     // manager (the world lock exclusive), then the object itself.
     void Destroy(WorldEntity* entity) {

@@ -67,6 +67,16 @@ protected:
         return Enter(std::move(character));
     }
 
+    // Entered records are pending until the next world update, and walks pass them over;
+    // this makes every record live at once.
+    void Settle() {
+        EntityPoolIterator it;
+        for (EntityPoolIterator::InitUnfiltered(&it, &manager_->entityPool); !it.AtEnd();
+             EntityPoolIterator::NextSetBit(&it)) {
+            EntityPoolIterator::Record(&it)->pending = 0;
+        }
+    }
+
     ScopedAssertThrow assertThrow_;
     alignas(FrameState) unsigned char clockBlock_[sizeof(FrameState)];
     FrameState* clock_ = nullptr;
