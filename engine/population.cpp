@@ -20,7 +20,16 @@ struct PopulationState {
     int32_t resubmitted = 0;
     int32_t roundsEnded = 0;
     std::map<std::pair<const WorldEntity*, int32_t>, int32_t> values;
+    std::set<const WorldEntity*> removalBlocked;
+    std::set<const WorldEntity*> visible;
 };
+
+void SetMember(std::set<const WorldEntity*>& set, const WorldEntity* entity, bool member) {
+    if (member)
+        set.insert(entity);
+    else
+        set.erase(entity);
+}
 
 PopulationState& State() {
     static PopulationState state;
@@ -165,6 +174,28 @@ void Reset() {
     s.resubmitted = 0;
     s.roundsEnded = 0;
     s.values.clear();
+    s.removalBlocked.clear();
+    s.visible.clear();
+}
+
+bool PassesRemovalTest(const WorldEntity* entity) {
+    std::lock_guard hold(State().mutex);
+    return State().removalBlocked.count(entity) == 0;
+}
+
+void SetRemovalBlocked(const WorldEntity* entity, bool blocked) {
+    std::lock_guard hold(State().mutex);
+    SetMember(State().removalBlocked, entity, blocked);
+}
+
+bool IsInVisibleList(const WorldEntity* entity) {
+    std::lock_guard hold(State().mutex);
+    return State().visible.count(entity) != 0;
+}
+
+void SetInVisibleList(const WorldEntity* entity, bool visible) {
+    std::lock_guard hold(State().mutex);
+    SetMember(State().visible, entity, visible);
 }
 
 }  // namespace Population

@@ -52,6 +52,12 @@ int32_t InteractionRoundsEnded();
 int32_t EntityValue(const WorldEntity* entity, int32_t index);
 void SetEntityValue(const WorldEntity* entity, int32_t index, int32_t value);
 
+// The engine's removal test (passes unless blocked) and its list of visible entities.
+bool PassesRemovalTest(const WorldEntity* entity);
+void SetRemovalBlocked(const WorldEntity* entity, bool blocked);
+bool IsInVisibleList(const WorldEntity* entity);
+void SetInVisibleList(const WorldEntity* entity, bool visible);
+
 // Forgets everything above.
 void Reset();
 

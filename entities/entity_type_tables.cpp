@@ -49,7 +49,9 @@ void ResolveTypes() {
 void* Resolved(int32_t index) { return g_worldEntityClasses[index]; }
 }  // namespace WorldEntityClasses
 
-NamedEntityRegistry* GetNamedEntityRegistry() { return &g_namedEntities; }
+NamedEntityRegistry* GetNamedEntityRegistry() {
+    return &g_namedEntities;
+}
 
 bool NamedEntityRegistry::Register(NamedEntityRegistry* registry, uint64_t nameKey, const WorldEntity* entity,
                                    const NamedEntityPosition& position) {
@@ -74,14 +76,17 @@ void NamedEntityRegistry::Unregister(NamedEntityRegistry* registry, uint64_t nam
         if (nameKey != 0 && slot.nameKey == nameKey) slot = Slot{};
 }
 
-const NamedEntityRegistry::Slot* NamedEntityRegistry::Find(const NamedEntityRegistry* registry, uint64_t nameKey) {
+const NamedEntityRegistry::Slot* NamedEntityRegistry::Find(const NamedEntityRegistry* registry,
+                                                           uint64_t nameKey) {
     if (!registry->active || nameKey == 0) return nullptr;
     for (const Slot& slot : registry->slots)
         if (slot.nameKey == nameKey) return &slot;
     return nullptr;
 }
 
-void NamedEntityRegistry::Reset(NamedEntityRegistry* registry) { *registry = NamedEntityRegistry{}; }
+void NamedEntityRegistry::Reset(NamedEntityRegistry* registry) {
+    *registry = NamedEntityRegistry{};
+}
 
 void* ResolveNamedEntity(uint64_t nameKey) {
     const NamedEntityRegistry::Slot* slot = NamedEntityRegistry::Find(&g_namedEntities, nameKey);

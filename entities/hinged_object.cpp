@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 
-
 namespace {
 HingedObjectPool g_pool;
 
@@ -14,13 +13,17 @@ Vec4 FreeEnd(const HingedObject* object, float angle) {
 }
 }  // namespace
 
-HingedObjectPool* GetHingedObjectPool() { return &g_pool; }
+HingedObjectPool* GetHingedObjectPool() {
+    return &g_pool;
+}
 
 Segment HingedObject::GetSweepSegment(float toward) const {
     return {FreeEnd(this, GetCurrentAngle()), FreeEnd(this, toward)};
 }
 
-Segment HingedObject::GetSpanSegment() const { return {GetAnchor(), FreeEnd(this, GetCurrentAngle())}; }
+Segment HingedObject::GetSpanSegment() const {
+    return {GetAnchor(), FreeEnd(this, GetCurrentAngle())};
+}
 
 int32_t HingedObjectPool::Add(HingedObjectPool* pool, const WorldEntity* owner, HingedObject* object) {
     pool->lock.LockExclusive();

@@ -8,6 +8,8 @@
 #include "engine/memory.h"
 #include "engine/services.h"
 #include "engine/world.h"
+#include "events/event_context.h"
+#include "events/sorted_key_vector.h"
 
 namespace {
 
@@ -65,6 +67,36 @@ void EventService::ResetForTests() {
 }
 
 EventServiceState* GetEventServiceState() { return &g_state; }
+
+void EventCompletion::Signal(EventCompletion* completion, uint64_t key, bool raised) {
+    if (completion == nullptr) return;
+    completion->key = key;
+    completion->signalled = 1;
+    completion->raised = raised ? 1 : 0;
+}
+
+void EventService::RaiseFromContext(EventService* service, uint64_t eventKey, const EventContext* context,
+                                    const SortedKeyVector* extraValues, EventCompletion* completion,
+                                    int32_t flag) {
+    const bool raise = service != nullptr && context != nullptr && context->roleCount != 0;
+    if (raise) {
+        RaisedEvent& event = service->raised[service->raisedCount % kRaisedKept];
+        event = RaisedEvent{};
+        event.key = eventKey;
+        event.roleCount = std::min<uint32_t>(context->roleCount, kEventRoleCount);
+        std::copy_n(context->roleKeys, event.roleCount, event.roleKeys);
+        std::copy_n(context->roleIds, event.roleCount, event.roleIds);
+        event.extraValueCount = extraValues == nullptr ? 0 : extraValues->count;
+        event.flag = flag;
+        ++service->raisedCount;
+    }
+    EventCompletion::Signal(completion, eventKey, raise);
+}
+
+const RaisedEvent* EventService::GetRaised(const EventService* service, uint64_t back) {
+    if (back >= service->raisedCount || back >= static_cast<uint64_t>(kRaisedKept)) return nullptr;
+    return &service->raised[(service->raisedCount - 1 - back) % kRaisedKept];
+}
 
 namespace FamilyB {
 

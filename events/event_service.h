@@ -9,6 +9,27 @@
 #include "engine/phase_result.h"
 
 struct JobCounter;
+class EventContext;
+struct SortedKeyVector;
+
+// What a raise tells its caller at the end: the event's key and whether it was raised.
+struct EventCompletion {
+    uint64_t key;
+    uint8_t signalled;
+    uint8_t raised;
+
+    static void Signal(EventCompletion* completion, uint64_t key, bool raised);
+};
+
+// One event the service raised: its key, its roles and the number of extra values.
+struct RaisedEvent {
+    uint64_t key;
+    uint32_t roleCount;
+    uint64_t roleKeys[7];
+    uint64_t roleIds[7];
+    uint64_t extraValueCount;
+    int32_t flag;
+};
 
 constexpr int32_t kEventServiceId = 14;
 constexpr int32_t kService13Id = 13;
@@ -28,6 +49,9 @@ struct EventService {
     size_t storageBytes;
     int32_t nameCount;
     const char* const* names;
+    static constexpr int32_t kRaisedKept = 16;
+    RaisedEvent raised[kRaisedKept];  // the latest raises, oldest overwritten first
+    uint64_t raisedCount;             // every raise since set-up
 
     // Once per process: sets the keys, sizes the storage from region 65 and registers service 14.
     static void SetUp();
@@ -47,6 +71,13 @@ struct EventService {
     static JobCounter** StartFlush(EventService* service, JobCounter** out, JobCounter** prerequisite);
     // Flush jobs that ran to their end since the process started.
     static uint64_t FlushesCompleted();
+    // Raises the event with the context's roles and the extra values; a context without roles
+    // raises nothing. The completion, when given, is signalled with whether it was raised.
+    static void RaiseFromContext(EventService* service, uint64_t eventKey, const EventContext* context,
+                                 const SortedKeyVector* extraValues, EventCompletion* completion,
+                                 int32_t flag);
+    // The raise `back` raises ago (0 the latest), or null when the service keeps no such raise.
+    static const RaisedEvent* GetRaised(const EventService* service, uint64_t back);
 };
 
 // The name list record the engine holds under EventService::kNameListKeys.

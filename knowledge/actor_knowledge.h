@@ -21,6 +21,12 @@ public:
     virtual bool IsValid() const { return active != 0; }
     // The subject operation, run before the world takes back the record's query entry.
     virtual void OnSubjectReleased() {}
+    // Whether the subject was known within `duration` (32.32 seconds) of now; `index` -1 asks
+    // about the record as a whole.
+    virtual bool IsKnownWithin(int32_t index, int64_t duration, int64_t now) const {
+        (void)index;
+        return active != 0 && now - stamp <= duration;
+    }
 
     EntityHandle subject;
     uint32_t kind = 0;
@@ -41,6 +47,8 @@ public:
     virtual void Tick(Character* character);
     // The record the object gives as primary, or null.
     virtual KnowledgeEntry* GetPrimaryRecord() const { return nullptr; }
+    // The secondary record, or null; the caller tests its validity.
+    virtual KnowledgeEntry* GetSecondaryRecord() const { return nullptr; }
     // The late pass's knowledge updates, each run under `lock` taken exclusive.
     virtual void UpdateActive() {}
     virtual void UpdateIdle() {}

@@ -12,6 +12,8 @@
 #include "engine/world_records.h"
 #include "entities/appstate/app_state.h"
 #include "entities/player_record80.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
 #include "knowledge/actor_knowledge.h"
 #include "navigation/navigation.h"
 #include "options/frame_state.h"
@@ -297,8 +299,9 @@ void WorldEntityManager::RaiseAmbientEvent(WorldEntityManager* m) {
     });
     Character* character = Character::Cast(chosen.ResolveAndTouch());
     if (character == nullptr) return;
-    // The engine's queue carries the event to the event service with the character as its context.
-    QueueNamedMessage(EntityHandle{}, GetGlobalMessageQueue(), kAmbientEvent, chosen);
+    EventContextForEntity context;
+    EventContext::ConstructForEntity(&context, chosen, 0);
+    EventService::RaiseFromContext(EventService::Get(), kAmbientEvent, &context, nullptr, nullptr, 0);
     character->eventStamp = now;
     m->frameStepTime = now;
 }

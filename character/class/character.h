@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/entity.h"
+#include "engine/interaction.h"
 #include "engine/sync.h"
 
 class ActorKnowledge;
@@ -44,6 +45,7 @@ public:
 constexpr float kNoNavDistance = -1.0f;
 struct JobCounter;
 struct NavReferenceRecord;
+struct NavAgentRecord;
 
 // A character's linked object: the two entities it links and its state word.
 struct CharacterLinkedObject {
@@ -285,6 +287,47 @@ public:
     uint8_t bankMember = 0;
     uint8_t debugDraw = 0;  // the character's debug-draw bit
     EntityController* controller = nullptr;
+
+    // ---- what the world's presentation and situation passes ask of a character ----
+    static constexpr uint32_t kKnowsAllFlag = 0x20;  // behaviourStateFlags bit 5
+
+    // out := the goal a look-ahead in front of the character: its position moved `lookAhead`
+    // along its horizontal heading (y is vertical, +z forward) and the facing about y toward
+    // it. Both navigation references are cleared: the goal names no navigation polygon.
+    static Transform* ComputeGoalPointAndFacing(const Character* character, Transform* out, float lookAhead,
+                                                uint64_t* outMeshRef, uint64_t* outPolyRef);
+    // The knowledge object's secondary record, untested; null without a knowledge object.
+    static KnowledgeEntry* GetSecondaryKnowledgeRecord(const Character* character);
+    // Always valid memory; InteractionRecord::IsValid says whether it names a point.
+    static InteractionRecord* GetInteractionRecord(Character* character) {
+        return &character->interactionRecord;
+    }
+    // True when the character's navigation agent can reach the point; false without an agent.
+    static bool NavTestPoint(const Character* character, const Vec4& point, int32_t flag);
+    // True when the state flags let the character know everything, else when its newest
+    // record about `other` was known within `seconds`.
+    static bool IsEntityKnownWithin(const Character* character, const WorldEntity* other, float seconds);
+    // The state operation with argument 1: the extra flag bit 3.
+    static bool TestStateFlag3(const Character* character) { return character->TestState(1); }
+    // Bit 1 of the knowledge object's flag byte; false without one.
+    static bool IsKnowledgeSetFlag1(const Character* character);
+    // True when the character's own held item, or the distinguished character's, is held by
+    // this character, has a definition and is engaged (shared, used past its threshold, of the
+    // always-engaged category or marked always engaged).
+    static bool IsOwnedHeldItemEngaged(const Character* character);
+
+    // The character's state operation: bit `argument` of its engine state flags.
+    virtual bool TestState(int32_t argument) const { return (stateFlags >> argument & 1u) != 0; }
+
+    // The character's own removal test, asked before the population limit removes it.
+    virtual bool MayBeRemoved() const { return true; }
+    static constexpr uint8_t kKeptFromRemoval = 0x01;  // removalFlags: never removed by the limit
+
+    InteractionRecord interactionRecord;
+    uint8_t removalFlags = 0;
+    NavAgentRecord* navAgent = nullptr;  // the character's navigation agent, or null
+    uint32_t behaviourStateFlags = 0;    // the behaviour-state record's first flag word
+    void* variantSelector = nullptr;
 };
 
 // Under the world lock shared, the handles of the pool's entities with filter 3 in pool

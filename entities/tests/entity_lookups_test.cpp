@@ -15,15 +15,16 @@ TEST(TypeHashesMatch, EqualWildcardAndCrossGroupPairs) {
     } cases[] = {
         {0x1234, 0x1234, true},
         {0x1234, 0x5678, false},
-        {0xaf079722f9bf9572, 0x5678, true},                  // wildcard either side
+        {0xaf079722f9bf9572, 0x5678, true},  // wildcard either side
         {0x5678, 0xbda419d50fe61598, true},
-        {0xa2bc9d349eb83bd2, 0x8a14e772d2353aa9, true},      // P with Q
-        {0xed6c86ee404a1cf2, 0x593e64ec019716ad, true},      // Q with P
-        {0xa2bc9d349eb83bd2, 0x593e64ec019716ad, false},     // both in P
-        {0xed6c83ee404a17d9, 0xed6c80ee404a12c0, false},     // both in Q
+        {0xa2bc9d349eb83bd2, 0x8a14e772d2353aa9, true},   // P with Q
+        {0xed6c86ee404a1cf2, 0x593e64ec019716ad, true},   // Q with P
+        {0xa2bc9d349eb83bd2, 0x593e64ec019716ad, false},  // both in P
+        {0xed6c83ee404a17d9, 0xed6c80ee404a12c0, false},  // both in Q
         {0, ~uint64_t{0}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(TypeHashesMatch(c.a, c.b), c.match) << std::hex << c.a << " " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(TypeHashesMatch(c.a, c.b), c.match) << std::hex << c.a << " " << c.b;
 }
 
 class NamedEntityLookups : public ::testing::Test {
@@ -40,7 +41,7 @@ TEST_F(NamedEntityLookups, FindsTheNamedRecordOnlyWhileActive) {
     ASSERT_TRUE(NamedEntityRegistry::Register(registry, 0x77, &entity, position));
 
     NamedEntityPosition out;
-    std::memset(&out, 0xab, sizeof(out));
+    out = NamedEntityPosition{{9.0f, 9.0f, 9.0f, 9.0f}, {}};
     FindNamedEntityRecord(&out, 0x77);
     EXPECT_EQ(out.position.x, 0.0f) << "an inactive registry is not searched";
     EXPECT_EQ(ResolveNamedEntity(0x77), nullptr);
@@ -50,7 +51,7 @@ TEST_F(NamedEntityLookups, FindsTheNamedRecordOnlyWhileActive) {
     EXPECT_EQ(out.position.y, 2.0f);
     EXPECT_EQ(ResolveNamedEntity(0x77), &entity);
 
-    std::memset(&out, 0xab, sizeof(out));
+    out = NamedEntityPosition{{9.0f, 9.0f, 9.0f, 9.0f}, {}};
     FindNamedEntityRecord(&out, 0x78);
     EXPECT_EQ(out.position.z, 0.0f);
     EXPECT_EQ(ResolveNamedEntity(0x78), nullptr);

@@ -7,6 +7,7 @@
 #include "engine/jobs.h"
 #include "engine/messages.h"
 #include "engine/world.h"
+#include "events/event_service.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_entity_manager.h"
@@ -235,7 +236,8 @@ TEST_F(WorldFrameStepsTest, AmbientEventGoesToTheNearestQualifierAndKeepsItsSpac
     constexpr int64_t kUnit = int64_t{1} << 32;
     TeamRelations::Reset(TeamRelations::GetTable());
     TeamRelations::SetHostile(TeamRelations::GetTable(), 5, 6, true);
-    GetGlobalMessageQueue()->Clear();
+    EventService::ResetForTests();
+    EventService::SetUp();
     StepCharacter* known = Live();
     known->team = 6;
     known->transform.position = {0, 0, 0, 1};
@@ -270,11 +272,16 @@ TEST_F(WorldFrameStepsTest, AmbientEventGoesToTheNearestQualifierAndKeepsItsSpac
             ++raised;
             EXPECT_EQ(step.raisedFor->eventStamp, clock_->time);
             EXPECT_EQ(manager_->frameStepTime, clock_->time);
+            const RaisedEvent* event = EventService::GetRaised(EventService::Get(), 0);
+            ASSERT_NE(event, nullptr);
+            EXPECT_EQ(event->key, 0x4697761c6a8aaf42u);
+            EXPECT_EQ(event->roleCount, 1u);
+            EXPECT_EQ(event->roleIds[0], step.raisedFor->scriptId);
         }
-        EXPECT_EQ(GetGlobalMessageQueue()->Size(), raised);
+        EXPECT_EQ(EventService::Get()->raisedCount, raised);
     }
     EXPECT_EQ(tooFar->eventStamp, 0);
-    GetGlobalMessageQueue()->Clear();
+    EventService::ResetForTests();
     TeamRelations::Reset(TeamRelations::GetTable());
     for (StepCharacter* c : {tooFar, farther, nearer}) {
         delete c->knowledge;

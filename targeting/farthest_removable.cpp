@@ -1,0 +1,41 @@
+#include "targeting/farthest_removable.h"
+
+#include "character/class/character.h"
+#include "engine/entity_state.h"
+#include "engine/population.h"
+#include "engine/world.h"
+#include "options/local_player_team.h"
+#include "world/entity_pool.h"
+#include "world/world_entity_manager.h"
+#include "world/world_query_stand_ins.h"
+
+Character* FindFarthestRemovableCharacter(uint8_t flag) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return nullptr;
+    uint8_t localTeam = 0;
+    GetLocalPlayerTeam(&localTeam);
+    const Vec4 reference = GetReferencePosition();
+    Character* farthest = nullptr;
+    float best = -1.0f;
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
+                   [&](WorldEntity* entity) {
+                       Character* character = Character::Cast(entity);
+                       if (character == nullptr || TeamRelations::AreAllied(character->team, localTeam))
+                           return true;
+                       if (Entity::GetAnimationComponent(character) == nullptr) return true;
+                       if (!Population::PassesRemovalTest(character) || !character->MayBeRemoved())
+                           return true;
+                       if ((character->removalFlags & Character::kKeptFromRemoval) != 0) return true;
+                       const bool visible = Population::IsInVisibleList(character);
+                       if (visible && flag != 0) return true;
+                       const Vec4 d = character->transform.position - reference;
+                       float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+                       if (!visible) distance *= kHiddenDistanceFactor;
+                       if (distance > best) {
+                           best = distance;
+                           farthest = character;
+                       }
+                       return true;
+                   });
+    return farthest;
+}
