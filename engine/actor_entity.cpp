@@ -1,19 +1,7 @@
 #include "engine/actor_entity.h"
 
 namespace {
-
-// 64-bit FNV-1a of the class name, each byte widened through int8_t.
-constexpr uint64_t NameHash(const char* text) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (; *text != '\0'; ++text) {
-        hash ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(*text)));
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-constexpr uint64_t kActorEntityTypeHash = NameHash("ActorEntity");
-
+constexpr uint64_t kActorEntityTypeHash = HashTypeName("ActorEntity");
 }  // namespace
 
 ClassDescriptor* ActorEntity::Descriptor() {

@@ -250,23 +250,10 @@ void ForEach(void (*visit)(ClassDescriptor* descriptor, void* context), void* co
 
 // ---- attached state ----
 
-namespace {
-
-constexpr uint64_t Fnv1a64(const char* text) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (; *text != '\0'; ++text) {
-        hash ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(*text)));
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-}  // namespace
-
 ClassDescriptor* AttachedStateB::Descriptor() {
     static ClassDescriptor descriptor{};
     static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, Fnv1a64("AttachedStateB"), nullptr, 0, 0);
+        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("AttachedStateB"), nullptr, 0, 0);
         return true;
     }();
     (void)registered;

@@ -61,7 +61,7 @@ RenderJobStepHook& RenderJobStepSlot() {
     return g_renderJobStep;
 }
 
-EngineComponent* ResolveComponentRef(const ComponentRef& ref) {
+EngineComponent* ResolveComponentRef(const EngineComponentRef& ref) {
     EngineComponent* component = ref.component;
     if (component == nullptr || component->live == 0 || component->generation != ref.generation)
         return nullptr;

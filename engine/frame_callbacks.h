@@ -38,20 +38,21 @@ struct EngineComponent {
     int64_t steps;
 };
 
-struct ComponentRef {
+// A generation-checked reference to an engine component (not entity_state.h's ComponentRef).
+struct EngineComponentRef {
     EngineComponent* component;
     uint32_t generation;
 };
 
 // The component while it is live and still of the reference's generation; null otherwise.
-EngineComponent* ResolveComponentRef(const ComponentRef& ref);
+EngineComponent* ResolveComponentRef(const EngineComponentRef& ref);
 void StepEngineComponent(EngineComponent* component);
 
 // A record with the component references the frame snapshot walks.
 struct ComponentRefRecord {
     static constexpr int32_t kMaxRefs = 8;
 
-    ComponentRef refs[kMaxRefs];
+    EngineComponentRef refs[kMaxRefs];
     int32_t count;
 };
 

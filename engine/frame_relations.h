@@ -36,10 +36,9 @@ void ResetForTests();
 
 // ---- the engine's tracked-entity table ----
 
+// A tracked entity's sync record is the one the engine holds for it (Entity::GetSyncRecord).
 struct TrackedEntityRecord {
     EntityHandle handle;
-    uint8_t hasSync;  // the sync record exists
-    float syncValue;
 };
 constexpr int32_t kTrackedEntityCount = 64;
 TrackedEntityRecord* GetTrackedEntityTable();

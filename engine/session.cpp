@@ -4,6 +4,8 @@ uint8_t NetworkSessionFlag = 0;
 
 namespace {
 SessionPlayerTable g_players = {};
+void* g_record = nullptr;
+bool g_authority = true;
 }  // namespace
 
 bool SessionPlayerTable::Add(SessionPlayerTable* table, SessionPlayer* player) {
@@ -29,6 +31,22 @@ SessionPlayer* FindPlayerByEntityId(const SessionPlayerTable* table, const World
         if (player->entity.id == entity->id && player->entity.Resolve() == entity) return player;
     }
     return nullptr;
+}
+
+void* GetRecord() {
+    return g_record;
+}
+
+void SetRecord(void* record) {
+    g_record = record;
+}
+
+bool IsAuthority() {
+    return g_authority;
+}
+
+void SetAuthority(bool authority) {
+    g_authority = authority;
 }
 
 }  // namespace Session

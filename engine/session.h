@@ -1,7 +1,7 @@
 #pragma once
 
-// The networked session as the game sees it: the flag that says one runs, and the table of
-// its players, each tied to the entity it plays.
+// The networked session as the game sees it: the flag that says one runs, the engine's session
+// record and authority, and the table of its players, each tied to the entity it plays.
 
 #include <cstdint>
 
@@ -37,4 +37,10 @@ SessionPlayerTable* GetSessionPlayerTable();
 namespace Session {
 // The player whose entity is `entity`, or null (null for a null table or entity).
 SessionPlayer* FindPlayerByEntityId(const SessionPlayerTable* table, const WorldEntity* entity);
+// The engine's session record: null while there is no session.
+void* GetRecord();
+void SetRecord(void* record);
+// Whether this machine has authority over the session's world; true with no session.
+bool IsAuthority();
+void SetAuthority(bool authority);
 }  // namespace Session

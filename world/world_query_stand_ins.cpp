@@ -28,8 +28,6 @@ PlayerRegistry* GetPlayerRegistry() {
 }
 
 namespace {
-void* sessionRecord = nullptr;
-bool sessionAuthority = true;
 int32_t releasedHandles = 0;
 Vec4 referencePosition{};
 
@@ -42,22 +40,6 @@ WorldControllerEngine DefaultControllerEngine() {
 }  // namespace
 
 uint8_t WorldMessageSuppression = 0;
-
-void* Session::GetRecord() {
-    return sessionRecord;
-}
-
-void Session::SetRecord(void* record) {
-    sessionRecord = record;
-}
-
-bool Session::IsAuthority() {
-    return sessionAuthority;
-}
-
-void Session::SetAuthority(bool authority) {
-    sessionAuthority = authority;
-}
 
 void Handle16::Release(const EntityHandle* /*handle*/) {
     ++releasedHandles;
@@ -82,8 +64,8 @@ WorldControllerEngine* GetWorldControllerEngine() {
 
 void ResetWorldQueryStandIns() {
     PlayerRegistry::Clear(GetPlayerRegistry());
-    sessionRecord = nullptr;
-    sessionAuthority = true;
+    Session::SetRecord(nullptr);
+    Session::SetAuthority(true);
     referencePosition = {};
     WorldMessageSuppression = 0;
     releasedHandles = 0;

@@ -1,13 +1,15 @@
 #pragma once
 
 // Engine calls the world's lookups, dispatchers and the world controller make that the
-// engine layer does not give yet: the player registry, the session record, the message
-// suppression switch, handle-copy release, the reference position, the query constants and
-// what picking reads. Each keeps the state a caller could observe, so tests can set it.
+// engine layer does not give yet: the player registry, the message suppression switch,
+// handle-copy release, the reference position, the query constants and what picking reads
+// (the session record is engine/session.h's). Each keeps the state a caller could observe,
+// so tests can set it.
 
 #include <cstdint>
 
 #include "engine/entity.h"
+#include "engine/session.h"
 #include "engine/transform.h"
 
 // One player object of the engine's player registry; kind 0 takes world events, kind 1 is
@@ -39,15 +41,6 @@ struct PlayerRegistry {
 };
 
 PlayerRegistry* GetPlayerRegistry();
-
-// The engine's session record: null while there is no session.
-namespace Session {
-void* GetRecord();
-void SetRecord(void* record);
-// Whether this machine has authority over the session's world; true with no session.
-bool IsAuthority();
-void SetAuthority(bool authority);
-}  // namespace Session
 
 // The engine's global switch that suppresses world-wide messages.
 extern uint8_t WorldMessageSuppression;

@@ -243,7 +243,8 @@ void LateWorldPositionPass(uint64_t) {
         for (int32_t i = 0; i < kTrackedEntityCount; ++i) {
             const WorldEntity* entity = table[i].handle.Resolve();
             if (entity == nullptr || entity == player) continue;
-            if (table[i].hasSync != 0 && table[i].syncValue > kLateSyncLimit) continue;
+            const SyncRecord* sync = Entity::GetSyncRecord(entity);
+            if (sync != nullptr && sync->value > kLateSyncLimit) continue;
             LatePositionStep(entity->transform.position);
         }
         LateReferencePosition(reference, player != nullptr);

@@ -224,18 +224,28 @@ TEST(LateWorldPositionPassTest, PassesUnsyncedTrackedPositionsAndThePlayerRefere
     ASSERT_NE(simulation, nullptr);
     simulation->itemsDone[kSimulationStageCount - 1] = 1;  // a stage end value above 0
 
+    std::vector<std::unique_ptr<SyncRecord>> syncs;
     std::vector<std::unique_ptr<WorldEntity>> entities;
+    struct ForgetSyncRecords {
+        const std::vector<std::unique_ptr<WorldEntity>>& entities;
+        ~ForgetSyncRecords() {
+            for (const auto& entity : entities) Entity::ForgetState(entity.get());
+        }
+    } forget{entities};
     auto add = [&](float x, uint8_t hasSync, float sync, int32_t slot) {
         entities.push_back(std::make_unique<WorldEntity>());
         entities.back()->transform.position = {x, 0.0f, 0.0f, 1.0f};
-        GetTrackedEntityTable()[slot] = {entities.back()->GetHandle(), hasSync, sync};
+        GetTrackedEntityTable()[slot] = {entities.back()->GetHandle()};
+        if (hasSync == 0) return;
+        syncs.push_back(std::make_unique<SyncRecord>(SyncRecord{sync}));
+        Entity::SetSyncRecord(entities.back().get(), syncs.back().get());
     };
     add(1.0f, 0, 0.0f, 0);                   // no sync record
     add(2.0f, 1, kLateSyncLimit, 3);         // at the limit: passed
     add(3.0f, 1, kLateSyncLimit + 1.0f, 5);  // keeps its own position
     WorldEntity player;
     player.transform.position = {9.0f, 0.0f, 0.0f, 1.0f};
-    GetTrackedEntityTable()[7] = {player.GetHandle(), 0, 0.0f};
+    GetTrackedEntityTable()[7] = {player.GetHandle()};
     SetPlayerCharacter(&player);
 
     LateWorldPositionPass(0);
