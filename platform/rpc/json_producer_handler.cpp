@@ -1,19 +1,6 @@
 #include "platform/rpc/json_producer_handler.h"
 
-namespace {
-
-constexpr int kInternalError = -32603;
-
-void AddInternalError(rapidjson::Document& reply) {
-    auto& allocator = reply.GetAllocator();
-    rapidjson::Value error(rapidjson::kObjectType);
-    error.AddMember("code", kInternalError, allocator);
-    error.AddMember("message", "Internal error", allocator);
-    if (!reply.IsObject()) reply.SetObject();
-    reply.AddMember("error", error, allocator);
-}
-
-}  // namespace
+#include "platform/rpc/rpc_method_handler.h"
 
 JsonProducerHandler::JsonProducerHandler(Producer producer, const char* methodName)
     : callable(producer),
@@ -26,7 +13,7 @@ JsonProducerHandler::JsonProducerHandler(Producer producer, const char* methodNa
 bool JsonProducerHandler::Invoke(const rapidjson::Value&, rapidjson::Document& reply) {
     const char* text = callable != nullptr ? callable() : nullptr;
     if (text == nullptr) {
-        AddInternalError(reply);
+        RpcReply::AddError(reply, RpcErrors::kInternalError, RpcErrors::kInternalErrorMessage);
         return false;
     }
     char buffer[kParsePoolBytes];
@@ -34,7 +21,7 @@ bool JsonProducerHandler::Invoke(const rapidjson::Value&, rapidjson::Document& r
     rapidjson::Document result(&parsePool);
     result.Parse(text);
     if (result.HasParseError()) {
-        AddInternalError(reply);
+        RpcReply::AddError(reply, RpcErrors::kInternalError, RpcErrors::kInternalErrorMessage);
         return false;
     }
     reply.CopyFrom(result, reply.GetAllocator());

@@ -24,20 +24,25 @@ bool ParameterCount(const rapidjson::Value& request, unsigned* count) {
     return false;
 }
 
-void AddInvalidParams(rapidjson::Document& reply, unsigned received, unsigned required, bool withData) {
+void AddError(rapidjson::Document& reply, int code, const char* message, const char* data) {
     auto& allocator = reply.GetAllocator();
     if (!reply.IsObject()) reply.SetObject();
     rapidjson::Value error(rapidjson::kObjectType);
-    error.AddMember("code", RpcErrors::kInvalidParams, allocator);
-    error.AddMember("message", rapidjson::StringRef(RpcErrors::kInvalidParamsMessage), allocator);
-    if (withData) {
-        char data[RpcErrors::kDataCapacity];
-        std::snprintf(data, sizeof(data), RpcErrors::kInvalidParamsData, received, required);
+    error.AddMember("code", code, allocator);
+    error.AddMember("message", rapidjson::StringRef(message), allocator);
+    if (data != nullptr) {
         rapidjson::Value text;
         text.SetString(data, allocator);
         error.AddMember("data", text, allocator);
     }
     reply.AddMember("error", error, allocator);
+}
+
+void AddInvalidParams(rapidjson::Document& reply, unsigned received, unsigned required, bool withData) {
+    if (!withData) return AddError(reply, RpcErrors::kInvalidParams, RpcErrors::kInvalidParamsMessage);
+    char data[RpcErrors::kDataCapacity];
+    std::snprintf(data, sizeof(data), RpcErrors::kInvalidParamsData, received, required);
+    AddError(reply, RpcErrors::kInvalidParams, RpcErrors::kInvalidParamsMessage, data);
 }
 
 }  // namespace RpcReply

@@ -14,6 +14,8 @@
 namespace RpcErrors {
 constexpr int kInvalidParams = -32602;
 constexpr const char* kInvalidParamsMessage = "Invalid params";
+constexpr int kInternalError = -32603;
+constexpr const char* kInternalErrorMessage = "Internal error";
 // Takes the received count, then the required count.
 constexpr const char* kInvalidParamsData = "received %u parameters, expected %u";
 constexpr size_t kDataCapacity = 128;
@@ -26,6 +28,8 @@ namespace RpcReply {
 bool ParameterCount(const rapidjson::Value& request, unsigned* count);
 // The params member or null.
 const rapidjson::Value* Parameters(const rapidjson::Value& request);
+// Adds the error object {code, message} to the reply's root, with the data text when given.
+void AddError(rapidjson::Document& reply, int code, const char* message, const char* data = nullptr);
 // Adds the invalid-params error object to the reply's root, with its data text when asked.
 void AddInvalidParams(rapidjson::Document& reply, unsigned received, unsigned required, bool withData);
 }  // namespace RpcReply

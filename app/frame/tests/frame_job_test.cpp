@@ -9,6 +9,7 @@
 #include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
+#include "app/frame/tests/frame_world.h"
 #include "engine/assert.h"
 #include "engine/debug_draw.h"
 #include "engine/engine_main.h"
@@ -29,34 +30,12 @@ namespace {
 class FrameJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        JobSystem::Start();
-        ResetFramesForTests();
-        ResetFrameLoop();
         ResetSimulationForTests();
-        clock_ = FrameState::Construct(clockBlock_);
         clock_->referenceTimeSource = 0x1234;
-        ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
-        app_ = AppState::Construct(appBlock_);
-        ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
         GetFramePacingSettings().frameLimiterOn = 1;
     }
 
-    void TearDown() override {
-        DrainFrameLoopCounters();
-        ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
-        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
-        app_->~AppState();
-        clock_->~FrameState();
-        ResetFramesForTests();
-        ResetFrameLoop();
-    }
-
-    // One main-loop iteration: the frame job on the record of the frame being made, then the count.
-    void RunFrame() {
-        FrameRecord* record = GetFrameRecord(GetFrameNumber());
-        RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobRunFlags);
-        clock_->frameCounter++;
-    }
+    void RunFrame() { services_.RunFrame(); }
 
     void RunFrames(int32_t count) {
         for (int32_t i = 0; i < count; ++i) RunFrame();
@@ -70,10 +49,9 @@ protected:
     }
 
     ScopedAssertThrow assertThrow_;
-    alignas(16) unsigned char clockBlock_[sizeof(FrameState)];
-    alignas(16) unsigned char appBlock_[sizeof(AppState)];
-    FrameState* clock_ = nullptr;
-    AppState* app_ = nullptr;
+    FrameServices services_;
+    FrameState* clock_ = services_.clock();
+    AppState* app_ = services_.app();
 };
 
 TEST_F(FrameJobTest, PhaseWordsRunInOrderWithPhaseFlagsAndNeverOne) {
@@ -173,7 +151,7 @@ TEST_F(FrameJobTest, SettingsChangeShowsInTheNextFrameOnly) {
 
 TEST_F(FrameJobTest, PausedFrameStartsNoLateWorkAndTurnsHeapsOverPaused) {
     clock_->SetPaused(true);
-    app_->lateWorkAsync = 1;
+    app_->LateWorkAsync() = 1;
     RunFrames(3);
     EXPECT_EQ(LateWorkCounter, nullptr);
     EXPECT_EQ(clock_->frameStepSeconds, 0.0f);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Services 0 and 1 and a world entity manager with characters in its pool, for running whole
-// frames through the frame job. Shared by the frame tests and the frame benchmark, so it uses
-// nothing from the test framework.
+// Services 0 and 1 over a fresh frame loop, and a world entity manager with characters in
+// its pool, for running whole frames through the frame job. Shared by the frame tests and
+// the frame benchmark, so it uses nothing from the test framework.
 
 #include <cmath>
 #include <memory>
@@ -20,32 +20,22 @@
 #include "options/frame_state.h"
 #include "world/world_entity_manager.h"
 
-class FrameWorld {
+// The clock (service 1) and the application state (service 0), registered while the object
+// lives, with the frame loop reset on both ends.
+class FrameServices {
 public:
-    explicit FrameWorld(int32_t entities) {
+    FrameServices() {
         JobSystem::Start();
         ResetFramesForTests();
         ResetFrameLoop();
         clock_ = FrameState::Construct(clockBlock_);
-        clock_->frameStepSeconds = 1.0f / 60.0f;
         ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
         app_ = AppState::Construct(appBlock_);
         ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
-        memory_ = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
-        manager_ = WorldEntityManager::Construct(memory_);
-        WorldEntityManager::Init(manager_);
-        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
-        for (int32_t i = 0; i < entities; ++i) Enter(static_cast<float>(i));
     }
 
-    ~FrameWorld() {
+    ~FrameServices() {
         DrainFrameLoopCounters();
-        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
-        WorldEntityManager::Release(manager_);
-        for (const auto& character : characters_) Entity::ForgetState(character.get());
-        characters_.clear();
-        manager_->~WorldEntityManager();
-        ::operator delete (memory_, std::align_val_t{128});
         ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
         ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
         app_->~AppState();
@@ -54,14 +44,47 @@ public:
         ResetFrameLoop();
     }
 
-    FrameWorld(const FrameWorld&) = delete;
-    FrameWorld& operator=(const FrameWorld&) = delete;
+    FrameServices(const FrameServices&) = delete;
+    FrameServices& operator=(const FrameServices&) = delete;
 
     // One main-loop iteration: the frame job on the record of the frame being made, then the count.
     void RunFrame() {
         FrameRecord* record = GetFrameRecord(GetFrameNumber());
         RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobRunFlags);
         clock_->frameCounter++;
+    }
+
+    FrameState* clock() { return clock_; }
+    AppState* app() { return app_; }
+
+private:
+    alignas(16) unsigned char clockBlock_[sizeof(FrameState)];
+    alignas(16) unsigned char appBlock_[sizeof(AppState)];
+    FrameState* clock_ = nullptr;
+    AppState* app_ = nullptr;
+};
+
+// The services with a world entity manager registered over them and characters in its pool.
+class FrameWorld : public FrameServices {
+public:
+    explicit FrameWorld(int32_t entities) {
+        clock()->frameStepSeconds = 1.0f / 60.0f;
+        memory_ = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
+        manager_ = WorldEntityManager::Construct(memory_);
+        WorldEntityManager::Init(manager_);
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        for (int32_t i = 0; i < entities; ++i) Enter(static_cast<float>(i));
+    }
+
+    // The services, as the base, are torn down after the manager.
+    ~FrameWorld() {
+        DrainFrameLoopCounters();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldEntityManager::Release(manager_);
+        for (const auto& character : characters_) Entity::ForgetState(character.get());
+        characters_.clear();
+        manager_->~WorldEntityManager();
+        ::operator delete (memory_, std::align_val_t{128});
     }
 
     // Moves every character along its own circle between frames, under the exclusive world
@@ -78,8 +101,6 @@ public:
     }
 
     WorldEntityManager* manager() { return manager_; }
-    FrameState* clock() { return clock_; }
-    AppState* app() { return app_; }
     const std::vector<std::unique_ptr<Character>>& characters() const { return characters_; }
 
 private:
@@ -96,10 +117,6 @@ private:
         characters_.push_back(std::move(character));
     }
 
-    alignas(16) unsigned char clockBlock_[sizeof(FrameState)];
-    alignas(16) unsigned char appBlock_[sizeof(AppState)];
-    FrameState* clock_ = nullptr;
-    AppState* app_ = nullptr;
     void* memory_ = nullptr;
     WorldEntityManager* manager_ = nullptr;
     std::vector<std::unique_ptr<Character>> characters_;
