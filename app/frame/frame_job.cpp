@@ -95,7 +95,7 @@ void MarkFrameStart(const FrameRecord* record) {
 // The late engine work, run by phase 4 unless the frame moved it onto its own job.
 void StartAsyncWork(JobCounter** counter) {
     const AppState* app = App();
-    if (app == nullptr || app->lateWorkAsync == 0) return;
+    if (app == nullptr || app->LateWorkAsync() == 0) return;
     StartFrameJob(&FrameAsyncJob, 0, counter, true, kLateJobQueue);
 }
 

@@ -26,6 +26,7 @@
 
 namespace {
 
+constexpr int32_t kService11Id = 11;
 constexpr int32_t kService18Id = 18;
 
 FramePhaseGlobals g_globals = {};
@@ -60,11 +61,6 @@ void WriteEngineModeValue() {
     table->lock.UnlockExclusive();
 }
 
-int32_t ViewCount() {
-    const AppState* app = AppState::Get();
-    return app != nullptr ? app->GetViewCount(0) : 0;
-}
-
 bool AnyReleaseByteSet(const ViewRecord* view) {
     return view != nullptr && (view->split != 0 || view->overlay != 0 || view->hidden != 0);
 }
@@ -73,6 +69,16 @@ bool AnyReleaseByteSet(const ViewRecord* view) {
 
 FramePhaseGlobals& GetFramePhaseGlobals() {
     return g_globals;
+}
+
+int32_t FrameViewCount() {
+    const AppState* app = AppState::Get();
+    return app != nullptr ? app->GetViewCount(0) : 0;
+}
+
+void StepFrameService11() {
+    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
+        EngineService11::Step(service11);
 }
 
 void ReleaseFramePhaseObject() {
@@ -167,7 +173,7 @@ void FramePhase1Job(uint64_t) {
     PairedValueStep(GetPairedValueRecord());
 
     TraceFrameStep("1.perPlayer");
-    for (int32_t i = 0; i < ViewCount(); ++i) {
+    for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) player->steps++;
     }
     TraceFrameStep("1.perView");

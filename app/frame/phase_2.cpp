@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kService11Id = 11;
 constexpr int32_t kEngineModeValueWithoutGate = 6;
 
 const char* const kStageBeginSteps[kSimulationStageCount] = {"2.stage0", "2.stage1", "2.stage2",
@@ -34,11 +33,6 @@ bool Stepping() {
     return state != nullptr && state->frameStepSeconds != 0.0f;
 }
 
-int32_t ViewCount() {
-    const AppState* app = AppState::Get();
-    return app != nullptr ? app->GetViewCount(0) : 0;
-}
-
 // The stage-5 engine step is held back only in the engine mode, outside engine state 6,
 // while the engine's own test is false.
 void GatedStageStep() {
@@ -50,15 +44,14 @@ void GatedStageStep() {
 
 void StepService11() {
     TraceFrameStep("2.service11Step");
-    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
-        EngineService11::Step(service11);
+    StepFrameService11();
 }
 
 void StageFiveTail() {
     TraceFrameStep("2.stage5.tail");
     // Marks where the world's concealment update runs, between the tail's engine steps and the views'.
     TraceFrameStep("2.stage5.concealment");
-    for (int32_t i = 0; i < ViewCount(); ++i) TraceFrameStep("2.stage5.viewSteps");
+    for (int32_t i = 0; i < FrameViewCount(); ++i) TraceFrameStep("2.stage5.viewSteps");
 }
 
 // Every stage in the same shape: begin, the stage runner, its own step, end, the end step.
@@ -177,7 +170,7 @@ void FramePhase2Job(uint64_t) {
     RunStage(4);
     // The world update started in phase 1 ends here at the latest.
     WaitFrameCounter("WorldUpdateCounter", &WorldUpdateCounter);
-    for (int32_t i = 0; i < ViewCount(); ++i) {
+    for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("2.playerCallbacks");
     }
     SignalStep();
@@ -210,7 +203,7 @@ void FramePhase2Job(uint64_t) {
     TraceFrameStep("2.service19Step");
     StageHookEntityTick(0);
     RunStage(7);
-    if (Switch(&AppState::characterPassInPhase2)) StartPhaseCharacterPass();
+    StageHookCharacterPass(0);
     TraceFrameStep("2.engineStep");
     RunStage(8);
     TraceFrameStep("2.engineStep");

@@ -22,21 +22,15 @@
 
 namespace {
 
-constexpr int32_t kService11Id = 11;
 constexpr int32_t kPlainViewsBelowMode = 6;
 // The presentation float with one view (or the render mode on) and with a split screen.
 constexpr float kSingleViewPresentation = 1.0f;
 constexpr float kSplitViewPresentation = 0.5f;
 
-int32_t ViewCount() {
-    const AppState* app = AppState::Get();
-    return app != nullptr ? app->GetViewCount(0) : 0;
-}
-
 // Runs `step` for each view whose player record exists; the view count is asked after every pass.
 template <typename Step>
 void ForEachPlayerView(Step step) {
-    for (int32_t i = 0; i < ViewCount(); ++i) {
+    for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) step(player);
     }
 }
@@ -79,7 +73,7 @@ void ReportEngineStatusStep() {
 void SetPresentationFlags() {
     FramePhaseGlobals& globals = GetFramePhaseGlobals();
     const bool renderMode = false;  // headless, the render interface never runs its own mode
-    const bool single = renderMode || ViewCount() < 2;
+    const bool single = renderMode || FrameViewCount() < 2;
     globals.presentationFloat = single ? kSingleViewPresentation : kSplitViewPresentation;
     globals.presentationValue = single ? 0 : globals.presentationSource;
 }
@@ -173,7 +167,7 @@ void FramePhase3Job(uint64_t) {
     ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
     TraceFrameStep("3.engineStep");
 
-    for (int32_t i = 0; i < ViewCount(); ++i) {
+    for (int32_t i = 0; i < FrameViewCount(); ++i) {
         const ViewRecord* view = GetViewRecord(i);
         if (!tickInPhase2) TraceFrameStep("3.viewTableStep");
         if (i < 8) globals.viewStates[i] = view != nullptr ? view->state : 0;
@@ -190,8 +184,7 @@ void FramePhase3Job(uint64_t) {
     if (stepping && GetPlayerCharacter() != nullptr) TraceFrameStep("3.playerComponentUpdate");
     if (app == nullptr || app->presetJobInPhase4 == 0) {
         TraceFrameStep("3.service11Step");
-        if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
-            EngineService11::Step(service11);
+        StepFrameService11();
         TraceFrameStep("run PresetHandOffJob");
         RunJobAndWait(&PresetHandOffJob, 0, 0);
     }

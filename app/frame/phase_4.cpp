@@ -22,18 +22,12 @@
 
 namespace {
 
-constexpr int32_t kService11Id = 11;
 constexpr int32_t kStatisticsLogLevel = 2;
 constexpr int32_t kPoolSlots = 128;
 // A pool's line shows its occupancy as a percentage of its 128 slots.
 constexpr float kPoolCountScale = 1.0f;
 constexpr float kPoolCountCap = 128.0f;
 constexpr float kPoolPercentScale = 100.0f / 128.0f;
-
-int32_t ViewCount() {
-    const AppState* app = AppState::Get();
-    return app != nullptr ? app->GetViewCount(0) : 0;
-}
 
 void LogPoolStatistics() {
     const FramePhaseGlobals& globals = GetFramePhaseGlobals();
@@ -72,7 +66,7 @@ void PerViewEarlyJob(uint64_t) {
     for (int32_t i = 0; i < 2; ++i) {
         if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) player->subObjectSteps++;
     }
-    for (int32_t i = 0; i < ViewCount(); ++i) {
+    for (int32_t i = 0; i < FrameViewCount(); ++i) {
         const EngineCameraObject* camera = GetViewCamera(i);
         if (camera == nullptr || camera->inMainList == 0) continue;
         if (EngineModeFlag != 0 && camera->value != kMainCameraValue) continue;
@@ -84,7 +78,7 @@ void FramePhase4Job(uint64_t) {
     const AppState* app = AppState::Get();
     const FrameState* state = GetFrameState();
     const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
-    const bool lateWorkAsync = app != nullptr && app->lateWorkAsync != 0;
+    const bool lateWorkAsync = app != nullptr && app->LateWorkAsync() != 0;
 
     if (stepping)
         StartNamedFrameJob("Phase4EarlyCounter", &PerViewEarlyJob, 0, &Phase4EarlyCounter, true,
@@ -92,8 +86,7 @@ void FramePhase4Job(uint64_t) {
     JobCounter* presetJob = nullptr;
     if (app != nullptr && app->presetJobInPhase4 != 0) {
         TraceFrameStep("4.service11Step");
-        if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
-            EngineService11::Step(service11);
+        StepFrameService11();
         StartNamedFrameJob("presetJob", &PresetHandOffJob, 0, &presetJob, true);
     }
     JobCounter* first = nullptr;
@@ -115,7 +108,7 @@ void FramePhase4Job(uint64_t) {
     if (!lateWorkAsync && stepping)
         StartNamedFrameJob("LateWorkCounter", &LateEngineWork, 0, &LateWorkCounter, true, kLateJobQueue);
 
-    for (int32_t i = 0; i < ViewCount(); ++i) {
+    for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("4.playerStep");
     }
     TraceFrameStep("4.eventLateStep");

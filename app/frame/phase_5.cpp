@@ -74,16 +74,14 @@ void DrawTypedWorldObjects(uint8_t) {
 
 void RunPhase5EngineJobs(uint8_t flag) {
     TraceFrameStep("5.engineJobs");
+    // The last descriptor is left as the engine's constructor made it: an empty job.
     const JobEntry entries[kPhaseFiveEngineJobs] = {&EngineStepJob,   &RenderFocusJob,  &EngineStepJob,
                                                     &Service6TextJob, &Service9TextJob, &Service23StepJob,
-                                                    &LightingTextJob, nullptr};
+                                                    &LightingTextJob, &EngineStepJob};
     JobDescriptor descriptors[kPhaseFiveEngineJobs] = {};
     JobCounter* counters[kPhaseFiveEngineJobs] = {};
     for (int32_t i = 0; i < kPhaseFiveEngineJobs; ++i) {
-        // The last descriptor is left as the engine's constructor made it: an empty job.
-        PrepareJob(&descriptors[i], entries[i] != nullptr ? entries[i] : &EngineStepJob, 0);
-    }
-    for (int32_t i = 0; i < kPhaseFiveEngineJobs; ++i) {
+        PrepareJob(&descriptors[i], entries[i], 0);
         descriptors[i].flags |= kEngineJobFlagBit;
         KickJob(&descriptors[i], 1, &counters[i], kFrameJobQueue, kAllWorkers, 1);
     }
@@ -153,8 +151,7 @@ void FramePhase5Job(uint64_t) {
     WaitFrameCounter("EngineJobB", &engineB);
     RunPhase5EngineJobs(viewSettingsByte);
 
-    if (FrameStepTraceOn()) TraceFrameStep("start EngineJobC");
-    StartFrameJob(&EngineJobC, requestValue, &engineC, true, kFrameJobQueue, {service23});
+    StartNamedFrameJob("EngineJobC", &EngineJobC, requestValue, &engineC, true, kFrameJobQueue, {service23});
     WaitFrameCounter("Phase4EarlyCounter", &Phase4EarlyCounter);
     TraceFrameStep("5.service18Second");
     if (EngineModeFlag != 0) {

@@ -8,6 +8,7 @@
 
 #include "app/frame/frame_job.h"
 #include "app/frame/phase_counters.h"
+#include "app/frame/phase_jobs.h"
 #include "engine/build_objects.h"
 #include "engine/frame_relations.h"
 #include "engine/memory.h"
@@ -62,11 +63,6 @@ Allocator* AllocatorOf(const KeySet* set) {
 
 void MarkOccupied(KeySet* set, uint32_t slot) {
     set->occupied[slot / 64] |= uint64_t{1} << (slot % 64);
-}
-
-int32_t ViewCount() {
-    const AppState* app = AppState::Get();
-    return app != nullptr ? app->GetViewCount(0) : 0;
 }
 
 // The number of the player character's relation entries that have an item below level 3 and
@@ -268,7 +264,7 @@ void EngineJobC(uint64_t value) {
 }
 
 void EngineJobD(uint64_t) {
-    if (ViewCount() > 2) g_runs.engineJobDManyViews++;
+    if (FrameViewCount() > 2) g_runs.engineJobDManyViews++;
     g_runs.engineJobD++;
 }
 
@@ -293,7 +289,7 @@ void OptionFlagsJob(uint64_t) {
     options->lastSteps[options->lastStepCount++] = flag ? 1 : 0;
     options->lastSteps[options->lastStepCount++] = 0;
     if (options->extraTest != 0) options->lastSteps[options->lastStepCount++] = 1;
-    for (int32_t i = 0; i < ViewCount(); ++i) options->viewSteps++;
+    for (int32_t i = 0; i < FrameViewCount(); ++i) options->viewSteps++;
     options->pairSteps++;
     // A second count of 0 leaves the ratio at 0 rather than dividing by it.
     OptionFlagsRatio = options->counts[1] != 0

@@ -38,7 +38,7 @@ void SetStorageBudget() {
 // engine work counter, and counts itself done there in turn.
 void StartLateWorldPass(uint64_t frameCounter) {
     JobCounter** work = PrepareFrameWorkCounter(frameCounter);
-    if (FrameStepTraceOn()) TraceFrameStep("start LateWorldPassJob");
+    TraceFrameStep("start LateWorldPassJob");
     JobDescriptor descriptor = {};
     PrepareJob(&descriptor, &LateWorldPassFrameJob, 0);
     SetJobFlagBit(&descriptor);
@@ -48,7 +48,7 @@ void StartLateWorldPass(uint64_t frameCounter) {
 }
 
 void StartPendingActions(JobCounter* latePositionPass, uint64_t frameCounter, JobCounter** counter) {
-    if (FrameStepTraceOn()) TraceFrameStep("start PendingActionsJob");
+    TraceFrameStep("start PendingActionsJob");
     JobDescriptor descriptor = {};
     PrepareJob(&descriptor, &PendingActionsJob, 0);
     SetJobFlagBit(&descriptor);

@@ -6,6 +6,7 @@
 
 #include "app/frame/phase_5_jobs.h"
 #include "app/frame/phase_counters.h"
+#include "app/frame/phase_jobs.h"
 #include "camera/camera_level_stepper.h"
 #include "engine/build_objects.h"
 #include "engine/engine_services.h"
@@ -30,20 +31,13 @@ namespace {
 
 constexpr int32_t kStageThree = 3;
 constexpr int32_t kStageFive = 5;
-constexpr int32_t kService11Id = 11;
 
 uint8_t g_viewHighByte = 0;
-
-// Service 0's view count, asked again after every pass of a view loop.
-int32_t ViewCount() {
-    const AppState* app = AppState::Get();
-    return app != nullptr ? app->GetViewCount(0) : 0;
-}
 
 // Each view gets the engine's view step; view 0's state value is kept (0 without a view).
 uint16_t StepViews(EngineTickState* tick) {
     uint16_t firstState = 0;
-    for (int32_t i = 0; i < ViewCount(); ++i) {
+    for (int32_t i = 0; i < FrameViewCount(); ++i) {
         ViewRecord* view = GetViewRecord(i);
         if (view == nullptr) continue;
         EngineViewStep(view, tick->viewTable[std::min(i, 1)]);
@@ -53,7 +47,7 @@ uint16_t StepViews(EngineTickState* tick) {
 }
 
 void StepViewPlayers() {
-    for (int32_t i = 0; i < ViewCount(); ++i) {
+    for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) player->tickSteps++;
     }
 }
@@ -203,8 +197,7 @@ void LateWorldPassJob(uint64_t) {
 void PresetHandOffJob(uint64_t) {
     CameraLevelStepper::Step();
     EventFamily::FrameStep(GetEventFamily());
-    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
-        EngineService11::Step(service11);
+    StepFrameService11();
 }
 
 void ViewPlayersJob(uint64_t) {

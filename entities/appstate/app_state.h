@@ -43,9 +43,6 @@ public:
 
     AppState();
     ~AppState() override = default;
-    // One object for the whole run; a copy would alias the original's frame switch.
-    AppState(const AppState&) = delete;
-    AppState& operator=(const AppState&) = delete;
 
     // Constructs the state in `block` (at least sizeof(AppState) bytes, 16-aligned).
     static AppState* Construct(void* block);
@@ -173,8 +170,6 @@ public:
     // Frame-loop switches, read by the frame job and its phases at their point of use.
     uint8_t frameModeOne = 0;
     uint8_t frameModeTwo = 0;
-    // The frame loop's name for frameFlags byte 1: the same switch, one byte.
-    uint8_t& lateWorkAsync = frameFlags[1];
     uint8_t activityCheckOff = 0;
     uint8_t debugTextSuppressed = 0;
     uint8_t asyncDeviceStepsOff = 0;
@@ -194,6 +189,9 @@ public:
 
     // The number of views the frame loops over; the frame asks again after every pass.
     int32_t GetViewCount(int32_t /*zero*/) const { return viewCount; }
+    // The frame loop's name for frameFlags byte 1: the switch for the asynchronous late work.
+    uint8_t& LateWorkAsync() { return frameFlags[1]; }
+    uint8_t LateWorkAsync() const { return frameFlags[1]; }
 
     // The game build's marks: started at its first stage, built once every set-up has run.
     uint8_t buildStarted = 0;

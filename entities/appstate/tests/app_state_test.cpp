@@ -124,10 +124,10 @@ TEST_F(AppStateTest, FieldsNotSetKeepWhatTheBlockHeld) {
 }
 
 TEST_F(AppStateTest, TheFrameLoopsAsyncSwitchIsFrameFlagsByteOne) {
-    EXPECT_EQ(state_->lateWorkAsync, 0);
+    EXPECT_EQ(state_->LateWorkAsync(), 0);
     state_->frameFlags[1] = 1;
-    EXPECT_EQ(state_->lateWorkAsync, 1);
-    state_->lateWorkAsync = 0;
+    EXPECT_EQ(state_->LateWorkAsync(), 1);
+    state_->LateWorkAsync() = 0;
     EXPECT_EQ(state_->frameFlags[1], 0);
     EXPECT_EQ(state_->frameFlags[0], 0);
     EXPECT_EQ(state_->frameFlags[2], 0);
