@@ -5,9 +5,7 @@ void DebugContext::ClearSelection(DebugContext* context) {
 }
 
 bool DebugContext::AddToSelection(DebugContext* context, uint64_t scriptId) {
-    for (int32_t i = 0; i < context->selectionCount; ++i) {
-        if (context->selection[i] == scriptId) return true;
-    }
+    if (IsSelected(context, scriptId)) return true;
     if (context->selectionCount == kSelectionCapacity) return false;
     context->selection[context->selectionCount++] = scriptId;
     return true;

@@ -43,11 +43,8 @@ void ResolveTypes();
 void* Resolved(int32_t index);
 }  // namespace WorldEntityClasses
 
-// The 32-byte position record kept for a named entity.
-struct NamedEntityPosition {
-    Vec4 position;
-    Quat rotation;
-};
+// The 32-byte position record kept for a named entity: a position and a rotation.
+using NamedEntityPosition = Transform;
 static_assert(sizeof(NamedEntityPosition) == 32);
 
 // The registry of named entities the name-to-entity lookups search: 64 slots, searched

@@ -1,5 +1,6 @@
 #include "events/sorted_key_vector.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/memory.h"
@@ -9,18 +10,9 @@ namespace {
 constexpr uint64_t kFirstCapacity = 8;
 
 uint64_t LowerBound(const SortedKeyVector* vector, uint64_t key) {
-    uint64_t first = 0;
-    uint64_t n = vector->count;
-    while (n > 0) {
-        const uint64_t half = n / 2;
-        if (vector->data[first + half].key < key) {
-            first += half + 1;
-            n -= half + 1;
-        } else {
-            n = half;
-        }
-    }
-    return first;
+    const SortedKeyRecord* begin = vector->data;
+    const auto below = [](const SortedKeyRecord& record, uint64_t k) { return record.key < k; };
+    return static_cast<uint64_t>(std::lower_bound(begin, begin + vector->count, key, below) - begin);
 }
 
 // Makes room at `at`, which is below the count.

@@ -74,6 +74,11 @@ FrameState* GetFrameState() {
     return ServiceLocator::GetAs<FrameState>(kFrameStateServiceId);
 }
 
+GameTime GetFrameTime() {
+    const FrameState* clock = GetFrameState();
+    return clock == nullptr ? 0 : clock->time;
+}
+
 void ResetClockTimers() {
     FrameState* state = GetFrameState();
     for (int32_t i = 0; i < kStopwatchCount; ++i) {

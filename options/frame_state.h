@@ -97,6 +97,8 @@ public:
 
 // Service 1, or null before start-up made it.
 FrameState* GetFrameState();
+// Service 1's clock time; 0 before start-up made it.
+GameTime GetFrameTime();
 
 // Process-wide companions of the stopwatch timers: a show flag and a lap reference each.
 struct StopwatchRef {

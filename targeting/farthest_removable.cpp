@@ -3,6 +3,7 @@
 #include "character/class/character.h"
 #include "engine/entity_state.h"
 #include "engine/population.h"
+#include "engine/transform.h"
 #include "engine/world.h"
 #include "options/local_player_team.h"
 #include "world/entity_pool.h"
@@ -28,8 +29,7 @@ Character* FindFarthestRemovableCharacter(uint8_t flag) {
                        if ((character->removalFlags & Character::kKeptFromRemoval) != 0) return true;
                        const bool visible = Population::IsInVisibleList(character);
                        if (visible && flag != 0) return true;
-                       const Vec4 d = character->transform.position - reference;
-                       float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+                       float distance = DistanceSquared3(character->transform.position, reference);
                        if (!visible) distance *= kHiddenDistanceFactor;
                        if (distance > best) {
                            best = distance;

@@ -303,9 +303,7 @@ void WorldEntityManager::SendMessageToAllExcept(WorldEntityManager* m, const Wor
 }
 
 float WorldEntityManager::SecondsSinceHook(const WorldEntityManager* m) {
-    const FrameState* clock = GetFrameState();
-    const int64_t now = clock == nullptr ? 0 : clock->time;
-    return static_cast<float>(now - m->hookTime) * kSecondsPerTick;
+    return static_cast<float>(GetFrameTime() - m->hookTime) * kSecondsPerTick;
 }
 
 bool WorldEntityManager::IsRelationDelayOver(const WorldEntityManager* m, const Character* character) {

@@ -50,6 +50,15 @@ struct PoolHandleList {
     }
 };
 
+// visit(character) for every character of the pool; `lock` null walks under the caller's hold.
+template <typename Visit>
+void WalkCharacters(WorldEntityManager* manager, SharedMutex* lock, Visit&& visit) {
+    WalkEntityPool(&manager->entityPool, lock, EntityFilter::All, [&](WorldEntity* entity) {
+        if (Character* character = Character::Cast(entity)) visit(character);
+        return true;
+    });
+}
+
 // The header record handed with a world snapshot.
 struct WorldSnapshotHeader {
     uint8_t mode;

@@ -12,6 +12,7 @@
 #include "navigation/queued_script_requests.h"
 #include "options/local_player_team.h"
 #include "world/character_tracker.h"
+#include "world/entity_lookup.h"
 #include "world/spatial_cell_hash.h"
 #include "world/world_entity_manager.h"
 
@@ -19,7 +20,6 @@ uint8_t LatePassesWhilePaused = 0;
 
 namespace {
 
-constexpr uint8_t kFrameActiveFlag = 0x20;          // bit 5 of the first flag byte
 constexpr uint64_t kStateSuspendedFlag = 0x1;       // bit 0 of the state flags
 constexpr uint32_t kKeepsDetailOutOfAction = 0x80;  // bit 7 of the frame flags
 constexpr uint8_t kHostileCountTeam = 2;
@@ -62,24 +62,8 @@ private:
     ProfileRecord record_;
 };
 
-// Walks the pool's characters; `lock` null walks under the caller's hold.
-template <typename Visit>
-void WalkCharacters(WorldEntityManager* m, SharedMutex* lock, Visit&& visit) {
-    WalkEntityPool(&m->entityPool, lock, EntityFilter::All, [&](WorldEntity* entity) {
-        if (Character* character = Character::Cast(entity)) visit(character);
-        return true;
-    });
-}
-
 bool IsFrameActive(const Character* character) {
-    return (character->flags & kFrameActiveFlag) != 0 && (character->stateFlags & kStateSuspendedFlag) == 0;
-}
-
-float SquaredDistance(const Vec4& a, const Vec4& b) {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
+    return (character->flags & Character::kFrameActiveFlag) != 0 && (character->stateFlags & kStateSuspendedFlag) == 0;
 }
 
 template <typename Update>
@@ -110,7 +94,7 @@ void WorldEntityManager::LatePass(WorldEntityManager* m) {
     {
         const ProfileHold profile("late world ticks");
         WalkCharacters(m, &m->worldLock, [](Character* character) {
-            if ((character->flags & kFrameActiveFlag) == 0 || !character->IsActive()) return;
+            if (!character->IsActiveThisFrame()) return;
             character->LateTick();
         });
         if (m->lastFrameStep > 0.0f || LatePassesWhilePaused != 0) {
@@ -168,7 +152,7 @@ void WorldEntityManager::RunNearestFirstPass(WorldEntityManager* m) {
         for (int32_t i = 0; i < count; ++i) {
             const WorldEntity* entity = handles[i].Resolve();
             entries[i] = {
-                entity == nullptr ? FLT_MAX : SquaredDistance(entity->transform.position, viewPoint),
+                entity == nullptr ? FLT_MAX : DistanceSquared3(entity->transform.position, viewPoint),
                 handles[i]};
         }
     }

@@ -4,17 +4,11 @@
 #include "debug/developer_selection.h"
 #include "engine/menu.h"
 #include "options/frame_state.h"
+#include "world/entity_lookup.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
 namespace {
-
-constexpr int32_t kMaxCollected = 128;
-
-struct CollectedHandles {
-    EntityHandle handles[kMaxCollected];
-    int32_t count = 0;
-};
 
 bool IsSelectedEntity(const WorldEntity* entity) {
     return entity->GetHandle().Resolve() == entity &&
@@ -25,23 +19,15 @@ bool IsSelectedEntity(const WorldEntity* entity) {
 // (which takes the lock exclusive); an entity removed meanwhile no longer resolves.
 template <typename Accept>
 void RunDebugAction(WorldEntityManager* m, Accept&& accept, std::source_location loc) {
-    CollectedHandles collected;
+    PoolHandleList list;
     WalkEntityPool(
         &m->entityPool, &m->worldLock, EntityFilter::All,
-        [&](WorldEntity* entity) {
-            if (!accept(entity)) return true;
-            collected.handles[collected.count++] = entity->GetHandle();
-            return collected.count < kMaxCollected;
-        },
-        loc);
-    for (int32_t i = 0; i < collected.count; ++i) {
-        WorldEntity* entity = collected.handles[i].ResolveAndTouch();
-        if (entity == nullptr || entity->IsOutOfAction()) continue;
-        Character* character = Character::Cast(entity);
-        if (character == nullptr) continue;
+        [&](WorldEntity* entity) { return !accept(entity) || list.Add(entity); }, loc);
+    list.ForEachCharacter([](Character* character) {
+        if (character->IsOutOfAction()) return;
         if (character->controller != nullptr) character->controller->Arm(true);
         character->OnDebugAction();
-    }
+    });
 }
 
 }  // namespace
@@ -56,8 +42,7 @@ void WorldEntityManager::RunDebugActionOnSelected(WorldEntityManager* m, std::so
 }
 
 void WorldEntityManager::StampHookTime(WorldEntityManager* m) {
-    const FrameState* clock = GetFrameState();
-    m->hookTime = clock == nullptr ? 0 : clock->time;
+    m->hookTime = GetFrameTime();
 }
 
 namespace WorldDebugActions {

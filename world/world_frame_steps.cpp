@@ -18,6 +18,7 @@
 #include "navigation/navigation.h"
 #include "options/frame_state.h"
 #include "world/character_tracker.h"
+#include "world/entity_lookup.h"
 #include "world/world_entity_manager.h"
 #include "world/world_query_stand_ins.h"
 
@@ -37,7 +38,6 @@ constexpr float kAmbientMaxDistance = 40.0f;
 constexpr float kAmbientDistanceScale = 1.0f;
 constexpr float kTargetedObjectDistanceLimit = 30.0f;
 
-constexpr uint8_t kFrameActiveFlag = 0x20;  // bit 5 of the first flag byte
 constexpr uint32_t kPriorityMarkPlaces = 4;
 
 // The record registered beside the engine under the player-tag record's name.
@@ -50,11 +50,6 @@ const bool playerTagRecordRegistered = [] {
     return true;
 }();
 
-int64_t Now() {
-    const FrameState* clock = GetFrameState();
-    return clock == nullptr ? 0 : clock->time;
-}
-
 bool GameClockRuns() {
     const FrameState* clock = GetFrameState();
     return clock != nullptr && clock->timeScale != 0.0f;
@@ -62,14 +57,6 @@ bool GameClockRuns() {
 
 bool IsKindOf(const WorldEntity* entity, uint64_t typeHash) {
     return IsOfClass(entity->typeRecord, TypeRegistry::Find(typeHash));
-}
-
-template <typename Visit>
-void WalkCharacters(WorldEntityManager* m, Visit&& visit) {
-    WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::All, [&](WorldEntity* entity) {
-        if (Character* character = Character::Cast(entity)) visit(character);
-        return true;
-    });
 }
 
 void InteractionJobEntry(uint64_t argument) {
@@ -118,13 +105,6 @@ bool TakesPartInRefresh(const Character* character, bool inViewPass) {
            !IsKindOf(character, kRefreshExcludedType) && Entity::IsInView(character) == inViewPass;
 }
 
-float StraightDistance(const Vec4& a, const Vec4& b) {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // The distance at which `character` qualifies for the ambient event, or a negative value.
 float AmbientDistance(const Character* character, int64_t now) {
     if (IsKindOf(character, kAmbientExcludedType)) return -1.0f;
@@ -141,7 +121,8 @@ float AmbientDistance(const Character* character, int64_t now) {
     known->GetProbePosition(&probe);
     const float nav = Character::NavDistanceTo(character, probe, 0);
     if (nav != kNoNavDistance) return nav;
-    return StraightDistance(character->transform.position, known->transform.position) * kAmbientDistanceScale;
+    return std::sqrt(DistanceSquared3(character->transform.position, known->transform.position)) *
+           kAmbientDistanceScale;
 }
 
 // The per-player records as far as service 0 counts players (kind 1), then the groups. The
@@ -166,7 +147,7 @@ void WorldEntityManager::KickPhase2Jobs(WorldEntityManager* m) {
     if (GameClockRuns() && (EngineModeFlag == 0 || Session::IsAuthority())) KickPointSamplerJob(m);
     RunEngineStepOnAll(m);
     CollectTargetedObjects(m);
-    WalkCharacters(m, [](Character* character) {
+    WalkCharacters(m, &m->worldLock, [](Character* character) {
         if (character->controller != nullptr) character->controller->PhaseStep();
     });
 }
@@ -192,7 +173,7 @@ void WorldEntityManager::StepPhase2(WorldEntityManager* m) {
     DrawPlayerProbeLines(m);
     DispatchRandomActions(m);
     DispatchBroadcastActions(m);
-    WalkCharacters(m, [](Character* character) { Character::FrameStep(character); });
+    WalkCharacters(m, &m->worldLock, [](Character* character) { Character::FrameStep(character); });
     RefreshStalestCharacters(m);
     Navigation::FrameStep();
     UpdateNavAgentModes(m);
@@ -209,8 +190,7 @@ void WorldEntityManager::StepPhase7(WorldEntityManager* m) {
     const int32_t count = SelectFromBank(m, 2, selected, kEntityPoolCapacity, -1);
     for (int32_t i = 0; i < count; ++i) {
         Character* character = Character::Cast(selected[i].ResolveAndTouch());
-        if (character == nullptr || (character->flags & kFrameActiveFlag) == 0 || !character->IsActive())
-            continue;
+        if (character == nullptr || !character->IsActiveThisFrame()) continue;
         character->SetPriorityMark(static_cast<uint32_t>(i) < kPriorityMarkPlaces);
     }
     {
@@ -219,9 +199,9 @@ void WorldEntityManager::StepPhase7(WorldEntityManager* m) {
         if (entities != 0)
             m->rotationOffsets[2] = static_cast<uint32_t>((uint64_t{m->rotationOffsets[2]} + 4) % entities);
     }
-    WalkCharacters(m, [](Character* character) {
+    WalkCharacters(m, &m->worldLock, [](Character* character) {
         CharacterVariantD* variant = CharacterVariantD::CastAny(character);
-        if (variant == nullptr || (variant->flags & kFrameActiveFlag) == 0 || !variant->IsActive()) return;
+        if (variant == nullptr || !variant->IsActiveThisFrame()) return;
         CharacterVariantD::PhaseSevenStep(variant);
     });
 }
@@ -257,7 +237,7 @@ void WorldEntityManager::UpdateNavAgentModes(WorldEntityManager* m) {
     const int32_t count = SelectFromBank(m, 0, &first, 1, -1);
     AdvanceRotation(m, 0, 1);
     const WorldEntity* selected = count > 0 ? first.Resolve() : nullptr;
-    WalkCharacters(m, [selected](Character* character) {
+    WalkCharacters(m, &m->worldLock, [selected](Character* character) {
         if (character->IsOutOfAction() || !character->IsActive()) return;
         Character::SetNavAgentMode(character, character == selected ? 1 : 0);
     });
@@ -269,7 +249,7 @@ void WorldEntityManager::RefreshStalestCharacters(WorldEntityManager* m) {
     const ScopedSharedLock hold(&m->worldLock);
     StalestPicks passes[2];
     for (int32_t pass = 0; pass < 2; ++pass) {
-        WalkCharacters(m, [&](Character* character) {
+        WalkCharacters(m, &m->worldLock, [&](Character* character) {
             if (TakesPartInRefresh(character, pass == 0)) passes[pass].Offer(character);
         });
     }
@@ -277,7 +257,7 @@ void WorldEntityManager::RefreshStalestCharacters(WorldEntityManager* m) {
         for (const EntityHandle& handle : picks.handles) {
             Character* character = Character::Cast(handle.ResolveAndTouch());
             if (character == nullptr) continue;
-            character->refreshStamp = Now();
+            character->refreshStamp = GetFrameTime();
             character->Refresh(false);
             character->Refresh(true);
         }
@@ -285,12 +265,12 @@ void WorldEntityManager::RefreshStalestCharacters(WorldEntityManager* m) {
 }
 
 void WorldEntityManager::RaiseAmbientEvent(WorldEntityManager* m) {
-    const int64_t now = Now();
+    const int64_t now = GetFrameTime();
     if (now - m->frameStepTime < kAmbientEventSpacing) return;
     EntityHandle chosen;
     float best = kAmbientMaxDistance;
     bool any = false;
-    WalkCharacters(m, [&](Character* character) {
+    WalkCharacters(m, &m->worldLock, [&](Character* character) {
         const float distance = AmbientDistance(character, now);
         if (distance < 0.0f || distance > best || (any && distance == best)) return;
         chosen = character->GetHandle();

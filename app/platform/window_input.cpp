@@ -55,11 +55,6 @@ private:
     SpinLock* lock_;
 };
 
-GameTime ClockNow() {
-    const FrameState* clock = GetFrameState();
-    return clock ? clock->time : 0;
-}
-
 double SecondsSince(int64_t startTicks) {
     uint64_t now = GetTicks();
     uint64_t start = static_cast<uint64_t>(startTicks);
@@ -440,7 +435,7 @@ void WindowInput::AddSampleMotion() {
 }
 
 bool WindowInput::Update() {
-    GameTime now = ClockNow();
+    GameTime now = GetFrameTime();
     int64_t elapsed = now - lastUpdateTime;
     lastUpdateTime = now;
     movedByte = 0;

@@ -53,19 +53,12 @@ void Character::TickKnowledge(Character* character, Character* self) {
     character->knowledge->Tick(self);
 }
 
-namespace {
-int64_t ClockNow() {
-    const FrameState* clock = GetFrameState();
-    return clock == nullptr ? 0 : clock->time;
-}
-}  // namespace
-
 void Character::WorldStep(Character* character) {
     character->MovementStep();
     character->activeOrHolding = character->IsActive() || character->GetHeldItem() != nullptr ? 1 : 0;
     NavAgentRecord* agent = character->navAgent;
     if (agent != nullptr && agent->stepRequested != 0)
-        NavigationService::StepAgent(agent, character->transform.position, ClockNow());
+        NavigationService::StepAgent(agent, character->transform.position, GetFrameTime());
 }
 
 Transform* Character::ComputeGoalPointAndFacing(const Character* character, Transform* out, float lookAhead,
@@ -106,7 +99,7 @@ bool Character::IsEntityKnownWithin(const Character* character, const WorldEntit
     const KnowledgeEntry* entry =
         ActorKnowledge::FindNewestByHandle(character->knowledge, other->GetHandle());
     if (entry == nullptr) return false;
-    return entry->IsKnownWithin(-1, SecondsToTime(seconds), ClockNow());
+    return entry->IsKnownWithin(-1, SecondsToTime(seconds), GetFrameTime());
 }
 
 namespace {

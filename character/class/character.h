@@ -107,6 +107,9 @@ public:
     static Character* CastAny(WorldEntity* object) { return Cast(object); }
 
     virtual bool IsActive() const { return true; }
+    // Bit 5 of the first flag byte: the character takes part in this frame's world steps.
+    static constexpr uint8_t kFrameActiveFlag = 0x20;
+    bool IsActiveThisFrame() const { return (flags & kFrameActiveFlag) != 0 && IsActive(); }
     virtual bool IsBusy() const { return false; }
     virtual bool CanTakeBinding() const { return false; }
     virtual const CharacterStateRecord* GetStateRecord() const { return &stateRecord; }

@@ -5,7 +5,6 @@
 
 #include "engine/actor_entity.h"
 #include "engine/memory.h"
-#include "engine/services.h"
 #include "engine/session.h"
 #include "engine/world.h"
 #include "options/frame_state.h"
@@ -53,7 +52,7 @@ EventMessageBase* EventMessageBase::Destroy(EventMessageBase* record) {
 
 EventMessage::EventMessage(int32_t recordKind) : EventMessageBase(recordKind) {
     if (NetworkSessionFlag == 0) return;
-    const auto* clock = static_cast<const FrameState*>(ServiceLocator::Get(kFrameStateServiceId));
+    const FrameState* clock = GetFrameState();
     if (clock != nullptr) timeStamp = static_cast<uint64_t>(clock->sessionTime);
 }
 
