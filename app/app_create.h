@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/phase_result.h"
+#include "engine/core/phase_result.h"
 
 PhaseResult* AppCreate(PhaseResult* out, int32_t argumentCount, char** arguments);
 void SetUpEngineParameters();

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/phase_result.h"
+#include "engine/core/phase_result.h"
 
 class FileStorage;
 struct OutputRecord;

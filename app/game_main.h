@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/util/slot_table16.h"
-#include "engine/engine_services.h"
-#include "engine/phase_result.h"
-#include "engine/slot_registry.h"
+#include "engine/core/engine_services.h"
+#include "engine/core/phase_result.h"
+#include "engine/world/slot_registry.h"
 
 struct StartupData;
 struct DefinitionList;

@@ -10,14 +10,14 @@
 #include "app/program_main.h"
 #include "app/util/resource_cache.h"
 #include "app/window_thread.h"
-#include "engine/display.h"
-#include "engine/engine_main.h"
-#include "engine/file_storage.h"
-#include "engine/image.h"
-#include "engine/memory.h"
-#include "engine/os.h"
-#include "engine/render_resources.h"
-#include "engine/time.h"
+#include "engine/render/display.h"
+#include "engine/core/engine_main.h"
+#include "engine/data/file_storage.h"
+#include "engine/render/image.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/os.h"
+#include "engine/render/render_resources.h"
+#include "engine/core/time.h"
 
 namespace {
 

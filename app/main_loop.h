@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/phase_result.h"
+#include "engine/core/phase_result.h"
 
 // Seconds of uninterrupted idleness before the loop starts to throttle.
 constexpr float kIdleThresholdSeconds = 30.0f;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/os.h"
+#include "engine/platform/os.h"
 
 // Reads the version record through the system's version routine. False (outputs left
 // unset) when the library or the routine is missing.

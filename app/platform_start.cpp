@@ -8,11 +8,11 @@
 #include "app/platform/platform_callbacks.h"
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
-#include "engine/file_storage.h"
-#include "engine/gpu.h"
-#include "engine/memory.h"
-#include "engine/os.h"
-#include "engine/window.h"
+#include "engine/data/file_storage.h"
+#include "engine/render/gpu.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/os.h"
+#include "engine/platform/window.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/phase_result.h"
-#include "engine/threads.h"
+#include "engine/core/phase_result.h"
+#include "engine/jobs/threads.h"
 
 class Allocator;
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/property_overrides.h"
-#include "engine/transform.h"
+#include "engine/data/property_overrides.h"
+#include "engine/world/transform.h"
 
 struct PropertyContext {
     const PropertyTable* first;

@@ -1,7 +1,7 @@
 #include "app/spawn_hooks.h"
 
 #include "character/core/name_hash.h"
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "world/world_entity_manager.h"
 
 namespace {

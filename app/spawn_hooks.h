@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/spawn_hooks.h"
+#include "engine/world/spawn_hooks.h"
 
 // What the application state and the engine answer the hooks; the game's start-up and
 // tests fill it.

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "character/core/name_hash.h"
-#include "engine/assert.h"
-#include "engine/engine_services.h"
-#include "engine/memory.h"
+#include "engine/core/assert.h"
+#include "engine/core/engine_services.h"
+#include "engine/memory/memory.h"
 
 bool StartByName(char* text, bool reset) {
     if (text == nullptr) return false;

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "engine/services.h"
+#include "engine/core/services.h"
 #include "options/frame_state.h"
 #include "world/world_entity_manager.h"
 

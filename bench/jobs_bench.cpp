@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/jobs.h"
+#include "engine/jobs/jobs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 
 namespace {
 

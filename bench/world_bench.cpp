@@ -5,7 +5,7 @@
 
 #include "bench/bench_world.h"
 #include "character/class/character.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 #include "world/world_entity_manager.h"
 #include "world/world_update.h"
 

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "debug/world_limits_menu.h"
-#include "engine/build_objects.h"
-#include "engine/memory.h"
-#include "engine/menu.h"
+#include "engine/world/build_objects.h"
+#include "engine/memory/memory.h"
+#include "engine/menu/menu.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 
-#include "engine/menu.h"
+#include "engine/menu/menu.h"
 #include "world/world_update.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/effects.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/world/effects.h"
+#include "engine/core/log.h"
+#include "engine/world/world.h"
 #include "world/world_time.h"
 
 int32_t FollowerListLimit = FollowerQueues::kCapacity;

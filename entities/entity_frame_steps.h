@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "options/frame_state.h"
 
 // The effect a due timed entry raises, and the keys its value and data go under.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/world.h"
+#include "engine/world/world.h"
 
 namespace {
 const ComponentClassRecord* g_componentClasses = nullptr;

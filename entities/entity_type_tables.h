@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/entity.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
 
 struct EntityTypeTables {
     static constexpr int32_t kEntryBytes = 136;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/sync.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/sync/sync.h"
+#include "engine/world/transform.h"
 
 struct Segment {
     Vec4 a;

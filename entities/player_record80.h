@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/sync.h"
+#include "engine/sync/sync.h"
 
 struct PlayerRecord80 {
     static constexpr int32_t kPlayerCount = 4;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 
 constexpr int32_t kEventRoleCount = 7;
 

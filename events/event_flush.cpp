@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "engine/jobs.h"
+#include "engine/jobs/jobs.h"
 #include "events/event_service.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/memory.h"
-#include "engine/services.h"
-#include "engine/world.h"
+#include "engine/memory/memory.h"
+#include "engine/core/services.h"
+#include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/sorted_key_vector.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/phase_result.h"
+#include "engine/core/phase_result.h"
 
 struct JobCounter;
 class EventContext;

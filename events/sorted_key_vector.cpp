@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 
 namespace {
 

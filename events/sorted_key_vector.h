@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/messages.h"
+#include "engine/world/messages.h"
 
 struct SortedKeyRecord {
     uint64_t key;

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/sync.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/sync/sync.h"
+#include "engine/world/transform.h"
 
 // The object a registered entity carries that the world notifies of its events.
 class FamilyAAttachedObject {

@@ -1,6 +1,6 @@
 #include "families/event_family.h"
 
-#include "engine/frame.h"
+#include "engine/render/frame.h"
 
 namespace {
 EventFamily g_family = {};

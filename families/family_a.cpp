@@ -1,6 +1,6 @@
 #include "families/family_a.h"
 
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 
 namespace {
 const int32_t kSourceHeap = 5;

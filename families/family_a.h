@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/heaps.h"
+#include "engine/memory/heaps.h"
 
 struct FamilyA {
     static constexpr int32_t kRegion = 142;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/sync.h"
+#include "engine/sync/sync.h"
 
 struct FamilyAMarkers {
     Mutex lock;

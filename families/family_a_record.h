@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/transform.h"
+#include "engine/world/transform.h"
 
 struct FamilyARecord {
     static constexpr int32_t kMaxPoints = 4;

@@ -3,8 +3,8 @@
 // The blast record (event kind 2): where the blast started, its transform, the part it came
 // from and the radii within which it acts in full and at all.
 
-#include "engine/part_ref.h"
-#include "engine/transform.h"
+#include "engine/spatial/part_ref.h"
+#include "engine/world/transform.h"
 #include "entities/events/event_message.h"
 
 // The index blast records carry in EventMessage::index.

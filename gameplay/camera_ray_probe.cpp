@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/debug_draw.h"
-#include "engine/view.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/view.h"
 #include "options/frame_state.h"
 
 namespace {

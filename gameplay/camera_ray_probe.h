@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/spatial.h"
-#include "engine/transform.h"
+#include "engine/spatial/spatial.h"
+#include "engine/world/transform.h"
 
 struct CameraRayProbe {
     static constexpr float kLength = 100.0f;

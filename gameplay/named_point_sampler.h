@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 
 struct PointSamplerHolder {
     const void* table;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/engine_services.h"
-#include "engine/services.h"
+#include "engine/core/engine_services.h"
+#include "engine/core/services.h"
 
 namespace {
 

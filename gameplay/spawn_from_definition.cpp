@@ -1,6 +1,6 @@
 #include "gameplay/spawn_from_definition.h"
 
-#include "engine/world.h"
+#include "engine/world/world.h"
 
 namespace {
 

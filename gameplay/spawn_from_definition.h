@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
 #include "entities/events/event_message.h"
 
 // The record registered in the name registry under a definition id.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/debug_draw.h"
+#include "engine/render/debug_draw.h"
 
 void TrailSet::FrameStep(TrailSet* set) {
     set->lock.LockShared();

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/sync.h"
+#include "engine/world/entity.h"
+#include "engine/sync/sync.h"
 
 struct RelationTable {
     static constexpr int32_t kCapacity = 32;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/entity_state.h"
+#include "engine/world/entity_state.h"
 #include "world/world_time.h"
 
 void PairTimeTable::Reset(PairTimeTable* table) {

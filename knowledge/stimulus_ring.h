@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sync.h"
+#include "engine/sync/sync.h"
 
 struct StimulusRing {
     static constexpr int32_t kCapacity = 1024;

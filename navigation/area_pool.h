@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/transform.h"
+#include "engine/world/transform.h"
 
 // A handle to an area: valid while its slot holds a record with the same id.
 struct AreaHandle {

@@ -1,6 +1,6 @@
 #include "navigation/area_records.h"
 
-#include "engine/debug_draw.h"
+#include "engine/render/debug_draw.h"
 
 namespace {
 int32_t g_assignmentMode = 0;

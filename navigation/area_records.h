@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/sync.h"
-#include "engine/transform.h"
+#include "engine/sync/sync.h"
+#include "engine/world/transform.h"
 
 namespace AreaAssignment {
 // Stores the global assignment manager and calls its first operation with 4.

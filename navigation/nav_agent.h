@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/transform.h"
+#include "engine/world/transform.h"
 
 struct NavAgentRecord {
     Vec4 position{};

@@ -1,6 +1,6 @@
 #include "navigation/nav_reference.h"
 
-#include "engine/world.h"
+#include "engine/world/world.h"
 
 namespace {
 

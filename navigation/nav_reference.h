@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
 
 struct SpawnParameterSet;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sync.h"
+#include "engine/sync/sync.h"
 
 struct ScriptRequestRecord {
     uint8_t bytes[64];

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "engine/memory.h"
-#include "engine/services.h"
+#include "engine/memory/memory.h"
+#include "engine/core/services.h"
 
 StopwatchRef StopwatchRefs[kStopwatchCount] = {};
 

@@ -1,6 +1,6 @@
 #include "options/keyed_parameter_table.h"
 
-#include "engine/world.h"
+#include "engine/world/world.h"
 
 namespace {
 KeyedParameterTable g_tables[2] = {};

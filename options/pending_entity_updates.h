@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 
 constexpr int32_t kPendingEntityUpdateCapacity = 64;
 

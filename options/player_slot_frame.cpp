@@ -1,5 +1,5 @@
 #include "options/player_slot_frame.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 
 namespace {
 PlayerSlotFrameRecord g_slotFrame = {};

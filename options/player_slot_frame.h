@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/transform.h"
+#include "engine/world/transform.h"
 
 struct PlayerSlotFrameRecord {
     Transform transform;

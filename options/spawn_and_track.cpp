@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/world.h"
+#include "engine/world/world.h"
 #include "targeting/target_eval_record.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/sync.h"
+#include "engine/sync/sync.h"
 
 struct LightingCore {
     Mutex lock;

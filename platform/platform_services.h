@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 
 class AchievementTracker {
 public:

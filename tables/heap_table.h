@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <source_location>
 
-#include "engine/heaps.h"
+#include "engine/memory/heaps.h"
 
 struct TableHeap {
     int32_t kind;

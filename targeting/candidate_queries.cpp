@@ -1,7 +1,7 @@
 #include "targeting/candidate_queries.h"
 
-#include "engine/assert.h"
-#include "engine/services.h"
+#include "engine/core/assert.h"
+#include "engine/core/services.h"
 
 namespace {
 constexpr int32_t kClockServiceId = 1;

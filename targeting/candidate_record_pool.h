@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/slot_pool.h"
+#include "engine/world/slot_pool.h"
 
 struct CandidateRecordPool {
     static constexpr uint32_t kCapacity = 128;

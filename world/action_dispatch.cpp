@@ -5,9 +5,9 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
-#include "engine/messages.h"
-#include "engine/random.h"
-#include "engine/world.h"
+#include "engine/world/messages.h"
+#include "engine/core/random.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/nav_reference_record.h"
 #include "options/frame_state.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/named_handlers.h"
+#include "engine/spatial/named_handlers.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 

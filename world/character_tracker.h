@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/jobs.h"
-#include "engine/sync.h"
-#include "engine/transform.h"
+#include "engine/jobs/jobs.h"
+#include "engine/sync/sync.h"
+#include "engine/world/transform.h"
 
 // A volume a pursuit path avoids: a sphere in the navigation region's space.
 struct AvoidVolume {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "world/world_entity_manager.h"
 
 // An object that carries an attached entity pointer as its first member.

@@ -7,7 +7,7 @@
 #include <source_location>
 
 #include "character/class/character.h"
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "world/world_entity_manager.h"
 
 class CharacterSnapshot;

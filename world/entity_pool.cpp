@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "character/class/character.h"
-#include "engine/entity_targets.h"
-#include "engine/memory.h"
-#include "engine/object_records.h"
-#include "engine/world.h"
+#include "engine/world/entity_targets.h"
+#include "engine/memory/memory.h"
+#include "engine/world/object_records.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_knowledge.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/queued_script_requests.h"

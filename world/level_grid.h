@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/transform.h"
+#include "engine/world/transform.h"
 
 struct GridSegment {
     Vec4 start;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/transform.h"
+#include "engine/world/transform.h"
 
 // What the path search hands the handler: the obstacle circles of the search.
 struct PathCostContext {

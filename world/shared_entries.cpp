@@ -4,9 +4,9 @@
 #include <new>
 
 #include "character/class/character.h"
-#include "engine/assert.h"
-#include "engine/memory.h"
-#include "engine/population.h"
+#include "engine/core/assert.h"
+#include "engine/memory/memory.h"
+#include "engine/world/population.h"
 #include "knowledge/actor_knowledge.h"
 
 namespace {

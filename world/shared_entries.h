@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/slot_pool.h"
+#include "engine/world/entity.h"
+#include "engine/world/slot_pool.h"
 #include "world/world_entity_manager.h"
 
 // A 64-byte node of an entry's list; the sentinel links to itself while the list is empty.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 #include "world/sort.h"
 
 namespace {

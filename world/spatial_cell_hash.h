@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/memory.h"
-#include "engine/slot_pool.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/memory/memory.h"
+#include "engine/world/slot_pool.h"
+#include "engine/world/transform.h"
 #include "world/entity_pool.h"
 
 struct CellCoords {

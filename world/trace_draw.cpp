@@ -1,7 +1,7 @@
 #include "world/trace_draw.h"
 
 #include "character/class/character.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 #include "world/world_entity_manager.h"
 
 void WorldEntityManager::DrawTrace(TraceObject* trace, Character* character) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/debug_draw.h"
+#include "engine/render/debug_draw.h"
 
 constexpr uint32_t kTraceLineColour = kDebugColourRed;
 constexpr uint32_t kTraceReferenceColour = kDebugColourYellow;

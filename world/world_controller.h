@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
 #include "entities/base/registered_object.h"
 
 class WorldEntityManager;

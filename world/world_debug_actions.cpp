@@ -2,7 +2,7 @@
 
 #include "character/class/character.h"
 #include "debug/developer_selection.h"
-#include "engine/menu.h"
+#include "engine/menu/menu.h"
 #include "options/frame_state.h"
 #include "world/entity_lookup.h"
 #include "world/entity_pool.h"

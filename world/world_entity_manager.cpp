@@ -4,8 +4,8 @@
 #include <new>
 
 #include "app/util/fixed_string.h"
-#include "engine/assert.h"
-#include "engine/services.h"
+#include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "world/world_time.h"
 
 void WorldStateStream::Clear(WorldStateStream* stream) {

@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/debug_draw.h"
-#include "engine/entity.h"
-#include "engine/jobs.h"
-#include "engine/slot_pool.h"
-#include "engine/sync.h"
-#include "engine/transform.h"
+#include "engine/render/debug_draw.h"
+#include "engine/world/entity.h"
+#include "engine/jobs/jobs.h"
+#include "engine/world/slot_pool.h"
+#include "engine/sync/sync.h"
+#include "engine/world/transform.h"
 #include "gameplay/named_point_sampler.h"
 #include "navigation/path_store.h"
 #include "world/entity_pool.h"

@@ -3,14 +3,14 @@
 // Engine calls the world's lookups, dispatchers and the world controller make that the
 // engine layer does not give yet: the player registry, the message suppression switch,
 // handle-copy release, the reference position, the query constants and what picking reads
-// (the session record is engine/session.h's). Each keeps the state a caller could observe,
+// (the session record is engine/platform/session.h's). Each keeps the state a caller could observe,
 // so tests can set it.
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/session.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/platform/session.h"
+#include "engine/world/transform.h"
 
 // One player object of the engine's player registry; kind 0 takes world events, kind 1 is
 // reset with the world.

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/frame/float_ring.h"
-#include "engine/sync.h"
+#include "engine/sync/sync.h"
 
 // Job entry; the argument is the address of the frame's FrameRecord.
 void FrameJob(uint64_t frameRecord);

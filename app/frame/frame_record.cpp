@@ -5,12 +5,12 @@
 #include <iterator>
 
 #include "debug/developer_selection.h"
-#include "engine/engine_main.h"
-#include "engine/frame.h"
-#include "engine/frame_callbacks.h"
-#include "engine/memory.h"
-#include "engine/simulation.h"
-#include "engine/view.h"
+#include "engine/core/engine_main.h"
+#include "engine/render/frame.h"
+#include "engine/render/frame_callbacks.h"
+#include "engine/memory/memory.h"
+#include "engine/spatial/simulation.h"
+#include "engine/render/view.h"
 #include "entities/appstate/app_state.h"
 #include "options/tiered_records.h"
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <source_location>
 
-#include "engine/entity.h"
-#include "engine/method_registry.h"
-#include "engine/sync.h"
-#include "engine/transform.h"
+#include "engine/world/entity.h"
+#include "engine/script/method_registry.h"
+#include "engine/sync/sync.h"
+#include "engine/world/transform.h"
 #include "platform/rpc/json_producer_handler.h"
 
 class Simulation;

@@ -6,9 +6,9 @@
 
 #include "app/util/fixed_string.h"
 #include "debug/developer_selection.h"
-#include "engine/debug_draw.h"
-#include "engine/log.h"
-#include "engine/object_records.h"
+#include "engine/render/debug_draw.h"
+#include "engine/core/log.h"
+#include "engine/world/object_records.h"
 
 int32_t objectFilterIndex = -1;
 uint8_t requireSelected = 0;

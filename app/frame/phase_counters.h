@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <source_location>
 
-#include "engine/jobs.h"
+#include "engine/jobs/jobs.h"
 
 extern JobCounter* WorldUpdateCounter;
 extern JobCounter* EarlyEngineCounter;

@@ -4,9 +4,9 @@
 
 #include "app/frame/frame_record.h"
 #include "app/memory/memory_settings.h"
-#include "engine/assert.h"
-#include "engine/engine_main.h"
-#include "engine/log.h"
+#include "engine/core/assert.h"
+#include "engine/core/engine_main.h"
+#include "engine/core/log.h"
 #include "options/frame_state.h"
 #include "tables/heap_table.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/heaps.h"
+#include "engine/memory/heaps.h"
 
 // The text that sets the start-up memory switch (an exact argument).
 inline constexpr const char* kStartupMemorySwitch = "-startupmemory";

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 
 namespace {
 

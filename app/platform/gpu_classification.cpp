@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "engine/gpu.h"
-#include "engine/window.h"
+#include "engine/render/gpu.h"
+#include "engine/platform/window.h"
 
 namespace {
 

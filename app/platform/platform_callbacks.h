@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/window.h"
+#include "engine/platform/window.h"
 
 // ---- resources ----
 struct PlatformResource {

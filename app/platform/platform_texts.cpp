@@ -6,8 +6,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "engine/localization.h"
-#include "engine/memory.h"
+#include "engine/data/localization.h"
+#include "engine/memory/memory.h"
 #include "options/frame_state.h"
 
 namespace {

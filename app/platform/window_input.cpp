@@ -7,10 +7,10 @@
 #include <cwchar>
 #include <new>
 
-#include "engine/assert.h"
-#include "engine/localization.h"
-#include "engine/quit.h"
-#include "engine/time.h"
+#include "engine/core/assert.h"
+#include "engine/data/localization.h"
+#include "engine/core/quit.h"
+#include "engine/core/time.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "app/frame/frame_record.h"
-#include "engine/build_objects.h"
-#include "engine/frame.h"
-#include "engine/jobs.h"
-#include "engine/log.h"
-#include "engine/memory.h"
+#include "engine/world/build_objects.h"
+#include "engine/render/frame.h"
+#include "engine/jobs/jobs.h"
+#include "engine/core/log.h"
+#include "engine/memory/memory.h"
 #include "options/frame_state.h"
 
 namespace {

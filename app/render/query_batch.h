@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/engine_services.h"
-#include "engine/sync.h"
+#include "engine/core/engine_services.h"
+#include "engine/sync/sync.h"
 
 struct FrameRecord;
 struct JobCounter;

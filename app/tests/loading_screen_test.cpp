@@ -18,17 +18,17 @@
 
 #include "app/program_main.h"
 #include "app/window_thread.h"
-#include "engine/assert.h"
-#include "engine/display.h"
-#include "engine/engine_main.h"
-#include "engine/file_storage.h"
-#include "engine/heaps.h"
-#include "engine/image.h"
-#include "engine/os.h"
-#include "engine/render_resources.h"
-#include "engine/services.h"
-#include "engine/time.h"
-#include "engine/window.h"
+#include "engine/core/assert.h"
+#include "engine/render/display.h"
+#include "engine/core/engine_main.h"
+#include "engine/data/file_storage.h"
+#include "engine/memory/heaps.h"
+#include "engine/render/image.h"
+#include "engine/platform/os.h"
+#include "engine/render/render_resources.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/platform/window.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/program_main.h"
 #include "app/startup_config.h"
 #include "app/tests/program_reset.h"
-#include "engine/engine_services.h"
+#include "engine/core/engine_services.h"
 #include "events/event_service.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +19,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/assert.h"
-#include "engine/engine_main.h"
-#include "engine/frame.h"
-#include "engine/log.h"
-#include "engine/memory.h"
-#include "engine/os.h"
-#include "engine/quit.h"
-#include "engine/reload.h"
-#include "engine/services.h"
-#include "engine/settings.h"
-#include "engine/store.h"
-#include "engine/threads.h"
-#include "engine/time.h"
-#include "engine/window.h"
+#include "engine/core/assert.h"
+#include "engine/core/engine_main.h"
+#include "engine/render/frame.h"
+#include "engine/core/log.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/os.h"
+#include "engine/core/quit.h"
+#include "engine/core/reload.h"
+#include "engine/core/services.h"
+#include "engine/data/settings.h"
+#include "engine/platform/store.h"
+#include "engine/jobs/threads.h"
+#include "engine/core/time.h"
+#include "engine/platform/window.h"
 #include "gameplay/target_point_providers.h"
 #include "options/frame_state.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/log.h"
-#include "engine/os.h"
+#include "engine/core/log.h"
+#include "engine/platform/os.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
-#include "engine/assert.h"
-#include "engine/engine_main.h"
-#include "engine/file_storage.h"
-#include "engine/gpu.h"
-#include "engine/memory.h"
-#include "engine/os.h"
-#include "engine/services.h"
-#include "engine/window.h"
+#include "engine/core/assert.h"
+#include "engine/core/engine_main.h"
+#include "engine/data/file_storage.h"
+#include "engine/render/gpu.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/os.h"
+#include "engine/core/services.h"
+#include "engine/platform/window.h"
 
 namespace {
 

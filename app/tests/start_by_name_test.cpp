@@ -4,8 +4,8 @@
 
 #include "app/start_by_name.h"
 #include "character/core/name_hash.h"
-#include "engine/assert.h"
-#include "engine/engine_services.h"
+#include "engine/core/assert.h"
+#include "engine/core/engine_services.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 
 namespace {
 

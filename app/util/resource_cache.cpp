@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/assert.h"
-#include "engine/memory.h"
+#include "engine/core/assert.h"
+#include "engine/memory/memory.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "app/util/pointer_key_map.h"
-#include "engine/render_resources.h"
-#include "engine/sync.h"
+#include "engine/render/render_resources.h"
+#include "engine/sync/sync.h"
 
 class Allocator;
 

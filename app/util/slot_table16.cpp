@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/assert.h"
-#include "engine/memory.h"
-#include "engine/slot_registry.h"
+#include "engine/core/assert.h"
+#include "engine/memory/memory.h"
+#include "engine/world/slot_registry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/sync.h"
+#include "engine/sync/sync.h"
 
 struct EngineSlotRegistry;
 struct SlotObject;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "character/core/name_hash.h"
-#include "engine/held_item.h"
-#include "engine/world.h"
+#include "engine/world/held_item.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/interaction.h"
-#include "engine/sync.h"
+#include "engine/world/entity.h"
+#include "engine/world/interaction.h"
+#include "engine/sync/sync.h"
 
 class ActorKnowledge;
 class KnowledgeEntry;

@@ -1,6 +1,6 @@
 #include "character/class/character.h"
-#include "engine/jobs.h"
-#include "engine/messages.h"
+#include "engine/jobs/jobs.h"
+#include "engine/world/messages.h"
 #include "world/world_entity_manager.h"
 
 void Character::HandleWorldAction(Character* character, int32_t action) {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/slot_pool.h"
-#include "engine/sync.h"
+#include "engine/world/entity.h"
+#include "engine/world/slot_pool.h"
+#include "engine/sync/sync.h"
 
 class Character;
 

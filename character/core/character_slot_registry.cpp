@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "character/class/character.h"
-#include "engine/heaps.h"
-#include "engine/sync.h"
+#include "engine/memory/heaps.h"
+#include "engine/sync/sync.h"
 
 namespace {
 CharacterSlotRegistry g_registry = {};

@@ -1,8 +1,8 @@
 #include "character/variants/character_variants.h"
 
 #include "character/core/name_hash.h"
-#include "engine/assert.h"
-#include "engine/world.h"
+#include "engine/core/assert.h"
+#include "engine/world/world.h"
 
 namespace {
 

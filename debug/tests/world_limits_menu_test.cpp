@@ -6,8 +6,8 @@
 
 #include "debug/debug_menu_builders.h"
 #include "debug/world_limits_menu.h"
-#include "engine/assert.h"
-#include "engine/menu.h"
+#include "engine/core/assert.h"
+#include "engine/menu/menu.h"
 #include "world/world_update.h"
 
 namespace {

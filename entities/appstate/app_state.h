@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/app_state_base.h"
+#include "engine/core/app_state_base.h"
 
 struct HeapTag;
 

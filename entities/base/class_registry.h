@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/entity.h"
-#include "engine/world.h"
+#include "engine/world/entity.h"
+#include "engine/world/world.h"
 
 // Roots of the entity classes.
 constexpr uint64_t kEntityBaseType = 0x1fb00af329d6b0c2;        // classes deriving from EntityBase directly

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/messages.h"
-#include "engine/world.h"
+#include "engine/world/entity.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
 
 // An interface class of its own; every PropEntity carries it as a sub-object at the same
 // place, so the engine layer reaches any prop through it. Small standalone objects of one

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/entity.h"
-#include "engine/world.h"
+#include "engine/world/entity.h"
+#include "engine/world/world.h"
 
 // A spawn-time initialise given no spawn record fails with this code.
 constexpr int32_t kMissingSpawnRecordCode = 0xcf10003;

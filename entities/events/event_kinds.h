@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/transform.h"
+#include "engine/world/transform.h"
 #include "entities/events/event_message.h"
 
 // Kind 0: built by character code, its message handling and a script native.

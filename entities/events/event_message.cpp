@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine/actor_entity.h"
-#include "engine/memory.h"
-#include "engine/session.h"
-#include "engine/world.h"
+#include "engine/world/actor_entity.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/session.h"
+#include "engine/world/world.h"
 #include "options/frame_state.h"
 
 HitData* HitData::Init(HitData* block) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 #include "entities/entity_type_tables.h"
 #include "entities/hinged_object.h"
 

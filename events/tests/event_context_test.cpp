@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
 

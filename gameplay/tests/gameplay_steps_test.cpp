@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "engine/assert.h"
-#include "engine/debug_draw.h"
-#include "engine/engine_services.h"
-#include "engine/entity.h"
-#include "engine/services.h"
-#include "engine/spatial.h"
-#include "engine/view.h"
-#include "engine/world.h"
+#include "engine/core/assert.h"
+#include "engine/render/debug_draw.h"
+#include "engine/core/engine_services.h"
+#include "engine/world/entity.h"
+#include "engine/core/services.h"
+#include "engine/spatial/spatial.h"
+#include "engine/render/view.h"
+#include "engine/world/world.h"
 #include "gameplay/camera_ray_probe.h"
 #include "gameplay/paired_value_step.h"
 #include "gameplay/spawn_from_definition.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/assert.h"
-#include "engine/services.h"
+#include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "entities/appstate/app_state.h"
 #include "gameplay/area_stamp_table.h"
 #include "gameplay/area_tracking_state.h"

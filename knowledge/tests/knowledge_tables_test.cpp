@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/assert.h"
-#include "engine/entity_state.h"
+#include "engine/core/assert.h"
+#include "engine/world/entity_state.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/knowledge_tables.h"
 #include "world/world_time.h"

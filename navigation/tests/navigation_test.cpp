@@ -3,9 +3,9 @@
 #include <memory>
 #include <new>
 
-#include "engine/assert.h"
-#include "engine/services.h"
-#include "engine/world.h"
+#include "engine/core/assert.h"
+#include "engine/core/services.h"
+#include "engine/world/world.h"
 #include "navigation/area_pool.h"
 #include "navigation/nav_reference.h"
 #include "navigation/queued_script_requests.h"

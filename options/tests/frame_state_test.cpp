@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/services.h"
+#include "engine/core/services.h"
 
 namespace {
 

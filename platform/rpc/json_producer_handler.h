@@ -5,7 +5,7 @@
 
 #include <rapidjson/document.h>
 
-#include "engine/method_registry.h"
+#include "engine/script/method_registry.h"
 
 class JsonProducerHandler : public RpcMethod {
 public:

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "engine/method_registry.h"
+#include "engine/script/method_registry.h"
 
 namespace RpcErrors {
 constexpr int kInvalidParams = -32602;

@@ -4,7 +4,7 @@
 
 #include "app/shell_callbacks.h"
 #include "app/start_by_name.h"
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 #include "platform/rpc/rpc_method_handler.h"
 
 namespace ShellMethods {

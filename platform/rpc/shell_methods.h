@@ -4,7 +4,7 @@
 // program's identity text and starting a start entry by name. Their factories are added to
 // the method registry before main.
 
-#include "engine/method_registry.h"
+#include "engine/script/method_registry.h"
 
 namespace ShellMethods {
 constexpr const char* kNoOperationName = "game.noop";

@@ -6,8 +6,8 @@
 
 #include "app/shell_callbacks.h"
 #include "character/core/name_hash.h"
-#include "engine/engine_services.h"
-#include "engine/method_registry.h"
+#include "engine/core/engine_services.h"
+#include "engine/script/method_registry.h"
 #include "platform/rpc/rpc_method_handler.h"
 #include "platform/rpc/shell_methods.h"
 

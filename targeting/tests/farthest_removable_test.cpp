@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/animation.h"
-#include "engine/population.h"
+#include "engine/animation/animation.h"
+#include "engine/world/population.h"
 #include "options/local_player_team.h"
 #include "targeting/farthest_removable.h"
 #include "world/tests/world_fixture.h"

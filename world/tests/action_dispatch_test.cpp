@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "character/variants/character_variants.h"
-#include "engine/population.h"
-#include "engine/random.h"
+#include "engine/world/population.h"
+#include "engine/core/random.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/nav_reference_record.h"
 #include "options/local_player_team.h"

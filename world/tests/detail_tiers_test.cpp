@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/messages.h"
+#include "engine/world/messages.h"
 #include "world/detail_tiers.h"
 #include "world/tests/population_fixture.h"
 

@@ -10,8 +10,8 @@
 
 #include "character/core/character_slot_registry.h"
 #include "character/core/name_hash.h"
-#include "engine/animation.h"
-#include "engine/world.h"
+#include "engine/animation/animation.h"
+#include "engine/world/world.h"
 #include "options/spawn_and_track.h"
 #include "world/entity_entry.h"
 #include "world/shared_entries.h"

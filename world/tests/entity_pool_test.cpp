@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "character/class/character.h"
-#include "engine/entity_targets.h"
-#include "engine/object_records.h"
-#include "engine/world.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/object_records.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_knowledge.h"
 #include "knowledge/stimulus_ring.h"
 #include "world/spatial_cell_hash.h"

@@ -5,7 +5,7 @@
 
 #include "character/class/shared_settings.h"
 #include "character/core/character_group_registry.h"
-#include "engine/population.h"
+#include "engine/world/population.h"
 #include "world/tests/world_fixture.h"
 
 class PopulationFixture : public WorldFixture {

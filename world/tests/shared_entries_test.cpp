@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/shared_entries.h"
 #include "world/tests/population_fixture.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 
 namespace {
 

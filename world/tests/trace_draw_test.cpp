@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "character/class/character.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_entity_manager.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "debug/developer_selection.h"
-#include "engine/menu.h"
+#include "engine/menu/menu.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_debug_actions.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "character/class/character.h"
-#include "engine/assert.h"
-#include "engine/entity_state.h"
-#include "engine/services.h"
-#include "engine/world.h"
+#include "engine/core/assert.h"
+#include "engine/world/entity_state.h"
+#include "engine/core/services.h"
+#include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "world/world_entity_manager.h"
 #include "world/world_update.h"

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "character/class/character.h"
-#include "engine/entity_targets.h"
-#include "engine/jobs.h"
-#include "engine/messages.h"
-#include "engine/world.h"
+#include "engine/world/entity_targets.h"
+#include "engine/jobs/jobs.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "events/event_service.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/tests/population_fixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "debug/character_debug_inspector.h"
-#include "engine/animation.h"
+#include "engine/animation/animation.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/tests/world_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "app/frame/phase_5_jobs.h"
-#include "engine/assert.h"
-#include "engine/entity.h"
-#include "engine/frame_relations.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/assert.h"
+#include "engine/world/entity.h"
+#include "engine/world/frame_relations.h"
+#include "engine/core/time.h"
+#include "engine/world/world.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "app/frame/frame_record.h"
 #include "debug/developer_selection.h"
-#include "engine/entity.h"
-#include "engine/frame_callbacks.h"
-#include "engine/view.h"
+#include "engine/world/entity.h"
+#include "engine/render/frame_callbacks.h"
+#include "engine/render/view.h"
 
 namespace {
 

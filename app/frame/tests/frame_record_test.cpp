@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine_main.h"
-#include "engine/frame.h"
-#include "engine/memory.h"
-#include "engine/simulation.h"
-#include "engine/view.h"
+#include "engine/core/engine_main.h"
+#include "engine/render/frame.h"
+#include "engine/memory/memory.h"
+#include "engine/spatial/simulation.h"
+#include "engine/render/view.h"
 #include "options/tiered_records.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/tests/frame_world.h"
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 
 namespace {
 

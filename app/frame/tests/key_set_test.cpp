@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/frame/phase_5_jobs.h"
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "debug/developer_selection.h"
-#include "engine/debug_draw.h"
-#include "engine/log.h"
-#include "engine/object_records.h"
+#include "engine/render/debug_draw.h"
+#include "engine/core/log.h"
+#include "engine/world/object_records.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cwchar>
 
-#include "engine/assert.h"
-#include "engine/gpu.h"
-#include "engine/window.h"
+#include "engine/core/assert.h"
+#include "engine/render/gpu.h"
+#include "engine/platform/window.h"
 
 namespace {
 

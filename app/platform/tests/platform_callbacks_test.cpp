@@ -7,14 +7,14 @@
 
 #include "app/platform/platform_texts.h"
 #include "app/platform/window_input.h"
-#include "engine/assert.h"
-#include "engine/engine_main.h"
-#include "engine/frame.h"
-#include "engine/localization.h"
-#include "engine/memory.h"
-#include "engine/os.h"
-#include "engine/quit.h"
-#include "engine/services.h"
+#include "engine/core/assert.h"
+#include "engine/core/engine_main.h"
+#include "engine/render/frame.h"
+#include "engine/data/localization.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/os.h"
+#include "engine/core/quit.h"
+#include "engine/core/services.h"
 #include "options/frame_state.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/assert.h"
-#include "engine/localization.h"
-#include "engine/services.h"
+#include "engine/core/assert.h"
+#include "engine/data/localization.h"
+#include "engine/core/services.h"
 #include "options/frame_state.h"
 
 namespace {

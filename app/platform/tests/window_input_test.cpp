@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "engine/assert.h"
-#include "engine/quit.h"
-#include "engine/services.h"
-#include "engine/time.h"
+#include "engine/core/assert.h"
+#include "engine/core/quit.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/platform/window_input.h"
-#include "engine/localization.h"
-#include "engine/window.h"
+#include "engine/data/localization.h"
+#include "engine/platform/window.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/assert.h"
-#include "engine/frame.h"
-#include "engine/jobs.h"
-#include "engine/log.h"
-#include "engine/services.h"
+#include "engine/core/assert.h"
+#include "engine/render/frame.h"
+#include "engine/jobs/jobs.h"
+#include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "options/frame_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 
 namespace {
 

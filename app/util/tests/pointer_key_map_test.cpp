@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 
 namespace {
 

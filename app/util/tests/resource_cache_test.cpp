@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 
 namespace {
 

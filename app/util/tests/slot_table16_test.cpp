@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/assert.h"
-#include "engine/memory.h"
-#include "engine/slot_registry.h"
+#include "engine/core/assert.h"
+#include "engine/memory/memory.h"
+#include "engine/world/slot_registry.h"
 
 namespace {
 

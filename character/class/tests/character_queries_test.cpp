@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "character/class/character.h"
-#include "engine/assert.h"
-#include "engine/held_item.h"
-#include "engine/services.h"
-#include "engine/world.h"
+#include "engine/core/assert.h"
+#include "engine/world/held_item.h"
+#include "engine/core/services.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"

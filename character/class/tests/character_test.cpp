@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "character/class/character.h"
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 #include "knowledge/actor_knowledge.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "character/class/character.h"
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 
 namespace {
 

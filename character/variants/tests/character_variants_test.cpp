@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "character/variants/character_variants.h"
-#include "engine/assert.h"
+#include "engine/core/assert.h"
 
 namespace {
 

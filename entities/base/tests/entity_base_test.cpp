@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/memory.h"
+#include "engine/memory/memory.h"
 #include "entities/base/class_registry.h"
 #include "entities/base/component_base.h"
 #include "entities/base/registered_object.h"

@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path RepoRoot() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-}
+fs::path RepoRoot() { return fs::path(GAME_SOURCE_DIR); }
 
 struct Registration {
     std::string file;

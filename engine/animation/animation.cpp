@@ -1,0 +1,64 @@
+#include "engine/animation/animation.h"
+
+#include <new>
+
+AnimationBinding* AnimationBinding::Construct(void* memory) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) AnimationBinding{nullptr};
+}
+
+void AnimationBinding::Bind(AnimationBinding* binding, BindingComponent* component) {
+    if (binding == nullptr) return;
+    binding->component = component;
+}
+
+bool AnimationComponent::AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding) {
+    if (component == nullptr || component->count == kMaxBindings) return false;
+    for (uint32_t i = 0; i < component->count; ++i) {
+        if (component->bindings[i].key == key) return false;
+    }
+    component->bindings[component->count++] = {key, binding};
+    return true;
+}
+
+AnimationBinding* AnimationComponent::FindBinding(const AnimationComponent* component, uint64_t key) {
+    for (uint32_t i = 0; i < component->count; ++i) {
+        if (component->bindings[i].key == key) return component->bindings[i].binding;
+    }
+    return nullptr;
+}
+
+AnimationBinding* AnimationComponent::RemoveBinding(AnimationComponent* component, uint64_t key) {
+    if (component == nullptr) return nullptr;
+    for (uint32_t i = 0; i < component->count; ++i) {
+        if (component->bindings[i].key != key) continue;
+        AnimationBinding* binding = component->bindings[i].binding;
+        component->bindings[i] = component->bindings[--component->count];
+        return binding;
+    }
+    return nullptr;
+}
+
+AnimParameter* AnimationComponent::FindParameter(AnimationComponent* component, uint64_t name) {
+    if (component == nullptr) return nullptr;
+    for (uint32_t i = 0; i < component->parameterCount; ++i) {
+        if (component->parameters[i].name == name) return &component->parameters[i];
+    }
+    return nullptr;
+}
+
+AnimParameter* AnimationComponent::AddParameter(AnimationComponent* component, uint64_t name) {
+    if (AnimParameter* found = FindParameter(component, name)) return found;
+    if (component == nullptr || component->parameterCount == kMaxParameters) return nullptr;
+    AnimParameter* parameter = &component->parameters[component->parameterCount++];
+    *parameter = {name, 0.0f, 0.0f, 0, 0};
+    return parameter;
+}
+
+void AnimParameter::SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode) {
+    if (parameter == nullptr) return;
+    parameter->value = value;
+    parameter->blendTime = blendTime;
+    parameter->mode = mode;
+    ++parameter->setCount;
+}

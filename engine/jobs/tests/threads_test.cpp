@@ -1,0 +1,52 @@
+#include "engine/jobs/threads.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+struct Probe {
+    std::atomic<int> ran{0};
+    char name[32] = {};
+};
+
+void RecordRun(void* argument) {
+    Probe* probe = static_cast<Probe*>(argument);
+    pthread_getname_np(pthread_self(), probe->name, sizeof(probe->name));
+    probe->ran = 1;
+}
+
+TEST(ThreadsTest, CreateRunsTheEntryWithItsNameCutTo15) {
+    Probe probe;
+    ThreadHandle handle{};
+    ThreadParams params{64 * 1024, 0, 0, 0, "renderer-worker-long"};
+    ASSERT_TRUE(CreateThread(&handle, params, &RecordRun, &probe));
+    EXPECT_NE(handle.impl, nullptr);
+    Thread::Join(&handle);
+    Thread::Join(&handle);  // joining twice is harmless
+    EXPECT_EQ(probe.ran.load(), 1);
+    EXPECT_EQ(std::string(probe.name), "renderer-worker");
+    Thread::Close(&handle);
+    EXPECT_EQ(handle.impl, nullptr);
+    Thread::Close(&handle);
+}
+
+TEST(ThreadsTest, CloseJoinsAThreadNotYetJoined) {
+    Probe probe;
+    ThreadHandle handle{};
+    ASSERT_TRUE(CreateThread(&handle, ThreadParams{0, 0, 0, 0, nullptr}, &RecordRun, &probe));
+    Thread::Close(&handle);
+    EXPECT_EQ(probe.ran.load(), 1);
+}
+
+TEST(ThreadsTest, MissingEntryFailsWithANullHandle) {
+    ThreadHandle handle{reinterpret_cast<void*>(1), 5};
+    EXPECT_FALSE(CreateThread(&handle, ThreadParams{}, nullptr, nullptr));
+    EXPECT_EQ(handle.impl, nullptr);
+    EXPECT_EQ(handle.id, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "engine/menu/menu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+MenuGroup g_root("root");
+MenuGroup g_enginePage("engine");
+
+MenuItem* FindChild(MenuGroup* group, const char* name, size_t length) {
+    for (MenuItem* item = group->first; item != nullptr; item = item->next) {
+        if (std::strlen(item->name) == length && std::strncmp(item->name, name, length) == 0) return item;
+    }
+    return nullptr;
+}
+
+// The page an item leads into when a path goes on past it, or null.
+MenuGroup* PageOf(MenuItem* item) {
+    if (item->kind == MenuItemKind::kGroup) return static_cast<MenuGroup*>(item);
+    if (item->kind == MenuItemKind::kLink) return static_cast<MenuLink*>(item)->page;
+    return nullptr;
+}
+
+const char* KindText(MenuItemKind kind) {
+    switch (kind) {
+        case MenuItemKind::kGroup:
+            return "group";
+        case MenuItemKind::kAction:
+            return "action";
+        case MenuItemKind::kLink:
+            return "link";
+        case MenuItemKind::kInt:
+            return "int";
+        case MenuItemKind::kFloat:
+            return "float";
+    }
+    return "item";
+}
+
+// A bound item's value after its name.
+void AppendValue(const MenuItem* item, std::string* out) {
+    char text[32];
+    if (item->kind == MenuItemKind::kInt) {
+        std::snprintf(text, sizeof(text), " = %d", *static_cast<const MenuInt*>(item)->value);
+    } else if (item->kind == MenuItemKind::kFloat) {
+        std::snprintf(text, sizeof(text), " = %g",
+                      static_cast<double>(*static_cast<const MenuFloat*>(item)->value));
+    } else {
+        return;
+    }
+    out->append(text);
+}
+
+// Depth-limited so a link that leads back up the tree cannot print forever.
+constexpr int32_t kMaxPrintDepth = 16;
+
+void PrintGroup(const MenuGroup* group, int32_t depth, std::string* out) {
+    for (const MenuItem* item = group->first; item != nullptr; item = item->next) {
+        out->append(static_cast<size_t>(depth) * 2, ' ');
+        out->append("[").append(KindText(item->kind)).append("] ").append(item->name);
+        const MenuGroup* page = item->kind == MenuItemKind::kLink ? static_cast<const MenuLink*>(item)->page : nullptr;
+        if (page != nullptr) out->append(" -> ").append(page->name);
+        AppendValue(item, out);
+        out->append("\n");
+        const MenuGroup* inner = item->kind == MenuItemKind::kGroup ? static_cast<const MenuGroup*>(item) : page;
+        if (inner != nullptr && depth + 1 < kMaxPrintDepth) PrintGroup(inner, depth + 1, out);
+    }
+}
+
+}  // namespace
+
+MenuItem::MenuItem(MenuItemKind kind, const char* name, Callback callback) : kind(kind), callback(callback) {
+    std::snprintf(this->name, sizeof(this->name), "%s", name != nullptr ? name : "");
+}
+
+void MenuItem::OnEvent(int32_t event) {
+    if (callback != nullptr) callback(this, event);
+}
+
+MenuGroup* MenuGroup::Construct(void* block, const char* name) { return new (block) MenuGroup(name); }
+
+bool MenuGroup::Append(MenuGroup* group, MenuItem* item) {
+    if (group == nullptr || item == nullptr || item->parent != nullptr) return false;
+    item->parent = group;
+    item->next = nullptr;
+    if (group->last != nullptr) {
+        group->last->next = item;
+    } else {
+        group->first = item;
+    }
+    group->last = item;
+    return true;
+}
+
+bool MenuGroup::Remove(MenuGroup* group, MenuItem* item) {
+    MenuItem* previous = nullptr;
+    for (MenuItem* current = group->first; current != nullptr; previous = current, current = current->next) {
+        if (current != item) continue;
+        (previous != nullptr ? previous->next : group->first) = item->next;
+        if (group->last == item) group->last = previous;
+        item->parent = nullptr;
+        item->next = nullptr;
+        return true;
+    }
+    return false;
+}
+
+int32_t MenuGroup::Count(const MenuGroup* group) {
+    int32_t count = 0;
+    for (const MenuItem* item = group->first; item != nullptr; item = item->next) ++count;
+    return count;
+}
+
+MenuAction* MenuAction::Construct(void* block, const char* name, Callback callback) {
+    return new (block) MenuAction(name, callback);
+}
+
+MenuLink* MenuLink::Construct(void* block, const char* name, MenuGroup* page) {
+    return new (block) MenuLink(name, page);
+}
+
+MenuInt* MenuInt::Construct(void* block, const char* name, int32_t* value, int32_t minimum, int32_t maximum) {
+    return new (block) MenuInt(name, value, minimum, maximum);
+}
+
+void MenuInt::Set(MenuInt* item, int32_t value) {
+    *item->value = std::clamp(value, item->minimum, item->maximum);
+}
+
+MenuFloat* MenuFloat::Construct(void* block, const char* name, float* value, float minimum, float maximum) {
+    return new (block) MenuFloat(name, value, minimum, maximum);
+}
+
+void MenuFloat::Set(MenuFloat* item, float value) {
+    if (std::isnan(value)) return;
+    *item->value = std::clamp(value, item->minimum, item->maximum);
+}
+
+namespace DebugMenu {
+
+MenuGroup* Root() { return &g_root; }
+
+MenuGroup* EnginePage() { return &g_enginePage; }
+
+MenuItem* FindByPath(MenuGroup* root, const char* path) {
+    if (root == nullptr || path == nullptr || *path == '\0') return nullptr;
+    MenuGroup* group = root;
+    MenuItem* item = nullptr;
+    for (const char* part = path;;) {
+        const char* end = std::strchr(part, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - part) : std::strlen(part);
+        if (group == nullptr || (item = FindChild(group, part, length)) == nullptr) return nullptr;
+        if (end == nullptr) return item;
+        group = PageOf(item);
+        part = end + 1;
+    }
+}
+
+bool Activate(MenuItem* item) {
+    if (item == nullptr) return false;
+    item->OnEvent(kMenuEventActivate);
+    return true;
+}
+
+std::string PrintTree(const MenuGroup* root) {
+    std::string out;
+    if (root != nullptr) PrintGroup(root, 0, &out);
+    return out;
+}
+
+void ResetForTests() {
+    for (MenuGroup* group : {&g_root, &g_enginePage}) {
+        while (group->first != nullptr) MenuGroup::Remove(group, group->first);
+    }
+}
+
+}  // namespace DebugMenu

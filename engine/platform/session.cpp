@@ -1,0 +1,52 @@
+#include "engine/platform/session.h"
+
+uint8_t NetworkSessionFlag = 0;
+
+namespace {
+SessionPlayerTable g_players = {};
+void* g_record = nullptr;
+bool g_authority = true;
+}  // namespace
+
+bool SessionPlayerTable::Add(SessionPlayerTable* table, SessionPlayer* player) {
+    if (player == nullptr || table->count >= kCapacity) return false;
+    table->players[table->count++] = player;
+    return true;
+}
+
+void SessionPlayerTable::Clear(SessionPlayerTable* table) {
+    *table = SessionPlayerTable{};
+}
+
+SessionPlayerTable* GetSessionPlayerTable() {
+    return &g_players;
+}
+
+namespace Session {
+
+SessionPlayer* FindPlayerByEntityId(const SessionPlayerTable* table, const WorldEntity* entity) {
+    if (table == nullptr || entity == nullptr) return nullptr;
+    for (int32_t i = 0; i < table->count; ++i) {
+        SessionPlayer* player = table->players[i];
+        if (player->entity.id == entity->id && player->entity.Resolve() == entity) return player;
+    }
+    return nullptr;
+}
+
+void* GetRecord() {
+    return g_record;
+}
+
+void SetRecord(void* record) {
+    g_record = record;
+}
+
+bool IsAuthority() {
+    return g_authority;
+}
+
+void SetAuthority(bool authority) {
+    g_authority = authority;
+}
+
+}  // namespace Session

@@ -1,0 +1,46 @@
+#pragma once
+
+// The networked session as the game sees it: the flag that says one runs, the engine's session
+// record and authority, and the table of its players, each tied to the entity it plays.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+// Set by the engine while a networked session runs.
+extern uint8_t NetworkSessionFlag;
+
+// One player of the session.
+class SessionPlayer {
+public:
+    virtual ~SessionPlayer() = default;
+    // The player's 32-bit session id.
+    virtual uint32_t GetPlayerId() const { return playerId; }
+
+    uint32_t playerId = 0;
+    EntityHandle entity;  // the entity this player plays
+};
+
+struct SessionPlayerTable {
+    static constexpr int32_t kCapacity = 16;
+
+    SessionPlayer* players[kCapacity];
+    int32_t count;
+
+    // Adds a player (not owned); false when full.
+    static bool Add(SessionPlayerTable* table, SessionPlayer* player);
+    static void Clear(SessionPlayerTable* table);
+};
+
+SessionPlayerTable* GetSessionPlayerTable();
+
+namespace Session {
+// The player whose entity is `entity`, or null (null for a null table or entity).
+SessionPlayer* FindPlayerByEntityId(const SessionPlayerTable* table, const WorldEntity* entity);
+// The engine's session record: null while there is no session.
+void* GetRecord();
+void SetRecord(void* record);
+// Whether this machine has authority over the session's world; true with no session.
+bool IsAuthority();
+void SetAuthority(bool authority);
+}  // namespace Session

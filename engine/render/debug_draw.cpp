@@ -1,0 +1,169 @@
+#include "engine/render/debug_draw.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+uint8_t g_developerTraceSwitch = 0;
+
+namespace {
+
+struct TraceState {
+    bool shown;
+    bool drawn;
+};
+
+// Drawing happens from the frame's job threads, so the lists are guarded.
+struct State {
+    std::mutex mutex;
+    std::vector<DebugLine> lines;
+    std::vector<DebugSphere> spheres;
+    std::vector<DebugText> texts;
+    size_t dropped = 0;
+    std::map<const WorldEntity*, TraceState> traces;
+};
+
+State& S() {
+    static State* state = new State();
+    return *state;
+}
+
+using Guard = std::lock_guard<std::mutex>;
+
+template <typename T>
+void Record(std::vector<T>& list, const T& item) {
+    if (list.size() >= DebugDraw::kCapacity) {
+        ++S().dropped;
+        return;
+    }
+    list.push_back(item);
+}
+
+template <typename T>
+T ItemAt(const std::vector<T>& list, size_t index) {
+    Guard guard(S().mutex);
+    return index < list.size() ? list[index] : T{};
+}
+
+template <typename T>
+size_t CountOf(const std::vector<T>& list) {
+    Guard guard(S().mutex);
+    return list.size();
+}
+
+}  // namespace
+
+namespace DebugDraw {
+
+void Line(const Vec4& from, const Vec4& to, uint32_t colour) {
+    Guard guard(S().mutex);
+    Record(S().lines, DebugLine{from, to, colour, 0.0f});
+}
+
+void Sphere(const Vec4& centre, float radius, uint32_t colour) {
+    Guard guard(S().mutex);
+    Record(S().spheres, DebugSphere{centre, radius, colour, 0.0f});
+}
+
+void Text(const Vec4& position, const char* text, uint32_t colour) {
+    DebugText item = {};
+    item.position = position;
+    item.colour = colour;
+    if (text != nullptr) std::strncpy(item.text, text, DebugText::kCapacity - 1);
+    Guard guard(S().mutex);
+    Record(S().texts, item);
+}
+
+void InitParams(DebugDrawParams* params) {
+    *params = {kDebugColourWhite, 0.0f};
+}
+
+void DrawLine(const DebugDrawParams& params, const Vec4& from, const Vec4& to) {
+    Guard guard(S().mutex);
+    Record(S().lines, DebugLine{from, to, params.colour, params.duration});
+}
+
+void DrawPoint(const DebugDrawParams& params, const Vec4& point) {
+    Guard guard(S().mutex);
+    Record(S().spheres, DebugSphere{point, 0.0f, params.colour, params.duration});
+}
+
+size_t LineCount() {
+    return CountOf(S().lines);
+}
+size_t SphereCount() {
+    return CountOf(S().spheres);
+}
+size_t TextCount() {
+    return CountOf(S().texts);
+}
+size_t DroppedCount() {
+    Guard guard(S().mutex);
+    return S().dropped;
+}
+
+DebugLine LineAt(size_t index) {
+    return ItemAt(S().lines, index);
+}
+DebugSphere SphereAt(size_t index) {
+    return ItemAt(S().spheres, index);
+}
+DebugText TextAt(size_t index) {
+    return ItemAt(S().texts, index);
+}
+
+void Clear() {
+    Guard guard(S().mutex);
+    S().lines.clear();
+    S().spheres.clear();
+    S().texts.clear();
+    S().dropped = 0;
+}
+
+void SetEntityTraceShown(const WorldEntity* entity, bool shown) {
+    Guard guard(S().mutex);
+    S().traces[entity].shown = shown;
+}
+
+bool IsEntityTraceShown(const WorldEntity* entity) {
+    Guard guard(S().mutex);
+    auto found = S().traces.find(entity);
+    return found != S().traces.end() && found->second.shown;
+}
+
+void SetEntityTraceDrawn(const WorldEntity* entity, bool drawn) {
+    Guard guard(S().mutex);
+    S().traces[entity].drawn = drawn;
+}
+
+bool WasEntityTraceDrawn(const WorldEntity* entity) {
+    Guard guard(S().mutex);
+    auto found = S().traces.find(entity);
+    return found != S().traces.end() && found->second.drawn;
+}
+
+void Reset() {
+    Clear();
+    Guard guard(S().mutex);
+    S().traces.clear();
+}
+
+}  // namespace DebugDraw
+
+bool TraceObject::AddPoint(TraceObject* trace, const Vec4& previous, const Vec4& current, float progress) {
+    if (trace->pointCount >= kCapacity) return false;
+    trace->points[trace->pointCount++] = {previous, current, progress};
+    return true;
+}
+
+Vec4 TraceObject::ShownPosition(const TraceObject* trace, uint32_t index) {
+    const TracePoint& point = trace->points[index];
+    if (trace->holdsProgress == 0) return point.current;
+    return point.previous + (point.current - point.previous) * point.progress;
+}
+
+void TraceObject::End(TraceObject* trace) {
+    for (uint32_t i = 0; i < trace->pointCount; ++i) trace->points[i].previous = trace->points[i].current;
+    ++trace->frameCount;
+}

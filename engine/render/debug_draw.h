@@ -1,0 +1,119 @@
+#pragma once
+
+// Debug drawing, headless: lines, spheres and texts are recorded in memory for the frame so
+// tests (and a developer overlay) can read what was drawn. Colours are 32-bit values with
+// alpha in the top byte, then blue, green and red. Also the trace object the world draws
+// for the player's character, and the engine's per-entity trace state.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+class WorldEntity;
+
+constexpr uint32_t kDebugColourRed = 0xff0000ffu;
+constexpr uint32_t kDebugColourGreen = 0xff00ff00u;
+constexpr uint32_t kDebugColourBlue = 0xffff0000u;
+constexpr uint32_t kDebugColourWhite = 0xffffffffu;
+constexpr uint32_t kDebugColourYellow = 0xff00ffffu;
+
+struct DebugLine {
+    Vec4 from;
+    Vec4 to;
+    uint32_t colour;
+    float duration;  // seconds it stays drawn; 0 for this frame only
+};
+
+// A point is recorded as a sphere of radius 0.
+struct DebugSphere {
+    Vec4 centre;
+    float radius;
+    uint32_t colour;
+    float duration;
+};
+
+// How DrawLine and DrawPoint draw: a colour and how long the item stays.
+struct DebugDrawParams {
+    uint32_t colour;
+    float duration;
+};
+
+struct DebugText {
+    static constexpr size_t kCapacity = 128;
+
+    Vec4 position;
+    char text[kCapacity];  // cut to fit, always terminated
+    uint32_t colour;
+};
+
+namespace DebugDraw {
+
+// Each list keeps at most this many items a frame; later ones are dropped and counted.
+constexpr size_t kCapacity = 4096;
+
+void Line(const Vec4& from, const Vec4& to, uint32_t colour);
+void Sphere(const Vec4& centre, float radius, uint32_t colour);
+void Text(const Vec4& position, const char* text, uint32_t colour);
+
+// White, for this frame only.
+void InitParams(DebugDrawParams* params);
+void DrawLine(const DebugDrawParams& params, const Vec4& from, const Vec4& to);
+void DrawPoint(const DebugDrawParams& params, const Vec4& point);
+
+size_t LineCount();
+size_t SphereCount();
+size_t TextCount();
+size_t DroppedCount();
+// Copies of the recorded items; an index at or beyond the count gives a zeroed item.
+DebugLine LineAt(size_t index);
+DebugSphere SphereAt(size_t index);
+DebugText TextAt(size_t index);
+
+// Empties the lists for a new frame; the per-entity trace state stays.
+void Clear();
+
+// Whether the engine draws an entity's trace, and whether its last trace frame drew a point.
+void SetEntityTraceShown(const WorldEntity* entity, bool shown);
+bool IsEntityTraceShown(const WorldEntity* entity);
+void SetEntityTraceDrawn(const WorldEntity* entity, bool drawn);
+bool WasEntityTraceDrawn(const WorldEntity* entity);
+
+// Back to the start: empty lists, no trace state.
+void Reset();
+
+}  // namespace DebugDraw
+
+// One moving point of a trace: where it was, where it is, and how far along the way it
+// should be shown (0 to 1) when the trace keeps progress values.
+struct TracePoint {
+    Vec4 previous;
+    Vec4 current;
+    float progress;
+};
+
+// The engine's trace object: a small set of points a trace source fills, drawn and then
+// finished once a frame. The default object is inactive, not ready and empty.
+struct TraceObject {
+    static constexpr uint32_t kCapacity = 64;
+
+    uint8_t active;
+    uint8_t ready;
+    uint8_t holdsProgress;  // the points carry progress values
+    uint32_t pointCount;
+    uint32_t frameCount;  // frames finished by End
+    TracePoint points[kCapacity];
+
+    static bool IsActive(const TraceObject* trace) { return trace->active != 0; }
+    static bool IsReady(const TraceObject* trace) { return trace->ready != 0; }
+    // False when the object is full.
+    static bool AddPoint(TraceObject* trace, const Vec4& previous, const Vec4& current, float progress);
+    // The point as it is shown this frame: interpolated by its progress when the trace
+    // keeps progress values, else its current position.
+    static Vec4 ShownPosition(const TraceObject* trace, uint32_t index);
+    // Finishes the frame: each point's current position becomes its previous one.
+    static void End(TraceObject* trace);
+};
+
+// The developer switch that turns trace drawing on.
+extern uint8_t g_developerTraceSwitch;

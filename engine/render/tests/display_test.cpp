@@ -1,0 +1,90 @@
+#include "engine/render/display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/assert.h"
+#include "engine/memory/heaps.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/window.h"
+
+namespace {
+
+constexpr TextureDesc kDesc = {23, 4, 4, 29, 0x41, 1};
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlatformWindow::Reset();
+        Display::Reset();
+    }
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(DisplayTest, CopiesReadTheirSourceWhenTheRecordRuns) {
+    Texture* texture = CreateTexture(kDesc);
+    ASSERT_NE(texture, nullptr);
+    std::vector<uint8_t> upload(64, 1);
+    const uint32_t params[9] = {0, 0, 0, 1, 0, 1, 0, 1, 0};
+    CommandRecord record;
+    record.Begin(6, "test");
+    record.CopyToTexture(texture, 0, upload.data(), upload.size());
+    record.DrawFullScreenTexture(texture, params);
+    std::memset(upload.data(), 2, upload.size());  // written after recording, before the run
+    record.Finish();
+
+    record.Clear();
+    record.Begin(6, "empty");
+    record.Finish();
+
+    std::vector<Display::PresentRecord> presents = Display::Presents();
+    ASSERT_EQ(presents.size(), 2u);
+    EXPECT_EQ(presents[0].checksum, ChecksumBytes(upload.data(), upload.size()));
+    EXPECT_EQ(presents[0].drewTexture, 1);
+    EXPECT_EQ(presents[1].drewTexture, 0) << "a record without a draw still puts a frame on screen";
+    ReleaseTexture(texture);
+    EXPECT_EQ(LiveTextureCount(), 0);
+}
+
+TEST_F(DisplayTest, RecordingIntoAFullOrClosedRecordIsAFailedCheck) {
+    CommandRecord record;
+    const uint32_t params[9] = {};
+    for (int32_t i = 0; i < CommandRecord::kCapacity; ++i) record.DrawFullScreenTexture(nullptr, params);
+    EXPECT_THROW(record.DrawFullScreenTexture(nullptr, params), AssertionFailure);
+    EXPECT_EQ(record.CommandCount(), CommandRecord::kCapacity);
+
+    record.Clear();
+    record.Close();
+    EXPECT_THROW(record.DrawFullScreenTexture(nullptr, params), AssertionFailure);
+    record.Clear();
+    record.DrawFullScreenTexture(nullptr, params);
+    EXPECT_EQ(record.CommandCount(), 1) << "a cleared record records again";
+}
+
+TEST_F(DisplayTest, UploadBlocksGoBackToTheHeapTheyCameFrom) {
+    constexpr size_t kBytes = 1 << 20;
+    auto memory = std::make_unique<uint8_t[]>(kBytes);
+    BlockHeap heap{"upload test"};
+    heap.Init(memory.get(), kBytes);
+    HeapScope::Push(&heap);
+    void* block = UploadAllocator::Allocate(16, 4096, 0x1000, "test");
+    HeapScope::Pop();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 0x1000, 0u);
+    EXPECT_GT(heap.BytesInUse(), 0u);
+    UploadAllocator::ReleasePending();  // with another heap current
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_EQ(UploadAllocator::PendingCount(), 0);
+    heap.Release();
+}
+
+TEST_F(DisplayTest, CheckNeedsAWindowWithAClientArea) {
+    EXPECT_EQ(Display::Check(), 1);
+    OsMoveWindow(GetPlatformWindow(), 0, 0, 0, 0, false);
+    EXPECT_EQ(Display::Check(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "engine/spatial/spatial.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+enum class ShapeKind : uint8_t { Sphere, Box, Plane };
+
+struct Shape {
+    ShapeKind kind;
+    Vec4 a;  // sphere centre, box minimum, plane normal
+    Vec4 b;  // box maximum
+    float value;  // sphere radius, plane distance
+    SceneShapeInfo info;
+};
+
+std::mutex g_lock;
+Shape g_shapes[SpatialScene::kCapacity];
+int32_t g_shapeCount = 0;
+std::atomic<uint64_t> g_batch{0};
+
+int32_t AddShape(const Shape& shape) {
+    const std::lock_guard guard(g_lock);
+    if (g_shapeCount == SpatialScene::kCapacity) return -1;
+    g_shapes[g_shapeCount] = shape;
+    return g_shapeCount++;
+}
+
+float Component(const Vec4& v, int32_t axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+Vec4 AxisNormal(int32_t axis, float sign) {
+    Vec4 n{};
+    (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = sign;
+    return n;
+}
+
+Vec4 Normalised(const Vec4& v) {
+    const float length = std::sqrt(Dot3(v, v));
+    return length > 0.0f ? v * (1.0f / length) : v;
+}
+
+// Each test gives the entry fraction in [0, 1] and the normal there; false on a miss. A
+// ray starting inside a sphere or box does not hit it.
+bool HitSphere(const Shape& s, const Vec4& o, const Vec4& d, float* t, Vec4* normal) {
+    const Vec4 w = o - s.a;
+    const float a = Dot3(d, d);
+    const float b = Dot3(w, d);
+    const float c = Dot3(w, w) - s.value * s.value;
+    const float discriminant = b * b - a * c;
+    if (a == 0.0f || c <= 0.0f || discriminant < 0.0f) return false;
+    *t = (-b - std::sqrt(discriminant)) / a;
+    if (*t < 0.0f || *t > 1.0f) return false;
+    *normal = Normalised(o + d * *t - s.a);
+    return true;
+}
+
+bool HitBox(const Shape& s, const Vec4& o, const Vec4& d, float* t, Vec4* normal) {
+    float enter = -1.0f;
+    float exit = 2.0f;
+    int32_t enterAxis = -1;
+    float enterSign = 0.0f;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        const float origin = Component(o, axis);
+        const float step = Component(d, axis);
+        const float lo = Component(s.a, axis);
+        const float hi = Component(s.b, axis);
+        if (step == 0.0f) {
+            if (origin < lo || origin > hi) return false;
+            continue;
+        }
+        float t0 = (lo - origin) / step;
+        float t1 = (hi - origin) / step;
+        float sign = -1.0f;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1.0f;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            enterAxis = axis;
+            enterSign = sign;
+        }
+        exit = std::min(exit, t1);
+    }
+    if (enterAxis < 0 || enter < 0.0f || enter > exit || enter > 1.0f) return false;
+    *t = enter;
+    *normal = AxisNormal(enterAxis, enterSign);
+    return true;
+}
+
+bool HitPlane(const Shape& s, const Vec4& o, const Vec4& d, float* t, Vec4* normal) {
+    const float facing = Dot3(s.a, d);
+    if (facing >= 0.0f) return false;
+    *t = (s.value - Dot3(s.a, o)) / facing;
+    if (*t < 0.0f || *t > 1.0f) return false;
+    *normal = s.a;
+    return true;
+}
+
+bool HitShape(const Shape& s, const Vec4& o, const Vec4& d, float* t, Vec4* normal) {
+    switch (s.kind) {
+        case ShapeKind::Sphere:
+            return HitSphere(s, o, d, t, normal);
+        case ShapeKind::Box:
+            return HitBox(s, o, d, t, normal);
+        case ShapeKind::Plane:
+            return HitPlane(s, o, d, t, normal);
+    }
+    return false;
+}
+
+// The ray's hits against the scene, nearest first, at most kMaxHitsPerRay.
+uint32_t CastRay(const Vec4& start, const Vec4& end, uint32_t filter, ProbeHit* out) {
+    const Vec4 d = end - start;
+    ProbeHit found[SpatialScene::kCapacity];
+    uint32_t count = 0;
+    for (int32_t i = 0; i < g_shapeCount; ++i) {
+        const Shape& shape = g_shapes[i];
+        float t = 0.0f;
+        Vec4 normal{};
+        if ((shape.info.filter & filter) == 0 || !HitShape(shape, start, d, &t, &normal)) continue;
+        found[count++] = {normal, shape.info.object, shape.info.surfaceKind, t};
+    }
+    // Stable, so shapes hit at the same fraction keep the order they were added in.
+    std::stable_sort(found, found + count, [](const ProbeHit& a, const ProbeHit& b) { return a.fraction < b.fraction; });
+    const uint32_t kept = std::min(count, ProbeQuery::kMaxHitsPerRay);
+    std::copy(found, found + kept, out);
+    return kept;
+}
+
+}  // namespace
+
+namespace SpatialScene {
+
+int32_t AddSphere(const Vec4& centre, float radius, const SceneShapeInfo& info) {
+    return AddShape({ShapeKind::Sphere, centre, {}, radius, info});
+}
+
+int32_t AddBox(const Vec4& min, const Vec4& max, const SceneShapeInfo& info) {
+    return AddShape({ShapeKind::Box, min, max, 0.0f, info});
+}
+
+int32_t AddPlane(const Vec4& normal, float distance, const SceneShapeInfo& info) {
+    return AddShape({ShapeKind::Plane, Normalised(normal), {}, distance, info});
+}
+
+int32_t ShapeCount() {
+    const std::lock_guard guard(g_lock);
+    return g_shapeCount;
+}
+
+void FlipBatches() {
+    g_batch.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t BatchNumber() {
+    return g_batch.load(std::memory_order_acquire);
+}
+
+void Clear() {
+    const std::lock_guard guard(g_lock);
+    g_shapeCount = 0;
+}
+
+}  // namespace SpatialScene
+
+bool ProbeQuery::Prepare(ProbeQuery* query, uint32_t rayCount, uint32_t filter) {
+    if (rayCount == 0 || rayCount > kMaxRays) return false;
+    query->state = State::Prepared;
+    query->rayCount = rayCount;
+    query->filter = filter;
+    for (uint32_t i = 0; i < kMaxRays; ++i) {
+        query->starts[i] = {};
+        query->ends[i] = {};
+        query->hitCounts[i] = 0;
+    }
+    return true;
+}
+
+bool ProbeQuery::SetRay(ProbeQuery* query, uint32_t ray, const Vec4& start, const Vec4& end) {
+    if (query->state != State::Prepared || ray >= query->rayCount) return false;
+    query->starts[ray] = start;
+    query->ends[ray] = end;
+    return true;
+}
+
+bool ProbeQuery::Submit(ProbeQuery* query, std::source_location loc) {
+    if (query->state != State::Prepared) return false;
+    {
+        const std::lock_guard guard(g_lock);
+        for (uint32_t i = 0; i < query->rayCount; ++i) {
+            query->hitCounts[i] = CastRay(query->starts[i], query->ends[i], query->filter, query->hits[i]);
+        }
+    }
+    query->batch = SpatialScene::BatchNumber();
+    query->submittedAt = loc;
+    query->state = State::Submitted;
+    return true;
+}
+
+void ProbeQuery::Poll(ProbeQuery* query) {
+    if (query->state == State::Submitted && SpatialScene::BatchNumber() > query->batch) query->state = State::Ready;
+}
+
+bool ProbeQuery::IsReady(const ProbeQuery* query) {
+    return query->state == State::Ready;
+}
+
+uint32_t ProbeQuery::HitCount(const ProbeQuery* query, uint32_t ray) {
+    if (!IsReady(query) || ray >= query->rayCount) return 0;
+    return query->hitCounts[ray];
+}
+
+const ProbeHit* ProbeQuery::Hit(const ProbeQuery* query, uint32_t ray, uint32_t index) {
+    if (index >= HitCount(query, ray)) return nullptr;
+    return &query->hits[ray][index];
+}
+
+void ProbeQuery::Release(ProbeQuery* query) {
+    query->state = State::Free;
+    query->rayCount = 0;
+}

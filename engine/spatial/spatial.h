@@ -1,0 +1,78 @@
+#pragma once
+
+// Spatial queries over a small deterministic scene of spheres, boxes and planes that tests
+// fill. Probe queries are asynchronous: a probe submitted in one frame is answered against
+// the scene as it stood at submission and can be read once the batch has flipped, which it
+// does once per frame (SpatialScene::FlipBatches, run by the engine's frame end).
+
+#include <cstdint>
+#include <source_location>
+
+#include "engine/world/transform.h"
+
+// One hit of a ray: the surface normal, the object the shape stands for, its surface kind
+// and the fraction along the ray (0 at the start, 1 at the end).
+struct ProbeHit {
+    Vec4 normal;
+    void* object;
+    uint32_t surfaceKind;
+    float fraction;
+};
+
+// A shape is hit by a probe when its filter word shares a bit with the probe's.
+struct SceneShapeInfo {
+    void* object;
+    uint32_t surfaceKind;
+    uint32_t filter;
+};
+
+namespace SpatialScene {
+
+constexpr int32_t kCapacity = 256;
+
+// Each returns the shape's index, or -1 when the scene is full.
+int32_t AddSphere(const Vec4& centre, float radius, const SceneShapeInfo& info);
+int32_t AddBox(const Vec4& min, const Vec4& max, const SceneShapeInfo& info);
+// The plane of points p with normal . p = distance; hit only from its front side.
+int32_t AddPlane(const Vec4& normal, float distance, const SceneShapeInfo& info);
+int32_t ShapeCount();
+// Flips the query batches: every probe submitted before it becomes readable.
+void FlipBatches();
+uint64_t BatchNumber();
+// An empty scene; the batch number stays, so probes in flight keep their order.
+void Clear();
+
+}  // namespace SpatialScene
+
+struct ProbeQuery {
+    static constexpr uint32_t kMaxRays = 16;
+    static constexpr uint32_t kMaxHitsPerRay = 8;
+
+    enum class State : uint8_t { Free, Prepared, Submitted, Ready };
+
+    State state;
+    uint32_t rayCount;
+    uint32_t filter;
+    uint64_t batch;  // the batch number it was submitted in
+    std::source_location submittedAt;
+    Vec4 starts[kMaxRays];
+    Vec4 ends[kMaxRays];
+    uint32_t hitCounts[kMaxRays];
+    ProbeHit hits[kMaxRays][kMaxHitsPerRay];  // nearest first
+
+    // False (the query left free) for 0 rays or more than kMaxRays.
+    static bool Prepare(ProbeQuery* query, uint32_t rayCount, uint32_t filter);
+    // False for a ray index out of range or a query not prepared.
+    static bool SetRay(ProbeQuery* query, uint32_t ray, const Vec4& start, const Vec4& end);
+    // Casts the rays against the scene now; the answers are read after the next flip.
+    // False for a query not prepared.
+    static bool Submit(ProbeQuery* query, std::source_location loc = std::source_location::current());
+    // Moves a submitted query to ready once its batch has flipped.
+    static void Poll(ProbeQuery* query);
+    static bool IsReady(const ProbeQuery* query);
+    // 0 unless ready and the ray is in range.
+    static uint32_t HitCount(const ProbeQuery* query, uint32_t ray);
+    // Null unless ready and both indices are in range.
+    static const ProbeHit* Hit(const ProbeQuery* query, uint32_t ray, uint32_t index);
+    static void Release(ProbeQuery* query);
+};

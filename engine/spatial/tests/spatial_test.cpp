@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/assert.h"
+#include "engine/spatial/spatial.h"
+
+namespace {
+
+class ProbeQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { SpatialScene::Clear(); }
+    void TearDown() override { SpatialScene::Clear(); }
+
+    // One ray along +x from the origin to x = 20.
+    void SubmitAlongX(uint32_t filter) {
+        ASSERT_TRUE(ProbeQuery::Prepare(&query_, 1, filter));
+        ASSERT_TRUE(ProbeQuery::SetRay(&query_, 0, {0, 0, 0, 1}, {20, 0, 0, 1}));
+        ASSERT_TRUE(ProbeQuery::Submit(&query_));
+    }
+
+    ScopedAssertThrow assertThrow_;
+    ProbeQuery query_{};
+    int sphere_ = 0, box_ = 0, plane_ = 0;
+};
+
+TEST_F(ProbeQueryTest, AnswersOnlyAfterTheBatchFlipsAndAgainstTheSceneAtSubmission) {
+    SpatialScene::AddSphere({10, 0, 0, 1}, 1.0f, {&sphere_, 3, 1});
+    SubmitAlongX(1);
+    ProbeQuery::Poll(&query_);
+    EXPECT_FALSE(ProbeQuery::IsReady(&query_));
+    EXPECT_EQ(ProbeQuery::HitCount(&query_, 0), 0u);
+    EXPECT_EQ(ProbeQuery::Hit(&query_, 0, 0), nullptr);
+
+    // A shape added after submission is not in this query's answer.
+    SpatialScene::AddBox({4, -1, -1, 1}, {5, 1, 1, 1}, {&box_, 1, 1});
+    SpatialScene::FlipBatches();
+    ProbeQuery::Poll(&query_);
+    ASSERT_TRUE(ProbeQuery::IsReady(&query_));
+    ASSERT_EQ(ProbeQuery::HitCount(&query_, 0), 1u);
+    const ProbeHit* hit = ProbeQuery::Hit(&query_, 0, 0);
+    EXPECT_EQ(hit->object, &sphere_);
+    EXPECT_EQ(hit->surfaceKind, 3u);
+    EXPECT_FLOAT_EQ(hit->fraction, 0.45f);
+    EXPECT_FLOAT_EQ(hit->normal.x, -1.0f);
+
+    ProbeQuery::Release(&query_);
+    EXPECT_FALSE(ProbeQuery::IsReady(&query_));
+    EXPECT_EQ(ProbeQuery::HitCount(&query_, 0), 0u);
+}
+
+TEST_F(ProbeQueryTest, HitsComeNearestFirstAndHonourTheFilter) {
+    SpatialScene::AddPlane({-1, 0, 0, 0}, -15.0f, {&plane_, 2, 1});  // faces the ray at x = 15
+    SpatialScene::AddSphere({10, 0, 0, 1}, 1.0f, {&sphere_, 3, 2});  // other filter bit
+    SpatialScene::AddBox({4, -1, -1, 1}, {5, 1, 1, 1}, {&box_, 1, 1 | 2});
+    SpatialScene::AddSphere({0, 0, 0, 1}, 2.0f, {&sphere_, 9, 1});  // the ray starts inside it
+
+    SubmitAlongX(1);
+    SpatialScene::FlipBatches();
+    ProbeQuery::Poll(&query_);
+    ASSERT_EQ(ProbeQuery::HitCount(&query_, 0), 2u);
+    EXPECT_EQ(ProbeQuery::Hit(&query_, 0, 0)->object, &box_);
+    EXPECT_FLOAT_EQ(ProbeQuery::Hit(&query_, 0, 0)->fraction, 0.2f);
+    EXPECT_FLOAT_EQ(ProbeQuery::Hit(&query_, 0, 0)->normal.x, -1.0f);
+    EXPECT_EQ(ProbeQuery::Hit(&query_, 0, 1)->object, &plane_);
+    EXPECT_FLOAT_EQ(ProbeQuery::Hit(&query_, 0, 1)->fraction, 0.75f);
+    EXPECT_EQ(ProbeQuery::Hit(&query_, 0, 2), nullptr);
+
+    ProbeQuery::Release(&query_);
+    SubmitAlongX(2);
+    SpatialScene::FlipBatches();
+    ProbeQuery::Poll(&query_);
+    ASSERT_EQ(ProbeQuery::HitCount(&query_, 0), 2u);
+    EXPECT_EQ(ProbeQuery::Hit(&query_, 0, 0)->object, &box_);
+    EXPECT_EQ(ProbeQuery::Hit(&query_, 0, 1)->object, &sphere_);
+}
+
+TEST_F(ProbeQueryTest, RefusesBadRayCountsIndexesAndOrder) {
+    EXPECT_FALSE(ProbeQuery::Prepare(&query_, 0, 1));
+    EXPECT_FALSE(ProbeQuery::Prepare(&query_, ProbeQuery::kMaxRays + 1, 1));
+    EXPECT_FALSE(ProbeQuery::SetRay(&query_, 0, {}, {1, 0, 0, 1}));
+    EXPECT_FALSE(ProbeQuery::Submit(&query_));
+
+    ASSERT_TRUE(ProbeQuery::Prepare(&query_, 2, 1));
+    EXPECT_FALSE(ProbeQuery::SetRay(&query_, 2, {}, {1, 0, 0, 1}));
+    ASSERT_TRUE(ProbeQuery::Submit(&query_));
+    EXPECT_FALSE(ProbeQuery::SetRay(&query_, 0, {}, {1, 0, 0, 1})) << "a submitted query takes no rays";
+    EXPECT_FALSE(ProbeQuery::Submit(&query_)) << "submitted once only";
+    SpatialScene::FlipBatches();
+    ProbeQuery::Poll(&query_);
+    EXPECT_EQ(ProbeQuery::HitCount(&query_, 5), 0u);
+}
+
+TEST_F(ProbeQueryTest, KeepsAtMostTheHitCapacityPerRay) {
+    int objects[12];
+    for (int i = 0; i < 12; ++i) {
+        const float x = 1.0f + static_cast<float>(i);
+        SpatialScene::AddBox({x, -1, -1, 1}, {x + 0.5f, 1, 1, 1}, {&objects[i], 0, 1});
+    }
+    SubmitAlongX(1);
+    SpatialScene::FlipBatches();
+    ProbeQuery::Poll(&query_);
+    ASSERT_EQ(ProbeQuery::HitCount(&query_, 0), ProbeQuery::kMaxHitsPerRay);
+    for (uint32_t i = 0; i < ProbeQuery::kMaxHitsPerRay; ++i)
+        EXPECT_EQ(ProbeQuery::Hit(&query_, 0, i)->object, &objects[i]);
+}
+
+}  // namespace

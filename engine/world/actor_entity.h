@@ -1,0 +1,21 @@
+#pragma once
+
+// The engine's actor class, between WorldEntity and the game's characters: the root of every
+// entity that moves and acts on its own. The game reads its 16-bit actor tag.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+class ActorEntity : public WorldEntity {
+public:
+    ActorEntity();
+
+    static ClassDescriptor* Descriptor();
+    // The entity as an actor, or null (null in, null out); the untyped form takes the
+    // entity's root address.
+    static ActorEntity* Cast(WorldEntity* entity);
+    static ActorEntity* CastAny(void* entity);
+
+    uint16_t actorTag = 0;
+};

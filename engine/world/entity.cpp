@@ -1,0 +1,402 @@
+#include "engine/world/entity.h"
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "engine/core/assert.h"
+#include "engine/memory/memory.h"
+
+// ---- handle slots ----
+
+namespace {
+
+constexpr uint32_t kSlotChunk = 256;
+
+// Slots live in chunks that are never freed, so a slot pointer stays readable for the
+// whole run even after its entity is gone.
+struct SlotTable {
+    std::mutex mutex;
+    std::vector<HandleSlot*> chunks;
+    uint32_t slotCount = 0;
+    uint32_t firstFree = 0;  // index + 1 of the first free slot, 0 for none
+};
+
+SlotTable& Slots() {
+    static SlotTable* table = new SlotTable;
+    return *table;
+}
+
+HandleSlot* SlotAt(SlotTable& table, uint32_t index) {
+    return &table.chunks[index / kSlotChunk][index % kSlotChunk];
+}
+
+std::atomic<int32_t> nextEntityId{1};
+
+}  // namespace
+
+HandleSlot* HandleSlot::Acquire(WorldEntity* entity) {
+    SlotTable& table = Slots();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    if (table.firstFree == 0) {
+        table.chunks.push_back(new HandleSlot[kSlotChunk]());
+        for (uint32_t i = 0; i < kSlotChunk; ++i) {
+            const uint32_t index = table.slotCount + i;
+            SlotAt(table, index)->nextFree = i + 1 < kSlotChunk ? index + 2 : 0;
+        }
+        table.firstFree = table.slotCount + 1;
+        table.slotCount += kSlotChunk;
+    }
+    HandleSlot* slot = SlotAt(table, table.firstFree - 1);
+    table.firstFree = slot->nextFree;
+    slot->nextFree = 0;
+    slot->entity = entity;
+    ++slot->generation;
+    return slot;
+}
+
+void HandleSlot::Release(HandleSlot* slot) {
+    if (slot == nullptr) return;
+    SlotTable& table = Slots();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    slot->entity = nullptr;
+    // Find the slot's index to chain it: chunks are few, so a scan is cheap.
+    for (uint32_t c = 0; c < table.chunks.size(); ++c) {
+        HandleSlot* chunk = table.chunks[c];
+        if (slot >= chunk && slot < chunk + kSlotChunk) {
+            slot->nextFree = table.firstFree;
+            table.firstFree = c * kSlotChunk + static_cast<uint32_t>(slot - chunk) + 1;
+            return;
+        }
+    }
+}
+
+int32_t NextEntityId() {
+    int32_t id = nextEntityId.load(std::memory_order_relaxed);
+    // Wraps to 1 so 0 (none) and negative values never name an entity.
+    while (!nextEntityId.compare_exchange_weak(id, id == INT32_MAX ? 1 : id + 1, std::memory_order_relaxed)) {
+    }
+    return id;
+}
+
+// ---- handles ----
+
+WorldEntity* EntityHandle::Resolve() const {
+    if (slot == nullptr || id == 0) return nullptr;
+    WorldEntity* entity = slot->entity;
+    if (entity == nullptr || entity->id != id) return nullptr;
+    return entity;
+}
+
+WorldEntity* EntityHandle::ResolveAndTouch() const {
+    WorldEntity* entity = Resolve();
+    if (entity != nullptr) entity->touched = 1;
+    return entity;
+}
+
+EntityHandle* EntityHandle::FromEntity(EntityHandle* out, const WorldEntity* entity) {
+    *out = FromEntity(entity);
+    return out;
+}
+
+EntityHandle EntityHandle::FromEntity(const WorldEntity* entity) {
+    if (entity == nullptr) return {};
+    return {entity->handleSlot, entity->id};
+}
+
+// ---- class registry ----
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    ClassDescriptor* head = nullptr;
+    ClassDescriptor* tail = nullptr;
+    uint32_t nextBit = 1;  // bit 0 stays unused: an unregistered descriptor matches nothing
+    size_t count = 0;
+    std::atomic<bool> dirty{false};
+};
+
+// Constant-initialised members only, so registration from any static initialiser finds
+// it ready; never destroyed, so registrations undone at exit still have it.
+Registry& Classes() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+ClassDescriptor* FindLocked(Registry& registry, uint64_t typeHash) {
+    for (ClassDescriptor* d = registry.head; d != nullptr; d = d->next) {
+        if (d->typeHash == typeHash) return d;
+    }
+    return nullptr;
+}
+
+void BuildLocked(Registry& registry) {
+    for (ClassDescriptor* d = registry.head; d != nullptr; d = d->next) {
+        d->parent = d->parentHash != 0 ? FindLocked(registry, d->parentHash) : nullptr;
+    }
+    for (ClassDescriptor* d = registry.head; d != nullptr; d = d->next) {
+        std::memset(d->record.membership, 0, sizeof(d->record.membership));
+        // The chain is walked at most `count` steps so a cycle of parents cannot hang.
+        size_t steps = 0;
+        for (ClassDescriptor* p = d; p != nullptr && steps <= registry.count; p = p->parent, ++steps) {
+            d->record.membership[p->record.bitIndex / 64] |= uint64_t{1} << (p->record.bitIndex % 64);
+        }
+    }
+    registry.dirty.store(false, std::memory_order_release);
+}
+
+}  // namespace
+
+void ClassDescriptor::Destroy() {
+    TypeRegistry::Unregister(this);
+}
+
+namespace TypeRegistry {
+
+void Register(ClassDescriptor* descriptor, const void* constRecord, uint64_t typeHash, ClassFactory factory,
+              uint32_t registrationWord, uint64_t parentHash) {
+    Registry& registry = Classes();
+    std::lock_guard<std::mutex> hold(registry.mutex);
+    if (!Check(FindLocked(registry, typeHash) == nullptr, "FindLocked(typeHash) == nullptr",
+               "type hash registered twice")) {
+        return;
+    }
+    if (!Check(registry.nextBit < kMaxTypeBits, "nextBit < kMaxTypeBits", "too many classes")) return;
+    descriptor->record.bitIndex = registry.nextBit++;
+    descriptor->typeHash = typeHash;
+    descriptor->parentHash = parentHash;
+    descriptor->factory = factory;
+    descriptor->constRecord = constRecord;
+    descriptor->registrationWord = registrationWord;
+    descriptor->registered = true;
+    descriptor->parent = nullptr;
+    descriptor->next = nullptr;
+    if (registry.tail != nullptr) {
+        registry.tail->next = descriptor;
+    } else {
+        registry.head = descriptor;
+    }
+    registry.tail = descriptor;
+    ++registry.count;
+    registry.dirty.store(true, std::memory_order_release);
+}
+
+void Unregister(ClassDescriptor* descriptor) {
+    Registry& registry = Classes();
+    std::lock_guard<std::mutex> hold(registry.mutex);
+    ClassDescriptor* previous = nullptr;
+    for (ClassDescriptor* d = registry.head; d != nullptr; previous = d, d = d->next) {
+        if (d != descriptor) continue;
+        (previous != nullptr ? previous->next : registry.head) = d->next;
+        if (registry.tail == d) registry.tail = previous;
+        d->next = nullptr;
+        d->registered = false;
+        --registry.count;
+        registry.dirty.store(true, std::memory_order_release);
+        return;
+    }
+}
+
+ClassDescriptor* Find(uint64_t typeHash) {
+    Build();
+    Registry& registry = Classes();
+    std::lock_guard<std::mutex> hold(registry.mutex);
+    return FindLocked(registry, typeHash);
+}
+
+const TypeRecord* RecordOf(ClassDescriptor* descriptor) {
+    Build();
+    return descriptor != nullptr ? &descriptor->record : nullptr;
+}
+
+void* Create(uint64_t typeHash, void* argument, void* place) {
+    ClassDescriptor* descriptor = Find(typeHash);
+    if (descriptor == nullptr || descriptor->factory == nullptr) return nullptr;
+    return descriptor->factory(argument, place);
+}
+
+void Build() {
+    // The engine's root is registered before parents are resolved, so every entity class
+    // that names it finds it.
+    WorldEntity::Descriptor();
+    Registry& registry = Classes();
+    if (!registry.dirty.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> hold(registry.mutex);
+    if (registry.dirty.load(std::memory_order_relaxed)) BuildLocked(registry);
+}
+
+size_t Count() {
+    Registry& registry = Classes();
+    std::lock_guard<std::mutex> hold(registry.mutex);
+    return registry.count;
+}
+
+void ForEach(void (*visit)(ClassDescriptor* descriptor, void* context), void* context) {
+    Build();
+    Registry& registry = Classes();
+    std::vector<ClassDescriptor*> all;
+    {
+        std::lock_guard<std::mutex> hold(registry.mutex);
+        for (ClassDescriptor* d = registry.head; d != nullptr; d = d->next) all.push_back(d);
+    }
+    for (ClassDescriptor* d : all) visit(d, context);
+}
+
+}  // namespace TypeRegistry
+
+// ---- attached state ----
+
+ClassDescriptor* AttachedStateB::Descriptor() {
+    static ClassDescriptor descriptor{};
+    static const bool registered = [] {
+        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("AttachedStateB"), nullptr, 0, 0);
+        return true;
+    }();
+    (void)registered;
+    return &descriptor;
+}
+
+const TypeRecord* AttachedStateB::StaticType() {
+    return TypeRegistry::RecordOf(Descriptor());
+}
+
+AttachedStateB::AttachedStateB() {
+    typeRecord = StaticType();
+}
+
+// ---- the entity root ----
+
+ClassDescriptor* WorldEntity::Descriptor() {
+    static ClassDescriptor descriptor{};
+    static const bool registered = [] {
+        TypeRegistry::Register(&descriptor, nullptr, kWorldEntityTypeHash, nullptr, 0, 0);
+        return true;
+    }();
+    (void)registered;
+    return &descriptor;
+}
+
+void* WorldEntity::operator new(size_t size) {
+    void* block = MemAllocAligned(size, 32);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void WorldEntity::operator delete(void* block, size_t size) {
+    MemFreeAligned(block, size, 32);
+}
+
+void ForEachEntity(bool (*visit)(WorldEntity* entity, void* context), void* context) {
+    std::vector<WorldEntity*> live;
+    {
+        SlotTable& table = Slots();
+        std::lock_guard<std::mutex> hold(table.mutex);
+        for (uint32_t i = 0; i < table.slotCount; ++i) {
+            if (WorldEntity* entity = SlotAt(table, i)->entity) live.push_back(entity);
+        }
+    }
+    for (WorldEntity* entity : live) {
+        if (!visit(entity, context)) return;
+    }
+}
+
+EntityClock* GetEntityClock() {
+    static EntityClock clock{};
+    return &clock;
+}
+
+WorldEntity::WorldEntity()
+    : handleSlot(HandleSlot::Acquire(this)), id(NextEntityId()), clock(GetEntityClock()) {
+    transform.position.w = 1.0f;
+}
+
+WorldEntity::~WorldEntity() {
+    if (handleSlot != nullptr && handleSlot->entity == this) HandleSlot::Release(handleSlot);
+}
+
+void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* /*params*/) {
+    *out = SpawnResult{};
+}
+
+void WorldEntity::HandleMessage(NamedMessage* /*message*/) {}
+
+namespace {
+
+bool IsInside(const void* pointer, const void* oldBegin, const void* oldEnd) {
+    const auto p = reinterpret_cast<uintptr_t>(pointer);
+    return p >= reinterpret_cast<uintptr_t>(oldBegin) && p < reinterpret_cast<uintptr_t>(oldEnd);
+}
+
+template <typename T>
+void MoveIfInside(T*& pointer, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    if (IsInside(pointer, oldBegin, oldEnd)) {
+        pointer = reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(pointer) + delta);
+    }
+}
+
+}  // namespace
+
+void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    // The slot must find the entity at its new address, or every handle would dangle.
+    if (handleSlot != nullptr && IsInside(handleSlot->entity, oldBegin, oldEnd)) handleSlot->entity = this;
+    MoveIfInside(attachedState, delta, oldBegin, oldEnd);
+    MoveIfInside(owner, delta, oldBegin, oldEnd);
+    MoveIfInside(linkRecord, delta, oldBegin, oldEnd);
+    MoveIfInside(mainComponent, delta, oldBegin, oldEnd);
+    MoveIfInside(effectComponent, delta, oldBegin, oldEnd);
+    if (logicComponent != nullptr) MoveIfInside(logicComponent->entity, delta, oldBegin, oldEnd);
+}
+
+Vec4* WorldEntity::GetMotion(Vec4* out) const {
+    *out = Vec4{};
+    return out;
+}
+
+const int64_t* WorldEntity::GetActivityStamp(int64_t* out) const {
+    *out = 0;
+    return out;
+}
+
+void* LogicComponent::operator new(size_t size) {
+    void* block = MemAlloc(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void LogicComponent::operator delete(void* block, size_t size) {
+    MemFree(block, size);
+}
+
+namespace EntityTicker {
+
+void Step(LogicComponent* component) {
+    if (component != nullptr && component->entity != nullptr) component->entity->RunEngineStep();
+}
+
+int32_t TickAll() {
+    std::vector<LogicComponent*> components;
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            if (entity->logicComponent != nullptr) {
+                static_cast<std::vector<LogicComponent*>*>(context)->push_back(entity->logicComponent);
+            }
+            return true;
+        },
+        &components);
+    for (LogicComponent* component : components) component->Tick();
+    return static_cast<int32_t>(components.size());
+}
+
+}  // namespace EntityTicker
+
+namespace Entity {
+void Sync(LogicComponent* /*component*/) {}
+}  // namespace Entity
+
+void* EntityStaticLookup(void* /*argument*/, const void* staticRecord) {
+    return const_cast<void*>(staticRecord);
+}

@@ -1,0 +1,305 @@
+#pragma once
+
+// World entities at the engine level: the WorldEntity root, the handle slots that handles
+// point through, EntityHandle, and the class registry with its TypeRecord membership bits.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+class WorldEntity;
+class LogicComponent;
+struct NamedMessage;
+struct SpawnParameterSet;
+struct BodyPartList;
+
+// One per entity, owned by the engine and never freed while the program runs, so a
+// stale handle can always read it. The game reads only `entity`.
+struct HandleSlot {
+    WorldEntity* entity;
+    uint32_t generation;  // bumped each time the slot is handed to a new entity
+    uint32_t nextFree;    // engine bookkeeping
+
+    // A slot for `entity` (never null while memory lasts).
+    static HandleSlot* Acquire(WorldEntity* entity);
+    // Empties the slot: every handle through it goes stale.
+    static void Release(HandleSlot* slot);
+};
+
+// {slot, id}: resolves to the slot's entity while that entity still has the id.
+struct EntityHandle {
+    HandleSlot* slot = nullptr;
+    int32_t id = 0;
+
+    // The entity when the slot is set, the id is not 0, the slot holds an entity and that
+    // entity's id equals ours; null otherwise.
+    WorldEntity* Resolve() const;
+    bool IsValid() const { return Resolve() != nullptr; }
+    // As Resolve, and on success marks the entity touched for this frame.
+    WorldEntity* ResolveAndTouch() const;
+    void Clear() {
+        slot = nullptr;
+        id = 0;
+    }
+
+    // out = {entity's slot, entity's id}, or the empty handle for a null entity.
+    static EntityHandle* FromEntity(EntityHandle* out, const WorldEntity* entity);
+    static EntityHandle FromEntity(const WorldEntity* entity);
+};
+static_assert(sizeof(EntityHandle) == 16);
+
+inline bool operator==(const EntityHandle& a, const EntityHandle& b) {
+    return a.slot == b.slot && a.id == b.id;
+}
+inline bool operator!=(const EntityHandle& a, const EntityHandle& b) {
+    return !(a == b);
+}
+
+// ---- class registry ----
+
+// Enough bits for every registered class; bit 0 is never handed out, so a descriptor that
+// was never registered (bit index 0) matches no object.
+constexpr uint32_t kTypeBitWords = 32;
+constexpr uint32_t kMaxTypeBits = kTypeBitWords * 64;
+
+// One per class: the class's bit index and the bits of the class and of all its bases.
+struct TypeRecord {
+    uint32_t bitIndex;
+    uint32_t reserved;
+    uint64_t membership[kTypeBitWords];
+
+    bool HasBit(uint32_t bit) const {
+        return bit < kMaxTypeBits && (membership[bit / 64] >> (bit % 64) & 1u) != 0;
+    }
+};
+
+// (ignored argument, place) -> object: builds in place when given memory, else allocates
+// zero-filled 32-byte aligned memory, or returns null.
+// An entity class's factory returns its object's WorldEntity root, which is the first base.
+using ClassFactory = void* (*)(void* argument, void* place);
+
+// The static record a class hands to TypeRegistry::Register; constant-initialised so a
+// static initialiser of any translation unit may register it.
+struct ClassDescriptor {
+    TypeRecord record;
+    uint64_t typeHash;
+    uint64_t parentHash;
+    ClassFactory factory;
+    const void* constRecord;
+    uint32_t registrationWord;
+    bool registered;
+    ClassDescriptor* parent;  // resolved when the registry is built
+    ClassDescriptor* next;    // registry chain
+
+    // Unregisters; run at exit after the registration.
+    void Destroy();
+};
+
+namespace TypeRegistry {
+
+// Registers a class under its type hash with its parent's hash (0 for a root). Run from
+// static initialisers; a duplicate type hash is a failed check.
+void Register(ClassDescriptor* descriptor, const void* constRecord, uint64_t typeHash, ClassFactory factory,
+              uint32_t registrationWord, uint64_t parentHash);
+void Unregister(ClassDescriptor* descriptor);
+ClassDescriptor* Find(uint64_t typeHash);
+// The descriptor's TypeRecord with its membership built (parents resolved).
+const TypeRecord* RecordOf(ClassDescriptor* descriptor);
+// Runs the factory of the registered type: null for an unknown type or a failed factory.
+void* Create(uint64_t typeHash, void* argument = nullptr, void* place = nullptr);
+// Resolves parents and fills every membership bitset; repeated calls do nothing unless a
+// class was registered since.
+void Build();
+size_t Count();
+// Visits every registered descriptor in registration order.
+void ForEach(void (*visit)(ClassDescriptor* descriptor, void* context), void* context);
+
+}  // namespace TypeRegistry
+
+// True when `record` carries the class bit of `target` (the target's bit index is read on
+// every call).
+inline bool IsOfClass(const TypeRecord* record, const ClassDescriptor* target) {
+    return record != nullptr && target != nullptr && target->record.bitIndex != 0 &&
+           record->HasBit(target->record.bitIndex);
+}
+
+// ---- the entity root ----
+
+// The result of a spawn-time initialise: code 0 on success, 1 or more a failure.
+struct SpawnResult {
+    int32_t code = 0;
+    void* detail = nullptr;
+};
+
+// An entity's clock: the current game time, 32.32 fixed-point seconds, at its second word.
+struct EntityClock {
+    uint64_t frame;
+    int64_t now;
+};
+// The clock record new entities point to.
+EntityClock* GetEntityClock();
+
+// The part of an entity definition the engine and the game read.
+struct EntityDefinition {
+    uint64_t definitionId;
+    uint64_t nameHash;
+};
+
+// The attached state object: a separate object that holds a copy of an entity's state.
+// Its operations table comes first and its TypeRecord second.
+class AttachedState {
+public:
+    virtual ~AttachedState() = default;
+    virtual bool IsValid() const { return true; }
+
+    const TypeRecord* typeRecord = nullptr;
+};
+
+// The engine's second attached-state class.
+class AttachedStateB : public AttachedState {
+public:
+    AttachedStateB();
+    static const TypeRecord* StaticType();
+    static ClassDescriptor* Descriptor();
+};
+
+// The logic component root through which the engine ticks an entity: operations table,
+// the entity served, the creation argument.
+class LogicComponent {
+public:
+    virtual ~LogicComponent() = default;
+    // The class's frame work for the entity it serves.
+    virtual void Tick() {}
+
+    // Components live in the current heap (MemAlloc / MemFree with their size).
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void* block, size_t size);
+    static void operator delete(void*, void*) {}
+
+    WorldEntity* entity = nullptr;
+    void* argument = nullptr;
+};
+
+// The type hash of the engine's entity root, the parent of every spawnable root class.
+constexpr uint64_t kWorldEntityTypeHash = 0xfd026ee81c51358c;
+
+// The type hash the engine's own classes register under: 64-bit FNV-1a of the class name,
+// each byte widened through int8_t.
+constexpr uint64_t HashTypeName(const char* text) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (; *text != '\0'; ++text) {
+        hash ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(*text)));
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+// Bits of WorldEntity::poolFlags.
+constexpr uint8_t kDistanceManagedFlag = 0x80;  // ordered by distance in the world update
+constexpr uint8_t kDormantFlag = 0x40;          // skipped by default walks
+// Bit of WorldEntity::flags: the entity reacts to directed events.
+constexpr uint8_t kDirectedEventFlag = 0x10;
+
+class WorldEntity {
+public:
+    // Takes a handle slot and a fresh id; the type record is the class's to set.
+    WorldEntity();
+    virtual ~WorldEntity();
+    WorldEntity(const WorldEntity&) = delete;
+    WorldEntity& operator=(const WorldEntity&) = delete;
+
+    // Entities live in 32-byte aligned engine memory; placement stays available for
+    // factories that are given their memory.
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void* block, size_t size);
+    static void operator delete(void*, void*) {}
+
+    // The root class every spawnable entity class descends from.
+    static ClassDescriptor* Descriptor();
+
+    // Spawn-time initialise from a parameter set.
+    virtual void SpawnInit(SpawnResult* out, const SpawnParameterSet* params);
+    virtual void HandleMessage(NamedMessage* message);
+    virtual void FrameUpdate() {}
+    virtual void UpdateStep() {}
+    virtual void Remove() {}
+    // After the engine moved this object: pointers into [oldBegin, oldEnd) move by delta.
+    virtual void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    virtual LogicComponent* CreateLogicComponent(void* /*argument*/) { return nullptr; }
+    virtual void* StaticLookup(void* /*argument*/) { return nullptr; }
+
+    // The entity interface the world and the tracker ask every entity.
+    virtual Vec4* GetMotion(Vec4* out) const;
+    virtual bool IsOutOfAction() const { return false; }
+    virtual const int64_t* GetActivityStamp(int64_t* out) const;
+    virtual bool IsReadyForGroup() const { return false; }
+    virtual void* GetCurrentTarget() const { return nullptr; }
+    virtual bool AllowsTrackerEngage() const { return false; }
+    virtual void JoinWorld(void* /*world*/, int32_t /*zero*/) {}
+    virtual void ResetAttachment(int32_t /*value*/) {}
+    virtual void ApplyPlacementRecord(int32_t /*defaultValue*/, const void* /*placementRecord*/) {}
+    virtual void* GetAnchor() const { return nullptr; }
+    virtual void* GetHeldItem() const { return nullptr; }
+    // Replaces this entity's references to `from` by `to`.
+    virtual void ReplaceHandle(const EntityHandle& /*from*/, const EntityHandle& /*to*/) {}
+    // The engine's own per-entity step.
+    virtual void RunEngineStep() {}
+    // Told of every world-wide named event the world controller receives.
+    virtual void OnWorldEvent() {}
+    // Run by phase 7's focus job on the entity the global focus handle names.
+    virtual void OnFocus() {}
+
+    bool IsDistanceManaged() const { return (poolFlags & kDistanceManagedFlag) != 0; }
+    bool IsDormant() const { return (poolFlags & kDormantFlag) != 0; }
+    EntityHandle GetHandle() const { return EntityHandle::FromEntity(this); }
+
+    const TypeRecord* typeRecord = nullptr;
+    AttachedState* attachedState = nullptr;
+    HandleSlot* handleSlot = nullptr;
+    int32_t id = 0;
+    uint8_t touched = 0;
+    uint8_t poolFlags = 0;  // kDistanceManagedFlag, kDormantFlag
+    uint8_t flags = 0;      // first flag byte
+    uint8_t flags2 = 0;     // second flag byte
+    uint8_t team = 0;
+    uint64_t nameHash = 0;
+    uint64_t scriptId = 0;  // the script-visible second id
+    uint64_t definitionName = 0;
+    const EntityClock* clock = nullptr;
+    Transform transform;
+    const EntityDefinition* definition = nullptr;
+    uint32_t updateGroup = 0;
+    uint64_t stateFlags = 0;
+    void* owner = nullptr;
+    BodyPartList* physicsParts = nullptr;
+    void* linkRecord = nullptr;
+    void* mainComponent = nullptr;
+    void* effectComponent = nullptr;
+    LogicComponent* logicComponent = nullptr;
+    uint8_t engineOwned = 0;  // 1 when SpawnEntity's factory allocated the memory
+    uint64_t engineKey = 0;   // the engine's own identifier of the entity
+};
+
+// Visits every live entity (one whose slot holds it); visit returns false to stop.
+void ForEachEntity(bool (*visit)(WorldEntity* entity, void* context), void* context);
+
+// A fresh entity id: never 0, never negative.
+int32_t NextEntityId();
+
+namespace EntityTicker {
+// The engine's base step of a component's frame: the served entity's engine step.
+void Step(LogicComponent* component);
+// Ticks the logic component of every live entity that has one; returns how many ran.
+int32_t TickAll();
+}  // namespace EntityTicker
+
+namespace Entity {
+// The component's base activation step.
+void Sync(LogicComponent* component);
+}  // namespace Entity
+
+// The engine's answer to a class's static-record lookup: the record itself.
+void* EntityStaticLookup(void* argument, const void* staticRecord);

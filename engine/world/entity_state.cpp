@@ -1,0 +1,109 @@
+#include "engine/world/entity_state.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+uint8_t EngineModeFlag = 0;
+
+namespace {
+
+// Bits of WorldEntity::stateFlags the engine keeps its marks in.
+constexpr uint64_t kFarStateBit = 1ull << 40;
+constexpr uint64_t kMarkedStateBit = 1ull << 41;
+constexpr uint64_t kRetirementPreparedBit = 1ull << 42;
+
+struct HeldState {
+    std::vector<uint64_t> tags;
+    SyncRecord* sync = nullptr;
+    BindingComponent* binding = nullptr;
+    AnimationComponent* animation = nullptr;
+};
+
+std::mutex heldMutex;
+std::unordered_map<const WorldEntity*, HeldState> held;
+
+template <typename Read>
+auto ReadHeld(const WorldEntity* entity, Read read) {
+    const std::lock_guard guard(heldMutex);
+    const auto found = held.find(entity);
+    return read(found == held.end() ? nullptr : &found->second);
+}
+
+HeldState& HeldFor(const WorldEntity* entity) {
+    return held[entity];
+}
+
+}  // namespace
+
+namespace Entity {
+
+void SetFar(WorldEntity* entity, bool far) {
+    entity->stateFlags |= kMarkedStateBit;
+    entity->stateFlags = far ? entity->stateFlags | kFarStateBit : entity->stateFlags & ~kFarStateBit;
+}
+
+bool IsFar(const WorldEntity* entity) {
+    return (entity->stateFlags & kFarStateBit) != 0;
+}
+bool WasMarked(const WorldEntity* entity) {
+    return (entity->stateFlags & kMarkedStateBit) != 0;
+}
+
+void PrepareRetirement(WorldEntity* entity) {
+    entity->stateFlags |= kRetirementPreparedBit;
+}
+
+// Without a render side, nothing holds a prepared entity back.
+bool IsReadyForRetirement(const WorldEntity* entity) {
+    return (entity->stateFlags & kRetirementPreparedBit) != 0;
+}
+
+SyncRecord* GetSyncRecord(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->sync; });
+}
+
+BindingComponent* GetBindingComponent(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->binding; });
+}
+
+AnimationComponent* GetAnimationComponent(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->animation; });
+}
+
+void SetSyncRecord(const WorldEntity* entity, SyncRecord* record) {
+    const std::lock_guard guard(heldMutex);
+    HeldFor(entity).sync = record;
+}
+
+void SetBindingComponent(const WorldEntity* entity, BindingComponent* component) {
+    const std::lock_guard guard(heldMutex);
+    HeldFor(entity).binding = component;
+}
+
+void SetAnimationComponent(const WorldEntity* entity, AnimationComponent* component) {
+    const std::lock_guard guard(heldMutex);
+    HeldFor(entity).animation = component;
+}
+
+void AddTag(const WorldEntity* entity, uint64_t tag) {
+    const std::lock_guard guard(heldMutex);
+    HeldFor(entity).tags.push_back(tag);
+}
+
+void ForgetState(const WorldEntity* entity) {
+    const std::lock_guard guard(heldMutex);
+    held.erase(entity);
+}
+
+}  // namespace Entity
+
+bool HasTag(const WorldEntity* entity, uint64_t tag) {
+    return ReadHeld(entity, [tag](HeldState* s) {
+        if (s == nullptr) return false;
+        for (const uint64_t t : s->tags) {
+            if (t == tag) return true;
+        }
+        return false;
+    });
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the engine keeps about an entity beside the entity itself: the far mark, tags,
+// retirement readiness, the sync record, the binding component and the animation
+// component. Each keeps the state a caller could observe, so tests can read and set it.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+struct AnimationComponent;
+
+// An engine byte several frame and world steps test.
+extern uint8_t EngineModeFlag;
+
+// The entity's sync record: a value compared with a threshold before retirement.
+struct SyncRecord {
+    float value;
+};
+
+// A reference to another component, resolved through the engine.
+struct ComponentRef {
+    void* target;
+
+    static void* Resolve(const ComponentRef* ref) { return ref->target; }
+};
+
+// The component an animation binding attaches to.
+struct BindingComponent {
+    uint32_t flags;
+    ComponentRef ref;
+};
+
+namespace Entity {
+
+void SetFar(WorldEntity* entity, bool far);
+bool IsFar(const WorldEntity* entity);
+bool WasMarked(const WorldEntity* entity);  // whether SetFar was ever called on it
+
+void PrepareRetirement(WorldEntity* entity);
+bool IsReadyForRetirement(const WorldEntity* entity);
+SyncRecord* GetSyncRecord(const WorldEntity* entity);
+BindingComponent* GetBindingComponent(const WorldEntity* entity);
+AnimationComponent* GetAnimationComponent(const WorldEntity* entity);
+
+// What the engine holds for an entity, set by tests and by spawning code.
+void SetSyncRecord(const WorldEntity* entity, SyncRecord* record);
+void SetBindingComponent(const WorldEntity* entity, BindingComponent* component);
+void SetAnimationComponent(const WorldEntity* entity, AnimationComponent* component);
+void AddTag(const WorldEntity* entity, uint64_t tag);
+// Forgets everything held for the entity.
+void ForgetState(const WorldEntity* entity);
+
+}  // namespace Entity
+
+bool HasTag(const WorldEntity* entity, uint64_t tag);

@@ -1,0 +1,109 @@
+#include "engine/world/entity_targets.h"
+
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/core/assert.h"
+
+namespace {
+
+struct TargetState {
+    EngineObject* target = nullptr;
+    bool inView = false;
+};
+
+std::mutex stateMutex;
+std::unordered_map<const WorldEntity*, TargetState> states;
+std::unordered_map<uint32_t, EngineObject*> objects;
+uint32_t nextObjectId = 1;
+thread_local int32_t scopeDepth = 0;
+
+}  // namespace
+
+float EngineObject::DistanceTo(const EngineObject* object, const Vec4& query, int32_t /*zero*/) {
+    const float dx = object->position.x - query.x;
+    const float dy = object->position.y - query.y;
+    const float dz = object->position.z - query.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+namespace ObjectId {
+
+uint32_t Make(EngineObject* object) {
+    const std::lock_guard hold(stateMutex);
+    if (object->id == 0) {
+        // The no-object id is never handed out.
+        if (nextObjectId == kNone) nextObjectId = 1;
+        object->id = nextObjectId++;
+    }
+    objects[object->id] = object;
+    return object->id;
+}
+
+EngineObject* Resolve(uint32_t id) {
+    const std::lock_guard hold(stateMutex);
+    const auto found = objects.find(id);
+    return found == objects.end() ? nullptr : found->second;
+}
+
+void Forget(EngineObject* object) {
+    const std::lock_guard hold(stateMutex);
+    objects.erase(object->id);
+    object->id = 0;
+}
+
+void Reset() {
+    const std::lock_guard hold(stateMutex);
+    objects.clear();
+}
+
+}  // namespace ObjectId
+
+namespace Entity {
+
+EngineObject* GetTargetObject(const WorldEntity* entity) {
+    const std::lock_guard hold(stateMutex);
+    const auto found = states.find(entity);
+    return found == states.end() ? nullptr : found->second.target;
+}
+
+void SetTargetObject(const WorldEntity* entity, EngineObject* object) {
+    const std::lock_guard hold(stateMutex);
+    states[entity].target = object;
+}
+
+bool IsInView(const WorldEntity* entity) {
+    const std::lock_guard hold(stateMutex);
+    const auto found = states.find(entity);
+    return found != states.end() && found->second.inView;
+}
+
+void SetInView(const WorldEntity* entity, bool inView) {
+    const std::lock_guard hold(stateMutex);
+    states[entity].inView = inView;
+}
+
+void ForgetTargets(const WorldEntity* entity) {
+    const std::lock_guard hold(stateMutex);
+    states.erase(entity);
+}
+
+}  // namespace Entity
+
+namespace EntityUpdateScope {
+
+void Begin(WorldEntity* /*entity*/, std::source_location /*loc*/) {
+    ++scopeDepth;
+}
+
+void End(WorldEntity* /*entity*/, std::source_location loc) {
+    if (scopeDepth <= 0) AssertFail("scopeDepth > 0", "entity update scope ended without a begin", loc);
+    --scopeDepth;
+}
+
+int32_t Depth() {
+    return scopeDepth;
+}
+
+}  // namespace EntityUpdateScope

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the engine answers about an entity beyond its record: the object it targets, whether
+// it is in view, and the per-entity update scope that entity operations run inside. The
+// engine objects a target names are found again through 4-byte object ids.
+
+#include <cstdint>
+#include <source_location>
+
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+// An engine object that can be targeted; kind 1 is an object in the world.
+struct EngineObject {
+    static constexpr uint8_t kWorldKind = 1;
+
+    uint8_t kind;
+    uint32_t id;  // 0 until registered
+    Vec4 position;
+
+    // Its distance operation: the straight distance from the object to `query`.
+    static float DistanceTo(const EngineObject* object, const Vec4& query, int32_t zero);
+};
+
+namespace ObjectId {
+constexpr uint32_t kNone = UINT32_MAX;
+// Gives the object a fresh id (kept while registered) and returns it.
+uint32_t Make(EngineObject* object);
+// The registered object with that id, or null.
+EngineObject* Resolve(uint32_t id);
+void Forget(EngineObject* object);
+void Reset();
+}  // namespace ObjectId
+
+namespace Entity {
+// The engine object the entity targets, or null.
+EngineObject* GetTargetObject(const WorldEntity* entity);
+void SetTargetObject(const WorldEntity* entity, EngineObject* object);
+// The engine's visibility test; an entity never told otherwise is not in view.
+bool IsInView(const WorldEntity* entity);
+void SetInView(const WorldEntity* entity, bool inView);
+// Forgets both for the entity.
+void ForgetTargets(const WorldEntity* entity);
+}  // namespace Entity
+
+// Brackets entity operations that change an entity; scopes nest per thread.
+namespace EntityUpdateScope {
+void Begin(WorldEntity* entity, std::source_location loc = std::source_location::current());
+void End(WorldEntity* entity, std::source_location loc = std::source_location::current());
+// The number of scopes open on this thread.
+int32_t Depth();
+}  // namespace EntityUpdateScope

@@ -1,0 +1,35 @@
+#pragma once
+
+// The item an entity holds (WorldEntity::GetHeldItem points at one): its holder, its
+// definition, whether it is shared, its engagement property and its use state.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+struct HeldItemDefinition {
+    static constexpr uint32_t kEngagesWhenUsed = 0x10;  // flags bit 4
+    static constexpr uint32_t kUsesThreshold = 0x20;    // flags bit 5
+    static constexpr uint8_t kAlwaysEngagedCategory = 19;
+
+    uint32_t flags;
+    uint8_t category;
+    uint8_t alwaysEngaged;
+};
+
+struct HeldItem {
+    EntityHandle holder;
+    const HeldItemDefinition* definition;
+    uint8_t shared;
+    uint8_t hasEngagementProperty;  // property 113 present
+    uint16_t engagementThreshold;   // IEEE 754 binary16
+    EntityHandle user;              // the character the use state belongs to
+    float useProgress;
+
+    static bool IsShared(const HeldItem* item) { return item->shared != 0; }
+    // The item's use progress for `character`, or false when it has no use state for it.
+    static bool GetUseProgress(const HeldItem* item, const WorldEntity* character, float* progress);
+};
+
+// An IEEE 754 binary16 value widened to float.
+float HalfToFloat(uint16_t half);

@@ -1,0 +1,196 @@
+#include "engine/world/entity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/assert.h"
+
+namespace {
+
+class Plain : public WorldEntity {};
+
+TEST(EntityHandleTest, ResolvesOnlyWhileSlotHoldsTheSameId) {
+    Plain entity;
+    const EntityHandle good = EntityHandle::FromEntity(&entity);
+    EXPECT_EQ(good.slot, entity.handleSlot);
+    EXPECT_EQ(good.id, entity.id);
+
+    struct Case {
+        const char* name;
+        EntityHandle handle;
+        bool resolves;
+    };
+    const Case cases[] = {
+        {"empty", EntityHandle{}, false},
+        {"id 0 on a live slot", EntityHandle{entity.handleSlot, 0}, false},
+        {"null slot with an id", EntityHandle{nullptr, entity.id}, false},
+        {"other id", EntityHandle{entity.handleSlot, entity.id + 1}, false},
+        {"own handle", good, true},
+    };
+    for (const Case& c : cases) {
+        entity.touched = 0;
+        EXPECT_EQ(c.handle.Resolve() != nullptr, c.resolves) << c.name;
+        EXPECT_EQ(c.handle.IsValid(), c.resolves) << c.name;
+        EXPECT_EQ(entity.touched, 0) << c.name << ": Resolve must not touch";
+        EXPECT_EQ(c.handle.ResolveAndTouch() != nullptr, c.resolves) << c.name;
+        EXPECT_EQ(entity.touched, c.resolves ? 1 : 0) << c.name;
+    }
+    EXPECT_EQ(EntityHandle::FromEntity(nullptr), EntityHandle{});
+}
+
+TEST(EntityHandleTest, GoesStaleWhenEntityDiesOrSlotIsReused) {
+    EntityHandle handle;
+    {
+        Plain first;
+        handle = first.GetHandle();
+        ASSERT_EQ(handle.Resolve(), &first);
+    }
+    EXPECT_EQ(handle.Resolve(), nullptr);
+    // The freed slot goes to the next entity: the old handle must not find it.
+    Plain second;
+    EXPECT_EQ(second.handleSlot, handle.slot);
+    EXPECT_NE(second.id, handle.id);
+    EXPECT_EQ(handle.Resolve(), nullptr);
+    EXPECT_EQ(second.GetHandle().Resolve(), &second);
+}
+
+TEST(EntityHandleTest, ClearMakesTheEmptyHandle) {
+    Plain entity;
+    EntityHandle handle = entity.GetHandle();
+    handle.Clear();
+    EXPECT_EQ(handle.slot, nullptr);
+    EXPECT_EQ(handle.id, 0);
+}
+
+TEST(EntityTest, IdsAreDistinctAndNeverZero) {
+    std::vector<Plain> many(300);
+    for (size_t i = 0; i < many.size(); ++i) {
+        EXPECT_GT(many[i].id, 0);
+        if (i > 0) {
+            EXPECT_NE(many[i].id, many[i - 1].id);
+        }
+    }
+}
+
+TEST(EntityTest, RelocateRepointsSlotAndInnerPointers) {
+    struct Owning : WorldEntity {
+        AttachedState state;
+    };
+    alignas(32) unsigned char from[sizeof(Owning)];
+    alignas(32) unsigned char to[sizeof(Owning)];
+    auto* entity = new (from) Owning();
+    entity->attachedState = &entity->state;
+    void* outside = &to;  // a pointer outside the moved block stays as it is
+    entity->owner = outside;
+    const EntityHandle handle = entity->GetHandle();
+
+    std::memcpy(static_cast<void*>(to), static_cast<void*>(from), sizeof(Owning));
+    auto* moved = reinterpret_cast<Owning*>(to);
+    moved->Relocate(to - from, from, from + sizeof(Owning));
+
+    EXPECT_EQ(handle.Resolve(), moved);
+    EXPECT_EQ(moved->attachedState, &moved->state);
+    EXPECT_EQ(moved->owner, outside);
+    moved->~Owning();
+}
+
+// ---- class registry ----
+
+ClassDescriptor rootDescriptor{};
+ClassDescriptor midDescriptor{};
+ClassDescriptor leafDescriptor{};
+ClassDescriptor otherDescriptor{};
+
+constexpr uint64_t kRoot = 0x1000000000000001;
+constexpr uint64_t kMid = 0x1000000000000002;
+constexpr uint64_t kLeaf = 0x1000000000000003;
+constexpr uint64_t kOther = 0x1000000000000004;
+
+void* MakeNothing(void*, void*) {
+    return nullptr;
+}
+
+class TypeRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Registered child first: parents are resolved when the registry is built.
+        TypeRegistry::Register(&leafDescriptor, nullptr, kLeaf, MakeNothing, 0x30000, kMid);
+        TypeRegistry::Register(&midDescriptor, nullptr, kMid, MakeNothing, 0x20000, kRoot);
+        TypeRegistry::Register(&rootDescriptor, nullptr, kRoot, MakeNothing, 0x10000, 0);
+        TypeRegistry::Register(&otherDescriptor, nullptr, kOther, MakeNothing, 0x10000, kRoot);
+    }
+    void TearDown() override {
+        for (ClassDescriptor* d : {&leafDescriptor, &midDescriptor, &rootDescriptor, &otherDescriptor})
+            d->Destroy();
+    }
+};
+
+TEST_F(TypeRegistryTest, MembershipHoldsOwnAndBaseBits) {
+    const TypeRecord* leaf = TypeRegistry::RecordOf(&leafDescriptor);
+    const TypeRecord* mid = TypeRegistry::RecordOf(&midDescriptor);
+    EXPECT_TRUE(IsOfClass(leaf, &leafDescriptor));
+    EXPECT_TRUE(IsOfClass(leaf, &midDescriptor));
+    EXPECT_TRUE(IsOfClass(leaf, &rootDescriptor));
+    EXPECT_FALSE(IsOfClass(mid, &leafDescriptor)) << "a base is not its derived class";
+    EXPECT_FALSE(IsOfClass(leaf, &otherDescriptor)) << "a sibling is foreign";
+    EXPECT_FALSE(IsOfClass(nullptr, &rootDescriptor));
+    ClassDescriptor never{};
+    EXPECT_FALSE(IsOfClass(leaf, &never)) << "an unregistered class matches nothing";
+    EXPECT_EQ(TypeRegistry::Find(kMid), &midDescriptor);
+    EXPECT_EQ(TypeRegistry::Find(0x1000000000000009), nullptr);
+}
+
+TEST_F(TypeRegistryTest, DuplicateTypeHashIsRefused) {
+    ScopedAssertThrow throwing;
+    ClassDescriptor twin{};
+    EXPECT_THROW(TypeRegistry::Register(&twin, nullptr, kMid, MakeNothing, 0, kRoot), AssertionFailure);
+    EXPECT_EQ(TypeRegistry::Find(kMid), &midDescriptor);
+}
+
+TEST_F(TypeRegistryTest, BitsBeyondTheFirstWordAreTested) {
+    std::vector<ClassDescriptor> filler(70);
+    for (size_t i = 0; i < filler.size(); ++i) {
+        TypeRegistry::Register(&filler[i], nullptr, 0x2000000000000000 + i, MakeNothing, 0, kLeaf);
+    }
+    const ClassDescriptor& last = filler.back();
+    ASSERT_GE(last.record.bitIndex, 64u);
+    const TypeRecord* record = TypeRegistry::RecordOf(&filler.back());
+    EXPECT_TRUE(IsOfClass(record, &filler.back()));
+    EXPECT_TRUE(IsOfClass(record, &rootDescriptor));
+    EXPECT_FALSE(IsOfClass(record, &filler.front()));
+    EXPECT_FALSE(IsOfClass(TypeRegistry::RecordOf(&leafDescriptor), &filler.back()));
+    for (ClassDescriptor& d : filler) d.Destroy();
+}
+
+TEST_F(TypeRegistryTest, CreateRunsTheFactoryOfTheType) {
+    static int calls;
+    static void* seenPlace;
+    calls = 0;
+    seenPlace = nullptr;
+    ClassDescriptor made{};
+    TypeRegistry::Register(
+        &made, nullptr, 0x3000000000000001,
+        [](void*, void* place) -> void* {
+            ++calls;
+            seenPlace = place;
+            return place;
+        },
+        0, kRoot);
+    int block = 0;
+    EXPECT_EQ(TypeRegistry::Create(0x3000000000000001, nullptr, &block), &block);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seenPlace, &block);
+    EXPECT_EQ(TypeRegistry::Create(0x3000000000000002), nullptr);
+    made.Destroy();
+    EXPECT_EQ(TypeRegistry::Find(0x3000000000000001), nullptr);
+}
+
+TEST(AttachedStateTest, StateBCarriesItsOwnClass) {
+    AttachedStateB state;
+    EXPECT_TRUE(IsOfClass(state.typeRecord, AttachedStateB::Descriptor()));
+    EXPECT_EQ(state.typeRecord, AttachedStateB::StaticType());
+}
+
+}  // namespace

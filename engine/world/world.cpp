@@ -1,0 +1,389 @@
+#include "engine/world/world.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/assert.h"
+
+// ---- spawn parameter sets ----
+
+const TypedValue* SpawnParameterSet::Find(const SpawnParameterSet* set, uint64_t key) {
+    if (set == nullptr) return nullptr;
+    for (int32_t i = 0; i < set->count; ++i) {
+        if (set->entries[i].key == key) return &set->entries[i].value;
+    }
+    return nullptr;
+}
+
+bool SpawnParameterSet::Set(SpawnParameterSet* set, uint64_t key, const TypedValue& value) {
+    for (int32_t i = 0; i < set->count; ++i) {
+        if (set->entries[i].key != key) continue;
+        set->entries[i].value = value;
+        return true;
+    }
+    if (set->count >= kCapacity) return false;
+    set->entries[set->count].key = key;
+    set->entries[set->count].value = value;
+    ++set->count;
+    return true;
+}
+
+uint64_t SpawnParameterSet::GetU64(const SpawnParameterSet* set, uint64_t key, uint64_t fallback) {
+    const TypedValue* value = Find(set, key);
+    uint64_t out = fallback;
+    if (value != nullptr) EventArg::GetInt(*value, &out, fallback);
+    return out;
+}
+
+float SpawnParameterSet::GetFloat(const SpawnParameterSet* set, uint64_t key, float fallback) {
+    const TypedValue* value = Find(set, key);
+    return value != nullptr ? EventArg::GetFloat(*value, fallback) : fallback;
+}
+
+int32_t SpawnParameterSet::GetInt(const SpawnParameterSet* set, uint64_t key, int32_t fallback) {
+    const TypedValue* value = Find(set, key);
+    return value != nullptr ? EventArg::GetInt32(*value, fallback) : fallback;
+}
+
+bool SpawnParameterSet::GetBool(const SpawnParameterSet* set, uint64_t key, bool fallback) {
+    const TypedValue* value = Find(set, key);
+    return value != nullptr ? EventArg::GetBool(*value, fallback) : fallback;
+}
+
+// ---- spawn requests ----
+
+void SpawnParams::ConstructAt(SpawnParams* params, uint64_t typeHash, void* world,
+                              const Transform& transform) {
+    params->typeHash = typeHash;
+    params->world = world;
+    params->transform = transform;
+}
+
+void SpawnParams::Construct(SpawnParams* params, uint64_t typeHash, uint32_t spawnGroup,
+                            const Transform* transform, const void* creationRecord) {
+    params->typeHash = typeHash;
+    params->spawnGroup = spawnGroup;
+    if (transform != nullptr) {
+        params->transform = *transform;
+    } else {
+        Transform::InitIdentity(&params->transform);
+    }
+    params->creationRecord = creationRecord;
+}
+
+void SpawnParams::Init(SpawnParams* params, int32_t /*zero*/) {
+    params->initialised = 1;
+}
+
+namespace {
+
+struct WorldState {
+    std::mutex mutex;
+    EntityHook spawnHook = nullptr;
+    void* spawnContext = nullptr;
+    EntityHook removalHook = nullptr;
+    void* removalContext = nullptr;
+    std::vector<EntityHandle> removals;
+    EntityHandle player;
+    EntityHandle system;
+    std::unordered_map<uint64_t, void*> names;
+    int32_t lastSpawnCode = 0;
+};
+
+WorldState& State() {
+    static WorldState* state = new WorldState;
+    return *state;
+}
+
+// The engine ticks a spawned entity through the component its class creates.
+void AttachLogicComponent(WorldEntity* entity) {
+    LogicComponent* component = entity->CreateLogicComponent(nullptr);
+    if (component == nullptr) return;
+    component->entity = entity;
+    entity->logicComponent = component;
+}
+
+bool IsWorldEntityType(ClassDescriptor* descriptor) {
+    return IsOfClass(TypeRegistry::RecordOf(descriptor), WorldEntity::Descriptor());
+}
+
+}  // namespace
+
+WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
+    WorldState& state = State();
+    state.lastSpawnCode = 0;
+    if (params == nullptr || params->initialised == 0) return nullptr;
+    ClassDescriptor* descriptor = TypeRegistry::Find(params->typeHash);
+    if (descriptor == nullptr || descriptor->factory == nullptr || !IsWorldEntityType(descriptor))
+        return nullptr;
+    auto* entity = static_cast<WorldEntity*>(descriptor->factory(nullptr, nullptr));
+    if (entity == nullptr) return nullptr;
+    entity->engineOwned = 1;
+    if (entity->typeRecord == nullptr) entity->typeRecord = TypeRegistry::RecordOf(descriptor);
+    entity->transform = params->transform;
+    entity->definitionName = params->definitionId;
+    entity->definition = static_cast<const EntityDefinition*>(NameRegistry::Get(params->definitionId));
+    SpawnResult result;
+    entity->SpawnInit(&result, &params->parameters);
+    if (result.code >= 1) {
+        state.lastSpawnCode = result.code;
+        // Nothing half-made stays behind: the entity never entered the world.
+        entity->Remove();
+        delete entity;
+        return nullptr;
+    }
+    AttachLogicComponent(entity);
+    if (state.spawnHook != nullptr) state.spawnHook(state.spawnContext, entity);
+    return entity;
+}
+
+int32_t GetLastSpawnCode() {
+    return State().lastSpawnCode;
+}
+
+void SetSpawnHook(EntityHook hook, void* context) {
+    State().spawnHook = hook;
+    State().spawnContext = context;
+}
+
+void SetRemovalHook(EntityHook hook, void* context) {
+    State().removalHook = hook;
+    State().removalContext = context;
+}
+
+namespace Entity {
+
+void Destroy(WorldEntity* entity) {
+    if (entity == nullptr) return;
+    entity->Remove();
+    WorldState& state = State();
+    if (state.removalHook != nullptr) state.removalHook(state.removalContext, entity);
+    delete entity->logicComponent;
+    entity->logicComponent = nullptr;
+    if (entity->engineOwned != 0) {
+        delete entity;
+    } else {
+        entity->~WorldEntity();
+    }
+}
+
+void RequestRemoval(WorldEntity* entity) {
+    if (entity == nullptr) return;
+    WorldState& state = State();
+    const EntityHandle handle = EntityHandle::FromEntity(entity);
+    std::lock_guard<std::mutex> hold(state.mutex);
+    for (const EntityHandle& queued : state.removals) {
+        if (queued == handle) return;
+    }
+    state.removals.push_back(handle);
+}
+
+int32_t FlushRemovalRequests() {
+    WorldState& state = State();
+    std::vector<EntityHandle> removals;
+    {
+        std::lock_guard<std::mutex> hold(state.mutex);
+        removals.swap(state.removals);
+    }
+    int32_t destroyed = 0;
+    for (const EntityHandle& handle : removals) {
+        // An entity destroyed some other way since the request is skipped.
+        WorldEntity* entity = handle.Resolve();
+        if (entity == nullptr) continue;
+        Destroy(entity);
+        ++destroyed;
+    }
+    return destroyed;
+}
+
+size_t PendingRemovalCount() {
+    WorldState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    return state.removals.size();
+}
+
+}  // namespace Entity
+
+// ---- distinguished entities and lookups ----
+
+WorldEntity* GetPlayerCharacter() {
+    return State().player.Resolve();
+}
+void SetPlayerCharacter(WorldEntity* entity) {
+    State().player = EntityHandle::FromEntity(entity);
+}
+WorldEntity* GetSystemEntity() {
+    return State().system.Resolve();
+}
+void SetSystemEntity(WorldEntity* entity) {
+    State().system = EntityHandle::FromEntity(entity);
+}
+
+namespace {
+
+struct Search {
+    uint64_t key;
+    bool byName;
+    WorldEntity* found;
+};
+
+bool Match(WorldEntity* entity, void* context) {
+    auto* search = static_cast<Search*>(context);
+    const uint64_t key = search->byName ? entity->nameHash : entity->scriptId;
+    if (key != search->key) return true;
+    search->found = entity;
+    return false;
+}
+
+WorldEntity* FindEntity(uint64_t key, bool byName) {
+    // 0 is "no name" / "no id": it must not find the first unnamed entity.
+    if (key == 0) return nullptr;
+    Search search{key, byName, nullptr};
+    ForEachEntity(Match, &search);
+    return search.found;
+}
+
+}  // namespace
+
+namespace World {
+
+WorldEntity* FindEntityByName(uint64_t nameHash) {
+    return FindEntity(nameHash, true);
+}
+WorldEntity* FindEntityById(uint64_t scriptId) {
+    return FindEntity(scriptId, false);
+}
+
+}  // namespace World
+
+namespace NameRegistry {
+
+void* Get(uint64_t key) {
+    WorldState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    const auto it = state.names.find(key);
+    return it != state.names.end() ? it->second : nullptr;
+}
+
+void Register(uint64_t key, void* record) {
+    WorldState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.names[key] = record;
+}
+
+void Unregister(uint64_t key) {
+    WorldState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.names.erase(key);
+}
+
+void Reset() {
+    WorldState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.names.clear();
+}
+
+}  // namespace NameRegistry
+
+// ---- team relations ----
+
+namespace TeamRelations {
+
+namespace {
+
+bool Bit(const uint64_t (&row)[256][4], uint8_t a, uint8_t b) {
+    return (row[a][b / 64] >> (b % 64) & 1u) != 0;
+}
+
+void SetBit(uint64_t (&row)[256][4], uint8_t a, uint8_t b, bool on) {
+    const uint64_t mask = uint64_t{1} << (b % 64);
+    row[a][b / 64] = on ? (row[a][b / 64] | mask) : (row[a][b / 64] & ~mask);
+}
+
+}  // namespace
+
+TeamRelationTable* GetTable() {
+    static TeamRelationTable table{};
+    return &table;
+}
+
+bool Test(const TeamRelationTable* table, uint8_t a, uint8_t b) {
+    return Bit(table->hostile, a, b);
+}
+bool Test(uint8_t a, uint8_t b) {
+    return Test(GetTable(), a, b);
+}
+bool AreAllied(const TeamRelationTable* table, uint8_t a, uint8_t b) {
+    return Bit(table->allied, a, b);
+}
+bool AreAllied(uint8_t a, uint8_t b) {
+    return AreAllied(GetTable(), a, b);
+}
+
+void SetHostile(TeamRelationTable* table, uint8_t a, uint8_t b, bool hostile) {
+    SetBit(table->hostile, a, b, hostile);
+}
+
+void SetAllied(TeamRelationTable* table, uint8_t a, uint8_t b, bool allied) {
+    SetBit(table->allied, a, b, allied);
+    SetBit(table->allied, b, a, allied);
+}
+
+void Reset(TeamRelationTable* table) {
+    *table = TeamRelationTable{};
+}
+
+}  // namespace TeamRelations
+
+// ---- body parts and skeletons ----
+
+int32_t BodyPartList::FindByName(const BodyPartList* list, uint64_t name, int32_t /*zero*/) {
+    if (list == nullptr) return -1;
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (list->parts[i].name == name) return i;
+    }
+    return -1;
+}
+
+int32_t Skeleton::FindBone(const Skeleton* skeleton, uint64_t name) {
+    if (skeleton == nullptr) return -1;
+    for (int32_t i = 0; i < skeleton->boneCount; ++i) {
+        if (skeleton->boneNames[i] == name) return i;
+    }
+    return -1;
+}
+
+bool Skeleton::GetBoneTransform(const Skeleton* skeleton, int32_t bone, Transform* out) {
+    if (skeleton == nullptr || bone < 0 || bone >= skeleton->boneCount) return false;
+    *out = skeleton->boneTransforms[bone];
+    return true;
+}
+
+// ---- relocation ----
+
+WorldEntity* RelocateEntity(WorldEntity* entity, size_t size, void* destination) {
+    auto* oldBegin = reinterpret_cast<uint8_t*>(entity);
+    std::memcpy(destination, static_cast<void*>(oldBegin), size);
+    auto* moved = reinterpret_cast<WorldEntity*>(destination);
+    const ptrdiff_t delta = static_cast<uint8_t*>(destination) - oldBegin;
+    moved->Relocate(delta, oldBegin, oldBegin + size);
+    return moved;
+}
+
+void ResetWorldState() {
+    WorldState& state = State();
+    {
+        std::lock_guard<std::mutex> hold(state.mutex);
+        state.spawnHook = nullptr;
+        state.spawnContext = nullptr;
+        state.removalHook = nullptr;
+        state.removalContext = nullptr;
+        state.removals.clear();
+        state.player.Clear();
+        state.system.Clear();
+        state.names.clear();
+        state.lastSpawnCode = 0;
+    }
+    TeamRelations::Reset(TeamRelations::GetTable());
+}

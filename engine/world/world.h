@@ -1,0 +1,182 @@
+#pragma once
+
+// The engine's world: spawn requests and SpawnEntity, destruction and removal requests,
+// the distinguished (player) character and the system entity, lookups by name and script
+// id, team relations, named records, body-part lists and skeletons, and the relocation
+// driver that moves an entity's memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "engine/world/entity.h"
+#include "engine/memory/memory.h"
+#include "engine/world/messages.h"
+#include "engine/world/transform.h"
+
+// ---- spawn requests ----
+
+// Values handed to a spawn-time initialise, read by 64-bit key with a call-site default.
+struct SpawnParameterSet {
+    static constexpr int32_t kCapacity = 32;
+    struct Entry {
+        uint64_t key;
+        TypedValue value;
+    };
+    Entry entries[kCapacity];
+    int32_t count = 0;
+    const void* ownerRecord = nullptr;   // the request's owner (its definition word first)
+    const void* sourceRecord = nullptr;  // the request's source, when it has one
+
+    static uint64_t GetU64(const SpawnParameterSet* set, uint64_t key, uint64_t fallback);
+    static float GetFloat(const SpawnParameterSet* set, uint64_t key, float fallback);
+    static int32_t GetInt(const SpawnParameterSet* set, uint64_t key, int32_t fallback);
+    static bool GetBool(const SpawnParameterSet* set, uint64_t key, bool fallback);
+    // Stores or replaces the value under key; false when the set is full.
+    static bool Set(SpawnParameterSet* set, uint64_t key, const TypedValue& value);
+    // The stored value under key, or null.
+    static const TypedValue* Find(const SpawnParameterSet* set, uint64_t key);
+};
+
+// A spawn request built on the stack and handed to SpawnEntity.
+struct SpawnParams {
+    uint64_t typeHash = 0;
+    void* world = nullptr;
+    Transform transform;
+    uint64_t definitionId = 0;
+    uint32_t spawnVariant = 0;
+    uint32_t spawnGroup = 0;
+    const void* creationRecord = nullptr;
+    uint8_t initialised = 0;
+    SpawnParameterSet parameters;
+
+    static void ConstructAt(SpawnParams* params, uint64_t typeHash, void* world, const Transform& transform);
+    static void Construct(SpawnParams* params, uint64_t typeHash, uint32_t spawnGroup,
+                          const Transform* transform, const void* creationRecord);
+    // Prepares the request; SpawnEntity refuses one that was never initialised.
+    static void Init(SpawnParams* params, int32_t zero = 0);
+};
+
+// Makes the entity of the request's type at once: the new entity, or null for an unknown
+// or abstract type, a type that is not a world entity, a failed allocation, or a failed
+// spawn-time initialise (the half-made entity is destroyed).
+WorldEntity* SpawnEntity(SpawnParams* params, void* unused = nullptr);
+
+// The result code of the last spawn-time initialise SpawnEntity ran (0 when none failed).
+int32_t GetLastSpawnCode();
+
+// Hooks the game registers: called after a successful spawn and before an entity leaves.
+using EntityHook = void (*)(void* context, WorldEntity* entity);
+void SetSpawnHook(EntityHook hook, void* context);
+void SetRemovalHook(EntityHook hook, void* context);
+
+// The factory rule every class follows: build in place when given memory (no fill), else
+// allocate zero-filled 32-byte aligned memory and build there; null when allocation fails.
+template <typename T>
+void* FactoryCreate(void* place) {
+    if (place != nullptr) return new (place) T;
+    void* block = MemAllocAligned(sizeof(T), 32);
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return new (block) T;
+}
+
+namespace Entity {
+
+// Removes the entity now: its removal operation, the removal hook, then its destructor
+// (and the memory, when the engine allocated it). Null does nothing.
+void Destroy(WorldEntity* entity);
+// The entity leaves the world at the engine's next opportunity (FlushRemovalRequests).
+void RequestRemoval(WorldEntity* entity);
+// Destroys every entity whose removal was requested and that still exists; returns the count.
+int32_t FlushRemovalRequests();
+size_t PendingRemovalCount();
+
+}  // namespace Entity
+
+// ---- distinguished entities and lookups ----
+
+WorldEntity* GetPlayerCharacter();
+void SetPlayerCharacter(WorldEntity* entity);
+// The engine's system entity, the sender of messages that have no other.
+WorldEntity* GetSystemEntity();
+void SetSystemEntity(WorldEntity* entity);
+
+namespace World {
+
+WorldEntity* FindEntityByName(uint64_t nameHash);
+WorldEntity* FindEntityById(uint64_t scriptId);
+
+}  // namespace World
+
+// Records registered under 64-bit keys (definitions and the like).
+namespace NameRegistry {
+
+void* Get(uint64_t key);
+void Register(uint64_t key, void* record);
+void Unregister(uint64_t key);
+void Reset();
+
+}  // namespace NameRegistry
+
+// ---- team relations ----
+
+// Per pair of team bytes: whether the first regards the second as hostile, and whether
+// they are allied.
+struct TeamRelationTable {
+    uint64_t hostile[256][4];
+    uint64_t allied[256][4];
+};
+
+namespace TeamRelations {
+
+TeamRelationTable* GetTable();
+// Hostility of team a towards team b.
+bool Test(const TeamRelationTable* table, uint8_t a, uint8_t b);
+bool Test(uint8_t a, uint8_t b);
+bool AreAllied(const TeamRelationTable* table, uint8_t a, uint8_t b);
+bool AreAllied(uint8_t a, uint8_t b);
+void SetHostile(TeamRelationTable* table, uint8_t a, uint8_t b, bool hostile);
+// Alliance is mutual: sets both directions.
+void SetAllied(TeamRelationTable* table, uint8_t a, uint8_t b, bool allied);
+void Reset(TeamRelationTable* table);
+
+}  // namespace TeamRelations
+
+// ---- body parts and skeletons ----
+
+struct BodyPart {
+    uint64_t name;
+    Transform transform;
+    Vec4 velocity;
+};
+
+struct BodyPartList {
+    int32_t count;
+    BodyPart* parts;
+
+    // The index of the part with that name, or -1.
+    static int32_t FindByName(const BodyPartList* list, uint64_t name, int32_t zero = 0);
+};
+
+struct Skeleton {
+    int32_t boneCount;
+    const uint64_t* boneNames;
+    const Transform* boneTransforms;  // world transforms of the bones
+
+    static int32_t FindBone(const Skeleton* skeleton, uint64_t name);
+    // Copies the bone's transform into out; false (out untouched) for a bad index.
+    static bool GetBoneTransform(const Skeleton* skeleton, int32_t bone, Transform* out);
+};
+
+// ---- relocation ----
+
+// Copies the entity's block of `size` bytes to `destination` and has the copy fix itself
+// up (Relocate with delta, old begin and old end). Returns the entity at its new place; the
+// old block is then raw memory that the caller releases without destroying.
+WorldEntity* RelocateEntity(WorldEntity* entity, size_t size, void* destination);
+
+// Clears the world's process-wide state (player, system entity, removal queue, hooks,
+// relation table, name registry) so a test starts clean.
+void ResetWorldState();
