@@ -12,7 +12,7 @@
 #include "app/start_by_name.h"
 #include "camera/camera_slot.h"
 #include "character/core/character_slot_registry.h"
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/core/assert.h"
 #include "engine/world/build_objects.h"

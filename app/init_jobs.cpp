@@ -16,7 +16,7 @@
 #include "app/startup_config.h"
 #include "app/window_thread.h"
 #include "character/class/character_flags_text.h"
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/core/engine_services.h"
 #include "engine/render/frame.h"

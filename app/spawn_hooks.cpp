@@ -1,6 +1,6 @@
 #include "app/spawn_hooks.h"
 
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "engine/world/entity.h"
 #include "world/world_entity_manager.h"
 

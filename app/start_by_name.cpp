@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_services.h"
 #include "engine/memory/memory.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "character/class/character_snapshot.h"
 #include "world/entity_lookup.h"
 #include "world/world_entity_manager.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 namespace {
 

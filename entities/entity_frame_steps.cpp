@@ -6,7 +6,7 @@
 #include "engine/world/effects.h"
 #include "engine/core/log.h"
 #include "engine/world/world.h"
-#include "world/world_time.h"
+#include "engine/core/game_time.h"
 
 int32_t FollowerListLimit = FollowerQueues::kCapacity;
 uint8_t FollowerListDebug = 0;

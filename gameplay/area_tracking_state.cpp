@@ -1,6 +1,6 @@
 #include "gameplay/area_tracking_state.h"
 
-#include "world/world_time.h"
+#include "engine/core/game_time.h"
 
 void AreaTrackingState::Init(AreaTrackingState* record, uint64_t areaReference) {
     Reset(record);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/world/entity_state.h"
-#include "world/world_time.h"
+#include "engine/core/game_time.h"
 
 void PairTimeTable::Reset(PairTimeTable* table) {
     table->index = -1;

@@ -6,21 +6,11 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
+
 struct HeapTag;
 
-// 32.32 fixed-point seconds: 3000 s is 0xbb800000000.
-using GameTime = int64_t;
-
 constexpr int32_t kFrameStateServiceId = 1;
-constexpr GameTime kTimeUnitsPerSecond = GameTime{1} << 32;
-
-// Truncates toward zero, as every seconds-to-time conversion of the game does.
-constexpr GameTime SecondsToTime(double seconds) {
-    return static_cast<GameTime>(seconds * static_cast<double>(kTimeUnitsPerSecond));
-}
-constexpr double TimeToSeconds(GameTime time) {
-    return static_cast<double>(time) / static_cast<double>(kTimeUnitsPerSecond);
-}
 
 // A record of named values that the frame binds each frame (four keys per slot).
 struct FrameValueSlot {

@@ -8,7 +8,7 @@
 #include "options/local_player_team.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 Character* FindFarthestRemovableCharacter(uint8_t flag) {
     WorldEntityManager* manager = GetWorldEntityManager();

@@ -14,7 +14,7 @@
 #include "options/local_player_team.h"
 #include "options/team_index.h"
 #include "world/entity_lookup.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 float RelationDelaySeconds = 5.0f;
 

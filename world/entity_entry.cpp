@@ -13,7 +13,7 @@
 #include "engine/world/world.h"
 #include "options/spawn_and_track.h"
 #include "targeting/target_eval_record.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 namespace {
 

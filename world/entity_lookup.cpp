@@ -13,7 +13,7 @@
 #include "engine/world/world.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/attached_state.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "world/attached_state.h"
 #include "world/entity_lookup.h"
 #include "world/world_entity_manager.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 ClassDescriptor WorldControllerEntity::descriptor{};
 EntityHandle worldControllerHandle;

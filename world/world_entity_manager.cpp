@@ -6,7 +6,7 @@
 #include "app/util/fixed_string.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
-#include "world/world_time.h"
+#include "engine/core/game_time.h"
 
 void WorldStateStream::Clear(WorldStateStream* stream) {
     stream->size = 0;

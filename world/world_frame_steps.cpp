@@ -20,7 +20,7 @@
 #include "world/character_tracker.h"
 #include "world/entity_lookup.h"
 #include "world/world_entity_manager.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 uint8_t PlayerTagFlag = 0;
 

@@ -21,7 +21,7 @@
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
 #include "world/world_entity_manager.h"
-#include "world/world_time.h"
+#include "engine/core/game_time.h"
 
 namespace {
 

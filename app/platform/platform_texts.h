@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 
 // ---- protected texts ----
 constexpr int32_t kProtectedTextCount = 7;

@@ -17,7 +17,7 @@
 #include "app/app_create.h"
 #include "app/render/query_batch.h"
 #include "app/spawn_hooks.h"
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/core/assert.h"
 #include "engine/world/build_objects.h"

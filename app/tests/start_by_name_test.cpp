@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/start_by_name.h"
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_services.h"
 

@@ -5,12 +5,11 @@
 #include <utility>
 
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
 #include "engine/memory/memory.h"
 
 namespace {
 
-constexpr uint32_t kFnvOffsetBasis = 0x811c9dc5u;
-constexpr uint32_t kFnvPrime = 0x01000193u;
 constexpr size_t kStorageAlignment = 16;
 
 size_t EntryBytes(uint32_t capacity) {
@@ -98,12 +97,7 @@ void PointerKeyMap::Release() {
 int32_t PointerKeyMap::Hash(const void* key) {
     uint8_t bytes[sizeof(key)];
     std::memcpy(bytes, &key, sizeof(key));
-    uint32_t hash = kFnvOffsetBasis;
-    for (uint8_t byte : bytes) {
-        hash ^= byte;
-        hash *= kFnvPrime;
-    }
-    return static_cast<int32_t>(hash);
+    return static_cast<int32_t>(HashName32(reinterpret_cast<const char*>(bytes), sizeof(bytes)));
 }
 
 uint32_t PointerKeyMap::HomeSlot(int32_t hash) const {

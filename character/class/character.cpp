@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "engine/world/held_item.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_knowledge.h"

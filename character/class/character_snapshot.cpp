@@ -1,6 +1,6 @@
 #include "character/class/character_snapshot.h"
 
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 
 ClassDescriptor* CharacterSnapshot::Descriptor() {
     static ClassDescriptor descriptor{};

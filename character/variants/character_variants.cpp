@@ -1,6 +1,6 @@
 #include "character/variants/character_variants.h"
 
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
 

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "engine/core/name_hash.h"
 
 #include "engine/world/transform.h"
 
@@ -186,15 +189,8 @@ public:
 constexpr uint64_t kWorldEntityTypeHash = 0xfd026ee81c51358c;
 
 // The type hash the engine's own classes register under: 64-bit FNV-1a of the class name,
-// each byte widened through int8_t.
-constexpr uint64_t HashTypeName(const char* text) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (; *text != '\0'; ++text) {
-        hash ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(*text)));
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
+// the one name hash of the whole program.
+constexpr uint64_t HashTypeName(const char* text) { return HashName64(std::string_view(text)); }
 
 // Bits of WorldEntity::poolFlags.
 constexpr uint8_t kDistanceManagedFlag = 0x80;  // ordered by distance in the world update

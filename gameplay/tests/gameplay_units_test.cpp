@@ -14,7 +14,7 @@
 #include "gameplay/typed_payload.h"
 #include "gameplay/value_snapshot.h"
 #include "options/frame_state.h"
-#include "world/world_time.h"
+#include "engine/core/game_time.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/world/entity_state.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/knowledge_tables.h"
-#include "world/world_time.h"
+#include "engine/core/game_time.h"
 
 namespace {
 

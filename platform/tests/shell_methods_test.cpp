@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/shell_callbacks.h"
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "engine/core/engine_services.h"
 #include "engine/script/method_registry.h"
 #include "platform/rpc/rpc_method_handler.h"

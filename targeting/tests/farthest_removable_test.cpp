@@ -5,7 +5,7 @@
 #include "options/local_player_team.h"
 #include "targeting/farthest_removable.h"
 #include "world/tests/world_fixture.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 namespace {
 

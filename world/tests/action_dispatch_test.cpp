@@ -13,7 +13,7 @@
 #include "options/local_player_team.h"
 #include "world/action_dispatch.h"
 #include "world/tests/population_fixture.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ class ActionDispatchTest : public WorldFixture {
 protected:
     void TearDown() override {
         TeamRelations::Reset(TeamRelations::GetTable());
-        ResetWorldQueryStandIns();
+        ResetWorldQueries();
         NameRegistry::Unregister(kWeightTableRegistryKey);
         CoordinatorRegistry::Clear(GetCoordinatorRegistry());
         SetLocalPlayerTeam(0);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "character/class/character_snapshot.h"
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "character/core/character_slot_registry.h"
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 #include "engine/animation/animation.h"
 #include "engine/world/world.h"
 #include "options/spawn_and_track.h"

@@ -11,7 +11,7 @@
 #include "knowledge/actor_knowledge.h"
 #include "world/entity_lookup.h"
 #include "world/tests/world_fixture.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ class EntityLookupTest : public WorldFixture {
 protected:
     void TearDown() override {
         TeamRelations::Reset(TeamRelations::GetTable());
-        ResetWorldQueryStandIns();
+        ResetWorldQueries();
         for (const auto& character : characters_) character->attachedState = nullptr;
         WorldFixture::TearDown();
     }

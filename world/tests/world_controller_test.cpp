@@ -15,7 +15,7 @@
 #include "navigation/path_graph.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_controller.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
         ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
         EntityFamilyARegistry::Reset(GetEntityFamilyARegistry());
         CoordinatorRegistry::Clear(GetCoordinatorRegistry());
-        ResetWorldQueryStandIns();
+        ResetWorldQueries();
         FrameTimeRing::Reset(GetFrameTimeRing());
         DebugContext::ClearSelection(GetDebugContext());
         WorldFixture::TearDown();

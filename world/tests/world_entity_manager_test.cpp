@@ -25,7 +25,7 @@
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tests/world_fixture.h"
-#include "world/world_time.h"
+#include "engine/core/game_time.h"
 
 namespace {
 

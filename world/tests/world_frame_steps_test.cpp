@@ -11,7 +11,7 @@
 #include "knowledge/actor_knowledge.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_entity_manager.h"
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
         for (int32_t slot = 0; slot < WorldJob::Count; ++slot)
             WaitAndReleaseCounter(&manager_->jobCounters[slot]);
         for (const auto& character : characters_) Entity::ForgetTargets(character.get());
-        ResetWorldQueryStandIns();
+        ResetWorldQueries();
         PopulationFixture::TearDown();
     }
 

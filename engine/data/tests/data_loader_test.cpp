@@ -5,16 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/name_hash.h"
+
 namespace {
 
-uint64_t Fnv(const char* text, size_t length) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(text[i])));
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
+uint64_t Fnv(const char* text, size_t length) { return HashName64(text, length); }
 
 uint64_t Key(const std::string& name) { return Fnv(name.data(), name.size()); }
 

@@ -1,4 +1,4 @@
-#include "world/world_query_stand_ins.h"
+#include "engine/world/world_queries.h"
 
 PlayerObject* PlayerRegistry::GetRecord(PlayerRegistry* registry, int32_t index) {
     if (index == -1) index = registry->localIndex;
@@ -62,7 +62,7 @@ WorldControllerEngine* GetWorldControllerEngine() {
     return &engine;
 }
 
-void ResetWorldQueryStandIns() {
+void ResetWorldQueries() {
     PlayerRegistry::Clear(GetPlayerRegistry());
     Session::SetRecord(nullptr);
     Session::SetAuthority(true);

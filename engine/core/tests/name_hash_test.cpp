@@ -1,4 +1,4 @@
-#include "character/core/name_hash.h"
+#include "engine/core/name_hash.h"
 
 #include <gtest/gtest.h>
 

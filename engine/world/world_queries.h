@@ -1,10 +1,9 @@
 #pragma once
 
-// Engine calls the world's lookups, dispatchers and the world controller make that the
-// engine layer does not give yet: the player registry, the message suppression switch,
-// handle-copy release, the reference position, the query constants and what picking reads
-// (the session record is engine/platform/session.h's). Each keeps the state a caller could observe,
-// so tests can set it.
+// The engine's world queries that the game's lookups, dispatchers and world controller make:
+// the player registry, the message suppression switch, handle-copy release, the reference
+// position, the query constants and what picking reads (the session record is
+// engine/platform/session.h's). Each keeps the state a caller could observe, so tests can set it.
 
 #include <cstdint>
 
@@ -81,4 +80,4 @@ struct WorldControllerEngine {
 
 WorldControllerEngine* GetWorldControllerEngine();
 // Returns every stand-in above to its start state.
-void ResetWorldQueryStandIns();
+void ResetWorldQueries();
