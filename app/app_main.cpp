@@ -22,6 +22,8 @@
 #include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/platform/os.h"
 #include "engine/platform/output_sinks.h"
 #include "engine/core/random.h"

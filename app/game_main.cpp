@@ -15,6 +15,7 @@
 #include "engine/core/name_hash.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/core/assert.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/build_objects.h"
 #include "engine/data/data_loader.h"
 #include "engine/core/engine_main.h"

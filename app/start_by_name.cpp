@@ -6,6 +6,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/engine_services.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/zone_scope.h"
 
 bool StartByName(char* text, bool reset) {
     if (text == nullptr) return false;

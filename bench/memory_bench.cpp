@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/memory/memory.h"
+#include "engine/memory/zone_scope.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "engine/memory/memory.h"
 #include "engine/core/services.h"
+#include "engine/memory/memory_region.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/sorted_key_vector.h"

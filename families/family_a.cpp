@@ -1,6 +1,8 @@
 #include "families/family_a.h"
 
+#include "engine/memory/engine_memory.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
 
 namespace {
 const int32_t kSourceHeap = 5;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/memory/heaps.h"
+#include "engine/memory/linear_heap.h"
 
 struct FamilyA {
     static constexpr int32_t kRegion = 142;

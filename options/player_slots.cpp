@@ -1,6 +1,7 @@
 #include "options/player_slots.h"
 
 #include "engine/memory/memory.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/world.h"
 #include "entities/player_record80.h"
 #include "options/team_index.h"

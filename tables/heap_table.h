@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <source_location>
 
-#include "engine/memory/heaps.h"
+#include "engine/memory/block_heap.h"
+#include "engine/memory/linear_heap.h"
 
 struct TableHeap {
     int32_t kind;

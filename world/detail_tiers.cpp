@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/entity_state.h"
 #include "engine/memory/memory.h"
 #include "engine/world/messages.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "character/class/character.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/world/entity_targets.h"
 #include "engine/memory/memory.h"
 #include "engine/world/object_records.h"

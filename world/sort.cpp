@@ -5,6 +5,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/zone_scope.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/assert.h"
+#include "engine/memory/zone_scope.h"
 #include "world/sort.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/core/engine_services.h"
 #include "engine/data/keyed_values.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
 #include "engine/spatial/named_handlers.h"
 #include "engine/core/services.h"
 #include "engine/world/world_hooks.h"

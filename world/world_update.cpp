@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "debug/character_debug_inspector.h"
 #include "engine/animation/animation.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/entity_state.h"
 #include "engine/memory/memory.h"
 #include "engine/world/world.h"

@@ -9,6 +9,7 @@
 #include "app/frame/frame_job.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/build_objects.h"
 #include "engine/world/frame_relations.h"
 #include "engine/memory/memory.h"

@@ -8,6 +8,7 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "camera/camera_level_stepper.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/build_objects.h"
 #include "engine/core/engine_services.h"
 #include "engine/world/entity.h"

@@ -6,7 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/memory/heaps.h"
+#include "engine/memory/block_heap.h"
+#include "engine/memory/block_heap_ex.h"
+#include "engine/memory/engine_memory.h"
+#include "engine/memory/fixed_range.h"
+#include "engine/memory/general_heap.h"
+#include "engine/memory/linear_arena.h"
+#include "engine/memory/linear_heap.h"
+#include "engine/memory/memory_region.h"
+#include "engine/memory/page_manager.h"
+#include "engine/memory/paged_heap.h"
 
 // The text that sets the start-up memory switch (an exact argument).
 inline constexpr const char* kStartupMemorySwitch = "-startupmemory";

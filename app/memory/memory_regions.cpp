@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
 
 namespace {
 

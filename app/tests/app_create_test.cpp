@@ -14,6 +14,7 @@
 #include "engine/data/file_storage.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
 #include "engine/platform/output_sinks.h"
 #include "engine/core/services.h"
 #include "engine/data/settings.h"

@@ -22,7 +22,7 @@
 #include "engine/render/display.h"
 #include "engine/core/engine_main.h"
 #include "engine/data/file_storage.h"
-#include "engine/memory/heaps.h"
+#include "engine/memory/block_heap.h"
 #include "engine/render/image.h"
 #include "engine/platform/os.h"
 #include "engine/render/render_resources.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "character/class/character.h"
-#include "engine/memory/heaps.h"
+#include "engine/memory/memory_region.h"
 #include "engine/sync/sync.h"
 
 namespace {

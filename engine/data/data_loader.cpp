@@ -8,9 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/memory/heaps.h"
-#include "engine/core/log.h"
 #include "engine/memory/memory.h"
+#include "engine/core/log.h"
 
 PropertyTree::~PropertyTree() {
     for (PropertyValue& value : values_) delete value.tree;

@@ -1,14 +1,13 @@
 #pragma once
 
 // Engine memory: allocators registered by heap id (0 to 113), a current heap per thread
-// (HeapScope), allocation from the current or a tagged heap, reserved memory regions,
-// zone scopes with temporary allocation, and profile scopes.
+// (HeapScope), and allocation from the current or a tagged heap.
 
 #include <cstddef>
 #include <cstdint>
 #include <source_location>
 
-// An allocator the registry can hold. Each heap kind (engine/heaps.h) implements it.
+// An allocator the registry can hold. Each heap kind (engine/memory/heap.h) implements it.
 class Allocator {
 public:
     virtual ~Allocator() = default;
@@ -24,7 +23,7 @@ public:
     // Per-frame turnover (a frame heap rewinds here); most heaps have none.
     virtual void EndFrame() {}
 
-    // Heap operations the game layer calls; the heap kinds of engine/heaps.h give them a body.
+    // Heap operations the game layer calls; the heap kinds (engine/memory/heap.h) give them a body.
     // Forgets the heap's memory: it hands out nothing until initialised again.
     virtual void Destroy() {}
     // `budget` below 0 means no limit on the bytes in use.
@@ -103,53 +102,3 @@ void MemFreeAligned(void* block, size_t size, size_t alignment);
 void* MemAllocTagged(size_t size, const HeapTag* tag);
 void* MemAllocTaggedAligned(size_t size, const HeapTag* tag, size_t alignment);
 void MemFreeTagged(void* block, size_t size, const HeapTag* tag, size_t alignment = 16);
-
-// Reserved address ranges by region id, configured before use. Reservation does not
-// commit memory: pages are committed as they are touched.
-constexpr int32_t kMemoryRegionCount = 256;
-void SetMemoryRegionSize(int32_t region, size_t size);
-size_t GetMemoryRegionSize(int32_t region);  // 0: not configured
-void* AllocateMemoryRegion(int32_t region, std::source_location loc = std::source_location::current());
-void ReleaseMemoryRegions();
-
-// Reserved ranges are mapped outside the C++ free store, so the leak checker of sanitizer
-// builds does not look inside them: each reserved range is registered as a place to look for
-// pointers while it stays reserved. Outside sanitizer builds both calls do nothing. A range
-// is unregistered with exactly the base and size it was registered with.
-void RegisterReservedRange(void* base, size_t size);
-void UnregisterReservedRange(void* base, size_t size);
-
-// A zone: the record a zone scope takes its blocks from.
-struct ZoneRecord {
-    const char* name;
-    size_t bytesUsed;
-    size_t peakBytes;
-};
-
-// A temporary scope. TempAlloc takes a block of the innermost scope of this thread; the
-// blocks are freed at its End.
-struct ZoneScope {
-    static void Begin(ZoneScope* scope, uint32_t flags, ZoneRecord* zone,
-                      std::source_location loc = std::source_location::current());
-    static void End(ZoneScope* scope);
-
-    ZoneScope* outer;
-    ZoneRecord* zone;
-    void* blocks;  // the blocks taken in this scope, freed at End
-    uint32_t flags;
-};
-
-// Returns a block of the innermost zone scope of this thread, or null when none is open.
-void* TempAlloc(size_t size);
-
-struct ProfileRecord {
-    const char* name;
-    uint64_t startTicks;
-    uint64_t totalTicks;
-    uint32_t count;
-};
-
-namespace ProfileScope {
-void Begin(ProfileRecord* record, std::source_location loc = std::source_location::current());
-void End(ProfileRecord* record);
-}  // namespace ProfileScope

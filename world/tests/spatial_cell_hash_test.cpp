@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/memory/zone_scope.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/data/keyed_values.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
 #include "engine/spatial/named_handlers.h"
 #include "engine/core/time.h"
 #include "engine/world/world_hooks.h"

@@ -15,7 +15,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
-#include "engine/memory/heaps.h"
+#include "engine/memory/linear_heap.h"
 #include "engine/data/keyed_values.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"

@@ -16,7 +16,7 @@
 #include "engine/core/engine_services.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
-#include "engine/memory/heaps.h"
+#include "engine/memory/linear_heap.h"
 #include "engine/jobs/jobs.h"
 #include "engine/spatial/simulation.h"
 #include "engine/render/view.h"

@@ -12,6 +12,7 @@
 #include "app/memory/memory_settings.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_main.h"
+#include "engine/memory/memory_region.h"
 #include "engine/render/frame_callbacks.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"

@@ -9,6 +9,9 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
+#include "engine/memory/memory_region.h"
+#include "engine/memory/profile_scope.h"
+#include "engine/memory/zone_scope.h"
 
 namespace {
 

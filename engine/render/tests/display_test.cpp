@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/assert.h"
-#include "engine/memory/heaps.h"
+#include "engine/memory/block_heap.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/window.h"
 

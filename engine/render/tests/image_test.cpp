@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/memory/heaps.h"
+#include "engine/memory/block_heap.h"
 #include "engine/memory/memory.h"
 
 namespace {

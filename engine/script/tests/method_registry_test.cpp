@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "engine/memory/heaps.h"
+#include "engine/memory/general_heap.h"
 #include "engine/script/method_registry.h"
 
 namespace {

@@ -1,0 +1,59 @@
+#pragma once
+
+// Sources of 64 KB page units over reserved ranges, and the page accounting of paged heaps.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// A source of 64 KB page units over one reserved range: runs of units are taken and given
+// back; given-back pages return their memory to the system.
+class PageManager {
+public:
+    static constexpr size_t kUnitBytes = size_t{64} << 10;
+
+    PageManager(const char* name, size_t reserveBytes);
+    ~PageManager();
+    PageManager(const PageManager&) = delete;
+    PageManager& operator=(const PageManager&) = delete;
+
+    // A run of `units` units whose base is aligned to `alignUnits` units; null when full.
+    void* TakeUnits(size_t units, size_t alignUnits = 1);
+    void GiveUnits(void* base, size_t units);
+    size_t UnitsInUse() const;
+    size_t ReservedBytes() const { return reserveBytes_; }
+    const char* Name() const { return name_; }
+    // Gives every unit back (tests start from an empty manager).
+    void ResetForTests();
+
+private:
+    bool Reserve();
+    bool UnitFree(size_t unit) const;
+    void MarkUnits(size_t first, size_t count, bool used);
+
+    mutable std::mutex mutex_;
+    const char* name_;
+    size_t reserveBytes_;
+    char* base_ = nullptr;
+    std::vector<uint64_t> used_;
+    size_t unitsInUse_ = 0;
+};
+
+PageManager* GetMainPageManager();
+// The second manager, used when the main one is full.
+PageManager* GetSecondPageManager();
+
+// The accounting record of one paged heap's pages.
+struct PageSource {
+    int32_t id;
+    int32_t kind;
+    int32_t diagnostics;  // when non-zero, every page taken or given writes a log line
+    uint64_t pagesTaken;
+    uint64_t pagesPeak;
+};
+
+constexpr int32_t kPageSourceCount = 16;
+// The page source `id` (0..15), set afresh; null for an id out of range.
+PageSource* CreatePageSource(int32_t id, int32_t kind, int32_t diagnostics);
+void ResetPageSources();

@@ -1,0 +1,71 @@
+#include "engine/memory/zone_scope.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/core/assert.h"
+
+namespace {
+
+// Each temporary block carries a header linking it into its scope; 16 bytes keep the
+// payload 16-byte aligned.
+struct alignas(16) TempBlock {
+    TempBlock* next;
+    size_t size;
+};
+
+thread_local ZoneScope* t_innerZone = nullptr;
+
+void AddZoneBytes(ZoneRecord* zone, size_t size) {
+    if (!zone) return;
+    std::atomic_ref<size_t> used(zone->bytesUsed);
+    std::atomic_ref<size_t> peak(zone->peakBytes);
+    size_t now = used.fetch_add(size, std::memory_order_relaxed) + size;
+    size_t seen = peak.load(std::memory_order_relaxed);
+    while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+    }
+}
+
+}  // namespace
+
+void ZoneScope::Begin(ZoneScope* scope, uint32_t flags, ZoneRecord* zone, std::source_location loc) {
+    if (!Check(scope != nullptr, "scope != nullptr", "zone scope missing", loc)) return;
+    scope->outer = t_innerZone;
+    scope->zone = zone;
+    scope->blocks = nullptr;
+    scope->flags = flags;
+    t_innerZone = scope;
+}
+
+void ZoneScope::End(ZoneScope* scope) {
+    if (!Check(scope != nullptr && scope == t_innerZone, "scope == innermost",
+               "zone scope ended out of order or on another thread")) {
+        return;
+    }
+    size_t freed = 0;
+    for (TempBlock* block = static_cast<TempBlock*>(scope->blocks); block;) {
+        TempBlock* next = block->next;
+        freed += block->size;
+        std::free(block);
+        block = next;
+    }
+    scope->blocks = nullptr;
+    if (scope->zone)
+        std::atomic_ref<size_t>(scope->zone->bytesUsed).fetch_sub(freed, std::memory_order_relaxed);
+    t_innerZone = scope->outer;
+}
+
+void* TempAlloc(size_t size) {
+    ZoneScope* scope = t_innerZone;
+    if (!scope) return nullptr;
+    if (size > SIZE_MAX - sizeof(TempBlock)) return nullptr;
+    void* raw = nullptr;
+    if (posix_memalign(&raw, alignof(TempBlock), sizeof(TempBlock) + size) != 0) return nullptr;
+    TempBlock* block = static_cast<TempBlock*>(raw);
+    block->next = static_cast<TempBlock*>(scope->blocks);
+    block->size = size;
+    scope->blocks = block;
+    AddZoneBytes(scope->zone, size);
+    return block + 1;
+}
