@@ -21,6 +21,7 @@
 #include "engine/core/engine_main.h"
 #include "engine/core/engine_services.h"
 #include "engine/data/file_storage.h"
+#include "engine/core/log.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
@@ -30,6 +31,7 @@
 #include "engine/world/spawn_hooks.h"
 #include "engine/platform/store.h"
 #include "engine/core/time.h"
+#include "engine/script/script_native.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_type_tables.h"
@@ -283,6 +285,12 @@ void BuildDefinitionList(std::source_location loc = std::source_location::curren
     g_state.definitionList = MakeObject<DefinitionList>(-1, kMenuHeap, &DefinitionList::Construct);
     Check(g_state.definitionList != nullptr, "definitionList != nullptr", "the definition list must exist",
           loc);
+}
+
+// Every native was filed by the static initialisers; a hash filed twice stops the build here.
+void CheckNativeRegistry() {
+    const size_t natives = CheckScriptNatives();
+    LogToChannel(1, "script natives: %zu filed, every hash once", natives);
 }
 
 void BuildParameterTables() {
@@ -666,6 +674,7 @@ bool FormatStartupDataPath(const std::string& name, char* out, size_t capacity) 
 PhaseResult* GameMain(PhaseResult* out) {
     HeapScope::Push(&kBuildHeap);
     if (AppState* state = AppState::Get()) AppState::BeginBuild(state);
+    CheckNativeRegistry();
     StageDone(1);
     LoadStartupData();
     StageDone(2);

@@ -76,6 +76,9 @@ CharacterVariantA* CharacterVariantA::CastAny(WorldEntity* object) {
 CharacterVariantB* CharacterVariantB::CastAny(WorldEntity* object) {
     return CastTo<CharacterVariantB>(object);
 }
+CharacterVariantB* CharacterVariantB::FindByNameHash(uint64_t key) {
+    return CastAny(World::FindEntityByName(key));
+}
 CharacterVariantC* CharacterVariantC::CastAny(WorldEntity* object) {
     return CastTo<CharacterVariantC>(object);
 }

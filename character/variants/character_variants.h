@@ -21,6 +21,8 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantB* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantB* CastAny(WorldEntity* object);
+    // The carrier a script key names: the live world entity of that name when it is a B.
+    static CharacterVariantB* FindByNameHash(uint64_t key);
     // Occupant 0 or 1 when it still exists and is a character; null otherwise.
     static Character* GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat);
     static Character* GetOwnerCharacter(const CharacterVariantB* carrier);

@@ -1,5 +1,8 @@
 #include "engine/world/world.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -222,24 +225,38 @@ void SetSystemEntity(WorldEntity* entity) {
 
 namespace {
 
+enum class SearchField { Name, ScriptId, EngineKey };
+
 struct Search {
     uint64_t key;
-    bool byName;
+    SearchField field;
     WorldEntity* found;
 };
 
+uint64_t FieldOf(const WorldEntity* entity, SearchField field) {
+    switch (field) {
+        case SearchField::Name:
+            return entity->nameHash;
+        case SearchField::ScriptId:
+            return entity->scriptId;
+        case SearchField::EngineKey:
+            return entity->engineKey;
+    }
+    return 0;
+}
+
 bool Match(WorldEntity* entity, void* context) {
     auto* search = static_cast<Search*>(context);
-    const uint64_t key = search->byName ? entity->nameHash : entity->scriptId;
+    const uint64_t key = FieldOf(entity, search->field);
     if (key != search->key) return true;
     search->found = entity;
     return false;
 }
 
-WorldEntity* FindEntity(uint64_t key, bool byName) {
+WorldEntity* FindEntity(uint64_t key, SearchField field) {
     // 0 is "no name" / "no id": it must not find the first unnamed entity.
     if (key == 0) return nullptr;
-    Search search{key, byName, nullptr};
+    Search search{key, field, nullptr};
     ForEachEntity(Match, &search);
     return search.found;
 }
@@ -249,10 +266,13 @@ WorldEntity* FindEntity(uint64_t key, bool byName) {
 namespace World {
 
 WorldEntity* FindEntityByName(uint64_t nameHash) {
-    return FindEntity(nameHash, true);
+    return FindEntity(nameHash, SearchField::Name);
 }
 WorldEntity* FindEntityById(uint64_t scriptId) {
-    return FindEntity(scriptId, false);
+    return FindEntity(scriptId, SearchField::ScriptId);
+}
+WorldEntity* FindEntityByKey(uint64_t key) {
+    return FindEntity(key, SearchField::EngineKey);
 }
 
 }  // namespace World
@@ -282,6 +302,86 @@ void Reset() {
     WorldState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
     state.names.clear();
+}
+
+namespace {
+
+// Constant-initialised, so a static initialiser of any translation unit may add to it.
+NameRegistryNode* g_chainFirst = nullptr;
+size_t g_chainCount = 0;
+std::atomic<bool> g_chainSealed{false};
+
+struct ChainEntry {
+    uint64_t hash;
+    const void* record;
+};
+
+std::vector<ChainEntry> BuildChainIndex() {
+    g_chainSealed.store(true, std::memory_order_release);
+    std::vector<ChainEntry> entries;
+    entries.reserve(g_chainCount);
+    for (const NameRegistryNode* node = g_chainFirst; node != nullptr; node = node->next)
+        entries.push_back({node->hash, node->record});
+    // The chain holds the newest node first; in add order the first registration wins.
+    std::reverse(entries.begin(), entries.end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ChainEntry& a, const ChainEntry& b) { return a.hash < b.hash; });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const ChainEntry& a, const ChainEntry& b) { return a.hash == b.hash; }),
+                  entries.end());
+    return entries;
+}
+
+// Built once by the first lookup; from then on the chain no longer changes, so lookups read
+// the index without a lock.
+const std::vector<ChainEntry>& ChainIndex() {
+    static const std::vector<ChainEntry> index = BuildChainIndex();
+    return index;
+}
+
+}  // namespace
+
+void Add(NameRegistryNode* node, const void* record, uint64_t hash) {
+    if (!Check(node != nullptr, "node != nullptr", "name registry node missing")) return;
+    if (!Check(!g_chainSealed.load(std::memory_order_acquire), "!sealed",
+               "a record was added after the first lookup"))
+        return;
+    node->hash = hash;
+    node->record = record;
+    node->next = g_chainFirst;
+    g_chainFirst = node;
+    ++g_chainCount;
+}
+
+const void* Find(uint64_t hash) {
+    const std::vector<ChainEntry>& index = ChainIndex();
+    const auto it = std::lower_bound(index.begin(), index.end(), hash,
+                                     [](const ChainEntry& entry, uint64_t key) { return entry.hash < key; });
+    return it != index.end() && it->hash == hash ? it->record : nullptr;
+}
+
+const NameRegistryNode* First() {
+    return g_chainFirst;
+}
+
+size_t NodeCount() {
+    return g_chainCount;
+}
+
+int32_t ReportDuplicateHashes(const NameRegistryNode* first) {
+    std::vector<uint64_t> hashes;
+    for (const NameRegistryNode* node = first; node != nullptr; node = node->next) hashes.push_back(node->hash);
+    std::sort(hashes.begin(), hashes.end());
+    int32_t extra = 0;
+    for (size_t i = 1; i < hashes.size(); ++i) {
+        if (hashes[i] != hashes[i - 1]) continue;
+        ++extra;
+        char message[64];
+        std::snprintf(message, sizeof(message), "name hash 0x%016llx registered twice",
+                      static_cast<unsigned long long>(hashes[i]));
+        AssertReport("unique name hash", message);
+    }
+    return extra;
 }
 
 }  // namespace NameRegistry

@@ -107,16 +107,41 @@ namespace World {
 
 WorldEntity* FindEntityByName(uint64_t nameHash);
 WorldEntity* FindEntityById(uint64_t scriptId);
+// The live entity whose engine key is `key`; null for 0 or when none has it.
+WorldEntity* FindEntityByKey(uint64_t key);
 
 }  // namespace World
 
-// Records registered under 64-bit keys (definitions and the like).
+// A static record's link into the name registry's chain, made by the static initialiser that
+// registers the record (script natives are filed this way) and never freed.
+struct NameRegistryNode {
+    uint64_t hash;
+    const void* record;
+    NameRegistryNode* next;
+};
+
+// Records registered under 64-bit keys (definitions and the like), and the chain of static
+// records added by name hash from static initialisers.
 namespace NameRegistry {
 
 void* Get(uint64_t key);
 void Register(uint64_t key, void* record);
 void Unregister(uint64_t key);
+// Clears the keyed records; the chain of static records stays, as its nodes do.
 void Reset();
+
+// Links `node` into the chain under `hash` for `record`. Only static initialisers add: the
+// chain is sealed by the first lookup, and a later add is a failed check.
+void Add(NameRegistryNode* node, const void* record, uint64_t hash);
+// The record added first under `hash`, or null. A later record under the same hash is never
+// found: the start-up check reports it.
+const void* Find(uint64_t hash);
+// The first node of the chain (most recently added first), for walks over every record.
+const NameRegistryNode* First();
+size_t NodeCount();
+// Reports every hash that more than one node of the chain starting at `first` carries, one
+// non-fatal report per extra node; returns the number of extra nodes.
+int32_t ReportDuplicateHashes(const NameRegistryNode* first);
 
 }  // namespace NameRegistry
 

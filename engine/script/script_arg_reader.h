@@ -1,0 +1,159 @@
+#pragma once
+
+// What a native reads its arguments through, and the script machine's record of one call.
+// A native opens a reader with its declared count (0 to 10), reads in argument order, writes
+// its result slot and then closes the reader, on every path. A missing or bad argument gives
+// the kind's empty value and, where a read reports, a script error; nothing ends the native.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+struct ScriptArray;
+
+// Read settings, passed by value: advance moves the cursor past the argument, peek leaves it;
+// report makes an object read report a value that names nothing, quiet does not.
+constexpr int32_t ScriptArgAdvance = 1;
+constexpr int32_t ScriptArgPeek = 0;
+constexpr int32_t ScriptArgReport = 1;
+constexpr int32_t ScriptArgQuiet = 0;
+
+constexpr int32_t kMaxDeclaredScriptArgs = 10;
+
+// One value a report was formatted with.
+struct ScriptReportValue {
+    enum class Kind : uint8_t { Integer, Real, Text };
+    Kind kind;
+    int64_t integer;
+    double real;
+    std::string text;
+};
+
+struct ScriptReport {
+    bool missing;  // reported as an argument that was not passed
+    std::string message;
+    std::vector<ScriptReportValue> values;
+};
+
+// A value object a native handed to the script side in this call.
+struct ScriptAdoptedValue {
+    void* object;
+    size_t size;
+};
+
+// The script machine's record of one native call, handed to the native as its context value.
+struct ScriptCallContext {
+    uint64_t* result = nullptr;  // the call's result slot
+    void* self = nullptr;        // the object the native is called on, or null
+    bool messagesBlocked = false;
+    std::vector<ScriptReport> reports;
+    std::vector<ScriptAdoptedValue> adopted;
+    int32_t opens = 0;
+    int32_t closes = 0;
+    int32_t optionEnds = 0;
+    int32_t declaredCount = -1;  // as the last Open passed it
+    uint64_t resultAtClose = 0;  // the slot as the first Close found it
+
+    static uint64_t ToValue(ScriptCallContext* context) { return reinterpret_cast<uintptr_t>(context); }
+    // Null for 0: a call without a script machine behind it.
+    static ScriptCallContext* FromValue(uint64_t value) {
+        return reinterpret_cast<ScriptCallContext*>(static_cast<uintptr_t>(value));
+    }
+};
+
+struct ScriptArgReader {
+    const uint64_t* values;
+    int32_t count;
+    int32_t cursor;
+    ScriptCallContext* call;  // null without a script machine: reports become log lines
+    int32_t declared;
+
+    static void Open(ScriptArgReader* reader, uint64_t passed, const uint64_t* values, uint64_t context,
+                     int32_t declaredCount);
+    static void Close(ScriptArgReader* reader);
+
+    // The argument at the cursor: false when it is missing (the cursor stays). Otherwise the
+    // value and its 1-based position, and the cursor moves on when `advance` is non-zero.
+    static bool Take(ScriptArgReader* reader, int32_t advance, uint64_t* value, int32_t* position);
+
+    static bool ReadBool(ScriptArgReader* reader, int32_t advance);
+    static int32_t ReadInt(ScriptArgReader* reader, int32_t advance);
+    static int32_t ReadEnum(ScriptArgReader* reader, int32_t advance);
+    static int64_t ReadInt64(ScriptArgReader* reader, int32_t advance);
+    static uint8_t ReadByte(ScriptArgReader* reader, int32_t advance);
+    // The low 32 bits of the argument as the float's bits.
+    static float ReadFloat(ScriptArgReader* reader, int32_t advance);
+    // Keys and ids: the whole 64-bit value (0 when missing).
+    static uint64_t* ReadInto(ScriptArgReader* reader, uint64_t* out, int32_t advance);
+    static uint64_t* ReadParamKey(ScriptArgReader* reader, uint64_t* out, int32_t advance);
+    static uint64_t* ReadId(ScriptArgReader* reader, uint64_t* out, int32_t advance);
+    // Vectors and points are boxed value objects; a value that names no box reads as the
+    // zero vector, reported unless it is 0.
+    static Vec4* ReadVector(ScriptArgReader* reader, Vec4* out, int32_t advance);
+    static float* ReadVector3(ScriptArgReader* reader, float out[3], int32_t advance);
+    static Vec4* ReadPoint(ScriptArgReader* reader, Vec4* out, int32_t advance);
+    // The handle of the entity the argument names (empty for none).
+    static EntityHandle* ReadHandle(ScriptArgReader* reader, EntityHandle* out, int32_t report, int32_t advance);
+    // The value object the argument refers to (a box of any size), or null; never reports.
+    static void* ReadObjectValue(ScriptArgReader* reader, int32_t advance);
+    static ScriptArray* ReadArray(ScriptArgReader* reader, int32_t advance);
+    static void* GetSelf(const ScriptArgReader* reader);
+    // Entity reads: the entity the value names (script id, then name hash), or null.
+    static WorldEntity* ReadEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
+    static WorldEntity* ReadCastEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
+    static WorldEntity* ReadKindEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
+    static WorldEntity* ReadLinkEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
+    // An entity of the class (or of a class derived from it); another class is reported too.
+    static WorldEntity* ReadOfClass(ScriptArgReader* reader, const ClassDescriptor* descriptor, int32_t advance,
+                                    int32_t report);
+    static WorldEntity* ReadTypedObject(ScriptArgReader* reader, uint64_t typeHash, int32_t advance, int32_t report);
+
+    // Hands a box from ScriptValues::AllocateBox to the script side; false when it was not
+    // taken (no script machine), and the native then frees it and answers null.
+    static bool AdoptResult(ScriptArgReader* reader, void* box, size_t size = 16);
+    static void EndOptions(ScriptArgReader* reader);
+    // Whether the running call may send messages.
+    static bool MaySendMessage(const ScriptArgReader* reader);
+
+    template <typename... Args>
+    static void ReportError(ScriptArgReader* reader, const char* format, Args... args) {
+        Report(reader, false, format, args...);
+    }
+    template <typename... Args>
+    static void ReportMissing(ScriptArgReader* reader, const char* format, Args... args) {
+        Report(reader, true, format, args...);
+    }
+
+    // Files a report already formatted.
+    static void AddReport(ScriptArgReader* reader, ScriptReport report);
+
+private:
+    template <typename... Args>
+    static void Report(ScriptArgReader* reader, bool missing, const char* format, Args... args) {
+        ScriptReport report{missing, Format(format, args...), {MakeValue(args)...}};
+        AddReport(reader, std::move(report));
+    }
+    static std::string Format(const char* format) { return format; }
+    template <typename... Args>
+    static std::string Format(const char* format, Args... args) {
+        char text[256];
+        std::snprintf(text, sizeof(text), format, args...);
+        return text;
+    }
+    template <typename T>
+    static ScriptReportValue MakeValue(T value) {
+        if constexpr (std::is_convertible_v<T, const char*>) {
+            return {ScriptReportValue::Kind::Text, 0, 0.0, value != nullptr ? value : ""};
+        } else if constexpr (std::is_floating_point_v<T>) {
+            return {ScriptReportValue::Kind::Real, 0, static_cast<double>(value), {}};
+        } else {
+            return {ScriptReportValue::Kind::Integer, static_cast<int64_t>(value), 0.0, {}};
+        }
+    }
+};

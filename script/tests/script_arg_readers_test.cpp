@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "character/class/character.h"
+#include "engine/core/services.h"
+#include "engine/script/script_lookups.h"
+#include "script/script_arg_readers.h"
+#include "world/tests/world_fixture.h"
+
+namespace {
+
+constexpr uint64_t kPlainId = 0x7001;
+constexpr uint64_t kCharacterName = 0x7002;
+constexpr uint64_t kCharacterKey = 0x7003;
+constexpr uint64_t kNobody = 0x7fff;
+
+class ScriptArgReaders : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        pooled_ = EnterAt(1.0f);
+        pooled_->nameHash = kCharacterName;
+        Settle();
+        plain_ = std::make_unique<WorldEntity>();
+        plain_->scriptId = kPlainId;
+        unpooled_ = std::make_unique<Character>();
+        unpooled_->engineKey = kCharacterKey;
+        SetScriptEntityClass(ScriptEntityClass::P, Character::Descriptor());
+    }
+    void TearDown() override {
+        SetScriptEntityClass(ScriptEntityClass::P, nullptr);
+        unpooled_.reset();
+        plain_.reset();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldFixture::TearDown();
+    }
+
+    // Opens the reader on `values` with a fresh call record.
+    ScriptArgReader Open(std::initializer_list<uint64_t> values) {
+        values_.assign(values);
+        context_ = ScriptCallContext{};
+        ScriptArgReader reader{};
+        ScriptArgReader::Open(&reader, values_.size(), values_.data(), ScriptCallContext::ToValue(&context_), 3);
+        return reader;
+    }
+
+    Character* pooled_ = nullptr;
+    std::unique_ptr<WorldEntity> plain_;
+    std::unique_ptr<Character> unpooled_;
+    std::vector<uint64_t> values_;
+    ScriptCallContext context_;
+};
+
+TEST_F(ScriptArgReaders, ReadCharacterTriesTheNameThenTheIdThenTheKey) {
+    ScriptArgReader reader = Open({kCharacterName, kCharacterKey, kPlainId, kPlainId});
+    EXPECT_EQ(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0), pooled_);
+    EXPECT_EQ(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0), unpooled_.get());
+    EXPECT_TRUE(context_.reports.empty());
+
+    // An entity that is not a character is null, reported with its position unless optional.
+    EXPECT_EQ(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0), nullptr);
+    EXPECT_EQ(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 1), nullptr);
+    ASSERT_EQ(context_.reports.size(), 1u);
+    EXPECT_EQ(context_.reports[0].values[0].integer, 3);
+
+    // Past the count: reported as missing, also when optional, and the cursor stays.
+    EXPECT_EQ(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 1), nullptr);
+    ASSERT_EQ(context_.reports.size(), 2u);
+    EXPECT_TRUE(context_.reports[1].missing);
+    EXPECT_EQ(reader.cursor, 4);
+}
+
+TEST_F(ScriptArgReaders, ReadEntityPReportsNoEntityEvenWhenOptionalButNotAnOptionalOtherClass) {
+    ScriptArgReader reader = Open({kPlainId, kPlainId, kNobody});
+    EXPECT_EQ(ScriptArgs::ReadEntityP(&reader, ScriptArgAdvance, 1), nullptr);
+    EXPECT_TRUE(context_.reports.empty());
+    EXPECT_EQ(ScriptArgs::ReadEntityP(&reader, ScriptArgAdvance, 0), nullptr);
+    EXPECT_EQ(ScriptArgs::ReadEntityP(&reader, ScriptArgAdvance, 1), nullptr);
+    ASSERT_EQ(context_.reports.size(), 2u);
+    EXPECT_NE(context_.reports[0].message.find("another class"), std::string::npos);
+    EXPECT_EQ(context_.reports[1].values[0].integer, 3);
+    EXPECT_NE(context_.reports[1].message.find("no entity"), std::string::npos);
+}
+
+TEST_F(ScriptArgReaders, APeekLeavesTheCursorAndAnAdvanceMovesItEvenForNothing) {
+    ScriptArgReader reader = Open({kNobody, kCharacterName});
+    EXPECT_EQ(ScriptArgs::ReadCharacter(&reader, ScriptArgPeek, 1), nullptr);
+    EXPECT_EQ(reader.cursor, 0);
+    EXPECT_EQ(ScriptArgs::ReadObject(&reader, ScriptArgAdvance), nullptr);
+    EXPECT_EQ(reader.cursor, 1);
+    EXPECT_EQ(ScriptArgs::ReadObject(&reader, ScriptArgPeek), nullptr);  // a name, not an id
+    EXPECT_EQ(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0), pooled_);
+    // ReadObject reports nothing, a missing argument included.
+    EXPECT_EQ(ScriptArgs::ReadObject(&reader, ScriptArgAdvance), nullptr);
+    EXPECT_TRUE(context_.reports.empty());
+}
+
+TEST(ScriptArgAdapterReaders, ReportThroughTheErrorContext) {
+    ScriptErrorContext context{0xb1, 0};
+    const uint64_t nobody = kNobody;
+    EXPECT_EQ(ScriptArgs::ReadCharacterAt(&context, 2, &nobody), nullptr);
+    EXPECT_EQ(context.failed, 1);
+}
+
+}  // namespace
