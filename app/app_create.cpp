@@ -12,7 +12,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/engine_parameters.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/start_up_switches.h"
 #include "engine/data/file_storage.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"

@@ -19,7 +19,28 @@
 #include "engine/world/build_objects.h"
 #include "engine/data/data_loader.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/background_preparation.h"
+#include "engine/core/game_slots.h"
+#include "engine/core/record_table_service.h"
+#include "engine/core/scoped_service.h"
+#include "engine/core/set_up_marker_service.h"
+#include "engine/core/start_up_switches.h"
+#include "engine/core/startable_service.h"
+#include "engine/core/tracking_scope.h"
+#include "engine/data/data_service.h"
+#include "engine/data/engine_bus.h"
+#include "engine/data/keyed_entries.h"
+#include "engine/data/start_entries.h"
+#include "engine/data/start_groups.h"
+#include "engine/data/start_requests.h"
+#include "engine/platform/identity.h"
+#include "engine/platform/stats_service.h"
+#include "engine/render/effect_service.h"
+#include "engine/spatial/physics_service.h"
+#include "engine/spatial/stage_notify_service.h"
+#include "engine/spatial/stage_world_service.h"
+#include "engine/world/template_service.h"
+#include "engine/world/type_filter.h"
 #include "engine/data/file_storage.h"
 #include "engine/core/log.h"
 #include "engine/jobs/jobs.h"
@@ -241,8 +262,8 @@ bool ReadIdentity() {
 }
 
 void SetUpOutputsAndTeams() {
-    MakeService<EngineService20>(20);
-    if (auto* service = ServiceLocator::GetAs<EngineService20>(20)) EngineService20::SetUp(service);
+    MakeService<SetUpMarkerService>(20);
+    if (auto* service = ServiceLocator::GetAs<SetUpMarkerService>(20)) SetUpMarkerService::SetUp(service);
     auto* store = ServiceLocator::GetAs<StorePlatform>(kStoreServiceId);
     if (store == nullptr || !StorePlatform::IsHostFlagSet(store)) CreateDeviceOutputs(GetDeviceOutputSet());
     EngineOutputOptions* output = GetEngineOutputOptions();
@@ -272,11 +293,11 @@ void SetUpSubsystems() {
 void SetUpNamedServices() {
     SpawnHooks::HandOver();
     SetDefinitionReader(&FillRecordFromDefinition);
-    if (auto* service19 = MakeService<EngineService19>(19))
-        EngineService19::Init(service19,
+    if (auto* service19 = MakeService<StageWorldService>(19))
+        StageWorldService::Init(service19,
                               NameToEntityRecord{&ResolveNamedEntity, &FindNamedEntityRecord, 10000, 592});
-    if (auto* service23 = MakeScopedService<EngineService23>(23, 169))
-        EngineService23::Init(service23, EngineService23Record{10192, 16777216});
+    if (auto* service23 = MakeScopedService<TemplateService>(23, 169))
+        TemplateService::Init(service23, TemplateServiceSetUpRecord{10192, 16777216});
     MakeService<EngineStartableService>(22);
 }
 
@@ -300,8 +321,8 @@ void BuildParameterTables() {
     SmallClassRegistry::Build(&g_smallClasses);
 }
 
-Service11SetUpRecord MakeService11Record() {
-    Service11SetUpRecord record = {};
+EffectServiceSetUpRecord MakeService11Record() {
+    EffectServiceSetUpRecord record = {};
     record.handlers[0] = &StimulusRing::PostAtPosition;
     record.handlers[1] = &FamilyB::RequestHandlerA;
     record.handlers[2] = &FamilyB::RequestHandlerB;
@@ -314,22 +335,22 @@ Service11SetUpRecord MakeService11Record() {
 
 void SetUpService11And13(std::source_location loc = std::source_location::current()) {
     if (g_inputs.reducedMode) {
-        MakeService<EngineService11>(11);
+        MakeService<EffectService>(11);
         MakeService<Service13>(kService13Id, &Service13::Construct);
         return;
     }
-    Service11SetUpRecord record = MakeService11Record();
-    EngineService11* service11 = MakeService<EngineService11>(11);
+    EffectServiceSetUpRecord record = MakeService11Record();
+    EffectService* service11 = MakeService<EffectService>(11);
     if (service11 != nullptr) {
-        EngineService11::Init(service11, record);
-        EngineService11::Init(service11, record);
+        EffectService::Init(service11, record);
+        EffectService::Init(service11, record);
     }
     Check(IsService13FlagSet(), "IsService13FlagSet()", "the engine's service-13 flag must be set", loc);
     if (Service13* service13 = MakeService<Service13>(kService13Id, &Service13::Construct)) {
         PhaseResult result;
         Service13::Init(service13, &result, 128, IsService13FlagSet());
     }
-    if (service11 != nullptr) EngineService11::MarkStarted(service11);
+    if (service11 != nullptr) EffectService::MarkStarted(service11);
 }
 
 void BackgroundPrepare(uint64_t recordAddress) {
@@ -342,8 +363,8 @@ PhaseResult g_prepareRecord;
 
 JobCounter* StartBackgroundPrepare() {
     if (g_inputs.reducedMode) return nullptr;
-    auto* service11 = ServiceLocator::GetAs<EngineService11>(11);
-    if (service11 == nullptr || !EngineService11::IsReady(service11)) return nullptr;
+    auto* service11 = ServiceLocator::GetAs<EffectService>(11);
+    if (service11 == nullptr || !EffectService::IsReady(service11)) return nullptr;
     if (!EnginePreparation::Request(kPreparationRequestSize)) return nullptr;
     JobDescriptor job = {};
     PrepareJob(&job, &BackgroundPrepare, reinterpret_cast<uint64_t>(&g_prepareRecord));
@@ -378,7 +399,7 @@ void SetUpCameraAndComponents(std::source_location loc = std::source_location::c
 }
 
 void RegisterMiddleServices() {
-    MakeService<EngineService9>(9);
+    MakeService<StatsService>(9);
     MakeService<ReportService>(kReportServiceId, &ReportService::Construct);
     MakeService<EngineStartableService>(2);
     MakeService<EngineStartableService>(8);
@@ -421,26 +442,26 @@ void StartCoreServices() {
     slots->typeMatch = &TypeHashesMatch;
     AchievementTracker::Init(GetAchievementTracker());
     if (FrameState* clock = GetFrameState()) FrameState::Start(clock);
-    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(11);
+    if (auto* service11 = ServiceLocator::GetAs<EffectService>(11);
         service11 != nullptr && !g_inputs.reducedMode)
-        EngineService11::SetSlots(service11, &ServiceElevenSlotA, &ServiceElevenSlotB);
+        EffectService::SetSlots(service11, &ServiceElevenSlotA, &ServiceElevenSlotB);
     AchievementTracker::Init(GetAchievementTracker());
 }
 
 void RegisterLateServices() {
-    if (auto* service17 = MakeService<EngineService17>(17)) {
-        EngineService17::SetUp(service17);
-        EngineService17::SetCallbacks(service17, &AnimationJobDispatch, &AnimationJobQuery);
+    if (auto* service17 = MakeService<PhysicsService>(17)) {
+        PhysicsService::SetUp(service17);
+        PhysicsService::SetCallbacks(service17, &AnimationJobDispatch, &AnimationJobQuery);
     }
-    if (auto* service26 = MakeService<EngineService26>(26)) ++service26->setUpCalls;
+    if (auto* service26 = MakeService<RecordTableService>(26)) ++service26->setUpCalls;
     if (auto* service21 = MakeScopedService<EngineScopedService>(21, 153))
         EngineScopedService::SetUp(service21);
-    if (auto* service18 = MakeService<EngineService18>(18)) EngineService18::SetUp(service18, 10239);
+    if (auto* service18 = MakeService<StageNotifyService>(18)) StageNotifyService::SetUp(service18, 10239);
 }
 
 void StartWorldServices() {
     WorldEntityClasses::ResolveTypes();
-    if (auto* service9 = ServiceLocator::GetAs<EngineService9>(9)) service9->started = true;
+    if (auto* service9 = ServiceLocator::GetAs<StatsService>(9)) service9->started = true;
     if (auto* service8 = ServiceLocator::GetAs<EngineStartableService>(8))
         EngineStartableService::Start(service8);
     WeightedPicks::Build();
@@ -474,7 +495,7 @@ void QueueStartName(const std::string& name) {
     GroupMemberList members;
     EngineGroups::ListMembers(key, !PackagedData(), &members);
     for (int32_t i = 0; i < members.count; ++i) {
-        if (!EngineService6::Knows(HashOf(members.entries[i]))) QueueSingle(members.entries[i]);
+        if (!DataService::Knows(HashOf(members.entries[i]))) QueueSingle(members.entries[i]);
     }
 }
 
@@ -484,7 +505,7 @@ void QueueAlwaysLoadRequests() {
     EngineGroups::ListMembers(kAlwaysLoadListKey, true, &list);
     for (int32_t i = 0; i < list.count; ++i) QueueSingle(list.entries[i]);
     for (const char* name : kAlwaysLoadNames) QueueSingle(name);
-    auto* service23 = ServiceLocator::GetAs<EngineService23>(23);
+    auto* service23 = ServiceLocator::GetAs<TemplateService>(23);
     if (service23 == nullptr || !service23->answer) return;
     for (const char* name : kService23LoadNames) QueueSingle(name);
 }
@@ -519,10 +540,10 @@ void QueueStartRequests() {
     }
     for (const std::string& name : g_inputs.secondNames) QueueSingle(name.c_str());
     QueueAlwaysLoadRequests();
-    EngineService6::Update(0);
+    DataService::Update(0);
     ApplyPendingDisplayChanges();
     QueueCommandLineRequests();
-    EngineService6::Update(0);
+    DataService::Update(0);
 }
 
 // Stage 10: the query batch; service 14 comes with the event service.
@@ -828,7 +849,7 @@ void QueueShellRequests() {
     if (g_inputs.secondShellRequest)
         QueueRequestWithCallback(kShellCallbackRequestNames[1], g_shellCallbacks[1]);
     QueueRequestWithCallback(kShellCallbackRequestNames[2], g_shellCallbacks[2]);
-    EngineService6::Update(0);
+    DataService::Update(0);
 }
 
 void ReleaseGameBuild() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/util/slot_table16.h"
-#include "engine/core/engine_services.h"
+#include "engine/data/start_requests.h"
 #include "engine/core/phase_result.h"
 #include "engine/world/slot_registry.h"
 

@@ -18,7 +18,7 @@
 #include "character/class/character_flags_text.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/startable_service.h"
 #include "engine/render/frame.h"
 #include "engine/jobs/jobs.h"
 #include "engine/core/log.h"

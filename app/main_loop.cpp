@@ -9,7 +9,11 @@
 #include "app/platform/window_input.h"
 #include "engine/data/data_loader.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/scoped_service.h"
+#include "engine/core/startable_service.h"
+#include "engine/render/effect_service.h"
+#include "engine/spatial/physics_service.h"
+#include "engine/spatial/stage_world_service.h"
 #include "engine/data/file_storage.h"
 #include "engine/render/frame.h"
 #include "engine/jobs/jobs.h"
@@ -117,7 +121,7 @@ void ShutDownService2() {
 // Service 19 carries two roles: the first shutdown ends the name lookups, the second empties
 // the stage world the frame's stages ran over.
 void ShutDownNameLookups() {
-    auto* service = Service<EngineService19>(kStageWorldServiceId);
+    auto* service = Service<StageWorldService>(kStageWorldServiceId);
     if (service == nullptr) return;
     Step("service 19 names");
     service->record = NameToEntityRecord{};
@@ -125,7 +129,7 @@ void ShutDownNameLookups() {
 }
 
 void ShutDownStageWorld() {
-    auto* service = Service<EngineService19>(kStageWorldServiceId);
+    auto* service = Service<StageWorldService>(kStageWorldServiceId);
     if (service == nullptr) return;
     Step("service 19 stage world");
     SimulationWorld& world = service->world;
@@ -151,7 +155,7 @@ void ShutDownFileStorage() {
 }
 
 void ShutDownAnimationService() {
-    auto* service = Service<EngineService17>(kAnimationServiceId);
+    auto* service = Service<PhysicsService>(kAnimationServiceId);
     if (service == nullptr) return;
     Step("service 17");
     service->dispatch = nullptr;
@@ -167,7 +171,7 @@ void ShutDownService13() {
 }
 
 void ShutDownService11() {
-    auto* service = Service<EngineService11>(kService11Id);
+    auto* service = Service<EffectService>(kService11Id);
     if (service == nullptr) return;
     Step("service 11");
     service->started = false;

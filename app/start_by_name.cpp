@@ -4,7 +4,7 @@
 
 #include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
-#include "engine/core/engine_services.h"
+#include "engine/data/start_entries.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/engine_services.h"
+#include "engine/core/startable_service.h"
 #include "engine/core/services.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/scoped_service.h"
 #include "engine/data/keyed_values.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"

@@ -7,7 +7,8 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
 #include "app/render/query_batch.h"
-#include "engine/core/engine_services.h"
+#include "engine/render/effect_service.h"
+#include "engine/spatial/stage_notify_service.h"
 #include "engine/world/entity_state.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
@@ -43,7 +44,7 @@ void StoreFramePhaseRecord() {
     if (memory != nullptr) {
         std::memset(memory, 0, sizeof(FramePhaseRecord));
         record = new (memory) FramePhaseRecord{};
-        const auto* service18 = ServiceLocator::GetAs<EngineService18>(kService18Id);
+        const auto* service18 = ServiceLocator::GetAs<StageNotifyService>(kService18Id);
         record->engineValue = service18 != nullptr ? static_cast<uint32_t>(service18->setUpValue) : 0;
     }
     HeapScope::Pop();
@@ -77,8 +78,8 @@ int32_t FrameViewCount() {
 }
 
 void StepFrameService11() {
-    if (auto* service11 = ServiceLocator::GetAs<EngineService11>(kService11Id))
-        EngineService11::Step(service11);
+    if (auto* service11 = ServiceLocator::GetAs<EffectService>(kService11Id))
+        EffectService::Step(service11);
 }
 
 void ReleaseFramePhaseObject() {

@@ -3,7 +3,6 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
 #include "character/class/character.h"
-#include "engine/core/engine_services.h"
 #include "engine/world/entity_state.h"
 #include "engine/render/frame_objects.h"
 #include "engine/jobs/jobs.h"

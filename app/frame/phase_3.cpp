@@ -4,7 +4,7 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
-#include "engine/core/engine_services.h"
+#include "engine/spatial/stage_world_service.h"
 #include "engine/world/entity.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
@@ -48,7 +48,7 @@ void MakePhaseThreeObject() {
 void SendViewMessages() {
     FramePhaseGlobals& globals = GetFramePhaseGlobals();
     if (globals.namedMessageGate == 0) return;
-    const auto* service19 = ServiceLocator::GetAs<EngineService19>(kStageWorldServiceId);
+    const auto* service19 = ServiceLocator::GetAs<StageWorldService>(kStageWorldServiceId);
     if (service19 == nullptr || service19->record.resolve == nullptr) return;
     const uint64_t message =
         (globals.viewStates[1] & 0xff) != 0 ? kViewByteSetMessage : kViewByteClearMessage;

@@ -8,7 +8,6 @@
 #include "app/render/query_batch.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/engine_services.h"
 #include "engine/world/entity_state.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"

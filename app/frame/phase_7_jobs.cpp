@@ -7,7 +7,7 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/world_jobs.h"
 #include "character/class/character.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/startable_service.h"
 #include "engine/world/entity_state.h"
 #include "engine/render/frame_objects.h"
 #include "engine/jobs/jobs.h"

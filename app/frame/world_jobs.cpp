@@ -10,7 +10,6 @@
 #include "camera/camera_level_stepper.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/build_objects.h"
-#include "engine/core/engine_services.h"
 #include "engine/world/entity.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"

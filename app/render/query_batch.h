@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/engine_services.h"
+#include "engine/render/command_context.h"
+#include "engine/render/query_passes.h"
 #include "engine/sync/sync.h"
 
 struct FrameRecord;

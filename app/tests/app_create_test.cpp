@@ -10,7 +10,7 @@
 #include "app/startup_config.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_parameters.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/start_up_switches.h"
 #include "engine/data/file_storage.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"

@@ -23,7 +23,21 @@
 #include "engine/world/build_objects.h"
 #include "engine/data/data_loader.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/background_preparation.h"
+#include "engine/core/game_slots.h"
+#include "engine/core/scoped_service.h"
+#include "engine/core/start_up_switches.h"
+#include "engine/data/data_service.h"
+#include "engine/data/engine_bus.h"
+#include "engine/data/keyed_entries.h"
+#include "engine/data/start_entries.h"
+#include "engine/data/start_groups.h"
+#include "engine/data/start_requests.h"
+#include "engine/platform/identity.h"
+#include "engine/render/effect_service.h"
+#include "engine/spatial/stage_notify_service.h"
+#include "engine/world/template_service.h"
+#include "engine/world/type_filter.h"
 #include "engine/data/file_storage.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
@@ -107,7 +121,7 @@ protected:
         EngineEntries::ResetForTests();
         EventService::ResetForTests();
         EngineGroups::ResetForTests();
-        EngineService6::ResetForTests();
+        DataService::ResetForTests();
         EngineKeyedEntries::ResetForTests();
         EngineBus::ResetForTests();
         DebugMenu::ResetForTests();
@@ -198,14 +212,14 @@ TEST_F(GameMainTest, RegistersEveryServiceInItsStageOrder) {
         }
     }
     EXPECT_EQ(actual, firstSeen);
-    auto* service11 = ServiceLocator::GetAs<EngineService11>(11);
+    auto* service11 = ServiceLocator::GetAs<EffectService>(11);
     ASSERT_NE(service11, nullptr);
     EXPECT_EQ(service11->initCount, 2);
     EXPECT_TRUE(service11->started);
     EXPECT_EQ(service11->record.values[4], 48u);
     EXPECT_NE(service11->record.object, nullptr);
     EXPECT_EQ(ServiceLocator::GetAs<EngineScopedService>(21)->constructedInScope, 153);
-    EXPECT_EQ(ServiceLocator::GetAs<EngineService18>(18)->setUpValue, 10239);
+    EXPECT_EQ(ServiceLocator::GetAs<StageNotifyService>(18)->setUpValue, 10239);
     EXPECT_EQ(GetGameBuildState().engineSetting, kBuildEngineSetting);
     EXPECT_EQ(GetGameBuildState().teamIndexes[1], 11);
 }
@@ -214,7 +228,7 @@ TEST_F(GameMainTest, ReducedModeRegistersElevenAndThirteenConstructedOnly) {
     GetGameBuildInputs().reducedMode = true;
     GetGameBuildInputs().noPreset = true;
     Build();
-    auto* service11 = ServiceLocator::GetAs<EngineService11>(11);
+    auto* service11 = ServiceLocator::GetAs<EffectService>(11);
     ASSERT_NE(service11, nullptr);
     EXPECT_EQ(service11->initCount, 0);
     EXPECT_FALSE(service11->started);
@@ -554,7 +568,7 @@ TEST_F(GameMainTest, GroupStartNamesExpandIntoTheirUnknownMembers) {
     EngineGroups::AddMember(group, "house", false);
     EngineGroups::AddMember(group, "well", false);
     EngineGroups::AddMember(group, "editor-grid", true);
-    EngineService6::Learn(Hash("well"));
+    DataService::Learn(Hash("well"));
     EngineGroups::AddMember(kAlwaysLoadListKey, "core-sounds", false);
     struct Case {
         bool forbid;
@@ -587,12 +601,12 @@ TEST_F(GameMainTest, GroupStartNamesExpandIntoTheirUnknownMembers) {
         GetAppCreateChoices().packagedData = c.packaged;
         g_service23Answer = c.service23;
         SetGameBuildStageObserver([](int32_t stage) {
-            if (stage == 29) ServiceLocator::GetAs<EngineService23>(23)->answer = g_service23Answer;
+            if (stage == 29) ServiceLocator::GetAs<TemplateService>(23)->answer = g_service23Answer;
         });
-        const int32_t updates = EngineService6::UpdateCount();
+        const int32_t updates = DataService::UpdateCount();
         Build();
         EXPECT_EQ(Requests(2, 0x2), c.expected);
-        EXPECT_EQ(EngineService6::UpdateCount() - updates, 3);  // the shell's update and stage 30's two
+        EXPECT_EQ(DataService::UpdateCount() - updates, 3);  // the shell's update and stage 30's two
         ReleaseGameBuild();
         ResetStartRequestQueue();
         ResetAppCreateChoices();

@@ -15,7 +15,7 @@
 #include "engine/core/assert.h"
 #include "engine/data/data_loader.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/startable_service.h"
 #include "engine/render/frame.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"

@@ -9,7 +9,11 @@
 #include "app/program_main.h"
 #include "app/startup_config.h"
 #include "app/tests/program_reset.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/scoped_service.h"
+#include "engine/core/startable_service.h"
+#include "engine/render/effect_service.h"
+#include "engine/spatial/physics_service.h"
+#include "engine/spatial/stage_world_service.h"
 #include "events/event_service.h"
 
 #include <gtest/gtest.h>
@@ -212,21 +216,21 @@ TEST_F(MainLoopTest, ShutdownRunsItsStepsInTheFixedOrder) {
     ServiceLocator::Register(kStoreServiceId, store, sizeof(StorePlatform));
     EngineStartableService service2 = {true};
     ServiceLocator::Register(2, &service2, sizeof(service2));
-    auto service19 = std::make_unique<EngineService19>();
+    auto service19 = std::make_unique<StageWorldService>();
     service19->initialised = true;
     StageNode node = {nullptr, nullptr};
     service19->world.stageLists[3] = &node;
-    ServiceLocator::Register(19, service19.get(), sizeof(EngineService19));
+    ServiceLocator::Register(19, service19.get(), sizeof(StageWorldService));
     EngineScopedService service21 = {153, 1, &WorldCallback};
     EngineScopedService service15 = {98, 1, &WorldCallback};
     ServiceLocator::Register(21, &service21, sizeof(service21));
     ServiceLocator::Register(15, &service15, sizeof(service15));
-    auto service17 = std::make_unique<EngineService17>();
+    auto service17 = std::make_unique<PhysicsService>();
     service17->dispatch = &AnimationCallback;
-    ServiceLocator::Register(17, service17.get(), sizeof(EngineService17));
+    ServiceLocator::Register(17, service17.get(), sizeof(PhysicsService));
     Service13 service13 = {32, {}};
     ServiceLocator::Register(13, &service13, sizeof(service13));
-    EngineService11 service11 = {};
+    EffectService service11 = {};
     service11.started = true;
     ServiceLocator::Register(11, &service11, sizeof(service11));
     RenderSubmission submission = {};

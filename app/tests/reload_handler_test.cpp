@@ -2,7 +2,7 @@
 
 #include "app/reload_handler.h"
 #include "engine/data/data_loader.h"
-#include "engine/core/engine_services.h"
+#include "engine/render/effect_service.h"
 #include "engine/data/file_storage.h"
 #include "engine/core/reload.h"
 #include "engine/core/services.h"
@@ -29,7 +29,7 @@ protected:
     }
 
     StartupDataService startupData_{nullptr, 3, 2};
-    EngineService11 service11_{};
+    EffectService service11_{};
 };
 
 TEST_F(ReloadHandlerTest, IsTheEnginesReloadCallbackAndRunsItsStepsInOrder) {

@@ -5,7 +5,7 @@
 #include "app/start_by_name.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
-#include "engine/core/engine_services.h"
+#include "engine/data/start_entries.h"
 
 namespace {
 

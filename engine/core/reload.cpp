@@ -1,7 +1,7 @@
 #include "engine/core/reload.h"
-
 #include "engine/data/data_loader.h"
-#include "engine/core/engine_services.h"
+#include "engine/data/start_requests.h"
+#include "engine/render/effect_service.h"
 #include "engine/data/file_storage.h"
 #include "engine/core/phase_result.h"
 #include "engine/core/services.h"
@@ -72,7 +72,7 @@ void ResetFileStorage() {
 
 PhaseResult* ResetService11(PhaseResult* out) {
     Record(Step::ResetService11);
-    auto* service = ServiceLocator::GetAs<EngineService11>(11);
+    auto* service = ServiceLocator::GetAs<EffectService>(11);
     *out = PhaseResult{service != nullptr ? 0 : 1, nullptr};
     if (service == nullptr) return out;
     service->started = false;

@@ -2,13 +2,14 @@
 
 #include <new>
 
-#include "engine/core/engine_services.h"
+#include "engine/spatial/physics_service.h"
+#include "engine/spatial/stage_world_service.h"
 #include "engine/core/services.h"
 
 namespace {
 
-EngineService17 g_testSimulation;
-EngineService19 g_testStageWorld;
+PhysicsService g_testSimulation;
+StageWorldService g_testStageWorld;
 
 template <typename T>
 void Rebuild(T* object) {
@@ -28,12 +29,12 @@ FollowUpItem* CastKind(void* object, uint8_t kind) {
 }  // namespace
 
 Simulation* GetSimulation() {
-    auto* service = ServiceLocator::GetAs<EngineService17>(kSimulationServiceId);
+    auto* service = ServiceLocator::GetAs<PhysicsService>(kSimulationServiceId);
     return service != nullptr ? &service->simulation : nullptr;
 }
 
 SimulationWorld* GetSimulationWorld() {
-    auto* service = ServiceLocator::GetAs<EngineService19>(kStageWorldServiceId);
+    auto* service = ServiceLocator::GetAs<StageWorldService>(kStageWorldServiceId);
     return service != nullptr ? &service->world : nullptr;
 }
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/render/debug_draw.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/startable_service.h"
 #include "engine/world/entity.h"
 #include "engine/core/services.h"
 #include "engine/spatial/spatial.h"

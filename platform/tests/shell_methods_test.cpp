@@ -6,7 +6,7 @@
 
 #include "app/shell_callbacks.h"
 #include "engine/core/name_hash.h"
-#include "engine/core/engine_services.h"
+#include "engine/data/start_entries.h"
 #include "engine/script/method_registry.h"
 #include "platform/rpc/rpc_method_handler.h"
 #include "platform/rpc/shell_methods.h"

@@ -9,7 +9,7 @@
 #include "app/util/fixed_string.h"
 #include "character/core/character_group_registry.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/scoped_service.h"
 #include "engine/jobs/jobs.h"
 #include "engine/data/keyed_values.h"
 #include "engine/memory/memory.h"

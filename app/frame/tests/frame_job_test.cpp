@@ -13,7 +13,7 @@
 #include "engine/core/assert.h"
 #include "engine/render/debug_draw.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/startable_service.h"
 #include "engine/render/frame.h"
 #include "engine/jobs/jobs.h"
 #include "engine/core/services.h"

@@ -22,6 +22,7 @@
 #include "engine/world/messages.h"
 #include "engine/core/services.h"
 #include "engine/spatial/simulation.h"
+#include "engine/spatial/stage_world_service.h"
 #include "engine/render/view.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
@@ -486,7 +487,7 @@ void* ResolveMessageTarget(uint64_t key) {
 TEST_F(FramePhasesTest, ViewMessageFollowsTheSecondViewsLowByte) {
     MessageLog target;
     g_messageTarget = &target;
-    auto* service19 = ServiceLocator::GetAs<EngineService19>(kStageWorldServiceId);
+    auto* service19 = ServiceLocator::GetAs<StageWorldService>(kStageWorldServiceId);
     ASSERT_NE(service19, nullptr);
     service19->record.resolve = &ResolveMessageTarget;
     world_.app()->viewCount = 2;

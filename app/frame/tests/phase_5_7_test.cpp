@@ -11,7 +11,7 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/tests/frame_world.h"
 #include "engine/core/assert.h"
-#include "engine/core/engine_services.h"
+#include "engine/core/startable_service.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/frame_relations.h"
 #include "engine/jobs/jobs.h"

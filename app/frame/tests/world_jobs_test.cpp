@@ -13,7 +13,7 @@
 #include "camera/camera_slot.h"
 #include "engine/world/build_objects.h"
 #include "engine/render/debug_draw.h"
-#include "engine/core/engine_services.h"
+#include "engine/render/effect_service.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
 #include "engine/memory/linear_heap.h"
@@ -428,7 +428,7 @@ TEST(PresetHandOffTest, StepsCameraLevelsEventFamilyAndServiceEleven) {
     EventFamily* family = GetEventFamily();
     family->recordCount = 2;
     family->records[1].active = 1;
-    EngineService11 service11 = {};
+    EffectService service11 = {};
     ServiceLocator::Register(11, &service11, sizeof(service11));
 
     std::vector<int32_t> levels;

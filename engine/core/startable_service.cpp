@@ -1,0 +1,5 @@
+#include "engine/core/startable_service.h"
+
+void EngineStartableService::Start(EngineStartableService* service, bool on) {
+    service->started = on;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Services 22, 2 and 8: engine services constructed at start-up and started later in the
+// build. Service 2 also keeps named values, with a mode it reports and a switch that allows
+// their restore.
+
+#include <cstdint>
+
+// A 32-bit value the engine keeps under a 64-bit name hash.
+struct EngineNamedValue {
+    uint64_t nameHash;
+    int32_t value;
+};
+
+struct EngineStartableService {
+    static constexpr int32_t kNamedValueCapacity = 16;
+
+    bool started;
+    bool modeReported = false;
+    bool restoreAllowed = false;
+    uint8_t flagByte = 0;  // a flag the game reads once a frame
+    int32_t namedValueCount = 0;
+    EngineNamedValue namedValues[kNamedValueCapacity] = {};
+    static void Start(EngineStartableService* service, bool on = true);
+};
