@@ -26,7 +26,7 @@ struct TierRecord {
     int32_t mode;
     Character* character;
 };
-static_assert(sizeof(TierRecord) == sizeof(Record24));
+static_assert(sizeof(TierRecord) == sizeof(CandidateSortRecord));
 
 struct TierPass {
     TierRecord fixed[kEntityPoolCapacity];
@@ -98,7 +98,7 @@ void SortCandidates(TierPass* pass) {
     ZoneRecord zone{"detail tier order", 0, 0};
     ZoneScope scope;
     ZoneScope::Begin(&scope, 1, &zone);
-    SortRecords24(reinterpret_cast<Record24*>(pass->candidates), pass->candidateCount, CompareFloat);
+    SortRecords24(reinterpret_cast<CandidateSortRecord*>(pass->candidates), pass->candidateCount, CompareFloat);
     ZoneScope::End(&scope);
 }
 

@@ -88,8 +88,8 @@ void SortValues(uint64_t* values, uint32_t count, ElementCompare compare) {
     QuickSort(values, count, [compare](const uint64_t& a, const uint64_t& b) { return compare(&a, &b); });
 }
 
-void SortRecords24(Record24* records, uint32_t count, ElementCompare compare) {
-    QuickSort(records, count, [compare](const Record24& a, const Record24& b) { return compare(&a, &b); });
+void SortRecords24(CandidateSortRecord* records, uint32_t count, ElementCompare compare) {
+    QuickSort(records, count, [compare](const CandidateSortRecord& a, const CandidateSortRecord& b) { return compare(&a, &b); });
 }
 
 void SortByFloatKey(FloatKeyRecord* records, uint32_t count) {

@@ -14,13 +14,13 @@ struct FloatKeyRecord {
     float key;
 };
 
-// A 24-byte record of SortRecords24.
-struct Record24 {
+// The 24-byte candidate record SortRecords24 orders; the sort moves it as plain bytes.
+struct CandidateSortRecord {
     uint8_t bytes[24];
 };
 
 void SortValues(uint64_t* values, uint32_t count, ElementCompare compare);
-void SortRecords24(Record24* records, uint32_t count, ElementCompare compare);
+void SortRecords24(CandidateSortRecord* records, uint32_t count, ElementCompare compare);
 // Orders by key, smallest first.
 void SortByFloatKey(FloatKeyRecord* records, uint32_t count);
 

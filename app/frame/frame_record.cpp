@@ -64,11 +64,11 @@ void HandNodesToWorkers(const RenderWorkerSetup& setup) {
     }
 }
 
-EngineObject96* BuildEngineObject(void* block, uint64_t argument) {
+EngineDataObject* BuildEngineObject(void* block, uint64_t argument) {
     if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(EngineObject96));
-    EngineObject96* object = EngineObject96::Construct(block);
-    EngineObject96::Init(object, EngineObject96::kDataSize, argument);
+    std::memset(block, 0, sizeof(EngineDataObject));
+    EngineDataObject* object = EngineDataObject::Construct(block);
+    EngineDataObject::Init(object, EngineDataObject::kDataSize, argument);
     return object;
 }
 
@@ -212,16 +212,16 @@ void ReleaseRenderWorkers(RenderWorkerSnapshot* snapshot, int32_t workerCount) {
     }
 }
 
-EngineObject96* MakeEngineObject(const int32_t* heapId, uint64_t argument) {
+EngineDataObject* MakeEngineObject(const int32_t* heapId, uint64_t argument) {
     const HeapTag tag = {*heapId, 0};
-    return BuildEngineObject(MemAllocTaggedAligned(sizeof(EngineObject96), &tag, EngineObject96::kAlignment),
+    return BuildEngineObject(MemAllocTaggedAligned(sizeof(EngineDataObject), &tag, EngineDataObject::kAlignment),
                              argument);
 }
 
-EngineObject96* MakeEngineObjectWithValue(uint64_t argument, const uint8_t* value) {
-    EngineObject96* object =
-        BuildEngineObject(MemAllocAligned(sizeof(EngineObject96), EngineObject96::kAlignment), argument);
-    if (object != nullptr) std::memcpy(object->data, value, EngineObject96::kDataSize);
+EngineDataObject* MakeEngineObjectWithValue(uint64_t argument, const uint8_t* value) {
+    EngineDataObject* object =
+        BuildEngineObject(MemAllocAligned(sizeof(EngineDataObject), EngineDataObject::kAlignment), argument);
+    if (object != nullptr) std::memcpy(object->data, value, EngineDataObject::kDataSize);
     return object;
 }
 
@@ -231,9 +231,9 @@ void PostEngineObject(int32_t heapId, uint64_t value, const uint8_t* record24) {
     PostEngineObjectRequest(request);
 }
 
-void ReleaseEngineObject(EngineObject96* object, const int32_t* heapId) {
+void ReleaseEngineObject(EngineDataObject* object, const int32_t* heapId) {
     const HeapTag tag = {*heapId, 0};
-    MemFreeTagged(object, sizeof(EngineObject96), &tag, EngineObject96::kAlignment);
+    MemFreeTagged(object, sizeof(EngineDataObject), &tag, EngineDataObject::kAlignment);
 }
 
 void RenderFrameBeginCallback(uint64_t first, uint64_t second) {

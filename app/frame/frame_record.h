@@ -134,7 +134,7 @@ void WalkSetDifference(Simulation* simulation, void (*callback)(uint32_t member,
 
 // ---- render workers ----
 
-struct EngineObject96;
+struct EngineDataObject;
 struct RenderWorkerContext;
 
 // A node of the frame snapshot's node list; bit i of the mask (i modulo 32) hands the node to
@@ -181,14 +181,14 @@ void ReleaseRenderWorkers(RenderWorkerSnapshot* snapshot, int32_t workerCount);
 
 // A 96-byte engine object from the heap under *heapId (alignment 256), built and initialised
 // with (96, argument); null when the allocation fails.
-EngineObject96* MakeEngineObject(const int32_t* heapId, uint64_t argument);
+EngineDataObject* MakeEngineObject(const int32_t* heapId, uint64_t argument);
 // The same with a 96-byte value copied into the object's data. Heap 116 is an engine scope
 // outside the heap registry, so this kind comes from the current heap.
-EngineObject96* MakeEngineObjectWithValue(uint64_t argument, const uint8_t* value);
+EngineDataObject* MakeEngineObjectWithValue(uint64_t argument, const uint8_t* value);
 // The queued kind: posts (heap id, 36, value, record) to the engine's object queue.
 void PostEngineObject(int32_t heapId, uint64_t value, const uint8_t* record24);
 // Frees an object made by MakeEngineObject from the same heap.
-void ReleaseEngineObject(EngineObject96* object, const int32_t* heapId);
+void ReleaseEngineObject(EngineDataObject* object, const int32_t* heapId);
 
 // ---- JSON-RPC producers ----
 

@@ -104,13 +104,13 @@ void FramePhase5Job(uint64_t) {
     JobCounter* eventFlush = nullptr;
     JobCounter* service6 = nullptr;
     JobCounter* optionFlags = nullptr;
-    JobCounter* engineA = nullptr;
-    JobCounter* engineB = nullptr;
-    JobCounter* engineD = nullptr;
+    JobCounter* preDraw = nullptr;
+    JobCounter* preDebug = nullptr;
+    JobCounter* viewCount = nullptr;
     JobCounter* markers = nullptr;
     JobCounter* renderFlags = nullptr;
     JobCounter* service23 = nullptr;
-    JobCounter* engineC = nullptr;
+    JobCounter* frameRequest = nullptr;
     const uint8_t viewSettingsByte = 0;
 
     StartNamedFrameJob("EventFlushJob", &EventFlushJob, 0, &eventFlush, false);
@@ -118,9 +118,9 @@ void FramePhase5Job(uint64_t) {
     StartNamedFrameJob("Service6Job", &Service6Job, 0, &service6, true);
     // With the option job in the tick, the entity tick runs it instead.
     if (!OptionJobInTick()) StartNamedFrameJob("OptionFlagsJob", &OptionFlagsJob, 0, &optionFlags, true);
-    StartNamedFrameJob("EngineJobA", &EngineJobA, 0, &engineA, false);
-    StartNamedFrameJob("EngineJobB", &EngineJobB, 0, &engineB, false);
-    StartNamedFrameJob("EngineJobD", &EngineJobD, 0, &engineD, false);
+    StartNamedFrameJob("PreDrawEngineJob", &PreDrawEngineJob, 0, &preDraw, false);
+    StartNamedFrameJob("PreDebugEngineJob", &PreDebugEngineJob, 0, &preDebug, false);
+    StartNamedFrameJob("ViewCountEngineJob", &ViewCountEngineJob, 0, &viewCount, false);
     TraceFrameStep("5.engineSteps");
     TraceFrameStep("5.lighting");
     LightingDevices::FrameStep(GetLightingCore());
@@ -137,8 +137,8 @@ void FramePhase5Job(uint64_t) {
     StartNamedFrameJob("Service23Job", &Service23Job, requestValue, &service23, true);
     TraceFrameStep("5.clockStep");
 
-    WaitFrameCounter("EngineJobA", &engineA);
-    WaitFrameCounter("EngineJobD", &engineD);
+    WaitFrameCounter("PreDrawEngineJob", &preDraw);
+    WaitFrameCounter("ViewCountEngineJob", &viewCount);
     DrawTypedWorldObjects(viewSettingsByte);
     WaitFrameCounter("FamilyAMarkerJob", &markers);
     WaitFrameCounter("RenderFlagsJob", &renderFlags);
@@ -148,10 +148,11 @@ void FramePhase5Job(uint64_t) {
     TraceFrameStep("5.service11Step");
     WaitFrameCounter("Service6Job", &service6);
     TraceFrameStep("5.clockService");
-    WaitFrameCounter("EngineJobB", &engineB);
+    WaitFrameCounter("PreDebugEngineJob", &preDebug);
     RunPhase5EngineJobs(viewSettingsByte);
 
-    StartNamedFrameJob("EngineJobC", &EngineJobC, requestValue, &engineC, true, kFrameJobQueue, {service23});
+    StartNamedFrameJob("FrameRequestEngineJob", &FrameRequestEngineJob, requestValue, &frameRequest, true,
+                       kFrameJobQueue, {service23});
     WaitFrameCounter("Phase4EarlyCounter", &Phase4EarlyCounter);
     TraceFrameStep("5.service18Second");
     if (EngineModeFlag != 0) {
@@ -160,7 +161,7 @@ void FramePhase5Job(uint64_t) {
     }
     TraceFrameStep("5.engineObjectSteps");
     WaitForCounter(&service23, 0, 0);
-    WaitFrameCounter("EngineJobC", &engineC);
+    WaitFrameCounter("FrameRequestEngineJob", &frameRequest);
     WaitAndReleaseCounter(&service23);
     TraceFrameStep("5.service17End");
 }

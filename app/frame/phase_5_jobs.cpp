@@ -235,12 +235,12 @@ PhaseFiveJobRuns& GetPhaseFiveJobRuns() {
 }
 
 void ResetPhaseFiveJobRunsForTests() {
-    g_runs.engineJobA = 0;
-    g_runs.engineJobB = 0;
-    g_runs.engineJobC = 0;
-    g_runs.engineJobCArgument = 0;
-    g_runs.engineJobD = 0;
-    g_runs.engineJobDManyViews = 0;
+    g_runs.preDrawEngineJob = 0;
+    g_runs.preDebugEngineJob = 0;
+    g_runs.frameRequestEngineJob = 0;
+    g_runs.frameRequestEngineJobArgument = 0;
+    g_runs.viewCountEngineJob = 0;
+    g_runs.viewCountEngineJobManyViews = 0;
     g_runs.service6Job = 0;
     g_runs.service23Job = 0;
     g_runs.service23Argument = 0;
@@ -251,22 +251,22 @@ void ResetPhaseFiveJobRunsForTests() {
     OptionFlagsRatio = 0.0f;
 }
 
-void EngineJobA(uint64_t) {
-    g_runs.engineJobA++;
+void PreDrawEngineJob(uint64_t) {
+    g_runs.preDrawEngineJob++;
 }
 
-void EngineJobB(uint64_t) {
-    g_runs.engineJobB++;
+void PreDebugEngineJob(uint64_t) {
+    g_runs.preDebugEngineJob++;
 }
 
-void EngineJobC(uint64_t value) {
-    g_runs.engineJobCArgument = value;
-    g_runs.engineJobC++;
+void FrameRequestEngineJob(uint64_t value) {
+    g_runs.frameRequestEngineJobArgument = value;
+    g_runs.frameRequestEngineJob++;
 }
 
-void EngineJobD(uint64_t) {
-    if (FrameViewCount() > 2) g_runs.engineJobDManyViews++;
-    g_runs.engineJobD++;
+void ViewCountEngineJob(uint64_t) {
+    if (FrameViewCount() > 2) g_runs.viewCountEngineJobManyViews++;
+    g_runs.viewCountEngineJob++;
 }
 
 void Service6Job(uint64_t) {

@@ -80,12 +80,12 @@ void ResetDangerTriggerForTests();
 
 // What the engine side of each job did since the reset; the jobs run on the workers.
 struct PhaseFiveJobRuns {
-    std::atomic<int32_t> engineJobA;
-    std::atomic<int32_t> engineJobB;
-    std::atomic<int32_t> engineJobC;
-    std::atomic<uint64_t> engineJobCArgument;
-    std::atomic<int32_t> engineJobD;
-    std::atomic<int32_t> engineJobDManyViews;  // runs that saw more than two views
+    std::atomic<int32_t> preDrawEngineJob;
+    std::atomic<int32_t> preDebugEngineJob;
+    std::atomic<int32_t> frameRequestEngineJob;
+    std::atomic<uint64_t> frameRequestEngineJobArgument;
+    std::atomic<int32_t> viewCountEngineJob;
+    std::atomic<int32_t> viewCountEngineJobManyViews;  // runs that saw more than two views
     std::atomic<int32_t> service6Job;
     std::atomic<int32_t> service23Job;
     std::atomic<uint64_t> service23Argument;
@@ -103,11 +103,15 @@ constexpr uint64_t kOptionFlagsKey = 0x8d0030f3358b990b;
 constexpr uint64_t kOptionFlagsValueA = 0x4bd46ce920bca494;
 constexpr uint64_t kOptionFlagsValueB = 0x54ffe4dbacbfc3a1;
 
-void EngineJobA(uint64_t argument);
-void EngineJobB(uint64_t argument);
-// The argument is the current frame record's request value.
-void EngineJobC(uint64_t value);
-void EngineJobD(uint64_t argument);
+// The engine's work that must end before the typed world objects are drawn.
+void PreDrawEngineJob(uint64_t argument);
+// The engine's work that must end before the eight presentation jobs are kicked.
+void PreDebugEngineJob(uint64_t argument);
+// The engine's work on the frame request, after the service-23 job; the argument is the
+// current frame record's request value.
+void FrameRequestEngineJob(uint64_t value);
+// The engine's work on a record that depends on whether more than two views are shown.
+void ViewCountEngineJob(uint64_t argument);
 void Service6Job(uint64_t argument);
 void Service23Job(uint64_t value);
 void RenderFlagsJob(uint64_t argument);

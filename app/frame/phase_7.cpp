@@ -119,8 +119,8 @@ void FramePhase7Job(uint64_t) {
     PlayerTargetRecheck(target);
     TraceFrameStep("7.lateServiceSteps");
 
-    JobCounter* engineF = nullptr;
-    StartNamedFrameJob("EngineJobF", &EngineJobF, 0, &engineF, true);
+    JobCounter* lateSteps = nullptr;
+    StartNamedFrameJob("LateStepsEngineJob", &LateStepsEngineJob, 0, &lateSteps, true);
     TraceFrameStep("7.viewLateSteps");
     if (app != nullptr && app->timeScaleSync != 0) TraceFrameStep("7.service7Step");
     TraceFrameStep("7.service6Step");
@@ -128,7 +128,7 @@ void FramePhase7Job(uint64_t) {
     SetStorageBudget();
     TraceFrameStep("7.lightingSync");
     LightingDevices::Sync(GetLightingCore());
-    WaitFrameCounter("EngineJobF", &engineF);
+    WaitFrameCounter("LateStepsEngineJob", &lateSteps);
     if (EngineModeFlag != 0) TraceFrameStep("7.engineModeStep");
 
     StartLateWorldPass(fc);
@@ -149,8 +149,8 @@ void FramePhase7Job(uint64_t) {
     TraceFrameStep("7.service5Step");
     LatchServiceFlag();
 
-    JobCounter* engineE = nullptr;
-    if (stepSeconds != 0.0f) StartNamedFrameJob("EngineJobE", &EngineJobE, 0, &engineE, false);
+    JobCounter* timeStep = nullptr;
+    if (stepSeconds != 0.0f) StartNamedFrameJob("TimeStepEngineJob", &TimeStepEngineJob, 0, &timeStep, false);
     TraceFrameStep("7.familyAMarkers");
     FamilyAMarkers::FrameStep(GetFamilyAMarkers());
 
@@ -159,7 +159,7 @@ void FramePhase7Job(uint64_t) {
     StartNamedFrameJob("LateWorldPositionPass", &LateWorldPositionPass, 0, &latePositions, true);
     StartPendingActions(latePositions, fc, &pendingActions);
 
-    WaitFrameCounter("EngineJobE", &engineE);
+    WaitFrameCounter("TimeStepEngineJob", &timeStep);
     TraceFrameStep("7.engineStep");
     WaitFrameCounter("FocusEntityJob", &focus);
     WaitFrameCounter("PendingActionsJob", &pendingActions);

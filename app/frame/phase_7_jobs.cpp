@@ -204,19 +204,19 @@ PhaseSevenJobRuns& GetPhaseSevenJobRuns() {
 }
 
 void ResetPhaseSevenJobRunsForTests() {
-    g_runs.engineJobE = 0;
-    g_runs.engineJobF = 0;
+    g_runs.timeStepEngineJob = 0;
+    g_runs.lateStepsEngineJob = 0;
     g_runs.focusJob = 0;
     g_runs.focusedEntities = 0;
     g_runs.latePositionPass = 0;
 }
 
-void EngineJobE(uint64_t) {
-    g_runs.engineJobE++;
+void TimeStepEngineJob(uint64_t) {
+    g_runs.timeStepEngineJob++;
 }
 
-void EngineJobF(uint64_t) {
-    g_runs.engineJobF++;
+void LateStepsEngineJob(uint64_t) {
+    g_runs.lateStepsEngineJob++;
 }
 
 void FocusEntityJob(uint64_t) {

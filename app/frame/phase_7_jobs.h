@@ -96,8 +96,8 @@ void ResetRelationTableCopyForTests();
 constexpr float kLateSyncLimit = 0.5f;
 
 struct PhaseSevenJobRuns {
-    std::atomic<int32_t> engineJobE;
-    std::atomic<int32_t> engineJobF;
+    std::atomic<int32_t> timeStepEngineJob;
+    std::atomic<int32_t> lateStepsEngineJob;
     std::atomic<int32_t> focusJob;
     std::atomic<int32_t> focusedEntities;
     std::atomic<int32_t> latePositionPass;
@@ -114,8 +114,10 @@ extern uint8_t latchedServiceFlag;
 // Latches service 5's flag into latchedServiceFlag; a missing service 5 latches nothing.
 void LatchServiceFlag();
 
-void EngineJobE(uint64_t argument);
-void EngineJobF(uint64_t argument);
+// The engine's work of a frame whose clock steps; a paused frame does not start it.
+void TimeStepEngineJob(uint64_t argument);
+// The engine's work beside the views' late steps, the storage budget and the lighting sync.
+void LateStepsEngineJob(uint64_t argument);
 // The entity phase 7's focus job runs the focus operation of; empty for none.
 extern EntityHandle FocusEntityHandle;
 // Runs the focus operation of the entity the global focus handle resolves to.

@@ -62,7 +62,7 @@ double SecondsSince(int64_t startTicks) {
     return static_cast<double>(now - start) / static_cast<double>(GetTickFrequency());
 }
 
-WindowRect16 ToRect16(const PlatformRect& rect) {
+CompactRect ToCompactRect(const PlatformRect& rect) {
     return {static_cast<int16_t>(rect.left), static_cast<int16_t>(rect.top),
             static_cast<int16_t>(rect.right - rect.left), static_cast<int16_t>(rect.bottom - rect.top)};
 }
@@ -107,7 +107,7 @@ void RecordPrimary(MonitorList* list, const DisplayDevice& adapter) {
     }
 }
 
-bool SameRect16(const WindowRect16& a, int32_t x, int32_t y, int32_t width, int32_t height) {
+bool SameCompactRect(const CompactRect& a, int32_t x, int32_t y, int32_t width, int32_t height) {
     return a.x == static_cast<int16_t>(x) && a.y == static_cast<int16_t>(y) &&
            a.width == static_cast<int16_t>(width) && a.height == static_cast<int16_t>(height);
 }
@@ -217,7 +217,7 @@ void WindowInput::CopyMonitorList(MonitorList* out) {
 }
 
 void WindowInput::ReadState(WindowStateSnapshot* out) const {
-    WindowRect16 rect = {};
+    CompactRect rect = {};
     ClientSize client = {};
     GetWindowRect(&rect);
     GetClientSize(&client);
@@ -250,18 +250,18 @@ int32_t WindowInput::GetMonitorIndex() const {
     return FindMonitor(monitors, OsMonitorFromWindow(window, kMonitorDefaultToPrimary));
 }
 
-bool WindowInput::GetMonitorRect(WindowRect16* out) const {
+bool WindowInput::GetMonitorRect(CompactRect* out) const {
     MonitorInfo info = {};
     info.size = kMonitorInfoExSize;
     if (!OsGetMonitorInfo(OsMonitorFromWindow(window, kMonitorDefaultToNearest), &info)) return false;
-    *out = ToRect16(info.monitor);
+    *out = ToCompactRect(info.monitor);
     return true;
 }
 
-bool WindowInput::GetWindowRect(WindowRect16* out) const {
+bool WindowInput::GetWindowRect(CompactRect* out) const {
     PlatformRect rect;
     if (!OsGetWindowRect(window, &rect)) return false;
-    *out = ToRect16(rect);
+    *out = ToCompactRect(rect);
     return true;
 }
 
@@ -291,13 +291,13 @@ bool WindowInput::IsBorderless() const {
 }
 
 bool WindowInput::SetRect(int32_t x, int32_t y, int32_t width, int32_t height) {
-    WindowRect16 current;
-    if (GetWindowRect(&current) && SameRect16(current, x, y, width, height)) return true;
+    CompactRect current;
+    if (GetWindowRect(&current) && SameCompactRect(current, x, y, width, height)) return true;
     return OsMoveWindow(window, x, y, width, height, true);
 }
 
 bool WindowInput::SetSize(int32_t width, int32_t height) {
-    WindowRect16 current;
+    CompactRect current;
     if (!GetWindowRect(&current)) return false;
     return SetRect(current.x, current.y, width, height);
 }
@@ -348,12 +348,12 @@ bool WindowInput::MoveToMonitor(int32_t index) {
     MonitorInfo target = {};
     target.size = kMonitorInfoSize;
     OsGetMonitorInfo(list.At(index), &target);
-    WindowRect16 rect = {};
+    CompactRect rect = {};
     GetWindowRect(&rect);
     int32_t x = rect.x;
     int32_t y = rect.y;
     if (!IsBorderless()) {
-        WindowRect16 from = {};
+        CompactRect from = {};
         GetMonitorRect(&from);
         x = std::abs(x - from.x) + target.monitor.left;
         y = std::abs(y - from.y) + target.monitor.top;

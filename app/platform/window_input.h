@@ -36,7 +36,8 @@ struct MonitorList {
     int32_t count;  // -1 until the first enumeration, 0 after Release
 };
 
-struct WindowRect16 {
+// A screen rectangle in 16-bit fields, as the monitor and window queries hand it back.
+struct CompactRect {
     int16_t x;
     int16_t y;
     int16_t width;
@@ -77,8 +78,8 @@ public:
     void ReadState(WindowStateSnapshot* out) const;
     void GetStateSnapshot(WindowStateSnapshot* out);
     int32_t GetMonitorIndex() const;
-    bool GetMonitorRect(WindowRect16* out) const;
-    bool GetWindowRect(WindowRect16* out) const;
+    bool GetMonitorRect(CompactRect* out) const;
+    bool GetWindowRect(CompactRect* out) const;
     bool GetClientSize(ClientSize* out) const;
     int32_t GetShowMode() const;
     bool IsMaximized() const;

@@ -265,13 +265,13 @@ void AddRenderNode(RenderWorkerContext* context, int32_t worker, const void* nod
     context->addCount++;
 }
 
-EngineObject96* EngineObject96::Construct(void* block) {
-    auto* object = new (block) EngineObject96{};
+EngineDataObject* EngineDataObject::Construct(void* block) {
+    auto* object = new (block) EngineDataObject{};
     object->constructed = 1;
     return object;
 }
 
-void EngineObject96::Init(EngineObject96* object, uint32_t size, uint64_t argument) {
+void EngineDataObject::Init(EngineDataObject* object, uint32_t size, uint64_t argument) {
     object->size = size;
     object->argument = argument;
 }

@@ -265,12 +265,12 @@ void AddRenderNode(RenderWorkerContext* context, int32_t worker, const void* nod
 
 // An engine object initialised with a size of 96 bytes and an argument; the heap-116 kind
 // also gets a 96-byte value copied into its data.
-struct EngineObject96 {
+struct EngineDataObject {
     static constexpr uint32_t kDataSize = 96;
     static constexpr size_t kAlignment = 256;
 
-    static EngineObject96* Construct(void* block);
-    static void Init(EngineObject96* object, uint32_t size, uint64_t argument);
+    static EngineDataObject* Construct(void* block);
+    static void Init(EngineDataObject* object, uint32_t size, uint64_t argument);
 
     uint32_t constructed;
     uint32_t size;

@@ -18,7 +18,7 @@ int CompareU64(const void* a, const void* b) {
 }
 
 int CompareRecordFirstByte(const void* a, const void* b) {
-    return static_cast<const Record24*>(a)->bytes[0] - static_cast<const Record24*>(b)->bytes[0];
+    return static_cast<const CandidateSortRecord*>(a)->bytes[0] - static_cast<const CandidateSortRecord*>(b)->bytes[0];
 }
 
 // Sizes around the insertion-sort limit and the partition step, plus larger arrays.
@@ -69,7 +69,7 @@ TEST(SortValues, UnsignedKeyOrdersPairsByTheirSecondHalf) {
 TEST(SortRecords24, OrdersWholeRecordsByComparator) {
     ScopedAssertThrow guard;
     std::mt19937 random(3);
-    std::vector<Record24> records(50);
+    std::vector<CandidateSortRecord> records(50);
     for (auto& r : records) {
         std::memset(r.bytes, 0, sizeof r.bytes);
         r.bytes[0] = static_cast<uint8_t>(random() % 10);

@@ -257,21 +257,21 @@ TEST(RenderWorkerSetupJobTest, MakesEveryWorkerAndWorker32FollowsTheBitOfWorker0
 TEST(EngineObjectTest, MadeFromItsHeapInitialisedOrPostedToTheQueue) {
     ResetFramesForTests();
     const int32_t heap = 40;
-    EngineObject96* object = MakeEngineObject(&heap, 0xabc);
+    EngineDataObject* object = MakeEngineObject(&heap, 0xabc);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % EngineObject96::kAlignment, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % EngineDataObject::kAlignment, 0u);
     EXPECT_EQ(object->constructed, 1u);
     EXPECT_EQ(object->size, 96u);
     EXPECT_EQ(object->argument, 0xabcu);
     ReleaseEngineObject(object, &heap);
 
-    uint8_t value[EngineObject96::kDataSize];
+    uint8_t value[EngineDataObject::kDataSize];
     for (size_t i = 0; i < sizeof(value); ++i) value[i] = static_cast<uint8_t>(i);
-    EngineObject96* withValue = MakeEngineObjectWithValue(5, value);
+    EngineDataObject* withValue = MakeEngineObjectWithValue(5, value);
     ASSERT_NE(withValue, nullptr);
     EXPECT_EQ(std::memcmp(withValue->data, value, sizeof(value)), 0);
     EXPECT_EQ(withValue->argument, 5u);
-    MemFreeAligned(withValue, sizeof(EngineObject96), EngineObject96::kAlignment);
+    MemFreeAligned(withValue, sizeof(EngineDataObject), EngineDataObject::kAlignment);
 
     const uint8_t record[24] = {9, 8, 7};
     PostEngineObject(12, 0x99, record);

@@ -56,24 +56,24 @@ protected:
 TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
     const Steps expected = {
         "start EventFlushJob",  "5.engineRecordStep",     "start Service6Job",
-        "start OptionFlagsJob", "start EngineJobA",       "start EngineJobB",
-        "start EngineJobD",     "5.engineSteps",          "5.lighting",
+        "start OptionFlagsJob", "start PreDrawEngineJob",       "start PreDebugEngineJob",
+        "start ViewCountEngineJob",     "5.engineSteps",          "5.lighting",
         "5.threatWait",         "start FamilyAMarkerJob", "5.service18PerIndex",
         "5.engineObjectSteps",  "start RenderFlagsJob",   "5.renderSteps",
         "5.renderSection",      "5.frameRecord",          "start Service23Job",
-        "5.clockStep",          "wait EngineJobA",        "wait EngineJobD",
+        "5.clockStep",          "wait PreDrawEngineJob",        "wait ViewCountEngineJob",
         "5.typedWorldObjects",  "wait FamilyAMarkerJob",  "wait RenderFlagsJob",
         "wait OptionFlagsJob",  "5.engineObjectSteps",    "wait EventFlushJob",
         "5.service11Step",      "wait Service6Job",       "5.clockService",
-        "wait EngineJobB",      "5.engineJobs",           "5.engineJobs.textTarget",
+        "wait PreDebugEngineJob",      "5.engineJobs",           "5.engineJobs.textTarget",
         "5.statistics",         "5.statistics.lines",     "5.engineJobs.end",
-        "start EngineJobC",     "5.service18Second",      "5.engineObjectSteps",
-        "wait EngineJobC",      "5.service17End",
+        "start FrameRequestEngineJob",     "5.service18Second",      "5.engineObjectSteps",
+        "wait FrameRequestEngineJob",      "5.service17End",
     };
     EXPECT_EQ(Record(&FramePhase5Job), expected);
     const PhaseFiveJobRuns& runs = GetPhaseFiveJobRuns();
     for (const std::atomic<int32_t>* count :
-         {&runs.engineJobA, &runs.engineJobB, &runs.engineJobC, &runs.engineJobD, &runs.service6Job,
+         {&runs.preDrawEngineJob, &runs.preDebugEngineJob, &runs.frameRequestEngineJob, &runs.viewCountEngineJob, &runs.service6Job,
           &runs.service23Job, &runs.renderFlagsJob, &runs.optionFlagsJob, &runs.markerJob,
           &runs.eventFlushJob})
         EXPECT_EQ(count->load(), 1);
@@ -115,12 +115,12 @@ TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
         "7.serviceSteps",
         "7.listStep",
         "7.lateServiceSteps",
-        "start EngineJobF",
+        "start LateStepsEngineJob",
         "7.viewLateSteps",
         "7.service6Step",
         "7.storageBudget",
         "7.lightingSync",
-        "wait EngineJobF",
+        "wait LateStepsEngineJob",
         "start LateWorldPassJob",
         "7.status",
         "7.heldStates",
@@ -129,11 +129,11 @@ TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
         "start FocusEntityJob",
         "7.viewControllers",
         "7.service5Step",
-        "start EngineJobE",
+        "start TimeStepEngineJob",
         "7.familyAMarkers",
         "start LateWorldPositionPass",
         "start PendingActionsJob",
-        "wait EngineJobE",
+        "wait TimeStepEngineJob",
         "7.engineStep",
         "wait FocusEntityJob",
         "wait PendingActionsJob",
@@ -148,8 +148,8 @@ TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
     };
     EXPECT_EQ(Record(&FramePhase7Job), expected);
     const PhaseSevenJobRuns& runs = GetPhaseSevenJobRuns();
-    EXPECT_EQ(runs.engineJobE.load(), 1);
-    EXPECT_EQ(runs.engineJobF.load(), 1);
+    EXPECT_EQ(runs.timeStepEngineJob.load(), 1);
+    EXPECT_EQ(runs.lateStepsEngineJob.load(), 1);
     EXPECT_EQ(runs.focusJob.load(), 1);
     EXPECT_EQ(runs.latePositionPass.load(), 1);
     // The late world pass has counted itself done for this frame, and the threat job ended.
@@ -181,13 +181,13 @@ TEST_F(LatePhasesTest, PhaseSevenCollectsEveryCounterTheEarlierPhasesLeft) {
     }
 }
 
-TEST_F(LatePhasesTest, PausedPhaseSevenNeitherStartsNorWaitsForEngineJobE) {
+TEST_F(LatePhasesTest, PausedPhaseSevenNeitherStartsNorWaitsForTimeStepEngineJob) {
     world_.clock()->frameStepSeconds = 0.0f;
     const Steps steps = Record(&FramePhase7Job);
-    EXPECT_FALSE(Has(steps, "start EngineJobE"));
-    EXPECT_FALSE(Has(steps, "wait EngineJobE"));
+    EXPECT_FALSE(Has(steps, "start TimeStepEngineJob"));
+    EXPECT_FALSE(Has(steps, "wait TimeStepEngineJob"));
     EXPECT_FALSE(Has(steps, "7.playerBehaviour"));
-    EXPECT_EQ(GetPhaseSevenJobRuns().engineJobE.load(), 0);
+    EXPECT_EQ(GetPhaseSevenJobRuns().timeStepEngineJob.load(), 0);
     EXPECT_EQ(GetService23Requests()->lastPaused, 1);
 }
 

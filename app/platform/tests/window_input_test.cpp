@@ -146,7 +146,7 @@ TEST_F(WindowInputTest, FramedWindowKeepsItsOffsetOnTheNewMonitor) {
     input_->SetStyle(0);
     ASSERT_TRUE(input_->SetRect(100, 50, 800, 600));
     ASSERT_TRUE(input_->MoveToMonitor(1));
-    WindowRect16 rect;
+    CompactRect rect;
     ASSERT_TRUE(input_->GetWindowRect(&rect));
     EXPECT_EQ(rect.x, 2020);
     EXPECT_EQ(rect.y, 50);
@@ -159,7 +159,7 @@ TEST_F(WindowInputTest, BorderlessWindowTakesTheDisplayManagersRectangle) {
     CreateMainWindow(input_);
     ASSERT_TRUE(input_->IsBorderless());
     ASSERT_TRUE(input_->MoveToMonitor(1));
-    WindowRect16 rect;
+    CompactRect rect;
     ASSERT_TRUE(input_->GetWindowRect(&rect));
     EXPECT_EQ(rect.x, 1920);
     EXPECT_EQ(rect.y, 0);
