@@ -7,7 +7,7 @@
 
 #include "app/app_main.h"
 #include "app/startup_config.h"
-#include "app/util/fixed_string.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_main.h"

@@ -15,7 +15,7 @@
 #include "app/memory/heap_startup.h"
 #include "app/memory/memory_regions.h"
 #include "app/startup_config.h"
-#include "app/util/fixed_string.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/engine_parameters.h"
 #include "engine/data/file_storage.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/util/fixed_string.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/core/game_time.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/util/fixed_string.h"
+#include "engine/core/fixed_string.h"
 #include "debug/developer_selection.h"
 #include "engine/render/debug_draw.h"
 #include "engine/core/log.h"

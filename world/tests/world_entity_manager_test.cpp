@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "app/util/fixed_string.h"
+#include "engine/core/fixed_string.h"
 #include "character/core/character_group_registry.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/scoped_service.h"

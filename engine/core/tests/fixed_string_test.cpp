@@ -1,4 +1,4 @@
-#include "app/util/fixed_string.h"
+#include "engine/core/fixed_string.h"
 
 #include <gtest/gtest.h>
 
