@@ -7,7 +7,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
-#include "debug/developer_selection.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/entity_targets.h"
 #include "engine/memory/memory.h"
 #include "engine/world/messages.h"
@@ -23,6 +23,7 @@
 #include "options/frame_state.h"
 #include "world/attached_state.h"
 #include "world/entity_lookup.h"
+#include "world/world_developer_hooks.h"
 #include "world/world_entity_manager.h"
 #include "engine/world/world_queries.h"
 
@@ -249,7 +250,7 @@ void WorldControllerEntity::MarkMoved(WorldControllerEntity* object, const Trans
                                       uint64_t /*argument*/) {
     object->flags2 &= static_cast<uint8_t>(~kMovedClearedFlag);
     object->flags3 |= kMovedSetFlag;
-    DeveloperRecorder::Mark(GetDeveloperRecorder());
+    if (WorldDeveloperStep mark = GetWorldDeveloperHooks().markMoved) mark();
     object->transform = transform;
 }
 

@@ -1,7 +1,7 @@
 #include "world/world_debug_actions.h"
 
 #include "character/class/character.h"
-#include "debug/developer_selection.h"
+#include "engine/world/developer_selection.h"
 #include "engine/menu/menu.h"
 #include "options/frame_state.h"
 #include "world/entity_lookup.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "character/class/character.h"
-#include "debug/character_debug_inspector.h"
 #include "engine/animation/animation.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/entity_state.h"
@@ -11,6 +10,7 @@
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "world/sort.h"
+#include "world/world_developer_hooks.h"
 #include "world/world_entity_manager.h"
 
 float FarLimitDistance = WorldUpdate::kDefaultFarLimitDistance;
@@ -126,7 +126,7 @@ void DecideRetirement(WorldEntityManager* m, PendingEntityAction* entry) {
 }  // namespace
 
 void WorldEntityManager::Update(WorldEntityManager* m) {
-    CharacterDebugInspector::Update(CharacterDebugInspector::Instance());
+    if (WorldDeveloperStep step = GetWorldDeveloperHooks().inspectorStep) step();
     CollectPendingActions(m);
 
     const ScopedSharedLock hold(&m->worldLock);

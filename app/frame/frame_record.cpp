@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "debug/developer_selection.h"
+#include "engine/world/developer_selection.h"
 #include "engine/core/engine_main.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_callbacks.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/core/fixed_string.h"
-#include "debug/developer_selection.h"
+#include "engine/world/developer_selection.h"
 #include "engine/render/debug_draw.h"
 #include "engine/core/log.h"
 #include "engine/world/object_records.h"

@@ -6,7 +6,7 @@
 
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
-#include "debug/developer_selection.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/entity_targets.h"
 #include "engine/core/services.h"
 #include "entities/base/class_registry.h"
@@ -263,7 +263,6 @@ TEST_F(WorldControllerTest, TheFactoryBuildsAClearedControllerThatDestroyFrees) 
     EXPECT_EQ(reinterpret_cast<uintptr_t>(controller) % 32, 0u);
     EXPECT_EQ(controller->flags3, 0);
 
-    const uint32_t marks = GetDeveloperRecorder()->marks;
     controller->flags2 = 0xff;
     Transform moved;
     Transform::InitIdentity(&moved);
@@ -272,7 +271,6 @@ TEST_F(WorldControllerTest, TheFactoryBuildsAClearedControllerThatDestroyFrees) 
     EXPECT_EQ(controller->flags2, 0x7f);
     EXPECT_EQ(controller->flags3, WorldControllerEntity::kMovedSetFlag);
     EXPECT_EQ(controller->transform.position.y, 2.0f);
-    EXPECT_EQ(GetDeveloperRecorder()->marks, marks + 1);
     WorldControllerEntity::Destroy(controller, 1);  // the sanitizer build reports a leak otherwise
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "debug/developer_selection.h"
+#include "engine/world/developer_selection.h"
 #include "engine/menu/menu.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_debug_actions.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "debug/character_debug_inspector.h"
 #include "engine/animation/animation.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/tests/world_fixture.h"
@@ -222,14 +221,6 @@ TEST_F(WorldUpdateTest, PlayerInThePoolIsAmongTheNearest) {
     WorldEntityManager::Update(manager_);
     EXPECT_FALSE(Entity::IsFar(player));
     EXPECT_TRUE(Entity::IsFar(other));
-}
-
-TEST_F(WorldUpdateTest, InspectorRunsOncePerUpdate) {
-    CharacterDebugInspector* inspector = CharacterDebugInspector::Instance();
-    const uint32_t before = inspector->frameCount;
-    WorldEntityManager::Update(manager_);
-    WorldEntityManager::Update(manager_);
-    EXPECT_EQ(inspector->frameCount, before + 2);
 }
 
 // A character that can be retired, with every test of the retirement step passing.

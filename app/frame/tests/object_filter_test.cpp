@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/developer_selection.h"
+#include "engine/world/developer_selection.h"
 #include "engine/render/debug_draw.h"
 #include "engine/core/log.h"
 #include "engine/world/object_records.h"

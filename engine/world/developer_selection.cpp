@@ -1,4 +1,4 @@
-#include "debug/developer_selection.h"
+#include "engine/world/developer_selection.h"
 
 void DebugContext::ClearSelection(DebugContext* context) {
     context->selectionCount = 0;
@@ -21,9 +21,4 @@ bool DebugContext::IsSelected(const DebugContext* context, uint64_t scriptId) {
 DebugContext* GetDebugContext() {
     static DebugContext context{};
     return &context;
-}
-
-DeveloperRecorder* GetDeveloperRecorder() {
-    static DeveloperRecorder recorder{};
-    return &recorder;
 }

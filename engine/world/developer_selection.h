@@ -1,7 +1,7 @@
 #pragma once
 
-// The developer tools' context as the world's picking uses it: the selection of entities
-// (by script id) and the recorder that marks moved objects.
+// The developer tools' context (service 6's debug selection): the entities a developer has
+// selected, by script id, as the world's picking fills it and any subsystem may ask.
 
 #include <cstdint>
 
@@ -18,11 +18,3 @@ struct DebugContext {
 };
 
 DebugContext* GetDebugContext();
-
-struct DeveloperRecorder {
-    uint32_t marks;
-
-    static void Mark(DeveloperRecorder* recorder) { ++recorder->marks; }
-};
-
-DeveloperRecorder* GetDeveloperRecorder();

@@ -1,0 +1,6 @@
+#include "debug/developer_recorder.h"
+
+DeveloperRecorder* GetDeveloperRecorder() {
+    static DeveloperRecorder recorder{};
+    return &recorder;
+}
