@@ -1,10 +1,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/frame/phase_counters.h"
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/render/frame_objects.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"

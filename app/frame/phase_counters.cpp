@@ -12,7 +12,6 @@ JobCounter* PostStageCounter = nullptr;
 JobCounter* EngineStageCounter = nullptr;
 JobCounter* StageJoinCounter = nullptr;
 JobCounter* EntityTickCounter = nullptr;
-JobCounter* EngineWorkCounter = nullptr;
 JobCounter* CharacterPassCounter = nullptr;
 JobCounter* EntityFollowUpCounter = nullptr;
 JobCounter* Phase3CounterA = nullptr;

@@ -8,6 +8,7 @@
 #include <source_location>
 
 #include "engine/jobs/jobs.h"
+#include "engine/render/frame_objects.h"  // EngineWorkCounter
 
 extern JobCounter* WorldUpdateCounter;
 extern JobCounter* EarlyEngineCounter;
@@ -17,7 +18,6 @@ extern JobCounter* PostStageCounter;
 extern JobCounter* EngineStageCounter;
 extern JobCounter* StageJoinCounter;
 extern JobCounter* EntityTickCounter;
-extern JobCounter* EngineWorkCounter;
 extern JobCounter* CharacterPassCounter;
 extern JobCounter* EntityFollowUpCounter;
 extern JobCounter* Phase3CounterA;

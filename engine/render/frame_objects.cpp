@@ -107,6 +107,8 @@ void EngineRequestCall(int32_t, int32_t) {
     g_objects.requestCalls++;
 }
 
+JobCounter* EngineWorkCounter = nullptr;
+
 void StartEngineFrameWork(JobCounter** counter) {
     if (*counter != nullptr) return;
     *counter = KickEngineJob(&EngineFrameWorkJob);

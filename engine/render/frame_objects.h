@@ -65,6 +65,9 @@ void EngineRequestCall(int32_t first, int32_t second);
 // An engine step that may start the frame's engine work into *counter; work still held
 // there is kept, and nothing new starts until its waiter has cleared it.
 void StartEngineFrameWork(JobCounter** counter);
+// The frame's engine work as phase 2 starts it, held until the frame's world jobs wait for
+// it; the world's interaction job takes it as prerequisite.
+extern JobCounter* EngineWorkCounter;
 // The engine's stage-5 work, started as a job; its counter is the caller's to wait for.
 JobCounter* KickEngineStageWork();
 
