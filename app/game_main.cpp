@@ -56,7 +56,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_type_tables.h"
-#include "entities/player_record80.h"
+#include "options/player_record80.h"
 #include "events/event_service.h"
 #include "families/family_a.h"
 #include "gameplay/definition_list.h"

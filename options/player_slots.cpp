@@ -3,7 +3,7 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/world.h"
-#include "entities/player_record80.h"
+#include "options/player_record80.h"
 #include "options/team_index.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "engine/world/world.h"
-#include "targeting/target_eval_record.h"
+#include "options/target_eval_record.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/world/population.h"
 #include "engine/world/world.h"
 #include "options/spawn_and_track.h"
-#include "targeting/target_eval_record.h"
+#include "options/target_eval_record.h"
 #include "engine/world/world_queries.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/world/world.h"
 #include "engine/world/world_records.h"
 #include "entities/appstate/app_state.h"
-#include "entities/player_record80.h"
+#include "options/player_record80.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
 #include "knowledge/actor_knowledge.h"

@@ -17,7 +17,7 @@
 #include "gameplay/area_tracking_state.h"
 #include "knowledge/knowledge_tables.h"
 #include "options/frame_state.h"
-#include "targeting/candidate_record_pool.h"
+#include "world/candidate_record_pool.h"
 #include "world/character_tracker.h"
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"

@@ -1,6 +1,6 @@
 #include "character/class/character.h"
 #include "knowledge/actor_knowledge.h"
-#include "targeting/target_eval_record.h"
+#include "options/target_eval_record.h"
 #include "world/world_entity_manager.h"
 
 void Character::ReleaseWorldEntryLocked(Character* character) {

@@ -21,7 +21,7 @@
 #include "entities/base/attached_object_owner.h"
 #include "gameplay/area_tracking_state.h"
 #include "knowledge/knowledge_tables.h"
-#include "targeting/candidate_record_pool.h"
+#include "world/candidate_record_pool.h"
 #include "world/character_tracker.h"
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"

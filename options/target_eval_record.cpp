@@ -1,4 +1,4 @@
-#include "targeting/target_eval_record.h"
+#include "options/target_eval_record.h"
 
 #include <cstring>
 

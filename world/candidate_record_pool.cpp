@@ -1,4 +1,4 @@
-#include "targeting/candidate_record_pool.h"
+#include "world/candidate_record_pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "entities/player_record80.h"
+#include "options/player_record80.h"
 
 #include <cstring>
 
