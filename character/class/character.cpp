@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "character/class/character_world_hooks.h"
 #include "engine/core/name_hash.h"
 #include "engine/world/held_item.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
-#include "world/world_entity_manager.h"
 
 ClassDescriptor* Character::Descriptor() {
     static ClassDescriptor descriptor{};
@@ -38,8 +38,7 @@ Character::Character() {
 
 Character::~Character() {
     // A destroyed character leaves the world, so that no pool record outlives it.
-    if (WorldEntityManager* manager = GetWorldEntityManager())
-        WorldEntityManager::RemoveEntity(manager, this);
+    if (auto removeEntity = GetCharacterWorldHooks().removeEntity) removeEntity(this);
     delete knowledge;
 }
 

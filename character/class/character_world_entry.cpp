@@ -1,14 +1,14 @@
 #include "character/class/character.h"
+#include "character/class/character_world_hooks.h"
 #include "knowledge/actor_knowledge.h"
 #include "options/target_eval_record.h"
-#include "world/world_entity_manager.h"
 
 void Character::ReleaseWorldEntryLocked(Character* character) {
     character->ownLock.Lock();
     SharedWorldEntry* entry = character->worldEntry;
     character->worldEntry = nullptr;
-    WorldEntityManager* manager = GetWorldEntityManager();
-    if (entry != nullptr && manager != nullptr) WorldEntityManager::ReleaseSharedEntry(manager, entry);
+    auto releaseSharedEntry = GetCharacterWorldHooks().releaseSharedEntry;
+    if (entry != nullptr && releaseSharedEntry != nullptr) releaseSharedEntry(entry);
     character->ownLock.Unlock();
 }
 

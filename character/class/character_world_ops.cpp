@@ -1,7 +1,7 @@
 #include "character/class/character.h"
+#include "character/class/character_world_hooks.h"
 #include "engine/jobs/jobs.h"
 #include "engine/world/messages.h"
-#include "world/world_entity_manager.h"
 
 void Character::HandleWorldAction(Character* character, int32_t action) {
     if (!character->AcceptsWorldAction(action)) return;
@@ -42,13 +42,6 @@ void Character::RefreshNavigationFlags(Character* character) {
 }
 
 int32_t GatherWorldHandles(EntityHandle* out, int32_t maximum) {
-    WorldEntityManager* manager = GetWorldEntityManager();
-    if (manager == nullptr || maximum <= 0) return 0;
-    int32_t count = 0;
-    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
-                   [&](WorldEntity* entity) {
-                       out[count++] = entity->GetHandle();
-                       return count < maximum;
-                   });
-    return count;
+    auto gatherHandles = GetCharacterWorldHooks().gatherHandles;
+    return gatherHandles != nullptr ? gatherHandles(out, maximum) : 0;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+// What a character asks of the world it lives in. The world entity manager sits above
+// characters (its pool holds them), so it registers these before main and a character
+// reaches the world only through them; with none registered a character is in no world.
+
+#include <cstdint>
+
+class WorldEntity;
+struct EntityHandle;
+struct SharedWorldEntry;
+
+struct CharacterWorldHooks {
+    // Takes the entity out of the world's pool; a destroyed character calls it.
+    void (*removeEntity)(WorldEntity* entity);
+    // Hands a shared world entry back to the world.
+    void (*releaseSharedEntry)(SharedWorldEntry* entry);
+    // The handles of the pool's entities with the default filter, in pool order, up to the
+    // maximum; the count.
+    int32_t (*gatherHandles)(EntityHandle* out, int32_t maximum);
+};
+
+// Replaces every hook; returns true so a static initialiser can keep the call.
+bool SetCharacterWorldHooks(const CharacterWorldHooks& hooks);
+const CharacterWorldHooks& GetCharacterWorldHooks();

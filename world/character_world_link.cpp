@@ -1,0 +1,35 @@
+// The world entity manager's answers to what characters ask of the world, registered
+// before main.
+
+#include "character/class/character_world_hooks.h"
+#include "world/entity_pool.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+void RemoveFromWorld(WorldEntity* entity) {
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::RemoveEntity(manager, entity);
+}
+
+void ReleaseSharedEntry(SharedWorldEntry* entry) {
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::ReleaseSharedEntry(manager, entry);
+}
+
+int32_t GatherHandles(EntityHandle* out, int32_t maximum) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr || maximum <= 0) return 0;
+    int32_t count = 0;
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
+                   [&](WorldEntity* entity) {
+                       out[count++] = entity->GetHandle();
+                       return count < maximum;
+                   });
+    return count;
+}
+
+[[maybe_unused]] const bool g_registered =
+    SetCharacterWorldHooks({&RemoveFromWorld, &ReleaseSharedEntry, &GatherHandles});
+
+}  // namespace
