@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/shell_callbacks.h"
+#include "app/shell_methods.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/start_entries.h"
 #include "engine/script/method_registry.h"
 #include "platform/rpc/rpc_method_handler.h"
-#include "platform/rpc/shell_methods.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/rpc/shell_methods.h"
+#include "app/shell_methods.h"
 
 #include <cstring>
 
