@@ -7,20 +7,21 @@
 
 #include "app/app_main.h"
 #include "app/startup_config.h"
-#include "engine/core/fixed_string.h"
-#include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
+#include "engine/core/command_line.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/engine_parameters.h"
+#include "engine/core/fixed_string.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/core/services.h"
 #include "engine/core/start_up_switches.h"
 #include "engine/data/file_storage.h"
-#include "engine/core/log.h"
+#include "engine/data/settings.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
 #include "engine/platform/os.h"
 #include "engine/platform/output_sinks.h"
-#include "engine/core/services.h"
-#include "engine/data/settings.h"
 #include "engine/platform/store.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
@@ -40,10 +41,6 @@ const int32_t kStartUpHeap = 5;
 constexpr int32_t kSharedStoreRegion = 146;
 constexpr int32_t kAppStateRegion = 152;
 constexpr size_t kInstallPathLimit = 260;
-
-bool Equals(const char* argument, const char* text) {
-    return std::strcmp(argument, text) == 0;
-}
 
 void CopyText(char* out, size_t capacity, const char* text) {
     std::snprintf(out, capacity, "%s", text);
@@ -101,7 +98,7 @@ bool ContainsSkipText(const char* argument) {
 
 bool MatchesAny(const char* argument, const char* const* texts, size_t count, bool ignoreCase) {
     for (size_t i = 0; i < count; ++i) {
-        if (ignoreCase ? SwitchEqualsIgnoringCase(argument, texts[i]) : Equals(argument, texts[i]))
+        if (ignoreCase ? Switch::IsIgnoringCase(argument, texts[i]) : Switch::Is(argument, texts[i]))
             return true;
     }
     return false;
@@ -125,7 +122,7 @@ bool SetByte(uint8_t* byte, uint8_t value) {
 // The fifteen engine settings switches; false when the argument is none of them.
 bool ApplySettingsSwitch(const char* argument) {
     EngineSwitchBytes& bytes = EngineSettings::SwitchBytes();
-    auto is = [argument](const char* text) { return SwitchEqualsIgnoringCase(argument, text); };
+    auto is = [argument](const char* text) { return Switch::IsIgnoringCase(argument, text); };
     if (is(kSettingASwitch)) return SetByte(&bytes.byteA, 1);
     if (is(kNoSettingASwitch)) return SetByte(&bytes.byteA, 0);
     if (is(kSettingBSwitch)) return SetByte(&bytes.byteB, 1);
@@ -148,7 +145,7 @@ bool ApplySettingsSwitch(const char* argument) {
 // The seven later switches; false when the argument is none of them.
 bool ApplyOptionSwitch(const char* argument) {
     EngineSwitchBytes& bytes = EngineSettings::SwitchBytes();
-    auto is = [argument](const char* text) { return SwitchEqualsIgnoringCase(argument, text); };
+    auto is = [argument](const char* text) { return Switch::IsIgnoringCase(argument, text); };
     if (is(kSettingKSwitch)) return SetByte(&bytes.byteK, 1);
     if (is(kSettingLSwitch)) return SetByte(&bytes.byteL, 1);
     if (is(kDisplay1Switch)) return SetByte(&bytes.display[0], 1);
@@ -165,10 +162,9 @@ bool ApplyOptionSwitch(const char* argument) {
 }
 
 // Returns the index of the last argument the switch used.
-int32_t ApplySwitch(int32_t index, int32_t argumentCount, char** arguments) {
-    const char* argument = arguments[index];
-    if (argument == nullptr) return index;
-    if (Equals(argument, kValueSwitch)) return std::min(index + 1, argumentCount - 1);
+int32_t ApplySwitch(const CommandLine& line, int32_t index) {
+    const char* argument = line.At(index);
+    if (Switch::Is(argument, kValueSwitch)) return std::min(index + 1, line.Count() - 1);
     if (ContainsSkipText(argument)) return index;
     if (MatchesAny(argument, kSkipTextsIgnoringCase, std::size(kSkipTextsIgnoringCase), true)) return index;
     if (ApplySettingsSwitch(argument)) return index;
@@ -205,9 +201,9 @@ void ApplyDisplayBytes() {
 void MatchOverride() {
     char* text = g_choices.overrideText;
     constexpr size_t kCopied = 31;
-    if (std::strncmp(text, kFirstDataPrefix, 8) == 0 || Equals(text, kFirstDataName))
+    if (std::strncmp(text, kFirstDataPrefix, 8) == 0 || std::strcmp(text, kFirstDataName) == 0)
         g_choices.overrideMatch = 1;
-    if (Equals(text, kSecondDataName)) {
+    if (std::strcmp(text, kSecondDataName) == 0) {
         std::strncpy(text, kFirstDataName, kCopied);
     } else if (std::strncmp(text, kSecondDataPrefix, 8) == 0) {
         std::strncpy(text, kFirstDataPrefix, kCopied);
@@ -337,7 +333,8 @@ PhaseResult* AppCreate(PhaseResult* out, int32_t argumentCount, char** arguments
         return out;
     }
     SetDefaults();
-    for (int32_t i = 1; i < argumentCount; ++i) i = ApplySwitch(i, argumentCount, arguments);
+    const CommandLine line(argumentCount, arguments);
+    line.ForEachSwitch([&line](int32_t index) { return ApplySwitch(line, index); });
     ApplyNameOverride();
     ApplyDisplayBytes();
     MatchOverride();

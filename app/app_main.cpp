@@ -1,9 +1,7 @@
 #include "app/app_main.h"
 #include "app/platform_start.h"
 
-#include <strings.h>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,22 +13,23 @@
 #include "app/memory/heap_startup.h"
 #include "app/memory/memory_regions.h"
 #include "app/startup_config.h"
-#include "engine/core/fixed_string.h"
+#include "engine/core/command_line.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/engine_parameters.h"
-#include "engine/data/file_storage.h"
-#include "engine/jobs/jobs.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/data/file_storage.h"
+#include "engine/data/settings.h"
+#include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/platform/os.h"
 #include "engine/platform/output_sinks.h"
-#include "engine/core/random.h"
-#include "engine/core/services.h"
-#include "engine/data/settings.h"
 #include "engine/platform/store.h"
-#include "engine/core/time.h"
 #include "entities/platform_text.h"
 #include "gameplay/gameplay_globals.h"
 
@@ -51,40 +50,9 @@ constexpr const char* kStoreTexts[kStoreStartTextCount] = {
 };
 constexpr uint32_t kJobEngineValue = 0x10;
 
-bool Equals(const char* argument, const char* text) {
-    return argument != nullptr && std::strcmp(argument, text) == 0;
-}
-
+// The output switches compare only their first kSwitchPrefixLength characters.
 bool StartsWithPrefix(const char* argument, const char* prefix) {
-    return argument != nullptr && std::strncmp(argument, prefix, kSwitchPrefixLength) == 0;
-}
-
-// Whether any argument, the program path included, equals the switch.
-bool AnyEquals(int32_t argumentCount, char** arguments, const char* text) {
-    for (int32_t i = 0; i < argumentCount; ++i) {
-        if (Equals(arguments[i], text)) return true;
-    }
-    return false;
-}
-
-bool AnyStartsWith(int32_t argumentCount, char** arguments, const char* prefix) {
-    for (int32_t i = 0; i < argumentCount; ++i) {
-        if (StartsWithPrefix(arguments[i], prefix)) return true;
-    }
-    return false;
-}
-
-// A whole decimal number that fits 32 bits; false for anything else.
-bool ParseDecimal(const char* text, int32_t* out) {
-    if (text == nullptr || *text == '\0') return false;
-    const char* digits = (*text == '-' || *text == '+') ? text + 1 : text;
-    if (*digits < '0' || *digits > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
-    *out = static_cast<int32_t>(value);
-    return true;
+    return Switch::StartsWith(argument, prefix, kSwitchPrefixLength);
 }
 
 // A numeric switch without its number cannot start anything sensible: stop before anything runs.
@@ -94,20 +62,18 @@ bool ParseDecimal(const char* text, int32_t* out) {
     std::exit(1);
 }
 
-int32_t ReadNumberAfter(int32_t index, int32_t argumentCount, char** arguments, const char* switchText) {
+int32_t ReadNumberAfter(const CommandLine& line, int32_t index, const char* switchText) {
     int32_t value = 0;
-    if (index + 1 >= argumentCount || !ParseDecimal(arguments[index + 1], &value)) {
-        EndForMissingNumber(switchText);
-    }
+    if (!line.NumberAfter(index, &value)) EndForMissingNumber(switchText);
     return value;
 }
 
-void SetLauncherFlag(int32_t argumentCount, char** arguments) {
+void SetLauncherFlag(const CommandLine& line) {
     StartupConfig& config = GetStartupConfig();
-    if (AnyEquals(argumentCount, arguments, kLaunchSwitchA)) {
+    if (line.HasArgument(kLaunchSwitchA)) {
         config.launcherFlag = 0;
     } else {
-        config.launcherFlag = AnyEquals(argumentCount, arguments, kLaunchSwitchB) ? 1 : 0;
+        config.launcherFlag = line.HasArgument(kLaunchSwitchB) ? 1 : 0;
     }
 }
 
@@ -123,22 +89,22 @@ void SetFixedTexts() {
 }
 
 // Returns the index of the last argument the switch used.
-int32_t PreParseArgument(int32_t index, int32_t argumentCount, char** arguments) {
-    const char* argument = arguments[index];
+int32_t PreParseArgument(const CommandLine& line, int32_t index) {
+    const char* argument = line.At(index);
     PlatformSwitchBytes& platform = GetPlatformSwitchBytes();
     StartupConfig& config = GetStartupConfig();
-    if (Equals(argument, kPlatformSwitch1)) {
+    if (Switch::Is(argument, kPlatformSwitch1)) {
         platform.first = 1;
         platform.firstSecond = 1;
-    } else if (Equals(argument, kPlatformSwitch2)) {
+    } else if (Switch::Is(argument, kPlatformSwitch2)) {
         platform.second = 1;
-    } else if (Equals(argument, kPlatformSwitch3)) {
+    } else if (Switch::Is(argument, kPlatformSwitch3)) {
         platform.third = 1;
-    } else if (Equals(argument, kWorkerCountSwitch)) {
-        config.workerCount = ReadNumberAfter(index, argumentCount, arguments, kWorkerCountSwitch);
+    } else if (Switch::Is(argument, kWorkerCountSwitch)) {
+        config.workerCount = ReadNumberAfter(line, index, kWorkerCountSwitch);
         return index + 1;
-    } else if (SwitchEqualsIgnoringCase(argument, kSecondPoolSwitch)) {
-        config.secondPoolCount = ReadNumberAfter(index, argumentCount, arguments, kSecondPoolSwitch);
+    } else if (Switch::IsIgnoringCase(argument, kSecondPoolSwitch)) {
+        config.secondPoolCount = ReadNumberAfter(line, index, kSecondPoolSwitch);
         return index + 1;
     }
     return index;
@@ -168,22 +134,21 @@ void MoveOutputRegionBytes() {
     SetMemoryRegionSize(165, GetMemoryRegionSize(165) + moved);
 }
 
-void AddExtraSinks(int32_t argumentCount, char** arguments) {
-    if (argumentCount <= 0) return;
-    if (AnyEquals(argumentCount, arguments, kLogFilesSwitch)) {
+void AddExtraSinks(const CommandLine& line) {
+    if (line.Count() <= 0) return;
+    if (line.HasArgument(kLogFilesSwitch)) {
         OutputSinks::Add(OutputSinks::Extra(1), nullptr);
         OutputSinks::Add(OutputSinks::Extra(2), &OutputRecordFilter);
     }
-    if (AnyStartsWith(argumentCount, arguments, kLogPipePrefix))
+    if (line.HasArgumentStartingWith(kLogPipePrefix, kSwitchPrefixLength))
         OutputSinks::Add(OutputSinks::Extra(3), nullptr);
-    if (AnyEquals(argumentCount, arguments, kLogNetSwitch) ||
-        AnyEquals(argumentCount, arguments, kLogRemoteSwitch)) {
+    if (line.HasArgument(kLogNetSwitch) || line.HasArgument(kLogRemoteSwitch)) {
         OutputSinks::Add(OutputSinks::Extra(4), &OutputRecordFilter);
     }
-    if (AnyStartsWith(argumentCount, arguments, kLogDiskPrefix)) {
+    if (line.HasArgumentStartingWith(kLogDiskPrefix, kSwitchPrefixLength)) {
         OutputSinks::Add(OutputSinks::Extra(5), &OutputRecordFilter);
     }
-    if (AnyStartsWith(argumentCount, arguments, kLogHeapPrefix)) MoveOutputRegionBytes();
+    if (line.HasArgumentStartingWith(kLogHeapPrefix, kSwitchPrefixLength)) MoveOutputRegionBytes();
 }
 
 void WriteStartLines() {
@@ -247,30 +212,29 @@ void SetProductVersion() {
     ConsolePrintf("version %s", g_main.versionText);
 }
 
-void ApplyDeveloperSwitches(int32_t argumentCount, char** arguments) {
+void ApplyDeveloperSwitches(const CommandLine& line) {
     EngineDeveloperRecord& developer = EngineSettings::DeveloperRecord();
-    if (AnyStartsWith(argumentCount, arguments, kCapturePrefix)) {
+    if (line.HasArgumentStartingWith(kCapturePrefix, kSwitchPrefixLength)) {
         g_main.firstDeveloperByte = 1;
         g_main.secondRunModeFlag = 1;
     }
-    if (AnyEquals(argumentCount, arguments, kDevToolsSwitch) &&
-        !AnyEquals(argumentCount, arguments, kNoDevToolsSwitch)) {
+    if (line.HasArgument(kDevToolsSwitch) && !line.HasArgument(kNoDevToolsSwitch)) {
         std::fill(developer.optionBytes, developer.optionBytes + 3, uint8_t{1});
     }
-    if (AnyEquals(argumentCount, arguments, kDevNameSwitch)) {
+    if (line.HasArgument(kDevNameSwitch)) {
         std::memcpy(developer.texts[0], developer.texts[2], EngineDeveloperRecord::kTextCapacity);
     }
-    if (AnyEquals(argumentCount, arguments, kDevOverlaySwitch)) developer.optionBytes[3] = 1;
-    if (AnyEquals(argumentCount, arguments, kDevSwitch)) GetStartupConfig().developerSwitch = 1;
+    if (line.HasArgument(kDevOverlaySwitch)) developer.optionBytes[3] = 1;
+    if (line.HasArgument(kDevSwitch)) GetStartupConfig().developerSwitch = 1;
 }
 
-void ApplyLaunchMode(int32_t argumentCount, char** arguments) {
+void ApplyLaunchMode(const CommandLine& line) {
     PlatformSwitchBytes& platform = GetPlatformSwitchBytes();
-    if (AnyEquals(argumentCount, arguments, kLaunchSwitchA)) {
+    if (line.HasArgument(kLaunchSwitchA)) {
         g_main.languageFileMode = 1;
         g_main.launchByte = 1;
         platform.firstSecond = 0;
-    } else if (AnyEquals(argumentCount, arguments, kLaunchSwitchB)) {
+    } else if (line.HasArgument(kLaunchSwitchB)) {
         g_main.languageFileMode = 0;
     } else {
         g_main.launchByte = 1;
@@ -311,16 +275,13 @@ void StartStorePlatform(StorePlatform* store, int32_t argumentCount, char** argu
 
 }  // namespace
 
-bool SwitchEqualsIgnoringCase(const char* argument, const char* text) {
-    return argument != nullptr && strcasecmp(argument, text) == 0;
-}
-
 PhaseResult* PreParseCommandLine(PhaseResult* out, int32_t argumentCount, char** arguments) {
     *out = PhaseResult{};
     EngineSettings::NameOverride()[0] = '\0';
-    SetLauncherFlag(argumentCount, arguments);
+    const CommandLine line(argumentCount, arguments);
+    SetLauncherFlag(line);
     SetFixedTexts();
-    for (int32_t i = 1; i < argumentCount; ++i) i = PreParseArgument(i, argumentCount, arguments);
+    line.ForEachSwitch([&line](int32_t index) { return PreParseArgument(line, index); });
     return out;
 }
 
@@ -333,22 +294,24 @@ void OutputRecordFilter(OutputRecord* record) {
 }
 
 void ParseOutputSwitches(int32_t argumentCount, char** arguments) {
+    const CommandLine line(argumentCount, arguments);
     OutputSinks::Configure(kOutputName, &g_output);
     OutputSink* sink = OutputSinks::Default();
     for (int32_t i = 0; i + 1 < argumentCount; ++i) {
-        if (StartsWithPrefix(arguments[i], kLogSizePrefix)) ParseDecimal(arguments[i + 1], &g_output.logSize);
+        if (StartsWithPrefix(line.At(i), kLogSizePrefix)) line.NumberAfter(i, &g_output.logSize);
     }
     OutputSinks::InstallFilter(sink, &OutputRecordFilter);
     for (int32_t i = 0; i < argumentCount; ++i) {
-        if (StartsWithPrefix(arguments[i], kLogSyncPrefix)) OutputSinks::RequestSync();
-        if (Equals(arguments[i], kLateLogSwitch) || Equals(arguments[i], kLateLogSwitch2))
+        const char* argument = line.At(i);
+        if (StartsWithPrefix(argument, kLogSyncPrefix)) OutputSinks::RequestSync();
+        if (Switch::Is(argument, kLateLogSwitch) || Switch::Is(argument, kLateLogSwitch2))
             g_output.lateOutput = 1;
-        if (Equals(arguments[i], kEchoSwitch)) {
+        if (Switch::Is(argument, kEchoSwitch)) {
             g_output.echo = 1;
             ConsolePrintf("%s", kEchoLine);
         }
     }
-    AddExtraSinks(argumentCount, arguments);
+    AddExtraSinks(line);
     OutputSinks::ParseCommandLine(argumentCount, arguments, kOutputCategory, 0, true, g_output.echo != 0);
     OutputSinks::OutputPending() = 0;
 }
@@ -439,8 +402,9 @@ PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) 
     WriteEnabledCategories();
     HandOverLargeBlock();
     SetProductVersion();
-    ApplyDeveloperSwitches(argumentCount, arguments);
-    ApplyLaunchMode(argumentCount, arguments);
+    const CommandLine line(argumentCount, arguments);
+    ApplyDeveloperSwitches(line);
+    ApplyLaunchMode(line);
     CreateFileStorage();
     StorePlatform* store = CreateStorePlatform();
     if (g_main.languageFileMode != 0) ReadRegionCode(FileStorage::Get(), g_main.regionCode);

@@ -108,9 +108,6 @@ JobSystemCounts ComputeJobSystemCounts(int32_t processors, int32_t workerCount, 
 // empty when the file does not open or has no marker.
 void ReadRegionCode(FileStorage* storage, char* regionCode);
 
-// The second whole-text comparison of the switches: letter case is ignored.
-bool SwitchEqualsIgnoringCase(const char* argument, const char* text);
-
 // The region code read from the language file.
 char* GetRegionCode();
 AppMainState& GetAppMainState();

@@ -12,18 +12,19 @@
 #include "app/platform_start.h"
 #include "app/startup_config.h"
 #include "app/window_thread.h"
+#include "engine/core/command_line.h"
 #include "engine/core/engine_main.h"
+#include "engine/core/log.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/data/settings.h"
 #include "engine/memory/block_heap.h"
 #include "engine/memory/engine_memory.h"
 #include "engine/memory/engine_memory_block.h"
-#include "engine/core/log.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
 #include "engine/platform/os.h"
-#include "engine/core/services.h"
-#include "engine/data/settings.h"
 #include "engine/platform/store.h"
-#include "engine/core/time.h"
 #include "entities/appstate/app_state.h"
 
 namespace {
@@ -108,12 +109,7 @@ void ReportPhase(const char* name) {
 }
 
 void ClearRunModeFlag(int32_t argumentCount, char** arguments) {
-    for (int32_t i = 0; i < argumentCount; ++i) {
-        if (arguments[i] != nullptr && std::strcmp(arguments[i], kRunModeSwitch) == 0) {
-            g_start.firstRunModeFlag = 0;
-            return;
-        }
-    }
+    if (CommandLine(argumentCount, arguments).HasArgument(kRunModeSwitch)) g_start.firstRunModeFlag = 0;
 }
 
 StorePlatform* Store() {

@@ -5,6 +5,7 @@
 #include "app/frame/frame_record.h"
 #include "app/memory/memory_settings.h"
 #include "engine/core/assert.h"
+#include "engine/core/command_line.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/log.h"
 #include "options/frame_state.h"
@@ -80,15 +81,6 @@ template <typename HeapKind>
 void InitOverRange(HeapKind* heap, FixedRangeId id) {
     FixedRange* range = GetFixedRange(id);
     heap->Init(range->Base(), RangeBytes(range));
-}
-
-bool MatchesSwitch(const char* argument) {
-    const char* text = kStartupMemorySwitch;
-    while (*argument && *argument == *text) {
-        ++argument;
-        ++text;
-    }
-    return *argument == '\0' && *text == '\0';
 }
 
 void InitPagedHeap(PagedHeap* heap, const char* name, int32_t n, int32_t a, int32_t b) {
@@ -213,9 +205,7 @@ void StartUp(int argc, char** argv) {
     records->region125Base = records->region125.base;
 
     // 6.
-    for (int i = 1; i < argc; ++i) {
-        if (MatchesSwitch(argv[i])) GetEngineStartupFlags()->startupSwitch = 1;
-    }
+    if (CommandLine(argc, argv).HasSwitch(kStartupMemorySwitch)) GetEngineStartupFlags()->startupSwitch = 1;
 
     // 7.
     const size_t arenaSize = GetMemoryRegionSize(187);

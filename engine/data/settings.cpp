@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "engine/core/command_line.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -51,27 +52,25 @@ std::optional<int64_t> ParsePositive(const char* text) {
 }
 
 void ParseArgument(const char* argument, CommandLineSettings* settings) {
-    size_t framesLength = std::strlen(kFramesSwitch);
-    if (std::strncmp(argument, kFramesSwitch, framesLength) == 0) {
-        std::optional<int64_t> frames = ParsePositive(argument + framesLength);
+    if (const char* count = Switch::ValueAfter(argument, kFramesSwitch)) {
+        std::optional<int64_t> frames = ParsePositive(count);
         if (!frames) {
             LogToChannel(1, "engine settings: ignoring '%s': the frame count must be a positive number",
                          argument);
             return;
         }
         settings->frameLimit = frames;
-    } else if (std::strncmp(argument, kDataPathSwitch, std::strlen(kDataPathSwitch)) == 0) {
-        const char* path = argument + std::strlen(kDataPathSwitch);
+    } else if (const char* path = Switch::ValueAfter(argument, kDataPathSwitch)) {
         if (std::strlen(path) >= EngineSettings::kDataPathCapacity) {
             LogToChannel(1, "engine settings: ignoring '%s': the path is too long", argument);
             return;
         }
         settings->dataPath = path;
-    } else if (std::strcmp(argument, "-initonly") == 0) {
+    } else if (Switch::Is(argument, "-initonly")) {
         settings->initialiseOnly = true;
-    } else if (std::strcmp(argument, "-strictstart") == 0) {
+    } else if (Switch::Is(argument, "-strictstart")) {
         settings->strictStart = true;
-    } else if (std::strcmp(argument, "-noloadingscreen") == 0) {
+    } else if (Switch::Is(argument, "-noloadingscreen")) {
         settings->noLoadingScreen = true;
     }
 }
@@ -90,9 +89,11 @@ namespace EngineSettings {
 
 void ParseCommandLine(int32_t argumentCount, char** arguments) {
     CommandLineSettings settings;
-    for (int32_t i = 1; i < argumentCount; ++i) {
-        if (arguments[i] != nullptr) ParseArgument(arguments[i], &settings);
-    }
+    const CommandLine line(argumentCount, arguments);
+    line.ForEachSwitch([&](int32_t index) {
+        ParseArgument(line.At(index), &settings);
+        return index;
+    });
     std::lock_guard lock(g_mutex);
     std::strcpy(g_dataPath, settings.dataPath.c_str());
     g_state.commandLine = settings;

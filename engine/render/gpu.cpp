@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "engine/core/command_line.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -31,19 +32,14 @@ bool ParseVendor(const char* text, int32_t* out) {
     return true;
 }
 
-const char* ValueOf(const char* argument, const char* prefix) {
-    size_t length = std::strlen(prefix);
-    return std::strncmp(argument, prefix, length) == 0 ? argument + length : nullptr;
-}
-
 void ParseOne(const char* argument) {
-    if (const char* name = ValueOf(argument, "-gpuadapter=")) {
+    if (const char* name = Switch::ValueAfter(argument, "-gpuadapter=")) {
         SetNameFromText(name);
-    } else if (const char* vendor = ValueOf(argument, "-gpuvendor=")) {
+    } else if (const char* vendor = Switch::ValueAfter(argument, "-gpuvendor=")) {
         if (!ParseVendor(vendor, &g_settings.vendorClass)) LogToChannel(1, "bad switch value: %s", argument);
-    } else if (std::strcmp(argument, "-gpufixed") == 0) {
+    } else if (Switch::Is(argument, "-gpufixed")) {
         g_settings.fixedHardware = true;
-    } else if (std::strcmp(argument, "-gpunodevice") == 0) {
+    } else if (Switch::Is(argument, "-gpunodevice")) {
         g_settings.hasDisplayDevice = false;
     }
 }
@@ -112,9 +108,11 @@ bool GetAdapterName(int32_t index, wchar_t* out, size_t capacity) {
 
 void ParseCommandLine(int32_t argumentCount, char** arguments) {
     std::lock_guard lock(g_mutex);
-    for (int32_t i = 1; i < argumentCount; ++i) {
-        if (arguments[i] != nullptr) ParseOne(arguments[i]);
-    }
+    const CommandLine line(argumentCount, arguments);
+    line.ForEachSwitch([&line](int32_t index) {
+        ParseOne(line.At(index));
+        return index;
+    });
 }
 
 void Set(const GpuAdapterSettings& settings) {
