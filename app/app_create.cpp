@@ -60,7 +60,9 @@ bool CreateFrameState() {
     FrameState* frameState = FrameState::Create(&kStartUpTag);
     ServiceLocator::Register(kFrameStateServiceId, frameState,
                              frameState != nullptr ? sizeof(FrameState) : 0);
-    return frameState != nullptr;
+    if (frameState == nullptr) return false;
+    PhaseResult init;
+    return PhaseSucceeded(*FrameState::Init(frameState, &init));
 }
 
 void PrintCommandLine(int32_t argumentCount, char** arguments) {

@@ -65,7 +65,8 @@
 #include "knowledge/stimulus_ring.h"
 #include "navigation/area_records.h"
 #include "options/frame_state.h"
-#include "options/keyed_parameter_table.h"
+#include "options/definition_readers.h"
+#include "options/parameter_table.h"
 #include "options/option_pages.h"
 #include "options/player_slots.h"
 #include "options/team_index.h"
@@ -86,7 +87,6 @@ constexpr uint32_t kTaggedObjectKind = 65;
 constexpr uint32_t kEventStageObjectKind = 10;
 constexpr size_t kStartupBufferBytes = 1048576;
 constexpr uint64_t kStartupReadLength = 8388608;
-constexpr uint64_t kParameterTableKeys[2] = {0x3f5e9feef8bbb0dd, 0x1abb6fe4f994b89a};
 constexpr uint8_t kSingleRequestFlags = 0x2;
 constexpr uint8_t kCommandLineFlags = 0x1;
 constexpr uint8_t kShellRequestFlags = 0x6;
@@ -315,9 +315,8 @@ void CheckNativeRegistry() {
 }
 
 void BuildParameterTables() {
-    KeyedParameterTable* out = nullptr;
-    for (int32_t i = 0; i < 2; ++i)
-        KeyedParameterTable::Build(GetKeyedParameterTable(i), kParameterTableKeys[i], &out);
+    ParameterTable::Init(&ParameterTableA, kParameterTableAKey, &ParameterTableAInstance);
+    ParameterTable::Init(&ParameterTableB, kParameterTableBKey, &ParameterTableBInstance);
     SmallClassRegistry::Build(&g_smallClasses);
 }
 

@@ -2,13 +2,22 @@
 
 // The clock and frame state (service 1): frame counters, the game clock in 32.32 fixed-point
 // seconds with its step and time scale, an unscaled second clock, the phase word the frame
-// announces, and the per-frame settings the frame loop reads.
+// announces, and the per-frame settings the frame loop reads. Each frame the service decides
+// whether the game is paused and its sound and input groups suppressed, smooths a slow-motion
+// factor into the time scale, runs a timed fade of a float variable with its completion
+// message, applies a pending transition, and can drive pads with random or circular input.
 
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/core/option_set.h"
+#include "engine/core/override_var.h"
+#include "engine/world/entity.h"
 
 struct HeapTag;
+struct PhaseResult;
+struct PadState;
+struct InputDevice;
 
 constexpr int32_t kFrameStateServiceId = 1;
 
@@ -38,6 +47,28 @@ constexpr int32_t kClockTimerCount = 10;
 constexpr int32_t kStopwatchTimerFirst = 8;
 constexpr int32_t kStopwatchCount = 2;
 
+// A pad's random input: a fresh draw of buttons and sticks every interval.
+struct RandomInputRecord {
+    uint8_t enabled = 0;
+    uint16_t buttonMask = 0xffff;
+    uint8_t randomiseLeft = 1;
+    uint8_t randomiseRight = 1;
+    float interval = 0.5f;  // seconds
+    uint32_t currentButtons = 0;
+    float leftX = 0.0f;
+    float leftY = 0.0f;
+    float rightX = 0.0f;
+    float rightY = 0.0f;
+    float elapsed = 0.0f;
+
+    // Buttons never hold both bits of this mask at once.
+    static constexpr uint32_t kExclusiveButtons = 0x2200;
+
+    static void Step(RandomInputRecord* record, float dt, PadState* pad, InputDevice* device, int32_t index);
+};
+
+constexpr int32_t kPadCount = 6;
+
 class FrameState {
 public:
     // Builds the service in `block` (sizeof(FrameState) bytes) with its start values.
@@ -53,6 +84,28 @@ public:
     void SetPaused(bool paused);
     // The game build starts the clock service once every other service is there.
     static void Start(FrameState* state);
+
+    // ---- the frame-state service ----
+    // Sets the service up after the base: a failed base result is returned unchanged.
+    static PhaseResult* Init(FrameState* service, PhaseResult* out);
+    // The per-frame update: pause and speed, then the clocks, the forced option, the fade, the
+    // pending transition, and the pause and suppression states.
+    static void UpdateFrame(FrameState* service, float dt);
+    // The per-pad input step of a frame.
+    static void UpdatePad(FrameState* service, PadState* pad, InputDevice* device, int32_t index);
+    // Fades the fade variable from its current value to `target` over `seconds`; `message`
+    // goes to the handle's entity when the fade ends. A message still pending is sent first.
+    static void StartFade(FrameState* service, float target, float seconds, float exponent,
+                          const EntityHandle* handle, uint64_t message);
+    static void ResetFade(FrameState* service);
+    static void SetSuppression(FrameState* service, bool on);
+    // The circular input of a pad whose spin input is on.
+    static void SpinInputStep(FrameState* service, PadState* pad, InputDevice* device, int32_t index);
+    // The base's own steps, which the service's update calls first.
+    static PhaseResult* BaseInit(FrameState* service, PhaseResult* out);
+    static void BaseUpdate(FrameState* service, bool overlayActive);
+    // Waits for the program's global job counter.
+    static void WaitForJobs();
 
     int32_t phaseWord = 0;  // 0, 2, 3, 4, 5, 6, 7, 8 through the frame; 1 is never written
     uint64_t frameCounter = 0;
@@ -83,7 +136,79 @@ public:
     ClockTimer timers[kClockTimerCount] = {};
     uint8_t started = 0;
     GameTime sessionTime = 0;  // the networked session's clock; event records stamp it
+
+    // The service's two option sets: the first takes tuning keys, the second transitions.
+    OptionSet optionSets[2] = {};
+    // The float the fades drive (set up with 1.0 by Init).
+    OverrideVar fadeVariable{};
+
+    // The base's scale and this frame's factor; timeScale = speed x base scale x factor.
+    float baseTimeScale = 1.0f;
+    float timeScaleFactor = 1.0f;
+    uint8_t overlayActive = 0;  // what the base update was told this frame
+    uint32_t enableFlags = 1;   // bit 0: the service may run the game
+    int32_t frameHoldValue = 0;
+
+    uint8_t appliedPause = 0;   // pause state last applied through SetPaused
+    uint8_t pauseDecision = 0;  // the pause state decided last frame
+    uint8_t suppressed = 0;    // suppression state last applied
+    GameTime fadeStart = kZeroTime;
+    GameTime fadeEnd = kZeroTime;  // idle while both are kZeroTime
+    float fadeFrom = 1.0f;
+    float fadeTo = 1.0f;
+    float fadeValue = 1.0f;
+    float fadeExponent = 1.0f;
+    uint64_t fadeMessage = 0;
+    EntityHandle fadeTarget;
+    float slowValue = 1.0f;
+    float slowVelocity = 0.0f;
+    uint8_t slowActive = 0;
+    uint8_t unscaled = 0;           // set while something holds the game at normal speed
+    uint8_t pendingTransition = 1;  // a transition waits for its target
+    uint8_t pendingKeep = 0;        // keeps the suppression on while the transition waits
+    EntityHandle pendingTarget;
+    uint64_t pendingKey = 0;
+    RandomInputRecord randomInput[kPadCount] = {};
+    uint8_t spinInput[kPadCount] = {};
 };
+
+// Receives the values of the service's fade variable.
+extern OverrideVar FadeMirrorVariable;
+// A key the developer forces into the first option set each frame, with its pair of floats.
+struct ForcedOption {
+    uint64_t key;
+    float pair[2];
+};
+extern ForcedOption ForcedOptionKey;
+// Developer options read by the speed step.
+extern uint8_t HalfSpeedOption;
+extern uint8_t SlowMotionOption;
+// Set: the engine's default pad steps run their extra step.
+extern uint8_t PadExtraStepFlag;
+// The spin input's right-stick tuning value, and the two input-override bytes spin input sets.
+extern float SpinInputTuning;
+extern uint8_t InputOverrideBytes[2];
+// The four reference words the suppression requests share with other requesters.
+extern uint32_t SuppressionWords[4];
+// The settings a frame step needs: P permits it, B blocks it.
+struct FrameStepSettings {
+    uint8_t permit;
+    uint8_t block;
+};
+extern FrameStepSettings FrameStepSettingsRecord;
+
+// The sources and priority of the fade's pushes.
+constexpr uint64_t kFadeSource = 0xe6a44a6bb20317bb;
+constexpr int32_t kFadePriority = 230;
+
+void SetPendingTransition(FrameState* service, const EntityHandle* target, uint64_t key, bool flag);
+void ClearPendingTransition(FrameState* service);
+// Requests (or releases) the suppression bit 0x4 of the first reference word.
+void SetSuppressionBit4(bool on);
+// Maps v from [x0, x1] onto [y0, y1], held at the output of an end v reaches or passes.
+float RemapClamped(float x0, float x1, float y0, float y1, float v);
+bool EntityHandleIsLive(const EntityHandle& handle);
+bool IsFrameStepAllowed();
 
 // Service 1, or null before start-up made it.
 FrameState* GetFrameState();

@@ -382,7 +382,7 @@ void FrameJob(uint64_t frameRecord) {
 }
 
 void FrameBegin(float) {
-    if (FrameState* state = GetFrameState()) state->UpdateScaled(g_loop.frameSeconds);
+    if (FrameState* state = GetFrameState()) FrameState::UpdateFrame(state, g_loop.frameSeconds);
     WarmUpRandom();
     WorldControllerEntity::EnsureSpawned();
     TakeReferenceTime();

@@ -51,7 +51,7 @@
 #include "events/event_service.h"
 #include "knowledge/stimulus_ring.h"
 #include "options/frame_state.h"
-#include "options/keyed_parameter_table.h"
+#include "options/definition_readers.h"
 #include "options/option_pages.h"
 
 namespace {

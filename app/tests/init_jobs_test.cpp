@@ -25,7 +25,7 @@
 #include "engine/data/settings.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_type_tables.h"
-#include "options/keyed_parameter_table.h"
+#include "options/definition_readers.h"
 #include "options/option_pages.h"
 
 namespace {

@@ -14,6 +14,7 @@ class KnowledgeEntry;
 struct SharedWorldEntry;
 struct TargetEvalRecord;
 class CharacterComponentTable;
+struct PlayerSystems;
 
 // The character's controller of the frame phases.
 class EntityController {
@@ -89,6 +90,14 @@ struct CharacterHeldRecord {
 };
 struct CharacterAttachedRecord {
     uint64_t value;
+};
+
+// A point on screen a character is anchored to.
+struct AnchorObject {
+    float point[2];
+
+    // out = the two floats of the point ((0, 0) for null); returns out.
+    static float* Get2D(const AnchorObject* object, float out[2]);
 };
 
 class Character : public WorldEntity {
@@ -331,6 +340,35 @@ public:
     NavAgentRecord* navAgent = nullptr;  // the character's navigation agent, or null
     uint32_t behaviourStateFlags = 0;    // the behaviour-state record's first flag word
     void* variantSelector = nullptr;
+
+    // ---- what options and scripts ask of a character ----
+    // The character's side: 0 or 1.
+    virtual bool IsSide0() const { return side == 0; }
+    virtual bool IsSide1() const { return side == 1; }
+    // Named signals: the first is delivered to the character at once, the second posted.
+    virtual void SendSignal(uint64_t signal);
+    virtual void SendSignalB(uint64_t signal);
+    // The systems of the distinguished character; null for a character without them.
+    virtual PlayerSystems* GetPlayerSystems() { return nullptr; }
+    // Refreshes after the player-system changes scripts make.
+    virtual void ScriptRefreshA() {}
+    virtual void ScriptRefreshB() {}
+    virtual void ScriptRefreshC() {}
+    // The first attached object of the first kind, or null.
+    virtual void* FindAttachedA(int32_t, int32_t, int32_t) { return nullptr; }
+    virtual void ActionA() {}
+    virtual void ActionB() {}
+    virtual void ActionC() {}
+    virtual void ApplyKeyFlags(uint64_t, bool, bool, bool) {}
+    // Told after a script raised the event around the character's nearest neighbour.
+    virtual void AfterNeighbourEvent() {}
+
+    uint8_t side = 0;
+    uint64_t scriptKey = 0;
+    uint8_t scriptMarker = 0;
+    int32_t pendingCount = 0;
+    // The object the character is anchored to on screen, or null.
+    const AnchorObject* anchorObject = nullptr;
 };
 
 // Under the world lock shared, the handles of the pool's entities with filter 3 in pool

@@ -12,6 +12,9 @@ constexpr GameTime kTimeUnitsPerSecond = GameTime{1} << 32;
 // Stands for "no time yet". Far enough below any clock value that now minus it can never
 // overflow 64 bits.
 constexpr GameTime kNeverTime = INT64_MIN / 2;
+// The clock's "no time set" and the empty duration.
+constexpr GameTime kZeroTime = 0;
+constexpr GameTime kZeroDuration = 0;
 
 // Truncates toward zero, as every seconds-to-time conversion of the game does.
 constexpr GameTime SecondsToTime(double seconds) {

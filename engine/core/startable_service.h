@@ -19,6 +19,9 @@ struct EngineStartableService {
     bool modeReported = false;
     bool restoreAllowed = false;
     uint8_t flagByte = 0;  // a flag the game reads once a frame
+    // The two yes/no questions service 1 asks each frame: the first holds the game at normal
+    // speed, and either holds it paused.
+    uint8_t queryAnswers[2] = {};
     int32_t namedValueCount = 0;
     EngineNamedValue namedValues[kNamedValueCapacity] = {};
     static void Start(EngineStartableService* service, bool on = true);

@@ -1,12 +1,23 @@
 #include "engine/platform/session.h"
 
 uint8_t NetworkSessionFlag = 0;
+int32_t NetworkHoldCount = 0;
 
 namespace {
 SessionPlayerTable g_players = {};
 void* g_record = nullptr;
 bool g_authority = true;
+int32_t g_phase = 0;
+LocalPlayerRecord* g_localPlayer = nullptr;
 }  // namespace
+
+LocalPlayerRecord* GetLocalPlayerRecord() {
+    return g_localPlayer;
+}
+
+void SetLocalPlayerRecord(LocalPlayerRecord* record) {
+    g_localPlayer = record;
+}
 
 bool SessionPlayerTable::Add(SessionPlayerTable* table, SessionPlayer* player) {
     if (player == nullptr || table->count >= kCapacity) return false;
@@ -47,6 +58,14 @@ bool IsAuthority() {
 
 void SetAuthority(bool authority) {
     g_authority = authority;
+}
+
+int32_t GetPhase() {
+    return g_phase;
+}
+
+void SetPhase(int32_t phase) {
+    g_phase = phase;
 }
 
 }  // namespace Session

@@ -9,6 +9,19 @@
 
 // Set by the engine while a networked session runs.
 extern uint8_t NetworkSessionFlag;
+inline bool IsNetworkedSession() {
+    return NetworkSessionFlag != 0;
+}
+// Holds the engine keeps on the session while it must not be paused from here.
+extern int32_t NetworkHoldCount;
+
+// The local player's record: flag 0x2 and flag 0x4 are read by the frame each frame.
+struct LocalPlayerRecord {
+    uint32_t flags;
+};
+// Null while there is none.
+LocalPlayerRecord* GetLocalPlayerRecord();
+void SetLocalPlayerRecord(LocalPlayerRecord* record);
 
 // One player of the session.
 class SessionPlayer {
@@ -43,4 +56,7 @@ void SetRecord(void* record);
 // Whether this machine has authority over the session's world; true with no session.
 bool IsAuthority();
 void SetAuthority(bool authority);
+// The phase the networked session is in (0 without one).
+int32_t GetPhase();
+void SetPhase(int32_t phase);
 }  // namespace Session

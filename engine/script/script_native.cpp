@@ -12,7 +12,7 @@ ScriptNativeRegistration::ScriptNativeRegistration(uint64_t hash, ScriptNativeFu
 }
 
 const ScriptNative* FindScriptNative(uint64_t hash) {
-    return static_cast<const ScriptNative*>(NameRegistry::Find(hash));
+    return static_cast<const ScriptNative*>(NameRegistry::FindAdded(hash));
 }
 
 bool CallScriptNative(uint64_t hash, uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -26,6 +26,6 @@ size_t CheckScriptNatives() {
     const int32_t duplicates = NameRegistry::ReportDuplicateHashes(NameRegistry::First());
     Check(duplicates == 0, "duplicates == 0", "a script native hash is registered twice");
     // The first lookup seals the registry: nothing is filed after the check.
-    NameRegistry::Find(0);
+    NameRegistry::FindAdded(0);
     return NameRegistry::NodeCount();
 }

@@ -40,3 +40,20 @@ SlotObject* ConstructFourth(void* block, int32_t heapId, const void* descriptor,
 void EngineSlotRegistry::Add(EngineSlotRegistry* registry, const SlotRegistration*, SlotObject* object) {
     if (registry != nullptr) registry->objects.push_back(object);
 }
+
+SlotRegistry* SlotRegistry::Get() {
+    static SlotRegistry registry{};
+    return &registry;
+}
+
+bool SlotRegistry::QueryA(const SlotRegistry* registry, int32_t) {
+    return registry->answerA != 0;
+}
+
+bool SlotRegistry::QueryB(const SlotRegistry* registry) {
+    return registry->answerB != 0;
+}
+
+bool SlotRegistry::QueryC(const SlotRegistry* registry) {
+    return registry->answerC != 0;
+}

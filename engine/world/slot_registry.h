@@ -49,3 +49,15 @@ struct EngineSlotRegistry {
 
     static void Add(EngineSlotRegistry* registry, const SlotRegistration* registration, SlotObject* object);
 };
+
+// The slot registry's three questions the frame asks each frame, set by the engine.
+struct SlotRegistry {
+    uint8_t answerA;
+    uint8_t answerB;
+    uint8_t answerC;
+
+    static SlotRegistry* Get();
+    static bool QueryA(const SlotRegistry* registry, int32_t which);
+    static bool QueryB(const SlotRegistry* registry);
+    static bool QueryC(const SlotRegistry* registry);
+};

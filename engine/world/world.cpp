@@ -223,6 +223,10 @@ void SetSystemEntity(WorldEntity* entity) {
     State().system = EntityHandle::FromEntity(entity);
 }
 
+WorldEntity* GetDefaultSenderEntity() {
+    return GetSystemEntity();
+}
+
 namespace {
 
 enum class SearchField { Name, ScriptId, EngineKey };
@@ -353,7 +357,7 @@ void Add(NameRegistryNode* node, const void* record, uint64_t hash) {
     ++g_chainCount;
 }
 
-const void* Find(uint64_t hash) {
+const void* FindAdded(uint64_t hash) {
     const std::vector<ChainEntry>& index = ChainIndex();
     const auto it = std::lower_bound(index.begin(), index.end(), hash,
                                      [](const ChainEntry& entry, uint64_t key) { return entry.hash < key; });

@@ -102,6 +102,8 @@ void SetPlayerCharacter(WorldEntity* entity);
 // The engine's system entity, the sender of messages that have no other.
 WorldEntity* GetSystemEntity();
 void SetSystemEntity(WorldEntity* entity);
+// The sender of messages and the source of overrides that name no other: the system entity.
+WorldEntity* GetDefaultSenderEntity();
 
 namespace World {
 
@@ -135,7 +137,7 @@ void Reset();
 void Add(NameRegistryNode* node, const void* record, uint64_t hash);
 // The record added first under `hash`, or null. A later record under the same hash is never
 // found: the start-up check reports it.
-const void* Find(uint64_t hash);
+const void* FindAdded(uint64_t hash);
 // The first node of the chain (most recently added first), for walks over every record.
 const NameRegistryNode* First();
 size_t NodeCount();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/app_state_base.h"
+#include "engine/core/override_var.h"
 
 struct HeapTag;
 
@@ -158,6 +159,12 @@ public:
     AppStateRequest requestA = {};
     AppStateRequest requestB = {};
     uint8_t debugOverride = 0;
+    // An engine setting of service 0 that scripts switch on (override variable M).
+    OverrideVar scriptOverrideM{};
+    // The platform's state words and the answer of the platform mode query.
+    int32_t platformStateWord = 0;
+    int32_t platformSecondWord = 0;
+    uint8_t platformModeAnswer = 0;
     uint64_t nativeValue64 = 0;
     float nativeFloat = -1.0f;
     uint8_t nativeByte = 0;

@@ -123,7 +123,7 @@ TEST(ScriptNativeRegistry, AddingAfterTheFirstLookupIsAFailedCheck) {
     ScopedAssertThrow assertThrow;
     static NameRegistryNode late{};
     EXPECT_THROW(NameRegistry::Add(&late, nullptr, 0x77), AssertionFailure);
-    EXPECT_EQ(NameRegistry::Find(0x77), nullptr);
+    EXPECT_EQ(NameRegistry::FindAdded(0x77), nullptr);
 }
 
 TEST(ScriptArgReader, ReadsInOrderPeeksAndGivesEmptyValuesPastTheCount) {

@@ -1,0 +1,12 @@
+#include "entities/spring_damper.h"
+
+#include <cmath>
+
+float SpringDamperStep(float* velocity, const float* current, const float* target, float dt, float omega) {
+    if (omega < 0.0f) return *target;
+    const float decay = std::exp(-omega * dt);
+    const float offset = *current - *target;
+    const float g = (offset * omega + *velocity) * dt;
+    *velocity = (*velocity - g * omega) * decay;
+    return (offset + g) * decay + *target;
+}
