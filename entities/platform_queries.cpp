@@ -2,6 +2,7 @@
 
 #include "engine/platform/session.h"
 #include "entities/appstate/app_state.h"
+#include "options/frame_state.h"
 
 uint8_t PlatformFlag = 0;
 
@@ -24,3 +25,13 @@ bool PlatformStateQuery1WithPlayer() {
     const LocalPlayerRecord* player = GetLocalPlayerRecord();
     return PlatformStateQuery1() && player != nullptr && (player->flags & kLocalPlayerFlag2) != 0;
 }
+
+namespace {
+
+// Service 1 asks these each frame; it sits below the application state.
+const bool g_registered = [] {
+    SetFramePlatformQueries({&PlatformModeQuery, &PlatformStateQuery1, &PlatformStateQuery1WithPlayer});
+    return true;
+}();
+
+}  // namespace

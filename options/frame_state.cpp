@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/global_job_counter.h"
+#include "engine/jobs/global_job_counter.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_overrides.h"
 #include "engine/core/startable_service.h"
@@ -21,8 +21,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/slot_registry.h"
 #include "engine/world/world.h"
-#include "entities/platform_queries.h"
-#include "entities/spring_damper.h"
+#include "options/spring_damper.h"
 
 StopwatchRef StopwatchRefs[kStopwatchCount] = {};
 
@@ -145,6 +144,13 @@ constexpr float kSpinRightX = 0.5f;
 // The spin input's right stick maps the tuning value from [0, 1] onto [0, 1].
 constexpr float kSpinTuningEnds[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 
+FramePlatformQueries g_platformQueries = {};
+
+// An unregistered question is answered no: nothing above has said otherwise.
+bool Ask(bool (*query)()) {
+    return query != nullptr && query();
+}
+
 void SpawnMarker(uint64_t type) {
     SpawnParams params;
     SpawnParams::Construct(&params, type, 0, nullptr, nullptr);
@@ -170,9 +176,10 @@ void SetUpFadeVariables(float value) {
 // The speed the game runs at this frame, before the base scale and the factor.
 float DecideSpeed(FrameState* service, float dt, bool holdNormal, bool flowRunning, bool flag2, bool flag4) {
     const auto* service2 = ServiceLocator::GetAs<EngineStartableService>(kEngineStartableServiceId);
-    const bool mode = PlatformModeQuery();
-    const bool state1 = PlatformStateQuery1();
-    const bool state1Player = PlatformStateQuery1WithPlayer();
+    const FramePlatformQueries& queries = GetFramePlatformQueries();
+    const bool mode = Ask(queries.mode);
+    const bool state1 = Ask(queries.state1);
+    const bool state1Player = Ask(queries.state1WithPlayer);
     if ((service2 != nullptr && service2->queryAnswers[0] != 0) || IsNetworkedSession() || holdNormal) {
         service->unscaled = 1;
         return 1.0f;
@@ -457,6 +464,14 @@ void FrameState::SetSuppression(FrameState* service, bool on) {
 
 void FrameState::WaitForJobs() {
     WaitForGlobalJobCounter();
+}
+
+void SetFramePlatformQueries(const FramePlatformQueries& queries) {
+    g_platformQueries = queries;
+}
+
+const FramePlatformQueries& GetFramePlatformQueries() {
+    return g_platformQueries;
 }
 
 void SetSuppressionBit4(bool on) {

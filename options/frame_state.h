@@ -201,6 +201,16 @@ extern FrameStepSettings FrameStepSettingsRecord;
 constexpr uint64_t kFadeSource = 0xe6a44a6bb20317bb;
 constexpr int32_t kFadePriority = 230;
 
+// The platform questions the speed step asks of service 0; the application state registers
+// them (it sits above this folder).
+struct FramePlatformQueries {
+    bool (*mode)();
+    bool (*state1)();
+    bool (*state1WithPlayer)();
+};
+void SetFramePlatformQueries(const FramePlatformQueries& queries);
+const FramePlatformQueries& GetFramePlatformQueries();
+
 void SetPendingTransition(FrameState* service, const EntityHandle* target, uint64_t key, bool flag);
 void ClearPendingTransition(FrameState* service);
 // Requests (or releases) the suppression bit 0x4 of the first reference word.

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "character/class/character.h"
 #include "engine/core/log.h"
 #include "engine/data/profile_registry.h"
 #include "engine/render/debug_draw.h"
@@ -15,6 +14,15 @@
 uint8_t DrawParameterTables = 0;
 
 namespace {
+
+ParameterCharacterHooks g_characterHooks = {};
+
+bool IsSide0(const WorldEntity* character) {
+    return g_characterHooks.isSide0 != nullptr && g_characterHooks.isSide0(character);
+}
+bool IsSide1(const WorldEntity* character) {
+    return g_characterHooks.isSide1 != nullptr && g_characterHooks.isSide1(character);
+}
 
 constexpr uint64_t kSideValueA = 0x3bcd6bea85c51fba;
 constexpr uint64_t kSideValueB = 0x44d362b8344ddf8c;
@@ -76,14 +84,15 @@ uint64_t ParameterKeyOf(const ParameterSlot* slot) {
     return slot->definition != nullptr ? slot->definition->key : kEmptyKey;
 }
 
-void SendSignals(Character* character, const ParameterTable& table, bool second) {
-    const uint64_t side = character->IsSide1() ? kSideParameter1 : kSideParameter0;
+void SendSignals(WorldEntity* character, const ParameterTable& table, bool second) {
+    const uint64_t side = IsSide1(character) ? kSideParameter1 : kSideParameter0;
     const int32_t n = table.GetCompanionInt1(side);
     if (n < 0 || n > 2) return;  // other values drive an engine component the game does not have
     const SignalRow& row = side == kSideParameter1 ? kSide1Signals[n] : kSide0Signals[n];
     for (uint64_t signal : {row.first, row.second}) {
         if (signal == 0) continue;
-        second ? character->SendSignalB(signal) : character->SendSignal(signal);
+        auto send = second ? g_characterHooks.sendSignalB : g_characterHooks.sendSignal;
+        if (send != nullptr) send(character, signal);
     }
 }
 
@@ -120,8 +129,8 @@ bool ResolveThroughData(const ParameterSlot* slot, const DataObject* object, uin
 
 bool ParameterTable::IsValueListedForPlayerSide(uint64_t value, bool side0) const {
     if (QueryGlobalStateFlag()) return false;
-    const Character* player = Character::Cast(GetPlayerCharacter());
-    if (player == nullptr || player->IsSide0() != side0) return false;
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr || g_characterHooks.isSide0 == nullptr || IsSide0(player) != side0) return false;
     return side0 ? Contains(kSide0Values, value) : Contains(kSide1Values, value);
 }
 
@@ -183,12 +192,20 @@ bool ParameterSlot::ResolveValue(const ParameterSlot* slot, uint64_t* value, boo
     return TakeResolved(value, slot->appliedValue);
 }
 
-void ParameterTable::SendSideVariantSignals(Character* character) const {
+void ParameterTable::SendSideVariantSignals(WorldEntity* character) const {
     if (character != nullptr) SendSignals(character, *this, false);
 }
 
-void ParameterTable::SendSideVariantSignalsB(Character* character) const {
+void ParameterTable::SendSideVariantSignalsB(WorldEntity* character) const {
     if (character != nullptr) SendSignals(character, *this, true);
+}
+
+void SetParameterCharacterHooks(const ParameterCharacterHooks& hooks) {
+    g_characterHooks = hooks;
+}
+
+const ParameterCharacterHooks& GetParameterCharacterHooks() {
+    return g_characterHooks;
 }
 
 bool DataObjectHasKind3Entry(const DataRef* ref) {

@@ -14,8 +14,8 @@
 #include "engine/data/data_ref.h"
 #include "engine/data/named_ref.h"
 
-class Character;
 class ParameterTable;
+class WorldEntity;
 
 // ---- definition records (data, read only) ----
 
@@ -218,8 +218,8 @@ public:
     bool RemapSideValue(uint64_t* value) const;
     bool RemapSideVariant(uint64_t* value) const;
     bool ResolveAnySlot(uint64_t* value) const;
-    void SendSideVariantSignals(Character* character) const;
-    void SendSideVariantSignalsB(Character* character) const;
+    void SendSideVariantSignals(WorldEntity* character) const;
+    void SendSideVariantSignalsB(WorldEntity* character) const;
     // The developer menu item of a slot: events 5 and 7 select the option; the option index
     // comes back unchanged.
     static int32_t OnDebugChoiceItem(ParameterSlot* slot, int32_t event, int32_t option);
@@ -273,6 +273,17 @@ NamedRef* GetParameterPresetListRef(NamedRef* out);
 
 // Set by the developer menu: the frame draws the tables' debug page.
 extern uint8_t DrawParameterTables;
+
+// What the side operations ask of a character; the character class registers them (it sits
+// above this folder). A character the questions are not registered for is on no side.
+struct ParameterCharacterHooks {
+    bool (*isSide0)(const WorldEntity* character);
+    bool (*isSide1)(const WorldEntity* character);
+    void (*sendSignal)(WorldEntity* character, uint64_t signal);
+    void (*sendSignalB)(WorldEntity* character, uint64_t signal);
+};
+void SetParameterCharacterHooks(const ParameterCharacterHooks& hooks);
+const ParameterCharacterHooks& GetParameterCharacterHooks();
 
 bool DataObjectHasKind3Entry(const DataRef* ref);
 bool QueryGlobalStateFlag();

@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_ref.h"
 #include "engine/world/world.h"
@@ -173,11 +172,19 @@ TEST_F(ParameterTables, CollectingGathersOutgoingAndIncomingChoicesAndStopsWhile
     EXPECT_EQ(buffer->count, static_cast<uint32_t>(ParameterRecordBuffer::kCapacity));
 }
 
-class SignalRecorder : public Character {
+std::vector<uint64_t> g_signals;
+
+// A character on side 1 that records the signals it is sent.
+class SideHooks {
 public:
-    void SendSignal(uint64_t signal) override { signals.push_back(signal); }
-    bool IsSide1() const override { return true; }
-    std::vector<uint64_t> signals;
+    SideHooks() : saved_(GetParameterCharacterHooks()) {
+        SetParameterCharacterHooks({[](const WorldEntity*) { return false; }, [](const WorldEntity*) { return true; },
+                                    [](WorldEntity*, uint64_t signal) { g_signals.push_back(signal); }, nullptr});
+    }
+    ~SideHooks() { SetParameterCharacterHooks(saved_); }
+
+private:
+    ParameterCharacterHooks saved_;
 };
 
 TEST_F(ParameterTables, SideVariantsFollowCompanionIntegerOne) {
@@ -196,9 +203,11 @@ TEST_F(ParameterTables, SideVariantsFollowCompanionIntegerOne) {
     EXPECT_FALSE(ParameterTableA.RemapSideVariant(&value));
 
     ParameterTableA.companionInt1[1] = 2;
-    SignalRecorder character;
+    SideHooks hooks;
+    g_signals.clear();
+    WorldEntity character;
     ParameterTableA.SendSideVariantSignals(&character);
-    EXPECT_EQ(character.signals, (std::vector<uint64_t>{0x9522a5b3fcb7237c, 0xf783737dca2293df}));
+    EXPECT_EQ(g_signals, (std::vector<uint64_t>{0x9522a5b3fcb7237c, 0xf783737dca2293df}));
 }
 
 TEST_F(ParameterTables, TheDeveloperChoiceItemActsOnActivationOnly) {

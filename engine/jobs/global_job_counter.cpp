@@ -1,4 +1,4 @@
-#include "app/global_job_counter.h"
+#include "engine/jobs/global_job_counter.h"
 
 #include "engine/jobs/jobs.h"
 

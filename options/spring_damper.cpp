@@ -1,4 +1,4 @@
-#include "entities/spring_damper.h"
+#include "options/spring_damper.h"
 
 #include <cmath>
 
