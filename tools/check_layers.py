@@ -19,26 +19,28 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
 def read_layer_order(page):
-    """The game folders in the order the page lists them, lowest first."""
-    folders = []
+    """The game folders' ranks as the page lists them, lowest first. Folders named on one
+    numbered line are peers of one rank and may include each other."""
+    ranks = {}
     in_section = False
     for line in page.read_text().splitlines():
         if line.startswith("## "):
             in_section = line.strip() == ORDER_HEADING
             continue
-        match = re.match(r"^\d+\.\s+`([a-z_]+)/`", line)
-        if in_section and match:
-            folders.append(match.group(1))
-    return folders
+        number = re.match(r"^(\d+)\.\s", line)
+        if not in_section or not number:
+            continue
+        for folder in re.findall(r"`([a-z_]+)/`", line):
+            ranks[folder] = int(number.group(1))
+    return ranks
 
 
 def top_folder(path):
     return path.split("/", 1)[0] if "/" in path else None
 
 
-def violations(root, order):
-    rank = {folder: index for index, folder in enumerate(order)}
-    for folder in ["engine"] + order:
+def violations(root, rank):
+    for folder in ["engine"] + sorted(rank):
         for source in sorted((root / folder).rglob("*")):
             if source.suffix not in SOURCE_SUFFIXES:
                 continue
@@ -64,7 +66,7 @@ def main():
     if not order:
         print(f"{page}: no numbered folder list under '{ORDER_HEADING}'", file=sys.stderr)
         return 1
-    present = [folder for folder in order if (ROOT / folder).is_dir()]
+    present = {folder: rank for folder, rank in order.items() if (ROOT / folder).is_dir()}
     unlisted = sorted(
         path.name
         for path in ROOT.iterdir()
