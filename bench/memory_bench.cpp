@@ -1,27 +1,230 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/memory/block_heap.h"
+#include "engine/memory/block_heap_ex.h"
+#include "engine/memory/general_heap.h"
+#include "engine/memory/linear_arena.h"
+#include "engine/memory/linear_heap.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
+#include "engine/memory/page_manager.h"
+#include "engine/memory/paged_heap.h"
 #include "engine/memory/zone_scope.h"
+
+// Every heap kind of the engine beside the C library's malloc and free, on the same sizes
+// and threads: a block taken and given back at once, and a batch of 10,000 given back in a
+// shuffled order. Each engine kind is timed directly and through MemAlloc/MemFree with the
+// heap current. "Time" is the wall time per pair (per batch for the batches) on each thread.
 
 namespace {
 
-// A registered heap made current by a scope, as the game allocates in its subsystems.
-void AllocFreeThroughHeapScope(benchmark::State& state) {
-    const int32_t id = 20;
-    HeapRegistry::Register(&id, GetDefaultAllocator());
-    HeapScope::Push(&id);
-    const size_t size = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        void* block = MemAlloc(size);
-        // Touching the block keeps the pair from being optimised away; passing the pointer
-        // itself through DoNotOptimize broke it under the sanitizer build here.
-        static_cast<volatile char*>(block)[0] = 1;
-        MemFree(block, size);
+constexpr size_t kMb = size_t{1} << 20;
+constexpr int32_t kBatch = 10000;
+constexpr int32_t kFirstBenchHeapId = 20;
+
+enum class Kind {
+    kBlock,
+    kBlockEx,
+    kGeneralA,
+    kGeneralB,
+    kFreeStore,
+    kPaged,
+    kLinear,
+    kArena,
+    kDefault,
+    kLibc
+};
+
+struct KindInfo {
+    Kind kind;
+    const char* name;
+    bool bump;  // hands out fresh memory until turned over: blocks are not written, see TouchBlock
+};
+
+constexpr KindInfo kKinds[] = {
+    {Kind::kBlock, "BlockHeap", false},        {Kind::kBlockEx, "BlockHeapEx", false},
+    {Kind::kGeneralA, "GeneralHeapA", false},  {Kind::kGeneralB, "GeneralHeapB", false},
+    {Kind::kFreeStore, "GeneralHeapC", false}, {Kind::kPaged, "PagedHeap", false},
+    {Kind::kLinear, "LinearHeap", true},       {Kind::kArena, "LinearArena", true},
+    {Kind::kDefault, "default heap", false},   {Kind::kLibc, "glibc malloc", false},
+};
+
+// The engine heaps, built once over reserved memory large enough for four threads' batches.
+struct BenchHeaps {
+    BlockHeap block{"bench block"};
+    BlockHeapEx blockEx{"bench block-ex"};
+    GeneralHeapA generalA{"bench general A"};
+    GeneralHeapB generalB{"bench general B"};
+    GeneralHeapC freeStore{"bench free store"};
+    PagedHeap paged{"bench paged"};
+    LinearHeap linear{"bench linear"};
+    LinearArena arena{"bench arena"};
+
+    BenchHeaps() {
+        block.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
+        blockEx.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
+        generalA.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
+        generalB.Init(AllocateRegionBlock(512 * kMb, 250), 512 * kMb);
+        paged.Init(GetMainPageManager(), GetSecondPageManager(), 0, nullptr, "bench paged", 4, 4, 1);
+        linear.InitDoubleBuffered(AllocateRegionBlock(256 * kMb, 250), AllocateRegionBlock(256 * kMb, 250),
+                                  256 * kMb, 1);
+        arena.Init(AllocateRegionBlock(2048 * kMb, 250), 2048 * kMb, kMb, 0, true);
+        for (const KindInfo& info : kKinds) {
+            const int32_t id = IdOf(info.kind);
+            if (Allocator* heap = Of(info.kind)) HeapRegistry::Register(&id, heap);
+        }
     }
-    HeapScope::Pop();
-    HeapRegistry::Register(&id, nullptr);
+
+    static int32_t IdOf(Kind kind) { return kFirstBenchHeapId + static_cast<int32_t>(kind); }
+
+    Allocator* Of(Kind kind) {
+        switch (kind) {
+            case Kind::kBlock:
+                return &block;
+            case Kind::kBlockEx:
+                return &blockEx;
+            case Kind::kGeneralA:
+                return &generalA;
+            case Kind::kGeneralB:
+                return &generalB;
+            case Kind::kFreeStore:
+                return &freeStore;
+            case Kind::kPaged:
+                return &paged;
+            case Kind::kLinear:
+                return &linear;
+            case Kind::kArena:
+                return &arena;
+            case Kind::kDefault:
+                return GetDefaultAllocator();
+            case Kind::kLibc:
+                return nullptr;
+        }
+        return nullptr;
+    }
+};
+
+BenchHeaps& Heaps() {
+    static BenchHeaps* heaps = new BenchHeaps;
+    return *heaps;
 }
-BENCHMARK(AllocFreeThroughHeapScope)->Arg(32)->Arg(4096);
+
+// One way of taking and giving back a block: the C library, a heap directly, or the heap made
+// current and reached through MemAlloc/MemFree.
+struct Path {
+    Kind kind;
+    Allocator* heap;
+    bool throughScope;
+
+    void* Take(size_t size) const {
+        if (kind == Kind::kLibc) return std::malloc(size);
+        return throughScope ? MemAlloc(size) : heap->Alloc(size, 16);
+    }
+    void Give(void* block, size_t size) const {
+        if (kind == Kind::kLibc) return std::free(block);
+        throughScope ? MemFree(block, size) : heap->Free(block, size, 16);
+    }
+};
+
+// Keeps the pair from being optimised away. A bump kind's block may be handed out again to
+// another thread once its buffer turns over, so it is only kept, not written.
+void TouchBlock(void* block, bool bump) {
+    if (bump || !block) {
+        benchmark::DoNotOptimize(block);
+        return;
+    }
+    static_cast<volatile char*>(block)[0] = 1;
+}
+
+// The bump kinds give their memory back at a turnover: the frame heap's end of frame, the
+// arena's reset. The arena is reset only where no other thread holds its blocks.
+void TurnOver(const KindInfo& info, const benchmark::State& state, bool alone) {
+    if (info.kind == Kind::kLinear && state.thread_index() == 0) Heaps().linear.EndFrame();
+    if (info.kind == Kind::kArena && alone) Heaps().arena.Reset();
+}
+
+struct ScopeForThread {
+    ScopeForThread(const KindInfo& info, bool throughScope)
+        : pushed(throughScope && info.kind != Kind::kDefault) {
+        const int32_t id = BenchHeaps::IdOf(info.kind);
+        if (pushed) HeapScope::Push(&id);
+    }
+    ~ScopeForThread() {
+        if (pushed) HeapScope::Pop();
+    }
+    bool pushed;
+};
+
+void Pairs(benchmark::State& state, KindInfo info, bool throughScope) {
+    const Path path{info.kind, Heaps().Of(info.kind), throughScope};
+    const auto size = static_cast<size_t>(state.range(0));
+    const bool alone = state.threads() == 1;
+    ScopeForThread scope(info, throughScope);
+    int32_t sinceTurnover = 0;
+    for (auto _ : state) {
+        void* block = path.Take(size);
+        TouchBlock(block, info.bump);
+        path.Give(block, size);
+        if (info.bump && ++sinceTurnover == 4096) {
+            sinceTurnover = 0;
+            TurnOver(info, state, alone);
+        }
+    }
+    if (info.kind == Kind::kArena && state.thread_index() == 0) Heaps().arena.Reset();
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Batches(benchmark::State& state, KindInfo info, bool throughScope) {
+    const Path path{info.kind, Heaps().Of(info.kind), throughScope};
+    const auto size = static_cast<size_t>(state.range(0));
+    const bool alone = state.threads() == 1;
+    ScopeForThread scope(info, throughScope);
+    std::vector<void*> blocks(kBatch);
+    std::vector<int32_t> order(kBatch);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(),
+                 std::mt19937(1234u + static_cast<uint32_t>(state.thread_index())));
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kBatch; ++i) {
+            blocks[i] = path.Take(size);
+            TouchBlock(blocks[i], info.bump);
+        }
+        for (int32_t i : order) path.Give(blocks[i], size);
+        if (info.bump) TurnOver(info, state, alone);
+    }
+    if (info.kind == Kind::kArena && state.thread_index() == 0) Heaps().arena.Reset();
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void RegisterAll() {
+    for (const KindInfo& info : kKinds) {
+        for (bool throughScope : {false, true}) {
+            if (throughScope && info.kind == Kind::kLibc) continue;
+            const std::string how = info.kind == Kind::kLibc ? "" : throughScope ? "/MemAlloc" : "/direct";
+            for (int threads : {1, 4}) {
+                auto* pairs = benchmark::RegisterBenchmark(
+                    ("Pair/" + std::string(info.name) + how).c_str(),
+                    [info, throughScope](benchmark::State& state) { Pairs(state, info, throughScope); });
+                pairs->Arg(16)->Arg(64)->Arg(256)->Threads(threads)->UseRealTime();
+                // An arena is reset only once its threads have stopped: bound what four fill.
+                if (info.kind == Kind::kArena && threads > 1) pairs->Iterations(1 << 20);
+                auto* batches = benchmark::RegisterBenchmark(
+                    ("Batch10000Shuffled/" + std::string(info.name) + how).c_str(),
+                    [info, throughScope](benchmark::State& state) { Batches(state, info, throughScope); });
+                batches->Arg(16)->Arg(64)->Arg(256)->Threads(threads)->UseRealTime()->Unit(
+                    benchmark::kMicrosecond);
+                if (info.kind == Kind::kArena && threads > 1) batches->Iterations(64);
+            }
+        }
+    }
+}
 
 void TempAllocInZoneScope(benchmark::State& state) {
     ZoneRecord zone{"bench", 0, 0};
@@ -36,4 +239,10 @@ BENCHMARK(TempAllocInZoneScope);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

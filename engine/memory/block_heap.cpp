@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
 
 #include "engine/core/assert.h"
 #include "engine/memory/address_space.h"
+#include "engine/memory/use_share.h"
 
 namespace {
 
@@ -18,16 +20,86 @@ struct alignas(16) BlockHeader {
     uint64_t offset;  // from the carved start to the block
 };
 
+// Bytes of one class a thread may keep, and the part of the heap they may come to at most.
+constexpr size_t kCacheBytesPerClass = size_t{16} << 10;
+constexpr uint32_t kMaxCachedBlocks = 64;
+constexpr uint64_t kCapacityPerCachedByte = 64;
+
+// Guards which heap each thread's cache belongs to: taken to attach, return and detach a
+// cache, never to take or give a block. Comes before any heap's own lock.
+std::mutex& CacheRegistryMutex() {
+    static std::mutex* mutex = new std::mutex;  // threads still end after static destructors ran
+    return *mutex;
+}
+
+bool g_cacheIndexTaken[BlockHeap::kCacheTableSize];  // guarded by CacheRegistryMutex
+
+int32_t TakeCacheIndex() {
+    std::lock_guard<std::mutex> hold(CacheRegistryMutex());
+    for (int32_t i = 0; i < BlockHeap::kCacheTableSize; ++i) {
+        if (g_cacheIndexTaken[i]) continue;
+        g_cacheIndexTaken[i] = true;
+        return i;
+    }
+    return -1;
+}
+
 }  // namespace
 
+// One thread's spare blocks of one heap. Only its thread reads the lists; the counts and the
+// share are atomics because reports read them from other threads.
+struct BlockHeap::ThreadCache {
+    std::atomic<BlockHeap*> heap{nullptr};
+    ThreadCache* previous = nullptr;  // in the heap's list, guarded by the heap's lock
+    ThreadCache* next = nullptr;
+    FreeNode* lists[kCachedClasses] = {};
+    std::atomic<uint32_t> counts[kCachedClasses] = {};
+    UseShare share;
+};
+
+thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap::kCacheTableSize];
+thread_local bool BlockHeap::threadCachesStarted_ = false;
+thread_local bool BlockHeap::threadCachesEnded_ = false;
+
+// Gives a thread's cached blocks back to their heaps when the thread ends.
+struct ThreadCacheRelease {
+    ~ThreadCacheRelease() {
+        std::lock_guard<std::mutex> hold(CacheRegistryMutex());
+        for (BlockHeap::ThreadCache& cache : BlockHeap::threadCaches_) {
+            if (BlockHeap* heap = cache.heap.load(std::memory_order_relaxed)) heap->ReturnCache(cache);
+        }
+        BlockHeap::threadCachesEnded_ = true;
+    }
+};
+
+BlockHeap::BlockHeap(const char* name) : Heap(name), cacheIndex_(TakeCacheIndex()) {}
+
+BlockHeap::~BlockHeap() {
+    DetachCaches();
+    if (cacheIndex_ < 0) return;
+    std::lock_guard<std::mutex> hold(CacheRegistryMutex());
+    g_cacheIndexTaken[cacheIndex_] = false;
+}
+
 void BlockHeap::Init(void* base, size_t size) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DetachCaches();
+    Hold hold(*this);
     char* start = AlignUp(static_cast<char*>(base), kMinAlignment);
     if (!base || size <= static_cast<size_t>(start - static_cast<char*>(base))) return;
     size -= static_cast<size_t>(start - static_cast<char*>(base));
     DoForget();
     BindRange(start, size);
     capacity_ = size;
+    front_ = kHeaderBytes + ExtraHeaderBytes();
+    // A cached block is placed without the hooks of a derived kind, so only a kind without them caches.
+    const bool caches = CachesBlocks() && ExtraHeaderBytes() == 0 && cacheIndex_ >= 0;
+    for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
+        const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);
+        const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));
+        const size_t limit = std::min<size_t>({kMaxCachedBlocks, byBytes, byCapacity});
+        // A cache of one block would refill and drain on every other call.
+        cacheLimits_[cls] = caches && limit >= 4 ? static_cast<uint32_t>(limit) : 0;
+    }
 }
 
 bool BlockHeap::InitOverBlock(void* block, size_t size) {
@@ -39,61 +111,75 @@ void BlockHeap::Release() {
     Destroy();
 }
 
+void BlockHeap::Destroy() {
+    DetachCaches();
+    Heap::Destroy();
+}
+
 uint64_t BlockHeap::Capacity() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return capacity_;
 }
 
 uint64_t BlockHeap::HighWater() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return highWater_;
 }
 
 uint64_t BlockHeap::BucketUsage(int32_t bucket) const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return bucket >= 0 && bucket < kBucketCount ? bucketUsage_[bucket] : 0;
 }
 
 uint64_t BlockHeap::FurtherUsage() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return furtherUsage_;
 }
 
 size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return bucket >= 0 && bucket < kClassCount ? freeCounts_[bucket] : 0;
+    Hold hold(*this);
+    if (bucket < 0 || bucket >= kClassCount) return 0;
+    size_t count = freeCounts_[bucket];
+    if (bucket < kCachedClasses) {
+        for (const ThreadCache* cache = caches_; cache; cache = cache->next)
+            count += cache->counts[bucket].load(std::memory_order_relaxed);
+    }
+    return count;
 }
 
-void* BlockHeap::DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) {
-    const size_t front = sizeof(BlockHeader) + ExtraHeaderBytes();
-    const size_t slack = alignment > kMinAlignment ? alignment - kMinAlignment : 0;
-    if (size > SIZE_MAX / 4 - front - slack) return nullptr;
-    const size_t need = size + front + slack;
-    int32_t cls = 0;
-    while (cls < kClassCount && ClassBytes(cls) < need) ++cls;
-    if (cls == kClassCount) return nullptr;
-    const size_t classBytes = ClassBytes(cls);
-    char* start = nullptr;
+char* BlockHeap::TakeStartLocked(int32_t cls) {
     if (FreeNode* node = freeLists_[cls]) {
         freeLists_[cls] = node->next;
         --freeCounts_[cls];
-        start = reinterpret_cast<char*>(node);
-    } else {
-        if (classBytes > capacity_ - carved_) return nullptr;
-        start = RangeBase() + carved_;
-        carved_ += classBytes;
-        highWater_ = std::max<uint64_t>(highWater_, carved_);
-        (cls < kBucketCount ? bucketUsage_[cls] : furtherUsage_) += classBytes;
+        return reinterpret_cast<char*>(node);
     }
+    const size_t classBytes = ClassBytes(cls);
+    if (classBytes > capacity_ - carved_) return nullptr;
+    char* start = RangeBase() + carved_;
+    carved_ += classBytes;
+    highWater_ = std::max<uint64_t>(highWater_, carved_);
+    (cls < kBucketCount ? bucketUsage_[cls] : furtherUsage_) += classBytes;
+    return start;
+}
+
+void BlockHeap::PutStartLocked(char* start, int32_t cls) {
+    auto* node = reinterpret_cast<FreeNode*>(start);
+    node->next = freeLists_[cls];
+    freeLists_[cls] = node;
+    ++freeCounts_[cls];
+}
+
+char* BlockHeap::PlaceBlock(char* start, int32_t cls, size_t size, size_t alignment,
+                            std::source_location loc) {
+    const size_t front = sizeof(BlockHeader) + ExtraHeaderBytes();
     char* user = AlignUp(start + front, alignment);
     auto* header = reinterpret_cast<BlockHeader*>(user - sizeof(BlockHeader));
     *header = {kBlockMagic, cls, static_cast<uint64_t>(user - start)};
     OnBlockTaken(user, size, loc);
-    *taken = classBytes;
     return user;
 }
 
-size_t BlockHeap::DoFree(void* block) {
+int32_t BlockHeap::LiveClass(void* block, char** start) const {
     static_assert(sizeof(BlockHeader) == kHeaderBytes);
     char* user = static_cast<char*>(block);
     auto* header = reinterpret_cast<BlockHeader*>(user - sizeof(BlockHeader));
@@ -102,16 +188,199 @@ size_t BlockHeap::DoFree(void* block) {
                        header->cls < kClassCount &&
                        header->offset <= static_cast<uint64_t>(user - RangeBase());
     if (!::Check(valid, "live block-heap block", "freed block is not live (double free or stray pointer)"))
-        return 0;
+        return -1;
+    *start = user - header->offset;
+    return header->cls;
+}
+
+void* BlockHeap::DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) {
+    const int32_t cls = ClassFor(size, alignment);
+    if (cls < 0) return nullptr;
+    char* start = TakeStartLocked(cls);
+    if (!start) return nullptr;
+    *taken = ClassBytes(cls);
+    return PlaceBlock(start, cls, size, alignment, loc);
+}
+
+size_t BlockHeap::DoFree(void* block) {
+    char* start = nullptr;
+    const int32_t cls = LiveClass(block, &start);
+    if (cls < 0) return 0;
+    reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - sizeof(BlockHeader))->magic = 0;
+    OnBlockGiven(static_cast<char*>(block));
+    PutStartLocked(start, cls);
+    return ClassBytes(cls);
+}
+
+void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location loc) {
+    const int32_t cls = ClassFor(size, alignment);
+    ThreadCache* cache = Cached(cls) && OpenWithoutBudget() ? CacheOfThisThread() : nullptr;
+    if (!cache) return Heap::TakeBlock(size, alignment, loc);
+    if (!cache->lists[cls] && !RefillCache(*cache, cls)) return nullptr;
+    FreeNode* node = cache->lists[cls];
+    cache->lists[cls] = node->next;
+    cache->counts[cls].store(cache->counts[cls].load(std::memory_order_relaxed) - 1,
+                             std::memory_order_relaxed);
+    AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
+    // A caching kind has no hooks and no room of its own in front of the header.
+    char* start = reinterpret_cast<char*>(node);
+    char* user = AlignUp(start + kHeaderBytes, alignment);
+    *reinterpret_cast<BlockHeader*>(user - kHeaderBytes) = {kBlockMagic, cls,
+                                                            static_cast<uint64_t>(user - start)};
+    return user;
+}
+
+void BlockHeap::GiveBlock(void* block) {
+    // A heap without memory has nothing to take back; its blocks went with its range.
+    if (!Initialised()) return;
+    char* user = static_cast<char*>(block);
+    auto* header = reinterpret_cast<BlockHeader*>(user - kHeaderBytes);
+    const bool live = InRange(block, RangeBase(), RangeSize()) && user - kHeaderBytes >= RangeBase() &&
+                      header->magic == kBlockMagic && Cached(header->cls) &&
+                      header->offset <= static_cast<uint64_t>(user - RangeBase());
+    // Anything else takes the checked path: big classes, a kind that does not cache, and faults.
+    if (!live) return Heap::GiveBlock(block);
     const int32_t cls = header->cls;
     char* start = user - header->offset;
     header->magic = 0;
-    OnBlockGiven(user);
+    const auto bytes = static_cast<int64_t>(ClassBytes(cls));
+    ThreadCache* cache = CacheOfThisThread();
+    if (!cache) {
+        Hold hold(*this);
+        PutStartLocked(start, cls);
+        flushedUse_ -= bytes;
+        return;
+    }
     auto* node = reinterpret_cast<FreeNode*>(start);
-    node->next = freeLists_[cls];
-    freeLists_[cls] = node;
-    ++freeCounts_[cls];
-    return ClassBytes(cls);
+    node->next = cache->lists[cls];
+    cache->lists[cls] = node;
+    const uint32_t count = cache->counts[cls].load(std::memory_order_relaxed) + 1;
+    cache->counts[cls].store(count, std::memory_order_relaxed);
+    AddToShare(cache->share, -bytes);
+    if (count > cacheLimits_[cls]) DrainCache(*cache, cls);
+}
+
+BlockHeap::ThreadCache* BlockHeap::CacheOfThisThread() {
+    ThreadCache& cache = threadCaches_[cacheIndex_];
+    if (cache.heap.load(std::memory_order_relaxed) == this) return &cache;
+    return AttachThisThread();
+}
+
+BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
+    if (threadCachesEnded_) return nullptr;  // the thread is ending: its blocks go to the shared lists
+    if (!threadCachesStarted_) {
+        static thread_local ThreadCacheRelease release;
+        (void)release;
+        threadCachesStarted_ = true;
+    }
+    std::lock_guard<std::mutex> registry(CacheRegistryMutex());
+    ThreadCache& cache = threadCaches_[cacheIndex_];
+    // A cache left by a heap that had this place before was detached when that heap went.
+    for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
+        cache.lists[cls] = nullptr;
+        cache.counts[cls].store(0, std::memory_order_relaxed);
+    }
+    cache.share.delta.store(0, std::memory_order_relaxed);
+    cache.share.high.store(0, std::memory_order_relaxed);
+    Hold hold(*this);
+    cache.previous = nullptr;
+    cache.next = caches_;
+    if (caches_) caches_->previous = &cache;
+    caches_ = &cache;
+    cache.heap.store(this, std::memory_order_relaxed);
+    return &cache;
+}
+
+bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
+    Hold hold(*this);
+    if (!OpenWithoutBudget()) return false;
+    FlushShareLocked(cache);
+    uint32_t moved = 0;
+    const uint32_t want = cacheLimits_[cls] / 2;
+    while (moved < want && freeLists_[cls]) {
+        FreeNode* node = freeLists_[cls];
+        freeLists_[cls] = node->next;
+        node->next = cache.lists[cls];
+        cache.lists[cls] = node;
+        ++moved;
+    }
+    freeCounts_[cls] -= moved;
+    // Blocks are carved one at a time, so the high water stays that of blocks actually taken.
+    if (moved == 0) {
+        char* start = TakeStartLocked(cls);
+        if (!start) return false;
+        auto* node = reinterpret_cast<FreeNode*>(start);
+        node->next = nullptr;
+        cache.lists[cls] = node;
+        moved = 1;
+    }
+    cache.counts[cls].store(cache.counts[cls].load(std::memory_order_relaxed) + moved,
+                            std::memory_order_relaxed);
+    return true;
+}
+
+void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
+    Hold hold(*this);
+    FlushShareLocked(cache);
+    const uint32_t keep = cacheLimits_[cls] / 2;
+    uint32_t count = cache.counts[cls].load(std::memory_order_relaxed);
+    while (count > keep) {
+        FreeNode* node = cache.lists[cls];
+        cache.lists[cls] = node->next;
+        PutStartLocked(reinterpret_cast<char*>(node), cls);
+        --count;
+    }
+    cache.counts[cls].store(count, std::memory_order_relaxed);
+}
+
+void BlockHeap::FlushShareLocked(ThreadCache& cache) {
+    RaisePeakLocked(static_cast<size_t>(std::max<int64_t>(PeakFromShare(cache.share, SignedUseLocked()), 0)));
+    flushedUse_ += cache.share.delta.load(std::memory_order_relaxed);
+    cache.share.delta.store(0, std::memory_order_relaxed);
+    cache.share.high.store(0, std::memory_order_relaxed);
+}
+
+void BlockHeap::ReturnCache(ThreadCache& cache) {
+    Hold hold(*this);
+    FlushShareLocked(cache);
+    for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
+        while (FreeNode* node = cache.lists[cls]) {
+            cache.lists[cls] = node->next;
+            PutStartLocked(reinterpret_cast<char*>(node), cls);
+        }
+        cache.counts[cls].store(0, std::memory_order_relaxed);
+    }
+    (cache.previous ? cache.previous->next : caches_) = cache.next;
+    if (cache.next) cache.next->previous = cache.previous;
+    cache.heap.store(nullptr, std::memory_order_relaxed);
+}
+
+void BlockHeap::DetachCaches() {
+    std::lock_guard<std::mutex> registry(CacheRegistryMutex());
+    Hold hold(*this);
+    for (ThreadCache* cache = caches_; cache; cache = cache->next)
+        cache->heap.store(nullptr, std::memory_order_relaxed);
+    caches_ = nullptr;
+    flushedUse_ = 0;
+}
+
+int64_t BlockHeap::SignedUseLocked() const {
+    int64_t use = static_cast<int64_t>(Heap::UseLocked()) + flushedUse_;
+    for (const ThreadCache* cache = caches_; cache; cache = cache->next)
+        use += cache->share.delta.load(std::memory_order_relaxed);
+    return use;
+}
+
+size_t BlockHeap::UseLocked() const {
+    return static_cast<size_t>(std::max<int64_t>(SignedUseLocked(), 0));
+}
+
+size_t BlockHeap::PeakLocked() const {
+    const int64_t total = SignedUseLocked();
+    int64_t peak = std::max(static_cast<int64_t>(Heap::PeakLocked()), total);
+    for (const ThreadCache* cache = caches_; cache; cache = cache->next)
+        peak = std::max(peak, PeakFromShare(cache->share, total));
+    return static_cast<size_t>(std::max<int64_t>(peak, 0));
 }
 
 bool BlockHeap::DoCheck() const {
@@ -136,4 +405,5 @@ void BlockHeap::DoForget() {
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);
     std::fill(std::begin(freeLists_), std::end(freeLists_), nullptr);
+    std::fill(std::begin(cacheLimits_), std::end(cacheLimits_), 0);
 }

@@ -33,7 +33,7 @@ void BlockHeapEx::DoForget() {
 }
 
 std::vector<BlockHeapEx::LiveBlock> BlockHeapEx::LiveBlocks() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     std::vector<LiveBlock> blocks;
     for (const Track* track = live_; track; track = track->next)
         blocks.push_back({track->file, track->line, track->size});

@@ -20,6 +20,8 @@ public:
     std::vector<LiveBlock> LiveBlocks() const;
 
 protected:
+    // Every block is entered in the live list under the lock, so nothing is cached.
+    bool CachesBlocks() const override { return false; }
     size_t ExtraHeaderBytes() const override;
     void OnBlockTaken(char* user, size_t size, std::source_location loc) override;
     void OnBlockGiven(char* user) override;

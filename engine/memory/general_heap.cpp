@@ -1,11 +1,14 @@
 #include "engine/memory/general_heap.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "engine/core/assert.h"
 #include "engine/memory/address_space.h"
+#include "engine/memory/free_store_block.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ static_assert(sizeof(GeneralHeader) == 32);
 }  // namespace
 
 void GeneralHeap::Init(void* base, size_t size) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     char* start = AlignUp(static_cast<char*>(base), kMinAlignment);
     if (!base || size < kMinChunk + static_cast<size_t>(start - static_cast<char*>(base))) return;
     size -= static_cast<size_t>(start - static_cast<char*>(base));
@@ -35,7 +38,7 @@ void GeneralHeap::Init(void* base, size_t size) {
 }
 
 size_t GeneralHeap::FreeChunkCount() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     size_t count = 0;
     for (FreeChunk* chunk = freeList_; chunk; chunk = chunk->next) ++count;
     return count;
@@ -119,21 +122,21 @@ bool GeneralHeap::DoCheck() const {
 }
 
 void GeneralHeapA::EndLoading() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    loadingPeak_ = PeakBytesInUse();
+    Hold hold(*this);
+    loadingPeak_ = PeakLocked();
 }
 
 size_t GeneralHeapA::LoadingPeakBytes() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return loadingPeak_;
 }
 
+// The free-store header ends the node, right before the block.
 struct alignas(16) GeneralHeapC::Node {
-    uint64_t magic;
     Node* previous;
     Node* next;
-    void* raw;
     size_t size;
+    FreeStoreHeader header;
 };
 
 GeneralHeapC::GeneralHeapC(const char* name) : Heap(name) {
@@ -145,13 +148,17 @@ GeneralHeapC::~GeneralHeapC() {
 }
 
 void* GeneralHeapC::DoAlloc(size_t size, size_t alignment, std::source_location, size_t* taken) {
-    const size_t front = AlignUp(sizeof(Node), alignment);
+    static_assert(offsetof(Node, header) + kFreeStoreHeaderBytes == sizeof(Node));
+    const size_t front = std::max(std::bit_ceil(sizeof(Node)), alignment);
     if (size > SIZE_MAX - front) return nullptr;
     void* raw = nullptr;
-    if (posix_memalign(&raw, std::max(alignment, alignof(Node)), front + size) != 0) return nullptr;
+    if (posix_memalign(&raw, front, front + size) != 0) return nullptr;
     char* user = static_cast<char*>(raw) + front;
     Node* node = reinterpret_cast<Node*>(user) - 1;
-    *node = {kGeneralMagic, nullptr, live_, raw, size};
+    node->previous = nullptr;
+    node->next = live_;
+    node->size = size;
+    WriteFreeStoreHeader(user, this, front);
     if (live_) live_->previous = node;
     live_ = node;
     *taken = size;
@@ -160,19 +167,16 @@ void* GeneralHeapC::DoAlloc(size_t size, size_t alignment, std::source_location,
 
 size_t GeneralHeapC::DoFree(void* block) {
     Node* node = static_cast<Node*>(block) - 1;
-    node->magic = 0;
+    void* raw = ClearFreeStoreHeader(block);
     (node->previous ? node->previous->next : live_) = node->next;
     if (node->next) node->next->previous = node->previous;
     const size_t size = node->size;
-    std::free(node->raw);
+    std::free(raw);
     return size;
 }
 
 bool GeneralHeapC::DoOwns(const void* block) const {
-    for (const Node* node = live_; node; node = node->next) {
-        if (node + 1 == block) return true;
-    }
-    return false;
+    return FreeStoreOwner(block) == this;
 }
 
 void GeneralHeapC::DoForget() {
@@ -181,7 +185,7 @@ void GeneralHeapC::DoForget() {
 
 // The free store is always there: destroying frees every live block and leaves the heap open.
 void GeneralHeapC::Destroy() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     DoForget();
     BindRange(nullptr, 0);
 }

@@ -56,6 +56,7 @@ protected:
     void* DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) override;
     size_t DoFree(void* block) override;
     bool DoOwns(const void* block) const override;
+    bool DoClaims(const void* block) const override { return DoOwns(block); }
     void DoForget() override;
 
 private:

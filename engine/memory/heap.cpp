@@ -6,6 +6,19 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/memory/address_space.h"
+#include "engine/memory/owned_ranges.h"
+
+Heap::Hold::Hold(const Heap& heap) : heap_(heap) {
+    SpinLock::Lock(&heap_.lock_);
+}
+
+Heap::Hold::~Hold() {
+    SpinLock::Unlock(&heap_.lock_);
+}
+
+Heap::~Heap() {
+    RemoveOwnedRanges(this);
+}
 
 void* Heap::Alloc(size_t size, size_t alignment) {
     return Allocate(size, alignment);
@@ -13,124 +26,129 @@ void* Heap::Alloc(size_t size, size_t alignment) {
 
 void* Heap::Allocate(size_t size, size_t alignment, std::source_location loc) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    alignment = std::max(alignment, minimumAlignment_);
+    alignment = std::max(alignment, minimumAlignment_.load(std::memory_order_relaxed));
     size = std::max<size_t>(size, 1);
-    void* block = nullptr;
-    size_t taken = 0;
-    const bool withinBudget = budget_ < 0 || inUse_ + size <= static_cast<size_t>(budget_);
-    if (initialised_ && !shutDown_ && withinBudget) block = DoAlloc(size, alignment, loc, &taken);
+    void* block = TakeBlock(size, alignment, loc);
     if (!block) {
-        if (flagA_)
+        if (FlagA())
             LogToChannel(1, "heap %s: no block of %zu bytes (aligned to %zu)", Name(), size, alignment);
         return nullptr;
     }
+    if (FlagB()) std::memset(block, 0, size);
+    return block;
+}
+
+void* Heap::TakeBlock(size_t size, size_t alignment, std::source_location loc) {
+    Hold hold(*this);
+    const int64_t budget = budget_.load(std::memory_order_relaxed);
+    const bool withinBudget = budget < 0 || UseLocked() + size <= static_cast<size_t>(budget);
+    if (!Initialised() || IsShutDown() || !withinBudget) return nullptr;
+    size_t taken = 0;
+    void* block = DoAlloc(size, alignment, loc, &taken);
+    if (!block) return nullptr;
     inUse_ += taken;
-    peak_ = std::max(peak_, inUse_);
-    if (flagB_) std::memset(block, 0, size);
+    RaisePeakLocked(UseLocked());
     return block;
 }
 
 void Heap::Free(void* block, size_t, size_t) {
     if (!block) return;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    GiveBlock(block);
+}
+
+void Heap::GiveBlock(void* block) {
+    Hold hold(*this);
     // A heap without memory has nothing to take back; its blocks went with its range.
-    if (!initialised_) return;
+    if (!Initialised()) return;
     if (!::Check(DoOwns(block), "heap owns block", "freed block does not belong to this heap")) return;
     const size_t given = DoFree(block);
     inUse_ -= std::min(inUse_, given);
 }
 
+void Heap::RaisePeakLocked(size_t bytes) {
+    peak_ = std::max(peak_, bytes);
+}
+
+const char* Heap::Name() const {
+    const char* name = name_.load(std::memory_order_relaxed);
+    return name ? name : "unnamed heap";
+}
+
 size_t Heap::BytesInUse() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return inUse_;
+    Hold hold(*this);
+    return UseLocked();
 }
 
 size_t Heap::BytesReserved() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return size_;
 }
 
 size_t Heap::PeakBytesInUse() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return peak_;
+    Hold hold(*this);
+    return PeakLocked();
+}
+
+BlockOwnership Heap::Claims(const void* block) const {
+    return Initialised() && DoClaims(block) ? BlockOwnership::kMine : BlockOwnership::kNotMine;
 }
 
 void Heap::Destroy() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     DoForget();
     Unbind();
 }
 
 void Heap::Configure(bool fixedStep, int32_t minimumAlignment, int64_t budget) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     fixedStep_ = fixedStep;
-    minimumAlignment_ = minimumAlignment > 0 && IsPowerOfTwo(static_cast<size_t>(minimumAlignment))
-                            ? std::max(kMinAlignment, static_cast<size_t>(minimumAlignment))
-                            : kMinAlignment;
-    budget_ = budget < 0 ? -1 : budget;
+    minimumAlignment_.store(minimumAlignment > 0 && IsPowerOfTwo(static_cast<size_t>(minimumAlignment))
+                                ? std::max(kMinAlignment, static_cast<size_t>(minimumAlignment))
+                                : kMinAlignment,
+                            std::memory_order_relaxed);
+    budget_.store(budget < 0 ? -1 : budget, std::memory_order_relaxed);
 }
 
 bool Heap::Check() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const bool sound = !initialised_ || DoCheck();
+    bool sound = true;
+    {
+        Hold hold(*this);
+        sound = !Initialised() || DoCheck();
+    }
     return ::Check(sound, "heap bookkeeping sound", Name());
 }
 
 void* Heap::Query(uintptr_t address) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return initialised_ && DoOwns(reinterpret_cast<const void*>(address)) ? this : nullptr;
+    return Owns(reinterpret_cast<const void*>(address)) ? this : nullptr;
 }
 
 void Heap::SetName(const char* name) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    name_ = name;
+    name_.store(name, std::memory_order_relaxed);
 }
 
 void Heap::SetFlagA(bool on) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    flagA_ = on;
+    flagA_.store(on, std::memory_order_relaxed);
 }
 
 void Heap::SetFlagB(bool on) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    flagB_ = on;
-}
-
-bool Heap::FlagA() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return flagA_;
-}
-
-bool Heap::FlagB() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return flagB_;
+    flagB_.store(on, std::memory_order_relaxed);
 }
 
 void Heap::Shutdown(int32_t mode) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    shutDown_ = true;
-    if (mode != 0 && inUse_ != 0) LogToChannel(1, "heap %s: %zu bytes live at shutdown", Name(), inUse_);
-}
-
-bool Heap::IsShutDown() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return shutDown_;
-}
-
-bool Heap::IsInitialised() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return initialised_;
+    Hold hold(*this);
+    shutDown_.store(true, std::memory_order_relaxed);
+    const size_t live = UseLocked();
+    if (mode != 0 && live != 0) LogToChannel(1, "heap %s: %zu bytes live at shutdown", Name(), live);
 }
 
 bool Heap::ConfiguredFixedStep() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return fixedStep_;
 }
 
 bool Heap::Owns(const void* block) const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return initialised_ && DoOwns(block);
+    Hold hold(*this);
+    return Initialised() && DoOwns(block);
 }
 
 bool Heap::DoOwns(const void* block) const {
@@ -138,18 +156,25 @@ bool Heap::DoOwns(const void* block) const {
 }
 
 void Heap::BindRange(void* base, size_t size) {
+    RemoveOwnedRanges(this);
     base_ = static_cast<char*>(base);
     size_ = size;
-    initialised_ = true;
-    shutDown_ = false;
+    AddOwnedRange(base, size, this);
+    shutDown_.store(false, std::memory_order_relaxed);
     inUse_ = 0;
     peak_ = 0;
+    initialised_.store(true, std::memory_order_release);
+}
+
+void Heap::AddRange(void* base, size_t size) {
+    AddOwnedRange(base, size, this);
 }
 
 void Heap::Unbind() {
+    initialised_.store(false, std::memory_order_release);
+    RemoveOwnedRanges(this);
     base_ = nullptr;
     size_ = 0;
-    initialised_ = false;
     inUse_ = 0;
 }
 

@@ -3,19 +3,23 @@
 // The heap kinds the registry holds all derive from Heap. Large memory is reserved, never
 // committed up front: pages are committed as they are touched.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <source_location>
 
+#include "engine/memory/address_space.h"
 #include "engine/memory/memory.h"
+#include "engine/sync/sync.h"
 
 // The base of every heap kind: name, flags, statistics, the lock, and the checks that a
-// freed block belongs to the heap. Every operation takes the heap's lock.
+// freed block belongs to the heap. The lock is a plain spin lock held for the few
+// instructions of one operation; no heap operation re-enters its own heap under it.
 class Heap : public Allocator {
 public:
     Heap() : Heap(nullptr) {}
     explicit Heap(const char* name) : name_(name) {}
+    ~Heap() override;
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
 
@@ -24,10 +28,11 @@ public:
     void* Allocate(size_t size, size_t alignment,
                    std::source_location loc = std::source_location::current()) final;
 
-    const char* Name() const override { return name_ ? name_ : "unnamed heap"; }
+    const char* Name() const override;
     size_t BytesInUse() const override;
     size_t BytesReserved() const override;
     size_t PeakBytesInUse() const override;
+    BlockOwnership Claims(const void* block) const override;
 
     void Destroy() override;
     void Configure(bool fixedStep, int32_t minimumAlignment, int64_t budget) override;
@@ -40,46 +45,80 @@ public:
     void SetFlagA(bool on);
     // Flag B: fresh blocks are zero-filled.
     void SetFlagB(bool on);
-    bool FlagA() const;
-    bool FlagB() const;
+    bool FlagA() const { return flagA_.load(std::memory_order_relaxed); }
+    bool FlagB() const { return flagB_.load(std::memory_order_relaxed); }
     // Closes the heap to new blocks; frees are still taken. Mode 1 also logs what is live.
     void Shutdown(int32_t mode);
-    bool IsShutDown() const;
-    bool IsInitialised() const;
+    bool IsShutDown() const { return shutDown_.load(std::memory_order_relaxed); }
+    bool IsInitialised() const { return Initialised(); }
     bool ConfiguredFixedStep() const;
     // True when `block` lies in memory this heap hands out.
     bool Owns(const void* block) const;
 
 protected:
+    // Holds the heap's lock for a scope, so a failed check that throws still releases it.
+    class Hold {
+    public:
+        explicit Hold(const Heap& heap);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        const Heap& heap_;
+    };
+
+    // Takes a block of `size` bytes (at least 1) aligned to `alignment` (at least the minimum).
+    // The base holds the lock around DoAlloc; a kind with a faster path overrides it.
+    virtual void* TakeBlock(size_t size, size_t alignment, std::source_location loc);
+    // Gives a block back; the base holds the lock, checks ownership and calls DoFree.
+    virtual void GiveBlock(void* block);
+    // The bytes in use, with the lock held; a kind that counts use elsewhere too adds it.
+    virtual size_t UseLocked() const { return inUse_; }
+    // The highest use seen, with the lock held.
+    virtual size_t PeakLocked() const { return peak_; }
+    void RaisePeakLocked(size_t bytes);
+
     // Kind-specific work, called with the lock held. `taken` is the bytes accounted to the block.
     virtual void* DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) = 0;
     // Returns the bytes given back (0 when the kind keeps them until a turnover).
     virtual size_t DoFree(void* block) = 0;
     virtual bool DoCheck() const { return true; }
     virtual bool DoOwns(const void* block) const;
+    // Whether `block` lies in this heap's memory, without the lock: what an initialised heap
+    // reads here does not change until it is initialised again.
+    virtual bool DoClaims(const void* block) const { return InRange(block, base_, size_); }
     virtual void DoForget() {}
 
     // Binds the heap to [base, base + size) and clears its statistics.
     void BindRange(void* base, size_t size);
+    // A further range the heap hands blocks out of (the second buffer of a frame heap).
+    void AddRange(void* base, size_t size);
     void Unbind();
     void SetBytesInUse(size_t bytes);
     char* RangeBase() const { return base_; }
     size_t RangeSize() const { return size_; }
+    bool Initialised() const { return initialised_.load(std::memory_order_acquire); }
+    // Initialised, not shut down and without a budget: a block may be taken without asking
+    // the shared count first.
+    bool OpenWithoutBudget() const {
+        return Initialised() && !IsShutDown() && budget_.load(std::memory_order_relaxed) < 0;
+    }
 
-    mutable std::recursive_mutex mutex_;
+    mutable SpinLock lock_;
 
 private:
-    const char* name_;
+    std::atomic<const char*> name_;
     char* base_ = nullptr;
     size_t size_ = 0;
-    bool initialised_ = false;
-    bool shutDown_ = false;
-    bool flagA_ = false;
-    bool flagB_ = false;
+    std::atomic<bool> initialised_{false};
+    std::atomic<bool> shutDown_{false};
+    std::atomic<bool> flagA_{false};
+    std::atomic<bool> flagB_{false};
     bool fixedStep_ = false;
     uint8_t mark_ = 0;
-    size_t minimumAlignment_ = 16;
-    int64_t budget_ = -1;
+    std::atomic<size_t> minimumAlignment_{16};
+    std::atomic<int64_t> budget_{-1};
     size_t inUse_ = 0;
     size_t peak_ = 0;
 };

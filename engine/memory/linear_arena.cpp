@@ -3,7 +3,7 @@
 #include "engine/memory/address_space.h"
 
 void LinearArena::Init(void* block, size_t size, size_t chunkSize, uint32_t flags, bool releaseOnReset) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     if (!block || size == 0) return;
     BindRange(block, size);
     chunkSize_ = chunkSize ? chunkSize : size;
@@ -13,7 +13,7 @@ void LinearArena::Init(void* block, size_t size, size_t chunkSize, uint32_t flag
 }
 
 size_t LinearArena::ChunkSize() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return chunkSize_;
 }
 
@@ -37,7 +37,7 @@ size_t LinearArena::DoFree(void*) {
 }
 
 void LinearArena::Reset() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     if (!IsInitialised()) return;
     if (releaseOnReset_ && used_ > chunkSize_) DecommitPages(RangeBase() + chunkSize_, RangeBase() + used_);
     used_ = 0;

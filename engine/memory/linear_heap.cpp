@@ -9,8 +9,12 @@ void LinearHeap::Init(void* base, size_t size) {
 }
 
 void LinearHeap::InitSingle(void* base, size_t size, int32_t turnoverFrames) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     if (!base || size == 0) return;
+    InitFirstBuffer(base, size, turnoverFrames);
+}
+
+void LinearHeap::InitFirstBuffer(void* base, size_t size, int32_t turnoverFrames) {
     buffers_[0] = {static_cast<char*>(base), size, 0};
     buffers_[1] = {};
     bufferCount_ = 1;
@@ -22,15 +26,16 @@ void LinearHeap::InitSingle(void* base, size_t size, int32_t turnoverFrames) {
 }
 
 void LinearHeap::InitDoubleBuffered(void* base0, void* base1, size_t size, int32_t turnoverFrames) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     if (!base0 || !base1 || size == 0) return;
-    InitSingle(base0, size, turnoverFrames);
+    InitFirstBuffer(base0, size, turnoverFrames);
     buffers_[1] = {static_cast<char*>(base1), size, 0};
     bufferCount_ = 2;
+    AddRange(base1, size);
 }
 
 void LinearHeap::EndFrame() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     if (!IsInitialised() || turnoverFrames_ == 0) return;
     if (++framesSinceTurnover_ < turnoverFrames_) return;
     framesSinceTurnover_ = 0;
@@ -39,14 +44,14 @@ void LinearHeap::EndFrame() {
 }
 
 void LinearHeap::Reset() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     for (int32_t i = 0; i < bufferCount_; ++i) Rewind(buffers_[i]);
     current_ = 0;
     framesSinceTurnover_ = 0;
 }
 
 int32_t LinearHeap::CurrentBuffer() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return current_;
 }
 

@@ -26,6 +26,7 @@ protected:
     size_t DoFree(void* block) override;
     bool DoCheck() const override;
     bool DoOwns(const void* block) const override;
+    bool DoClaims(const void* block) const override { return DoOwns(block); }
     void DoForget() override;
 
 private:
@@ -34,6 +35,8 @@ private:
         size_t size = 0;
         size_t used = 0;
     };
+    // With the lock held.
+    void InitFirstBuffer(void* base, size_t size, int32_t turnoverFrames);
     void Rewind(Buffer& buffer);
     size_t UsedBytes() const;
 

@@ -2,47 +2,159 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 #include "engine/core/assert.h"
 #include "engine/memory/address_space.h"
+#include "engine/memory/free_store_block.h"
+#include "engine/memory/owned_ranges.h"
+#include "engine/memory/use_share.h"
 
 namespace {
 
-void AddPeak(std::atomic<size_t>& inUse, std::atomic<size_t>& peak, size_t size) {
-    size_t now = inUse.fetch_add(size, std::memory_order_relaxed) + size;
-    size_t seen = peak.load(std::memory_order_relaxed);
-    while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+// One thread's share of the default heap's use. Shares are never freed: the share of a
+// thread that ended goes, with what it holds, to the next thread that starts.
+struct DefaultShare : UseShare {
+    DefaultShare* next = nullptr;
+    bool taken = false;
+};
+
+struct DefaultUse {
+    std::mutex mutex;  // guards the list of shares
+    DefaultShare* shares = nullptr;
+    std::atomic<int64_t> flushed{0};
+    std::atomic<int64_t> peak{0};
+};
+
+// A share moves into the shared count once it has moved by this much, which bounds what
+// the peak can miss while several threads allocate.
+constexpr int64_t kFlushBytes = int64_t{64} << 10;
+
+DefaultUse& TheDefaultUse() {
+    static DefaultUse* use = new DefaultUse;  // outlives every thread that still frees at exit
+    return *use;
+}
+
+thread_local DefaultShare* t_share = nullptr;
+thread_local bool t_shareEnded = false;
+
+void RaisePeak(std::atomic<int64_t>& peak, int64_t bytes) {
+    int64_t seen = peak.load(std::memory_order_relaxed);
+    while (bytes > seen && !peak.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
     }
 }
 
-// The C++ free store. Blocks come from posix_memalign, so any alignment frees alike; a
-// zero-size request still gets a unique block.
+void FlushShare(DefaultShare& share) {
+    DefaultUse& use = TheDefaultUse();
+    const int64_t delta = share.delta.load(std::memory_order_relaxed);
+    const int64_t before = use.flushed.fetch_add(delta, std::memory_order_relaxed);
+    RaisePeak(use.peak, before + share.high.load(std::memory_order_relaxed));
+    share.delta.store(0, std::memory_order_relaxed);
+    share.high.store(0, std::memory_order_relaxed);
+}
+
+struct ShareRelease {
+    ~ShareRelease() {
+        DefaultUse& use = TheDefaultUse();
+        std::lock_guard<std::mutex> hold(use.mutex);
+        t_share->taken = false;
+        t_share = nullptr;
+        t_shareEnded = true;
+    }
+};
+
+DefaultShare* AttachShare() {
+    if (t_shareEnded) return nullptr;  // the thread is ending: count straight into the shared sum
+    static thread_local ShareRelease release;
+    (void)release;
+    DefaultUse& use = TheDefaultUse();
+    std::lock_guard<std::mutex> hold(use.mutex);
+    DefaultShare* share = use.shares;
+    while (share && share->taken) share = share->next;
+    if (!share) {
+        share = new DefaultShare;
+        share->next = use.shares;
+        use.shares = share;
+    }
+    share->taken = true;
+    t_share = share;
+    return share;
+}
+
+void CountDefaultUse(int64_t bytes) {
+    DefaultShare* share = t_share ? t_share : AttachShare();
+    if (!share) {
+        DefaultUse& use = TheDefaultUse();
+        RaisePeak(use.peak, use.flushed.fetch_add(bytes, std::memory_order_relaxed) + bytes);
+        return;
+    }
+    AddToShare(*share, bytes);
+    const int64_t delta = share->delta.load(std::memory_order_relaxed);
+    if (delta >= kFlushBytes || delta <= -kFlushBytes) FlushShare(*share);
+}
+
+// The C++ free store, each block behind a header naming this heap; a zero-size request
+// still gets a unique block.
 class DefaultAllocator final : public Allocator {
 public:
     void* Alloc(size_t size, size_t alignment) override {
         if (!IsPowerOfTwo(alignment)) return nullptr;
-        void* block = nullptr;
-        if (posix_memalign(&block, std::max(alignment, kMinAlignment), std::max<size_t>(size, 1)) != 0) {
-            return nullptr;
+        const size_t front = std::max(alignment, kFreeStoreHeaderBytes);
+        if (size > SIZE_MAX - front) return nullptr;
+        void* raw = nullptr;
+        if (front == kFreeStoreHeaderBytes) {
+            raw = std::malloc(front + size);  // malloc's own alignment is the header's
+        } else if (posix_memalign(&raw, front, front + size) != 0) {
+            raw = nullptr;
         }
-        AddPeak(inUse_, peak_, size);
+        if (!raw) return nullptr;
+        void* block = static_cast<char*>(raw) + front;
+        WriteFreeStoreHeader(block, this, front);
+        CountDefaultUse(static_cast<int64_t>(size));
         return block;
     }
 
     void Free(void* block, size_t size, size_t) override {
         if (!block) return;
-        std::free(block);
-        inUse_.fetch_sub(size, std::memory_order_relaxed);
+        if (!::Check(FreeStoreOwner(block) == this, "default heap owns block",
+                     "freed block is not a live block of the default heap")) {
+            return;
+        }
+        std::free(ClearFreeStoreHeader(block));
+        CountDefaultUse(-static_cast<int64_t>(size));
+    }
+
+    BlockOwnership Claims(const void* block) const override {
+        return FreeStoreOwner(block) == this ? BlockOwnership::kMine : BlockOwnership::kNotMine;
     }
 
     const char* Name() const override { return "default"; }
-    size_t BytesInUse() const override { return inUse_.load(std::memory_order_relaxed); }
-    size_t PeakBytesInUse() const override { return peak_.load(std::memory_order_relaxed); }
+
+    size_t BytesInUse() const override {
+        DefaultUse& use = TheDefaultUse();
+        std::lock_guard<std::mutex> hold(use.mutex);
+        return static_cast<size_t>(std::max<int64_t>(TotalLocked(use), 0));
+    }
+
+    size_t PeakBytesInUse() const override {
+        DefaultUse& use = TheDefaultUse();
+        std::lock_guard<std::mutex> hold(use.mutex);
+        const int64_t total = TotalLocked(use);
+        int64_t peak = std::max(use.peak.load(std::memory_order_relaxed), total);
+        for (const DefaultShare* share = use.shares; share; share = share->next)
+            peak = std::max(peak, PeakFromShare(*share, total));
+        return static_cast<size_t>(std::max<int64_t>(peak, 0));
+    }
 
 private:
-    std::atomic<size_t> inUse_{0};
-    std::atomic<size_t> peak_{0};
+    static int64_t TotalLocked(const DefaultUse& use) {
+        int64_t total = use.flushed.load(std::memory_order_relaxed);
+        for (const DefaultShare* share = use.shares; share; share = share->next)
+            total += share->delta.load(std::memory_order_relaxed);
+        return total;
+    }
 };
 
 DefaultAllocator g_defaultAllocator;
@@ -75,6 +187,22 @@ Allocator* TaggedHeap(const HeapTag* tag, std::source_location loc = std::source
     if (!Check(ValidHeapId(&tag->heapId), "ValidHeapId(tag)", "tagged heap id out of range", loc))
         return nullptr;
     return HeapOrDefault(tag->heapId);
+}
+
+// The heap a free goes to; `named` is the current or the tagged heap.
+Allocator* OwnerOf(const void* block, Allocator* named) {
+    const BlockOwnership answer = named->Claims(block);
+    if (answer == BlockOwnership::kMine) return named;
+    if (Allocator* owner = FindRangeOwner(block)) return owner;
+    if (answer == BlockOwnership::kUnknown) return named;
+    return FreeStoreOwner(block);
+}
+
+void FreeToOwner(void* block, size_t size, size_t alignment, Allocator* named) {
+    if (!block) return;
+    Allocator* owner = OwnerOf(block, named);
+    if (!Check(owner != nullptr, "owner != nullptr", "freed block belongs to no heap")) return;
+    owner->Free(block, size, alignment);
 }
 
 }  // namespace
@@ -170,8 +298,7 @@ void* MemAllocAligned(size_t size, size_t alignment) {
 }
 
 void MemFreeAligned(void* block, size_t size, size_t alignment) {
-    if (!block) return;
-    HeapScope::Current()->Free(block, size, alignment);
+    FreeToOwner(block, size, alignment, HeapScope::Current());
 }
 
 void* MemAllocTagged(size_t size, const HeapTag* tag) {
@@ -186,5 +313,5 @@ void* MemAllocTaggedAligned(size_t size, const HeapTag* tag, size_t alignment) {
 
 void MemFreeTagged(void* block, size_t size, const HeapTag* tag, size_t alignment) {
     if (!block) return;
-    if (Allocator* heap = TaggedHeap(tag)) heap->Free(block, size, alignment);
+    if (Allocator* heap = TaggedHeap(tag)) FreeToOwner(block, size, alignment, heap);
 }

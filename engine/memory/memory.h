@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <source_location>
 
+// What an allocator can say of a block: a free asks it to find the block's owner.
+enum class BlockOwnership {
+    kUnknown,  // the allocator cannot tell its blocks from others
+    kMine,
+    kNotMine,
+};
+
 // An allocator the registry can hold. Each heap kind (engine/memory/heap.h) implements it.
 class Allocator {
 public:
@@ -37,6 +44,12 @@ public:
         (void)loc;
         return Alloc(size, alignment);
     }
+    // Whether `block` lies in this allocator's memory. Takes no lock: a free calls it on
+    // the current heap before anything else.
+    virtual BlockOwnership Claims(const void* block) const {
+        (void)block;
+        return BlockOwnership::kUnknown;
+    }
     // This allocator when `address` lies in its memory, else null.
     virtual void* Query(uintptr_t address) {
         (void)address;
@@ -55,7 +68,9 @@ public:
     virtual void EndLoading() {}
 };
 
-// The process's default heap (the C++ free store): current when no scope was pushed.
+// The process's default heap (the C++ free store): current when no scope was pushed. It
+// counts its use per thread and sums the counts when asked; its peak is exact while one
+// thread allocates, and across threads it is judged from each thread's own high mark.
 Allocator* GetDefaultAllocator();
 
 constexpr int32_t kHeapIdCount = 114;  // ids 0 to 113
@@ -93,8 +108,11 @@ struct HeapTag {
     int32_t reserved;
 };
 
-// A block goes back to the heap it came from: free it with the same heap current (or the
-// same tag) and the same size and alignment it was allocated with.
+// A free goes to the heap that owns the block, whatever scope is current: the current (or
+// tagged) heap when it claims the block, else the heap whose range holds it, else the
+// free-store heap named in the block's header. An allocator that cannot tell its blocks
+// from others takes what no heap claims while it is current. A block no heap owns is a
+// failed check and is not freed. Pass the size and alignment the block was taken with.
 void* MemAlloc(size_t size);
 void MemFree(void* block, size_t size);
 void* MemAllocAligned(size_t size, size_t alignment);

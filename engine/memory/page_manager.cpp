@@ -7,6 +7,7 @@
 #include "engine/core/assert.h"
 #include "engine/memory/address_space.h"
 #include "engine/memory/memory_region.h"
+#include "engine/memory/owned_ranges.h"
 
 namespace {
 constexpr size_t kMb = size_t{1} << 20;
@@ -17,6 +18,7 @@ PageManager::PageManager(const char* name, size_t reserveBytes)
 
 PageManager::~PageManager() {
     if (!base_) return;
+    RemovePageRange(this);
     UnregisterReservedRange(base_, reserveBytes_);
     munmap(base_, reserveBytes_);
 }
@@ -33,6 +35,8 @@ bool PageManager::Reserve() {
     RegisterReservedRange(base, reserveBytes_);
     base_ = base;
     used_.assign((reserveBytes_ / kUnitBytes + 63) / 64, 0);
+    owners_ = std::make_unique<std::atomic<Allocator*>[]>(reserveBytes_ / kUnitBytes);
+    AddPageRange(base_, reserveBytes_, this);
     return true;
 }
 
@@ -47,7 +51,7 @@ void PageManager::MarkUnits(size_t first, size_t count, bool used) {
     }
 }
 
-void* PageManager::TakeUnits(size_t units, size_t alignUnits) {
+void* PageManager::TakeUnits(size_t units, size_t alignUnits, Allocator* owner) {
     std::lock_guard<std::mutex> lock(mutex_);
     const size_t total = reserveBytes_ / kUnitBytes;
     if (units == 0 || units > total || !Reserve()) return nullptr;
@@ -61,6 +65,8 @@ void* PageManager::TakeUnits(size_t units, size_t alignUnits) {
         while (run < units && UnitFree(first + run)) ++run;
         if (run == units) {
             MarkUnits(first, units, true);
+            for (size_t unit = first; unit < first + units; ++unit)
+                owners_[unit].store(owner, std::memory_order_release);
             unitsInUse_ += units;
             return base_ + first * kUnitBytes;
         }
@@ -79,8 +85,16 @@ void PageManager::GiveUnits(void* base, size_t units) {
         if (!::Check(!UnitFree(unit), "unit in use", "page given back twice")) return;
     }
     MarkUnits(first, units, false);
+    for (size_t unit = first; unit < first + units; ++unit)
+        owners_[unit].store(nullptr, std::memory_order_release);
     unitsInUse_ -= units;
     madvise(at, units * kUnitBytes, MADV_DONTNEED);
+}
+
+Allocator* PageManager::UnitOwner(const void* address) const {
+    const char* at = static_cast<const char*>(address);
+    if (!base_ || at < base_ || at >= base_ + reserveBytes_) return nullptr;
+    return owners_[static_cast<size_t>(at - base_) / kUnitBytes].load(std::memory_order_acquire);
 }
 
 size_t PageManager::UnitsInUse() const {
@@ -92,6 +106,8 @@ void PageManager::ResetForTests() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (base_) madvise(base_, reserveBytes_, MADV_DONTNEED);
     std::fill(used_.begin(), used_.end(), 0);
+    for (size_t unit = 0; base_ && unit < reserveBytes_ / kUnitBytes; ++unit)
+        owners_[unit].store(nullptr, std::memory_order_relaxed);
     unitsInUse_ = 0;
 }
 

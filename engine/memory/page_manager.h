@@ -2,10 +2,14 @@
 
 // Sources of 64 KB page units over reserved ranges, and the page accounting of paged heaps.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+class Allocator;
 
 // A source of 64 KB page units over one reserved range: runs of units are taken and given
 // back; given-back pages return their memory to the system.
@@ -19,8 +23,11 @@ public:
     PageManager& operator=(const PageManager&) = delete;
 
     // A run of `units` units whose base is aligned to `alignUnits` units; null when full.
-    void* TakeUnits(size_t units, size_t alignUnits = 1);
+    // `owner` is the heap whose blocks the units hold (null for memory that is no heap's).
+    void* TakeUnits(size_t units, size_t alignUnits = 1, Allocator* owner = nullptr);
     void GiveUnits(void* base, size_t units);
+    // The owner the unit holding `address` was taken for; null when none. Takes no lock.
+    Allocator* UnitOwner(const void* address) const;
     size_t UnitsInUse() const;
     size_t ReservedBytes() const { return reserveBytes_; }
     const char* Name() const { return name_; }
@@ -37,6 +44,7 @@ private:
     size_t reserveBytes_;
     char* base_ = nullptr;
     std::vector<uint64_t> used_;
+    std::unique_ptr<std::atomic<Allocator*>[]> owners_;  // one per unit
     size_t unitsInUse_ = 0;
 };
 

@@ -13,7 +13,7 @@ PagedHeap::~PagedHeap() {
 
 void PagedHeap::Init(PageManager* main, PageManager* second, int32_t reservePages, PageSource* source,
                      const char* name, int32_t pageUnits, int32_t keepPages, int32_t sourceId) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     if (!main) return;
     DoForget();
     main_ = main;
@@ -31,17 +31,17 @@ void PagedHeap::Init(PageManager* main, PageManager* second, int32_t reservePage
 }
 
 size_t PagedHeap::PageCount() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return pages_.size();
 }
 
 size_t PagedHeap::SparePageCount() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return spare_.size();
 }
 
 size_t PagedHeap::PageBytes() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     return pageUnits_ * PageManager::kUnitBytes;
 }
 
@@ -52,10 +52,10 @@ bool PagedHeap::TakePage(size_t units) {
         return true;
     }
     PageManager* manager = main_;
-    void* base = main_->TakeUnits(units);
+    void* base = main_->TakeUnits(units, 1, this);
     if (!base && second_) {
         manager = second_;
-        base = second_->TakeUnits(units);
+        base = second_->TakeUnits(units, 1, this);
     }
     if (!base) return false;
     pages_.push_back({static_cast<char*>(base), units, manager, 0, 0, 0});
@@ -135,7 +135,7 @@ size_t PagedHeap::DoFree(void* block) {
 }
 
 void PagedHeap::Reset() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Hold hold(*this);
     while (!pages_.empty()) GivePage(pages_.size() - 1);
     SetBytesInUse(0);
 }
@@ -145,6 +145,10 @@ bool PagedHeap::DoCheck() const {
         if (page.used > page.units * PageManager::kUnitBytes || page.liveBytes > page.used) return false;
     }
     return true;
+}
+
+bool PagedHeap::DoClaims(const void* block) const {
+    return (main_ && main_->UnitOwner(block) == this) || (second_ && second_->UnitOwner(block) == this);
 }
 
 bool PagedHeap::DoOwns(const void* block) const {

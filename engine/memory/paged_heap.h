@@ -29,6 +29,7 @@ protected:
     size_t DoFree(void* block) override;
     bool DoCheck() const override;
     bool DoOwns(const void* block) const override;
+    bool DoClaims(const void* block) const override;
     void DoForget() override;
 
 private:
