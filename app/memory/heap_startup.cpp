@@ -13,37 +13,94 @@
 
 namespace {
 
-GeneralHeapA g_heap5("general 5");
-GeneralHeapB g_heap6("general 6");
-GeneralHeapC g_heap7("general 7");
-LinearHeap g_heap8("linear 8");
-GeneralHeapB g_heap9("general 9");
-LinearHeap g_heap10("linear 10");
-BlockHeapEx g_heap11("block 11");
-GeneralHeapB g_heap12("general 12");
-BlockHeap g_heap13("block 13");
-BlockHeapEx g_heap14Own("block 14");
-BlockHeap g_heap16("block 16");
-PagedHeap g_heap18("paged 18");
-PagedHeap g_heap19("paged 19");
-PagedHeap g_heap20("paged 20");
-BlockHeap g_heap42("block 42");
-BlockHeap g_heap43("block 43");
-BlockHeap g_heap50("block 50");
-BlockHeap g_heap52("block 52");
-LinearHeap g_heap55("linear 55");
-BlockHeap g_heap60("block 60");
-BlockHeap g_heap64("block 64");
-BlockHeap g_heap65("block 65");
-BlockHeap g_heap66("block 66");
-PagedHeap g_heap89("paged 89");
-LinearHeap g_heap103("frame 103");
-LinearHeap g_heap104("frame 104");
-LinearHeap g_heap105("frame 105");
-LinearHeap g_heap106("frame 106");
-BlockHeap g_heap107("block 107");
-BlockHeap g_heap108("block 108");
-LinearHeap g_heap110("frame 110");
+// The allocators StartUp makes itself, one array per kind, each beside the heap ids of its
+// members in the same order: an allocator is reached by the id the program knows it by.
+constexpr int32_t kGeneralAIds[] = {5};
+constexpr int32_t kGeneralBIds[] = {6, 9, 12};
+constexpr int32_t kGeneralCIds[] = {7};
+constexpr int32_t kLinearIds[] = {8, 10, 55, 103, 104, 105, 106, 110};
+constexpr int32_t kBlockExIds[] = {11, 14};  // 14: heap 14's own allocator
+constexpr int32_t kBlockIds[] = {13, 16, 42, 43, 50, 52, 60, 64, 65, 66, 107, 108};
+constexpr int32_t kPagedIds[] = {18, 19, 20, 89};
+
+GeneralHeapA g_generalA[] = {GeneralHeapA("general 5")};
+GeneralHeapB g_generalB[] = {GeneralHeapB("general 6"), GeneralHeapB("general 9"),
+                             GeneralHeapB("general 12")};
+GeneralHeapC g_generalC[] = {GeneralHeapC("general 7")};
+LinearHeap g_linear[] = {LinearHeap("linear 8"),  LinearHeap("linear 10"), LinearHeap("linear 55"),
+                         LinearHeap("frame 103"), LinearHeap("frame 104"), LinearHeap("frame 105"),
+                         LinearHeap("frame 106"), LinearHeap("frame 110")};
+BlockHeapEx g_blockEx[] = {BlockHeapEx("block 11"), BlockHeapEx("block 14")};
+BlockHeap g_block[] = {BlockHeap("block 13"), BlockHeap("block 16"),  BlockHeap("block 42"),
+                       BlockHeap("block 43"), BlockHeap("block 50"),  BlockHeap("block 52"),
+                       BlockHeap("block 60"), BlockHeap("block 64"),  BlockHeap("block 65"),
+                       BlockHeap("block 66"), BlockHeap("block 107"), BlockHeap("block 108")};
+PagedHeap g_paged[] = {PagedHeap("paged 18"), PagedHeap("paged 19"), PagedHeap("paged 20"),
+                       PagedHeap("paged 89")};
+
+template <size_t N>
+constexpr size_t IndexOf(const int32_t (&ids)[N], int32_t id) {
+    for (size_t i = 0; i < N; ++i) {
+        if (ids[i] == id) return i;
+    }
+    return N;
+}
+
+template <size_t N>
+constexpr bool Lists(const int32_t (&ids)[N], int32_t id) {
+    return IndexOf(ids, id) < N;
+}
+
+// The allocator StartUp made for the heap id, of its own kind; an id it makes none for does
+// not compile.
+template <int32_t Id>
+auto& HeapOf() {
+    if constexpr (Lists(kGeneralAIds, Id))
+        return g_generalA[IndexOf(kGeneralAIds, Id)];
+    else if constexpr (Lists(kGeneralBIds, Id))
+        return g_generalB[IndexOf(kGeneralBIds, Id)];
+    else if constexpr (Lists(kGeneralCIds, Id))
+        return g_generalC[IndexOf(kGeneralCIds, Id)];
+    else if constexpr (Lists(kLinearIds, Id))
+        return g_linear[IndexOf(kLinearIds, Id)];
+    else if constexpr (Lists(kBlockExIds, Id))
+        return g_blockEx[IndexOf(kBlockExIds, Id)];
+    else if constexpr (Lists(kBlockIds, Id))
+        return g_block[IndexOf(kBlockIds, Id)];
+    else {
+        static_assert(Lists(kPagedIds, Id), "StartUp makes no allocator for this heap id");
+        return g_paged[IndexOf(kPagedIds, Id)];
+    }
+}
+
+template <typename Kind, size_t N>
+Heap* Find(Kind (&heaps)[N], const int32_t (&ids)[N], int32_t id) {
+    const size_t index = IndexOf(ids, id);
+    return index < N ? &heaps[index] : nullptr;
+}
+
+// The same by a run-time id; null for an id StartUp makes no allocator for.
+Heap* DirectHeap(int32_t id) {
+    if (Heap* heap = Find(g_generalA, kGeneralAIds, id)) return heap;
+    if (Heap* heap = Find(g_generalB, kGeneralBIds, id)) return heap;
+    if (Heap* heap = Find(g_generalC, kGeneralCIds, id)) return heap;
+    if (Heap* heap = Find(g_linear, kLinearIds, id)) return heap;
+    if (Heap* heap = Find(g_blockEx, kBlockExIds, id)) return heap;
+    if (Heap* heap = Find(g_block, kBlockIds, id)) return heap;
+    return Find(g_paged, kPagedIds, id);
+}
+
+// The direct heaps in the order they are registered; 42 and 43 get their allocators later,
+// and 59 is registered empty.
+constexpr int32_t kRegistrationOrder[] = {7,  6,  5,   9,   8,  10,  11,  12,  13,  14, 16,
+                                          18, 19, 20,  42,  43, 50,  52,  55,  65,  66, 64,
+                                          60, 59, 107, 108, 89, 103, 104, 105, 106, 110};
+// The heaps that get flag A at the end of start-up, in this order (14: its own allocator).
+constexpr int32_t kFlagAOrder[] = {7, 6, 5, 9, 8, 10, 12, 11, 13, 14, 108, 16, 18, 19, 20};
+// The heaps ShutdownHeaps closes, in this order (14: its own allocator).
+constexpr int32_t kShutdownOrder[] = {7,  6,  5,  9,  8,  10, 12, 11,  14,  13, 16,  18,  19,  20,  42,
+                                      50, 65, 66, 52, 64, 60, 43, 107, 108, 89, 103, 104, 105, 106, 110};
+
 LinearArena g_arenas[kLinearArenaCount] = {LinearArena("arena A"), LinearArena("arena B"),
                                            LinearArena("arena C"), LinearArena("arena D"),
                                            LinearArena("arena E")};
@@ -145,6 +202,105 @@ void PrintRange(const char* label, FixedRangeId id) {
                   static_cast<size_t>(last));
 }
 
+void RegisterDirectHeaps(bool developmentMode) {
+    for (int32_t id : kRegistrationOrder) {
+        Allocator* allocator = DirectHeap(id);
+        if (id == 42 || id == 43) allocator = nullptr;
+        if (id == 14 && developmentMode) allocator = &HeapOf<11>();
+        RegisterHeap(id, allocator);
+    }
+}
+
+void RegisterTableHeaps() {
+    TableHeap* table = GetHeapTable();
+    for (int32_t i = 0; i < kTableHeapCount; ++i) {
+        if (Heap* allocator = TableHeapAllocator(&table[i])) RegisterHeap(table[i].heapId, allocator);
+    }
+}
+
+void RecordRegion125(EngineMemoryRecords* records) {
+    FillRegionRecord(&records->region125, 125);
+    records->region125Base = records->region125.base;
+}
+
+void ReadStartUpMemorySwitch(int argc, char** argv) {
+    if (CommandLine(argc, argv).HasSwitch(kStartupMemorySwitch)) GetEngineStartupFlags()->startupSwitch = 1;
+}
+
+void SetUpArenas(EngineMemoryRecords* records) {
+    const size_t arenaSize = GetMemoryRegionSize(187);
+    void* arenaBlock = HeapOf<6>().Allocate(arenaSize, 0x200000);
+    g_arenas[0].Init(arenaBlock, arenaSize, 0x100000, 0, true);
+    InstallEngineAllocator(5, &g_arenas[0]);
+    records->arenaBlock = arenaBlock;
+    InstallEngineAllocator(1, &g_arenas[0]);
+    InstallEngineAllocator(4, &g_arenas[1]);
+    InstallEngineAllocator(3, &g_arenas[2]);
+}
+
+// Records region 126 and makes heap 42 over region 148; false when the region cannot be had.
+bool CreateHeap42(EngineMemoryRecords* records) {
+    FillRegionRecord(&records->region126, 126);
+    void* base148 = AllocateMemoryRegion(148);
+    if (!Check(base148 != nullptr, "base148 != nullptr", "memory region 148 could not be reserved"))
+        return false;
+    HeapOf<42>().Init(base148, GetMemoryRegionSize(148));
+    HeapOf<42>().SetFlagA(true);
+    RegisterHeap(42, &HeapOf<42>());
+    return true;
+}
+
+void CreateHeap16() {
+    HeapOf<16>().Init(AllocateMemoryRegion(34), GetMemoryRegionSize(34));
+}
+
+void InitFirstPagedHeaps() {
+    InitPagedHeap(&HeapOf<18>(), "paged 18", 1, 1, 2);
+    InitPagedHeap(&HeapOf<19>(), "paged 19", 2, 2, 3);
+    InitPagedHeap(&HeapOf<20>(), "paged 20", 3, 2, 11);
+}
+
+void InitFrameHeaps() {
+    InitDoubleBufferedFromRegion(&HeapOf<103>(), 40);
+    InitDoubleBufferedFromRegion(&HeapOf<104>(), 41);
+    InitDoubleBufferedFromRegion(&HeapOf<105>(), 42);
+    InitDoubleBufferedFromRegion(&HeapOf<110>(), 129);
+    HeapOf<110>().SetFlagB(false);
+    HeapOf<106>().InitSingle(AllocateMemoryRegion(43), GetMemoryRegionSize(43), 1);
+    HeapOf<106>().SetFlagB(false);
+}
+
+void RecordHeap48Statistic(EngineMemoryRecords* records) {
+    if (Allocator* heap48 = RegisteredHeap(48)) records->heap48Statistic = heap48->GetStatistic();
+}
+
+void CreateHeapsFromHeap5() {
+    InitBlockHeapFromHeap5(&HeapOf<60>(), 84, 16);
+    HeapOf<60>().SetFlagB(false);
+    InitBlockHeapFromHeap5(&HeapOf<107>(), 216, 128);
+    InitBlockHeapFromHeap5(&HeapOf<108>(), 217, 128);
+}
+
+void InitPagedHeap89() {
+    InitPagedHeap(&HeapOf<89>(), "paged 89", 4, 1, 4);
+}
+
+void ConfigureEveryHeap(bool fixedStep) {
+    ForEachRegisteredHeap([fixedStep](Allocator* heap) { heap->Configure(fixedStep, 0, -1); });
+}
+
+void SetFlagAOnDirectHeaps() {
+    for (int32_t id : kFlagAOrder) DirectHeap(id)->SetFlagA(true);
+}
+
+void FinishStartUp() {
+    InstallEngineAllocator(2, &HeapOf<11>());
+    PrintHeapUsage();
+    for (int32_t id = 0; id < kHeapIdCount; ++id) InitHeapRecord(&g_heapRecords[id], &id);
+    // Objects the engine lets go of leave the engine's handle and object sets through these.
+    RegisterObjectReleaseCallbacks();
+}
+
 }  // namespace
 
 void StartUp(int argc, char** argv) {
@@ -153,155 +309,43 @@ void StartUp(int argc, char** argv) {
         return;
     }
     g_started = true;
-    // 1.
-    const bool m0 = IsEngineModeOn(0);
-
-    // 2. Direct heaps.
-    RegisterHeap(7, &g_heap7);
-    RegisterHeap(6, &g_heap6);
-    RegisterHeap(5, &g_heap5);
-    RegisterHeap(9, &g_heap9);
-    RegisterHeap(8, &g_heap8);
-    RegisterHeap(10, &g_heap10);
-    RegisterHeap(11, &g_heap11);
-    RegisterHeap(12, &g_heap12);
-    RegisterHeap(13, &g_heap13);
-    RegisterHeap(14, m0 ? static_cast<Allocator*>(&g_heap11) : &g_heap14Own);
-    RegisterHeap(16, &g_heap16);
-    RegisterHeap(18, &g_heap18);
-    RegisterHeap(19, &g_heap19);
-    RegisterHeap(20, &g_heap20);
-    RegisterHeap(42, nullptr);
-    RegisterHeap(43, nullptr);
-    RegisterHeap(50, &g_heap50);
-    RegisterHeap(52, &g_heap52);
-    RegisterHeap(55, &g_heap55);
-    RegisterHeap(65, &g_heap65);
-    RegisterHeap(66, &g_heap66);
-    RegisterHeap(64, &g_heap64);
-    RegisterHeap(60, &g_heap60);
-    RegisterHeap(59, nullptr);
-    RegisterHeap(107, &g_heap107);
-    RegisterHeap(108, &g_heap108);
-    RegisterHeap(89, &g_heap89);
-    RegisterHeap(103, &g_heap103);
-    RegisterHeap(104, &g_heap104);
-    RegisterHeap(105, &g_heap105);
-    RegisterHeap(106, &g_heap106);
-    RegisterHeap(110, &g_heap110);
-
-    // 3. Table heaps.
-    TableHeap* table = GetHeapTable();
-    for (int32_t i = 0; i < kTableHeapCount; ++i) {
-        if (Heap* allocator = TableHeapAllocator(&table[i])) RegisterHeap(table[i].heapId, allocator);
-    }
-
-    // 4.
-    CreateHeapsFromRegions();
-
-    // 5.
+    const bool developmentMode = IsEngineModeOn(0);
     EngineMemoryRecords* records = GetEngineMemoryRecords();
-    FillRegionRecord(&records->region125, 125);
-    records->region125Base = records->region125.base;
-
-    // 6.
-    if (CommandLine(argc, argv).HasSwitch(kStartupMemorySwitch)) GetEngineStartupFlags()->startupSwitch = 1;
-
-    // 7.
-    const size_t arenaSize = GetMemoryRegionSize(187);
-    void* arenaBlock = g_heap6.Allocate(arenaSize, 0x200000);
-    g_arenas[0].Init(arenaBlock, arenaSize, 0x100000, 0, true);
-    InstallEngineAllocator(5, &g_arenas[0]);
-    records->arenaBlock = arenaBlock;
-    InstallEngineAllocator(1, &g_arenas[0]);
-    InstallEngineAllocator(4, &g_arenas[1]);
-    InstallEngineAllocator(3, &g_arenas[2]);
-
-    // 8.
-    FillRegionRecord(&records->region126, 126);
-    void* base148 = AllocateMemoryRegion(148);
-    if (!Check(base148 != nullptr, "base148 != nullptr", "memory region 148 could not be reserved")) return;
-    g_heap42.Init(base148, GetMemoryRegionSize(148));
-    g_heap42.SetFlagA(true);
-    RegisterHeap(42, &g_heap42);
-
-    // 9.
-    g_heap16.Init(AllocateMemoryRegion(34), GetMemoryRegionSize(34));
-
-    // 10.
-    InitPagedHeap(&g_heap18, "paged 18", 1, 1, 2);
-    InitPagedHeap(&g_heap19, "paged 19", 2, 2, 3);
-    InitPagedHeap(&g_heap20, "paged 20", 3, 2, 11);
-
-    // 11.
-    InitDoubleBufferedFromRegion(&g_heap103, 40);
-    InitDoubleBufferedFromRegion(&g_heap104, 41);
-    InitDoubleBufferedFromRegion(&g_heap105, 42);
-    InitDoubleBufferedFromRegion(&g_heap110, 129);
-    g_heap110.SetFlagB(false);
-
-    // 12.
-    g_heap106.InitSingle(AllocateMemoryRegion(43), GetMemoryRegionSize(43), 1);
-    g_heap106.SetFlagB(false);
-
-    // 13.
-    InitTableHeaps(m0);
-
-    // 14.
-    if (Allocator* heap48 = RegisteredHeap(48)) records->heap48Statistic = heap48->GetStatistic();
-
-    // 15.
-    InitBlockHeapFromHeap5(&g_heap60, 84, 16);
-    g_heap60.SetFlagB(false);
-    InitBlockHeapFromHeap5(&g_heap107, 216, 128);
-    InitBlockHeapFromHeap5(&g_heap108, 217, 128);
-
-    // 16.
-    InitPagedHeap(&g_heap89, "paged 89", 4, 1, 4);
-
-    // 17 to 20.
+    RegisterDirectHeaps(developmentMode);
+    RegisterTableHeaps();
+    CreateHeapsFromRegions();
+    RecordRegion125(records);
+    ReadStartUpMemorySwitch(argc, argv);
+    SetUpArenas(records);
+    if (!CreateHeap42(records)) return;
+    CreateHeap16();
+    InitFirstPagedHeaps();
+    InitFrameHeaps();
+    InitTableHeaps(developmentMode);
+    RecordHeap48Statistic(records);
+    CreateHeapsFromHeap5();
+    InitPagedHeap89();
     CreateHeaps50And52();
     CreateOptionalRegionHeaps();
     CreateHeap64();
-
-    // 21.
-    if (GetMemorySettings()->settings[kHeapCheckSetting])
-        ForEachRegisteredHeap([](Allocator* heap) { heap->Check(); });
-
-    // 22.
-    const bool fixedStep = FrameStepIsZero();
-    ForEachRegisteredHeap([fixedStep](Allocator* heap) { heap->Configure(fixedStep, 0, -1); });
-
-    // 23.
-    for (Heap* heap :
-         {static_cast<Heap*>(&g_heap7), static_cast<Heap*>(&g_heap6), static_cast<Heap*>(&g_heap5),
-          static_cast<Heap*>(&g_heap9), static_cast<Heap*>(&g_heap8), static_cast<Heap*>(&g_heap10),
-          static_cast<Heap*>(&g_heap12), static_cast<Heap*>(&g_heap11), static_cast<Heap*>(&g_heap13),
-          static_cast<Heap*>(&g_heap14Own), static_cast<Heap*>(&g_heap108), static_cast<Heap*>(&g_heap16),
-          static_cast<Heap*>(&g_heap18), static_cast<Heap*>(&g_heap19), static_cast<Heap*>(&g_heap20)}) {
-        heap->SetFlagA(true);
-    }
-
-    // 24 to 26.
-    InstallEngineAllocator(2, &g_heap11);
-    PrintHeapUsage();
-    for (int32_t id = 0; id < kHeapIdCount; ++id) InitHeapRecord(&g_heapRecords[id], &id);
-    // Objects the engine lets go of leave the engine's handle and object sets through these.
-    RegisterObjectReleaseCallbacks();
+    CheckAllHeaps();
+    ConfigureEveryHeap(FrameStepIsZero());
+    SetFlagAOnDirectHeaps();
+    FinishStartUp();
 }
 
 void CreateHeapsFromRegions() {
-    InitOverRange(&g_heap6, kRangeHeap6);
-    InitOverRange(&g_heap9, kRangeHeap9);
-    InitOverRange(&g_heap5, kRangeHeap5);
-    InitOverRange(&g_heap8, kRangeHeap8);
-    InitOverRange(&g_heap10, kRangeHeap10);
+    InitOverRange(&HeapOf<6>(), kRangeHeap6);
+    InitOverRange(&HeapOf<9>(), kRangeHeap9);
+    InitOverRange(&HeapOf<5>(), kRangeHeap5);
+    InitOverRange(&HeapOf<8>(), kRangeHeap8);
+    InitOverRange(&HeapOf<10>(), kRangeHeap10);
     if (IsEngineModeOn(0)) {
-        InitOverRange(&g_heap12, kRangeHeap12);
-        if (GetFixedRange(kRangeHeap11)->SizeMb() != 0) InitOverRange(&g_heap11, kRangeHeap11);
-        if (GetFixedRange(kRangeHeap13)->SizeMb() != 0) InitOverRange(&g_heap13, kRangeHeap13);
+        InitOverRange(&HeapOf<12>(), kRangeHeap12);
+        if (GetFixedRange(kRangeHeap11)->SizeMb() != 0) InitOverRange(&HeapOf<11>(), kRangeHeap11);
+        if (GetFixedRange(kRangeHeap13)->SizeMb() != 0) InitOverRange(&HeapOf<13>(), kRangeHeap13);
     } else if (IsEngineModeOn(1)) {
-        InitOverRange(&g_heap14Own, kRangeHeap11);
+        InitOverRange(&HeapOf<14>(), kRangeHeap11);
     }
 }
 
@@ -309,35 +353,36 @@ void CreateHeaps50And52() {
     const size_t size108 = GetMemoryRegionSize(108);
     void* block108 = AllocateRegionBlock(size108, 108);
     GetEngineMemoryRecords()->region108Block = block108;
-    g_heap50.InitOverBlock(block108, size108);
-    g_heap50.SetFlagB(false);
+    HeapOf<50>().InitOverBlock(block108, size108);
+    HeapOf<50>().SetFlagB(false);
     const size_t size229 = GetMemoryRegionSize(229);
-    if (IsEngineModeOn(0) && size229 != 0) g_heap52.InitOverBlock(AllocateRegionBlock(size229, 229), size229);
-    g_heap55.SetFlagB(false);
+    if (IsEngineModeOn(0) && size229 != 0)
+        HeapOf<52>().InitOverBlock(AllocateRegionBlock(size229, 229), size229);
+    HeapOf<55>().SetFlagB(false);
 }
 
 void CreateOptionalRegionHeaps() {
     if (const size_t size = GetMemoryRegionSize(163)) {
-        g_heap66.Init(AllocateRegionBlock(size, 163), size);
-        g_heap66.SetFlagA(true);
-        g_heap66.SetFlagB(true);
+        HeapOf<66>().Init(AllocateRegionBlock(size, 163), size);
+        HeapOf<66>().SetFlagA(true);
+        HeapOf<66>().SetFlagB(true);
     }
     if (const size_t size = GetMemoryRegionSize(164)) {
-        g_heap65.Init(AllocateRegionBlock(size, 164), size);
-        g_heap65.SetFlagA(true);
-        g_heap65.SetFlagB(false);
+        HeapOf<65>().Init(AllocateRegionBlock(size, 164), size);
+        HeapOf<65>().SetFlagA(true);
+        HeapOf<65>().SetFlagB(false);
     }
 }
 
 void CreateHeap64() {
     const size_t size = GetMemoryRegionSize(210);
-    g_heap64.Init(AllocateRegionBlock(size, 210), size);
-    g_heap64.SetFlagA(true);
-    g_heap64.SetFlagB(false);
+    HeapOf<64>().Init(AllocateRegionBlock(size, 210), size);
+    HeapOf<64>().SetFlagA(true);
+    HeapOf<64>().SetFlagB(false);
 }
 
 void SetHeap60FlagA() {
-    g_heap60.SetFlagA(true);
+    HeapOf<60>().SetFlagA(true);
 }
 
 void MemoryFrameHook() {}
@@ -370,19 +415,7 @@ void CheckAllHeaps() {
 }
 
 void ShutdownHeaps() {
-    for (Heap* heap :
-         {static_cast<Heap*>(&g_heap7),   static_cast<Heap*>(&g_heap6),   static_cast<Heap*>(&g_heap5),
-          static_cast<Heap*>(&g_heap9),   static_cast<Heap*>(&g_heap8),   static_cast<Heap*>(&g_heap10),
-          static_cast<Heap*>(&g_heap12),  static_cast<Heap*>(&g_heap11),  static_cast<Heap*>(&g_heap14Own),
-          static_cast<Heap*>(&g_heap13),  static_cast<Heap*>(&g_heap16),  static_cast<Heap*>(&g_heap18),
-          static_cast<Heap*>(&g_heap19),  static_cast<Heap*>(&g_heap20),  static_cast<Heap*>(&g_heap42),
-          static_cast<Heap*>(&g_heap50),  static_cast<Heap*>(&g_heap65),  static_cast<Heap*>(&g_heap66),
-          static_cast<Heap*>(&g_heap52),  static_cast<Heap*>(&g_heap64),  static_cast<Heap*>(&g_heap60),
-          static_cast<Heap*>(&g_heap43),  static_cast<Heap*>(&g_heap107), static_cast<Heap*>(&g_heap108),
-          static_cast<Heap*>(&g_heap89),  static_cast<Heap*>(&g_heap103), static_cast<Heap*>(&g_heap104),
-          static_cast<Heap*>(&g_heap105), static_cast<Heap*>(&g_heap106), static_cast<Heap*>(&g_heap110)}) {
-        heap->Shutdown(0);
-    }
+    for (int32_t id : kShutdownOrder) DirectHeap(id)->Shutdown(0);
     TableHeap* table = GetHeapTable();
     for (int32_t i = 0; i < kTableHeapCount; ++i) {
         if (Heap* allocator = TableHeapAllocator(&table[i])) allocator->Shutdown(0);
@@ -406,24 +439,24 @@ bool HeapsStarted() {
 
 void ReleaseHeap42() {
     RegisterHeap(42, nullptr);
-    g_heap42.Release();
+    HeapOf<42>().Release();
 }
 
 void ReleaseHeap43() {
     RegisterHeap(43, nullptr);
-    g_heap43.Release();
+    HeapOf<43>().Release();
 }
 
 void RebuildHeap42(void* block, size_t size) {
-    g_heap42.Init(block, size);
-    g_heap42.SetFlagA(true);
-    RegisterHeap(42, &g_heap42);
+    HeapOf<42>().Init(block, size);
+    HeapOf<42>().SetFlagA(true);
+    RegisterHeap(42, &HeapOf<42>());
 }
 
 void RebuildHeap43(void* block, size_t size) {
-    g_heap43.Init(block, size);
-    g_heap43.SetFlagA(true);
-    RegisterHeap(43, &g_heap43);
+    HeapOf<43>().Init(block, size);
+    HeapOf<43>().SetFlagA(true);
+    RegisterHeap(43, &HeapOf<43>());
 }
 
 void* QueryFirstHeap(uintptr_t value) {
@@ -452,13 +485,13 @@ uint64_t BucketHeapFreeBytes(const BlockHeap* heap) {
 }
 
 BlockHeapEx* Heap14OwnAllocator() {
-    return &g_heap14Own;
+    return &HeapOf<14>();
 }
 BlockHeap* Heap42Allocator() {
-    return &g_heap42;
+    return &HeapOf<42>();
 }
 BlockHeap* Heap43Allocator() {
-    return &g_heap43;
+    return &HeapOf<43>();
 }
 
 LinearArena* GetLinearArena(int32_t index) {
