@@ -130,8 +130,9 @@ void PhaseOneEngineJob(uint64_t) {
     FinishEngineUpdate();
 }
 
-void FramePhase1Job(uint64_t) {
-    FrameState* state = GetFrameState();
+namespace {
+
+void BindFrameValueSlots(FrameState* state) {
     TraceFrameStep("1.slotValues");
     if (state != nullptr) {
         for (FrameValueSlot& slot : state->valueSlots) BindSlotValues(&slot);
@@ -139,18 +140,23 @@ void FramePhase1Job(uint64_t) {
     TraceFrameStep("1.clockStep");
     TraceFrameStep("1.engineStep");
     TraceFrameStep("1.service22Step");
+}
 
-    // The world update overlaps the rest of this phase and the first stages of phase 2.
+// The world update overlaps the rest of this phase and the first stages of phase 2.
+void StartWorldUpdateAndEarlyEngineWork() {
     WorldUpdateCounter = nullptr;
     StartNamedFrameJob("WorldUpdateCounter", &WorldUpdateJob, 0, &WorldUpdateCounter, true);
     TraceFrameStep("1.engineObjectStep");
     StartNamedFrameJob("EarlyEngineCounter", &EarlyEngineJob, 0, &EarlyEngineCounter, false);
     TraceFrameStep("1.engineObjectStep");
+}
+
+void UpdateTimedEffects() {
     TraceFrameStep("1.timedEffects");
     UpdateTimedEffectRecords(GetTimedEffectRecord());
-    JobCounter* phaseJob = nullptr;
-    StartNamedFrameJob("phase1Job", &PhaseOneEngineJob, 0, &phaseJob, true);
+}
 
+void RunRunnerAndOptionSteps() {
     TraceFrameStep("1.engineModeValue");
     WriteEngineModeValue();
     TraceFrameStep("1.engineStep");
@@ -161,23 +167,32 @@ void FramePhase1Job(uint64_t) {
     OptionFrameStep(nullptr);
     TraceFrameStep("1.queuedDestroys");
     FlushQueuedEntityDestroys();
+}
 
-    // One engine update spread over three frames.
-    if (state != nullptr && state->frameCounter % 3 == 0) {
-        TraceFrameStep("1.everyThirdFrame");
-        SpreadEngineUpdate(state->frameCounter / 3);
-    }
+// One engine update spread over three frames.
+void RunSpreadEngineUpdate(const FrameState* state) {
+    if (state == nullptr || state->frameCounter % 3 != 0) return;
+    TraceFrameStep("1.everyThirdFrame");
+    SpreadEngineUpdate(state->frameCounter / 3);
+}
+
+void RunPairedValueStep() {
     TraceFrameStep("1.engineObjectSteps");
     TraceFrameStep("1.service31Step");
     TraceFrameStep("1.engineObjectSteps");
     TraceFrameStep("1.pairedValues");
     PairedValueStep(GetPairedValueRecord());
+}
 
+void StepPlayersAndViews() {
     TraceFrameStep("1.perPlayer");
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) player->steps++;
     }
     TraceFrameStep("1.perView");
+}
+
+void TrimFollowersAndBeginQueryBatch() {
     TraceFrameStep("1.engineSteps");
     TraceFrameStep("1.followerLists");
     TrimFollowerLists();
@@ -188,18 +203,40 @@ void FramePhase1Job(uint64_t) {
     TraceFrameStep("1.queryBatch");
     QueryBatch::BeginFrame(GetQueryBatch());
     TraceFrameStep("1.engineSteps");
-    WaitFrameCounter("phase1Job", &phaseJob);
+}
 
+void StorePerFrameRecord() {
     TraceFrameStep("1.clockLateStep");
     TraceFrameStep("1.renderLate");
     TraceFrameStep("1.perFrameRecord");
     StoreFramePhaseRecord();
     TraceFrameStep("1.engineStep");
     if (AppState* app = AppState::Get()) app->frameRequestFlag = 0;
-    if (AnyReleaseByteSet(GetViewRecord(0))) {
-        TraceFrameStep("1.releaseWalk");
-        if (Simulation* simulation = GetSimulation())
-            WalkSetDifference(simulation, &ReleaseWalkedObject, nullptr);
-    }
+}
+
+void ReleaseWalkedObjectsWhenAsked() {
+    if (!AnyReleaseByteSet(GetViewRecord(0))) return;
+    TraceFrameStep("1.releaseWalk");
+    if (Simulation* simulation = GetSimulation())
+        WalkSetDifference(simulation, &ReleaseWalkedObject, nullptr);
+}
+
+}  // namespace
+
+void FramePhase1Job(uint64_t) {
+    FrameState* state = GetFrameState();
+    BindFrameValueSlots(state);
+    StartWorldUpdateAndEarlyEngineWork();
+    UpdateTimedEffects();
+    JobCounter* phaseJob = nullptr;
+    StartNamedFrameJob("phase1Job", &PhaseOneEngineJob, 0, &phaseJob, true);
+    RunRunnerAndOptionSteps();
+    RunSpreadEngineUpdate(state);
+    RunPairedValueStep();
+    StepPlayersAndViews();
+    TrimFollowersAndBeginQueryBatch();
+    WaitFrameCounter("phase1Job", &phaseJob);
+    StorePerFrameRecord();
+    ReleaseWalkedObjectsWhenAsked();
     TraceFrameStep("1.end");
 }

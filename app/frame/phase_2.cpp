@@ -154,8 +154,9 @@ void StageHookClassWalk(uint64_t) {
     TraceFrameStep("2.classWalk");
 }
 
-void FramePhase2Job(uint64_t) {
-    TraceFrameStep("2.service19Step");
+namespace {
+
+void RunStagesZeroToFour() {
     JobCounter* playerJob = nullptr;
     StartNamedFrameJob("playerJob", &PlayerCharacterJob, 5, &playerJob, true);
     RunStage(0);
@@ -167,35 +168,49 @@ void FramePhase2Job(uint64_t) {
     StartNamedFrameJob("StageFiveCounter", &StagePrerequisiteJob, 5, &StageFiveCounter, true);
     WaitFrameCounter("playerJob", &playerJob);
     RunStage(4);
-    // The world update started in phase 1 ends here at the latest.
+}
+
+// The world update started in phase 1 ends here at the latest.
+void FinishWorldUpdate() {
     WaitFrameCounter("WorldUpdateCounter", &WorldUpdateCounter);
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("2.playerCallbacks");
     }
     SignalStep();
-    RunStage(5);
+}
 
-    if (EngineModeFlag == 0) {
-        TraceFrameStep("2.targetRequests");
-        ExpireTargetRequests(GetTargetRequestRecord());
-    }
-    StageHookClassWalk(0);
+void ExpireTargetRequestsOutsideEngineMode() {
+    if (EngineModeFlag != 0) return;
+    TraceFrameStep("2.targetRequests");
+    ExpireTargetRequests(GetTargetRequestRecord());
+}
+
+void KickWorldPhaseTwoJobs() {
     TraceFrameStep("2.engineObjectSteps");
     TraceFrameStep("2.phase2Jobs");
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::KickPhase2Jobs(manager);
-    if (WorldEntity* player = GetPlayerCharacter()) {
-        TraceFrameStep("2.playerPhaseStep");
-        const Character* character = Character::Cast(player);
-        if (character != nullptr && character->controller != nullptr) character->controller->PhaseStep();
-        // Marks the update of the player's second component, made only while the clock steps.
-        if (Stepping()) TraceFrameStep("2.playerComponentUpdate");
-    }
+}
+
+void StepPlayerCharacter() {
+    WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr) return;
+    TraceFrameStep("2.playerPhaseStep");
+    const Character* character = Character::Cast(player);
+    if (character != nullptr && character->controller != nullptr) character->controller->PhaseStep();
+    // Marks the update of the player's second component, made only while the clock steps.
+    if (Stepping()) TraceFrameStep("2.playerComponentUpdate");
+}
+
+void StartEngineAndPostStageWork() {
     TraceFrameStep("2.engineWork");
     StartEngineFrameWork(&EngineWorkCounter);
     TraceFrameStep("2.engineObjectStep");
     StartNamedFrameJob("PostStageCounter", &PostStageJob, 0, &PostStageCounter, true, kLateJobQueue);
     StartNamedFrameJob("StageJoinCounter", &EmptyJoinJob, 0, &StageJoinCounter, true, kFrameJobQueue,
                        {PostStageCounter, EngineStageCounter});
+}
+
+void RunStagesSixToEight() {
     TraceFrameStep("2.countersStep");
     GatedStageStep();
     RunStage(6);
@@ -206,5 +221,20 @@ void FramePhase2Job(uint64_t) {
     TraceFrameStep("2.engineStep");
     RunStage(8);
     TraceFrameStep("2.engineStep");
+}
+
+}  // namespace
+
+void FramePhase2Job(uint64_t) {
+    TraceFrameStep("2.service19Step");
+    RunStagesZeroToFour();
+    FinishWorldUpdate();
+    RunStage(5);
+    ExpireTargetRequestsOutsideEngineMode();
+    StageHookClassWalk(0);
+    KickWorldPhaseTwoJobs();
+    StepPlayerCharacter();
+    StartEngineAndPostStageWork();
+    RunStagesSixToEight();
     WaitFrameCounter("EntityTickCounter", &EntityTickCounter);
 }

@@ -139,13 +139,9 @@ void PhaseThreeViewJob(uint64_t) {
     ForEachPlayerView([](ViewPlayerRecord* player) { player->steps++; });
 }
 
-void FramePhase3Job(uint64_t) {
-    const AppState* app = AppState::Get();
-    const FrameState* state = GetFrameState();
-    FramePhaseGlobals& globals = GetFramePhaseGlobals();
-    const bool tickInPhase2 = app != nullptr && app->tickEntitiesInPhase2 != 0;
-    const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
+namespace {
 
+void StartPhaseThreeJobs(bool stepping, bool tickInPhase2) {
     TraceFrameStep("3.engineSteps");
     if (stepping) TraceFrameStep("3.engineObjectStep");
     TraceFrameStep("3.playerEarly");
@@ -153,7 +149,9 @@ void FramePhase3Job(uint64_t) {
     StartNamedFrameJob("Phase3CounterA", &PhaseThreeEngineJob, GetEngineFrameValue(), &Phase3CounterA, true);
     if (!tickInPhase2) StartPhaseCharacterPass();
     StartNamedFrameJob("Phase3CounterB", &PhaseThreeViewJob, 0, &Phase3CounterB, true);
+}
 
+void RenewPhaseThreeObject() {
     TraceFrameStep("3.service2Step");
     if (FrameRecord* record = GetCurrentFrameRecord()) {
         if (auto* phaseRecord = static_cast<FramePhaseRecord*>(record->perFrameRecord))
@@ -161,12 +159,18 @@ void FramePhase3Job(uint64_t) {
     }
     TraceFrameStep("3.renderObjectStep");
     MakePhaseThreeObject();
+}
+
+void StepLocalPlayers() {
     TraceFrameStep("3.engineSteps");
     TraceFrameStep("3.engineObjectSteps");
     TraceFrameStep("3.localPlayerPosition");
     ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
     TraceFrameStep("3.engineStep");
+}
 
+void StepViews(bool tickInPhase2) {
+    FramePhaseGlobals& globals = GetFramePhaseGlobals();
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
         const ViewRecord* view = GetViewRecord(i);
         if (!tickInPhase2) TraceFrameStep("3.viewTableStep");
@@ -174,33 +178,60 @@ void FramePhase3Job(uint64_t) {
         TraceFrameStep("3.viewStep");
     }
     SendViewMessages();
+}
 
-    if (!tickInPhase2 && !InSpecialViewMode()) {
-        TraceFrameStep("3.entityTick");
-        ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
-        TickEntitiesUnderWorldLock();
-        TraceFrameStep("3.engineStep");
-    }
-    if (stepping && GetPlayerCharacter() != nullptr) TraceFrameStep("3.playerComponentUpdate");
-    if (app == nullptr || app->presetJobInPhase4 == 0) {
-        TraceFrameStep("3.service11Step");
-        StepFrameService11();
-        TraceFrameStep("run PresetHandOffJob");
-        RunJobAndWait(&PresetHandOffJob, 0, 0);
-    }
-    ReportEngineStatusStep();
-    SetPresentationFlags();
-    if (!tickInPhase2) StoreViewBytes();
+void TickEntitiesInPhaseThree(bool tickInPhase2) {
+    if (tickInPhase2 || InSpecialViewMode()) return;
+    TraceFrameStep("3.entityTick");
+    ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
+    TickEntitiesUnderWorldLock();
+    TraceFrameStep("3.engineStep");
+}
 
-    // Headless, the controllers and players report nothing, so their targets keep their levels.
+// Phase 4 runs the hand-off in parallel instead when the application state asks for it.
+void HandOverPresets(const AppState* app) {
+    if (app != nullptr && app->presetJobInPhase4 != 0) return;
+    TraceFrameStep("3.service11Step");
+    StepFrameService11();
+    TraceFrameStep("run PresetHandOffJob");
+    RunJobAndWait(&PresetHandOffJob, 0, 0);
+}
+
+// Headless, the controllers and players report nothing, so their targets keep their levels.
+void StepControllersAndPlayers() {
     ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.controllerLevel"); });
     ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerValue"); });
-    TraceFrameStep("3.service2Step");
-    ChooseRenderViews();
+}
+
+void RunGraphCacheAndEventSteps() {
     TraceFrameStep("3.graphCache");
     GraphCacheStep(GetGraphCache());
     TraceFrameStep("3.eventService");
     if (EventService* events = EventService::Get()) EventService::FrameStep(events);
+}
+
+}  // namespace
+
+void FramePhase3Job(uint64_t) {
+    const AppState* app = AppState::Get();
+    const FrameState* state = GetFrameState();
+    const bool tickInPhase2 = app != nullptr && app->tickEntitiesInPhase2 != 0;
+    const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
+
+    StartPhaseThreeJobs(stepping, tickInPhase2);
+    RenewPhaseThreeObject();
+    StepLocalPlayers();
+    StepViews(tickInPhase2);
+    TickEntitiesInPhaseThree(tickInPhase2);
+    if (stepping && GetPlayerCharacter() != nullptr) TraceFrameStep("3.playerComponentUpdate");
+    HandOverPresets(app);
+    ReportEngineStatusStep();
+    SetPresentationFlags();
+    if (!tickInPhase2) StoreViewBytes();
+    StepControllersAndPlayers();
+    TraceFrameStep("3.service2Step");
+    ChooseRenderViews();
+    RunGraphCacheAndEventSteps();
     TraceFrameStep("3.cameraReference");
     TraceFrameStep("3.service19Step");
 }

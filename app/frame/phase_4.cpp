@@ -73,21 +73,17 @@ void PerViewEarlyJob(uint64_t) {
     }
 }
 
-void FramePhase4Job(uint64_t) {
-    const AppState* app = AppState::Get();
-    const FrameState* state = GetFrameState();
-    const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
-    const bool lateWorkAsync = app != nullptr && app->LateWorkAsync() != 0;
+namespace {
 
-    if (stepping)
-        StartNamedFrameJob("Phase4EarlyCounter", &PerViewEarlyJob, 0, &Phase4EarlyCounter, true,
-                           kLateJobQueue);
-    JobCounter* presetJob = nullptr;
-    if (app != nullptr && app->presetJobInPhase4 != 0) {
-        TraceFrameStep("4.service11Step");
-        StepFrameService11();
-        StartNamedFrameJob("presetJob", &PresetHandOffJob, 0, &presetJob, true);
-    }
+// With the application state's switch, the preset hand-off runs here beside the phase's jobs.
+void StartPresetHandOff(const AppState* app, JobCounter** presetJob) {
+    if (app == nullptr || app->presetJobInPhase4 == 0) return;
+    TraceFrameStep("4.service11Step");
+    StepFrameService11();
+    StartNamedFrameJob("presetJob", &PresetHandOffJob, 0, presetJob, true);
+}
+
+void RunPhaseFourEngineJobs() {
     JobCounter* first = nullptr;
     JobCounter* second = nullptr;
     StartNamedFrameJob("phase4JobA", &PhaseFourEngineJob, 0, &first, true);
@@ -95,18 +91,25 @@ void FramePhase4Job(uint64_t) {
     WaitFrameCounter("phase4JobA", &first);
     WaitFrameCounter("phase4JobB", &second);
     if (GetFramePhaseGlobals().poolStatisticsFlag != 0) LogPoolStatistics();
+}
 
-    // Marks the frame's render view set-up, made with no source record.
+// Marks the frame's render view set-up, made with no source record.
+void SubmitQueryBatch() {
     TraceFrameStep("4.renderViews");
     WaitFrameCounter("EntityFollowUpCounter", &EntityFollowUpCounter);
     TraceFrameStep("4.queryBatch");
     QueryBatch::Submit(GetQueryBatch(), GetCurrentFrameRecord(), 0);
     TraceFrameStep("4.engineStep");
+}
+
+void ApplyOptionsAndStartLateWork(bool lateWorkAsync, bool stepping) {
     TraceFrameStep("4.gameOptions");
     ApplyGameOptions(GetGameOptionsRecord());
     if (!lateWorkAsync && stepping)
         StartNamedFrameJob("LateWorkCounter", &LateEngineWork, 0, &LateWorkCounter, true, kLateJobQueue);
+}
 
+void RunPlayerAndEventLateSteps(const AppState* app, bool lateWorkAsync, bool stepping) {
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("4.playerStep");
     }
@@ -116,6 +119,9 @@ void FramePhase4Job(uint64_t) {
         if (app == nullptr || app->skipViewDistanceUpdate == 0) TraceFrameStep("4.viewDistances");
         if (stepping) TraceFrameStep("4.timedStep");
     }
+}
+
+void RunRequestAndDeveloperSteps(const AppState* app, bool lateWorkAsync, bool stepping) {
     TraceFrameStep("4.engineSteps");
     EngineRequestStep(app);
     TraceFrameStep("4.engineSteps");
@@ -130,6 +136,26 @@ void FramePhase4Job(uint64_t) {
         TimedRequestStep();
     }
     TraceFrameStep("4.engineSteps");
+}
+
+}  // namespace
+
+void FramePhase4Job(uint64_t) {
+    const AppState* app = AppState::Get();
+    const FrameState* state = GetFrameState();
+    const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
+    const bool lateWorkAsync = app != nullptr && app->LateWorkAsync() != 0;
+
+    if (stepping)
+        StartNamedFrameJob("Phase4EarlyCounter", &PerViewEarlyJob, 0, &Phase4EarlyCounter, true,
+                           kLateJobQueue);
+    JobCounter* presetJob = nullptr;
+    StartPresetHandOff(app, &presetJob);
+    RunPhaseFourEngineJobs();
+    SubmitQueryBatch();
+    ApplyOptionsAndStartLateWork(lateWorkAsync, stepping);
+    RunPlayerAndEventLateSteps(app, lateWorkAsync, stepping);
+    RunRequestAndDeveloperSteps(app, lateWorkAsync, stepping);
     TraceFrameStep("4.end");
     WaitFrameCounter("presetJob", &presetJob);
 }

@@ -100,68 +100,116 @@ void RunPhase5EngineJobs(uint8_t flag) {
     TraceFrameStep("5.engineJobs.end");
 }
 
-void FramePhase5Job(uint64_t) {
-    JobCounter* eventFlush = nullptr;
-    JobCounter* service6 = nullptr;
-    JobCounter* optionFlags = nullptr;
-    JobCounter* preDraw = nullptr;
-    JobCounter* preDebug = nullptr;
-    JobCounter* viewCount = nullptr;
-    JobCounter* markers = nullptr;
-    JobCounter* renderFlags = nullptr;
-    JobCounter* service23 = nullptr;
-    JobCounter* frameRequest = nullptr;
-    const uint8_t viewSettingsByte = 0;
+namespace {
 
-    StartNamedFrameJob("EventFlushJob", &EventFlushJob, 0, &eventFlush, false);
+// The counters of the jobs phase 5 starts, each waited for later in the phase.
+struct PhaseFiveJobs {
+    JobCounter* eventFlush;
+    JobCounter* service6;
+    JobCounter* optionFlags;
+    JobCounter* preDraw;
+    JobCounter* preDebug;
+    JobCounter* viewCount;
+    JobCounter* markers;
+    JobCounter* renderFlags;
+    JobCounter* service23;
+    JobCounter* frameRequest;
+    uint64_t requestValue;  // the current frame record's, handed to the service-23 and frame-request jobs
+};
+
+void StartEarlyJobs(PhaseFiveJobs* jobs) {
+    StartNamedFrameJob("EventFlushJob", &EventFlushJob, 0, &jobs->eventFlush, false);
     TraceFrameStep("5.engineRecordStep");
-    StartNamedFrameJob("Service6Job", &Service6Job, 0, &service6, true);
+    StartNamedFrameJob("Service6Job", &Service6Job, 0, &jobs->service6, true);
     // With the option job in the tick, the entity tick runs it instead.
-    if (!OptionJobInTick()) StartNamedFrameJob("OptionFlagsJob", &OptionFlagsJob, 0, &optionFlags, true);
-    StartNamedFrameJob("PreDrawEngineJob", &PreDrawEngineJob, 0, &preDraw, false);
-    StartNamedFrameJob("PreDebugEngineJob", &PreDebugEngineJob, 0, &preDebug, false);
-    StartNamedFrameJob("ViewCountEngineJob", &ViewCountEngineJob, 0, &viewCount, false);
+    if (!OptionJobInTick())
+        StartNamedFrameJob("OptionFlagsJob", &OptionFlagsJob, 0, &jobs->optionFlags, true);
+    StartNamedFrameJob("PreDrawEngineJob", &PreDrawEngineJob, 0, &jobs->preDraw, false);
+    StartNamedFrameJob("PreDebugEngineJob", &PreDebugEngineJob, 0, &jobs->preDebug, false);
+    StartNamedFrameJob("ViewCountEngineJob", &ViewCountEngineJob, 0, &jobs->viewCount, false);
+}
+
+void StepLightingAndThreatFeedback() {
     TraceFrameStep("5.engineSteps");
     TraceFrameStep("5.lighting");
     LightingDevices::FrameStep(GetLightingCore());
     TraceFrameStep("5.threatWait");
     ThreatFeedback::WaitJob(ThreatFeedback::GetRecord());
-    StartNamedFrameJob("FamilyAMarkerJob", &FamilyAMarkerJob, 0, &markers, false);
+}
+
+void StartMarkerAndRenderJobs(PhaseFiveJobs* jobs) {
+    StartNamedFrameJob("FamilyAMarkerJob", &FamilyAMarkerJob, 0, &jobs->markers, false);
     TraceFrameStep("5.service18PerIndex");
     TraceFrameStep("5.engineObjectSteps");
-    StartNamedFrameJob("RenderFlagsJob", &RenderFlagsJob, 0, &renderFlags, false);
+    StartNamedFrameJob("RenderFlagsJob", &RenderFlagsJob, 0, &jobs->renderFlags, false);
     TraceFrameStep("5.renderSteps");
     TraceFrameStep("5.renderSection");
+}
+
+void StartService23Job(PhaseFiveJobs* jobs) {
     TraceFrameStep("5.frameRecord");
-    const uint64_t requestValue = CurrentRequestValue();
-    StartNamedFrameJob("Service23Job", &Service23Job, requestValue, &service23, true);
+    jobs->requestValue = CurrentRequestValue();
+    StartNamedFrameJob("Service23Job", &Service23Job, jobs->requestValue, &jobs->service23, true);
     TraceFrameStep("5.clockStep");
+}
 
-    WaitFrameCounter("PreDrawEngineJob", &preDraw);
-    WaitFrameCounter("ViewCountEngineJob", &viewCount);
+void DrawTypedObjectsWhenReady(PhaseFiveJobs* jobs, uint8_t viewSettingsByte) {
+    WaitFrameCounter("PreDrawEngineJob", &jobs->preDraw);
+    WaitFrameCounter("ViewCountEngineJob", &jobs->viewCount);
     DrawTypedWorldObjects(viewSettingsByte);
-    WaitFrameCounter("FamilyAMarkerJob", &markers);
-    WaitFrameCounter("RenderFlagsJob", &renderFlags);
-    WaitFrameCounter("OptionFlagsJob", &optionFlags);
-    TraceFrameStep("5.engineObjectSteps");
-    WaitFrameCounter("EventFlushJob", &eventFlush);
-    TraceFrameStep("5.service11Step");
-    WaitFrameCounter("Service6Job", &service6);
-    TraceFrameStep("5.clockService");
-    WaitFrameCounter("PreDebugEngineJob", &preDebug);
-    RunPhase5EngineJobs(viewSettingsByte);
+}
 
-    StartNamedFrameJob("FrameRequestEngineJob", &FrameRequestEngineJob, requestValue, &frameRequest, true,
-                       kFrameJobQueue, {service23});
-    WaitFrameCounter("Phase4EarlyCounter", &Phase4EarlyCounter);
-    TraceFrameStep("5.service18Second");
-    if (EngineModeFlag != 0) {
-        TraceFrameStep("5.dangerTrigger");
-        RunDangerTrigger();
-    }
+void WaitPresentationJobs(PhaseFiveJobs* jobs) {
+    WaitFrameCounter("FamilyAMarkerJob", &jobs->markers);
+    WaitFrameCounter("RenderFlagsJob", &jobs->renderFlags);
+    WaitFrameCounter("OptionFlagsJob", &jobs->optionFlags);
     TraceFrameStep("5.engineObjectSteps");
-    WaitForCounter(&service23, 0, 0);
-    WaitFrameCounter("FrameRequestEngineJob", &frameRequest);
-    WaitAndReleaseCounter(&service23);
+    WaitFrameCounter("EventFlushJob", &jobs->eventFlush);
+    TraceFrameStep("5.service11Step");
+    WaitFrameCounter("Service6Job", &jobs->service6);
+    TraceFrameStep("5.clockService");
+}
+
+void RunDebugJobs(PhaseFiveJobs* jobs, uint8_t viewSettingsByte) {
+    WaitFrameCounter("PreDebugEngineJob", &jobs->preDebug);
+    RunPhase5EngineJobs(viewSettingsByte);
+}
+
+void StartFrameRequestEngineJob(PhaseFiveJobs* jobs) {
+    StartNamedFrameJob("FrameRequestEngineJob", &FrameRequestEngineJob, jobs->requestValue,
+                       &jobs->frameRequest, true, kFrameJobQueue, {jobs->service23});
+}
+
+void RunDangerTriggerInEngineMode() {
+    TraceFrameStep("5.service18Second");
+    if (EngineModeFlag == 0) return;
+    TraceFrameStep("5.dangerTrigger");
+    RunDangerTrigger();
+}
+
+void FinishRequestJobs(PhaseFiveJobs* jobs) {
+    TraceFrameStep("5.engineObjectSteps");
+    WaitForCounter(&jobs->service23, 0, 0);
+    WaitFrameCounter("FrameRequestEngineJob", &jobs->frameRequest);
+    WaitAndReleaseCounter(&jobs->service23);
+}
+
+}  // namespace
+
+void FramePhase5Job(uint64_t) {
+    PhaseFiveJobs jobs = {};
+    const uint8_t viewSettingsByte = 0;
+
+    StartEarlyJobs(&jobs);
+    StepLightingAndThreatFeedback();
+    StartMarkerAndRenderJobs(&jobs);
+    StartService23Job(&jobs);
+    DrawTypedObjectsWhenReady(&jobs, viewSettingsByte);
+    WaitPresentationJobs(&jobs);
+    RunDebugJobs(&jobs, viewSettingsByte);
+    StartFrameRequestEngineJob(&jobs);
+    WaitFrameCounter("Phase4EarlyCounter", &Phase4EarlyCounter);
+    RunDangerTriggerInEngineMode();
+    FinishRequestJobs(&jobs);
     TraceFrameStep("5.service17End");
 }

@@ -89,36 +89,45 @@ void FrameRequest(const FrameState* clock) {
 
 }  // namespace
 
-void FramePhase7Job(uint64_t) {
-    FrameState* clock = GetFrameState();
-    const AppState* app = AppState::Get();
-    const float stepSeconds = clock != nullptr ? clock->frameStepSeconds : 0.0f;
+namespace {
 
+void DrainEarlierPhases() {
     TraceFrameStep("7.clockSteps");
     DrainFrameCounters();
     ReleaseEventFlush();
-    const uint64_t fc = clock != nullptr ? clock->frameCounter : 0;
+}
+
+void KickThreatFeedback() {
     TraceFrameStep("7.threatKick");
     ThreatFeedback::KickJob(ThreatFeedback::GetRecord());
     TraceFrameStep("7.engineObjectStep");
+}
 
+void WaitPhaseThreeAndLateWork() {
     WaitFrameCounter("Phase3CounterA", &Phase3CounterA);
     WaitFrameCounter("Phase3CounterB", &Phase3CounterB);
     TraceFrameStep("7.service11Step");
     WaitFrameCounter("LateWorkCounter", &LateWorkCounter);
+}
 
+void StepPlayerSlots() {
     if (EngineModeFlag != 0) TraceFrameStep("7.windowStep");
     TraceFrameStep("7.engineSteps");
     TraceFrameStep("7.playerSlots");
     PlayerSlots::FrameStep(GetPlayerSlotFrameRecord());
     TraceFrameStep("7.serviceSteps");
+}
 
+// The target is tested again after the engine's list step, which may change it.
+void PostPlayerTargetChanges() {
     uint64_t target = 0;
     PlayerTargetChange(&target);
     TraceFrameStep("7.listStep");
     PlayerTargetRecheck(target);
     TraceFrameStep("7.lateServiceSteps");
+}
 
+void RunLateStepsBesideTheEngine(const AppState* app) {
     JobCounter* lateSteps = nullptr;
     StartNamedFrameJob("LateStepsEngineJob", &LateStepsEngineJob, 0, &lateSteps, true);
     TraceFrameStep("7.viewLateSteps");
@@ -130,9 +139,9 @@ void FramePhase7Job(uint64_t) {
     LightingDevices::Sync(GetLightingCore());
     WaitFrameCounter("LateStepsEngineJob", &lateSteps);
     if (EngineModeFlag != 0) TraceFrameStep("7.engineModeStep");
+}
 
-    StartLateWorldPass(fc);
-
+void UpdateFrameStateBlock(const FrameState* clock) {
     TraceFrameStep("7.status");
     FrameStateBlock* block = GetFrameStateBlock();
     FillFrameStatus(block);
@@ -141,8 +150,9 @@ void FramePhase7Job(uint64_t) {
     const float frameSeconds =
         clock != nullptr ? static_cast<float>(clock->timeStep) * kTimeStepToSeconds : 0.0f;
     UpdateHeldStates(block, inputs->heldTestA, inputs->heldTestB, frameSeconds);
-    FrameRequest(clock);
+}
 
+void RunLatePasses(float stepSeconds, uint64_t fc) {
     JobCounter* focus = nullptr;
     StartNamedFrameJob("FocusEntityJob", &FocusEntityJob, 0, &focus, true);
     TraceFrameStep("7.viewControllers");
@@ -164,24 +174,53 @@ void FramePhase7Job(uint64_t) {
     WaitFrameCounter("FocusEntityJob", &focus);
     WaitFrameCounter("PendingActionsJob", &pendingActions);
     WaitFrameCounter("LateWorldPositionPass", &latePositions);
+}
 
+void WaitFrameWork(uint64_t fc) {
     TraceFrameStep("7.frameWork");
     WaitForCounter(&FrameWorkCounter, -static_cast<int64_t>(fc), 1);
     TraceFrameStep("7.engineSteps");
     TraceFrameStep("7.renderSteps");
-    ReportEngineSlots();
+}
 
+void RunLateServiceSteps(float stepSeconds) {
     Character* player = PlayerCharacter();
     if (player != nullptr && stepSeconds != 0.0f) TraceFrameStep("7.playerBehaviour");
-
     TraceFrameStep("7.threatWait");
     ThreatFeedback::WaitJob(ThreatFeedback::GetRecord());
     TraceFrameStep("7.lateServiceSteps");
     GameplayDebugMenu::FrameStep(AppState::Get());
     TraceFrameStep("7.achievements");
     AchievementTracker::FrameStep(GetAchievementTracker());
+}
+
+void RunDebugFlagSteps(const FrameState* clock) {
     const uint64_t debugFlags = clock != nullptr ? clock->debugFlagWord : 0;
     if ((debugFlags & 0x1) != 0) TraceFrameStep("7.debugStep -1");
     if ((debugFlags & 0x2) != 0) TraceFrameStep("7.debugStep 1");
+}
+
+}  // namespace
+
+void FramePhase7Job(uint64_t) {
+    FrameState* clock = GetFrameState();
+    const AppState* app = AppState::Get();
+    const float stepSeconds = clock != nullptr ? clock->frameStepSeconds : 0.0f;
+
+    DrainEarlierPhases();
+    const uint64_t fc = clock != nullptr ? clock->frameCounter : 0;
+    KickThreatFeedback();
+    WaitPhaseThreeAndLateWork();
+    StepPlayerSlots();
+    PostPlayerTargetChanges();
+    RunLateStepsBesideTheEngine(app);
+    StartLateWorldPass(fc);
+    UpdateFrameStateBlock(clock);
+    FrameRequest(clock);
+    RunLatePasses(stepSeconds, fc);
+    WaitFrameWork(fc);
+    ReportEngineSlots();
+    RunLateServiceSteps(stepSeconds);
+    RunDebugFlagSteps(clock);
     TraceFrameStep("7.end");
 }
