@@ -18,6 +18,7 @@
 #include "gameplay/timed_requests.h"
 #include "options/frame_state.h"
 #include "options/option_steps.h"
+#include "options/unlock_state.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ void SubmitQueryBatch() {
 void ApplyOptionsAndStartLateWork(bool lateWorkAsync, bool stepping) {
     TraceFrameStep("4.gameOptions");
     ApplyGameOptions(GetGameOptionsRecord());
+    TraceFrameStep("4.unlockState");
+    GlobalUnlockState.Update();
     if (!lateWorkAsync && stepping)
         StartNamedFrameJob("LateWorkCounter", &LateEngineWork, 0, &LateWorkCounter, true, kLateJobQueue);
 }

@@ -6,7 +6,19 @@
 #include <cstdint>
 
 struct StatsService {
+    static constexpr int32_t kIntStatCapacity = 64;
+
     uint8_t recordsA[128][80];
     uint8_t recordsB[704][40];
     bool started;
+    // Integer statistics by 64-bit key.
+    uint64_t intStatKeys[kIntStatCapacity];
+    int32_t intStatValues[kIntStatCapacity];
+    int32_t intStatCount;
+
+    // False (out untouched) for a statistic the service does not have.
+    static bool ReadInt(const StatsService* service, uint64_t key, int32_t* out);
+    // False when the table is full.
+    static bool SetInt(StatsService* service, uint64_t key, int32_t value);
+    static void ResetStat(StatsService* service, int32_t zero, uint64_t key);
 };

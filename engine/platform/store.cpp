@@ -77,3 +77,7 @@ void Reset() {
 }
 
 }  // namespace StoreStandIn
+
+int32_t StorePlatform::GetKind(const StorePlatform*) {
+    return 0;
+}

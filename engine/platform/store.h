@@ -39,6 +39,8 @@ struct StorePlatform {
     static bool IsHostFlagSet(const StorePlatform* store);
     static bool IsLimitedHost(const StorePlatform* store);
     static void Shutdown(StorePlatform* store);
+    // The kind of store the program runs under (0, 1 or 2); the offline stand-in is kind 0.
+    static int32_t GetKind(const StorePlatform* store);
 };
 
 // What the next constructed platform reports. Reset puts back: ready, no host flag,

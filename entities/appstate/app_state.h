@@ -161,6 +161,15 @@ public:
     uint8_t debugOverride = 0;
     // An engine setting of service 0 that scripts switch on (override variable M).
     OverrideVar scriptOverrideM{};
+    // The game options' bytes (0 to 13) and the extra option byte, written by their setters.
+    uint8_t optionBytes[14] = {};
+    uint8_t extraOptionByte = 0;
+    // What the unlock budget and records read.
+    int32_t bonusWord = 0;
+    uint8_t budgetBonusByte = 0;
+    int32_t progressValue = 0;
+    uint8_t restrictedMode = 0;
+    uint8_t excludesMarkedRecords = 0;
     // The platform's state words and the answer of the platform mode query.
     int32_t platformStateWord = 0;
     int32_t platformSecondWord = 0;

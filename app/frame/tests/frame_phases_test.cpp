@@ -199,6 +199,7 @@ TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
                           "4.queryBatch",
                           "4.engineStep",
                           "4.gameOptions",
+                          "4.unlockState",
                           "start LateWorkCounter",
                           "4.playerStep",
                           "4.eventLateStep",
