@@ -63,6 +63,7 @@
 #include "gameplay/target_point_providers.h"
 #include "gameplay/weighted_picks.h"
 #include "knowledge/stimulus_ring.h"
+#include "engine/tick/tick_scheduler.h"
 #include "navigation/area_records.h"
 #include "options/frame_state.h"
 #include "options/definition_readers.h"
@@ -286,6 +287,7 @@ void SetUpSubsystems() {
     EntityTypeTables::Init(&g_typeTables);
     CandidateQueries::SetUp(GetCandidateQueries());
     AreaAssignment::SetUp();
+    TickScheduler::SetClock(&GetFrameTime);  // states stamp their entry with the game clock
     WorldControllerEntity::ReleaseEngineObject();
     DebugMenuPage::ReleaseEngineObject();
 }

@@ -180,12 +180,16 @@ void StepViews(bool tickInPhase2) {
     SendViewMessages();
 }
 
+// The entities' own ticks, then the tick scheduler's pass, which runs in special view mode too.
 void TickEntitiesInPhaseThree(bool tickInPhase2) {
-    if (tickInPhase2 || InSpecialViewMode()) return;
-    TraceFrameStep("3.entityTick");
-    ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
-    TickEntitiesUnderWorldLock();
-    TraceFrameStep("3.engineStep");
+    if (tickInPhase2) return;
+    if (!InSpecialViewMode()) {
+        TraceFrameStep("3.entityTick");
+        ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
+        TickEntitiesUnderWorldLock();
+        TraceFrameStep("3.engineStep");
+    }
+    RunStatePass();
 }
 
 // Phase 4 runs the hand-off in parallel instead when the application state asks for it.

@@ -16,12 +16,14 @@
 #include "engine/memory/memory.h"
 #include "engine/core/services.h"
 #include "engine/spatial/simulation.h"
+#include "engine/tick/tick_scheduler.h"
 #include "engine/render/view.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "families/event_family.h"
 #include "gameplay/trail_set.h"
 #include "navigation/area_records.h"
+#include "options/frame_state.h"
 #include "options/player_slots.h"
 #include "world/character_tracker.h"
 #include "world/entity_pool.h"
@@ -119,6 +121,10 @@ void TickEntitiesUnderWorldLock() {
     Lock::Unlock(&manager->worldLock);
 }
 
+void RunStatePass() {
+    if (const FrameState* clock = GetFrameState()) TickScheduler::RunPass(clock->frameCounter);
+}
+
 void TickAllEntitiesJob(uint64_t) {
     EngineTickState* tick = GetEngineTickState();
     if (tick->tickGate != 0) tick->gateSteps += 2;
@@ -127,6 +133,7 @@ void TickAllEntitiesJob(uint64_t) {
         StepViewPlayers();
         TickEntitiesUnderWorldLock();
     }
+    RunStatePass();
     tick->afterWalkFirst++;
     tick->afterWalkSecond[0]++;
 

@@ -14,6 +14,9 @@ void TickAllEntitiesJob(uint64_t argument);
 // Under the world lock shared, ticks every live entity of the pool (filter 3) in pool order and
 // starts the entity follow-up job; nothing while service 2 is in its special view mode.
 void TickEntitiesUnderWorldLock();
+// The tick scheduler's pass for this frame's number, after the entities' own ticks so the
+// states see this frame's entity state.
+void RunStatePass();
 void EntityFollowUpJob(uint64_t argument);
 // The high byte of view 0's state value from the last entity tick (0 without a view).
 uint8_t TickViewHighByte();

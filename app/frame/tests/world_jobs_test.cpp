@@ -19,6 +19,8 @@
 #include "engine/memory/linear_heap.h"
 #include "engine/jobs/jobs.h"
 #include "engine/spatial/simulation.h"
+#include "engine/tick/state_runner.h"
+#include "engine/tick/tick_scheduler.h"
 #include "engine/render/view.h"
 #include "entities/appstate/app_state.h"
 #include "families/event_family.h"
@@ -453,3 +455,32 @@ TEST(PresetHandOffTest, StepsCameraLevelsEventFamilyAndServiceEleven) {
 }
 
 }  // namespace
+
+namespace {
+int32_t g_stateTicks = 0;
+class CountingState : public RunnerState {
+public:
+    bool Tick() override {
+        ++g_stateTicks;
+        return true;
+    }
+};
+constexpr StateDescriptor kCounting = MakeStateDescriptor<CountingState>("Counting");
+}  // namespace
+
+TEST_F(WorldJobsTest, EachFrameTicksTheSchedulersStatesOnce) {
+    g_stateTicks = 0;
+    StateRunner runner;
+    ASSERT_TRUE(StateRunner::Init(&runner, this, sizeof(CountingState), 0));
+    StateRunner::SwitchTo(&runner, &kCounting);
+
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(g_stateTicks, 2);
+    EXPECT_EQ(runner.GetCurrentDescriptor(), &kCounting);
+
+    RunStatePass();
+    RunStatePass();  // the same frame number again: no second tick
+    EXPECT_EQ(g_stateTicks, 3);
+    StateRunner::Destroy(&runner);
+}
