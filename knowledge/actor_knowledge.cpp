@@ -1,5 +1,19 @@
 #include "knowledge/actor_knowledge.h"
 
+#include <new>
+
+#include "engine/memory/memory.h"
+
+void* ActorKnowledge::operator new(size_t size) {
+    void* block = MemAlloc(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void ActorKnowledge::operator delete(void* block, size_t size) {
+    MemFree(block, size);
+}
+
 ActorKnowledge::~ActorKnowledge() {
     for (int32_t i = 0; i < entryCount; ++i) delete entries[i];
 }

@@ -3,6 +3,7 @@
 // A character's knowledge of other entities and events. The world update ticks it once
 // per frame through the character that holds it.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/world/entity.h"
@@ -21,6 +22,13 @@ public:
     virtual bool IsValid() const { return active != 0; }
     // The subject operation, run before the world takes back the record's query entry.
     virtual void OnSubjectReleased() {}
+    // The record's sub-record, or null.
+    virtual void* GetPart() { return nullptr; }
+    // out := the handle of the entity the record is about.
+    virtual EntityHandle* GetSubjectHandle(EntityHandle* out) const {
+        *out = subject;
+        return out;
+    }
     // Whether the subject was known within `duration` (32.32 seconds) of now; `index` -1 asks
     // about the record as a whole.
     virtual bool IsKnownWithin(int32_t index, int64_t duration, int64_t now) const {
@@ -37,16 +45,39 @@ public:
     uint8_t current = 0;  // what the base current test answers
 };
 
+// {first byte, stamp A, stamp B}: the knowledge object's status.
+struct KnowledgeStatusRecord {
+    uint8_t status = 0;
+    int64_t stampA = 0;
+    int64_t stampB = 0;
+};
+
 class ActorKnowledge {
 public:
     static constexpr int32_t kCapacity = 32;
+    // The kind key of a plain knowledge object, made when a character supplies none of its own.
+    static constexpr uint64_t kPlainKindKey = 0x2f1997747af76736;
 
+    ActorKnowledge() = default;
+    explicit ActorKnowledge(uint64_t kindKey) : kindKey(kindKey) {}
     virtual ~ActorKnowledge();
+
+    // Knowledge objects live in the current heap.
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void* block, size_t size);
+    static void operator delete(void*, void*) {}
 
     // The per-frame tick, run with the character that holds this object.
     virtual void Tick(Character* character);
     // The record the object gives as primary, or null.
     virtual KnowledgeEntry* GetPrimaryRecord() const { return nullptr; }
+    // The primary record as chosen for (a, b); the plain object ignores them.
+    virtual KnowledgeEntry* GetPrimaryRecord(uint64_t a, uint64_t b) const {
+        (void)a, (void)b;
+        return GetPrimaryRecord();
+    }
+    virtual const KnowledgeStatusRecord* GetStatusRecord() const { return &status; }
     // The secondary record, or null; the caller tests its validity.
     virtual KnowledgeEntry* GetSecondaryRecord() const { return nullptr; }
     // The late pass's knowledge updates, each run under `lock` taken exclusive.
@@ -59,6 +90,8 @@ public:
     // The newest (highest stamp) active entry whose subject is `handle`, or null.
     static KnowledgeEntry* FindNewestByHandle(ActorKnowledge* knowledge, const EntityHandle& handle);
 
+    uint64_t kindKey = kPlainKindKey;
+    KnowledgeStatusRecord status;
     KnowledgeEntry* entries[kCapacity] = {};
     int32_t entryCount = 0;
     uint8_t flags = 0;

@@ -1,5 +1,24 @@
 #include "navigation/nav_agent.h"
 
+NavAgentRecord::NavAgentRecord(const NavAgentRecord& other) {
+    *this = other;
+}
+
+NavAgentRecord& NavAgentRecord::operator=(const NavAgentRecord& other) {
+    if (this == &other) return *this;
+    index = other.index;
+    mode = other.mode;
+    for (int32_t i = 0; i < kInlineCapacity; ++i) inlineItems[i] = other.inlineItems[i];
+    items = inlineItems;
+    itemCount = other.itemCount;
+    itemCapacity = kInlineCapacity;
+    position = other.position;
+    referenceTime = other.referenceTime;
+    steps = other.steps;
+    stepRequested = other.stepRequested;
+    return *this;
+}
+
 namespace {
 struct Area {
     Vec4 min;

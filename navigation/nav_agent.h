@@ -9,6 +9,22 @@
 #include "engine/world/transform.h"
 
 struct NavAgentRecord {
+    static constexpr int32_t kUnbound = -1;
+    static constexpr int32_t kDefaultMode = 13;
+    static constexpr int32_t kInlineCapacity = 4;
+
+    NavAgentRecord() = default;
+    // The inline storage moves with the record; a copy points at its own.
+    NavAgentRecord(const NavAgentRecord& other);
+    NavAgentRecord& operator=(const NavAgentRecord& other);
+
+    int32_t index = kUnbound;  // the navigation service's agent index; unbound until spawn
+    int32_t mode = kDefaultMode;
+    // A small vector over its own inline storage.
+    uint64_t inlineItems[kInlineCapacity] = {};
+    uint64_t* items = inlineItems;
+    int32_t itemCount = 0;
+    int32_t itemCapacity = kInlineCapacity;
     Vec4 position{};
     int64_t referenceTime = 0;  // the time of the agent's last step
     uint32_t steps = 0;

@@ -63,8 +63,9 @@ void ResetModuleMasks(WorldEntityManager* m, std::source_location loc) {
 
 void RefreshComponents(WorldEntityManager* m, std::source_location loc) {
     GatherPool(m, EntityFilter::Default, loc).ForEachCharacter([](Character* character) {
-        if (character->componentTable == nullptr) return;
-        if (TableComponent* component = character->componentTable->GetRefreshComponent())
+        CharacterComponentTable* table = character->GetComponentTable();
+        if (table == nullptr) return;
+        if (TableComponent* component = table->GetRefreshComponent())
             component->Refresh();
     });
 }
@@ -151,8 +152,9 @@ void WorldControllerEntity::OnComponentEvent(uint64_t event, uint64_t /*a*/, uin
     WorldEntityManager* m = GetWorldEntityManager();
     if (event != WorldEvent::ComponentEvent || m == nullptr) return;
     GatherPool(m, EntityFilter::Default, loc).ForEachCharacter([&](Character* character) {
-        if (character->componentTable == nullptr) return;
-        if (TableComponent* component = character->componentTable->GetEventComponent()) {
+        CharacterComponentTable* table = character->GetComponentTable();
+        if (table == nullptr) return;
+        if (TableComponent* component = table->GetEventComponent()) {
             component->OnTableEvent(x, y, z);
         }
     });

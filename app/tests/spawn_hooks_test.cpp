@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "character/variants/character_variants.h"
+
 #include "app/spawn_hooks.h"
 #include "world/detail_tiers.h"
 #include "world/tests/population_fixture.h"
@@ -199,22 +201,12 @@ TEST_F(AfterSpawnTest, TheWorldKeyEntersTheEntityAndTheGroupKeyAnswersTheGroupRe
     EXPECT_EQ(SpawnRegistries::Last(SpawnRegistry::TickScheduler)->first, 9u);
 }
 
-// Classes standing for the batch's kinds: sortable, and sortable but excluded.
-ClassDescriptor g_sortedKind{};
-ClassDescriptor g_excludedKind{};
-const bool g_kindsRegistered = [] {
-    TypeRegistry::Register(&g_sortedKind, nullptr, SpawnHooks::kSortedKind, nullptr, 0, kWorldEntityTypeHash);
-    TypeRegistry::Register(&g_excludedKind, nullptr, SpawnHooks::kUnsortedKinds[1], nullptr, 0,
-                           SpawnHooks::kSortedKind);
-    return true;
-}();
-
+// The sortable kind is the character class; variant D (a kind of C) and E are excluded.
 TEST_F(AfterSpawnTest, ABatchIsRegisteredGetsItsTiersAndFilesOnlyItsSortableEntities) {
-    ASSERT_TRUE(g_kindsRegistered);
-    Character sorted;
-    Character excluded;
-    sorted.typeRecord = TypeRegistry::RecordOf(&g_sortedKind);
-    excluded.typeRecord = TypeRegistry::RecordOf(&g_excludedKind);
+    static_assert(SpawnHooks::kSortedKind == Character::kTypeHash);
+    static_assert(SpawnHooks::kUnsortedKinds[1] == CharacterVariantE::kTypeHash);
+    CharacterVariantC sorted;
+    CharacterVariantE excluded;
     Character* tiered = Spawn(5.0f);
     WorldEntityManager::Update(manager_);
     WorldEntity* entities[] = {&sorted, &excluded, tiered, nullptr};
@@ -228,8 +220,11 @@ TEST_F(AfterSpawnTest, ABatchIsRegisteredGetsItsTiersAndFilesOnlyItsSortableEnti
           SpawnRegistry::BatchLast, SpawnRegistry::SortedListFinished}) {
         EXPECT_TRUE(SpawnRegistries::Holds(r, &batch)) << static_cast<int>(r);
     }
-    EXPECT_EQ(SpawnRegistries::Count(SpawnRegistry::SortedList), 1);
+    // Every character is of the sortable kind, so the spawned one is filed too.
+    EXPECT_EQ(SpawnRegistries::Count(SpawnRegistry::SortedList), 2);
     EXPECT_TRUE(SpawnRegistries::Holds(SpawnRegistry::SortedList, &sorted));
+    EXPECT_TRUE(SpawnRegistries::Holds(SpawnRegistry::SortedList, tiered));
+    EXPECT_FALSE(SpawnRegistries::Holds(SpawnRegistry::SortedList, &excluded));
     EXPECT_NE(tiered->currentTier, Character::kNoTier);
 }
 

@@ -1,6 +1,24 @@
 #include "character/class/character.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
+
+#include "animation/limb_ik.h"
+#include "behaviour/behaviour_module_table.h"
+#include "character/class/character_component_table.h"
+#include "engine/jobs/jobs.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/session.h"
+#include "engine/world/entity_templates.h"
+#include "engine/world/messages.h"
+#include "engine/world/tick_registry.h"
+#include "engine/world/world_sync.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/event_tracker.h"
+#include "navigation/inventory.h"
+#include "navigation/target_slots.h"
+#include "tasks/task_controller.h"
 
 #include "character/class/character_world_hooks.h"
 #include "engine/core/name_hash.h"
@@ -10,11 +28,14 @@
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
 
+int32_t Character::liveCharacterCount = 0;
+int32_t Character::peakCharacterCount = 0;
+
 ClassDescriptor* Character::Descriptor() {
     static ClassDescriptor descriptor{};
     static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, HashName64("Character"), Create, 0,
-                               kWorldEntityTypeHash);
+        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateFromRegistry, kRegistrationWord,
+                               CharacterBase::kTypeHash);
         return true;
     }();
     (void)registered;
@@ -28,23 +49,133 @@ const TypeRecord* Character::StaticType() {
     return TypeRegistry::RecordOf(Descriptor());
 }
 
-void* Character::Create(void* /*argument*/, void* place) {
-    return FactoryCreate<Character>(place);
+void* Character::CreateFromRegistry(void* /*argument*/, void* /*place*/) {
+    return nullptr;
 }
+
+namespace {
+
+// The character's index in the session's player table, -1 when no player plays it.
+int32_t SessionIndexOf(const Character* character) {
+    const SessionPlayerTable* table = GetSessionPlayerTable();
+    if (table == nullptr) return -1;
+    for (int32_t i = 0; i < table->count; ++i) {
+        const SessionPlayer* player = table->players[i];
+        if (player != nullptr && player->entity.Resolve() == character) return i;
+    }
+    return -1;
+}
+
+void SendDestructionNotice(Character* character) {
+    TypedValue reply;
+    SendNamedMessage(&reply, character->notifyHandle, kCharacterDestroyedMessage, EntityHandle{});
+    // No hit-point component exists yet, so the character never reads as depleted here.
+    const TypedValue third = NetworkSessionFlag != 0
+                                 ? TypedValue::MakeKey(static_cast<uint32_t>(SessionIndexOf(character)), 2)
+                                 : TypedValue::MakeKey(character->engineKey);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kCharacterDestroyedEvent, TypedValue::MakeKey(character->scriptId),
+                          TypedValue::MakeBool(false), third);
+}
+
+void ReleaseInventory(Character* character) {
+    if (Service19::syncFlag != 0) Service19::Sync();
+    if (character->inventory != nullptr) {
+        Inventory::Release(character->inventory);
+        character->inventory = nullptr;
+    }
+    --Character::liveCharacterCount;
+    if (Service19::syncFlag != 0) Service19::Sync();
+}
+
+}  // namespace
 
 Character::Character() {
     typeRecord = StaticType();
+    Transform::InitIdentity(&referencePoints.transform);
+    HandleAndTransform::Init(&reference);
+    for (InteractionKindWord& word : interactionKindWords) word = {-1, 0};
+    Transform::InitIdentity(&savedTransform);
+    flags |= kEntityFlagSet;
+    flags2 |= kCharacterFlag;
+    statusFlags[0] = 12;
+    statusFlags[2] = 1;
+    statusFlags[11] = 0x60;
+    stampC = kNeverTime;
+    ++liveCharacterCount;
+    if (liveCharacterCount > peakCharacterCount) peakCharacterCount = liveCharacterCount;
+    lastEndedModuleIndex = -1;
+    activeModuleIndex = -1;
+    pendingModuleIndex = -1;
+    tickRegistryIndex = -1;
+    offlineAtConstruction = NetworkSessionFlag == 0 ? 1 : 0;
+    taskController = TaskController::Create();
 }
 
 Character::~Character() {
+    SendDestructionNotice(this);
     // A destroyed character leaves the world, so that no pool record outlives it.
     if (auto removeEntity = GetCharacterWorldHooks().removeEntity) removeEntity(this);
+    ReleaseInventory(this);
+    if (tickRegistryIndex != -1) {
+        TickRegistry::Remove(tickRegistryIndex);
+        tickRegistryIndex = -1;
+    }
+    delete behaviourModules;
+    behaviourModules = nullptr;
+    if (pendingNavQuery != nullptr) {
+        statusFlags[6] &= static_cast<uint8_t>(~0x01u);
+        WaitAndReleaseCounter(&pendingNavQuery);
+        pendingNavQuery = nullptr;
+    }
+    if (targetSlots != nullptr) {
+        TargetSlots::Reset(targetSlots);
+        targetSlots = nullptr;
+    }
+    delete limbIk;
+    limbIk = nullptr;
+    if (WorldEntity* attached = attachedEntity.ResolveAndTouch()) Service23::ReleaseEntity(attached);
     delete knowledge;
+    knowledge = nullptr;
+    delete taskController;
+    taskController = nullptr;
 }
 
 Character* Character::Cast(WorldEntity* object) {
-    if (object == nullptr || !IsOfClass(object->typeRecord, Descriptor())) return nullptr;
-    return static_cast<Character*>(object);
+    if (object == nullptr || object->typeRecord == nullptr) return nullptr;
+    // The class bit is read on every call: the registry assigns it at start-up.
+    const uint32_t bit = Descriptor()->record.bitIndex;
+    const uint64_t word = object->typeRecord->membership[bit >> 6];
+    return (word >> (bit & 63) & 1u) != 0 ? static_cast<Character*>(object) : nullptr;
+}
+
+Character* Character::CastAny(WorldEntity* object) {
+    if (object == nullptr || object->typeRecord == nullptr) return nullptr;
+    const uint32_t bit = Descriptor()->record.bitIndex;
+    const uint64_t word = object->typeRecord->membership[bit >> 6];
+    return (word >> (bit & 63) & 1u) != 0 ? static_cast<Character*>(object) : nullptr;
+}
+
+void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) {
+    CharacterBase::InitialiseFromSpawn(out, params);
+    if (out->code > 0) return;
+    if (knowledge == nullptr) knowledge = CreateKnowledge();
+    if (componentTable == nullptr) componentTable = CreateComponentTable();
+    if (componentTable != nullptr) RegisterComponents(this);
+}
+
+ActorKnowledge* Character::CreateKnowledge() {
+    void* block = MemAlloc(sizeof(CharacterKnowledge));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(CharacterKnowledge));
+    return new (block) CharacterKnowledge(CharacterKnowledge::kCharacterKindKey);
+}
+
+void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    // The agent's small vector points at its own inline storage, which moved with us.
+    const auto items = reinterpret_cast<uintptr_t>(navAgent.items);
+    if (items >= reinterpret_cast<uintptr_t>(oldBegin) && items < reinterpret_cast<uintptr_t>(oldEnd))
+        navAgent.items = reinterpret_cast<uint64_t*>(items + delta);
+    CharacterBase::Relocate(delta, oldBegin, oldEnd);
 }
 
 void Character::TickKnowledge(Character* character, Character* self) {
@@ -55,8 +186,8 @@ void Character::TickKnowledge(Character* character, Character* self) {
 void Character::WorldStep(Character* character) {
     character->MovementStep();
     character->activeOrHolding = character->IsActive() || character->GetHeldItem() != nullptr ? 1 : 0;
-    NavAgentRecord* agent = character->navAgent;
-    if (agent != nullptr && agent->stepRequested != 0)
+    NavAgentRecord* agent = &character->navAgent;
+    if (agent->index != NavAgentRecord::kUnbound && agent->stepRequested != 0)
         NavigationService::StepAgent(agent, character->transform.position, GetFrameTime());
 }
 
@@ -88,11 +219,12 @@ KnowledgeEntry* Character::GetSecondaryKnowledgeRecord(const Character* characte
 }
 
 bool Character::NavTestPoint(const Character* character, const Vec4& point, int32_t flag) {
-    return character->navAgent != nullptr && NavigationService::TestPoint(character->navAgent, point, flag);
+    return character->navAgent.index != NavAgentRecord::kUnbound &&
+           NavigationService::TestPoint(&character->navAgent, point, flag);
 }
 
 bool Character::IsEntityKnownWithin(const Character* character, const WorldEntity* other, float seconds) {
-    if ((character->behaviourStateFlags & kKnowsAllFlag) != 0 && character->variantSelector != nullptr)
+    if ((character->behaviourStateFlags & kKnowsAllFlag) != 0 && character->selectionObject != nullptr)
         return true;
     if (character->knowledge == nullptr || other == nullptr) return false;
     const KnowledgeEntry* entry =

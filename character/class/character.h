@@ -1,13 +1,26 @@
 #pragma once
 
-// The Character class as the world entity manager uses it: its knowledge object, the
-// counters and flags the world passes read, and the per-frame world step.
+// The Character class: its members and their defaults, construction and destruction, the
+// class test, the spawn-time stage, the component registration, the core accessors, and what
+// the world entity manager reads of a character (its knowledge object, the counters and flags
+// the world passes read, the per-frame world step).
 
+#include <atomic>
 #include <cstdint>
 
+#include "behaviour/character_type_ref.h"
+#include "character/class/character_parts.h"
+#include "character/class/character_records.h"
+#include "character/core/character_base.h"
+#include "engine/core/game_time.h"
+#include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/interaction.h"
-#include "engine/sync/sync.h"
+#include "engine/world/named_ref.h"
+#include "navigation/nav_agent.h"
+#include "navigation/variant_selector.h"
+#include "targeting/target_request.h"
+#include "world/world_entity_manager.h"
 
 class ActorKnowledge;
 class KnowledgeEntry;
@@ -15,6 +28,14 @@ struct SharedWorldEntry;
 struct TargetEvalRecord;
 class CharacterComponentTable;
 struct PlayerSystems;
+class TaskController;
+struct CharacterDefinition;
+class BehaviourModuleTable;
+class BehaviourModule;
+class EventTracker;
+class Inventory;
+class LimbIKSolver;
+struct TargetSlots;
 
 // The character's controller of the frame phases.
 class EntityController {
@@ -46,7 +67,6 @@ public:
 constexpr float kNoNavDistance = -1.0f;
 struct JobCounter;
 struct NavReferenceRecord;
-struct NavAgentRecord;
 
 // A character's linked object: the two entities it links and its state word.
 struct CharacterLinkedObject {
@@ -100,20 +120,87 @@ struct AnchorObject {
     static float* Get2D(const AnchorObject* object, float out[2]);
 };
 
-class Character : public WorldEntity {
+// The message a character sends its notify entity, and the event it posts, when destroyed.
+constexpr uint64_t kCharacterDestroyedMessage = 0x5bca8c91ebad1cf3;
+constexpr uint64_t kCharacterDestroyedEvent = 0x8c7014e40166726;
+
+class Character : public CharacterBase {
 public:
     // Bit 7 of the second flag byte blocks the animation binding.
     static constexpr uint8_t kBindingBlockedFlag = 0x80;
+    static constexpr uint64_t kTypeHash = 0x3701f119c2f4d8d0;
+    static constexpr uint32_t kRegistrationWord = 0x10000;
+    static constexpr int32_t kStatusByteCount = 16;
+    static constexpr uint32_t kNoReportedModule = 63;
+    // Bit 0 of entityFlags (the root's first flag byte) and bit 3 of its second: a character.
+    static constexpr uint8_t kEntityFlagSet = 0x01;
+    static constexpr uint8_t kCharacterFlag = 0x08;
+    // Names the effective name hash keeps or takes.
+    static constexpr uint64_t kKeptNameHash = 0xe567fd5a494ffb82;
+    static constexpr uint64_t kVariantThreeNameHash = 0x20a3f9efaff8a92d;
 
     Character();
     ~Character() override;
 
     static ClassDescriptor* Descriptor();
     static const TypeRecord* StaticType();
-    static void* Create(void* argument, void* place);
+    // The registry's factory: null, so no plain Character is made through the registry.
+    static void* CreateFromRegistry(void* argument, void* place);
     // The object when its TypeRecord carries the Character class bit, else null; null for null.
     static Character* Cast(WorldEntity* object);
-    static Character* CastAny(WorldEntity* object) { return Cast(object); }
+    static Character* CastAny(WorldEntity* object);
+
+    // The live and the highest live count of characters.
+    static int32_t liveCharacterCount;
+    static int32_t peakCharacterCount;
+
+    // The spawn-time stage: the base stage, then the knowledge object and the component
+    // registration (the rest of the spawn is the spawn Part's).
+    void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+    // A new CharacterKnowledge from the current heap, or null.
+    virtual ActorKnowledge* CreateKnowledge();
+    // Fills the slots every character has, then OnComponentsRegistered.
+    static void RegisterComponents(Character* character);
+    // The objects of slots 28 to 31 the body record's pair count asks for.
+    static void CreatePairedComponents(Character* character);
+    // The first component of slots 27 to 31 whose key is `key`, or null.
+    static LogicComponent* FindPairedComponent(const Character* owner, uint64_t key);
+    static LogicComponent* GetComponentOfOwner(const Character* owner, int32_t slot);
+    static LogicComponent* GetComponent27(const Character* character) { return GetComponentOfOwner(character, 27); }
+    // {27, 27, 32, 28, 32}: the single block's first and last slot and end, the paired slots'
+    // first and end.
+    static const int32_t* GetPairedSlotRange();
+
+    // ---- core accessors ----
+    // Never null: the definition the controller names, else one zero-filled record.
+    static const CharacterDefinition* GetDefinitionRecord(const Character* character);
+    static uint8_t GetDefinitionAuxOption(const Character* character);
+    static void* GetDataRecord(const Character* character);
+    static uint64_t* GetDataKey(const Character* character, uint64_t* out);
+    static KnowledgeEntry* GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a, uint64_t b);
+    static KnowledgeEntry* GetTrackedKnowledgeRecord(const Character* character);
+    static KnowledgeEntry* GetTrackedCharacterRecord(const Character* character);
+    static void* GetKnowledgeRecordPart(const Character* character, const EntityHandle& handle);
+    static void* GetKnowledgeRecordPartAlt(const Character* character, const EntityHandle& handle) {
+        return GetKnowledgeRecordPart(character, handle);
+    }
+    // The last three need a knowledge object.
+    static uint8_t* GetStatusByte(const Character* character, uint8_t* out);
+    static GameTime* GetTimeSinceStatusA(const Character* character, GameTime* out);
+    static GameTime* GetTimeSinceStatusB(const Character* character, GameTime* out);
+    static WorldEntity* GetTrackedEntity(const Character* character);
+    static WorldEntity* GetTrackedEntityAlt(const Character* character);
+    static EntityHandle* GetTrackedHandle(const Character* character, EntityHandle* out);
+    static WorldEntity* ResolveFallbackTrackedEntity(const Character* character);
+    static WorldEntity* ResolveFallbackTrackedEntityTouched(const Character* character);
+    static EntityHandle* GetDefaultFocusHandle(const Character* character, EntityHandle* out);
+    static void GetAimSubject(const Character* character, KnowledgeEntry** outRecord, Vec4* outPoint);
+    static uint64_t* GetEffectiveNameHash(const Character* character, uint64_t* out);
+    // Bit 3 of status byte 3.
+    static bool IsStatusFlag3Set(const Character* character) { return (character->statusFlags[3] & 0x08) != 0; }
+    // The coordinator entry of the character; none until the coordinator registry is built.
+    static void* GetRegistryEntry(const Character* character);
 
     virtual bool IsActive() const { return true; }
     // Bit 5 of the first flag byte: the character takes part in this frame's world steps.
@@ -189,7 +276,7 @@ public:
     uint8_t presentationFlag = 0;    // the component flag handed to the presentation component
     uint8_t bindingComponentOn = 1;  // the binding component as service 17 switched it
     uint8_t lowered = 0;             // set when the engine was told to lower the character
-    void* eventTracker = nullptr;
+    EventTracker* eventTracker = nullptr;
     // Carried over to a replacement.
     int64_t bestHitTime = 0;
     float bestHitValue = 0.0f;
@@ -256,7 +343,6 @@ public:
     CharacterNavResult pendingNavResult;
     CharacterNavResult navRecord;
     NavReferenceRecord* referenceRecord = nullptr;
-    CharacterComponentTable* componentTable = nullptr;
 
     // ---- what the world's frame steps and late pass ask of a character ----
     // The refresh pair the stalest-first refresh runs: Refresh(false), then Refresh(true).
@@ -314,7 +400,7 @@ public:
     static InteractionRecord* GetInteractionRecord(Character* character) {
         return &character->interactionRecord;
     }
-    // True when the character's navigation agent can reach the point; false without an agent.
+    // True when the character's navigation agent can reach the point; false while it is unbound.
     static bool NavTestPoint(const Character* character, const Vec4& point, int32_t flag);
     // True when the state flags let the character know everything, else when its newest
     // record about `other` was known within `seconds`.
@@ -337,9 +423,6 @@ public:
 
     InteractionRecord interactionRecord;
     uint8_t removalFlags = 0;
-    NavAgentRecord* navAgent = nullptr;  // the character's navigation agent, or null
-    uint32_t behaviourStateFlags = 0;    // the behaviour-state record's first flag word
-    void* variantSelector = nullptr;
 
     // ---- what options and scripts ask of a character ----
     // The character's side: 0 or 1.
@@ -369,7 +452,197 @@ public:
     int32_t pendingCount = 0;
     // The object the character is anchored to on screen, or null.
     const AnchorObject* anchorObject = nullptr;
+
+    uint32_t behaviourStateFlags = 0;  // the behaviour-state record's first flag word
+    // While either byte is set, a live override handle is the default focus.
+    uint8_t overrideFlags[2] = {};
+    EntityHandle overrideHandle;
+
+    // ---- the class's members in declaration order ----
+    TaskController* taskController = nullptr;  // owned
+    int32_t tickRegistryIndex = -1;            // -1: not in the engine's entity tick registry
+    Transform auxTransform;
+    GameTime selectionStamp = kNeverTime;
+    uint64_t selectionValue = 0;
+    uint8_t forceCondition = 0;
+    KeyedRecordSet overrideSet;
+    KeyedRecordSet overrideSetB;
+    uint64_t overrideId = 0;
+    uint64_t overrideIdList[32] = {};
+    int32_t overrideIdCount = 0;
+    uint64_t excludedRecords[32] = {};
+    int32_t excludedRecordCount = 0;
+    uint64_t exclusiveRecord = 0;
+    struct AreaHandle {
+        int32_t id;
+        int16_t slot;
+    } areaHandle{-1, -1};
+    uint8_t spawnBytes[2] = {};
+    struct SpawnValueBlock {
+        uint64_t value;
+        uint8_t flag;
+        uint64_t words[3];  // the last is the action record's stamp
+    } spawnValues{};
+    GameTime stampB = kNeverTime;
+    struct SpawnPositionBlock {
+        uint64_t words[2];
+        int32_t value;
+    } spawnPosition{};
+    CharacterMessageQueue messageQueue;
+    int32_t updateWordA = 0;
+    uint8_t updateByte = 0;
+    int32_t updateWordB = 0;
+    uint8_t statusFlags[kStatusByteCount] = {};
+    VariantSelector variantSelector;
+    EntityHandle carrierHandle;
+    NamedRef carrierRef{};
+    CueSlot cueSlots[2];
+    int32_t lookAtIndex = -1;
+    EntityHandle lookAtHandle;
+    EntityHandle handleA;
+    PooledHandle activeRequest;
+    int32_t coordinatorIndex = -1;
+    uint64_t updateValue = 0;
+    GameTime linkStamp = 0;
+    GameTime stampC = kNeverTime;
+    uint64_t smallRecords[4] = {};
+    uint64_t worldId = 0;
+    EntityHandle notifyHandle;
+    uint64_t equipModeValue = 0;
+    int32_t equipModeRequest = 0;
+    BehaviourModuleTable* behaviourModules = nullptr;  // owned
+    void* selectionObject = nullptr;
+    void* spawnObjectA = nullptr;
+    Inventory* inventory = nullptr;  // owned
+    void* behaviourState = nullptr;
+    void* lookAheadPoints = nullptr;
+    TargetSlots* targetSlots = nullptr;  // owned
+    void* areaRecord = nullptr;
+    void* controllerSlots = nullptr;
+    void* spawnObjectB = nullptr;
+    uint64_t moduleTarget = 0;
+    int32_t moduleTargetIndex = 0;
+    BehaviourModule* activeModule = nullptr;
+    void* lookAheadValidator = nullptr;
+    TargetRequest targetRequest;
+    void* requestObject = nullptr;
+    uint64_t requestValue = 0;
+    void* hitResponses = nullptr;
+    GameTime markStampA = kNeverTime;
+    GameTime markStampB = kNeverTime;
+    GameTime markStampIndexed = kNeverTime;
+    GameTime holdUntilA = kNeverTime;
+    GameTime holdUntilB = kNeverTime;
+    uint64_t stampBlock[31] = {};
+    uint64_t timerStamps[64] = {};
+    uint64_t timedModeEnd[19] = {};
+    int32_t timerWord = 0;
+    const uint8_t* bodyRecord = nullptr;  // byte kBodyPairCount is the pair count
+    uint64_t spawnWords[2] = {};
+    NamedRef stanceRef{};
+    EntityHandle attachedEntity;
+    uint64_t spawnPointers[6] = {};
+    int32_t spawnPointerWord = 0;
+    GameTime movedStamp = 0;
+    Vec4 lastUpdatePosition;
+    GameTime actionStamp = 0;
+    LimbIKSolver* limbIk = nullptr;  // owned
+    uint8_t hitFeedbackFlag = 0;
+    uint8_t endRequestAllowed = 1;
+    int32_t indexedRecordIndex = -1;
+    struct ItemState {
+        uint8_t flags[4];
+        Vec4 vectors[3];
+        float value;
+        const void* tables[2];
+        int32_t code;
+        int64_t id;
+    } itemState{{}, {kDefaultVector, kDefaultVector, kDefaultVector}, -1.0f, {}, 417, -1};
+    CharacterFrameRequest frameRequest;
+    struct ReferencePointBlock {
+        EntityHandle handles[2];
+        Vec4 defaultPoint{kDefaultVector};
+        Vec4 zeroPoint{};
+        Vec4 points[2]{};
+        Transform transform;
+        uint8_t flags[4]{};
+    } referencePoints;
+    int32_t lastEndedModuleIndex = -1;
+    int32_t activeModuleIndex = -1;
+    int32_t pendingModuleIndex = -1;
+    CharacterTypeRef typeRef{};
+    EntityHandle linkedEntity;
+    EntityHandle handleB;
+    EntityHandle localTargetHandle;
+    EntityHandle handleC;
+    Vec4 localTargetPoint{kDefaultVector};
+    Vec4 markPointA{kDefaultVector};
+    Vec4 markPointB{kDefaultVector};
+    CharacterControlRecord control;
+    CharacterControlRecord controlSaved;
+    uint8_t controlFlags = 0;
+    EntityHandle controlHandle;
+    uint64_t controlWordA = 0;
+    struct {
+        int32_t value;
+        uint8_t flag;
+    } controlPair{0, 1};
+    int32_t controlWordB = 0;
+    int32_t controlWordC = 0;
+    uint64_t controlWordsD[2] = {};
+    HandleAndTransform reference;
+    JobCounter* pendingNavQuery = nullptr;
+    PathObject path;
+    uint64_t factStorage[3] = {};
+    std::atomic<uint64_t> factLock{0};
+    int64_t navigationWordA = -1;
+    std::atomic<uint64_t> navigationWordB{0};
+    uint64_t navigationWordC = 0;
+    int32_t usedObjectIndex = -1;
+    NavigationQuery navigationQuery;
+    EntityHandle handlesD[3];
+    int32_t selectedEntry = 0;
+    // The interaction point the character holds is interactionRecord above.
+    InteractionCandidateList interactionCandidates[83];
+    uint8_t candidateBlocks[2][5 * 128 + 24] = {};
+    struct InteractionKindWord {
+        int16_t kind;
+        uint16_t reserved;
+    } interactionKindWords[83];
+    NavAgentRecord navAgent;
+    void* overrideSource = nullptr;
+    uint32_t reportedModuleIndex = kNoReportedModule;
+    uint8_t offlineAtConstruction = 0;
+    Transform savedTransform;
+    uint64_t spawnOverrides[11] = {};
+    uint64_t listOverrideKey = 0;
+    uint64_t spawnOverrideWord = 0;
+    uint64_t nameOverride = 0;
+    uint64_t spawnOverrideWordB = 0;
+    uint8_t variantCode = 0;
+    uint64_t spawnOverrideTail[4] = {};
+    struct LifecycleRecords {
+        uint64_t a;
+        uint64_t b;
+        int32_t c;
+        struct {
+            uint64_t value;
+            int32_t code;
+        } pairs[2];
+        int32_t d;
+        uint16_t e;
+    } lifecycleRecords{};
+
+    // The byte of the body record that holds the pair count of slots 28 to 31.
+    static constexpr int32_t kBodyPairCount = 0;
 };
+
+// out := the entity's own handle, or {null, 0} for null.
+EntityHandle* MakeEntityHandle(EntityHandle* out, const WorldEntity* entity);
+// out := the entity's own handle; a null entity is a failed check.
+EntityHandle* MakeEntityHandleNonNull(EntityHandle* out, const WorldEntity* entity);
+// out := the team of the handle's live entity, 0 for a stale handle.
+uint8_t* GetHandleTeam(uint8_t* out, const EntityHandle& handle);
 
 // Under the world lock shared, the handles of the pool's entities with filter 3 in pool
 // order, up to `maximum`; returns the count.

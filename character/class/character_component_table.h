@@ -1,24 +1,52 @@
 #pragma once
 
-// The character's component table as the world's event walks reach it: two queries that
-// each give one component of the table (or none).
+// The character's component table: 32 slots, the component of slot N of the class named for
+// N, with the slot accessors other code reads and the two queries the world's event walks ask.
 
 #include <cstdint>
 
+#include "engine/world/component_table.h"
 #include "entities/base/component_base.h"
 
-// A component of the table that takes the world's refresh and component events.
+// A component of the character's table; it takes the world's refresh and component events.
 class TableComponent : public ComponentBase {
 public:
-    virtual void Refresh() {}
+    void Refresh() override {}
     virtual void OnTableEvent(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {}
 };
 
-class CharacterComponentTable {
+class CharacterComponentTable : public ComponentTable {
 public:
-    virtual ~CharacterComponentTable() = default;
+    static constexpr int32_t kSlotCount = 32;
+    // The slots whose components take the world's refresh and component events.
+    static constexpr int32_t kRefreshSlot = 26;
+    static constexpr int32_t kEventSlot = 2;
+
+    // A new table of 32 empty slots from the current heap, or null when memory ran out.
+    static CharacterComponentTable* Create();
+
     // The component that refreshes when the world says so, or null.
-    virtual TableComponent* GetRefreshComponent() const { return nullptr; }
+    virtual TableComponent* GetRefreshComponent() const { return TableSlot(kRefreshSlot); }
     // The component that takes the world's component events, or null.
-    virtual TableComponent* GetEventComponent() const { return nullptr; }
+    virtual TableComponent* GetEventComponent() const { return TableSlot(kEventSlot); }
+
+    // Each accessor in the twin forms callers use.
+    static LogicComponent* GetSlot0(const CharacterComponentTable* table) { return Get(table, 0); }
+    static LogicComponent* GetSlot3(const CharacterComponentTable* table) { return Get(table, 3); }
+    static LogicComponent* GetSlot7(const CharacterComponentTable* table) { return Get(table, 7); }
+    static LogicComponent* GetSlot8(const CharacterComponentTable* table) { return Get(table, 8); }
+    static LogicComponent* GetSlot11(const CharacterComponentTable* table) { return Get(table, 11); }
+    static LogicComponent* GetSlot18(const CharacterComponentTable* table) { return Get(table, 18); }
+    static LogicComponent* GetSlot24(const CharacterComponentTable* table) { return Get(table, 24); }
+    static LogicComponent* GetSlot0(CharacterComponentTable* table) { return Get(table, 0); }
+    static LogicComponent* GetSlot3(CharacterComponentTable* table) { return Get(table, 3); }
+    static LogicComponent* GetSlot7(CharacterComponentTable* table) { return Get(table, 7); }
+    static LogicComponent* GetSlot8(CharacterComponentTable* table) { return Get(table, 8); }
+    static LogicComponent* GetSlot11(CharacterComponentTable* table) { return Get(table, 11); }
+    static LogicComponent* GetSlot18(CharacterComponentTable* table) { return Get(table, 18); }
+    static LogicComponent* GetSlot24(CharacterComponentTable* table) { return Get(table, 24); }
+
+private:
+    // Every component a character's table holds in these slots is a TableComponent.
+    TableComponent* TableSlot(int32_t slot) const { return static_cast<TableComponent*>(Get(this, slot)); }
 };

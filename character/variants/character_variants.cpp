@@ -11,14 +11,13 @@ void* CreateVariant(void* /*argument*/, void* place) {
     return FactoryCreate<T>(place);
 }
 
-// One descriptor per class, registered on first use under the class's name with Character
-// as its parent.
+// One descriptor per class, registered on first use under the class's hash and parent.
 template <typename T>
-ClassDescriptor* VariantDescriptor(const char* name) {
+ClassDescriptor* VariantDescriptor() {
     static ClassDescriptor descriptor{};
-    static const bool registered = [name] {
-        TypeRegistry::Register(&descriptor, nullptr, HashName64(name), CreateVariant<T>, 0,
-                               HashName64("Character"));
+    static const bool registered = [] {
+        TypeRegistry::Register(&descriptor, nullptr, T::kTypeHash, CreateVariant<T>, T::kRegistrationWord,
+                               T::kParentHash);
         return true;
     }();
     (void)registered;
@@ -34,19 +33,19 @@ T* CastTo(WorldEntity* object) {
 }  // namespace
 
 ClassDescriptor* CharacterVariantA::Descriptor() {
-    return VariantDescriptor<CharacterVariantA>("CharacterVariantA");
+    return VariantDescriptor<CharacterVariantA>();
 }
 ClassDescriptor* CharacterVariantB::Descriptor() {
-    return VariantDescriptor<CharacterVariantB>("CharacterVariantB");
+    return VariantDescriptor<CharacterVariantB>();
 }
 ClassDescriptor* CharacterVariantC::Descriptor() {
-    return VariantDescriptor<CharacterVariantC>("CharacterVariantC");
+    return VariantDescriptor<CharacterVariantC>();
 }
 ClassDescriptor* CharacterVariantD::Descriptor() {
-    return VariantDescriptor<CharacterVariantD>("CharacterVariantD");
+    return VariantDescriptor<CharacterVariantD>();
 }
 ClassDescriptor* CharacterVariantE::Descriptor() {
-    return VariantDescriptor<CharacterVariantE>("CharacterVariantE");
+    return VariantDescriptor<CharacterVariantE>();
 }
 
 // Registered from static initialisers like every class, so the registry knows them at start-up.

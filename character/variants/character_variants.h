@@ -9,6 +9,9 @@
 
 class CharacterVariantA : public Character {
 public:
+    static constexpr uint64_t kTypeHash = 0xe0b75b19922bd249;
+    static constexpr uint64_t kParentHash = Character::kTypeHash;
+    static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantA();
     static ClassDescriptor* Descriptor();
     static CharacterVariantA* CastAny(WorldEntity* object);
@@ -17,6 +20,9 @@ public:
 // A carrier of up to two occupants, with an owner.
 class CharacterVariantB : public Character {
 public:
+    static constexpr uint64_t kTypeHash = 0xf07b7be1af8da426;
+    static constexpr uint64_t kParentHash = Character::kTypeHash;
+    static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantB();
     static ClassDescriptor* Descriptor();
     static CharacterVariantB* Cast(WorldEntity* object) { return CastAny(object); }
@@ -33,13 +39,20 @@ public:
 
 class CharacterVariantC : public Character {
 public:
+    static constexpr uint64_t kTypeHash = 0x94e6e728cc40f9ba;
+    static constexpr uint64_t kParentHash = Character::kTypeHash;
+    static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantC();
     static ClassDescriptor* Descriptor();
     static CharacterVariantC* CastAny(WorldEntity* object);
 };
 
-class CharacterVariantD : public Character {
+// A kind of variant C.
+class CharacterVariantD : public CharacterVariantC {
 public:
+    static constexpr uint64_t kTypeHash = 0x14952548f253a0a3;
+    static constexpr uint64_t kParentHash = CharacterVariantC::kTypeHash;
+    static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantD();
     static ClassDescriptor* Descriptor();
     static CharacterVariantD* Cast(WorldEntity* object) { return CastAny(object); }
@@ -57,6 +70,9 @@ struct VariantRequiredEntry {
 
 class CharacterVariantE : public Character {
 public:
+    static constexpr uint64_t kTypeHash = 0x9ac5fba6ad7337b9;
+    static constexpr uint64_t kParentHash = Character::kTypeHash;
+    static constexpr uint32_t kRegistrationWord = 0xe6800;
     CharacterVariantE();
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);

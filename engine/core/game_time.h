@@ -15,6 +15,11 @@ constexpr GameTime kNeverTime = INT64_MIN / 2;
 // The clock's "no time set" and the empty duration.
 constexpr GameTime kZeroTime = 0;
 constexpr GameTime kZeroDuration = 0;
+// A stamp below this counts as not set, whichever unset value it holds.
+constexpr GameTime kNeverThreshold = INT64_MIN / 4;
+// A time the clock never reaches (an expiry that never comes); a stamp minus now cannot
+// overflow either.
+constexpr GameTime kFarFuture = INT64_MAX / 2;
 
 // Truncates toward zero, as every seconds-to-time conversion of the game does.
 constexpr GameTime SecondsToTime(double seconds) {

@@ -1,5 +1,8 @@
 #include "engine/world/entity.h"
 
+#include "engine/world/component_table.h"
+#include "engine/world/world.h"
+
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -128,6 +131,7 @@ Registry& Classes() {
 }
 
 ClassDescriptor* FindLocked(Registry& registry, uint64_t typeHash) {
+    if (typeHash == kWorldEntityAliasHash) typeHash = kWorldEntityTypeHash;
     for (ClassDescriptor* d = registry.head; d != nullptr; d = d->next) {
         if (d->typeHash == typeHash) return d;
     }
@@ -315,11 +319,14 @@ WorldEntity::WorldEntity()
 }
 
 WorldEntity::~WorldEntity() {
+    delete componentTable;
     if (handleSlot != nullptr && handleSlot->entity == this) HandleSlot::Release(handleSlot);
 }
 
-void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* /*params*/) {
+void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
     *out = SpawnResult{};
+    const int32_t refused = params != nullptr ? SpawnParameterSet::GetInt(params, kSpawnRefusedKey, 0) : 0;
+    if (refused > 0) out->code = refused;
 }
 
 void WorldEntity::HandleMessage(NamedMessage* /*message*/) {}
@@ -349,6 +356,9 @@ void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* ol
     MoveIfInside(mainComponent, delta, oldBegin, oldEnd);
     MoveIfInside(effectComponent, delta, oldBegin, oldEnd);
     if (logicComponent != nullptr) MoveIfInside(logicComponent->entity, delta, oldBegin, oldEnd);
+    if (componentTable == nullptr) return;
+    for (int32_t i = 0; i < componentTable->slotCount; ++i)
+        if (LogicComponent* component = componentTable->slots[i]) MoveIfInside(component->entity, delta, oldBegin, oldEnd);
 }
 
 Vec4* WorldEntity::GetMotion(Vec4* out) const {

@@ -13,6 +13,7 @@
 
 class WorldEntity;
 class LogicComponent;
+class ComponentTable;
 struct NamedMessage;
 struct SpawnParameterSet;
 struct BodyPartList;
@@ -129,6 +130,9 @@ inline bool IsOfClass(const TypeRecord* record, const ClassDescriptor* target) {
 
 // ---- the entity root ----
 
+// The parameter under which a spawn request carries the code it was refused with.
+constexpr uint64_t kSpawnRefusedKey = HashName64(std::string_view("SpawnRefused"));
+
 // The result of a spawn-time initialise: code 0 on success, 1 or more a failure.
 struct SpawnResult {
     int32_t code = 0;
@@ -167,6 +171,12 @@ public:
     static ClassDescriptor* Descriptor();
 };
 
+// The two words of flags a component reports to its table.
+struct ComponentFlagWord {
+    uint64_t low;
+    uint64_t high;
+};
+
 // The logic component root through which the engine ticks an entity: operations table,
 // the entity served, the creation argument.
 class LogicComponent {
@@ -174,6 +184,10 @@ public:
     virtual ~LogicComponent() = default;
     // The class's frame work for the entity it serves.
     virtual void Tick() {}
+    // What a component table asks of the components in its slots.
+    virtual ComponentFlagWord GetFlagWord() const { return {}; }
+    virtual bool IsActive() const { return false; }
+    virtual void Refresh() {}
 
     // Components live in the current heap (MemAlloc / MemFree with their size).
     static void* operator new(size_t size);
@@ -187,6 +201,9 @@ public:
 
 // The type hash of the engine's entity root, the parent of every spawnable root class.
 constexpr uint64_t kWorldEntityTypeHash = 0xfd026ee81c51358c;
+// A second hash the entity root answers to: classes registered with it as parent derive
+// from the root.
+constexpr uint64_t kWorldEntityAliasHash = 0x3c7084b8059cda46;
 
 // The type hash the engine's own classes register under: 64-bit FNV-1a of the class name,
 // the one name hash of the whole program.
@@ -216,7 +233,8 @@ public:
     // The root class every spawnable entity class descends from.
     static ClassDescriptor* Descriptor();
 
-    // Spawn-time initialise from a parameter set.
+    // Spawn-time initialise from a parameter set. The engine's own step fails with the code a
+    // request carries under kSpawnRefusedKey (a request refused upstream).
     virtual void SpawnInit(SpawnResult* out, const SpawnParameterSet* params);
     virtual void HandleMessage(NamedMessage* message);
     virtual void FrameUpdate() {}
@@ -275,6 +293,7 @@ public:
     void* mainComponent = nullptr;
     void* effectComponent = nullptr;
     LogicComponent* logicComponent = nullptr;
+    ComponentTable* componentTable = nullptr;  // owned; released with the entity
     uint8_t engineOwned = 0;  // 1 when SpawnEntity's factory allocated the memory
     uint64_t engineKey = 0;   // the engine's own identifier of the entity
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "character/variants/character_variants.h"
+#include "knowledge/event_tracker.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -240,7 +243,7 @@ TEST_F(EntityEntryTest, TargetingNeedsAnActiveCharacterThatTheEngineDoesNotExclu
     EXPECT_TRUE(WorldEntityManager::CanBeTargeted(manager_, &c));
     Population::SetTeamPasses(5, EntityEntry::kTargetTeamKey, true);
     EXPECT_FALSE(WorldEntityManager::CanBeTargeted(manager_, &c));
-    int tracker = 0;
+    EventTracker tracker;
     c.eventTracker = &tracker;
     EXPECT_TRUE(WorldEntityManager::CanBeTargeted(manager_, &c));
     Population::SetExcluded(&c, true);
@@ -254,11 +257,11 @@ class ReplaceEntityTest : public EntityEntryTest {
 protected:
     Character* SpawnEngineCharacter() {
         SpawnParams params;
-        SpawnParams::Construct(&params, HashName64("Character"), 0, nullptr, nullptr);
+        SpawnParams::Construct(&params, CharacterVariantA::kTypeHash, 0, nullptr, nullptr);
         SpawnParams::Init(&params, 0);
         auto* character = Character::Cast(SpawnEntity(&params, nullptr));
         EXPECT_NE(character, nullptr);
-        character->typeKey = HashName64("Character");
+        character->typeKey = CharacterVariantA::kTypeHash;
         EXPECT_TRUE(WorldEntityManager::EnterEntity(manager_, character));
         return character;
     }

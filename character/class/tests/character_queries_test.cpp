@@ -67,7 +67,7 @@ TEST_F(CharacterQueries, KnownWithinUsesTheNewestRecordAndTheClock) {
     c.behaviourStateFlags = Character::kKnowsAllFlag;
     EXPECT_FALSE(Character::IsEntityKnownWithin(&c, &other, 1.0f));
     int selector = 0;
-    c.variantSelector = &selector;
+    c.selectionObject = &selector;
     EXPECT_TRUE(Character::IsEntityKnownWithin(&c, &other, 1.0f));
 }
 
@@ -91,10 +91,10 @@ TEST_F(CharacterQueries, KnowledgeRecordAndFlagNeedAKnowledgeObject) {
 TEST_F(CharacterQueries, NavigationAgentReachesWithinItsAreaAndStepsWhenAsked) {
     Character c;
     const Vec4 inside{2.0f, 0.0f, 2.0f, 1.0f};
-    EXPECT_FALSE(Character::NavTestPoint(&c, inside, 0)) << "no agent";
+    EXPECT_FALSE(Character::NavTestPoint(&c, inside, 0)) << "unbound agent";
 
-    NavAgentRecord agent;
-    c.navAgent = &agent;
+    NavAgentRecord& agent = c.navAgent;
+    agent.index = 0;
     ASSERT_EQ(NavigationService::AddWalkableArea({0, -1, 0, 0}, {4, 1, 4, 0}), 0);
     ASSERT_EQ(NavigationService::AddWalkableArea({10, -1, 10, 0}, {14, 1, 14, 0}), 1);
     EXPECT_TRUE(Character::NavTestPoint(&c, inside, 0));

@@ -1,0 +1,61 @@
+#pragma once
+
+// Engine members a Character embeds, at their least: what the character's construction and
+// destruction touch. Their own code fills them in.
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+// A keyed set of records; the character keeps two, cleared on destruction.
+struct KeyedRecordSet {
+    uint64_t* keys = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+// Messages the character's handler queues for the per-frame update.
+struct CharacterMessageQueue {
+    static constexpr int32_t kCapacity = 8;
+    uint64_t ids[kCapacity] = {};
+    int32_t count = 0;
+};
+
+// One of the character's two cue slots: an engine sub-object and two state bytes.
+struct CueSlot {
+    uint64_t engineObject[2] = {};
+    uint8_t stateA = 0;
+    uint8_t stateB = 0;
+};
+
+// The character's navigation query: its mode word and origin.
+struct NavigationQuery {
+    int32_t mode = 0;
+    Vec4 origin;
+};
+
+// One interaction point kind's candidates.
+struct InteractionCandidateList {
+    int32_t count = 0;
+    uint32_t candidates[4] = {};
+};
+
+// The character's path: 32 points, index -1, results cleared.
+struct PathObject {
+    static constexpr int32_t kPointCount = 32;
+    Vec4 points[kPointCount];
+    int32_t index = -1;
+    float travelled = 0.0f;
+    float totalLength = 0.0f;
+    float endTrim = 0.0f;
+    uint32_t flags = 0;  // bit 0: ready
+};
+
+// {pool record, offset, generation}: an engine pool's record while the generation matches.
+struct PooledHandle {
+    void* pool = nullptr;
+    uint32_t offset = 0;
+    uint32_t generation = 0;
+};

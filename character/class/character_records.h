@@ -1,0 +1,236 @@
+#pragma once
+
+// The records the character embeds, creates or hands on: the three registered parameter
+// records, the control record, the selection result and record, the handle holder, the small
+// value records and the per-character frame request with its field-by-field copy.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/object_base.h"
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+// The default vectors the records start from.
+extern const Vec4 kDefaultVector;
+extern const Vec4 kZeroPointVector;
+extern const Vec4 kControlDefaultVector;
+
+// The default key that stands for "none" in several records.
+constexpr uint64_t kNoneRecordKey = 0x3c0d17bad169557b;
+
+// {operations, entity slot, id}: an entity's own handle, or {null, 0}.
+class HandleHolder : public ObjectBase {
+public:
+    explicit HandleHolder(const WorldEntity* entity = nullptr) : handle(EntityHandle::FromEntity(entity)) {}
+
+    EntityHandle handle;
+};
+
+struct IndexedHandle {
+    uint64_t first = 0;
+    uint64_t second = 0;
+    int32_t index = -1;
+};
+
+struct ValueCurveEntry {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    uint64_t c = 0;
+    float scale = 1.0f;
+    uint64_t d = 0;
+    int32_t index = -1;
+    float low = -1.0f;
+    float high = -1.0f;
+    float weight = 1.0f;
+    uint64_t e = 0;
+    int32_t f = 0;
+    int32_t g = 0;
+};
+static_assert(sizeof(ValueCurveEntry) == 72);
+
+// The options Character::SubmitTargetRecord takes.
+struct TargetRecordOptions {
+    int32_t a;
+    int32_t b;
+    int32_t c;
+    int32_t d;
+    int16_t e;
+    int32_t f;
+    uint8_t g;
+
+    static void Init(TargetRecordOptions* options);
+};
+
+// The parameter records registered with the type registry; each factory builds in the block it
+// is given or allocates the record from the current heap.
+struct CharacterParamsA {
+    static constexpr uint64_t kTypeHash = 0x4e88b3c9be7e6d03;
+    static constexpr uint64_t kParentHash = 0xc09441732c4baf59;
+    static constexpr uint64_t kKey = 0x7a3c8325196e8df;
+
+    uint64_t key = kKey;
+    uint8_t zerosA[23] = {};
+    float scale = 1.0f;
+    float multipliers[3] = {1.0f, 1.0f, 1.0f};
+    float factors[2] = {1.0f, 1.0f};
+    uint64_t nameKeyA = 0xc4f01cbac4ec666;
+    uint64_t nameValueA = 0;
+    uint64_t nameKeyB = 0x4f5eedba3e35d110;
+    uint64_t nameValueB = 0;
+    float weights[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    uint8_t zerosB[44] = {};
+    float rates[3] = {1.0f, 1.0f, 1.0f};
+    float rate = 1.0f;
+    float limit = 1.0f;
+    float limitFloor = 0.0f;
+    float halves[3] = {0.5f, 0.5f, 0.5f};
+    float ones[2] = {1.0f, 1.0f};
+    ValueCurveEntry curves[3];
+    uint8_t tail[568] = {};
+
+    static void* Create(void* argument, void* place);
+};
+static_assert(sizeof(CharacterParamsA) == 976);
+
+struct CharacterParamsB {
+    static constexpr uint64_t kTypeHash = 0x940e3b9a3e453f88;
+    static constexpr uint64_t kParentHash = 0x565ae4340ae298af;
+    static constexpr uint64_t kKey = 0xd151dc26ee2679bf;
+
+    uint64_t key = kKey;
+    uint8_t zeros[456] = {};
+    float factors[3] = {1.0f, 1.0f, 1.0f};
+    Transform placement;  // identity
+    float scale = 1.0f;
+    uint8_t tailZeros[28] = {};
+    float last = 1.0f;
+
+    static void* Create(void* argument, void* place);
+};
+static_assert(sizeof(CharacterParamsB) == 544);
+
+struct CharacterParamsC {
+    static constexpr uint64_t kTypeHash = 0xda49aa285ec80dd6;
+    static constexpr uint64_t kParentHash = 0x47bec2320d2fef9a;
+    static constexpr uint64_t kKey = 0xdfe5df2ff24f8c89;
+
+    struct KeyedFactors {
+        float factors[3] = {1.0f, 1.0f, 1.0f};
+        uint64_t key = kNoneRecordKey;
+    };
+
+    uint64_t key = kKey;
+    uint64_t zeros[2] = {};
+    int32_t count = 1;
+    float limit = -1.0f;
+    int32_t mode = 0;
+    float weight = 1.0f;
+    int32_t level = 1;
+    uint64_t firstKey = kNoneRecordKey;
+    KeyedFactors keyed[4];
+    float scale = 1.0f;
+    uint8_t tail[244] = {};
+
+    static void* Create(void* argument, void* place);
+};
+static_assert(sizeof(CharacterParamsC) == 400);
+
+// The control record of the active module, and the copy taken when modules switch.
+struct CharacterControlRecord {
+    CharacterControlRecord();
+
+    uint64_t header = 0;
+    int32_t mode = 0;
+    Vec4 point;
+    Vec4 secondPoint;
+    uint8_t zerosA[52] = {};
+    int32_t wordA = 0;
+    uint64_t kind = 3;
+    int32_t wordB = 0;
+    int32_t indexA = -1;
+    uint64_t wordC = 0;
+    float range = -1.0f;
+    uint64_t limitBits = 0x40a00000;  // the float 5.0 as its bits
+    int32_t wordD = 0;
+    int32_t indexB = -1;
+    uint64_t wordE = 0;
+    uint64_t wordF = 0;
+    int32_t indexC = -1;
+    Transform source;
+    uint8_t value[16] = {};
+    HandleHolder holder;
+    uint64_t words[8] = {};
+    uint64_t flagPair = 256;  // bytes 0 and 1
+    Transform identity;
+    uint64_t wordsB[2] = {};
+    EntityHandle engineHandle;
+    Vec4 zeroPoint;
+    Transform identityB;
+    uint8_t aimFlags[2] = {};
+    uint8_t flagBits = 0;
+    uint8_t pending = 0;
+};
+
+// What a selection-set evaluation gives.
+struct SelectionResult {
+    struct Triple {
+        float value = -1.0f;
+        int32_t zero = 0;
+        int32_t two = 2;
+    };
+
+    SelectionResult();
+
+    uint64_t words[2] = {};
+    Vec4 constant;
+    uint8_t blocks[3][32] = {};
+    uint8_t blockHead[16] = {};
+    uint8_t zeros[57] = {};
+    Transform first;
+    Transform second;
+    Triple triples[5];
+};
+
+struct SelectionRecord {
+    uint64_t head = 0;
+    uint8_t zerosA[200] = {};
+    uint8_t zerosB[32] = {};
+    uint8_t zerosC[256] = {};
+    uint64_t word = 0;
+    void* pointer = nullptr;
+    int32_t a = 0;
+    int32_t mask = -65536;
+    int32_t b = 0;
+    int32_t index = -1;
+    uint8_t tail[48] = {};
+};
+
+// The request record the per-character step processes and resets; Assign copies it field by
+// field.
+struct CharacterFrameRequest {
+    uint64_t head = 0;
+    Vec4 vectorsA[4];
+    uint8_t bytesA[4] = {};
+    Transform transformsA[2];
+    Vec4 vectorB;
+    uint64_t wordB = 0;
+    Vec4 vectorsC[2];
+    Transform transformsC[3];
+    uint8_t blocks[3][32] = {};
+    uint32_t wordD = 0;
+    uint8_t flagsD = 0;
+    uint8_t flagsE = 0;  // only bit 0 is copied
+    uint32_t wordE = 0;
+    Transform transformsE[2];
+    Vec4 vectorE;
+    uint64_t wordsF[5] = {};
+    uint32_t wordsG[6] = {};
+    uint8_t bytesG[2] = {};
+    const void* reference = nullptr;
+    Vec4 vectorsH[3];
+    uint64_t tailWords[2] = {};
+    uint8_t tailBytes[4] = {};
+
+    static void Assign(CharacterFrameRequest* to, const CharacterFrameRequest& from);
+};

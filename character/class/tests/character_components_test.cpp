@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/tests/failing_heap.h"
+#include "components/character_component27.h"
+#include "engine/core/assert.h"
+
+namespace {
+
+class RegisteringCharacter : public Character {
+public:
+    void OnComponentsRegistered() override { registeredWith = ComponentTable::Get(componentTable, 24) != nullptr; }
+    int32_t Filled() const {
+        int32_t filled = 0;
+        for (int32_t slot = 0; slot < CharacterComponentTable::kSlotCount; ++slot)
+            filled += ComponentTable::Get(componentTable, slot) != nullptr ? 1 : 0;
+        return filled;
+    }
+    bool registeredWith = false;
+};
+
+// The slots in the order their components are made.
+constexpr int32_t kOrder[] = {0, 3, 4, 5, 6, 12, 13, 7, 8, 11, 14, 27, 20, 24};
+
+TEST(CharacterComponents, RegistrationMakesEachSlotInOrderAndGoesOnPastAFailure) {
+    ScopedAssertThrow assertThrow;
+    FailingHeap heap;
+    ScopedHeap scope(&heap);
+    // Failing the n-th allocation empties exactly the n-th slot of the order.
+    for (int32_t n = 1; n <= static_cast<int32_t>(std::size(kOrder)); ++n) {
+        RegisteringCharacter c;
+        c.componentTable = CharacterComponentTable::Create();
+        ASSERT_NE(c.componentTable, nullptr);
+        heap.FailAllocation(n);
+        Character::RegisterComponents(&c);
+        heap.FailAllocation(0);
+
+        const int32_t failed = kOrder[n - 1];
+        EXPECT_EQ(ComponentTable::Get(c.componentTable, failed), nullptr) << "n " << n;
+        EXPECT_EQ(c.Filled(), static_cast<int32_t>(std::size(kOrder)) - 1) << "n " << n;
+        EXPECT_EQ(c.registeredWith, failed != 24) << "called after the last slot, n " << n;
+    }
+}
+
+TEST(CharacterComponents, SlotTwentySevenHoldsTheComponentsSecondInterface) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    c.componentTable = CharacterComponentTable::Create();
+    Character::RegisterComponents(&c);
+    LogicComponent* held = Character::GetComponent27(&c);
+    ASSERT_NE(held, nullptr);
+    CharacterComponent27* object = CharacterComponent27::FromTableInterface(held);
+    EXPECT_NE(static_cast<void*>(object), static_cast<void*>(held));
+    EXPECT_EQ(object->entity, &c);
+}
+
+TEST(CharacterComponents, ThePairCountDecidesTheSlotsTwentyEightToThirtyOne) {
+    ScopedAssertThrow assertThrow;
+    const struct {
+        uint8_t pairs;
+        bool filled[4];
+    } cases[] = {
+        {0, {false, false, false, false}},
+        {1, {true, true, false, false}},
+        {2, {true, true, true, true}},
+    };
+    for (const auto& k : cases) {
+        Character c;
+        c.componentTable = CharacterComponentTable::Create();
+        const uint8_t body[4] = {k.pairs};
+        c.bodyRecord = body;
+        Character::CreatePairedComponents(&c);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(Character::GetComponentOfOwner(&c, 28 + i) != nullptr, k.filled[i]) << int{k.pairs} << " " << i;
+        c.bodyRecord = nullptr;
+    }
+
+    Character c;
+    c.componentTable = CharacterComponentTable::Create();
+    const uint8_t body[1] = {2};
+    c.bodyRecord = body;
+    Character::CreatePairedComponents(&c);
+    EXPECT_EQ(Character::FindPairedComponent(&c, 0xcfa271c0a6fb28ce), Character::GetComponentOfOwner(&c, 31));
+    EXPECT_EQ(Character::FindPairedComponent(&c, 0x1234), nullptr);
+    c.bodyRecord = nullptr;
+}
+
+TEST(CharacterComponents, TheWorldsTwoQueriesAreAnsweredFromTheirSlots) {
+    ScopedAssertThrow assertThrow;
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetRefreshComponent(), nullptr);
+    auto* refresh = new TableComponent;
+    auto* events = new TableComponent;
+    ComponentTable::Set(table, CharacterComponentTable::kRefreshSlot, refresh);
+    ComponentTable::Set(table, CharacterComponentTable::kEventSlot, events);
+    EXPECT_EQ(table->GetRefreshComponent(), refresh);
+    EXPECT_EQ(table->GetEventComponent(), events);
+    delete table;  // and its components
+}
+
+}  // namespace

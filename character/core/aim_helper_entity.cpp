@@ -1,0 +1,36 @@
+#include "character/core/aim_helper_entity.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/memory/memory.h"
+
+void* AimHelperEntity::operator new(size_t size) {
+    void* block = MemAlloc(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void AimHelperEntity::operator delete(void* block, size_t size) {
+    MemFree(block, size);
+}
+
+AimHelperEntity* AimHelperEntity::Create() {
+    void* block = MemAlloc(sizeof(AimHelperEntity));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(AimHelperEntity));
+    return new (block) AimHelperEntity;
+}
+
+void AimHelperEntity::Init(AimHelperEntity* helper, CharacterBase* character, const void* settings,
+                           const SpawnParameterSet* /*params*/) {
+    helper->character = character;
+    helper->settings = settings;
+    helper->active = 1;
+}
+
+void AimHelperEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    const auto at = reinterpret_cast<uintptr_t>(character);
+    if (at >= reinterpret_cast<uintptr_t>(oldBegin) && at < reinterpret_cast<uintptr_t>(oldEnd))
+        character = reinterpret_cast<CharacterBase*>(at + delta);
+}

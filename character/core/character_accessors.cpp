@@ -1,0 +1,175 @@
+#include <cstdint>
+
+#include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "engine/core/assert.h"
+#include "engine/world/world.h"
+#include "entities/events/event_message.h"
+#include "knowledge/actor_knowledge.h"
+#include "knowledge/event_tracker.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+// What the definition reads as while its reference names no record, so callers that read it
+// without a null test read zeros instead of faulting.
+const CharacterDefinition kNoDefinition{};
+
+KnowledgeEntry* ValidOrNull(KnowledgeEntry* entry) {
+    return entry != nullptr && entry->IsValid() ? entry : nullptr;
+}
+
+WorldEntity* LiveTrackedEntity(const Character* character) {
+    return character->eventTracker != nullptr ? character->eventTracker->tracked.Resolve() : nullptr;
+}
+
+GameTime Now(const Character* character) {
+    return (character->clock != nullptr ? character->clock : GetEntityClock())->now;
+}
+
+}  // namespace
+
+const CharacterDefinition* Character::GetDefinitionRecord(const Character* character) {
+    const TaskController* controller = character->taskController;
+    const void* record = controller != nullptr ? NamedRef::Get(&controller->definitionRef) : nullptr;
+    return record != nullptr ? static_cast<const CharacterDefinition*>(record) : &kNoDefinition;
+}
+
+uint8_t Character::GetDefinitionAuxOption(const Character* character) {
+    return GetDefinitionRecord(character)->auxOption;
+}
+
+void* Character::GetDataRecord(const Character* character) {
+    return character->taskController != nullptr ? character->taskController->dataRecord : nullptr;
+}
+
+uint64_t* Character::GetDataKey(const Character* character, uint64_t* out) {
+    *out = character->taskController != nullptr ? character->taskController->dataKey : 0;
+    return out;
+}
+
+KnowledgeEntry* Character::GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a, uint64_t b) {
+    if (character->knowledge == nullptr) return nullptr;
+    return ValidOrNull(character->knowledge->GetPrimaryRecord(a, b));
+}
+
+KnowledgeEntry* Character::GetTrackedKnowledgeRecord(const Character* character) {
+    if (character->knowledge == nullptr) return nullptr;
+    if (character->eventTracker != nullptr && character->eventTracker->tracked.IsValid())
+        return ActorKnowledge::FindNewestByHandle(character->knowledge, character->eventTracker->tracked);
+    return GetPrimaryKnowledgeRecord(character);
+}
+
+KnowledgeEntry* Character::GetTrackedCharacterRecord(const Character* character) {
+    if (character->knowledge == nullptr) return nullptr;
+    if (Character* tracked = Character::CastAny(LiveTrackedEntity(character))) {
+        KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, tracked->GetHandle());
+        if (ValidOrNull(entry) != nullptr) return entry;
+    }
+    return GetPrimaryKnowledgeRecord(character);
+}
+
+void* Character::GetKnowledgeRecordPart(const Character* character, const EntityHandle& handle) {
+    KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, handle);
+    return entry != nullptr ? entry->GetPart() : nullptr;
+}
+
+uint8_t* Character::GetStatusByte(const Character* character, uint8_t* out) {
+    *out = character->knowledge->GetStatusRecord()->status;
+    return out;
+}
+
+GameTime* Character::GetTimeSinceStatusA(const Character* character, GameTime* out) {
+    *out = Now(character) - character->knowledge->GetStatusRecord()->stampA;
+    return out;
+}
+
+GameTime* Character::GetTimeSinceStatusB(const Character* character, GameTime* out) {
+    *out = Now(character) - character->knowledge->GetStatusRecord()->stampB;
+    return out;
+}
+
+WorldEntity* Character::GetTrackedEntity(const Character* character) {
+    if (WorldEntity* tracked = LiveTrackedEntity(character)) return tracked;
+    return character->GetFallbackTrackedEntity();
+}
+
+WorldEntity* Character::GetTrackedEntityAlt(const Character* character) {
+    if (character->eventTracker != nullptr)
+        if (WorldEntity* tracked = character->eventTracker->tracked.ResolveAndTouch()) return tracked;
+    return character->GetFallbackTrackedEntityTouched();
+}
+
+EntityHandle* Character::GetTrackedHandle(const Character* character, EntityHandle* out) {
+    if (LiveTrackedEntity(character) != nullptr) {
+        *out = character->eventTracker->tracked;
+        return out;
+    }
+    return character->GetFallbackTrackedHandle(out);
+}
+
+WorldEntity* Character::ResolveFallbackTrackedEntity(const Character* character) {
+    EntityHandle handle;
+    return character->GetFallbackTrackedHandle(&handle)->Resolve();
+}
+
+WorldEntity* Character::ResolveFallbackTrackedEntityTouched(const Character* character) {
+    EntityHandle handle;
+    return character->GetFallbackTrackedHandle(&handle)->ResolveAndTouch();
+}
+
+EntityHandle* Character::GetDefaultFocusHandle(const Character* character, EntityHandle* out) {
+    const bool overridden = character->overrideFlags[0] != 0 || character->overrideFlags[1] != 0;
+    if (overridden && character->overrideHandle.IsValid()) {
+        *out = character->overrideHandle;
+        return out;
+    }
+    if (const KnowledgeEntry* primary = GetPrimaryKnowledgeRecord(character)) return primary->GetSubjectHandle(out);
+    if (character->IsActionAllowed()) {
+        *out = EntityHandle{};
+        return out;
+    }
+    return MakeEntityHandle(out, World::FindEntityById(character->worldId));
+}
+
+void Character::GetAimSubject(const Character* character, KnowledgeEntry** outRecord, Vec4* outPoint) {
+    const CharacterControlRecord& control = character->control;
+    if (control.mode == 31 && (control.flagBits & 0x03) != 0 && control.pending == 0) {
+        *outPoint = control.point;
+        *outRecord = nullptr;
+        return;
+    }
+    *outRecord = GetPrimaryKnowledgeRecord(character);
+    *outPoint = UnsetPoint;
+}
+
+uint64_t* Character::GetEffectiveNameHash(const Character* character, uint64_t* out) {
+    if (character->nameHash == kKeptNameHash)
+        *out = character->nameHash;
+    else if (character->nameOverride != 0)
+        *out = character->nameOverride;
+    else if (character->variantCode == 3)
+        *out = kVariantThreeNameHash;
+    else
+        *out = character->nameHash;
+    return out;
+}
+
+void* Character::GetRegistryEntry(const Character* /*character*/) {
+    return nullptr;
+}
+
+EntityHandle* MakeEntityHandle(EntityHandle* out, const WorldEntity* entity) {
+    return EntityHandle::FromEntity(out, entity);
+}
+
+EntityHandle* MakeEntityHandleNonNull(EntityHandle* out, const WorldEntity* entity) {
+    Check(entity != nullptr, "entity != nullptr", "a handle of no entity");
+    return EntityHandle::FromEntity(out, entity);
+}
+
+uint8_t* GetHandleTeam(uint8_t* out, const EntityHandle& handle) {
+    const WorldEntity* entity = handle.Resolve();
+    *out = entity != nullptr ? entity->team : 0;
+    return out;
+}

@@ -1,0 +1,139 @@
+#include "character/core/character_base.h"
+
+#include "character/class/character_component_table.h"
+#include "character/core/aim_helper_entity.h"
+#include "engine/world/character_agent.h"
+#include "engine/world/layout_object.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+
+namespace {
+
+// The settings record the aim helper is bound with.
+const uint8_t kAimHelperSettings[16] = {};
+
+template <typename T>
+void RebaseIfInside(T*& pointer, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    const auto at = reinterpret_cast<uintptr_t>(pointer);
+    if (at < reinterpret_cast<uintptr_t>(oldBegin) || at >= reinterpret_cast<uintptr_t>(oldEnd)) return;
+    pointer = reinterpret_cast<T*>(at + delta);
+}
+
+}  // namespace
+
+ClassDescriptor* CharacterBase::Descriptor() {
+    static ClassDescriptor descriptor{};
+    static const bool registered = [] {
+        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateFromRegistry, kRegistrationWord, kParentHash);
+        return true;
+    }();
+    (void)registered;
+    return &descriptor;
+}
+
+// Registered from a static initialiser, so the registry knows the class at start-up.
+static const ClassDescriptor* const kCharacterBaseDescriptor = CharacterBase::Descriptor();
+
+const TypeRecord* CharacterBase::StaticType() {
+    return TypeRegistry::RecordOf(Descriptor());
+}
+
+void* CharacterBase::CreateFromRegistry(void* /*argument*/, void* /*place*/) {
+    return nullptr;
+}
+
+CharacterBase* CharacterBase::Cast(WorldEntity* object) {
+    if (object == nullptr || !IsOfClass(object->typeRecord, Descriptor())) return nullptr;
+    return static_cast<CharacterBase*>(object);
+}
+
+CharacterBase::CharacterBase() {
+    typeRecord = StaticType();
+}
+
+CharacterBase::~CharacterBase() {
+    delete agent;
+    agent = nullptr;
+    delete aimHelper;
+    aimHelper = nullptr;
+    delete layoutObject;
+    layoutObject = nullptr;
+}
+
+void CharacterBase::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
+    InitialiseFromSpawn(out, params);
+}
+
+void CharacterBase::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) {
+    spawnStamp = kNeverTime;
+    spawnWord = 0;
+    agent = CharacterAgent::Create(this);
+    if (agent != nullptr) agent->Bind(GetOwnerRecord(), GetTeamSettings());
+    carrierCode = 0;
+    WorldEntity::SpawnInit(out, params);
+    if (out->code > 0) return;
+    aimHelper = AimHelperEntity::Create();
+    if (aimHelper != nullptr) AimHelperEntity::Init(aimHelper, this, kAimHelperSettings, params);
+    optionA = SpawnParameterSet::GetBool(params, kSpawnOptionAKey, false) ? 1 : 0;
+    optionB = SpawnParameterSet::GetBool(params, kSpawnOptionBKey, false) ? 1 : 0;
+    contactRadius = 0.0f;
+}
+
+void CharacterBase::HandleMessage(NamedMessage* message) {
+    if (agent != nullptr) {
+        AgentReply reply{};
+        agent->HandleMessage(message, &reply);
+        if (reply.handled != 0) {
+            message->result = reply.longValue != 0 ? TypedValue::MakeKey(reply.longValue)
+                                                   : TypedValue::MakeBool(reply.value != 0);
+            return;
+        }
+    }
+    WorldEntity::HandleMessage(message);
+}
+
+void CharacterBase::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    if (aimHelper != nullptr) aimHelper->Relocate(delta, oldBegin, oldEnd);
+    RebaseIfInside(aimHelper, delta, oldBegin, oldEnd);
+    if (agent != nullptr) agent->Relocate(delta, oldBegin, oldEnd);
+    RebaseIfInside(agent, delta, oldBegin, oldEnd);
+    if (layoutObject != nullptr) LayoutObject::Relocate(layoutObject, delta, oldBegin, oldEnd);
+    RebaseIfInside(layoutObject, delta, oldBegin, oldEnd);
+    WorldEntity::Relocate(delta, oldBegin, oldEnd);
+}
+
+CharacterComponentTable* CharacterBase::CreateComponentTable() {
+    return CharacterComponentTable::Create();
+}
+
+CharacterComponentTable* CharacterBase::GetComponentTable() const {
+    return static_cast<CharacterComponentTable*>(componentTable);
+}
+
+void CharacterBase::Deactivate() {
+    if (aimHelper != nullptr) aimHelper->Deactivate();
+}
+
+void CharacterBase::PostSpawnRefresh() {
+    if (componentTable != nullptr) ComponentTable::Refresh(componentTable);
+    if (agent != nullptr) agent->Refresh();
+}
+
+void CharacterBase::SetLinkedEntity(CharacterBase* character, const WorldEntity* entity) {
+    character->linkedHandle = EntityHandle::FromEntity(entity);
+}
+
+uint8_t* CharacterBase::GetBaseRecord(const CharacterBase* c, uint8_t (&out)[32]) {
+    for (int32_t i = 0; i < 32; ++i) out[i] = c->baseRecord[i];
+    return out;
+}
+
+GameTime* CharacterBase::GetTimeSinceSpawnStamp(const CharacterBase* c, GameTime* out) {
+    const EntityClock* clock = c->clock != nullptr ? c->clock : GetEntityClock();
+    *out = c->IsIdle() ? clock->now - c->spawnStamp : kNeverTime;
+    return out;
+}
+
+bool CharacterBase::HasNoFlags2183(const CharacterBase* c) {
+    return c->componentTable == nullptr || !ComponentTable::HasFlags(c->componentTable, ComponentFlagWord{0, 2183});
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+// CharacterBase: the class between the engine's entity root and Character. It adds the base
+// flags, the spawn options, the linked entity, the spawn stamp, the contact state the world
+// walk keeps, and three owned objects (aim helper, layout object, agent); the base stage of
+// the spawn, the first stage of message handling, relocation, the component table's factory,
+// and the character interface with its default bodies.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/game_time.h"
+#include "engine/world/entity.h"
+
+class AimHelperEntity;
+class CharacterAgent;
+class CharacterComponentTable;
+class LayoutObject;
+
+// Global constants the default bodies return.
+constexpr float kDefaultReach = 1.5f;
+constexpr float kDefaultNotifyRadius = 10.0f;
+constexpr float kDefaultProbeRadius = 0.3f;
+constexpr float kDefaultProbeRise = 0.5f;
+
+// Spawn parameters the base stage reads.
+constexpr uint64_t kSpawnOptionAKey = 0x7d9dbfa864546e64;
+constexpr uint64_t kSpawnOptionBKey = 0x9d212032a4ce8113;
+
+class CharacterBase : public WorldEntity {
+public:
+    static constexpr uint64_t kTypeHash = 0xcdbb1473370d992e;
+    static constexpr uint64_t kParentHash = kWorldEntityAliasHash;
+    static constexpr uint32_t kRegistrationWord = 0x10000;
+    // Bits of baseFlags.
+    static constexpr uint8_t kBaseFlag0 = 0x01;
+    static constexpr uint8_t kFullComponentSet = 0x02;  // bit 1
+    static constexpr uint8_t kConstructedFlag = 0x20;   // bit 5, set by the constructor
+
+    CharacterBase();
+    ~CharacterBase() override;
+
+    static ClassDescriptor* Descriptor();
+    static const TypeRecord* StaticType();
+    // Abstract: the registry makes no plain CharacterBase.
+    static void* CreateFromRegistry(void* argument, void* place);
+    static CharacterBase* Cast(WorldEntity* object);
+    static CharacterBase* CastAny(WorldEntity* object) { return Cast(object); }
+
+    // The engine's spawn calls this.
+    void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
+    // The base stage: stamps, agent, the engine's own stage (its failure above 0 returns at
+    // once), the aim helper, the two options and the contact radius.
+    virtual void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params);
+    // Offers the message to the agent first; what it does not handle goes to the root.
+    void HandleMessage(NamedMessage* message) override;
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+
+    // A new 32-slot table for the root's component-table member, or null.
+    static CharacterComponentTable* CreateComponentTable();
+    // The root's table as the character's table (null when it has none).
+    CharacterComponentTable* GetComponentTable() const;
+    // The aim helper's deactivate, then the root's.
+    virtual void Deactivate();
+    // The component table's and the agent's refresh.
+    virtual void PostSpawnRefresh();
+
+    static void SetLinkedEntity(CharacterBase* character, const WorldEntity* entity);
+    static bool GetBaseFlag0(const CharacterBase* c) { return (c->baseFlags & kBaseFlag0) != 0; }
+    static bool GetBaseFlag1(const CharacterBase* c) { return (c->baseFlags & kFullComponentSet) != 0; }
+    static uint8_t GetContactFlag(const CharacterBase* c) { return c->contactFlag; }
+    static void ClearContactFlag(CharacterBase* c) { c->contactFlag = 0; }
+    static uint8_t* GetBaseRecord(const CharacterBase* c, uint8_t (&out)[32]);
+    // now minus the spawn stamp while the character is idle; the never value otherwise.
+    static GameTime* GetTimeSinceSpawnStamp(const CharacterBase* c, GameTime* out);
+    // True when no component of the table carries the flag word {0, 2183}.
+    static bool HasNoFlags2183(const CharacterBase* c);
+
+    // ---- the character interface, in slot order; the bodies here are the defaults ----
+    virtual const char* GetNameText() const { return ""; }
+    virtual int32_t GetStateWhenAllowed() const { return 0; }
+    virtual uint64_t* GetEndAge(uint64_t* out) const { *out = 0; return out; }
+    virtual void* GetKeyedStore() const { return nullptr; }
+    virtual void* GetPropertyHolder() const { return nullptr; }
+    virtual Transform* GetProbeTransform(Transform* out) const { *out = transform; return out; }
+    virtual void SetGroundMaterial() {}
+    virtual bool IsBlendFrozen() const { return false; }
+    virtual int32_t GetSlotStateCode() const { return 0; }
+    virtual bool IsStateFlagY() const { return false; }
+    virtual void OnNotify() {}
+    virtual uint64_t* GetReactionAnimationName(uint64_t* out) const { *out = 0; return out; }
+    virtual bool IsStateFlagX() const { return false; }
+    virtual void* GetMovementRecord() const { return nullptr; }
+    virtual void* GetCueListener() const { return nullptr; }
+    virtual void* GetTeamSettings() const { return nullptr; }
+    virtual void* GetContactAnimationHost() const { return nullptr; }
+    virtual void* GetBlendHandlerRegistry() const { return nullptr; }
+    virtual void OnStartRequest() {}
+    virtual Vec4* GetRestPoint(Vec4* out) const { *out = restPoint; return out; }
+    virtual Vec4* GetRestNormal(Vec4* out) const { *out = restNormal; return out; }
+    virtual void* GetSpawnRecord() const { return nullptr; }
+    virtual void* GetItemContainer() const { return nullptr; }
+    virtual void* GetInventory() const { return nullptr; }
+    virtual void* GetStepDriver() const { return nullptr; }
+    virtual void* GetDefaultSurface() const { return nullptr; }
+    virtual void OnPlaced() {}
+    virtual Vec4* GetMotionVector(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual Vec4* GetProbeVelocity(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual bool IsCarried() const { return false; }
+    virtual void NotifySpecialPieceLost() {}
+    virtual bool IsProbeSuppressed() const { return false; }
+    virtual uint64_t* GetHitSurfaceKey(uint64_t* out) const { *out = 0; return out; }
+    virtual void* GetControlObject() const { return nullptr; }
+    virtual bool IsActionAllowed() const { return true; }
+    virtual uint64_t* GetSlotValueKey(uint64_t* out) const { *out = 0; return out; }
+    virtual void ApplyGroundContact() {}
+    virtual bool IsStateFlagN() const { return false; }
+    virtual bool IsStateFlagH() const { return false; }
+    virtual bool IsStateFlagJ() const { return false; }
+    virtual bool IsStateBlockG() const { return false; }
+    virtual bool IsStateFlagL() const { return false; }
+    virtual bool IsStateFlagF() const { return false; }
+    virtual bool IsVetoedByLink() const { return false; }
+    virtual bool IsStateLocked() const { return false; }
+    virtual bool IsStateFlagS() const { return false; }
+    virtual void* GetHitThresholdRecord() const { return nullptr; }
+    virtual bool IsActionBlocked() const { return false; }
+    virtual bool IsNearbyCandidate() const { return false; }
+    virtual EntityHandle* GetHitReportHandle(EntityHandle* out) const { *out = EntityHandle{}; return out; }
+    virtual void* GetPrimaryItem() const { return nullptr; }
+    virtual void* GetSecondaryItem() const { return nullptr; }
+    virtual bool IsEngaged() const { return false; }
+    virtual bool IsAlerted() const { return false; }
+    virtual bool IsStateFlagE() const { return false; }
+    virtual bool IsIdle() const { return false; }
+    virtual Vec4* GetViewDirection(Vec4* out) const { *out = viewDirection; return out; }
+    virtual bool HasTimedEnd() const { return false; }
+    virtual void OnGroupMessage() {}
+    virtual Vec4* GetTargetPointValue(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual void* GetUseItem() const { return nullptr; }
+    // GetHeldItem: declared on the entity root.
+    virtual void* GetBusyWith() const { return nullptr; }
+    virtual bool IsUsingItem() const { return false; }
+    virtual bool IsHoldingItem() const { return false; }
+    // GetCurrentTarget: declared on the entity root.
+    virtual bool HasInteractiveClaim() const { return false; }
+    virtual bool IsStateBlockB() const { return false; }
+    virtual bool IsStateFlagZ() const { return false; }
+    virtual int32_t GetBodyModeFlag() const { return 0; }
+    virtual bool IsCarrierOccupant() const { return false; }
+    virtual bool IsStateFlagM() const { return false; }
+    virtual uint8_t GetTeamIndex() const { return team; }
+    virtual void OnVitalsChanged() {}
+    virtual bool IsTypeFlagged() const { return false; }
+    virtual Vec4* GetAimOrigin(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual bool IsStateBlockA() const { return false; }
+    virtual void ApplyPlacementTransform() {}
+    virtual bool IsStateBlockD() const { return false; }
+    virtual bool IsUseBlocked() const { return false; }
+    virtual bool IsGroupReactionBlocked() const { return false; }
+    virtual void* GetItemByName() const { return nullptr; }
+    virtual uint64_t* GetItemKeyFor(uint64_t* out) const { *out = 0; return out; }
+    virtual void UseAction() {}
+    virtual bool ReactsToEventMessages() const { return true; }
+    virtual float GetDefaultReach() const { return kDefaultReach; }
+    virtual float GetNotifyRadius() const { return kDefaultNotifyRadius; }
+    virtual bool IsAlliedReactionExempt() const { return false; }
+    virtual bool IsStateBlockC() const { return false; }
+    virtual void* GetDescriptionRecord() const { return nullptr; }
+    virtual void* GetRateTarget() const { return nullptr; }
+    virtual uint64_t* GetResourceName(uint64_t* out) const { *out = 0; return out; }
+    virtual void ApplyDamage() {}
+    virtual void OnBlockedStepA() {}
+    virtual void OnStepEnd() {}
+    virtual int32_t GetOwnGroupFlags() const { return 0; }
+    virtual bool IsKeepClearSuppressed() const { return false; }
+    virtual int32_t GetLayoutCountB() const { return 256; }
+    virtual int32_t GetLayoutCountA() const { return 8; }
+    virtual int32_t GetLayoutCountC() const { return 3; }
+    virtual bool UsesTriangleProbes() const { return false; }
+    virtual WorldEntity* GetFallbackTrackedEntity() const { return nullptr; }
+    virtual WorldEntity* GetFallbackTrackedEntityTouched() const { return nullptr; }
+    virtual EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const { *out = EntityHandle{}; return out; }
+    virtual void OnActivated() {}
+    virtual void* GetStepAttachment() const { return nullptr; }
+    virtual void OnNeighbourContact() {}
+    virtual void* GetOwnerRecord() const { return nullptr; }
+    virtual int32_t GetStateWhenBlocked() const { return 0; }
+    virtual void OnBlockedStepB() {}
+    virtual float GetNavParamB() const { return 0.0f; }
+    virtual int32_t GetGuardedFlag() const { return 0; }
+    virtual int32_t GetStanceEnumValue() const { return -1; }
+    virtual float GetStanceValue() const { return 0.0f; }
+    virtual float GetProbeRise() const { return kDefaultProbeRise; }
+    virtual float GetProbeDepth() const { return 0.0f; }
+    virtual float GetProbeRadius() const { return kDefaultProbeRadius; }
+    virtual bool IsStateBlockF() const { return false; }
+    virtual bool IsStateFlagP() const { return false; }
+    virtual bool IsStateFlagQ() const { return false; }
+    virtual Transform* GetFacingTransform(Transform* out) const { *out = transform; return out; }
+    virtual void OnDownedByPlayer() {}
+    virtual float GetHitChance() const { return 0.0f; }
+    virtual float GetActionFactor() const { return 0.0f; }
+    virtual void OnComponentsRegistered() {}
+    virtual void StartReaction() {}
+    virtual void OnHitSubType6() {}
+    virtual void OnHitSubType4() {}
+    virtual void ApplyBodyKey() {}
+    virtual void* GetOwnFocusSource() const { return nullptr; }
+    virtual Vec4* GetAimPosition(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual bool CanReactToHitKind() const { return true; }
+    virtual bool TestActionValue() const { return false; }
+    virtual bool CanBeFocus() const { return true; }
+    virtual bool CanPursueTargets() const { return true; }
+    virtual EntityHandle* GetPairedHandle(EntityHandle* out) const { *out = EntityHandle{}; return out; }
+    virtual void* GetActionRecord() const { return nullptr; }
+    virtual uint64_t* GetLoadoutKey(uint64_t* out) const { *out = 0; return out; }
+    virtual void* GetActionItem() const { return nullptr; }
+    virtual void* GetUseTargetItem() const { return nullptr; }
+    virtual void OnValidatorReady() {}
+    virtual void ApplyTrackedReaction() {}
+    virtual void ApplyActionAmount() {}
+    virtual bool IsEquipLocked() const { return false; }
+    virtual bool IsStateFlagR() const { return false; }
+    virtual bool IsBusyState() const { return false; }
+    virtual bool WantsModuleReselection() const { return false; }
+    virtual bool CanActOnTarget() const { return true; }
+    virtual bool CanStartController() const { return true; }
+    virtual int32_t GetAttentionPointCount() const { return 0; }
+    virtual void* GetAttentionRecord() const { return nullptr; }
+    virtual void AbandonAttentionPoint() {}
+    virtual void ReachAttentionPoint() {}
+    virtual uint64_t* GetAimTime(uint64_t* out) const { *out = 0; return out; }
+    virtual float GetNavParamA() const { return 0.0f; }
+    virtual void AdjustBlendDefault() {}
+    virtual bool HasOptionA() const { return false; }
+    virtual bool HasOptionB() const { return false; }
+    virtual void OnTooCloseToPlayer() {}
+    virtual void ApplyEventHit() {}
+
+    uint8_t baseFlags = kConstructedFlag;
+    uint64_t baseValue = 0;
+    uint8_t optionA = 0;
+    uint8_t baseRecord[32] = {};
+    EntityHandle linkedHandle;
+    GameTime spawnStamp = 0;
+    uint16_t spawnWord = 0;  // high byte: the request flag of module selection
+    uint8_t optionB = 0;
+    uint8_t contactFlag = 0;
+    float contactRadius = 0.0f;
+    uint8_t carrierCode = 0;
+    AimHelperEntity* aimHelper = nullptr;  // owned
+    LayoutObject* layoutObject = nullptr;  // owned
+    CharacterAgent* agent = nullptr;       // owned
+
+    // Root vectors the default bodies return.
+    Vec4 restPoint{};
+    Vec4 restNormal{0.0f, 1.0f, 0.0f, 0.0f};
+    Vec4 viewDirection{0.0f, 0.0f, 1.0f, 0.0f};
+};

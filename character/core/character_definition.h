@@ -1,0 +1,11 @@
+#pragma once
+
+// The part of a character's definition record that the core accessors and gates read.
+
+#include <cstdint>
+
+struct CharacterDefinition {
+    uint64_t key;
+    uint8_t flagBytes[8];  // bytes 3 and 4 are read by the team rule and the feature test
+    uint8_t auxOption;
+};

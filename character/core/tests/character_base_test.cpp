@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/aim_helper_entity.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/world/character_agent.h"
+#include "engine/world/layout_object.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+
+namespace {
+
+SpawnParameterSet MakeParams(bool optionA, bool optionB, int32_t refusedCode) {
+    SpawnParameterSet params;
+    SpawnParameterSet::Set(&params, kSpawnOptionAKey, TypedValue::MakeBool(optionA));
+    SpawnParameterSet::Set(&params, kSpawnOptionBKey, TypedValue::MakeBool(optionB));
+    if (refusedCode != 0) SpawnParameterSet::Set(&params, kSpawnRefusedKey, TypedValue::MakeInt(refusedCode));
+    return params;
+}
+
+TEST(CharacterBaseSpawn, TheBaseStageRunsItsStepsInOrder) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA c;
+    c.contactRadius = 2.5f;
+    const SpawnParameterSet params = MakeParams(true, false, 0);
+    SpawnResult result{9, nullptr};
+    c.InitialiseFromSpawn(&result, &params);
+
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(c.spawnStamp, kNeverTime);
+    ASSERT_NE(c.agent, nullptr);
+    EXPECT_EQ(c.agent->owner, &c);
+    ASSERT_NE(c.aimHelper, nullptr);
+    EXPECT_EQ(c.aimHelper->character, &c);
+    EXPECT_EQ(c.optionA, 1);
+    EXPECT_EQ(c.optionB, 0);
+    EXPECT_EQ(c.contactRadius, 0.0f);
+    // The character's own stage follows: knowledge and the component table.
+    EXPECT_NE(c.knowledge, nullptr);
+    ASSERT_NE(c.GetComponentTable(), nullptr);
+    EXPECT_NE(CharacterComponentTable::GetSlot24(c.GetComponentTable()), nullptr);
+}
+
+TEST(CharacterBaseSpawn, AFailedEngineStepReturnsItsResultAndLeavesTheRestAsItWas) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA c;
+    c.optionB = 1;
+    c.contactRadius = 2.5f;
+    c.spawnWord = 0x100;
+    const SpawnParameterSet params = MakeParams(true, false, 7);
+    SpawnResult result{};
+    c.InitialiseFromSpawn(&result, &params);
+
+    EXPECT_EQ(result.code, 7);
+    EXPECT_EQ(c.spawnWord, 0);      // the steps before the engine's ran
+    EXPECT_NE(c.agent, nullptr);
+    EXPECT_EQ(c.aimHelper, nullptr);
+    EXPECT_EQ(c.optionA, 0);
+    EXPECT_EQ(c.optionB, 1);
+    EXPECT_EQ(c.contactRadius, 2.5f);
+    EXPECT_EQ(c.knowledge, nullptr);
+    EXPECT_EQ(c.componentTable, nullptr);
+}
+
+class AnsweringAgent : public CharacterAgent {
+public:
+    using CharacterAgent::CharacterAgent;
+    void HandleMessage(NamedMessage* /*message*/, AgentReply* out) override { *out = reply; }
+    AgentReply reply{};
+};
+
+TEST(CharacterBaseMessages, TheAgentAnswersFirstWithItsLongValueElseItsBool) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA c;
+    auto* agent = new AnsweringAgent(&c);
+    c.agent = agent;
+    const struct {
+        AgentReply reply;
+        int32_t tag;
+        uint64_t value;
+    } cases[] = {
+        {{1, 1, 0x55}, ValueTag::Key, 0x55},
+        {{1, 1, 0}, ValueTag::Bool, 1},
+        {{1, 0, 0}, ValueTag::Bool, 0},
+        {{0, 1, 0x55}, ValueTag::None, 0},  // not handled: the root's handler, which answers nothing
+    };
+    for (const auto& k : cases) {
+        agent->reply = k.reply;
+        NamedMessage message;
+        message.id = 0x42;
+        c.HandleMessage(&message);
+        EXPECT_EQ(message.result.tag, k.tag);
+        if (k.tag == ValueTag::Key) {
+            EXPECT_EQ(message.result.GetKey(), k.value);
+        }
+        if (k.tag == ValueTag::Bool) {
+            EXPECT_EQ(message.result.GetBool(), k.value != 0);
+        }
+    }
+}
+
+TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
+    ScopedAssertThrow assertThrow;
+    alignas(32) static uint8_t oldBlock[sizeof(CharacterVariantA)];
+    alignas(32) static uint8_t newBlock[sizeof(CharacterVariantA)];
+    auto* c = new (oldBlock) CharacterVariantA;
+    const SpawnParameterSet params = MakeParams(false, false, 0);
+    SpawnResult result{};
+    c->InitialiseFromSpawn(&result, &params);
+    c->layoutObject = new LayoutObject;
+    c->layoutObject->owner = c;
+    int outside = 0;
+    c->owner = &outside;
+    CharacterAgent* agent = c->agent;
+    AimHelperEntity* helper = c->aimHelper;
+
+    auto* moved = static_cast<CharacterVariantA*>(RelocateEntity(c, sizeof(CharacterVariantA), newBlock));
+
+    ASSERT_EQ(static_cast<void*>(moved), static_cast<void*>(newBlock));
+    EXPECT_EQ(moved->agent, agent);  // owned objects live outside the block
+    EXPECT_EQ(moved->aimHelper, helper);
+    EXPECT_EQ(agent->owner, moved);
+    EXPECT_EQ(helper->character, moved);
+    EXPECT_EQ(moved->layoutObject->owner, moved);
+    EXPECT_EQ(moved->owner, &outside);
+    EXPECT_EQ(moved->navAgent.items, moved->navAgent.inlineItems);
+    EXPECT_EQ(CharacterComponentTable::GetSlot0(moved->GetComponentTable())->entity, moved);
+    EXPECT_EQ(moved->GetHandle().Resolve(), moved);
+    moved->~CharacterVariantA();
+}
+
+}  // namespace

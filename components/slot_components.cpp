@@ -1,0 +1,69 @@
+#include "components/slot_components.h"
+
+#include <cstring>
+#include <new>
+
+#include "character/class/character.h"
+#include "engine/memory/memory.h"
+
+namespace {
+
+template <typename T>
+T* CreateFor(Character* character) {
+    void* block = MemAlloc(sizeof(T));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    T* component = new (block) T();
+    component->entity = character;
+    return component;
+}
+
+}  // namespace
+
+CharacterComponent0* CharacterComponent0::Create(Character* character) {
+    return CreateFor<CharacterComponent0>(character);
+}
+
+CharacterComponent3* CharacterComponent3::Create(Character* character) {
+    return CreateFor<CharacterComponent3>(character);
+}
+
+CharacterComponent4* CharacterComponent4::Create(Character* character) {
+    return CreateFor<CharacterComponent4>(character);
+}
+
+CharacterComponent5* CharacterComponent5::Create(Character* character) {
+    return CreateFor<CharacterComponent5>(character);
+}
+
+CharacterComponent6* CharacterComponent6::Create(Character* character) {
+    return CreateFor<CharacterComponent6>(character);
+}
+
+CharacterComponent7* CharacterComponent7::Create(Character* character) {
+    return CreateFor<CharacterComponent7>(character);
+}
+
+CharacterComponent8* CharacterComponent8::Create(Character* character) {
+    return CreateFor<CharacterComponent8>(character);
+}
+
+CharacterComponent11* CharacterComponent11::Create(Character* character) {
+    return CreateFor<CharacterComponent11>(character);
+}
+
+CharacterComponent12* CharacterComponent12::Create(Character* character) {
+    return CreateFor<CharacterComponent12>(character);
+}
+
+CharacterComponent13* CharacterComponent13::Create(Character* character) {
+    return CreateFor<CharacterComponent13>(character);
+}
+
+CharacterComponent14* CharacterComponent14::Create(Character* character) {
+    return CreateFor<CharacterComponent14>(character);
+}
+
+CharacterComponent20* CharacterComponent20::Create(Character* character) {
+    return CreateFor<CharacterComponent20>(character);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// An entity's table of components by slot number: the table owns what its slots hold and
+// answers the flag and activity queries over all of them.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+class ComponentTable {
+public:
+    static constexpr int32_t kMaxSlots = 128;  // the activity mask has one bit per slot
+
+    ComponentTable() = default;
+    // Destroys every component in the table, then the slot array.
+    virtual ~ComponentTable();
+    ComponentTable(const ComponentTable&) = delete;
+    ComponentTable& operator=(const ComponentTable&) = delete;
+
+    // Tables live in the current heap.
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void* block, size_t size);
+    static void operator delete(void*, void*) {}
+
+    // Gives the table `count` empty slots (at most kMaxSlots); false when memory ran out.
+    static bool Init(ComponentTable* table, int32_t count);
+    // Stores `component` (owned from now on) in the slot; a slot outside the table is a
+    // failed check. A component already there is destroyed first.
+    static void Set(ComponentTable* table, int32_t slot, LogicComponent* component);
+    // The slot's component, or null (also for a slot outside the table).
+    static LogicComponent* Get(const ComponentTable* table, int32_t slot);
+    // True when a component's flag word carries every bit of `flags`.
+    static bool HasFlags(const ComponentTable* table, ComponentFlagWord flags);
+    // Bit N of out set when slot N holds an active component.
+    static void QueryMask(const ComponentTable* table, uint64_t out[2]);
+    // Refreshes every component.
+    static void Refresh(ComponentTable* table);
+
+    LogicComponent** slots = nullptr;
+    int32_t slotCount = 0;
+};

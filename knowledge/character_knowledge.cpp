@@ -1,0 +1,3 @@
+#include "knowledge/character_knowledge.h"
+
+CharacterKnowledge::CharacterKnowledge(uint64_t kindKey) : ActorKnowledge(kindKey) {}

@@ -1,0 +1,99 @@
+#include "tasks/task_controller.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/memory/memory.h"
+#include "engine/world/messages.h"
+#include "tasks/data_record_registry.h"
+
+namespace {
+
+// The stored name's record, else the default's, else an empty reference.
+void ResolveReference(NamedRef* ref, uint64_t name, uint64_t defaultName) {
+    for (uint64_t candidate : {name, defaultName}) {
+        NamedEntry entry;
+        if (!NameRegistry::FindNamed(kNamedRecordNamespace, candidate, &entry)) continue;
+        NamedRef found;
+        NamedRef::Init(&found, candidate, entry.key);
+        NamedRef::Assign(ref, found);
+        if (NamedRef::IsSet(ref)) return;
+    }
+    NamedRef::InitEmpty(ref);
+}
+
+uint64_t ReadValue(const TypedValue* argument) {
+    uint64_t value = 0;
+    EventArg::GetInt(argument != nullptr ? *argument : EmptyTypedValue(), &value, 0);
+    return value;
+}
+
+}  // namespace
+
+DataRecordRegistry* GetDataRecordRegistry() {
+    NamedEntry entry;
+    if (!NameRegistry::FindNamed(kNamedRecordNamespace, kDataRecordRegistryName, &entry)) return nullptr;
+    return static_cast<DataRecordRegistry*>(entry.record);
+}
+
+TaskController* TaskController::Create() {
+    void* block = MemAlloc(sizeof(TaskController));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(TaskController));
+    auto* controller = new (block) TaskController;
+    NamedRef::InitEmpty(&controller->definitionRef);
+    NamedRef::InitEmpty(&controller->secondDefinitionRef);
+    return controller;
+}
+
+bool TaskController::SetParameter(uint64_t id, const TypedValue* argument, uint64_t extra) {
+    switch (id) {
+        case kTaskParamDataKey:
+            dataKey = ReadValue(argument);
+            RefreshDataRecord(this);
+            return true;
+        case kTaskParamSecondaryDefinition:
+            secondaryDefinitionName = ReadValue(argument);
+            return true;
+        case kTaskParamDefinition:
+            definitionName = ReadValue(argument);
+            RefreshDefinitionRef(this);
+            return true;
+        case kTaskParamSecondDefinition:
+            secondDefinitionName = ReadValue(argument);
+            RefreshSecondDefinitionRef(this);
+            return true;
+        default:
+            return TaskControllerBase::SetParameter(id, argument, extra);
+    }
+}
+
+void TaskController::RefreshDefinitionRef(TaskController* controller) {
+    ResolveReference(&controller->definitionRef, controller->definitionName, kDefaultDefinitionName);
+}
+
+void TaskController::RefreshSecondDefinitionRef(TaskController* controller) {
+    ResolveReference(&controller->secondDefinitionRef, controller->secondDefinitionName,
+                     kDefaultSecondDefinitionName);
+}
+
+void TaskController::RefreshDataRecord(TaskController* controller) {
+    controller->dataRecord = nullptr;
+    const DataRecordRegistry* registry = GetDataRecordRegistry();
+    const DataRecordTable* table = registry != nullptr ? registry->keyedTable : nullptr;
+    if (table == nullptr || table->count <= 0) return;
+    int32_t low = 0;
+    int32_t high = table->count - 1;
+    while (low <= high) {
+        const int32_t middle = (low + high) / 2;
+        const uint64_t key = table->keys[middle];
+        if (key == controller->dataKey) {
+            controller->dataRecord = table->records[middle];
+            return;
+        }
+        if (key < controller->dataKey)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+}

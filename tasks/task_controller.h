@@ -1,0 +1,42 @@
+#pragma once
+
+// A character's task controller: the engine's controller with the character's parameter
+// fields, the definition records they name and the data record of its data key.
+
+#include <cstdint>
+
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/named_ref.h"
+
+// Parameter ids the controller serves itself.
+constexpr uint64_t kTaskParamDataKey = 0x102e794c13240795;
+constexpr uint64_t kTaskParamSecondaryDefinition = 0x841ad8e1f044dd57;
+constexpr uint64_t kTaskParamDefinition = 0x914825c9ce138ee2;
+constexpr uint64_t kTaskParamSecondDefinition = 0xfbe9c5bfb815beda;
+// Taken when the named definition is not registered.
+constexpr uint64_t kDefaultDefinitionName = 0xfd6200ef7852307c;
+constexpr uint64_t kDefaultSecondDefinitionName = 0xe4197cf8e8695e34;
+
+class TaskController : public TaskControllerBase {
+public:
+    // A new controller from the current heap with both references empty; null when memory ran
+    // out.
+    static TaskController* Create();
+
+    // The four ids above store their value and refresh what it names (true); any other id is
+    // the base controller's.
+    bool SetParameter(uint64_t id, const TypedValue* argument, uint64_t extra) override;
+
+    static void RefreshDefinitionRef(TaskController* controller);
+    static void RefreshSecondDefinitionRef(TaskController* controller);
+    // Binary search of the data-record registry's keyed table; null on a miss.
+    static void RefreshDataRecord(TaskController* controller);
+
+    uint64_t definitionName = 0;
+    uint64_t secondDefinitionName = 0;
+    uint64_t secondaryDefinitionName = 0;
+    uint64_t dataKey = 0;
+    NamedRef definitionRef{};
+    NamedRef secondDefinitionRef{};
+    void* dataRecord = nullptr;
+};
