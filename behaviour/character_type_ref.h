@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/world/named_ref.h"
+#include "engine/data/named_ref.h"
+#include "engine/world/named_records.h"
 
 // One module the type lists: its table index, and whether the module is opt-in (1).
 struct ModuleListEntry {

@@ -15,7 +15,7 @@ void ResolveReference(NamedRef* ref, uint64_t name, uint64_t defaultName) {
         NamedEntry entry;
         if (!NameRegistry::FindNamed(kNamedRecordNamespace, candidate, &entry)) continue;
         NamedRef found;
-        NamedRef::Init(&found, candidate, entry.key);
+        NamedRef::Init(&found, entry.key, kNamedRecordNamespace);
         NamedRef::Assign(ref, found);
         if (NamedRef::IsSet(ref)) return;
     }

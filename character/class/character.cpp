@@ -143,16 +143,12 @@ Character::~Character() {
 Character* Character::Cast(WorldEntity* object) {
     if (object == nullptr || object->typeRecord == nullptr) return nullptr;
     // The class bit is read on every call: the registry assigns it at start-up.
-    const uint32_t bit = Descriptor()->record.bitIndex;
-    const uint64_t word = object->typeRecord->membership[bit >> 6];
-    return (word >> (bit & 63) & 1u) != 0 ? static_cast<Character*>(object) : nullptr;
+    return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object) : nullptr;
 }
 
 Character* Character::CastAny(WorldEntity* object) {
     if (object == nullptr || object->typeRecord == nullptr) return nullptr;
-    const uint32_t bit = Descriptor()->record.bitIndex;
-    const uint64_t word = object->typeRecord->membership[bit >> 6];
-    return (word >> (bit & 63) & 1u) != 0 ? static_cast<Character*>(object) : nullptr;
+    return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object) : nullptr;
 }
 
 void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) {

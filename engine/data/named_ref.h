@@ -11,6 +11,8 @@ struct NamedRef {
 
     static void Init(NamedRef* ref, uint64_t id, uint64_t group);
     static NamedRef InitFromId(uint64_t id);
+    // Names nothing: Get gives null.
+    static void InitEmpty(NamedRef* ref) { Init(ref, 0, 0); }
     static void Assign(NamedRef* destination, const NamedRef& source);
     // The record the id names, or null.
     static const void* Get(const NamedRef* ref);

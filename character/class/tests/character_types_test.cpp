@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "character/class/character.h"
 #include "character/class/character_records.h"
@@ -57,6 +58,25 @@ TEST(CharacterCasts, OnlyTheWordOfTheClassBitCounts) {
     EXPECT_EQ(Character::Cast(&entity), nullptr);
     EXPECT_EQ(Character::CastAny(&entity), nullptr);
     entity.typeRecord = own;
+}
+
+TEST(CharacterCasts, AClassWhoseBitLiesBeyondTheFirstWordIsFound) {
+    ScopedAssertThrow assertThrow;
+    std::vector<ClassDescriptor> filler(70);
+    for (size_t i = 0; i < filler.size(); ++i)
+        TypeRegistry::Register(&filler[i], nullptr, 0x7100000000000000 + i, nullptr, 0, Character::kTypeHash);
+    ClassDescriptor& high = filler.back();
+    ASSERT_GE(high.record.bitIndex, 64u);
+
+    CharacterVariantA entity;
+    const TypeRecord* own = entity.typeRecord;
+    entity.typeRecord = TypeRegistry::RecordOf(&high);
+    EXPECT_EQ(Character::Cast(&entity), &entity);
+    EXPECT_EQ(Character::CastAny(&entity), &entity);
+    EXPECT_TRUE(IsOfClass(entity.typeRecord, &high));
+    EXPECT_FALSE(IsOfClass(entity.typeRecord, &filler.front()));
+    entity.typeRecord = own;
+    for (ClassDescriptor& d : filler) d.Destroy();
 }
 
 TEST(CharacterRegistration, TheChainHangsFromTheRootAndOnlyVariantsAreMade) {
