@@ -8,7 +8,6 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <thread>
 
 #include "app/memory/heap_startup.h"
 #include "app/memory/memory_regions.h"
@@ -335,7 +334,7 @@ JobSystemCounts ComputeJobSystemCounts(int32_t processors, int32_t workerCount, 
     return counts;
 }
 
-void StartJobSystem() {
+bool StartJobSystem() {
     JobSystemStartRecord record = {};
     const HeapTag firstTag = {10, 0};
     record.firstBlockSize = GetMemoryRegionSize(32);
@@ -348,7 +347,8 @@ void StartJobSystem() {
             record.secondBlock = MemAllocTaggedAligned(record.secondBlockSize, &secondTag, 128);
         }
     }
-    int32_t processors = static_cast<int32_t>(std::thread::hardware_concurrency());
+    // The processors this process may run on, not the machine's: an affinity mask narrows them.
+    const int32_t processors = JobSystem::UsableProcessorCount();
     const StartupConfig& config = GetStartupConfig();
     const StorePlatform* store = ServiceLocator::GetAs<StorePlatform>(kStoreServiceId);
     bool limited = store != nullptr && StorePlatform::IsLimitedHost(store);
@@ -365,7 +365,7 @@ void StartJobSystem() {
     record.descriptorSize = 72;
     record.stackSize = 114688;
     record.fiberStackSize = 524288;
-    JobSystem::StartWith(record);
+    return JobSystem::StartWith(record) > 0;
 }
 
 void ReadRegionCode(FileStorage* storage, char* regionCode) {
@@ -409,7 +409,7 @@ PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) 
     StorePlatform* store = CreateStorePlatform();
     if (g_main.languageFileMode != 0) ReadRegionCode(FileStorage::Get(), g_main.regionCode);
     StartStorePlatform(store, argumentCount, arguments);
-    StartJobSystem();
+    if (!StartJobSystem()) out->code = 1;
     return out;
 }
 

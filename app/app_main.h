@@ -98,7 +98,8 @@ PhaseResult* PreParseCommandLine(PhaseResult* out, int32_t argumentCount, char**
 PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments);
 void ParseOutputSwitches(int32_t argumentCount, char** arguments);
 void OutputRecordFilter(OutputRecord* record);
-void StartJobSystem();
+// False when no worker could be started (the job system logs how many and why).
+bool StartJobSystem();
 
 // The worker counts for `processors` with the configured worker and second-pool counts.
 JobSystemCounts ComputeJobSystemCounts(int32_t processors, int32_t workerCount, int32_t secondPoolCount,

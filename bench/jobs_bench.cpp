@@ -1,40 +1,203 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <thread>
 
+#include "app/frame/tests/frame_world.h"
+#include "bench/reference_pool.h"
 #include "engine/jobs/jobs.h"
+
+// Each workload runs on our job system and on the reference pool, with the same number of
+// workers; the calling thread kicks and waits in both. Argument 0 is the worker count, where 0
+// stands for every usable processor but the caller's.
 
 namespace {
 
+int32_t AllWorkers() {
+    return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()) - 1, 1);
+}
+
+int32_t WorkersOf(const benchmark::State& state) {
+    return state.range(0) > 0 ? static_cast<int32_t>(state.range(0)) : AllWorkers();
+}
+
+void UseWorkers(int32_t workers) {
+    if (JobSystem::IsRunning() && JobSystem::GetWorkerCount() == workers) return;
+    JobSystem::Stop();
+    JobSystem::Start(workers);
+}
+
+constexpr int32_t kManyJobs = 10000;
+constexpr int32_t kChunks = 48;
+constexpr int32_t kChunkValues = 2048;
+constexpr int32_t kTreeDepth = 3;
+constexpr int32_t kFanOut = 8;
+constexpr int64_t kTreeJobs = 1 + 8 + 64 + 512;
+
+float g_values[kChunks * kChunkValues];
 std::atomic<uint64_t> g_sink{0};
 
-void TinyJob(uint64_t argument) {
-    g_sink.fetch_add(argument, std::memory_order_relaxed);
+void EmptyJob(uint64_t) {}
+
+// A chunk of a parallel-for: a little arithmetic over its own slice.
+void ChunkJob(uint64_t chunk) {
+    const float* values = g_values + chunk * kChunkValues;
+    float sum = 0.0f;
+    for (int32_t i = 0; i < kChunkValues; ++i) sum += values[i] * values[i];
+    g_sink.fetch_add(static_cast<uint64_t>(sum), std::memory_order_relaxed);
 }
 
-void NestedJob(uint64_t depth) {
-    if (depth > 0) RunJobAndWait(&NestedJob, depth - 1, 0);
+void CountDownJob(uint64_t counter) {
+    AddToCounter(reinterpret_cast<JobCounter*>(counter), -1);
 }
 
-void KickAndWait(benchmark::State& state) {
-    JobSystem::Start();
-    const int32_t count = static_cast<int32_t>(state.range(0));
-    JobDescriptor descriptors[64] = {};
-    for (int32_t i = 0; i < count; ++i) PrepareJob(&descriptors[i], &TinyJob, 1);
+std::atomic<int64_t> g_treeJobs{0};
+
+void TreeJob(uint64_t depth) {
+    g_treeJobs.fetch_add(1, std::memory_order_relaxed);
+    if (depth == kTreeDepth) return;
+    JobDescriptor children[kFanOut] = {};
+    for (JobDescriptor& child : children) PrepareJob(&child, &TreeJob, depth + 1);
+    JobCounter* counter = nullptr;
+    KickJob(children, kFanOut, &counter, 0, ~0ull);
+    WaitAndReleaseCounter(&counter);
+}
+
+// ---- our job system ----
+
+void BM_Jobs_SingleJob(benchmark::State& state) {
+    UseWorkers(WorkersOf(state));
+    for (auto _ : state) RunJobAndWait(&EmptyJob, 0, 0);
+}
+
+void BM_Jobs_ManySingleKicks(benchmark::State& state) {
+    UseWorkers(WorkersOf(state));
+    JobDescriptor descriptor = {};
+    for (auto _ : state) {
+        JobCounter* all = CreateCounter(kManyJobs);
+        PrepareJob(&descriptor, &CountDownJob, reinterpret_cast<uint64_t>(all));
+        for (int32_t i = 0; i < kManyJobs; ++i) KickJob(&descriptor, 1, nullptr, 0, ~0ull);
+        WaitAndReleaseCounter(&all);
+    }
+    state.SetItemsProcessed(state.iterations() * kManyJobs);
+}
+
+void BM_Jobs_ParallelFor(benchmark::State& state) {
+    UseWorkers(WorkersOf(state));
+    JobDescriptor chunks[kChunks] = {};
+    for (int32_t i = 0; i < kChunks; ++i) PrepareJob(&chunks[i], &ChunkJob, static_cast<uint64_t>(i));
     for (auto _ : state) {
         JobCounter* counter = nullptr;
-        KickJob(descriptors, count, &counter, 0, ~0ull);
+        KickJob(chunks, kChunks, &counter, 0, ~0ull);
         WaitAndReleaseCounter(&counter);
     }
-    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(KickAndWait)->Arg(1)->Arg(64);
 
-void NestedRunJobAndWait(benchmark::State& state) {
-    JobSystem::Start();
-    for (auto _ : state) RunJobAndWait(&NestedJob, static_cast<uint64_t>(state.range(0)), 0);
+void BM_Jobs_NestedTree(benchmark::State& state) {
+    UseWorkers(WorkersOf(state));
+    g_treeJobs = 0;
+    for (auto _ : state) RunJobAndWait(&TreeJob, 0, 0);
+    if (g_treeJobs.load() != kTreeJobs * static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("lost jobs");
 }
-BENCHMARK(NestedRunJobAndWait)->Arg(4);
+
+// The game's whole frame through every phase, with an empty pool and with moving characters.
+void BM_Jobs_Frame(benchmark::State& state) {
+    UseWorkers(WorkersOf(state));
+    const int32_t characters = static_cast<int32_t>(state.range(1));
+    FrameWorld world(characters);
+    int32_t frame = 0;
+    for (auto _ : state) {
+        if (characters > 0) world.MoveCharacters(frame++);
+        world.RunFrame();
+    }
+}
+
+// ---- the reference pool ----
+
+struct PeerTree {
+    ReferencePool* pool;
+    std::atomic<int64_t> jobs{0};
+};
+PeerTree g_peerTree{nullptr};
+
+void PeerTreeJob(uint64_t depth) {
+    g_peerTree.jobs.fetch_add(1, std::memory_order_relaxed);
+    if (depth == kTreeDepth) return;
+    ReferencePool::Latch latch{kFanOut};
+    for (int32_t i = 0; i < kFanOut; ++i) g_peerTree.pool->Submit(&PeerTreeJob, depth + 1, &latch);
+    g_peerTree.pool->Wait(&latch);
+}
+
+// Our pool sleeps while the reference pool runs, and the reference pool is gone while ours runs.
+std::unique_ptr<ReferencePool> StartPeer(const benchmark::State& state) {
+    JobSystem::Stop();
+    return std::make_unique<ReferencePool>(WorkersOf(state));
+}
+
+void BM_Peer_SingleJob(benchmark::State& state) {
+    auto pool = StartPeer(state);
+    for (auto _ : state) {
+        ReferencePool::Latch latch{1};
+        pool->Submit(&EmptyJob, 0, &latch);
+        pool->Wait(&latch);
+    }
+}
+
+void BM_Peer_ManySingleKicks(benchmark::State& state) {
+    auto pool = StartPeer(state);
+    for (auto _ : state) {
+        ReferencePool::Latch latch{kManyJobs};
+        for (int32_t i = 0; i < kManyJobs; ++i) pool->Submit(&EmptyJob, 0, &latch);
+        pool->Wait(&latch);
+    }
+    state.SetItemsProcessed(state.iterations() * kManyJobs);
+}
+
+void BM_Peer_ParallelFor(benchmark::State& state) {
+    auto pool = StartPeer(state);
+    for (auto _ : state) {
+        ReferencePool::Latch latch{kChunks};
+        for (int32_t i = 0; i < kChunks; ++i) pool->Submit(&ChunkJob, static_cast<uint64_t>(i), &latch);
+        pool->Wait(&latch);
+    }
+}
+
+void BM_Peer_NestedTree(benchmark::State& state) {
+    auto pool = StartPeer(state);
+    g_peerTree.pool = pool.get();
+    g_peerTree.jobs = 0;
+    for (auto _ : state) {
+        ReferencePool::Latch latch{1};
+        pool->Submit(&PeerTreeJob, 0, &latch);
+        pool->Wait(&latch);
+    }
+    if (g_peerTree.jobs.load() != kTreeJobs * static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("lost jobs");
+}
+
+void WorkerCounts(benchmark::internal::Benchmark* b) {
+    b->ArgName("workers")->Arg(5)->Arg(0)->UseRealTime()->MeasureProcessCPUTime();
+}
+
+void FrameCounts(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"workers", "characters"})->UseRealTime()->MeasureProcessCPUTime();
+    for (int64_t characters : {0, 128}) {
+        for (int64_t workers : {1, 4, 0}) b->Args({workers, characters});
+    }
+}
+
+BENCHMARK(BM_Jobs_SingleJob)->Apply(WorkerCounts);
+BENCHMARK(BM_Peer_SingleJob)->Apply(WorkerCounts);
+BENCHMARK(BM_Jobs_ManySingleKicks)->Apply(WorkerCounts);
+BENCHMARK(BM_Peer_ManySingleKicks)->Apply(WorkerCounts);
+BENCHMARK(BM_Jobs_ParallelFor)->Apply(WorkerCounts);
+BENCHMARK(BM_Peer_ParallelFor)->Apply(WorkerCounts);
+BENCHMARK(BM_Jobs_NestedTree)->Apply(WorkerCounts);
+BENCHMARK(BM_Peer_NestedTree)->Apply(WorkerCounts);
+BENCHMARK(BM_Jobs_Frame)->Apply(FrameCounts);
 
 }  // namespace
 

@@ -24,6 +24,8 @@
 #include "engine/render/frame.h"
 #include "engine/render/gpu.h"
 #include "engine/core/log.h"
+#include "engine/jobs/jobs.h"
+#include "engine/jobs/threads.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/os.h"
 #include "engine/core/quit.h"
@@ -41,6 +43,7 @@ protected:
     void SetUp() override { ResetProgramForTests(); }
 
     void TearDown() override {
+        SetThreadLimitForTests(-1);
         EndProgramWindowThread();
         ReleaseServices();
         ReleaseProtectedTextCache();
@@ -206,6 +209,16 @@ const FailureCase kFailureCases[] = {
      nullptr,
      0},
     {"DisplayFails", [] { PlatformFramework::SetFailuresForTests(false, false, true); }, {}, 1, nullptr, 0},
+    // At a thread limit that leaves no room for a single worker the engine base cannot start.
+    {"NoWorkerCanStart",
+     [] {
+         JobSystem::Stop();
+         SetThreadLimitForTests(0);
+     },
+     {},
+     1,
+     kAppMainFailedLine,
+     0},
 };
 
 class ProgramFailureTest : public ProgramMainTest, public ::testing::WithParamInterface<FailureCase> {};

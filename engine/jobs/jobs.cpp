@@ -1,165 +1,723 @@
 #include "engine/jobs/jobs.h"
 
+#include <sched.h>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
-#include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/jobs/fiber.h"
+#include "engine/jobs/job_local.h"
+#include "engine/jobs/ready_queue.h"
+#include "engine/jobs/record_pool.h"
+#include "engine/jobs/threads.h"
 
-// A counter lives while anyone may still touch it: its holder (until it releases it),
-// every kicked job that will count it down, and every job that waits on it as a
-// prerequisite each hold a reference.
+namespace {
+
+constexpr int32_t kMaxWorkers = 64;  // one per mask bit
+constexpr uint32_t kMinimumJobRecords = 16384;
+constexpr uint32_t kMinimumCounters = 16384;
+constexpr int32_t kFiberCount = 512;
+constexpr int32_t kMinimumFiberCount = 32;
+constexpr size_t kMinimumFiberStackBytes = 256 * 1024;
+constexpr uint32_t kMinimumWorkerStackBytes = 64 * 1024;
+constexpr uint32_t kDefaultWorkerStackBytes = 128 * 1024;
+constexpr int32_t kLogLevel = 1;
+
+// Rounds of looking for work an idle worker makes before it sleeps, and rounds a thread
+// outside the pool checks its counter before it sleeps.
+constexpr int32_t kIdleSpinRounds = 2000;
+constexpr int32_t kWaitSpinRounds = 2000;
+
+constexpr int64_t kNoWaiter = INT64_MIN;
+
+void Pause() {
+    __builtin_ia32_pause();
+}
+
+struct Fiber;
+struct Job;
+struct Host;
+
+enum class WaiterKind : uint8_t { Fiber, Prerequisite, Thread };
+
+// One party waiting for a counter to reach a value: a parked job, a job not yet begun, or a
+// thread outside the pool.
+struct Waiter {
+    Waiter* next;
+    int64_t value;
+    void* owner;
+    JobCounter* counter;
+    WaiterKind kind;
+};
+
+}  // namespace
+
+// A counter lives while anyone may still touch it: its holder (until it releases it), every
+// kicked job that will count it down, and every party that waits on it hold a reference. It
+// keeps its own waiters; a change that brings the count to a waited-for value readies exactly
+// those, and a change nobody waits for takes no lock.
 struct JobCounter {
-    std::atomic<int64_t> count;
-    std::atomic<int32_t> references;
+    std::atomic<int64_t> count{0};
+    std::atomic<int32_t> references{0};
+    std::atomic<int64_t> highestWait{kNoWaiter};  // the largest value a listed waiter waits for
+    std::atomic<bool> locked{false};
+    Waiter* waiters = nullptr;
 };
 
 namespace {
+
+struct Job {
+    JobEntry entry;
+    uint64_t argument;
+    JobCounter* counter;  // counted down when the job ends; may be null
+    uint64_t mask;
+    uint8_t band;
+    std::atomic<int32_t> unmet;  // prerequisites not yet reached, plus one while the kick sets them up
+    Waiter prerequisites[kMaxJobPrerequisites];
+    uintptr_t pinnedNext;
+};
+
+enum class FiberAction : uint8_t { Finished, Park, Yield };
+
+struct Fiber {
+    FiberContext context = nullptr;   // where it goes on when switched to
+    FiberContext returnTo = nullptr;  // the host context it came from
+    SwitchSide side;
+    Host* host = nullptr;  // the thread running it now
+    Job* job = nullptr;
+    uint64_t mask = 0;  // of its job: where it may go on
+    FiberAction action = FiberAction::Finished;
+    Waiter waitEntry = {};
+    uintptr_t pinnedNext = 0;
+    bool localsStale = false;
+    alignas(16) unsigned char locals[kJobLocalBytes];
+};
+
+struct Worker;
+
+// A thread that runs fibers: a worker, or a thread outside the pool running the one job it
+// waits for (RunJobAndWait) until that job ends or first waits.
+struct Host {
+    SwitchSide side;
+    Fiber* current = nullptr;
+    Worker* worker = nullptr;
+    bool described = false;
+};
+
+struct alignas(64) Worker {
+    Host host;
+    int32_t index = 0;
+    ThreadHandle thread = {};
+    std::atomic<uint32_t> wakeWord{0};
+    // Work only this worker may take (a mask naming some workers but not all).
+    std::mutex pinnedMutex;
+    uintptr_t pinnedHead = 0;
+    uintptr_t pinnedTail = 0;
+    std::atomic<int32_t> pinnedCount{0};
+};
+
+struct Scheduler {
+    RecordPool<Job> jobs;
+    RecordPool<JobCounter> counters;
+    RecordPool<Fiber> fibers;
+    FiberStacks stacks;
+    ReadyQueue resumable;              // waiting jobs that may go on
+    ReadyQueue bands[kJobQueueCount];  // jobs not yet begun, by priority band
+    Worker workers[kMaxWorkers];
+    std::atomic<int32_t> workerCount{0};
+    std::atomic<uint64_t> idleWorkers{0};  // bit per sleeping worker
+    std::atomic<uint32_t> pinnedCursor{0};
+    std::atomic<int64_t> activeJobs{0};  // kicked, not waiting on prerequisites, not ended
+    std::atomic<int64_t> gatedJobs{0};   // waiting on prerequisites
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> draining{false};
+    std::atomic<bool> reportedJobShortage{false};
+    std::atomic<bool> reportedCounterShortage{false};
+    std::atomic<bool> reportedFiberShortage{false};
+    std::atomic<bool> poolsReady{false};
+};
+
+// Never destroyed: a worker may still be looking for work while static objects go away.
+Scheduler& g = *new Scheduler;
+std::mutex g_lifecycleMutex;  // serialises Start and Stop
+std::atomic<size_t> g_jobLocalUsed{0};
+
+thread_local Host* t_host = nullptr;  // set while this thread runs a fiber, and on workers
+thread_local Host t_guestHost;
+alignas(16) thread_local unsigned char t_threadLocals[kJobLocalBytes];
+
+// Thread-local reads go through these, never inlined into code that a fiber switch splits:
+// after a switch a fiber may be on another thread, and a compiler may keep a thread-local's
+// address across a call.
+[[gnu::noinline]] Host* CurrentHost() {
+    return t_host;
+}
+
+[[gnu::noinline]] Fiber* CurrentFiber() {
+    Host* host = t_host;
+    return host ? host->current : nullptr;
+}
+
+// ---- counters ----
+
+void LockCounter(JobCounter* counter) {
+    while (counter->locked.exchange(true, std::memory_order_acquire)) {
+        while (counter->locked.load(std::memory_order_relaxed)) Pause();
+    }
+}
+
+void UnlockCounter(JobCounter* counter) {
+    counter->locked.store(false, std::memory_order_release);
+}
 
 void Retain(JobCounter* counter) {
     counter->references.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Drop(JobCounter* counter) {
-    if (counter->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete counter;
+    if (counter->references.fetch_sub(1, std::memory_order_acq_rel) == 1) g.counters.Give(counter);
 }
 
 bool Reached(const JobCounter* counter, int64_t value) {
     return counter->count.load(std::memory_order_acquire) <= value;
 }
 
-struct Job {
-    JobEntry entry;
-    uint64_t argument;
-    JobCounter* counter;  // counted down when the job ends; may be null
-    int32_t prerequisiteCount;
-    JobPrerequisite prerequisites[kMaxJobPrerequisites];
+void WakeThreadWaiter(Waiter* waiter) {
+    auto* released = static_cast<std::atomic<uint32_t>*>(waiter->owner);
+    released->store(1, std::memory_order_release);
+    released->notify_one();
+}
 
-    bool Ready() const {
-        for (int32_t i = 0; i < prerequisiteCount; ++i) {
-            if (!Reached(prerequisites[i].counter, prerequisites[i].value)) return false;
+// Unlinks every waiter whose value the count has reached. Threads are woken at once, under
+// the lock, so a woken thread that takes the lock once more knows its waiter is no longer
+// touched; the rest are handed back for waking after the lock. Caller holds the lock.
+Waiter* CollectReached(JobCounter* counter) {
+    const int64_t count = counter->count.load(std::memory_order_seq_cst);
+    int64_t highest = kNoWaiter;
+    Waiter* released = nullptr;
+    Waiter** link = &counter->waiters;
+    while (Waiter* waiter = *link) {
+        if (count > waiter->value) {
+            highest = std::max(highest, waiter->value);
+            link = &waiter->next;
+            continue;
         }
-        return true;
+        *link = waiter->next;
+        if (waiter->kind == WaiterKind::Thread) {
+            WakeThreadWaiter(waiter);
+            continue;
+        }
+        waiter->next = released;
+        released = waiter;
     }
-};
-
-// One lock guards both queues. Idle workers sleep on `work`; threads waiting for a
-// counter sleep on `changed`, which every change that could let them go on (a job
-// queued, a counter counted down) signals under the lock, so no wake-up is lost.
-struct Scheduler {
-    std::mutex mutex;
-    std::condition_variable work;
-    std::condition_variable changed;
-    int32_t waiters = 0;  // threads asleep on `changed`
-    std::deque<Job*> ready;
-    std::vector<Job*> blocked;  // waiting for prerequisites
-    std::vector<std::thread> workers;
-    bool stopping = false;
-    std::atomic<bool> running{false};
-};
-
-Scheduler& g_scheduler = *new Scheduler;
-std::mutex g_lifecycleMutex;  // serialises Start and Stop
-thread_local bool t_isWorker = false;
-
-// Wakes the sleepers that `queued` new ready jobs and a counter change concern. Caller
-// holds the lock.
-void Signal(size_t queued) {
-    if (queued == 1) g_scheduler.work.notify_one();
-    if (queued > 1) g_scheduler.work.notify_all();
-    if (g_scheduler.waiters > 0) g_scheduler.changed.notify_all();
+    counter->highestWait.store(highest, std::memory_order_seq_cst);
+    return released;
 }
 
-// Moves every blocked job whose prerequisites are met to the ready queue and returns how
-// many moved. Caller holds the lock.
-size_t PromoteBlocked() {
-    std::vector<Job*>& blocked = g_scheduler.blocked;
-    auto firstReady =
-        std::stable_partition(blocked.begin(), blocked.end(), [](Job* job) { return !job->Ready(); });
-    size_t moved = static_cast<size_t>(blocked.end() - firstReady);
-    for (auto it = firstReady; it != blocked.end(); ++it) g_scheduler.ready.push_back(*it);
-    blocked.erase(firstReady, blocked.end());
-    return moved;
+void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased);
+
+// Lists `waiter` on its counter; true when the counter had already reached its value, in
+// which case nothing was listed.
+bool AddWaiter(Waiter* waiter) {
+    JobCounter* counter = waiter->counter;
+    LockCounter(counter);
+    waiter->next = counter->waiters;
+    counter->waiters = waiter;
+    // Published before the count is read: a change either sees this value and takes the
+    // lock, or its count is what CollectReached reads.
+    const int64_t highest = counter->highestWait.load(std::memory_order_relaxed);
+    counter->highestWait.store(std::max(highest, waiter->value), std::memory_order_seq_cst);
+    Waiter* released = CollectReached(counter);
+    UnlockCounter(counter);
+    bool selfReleased = false;
+    WakeReleased(released, waiter, &selfReleased);
+    return selfReleased;
 }
 
-void NotifyChange() {
-    std::lock_guard<std::mutex> lock(g_scheduler.mutex);
-    Signal(PromoteBlocked());
+void ChangeCounter(JobCounter* counter, int64_t delta) {
+    const int64_t now = counter->count.fetch_add(delta, std::memory_order_seq_cst) + delta;
+    if (now > counter->highestWait.load(std::memory_order_seq_cst)) return;
+    LockCounter(counter);
+    Waiter* released = CollectReached(counter);
+    UnlockCounter(counter);
+    WakeReleased(released, nullptr, nullptr);
 }
 
-void RunJob(Job* job) {
-    // Prerequisites were met when the job became ready; it needs them no longer.
-    for (int32_t i = 0; i < job->prerequisiteCount; ++i) Drop(job->prerequisites[i].counter);
-    job->entry(job->argument);
+JobCounter* NewCounter(int64_t count, int32_t references);
+
+// ---- routing ready work ----
+
+uintptr_t JobItem(Job* job) {
+    return reinterpret_cast<uintptr_t>(job);
+}
+
+uintptr_t FiberItem(Fiber* fiber) {
+    return reinterpret_cast<uintptr_t>(fiber) | 1u;
+}
+
+bool IsFiberItem(uintptr_t item) {
+    return (item & 1u) != 0;
+}
+
+uintptr_t* NextLink(uintptr_t item) {
+    if (IsFiberItem(item)) return &reinterpret_cast<Fiber*>(item & ~uintptr_t{1})->pinnedNext;
+    return &reinterpret_cast<Job*>(item)->pinnedNext;
+}
+
+uint64_t RunningWorkers() {
+    const int32_t count = g.workerCount.load(std::memory_order_acquire);
+    return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+}
+
+// The workers a mask restricts work to, or 0 when it allows every running worker (or none).
+uint64_t RestrictedWorkers(uint64_t mask) {
+    const uint64_t running = RunningWorkers();
+    const uint64_t allowed = mask & running;
+    return allowed == running ? 0 : allowed;
+}
+
+void WakeWorker(Worker* worker) {
+    worker->wakeWord.fetch_add(1, std::memory_order_release);
+    worker->wakeWord.notify_one();
+}
+
+// Wakes up to `count` sleeping workers among `allowed`. Called after the work is queued; the
+// fence pairs with the one a worker makes between marking itself idle and looking once more.
+void WakeIdle(int32_t count, uint64_t allowed) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    uint64_t idle = g.idleWorkers.load(std::memory_order_relaxed) & allowed;
+    while (count > 0 && idle != 0) {
+        const uint64_t bit = idle & (~idle + 1);
+        const uint64_t before = g.idleWorkers.fetch_and(~bit, std::memory_order_acq_rel);
+        if ((before & bit) != 0) {
+            WakeWorker(&g.workers[__builtin_ctzll(bit)]);
+            --count;
+        }
+        idle = before & ~bit & allowed;
+    }
+}
+
+void PushPinned(Worker* worker, uintptr_t item) {
+    {
+        std::lock_guard<std::mutex> hold(worker->pinnedMutex);
+        *NextLink(item) = 0;
+        if (worker->pinnedTail != 0) {
+            *NextLink(worker->pinnedTail) = item;
+        } else {
+            worker->pinnedHead = item;
+        }
+        worker->pinnedTail = item;
+        worker->pinnedCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    WakeIdle(1, uint64_t{1} << worker->index);
+}
+
+bool PopPinned(Worker* worker, uintptr_t* item) {
+    if (worker->pinnedCount.load(std::memory_order_relaxed) == 0) return false;
+    std::lock_guard<std::mutex> hold(worker->pinnedMutex);
+    if (worker->pinnedHead == 0) return false;
+    *item = worker->pinnedHead;
+    worker->pinnedHead = *NextLink(*item);
+    if (worker->pinnedHead == 0) worker->pinnedTail = 0;
+    worker->pinnedCount.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+Worker* PickWorker(uint64_t allowed) {
+    const int32_t choices = __builtin_popcountll(allowed);
+    int32_t skip = static_cast<int32_t>(g.pinnedCursor.fetch_add(1, std::memory_order_relaxed) %
+                                        static_cast<uint32_t>(choices));
+    uint64_t bits = allowed;
+    while (skip-- > 0) bits &= bits - 1;
+    return &g.workers[__builtin_ctzll(bits)];
+}
+
+void PushShared(ReadyQueue* queue, uintptr_t item) {
+    // Each record is in at most one queue and every queue holds as many as there are
+    // records, so a push cannot fail.
+    const bool pushed = queue->Push(item);
+    Check(pushed, "pushed", "ready queue full");
+}
+
+// Queues ready work where the workers its mask allows will find it, and wakes one of them.
+void Route(uintptr_t item, uint64_t mask, ReadyQueue* shared) {
+    if (const uint64_t restricted = RestrictedWorkers(mask)) {
+        PushPinned(PickWorker(restricted), item);
+        return;
+    }
+    PushShared(shared, item);
+    WakeIdle(1, ~uint64_t{0});
+}
+
+void EnsureStarted();
+
+// A job whose prerequisites have all been reached.
+void BecomeReady(Job* job) {
+    g.activeJobs.fetch_add(1, std::memory_order_seq_cst);
+    g.gatedJobs.fetch_sub(1, std::memory_order_relaxed);
+    EnsureStarted();
+    Route(JobItem(job), job->mask, &g.bands[job->band]);
+}
+
+void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased) {
+    while (released) {
+        // Read first: a woken job may wait again at once and reuse its waiter.
+        Waiter* next = released->next;
+        JobCounter* counter = released->counter;
+        if (released == self) {
+            *selfReleased = true;
+        } else if (released->kind == WaiterKind::Fiber) {
+            Fiber* fiber = static_cast<Fiber*>(released->owner);
+            Route(FiberItem(fiber), fiber->mask, &g.resumable);
+        } else {
+            Job* job = static_cast<Job*>(released->owner);
+            if (job->unmet.fetch_sub(1, std::memory_order_acq_rel) == 1) BecomeReady(job);
+            Drop(counter);  // the job's hold on its prerequisite
+        }
+        released = next;
+    }
+}
+
+// ---- pools ----
+
+// Said once per pool: a pool that runs dry slows the game, and a hang then has a cause.
+void ReportShortage(std::atomic<bool>* reported, const char* what, uint32_t capacity, const char* effect) {
+    if (reported->exchange(true, std::memory_order_relaxed)) return;
+    Log::Begin(kLogLevel);
+    Log::Printf("job system: all %u %s are in use; %s", capacity, what, effect);
+}
+
+void SwitchOut(Fiber* fiber, FiberAction action);
+
+// Lets other work run while a pool is empty: a job steps aside, a thread sleeps a moment.
+void WaitForRecords() {
+    if (Fiber* fiber = CurrentFiber()) {
+        SwitchOut(fiber, FiberAction::Yield);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+Job* TakeJobRecord() {
+    for (;;) {
+        if (Job* job = g.jobs.Take()) return job;
+        ReportShortage(&g.reportedJobShortage, "job records", g.jobs.Capacity(), "kicks wait for one");
+        WaitForRecords();
+    }
+}
+
+JobCounter* NewCounter(int64_t count, int32_t references) {
+    for (;;) {
+        if (JobCounter* counter = g.counters.Take()) {
+            // Its last holder left no waiter listed: whoever waits holds a reference.
+            counter->count.store(count, std::memory_order_relaxed);
+            counter->highestWait.store(kNoWaiter, std::memory_order_relaxed);
+            counter->references.store(references, std::memory_order_release);
+            return counter;
+        }
+        ReportShortage(&g.reportedCounterShortage, "counters", g.counters.Capacity(), "callers wait for one");
+        WaitForRecords();
+    }
+}
+
+void FiberMain(FiberTransfer transfer);
+
+// A fiber for `job`, or null when every fiber is busy. Fiber records and stacks pair by
+// index; a record is given its context the first time it is used.
+Fiber* TakeFiber(Job* job) {
+    Fiber* fiber = g.fibers.Take();
+    if (!fiber) {
+        ReportShortage(&g.reportedFiberShortage, "fibers", g.fibers.Capacity(),
+                       "jobs not yet begun wait for one");
+        return nullptr;
+    }
+    if (fiber->context == nullptr) {
+        const int32_t index = static_cast<int32_t>(g.fibers.IndexOf(fiber));
+        fiber->context = g.stacks.MakeContext(index, &FiberMain);
+        g.stacks.DescribeSide(index, &fiber->side);
+    }
+    fiber->job = job;
+    fiber->mask = job->mask;
+    fiber->localsStale = true;
+    return fiber;
+}
+
+// ---- running fibers ----
+
+void SwitchOut(Fiber* fiber, FiberAction action) {
+    fiber->action = action;
+    Host* host = fiber->host;
+    FiberTransfer back = SwitchContext(&fiber->side, &host->side, fiber->returnTo, fiber);
+    // Resumed, perhaps by another thread: it left its own context and host in place.
+    fiber->returnTo = back.fctx;
+}
+
+void EndJob(Job* job) {
+    const JobEntry entry = job->entry;
+    const uint64_t argument = job->argument;
     JobCounter* counter = job->counter;
-    delete job;
-    if (!counter) return;
-    counter->count.fetch_sub(1, std::memory_order_acq_rel);
-    NotifyChange();
+    g.jobs.Give(job);
+    entry(argument);
+    if (counter) {
+        ChangeCounter(counter, -1);
+        Drop(counter);
+    }
+    if (g.activeJobs.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+        g.draining.load(std::memory_order_seq_cst)) {
+        g.activeJobs.notify_all();
+    }
+}
+
+void FiberMain(FiberTransfer transfer) {
+    EnterFreshFiber();
+    Host* host = static_cast<Host*>(transfer.data);
+    Fiber* fiber = host->current;
+    fiber->returnTo = transfer.fctx;
+    for (;;) {
+        Job* job = fiber->job;
+        fiber->job = nullptr;
+        EndJob(job);
+        SwitchOut(fiber, FiberAction::Finished);
+    }
+}
+
+// Runs `fiber` on this host until it ends its job or is set aside; a fiber whose wait is
+// already over goes on at once.
+void RunOnHost(Host* host, Fiber* fiber) {
+    for (;;) {
+        fiber->host = host;
+        host->current = fiber;
+        Host* previous = t_host;
+        t_host = host;
+        FiberTransfer back = SwitchContext(&host->side, &fiber->side, fiber->context, host);
+        t_host = previous;
+        host->current = nullptr;
+        fiber->context = back.fctx;
+        switch (fiber->action) {
+            case FiberAction::Finished:
+                g.fibers.Give(fiber);
+                return;
+            case FiberAction::Yield:
+                Route(FiberItem(fiber), fiber->mask, &g.resumable);
+                return;
+            case FiberAction::Park:
+                // Listed only now that its context is saved: whoever readies it may resume it.
+                if (!AddWaiter(&fiber->waitEntry)) return;
+                break;
+        }
+    }
+}
+
+// ---- workers ----
+
+// This worker's own work first, then waiting jobs that may go on, then jobs not yet begun by
+// band, highest first.
+bool TakeWork(Worker* worker, uintptr_t* item) {
+    if (PopPinned(worker, item)) return true;
+    if (g.resumable.Pop(item)) return true;
+    for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
+        if (g.bands[band].Pop(item)) return true;
+    }
+    return false;
+}
+
+void BackOff() {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+void RunItem(Host* host, uintptr_t item) {
+    if (IsFiberItem(item)) {
+        RunOnHost(host, reinterpret_cast<Fiber*>(item & ~uintptr_t{1}));
+        return;
+    }
+    Job* job = reinterpret_cast<Job*>(item);
+    Fiber* fiber = TakeFiber(job);
+    if (!fiber) {
+        // Every fiber holds a job that has begun; this one waits its turn.
+        Route(item, job->mask, &g.bands[job->band]);
+        BackOff();
+        return;
+    }
+    RunOnHost(host, fiber);
+}
+
+// Marks the worker idle, looks once more, and sleeps until a kick or Stop wakes it.
+void Sleep(Worker* worker) {
+    const uint64_t bit = uint64_t{1} << worker->index;
+    const uint32_t seen = worker->wakeWord.load(std::memory_order_acquire);
+    g.idleWorkers.fetch_or(bit, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    uintptr_t item;
+    if (TakeWork(worker, &item)) {
+        g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
+        RunItem(&worker->host, item);
+        return;
+    }
+    if (!g.stopping.load(std::memory_order_acquire)) worker->wakeWord.wait(seen, std::memory_order_acquire);
+    g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
+}
+
+void WorkerMain(void* argument) {
+    Worker* worker = static_cast<Worker*>(argument);
+    worker->host.worker = worker;
+    DescribeThreadSide(&worker->host.side);
+    t_host = &worker->host;
+    int32_t idleRounds = 0;
+    while (!g.stopping.load(std::memory_order_acquire)) {
+        uintptr_t item;
+        if (TakeWork(worker, &item)) {
+            idleRounds = 0;
+            RunItem(&worker->host, item);
+            continue;
+        }
+        if (++idleRounds < kIdleSpinRounds) {
+            Pause();
+            continue;
+        }
+        idleRounds = 0;
+        Sleep(worker);
+    }
+    t_host = nullptr;
+}
+
+// ---- waiting ----
+
+void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
+    Retain(counter);
+    fiber->waitEntry = Waiter{nullptr, value, fiber, counter, WaiterKind::Fiber};
+    SwitchOut(fiber, FiberAction::Park);
     Drop(counter);
 }
 
-// Pops a ready job, one counting down `preferred` first; any other job only when
-// `anyJob`. Caller holds the lock.
-Job* PopReady(const JobCounter* preferred = nullptr, bool anyJob = true) {
-    std::deque<Job*>& ready = g_scheduler.ready;
-    auto it = ready.begin();
-    if (preferred)
-        it = std::find_if(ready.begin(), ready.end(),
-                          [preferred](Job* job) { return job->counter == preferred; });
-    if (it == ready.end()) {
-        if (!anyJob || ready.empty()) return nullptr;
-        it = ready.begin();
+void WaitAsThread(JobCounter* counter, int64_t value) {
+    std::atomic<uint32_t> released{0};
+    Waiter waiter{nullptr, value, &released, counter, WaiterKind::Thread};
+    Retain(counter);
+    AddWaiter(&waiter);
+    for (int32_t round = 0; round < kWaitSpinRounds && released.load(std::memory_order_acquire) == 0;
+         ++round) {
+        Pause();
     }
-    Job* job = *it;
-    ready.erase(it);
-    return job;
+    while (released.load(std::memory_order_acquire) == 0) released.wait(0, std::memory_order_acquire);
+    // The waker notifies under the counter's lock: once this thread holds it, `released` is
+    // no longer touched and may go out of scope.
+    LockCounter(counter);
+    UnlockCounter(counter);
+    Drop(counter);
 }
 
-void WorkerLoop() {
-    t_isWorker = true;
-    std::unique_lock<std::mutex> lock(g_scheduler.mutex);
-    for (;;) {
-        g_scheduler.work.wait(lock, [] { return g_scheduler.stopping || !g_scheduler.ready.empty(); });
-        Job* job = PopReady();
-        if (!job) return;  // stopping, and nothing left to drain
-        lock.unlock();
-        RunJob(job);
-        lock.lock();
+void WaitUntilReached(JobCounter* counter, int64_t value) {
+    if (Reached(counter, value)) return;
+    if (Fiber* fiber = CurrentFiber()) {
+        WaitAsJob(fiber, counter, value);
+        return;
     }
+    WaitAsThread(counter, value);
 }
 
-// Waits until `counter` reaches `value`, running ready jobs meanwhile. A worker runs
-// any job, so a wait from inside a job never starves the pool. Any other thread runs only
-// the jobs it waits for while workers exist to take the rest: a foreign job run here
-// could need a lock this thread holds.
-void HelpUntilReached(JobCounter* counter, int64_t value) {
-    std::unique_lock<std::mutex> lock(g_scheduler.mutex);
-    while (!Reached(counter, value)) {
-        bool anyJob = t_isWorker || !g_scheduler.running.load(std::memory_order_acquire);
-        if (Job* job = PopReady(counter, anyJob)) {
-            lock.unlock();
-            RunJob(job);
-            lock.lock();
-            continue;
-        }
-        ++g_scheduler.waiters;
-        g_scheduler.changed.wait(lock);
-        --g_scheduler.waiters;
-    }
-}
+// ---- start-up ----
 
 int32_t DefaultWorkerCount() {
-    int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::max(cores - 1, 1);
+    return std::clamp(JobSystem::UsableProcessorCount() - 1, 1, kMaxWorkers);
+}
+
+// Sizes every pool once, at the first start. Called with the lifecycle mutex held.
+bool PreparePools(const JobSystemStartRecord* record) {
+    if (g.poolsReady.load(std::memory_order_acquire)) return true;
+    const uint32_t jobs =
+        std::max(kMinimumJobRecords, record ? static_cast<uint32_t>(std::max(record->jobCapacity, 0)) : 0u);
+    const uint32_t counters =
+        std::max(kMinimumCounters, record ? static_cast<uint32_t>(std::max(record->counterCapacity, 0)) : 0u);
+    const size_t stackBytes = std::max(
+        kMinimumFiberStackBytes, record ? static_cast<size_t>(std::max(record->fiberStackSize, 0)) : 0u);
+    int error = 0;
+    const int32_t fibers = g.stacks.Reserve(kFiberCount, kMinimumFiberCount, stackBytes, &error);
+    if (fibers == 0) {
+        Log::Begin(kLogLevel);
+        Log::Printf("job system: could not reserve %d fiber stacks of %zu bytes: %s", kMinimumFiberCount,
+                    stackBytes, std::strerror(error));
+        return false;
+    }
+    if (fibers < kFiberCount) {
+        Log::Begin(kLogLevel);
+        Log::Printf("job system: %d of %d fiber stacks could not be reserved (%s); running with %d",
+                    kFiberCount - fibers, kFiberCount, std::strerror(error), fibers);
+    }
+    if (!g.jobs.Init(jobs) || !g.counters.Init(counters) || !g.fibers.Init(static_cast<uint32_t>(fibers)) ||
+        !g.resumable.Init(static_cast<uint32_t>(fibers))) {
+        Log::Begin(kLogLevel);
+        Log::Printf("job system: could not reserve its pools of %u jobs and %u counters: %s", jobs, counters,
+                    std::strerror(errno));
+        return false;
+    }
+    for (ReadyQueue& band : g.bands) {
+        if (!band.Init(jobs)) return false;
+    }
+    g.poolsReady.store(true, std::memory_order_release);
+    return true;
+}
+
+void EnsurePools() {
+    if (g.poolsReady.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+    PreparePools(nullptr);
+}
+
+// Called with the lifecycle mutex held.
+int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
+    if (g.running.load(std::memory_order_acquire)) return g.workerCount.load(std::memory_order_acquire);
+    if (!PreparePools(record)) return 0;
+    const int32_t count = std::clamp(wanted, 1, kMaxWorkers);
+    uint32_t stackBytes = kDefaultWorkerStackBytes;
+    if (record && record->stackSize > 0)
+        stackBytes = std::max(static_cast<uint32_t>(record->stackSize), kMinimumWorkerStackBytes);
+    g.stopping.store(false, std::memory_order_release);
+    g.draining.store(false, std::memory_order_release);
+    int32_t started = 0;
+    int32_t error = 0;
+    for (; started < count; ++started) {
+        Worker& worker = g.workers[started];
+        worker.index = started;
+        char name[24];
+        std::snprintf(name, sizeof(name), "jobs %d", started);
+        const ThreadParams params{stackBytes, 0, -1, 0, name};
+        if (!CreateThread(&worker.thread, params, &WorkerMain, &worker, &error)) break;
+    }
+    if (started < count) {
+        Log::Begin(kLogLevel);
+        if (started == 0) {
+            Log::Printf("job system: none of its %d workers could be started: %s", count,
+                        std::strerror(error));
+        } else {
+            Log::Printf("job system: %d of %d workers could not be started (%s); running with %d",
+                        count - started, count, std::strerror(error), started);
+        }
+    }
+    if (started == 0) return 0;
+    g.workerCount.store(started, std::memory_order_release);
+    g.running.store(true, std::memory_order_release);
+    return started;
 }
 
 void EnsureStarted() {
-    if (!g_scheduler.running.load(std::memory_order_acquire)) JobSystem::Start(0);
+    if (!g.running.load(std::memory_order_acquire)) JobSystem::Start(0);
+}
+
+// The job system could not start at all (logged by the start): a failed check, not a hang.
+bool CanRun(const std::source_location& loc) {
+    EnsureStarted();
+    return Check(g.poolsReady.load(std::memory_order_acquire) && g.running.load(std::memory_order_acquire),
+                 "JobSystem::IsRunning()", "the job system could not start", loc);
 }
 
 }  // namespace
@@ -179,81 +737,132 @@ void AddJobPrerequisite(JobDescriptor* descriptor, JobCounter* counter, int64_t 
     descriptor->prerequisites[descriptor->prerequisiteCount++] = JobPrerequisite{counter, value};
 }
 
-void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t, uint64_t,
-             int32_t, std::source_location loc) {
+namespace {
+
+// Sets the job's prerequisites waiting; the job is queued once every one is reached.
+void Gate(Job* job, int32_t listed) {
+    g.gatedJobs.fetch_add(1, std::memory_order_relaxed);
+    job->unmet.store(listed + 1, std::memory_order_relaxed);
+    for (int32_t p = 0; p < listed; ++p) {
+        JobCounter* counter = job->prerequisites[p].counter;
+        Retain(counter);
+        if (AddWaiter(&job->prerequisites[p])) {
+            Drop(counter);
+            job->unmet.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    if (job->unmet.fetch_sub(1, std::memory_order_acq_rel) == 1) BecomeReady(job);
+}
+
+}  // namespace
+
+void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
+             uint64_t mask, int32_t, std::source_location loc) {
     if (counterOut) *counterOut = nullptr;
     if (count <= 0) return;
     if (!Check(descriptors != nullptr, "descriptors != nullptr", "job descriptors missing", loc)) return;
     for (int32_t i = 0; i < count; ++i) {
         if (!Check(descriptors[i].entry != nullptr, "entry != nullptr", "job without an entry", loc)) return;
     }
-    JobCounter* counter = nullptr;
-    if (counterOut) counter = new JobCounter{{count}, {1 + count}};
-
-    std::vector<Job*> jobs;
-    jobs.reserve(static_cast<size_t>(count));
+    if (!CanRun(loc)) return;
+    JobCounter* counter = counterOut ? NewCounter(count, count + 1) : nullptr;
+    const uint8_t band = static_cast<uint8_t>(std::min<int32_t>(queue, kJobQueueCount - 1));
+    const bool restricted = RestrictedWorkers(mask) != 0;
+    int32_t shared = 0;
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
-        Job* job = new Job{descriptor.entry, descriptor.argument, counter, 0, {}};
-        bool waitValue = (descriptor.mode & kJobModeWaitValue) != 0;
-        int32_t prerequisites = std::clamp(descriptor.prerequisiteCount, 0, kMaxJobPrerequisites);
+        Job* job = TakeJobRecord();
+        job->entry = descriptor.entry;
+        job->argument = descriptor.argument;
+        job->counter = counter;
+        job->mask = mask;
+        job->band = band;
+        const bool waitValue = (descriptor.mode & kJobModeWaitValue) != 0;
+        const int32_t prerequisites = std::clamp(descriptor.prerequisiteCount, 0, kMaxJobPrerequisites);
+        int32_t listed = 0;
         for (int32_t p = 0; p < prerequisites; ++p) {
             JobCounter* prerequisite = descriptor.prerequisites[p].counter;
             if (!prerequisite) continue;
-            Retain(prerequisite);
-            job->prerequisites[job->prerequisiteCount++] =
-                JobPrerequisite{prerequisite, waitValue ? descriptor.prerequisites[p].value : 0};
+            const int64_t value = waitValue ? descriptor.prerequisites[p].value : 0;
+            job->prerequisites[listed++] =
+                Waiter{nullptr, value, job, prerequisite, WaiterKind::Prerequisite};
         }
-        jobs.push_back(job);
-    }
-
-    EnsureStarted();
-    {
-        std::lock_guard<std::mutex> lock(g_scheduler.mutex);
-        size_t queued = 0;
-        for (Job* job : jobs) {
-            if (job->Ready()) {
-                g_scheduler.ready.push_back(job);
-                ++queued;
-            } else {
-                g_scheduler.blocked.push_back(job);
-            }
+        if (listed > 0) {
+            Gate(job, listed);
+            continue;
         }
-        Signal(queued);
+        g.activeJobs.fetch_add(1, std::memory_order_seq_cst);
+        if (restricted) {
+            Route(JobItem(job), mask, &g.bands[band]);
+            continue;
+        }
+        PushShared(&g.bands[band], JobItem(job));
+        ++shared;
     }
+    if (shared > 0) WakeIdle(shared, ~uint64_t{0});
     if (counterOut) *counterOut = counter;
 }
 
 void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t flags, int32_t priority,
                    std::source_location loc) {
-    JobDescriptor descriptor{};
-    PrepareJob(&descriptor, entry, argument);
-    descriptor.flags = flags;
-    JobCounter* counter = nullptr;
-    KickJob(&descriptor, 1, &counter, 0, 0, priority, loc);
-    WaitAndReleaseCounter(&counter);
+    if (CurrentFiber() != nullptr) {
+        JobDescriptor descriptor{};
+        PrepareJob(&descriptor, entry, argument);
+        descriptor.flags = flags;
+        JobCounter* counter = nullptr;
+        KickJob(&descriptor, 1, &counter, 0, 0, priority, loc);
+        WaitAndReleaseCounter(&counter);
+        return;
+    }
+    if (!Check(entry != nullptr, "entry != nullptr", "job without an entry", loc)) return;
+    if (!CanRun(loc)) return;
+    // A thread outside the pool begins the job it waits for itself, on a fiber: it waits for
+    // nothing else, and should the job wait, the job goes on on a worker.
+    JobCounter* counter = NewCounter(1, 2);
+    Job* job = TakeJobRecord();
+    job->entry = entry;
+    job->argument = argument;
+    job->counter = counter;
+    job->mask = 0;
+    job->band = 0;
+    g.activeJobs.fetch_add(1, std::memory_order_seq_cst);
+    if (Fiber* fiber = TakeFiber(job)) {
+        Host* guest = &t_guestHost;
+        if (!guest->described) {
+            DescribeThreadSide(&guest->side);
+            guest->described = true;
+        }
+        RunOnHost(guest, fiber);
+    } else {
+        Route(JobItem(job), 0, &g.bands[0]);
+    }
+    WaitUntilReached(counter, 0);
+    Drop(counter);
 }
 
 void WaitAndReleaseCounter(JobCounter** counter, int32_t, int32_t) {
     if (!counter || !*counter) return;
-    HelpUntilReached(*counter, 0);
+    WaitUntilReached(*counter, 0);
     Drop(*counter);
     *counter = nullptr;
 }
 
 void WaitForCounter(JobCounter** counter, int64_t value, int32_t) {
     if (!counter || !*counter) return;
-    HelpUntilReached(*counter, value);
+    WaitUntilReached(*counter, value);
 }
 
 JobCounter* CreateCounter(int64_t initial) {
-    return new JobCounter{{initial}, {1}};
+    EnsurePools();
+    if (!Check(g.poolsReady.load(std::memory_order_acquire), "poolsReady",
+               "the job system could not reserve its counters")) {
+        return nullptr;
+    }
+    return NewCounter(initial, 1);
 }
 
 void AddToCounter(JobCounter* counter, int64_t delta) {
-    if (!counter) return;
-    counter->count.fetch_add(delta, std::memory_order_acq_rel);
-    NotifyChange();
+    if (counter) ChangeCounter(counter, delta);
 }
 
 int64_t GetCounterValue(const JobCounter* counter) {
@@ -264,32 +873,41 @@ void ReleaseCounter(JobCounter* counter) {
     if (counter) Drop(counter);
 }
 
+JobLocalSlot RegisterJobLocal(size_t bytes, std::source_location loc) {
+    const size_t rounded = (bytes + 15) / 16 * 16;
+    const size_t offset = g_jobLocalUsed.fetch_add(rounded, std::memory_order_relaxed);
+    if (!Check(offset + rounded <= kJobLocalBytes, "offset + bytes <= kJobLocalBytes",
+               "job-local storage is full", loc)) {
+        return 0;
+    }
+    return static_cast<JobLocalSlot>(offset);
+}
+
+void* GetJobLocal(JobLocalSlot slot) {
+    Fiber* fiber = CurrentFiber();
+    if (!fiber) return t_threadLocals + slot;
+    if (fiber->localsStale) {
+        std::memset(fiber->locals, 0, g_jobLocalUsed.load(std::memory_order_relaxed));
+        fiber->localsStale = false;
+    }
+    return fiber->locals + slot;
+}
+
 namespace {
 
 JobSystemStartRecord g_startRecord = {};
 bool g_startRecordKept = false;
 
-// Called with the lifecycle mutex held.
-void StartWorkers(int32_t count) {
-    if (g_scheduler.running.load(std::memory_order_acquire)) return;
-    {
-        std::lock_guard<std::mutex> lock(g_scheduler.mutex);
-        g_scheduler.stopping = false;
-    }
-    for (int32_t i = 0; i < count; ++i) g_scheduler.workers.emplace_back(WorkerLoop);
-    g_scheduler.running.store(true, std::memory_order_release);
-}
-
 }  // namespace
 
 namespace JobSystem {
 
-void StartWith(const JobSystemStartRecord& record) {
+int32_t StartWith(const JobSystemStartRecord& record) {
     std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
     g_startRecord = record;
     g_startRecordKept = true;
     // Kicked jobs only run on workers unless someone waits for them: never start none.
-    StartWorkers(std::max(record.workerCount, 1));
+    return StartWorkers(std::max(record.workerCount, 1), &record);
 }
 
 bool LastStartRecord(JobSystemStartRecord* out) {
@@ -299,39 +917,53 @@ bool LastStartRecord(JobSystemStartRecord* out) {
     return true;
 }
 
-void Start(int32_t workerCap) {
+int32_t Start(int32_t workerCap) {
     std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
     int32_t count = DefaultWorkerCount();
     if (workerCap > 0) count = std::min(count, workerCap);
-    StartWorkers(count);
+    return StartWorkers(count, nullptr);
 }
 
-void Stop() {
+int32_t Stop() {
     // A worker cannot join itself.
-    if (!Check(!t_isWorker, "!IsWorkerThread()", "job system stopped from one of its workers")) return;
+    if (!Check(!IsWorkerThread(), "!IsWorkerThread()", "job system stopped from one of its workers"))
+        return 0;
     std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
-    if (!g_scheduler.running.load(std::memory_order_acquire)) return;
-    {
-        std::lock_guard<std::mutex> lock(g_scheduler.mutex);
-        g_scheduler.stopping = true;
-        g_scheduler.work.notify_all();
+    if (g.running.load(std::memory_order_acquire)) {
+        g.draining.store(true, std::memory_order_seq_cst);
+        for (int64_t active = g.activeJobs.load(std::memory_order_seq_cst); active > 0;
+             active = g.activeJobs.load(std::memory_order_seq_cst)) {
+            g.activeJobs.wait(active, std::memory_order_seq_cst);
+        }
+        g.stopping.store(true, std::memory_order_release);
+        const int32_t count = g.workerCount.load(std::memory_order_acquire);
+        for (int32_t i = 0; i < count; ++i) WakeWorker(&g.workers[i]);
+        for (int32_t i = 0; i < count; ++i) Thread::Close(&g.workers[i].thread);
+        g.workerCount.store(0, std::memory_order_release);
+        g.running.store(false, std::memory_order_release);
+        g.draining.store(false, std::memory_order_release);
     }
-    for (std::thread& worker : g_scheduler.workers) worker.join();
-    g_scheduler.workers.clear();
-    g_scheduler.running.store(false, std::memory_order_release);
+    return static_cast<int32_t>(g.gatedJobs.load(std::memory_order_acquire));
 }
 
 bool IsRunning() {
-    return g_scheduler.running.load(std::memory_order_acquire);
+    return g.running.load(std::memory_order_acquire);
 }
 
 int32_t GetWorkerCount() {
-    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
-    return static_cast<int32_t>(g_scheduler.workers.size());
+    return g.workerCount.load(std::memory_order_acquire);
 }
 
 bool IsWorkerThread() {
-    return t_isWorker;
+    Host* host = CurrentHost();
+    return host != nullptr && host->worker != nullptr;
+}
+
+int32_t UsableProcessorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()), 1);
 }
 
 }  // namespace JobSystem

@@ -1,10 +1,16 @@
 #pragma once
 
-// The job system: a pool of worker threads (one fewer than the cores, or the configured
-// cap) running job entries. Kicked jobs count down a counter as they finish; a job may
-// wait for prerequisite counters before it begins. A thread that waits (RunJobAndWait,
-// WaitForCounter, WaitAndReleaseCounter) runs other ready jobs meanwhile, so nested waits
-// never deadlock.
+// The job system: a pool of worker threads running job entries. Kicked jobs count down a
+// counter as they finish; a job may wait for prerequisite counters before it begins.
+//
+// Each job runs on a fiber of its own. A job that waits (RunJobAndWait, WaitForCounter,
+// WaitAndReleaseCounter) is set aside whole and its worker takes other work; once the counter
+// reaches the value, the job goes on on any worker its mask allows. No job ever runs on top of
+// a waiting one, so nested waits never deadlock, however deep and whatever waits for what.
+// A job may hold an RwLock or the world lock across a wait (their holds belong to the job);
+// it must not hold a Mutex, GlobalLock or SpinLock across one, as those belong to a thread.
+//
+// A thread that is not a worker never runs jobs: it sleeps until its own counter is reached.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,8 +57,17 @@ JobDescriptor* PrepareJob(JobDescriptor* descriptor, JobEntry entry, uint64_t ar
 // Adds a prerequisite counter (null is ignored) that must reach `value` before the job begins.
 void AddJobPrerequisite(JobDescriptor* descriptor, JobCounter* counter, int64_t value = 0);
 
+// Priority bands of KickJob's queue byte.
+constexpr int32_t kJobQueueCount = 8;
+
 // Starts `count` jobs from the array. `counterOut` receives a fresh counter that reaches
 // zero once all have finished, or is null when nobody waits for them.
+//
+// `queue` is the jobs' priority band: a worker takes the highest band with work first, so a
+// band's jobs never wait behind a lower band's (bytes from kJobQueueCount up are the top band).
+// A waiting job that may go on is taken before any job not yet begun. `mask` names the workers
+// allowed to run the jobs, bit i for worker i; a mask that names no running worker (0
+// included) allows every worker. The trailing priority is not used.
 void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
              uint64_t mask, int32_t priority = 1, std::source_location loc = std::source_location::current());
 
@@ -94,20 +109,34 @@ struct JobSystemStartRecord {
 
 namespace JobSystem {
 
-// Keeps the record and starts exactly its worker count (at least one) unless the pool is
-// already running; the second pool's count is kept for callers to read.
-void StartWith(const JobSystemStartRecord& record);
+// Keeps the record and starts its worker count (at least one) unless the pool is already
+// running; the second pool's count is kept for callers to read. The first start (or the first
+// CreateCounter, before any) sizes the fixed pools of job records, counters and fiber stacks,
+// from the record if it comes first but never below the job system's own minimums, for the
+// rest of the process. Returns the number of workers
+// running. Workers the system refuses are logged with the reason, and the pool starts with
+// those it got; 0 means none could start (also logged), and jobs cannot run.
+int32_t StartWith(const JobSystemStartRecord& record);
 // The record of the last StartWith; false before any.
 bool LastStartRecord(JobSystemStartRecord* out);
 
-// Starts the workers: one fewer than the cores (at least one), at most `workerCap` when
-// it is above 0. Does nothing while running; Stop first to change the count. A kick
-// before Start starts the pool with the default count.
-void Start(int32_t workerCap = 0);
-// Runs every queued job to its end and joins the workers. Not from a worker.
-void Stop();
+// Starts the workers: one fewer than the processors this process may use (at least one), at
+// most `workerCap` when it is above 0, and at most 64 (one per mask bit). Does nothing while
+// running; Stop first to change the count. Work that arrives while the pool is stopped (a kick,
+// a prerequisite met) starts it with the default count. Returns the number of workers running.
+int32_t Start(int32_t workerCap = 0);
+// Waits until every job that was kicked has run to its end, including each job whose
+// prerequisites the others meet meanwhile, then joins the workers. A job that still waits on a
+// counter nothing in the job system will count down (one from CreateCounter that its holder has
+// not lowered) is not run, as that would break its order, and not dropped: it stays waiting,
+// and runs on the next pool once its counter is reached. Returns how many jobs stay waiting.
+// Not from a worker.
+int32_t Stop();
 bool IsRunning();
 int32_t GetWorkerCount();
 bool IsWorkerThread();
+
+// The processors this process may run on (its affinity mask), at least 1.
+int32_t UsableProcessorCount();
 
 }  // namespace JobSystem

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -18,36 +20,61 @@ struct ThreadState {
 };
 
 std::atomic<uint64_t> g_nextThreadId{1};
+std::atomic<int32_t> g_runningThreads{0};
+std::atomic<int32_t> g_threadLimit{-1};
 
 // The thread names itself before its entry runs, so the entry already sees its name.
 void* ThreadMain(void* raw) {
     ThreadState* state = static_cast<ThreadState*>(raw);
     if (state->name[0]) pthread_setname_np(pthread_self(), state->name);
     state->entry(state->argument);
+    g_runningThreads.fetch_sub(1);
     return nullptr;
 }
 
 }  // namespace
 
-bool CreateThread(ThreadHandle* out, const ThreadParams& params, ThreadEntry entry, void* argument) {
+bool CreateThread(ThreadHandle* out, const ThreadParams& params, ThreadEntry entry, void* argument,
+                  int32_t* error) {
+    if (error) *error = EINVAL;
     if (!out) return false;
     *out = ThreadHandle{nullptr, 0};
     if (!entry) return false;
+    const int32_t limit = g_threadLimit.load();
+    if (limit >= 0 && g_runningThreads.load() >= limit) {
+        if (error) *error = EAGAIN;
+        return false;
+    }
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
+    if (int result = pthread_attr_init(&attributes); result != 0) {
+        if (error) *error = result;
+        return false;
+    }
     if (params.stackSize > 0) {
         pthread_attr_setstacksize(&attributes, std::max<size_t>(params.stackSize, PTHREAD_STACK_MIN));
     }
-    ThreadState* state = new ThreadState{{}, entry, argument, false, {}};
+    ThreadState* state = new (std::nothrow) ThreadState{{}, entry, argument, false, {}};
+    if (!state) {
+        pthread_attr_destroy(&attributes);
+        if (error) *error = ENOMEM;
+        return false;
+    }
     if (params.name) std::strncpy(state->name, params.name, sizeof(state->name) - 1);
+    g_runningThreads.fetch_add(1);
     int result = pthread_create(&state->thread, &attributes, &ThreadMain, state);
     pthread_attr_destroy(&attributes);
+    if (error) *error = result;
     if (result != 0) {
+        g_runningThreads.fetch_sub(1);
         delete state;
         return false;
     }
     *out = ThreadHandle{state, g_nextThreadId.fetch_add(1)};
     return true;
+}
+
+void SetThreadLimitForTests(int32_t limit) {
+    g_threadLimit.store(limit);
 }
 
 namespace Thread {

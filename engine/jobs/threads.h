@@ -21,8 +21,15 @@ struct alignas(16) ThreadHandle {
 };
 static_assert(sizeof(ThreadHandle) == 16);
 
-// Starts entry(argument) on a new thread; returns false (and a null handle) on failure.
-bool CreateThread(ThreadHandle* out, const ThreadParams& params, ThreadEntry entry, void* argument);
+// Starts entry(argument) on a new thread; returns false (and a null handle) on failure, with
+// the system's error number in `error` when it is given.
+bool CreateThread(ThreadHandle* out, const ThreadParams& params, ThreadEntry entry, void* argument,
+                  int32_t* error = nullptr);
+
+// Makes CreateThread refuse with EAGAIN, as a process at its thread limit does, while `limit`
+// threads it started are still running; a negative limit lifts it. For tests of start-up
+// under a thread limit.
+void SetThreadLimitForTests(int32_t limit);
 
 namespace Thread {
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/core/assert.h"
+#include "engine/jobs/job_local.h"
 #include "engine/memory/address_space.h"
 #include "engine/memory/free_store_block.h"
 #include "engine/memory/owned_ranges.h"
@@ -173,7 +174,11 @@ struct HeapScopeStack {
     int32_t depth = 0;
 };
 
-thread_local HeapScopeStack t_heapScopes;
+// The scopes belong to the running job, which may wait and go on on another worker.
+HeapScopeStack& HeapScopes() {
+    static const JobLocalSlot slot = RegisterJobLocal(sizeof(HeapScopeStack));
+    return *static_cast<HeapScopeStack*>(GetJobLocal(slot));
+}
 
 // Resolves a heap id the way allocation does: an id with nothing registered is the
 // default heap, so a block is never lost for want of a heap.
@@ -245,7 +250,7 @@ namespace HeapScope {
 
 void Push(const int32_t* id, std::source_location loc) {
     if (!Check(ValidHeapId(id), "ValidHeapId(id)", "heap id out of range", loc)) return;
-    HeapScopeStack& stack = t_heapScopes;
+    HeapScopeStack& stack = HeapScopes();
     if (!Check(stack.depth < kMaxHeapScopeDepth, "depth < kMaxHeapScopeDepth", "heap scopes nested too deep",
                loc)) {
         return;
@@ -256,7 +261,7 @@ void Push(const int32_t* id, std::source_location loc) {
 
 void Push(Allocator* heap, std::source_location loc) {
     if (!Check(heap != nullptr, "heap != nullptr", "heap scope pushed without a heap", loc)) return;
-    HeapScopeStack& stack = t_heapScopes;
+    HeapScopeStack& stack = HeapScopes();
     if (!Check(stack.depth < kMaxHeapScopeDepth, "depth < kMaxHeapScopeDepth", "heap scopes nested too deep",
                loc)) {
         return;
@@ -266,20 +271,20 @@ void Push(Allocator* heap, std::source_location loc) {
 }
 
 void Pop() {
-    HeapScopeStack& stack = t_heapScopes;
+    HeapScopeStack& stack = HeapScopes();
     if (!Check(stack.depth > 0, "depth > 0", "heap scope popped without a push")) return;
     --stack.depth;
 }
 
 Allocator* Current() {
-    const HeapScopeStack& stack = t_heapScopes;
+    const HeapScopeStack& stack = HeapScopes();
     if (stack.depth == 0) return &g_defaultAllocator;
     if (Allocator* heap = stack.heaps[stack.depth - 1]) return heap;
     return HeapOrDefault(stack.ids[stack.depth - 1]);
 }
 
 int32_t CurrentId() {
-    const HeapScopeStack& stack = t_heapScopes;
+    const HeapScopeStack& stack = HeapScopes();
     return stack.depth == 0 ? -1 : stack.ids[stack.depth - 1];
 }
 

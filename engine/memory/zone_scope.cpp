@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/assert.h"
+#include "engine/jobs/job_local.h"
 
 namespace {
 
@@ -15,7 +16,11 @@ struct alignas(16) TempBlock {
     size_t size;
 };
 
-thread_local ZoneScope* t_innerZone = nullptr;
+// The innermost zone scope of the running job (or of this thread outside jobs).
+ZoneScope*& InnerZone() {
+    static const JobLocalSlot slot = RegisterJobLocal(sizeof(ZoneScope*));
+    return *static_cast<ZoneScope**>(GetJobLocal(slot));
+}
 
 void AddZoneBytes(ZoneRecord* zone, size_t size) {
     if (!zone) return;
@@ -31,15 +36,17 @@ void AddZoneBytes(ZoneRecord* zone, size_t size) {
 
 void ZoneScope::Begin(ZoneScope* scope, uint32_t flags, ZoneRecord* zone, std::source_location loc) {
     if (!Check(scope != nullptr, "scope != nullptr", "zone scope missing", loc)) return;
-    scope->outer = t_innerZone;
+    ZoneScope*& inner = InnerZone();
+    scope->outer = inner;
     scope->zone = zone;
     scope->blocks = nullptr;
     scope->flags = flags;
-    t_innerZone = scope;
+    inner = scope;
 }
 
 void ZoneScope::End(ZoneScope* scope) {
-    if (!Check(scope != nullptr && scope == t_innerZone, "scope == innermost",
+    ZoneScope*& inner = InnerZone();
+    if (!Check(scope != nullptr && scope == inner, "scope == innermost",
                "zone scope ended out of order or on another thread")) {
         return;
     }
@@ -53,11 +60,11 @@ void ZoneScope::End(ZoneScope* scope) {
     scope->blocks = nullptr;
     if (scope->zone)
         std::atomic_ref<size_t>(scope->zone->bytesUsed).fetch_sub(freed, std::memory_order_relaxed);
-    t_innerZone = scope->outer;
+    inner = scope->outer;
 }
 
 void* TempAlloc(size_t size) {
-    ZoneScope* scope = t_innerZone;
+    ZoneScope* scope = InnerZone();
     if (!scope) return nullptr;
     if (size > SIZE_MAX - sizeof(TempBlock)) return nullptr;
     void* raw = nullptr;

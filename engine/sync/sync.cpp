@@ -1,39 +1,62 @@
 #include "engine/sync/sync.h"
 
-#include <vector>
-
 #include "engine/core/assert.h"
+#include "engine/jobs/job_local.h"
 
 namespace {
 
-// Shared holds of each lock by this thread. A thread holds few locks at once, so a
-// short list beats a map.
+// Shared holds of each lock by the running job (or this thread outside jobs). One holds
+// few locks at once, so a short list beats a map.
 struct SharedHold {
     const RwLock* lock;
     int32_t depth;
 };
 
-thread_local std::vector<SharedHold> t_sharedHolds;
+constexpr int32_t kMaxSharedHolds = 16;
 
-SharedHold* FindHold(const RwLock* lock) {
-    for (SharedHold& hold : t_sharedHolds) {
-        if (hold.lock == lock) return &hold;
+struct LockHolds {
+    int32_t count;
+    SharedHold holds[kMaxSharedHolds];
+};
+
+// The record's address also names its holder as a lock's writer.
+LockHolds& Holds() {
+    static const JobLocalSlot slot = RegisterJobLocal(sizeof(LockHolds));
+    return *static_cast<LockHolds*>(GetJobLocal(slot));
+}
+
+const void* Self() {
+    return &Holds();
+}
+
+SharedHold* FindHold(LockHolds& holds, const RwLock* lock) {
+    for (int32_t i = 0; i < holds.count; ++i) {
+        if (holds.holds[i].lock == lock) return &holds.holds[i];
     }
     return nullptr;
 }
 
-void AddHold(const RwLock* lock) {
-    if (SharedHold* hold = FindHold(lock)) {
+SharedHold* FindHold(const RwLock* lock) {
+    return FindHold(Holds(), lock);
+}
+
+void AddHold(const RwLock* lock, std::source_location loc) {
+    LockHolds& holds = Holds();
+    if (SharedHold* hold = FindHold(holds, lock)) {
         ++hold->depth;
         return;
     }
-    t_sharedHolds.push_back(SharedHold{lock, 1});
+    if (!Check(holds.count < kMaxSharedHolds, "count < kMaxSharedHolds", "too many locks held shared at once",
+               loc)) {
+        return;
+    }
+    holds.holds[holds.count++] = SharedHold{lock, 1};
 }
 
 void DropHold(SharedHold* hold) {
     if (--hold->depth > 0) return;
-    *hold = t_sharedHolds.back();
-    t_sharedHolds.pop_back();
+    LockHolds& holds = Holds();
+    *hold = holds.holds[--holds.count];
 }
 
 }  // namespace
@@ -42,12 +65,12 @@ void RwLock::LockShared(std::source_location loc) {
     std::unique_lock<std::mutex> lock(mutex_);
     // A thread already inside (shared or exclusive) never waits: waiting behind a queued
     // writer that waits for this very thread would deadlock.
-    bool reentry = writer_ == std::this_thread::get_id() || FindHold(this) != nullptr;
+    bool reentry = writer_ == Self() || FindHold(this) != nullptr;
     if (!reentry) {
-        changed_.wait(lock, [this] { return writer_ == std::thread::id{} && waitingWriters_ == 0; });
+        changed_.wait(lock, [this] { return writer_ == nullptr && waitingWriters_ == 0; });
     }
     ++readers_;
-    AddHold(this);
+    AddHold(this, loc);
     lastSite_ = loc;
 }
 
@@ -62,7 +85,7 @@ void RwLock::UnlockShared(std::source_location loc) {
 
 void RwLock::LockExclusive(std::source_location loc) {
     std::unique_lock<std::mutex> lock(mutex_);
-    std::thread::id self = std::this_thread::get_id();
+    const void* self = Self();
     if (writer_ == self) {
         ++writerDepth_;
         lastSite_ = loc;
@@ -74,7 +97,7 @@ void RwLock::LockExclusive(std::source_location loc) {
         return;
     }
     ++waitingWriters_;
-    changed_.wait(lock, [this] { return writer_ == std::thread::id{} && readers_ == 0; });
+    changed_.wait(lock, [this] { return writer_ == nullptr && readers_ == 0; });
     --waitingWriters_;
     writer_ = self;
     writerDepth_ = 1;
@@ -83,18 +106,18 @@ void RwLock::LockExclusive(std::source_location loc) {
 
 void RwLock::UnlockExclusive(std::source_location loc) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!Check(writer_ == std::this_thread::get_id(), "writer_ == this thread",
+    if (!Check(writer_ == Self(), "writer_ == this thread",
                "exclusive unlock by a thread that does not hold it", loc)) {
         return;
     }
     if (--writerDepth_ > 0) return;
-    writer_ = std::thread::id{};
+    writer_ = nullptr;
     changed_.notify_all();
 }
 
 bool RwLock::IsHeldExclusiveByThisThread() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return writer_ == std::this_thread::get_id();
+    return writer_ == Self();
 }
 
 int32_t RwLock::SharedDepthOfThisThread() const {

@@ -6,6 +6,10 @@
 //    even while a writer waits; its exclusive holder may re-enter in either mode.
 //  - RwLock: shared holds nest the same way.
 //  - GlobalLock is recursive.
+// An RwLock (and so the world lock) is held by the running job, or by the thread outside
+// jobs: a job may wait while holding it and go on on another worker, and other jobs run on its
+// worker meanwhile, so "this thread" below means the calling job. Mutex, SpinLock and
+// GlobalLock belong to threads: never hold one across a job wait.
 
 #include <atomic>
 #include <condition_variable>
@@ -34,7 +38,7 @@ private:
     std::condition_variable changed_;
     int32_t readers_ = 0;
     int32_t waitingWriters_ = 0;
-    std::thread::id writer_{};
+    const void* writer_ = nullptr;  // the holding job or thread, as its lock-hold record
     int32_t writerDepth_ = 0;
     std::source_location lastSite_{};
 };

@@ -4,11 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/jobs/tests/bounded_wait.h"
+#include "engine/jobs/threads.h"
+#include "engine/memory/memory.h"
+#include "engine/sync/sync.h"
 
 namespace {
 
@@ -95,7 +100,7 @@ TEST_F(JobsTest, CounterReachesZeroWhenAllJobsOfAKickHaveRun) {
     JobCounter* counter = nullptr;
     KickJob(descriptors.data(), 64, &counter, 0, ~0ull);
     ASSERT_NE(counter, nullptr);
-    WaitAndReleaseCounter(&counter, 0, 0);
+    FinishesWithin(20s, [&] { WaitAndReleaseCounter(&counter, 0, 0); });
     EXPECT_EQ(counter, nullptr);
     EXPECT_EQ(total.load(), 64u);
 }
@@ -158,7 +163,7 @@ TEST_F(JobsTest, PrerequisitesHoldAJobBackUntilTheirCountersReachZero) {
     KickJob(&second, 1, &secondCounter, 0, ~0ull);
     // The first counter may be released while the second job still waits on it.
     ReleaseCounter(firstCounter);
-    WaitAndReleaseCounter(&secondCounter);
+    FinishesWithin(20s, [&] { WaitAndReleaseCounter(&secondCounter); });
     EXPECT_EQ(probe.secondSawFirst.load(), 1);
 }
 
@@ -185,7 +190,7 @@ TEST_F(JobsTest, WaitValueModeUsesThePrerequisiteValues) {
             EXPECT_EQ(g_ran.load(), 0) << "ran with the gate at " << GetCounterValue(gate);
             AddToCounter(gate, -1);
         }
-        WaitAndReleaseCounter(&done);
+        FinishesWithin(20s, [&] { WaitAndReleaseCounter(&done); });
         EXPECT_EQ(g_ran.load(), 1);
         ReleaseCounter(gate);
     }
@@ -236,7 +241,7 @@ TEST_F(JobsTest, StopDrainsUntrackedJobs) {
     std::vector<JobDescriptor> descriptors(100);
     for (JobDescriptor& descriptor : descriptors) PrepareJob(&(descriptor = JobDescriptor{}), &CountJob, 0);
     KickJob(descriptors.data(), 100, nullptr, 0, ~0ull);
-    JobSystem::Stop();
+    FinishesWithin(20s, [] { JobSystem::Stop(); });
     EXPECT_FALSE(JobSystem::IsRunning());
     EXPECT_EQ(g_ran.load(), 100);
 }
@@ -335,12 +340,445 @@ TEST_F(JobsTest, CountersCarriedAcrossPhasesAreWaitedForAndClearedLater) {
     for (int frame = 0; frame < 200; ++frame) {
         for (int64_t& value : work.values) value = 0;
         work.followSum.store(0);
-        RunJobAndWait(&EarlyPhaseJob, 0, 65);
-        RunJobAndWait(&LatePhaseJob, 0, 65);
+        FinishesWithin(20s, [] {
+            RunJobAndWait(&EarlyPhaseJob, 0, 65);
+            RunJobAndWait(&LatePhaseJob, 0, 65);
+        });
         ASSERT_EQ(work.fill, nullptr);
         ASSERT_EQ(work.follow, nullptr);
         ASSERT_EQ(work.seenSum, 32 * 33 / 2);
         ASSERT_EQ(work.followSum.load(), 32 * 33 / 2);
     }
     g_carried = nullptr;
+}
+
+namespace {
+
+// The shape that once hung the game: job A waits inside for a job held back by a gate, and
+// job B, which waits for A's counter, gets the worker meanwhile. Every other worker is kept
+// busy, so A and B must share one worker; B must never run on top of A's wait.
+struct WaitShape {
+    JobCounter* gate = nullptr;
+    JobCounter* outer = nullptr;
+    std::atomic<int> occupied{0};
+    std::atomic<int> releaseOccupiers{0};
+    std::atomic<int> outerWaiting{0};
+    std::atomic<int> followerStarted{0};
+    std::atomic<int> innerRan{0};
+    std::atomic<int> outerSawInner{0};
+    std::atomic<int> followerSawOuter{0};
+};
+
+WaitShape* g_shape = nullptr;
+
+void OccupierJob(uint64_t) {
+    g_shape->occupied.fetch_add(1);
+    while (g_shape->releaseOccupiers.load() == 0) std::this_thread::yield();
+}
+
+void InnerJob(uint64_t) {
+    g_shape->innerRan = 1;
+}
+
+void OuterJob(uint64_t) {
+    JobDescriptor inner{};
+    PrepareJob(&inner, &InnerJob, 0);
+    AddJobPrerequisite(&inner, g_shape->gate, 0);
+    JobCounter* counter = nullptr;
+    KickJob(&inner, 1, &counter, 0, ~0ull);
+    g_shape->outerWaiting = 1;
+    WaitAndReleaseCounter(&counter);
+    g_shape->outerSawInner = g_shape->innerRan.load();
+}
+
+void FollowerJob(uint64_t) {
+    g_shape->followerStarted = 1;
+    WaitForCounter(&g_shape->outer, 0);
+    g_shape->followerSawOuter = g_shape->outerSawInner.load();
+}
+
+void WaitUntil(const std::atomic<int>& value, int expected) {
+    while (value.load() < expected) std::this_thread::sleep_for(1ms);
+}
+
+}  // namespace
+
+TEST_F(JobsTest, AJobWaitingForAWaitingJobNeverSitsOnTopOfIt) {
+    for (int32_t workers : {1, 2, 6}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        JobSystemStartRecord record = {};
+        record.workerCount = workers;
+        ASSERT_EQ(JobSystem::StartWith(record), workers);
+        WaitShape shape;
+        g_shape = &shape;
+        shape.gate = CreateCounter(1);
+        FinishesWithin(20s, [&] {
+            std::vector<JobDescriptor> occupiers(static_cast<size_t>(workers - 1));
+            for (JobDescriptor& occupier : occupiers)
+                PrepareJob(&(occupier = JobDescriptor{}), &OccupierJob, 0);
+            KickJob(occupiers.data(), workers - 1, nullptr, 0, ~0ull);
+            WaitUntil(shape.occupied, workers - 1);
+
+            JobDescriptor outer{};
+            PrepareJob(&outer, &OuterJob, 0);
+            KickJob(&outer, 1, &shape.outer, 0, ~0ull);
+            WaitUntil(shape.outerWaiting, 1);
+            JobDescriptor follower{};
+            PrepareJob(&follower, &FollowerJob, 0);
+            JobCounter* followerDone = nullptr;
+            KickJob(&follower, 1, &followerDone, 0, ~0ull);
+            WaitUntil(shape.followerStarted, 1);
+            std::this_thread::sleep_for(10ms);  // the follower is now waiting for the outer job
+
+            AddToCounter(shape.gate, -1);
+            WaitAndReleaseCounter(&followerDone);
+            shape.releaseOccupiers = 1;
+            WaitAndReleaseCounter(&shape.outer);
+        });
+        EXPECT_EQ(shape.outerSawInner.load(), 1);
+        EXPECT_EQ(shape.followerSawOuter.load(), 1);
+        ReleaseCounter(shape.gate);
+        JobSystem::Stop();
+        g_shape = nullptr;
+    }
+}
+
+namespace {
+
+// Jobs that can only finish together: each arrives and waits for the rest, giving up after a
+// time limit, so a pool that runs them one after another fails instead of hanging.
+struct Meeting {
+    int32_t size = 0;
+    std::atomic<int32_t> arrived{0};
+    std::atomic<int32_t> gaveUp{0};
+};
+
+void MeetJob(uint64_t argument) {
+    Meeting* meeting = reinterpret_cast<Meeting*>(argument);
+    meeting->arrived.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (meeting->arrived.load() < meeting->size) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            meeting->gaveUp.fetch_add(1);
+            return;
+        }
+        std::this_thread::yield();
+    }
+}
+
+void KickMeeting(Meeting* meeting) {
+    std::vector<JobDescriptor> descriptors(static_cast<size_t>(meeting->size));
+    for (JobDescriptor& descriptor : descriptors) {
+        PrepareJob(&(descriptor = JobDescriptor{}), &MeetJob, reinterpret_cast<uint64_t>(meeting));
+    }
+    JobCounter* counter = nullptr;
+    KickJob(descriptors.data(), meeting->size, &counter, 0, ~0ull);
+    WaitAndReleaseCounter(&counter);
+}
+
+// Kicks the meeting from inside a job: its wait must free its worker for the meeting.
+void KickMeetingJob(uint64_t argument) {
+    KickMeeting(reinterpret_cast<Meeting*>(argument));
+}
+
+}  // namespace
+
+TEST_F(JobsTest, JobsRunOnEveryWorkerAtOnce) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 4;
+    ASSERT_EQ(JobSystem::StartWith(record), 4);
+    for (bool fromAJob : {false, true}) {
+        SCOPED_TRACE(fromAJob ? "kicked by a job that waits" : "kicked from outside");
+        Meeting meeting;
+        meeting.size = 4;
+        FinishesWithin(20s, [&] {
+            if (fromAJob) {
+                RunJobAndWait(&KickMeetingJob, reinterpret_cast<uint64_t>(&meeting), 0);
+            } else {
+                KickMeeting(&meeting);
+            }
+        });
+        EXPECT_EQ(meeting.arrived.load(), 4);
+        EXPECT_EQ(meeting.gaveUp.load(), 0);
+    }
+}
+
+namespace {
+
+// What a job keeps for itself: a heap scope and a shared hold of a lock, taken before a wait
+// and looked at after it, while another job does the same on the same worker.
+struct KeptState {
+    RwLock lock;
+    JobCounter* firstGate = nullptr;
+    JobCounter* secondGate = nullptr;
+    std::atomic<int> firstWaiting{0};
+    std::atomic<int> secondWaiting{0};
+    int32_t secondHeapAtStart = 0;
+    int32_t secondDepthAtStart = 0;
+    int32_t firstHeapAfter = 0;
+    int32_t firstDepthAfter = 0;
+    int32_t secondHeapAfter = 0;
+};
+
+KeptState* g_kept = nullptr;
+constexpr int32_t kFirstHeap = 7;
+constexpr int32_t kSecondHeap = 9;
+
+void FirstKeeperJob(uint64_t) {
+    HeapScope::Push(&kFirstHeap);
+    g_kept->lock.LockShared();
+    g_kept->firstWaiting = 1;
+    WaitForCounter(&g_kept->firstGate, 0);
+    g_kept->firstHeapAfter = HeapScope::CurrentId();
+    g_kept->firstDepthAfter = g_kept->lock.SharedDepthOfThisThread();
+    g_kept->lock.UnlockShared();
+    HeapScope::Pop();
+}
+
+void SecondKeeperJob(uint64_t) {
+    g_kept->secondHeapAtStart = HeapScope::CurrentId();
+    g_kept->secondDepthAtStart = g_kept->lock.SharedDepthOfThisThread();
+    HeapScope::Push(&kSecondHeap);
+    g_kept->secondWaiting = 1;
+    WaitForCounter(&g_kept->secondGate, 0);
+    g_kept->secondHeapAfter = HeapScope::CurrentId();
+    HeapScope::Pop();
+}
+
+}  // namespace
+
+TEST_F(JobsTest, WhatAJobKeepsForItselfFollowsItAcrossWaits) {
+    for (int32_t workers : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        JobSystemStartRecord record = {};
+        record.workerCount = workers;
+        ASSERT_EQ(JobSystem::StartWith(record), workers);
+        KeptState kept;
+        g_kept = &kept;
+        kept.firstGate = CreateCounter(1);
+        kept.secondGate = CreateCounter(1);
+        const int failedBefore = GetAssertCount();
+        FinishesWithin(20s, [&] {
+            JobCounter* first = nullptr;
+            JobCounter* second = nullptr;
+            JobDescriptor descriptor{};
+            KickJob(PrepareJob(&descriptor, &FirstKeeperJob, 0), 1, &first, 0, ~0ull);
+            WaitUntil(kept.firstWaiting, 1);
+            std::this_thread::sleep_for(5ms);
+            descriptor = JobDescriptor{};
+            KickJob(PrepareJob(&descriptor, &SecondKeeperJob, 0), 1, &second, 0, ~0ull);
+            WaitUntil(kept.secondWaiting, 1);
+            // The first job goes on while the second still waits with its own scope pushed.
+            AddToCounter(kept.firstGate, -1);
+            WaitAndReleaseCounter(&first);
+            AddToCounter(kept.secondGate, -1);
+            WaitAndReleaseCounter(&second);
+        });
+        EXPECT_EQ(kept.secondHeapAtStart, -1);  // a job starts with no scope of another's
+        EXPECT_EQ(kept.secondDepthAtStart, 0);
+        EXPECT_EQ(kept.firstHeapAfter, kFirstHeap);
+        EXPECT_EQ(kept.firstDepthAfter, 1);
+        EXPECT_EQ(kept.secondHeapAfter, kSecondHeap);
+        EXPECT_EQ(GetAssertCount(), failedBefore);  // the unlock after the wait found its hold
+        EXPECT_EQ(HeapScope::CurrentId(), -1);
+        ReleaseCounter(kept.firstGate);
+        ReleaseCounter(kept.secondGate);
+        JobSystem::Stop();
+        g_kept = nullptr;
+    }
+}
+
+namespace {
+
+struct RunOrder {
+    std::atomic<int> blockerRunning{0};
+    std::atomic<int> releaseBlocker{0};
+    std::atomic<int> next{0};
+    int32_t bands[8] = {};
+};
+
+RunOrder* g_order = nullptr;
+
+void BlockerJob(uint64_t) {
+    g_order->blockerRunning = 1;
+    while (g_order->releaseBlocker.load() == 0) std::this_thread::yield();
+}
+
+void RecordBandJob(uint64_t band) {
+    g_order->bands[g_order->next.fetch_add(1)] = static_cast<int32_t>(band);
+}
+
+}  // namespace
+
+TEST_F(JobsTest, HigherQueueBytesRunFirst) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 1;
+    ASSERT_EQ(JobSystem::StartWith(record), 1);
+    RunOrder order;
+    g_order = &order;
+    FinishesWithin(20s, [&] {
+        JobDescriptor blocker{};
+        KickJob(PrepareJob(&blocker, &BlockerJob, 0), 1, nullptr, 0, ~0ull);
+        WaitUntil(order.blockerRunning, 1);
+        // Queue bytes from kJobQueueCount up share the top band.
+        const uint8_t queues[] = {0, 3, 3, 4, 200, 1};
+        JobCounter* counters[6] = {};
+        for (int i = 0; i < 6; ++i) {
+            JobDescriptor descriptor{};
+            KickJob(PrepareJob(&descriptor, &RecordBandJob, queues[i]), 1, &counters[i], queues[i], ~0ull);
+        }
+        order.releaseBlocker = 1;
+        for (JobCounter*& counter : counters) WaitAndReleaseCounter(&counter);
+    });
+    const int32_t expected[] = {200, 4, 3, 3, 1, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(order.bands[i], expected[i]) << i;
+    g_order = nullptr;
+}
+
+namespace {
+
+struct Placement {
+    JobCounter* gate = nullptr;
+    std::mutex mutex;
+    std::vector<std::thread::id> before;
+    std::vector<std::thread::id> after;
+};
+
+Placement* g_placement = nullptr;
+
+void RecordPlacementJob(uint64_t) {
+    const std::thread::id before = std::this_thread::get_id();
+    WaitForCounter(&g_placement->gate, 0);
+    const std::thread::id after = std::this_thread::get_id();
+    std::lock_guard<std::mutex> hold(g_placement->mutex);
+    g_placement->before.push_back(before);
+    g_placement->after.push_back(after);
+}
+
+}  // namespace
+
+TEST_F(JobsTest, AMaskKeepsAJobOnItsWorkersAndOneNamingNoneAllowsAll) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 3;
+    ASSERT_EQ(JobSystem::StartWith(record), 3);
+    struct Case {
+        uint64_t mask;
+        size_t threads;  // distinct threads the jobs may see; 0 for any number
+    };
+    const Case cases[] = {{uint64_t{1} << 2, 1}, {uint64_t{1} << 40, 0}, {0, 0}, {~uint64_t{0}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << std::hex << c.mask);
+        Placement placement;
+        g_placement = &placement;
+        placement.gate = CreateCounter(1);
+        FinishesWithin(20s, [&] {
+            std::vector<JobDescriptor> descriptors(12);
+            for (JobDescriptor& descriptor : descriptors)
+                PrepareJob(&(descriptor = JobDescriptor{}), &RecordPlacementJob, 0);
+            JobCounter* counter = nullptr;
+            KickJob(descriptors.data(), 12, &counter, 0, c.mask);
+            std::this_thread::sleep_for(10ms);
+            AddToCounter(placement.gate, -1);
+            WaitAndReleaseCounter(&counter);
+        });
+        ASSERT_EQ(placement.before.size(), 12u);
+        if (c.threads == 1) {
+            std::vector<std::thread::id> seen = placement.before;
+            seen.insert(seen.end(), placement.after.begin(), placement.after.end());
+            for (const std::thread::id& id : seen) EXPECT_EQ(id, seen.front());
+        }
+        ReleaseCounter(placement.gate);
+        g_placement = nullptr;
+    }
+}
+
+namespace {
+
+struct StopProbe {
+    std::atomic<int> first{0};
+    std::atomic<int> follower{0};
+    std::atomic<int> gated{0};
+};
+
+StopProbe* g_stopProbe = nullptr;
+
+void SlowFirstJob(uint64_t) {
+    std::this_thread::sleep_for(20ms);
+    g_stopProbe->first = 1;
+}
+
+void FollowerOfFirstJob(uint64_t) {
+    g_stopProbe->follower = g_stopProbe->first.load();
+}
+
+void GatedJob(uint64_t) {
+    g_stopProbe->gated = 1;
+}
+
+}  // namespace
+
+TEST_F(JobsTest, StopRunsJobsWhosePrerequisitesTheOthersMeetAndKeepsThoseWaitingOnAGate) {
+    JobSystem::Start(2);
+    StopProbe probe;
+    g_stopProbe = &probe;
+    JobCounter* gate = CreateCounter(1);
+    JobCounter* first = nullptr;
+    JobDescriptor descriptor{};
+    KickJob(PrepareJob(&descriptor, &SlowFirstJob, 0), 1, &first, 0, ~0ull);
+    descriptor = JobDescriptor{};
+    PrepareJob(&descriptor, &FollowerOfFirstJob, 0);
+    AddJobPrerequisite(&descriptor, first, 0);
+    KickJob(&descriptor, 1, nullptr, 0, ~0ull);
+    descriptor = JobDescriptor{};
+    PrepareJob(&descriptor, &GatedJob, 0);
+    AddJobPrerequisite(&descriptor, gate, 0);
+    KickJob(&descriptor, 1, nullptr, 0, ~0ull);
+    ReleaseCounter(first);
+
+    int32_t waiting = -1;
+    FinishesWithin(20s, [&] { waiting = JobSystem::Stop(); });
+    EXPECT_EQ(waiting, 1);
+    EXPECT_FALSE(JobSystem::IsRunning());
+    EXPECT_EQ(probe.first.load(), 1);
+    EXPECT_EQ(probe.follower.load(), 1);
+    EXPECT_EQ(probe.gated.load(), 0);
+
+    // Its gate opens after the stop: the job runs on a pool started for it.
+    AddToCounter(gate, -1);
+    WaitOrFail(probe.gated, 1);
+    EXPECT_TRUE(JobSystem::IsRunning());
+    ReleaseCounter(gate);
+    g_stopProbe = nullptr;
+}
+
+TEST_F(JobsTest, AThreadLimitStartsTheWorkersItAllowsAndSaysHowManyItRefused) {
+    struct Case {
+        int32_t limit;
+        int32_t started;
+        const char* line;
+    };
+    const Case cases[] = {
+        {2, 2,
+         "job system: 3 of 5 workers could not be started (Resource temporarily unavailable); running with "
+         "2"},
+        {0, 0, "job system: none of its 5 workers could be started: Resource temporarily unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScopedLogCapture capture;
+        SetThreadLimitForTests(c.limit);
+        JobSystemStartRecord record = {};
+        record.workerCount = 5;
+        EXPECT_EQ(JobSystem::StartWith(record), c.started);
+        SetThreadLimitForTests(-1);
+        EXPECT_TRUE(capture.Contains(c.line));
+        EXPECT_EQ(JobSystem::IsRunning(), c.started > 0);
+        EXPECT_EQ(JobSystem::GetWorkerCount(), c.started);
+        if (c.started > 0) {
+            g_ran = 0;
+            FinishesWithin(20s, [] { RunJobAndWait(&NestedJob, 3, 0); });
+            EXPECT_EQ(g_ran.load(), 4);
+        }
+        JobSystem::Stop();
+    }
 }

@@ -1,0 +1,83 @@
+#pragma once
+
+// A bounded multi-producer, multi-consumer FIFO of pointer-sized items: each cell carries a
+// sequence number that says whose turn it is, so producers and consumers claim cells with
+// one compare-and-swap each and never take a lock. A producer caught between claiming a cell
+// and filling it makes the queue look empty to consumers until it finishes; the job system
+// wakes a sleeping worker only after the push returns, so nothing is stranded by that.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+class ReadyQueue {
+public:
+    // Sets the capacity (rounded up to a power of two) once, before any push; false when the
+    // memory cannot be had.
+    bool Init(uint32_t capacity) {
+        if (cells_) return true;
+        uint32_t size = 1;
+        while (size < capacity) size <<= 1;
+        cells_.reset(new (std::nothrow) Cell[size]);
+        if (!cells_) return false;
+        for (uint32_t i = 0; i < size; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);
+        mask_ = size - 1;
+        return true;
+    }
+
+    bool IsReady() const { return cells_ != nullptr; }
+
+    // False when the queue is full.
+    bool Push(uintptr_t item) {
+        uint64_t position = tail_.load(std::memory_order_relaxed);
+        Cell* cell;
+        for (;;) {
+            cell = &cells_[position & mask_];
+            const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
+            const int64_t lag = static_cast<int64_t>(sequence - position);
+            if (lag == 0) {
+                if (tail_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
+            } else if (lag < 0) {
+                return false;
+            } else {
+                position = tail_.load(std::memory_order_relaxed);
+            }
+        }
+        cell->item = item;
+        cell->sequence.store(position + 1, std::memory_order_release);
+        return true;
+    }
+
+    // False when the queue is empty.
+    bool Pop(uintptr_t* item) {
+        uint64_t position = head_.load(std::memory_order_relaxed);
+        Cell* cell;
+        for (;;) {
+            cell = &cells_[position & mask_];
+            const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
+            const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
+            if (lag == 0) {
+                if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
+            } else if (lag < 0) {
+                return false;
+            } else {
+                position = head_.load(std::memory_order_relaxed);
+            }
+        }
+        *item = cell->item;
+        cell->sequence.store(position + mask_ + 1, std::memory_order_release);
+        return true;
+    }
+
+private:
+    struct Cell {
+        std::atomic<uint64_t> sequence;
+        uintptr_t item;
+    };
+
+    std::unique_ptr<Cell[]> cells_;
+    uint64_t mask_ = 0;
+    alignas(64) std::atomic<uint64_t> tail_{0};
+    alignas(64) std::atomic<uint64_t> head_{0};
+};
