@@ -20,6 +20,10 @@ public:
     static EventContext* Construct(void* context, int32_t flags);
     // A context whose role 0 is the handle's entity (no role when the handle is stale).
     static EventContext* ConstructForEntity(void* context, const EntityHandle& handle, int32_t flags);
+    // Role 0 the handle's entity and roles 1.. up to min(maximumOthers, 3) live entities
+    // nearest to it (the filter, when given, must accept each).
+    static EventContext* ConstructWithNearby(void* context, const EntityHandle& handle, int32_t flags,
+                                             int32_t maximumOthers, bool (*filter)(const WorldEntity*));
     // Sets the role to the entity's id; false for a role outside 0..6 or a stale handle.
     static bool SetRoleEntity(EventContext* context, int32_t role, const EntityHandle& handle);
     // out := the id filling the role, 0 when none.

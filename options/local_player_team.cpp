@@ -12,3 +12,8 @@ uint8_t* GetLocalPlayerTeam(uint8_t* out) {
 void SetLocalPlayerTeam(uint8_t team) {
     localPlayerTeam = team;
 }
+
+uint8_t GetDefaultTeam() {
+    uint8_t team = 0;
+    return *GetLocalPlayerTeam(&team);
+}

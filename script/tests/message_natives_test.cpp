@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/core/services.h"
+#include "engine/platform/session_entries.h"
+#include "engine/script/script_harness.h"
+#include "engine/world/world.h"
+#include "script/message_natives.h"
+#include "world/tests/world_fixture.h"
+
+namespace {
+
+constexpr uint64_t kMessage = 0x5e5e;
+constexpr uint64_t kGroupNative = 0xc1662c5c1a71bf35;
+constexpr uint64_t kDefaultEntryNative = 0x36ef6aa9f9e0a4eb;
+constexpr uint64_t kRoutedNative = 0x1a48f24c15ef8f24;
+constexpr uint64_t kBroadcastNative = 0xc4abcf8613b8f8f4;
+constexpr uint64_t kPlaceholder = 0x2d19e518d40792b7;
+
+class Receiver : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id != kMessage) return;
+        ++received;
+        lastArgCount = message->argCount;
+        if (victim != nullptr) {
+            Entity::ForgetState(victim);
+            victim->scriptId = 0;
+            delete victim;
+            victim = nullptr;
+        }
+    }
+    int32_t received = 0;
+    int32_t lastArgCount = -1;
+    Character* victim = nullptr;  // destroyed by the first message this receiver gets
+};
+
+class MessageNatives : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        Session::ClearEntries();
+        SessionRouting::Reset();
+        receiver_ = std::make_unique<Receiver>();
+        receiver_->scriptId = 0x7777;
+    }
+    void TearDown() override {
+        Session::ClearEntries();
+        SessionRouting::Reset();
+        receiver_.reset();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldFixture::TearDown();
+    }
+
+    std::unique_ptr<Receiver> receiver_;
+};
+
+TEST_F(MessageNatives, TheGroupNativeDeliversPerLocalEntryAndRoutesOneMessageForTheRest) {
+    Session::SetEntry(1, {1, 0, 5});
+    Session::SetEntry(3, {1, 0, 5});
+    Session::SetEntry(4, {0, 4, 5});
+    Session::SetEntry(63, {0, 9, 5});
+    Session::SetEntry(7, {0, 7, 6});  // another group
+    const ScriptCallRecord call = ScriptHarness::Call(kGroupNative, {kMessage, 0x7777, 5, 11, 12});
+    EXPECT_EQ(call.result, 0u);
+    EXPECT_TRUE(call.ReaderClosedProperly());
+    EXPECT_EQ(receiver_->received, 2);
+    EXPECT_EQ(receiver_->lastArgCount, 2);
+    const std::vector<RoutedMessage> routed = SessionRouting::Routed();
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].playerMask[0], (uint64_t{1} << 4) | (uint64_t{1} << 63));
+    EXPECT_EQ(routed[0].playerMask[1], 0u);
+    EXPECT_EQ(routed[0].recipient, 0x7777u);
+}
+
+TEST_F(MessageNatives, TheDefaultEntryDeliversLocallyOrRoutesToItsPlayer) {
+    ScriptHarness::Call(kDefaultEntryNative, {kMessage, 0x7777});
+    EXPECT_EQ(receiver_->received, 0);  // no entry and no fallback: nothing
+    LocalMessageFallback = 1;
+    ScriptHarness::Call(kDefaultEntryNative, {kMessage, 0x7777});
+    EXPECT_EQ(receiver_->received, 1);
+    LocalMessageFallback = 0;
+
+    Session::SetEntry(2, {0, 8, 0});
+    Session::SetDefaultEntry(2);
+    ScriptHarness::Call(kDefaultEntryNative, {kMessage, 0x7777});
+    ASSERT_EQ(SessionRouting::Routed().size(), 1u);
+    EXPECT_EQ(SessionRouting::Routed()[0].playerNumber, 8);
+}
+
+TEST_F(MessageNatives, RefusedCallsSendNothingAndArgumentsPastSixteenAreDropped) {
+    ScriptHarness::Call(kRoutedNative, {0, 0x7777});
+    ScriptHarness::Call(kRoutedNative, {kMessage, 0});
+    EXPECT_TRUE(ScriptHarness::Call(kRoutedNative, {kMessage, 0x7777}, nullptr, true).ReaderClosedProperly());
+    EXPECT_TRUE(SessionRouting::Routed().empty());
+
+    // Without a local view the placeholder stays the recipient.
+    std::vector<uint64_t> arguments = {kMessage, kPlaceholder};
+    for (uint64_t i = 0; i < 20; ++i) arguments.push_back(i);
+    ScriptHarness::Call(kRoutedNative, arguments);
+    ASSERT_EQ(SessionRouting::Routed().size(), 1u);
+    EXPECT_EQ(SessionRouting::Routed()[0].recipient, kPlaceholder);
+    EXPECT_EQ(SessionRouting::Routed()[0].argCount, 16);
+}
+
+TEST_F(MessageNatives, TheBroadcastSkipsEntitiesThatWentAwayBeforeTheirSend) {
+    auto first = std::make_unique<Receiver>();
+    first->scriptId = 0x100;
+    auto* second = new Receiver;
+    second->scriptId = 0x101;
+    first->victim = second;
+    Receiver* a = Enter(std::move(first));
+    Receiver* third = EnterAt<Receiver>(3.0f);
+    third->scriptId = 0x102;
+    // The pool keeps the second as a raw record: it is destroyed by the first's handler.
+    {
+        ScopedExclusiveLock hold(&manager_->worldLock);
+        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
+        record->pending = 0;
+        EntityHandle::FromEntity(&record->handle, second);
+        InteractionRecord::Init(&record->interaction);
+    }
+    Settle();
+    const ScriptCallRecord call = ScriptHarness::Call(kBroadcastNative, {kMessage, 42});
+    EXPECT_TRUE(call.ReaderClosedProperly());
+    EXPECT_EQ(a->received, 1);
+    EXPECT_EQ(third->received, 1);
+    EXPECT_EQ(third->lastArgCount, 1);  // the argument after the key
+    EXPECT_EQ(a->victim, nullptr);
+}
+
+}  // namespace
