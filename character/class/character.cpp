@@ -10,7 +10,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/session.h"
-#include "engine/world/entity_templates.h"
+#include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/tick_registry.h"
 #include "engine/world/world_sync.h"
@@ -133,7 +133,11 @@ Character::~Character() {
     }
     delete limbIk;
     limbIk = nullptr;
-    if (WorldEntity* attached = attachedEntity.ResolveAndTouch()) Service23::ReleaseEntity(attached);
+    if (contactBlock != nullptr) {
+        MemFreeAligned(contactBlock, sizeof(void*) * 5, 16);
+        contactBlock = nullptr;
+    }
+    if (WorldEntity* attached = attachedEntity.ResolveAndTouch()) TemplateService::ReleaseEntity(attached);
     delete knowledge;
     knowledge = nullptr;
     delete taskController;

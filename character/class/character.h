@@ -173,6 +173,15 @@ public:
     // first and end.
     static const int32_t* GetPairedSlotRange();
 
+    // Spawns the entity of service 23's attached template for the character; null when the
+    // template is missing or the spawn failed.
+    static WorldEntity* SpawnAttachedEntity(Character* character);
+    // With bit 2 of status byte 10 set and no live attached entity, spawns one first; the live
+    // attached entity (touched), or null.
+    static WorldEntity* GetAttachedEntity(Character* character);
+    // Installs the four-contact controllers into the contact-animation host, when there is one.
+    static void SetUpContactAnimation(Character* character);
+
     // ---- core accessors ----
     // Never null: the definition the controller names, else one zero-filled record.
     static const CharacterDefinition* GetDefinitionRecord(const Character* character);
@@ -633,6 +642,10 @@ public:
         int32_t d;
         uint16_t e;
     } lifecycleRecords{};
+
+    // The engine animation record's block of controller entries (owned), made by
+    // SetUpContactAnimation.
+    void** contactBlock = nullptr;
 
     // The byte of the body record that holds the pair count of slots 28 to 31.
     static constexpr int32_t kBodyPairCount = 0;

@@ -1,11 +1,14 @@
 #include "character/class/character_snapshot.h"
 
-#include "engine/core/name_hash.h"
+#include <new>
+
+#include "engine/memory/memory.h"
 
 ClassDescriptor* CharacterSnapshot::Descriptor() {
     static ClassDescriptor descriptor{};
     static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, HashName64("CharacterSnapshot"), nullptr, 0, 0);
+        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, &Create, kRegistrationWord,
+                               CharacterBaseSnapshot::kTypeHash);
         return true;
     }();
     (void)registered;
@@ -26,4 +29,10 @@ CharacterSnapshot::CharacterSnapshot() {
 CharacterSnapshot* CharacterSnapshot::Cast(AttachedState* object) {
     if (object == nullptr || !IsOfClass(object->typeRecord, Descriptor())) return nullptr;
     return static_cast<CharacterSnapshot*>(object);
+}
+
+void* CharacterSnapshot::Create(void* /*argument*/, void* place) {
+    if (place != nullptr) return new (place) CharacterSnapshot;
+    void* block = MemAlloc(sizeof(CharacterSnapshot));
+    return block != nullptr ? new (block) CharacterSnapshot : nullptr;
 }

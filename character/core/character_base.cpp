@@ -2,6 +2,7 @@
 
 #include "character/class/character_component_table.h"
 #include "character/core/aim_helper_entity.h"
+#include "character/core/character_base_snapshot.h"
 #include "engine/world/character_agent.h"
 #include "engine/world/layout_object.h"
 #include "engine/world/messages.h"
@@ -100,6 +101,17 @@ void CharacterBase::Relocate(ptrdiff_t delta, const void* oldBegin, const void* 
     if (layoutObject != nullptr) LayoutObject::Relocate(layoutObject, delta, oldBegin, oldEnd);
     RebaseIfInside(layoutObject, delta, oldBegin, oldEnd);
     WorldEntity::Relocate(delta, oldBegin, oldEnd);
+}
+
+void CharacterBase::WriteSnapshot(AttachedState* snapshot) const {
+    CharacterBaseSnapshot* base = CharacterBaseSnapshot::Cast(snapshot);
+    if (base == nullptr) return;
+    uint8_t bits = 0;
+    if (IsEngaged()) bits |= CharacterBaseSnapshot::kEngaged;
+    if (IsStateFlagE()) bits |= CharacterBaseSnapshot::kStateFlagE;
+    if ((contactFlag & 0x01) != 0) bits |= CharacterBaseSnapshot::kTouchesPlayer;
+    base->contactFlags = bits;
+    base->contactRadius = contactRadius;
 }
 
 CharacterComponentTable* CharacterBase::CreateComponentTable() {

@@ -1,9 +1,17 @@
 #pragma once
 
 // Service 23: the engine's entity templates and feature masks; start-up sets it up with
-// its record and start requests ask it one yes/no question.
+// its record and start requests ask it one yes/no question. Entities spawned from its
+// templates are handed back to it when their owner lets them go.
 
 #include <cstdint>
+
+class WorldEntity;
+
+struct EntityTemplate {
+    uint64_t id;
+    uint64_t typeHash;  // the class the spawner makes
+};
 
 struct TemplateServiceSetUpRecord {
     int32_t first;
@@ -15,4 +23,12 @@ struct TemplateService {
     bool initialised;
     bool answer;  // the yes/no question the start requests ask of it
     static void Init(TemplateService* service, const TemplateServiceSetUpRecord& record);
+
+    // The template stays the caller's; it must outlive its registration.
+    static void RegisterTemplate(const EntityTemplate* entityTemplate);
+    static const EntityTemplate* FindTemplate(uint64_t id);
+    // The entity leaves the world at the engine's next removal flush.
+    static void ReleaseEntity(WorldEntity* entity);
+    static int32_t ReleasedCount();
+    static void ResetTemplates();
 };

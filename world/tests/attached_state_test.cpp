@@ -17,7 +17,7 @@ ClassDescriptor* RegisterTestClass(ClassDescriptor* descriptor, const char* name
 ClassDescriptor gChildSnapshotClass{};
 ClassDescriptor gUnrelatedClass{};
 ClassDescriptor* const kChildSnapshot = RegisterTestClass(
-    &gChildSnapshotClass, "AttachedStateTestChildSnapshot", HashName64("CharacterSnapshot"));
+    &gChildSnapshotClass, "AttachedStateTestChildSnapshot", CharacterSnapshot::kTypeHash);
 ClassDescriptor* const kUnrelated = RegisterTestClass(&gUnrelatedClass, "AttachedStateTestUnrelated", 0);
 
 // An attached object of a registered class, valid or not.

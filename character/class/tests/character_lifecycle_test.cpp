@@ -11,7 +11,7 @@
 #include "engine/core/assert.h"
 #include "engine/platform/session.h"
 #include "engine/world/character_agent.h"
-#include "engine/world/entity_templates.h"
+#include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_sync.h"
@@ -126,7 +126,7 @@ protected:
         GetGlobalMessageQueue()->Clear();
         RegisterNamedMessageListener(kCharacterDestroyedEvent, &RecordEvent, &seen_);
         Service19::Reset();
-        Service23::Reset();
+        TemplateService::ResetTemplates();
         g_modulesDestroyed = 0;
     }
     void TearDown() override {
@@ -135,7 +135,7 @@ protected:
         NetworkSessionFlag = 0;
         Service19::Reset();
         Entity::FlushRemovalRequests();
-        Service23::Reset();
+        TemplateService::ResetTemplates();
     }
 
     ScopedAssertThrow assertThrow_;
@@ -189,7 +189,7 @@ TEST_F(CharacterDestruction, ReleasesWhatItOwnsAndHandsTheAttachedEntityBack) {
     EXPECT_EQ(released, 1);
     EXPECT_EQ(g_modulesDestroyed, 1);
     EXPECT_EQ(Service19::SyncCount(), 2);  // around the inventory's release
-    EXPECT_EQ(Service23::ReleasedCount(), 1);
+    EXPECT_EQ(TemplateService::ReleasedCount(), 1);
 }
 
 }  // namespace

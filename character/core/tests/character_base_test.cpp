@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/aim_helper_entity.h"
+#include "character/core/character_base_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/world/character_agent.h"
@@ -102,6 +103,32 @@ TEST(CharacterBaseMessages, TheAgentAnswersFirstWithItsLongValueElseItsBool) {
             EXPECT_EQ(message.result.GetBool(), k.value != 0);
         }
     }
+}
+
+TEST(CharacterBaseSnapshotWriter, WritesOnlyIntoABaseSnapshot) {
+    ScopedAssertThrow assertThrow;
+    struct Engaged : CharacterVariantA {
+        bool IsEngaged() const override { return true; }
+    };
+    Engaged c;
+    c.contactRadius = 3.0f;
+    CharacterBaseSnapshot snapshot;
+    c.contactFlag = 0x02;  // only bit 0 is the player contact
+    c.WriteSnapshot(&snapshot);
+    EXPECT_EQ(snapshot.contactFlags, CharacterBaseSnapshot::kEngaged);
+    c.contactFlag = 0x01;
+    c.WriteSnapshot(&snapshot);
+    EXPECT_EQ(snapshot.contactFlags, CharacterBaseSnapshot::kEngaged | CharacterBaseSnapshot::kTouchesPlayer);
+    EXPECT_EQ(snapshot.contactRadius, 3.0f);
+
+    AttachedState other;
+    other.typeRecord = TypeRegistry::RecordOf(AttachedStateB::Descriptor());
+    c.WriteSnapshot(&other);  // not a base snapshot: nothing is written, nothing breaks
+    EXPECT_EQ(CharacterBaseSnapshot::Cast(&other), nullptr);
+
+    c.attachedState = &snapshot;
+    EXPECT_EQ(CharacterBaseSnapshot::FromHandle(c.GetHandle()), &snapshot);
+    c.attachedState = nullptr;
 }
 
 TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {

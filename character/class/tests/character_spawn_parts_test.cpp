@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "animation/contact_animation_host.h"
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/world/template_service.h"
+#include "engine/world/world.h"
+
+namespace {
+
+template <typename Base>
+class HostingCharacter : public Base {
+public:
+    void* GetContactAnimationHost() const override { return const_cast<ContactAnimationHost*>(&host); }
+    ContactAnimationHost host;
+};
+
+TEST(CharacterContactAnimation, InstallsThreeOrFourControllersAndActivatesTheFirst) {
+    ScopedAssertThrow assertThrow;
+    HostingCharacter<CharacterVariantC> four;
+    HostingCharacter<CharacterVariantA> three;
+    Character::SetUpContactAnimation(&four);
+    Character::SetUpContactAnimation(&three);
+
+    const struct {
+        const char* what;
+        const ContactAnimationHost* host;
+        void** block;
+        bool fourth;
+    } cases[] = {{"variant C", &four.host, four.contactBlock, true}, {"variant A", &three.host, three.contactBlock, false}};
+    for (const auto& k : cases) {
+        ASSERT_NE(k.block, nullptr) << k.what;
+        EXPECT_EQ(k.block[0], ContactAnimationHost::Get(k.host, 0)) << k.what;
+        EXPECT_EQ(k.block[1], ContactAnimationHost::Get(k.host, 4)) << k.what;
+        EXPECT_EQ(k.block[2], ContactAnimationHost::Get(k.host, 1)) << k.what;
+        EXPECT_EQ(ContactAnimationHost::Get(k.host, 2) != nullptr, k.fourth) << k.what;
+        EXPECT_EQ(k.block[3] != nullptr, k.fourth) << k.what;
+        EXPECT_EQ(k.block[4], nullptr) << k.what;
+        EXPECT_EQ(ContactAnimationHost::Get(k.host, 0)->active, 1) << k.what;
+        EXPECT_EQ(ContactAnimationHost::Get(k.host, 4)->active, 0) << k.what;
+    }
+    Character plain;  // no host: nothing is made
+    Character::SetUpContactAnimation(&plain);
+    EXPECT_EQ(plain.contactBlock, nullptr);
+}
+
+class AttachedEntity : public ::testing::Test {
+protected:
+    void TearDown() override {
+        TemplateService::ResetTemplates();
+        Entity::FlushRemovalRequests();
+    }
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(AttachedEntity, SpawnsFromTheTemplateOnceAndOnlyWhenAsked) {
+    CharacterVariantA c;
+    EXPECT_EQ(Character::SpawnAttachedEntity(&c), nullptr) << "no template";
+
+    static const EntityTemplate kTemplate{0x7d60700ebd027dcc, CharacterVariantB::kTypeHash};
+    TemplateService::RegisterTemplate(&kTemplate);
+    EXPECT_EQ(Character::GetAttachedEntity(&c), nullptr) << "status bit not set";
+
+    c.statusFlags[10] |= 0x04;
+    WorldEntity* attached = Character::GetAttachedEntity(&c);
+    ASSERT_NE(CharacterVariantB::CastAny(attached), nullptr);
+    EXPECT_EQ(attached->owner, &c);
+    EXPECT_EQ(Character::GetAttachedEntity(&c), attached) << "a live one is not replaced";
+    Entity::Destroy(attached);
+}
+
+}  // namespace

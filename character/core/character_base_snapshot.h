@@ -1,0 +1,32 @@
+#pragma once
+
+// The base of the state records an entity keeps as its attached state object: the contact
+// flags and radius the character base writes. The character's own snapshot derives from it.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+class CharacterBaseSnapshot : public AttachedState {
+public:
+    static constexpr uint64_t kTypeHash = 0x28488f1048a5b892;
+    static constexpr uint64_t kParentHash = 0x20388b27bc27ba7a;
+    static constexpr uint32_t kRegistrationWord = 0x1700;
+    // Bits of contactFlags.
+    static constexpr uint8_t kEngaged = 0x01;
+    static constexpr uint8_t kStateFlagE = 0x02;
+    static constexpr uint8_t kTouchesPlayer = 0x04;
+
+    CharacterBaseSnapshot();
+
+    static ClassDescriptor* Descriptor();
+    static const TypeRecord* StaticType();
+    // The object when its TypeRecord carries the class bit; null for null.
+    static CharacterBaseSnapshot* Cast(AttachedState* object);
+    static CharacterBaseSnapshot* CastAny(AttachedState* object) { return Cast(object); }
+    // The attached state of the handle's live entity when it is valid and of this class.
+    static CharacterBaseSnapshot* FromHandle(const EntityHandle& handle);
+
+    uint8_t contactFlags = 0;
+    float contactRadius = 0.0f;
+};
