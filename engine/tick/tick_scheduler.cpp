@@ -1,17 +1,18 @@
 #include "engine/tick/tick_scheduler.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/sync/sync.h"
 #include "engine/tick/state_runner.h"
 
 namespace {
 
-// Held through a whole pass, so a runner cannot be registered, moved or destroyed by another
-// thread while its state ticks; recursive, since states create and end runners themselves.
-std::recursive_mutex g_mutex;
+// Held exclusive through a whole pass, so no other job can register, move or destroy a runner
+// while a state ticks; the holding job re-enters it, since states create and end runners
+// themselves. The lock belongs to the job, so a state may wait on a job while holding it.
+SharedMutex g_lock;
 // Sorted by (priority, serial). A runner unregistered during a pass leaves its key behind
 // with a null runner, so the order (and every search) holds until the pass closes the holes.
 struct Entry {
@@ -78,7 +79,7 @@ GameTime Now() {
 }
 
 int32_t RunPass(uint64_t frameNumber) {
-    std::lock_guard lock(g_mutex);
+    ScopedExclusiveLock lock(&g_lock);
     Check(!g_inPass, "!g_inPass", "the tick pass does not nest");
     g_inPass = true;
     int32_t ticked = 0;
@@ -93,7 +94,7 @@ int32_t RunPass(uint64_t frameNumber) {
 }
 
 void Register(StateRunner* runner) {
-    std::lock_guard lock(g_mutex);
+    ScopedExclusiveLock lock(&g_lock);
     runner->serial = g_nextSerial++;
     runner->registered = 1;
     if (g_inPass) {
@@ -104,7 +105,7 @@ void Register(StateRunner* runner) {
 }
 
 void Unregister(StateRunner* runner) {
-    std::lock_guard lock(g_mutex);
+    ScopedExclusiveLock lock(&g_lock);
     runner->registered = 0;
     if (auto joining = std::find(g_joining.begin(), g_joining.end(), runner); joining != g_joining.end()) {
         g_joining.erase(joining);
@@ -121,7 +122,7 @@ void Unregister(StateRunner* runner) {
 }
 
 void Moved(const StateRunner* from, StateRunner* to) {
-    std::lock_guard lock(g_mutex);
+    ScopedExclusiveLock lock(&g_lock);
     if (auto joining = std::find(g_joining.begin(), g_joining.end(), from); joining != g_joining.end()) {
         *joining = to;
         return;
@@ -132,12 +133,12 @@ void Moved(const StateRunner* from, StateRunner* to) {
 }
 
 size_t Count() {
-    std::lock_guard lock(g_mutex);
+    ScopedExclusiveLock lock(&g_lock);
     return g_runners.size() - g_holes + g_joining.size();
 }
 
 void Reset() {
-    std::lock_guard lock(g_mutex);
+    ScopedExclusiveLock lock(&g_lock);
     for (const Entry& entry : g_runners)
         if (entry.runner != nullptr) entry.runner->registered = 0;
     for (StateRunner* runner : g_joining) runner->registered = 0;
