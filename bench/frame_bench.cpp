@@ -1,30 +1,66 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "app/frame/tests/frame_world.h"
+
+// Whole frames through every phase with a pool of N characters that move between frames.
+// N is the benchmark's argument: 0, 32 and 128 unless `--characters=N,M,...` names others.
+// The per-character cost is the difference of two frame times over the difference of their N.
 
 namespace {
 
-// Whole frames through every phase, with an empty pool and with a full pool whose
-// characters move between frames.
-void RunFrames(benchmark::State& state, int32_t entities) {
-    FrameWorld world(entities);
+void RunFrames(benchmark::State& state) {
+    const auto characters = static_cast<int32_t>(state.range(0));
+    FrameWorld world(characters);
     int32_t frame = 0;
     for (auto _ : state) {
-        if (entities > 0) world.MoveCharacters(frame++);
+        if (characters > 0) world.MoveCharacters(frame++);
         world.RunFrame();
     }
+    state.counters["characters"] = characters;
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
-    RunFrames(state, 0);
+// Takes `--characters=...` out of the command line; the rest goes to the benchmark library.
+std::vector<int64_t> CharacterCounts(int* argc, char** argv) {
+    std::vector<int64_t> counts;
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        constexpr const char* kSwitch = "--characters=";
+        if (std::strncmp(argv[i], kSwitch, std::strlen(kSwitch)) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        for (const char* at = argv[i] + std::strlen(kSwitch); *at != '\0';) {
+            char* end = nullptr;
+            const long count = std::strtol(at, &end, 10);
+            if (end == at || count < 0 || count > kEntityPoolCapacity) {
+                std::fprintf(stderr,
+                             "frame_bench: --characters takes counts from 0 to %u, separated by commas\n",
+                             kEntityPoolCapacity);
+                std::exit(1);
+            }
+            counts.push_back(count);
+            at = *end == ',' ? end + 1 : end;
+        }
+    }
+    *argc = kept;
+    if (counts.empty()) counts = {0, 32, 128};
+    return counts;
 }
-void BM_FrameWithFullPool(benchmark::State& state) {
-    RunFrames(state, 128);
-}
-
-BENCHMARK(BM_EmptyFrame);
-BENCHMARK(BM_FrameWithFullPool);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::vector<int64_t> counts = CharacterCounts(&argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto* frames = benchmark::RegisterBenchmark("BM_Frame", RunFrames);
+    for (int64_t count : counts) frames->Arg(count);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

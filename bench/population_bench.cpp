@@ -6,9 +6,10 @@
 #include "bench/bench_world.h"
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
+#include "character/core/character_group_registry.h"
+#include "engine/world/world_queries.h"
 #include "world/entity_lookup.h"
 #include "world/world_entity_manager.h"
-#include "engine/world/world_queries.h"
 
 namespace {
 
@@ -30,10 +31,12 @@ public:
     }
 
     void RemoveAll() {
-        for (const auto& character : characters_) WorldEntityManager::RemoveEntity(manager(), character.get());
+        for (const auto& character : characters_)
+            WorldEntityManager::RemoveEntity(manager(), character.get());
     }
 
     WorldEntityManager* manager() { return world_.manager(); }
+    Character* character(uint32_t i) { return characters_[i].get(); }
 
 private:
     BenchWorld world_;
@@ -76,8 +79,8 @@ void BM_FindByNameHashOnFullPool(benchmark::State& state) {
     uint64_t key = 0;
     for (auto _ : state) {
         // Names in turn, so the walk's length averages over the pool.
-        WorldEntity* found = WorldEntityManager::FindEntityByNameHash(population.manager(),
-                                                                      0x1000 + (key++ % kEntityPoolCapacity), 3);
+        WorldEntity* found = WorldEntityManager::FindEntityByNameHash(
+            population.manager(), 0x1000 + (key++ % kEntityPoolCapacity), 3);
         benchmark::DoNotOptimize(found);
     }
 }
@@ -116,5 +119,27 @@ void BM_NearestCharacterOnFullPool(benchmark::State& state) {
 }
 BENCHMARK(BM_NearestCharacterOnFullPool);
 
+// Detail tiers over the first N characters of a pool, every eight of them in one group, so that
+// the per-character cost of sharing tiers in groups can be read off N.
+void BM_AssignDetailTiersInGroups(benchmark::State& state) {
+    const auto count = static_cast<uint32_t>(state.range(0));
+    Population population;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Clear(registry);
+    for (uint32_t i = 0; i < count; ++i) {
+        Character* character = population.character(i);
+        WorldEntityManager::EnterEntity(population.manager(), character);
+        const auto group = static_cast<int32_t>(i / 8 % CharacterGroupRegistry::kGroupCount);
+        CharacterGroupRegistry::AddCharacter(registry, group, group % CharacterGroupRegistry::kKindCount,
+                                             character);
+    }
+    WorldEntityManager::Update(population.manager());
+    for (auto _ : state) WorldEntityManager::AssignDetailTiers(population.manager());
+    CharacterGroupRegistry::Clear(registry);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_AssignDetailTiersInGroups)->Arg(32)->Arg(128);
+
 }  // namespace
+
 BENCHMARK_MAIN();

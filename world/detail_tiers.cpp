@@ -1,13 +1,15 @@
 #include "world/detail_tiers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/entity_state.h"
-#include "engine/memory/memory.h"
 #include "engine/world/messages.h"
 #include "engine/world/population.h"
 #include "engine/world/world.h"
@@ -98,7 +100,8 @@ void SortCandidates(TierPass* pass) {
     ZoneRecord zone{"detail tier order", 0, 0};
     ZoneScope scope;
     ZoneScope::Begin(&scope, 1, &zone);
-    SortRecords24(reinterpret_cast<CandidateSortRecord*>(pass->candidates), pass->candidateCount, CompareFloat);
+    SortRecords24(reinterpret_cast<CandidateSortRecord*>(pass->candidates), pass->candidateCount,
+                  CompareFloat);
     ZoneScope::End(&scope);
 }
 
@@ -116,39 +119,21 @@ void FillTiers(TierPass* pass) {
 }
 
 void ShareTiersInGroups(TierPass* pass) {
-    constexpr uint32_t kWords = 2 * kEntityPoolCapacity / 64;
-    TierRecord* all[2 * kEntityPoolCapacity];
-    WorldEntity* entities[2 * kEntityPoolCapacity];
+    Character* characters[2 * kEntityPoolCapacity];
+    int32_t tiers[2 * kEntityPoolCapacity];
     uint32_t count = 0;
-    for (uint32_t i = 0; i < pass->fixedCount; ++i) all[count++] = &pass->fixed[i];
-    for (uint32_t i = 0; i < pass->candidateCount; ++i) all[count++] = &pass->candidates[i];
-    for (uint32_t i = 0; i < count; ++i) entities[i] = all[i]->character;
-    uint64_t visited[kWords] = {};
-    for (uint32_t i = 0; i < count; ++i) {
-        if ((visited[i / 64] >> (i % 64) & 1) != 0) continue;
-        uint64_t group[kWords] = {};
-        group[i / 64] |= 1ull << (i % 64);
-        uint64_t expanded[kWords] = {};
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (uint32_t j = 0; j < count; ++j) {
-                const uint64_t bit = 1ull << (j % 64);
-                if ((group[j / 64] & bit) == 0 || (expanded[j / 64] & bit) != 0) continue;
-                expanded[j / 64] |= bit;
-                WorldEntityManager::MarkGroupMembers(entities, count, group, all[j]->character);
-                grew = true;
-            }
-        }
-        int32_t best = kTierCount - 1;
-        for (uint32_t j = 0; j < count; ++j) {
-            if ((group[j / 64] >> (j % 64) & 1) != 0 && all[j]->tier < best) best = all[j]->tier;
-        }
-        for (uint32_t j = 0; j < count; ++j) {
-            if ((group[j / 64] >> (j % 64) & 1) == 0) continue;
-            all[j]->tier = best;
-            visited[j / 64] |= 1ull << (j % 64);
-        }
+    for (uint32_t i = 0; i < pass->fixedCount; ++i, ++count) {
+        characters[count] = pass->fixed[i].character;
+        tiers[count] = pass->fixed[i].tier;
     }
+    for (uint32_t i = 0; i < pass->candidateCount; ++i, ++count) {
+        characters[count] = pass->candidates[i].character;
+        tiers[count] = pass->candidates[i].tier;
+    }
+    DetailTiers::ShareTiersInGroups(characters, tiers, count);
+    count = 0;
+    for (uint32_t i = 0; i < pass->fixedCount; ++i) pass->fixed[i].tier = tiers[count++];
+    for (uint32_t i = 0; i < pass->candidateCount; ++i) pass->candidates[i].tier = tiers[count++];
 }
 
 void Apply(WorldEntityManager* m, const TierRecord& record) {
@@ -173,6 +158,27 @@ void Apply(WorldEntityManager* m, const TierRecord& record) {
 }
 
 }  // namespace
+
+void DetailTiers::ShareTiersInGroups(Character* const* characters, int32_t* tiers, uint32_t count) {
+    if (!Check(count <= 2 * kEntityPoolCapacity, "count <= 2 * kEntityPoolCapacity",
+               "too many characters to share tiers"))
+        return;
+    WorldEntity* entities[2 * kEntityPoolCapacity];
+    uint32_t parent[2 * kEntityPoolCapacity];
+    int32_t best[2 * kEntityPoolCapacity];
+    for (uint32_t i = 0; i < count; ++i) {
+        entities[i] = characters[i];
+        parent[i] = i;
+        best[i] = kTierCount - 1;
+    }
+    WorldEntityManager::JoinGroupMembers(entities, count, parent);
+    auto root = [&parent](uint32_t i) {
+        while (parent[i] != i) i = parent[i];
+        return i;
+    };
+    for (uint32_t i = 0; i < count; ++i) best[root(i)] = std::min(best[root(i)], tiers[i]);
+    for (uint32_t i = 0; i < count; ++i) tiers[i] = best[root(i)];
+}
 
 void WorldEntityManager::AssignDetailTiers(WorldEntityManager* m, std::source_location loc) {
     const FrameState* clock = GetFrameState();

@@ -11,9 +11,9 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/attached_state.h"
-#include "engine/world/world_queries.h"
 
 namespace {
 
@@ -199,7 +199,8 @@ WorldEntity* WorldEntityManager::FindNearestAlliedSnapshot(WorldEntityManager* m
         m, entity->transform.position, maximum,
         [&](WorldEntity* candidate, Vec4* position) -> WorldEntity* {
             const CharacterSnapshot* snapshot = ValidSnapshot(candidate);
-            if (snapshot == nullptr || !TeamRelations::AreAllied(snapshot->team, entity->team)) return nullptr;
+            if (snapshot == nullptr || !TeamRelations::AreAllied(snapshot->team, entity->team))
+                return nullptr;
             *position = snapshot->transform.position;
             return candidate;
         },
@@ -412,6 +413,74 @@ void WorldEntityManager::MarkGroupMembers(WorldEntity* const* list, uint32_t cou
             if (at == list + count) continue;
             const auto j = static_cast<uint32_t>(at - list);
             bitset[j / 64] |= uint64_t{1} << (j % 64);
+        }
+    }
+    registry->lock.UnlockShared();
+}
+
+namespace {
+
+// The first list index of each entity, found without searching the list.
+class FirstIndexOf {
+public:
+    FirstIndexOf(WorldEntity* const* list, uint32_t count) : list_(list) {
+        std::fill(std::begin(slots_), std::end(slots_), kEmpty);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t slot = SlotOf(list[i]);
+            while (slots_[slot] != kEmpty && list_[slots_[slot]] != list[i]) slot = (slot + 1) % kSlots;
+            if (slots_[slot] == kEmpty) slots_[slot] = i;
+        }
+    }
+    // kEmpty when the entity is in no entry.
+    uint32_t Find(const WorldEntity* entity) const {
+        for (uint32_t slot = SlotOf(entity);; slot = (slot + 1) % kSlots) {
+            if (slots_[slot] == kEmpty || list_[slots_[slot]] == entity) return slots_[slot];
+        }
+    }
+
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    // Twice the longest list a caller passes (the fixed and the candidate records of a full pool).
+    static constexpr uint32_t kSlots = 4 * kEntityPoolCapacity;
+
+private:
+    static uint32_t SlotOf(const WorldEntity* entity) {
+        const auto bits = reinterpret_cast<uintptr_t>(entity);
+        return static_cast<uint32_t>((bits >> 4) * 0x9e3779b97f4a7c15ull >> 40) % kSlots;
+    }
+
+    WorldEntity* const* list_;
+    uint32_t slots_[kSlots];
+};
+
+uint32_t RootOf(uint32_t* parent, uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+}  // namespace
+
+void WorldEntityManager::JoinGroupMembers(WorldEntity* const* list, uint32_t count, uint32_t* parent) {
+    if (!Check(count <= FirstIndexOf::kSlots / 2, "count <= kSlots / 2", "too many entries to join by group"))
+        return;
+    FirstIndexOf index(list, count);
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    registry->lock.LockShared();
+    for (CharacterGroup& group : registry->groups) {
+        if (group.kind < 0 || group.kind >= CharacterGroupRegistry::kKindCount ||
+            group.members.base == nullptr)
+            continue;
+        uint32_t first = FirstIndexOf::kEmpty;
+        for (uint32_t slot = 0; slot < group.members.capacity; ++slot) {
+            if (!group.members.occupancy.Test(slot)) continue;
+            const auto* member =
+                static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group.members, slot));
+            const uint32_t at = index.Find(member->handle.Resolve());
+            if (at == FirstIndexOf::kEmpty) continue;
+            if (first == FirstIndexOf::kEmpty) {
+                first = at;
+                continue;
+            }
+            parent[RootOf(parent, at)] = RootOf(parent, first);
         }
     }
     registry->lock.UnlockShared();

@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/render/debug_draw.h"
-#include "engine/world/entity.h"
 #include "engine/jobs/jobs.h"
-#include "engine/world/slot_pool.h"
+#include "engine/render/debug_draw.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity.h"
+#include "engine/world/slot_pool.h"
 #include "engine/world/transform.h"
 #include "gameplay/named_point_sampler.h"
 #include "navigation/path_store.h"
@@ -217,8 +217,9 @@ public:
     static constexpr uint64_t kLocalPlayerName = 0x2d19e518d40792b7;
     static WorldEntity* FindEntityByNameHash(WorldEntityManager* manager, uint64_t key, uint32_t filter,
                                              std::source_location loc = std::source_location::current());
-    static EntityHandle* FindEntityHandleByScriptId(WorldEntityManager* manager, EntityHandle* out, uint64_t key,
-                                                    std::source_location loc = std::source_location::current());
+    static EntityHandle* FindEntityHandleByScriptId(
+        WorldEntityManager* manager, EntityHandle* out, uint64_t key,
+        std::source_location loc = std::source_location::current());
     static WorldEntity* FindEntityByEngineKey(WorldEntityManager* manager, uint64_t key,
                                               std::source_location loc = std::source_location::current());
     static int32_t IndexOfEntityHandle(WorldEntityManager* manager, const EntityHandle& handle,
@@ -238,14 +239,16 @@ public:
     static WorldEntity* FindNearestAlliedSnapshot(WorldEntityManager* manager, WorldEntity* entity,
                                                   float maximum,
                                                   std::source_location loc = std::source_location::current());
-    static CharacterVariantB* FindNearestVariantB(WorldEntityManager* manager, WorldEntity* entity, float maximum,
+    static CharacterVariantB* FindNearestVariantB(WorldEntityManager* manager, WorldEntity* entity,
+                                                  float maximum,
                                                   std::source_location loc = std::source_location::current());
     static int32_t CountAlliedSnapshots(WorldEntityManager* manager, uint8_t team,
                                         std::source_location loc = std::source_location::current());
     static int32_t CountObjectsInGroup(WorldEntityManager* manager, uint8_t team,
                                        std::source_location loc = std::source_location::current());
-    static int32_t SelectFromBank(WorldEntityManager* manager, uint32_t bank, EntityHandle* out, int32_t count,
-                                  int32_t modeMask, std::source_location loc = std::source_location::current());
+    static int32_t SelectFromBank(WorldEntityManager* manager, uint32_t bank, EntityHandle* out,
+                                  int32_t count, int32_t modeMask,
+                                  std::source_location loc = std::source_location::current());
     static void AdvanceRotation(WorldEntityManager* manager, uint32_t bank, uint32_t step,
                                 std::source_location loc = std::source_location::current());
     static void RemoveFromAdmitted(WorldEntityManager* manager, const EntityHandle& handle);
@@ -257,20 +260,27 @@ public:
     // the character's groups (kinds 0 to 2).
     static void MarkGroupMembers(WorldEntity* const* list, uint32_t count, uint64_t* bitset,
                                  const Character* character);
+    // Joins, in the union-find forest `parent` over the list (parent[i] == i for a root), the
+    // first entries of the live members of each group of kinds 0 to 2. Entries linked through
+    // groups, as repeated MarkGroupMembers calls would mark them, end in one tree. Each group
+    // is walked once, so the cost grows with the list, not with its square.
+    static void JoinGroupMembers(WorldEntity* const* list, uint32_t count, uint32_t* parent);
     // Empties the world snapshot; a given header gets mode 2 and its second byte 0.
     static void ResetQueryResult(WorldSnapshot* result, WorldSnapshotHeader* header);
 
     // ---- action dispatch and whole-world walks (defined in action_dispatch.cpp) ----
     static constexpr int32_t kWorldActionCount = 17;
     static void RequestRandomAction(WorldEntityManager* manager, int32_t action);
-    static void RequestBroadcastAction(WorldEntityManager* manager, int32_t action, const Character* character);
+    static void RequestBroadcastAction(WorldEntityManager* manager, int32_t action,
+                                       const Character* character);
     static void DispatchRandomActions(WorldEntityManager* manager,
                                       std::source_location loc = std::source_location::current());
     static void DispatchBroadcastActions(WorldEntityManager* manager,
                                          std::source_location loc = std::source_location::current());
     // Carries out and empties pendingActions, as the phase-7 step does.
     static void ProcessPendingActions(WorldEntityManager* manager);
-    static void ClearWorld(WorldEntityManager* manager, std::source_location loc = std::source_location::current());
+    static void ClearWorld(WorldEntityManager* manager,
+                           std::source_location loc = std::source_location::current());
     static void RunEngineStepOnAll(WorldEntityManager* manager,
                                    std::source_location loc = std::source_location::current());
     static void CollectNavResults(WorldEntityManager* manager,
@@ -296,7 +306,8 @@ public:
 
     // ---- shared world entries and record pools (defined in shared_entries.cpp) ----
     // A new shared entry keyed by `owner`, with one reference; all 48 held is a failed check.
-    static SharedWorldEntry* AcquireSlotRef(WorldEntityManager* manager, const EntityHandle& owner, uint8_t tag,
+    static SharedWorldEntry* AcquireSlotRef(WorldEntityManager* manager, const EntityHandle& owner,
+                                            uint8_t tag,
                                             std::source_location loc = std::source_location::current());
     static void AcquireSharedEntry(WorldEntityManager* manager, SharedWorldEntry* entry,
                                    const EntityHandle& owner);

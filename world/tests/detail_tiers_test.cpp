@@ -145,4 +145,76 @@ TEST_F(DetailTiersTest, TiersStayWithinTheirCapacitiesWhileCharactersComeAndGo) 
     }
 }
 
+// The sharing as it was first built: from each record not yet visited, mark its group's
+// members over and over until nothing new is marked; every marked one takes the best tier.
+std::vector<int32_t> ShareBySearching(const std::vector<Character*>& characters, std::vector<int32_t> tiers) {
+    const auto count = static_cast<uint32_t>(characters.size());
+    std::vector<WorldEntity*> entities(characters.begin(), characters.end());
+    const uint32_t words = (count + 63) / 64;
+    std::vector<uint64_t> visited(words);
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((visited[i / 64] >> (i % 64) & 1) != 0) continue;
+        std::vector<uint64_t> group(words), expanded(words);
+        group[i / 64] |= 1ull << (i % 64);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (uint32_t j = 0; j < count; ++j) {
+                const uint64_t bit = 1ull << (j % 64);
+                if ((group[j / 64] & bit) == 0 || (expanded[j / 64] & bit) != 0) continue;
+                expanded[j / 64] |= bit;
+                WorldEntityManager::MarkGroupMembers(entities.data(), count, group.data(), characters[j]);
+                grew = true;
+            }
+        }
+        int32_t best = DetailTiers::kTierCount - 1;
+        for (uint32_t j = 0; j < count; ++j) {
+            if ((group[j / 64] >> (j % 64) & 1) != 0 && tiers[j] < best) best = tiers[j];
+        }
+        for (uint32_t j = 0; j < count; ++j) {
+            if ((group[j / 64] >> (j % 64) & 1) == 0) continue;
+            tiers[j] = best;
+            visited[j / 64] |= 1ull << (j % 64);
+        }
+    }
+    return tiers;
+}
+
+TEST_F(DetailTiersTest, GroupsShareTiersAsTheSearchDidWhileCharactersAndGroupsChurn) {
+    SetPlayerCharacter(&player_);
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    std::mt19937 random(11);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        for (int leave = static_cast<int>(random() % 6); leave > 0 && !characters_.empty(); --leave) {
+            const auto at = random() % characters_.size();
+            CharacterGroupRegistry::RemoveCharacter(registry, characters_[at].get());
+            characters_.erase(characters_.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        for (int arrive = static_cast<int>(random() % 10); arrive > 0 && characters_.size() < 120; --arrive) {
+            Spawn<TierCharacter>(static_cast<float>(random() % 200));
+        }
+        // Characters join groups of the three kinds, so that chains run through several groups.
+        for (const auto& c : characters_) {
+            if (random() % 4 != 0) continue;
+            const auto group = static_cast<int32_t>(random() % CharacterGroupRegistry::kGroupCount);
+            CharacterGroupRegistry::AddCharacter(registry, group, group % CharacterGroupRegistry::kKindCount,
+                                                 c.get());
+        }
+        std::vector<Character*> list;
+        std::vector<int32_t> tiers;
+        for (const auto& c : characters_) {
+            list.push_back(c.get());
+            tiers.push_back(static_cast<int32_t>(random() % 5));  // 4 stands for a fixed tier above 3
+        }
+        std::shuffle(list.begin(), list.end(), random);
+        const std::vector<int32_t> expected = ShareBySearching(list, tiers);
+        DetailTiers::ShareTiersInGroups(list.data(), tiers.data(), static_cast<uint32_t>(list.size()));
+        EXPECT_EQ(tiers, expected);
+
+        WorldEntityManager::Update(manager_);
+        WorldEntityManager::AssignDetailTiers(manager_);
+    }
+    EXPECT_FALSE(characters_.empty());
+}
+
 }  // namespace
