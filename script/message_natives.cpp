@@ -217,13 +217,14 @@ int32_t BroadcastToPool(uint64_t message, ScriptArgReader* reader, std::source_l
         EntityPoolIterator::Advance(&it, loc);
     }
     Lock::Unlock(&manager->worldLock, loc);
-    // Sent after the lock is released; an entity gone meanwhile is skipped.
+    // Sent after the lock is released; an entity gone meanwhile is skipped. The live handle
+    // already names the entity its id would find, so each send costs no walk of the world.
     int32_t sent = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const WorldEntity* entity = handles[i].Resolve();
+        WorldEntity* entity = handles[i].Resolve();
         if (entity == nullptr) continue;
         TypedValue result;
-        ScriptMessage::SendToEntity(&result, message, entity->scriptId, reader);
+        ScriptMessage::SendToEntity(&result, message, entity, reader);
         ++sent;
     }
     return sent;

@@ -1,6 +1,5 @@
 #include "engine/core/override_var.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -28,11 +27,18 @@ uint64_t BitsOfFloat(float value) {
 }
 
 void Recompute(OverrideVar* var) {
-    OverrideEntry* sorted[OverrideVar::kCapacity];
-    for (int32_t i = 0; i < var->count; ++i) sorted[i] = &var->entries[i];
-    std::sort(sorted, sorted + var->count, [](const OverrideEntry* a, const OverrideEntry* b) {
-        return a->priority != b->priority ? a->priority < b->priority : a->order < b->order;
-    });
+    // At most kCapacity entries: an insertion sort from the lowest priority up, ties in push order.
+    const OverrideEntry* sorted[OverrideVar::kCapacity];
+    for (int32_t i = 0; i < var->count; ++i) {
+        const OverrideEntry* entry = &var->entries[i];
+        int32_t at = i;
+        while (at > 0 && (sorted[at - 1]->priority > entry->priority ||
+                          (sorted[at - 1]->priority == entry->priority && sorted[at - 1]->order > entry->order))) {
+            sorted[at] = sorted[at - 1];
+            --at;
+        }
+        sorted[at] = entry;
+    }
     uint64_t bits = var->defaultBits;
     for (int32_t i = 0; i < var->count; ++i) {
         const OverrideEntry& entry = *sorted[i];

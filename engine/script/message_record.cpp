@@ -66,13 +66,17 @@ void PostRecordEvent(int32_t, const MessageRecord* record, size_t) {
 namespace ScriptMessage {
 
 void SendToEntity(TypedValue* result, uint64_t name, uint64_t entityId, ScriptArgReader* reader) {
+    SendToEntity(result, name, World::FindEntityById(entityId), reader);
+}
+
+void SendToEntity(TypedValue* result, uint64_t name, WorldEntity* entity, ScriptArgReader* reader) {
     MessageRecord record;
     MessageRecord::Init(&record, name, EntityHandle::FromEntity(GetDefaultSenderEntity()));
     // Every receiver reads the same arguments: the reader's cursor is put back after the copy.
     const int32_t cursor = reader->cursor;
     MessageRecord::AppendArguments(&record, reader, 1);
     reader->cursor = cursor;
-    MessageRecord::SendTo(&record, World::FindEntityById(entityId), 0);
+    MessageRecord::SendTo(&record, entity, 0);
     *result = record.result;
     MessageRecord::Destroy(&record);
 }

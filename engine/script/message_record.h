@@ -32,6 +32,8 @@ namespace ScriptMessage {
 // Sends `name` with the reader's remaining arguments to the entity with that script id; the
 // answer lands in *result.
 void SendToEntity(TypedValue* result, uint64_t name, uint64_t entityId, ScriptArgReader* reader);
+// The same to an entity the caller already holds (null: nothing), without the lookup by id.
+void SendToEntity(TypedValue* result, uint64_t name, WorldEntity* entity, ScriptArgReader* reader);
 }  // namespace ScriptMessage
 
 // The engine's debug channel signals around a local message delivery.

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "engine/core/services.h"
 #include "engine/platform/session_entries.h"
+#include "engine/script/script_arg_reader.h"
 #include "engine/script/script_harness.h"
 #include "engine/world/world.h"
 #include "script/message_natives.h"
@@ -125,12 +126,19 @@ TEST_F(MessageNatives, TheBroadcastSkipsEntitiesThatWentAwayBeforeTheirSend) {
         InteractionRecord::Init(&record->interaction);
     }
     Settle();
-    const ScriptCallRecord call = ScriptHarness::Call(kBroadcastNative, {kMessage, 42});
-    EXPECT_TRUE(call.ReaderClosedProperly());
+    const uint64_t argument = 42;
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, 1, &argument, 0, 1);
+    // Three handles are taken; the second's entity is gone before its send.
+    EXPECT_EQ(BroadcastToPool(kMessage, &reader), 2);
     EXPECT_EQ(a->received, 1);
     EXPECT_EQ(third->received, 1);
     EXPECT_EQ(third->lastArgCount, 1);  // the argument after the key
     EXPECT_EQ(a->victim, nullptr);
+
+    const ScriptCallRecord call = ScriptHarness::Call(kBroadcastNative, {kMessage, 42});
+    EXPECT_TRUE(call.ReaderClosedProperly());
+    EXPECT_EQ(third->received, 2);
 }
 
 }  // namespace
