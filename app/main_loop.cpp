@@ -18,6 +18,7 @@
 #include "engine/render/frame.h"
 #include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
+#include "engine/core/named_callback.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/os.h"
 #include "engine/core/quit.h"
@@ -205,6 +206,8 @@ void ShutDownStore() {
 void ReleaseGameObjects() {
     Step("game build");
     ReleaseGameBuild();
+    // The engine's program-end callbacks (the event service's shutdown among them).
+    NamedCallback::Raise(kProgramEndCallbackKey);
     ServiceLocator::Register(kEventServiceId, nullptr, 0);
     if (AppState* state = AppState::Get()) {
         Step("application state");

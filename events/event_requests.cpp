@@ -1,48 +1,39 @@
 #include "events/event_requests.h"
 
-#include "events/event_service.h"
+#include <cstring>
+
+uint8_t NameRequestDeferral = 0;
 
 namespace {
 
-EventRequestQueue g_queue = {};
+DeferredNameRequests g_requests = {};
 
-void Run(const EventRequest& request) {
-    if (request.raise != 0) {
-        g_queue.raised++;
-        return;
+bool AlreadyWaiting(uint64_t key, const char* name) {
+    for (int32_t i = 0; i < g_requests.count; ++i) {
+        const DeferredNameRequest& request = g_requests.requests[i];
+        if (key != 0 ? request.key == key : request.key == 0 && std::strcmp(request.name, name) == 0) return true;
     }
-    g_queue.lastAppliedValue = request.value;
-    g_queue.applied++;
+    return false;
 }
 
 }  // namespace
 
-EventRequestQueue* GetEventRequestQueue() {
-    return &g_queue;
+DeferredNameRequests* GetDeferredNameRequests() {
+    return &g_requests;
 }
 
-bool QueueEventRequest(const EventRequest& request, bool delayed) {
-    EventRequest* items = delayed ? g_queue.delayed : g_queue.queued;
-    int32_t& count = delayed ? g_queue.delayedCount : g_queue.queuedCount;
-    if (count == EventRequestQueue::kCapacity) return false;
-    items[count++] = request;
+bool DeferNameRequest(uint64_t key, const char* name, bool extraOnly) {
+    const char* text = name != nullptr ? name : "";
+    if (AlreadyWaiting(key, text) || g_requests.count == DeferredNameRequests::kCapacity) return false;
+    DeferredNameRequest& request = g_requests.requests[g_requests.count++];
+    request = {};
+    request.key = key;
+    if (key == 0) std::strncpy(request.name, text, DeferredNameRequest::kNameCapacity - 1);
+    request.extraOnly = extraOnly ? 1 : 0;
     return true;
 }
 
-void ResetEventRequestsForTests() {
-    g_queue = {};
-}
-
-void EventService::FrameStep(EventService*) {
-    if (g_queue.engineByte == 0) g_queue.frameRoutines++;
-}
-
-void EventService::LateStep() {
-    for (int32_t i = 0; i < g_queue.queuedCount; ++i) Run(g_queue.queued[i]);
-    g_queue.queuedCount = 0;
-    for (int32_t i = 0; i < g_queue.delayedCount; ++i) {
-        Run(g_queue.delayed[i]);
-        g_queue.delayedRun++;
-    }
-    g_queue.delayedCount = 0;
+void ResetDeferredNameRequestsForTests() {
+    g_requests = {};
+    NameRequestDeferral = 0;
 }

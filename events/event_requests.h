@@ -1,31 +1,31 @@
 #pragma once
 
-// The event service's queued requests: each frame's late step applies a request to the
-// service's values or raises it, then runs the requests that were delayed to that point.
+// Name requests that arrived while they had to wait: up to eight, each by alias key or by
+// name text. The event service's frame step serves them in the first frame in which the
+// deferral flag is clear; the flag is set around work during which names may only queue.
 
 #include <cstdint>
 
-struct EventRequest {
-    uint64_t name;
-    int32_t value;
-    uint8_t raise;  // 0: applied to the values
+struct DeferredNameRequest {
+    static constexpr int32_t kNameCapacity = 128;
+
+    uint64_t key;  // 0 for a request by name
+    char name[kNameCapacity];
+    uint8_t extraOnly;
 };
 
-struct EventRequestQueue {
-    static constexpr int32_t kCapacity = 32;
+struct DeferredNameRequests {
+    static constexpr int32_t kCapacity = 8;
 
-    EventRequest queued[kCapacity];
-    int32_t queuedCount;
-    EventRequest delayed[kCapacity];
-    int32_t delayedCount;
-    int32_t lastAppliedValue;
-    uint64_t applied;
-    uint64_t raised;
-    uint64_t delayedRun;
-    uint8_t engineByte;       // set: the frame step makes no engine call
-    uint64_t frameRoutines;   // engine routines the frame step ran
+    int32_t count;
+    DeferredNameRequest requests[kCapacity];
 };
-EventRequestQueue* GetEventRequestQueue();
-// False when the queue (or the delayed list) is full.
-bool QueueEventRequest(const EventRequest& request, bool delayed);
-void ResetEventRequestsForTests();
+
+DeferredNameRequests* GetDeferredNameRequests();
+// The deferral flag: while it is set, name requests queue instead of being served.
+extern uint8_t NameRequestDeferral;
+
+// Queues a request by key (when key is not 0) or by name; false when the key or the name is
+// already waiting or all eight records are taken.
+bool DeferNameRequest(uint64_t key, const char* name, bool extraOnly);
+void ResetDeferredNameRequestsForTests();

@@ -1,91 +1,259 @@
 #pragma once
 
-// The event service (service 14) as the game build sets it up, its state record, entity
-// family B's request handlers for service 11, and service 13.
+// The event service (service 14): its object, the service state (response tables, team
+// switches, the latched key, the ready and dirty flags), the shared state its set-up builds
+// (the five keyed maps, scope keys, registered items, the service entity), its frame steps
+// and the raise operations that turn contexts, values, ids or properties into events.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/named_callback.h"
 #include "engine/core/phase_result.h"
+#include "engine/core/random.h"
+#include "engine/data/named_table.h"
+#include "engine/events/event_completion.h"
+#include "engine/events/event_instance.h"
+#include "engine/memory/memory.h"
+#include "engine/sync/sync.h"
+#include "engine/world/entity.h"
+#include "engine/world/messages.h"
+#include "events/pooled_hash_map.h"
 
 struct JobCounter;
+class Character;
 class EventContext;
-struct SortedKeyVector;
-
-// What a raise tells its caller at the end: the event's key and whether it was raised.
-struct EventCompletion {
-    uint64_t key;
-    uint8_t signalled;
-    uint8_t raised;
-
-    static void Signal(EventCompletion* completion, uint64_t key, bool raised);
-};
-
-// One event the service raised: its key, its roles and the number of extra values.
-struct RaisedEvent {
-    uint64_t key;
-    uint32_t roleCount;
-    uint64_t roleKeys[7];
-    uint64_t roleIds[7];
-    uint64_t extraValueCount;
-    int32_t flag;
-};
+struct LockedKeyVector;
+struct SpawnParameterSet;
 
 constexpr int32_t kEventServiceId = 14;
 constexpr int32_t kService13Id = 13;
 constexpr int32_t kEventStateAlreadyStarted = 0xcf10000;
 
+// The engine-side start state of the event service that the build and a reload set.
 struct EventServiceState {
     uint8_t flags;  // bit 0: started
     int32_t counter;
     int32_t index;
 };
 
-struct EventService {
+// One entry of a response table: the candidate responses for one event key.
+struct ResponseEntry {
+    uint32_t candidateCount;
+    const TypedValue* candidates;
+    const void* const* criteria;  // one per candidate
+    const uint8_t* settings;      // null: the service's default settings
+    int64_t lastUse;
+    uint32_t session;
+};
+
+// A table of response entries keyed by event key, registered by other code.
+struct ResponseTable {
+    uint64_t key;
+    NamedTable entries;
+};
+
+struct TeamSwitch {
+    uint8_t teamIndex;
+    uint8_t disabled;
+};
+
+// The engine's region client of the event service: asked by the engine for its memory use.
+class EventRegionClient : public NamedCallback {
+public:
+    static constexpr uint64_t kKey = 0x8dc5f23c3945d86f;
+    EventRegionClient();
+    int32_t Run(void* argument) override;
+};
+
+struct EventServiceGlobals {
+    static constexpr int32_t kTableCapacity = 40;
+    static constexpr int32_t kTeamCount = 16;
+
+    ResponseTable* responseTables[kTableCapacity];
+    int32_t tableCount;
+    TeamSwitch teamTable[kTeamCount];
+    int32_t ready;
+    int16_t dirty;
+    uint64_t dirtyWord;
+    uint64_t currentInstanceId;
+    void* currentInstanceData;
+    uint64_t latchedKey;
+    uint8_t defaultSettings[16];
+    uint8_t immediateMode;
+    EventRegionClient* regionClient;
+};
+
+// One record of the registered items: a response table and the objects that go with it.
+struct RegisteredItem {
+    uint64_t key;
+    int32_t tag;
+    void* first;
+    void* second;
+    void* third;
+};
+
+struct CrowdCensus {
+    int32_t countA;
+    int32_t countB;
+    uint8_t flagA;
+    uint8_t flagB;
+};
+
+// What the set-up builds once and the other operations of the service use.
+struct EventServiceShared {
+    static constexpr int32_t kRegisteredItemCapacity = 128;
+    static constexpr int32_t kAddedScopeCapacity = 8;
+
+    uint64_t primaryScopeKey;
+    uint64_t alternateScopeKey;
+    uint64_t fallbackScopeKey;
+    uint64_t addedScopes[kAddedScopeCapacity];
+    int32_t addedScopeCount;
+    int32_t allowedScopeCount;
+    const uint64_t* allowedScopes;
+    PooledHashMap aliasIndex;
+    PooledHashMap kindIndex;
+    PooledHashMap stampIndex;
+    PooledHashMap pointerSlots;
+    PooledHashMap nameReferences;
+    RegisteredItem* registeredItems;
+    int32_t registeredItemCount;
+    CrowdCensus census;
+    Random setUpRandom;
+    Random choiceRandom;
+    Random participantRandom;
+    Mutex scopeMutex;
+    EntityHandle serviceEntity;
+    uint8_t setUp;
+    uint8_t alternateContentSet;  // which scope key the content set is read from
+    NamedCallback* callbacks[2];
+    void* regionBlock;
+    size_t regionBlockSize;
+    Allocator* regionBlockHeap;
+};
+
+class EventService {
+public:
     static constexpr int32_t kStorageRegion = 65;
-    static constexpr uint64_t kNameListKeys[2] = {0xc00b1626cbfccbe6, 0xc6fd06e2fbbc83ea};
+    static constexpr int32_t kMapHeap = 47;
+    static constexpr uint64_t kServiceEntityType = 0x9dcd28a0dd9959ad;
+    static constexpr uint64_t kAllowedScopeList = 0xc00b1626cbfccbe6;
+    static constexpr uint64_t kAllowedScopeGroup = 0xc6fd06e2fbbc83ea;
+    static constexpr uint64_t kConfigTable = 0x429223d308d01163;
+    static constexpr uint64_t kLatchChannel = 0xf3e47d2529b8e3c9;
 
-    uint64_t keys[4];
-    size_t storageBytes;
-    int32_t nameCount;
-    const char* const* names;
-    static constexpr int32_t kRaisedKept = 16;
-    RaisedEvent raised[kRaisedKept];  // the latest raises, oldest overwritten first
-    uint64_t raisedCount;             // every raise since set-up
+    virtual ~EventService() = default;
 
-    // Once per process: sets the keys, sizes the storage from region 65 and registers service 14.
+    uint64_t word = 0;
+
+    // ---- set-up and frame steps ----
+    // Once per process: builds the shared state, registers service 14 and spawns the service
+    // entity; a set-up whose service entity did not resolve runs whole again next time.
     static void SetUp();
-    // Already started: {0xcf10000, null}; otherwise clears the counter, sets bit 0, stores -1.
-    static PhaseResult* InitState(EventServiceState* state, PhaseResult* out);
-    // Once per process: keeps the name list registered under the two keys when it has names.
-    static void LoadNameList();
-    static EventService* Get();
-    static void ResetForTests();
-    // Phase 3: the engine routine of the frame, unless the engine byte is set.
-    static void FrameStep(EventService* service);
-    // Phase 4: applies or raises each queued request, empties the queue, then runs the
-    // delayed requests.
-    static void LateStep();
+    // Once: keeps the allowed-scope key list when the name registry has one.
+    static void LoadAllowedScopeKeys();
+    // The same routine under the name the game build calls it by.
+    static void LoadNameList() { LoadAllowedScopeKeys(); }
+    // Phase 4's last step: flushes the deferred name requests unless deferred, then ticks the
+    // service entity.
+    static void FrameStep();
+    // Run when a level's entities are gone.
+    static void ResetLevelState();
+    // Run once at the end of the program.
+    static int32_t ShutDown();
+    static bool IsSetUp();
+
+    // ---- the service object and its state ----
+    static EventService* Construct(void* object);
+    static void Init(EventService* service);
+    static bool IsReady(const EventService* service);
+    static void ClearReady(EventService* service);
+    static bool IsDirty();
+    static void ClearDirty();
+    // Replaces the table with the key, else appends it; a full registry ignores it.
+    static ResponseTable* AddTable(EventService* service, uint64_t key, ResponseTable* table);
+    static void RemoveTable(EventService* service, uint64_t key);
+    static void RelocateTables(EventService* service, const void* newBase, const void* oldStart,
+                               const void* oldEnd);
+    static void SetMode(EventService* service, int32_t kind, int32_t a, int32_t b);
+    static void ResetMode(EventService* service, int32_t a, int32_t b);
+    static void ResetTeams(EventService* service, int32_t a, int32_t b);
+    static void SetTeamEnabled(EventService* service, uint32_t team, bool enabled);
+    static bool IsTeamEnabled(const EventService* service, uint32_t team);
+    // False while another key is latched; else latches and publishes the key.
+    static bool LatchKey(EventService* service, uint64_t key);
+    // The number of used entries over all tables that the report lists.
+    static int32_t ReportTables(EventService* service);
+
+    // ---- raising ----
+    static void RaiseFromContext(EventService* service, uint64_t eventKey, EventContext* context,
+                                 LockedKeyVector* extraValues, EventCompletion* completion, uint8_t flag);
+    static void RaiseWithValues(EventService* service, uint64_t eventKey, LockedKeyVector* values,
+                                const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
+    static void RaiseForEntities(EventService* service, uint64_t eventKey, uint32_t count, const uint64_t* ids,
+                                 LockedKeyVector* values, const EventInstanceHandle& instance,
+                                 EventCompletion* completion, uint8_t flag);
+    static void RaiseForEntity(EventService* service, uint64_t eventKey, const EntityHandle& entity,
+                               LockedKeyVector* values, const EventInstanceHandle& instance,
+                               EventCompletion* completion, uint8_t flag);
+    static void RaiseForTwo(EventService* service, uint64_t eventKey, const EntityHandle& first,
+                            const EntityHandle& second, LockedKeyVector* values, const EventInstanceHandle& instance,
+                            EventCompletion* completion, uint8_t flag);
+    static void RaiseForThree(EventService* service, uint64_t eventKey, const EntityHandle& first,
+                              const EntityHandle& second, const EntityHandle& third, LockedKeyVector* values,
+                              const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
+    static void RaiseForFour(EventService* service, uint64_t eventKey, const EntityHandle& first,
+                             const EntityHandle& second, const EntityHandle& third, const EntityHandle& fourth,
+                             LockedKeyVector* values, const EventInstanceHandle& instance,
+                             EventCompletion* completion, uint8_t flag);
+    static void RaiseRoleArrays(EventService* service, uint64_t eventKey, uint32_t count, const uint64_t* roleKeys,
+                                const uint64_t* roleIds, LockedKeyVector* values, const EventInstanceHandle& instance,
+                                EventCompletion* completion, uint8_t flag);
+    // Raises the event the record's properties name, for the character and the entities the
+    // properties name.
+    static void RaiseFromProperties(EventService* service, Character* character, const SpawnParameterSet* record);
+    // Immediate handling, or a queued kind-1 request.
+    static void Dispatch(EventService* service, uint64_t eventKey, LockedKeyVector* values,
+                         const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
+    // Queued mode only: a kind-2 request that continues the instance with the record.
+    static void QueueInstanceRequest(EventService* service, const EventInstanceHandle& instance, const void* record,
+                                     LockedKeyVector* values, uint8_t flag, EventCompletion* completion);
+    // The response handling of a dispatched event. Until responses are handled, the event
+    // finds none: the completion hears that it was not handled.
+    static void HandleImmediately(EventService* service, uint64_t eventKey, LockedKeyVector* values,
+                                  const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
+    // Told of every event the response handling is handed, with the values it gets (tests
+    // read what a dispatch hands on through it); null stops it.
+    using HandlingObserver = void (*)(uint64_t eventKey, LockedKeyVector* values);
+    static void ObserveHandling(HandlingObserver observer);
+    // A copy of the values re-centred on the role of the key, from the response-rule store;
+    // the values themselves for role 0, a key that is no role key, or null values.
+    static LockedKeyVector* RemapRoleValues(EventService* service, uint64_t roleKey, LockedKeyVector* values);
+
     // Starts the event flush job once *prerequisite (when set) has finished; *out receives the
     // job's counter (null when nothing was started).
     static JobCounter** StartFlush(EventService* service, JobCounter** out, JobCounter** prerequisite);
     // Flush jobs that ran to their end since the process started.
     static uint64_t FlushesCompleted();
-    // Raises the event with the context's roles and the extra values; a context without roles
-    // raises nothing. The completion, when given, is signalled with whether it was raised.
-    static void RaiseFromContext(EventService* service, uint64_t eventKey, const EventContext* context,
-                                 const SortedKeyVector* extraValues, EventCompletion* completion,
-                                 int32_t flag);
-    // The raise `back` raises ago (0 the latest), or null when the service keeps no such raise.
-    static const RaisedEvent* GetRaised(const EventService* service, uint64_t back);
+
+    // ---- the build's start state ----
+    // Already started: {0xcf10000, null}; otherwise clears the counter, sets bit 0, stores -1.
+    static PhaseResult* InitState(EventServiceState* state, PhaseResult* out);
+
+    static EventService* Get();
+    // Back to the start of the program: nothing set up, service 14 unregistered, every map
+    // and block given back.
+    static void ResetForTests();
 };
 
-// The name list record the engine holds under EventService::kNameListKeys.
-struct EventNameList {
-    int32_t count;
-    const char* const* names;
-};
+// Phase 3's step: the engine's event-instance update, unless the developer hold switch holds it.
+void EventServiceFrameStep();
+// The developer switch that holds the phase-3 instance update.
+extern uint8_t EventInstanceUpdateHold;
 
+EventServiceGlobals* GetEventServiceGlobals();
+EventServiceShared* GetEventServiceShared();
 EventServiceState* GetEventServiceState();
 
 namespace FamilyB {

@@ -1,34 +1,81 @@
 #pragma once
 
-// Records sorted by a 64-bit key, compared as unsigned numbers, with unique keys: the vector
-// many subsystems keep their keyed values in.
+// Keyed values: records of a 64-bit key and a 16-byte typed value, kept in an array sorted
+// by key (compared as unsigned numbers, each key once) and searched by binary search. The
+// storage belongs to whoever made the vector. LockedKeyVector adds a reader-writer lock for
+// values that other jobs read while an event is built or raised.
 
 #include <cstdint>
 
+#include "engine/sync/sync.h"
 #include "engine/world/messages.h"
 
-struct SortedKeyRecord {
+class WorldEntity;
+
+struct KeyedValue {
     uint64_t key;
     TypedValue value;
 };
-static_assert(sizeof(SortedKeyRecord) == 24);
+static_assert(sizeof(KeyedValue) == 24);
+// The record under the name the frame code and the engine tables use.
+using SortedKeyRecord = KeyedValue;
 
+// {position, flag}: the record an insert wrote or overwrote and true; or the end position
+// and false.
 struct SortedKeyInsertResult {
-    SortedKeyRecord* record;
+    KeyedValue* record;
     bool inPlace;
 };
 
 struct SortedKeyVector {
-    SortedKeyRecord* data;
+    KeyedValue* items;
     uint64_t capacity;
     uint64_t count;
 
     // Overwrites the value under the key, or inserts the record at its sorted place. A full
-    // vector grows first; the result then points one past the last record and says false.
+    // vector goes to HandleFull; the result then is (end, false).
     static SortedKeyInsertResult* InsertOrAssign(SortedKeyVector* vector, SortedKeyInsertResult* out,
-                                                 const SortedKeyRecord& record);
-    // The record under the key, or null.
-    static SortedKeyRecord* Find(SortedKeyVector* vector, uint64_t key);
-    // Gives the storage back to the current heap, which must be the one it grew from.
+                                                 const KeyedValue& record);
+    // Inserts a record whose key is absent; a present key leaves the vector as it is and
+    // gives (end, false), and so does a full vector after HandleFull.
+    static SortedKeyInsertResult* Insert(SortedKeyVector* vector, SortedKeyInsertResult* out,
+                                         const KeyedValue& record);
+    // out := the record under the key, or the end position (items + count).
+    static KeyedValue** Find(SortedKeyVector* vector, KeyedValue** out, const uint64_t* key);
+    // Removes the record at the position; a position outside the records changes nothing.
+    static void EraseAt(SortedKeyVector* vector, const KeyedValue* position);
+    // The routine a full vector's insert ends in: the storage grows (from the current heap)
+    // and takes the record. Storage the vector did not get from here is left to its owner.
+    static void HandleFull(SortedKeyInsertResult* scratch, SortedKeyVector* vector, uint64_t capacity,
+                           const KeyedValue& record);
+    // Destroys the records and gives storage HandleFull made back to its heap; the vector is
+    // then empty and without storage. Other storage stays its owner's.
     static void Free(SortedKeyVector* vector);
+
+    // The index of the first record whose key is not below the key.
+    static uint64_t LowerBound(const SortedKeyVector* vector, uint64_t key);
+};
+
+struct LockedKeyVector {
+    SortedKeyVector vector;
+    RwLock lock;
+
+    // Under the exclusive lock: Insert of {key, a copy of the value}.
+    static SortedKeyInsertResult* Insert(LockedKeyVector* vector, SortedKeyInsertResult* out, const uint64_t* key,
+                                         const TypedValue* value);
+    // Under the exclusive lock: InsertOrAssign of {key, value}.
+    static SortedKeyInsertResult* InsertOrAssign(LockedKeyVector* vector, SortedKeyInsertResult* out,
+                                                 const uint64_t* key, const TypedValue& value);
+    // True when a record with the key was found and erased.
+    static bool Remove(LockedKeyVector* vector, const uint64_t* key);
+    static uint64_t Size(LockedKeyVector* vector);
+    // True and out = the value when the key is present; false and out = the empty value.
+    static bool TryGetValue(LockedKeyVector* vector, const uint64_t* key, TypedValue* out);
+    // The first min(source count, destination capacity) records of the source replace the
+    // destination's; copying a vector onto itself does nothing.
+    static void CopyFrom(LockedKeyVector* destination, const LockedKeyVector* source);
+    // The entity whose script id the key's value holds; null for an absent key or id 0.
+    static WorldEntity* FindEntity(const uint64_t* key, LockedKeyVector* vector);
+    // FindEntity with the key of the role (0..6).
+    static WorldEntity* GetRoleEntity(int32_t role, LockedKeyVector* vector);
 };

@@ -20,6 +20,8 @@ public:
     virtual bool CurrentTest() const { return current != 0; }
     // Whether the record reports itself valid.
     virtual bool IsValid() const { return active != 0; }
+    // Whether the record's owner is aware of the subject; a plain record is while it is valid.
+    virtual bool IsAware() const { return IsValid(); }
     // The subject operation, run before the world takes back the record's query entry.
     virtual void OnSubjectReleased() {}
     // The record's sub-record, or null.

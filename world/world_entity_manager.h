@@ -9,6 +9,7 @@
 
 #include "engine/jobs/jobs.h"
 #include "engine/render/debug_draw.h"
+#include "engine/spatial/probe_queue.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/slot_pool.h"
@@ -459,6 +460,9 @@ public:
     int64_t frameTime;
     uint32_t recentEventCount;
     RecentEvent recentEvents[kRecentEventCapacity];
+    // The frame's probe batch; a group of probes is reserved and submitted under probeLock.
+    ProbeQueue probeQueue;
+    SpinLock probeLock;
 };
 
 // The world entity manager (service 16), or null before start-up registered it.

@@ -211,7 +211,7 @@ void RunGraphCacheAndEventSteps() {
     TraceFrameStep("3.graphCache");
     GraphCacheStep(GetGraphCache());
     TraceFrameStep("3.eventService");
-    if (EventService* events = EventService::Get()) EventService::FrameStep(events);
+    EventServiceFrameStep();
 }
 
 }  // namespace

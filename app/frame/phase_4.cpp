@@ -116,8 +116,6 @@ void RunPlayerAndEventLateSteps(const AppState* app, bool lateWorkAsync, bool st
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("4.playerStep");
     }
-    TraceFrameStep("4.eventLateStep");
-    EventService::LateStep();
     if (!lateWorkAsync) {
         if (app == nullptr || app->skipViewDistanceUpdate == 0) TraceFrameStep("4.viewDistances");
         if (stepping) TraceFrameStep("4.timedStep");
@@ -161,4 +159,6 @@ void FramePhase4Job(uint64_t) {
     RunRequestAndDeveloperSteps(app, lateWorkAsync, stepping);
     TraceFrameStep("4.end");
     WaitFrameCounter("presetJob", &presetJob);
+    TraceFrameStep("4.eventService");
+    EventService::FrameStep();
 }

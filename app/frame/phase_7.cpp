@@ -11,6 +11,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
+#include "events/event_requests.h"
 #include "families/family_a_markers.h"
 #include "options/frame_state.h"
 #include "options/player_slot_frame.h"
@@ -122,7 +123,10 @@ void StepPlayerSlots() {
 void PostPlayerTargetChanges() {
     uint64_t target = 0;
     PlayerTargetChange(&target);
+    // Name requests made during service 19's list step wait for the event service's next frame.
+    NameRequestDeferral = 1;
     TraceFrameStep("7.listStep");
+    NameRequestDeferral = 0;
     PlayerTargetRecheck(target);
     TraceFrameStep("7.lateServiceSteps");
 }

@@ -21,6 +21,7 @@
 #include "engine/core/assert.h"
 #include "engine/render/display.h"
 #include "engine/core/engine_main.h"
+#include "engine/core/named_callback.h"
 #include "engine/render/frame.h"
 #include "engine/render/gpu.h"
 #include "engine/core/log.h"
@@ -57,6 +58,7 @@ protected:
     // them back so the next one starts clean.
     static void ReleaseServices() {
         ReleaseGameBuild();
+        NamedCallback::Raise(kProgramEndCallbackKey);  // as the shutdown does, before the heaps go
         const HeapTag tag = {5, 0};
         if (AppState* state = AppState::Get(); state != nullptr) AppState::Destroy(state, &tag);
         if (void* frameState = ServiceLocator::Get(kFrameStateServiceId); frameState != nullptr) {

@@ -249,6 +249,13 @@ public:
     // out := the active behaviour module's id, 0 when none is active.
     static uint64_t* GetActiveModuleId(const Character* character, uint64_t* out);
     static bool GetFlagB(const Character* character) { return (character->flagWordB & kFlagB) != 0; }
+    // Bit 3 of eventFlags, cleared whenever the event service starts or resets its teams.
+    static constexpr uint8_t kEventFlag = 0x08;
+    static void ClearEventFlag(Character* character) {
+        character->eventFlags &= static_cast<uint8_t>(~kEventFlag);
+    }
+    // A character is an actor: it answers for itself as the entity's actor interface.
+    WorldEntity* GetActor() override { return this; }
     // False for a handle that no longer resolves to a character.
     static bool IsTierEligible(const EntityHandle& handle);
     static bool MayTakeTierThree(const Character* character) { return character->mayTakeTierThree != 0; }
@@ -275,6 +282,7 @@ public:
     SharedWorldEntry* worldEntry = nullptr;
     uint64_t activeModuleId = 0;
     uint32_t flagWordB = 0;
+    uint8_t eventFlags = 0;
     uint8_t tierManaged = 0;
     int32_t fixedTier = kNoFixedTier;
     int32_t currentTier = kNoTier;

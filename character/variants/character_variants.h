@@ -14,7 +14,10 @@ public:
     static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantA();
     static ClassDescriptor* Descriptor();
+    static CharacterVariantA* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantA* CastAny(WorldEntity* object);
+
+    EntityHandle boundCharacter;  // the character this one stands for in events
 };
 
 // A carrier of up to two occupants, with an owner.

@@ -38,3 +38,16 @@ float RandomRange(float lo, float hi) {
     // Rounding of the product can land on hi; keep the range half-open.
     return value < hi || lo == hi ? value : lo;
 }
+
+void Random::Seed(Random* random, uint64_t seed) {
+    random->state_.store(seed, std::memory_order_relaxed);
+}
+
+uint32_t Random::Next(Random* random) {
+    const uint64_t position = random->state_.fetch_add(kStep, std::memory_order_relaxed) + kStep;
+    return static_cast<uint32_t>(Mix(position) >> 32);
+}
+
+float Random::NextFloat(Random* random) {
+    return static_cast<float>(Next(random) >> 8) * (1.0f / 16777216.0f);
+}

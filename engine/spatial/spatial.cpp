@@ -162,6 +162,17 @@ uint64_t BatchNumber() {
     return g_batch.load(std::memory_order_acquire);
 }
 
+bool CastNearest(const Vec4& start, const Vec4& end, uint32_t filter, const void* ignored, ProbeHit* out) {
+    ProbeHit hits[ProbeQuery::kMaxHitsPerRay];
+    const uint32_t count = CastRay(start, end, filter, hits);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ignored != nullptr && hits[i].object == ignored) continue;
+        *out = hits[i];
+        return true;
+    }
+    return false;
+}
+
 void Clear() {
     const std::lock_guard guard(g_lock);
     g_shapeCount = 0;

@@ -41,6 +41,9 @@ void FlipBatches();
 uint64_t BatchNumber();
 // An empty scene; the batch number stays, so probes in flight keep their order.
 void Clear();
+// Casts one ray now: the nearest hit whose object is not `ignored` into *out; false when
+// nothing is hit.
+bool CastNearest(const Vec4& start, const Vec4& end, uint32_t filter, const void* ignored, ProbeHit* out);
 
 }  // namespace SpatialScene
 

@@ -14,6 +14,7 @@
 class WorldEntity;
 class LogicComponent;
 class ComponentTable;
+class EntityStatus;
 struct NamedMessage;
 struct SpawnParameterSet;
 struct BodyPartList;
@@ -40,6 +41,8 @@ struct EntityHandle {
     // entity's id equals ours; null otherwise.
     WorldEntity* Resolve() const;
     bool IsValid() const { return Resolve() != nullptr; }
+    // As Resolve, without touching the entity.
+    bool IsLive() const { return Resolve() != nullptr; }
     // As Resolve, and on success marks the entity touched for this frame.
     WorldEntity* ResolveAndTouch() const;
     void Clear() {
@@ -50,6 +53,8 @@ struct EntityHandle {
     // out = {entity's slot, entity's id}, or the empty handle for a null entity.
     static EntityHandle* FromEntity(EntityHandle* out, const WorldEntity* entity);
     static EntityHandle FromEntity(const WorldEntity* entity);
+    // out := the live entity's script-visible id; out is left as it was for a stale handle.
+    static uint64_t* GetEntityId(const EntityHandle& handle, uint64_t* out);
 };
 static_assert(sizeof(EntityHandle) == 16);
 
@@ -151,6 +156,9 @@ EntityClock* GetEntityClock();
 struct EntityDefinition {
     uint64_t definitionId;
     uint64_t nameHash;
+    // The keys of the definition set the entity belongs to (null when it lists none).
+    const uint64_t* setKeys = nullptr;
+    uint32_t setKeyCount = 0;
 };
 
 // The attached state object: a separate object that holds a copy of an entity's state.
@@ -197,6 +205,13 @@ public:
 
     WorldEntity* entity = nullptr;
     void* argument = nullptr;
+};
+
+// The root of the objects through which an entity takes event requests; the game's event
+// participant derives from it.
+class EntityRequestHandler {
+public:
+    virtual ~EntityRequestHandler() = default;
 };
 
 // The type hash of the engine's entity root, the parent of every spawnable root class.
@@ -265,6 +280,22 @@ public:
     virtual void OnWorldEvent() {}
     // Run by phase 7's focus job on the entity the global focus handle names.
     virtual void OnFocus() {}
+    // True when the entity may not act or take part now.
+    virtual bool IsInactive() const { return IsOutOfAction(); }
+    // The entity's actor interface (Entity::AsActor): the entity itself for actors, else null.
+    virtual WorldEntity* GetActor();
+    // The object whose activity stands for an actor's awareness, or null.
+    virtual WorldEntity* GetAwarenessObject() const { return nullptr; }
+    // The engine's status object of the entity, or null when it keeps none.
+    virtual EntityStatus* GetStatusObject() const { return nullptr; }
+    // The entity's event participant, or null.
+    virtual EntityRequestHandler* GetFamilyBEntity() { return nullptr; }
+
+    // Up to min(capacity, maximum) other live entities within the engine's nearby radius of
+    // the entity, in the world's entity order; returns how many were written. Every kind
+    // gathers world entities alike in this engine.
+    static uint32_t GatherNearbyEntities(const WorldEntity* entity, int32_t kind, WorldEntity** out,
+                                         uint32_t capacity, uint32_t maximum);
 
     bool IsDistanceManaged() const { return (poolFlags & kDistanceManagedFlag) != 0; }
     bool IsDormant() const { return (poolFlags & kDormantFlag) != 0; }

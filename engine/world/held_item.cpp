@@ -1,6 +1,7 @@
 #include "engine/world/held_item.h"
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
 
 bool HeldItem::GetUseProgress(const HeldItem* item, const WorldEntity* character, float* progress) {
     if (character == nullptr || item->user.Resolve() != character) return false;
@@ -9,10 +10,12 @@ bool HeldItem::GetUseProgress(const HeldItem* item, const WorldEntity* character
 }
 
 float HalfToFloat(uint16_t half) {
-    const float sign = (half & 0x8000u) != 0 ? -1.0f : 1.0f;
-    const int exponent = (half >> 10) & 0x1f;
-    const int mantissa = half & 0x3ff;
-    if (exponent == 0) return sign * std::ldexp(static_cast<float>(mantissa), -24);
-    if (exponent == 31) return mantissa == 0 ? sign * INFINITY : NAN;
-    return sign * std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
+    // Rebias the exponent by 112 and widen the mantissa by 13 bits in one add; an all-ones
+    // exponent becomes infinity or NaN. Exponent 0 takes the same path, so a subnormal half
+    // reads as 2^-15 x (1 + mantissa / 1024): the stored values never use that range.
+    const uint32_t magnitude = half & 0x7fffu;
+    uint32_t bits = (static_cast<uint32_t>(half) & 0x8000u) << 16;
+    if (magnitude != 0) bits |= (magnitude + 0x1c000u) << 13;
+    if (magnitude >= 0x7c00u) bits |= 0x7f800000u;
+    return std::bit_cast<float>(bits);
 }

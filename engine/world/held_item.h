@@ -31,5 +31,6 @@ struct HeldItem {
     static bool GetUseProgress(const HeldItem* item, const WorldEntity* character, float* progress);
 };
 
-// An IEEE 754 binary16 value widened to float.
+// A binary16 value widened to float: normal values, zeros, infinities and NaNs as IEEE 754
+// reads them; a subnormal half reads as 2^-15 x (1 + mantissa / 1024).
 float HalfToFloat(uint16_t half);

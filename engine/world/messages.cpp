@@ -34,6 +34,23 @@ TypedValue& TypedValue::operator=(const TypedValue& other) {
     return *this;
 }
 
+TypedValue::TypedValue(TypedValue&& other) noexcept {
+    std::memcpy(payload, other.payload, sizeof(payload));
+    tag = other.tag;
+    std::memset(other.payload, 0, sizeof(other.payload));
+    other.tag = ValueTag::None;
+}
+
+TypedValue& TypedValue::operator=(TypedValue&& other) noexcept {
+    if (this == &other) return *this;
+    Reset();
+    std::memcpy(payload, other.payload, sizeof(payload));
+    tag = other.tag;
+    std::memset(other.payload, 0, sizeof(other.payload));
+    other.tag = ValueTag::None;
+    return *this;
+}
+
 TypedValue::~TypedValue() {
     ReleaseOwned(this);
 }

@@ -43,6 +43,9 @@ struct TypedValue {
     TypedValue() = default;
     TypedValue(const TypedValue& other);
     TypedValue& operator=(const TypedValue& other);
+    // A move hands an owned record over and leaves the source empty.
+    TypedValue(TypedValue&& other) noexcept;
+    TypedValue& operator=(TypedValue&& other) noexcept;
     ~TypedValue();
 
     static TypedValue MakeBool(bool value);

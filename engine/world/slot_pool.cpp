@@ -75,6 +75,12 @@ void SlotPool::Free(SlotPool* pool, void* record, int32_t /*one*/) {
     --pool->inUse;
 }
 
+void SlotPool::Reset(SlotPool* pool) {
+    if (pool->occupancy.words != nullptr)
+        std::memset(pool->occupancy.words, 0, pool->occupancy.wordCount * sizeof(uint64_t));
+    pool->inUse = 0;
+}
+
 void SlotPool::Destroy(SlotPool* pool) {
     if (pool->base != nullptr)
         MemFreeTagged(pool->base, pool->stride * pool->capacity, &pool->tag, pool->alignment);

@@ -36,6 +36,8 @@ struct SlotPool {
     // Clears the record's bit; a record not of this pool or already free is a failed check.
     static void Free(SlotPool* pool, void* record, int32_t one = 1);
     static uint32_t IndexOf(const SlotPool* pool, const void* record);
+    // Every record free again; the memory stays the pool's.
+    static void Reset(SlotPool* pool);
     static void* RecordAt(const SlotPool* pool, uint32_t index) { return pool->base + index * pool->stride; }
     static void Destroy(SlotPool* pool);
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/assert.h"
@@ -75,6 +77,12 @@ void SpawnParams::Construct(SpawnParams* params, uint64_t typeHash, uint32_t spa
     params->creationRecord = creationRecord;
 }
 
+void SpawnParams::ConstructWithOwner(SpawnParams* params, uint64_t typeHash, WorldGroup owner) {
+    params->typeHash = typeHash;
+    Transform::InitIdentity(&params->transform);
+    params->ownerGroup = static_cast<int32_t>(owner);
+}
+
 void SpawnParams::Init(SpawnParams* params, int32_t /*zero*/) {
     params->initialised = 1;
 }
@@ -91,6 +99,7 @@ struct WorldState {
     EntityHandle player;
     EntityHandle system;
     std::unordered_map<uint64_t, void*> names;
+    std::map<std::pair<uint64_t, uint64_t>, void*> grouped;
     int32_t lastSpawnCode = 0;
 };
 
@@ -137,6 +146,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
         return nullptr;
     }
     AttachLogicComponent(entity);
+    if (params->ownerGroup >= 0) WorldGroups::Join(static_cast<WorldGroup>(params->ownerGroup), entity);
     if (state.spawnHook != nullptr) state.spawnHook(state.spawnContext, entity);
     return entity;
 }
@@ -302,10 +312,32 @@ void Unregister(uint64_t key) {
     state.names.erase(key);
 }
 
+void RegisterInGroup(uint64_t group, uint64_t key, void* record) {
+    WorldState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (record == nullptr) {
+        state.grouped.erase({group, key});
+        return;
+    }
+    state.grouped[{group, key}] = record;
+}
+
+void* GetGroup(uint64_t group, uint64_t key, int32_t /*zero*/) {
+    WorldState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    const auto it = state.grouped.find({group, key});
+    return it != state.grouped.end() ? it->second : nullptr;
+}
+
+const NameKeyList* FindKeyList(uint64_t key, uint64_t group) {
+    return static_cast<const NameKeyList*>(GetGroup(group, key, 0));
+}
+
 void Reset() {
     WorldState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
     state.names.clear();
+    state.grouped.clear();
 }
 
 namespace {
@@ -490,4 +522,5 @@ void ResetWorldState() {
         state.lastSpawnCode = 0;
     }
     TeamRelations::Reset(TeamRelations::GetTable());
+    WorldGroups::ResetForTests();
 }

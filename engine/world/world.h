@@ -14,6 +14,7 @@
 #include "engine/memory/memory.h"
 #include "engine/world/messages.h"
 #include "engine/world/transform.h"
+#include "engine/world/world_groups.h"
 
 // ---- spawn requests ----
 
@@ -50,6 +51,11 @@ struct SpawnParams {
     const void* creationRecord = nullptr;
     uint8_t initialised = 0;
     SpawnParameterSet parameters;
+    int32_t ownerGroup = -1;  // the group of service 19 the new entity joins; -1 for none
+    uint32_t flags = 0;
+
+    // A request whose entity is owned by one of service 19's groups.
+    static void ConstructWithOwner(SpawnParams* params, uint64_t typeHash, WorldGroup owner);
 
     static void ConstructAt(SpawnParams* params, uint64_t typeHash, void* world, const Transform& transform);
     static void Construct(SpawnParams* params, uint64_t typeHash, uint32_t spawnGroup,
@@ -122,14 +128,25 @@ struct NameRegistryNode {
     NameRegistryNode* next;
 };
 
-// Records registered under 64-bit keys (definitions and the like), and the chain of static
-// records added by name hash from static initialisers.
+// A list of keys a name registry group holds: a count and the keys, sorted ascending.
+struct NameKeyList {
+    int32_t count;
+    const uint64_t* keys;
+};
+
+// Records registered under 64-bit keys (definitions and the like), on their own or within a
+// named group, and the chain of static records added by name hash from static initialisers.
 namespace NameRegistry {
 
 void* Get(uint64_t key);
 void Register(uint64_t key, void* record);
 void Unregister(uint64_t key);
-// Clears the keyed records; the chain of static records stays, as its nodes do.
+// A record under (group, key); a null record removes the entry.
+void RegisterInGroup(uint64_t group, uint64_t key, void* record);
+void* GetGroup(uint64_t group, uint64_t key, int32_t zero);
+// The key list registered as `key` in `group`, or null.
+const NameKeyList* FindKeyList(uint64_t key, uint64_t group);
+// Clears the keyed and grouped records; the chain of static records stays, as its nodes do.
 void Reset();
 
 // Links `node` into the chain under `hash` for `record`. Only static initialisers add: the
@@ -205,5 +222,5 @@ struct Skeleton {
 WorldEntity* RelocateEntity(WorldEntity* entity, size_t size, void* destination);
 
 // Clears the world's process-wide state (player, system entity, removal queue, hooks,
-// relation table, name registry) so a test starts clean.
+// relation table, name registry, spawn-owner groups) so a test starts clean.
 void ResetWorldState();

@@ -8,6 +8,9 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "events/sorted_key_vector.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_entity_manager.h"
@@ -237,6 +240,7 @@ TEST_F(WorldFrameStepsTest, AmbientEventGoesToTheNearestQualifierAndKeepsItsSpac
     TeamRelations::Reset(TeamRelations::GetTable());
     TeamRelations::SetHostile(TeamRelations::GetTable(), 5, 6, true);
     EventService::ResetForTests();
+    ResetDeferredQueueStoreForTests();
     EventService::SetUp();
     StepCharacter* known = Live();
     known->team = 6;
@@ -244,6 +248,7 @@ TEST_F(WorldFrameStepsTest, AmbientEventGoesToTheNearestQualifierAndKeepsItsSpac
     auto watcher = [&](float x) {
         StepCharacter* c = Live();
         c->team = 5;
+        c->scriptId = 0x5000 + static_cast<uint64_t>(x);
         c->transform.position = {x, 0, 0, 1};
         c->knowledge = new KnowsOne(known);
         return c;
@@ -266,21 +271,26 @@ TEST_F(WorldFrameStepsTest, AmbientEventGoesToTheNearestQualifierAndKeepsItsSpac
     size_t raised = 0;
     for (const Step& step : steps) {
         clock_->time += step.advance * kUnit;
+        AdvanceDeferredQueueRound();  // a frame's flush between the steps
         SCOPED_TRACE(clock_->time / kUnit);
         WorldEntityManager::RaiseAmbientEvent(manager_);
         if (step.raisedFor != nullptr) {
             ++raised;
             EXPECT_EQ(step.raisedFor->eventStamp, clock_->time);
             EXPECT_EQ(manager_->frameStepTime, clock_->time);
-            const RaisedEvent* event = EventService::GetRaised(EventService::Get(), 0);
-            ASSERT_NE(event, nullptr);
-            EXPECT_EQ(event->key, 0x4697761c6a8aaf42u);
-            EXPECT_EQ(event->roleCount, 1u);
-            EXPECT_EQ(event->roleIds[0], step.raisedFor->scriptId);
+            // The raise waits in the deferred queue with the character as its only role.
+            const DeferredQueueStore* store = GetDeferredQueueStore();
+            ASSERT_EQ(static_cast<size_t>(store->count), raised);
+            auto* event = static_cast<PendingRaise*>(store->items[store->count - 1]);
+            EXPECT_EQ(event->eventKey, 0x4697761c6a8aaf42u);
+            ASSERT_NE(event->values, nullptr);
+            EXPECT_EQ(LockedKeyVector::GetRoleEntity(0, event->values), step.raisedFor);
+            EXPECT_EQ(LockedKeyVector::GetRoleEntity(1, event->values), nullptr);
         }
-        EXPECT_EQ(EventService::Get()->raisedCount, raised);
+        EXPECT_EQ(static_cast<size_t>(GetDeferredQueueStore()->count), raised);
     }
     EXPECT_EQ(tooFar->eventStamp, 0);
+    ResetDeferredQueueStoreForTests();
     EventService::ResetForTests();
     TeamRelations::Reset(TeamRelations::GetTable());
     for (StepCharacter* c : {tooFar, farther, nearer}) {

@@ -202,7 +202,6 @@ TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
                           "4.unlockState",
                           "start LateWorkCounter",
                           "4.playerStep",
-                          "4.eventLateStep",
                           "4.viewDistances",
                           "4.timedStep",
                           "4.engineSteps",
@@ -211,7 +210,8 @@ TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
                           "4.engineSteps",
                           "4.timedRequests",
                           "4.engineSteps",
-                          "4.end"};
+                          "4.end",
+                          "4.eventService"};
     EXPECT_EQ(phases[0], phase1);
     EXPECT_EQ(phases[1], phase2);
     EXPECT_EQ(phases[2], phase3);
@@ -295,8 +295,9 @@ TEST_F(FramePhasesTest, EngineModeGoesIntoTheKeyedTableOnlyWhenTheTableExists) {
         RunPhase(1);
         DrainFrameLoopCounters();
         ASSERT_EQ(vector.count, 1u);
-        const SortedKeyRecord* record = SortedKeyVector::Find(&vector, kEngineModeValueKey);
-        ASSERT_NE(record, nullptr);
+        SortedKeyRecord* record = nullptr;
+        SortedKeyVector::Find(&vector, &record, &kEngineModeValueKey);
+        ASSERT_NE(record, vector.items + vector.count);
         EXPECT_EQ(record->value.tag, ValueTag::Bool);
         EXPECT_EQ(record->value.GetBool(), flag != 0);
     }

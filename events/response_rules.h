@@ -1,0 +1,33 @@
+#pragma once
+
+// Our stand-in for the engine's response-rule store, as far as the event service uses it:
+// the value containers events are raised with (keyed values with their own storage and
+// lock), their look-ups, and the store's mode.
+
+#include <cstdint>
+
+#include "events/sorted_key_vector.h"
+
+struct ResponseRuleStore {
+    int32_t mode;
+    int32_t modeA;
+    int32_t modeB;
+};
+
+namespace ResponseRules {
+
+ResponseRuleStore* GetStore();
+// A container holding a copy of the values (none for null) with room for `extra` more;
+// null when memory ran out.
+LockedKeyVector* MakeValues(ResponseRuleStore* store, LockedKeyVector* values, uint64_t extra);
+// An empty container with room for `capacity` records.
+LockedKeyVector* MakeEmptyValues(ResponseRuleStore* store, uint64_t capacity);
+// Destroys a container the store made. Null does nothing.
+void ReleaseValues(LockedKeyVector* values);
+// The value under the key (under the container's shared lock); the empty value when absent.
+TypedValue FindValue(LockedKeyVector* values, uint64_t key);
+void SetMode(ResponseRuleStore* store, int32_t mode, int32_t a, int32_t b);
+// Containers made and not yet released.
+int32_t LiveContainers();
+
+}  // namespace ResponseRules

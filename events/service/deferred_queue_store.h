@@ -1,0 +1,48 @@
+#pragma once
+
+// The deferred queue store: up to 96 pending requests waiting for the once-per-frame flush,
+// and a ring of the 96 latest keyed notes per owner. Its changes are made under the event
+// service's global recursive lock.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+class PendingEventRequest;
+
+struct RecentEntry {
+    EntityHandle owner;
+    uint64_t passStamp;
+    uint64_t key;
+};
+
+struct DeferredQueueStore {
+    static constexpr int32_t kCapacity = 96;
+
+    PendingEventRequest* items[kCapacity];
+    RecentEntry recent[kCapacity];
+    int32_t count;
+    uint32_t readIndex;
+    uint32_t recentWrite;
+    uint8_t busy;
+
+    static void Construct(DeferredQueueStore* store);
+    // False (the caller keeps the record) when 96 records wait already.
+    static bool Push(DeferredQueueStore* store, PendingEventRequest* record);
+    // Notes the entry when its key is set and its owner resolves; the oldest note gives way.
+    static void Remember(DeferredQueueStore* store, const RecentEntry& entry);
+    // The waiting records of the kind for the key in the round: for kind 1, those whose role-0
+    // entity is the given one (which must be set). None while the queue is off or empty.
+    static uint32_t CountMatching(DeferredQueueStore* store, uint64_t key, uint8_t kind, WorldEntity* entity,
+                                  uint64_t round);
+};
+
+DeferredQueueStore* GetDeferredQueueStore();
+// The queue-enabled switch; while it is clear, nothing counts as pending.
+extern uint8_t DeferredQueueEnabled;
+// The queue's round: the flush advances it once per pass.
+uint64_t GetDeferredQueueRound();
+void AdvanceDeferredQueueRound();
+// Destroys every waiting record (their completions released unsignalled) and empties the
+// store, so a test starts clean.
+void ResetDeferredQueueStoreForTests();

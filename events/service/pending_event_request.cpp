@@ -1,0 +1,112 @@
+#include "events/service/pending_event_request.h"
+
+#include <new>
+
+#include "engine/memory/memory.h"
+#include "events/sorted_key_vector.h"
+
+namespace {
+
+constexpr HeapTag kHeap{kPendingRequestHeap, 0};
+
+// A copy remembers its own records, which stay its own if the vector grows past them.
+struct ValueCopy : LockedKeyVector {
+    KeyedValue* own = nullptr;
+    uint64_t ownCapacity = 0;
+};
+
+// The header and records of a value copy, in that order, so a release gives them back
+// newest first.
+LockedKeyVector* MakeCopy(LockedKeyVector* source, uint64_t capacity) {
+    void* header = MemAllocTagged(sizeof(ValueCopy), &kHeap);
+    if (header == nullptr) return nullptr;
+    void* storage = capacity > 0 ? MemAllocTagged(capacity * sizeof(KeyedValue), &kHeap) : nullptr;
+    if (capacity > 0 && storage == nullptr) {
+        MemFreeTagged(header, sizeof(ValueCopy), &kHeap);
+        return nullptr;
+    }
+    auto* items = static_cast<KeyedValue*>(storage);
+    for (uint64_t i = 0; i < capacity; ++i) new (&items[i]) KeyedValue{};
+    auto* copy = new (header) ValueCopy;
+    copy->own = items;
+    copy->ownCapacity = capacity;
+    copy->vector = {items, capacity, 0};
+    if (source != nullptr) {
+        source->lock.LockShared();
+        LockedKeyVector::CopyFrom(copy, source);
+        source->lock.UnlockShared();
+    }
+    return copy;
+}
+
+template <typename T>
+T* CreateIn106() {
+    void* block = MemAllocTagged(sizeof(T), &kHeap);
+    if (block == nullptr) return nullptr;
+    return new (block) T;
+}
+
+template <typename T>
+void DestroyIn106(T* record) {
+    record->~T();
+    MemFreeTagged(record, sizeof(T), &kHeap);
+}
+
+}  // namespace
+
+LockedKeyVector* PendingEventRequest::CopyValuesWithRoom(LockedKeyVector* source, uint64_t extra) {
+    const uint64_t n = source != nullptr ? LockedKeyVector::Size(source) : 0;
+    if (n + extra == 0) return nullptr;
+    return MakeCopy(source, n + 2 * extra);
+}
+
+LockedKeyVector* PendingEventRequest::CopyValues(LockedKeyVector* source) {
+    const uint64_t n = source != nullptr ? LockedKeyVector::Size(source) : 0;
+    if (n == 0) return nullptr;
+    return MakeCopy(source, n);
+}
+
+void PendingEventRequest::ReleaseValues(LockedKeyVector* values) {
+    if (values == nullptr) return;
+    auto* copy = static_cast<ValueCopy*>(values);
+    KeyedValue* own = copy->own;
+    const uint64_t capacity = copy->ownCapacity;
+    // Storage the copy grew into goes back to its own heap; the copy's records come from here.
+    SortedKeyVector::Free(&copy->vector);
+    copy->~ValueCopy();
+    if (own != nullptr) {
+        for (uint64_t i = 0; i < capacity; ++i) own[i].~KeyedValue();
+        MemFreeTagged(own, capacity * sizeof(KeyedValue), &kHeap);
+    }
+    MemFreeTagged(copy, sizeof(ValueCopy), &kHeap);
+}
+
+PendingRaise* PendingRaise::Create() {
+    PendingRaise* record = CreateIn106<PendingRaise>();
+    if (record != nullptr) record->kind = kRaise;
+    return record;
+}
+
+PendingRaise::~PendingRaise() {
+    ReleaseValues(values);
+    EventInstanceHandle::Release(&instance);
+}
+
+void PendingRaise::Destroy() {
+    DestroyIn106(this);
+}
+
+PendingInstanceStep* PendingInstanceStep::Create() {
+    PendingInstanceStep* record = CreateIn106<PendingInstanceStep>();
+    if (record != nullptr) record->kind = kInstanceStep;
+    return record;
+}
+
+PendingInstanceStep::~PendingInstanceStep() {
+    ReleaseValues(values);
+    EventInstanceHandle::Release(&instance);
+}
+
+void PendingInstanceStep::Destroy() {
+    DestroyIn106(this);
+}
