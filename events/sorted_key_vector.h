@@ -28,9 +28,9 @@ struct SortedKeyInsertResult {
 };
 
 struct SortedKeyVector {
-    KeyedValue* items;
-    uint64_t capacity;
-    uint64_t count;
+    KeyedValue* items = nullptr;
+    uint64_t capacity = 0;
+    uint64_t count = 0;
 
     // Overwrites the value under the key, or inserts the record at its sorted place. A full
     // vector goes to HandleFull; the result then is (end, false).

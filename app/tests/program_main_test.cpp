@@ -22,6 +22,9 @@
 #include "engine/render/display.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/named_callback.h"
+#include "engine/world/world_groups.h"
+#include "events/event_service.h"
+#include "events/service_entity.h"
 #include "engine/render/frame.h"
 #include "engine/render/gpu.h"
 #include "engine/core/log.h"
@@ -261,6 +264,21 @@ TEST_F(ProgramMainTest, FailuresBeforeTheWindowStartNoThread) {
     EXPECT_EQ(Run({"game"}), 0);
     EXPECT_EQ(EngineMain::SetUpCallsMade(), 1);
     EXPECT_EQ(GetProgramStartState().windowReady.load(), 0);
+}
+
+// The build sets the event service up (service 14, its maps, its entity in the service-object
+// group) and phase 4 ends every frame with the entity's tick.
+TEST_F(ProgramMainTest, BoundedRunSetsUpTheEventServiceAndTicksItsEntityEachFrame) {
+    EXPECT_EQ(Run({"game", "-engineframes=12"}), 0);
+    ASSERT_TRUE(EventService::IsSetUp());
+    EXPECT_NE(EventService::Get(), nullptr);
+    EXPECT_TRUE(PooledHashMap::IsReady(&GetEventServiceShared()->stampIndex));
+    EXPECT_TRUE(PooledHashMap::IsReady(&GetEventServiceShared()->nameReferences));
+    EXPECT_EQ(WorldGroups::Count(WorldGroup::ServiceObjects), 1);
+    const auto* entity = ServiceEntity::Cast(GetEventServiceShared()->serviceEntity.Resolve());
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->ticks, 12u);
+    EXPECT_EQ(entity->lastTickTime, GetFrameTime());
 }
 
 TEST_F(ProgramMainTest, AcceptedSystemVersions) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "events/event_context.h"
 #include "events/participant_lookup.h"
 #include "events/service/pending_event_request.h"
 #include "events/sorted_key_vector.h"
@@ -16,6 +17,12 @@ std::atomic<uint64_t> g_round{0};
 bool MatchesRaise(PendingEventRequest* record, uint64_t key, const WorldEntity* entity, uint64_t round) {
     auto* raise = static_cast<PendingRaise*>(record);
     if (raise->eventKey != key || raise->stamp != round || raise->values == nullptr) return false;
+    // Only a record whose role 0 holds the entity's id can resolve to it: the id is compared
+    // first, so the entity look-up runs for candidates alone.
+    TypedValue value;
+    if (!LockedKeyVector::TryGetValue(raise->values, &kEventRoleKeys[0], &value)) return false;
+    uint64_t id = 0;
+    if (*EventArg::GetInt(value, &id, 0) != entity->scriptId) return false;
     return LockedKeyVector::GetRoleEntity(0, raise->values) == entity;
 }
 

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/memory/memory.h"
+#include "engine/world/entity.h"
+#include "events/event_context.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "events/sorted_key_vector.h"
+
+namespace {
+
+// Heap 106 for the test: counts what it hands out and takes back.
+class CountingHeap final : public Allocator {
+public:
+    void* Alloc(size_t size, size_t alignment) override {
+        ++blocks;
+        return GetDefaultAllocator()->Alloc(size, alignment);
+    }
+    void Free(void* block, size_t size, size_t alignment) override {
+        --blocks;
+        GetDefaultAllocator()->Free(block, size, alignment);
+    }
+    int blocks = 0;
+};
+
+class PendingRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HeapRegistry::Register(&kHeapId, &heap_);
+        ResetDeferredQueueStoreForTests();
+    }
+    void TearDown() override {
+        ResetDeferredQueueStoreForTests();
+        HeapRegistry::Register(&kHeapId, nullptr);
+        EXPECT_EQ(heap_.blocks, 0);
+    }
+
+    // A queued raise of the key for the entity in role 0.
+    static PendingRaise* Raise(uint64_t key, const WorldEntity* primary, uint64_t round) {
+        PendingRaise* request = PendingRaise::Create();
+        request->eventKey = key;
+        request->stamp = round;
+        LockedKeyVector roles;
+        KeyedValue records[1] = {};
+        roles.vector = {records, 1, 0};
+        SortedKeyInsertResult result;
+        const TypedValue id = TypedValue::MakeKey(primary != nullptr ? primary->scriptId : 0);
+        LockedKeyVector::Insert(&roles, &result, &kEventRoleKeys[0], &id);
+        request->values = PendingEventRequest::CopyValuesWithRoom(&roles, 0);
+        SortedKeyVector::Free(&roles.vector);
+        return request;
+    }
+
+    static constexpr int32_t kHeapId = kPendingRequestHeap;
+    CountingHeap heap_;
+};
+
+TEST_F(PendingRequestsTest, ValueCopiesComeFromHeap106WithTheirRoom) {
+    LockedKeyVector empty;
+    LockedKeyVector* copy = PendingEventRequest::CopyValuesWithRoom(&empty, 2);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->vector.capacity, 4u);
+    EXPECT_EQ(copy->vector.count, 0u);
+    EXPECT_EQ(heap_.blocks, 2);  // the header and the records
+    PendingEventRequest::ReleaseValues(copy);
+    EXPECT_EQ(PendingEventRequest::CopyValuesWithRoom(&empty, 0), nullptr);
+    EXPECT_EQ(PendingEventRequest::CopyValues(&empty), nullptr);
+    EXPECT_EQ(PendingEventRequest::CopyValues(nullptr), nullptr);
+}
+
+TEST_F(PendingRequestsTest, TheStoreHoldsNinetySixAndCountsMatchingRaises) {
+    WorldEntity primary;
+    primary.scriptId = 0x900;
+    DeferredQueueStore* store = GetDeferredQueueStore();
+    for (int32_t i = 0; i < DeferredQueueStore::kCapacity; ++i)
+        ASSERT_TRUE(DeferredQueueStore::Push(store, Raise(0x10 + static_cast<uint64_t>(i % 2), &primary, 0)));
+    PendingRaise* refused = Raise(0x10, &primary, 0);
+    EXPECT_FALSE(DeferredQueueStore::Push(store, refused));
+    EXPECT_EQ(store->count, 96);
+    refused->Destroy();
+
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 0), 48u);
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, nullptr, 0), 0u);
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 1), 0u);
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kInstanceStep, &primary, 0), 0u);
+    DeferredQueueEnabled = 0;
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 0), 0u);
+}
+
+TEST_F(PendingRequestsTest, RememberWrapsAfterNinetySixNotes) {
+    WorldEntity owner;
+    DeferredQueueStore* store = GetDeferredQueueStore();
+    DeferredQueueStore::Remember(store, {owner.GetHandle(), 0, 0});  // no key: not noted
+    DeferredQueueStore::Remember(store, {EntityHandle{}, 0, 5});     // no owner: not noted
+    EXPECT_EQ(store->recentWrite, 0u);
+    for (uint64_t key = 1; key <= 97; ++key) DeferredQueueStore::Remember(store, {owner.GetHandle(), 3, key});
+    EXPECT_EQ(store->recentWrite, 1u);
+    EXPECT_EQ(store->recent[0].key, 97u);
+    EXPECT_EQ(store->recent[95].key, 96u);
+}
+
+}  // namespace
