@@ -4,13 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
-#include "character/variants/character_variants.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/profile_scope.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
+#include "events/event_entity_hooks.h"
 #include "events/event_sort.h"
-#include "knowledge/actor_knowledge.h"
 
 const uint64_t kEventRoleKeys[kEventRoleCount] = {
     kPrimaryRoleKey, kSecondaryRoleKey, kThirdRoleKey, HashName64("EventRole3"),
@@ -57,12 +57,6 @@ bool IsKindOf(const WorldEntity* entity, uint64_t typeHash) {
     return IsOfClass(entity->typeRecord, TypeRegistry::Find(typeHash));
 }
 
-bool KnowsPrimary(Character* candidate, const WorldEntity* primaryActor) {
-    if (candidate->knowledge == nullptr) return false;
-    const KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(candidate->knowledge, primaryActor->GetHandle());
-    return entry != nullptr && entry->IsAware();
-}
-
 bool IsExcludedByDefinition(const WorldEntity* candidate, const NearbyExclusion* exclusion) {
     if (exclusion == nullptr) return false;
     const DefinitionSet set = Entity::GetDefinitionSet(candidate);
@@ -78,9 +72,10 @@ void GatherNearby(EventContext* context, WorldEntity* primaryActor, uint32_t max
     EntityHandle watcher;
     uint32_t taken = 0;
     for (uint32_t i = 0; i < found && taken < limit; ++i) {
-        Character* candidate = Character::Cast(gathered[i]);
-        if (candidate == nullptr) continue;
-        if ((context->flags & EventContext::kNearbyMustKnowPrimary) != 0 && !KnowsPrimary(candidate, primaryActor))
+        WorldEntity* candidate = gathered[i];
+        if (!EventEntity::IsCharacter(candidate)) continue;
+        if ((context->flags & EventContext::kNearbyMustKnowPrimary) != 0 &&
+            !EventEntity::IsAwareOf(candidate, primaryActor))
             continue;
         if (IsKindOf(candidate, kNearbyWatcherType)) {
             if (i == 0) watcher = candidate->GetHandle();
@@ -171,12 +166,13 @@ bool EventContext::SetRoleEntity(EventContext* context, int32_t role, const Enti
     // A context holds seven slots: an eighth is refused rather than written past the arrays.
     if (context->roleCount >= static_cast<uint32_t>(kEventRoleCount)) return false;
     const WorldEntity* chosen = entity;
-    if (const CharacterVariantA* standIn = CharacterVariantA::Cast(entity)) {
-        const WorldEntity* bound = standIn->boundCharacter.Resolve();
+    EntityHandle boundHandle;
+    if (EventEntity::StandInFor(entity, &boundHandle)) {
+        const WorldEntity* bound = boundHandle.Resolve();
         if (bound == nullptr || bound->IsInactive()) return false;
         chosen = bound;
-        if (role == 0) SetValue(context, kRole0StandInKey, TypedValue::MakeKey(standIn->scriptId));
-        if (role == 1) SetValue(context, kRole1StandInKey, TypedValue::MakeKey(standIn->scriptId));
+        if (role == 0) SetValue(context, kRole0StandInKey, TypedValue::MakeKey(entity->scriptId));
+        if (role == 1) SetValue(context, kRole1StandInKey, TypedValue::MakeKey(entity->scriptId));
     }
     context->roleKeys[context->roleCount] = kEventRoleKeys[role];
     context->roleIds[context->roleCount] = chosen->scriptId;

@@ -86,8 +86,8 @@ public:
     // Destroys a context CloneFor made and gives its memory back.
     static void Release(EventContext* context);
 
-    // Appends a role slot for the handle's entity (or, for a CharacterVariantA, its bound
-    // character); false for a stale handle, a role outside 0..6 or a full context.
+    // Appends a role slot for the handle's entity (or, for a stand-in, the character it is
+    // bound to); false for a stale handle, a role outside 0..6 or a full context.
     static bool SetRoleEntity(EventContext* context, int32_t role, const EntityHandle& handle);
     static bool SetValue(EventContext* context, uint64_t key, const TypedValue& value);
     // out := the id of the first slot of the role, else 0.

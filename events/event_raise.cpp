@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "character/class/character.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
@@ -240,7 +240,7 @@ void EventService::RaiseWithValues(EventService* service, uint64_t eventKey, Loc
     ProfileScope::End(&profile);
 }
 
-void EventService::RaiseFromProperties(EventService* service, Character* character, const SpawnParameterSet* record) {
+void EventService::RaiseFromProperties(EventService* service, WorldEntity* character, const SpawnParameterSet* record) {
     const uint64_t eventKey = SpawnParameterSet::GetU64(record, kEventPropertyKey, 0);
     if (record == nullptr || eventKey == 0) return;
     WorldEntity* primary = character;

@@ -5,16 +5,17 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
 #include "engine/core/key_latch.h"
 #include "engine/core/services.h"
 #include "engine/data/config_table.h"
 #include "engine/memory/block_alloc_scope.h"
-#include "engine/memory/heaps.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
+#include "engine/memory/profile_scope.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/named_entity_set.h"
 #include "engine/world/world.h"
+#include "events/event_entity_hooks.h"
 #include "events/event_requests.h"
 #include "events/event_sort.h"
 #include "events/name_references.h"
@@ -88,7 +89,7 @@ void ResetTeamTable() {
 }
 
 bool ClearEventFlagOf(WorldEntity* entity, void*) {
-    if (Character* character = Character::Cast(entity)) Character::ClearEventFlag(character);
+    if (EventEntity::IsCharacter(entity)) EventEntity::ClearEventFlag(entity);
     return true;
 }
 

@@ -21,7 +21,6 @@
 #include "events/pooled_hash_map.h"
 
 struct JobCounter;
-class Character;
 class EventContext;
 struct LockedKeyVector;
 struct SpawnParameterSet;
@@ -212,7 +211,7 @@ public:
                                 EventCompletion* completion, uint8_t flag);
     // Raises the event the record's properties name, for the character and the entities the
     // properties name.
-    static void RaiseFromProperties(EventService* service, Character* character, const SpawnParameterSet* record);
+    static void RaiseFromProperties(EventService* service, WorldEntity* character, const SpawnParameterSet* record);
     // Immediate handling, or a queued kind-1 request.
     static void Dispatch(EventService* service, uint64_t eventKey, LockedKeyVector* values,
                          const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);

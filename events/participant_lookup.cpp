@@ -2,9 +2,9 @@
 
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
+#include "events/event_entity_hooks.h"
 #include "events/event_service.h"
 #include "events/family_b_entity.h"
-#include "families/family_a_entity.h"
 
 uint8_t EventGlobalLockOff = 0;
 
@@ -63,15 +63,15 @@ EventLockScope::~EventLockScope() {
 bool IsExcluded(WorldEntity* entity) {
     if (entity == nullptr || FlagSet(entity)) return true;
     WorldEntity* actor = Entity::AsTargetActor(entity);
-    FamilyAEntity* familyA = FamilyAEntity::CastAny(entity);
+    uint8_t familyAFlags = 0;
     WorldEntity* asked = nullptr;
     bool excluded = false;
     if (actor != nullptr) {
         excluded = ActorExcluded(actor);
         asked = actor;
-    } else if (familyA != nullptr) {
-        excluded = (familyA->flagsB & FamilyAEntity::kEventsBlocked) != 0;
-        asked = familyA;
+    } else if (EventEntity::FamilyAStateFlags(entity, &familyAFlags)) {
+        excluded = (familyAFlags & kFamilyAEventsBlocked) != 0;
+        asked = entity;
     }
     if (excluded || asked == nullptr) return excluded;
     const EntityStatus* status = asked->GetStatusObject();
@@ -106,12 +106,14 @@ bool IsKeyListed(uint64_t key, uint64_t recordFlags) {
 
 int32_t OwnerStateBit(WorldEntity* entity) {
     if (const WorldEntity* actor = Entity::AsActor(entity)) return (actor->stateFlags & kOwnerStateBit) != 0 ? 1 : 0;
-    if (const FamilyAEntity* familyA = FamilyAEntity::CastAny(entity)) return FamilyAEntity::GetStateBit3(familyA);
+    uint8_t familyAFlags = 0;
+    if (EventEntity::FamilyAStateFlags(entity, &familyAFlags)) return (familyAFlags & kFamilyAStateBit) != 0 ? 1 : 0;
     return 2;
 }
 
 void* OwnerDataRecord(WorldEntity* entity) {
     if (const WorldEntity* actor = Entity::AsActor(entity)) return const_cast<EntityDefinition*>(actor->definition);
-    if (FamilyAEntity* familyA = FamilyAEntity::CastAny(entity)) return familyA->familyComponent;
+    uint8_t familyAFlags = 0;
+    if (EventEntity::FamilyAStateFlags(entity, &familyAFlags)) return EventEntity::FamilyADataComponent(entity);
     return nullptr;
 }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <source_location>
 
-#include "engine/memory/heaps.h"
+#include "engine/memory/linear_heap.h"
 
 struct BlockAllocScope {
     LinearHeap heap{"block scope"};

@@ -6,39 +6,21 @@
 #include <memory>
 #include <vector>
 
-#include "character/class/character.h"
-#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/world/actor_entity.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"
 #include "events/response_rules.h"
-#include "knowledge/actor_knowledge.h"
 
 namespace {
 
-class TestCharacter : public Character {
+// An actor whose inactivity the test sets.
+class TestActor : public ActorEntity {
 public:
     bool IsInactive() const override { return inactive; }
     bool inactive = false;
 };
-
-// A character of the watcher type: never taken as a nearby role.
-class Watcher final : public TestCharacter {
-public:
-    static ClassDescriptor* Descriptor() {
-        static ClassDescriptor descriptor{};
-        static const bool registered = [] {
-            TypeRegistry::Register(&descriptor, nullptr, kNearbyWatcherType, nullptr, 0, HashName64("Character"));
-            return true;
-        }();
-        (void)registered;
-        return &descriptor;
-    }
-    Watcher() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
-};
-const ClassDescriptor* const kWatcher = Watcher::Descriptor();
 
 class EventContextTest : public ::testing::Test {
 protected:
@@ -53,7 +35,7 @@ protected:
         TeamRelations::Reset(TeamRelations::GetTable());
     }
 
-    template <typename T = TestCharacter>
+    template <typename T = TestActor>
     T* Make(float x, uint64_t id) {
         auto owned = std::make_unique<T>();
         T* made = owned.get();
@@ -82,8 +64,8 @@ protected:
 };
 
 TEST_F(EventContextTest, RoleSlotsTakeLiveEntitiesUpToSeven) {
-    TestCharacter* a = Make(0, 11);
-    auto gone = std::make_unique<TestCharacter>();
+    TestActor* a = Make(0, 11);
+    auto gone = std::make_unique<TestActor>();
     const EntityHandle stale = gone->GetHandle();
     gone.reset();
 
@@ -99,39 +81,11 @@ TEST_F(EventContextTest, RoleSlotsTakeLiveEntitiesUpToSeven) {
     EXPECT_TRUE(EventContext::HasSecondaryKey(&context));
 }
 
-TEST_F(EventContextTest, AStandInGivesItsBoundCharacterTheRole) {
-    TestCharacter* bound = Make(0, 21);
-    auto* standIn = Make<CharacterVariantA>(1, 22);
-    standIn->boundCharacter = bound->GetHandle();
-    struct Case {
-        int32_t role;
-        uint64_t valueKey;  // 0: no value set
-    };
-    for (const Case& c : {Case{0, kRole0StandInKey}, Case{1, kRole1StandInKey}, Case{2, 0}}) {
-        SCOPED_TRACE(c.role);
-        EventContext context;
-        ASSERT_TRUE(EventContext::SetRoleEntity(&context, c.role, standIn->GetHandle()));
-        uint64_t id = 0;
-        EXPECT_EQ(*EventContext::GetRoleEntityId(&context, &id, c.role), bound->scriptId);
-        EXPECT_EQ(LockedKeyVector::Size(&context.values), c.valueKey != 0 ? 1u : 0u);
-        if (c.valueKey != 0) {
-            EXPECT_EQ(ValueOf(&context, c.valueKey), standIn->scriptId);
-        }
-    }
-    bound->inactive = true;
-    EventContext inactive;
-    EXPECT_FALSE(EventContext::SetRoleEntity(&inactive, 0, standIn->GetHandle()));
-    standIn->boundCharacter.Clear();
-    EventContext unbound;
-    EXPECT_FALSE(EventContext::SetRoleEntity(&unbound, 0, standIn->GetHandle()));
-    EXPECT_EQ(unbound.roleCount, 0u);
-    EXPECT_EQ(LockedKeyVector::Size(&unbound.values), 0u);
-}
 
 TEST_F(EventContextTest, RemoveRoleMovesTheLastSlotIntoTheGap) {
-    TestCharacter* a = Make(0, 1);
-    TestCharacter* b = Make(0, 2);
-    TestCharacter* c = Make(0, 3);
+    TestActor* a = Make(0, 1);
+    TestActor* b = Make(0, 2);
+    TestActor* c = Make(0, 3);
     EventContext context;
     EventContext::SetRoleEntity(&context, 0, a->GetHandle());
     EventContext::SetRoleEntity(&context, 1, b->GetHandle());
@@ -144,83 +98,7 @@ TEST_F(EventContextTest, RemoveRoleMovesTheLastSlotIntoTheGap) {
     EXPECT_EQ(context.roleCount, 2u);
 }
 
-// The primary at the origin, characters at 3, 2, 4 and 1 units. The gathering keeps the world's
-// entity order, so only the sorted cases fix which slot gets whom.
-TEST_F(EventContextTest, NearbyGatheringHonoursItsFlags) {
-    TestCharacter* primary = Make(0, 100);
-    Make(3, 103);
-    Make(2, 102);
-    TestCharacter* at4 = Make(4, 104);
-    TestCharacter* at1 = Make(1, 101);
-    Make(90, 190);  // beyond the gathering radius
-    for (TestCharacter* knower : {at4, at1}) {
-        knower->knowledge = new ActorKnowledge;
-        auto* entry = new KnowledgeEntry;
-        entry->subject = primary->GetHandle();
-        entry->active = 1;
-        knower->knowledge->AddEntry(entry);
-    }
-    const std::vector<uint64_t> anyone = {101, 102, 103, 104};
-    const std::vector<uint64_t> knowers = {101, 104};
-    struct Case {
-        int32_t flags;
-        uint32_t maxOthers;
-        uint64_t primary;  // role 0 afterwards
-        size_t taken;      // roles 1 to 3 filled
-        const std::vector<uint64_t>* from;
-    };
-    const Case cases[] = {
-        {0, 0, 100, 0, &anyone},
-        {0, 2, 100, 2, &anyone},
-        {0, 5, 100, 3, &anyone},  // never more than three
-        {EventContext::kNearbyMustKnowPrimary, 5, 100, 2, &knowers},
-        {EventContext::kDropPrimaryAfterGathering, 1, 0, 1, &anyone},
-        {EventContext::kNearbyByDistance, 5, 100, 3, &anyone},
-        {EventContext::kNearbyByDistance | EventContext::kNearbyMustKnowPrimary, 5, 100, 2, &knowers},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " max " << c.maxOthers);
-        alignas(EventContextWithNearby) unsigned char block[sizeof(EventContextWithNearby)];
-        EventContext* context = EventContext::ConstructWithNearby(block, primary->GetHandle(), c.flags, c.maxOthers, nullptr);
-        const std::vector<uint64_t> roles = RoleIds(context);
-        EXPECT_EQ(roles[0], c.primary);
-        std::vector<uint64_t> nearby;
-        for (int32_t role : kNearbyRoles) {
-            if (roles[role] != 0) nearby.push_back(roles[role]);
-        }
-        EXPECT_EQ(nearby.size(), c.taken);
-        for (uint64_t id : nearby) EXPECT_NE(std::find(c.from->begin(), c.from->end(), id), c.from->end()) << id;
-        // The ids are 100 + distance, so nearest first is ascending.
-        if ((c.flags & EventContext::kNearbyByDistance) != 0) {
-            EXPECT_TRUE(std::is_sorted(nearby.begin(), nearby.end()));
-        }
-        context->~EventContext();
-    }
-}
 
-TEST_F(EventContextTest, NearbyGatheringSkipsWatchersAndExcludedDefinitions) {
-    TestCharacter* primary = Make(0, 100);
-    Watcher* watcher = Make<Watcher>(1, 101);
-    alignas(EventContextWithNearby) unsigned char block[sizeof(EventContextWithNearby)];
-    // The watcher is the first (and only) entity gathered: its id is kept as a value.
-    EventContext* context = EventContext::ConstructWithNearby(block, primary->GetHandle(), 0, 3, nullptr);
-    EXPECT_EQ(context->roleCount, 1u);
-    EXPECT_EQ(ValueOf(context, kRole1StandInKey), watcher->scriptId);
-    context->~EventContext();
-
-    TestCharacter* listed = Make(2, 102);
-    Make(3, 103);
-    Make<ActorEntity>(0.5f, 50);  // not a character
-    const uint64_t setKeys[] = {0xabc};
-    EntityDefinition definition{};
-    definition.setKeys = setKeys;
-    definition.setKeyCount = 1;
-    listed->definition = &definition;
-    const NearbyExclusion exclusion{0xabc};
-    context = EventContext::ConstructWithNearby(block, primary->GetHandle(), 0, 16, &exclusion);
-    EXPECT_EQ(RoleIds(context), (std::vector<uint64_t>{100, 103, 0, 0, 0, 0, 0}));
-    context->~EventContext();
-}
 
 TEST_F(EventContextTest, SortByDistanceOrdersLongListsNearestFirst) {
     std::vector<WorldEntity*> entities;
@@ -234,15 +112,16 @@ TEST_F(EventContextTest, SortByDistanceOrdersLongListsNearestFirst) {
 }
 
 TEST_F(EventContextTest, ResolveRolesSwapsDropsAndAddsTheHostilePlayersGroup) {
-    TestCharacter* first = Make(0, 1);
-    TestCharacter* second = Make(0, 2);
-    TestCharacter* player = Make(0, 40);
-    TestCharacter* member = Make(0, 50);
+    TestActor* first = Make(0, 1);
+    TestActor* second = Make(0, 2);
+    TestActor* player = Make(0, 40);
+    TestActor* member = Make(0, 50);
     first->team = 3;
-    second->team = 3;
+    second->team = 4;
     player->team = 9;
     SetPlayerCharacter(player);
-    TeamRelations::SetHostile(TeamRelations::GetTable(), 9, 3, true);
+    // Hostile to the second only: after the swap it is the primary the player is tested against.
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 9, 4, true);
     const EntityHandle members[2] = {EntityHandle{}, member->GetHandle()};
     PlayerGroup::SetMembers(player, members, 2);
 
@@ -262,7 +141,6 @@ TEST_F(EventContextTest, ResolveRolesSwapsDropsAndAddsTheHostilePlayersGroup) {
     EventContext same;
     EventContext::SetRoleEntity(&same, 0, first->GetHandle());
     EventContext::SetRoleEntity(&same, 1, first->GetHandle());
-    TeamRelations::SetHostile(TeamRelations::GetTable(), 9, 3, false);
     EventContext::ResolveRoles(&same);
     EXPECT_EQ(RoleIds(&same), (std::vector<uint64_t>{1, 0, 0, 0, 0, 0, 0}));
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/events/event_completion.h"
 #include "engine/world/world.h"
@@ -211,12 +210,11 @@ TEST_F(EventRaiseTest, QueuedDispatchKeepsOneRaisePerRoundAndReleasesWhatItDrops
 TEST_F(EventRaiseTest, PropertiesNameTheEventAndUpToThreeEntities) {
     WorldEntity* second = Make(0, 0x20);
     WorldEntity* third = Make(0, 0x30);
-    auto character = std::make_unique<Character>();
-    character->scriptId = 0x10;
+    WorldEntity* character = Make(0, 0x10);
     SpawnParameterSet record;
     SpawnParameterSet::Set(&record, 0xc4bcadba8e631b86, TypedValue::MakeKey(kEvent));
     SpawnParameterSet::Set(&record, 0xa9faa808256bdf62, TypedValue::MakeKey(third->scriptId));
-    EventService::RaiseFromProperties(nullptr, character.get(), &record);  // a third without a second
+    EventService::RaiseFromProperties(nullptr, character, &record);  // a third without a second
     ASSERT_NE(Queued(0), nullptr);
     EXPECT_EQ(Read(Queued(0)->values, kPrimaryRoleKey), 0x10u);
     EXPECT_EQ(Queued(0)->values->vector.count, 1u);
@@ -224,7 +222,7 @@ TEST_F(EventRaiseTest, PropertiesNameTheEventAndUpToThreeEntities) {
     SpawnParameterSet::Set(&record, 0x5a2d194b8a8ae591, TypedValue::MakeKey(second->scriptId));
     SpawnParameterSet::Set(&record, 0xfbf1ac4d96ebd022, TypedValue::MakeKey(0x2d19e518d40792b7));  // names none
     AdvanceDeferredQueueRound();
-    EventService::RaiseFromProperties(nullptr, character.get(), &record);
+    EventService::RaiseFromProperties(nullptr, character, &record);
     ASSERT_NE(Queued(1), nullptr);
     EXPECT_EQ(Read(Queued(1)->values, kPrimaryRoleKey), 0x10u);
     EXPECT_EQ(Read(Queued(1)->values, kSecondaryRoleKey), 0x20u);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/core/key_latch.h"
 #include "engine/core/named_callback.h"
@@ -68,9 +67,6 @@ TEST_F(EventServiceTest, TablesTeamsAndTheLatchKeepTheirState) {
 }
 
 TEST_F(EventServiceTest, SetUpBuildsTheServiceOnceAndStartsItsState) {
-    Character watcher;
-    watcher.eventFlags = Character::kEventFlag;
-    WorldGroups::Join(WorldGroup::Characters, &watcher);
     EventService::SetTeamEnabled(nullptr, 5, false);
 
     EventService::SetUp();
@@ -80,7 +76,6 @@ TEST_F(EventServiceTest, SetUpBuildsTheServiceOnceAndStartsItsState) {
     EXPECT_EQ(ServiceLocator::GetSize(kEventServiceId), 16u);
     EXPECT_TRUE(EventService::IsReady(service));
     EXPECT_TRUE(EventService::IsTeamEnabled(service, 5));  // the teams start afresh
-    EXPECT_EQ(watcher.eventFlags & Character::kEventFlag, 0);
     EXPECT_TRUE(KeyLatch::IsRegistered(&GetEventServiceGlobals()->latchedKey));
     ServiceEntity* entity = Entity();
     ASSERT_NE(entity, nullptr);

@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "character/class/character.h"
+#include "engine/world/actor_entity.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"
 #include "events/family_b_entity.h"
-#include "families/family_a_entity.h"
 
 namespace {
 
 // An entity with a participant, whose actor state the test sets.
-class Participating : public Character {
+class Participating : public ActorEntity {
 public:
     bool IsInactive() const override { return inactive; }
     WorldEntity* GetAwarenessObject() const override { return awareness; }
@@ -22,12 +21,6 @@ public:
     bool inactive = false;
     WorldEntity* awareness = nullptr;
     EntityStatus* status = nullptr;
-    FamilyBEntity participant;
-};
-
-class ParticipatingFamilyA : public FamilyAEntity {
-public:
-    EntityRequestHandler* GetFamilyBEntity() override { return &participant; }
     FamilyBEntity participant;
 };
 
@@ -90,19 +83,18 @@ TEST_F(ParticipantLookupTest, ExclusionAsksAwarenessThenOverrideThenTheActorThen
     }
 }
 
-TEST_F(ParticipantLookupTest, FamilyAEntitiesAreExcludedByTheirStateByte) {
-    ParticipatingFamilyA entity;
-    EXPECT_FALSE(IsExcluded(&entity));
-    EXPECT_EQ(OwnerStateBit(&entity), 0);
-    entity.flagsB |= FamilyAEntity::kStateBit;
-    EXPECT_EQ(OwnerStateBit(&entity), 1);
-    entity.flagsB |= FamilyAEntity::kEventsBlocked;
-    EXPECT_TRUE(IsExcluded(&entity));
-    EXPECT_EQ(GetEntityRequestHandlerB(&entity, true), &entity.participant);
+TEST_F(ParticipantLookupTest, PlainEntitiesAreInEventsWithoutState) {
     WorldEntity plain;
     EXPECT_FALSE(IsExcluded(&plain));
     EXPECT_EQ(OwnerStateBit(&plain), 2);
     EXPECT_EQ(OwnerDataRecord(&plain), nullptr);
+    Participating actor;
+    EntityDefinition definition{};
+    actor.definition = &definition;
+    EXPECT_EQ(OwnerStateBit(&actor), 0);
+    actor.stateFlags = 0x04;
+    EXPECT_EQ(OwnerStateBit(&actor), 1);
+    EXPECT_EQ(OwnerDataRecord(&actor), &definition);
 }
 
 TEST_F(ParticipantLookupTest, KeysAreListedInTheCurrentContentSet) {

@@ -1,0 +1,54 @@
+#include "events/event_entity_hooks.h"
+
+namespace {
+
+EventCharacterHooks g_characters = {};
+EventFamilyAHooks g_familyA = {};
+
+}  // namespace
+
+bool SetEventCharacterHooks(const EventCharacterHooks& hooks) {
+    g_characters = hooks;
+    return true;
+}
+
+const EventCharacterHooks& GetEventCharacterHooks() {
+    return g_characters;
+}
+
+bool SetEventFamilyAHooks(const EventFamilyAHooks& hooks) {
+    g_familyA = hooks;
+    return true;
+}
+
+const EventFamilyAHooks& GetEventFamilyAHooks() {
+    return g_familyA;
+}
+
+namespace EventEntity {
+
+bool IsCharacter(const WorldEntity* entity) {
+    return entity != nullptr && g_characters.isCharacter != nullptr && g_characters.isCharacter(entity);
+}
+
+void ClearEventFlag(WorldEntity* character) {
+    if (g_characters.clearEventFlag != nullptr) g_characters.clearEventFlag(character);
+}
+
+bool StandInFor(const WorldEntity* entity, EntityHandle* out) {
+    return g_characters.standInFor != nullptr && g_characters.standInFor(entity, out);
+}
+
+bool IsAwareOf(const WorldEntity* character, const WorldEntity* subject) {
+    return g_characters.isAwareOf != nullptr && g_characters.isAwareOf(character, subject);
+}
+
+bool FamilyAStateFlags(const WorldEntity* entity, uint8_t* out) {
+    return entity != nullptr && g_familyA.stateFlags != nullptr && g_familyA.stateFlags(entity, out);
+}
+
+void* FamilyADataComponent(const WorldEntity* entity) {
+    return g_familyA.dataComponent != nullptr ? g_familyA.dataComponent(entity) : nullptr;
+}
+
+}  // namespace EventEntity

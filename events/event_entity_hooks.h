@@ -1,0 +1,50 @@
+#pragma once
+
+// What the event service asks about the entities it raises events for. Characters, their
+// stand-ins, their knowledge and the entities of family A sit above the event service, so
+// their folders register these before main; with none registered every entity is a plain one
+// (no character, no stand-in, no family-A state).
+
+#include <cstdint>
+
+class WorldEntity;
+struct EntityHandle;
+
+struct EventCharacterHooks {
+    // True when the entity is a character.
+    bool (*isCharacter)(const WorldEntity* entity);
+    // Clears the character's event flag.
+    void (*clearEventFlag)(WorldEntity* character);
+    // True when the entity stands in for another in events; *out is then the handle of the
+    // character it is bound to (empty when none is).
+    bool (*standInFor)(const WorldEntity* entity, EntityHandle* out);
+    // True when the character's newest knowledge of the subject exists and is aware of it.
+    bool (*isAwareOf)(const WorldEntity* character, const WorldEntity* subject);
+};
+
+struct EventFamilyAHooks {
+    // True when the entity is of family A; *out is then its state flag byte.
+    bool (*stateFlags)(const WorldEntity* entity, uint8_t* out);
+    // The family-A entity's data component, or null.
+    void* (*dataComponent)(const WorldEntity* entity);
+};
+
+// The family-A state flag bits the event service reads.
+constexpr uint8_t kFamilyAEventsBlocked = 0x40;
+constexpr uint8_t kFamilyAStateBit = 0x08;
+
+// Each replaces every hook of its kind; returns true so a static initialiser can keep the call.
+bool SetEventCharacterHooks(const EventCharacterHooks& hooks);
+const EventCharacterHooks& GetEventCharacterHooks();
+bool SetEventFamilyAHooks(const EventFamilyAHooks& hooks);
+const EventFamilyAHooks& GetEventFamilyAHooks();
+
+// The hooks' answers; with no hook registered, those of a plain entity.
+namespace EventEntity {
+bool IsCharacter(const WorldEntity* entity);
+void ClearEventFlag(WorldEntity* character);
+bool StandInFor(const WorldEntity* entity, EntityHandle* out);
+bool IsAwareOf(const WorldEntity* character, const WorldEntity* subject);
+bool FamilyAStateFlags(const WorldEntity* entity, uint8_t* out);
+void* FamilyADataComponent(const WorldEntity* entity);
+}  // namespace EventEntity

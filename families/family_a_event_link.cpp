@@ -1,0 +1,26 @@
+// The event service's questions about family-A entities, answered here: the event service
+// sits below the families, so this registers the answers before main.
+
+#include "events/event_entity_hooks.h"
+#include "families/family_a_entity.h"
+
+namespace {
+
+bool StateFlags(const WorldEntity* entity, uint8_t* out) {
+    const FamilyAEntity* familyA = FamilyAEntity::CastAny(const_cast<WorldEntity*>(entity));
+    if (familyA == nullptr) return false;
+    *out = familyA->flagsB;
+    return true;
+}
+
+void* DataComponent(const WorldEntity* entity) {
+    const FamilyAEntity* familyA = FamilyAEntity::CastAny(const_cast<WorldEntity*>(entity));
+    return familyA != nullptr ? familyA->familyComponent : nullptr;
+}
+
+[[maybe_unused]] const bool kLinked = SetEventFamilyAHooks({&StateFlags, &DataComponent});
+
+static_assert(FamilyAEntity::kEventsBlocked == kFamilyAEventsBlocked);
+static_assert(FamilyAEntity::kStateBit == kFamilyAStateBit);
+
+}  // namespace
