@@ -30,7 +30,7 @@ constexpr uint64_t kDistinguishedRoleKey = 0xe2ade553030cf5cb;
 // the watcher type.
 constexpr uint64_t kRole0StandInKey = 0x13b8f1a5270c2993;
 constexpr uint64_t kRole1StandInKey = 0x3201ee544735c0fe;
-// The type whose nearby entities are never taken as roles.
+// The type whose nearby entities are never taken as roles (the stand-in characters).
 constexpr uint64_t kNearbyWatcherType = 0xe0b75b19922bd249;
 
 // A nearby entity whose definition set lists this key is left out of the gathering.

@@ -3,6 +3,7 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "events/event_context.h"
 #include "events/event_entity_hooks.h"
 #include "knowledge/actor_knowledge.h"
 
@@ -34,6 +35,9 @@ bool IsAwareOf(const WorldEntity* entity, const WorldEntity* subject) {
     const KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, subject->GetHandle());
     return entry != nullptr && entry->IsAware();
 }
+
+// The nearby gathering leaves the stand-ins out by their type.
+static_assert(CharacterVariantA::kTypeHash == kNearbyWatcherType);
 
 [[maybe_unused]] const bool kLinked = SetEventCharacterHooks({&IsCharacter, &ClearEventFlag, &StandInFor, &IsAwareOf});
 

@@ -25,22 +25,6 @@ public:
     bool inactive = false;
 };
 
-// A character of the watcher type: never taken as a nearby role.
-class Watcher final : public TestCharacter {
-public:
-    static ClassDescriptor* Descriptor() {
-        static ClassDescriptor descriptor{};
-        static const bool registered = [] {
-            TypeRegistry::Register(&descriptor, nullptr, kNearbyWatcherType, nullptr, 0, HashName64("Character"));
-            return true;
-        }();
-        (void)registered;
-        return &descriptor;
-    }
-    Watcher() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
-};
-const ClassDescriptor* const kWatcher = Watcher::Descriptor();
-
 class CharacterEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,15 +98,16 @@ TEST_F(CharacterEventsTest, AStandInGivesItsBoundCharacterTheRole) {
 // entity order, so only the sorted cases fix which slot gets whom.
 TEST_F(CharacterEventsTest, NearbyGatheringHonoursItsFlags) {
     TestCharacter* primary = Make(0, 100);
-    Make(3, 103);
+    TestCharacter* at3 = Make(3, 103);
     Make(2, 102);
     TestCharacter* at4 = Make(4, 104);
     TestCharacter* at1 = Make(1, 101);
-    Make(90, 190);  // beyond the gathering radius
-    for (TestCharacter* knower : {at4, at1}) {
+    TestCharacter* far = Make(90, 190);  // beyond the gathering radius
+    // 104 and 101 know the primary; 103 knows only someone else.
+    for (auto [knower, subject] : {std::pair{at4, primary}, std::pair{at1, primary}, std::pair{at3, far}}) {
         knower->knowledge = new ActorKnowledge;
         auto* entry = new KnowledgeEntry;
-        entry->subject = primary->GetHandle();
+        entry->subject = subject->GetHandle();
         entry->active = 1;
         knower->knowledge->AddEntry(entry);
     }
@@ -167,9 +152,9 @@ TEST_F(CharacterEventsTest, NearbyGatheringHonoursItsFlags) {
 
 TEST_F(CharacterEventsTest, NearbyGatheringSkipsWatchersAndExcludedDefinitions) {
     TestCharacter* primary = Make(0, 100);
-    Watcher* watcher = Make<Watcher>(1, 101);
+    // A variant A is of the watcher type: gathered first (here, alone), its id is kept as a value.
+    auto* watcher = Make<CharacterVariantA>(1, 101);
     alignas(EventContextWithNearby) unsigned char block[sizeof(EventContextWithNearby)];
-    // The watcher is the first (and only) entity gathered: its id is kept as a value.
     EventContext* context = EventContext::ConstructWithNearby(block, primary->GetHandle(), 0, 3, nullptr);
     EXPECT_EQ(context->roleCount, 1u);
     EXPECT_EQ(ValueOf(context, kRole1StandInKey), watcher->scriptId);
