@@ -34,7 +34,11 @@ constexpr int32_t kLogLevel = 1;
 
 // Rounds of looking for work an idle worker makes before it sleeps, and rounds a thread
 // outside the pool checks its counter before it sleeps.
-constexpr int32_t kIdleSpinRounds = 2000;
+constexpr int32_t kIdleSpinRounds = 1000;
+// Rounds an idle worker waits before it takes over another worker's next work, and how often
+// it looks at them after that: each look reads every worker's slot.
+constexpr int32_t kTakeOverRounds = 64;
+constexpr int32_t kTakeOverEvery = 8;
 constexpr int32_t kWaitSpinRounds = 2000;
 
 constexpr int64_t kNoWaiter = INT64_MIN;
@@ -86,7 +90,9 @@ struct Job {
     uintptr_t pinnedNext;
 };
 
-enum class FiberAction : uint8_t { Finished, Park, Yield };
+// What a fiber asks of its host as it switches out: its job ended; it waits (Park); it waits
+// for the job it hands its worker to (ParkAndRun); it steps aside for a while (Yield).
+enum class FiberAction : uint8_t { Finished, Park, ParkAndRun, Yield };
 
 struct Fiber {
     FiberContext context = nullptr;   // where it goes on when switched to
@@ -97,6 +103,7 @@ struct Fiber {
     uint64_t mask = 0;  // of its job: where it may go on
     FiberAction action = FiberAction::Finished;
     Waiter waitEntry = {};
+    Job* handoff = nullptr;  // for ParkAndRun
     uintptr_t pinnedNext = 0;
     bool localsStale = false;
     alignas(16) unsigned char locals[kJobLocalBytes];
@@ -110,6 +117,12 @@ struct Host {
     SwitchSide side;
     Fiber* current = nullptr;
     Worker* worker = nullptr;
+    // A worker's next work: the last job it kicked, or a waiting job that the job it just ran
+    // released as it ended. The worker takes it as soon as its job waits or ends, so work that
+    // a job waits for stays on its worker; a worker with nothing to do takes it over after a
+    // while. Only work any worker may run goes here.
+    std::atomic<uintptr_t> next{0};
+    Fiber* spare = nullptr;  // a worker keeps its last fiber for its next job
     bool described = false;
 };
 
@@ -125,10 +138,17 @@ struct alignas(64) Worker {
     std::atomic<int32_t> pinnedCount{0};
 };
 
+// Jobs that became ready and jobs that ended, counted apart per worker and once for every
+// other thread, so that kicking and ending touch no line shared by all; Stop compares sums.
+struct alignas(64) JobTally {
+    std::atomic<uint64_t> ready{0};
+    alignas(64) std::atomic<uint64_t> ended{0};
+};
+
 struct Scheduler {
-    RecordPool<Job> jobs;
-    RecordPool<JobCounter> counters;
-    RecordPool<Fiber> fibers;
+    RecordPool<Job, 16> jobs;
+    RecordPool<JobCounter, 16> counters;
+    RecordPool<Fiber, 1> fibers;
     FiberStacks stacks;
     ReadyQueue resumable;              // waiting jobs that may go on
     ReadyQueue bands[kJobQueueCount];  // jobs not yet begun, by priority band
@@ -136,11 +156,12 @@ struct Scheduler {
     std::atomic<int32_t> workerCount{0};
     std::atomic<uint64_t> idleWorkers{0};  // bit per sleeping worker
     std::atomic<uint32_t> pinnedCursor{0};
-    std::atomic<int64_t> activeJobs{0};  // kicked, not waiting on prerequisites, not ended
-    std::atomic<int64_t> gatedJobs{0};   // waiting on prerequisites
+    JobTally tallies[kMaxWorkers + 1];  // the last for threads outside the pool
+    std::atomic<int32_t> spinners{0};   // idle workers looking for work before they sleep
+    std::atomic<int32_t> maxSpinners{1};
+    std::atomic<int64_t> gatedJobs{0};  // waiting on prerequisites
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
-    std::atomic<bool> draining{false};
     std::atomic<bool> reportedJobShortage{false};
     std::atomic<bool> reportedCounterShortage{false};
     std::atomic<bool> reportedFiberShortage{false};
@@ -160,12 +181,31 @@ alignas(16) thread_local unsigned char t_threadLocals[kJobLocalBytes];
 // after a switch a fiber may be on another thread, and a compiler may keep a thread-local's
 // address across a call.
 [[gnu::noinline]] Host* CurrentHost() {
+    asm volatile("" ::: "memory");
     return t_host;
 }
 
 [[gnu::noinline]] Fiber* CurrentFiber() {
-    Host* host = t_host;
+    Host* host = CurrentHost();
     return host ? host->current : nullptr;
+}
+
+JobTally& TallyOf(const Host* host) {
+    return g.tallies[host && host->worker ? host->worker->index : kMaxWorkers];
+}
+
+void CountReady(uint64_t jobs) {
+    TallyOf(CurrentHost()).ready.fetch_add(jobs, std::memory_order_seq_cst);
+}
+
+// Every job that became ready has ended: ended counts are read first, so equal sums mean
+// that at the moment between the two passes nothing was running, queued or waiting.
+bool AllReadyJobsEnded() {
+    uint64_t ended = 0;
+    for (const JobTally& tally : g.tallies) ended += tally.ended.load(std::memory_order_seq_cst);
+    uint64_t ready = 0;
+    for (const JobTally& tally : g.tallies) ready += tally.ready.load(std::memory_order_seq_cst);
+    return ended == ready;
 }
 
 // ---- counters ----
@@ -224,7 +264,7 @@ Waiter* CollectReached(JobCounter* counter) {
     return released;
 }
 
-void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased);
+void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased, Host* keeper);
 
 // Lists `waiter` on its counter; true when the counter had already reached its value, in
 // which case nothing was listed.
@@ -240,17 +280,19 @@ bool AddWaiter(Waiter* waiter) {
     Waiter* released = CollectReached(counter);
     UnlockCounter(counter);
     bool selfReleased = false;
-    WakeReleased(released, waiter, &selfReleased);
+    WakeReleased(released, waiter, &selfReleased, nullptr);
     return selfReleased;
 }
 
-void ChangeCounter(JobCounter* counter, int64_t delta) {
+// `keeper`, when given, is the worker whose job ends with this change: it goes on with one
+// released job itself.
+void ChangeCounter(JobCounter* counter, int64_t delta, Host* keeper = nullptr) {
     const int64_t now = counter->count.fetch_add(delta, std::memory_order_seq_cst) + delta;
     if (now > counter->highestWait.load(std::memory_order_seq_cst)) return;
     LockCounter(counter);
     Waiter* released = CollectReached(counter);
     UnlockCounter(counter);
-    WakeReleased(released, nullptr, nullptr);
+    WakeReleased(released, nullptr, nullptr, keeper);
 }
 
 JobCounter* NewCounter(int64_t count, int32_t references);
@@ -295,6 +337,9 @@ void WakeWorker(Worker* worker) {
 // fence pairs with the one a worker makes between marking itself idle and looking once more.
 void WakeIdle(int32_t count, uint64_t allowed) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A worker looking for work takes shared work before it sleeps; work for one worker only
+    // is for that worker to find.
+    if (allowed == ~uint64_t{0}) count -= g.spinners.load(std::memory_order_relaxed);
     uint64_t idle = g.idleWorkers.load(std::memory_order_relaxed) & allowed;
     while (count > 0 && idle != 0) {
         const uint64_t bit = idle & (~idle + 1);
@@ -363,13 +408,31 @@ void EnsureStarted();
 
 // A job whose prerequisites have all been reached.
 void BecomeReady(Job* job) {
-    g.activeJobs.fetch_add(1, std::memory_order_seq_cst);
+    CountReady(1);
     g.gatedJobs.fetch_sub(1, std::memory_order_relaxed);
     EnsureStarted();
     Route(JobItem(job), job->mask, &g.bands[job->band]);
 }
 
-void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased) {
+// Makes `item` the next work of `host`, a worker; work it displaces goes to the shared queues.
+void PutNext(Host* host, uintptr_t item) {
+    const uintptr_t displaced = host->next.exchange(item, std::memory_order_acq_rel);
+    if (displaced == 0) return;
+    if (IsFiberItem(displaced)) {
+        PushShared(&g.resumable, displaced);
+    } else {
+        PushShared(&g.bands[reinterpret_cast<Job*>(displaced)->band], displaced);
+    }
+    WakeIdle(1, ~uint64_t{0});
+}
+
+// Whether a job ending on `host` keeps the waiting job it releases as its next work.
+bool KeepsNext(Host* host, const Fiber* fiber) {
+    if (!host || !host->worker || host->next.load(std::memory_order_relaxed) != 0) return false;
+    return RestrictedWorkers(fiber->mask) == 0;
+}
+
+void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased, Host* keeper) {
     while (released) {
         // Read first: a woken job may wait again at once and reuse its waiter.
         Waiter* next = released->next;
@@ -378,7 +441,11 @@ void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased) {
             *selfReleased = true;
         } else if (released->kind == WaiterKind::Fiber) {
             Fiber* fiber = static_cast<Fiber*>(released->owner);
-            Route(FiberItem(fiber), fiber->mask, &g.resumable);
+            if (KeepsNext(keeper, fiber)) {
+                PutNext(keeper, FiberItem(fiber));
+            } else {
+                Route(FiberItem(fiber), fiber->mask, &g.resumable);
+            }
         } else {
             Job* job = static_cast<Job*>(released->owner);
             if (job->unmet.fetch_sub(1, std::memory_order_acq_rel) == 1) BecomeReady(job);
@@ -434,8 +501,10 @@ void FiberMain(FiberTransfer transfer);
 
 // A fiber for `job`, or null when every fiber is busy. Fiber records and stacks pair by
 // index; a record is given its context the first time it is used.
-Fiber* TakeFiber(Job* job) {
-    Fiber* fiber = g.fibers.Take();
+Fiber* TakeFiber(Host* host, Job* job) {
+    Fiber* fiber = host->spare;
+    host->spare = nullptr;
+    if (!fiber) fiber = g.fibers.Take();
     if (!fiber) {
         ReportShortage(&g.reportedFiberShortage, "fibers", g.fibers.Capacity(),
                        "jobs not yet begun wait for one");
@@ -462,20 +531,20 @@ void SwitchOut(Fiber* fiber, FiberAction action) {
     fiber->returnTo = back.fctx;
 }
 
-void EndJob(Job* job) {
+void EndJob(Fiber* fiber) {
+    Job* job = fiber->job;
+    fiber->job = nullptr;
     const JobEntry entry = job->entry;
     const uint64_t argument = job->argument;
     JobCounter* counter = job->counter;
     g.jobs.Give(job);
     entry(argument);
     if (counter) {
-        ChangeCounter(counter, -1);
+        // Read now: the job may have gone on on another worker after a wait.
+        ChangeCounter(counter, -1, fiber->host);
         Drop(counter);
     }
-    if (g.activeJobs.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
-        g.draining.load(std::memory_order_seq_cst)) {
-        g.activeJobs.notify_all();
-    }
+    TallyOf(fiber->host).ended.fetch_add(1, std::memory_order_seq_cst);
 }
 
 void FiberMain(FiberTransfer transfer) {
@@ -484,16 +553,23 @@ void FiberMain(FiberTransfer transfer) {
     Fiber* fiber = host->current;
     fiber->returnTo = transfer.fctx;
     for (;;) {
-        Job* job = fiber->job;
-        fiber->job = nullptr;
-        EndJob(job);
+        EndJob(fiber);
         SwitchOut(fiber, FiberAction::Finished);
     }
 }
 
+void GiveBackFiber(Host* host, Fiber* fiber) {
+    if (host->worker && !host->spare) {
+        host->spare = fiber;
+        return;
+    }
+    g.fibers.Give(fiber);
+}
+
 // Runs `fiber` on this host until it ends its job or is set aside; a fiber whose wait is
-// already over goes on at once.
-void RunOnHost(Host* host, Fiber* fiber) {
+// already over goes on at once. Returns the work this host takes next, or 0 for none: the job
+// the fiber handed its worker to, or a waiting job that its ending released.
+uintptr_t RunOnHost(Host* host, Fiber* fiber) {
     for (;;) {
         fiber->host = host;
         host->current = fiber;
@@ -505,15 +581,24 @@ void RunOnHost(Host* host, Fiber* fiber) {
         fiber->context = back.fctx;
         switch (fiber->action) {
             case FiberAction::Finished:
-                g.fibers.Give(fiber);
-                return;
+                GiveBackFiber(host, fiber);
+                return host->worker ? host->next.exchange(0, std::memory_order_acq_rel) : 0;
             case FiberAction::Yield:
                 Route(FiberItem(fiber), fiber->mask, &g.resumable);
-                return;
+                return 0;
             case FiberAction::Park:
                 // Listed only now that its context is saved: whoever readies it may resume it.
-                if (!AddWaiter(&fiber->waitEntry)) return;
+                if (!AddWaiter(&fiber->waitEntry)) {
+                    return host->worker ? host->next.exchange(0, std::memory_order_acq_rel) : 0;
+                }
                 break;
+            case FiberAction::ParkAndRun: {
+                Job* handoff = fiber->handoff;
+                fiber->handoff = nullptr;
+                if (!AddWaiter(&fiber->waitEntry)) return JobItem(handoff);
+                Route(JobItem(handoff), handoff->mask, &g.bands[handoff->band]);
+                break;
+            }
         }
     }
 }
@@ -523,6 +608,7 @@ void RunOnHost(Host* host, Fiber* fiber) {
 // This worker's own work first, then waiting jobs that may go on, then jobs not yet begun by
 // band, highest first.
 bool TakeWork(Worker* worker, uintptr_t* item) {
+    if ((*item = worker->host.next.exchange(0, std::memory_order_acq_rel)) != 0) return true;
     if (PopPinned(worker, item)) return true;
     if (g.resumable.Pop(item)) return true;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
@@ -531,24 +617,38 @@ bool TakeWork(Worker* worker, uintptr_t* item) {
     return false;
 }
 
+// Takes the next work of another worker that has not got to it.
+bool TakeOverNext(Worker* worker, uintptr_t* item) {
+    const int32_t count = g.workerCount.load(std::memory_order_acquire);
+    for (int32_t step = 1; step < count; ++step) {
+        Host& other = g.workers[(worker->index + step) % count].host;
+        if (other.next.load(std::memory_order_relaxed) == 0) continue;
+        if ((*item = other.next.exchange(0, std::memory_order_acq_rel)) != 0) return true;
+    }
+    return false;
+}
+
 void BackOff() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
+// Runs one item of work and whatever it leaves this host to run next.
 void RunItem(Host* host, uintptr_t item) {
-    if (IsFiberItem(item)) {
-        RunOnHost(host, reinterpret_cast<Fiber*>(item & ~uintptr_t{1}));
-        return;
+    while (item != 0) {
+        if (IsFiberItem(item)) {
+            item = RunOnHost(host, reinterpret_cast<Fiber*>(item & ~uintptr_t{1}));
+            continue;
+        }
+        Job* job = reinterpret_cast<Job*>(item);
+        Fiber* fiber = TakeFiber(host, job);
+        if (!fiber) {
+            // Every fiber holds a job that has begun; this one waits its turn.
+            Route(item, job->mask, &g.bands[job->band]);
+            BackOff();
+            return;
+        }
+        item = RunOnHost(host, fiber);
     }
-    Job* job = reinterpret_cast<Job*>(item);
-    Fiber* fiber = TakeFiber(job);
-    if (!fiber) {
-        // Every fiber holds a job that has begun; this one waits its turn.
-        Route(item, job->mask, &g.bands[job->band]);
-        BackOff();
-        return;
-    }
-    RunOnHost(host, fiber);
 }
 
 // Marks the worker idle, looks once more, and sleeps until a kick or Stop wakes it.
@@ -558,7 +658,7 @@ void Sleep(Worker* worker) {
     g.idleWorkers.fetch_or(bit, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     uintptr_t item;
-    if (TakeWork(worker, &item)) {
+    if (TakeWork(worker, &item) || TakeOverNext(worker, &item)) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
         RunItem(&worker->host, item);
         return;
@@ -572,21 +672,44 @@ void WorkerMain(void* argument) {
     worker->host.worker = worker;
     DescribeThreadSide(&worker->host.side);
     t_host = &worker->host;
+    // A few idle workers look for work a while before sleeping, so that a kick seldom needs a
+    // wake-up; the rest sleep at once, so that idle workers do not crowd the queues.
+    bool spinning = false;
     int32_t idleRounds = 0;
     while (!g.stopping.load(std::memory_order_acquire)) {
         uintptr_t item;
         if (TakeWork(worker, &item)) {
-            idleRounds = 0;
+            if (spinning) g.spinners.fetch_sub(1, std::memory_order_relaxed);
+            spinning = false;
             RunItem(&worker->host, item);
             continue;
         }
+        if (!spinning) {
+            if (g.spinners.fetch_add(1, std::memory_order_relaxed) >=
+                g.maxSpinners.load(std::memory_order_relaxed)) {
+                g.spinners.fetch_sub(1, std::memory_order_relaxed);
+                Sleep(worker);
+                continue;
+            }
+            spinning = true;
+            idleRounds = 0;
+        }
         if (++idleRounds < kIdleSpinRounds) {
+            if (idleRounds >= kTakeOverRounds && idleRounds % kTakeOverEvery == 0 &&
+                TakeOverNext(worker, &item)) {
+                g.spinners.fetch_sub(1, std::memory_order_relaxed);
+                spinning = false;
+                RunItem(&worker->host, item);
+                continue;
+            }
             Pause();
             continue;
         }
-        idleRounds = 0;
+        g.spinners.fetch_sub(1, std::memory_order_relaxed);
+        spinning = false;
         Sleep(worker);
     }
+    if (spinning) g.spinners.fetch_sub(1, std::memory_order_relaxed);
     t_host = nullptr;
 }
 
@@ -682,7 +805,6 @@ int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
     if (record && record->stackSize > 0)
         stackBytes = std::max(static_cast<uint32_t>(record->stackSize), kMinimumWorkerStackBytes);
     g.stopping.store(false, std::memory_order_release);
-    g.draining.store(false, std::memory_order_release);
     int32_t started = 0;
     int32_t error = 0;
     for (; started < count; ++started) {
@@ -704,6 +826,7 @@ int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
         }
     }
     if (started == 0) return 0;
+    g.maxSpinners.store(std::max(1, started / 2), std::memory_order_relaxed);
     g.workerCount.store(started, std::memory_order_release);
     g.running.store(true, std::memory_order_release);
     return started;
@@ -768,6 +891,10 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
     JobCounter* counter = counterOut ? NewCounter(count, count + 1) : nullptr;
     const uint8_t band = static_cast<uint8_t>(std::min<int32_t>(queue, kJobQueueCount - 1));
     const bool restricted = RestrictedWorkers(mask) != 0;
+    // A worker's job keeps the last job it kicks as its worker's next work.
+    Fiber* kicker = CurrentFiber();
+    Host* keeper = kicker && kicker->host->worker && !restricted ? kicker->host : nullptr;
+    Job* kept = nullptr;
     int32_t shared = 0;
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
@@ -791,52 +918,86 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
             Gate(job, listed);
             continue;
         }
-        g.activeJobs.fetch_add(1, std::memory_order_seq_cst);
+        CountReady(1);
         if (restricted) {
             Route(JobItem(job), mask, &g.bands[band]);
+            continue;
+        }
+        if (keeper) {
+            if (kept) {
+                PushShared(&g.bands[band], JobItem(kept));
+                ++shared;
+            }
+            kept = job;
             continue;
         }
         PushShared(&g.bands[band], JobItem(job));
         ++shared;
     }
-    if (shared > 0) WakeIdle(shared, ~uint64_t{0});
+    if (kept) PutNext(keeper, JobItem(kept));
+    // One more for the kept job: a looking worker takes it over should its worker not wait soon.
+    if (shared > 0 || kept) WakeIdle(shared + (kept ? 1 : 0), ~uint64_t{0});
     if (counterOut) *counterOut = counter;
 }
 
-void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t flags, int32_t priority,
-                   std::source_location loc) {
-    if (CurrentFiber() != nullptr) {
-        JobDescriptor descriptor{};
-        PrepareJob(&descriptor, entry, argument);
-        descriptor.flags = flags;
-        JobCounter* counter = nullptr;
-        KickJob(&descriptor, 1, &counter, 0, 0, priority, loc);
-        WaitAndReleaseCounter(&counter);
-        return;
-    }
-    if (!Check(entry != nullptr, "entry != nullptr", "job without an entry", loc)) return;
-    if (!CanRun(loc)) return;
-    // A thread outside the pool begins the job it waits for itself, on a fiber: it waits for
-    // nothing else, and should the job wait, the job goes on on a worker.
-    JobCounter* counter = NewCounter(1, 2);
+namespace {
+
+// The job of a RunJobAndWait: any worker, the lowest band, its own counter.
+Job* NewWaitedJob(JobEntry entry, uint64_t argument, JobCounter* counter) {
     Job* job = TakeJobRecord();
     job->entry = entry;
     job->argument = argument;
     job->counter = counter;
     job->mask = 0;
     job->band = 0;
-    g.activeJobs.fetch_add(1, std::memory_order_seq_cst);
-    if (Fiber* fiber = TakeFiber(job)) {
-        Host* guest = &t_guestHost;
-        if (!guest->described) {
-            DescribeThreadSide(&guest->side);
-            guest->described = true;
-        }
-        RunOnHost(guest, fiber);
-    } else {
-        Route(JobItem(job), 0, &g.bands[0]);
+    CountReady(1);
+    return job;
+}
+
+// A job waiting for one it has just made. On a worker the worker goes straight on with that
+// job, without a queue or a wake-up; elsewhere the job is queued for the workers.
+void RunNextAndWait(Fiber* fiber, Job* job, JobCounter* counter) {
+    if (!fiber->host->worker) {
+        Route(JobItem(job), job->mask, &g.bands[job->band]);
+        WaitAsJob(fiber, counter, 0);
+        return;
     }
-    WaitUntilReached(counter, 0);
+    Retain(counter);
+    fiber->handoff = job;
+    fiber->waitEntry = Waiter{nullptr, 0, fiber, counter, WaiterKind::Fiber};
+    SwitchOut(fiber, FiberAction::ParkAndRun);
+    Drop(counter);
+}
+
+// A thread outside the pool begins the job it waits for itself, on a fiber: it waits for
+// nothing else, and should the job wait, the job goes on on a worker.
+void RunAsGuest(Job* job) {
+    Host* guest = &t_guestHost;
+    Fiber* fiber = TakeFiber(guest, job);
+    if (!fiber) {
+        Route(JobItem(job), job->mask, &g.bands[job->band]);
+        return;
+    }
+    if (!guest->described) {
+        DescribeThreadSide(&guest->side);
+        guest->described = true;
+    }
+    RunOnHost(guest, fiber);
+}
+
+}  // namespace
+
+void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t, int32_t, std::source_location loc) {
+    if (!Check(entry != nullptr, "entry != nullptr", "job without an entry", loc)) return;
+    if (!CanRun(loc)) return;
+    JobCounter* counter = NewCounter(1, 2);
+    Job* job = NewWaitedJob(entry, argument, counter);
+    if (Fiber* fiber = CurrentFiber()) {
+        RunNextAndWait(fiber, job, counter);
+    } else {
+        RunAsGuest(job);
+        WaitUntilReached(counter, 0);
+    }
     Drop(counter);
 }
 
@@ -930,18 +1091,13 @@ int32_t Stop() {
         return 0;
     std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
     if (g.running.load(std::memory_order_acquire)) {
-        g.draining.store(true, std::memory_order_seq_cst);
-        for (int64_t active = g.activeJobs.load(std::memory_order_seq_cst); active > 0;
-             active = g.activeJobs.load(std::memory_order_seq_cst)) {
-            g.activeJobs.wait(active, std::memory_order_seq_cst);
-        }
+        while (!AllReadyJobsEnded()) std::this_thread::sleep_for(std::chrono::microseconds(50));
         g.stopping.store(true, std::memory_order_release);
         const int32_t count = g.workerCount.load(std::memory_order_acquire);
         for (int32_t i = 0; i < count; ++i) WakeWorker(&g.workers[i]);
         for (int32_t i = 0; i < count; ++i) Thread::Close(&g.workers[i].thread);
         g.workerCount.store(0, std::memory_order_release);
         g.running.store(false, std::memory_order_release);
-        g.draining.store(false, std::memory_order_release);
     }
     return static_cast<int32_t>(g.gatedJobs.load(std::memory_order_acquire));
 }

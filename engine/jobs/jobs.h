@@ -10,7 +10,8 @@
 // A job may hold an RwLock or the world lock across a wait (their holds belong to the job);
 // it must not hold a Mutex, GlobalLock or SpinLock across one, as those belong to a thread.
 //
-// A thread that is not a worker never runs jobs: it sleeps until its own counter is reached.
+// A thread that is not a worker runs no job but the one it waits for in RunJobAndWait, and that
+// one only until it first waits; otherwise it sleeps until its own counter is reached.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,13 +66,16 @@ constexpr int32_t kJobQueueCount = 8;
 //
 // `queue` is the jobs' priority band: a worker takes the highest band with work first, so a
 // band's jobs never wait behind a lower band's (bytes from kJobQueueCount up are the top band).
-// A waiting job that may go on is taken before any job not yet begun. `mask` names the workers
-// allowed to run the jobs, bit i for worker i; a mask that names no running worker (0
+// A waiting job that may go on is taken before any job not yet begun. One exception keeps work
+// where its data is: the last job a job kicks goes on on the kicking job's worker as soon as
+// that job waits or ends (another worker takes it over if it idles meanwhile). `mask` names the
+// workers allowed to run the jobs, bit i for worker i; a mask that names no running worker (0
 // included) allows every worker. The trailing priority is not used.
 void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
              uint64_t mask, int32_t priority = 1, std::source_location loc = std::source_location::current());
 
-// Runs entry(argument) as a job and returns when it has finished.
+// Runs entry(argument) as a job and returns when it has finished. Called from a job on a worker,
+// the worker goes straight on with the new job.
 void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t flags, int32_t priority = 1,
                    std::source_location loc = std::source_location::current());
 

@@ -9,62 +9,122 @@
 #include <cstdint>
 #include <new>
 
-// A fixed array of records handed out and taken back without a lock: records past the high
-// water mark are untouched, freed ones sit on a stack of indices whose head carries a tag,
-// so a record taken and given back meanwhile cannot fool a compare-and-swap.
-template <typename T>
+// A fixed array of records. Free records sit in batches on a stack whose head carries a tag,
+// so a batch taken and given back meanwhile cannot fool a compare-and-swap; records past the
+// high water mark are untouched. With `kBatch` above 1 each thread keeps up to two batches of
+// its own in front of the stack, so a thread that kicks and frees jobs seldom touches shared
+// memory; a thread that ends gives its records back. Such a pool can look empty while other
+// threads hold a batch or so each, so a pool of scarce records (fibers) uses batches of 1.
+template <typename T, int32_t kBatch>
 class RecordPool {
 public:
     // Reserves room for `capacity` records once; false when the memory cannot be had.
     bool Init(uint32_t capacity) {
         if (records_) return true;
-        const size_t bytes = sizeof(T) * capacity + sizeof(std::atomic<uint32_t>) * capacity;
+        const size_t bytes = sizeof(T) * capacity + 2 * sizeof(std::atomic<uint32_t>) * capacity;
         void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED) return false;
         records_ = static_cast<T*>(mapping);
         next_ = reinterpret_cast<std::atomic<uint32_t>*>(records_ + capacity);
+        nextBatch_ = next_ + capacity;
         capacity_ = capacity;
         return true;
     }
 
-    bool IsReady() const { return records_ != nullptr; }
     uint32_t Capacity() const { return capacity_; }
     uint32_t IndexOf(const T* record) const { return static_cast<uint32_t>(record - records_); }
 
-    // Null when every record is in use.
+    // Null when no record is free.
     T* Take() {
-        uint64_t head = head_.load(std::memory_order_acquire);
-        while ((head & kIndexMask) != 0) {
-            const uint32_t index = static_cast<uint32_t>(head & kIndexMask) - 1;
-            const uint64_t next = next_[index].load(std::memory_order_relaxed);
-            const uint64_t replacement = (((head >> 32) + 1) << 32) | next;
-            if (head_.compare_exchange_weak(head, replacement, std::memory_order_acquire))
-                return &records_[index];
+        if constexpr (kBatch == 1) {
+            T* record = nullptr;
+            return TakeBatch(&record) > 0 ? record : nullptr;
+        } else {
+            Cache* cache = LocalCache();
+            if (cache->count == 0) cache->count = TakeBatch(cache->items);
+            return cache->count > 0 ? cache->items[--cache->count] : nullptr;
         }
-        uint32_t fresh = fresh_.load(std::memory_order_relaxed);
-        while (fresh < capacity_ &&
-               !fresh_.compare_exchange_weak(fresh, fresh + 1, std::memory_order_relaxed)) {
-        }
-        if (fresh >= capacity_) return nullptr;
-        return new (&records_[fresh]) T();
     }
 
     void Give(T* record) {
-        const uint32_t index = IndexOf(record);
-        uint64_t head = head_.load(std::memory_order_relaxed);
-        uint64_t replacement;
-        do {
-            next_[index].store(static_cast<uint32_t>(head & kIndexMask), std::memory_order_relaxed);
-            replacement = (((head >> 32) + 1) << 32) | (index + 1);
-        } while (!head_.compare_exchange_weak(head, replacement, std::memory_order_release));
+        if constexpr (kBatch == 1) {
+            GiveBatch(&record, 1);
+        } else {
+            Cache* cache = LocalCache();
+            if (cache->count == kCacheSize) {
+                GiveBatch(cache->items, kBatch);
+                cache->count -= kBatch;
+                for (int32_t i = 0; i < cache->count; ++i) cache->items[i] = cache->items[i + kBatch];
+            }
+            cache->items[cache->count++] = record;
+        }
     }
 
 private:
     static constexpr uint64_t kIndexMask = 0xffffffffu;
+    static constexpr int32_t kCacheSize = 2 * kBatch;
+
+    struct Cache {
+        RecordPool* pool = nullptr;
+        int32_t count = 0;
+        T* items[kCacheSize];
+
+        ~Cache() {
+            if (pool && count > 0) pool->GiveBatch(items, count);
+        }
+    };
+
+    // Never inlined and never taken for a constant: a job that waits may go on on another
+    // thread, and the caller must not keep the previous thread's cache.
+    [[gnu::noinline]] Cache* LocalCache() {
+        static thread_local Cache cache;
+        asm volatile("" ::: "memory");
+        cache.pool = this;
+        return &cache;
+    }
+
+    // Fills `out` with up to kBatch free records and returns how many.
+    int32_t TakeBatch(T** out) {
+        uint64_t head = head_.load(std::memory_order_acquire);
+        while ((head & kIndexMask) != 0) {
+            const uint32_t first = static_cast<uint32_t>(head & kIndexMask) - 1;
+            const uint64_t below = nextBatch_[first].load(std::memory_order_relaxed);
+            const uint64_t replacement = (((head >> 32) + 1) << 32) | below;
+            if (!head_.compare_exchange_weak(head, replacement, std::memory_order_acquire)) continue;
+            int32_t count = 0;
+            for (uint32_t link = first + 1; link != 0;
+                 link = next_[link - 1].load(std::memory_order_relaxed)) {
+                out[count++] = &records_[link - 1];
+            }
+            return count;
+        }
+        uint32_t fresh = fresh_.load(std::memory_order_relaxed);
+        uint32_t taken = 0;
+        do {
+            taken = capacity_ - fresh < kBatch ? capacity_ - fresh : kBatch;
+        } while (taken > 0 && !fresh_.compare_exchange_weak(fresh, fresh + taken, std::memory_order_relaxed));
+        for (uint32_t i = 0; i < taken; ++i) out[i] = new (&records_[fresh + i]) T();
+        return static_cast<int32_t>(taken);
+    }
+
+    void GiveBatch(T* const* records, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t link = i + 1 < count ? IndexOf(records[i + 1]) + 1 : 0;
+            next_[IndexOf(records[i])].store(link, std::memory_order_relaxed);
+        }
+        const uint32_t first = IndexOf(records[0]);
+        uint64_t head = head_.load(std::memory_order_relaxed);
+        uint64_t replacement;
+        do {
+            nextBatch_[first].store(static_cast<uint32_t>(head & kIndexMask), std::memory_order_relaxed);
+            replacement = (((head >> 32) + 1) << 32) | (first + 1);
+        } while (!head_.compare_exchange_weak(head, replacement, std::memory_order_release));
+    }
 
     T* records_ = nullptr;
-    std::atomic<uint32_t>* next_ = nullptr;  // index + 1 of the next free record, 0 at the end
+    std::atomic<uint32_t>* next_ = nullptr;       // the next record of a batch, index + 1, 0 at its end
+    std::atomic<uint32_t>* nextBatch_ = nullptr;  // at a batch's first record: the batch below it
     uint32_t capacity_ = 0;
     std::atomic<uint32_t> fresh_{0};
-    std::atomic<uint64_t> head_{0};  // tag in the high half, index + 1 in the low half
+    std::atomic<uint64_t> head_{0};  // tag in the high half, the top batch's first index + 1 low
 };

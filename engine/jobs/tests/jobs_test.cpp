@@ -782,3 +782,44 @@ TEST_F(JobsTest, AThreadLimitStartsTheWorkersItAllowsAndSaysHowManyItRefused) {
         JobSystem::Stop();
     }
 }
+
+namespace {
+
+std::atomic<int> g_kickedRan{0};
+
+void KickedJob(uint64_t) {
+    g_kickedRan = 1;
+}
+
+// Kicks a job and goes on working without waiting, until the job has run elsewhere.
+void BusyKickerJob(uint64_t sawRun) {
+    JobDescriptor descriptor{};
+    KickJob(PrepareJob(&descriptor, &KickedJob, 0), 1, nullptr, 0, ~0ull);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (g_kickedRan.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    reinterpret_cast<std::atomic<int>*>(sawRun)->store(g_kickedRan.load());
+}
+
+}  // namespace
+
+TEST_F(JobsTest, AJobKickedByABusyJobRunsOnAnotherWorker) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 2;
+    ASSERT_EQ(JobSystem::StartWith(record), 2);
+    for (int round = 0; round < 20; ++round) {
+        g_kickedRan = 0;
+        std::atomic<int> sawRun{0};
+        FinishesWithin(20s, [&] {
+            // Kicked, not run and waited for: the kicker must run on a worker.
+            JobDescriptor descriptor{};
+            JobCounter* counter = nullptr;
+            KickJob(PrepareJob(&descriptor, &BusyKickerJob, reinterpret_cast<uint64_t>(&sawRun)), 1, &counter,
+                    0, ~0ull);
+            WaitAndReleaseCounter(&counter);
+        });
+        ASSERT_EQ(sawRun.load(), 1) << "round " << round;
+        // Let the idle worker fall asleep now and then, so that both a looking and a sleeping
+        // worker are asked to take the job over.
+        if (round % 2 == 1) std::this_thread::sleep_for(5ms);
+    }
+}
