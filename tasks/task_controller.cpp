@@ -36,13 +36,14 @@ DataRecordRegistry* GetDataRecordRegistry() {
     return static_cast<DataRecordRegistry*>(entry.record);
 }
 
-TaskController* TaskController::Create() {
+TaskController* TaskController::Create(const WorldEntity* owner) {
     void* block = MemAlloc(sizeof(TaskController));
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(TaskController));
     auto* controller = new (block) TaskController;
     NamedRef::InitEmpty(&controller->definitionRef);
     NamedRef::InitEmpty(&controller->secondDefinitionRef);
+    EntityHandle::FromEntity(&controller->owner, owner);
     return controller;
 }
 

@@ -20,9 +20,9 @@ constexpr uint64_t kDefaultSecondDefinitionName = 0xe4197cf8e8695e34;
 
 class TaskController : public TaskControllerBase {
 public:
-    // A new controller from the current heap with both references empty; null when memory ran
-    // out.
-    static TaskController* Create();
+    // A new controller from the current heap for the owner's tasks, with both references
+    // empty; null when memory ran out.
+    static TaskController* Create(const WorldEntity* owner = nullptr);
 
     // The four ids above store their value and refresh what it names (true); any other id is
     // the base controller's.

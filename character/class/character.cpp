@@ -108,10 +108,12 @@ Character::Character() {
     pendingModuleIndex = -1;
     tickRegistryIndex = -1;
     offlineAtConstruction = NetworkSessionFlag == 0 ? 1 : 0;
-    taskController = TaskController::Create();
+    taskController = TaskController::Create(this);
 }
 
 Character::~Character() {
+    // Tasks undo what they set on the character while everything they touch still exists.
+    if (taskController != nullptr) TaskControllerBase::Clear(taskController);
     SendDestructionNotice(this);
     // A destroyed character leaves the world, so that no pool record outlives it.
     if (auto removeEntity = GetCharacterWorldHooks().removeEntity) removeEntity(this);

@@ -34,3 +34,22 @@ constexpr double TimeToSeconds(GameTime time) {
 constexpr GameTime SecondsToWorldTime(int64_t seconds) {
     return seconds << 32;
 }
+
+// The names the task and component code gives the reserved times: a stamp far in the past,
+// an end time that never passes, and the empty span.
+constexpr GameTime NeverStamp = kNeverTime;
+constexpr GameTime NeverExpires = kFarFuture;
+constexpr GameTime ZeroTimeSpan = kZeroDuration;
+
+// Clock units per second, the factor float seconds are scaled by into a span.
+constexpr double ClockSpanFactor = static_cast<double>(kTimeUnitsPerSecond);
+
+// seconds x ClockSpanFactor with the fraction dropped. A value beyond the clock's range is
+// held at NeverExpires (or its negative), so no conversion overflows.
+constexpr GameTime SecondsToClockTicks(float seconds) {
+    const double span = static_cast<double>(seconds) * ClockSpanFactor;
+    if (!(span == span)) return 0;  // NaN
+    if (span >= static_cast<double>(NeverExpires)) return NeverExpires;
+    if (span <= -static_cast<double>(NeverExpires)) return -NeverExpires;
+    return static_cast<GameTime>(span);
+}

@@ -1,6 +1,7 @@
 #include "engine/menu/menu.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,8 @@ MenuGroup* PageOf(MenuItem* item) {
     return nullptr;
 }
 
+std::atomic<uint32_t> g_menuFlags{0};
+
 const char* KindText(MenuItemKind kind) {
     switch (kind) {
         case MenuItemKind::kGroup:
@@ -37,6 +40,8 @@ const char* KindText(MenuItemKind kind) {
             return "int";
         case MenuItemKind::kFloat:
             return "float";
+        case MenuItemKind::kCustom:
+            return "custom";
     }
     return "item";
 }
@@ -179,3 +184,11 @@ void ResetForTests() {
 }
 
 }  // namespace DebugMenu
+
+bool MenuCustomItem::IsMenuFlagSet(uint32_t flag) {
+    return (g_menuFlags.load(std::memory_order_relaxed) & flag) != 0;
+}
+
+void MenuCustomItem::SetMenuFlags(uint32_t flags) {
+    g_menuFlags.store(flags, std::memory_order_relaxed);
+}

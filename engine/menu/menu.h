@@ -12,7 +12,7 @@
 // The event an item receives when it is activated.
 constexpr int32_t kMenuEventActivate = 5;
 
-enum class MenuItemKind : uint8_t { kGroup, kAction, kLink, kInt, kFloat };
+enum class MenuItemKind : uint8_t { kGroup, kAction, kLink, kInt, kFloat, kCustom };
 
 class MenuItem {
 public:
@@ -32,6 +32,19 @@ public:
     Callback callback;
     class MenuGroup* parent = nullptr;
     MenuItem* next = nullptr;
+};
+
+// An item with buttons of its own (the codes its owner gives them) and their labels. While
+// the menu's alternative-mode flag is set, custom items answer their buttons differently.
+class MenuCustomItem : public MenuItem {
+public:
+    static constexpr uint32_t kAlternativeModeFlag = 8192;
+
+    explicit MenuCustomItem(const char* name) : MenuItem(MenuItemKind::kCustom, name) {}
+
+    // The developer menu's flag word.
+    static bool IsMenuFlagSet(uint32_t flag);
+    static void SetMenuFlags(uint32_t flags);
 };
 
 class MenuGroup : public MenuItem {

@@ -223,6 +223,13 @@ void* Create(uint64_t typeHash, void* argument, void* place) {
     return descriptor->factory(argument, place);
 }
 
+void* Create(uint64_t typeHash, void* argument, void* place, size_t capacity) {
+    ClassDescriptor* descriptor = Find(typeHash);
+    if (descriptor == nullptr || descriptor->factory == nullptr) return nullptr;
+    if (place == nullptr || descriptor->registrationWord > capacity) return nullptr;
+    return descriptor->factory(argument, place);
+}
+
 void Build() {
     // The engine's root is registered before parents are resolved, so every entity class
     // that names it finds it.

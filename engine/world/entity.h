@@ -117,6 +117,9 @@ ClassDescriptor* Find(uint64_t typeHash);
 const TypeRecord* RecordOf(ClassDescriptor* descriptor);
 // Runs the factory of the registered type: null for an unknown type or a failed factory.
 void* Create(uint64_t typeHash, void* argument = nullptr, void* place = nullptr);
+// The same into `place` of `capacity` bytes: null too for a class whose registered size
+// exceeds the capacity, so nothing is built past the storage.
+void* Create(uint64_t typeHash, void* argument, void* place, size_t capacity);
 // Resolves parents and fills every membership bitset; repeated calls do nothing unless a
 // class was registered since.
 void Build();
