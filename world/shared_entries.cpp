@@ -43,14 +43,46 @@ struct ArenaScope {
     }
 };
 
+constexpr size_t kInnerRecordBytes =
+    size_t{SharedWorldEntry::kCellCount} * SharedWorldEntry::kInnerRecordSize;
+constexpr uint32_t kInnerWordCount = SharedWorldEntry::kCellCount / 64;
+// The inner pool, its occupancy words and the pointer table all fit the arena, with room to align.
+static_assert(kInnerRecordBytes + kInnerWordCount * sizeof(uint64_t) + kPointerTableBytes + 16 <=
+              SharedWorldEntry::kArenaBytes);
+
+// The inner pool is set up over the entry's own arena, not over heap memory: building an
+// entry then costs no allocation, and closing the arena scope gives the memory back.
+void SetUpInnerPool(SlotPool* pool, ArenaScope* arena) {
+    auto* records = static_cast<uint8_t*>(arena->Take(kInnerRecordBytes, 16));
+    auto* words = static_cast<uint64_t*>(arena->Take(kInnerWordCount * sizeof(uint64_t), alignof(uint64_t)));
+    std::memset(words, 0, kInnerWordCount * sizeof(uint64_t));
+    pool->base = records;
+    pool->occupancy = {words, SharedWorldEntry::kCellCount, kInnerWordCount};
+    pool->capacity = SharedWorldEntry::kCellCount;
+    pool->inUse = 0;
+    pool->stride = SharedWorldEntry::kInnerRecordSize;
+    pool->tag = kInnerPoolTag;
+    pool->alignment = 16;
+}
+
+// The list sentinel comes from the engine's general heap, whatever heap scope the caller has.
+SharedEntryListNode* MakeSentinel() {
+    auto* sentinel =
+        static_cast<SharedEntryListNode*>(GetDefaultAllocator()->Alloc(sizeof(SharedEntryListNode), 16));
+    if (sentinel == nullptr) return nullptr;
+    std::memset(sentinel, 0, sizeof(SharedEntryListNode));
+    sentinel->next = sentinel;
+    sentinel->previous = sentinel;
+    return sentinel;
+}
+
 void BuildEntry(SharedWorldEntry* entry) {
     entry->pointerTable = nullptr;
     SlotPool::Construct(&entry->innerPool);
     entry->cellCount = 0;
     ArenaScope arena{entry->arena, 0, SharedWorldEntry::kArenaBytes};
     entry->stateWord &= ~SharedWorldEntry::kBuiltBit;
-    SlotPool::Init(&entry->innerPool, SharedWorldEntry::kCellCount, SharedWorldEntry::kInnerRecordSize,
-                   &kInnerPoolTag, 16);
+    SetUpInnerPool(&entry->innerPool, &arena);
     entry->pointerTable = static_cast<void**>(arena.Take(kPointerTableBytes, alignof(void*)));
     entry->grain = SharedWorldEntry::kGrain;
     entry->capacity = SharedWorldEntry::kCellCount;
@@ -58,16 +90,12 @@ void BuildEntry(SharedWorldEntry* entry) {
     entry->tableEnd = entry->pointerTable + SharedWorldEntry::kCellCount;
     entry->word = 0;
     entry->stateWord &= SharedWorldEntry::kBuiltBit;
-    entry->sentinel = static_cast<SharedEntryListNode*>(MemAlloc(sizeof(SharedEntryListNode)));
-    if (entry->sentinel != nullptr) {
-        std::memset(entry->sentinel, 0, sizeof(SharedEntryListNode));
-        entry->sentinel->next = entry->sentinel;
-        entry->sentinel->previous = entry->sentinel;
-    }
+    entry->sentinel = MakeSentinel();
     entry->cellCount = SharedWorldEntry::kCellCount;
     entry->pointerTable[SharedWorldEntry::kCellCount] = entry->sentinel;
     std::memset(entry->pointerTable, 0, SharedWorldEntry::kCellCount * sizeof(void*));
-    SlotPool::Destroy(&entry->innerPool);
+    // Released by forgetting it: its memory is the arena's, which the entry keeps.
+    SlotPool::Construct(&entry->innerPool);
     entry->stateWord |= SharedWorldEntry::kBuiltBit;
     entry->entryLock = 0;
 }
@@ -92,7 +120,8 @@ void DropReference(WorldEntityManager* m, SharedWorldEntry* entry, std::source_l
     Check(m->sharedEntryCounts[index] != 0, "sharedEntryCounts[index] != 0",
           "a shared world entry was released more often than it was acquired", loc);
     if (--m->sharedEntryCounts[index] != 0) return;
-    if (entry->sentinel != nullptr) MemFree(entry->sentinel, sizeof(SharedEntryListNode));
+    if (entry->sentinel != nullptr)
+        GetDefaultAllocator()->Free(entry->sentinel, sizeof(SharedEntryListNode), 16);
     entry->sentinel = nullptr;
     SlotPool::Free(&m->sharedEntryPool, entry);
     m->sharedEntryKeys[index].Clear();

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "engine/memory/block_heap.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
 #include "knowledge/actor_knowledge.h"
 #include "world/shared_entries.h"
 #include "world/tests/population_fixture.h"
@@ -58,6 +60,32 @@ TEST_F(SharedEntriesTest, ABuiltEntryHasItsTableAndAnEmptyList) {
               entry->arena + SharedWorldEntry::kArenaBytes);
     EXPECT_EQ(entry->innerPool.base, nullptr);
     WorldEntityManager::ReleaseSharedEntry(manager_, entry);
+}
+
+TEST_F(SharedEntriesTest, BuildingAnEntryTakesNoHeapMemoryButItsSentinelFromTheGeneralHeap) {
+    constexpr int32_t kTagZero = 0;
+    constexpr int32_t kCurrent = 45;
+    BlockHeap tagZero("tag zero");
+    BlockHeap current("current");
+    tagZero.Init(AllocateRegionBlock(1 << 20, 203), 1 << 20);
+    current.Init(AllocateRegionBlock(1 << 20, 203), 1 << 20);
+    Allocator* tagZeroBefore = HeapRegistry::Get(&kTagZero);
+    HeapRegistry::Register(&kTagZero, &tagZero);
+    HeapRegistry::Register(&kCurrent, &current);
+    HeapScope::Push(&kCurrent);
+    SharedWorldEntry* entry = WorldEntityManager::AcquireSlotRef(manager_, EntityHandle{}, 0);
+    HeapScope::Pop();
+    EXPECT_EQ(tagZero.HighWater(), 0u) << "the inner pool lives in the entry's arena";
+    EXPECT_EQ(current.HighWater(), 0u) << "the current heap gives nothing";
+    EXPECT_EQ(GetDefaultAllocator()->Claims(entry->sentinel), BlockOwnership::kMine);
+
+    HeapScope::Push(&kCurrent);
+    WorldEntityManager::ReleaseSharedEntry(manager_, entry);
+    HeapScope::Pop();
+    EXPECT_EQ(current.BytesInUse(), 0u);
+    HeapRegistry::Register(&kCurrent, nullptr);
+    HeapRegistry::Register(&kTagZero, tagZeroBefore);
+    ReleaseRegionBlocks();
 }
 
 TEST_F(SharedEntriesTest, The49thEntryIsAFailedCheckAndTheHeldOnesStay) {
