@@ -25,6 +25,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
+#include "engine/memory/memory_shortage.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/platform/os.h"
 #include "engine/platform/output_sinks.h"
@@ -395,6 +396,10 @@ PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) 
     WriteStartLines();
     g_main.processStartTicks = GetTicks();
     SeedRandom(kRandomSeed);
+    if (!AddressSpaceAllowsHeaps()) {
+        out->code = 1;
+        return out;
+    }
     StartUp(argumentCount, arguments);
     HeapScope::Push(&kStartUpHeap);  // current for the rest of start-up
     SetHeap60FlagA();

@@ -15,6 +15,7 @@
 #include "engine/core/name_hash.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/core/assert.h"
+#include "engine/memory/memory_shortage.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/build_objects.h"
 #include "engine/data/data_loader.h"
@@ -306,8 +307,8 @@ void SetUpNamedServices() {
 // The assertions report the position of GameMain's call.
 void BuildDefinitionList(std::source_location loc = std::source_location::current()) {
     g_state.definitionList = MakeObject<DefinitionList>(-1, kMenuHeap, &DefinitionList::Construct);
-    Check(g_state.definitionList != nullptr, "definitionList != nullptr", "the definition list must exist",
-          loc);
+    if (g_state.definitionList == nullptr)
+        FailForWantOfMemory(kMenuHeap, sizeof(DefinitionList), "the definition list", loc);
 }
 
 // Every native was filed by the static initialisers; a hash filed twice stops the build here.

@@ -23,6 +23,7 @@
 #include "engine/memory/engine_memory_block.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
+#include "engine/memory/memory_shortage.h"
 #include "engine/platform/os.h"
 #include "engine/platform/store.h"
 #include "entities/appstate/app_state.h"
@@ -253,6 +254,7 @@ int32_t BuildAndRun() {
     memory.Destroy();
     ReportPhase("AppRun");
     AppRun(&result);
+    ReportSkippedForWantOfMemory();
     ReportPhase("AppStop");
     if (!PhaseSucceeded(*AppStop(&result))) return 1;
     EngineMain::FinalCall();

@@ -4,6 +4,7 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
+#include "engine/memory/memory_shortage.h"
 #include "engine/spatial/stage_world_service.h"
 #include "engine/world/entity.h"
 #include "engine/render/frame.h"
@@ -39,6 +40,7 @@ void MakePhaseThreeObject() {
     ReleaseFramePhaseObject();
     const HeapTag tag = {kStageHeapId, 0};
     void* memory = MemAllocTaggedAligned(kPhaseThreeObjectBytes, &tag, 16);
+    if (memory == nullptr) CountSkippedForWantOfMemory(kStageHeapId, kPhaseThreeObjectBytes);
     GetFramePhaseGlobals().phaseThreeObject = memory;
     GetFramePhaseGlobals().phaseThreeObjectNeedsFree =
         memory != nullptr && HeapRegistry::Get(&kStageHeapId) == nullptr;

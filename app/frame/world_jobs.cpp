@@ -8,6 +8,7 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "camera/camera_level_stepper.h"
+#include "engine/memory/memory_shortage.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/build_objects.h"
 #include "engine/world/entity.h"
@@ -54,10 +55,14 @@ void StepViewPlayers() {
     }
 }
 
-// Stage memory lives until heap 18 turns over; without that heap the stage gets none.
+// Stage memory lives until heap 18 turns over; without that heap the stage gets none. A block
+// the heap could not give is counted: the stage goes on without it.
 void* StageAlloc(size_t size, size_t alignment) {
     Allocator* heap = HeapRegistry::Get(&kStageHeapId);
-    return heap != nullptr ? heap->Alloc(size, alignment) : nullptr;
+    if (heap == nullptr) return nullptr;
+    void* block = heap->Alloc(size, alignment);
+    if (block == nullptr) CountSkippedForWantOfMemory(kStageHeapId, size);
+    return block;
 }
 
 // Copies up to `capacity` items of stage list k; the caller holds the world's recursive lock.

@@ -39,7 +39,9 @@
 #include "engine/world/template_service.h"
 #include "engine/world/type_filter.h"
 #include "engine/data/file_storage.h"
+#include "engine/core/log.h"
 #include "engine/memory/memory.h"
+#include "gameplay/definition_list.h"
 #include "engine/menu/menu.h"
 #include "engine/core/quit.h"
 #include "engine/core/random.h"
@@ -714,6 +716,35 @@ TEST_F(GameMainTest, MissingServiceThirteenFlagAssertsAtGameMain) {
     SetAssertReportHook(previous);
     EXPECT_NE(g_assertFunction.find("GameMain"), std::string::npos) << g_assertFunction;
     EXPECT_EQ(GetGameBuildState().lastStage, 15);
+}
+
+// A heap with nothing left to give, as heap 40 is when its region is used up.
+class ExhaustedHeap final : public Allocator {
+public:
+    void* Alloc(size_t, size_t) override { return nullptr; }
+    void Free(void*, size_t, size_t) override {}
+    const char* Name() const override { return "menu"; }
+};
+
+TEST_F(GameMainTest, AnExhaustedHeapStopsTheBuildSayingWhichHeapHowManyBytesAndWhat) {
+    ExhaustedHeap menuHeap;
+    const int32_t menuHeapId = 40;
+    HeapRegistry::Register(&menuHeapId, &menuHeap);
+    ScopedLogCapture log;
+    std::string message;
+    try {
+        Build();
+    } catch (const AssertionFailure& failure) {
+        message = failure.message;
+    }
+    HeapScope::Pop();  // the build left through the exception with its heap pushed
+    HeapRegistry::Register(&menuHeapId, nullptr);
+    EXPECT_NE(message.find("out of memory: heap menu (40) has no block of " +
+                           std::to_string(sizeof(DefinitionList)) + " bytes for the definition list"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(log.Contains("out of memory: heap menu (40)")) << "the line is written, not only reported";
+    EXPECT_EQ(GetGameBuildState().lastStage, 11) << "the build stopped at the stage that needed the block";
 }
 
 }  // namespace

@@ -27,5 +27,7 @@ inline bool InRange(const void* block, const char* base, size_t size) {
 
 // Null when the system refuses the range.
 void* ReserveAddressSpace(size_t size);
+// The same, and a refusal writes one line naming `what` the range was for and the reason.
+void* ReserveAddressSpaceFor(size_t size, const char* what);
 // Hands whole pages inside [begin, end) back to the system; the range stays reserved.
 void DecommitPages(char* begin, char* end);

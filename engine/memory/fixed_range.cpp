@@ -12,6 +12,11 @@ FixedRange g_fixedRanges[kFixedRangeCount];
 
 // The default sizes of the fixed ranges in MB, in FixedRangeId order.
 constexpr uint32_t kDefaultRangeMb[kFixedRangeCount] = {1024, 256, 1024, 256, 256, 128, 256, 128};
+// What each range is for, in FixedRangeId order.
+constexpr const char* kRangePurpose[kFixedRangeCount] = {
+    "the range of heap 6",  "the range of heap 9",  "the range of heap 5",  "the range of heap 8",
+    "the range of heap 10", "the range of heap 12", "the range of heap 11", "the range of heap 13",
+};
 
 }  // namespace
 
@@ -28,7 +33,7 @@ FixedRange* GetFixedRange(FixedRangeId id) {
 void* FixedRange::Base() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (base_ || sizeMb_ == 0) return base_;
-    base_ = ReserveAddressSpace(size_t{sizeMb_} << 20);
+    base_ = ReserveAddressSpaceFor(size_t{sizeMb_} << 20, kRangePurpose[this - g_fixedRanges]);
     RegisterReservedRange(base_, size_t{sizeMb_} << 20);
     return base_;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -60,9 +61,10 @@ void* AllocateMemoryRegion(int32_t region, std::source_location loc) {
     std::lock_guard<std::mutex> lock(g_regionMutex);
     MemoryRegion& entry = g_regions[region];
     if (entry.base || entry.size == 0) return entry.base;
-    void* base =
-        mmap(nullptr, entry.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED) return nullptr;
+    char what[48];
+    std::snprintf(what, sizeof(what), "memory region %d", region);
+    void* base = ReserveAddressSpaceFor(entry.size, what);
+    if (base == nullptr) return nullptr;
     RegisterReservedRange(base, entry.size);
     entry.base = base;
     return base;
@@ -141,7 +143,9 @@ void SetMemoryRegionInfo(int32_t region, uint64_t info) {
 void* AllocateRegionBlock(size_t size, int32_t region) {
     if (!::Check(ValidRegion(region), "ValidRegion(region)", "memory region id out of range")) return nullptr;
     if (size == 0) return nullptr;
-    void* base = ReserveAddressSpace(size);
+    char what[48];
+    std::snprintf(what, sizeof(what), "a block of memory region %d", region);
+    void* base = ReserveAddressSpaceFor(size, what);
     if (!base) return nullptr;
     RegisterReservedRange(base, size);
     std::lock_guard<std::mutex> lock(g_regionFactsMutex);

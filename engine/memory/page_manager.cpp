@@ -26,8 +26,12 @@ PageManager::~PageManager() {
 bool PageManager::Reserve() {
     if (base_) return true;
     // Reserve one unit more so the base can sit on a unit boundary.
-    char* raw = static_cast<char*>(ReserveAddressSpace(reserveBytes_ + kUnitBytes));
-    if (!raw) return false;
+    if (reserveFailed_) return false;  // said once; the limit does not change while the program runs
+    char* raw = static_cast<char*>(ReserveAddressSpaceFor(reserveBytes_ + kUnitBytes, name_));
+    if (!raw) {
+        reserveFailed_ = true;
+        return false;
+    }
     char* base = AlignUp(raw, kUnitBytes);
     if (base != raw) munmap(raw, static_cast<size_t>(base - raw));
     const size_t tail = static_cast<size_t>(raw + kUnitBytes - base);

@@ -46,6 +46,7 @@ private:
     std::vector<uint64_t> used_;
     std::unique_ptr<std::atomic<Allocator*>[]> owners_;  // one per unit
     size_t unitsInUse_ = 0;
+    bool reserveFailed_ = false;
 };
 
 PageManager* GetMainPageManager();

@@ -11,6 +11,8 @@
 #include "app/frame/world_jobs.h"
 #include "camera/camera_level_stepper.h"
 #include "camera/camera_slot.h"
+#include "engine/memory/memory_shortage.h"
+#include "engine/core/log.h"
 #include "engine/world/build_objects.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/effect_service.h"
@@ -396,6 +398,20 @@ TEST_F(StageRunnerTest, StagesThreeAndFiveWaitForTheirPrerequisiteJob) {
         EXPECT_EQ(GetSimulation()->prerequisitesRun[stage].load(), 1);
         EXPECT_EQ(GetSimulation()->prerequisitesDone[stage], 1);
     }
+}
+
+TEST_F(StageRunnerTest, AStageWhoseHeapIsExhaustedGoesOnWithoutItsBlocksAndCountsThem) {
+    ResetMemoryShortageForTests();
+    SetLogQuiet(true);
+    FillStageList(4, 5);
+    while (heap_.Alloc(64, 16) != nullptr) {
+    }
+    RunStageJobs(4);
+    SetLogQuiet(false);
+    EXPECT_EQ(GetSimulationWorld()->stagesEnded[4], 1) << "the stage still ends";
+    EXPECT_EQ(GetSimulation()->subWorldsDone[4].load(), 0) << "no block, no sub-world jobs";
+    EXPECT_EQ(SkippedForWantOfMemory(), 2u) << "the sub-world block and the item list";
+    ResetMemoryShortageForTests();
 }
 
 TEST(CharacterTrackerTest, InitRegistersTheFocusHandlerAndClearsTheRecord) {
