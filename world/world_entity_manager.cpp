@@ -68,9 +68,9 @@ void ConstructLaneTable(uint32_t* table) {
 }  // namespace
 
 WorldEntityManager* WorldEntityManager::Construct(void* memory) {
-    // Members the table leaves unset start as zero bytes rather than whatever the block held.
-    std::memset(memory, 0, sizeof(WorldEntityManager));
-    auto* m = new (memory) WorldEntityManager;
+    // Value-initialised: members the table leaves unset start as zero, not as whatever the
+    // block held.
+    auto* m = new (memory) WorldEntityManager();
     SlotPool::Construct(&m->entityPool);
     for (PendingEntityAction& action : m->pendingActions) action = {{}, PendingEntityAction::kNone};
     m->periodLength = 0;

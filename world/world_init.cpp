@@ -114,8 +114,7 @@ template <typename T>
 T* MakeWorldObject() {
     void* memory = MemAllocTaggedAligned(sizeof(T), &kWorldTag, alignof(T) < 16 ? 16 : alignof(T));
     if (memory == nullptr) return nullptr;
-    std::memset(memory, 0, sizeof(T));
-    return new (memory) T;
+    return new (memory) T();  // value-initialised: every member starts zero
 }
 
 template <typename T>

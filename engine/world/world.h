@@ -12,6 +12,7 @@
 
 #include "engine/world/entity.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/zeroed_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/transform.h"
 #include "engine/world/world_groups.h"
@@ -78,14 +79,14 @@ void SetSpawnHook(EntityHook hook, void* context);
 void SetRemovalHook(EntityHook hook, void* context);
 
 // The factory rule every class follows: build in place when given memory (no fill), else
-// allocate zero-filled 32-byte aligned memory and build there; null when allocation fails.
+// allocate 32-byte aligned memory and build there with every member the constructors leave
+// alone zero; null when allocation fails.
 template <typename T>
 void* FactoryCreate(void* place) {
     if (place != nullptr) return new (place) T;
     void* block = MemAllocAligned(sizeof(T), 32);
     if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(T));
-    return new (block) T;
+    return ConstructZeroed<T>(block);
 }
 
 namespace Entity {

@@ -15,12 +15,13 @@ namespace {
 
 constexpr uint64_t kTestPropType = 0x5000000000000001;
 
-// A prop class with one field its constructor leaves alone, so fills can be observed.
+// A prop class with fields its constructor leaves alone, so fills can be observed.
 class TestProp : public PropEntity {
 public:
     static ClassDescriptor descriptor;
     TestProp() { typeRecord = ClassRecord<TestProp>(); }
     uint32_t raw;
+    uint64_t words[3];
 };
 ClassDescriptor TestProp::descriptor{};
 const bool kTestPropRegistered =
@@ -60,20 +61,23 @@ private:
     static constexpr int32_t kId = 90;
 };
 
-TEST(FactoryTest, GivenAPlaceBuildsThereWithoutAllocatingOrFilling) {
+// What the constructor leaves alone in a given place is the caller's to set, so only the
+// place and the construction are checked there.
+TEST(FactoryTest, GivenAPlaceBuildsThereWithoutAllocating) {
     FillingHeap none(false);
     UseHeap scope(&none);
     alignas(32) unsigned char block[sizeof(TestProp)];
-    std::memset(block, 0xab, sizeof(block));
     void* made = ClassFactoryOf<TestProp>(nullptr, block);
     ASSERT_EQ(made, block);
     auto* prop = static_cast<TestProp*>(made);
-    EXPECT_EQ(prop->raw, 0xababababu) << "the block was not zero-filled first";
+    EXPECT_EQ(prop->typeRecord, ClassRecord<TestProp>());
     EXPECT_EQ(none.allocs, 0);
     EXPECT_EQ(ClassFactoryOf<TestProp>(nullptr, nullptr), nullptr) << "a failed allocation gives null";
     prop->~TestProp();
 }
 
+// The heap hands out 0xcd bytes; the members no constructor sets must still read zero, in
+// the optimised build too (a fill before the constructor is dropped there).
 TEST(FactoryTest, WithoutAPlaceAllocatesZeroFilledAndAligned) {
     FillingHeap heap(true);
     UseHeap scope(&heap);
@@ -82,6 +86,8 @@ TEST(FactoryTest, WithoutAPlaceAllocatesZeroFilledAndAligned) {
     EXPECT_EQ(heap.allocs, 1);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(prop) % 32, 0u);
     EXPECT_EQ(prop->raw, 0u);
+    for (uint64_t word : prop->words) EXPECT_EQ(word, 0u);
+    EXPECT_EQ(PropEntity::Cast(prop), prop) << "still the registered class";
     delete prop;
 }
 
