@@ -261,6 +261,15 @@ int32_t BuildAndRun() {
     return 0;
 }
 
+// From the engine's start to the end of the run, once the window thread is up.
+int32_t RunWithWindow() {
+    EngineMain::SetFrameSettings(2, 2);
+    ReportPhase("EngineInitialise");
+    if (int32_t exitValue = InitialiseEngine(); exitValue != 0) return exitValue;
+    CheckRecordedConfiguration();
+    return BuildAndRun();
+}
+
 }  // namespace
 
 ProgramStartState& GetProgramStartState() {
@@ -326,9 +335,8 @@ int32_t ProgramMain(int32_t argumentCount, char** arguments) {
 
     ReportPhase("WindowThread");
     if (!StartWindowThread()) return FailWithLine(kWindowThreadFailedLine);
-    EngineMain::SetFrameSettings(2, 2);
-    ReportPhase("EngineInitialise");
-    if (int32_t exitValue = InitialiseEngine(); exitValue != 0) return exitValue;
-    CheckRecordedConfiguration();
-    return BuildAndRun();
+    const int32_t exitValue = RunWithWindow();
+    // Joined on every way out, so that no thread of the run outlives it.
+    Thread::Close(&g_start.windowThread);
+    return exitValue;
 }

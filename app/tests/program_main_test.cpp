@@ -135,6 +135,7 @@ TEST_F(ProgramMainTest, BoundedRunGoesThroughEveryPhaseAndEndsWithZero) {
     EXPECT_NE(GetStartupConfig().objectFilterCallback, nullptr);
     EXPECT_EQ(PlatformFramework::GetObserved().secondInitialiseCount, 1);
     EXPECT_TRUE(EngineMain::FinalCallMade());
+    EXPECT_EQ(GetProgramStartState().windowThread.impl, nullptr) << "the window thread was not joined";
     EXPECT_TRUE(OsIsProcessPriorityBoostDisabled());
     EXPECT_EQ(MessageBoxCount(), 0);
     const int32_t heap8 = 8;
@@ -247,6 +248,7 @@ TEST_P(ProgramFailureTest, ShowsItsLineOrMessageAndEndsWithItsValue) {
     }
     EXPECT_FALSE(EngineMain::FinalCallMade());
     EXPECT_EQ(GetFrameNumber(), 0);  // no frame ran
+    EXPECT_EQ(GetProgramStartState().windowThread.impl, nullptr) << "a started window thread was not joined";
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, ProgramFailureTest, ::testing::ValuesIn(kFailureCases),
