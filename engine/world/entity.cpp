@@ -56,8 +56,9 @@ HandleSlot* HandleSlot::Acquire(WorldEntity* entity) {
     HandleSlot* slot = SlotAt(table, table.firstFree - 1);
     table.firstFree = slot->nextFree;
     slot->nextFree = 0;
-    slot->entity = entity;
     ++slot->generation;
+    // Release: a handle that reads the entity here also reads the id it was built with.
+    slot->entity.store(entity, std::memory_order_release);
     return slot;
 }
 
@@ -65,7 +66,7 @@ void HandleSlot::Release(HandleSlot* slot) {
     if (slot == nullptr) return;
     SlotTable& table = Slots();
     std::lock_guard<std::mutex> hold(table.mutex);
-    slot->entity = nullptr;
+    slot->entity.store(nullptr, std::memory_order_release);
     // Find the slot's index to chain it: chunks are few, so a scan is cheap.
     for (uint32_t c = 0; c < table.chunks.size(); ++c) {
         HandleSlot* chunk = table.chunks[c];
@@ -89,14 +90,14 @@ int32_t NextEntityId() {
 
 WorldEntity* EntityHandle::Resolve() const {
     if (slot == nullptr || id == 0) return nullptr;
-    WorldEntity* entity = slot->entity;
+    WorldEntity* entity = slot->entity.load(std::memory_order_acquire);
     if (entity == nullptr || entity->id != id) return nullptr;
     return entity;
 }
 
 WorldEntity* EntityHandle::ResolveAndTouch() const {
     WorldEntity* entity = Resolve();
-    if (entity != nullptr) entity->touched = 1;
+    if (entity != nullptr) entity->touched.store(1, std::memory_order_relaxed);
     return entity;
 }
 
@@ -307,7 +308,8 @@ void ForEachEntity(bool (*visit)(WorldEntity* entity, void* context), void* cont
         SlotTable& table = Slots();
         std::lock_guard<std::mutex> hold(table.mutex);
         for (uint32_t i = 0; i < table.slotCount; ++i) {
-            if (WorldEntity* entity = SlotAt(table, i)->entity) live.push_back(entity);
+            if (WorldEntity* entity = SlotAt(table, i)->entity.load(std::memory_order_acquire))
+                live.push_back(entity);
         }
     }
     for (WorldEntity* entity : live) {
@@ -320,14 +322,18 @@ EntityClock* GetEntityClock() {
     return &clock;
 }
 
-WorldEntity::WorldEntity()
-    : handleSlot(HandleSlot::Acquire(this)), id(NextEntityId()), clock(GetEntityClock()) {
+WorldEntity::WorldEntity() : clock(GetEntityClock()) {
     transform.position.w = 1.0f;
+    // The id first: once the slot holds this object, a stale handle through the slot must
+    // already see an id that is not its own.
+    id = NextEntityId();
+    handleSlot = HandleSlot::Acquire(this);
 }
 
 WorldEntity::~WorldEntity() {
     delete componentTable;
-    if (handleSlot != nullptr && handleSlot->entity == this) HandleSlot::Release(handleSlot);
+    if (handleSlot != nullptr && handleSlot->entity.load(std::memory_order_relaxed) == this)
+        HandleSlot::Release(handleSlot);
 }
 
 void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
@@ -356,7 +362,8 @@ void MoveIfInside(T*& pointer, ptrdiff_t delta, const void* oldBegin, const void
 
 void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
     // The slot must find the entity at its new address, or every handle would dangle.
-    if (handleSlot != nullptr && IsInside(handleSlot->entity, oldBegin, oldEnd)) handleSlot->entity = this;
+    if (handleSlot != nullptr && IsInside(handleSlot->entity.load(std::memory_order_relaxed), oldBegin, oldEnd))
+        handleSlot->entity.store(this, std::memory_order_release);
     MoveIfInside(attachedState, delta, oldBegin, oldEnd);
     MoveIfInside(owner, delta, oldBegin, oldEnd);
     MoveIfInside(linkRecord, delta, oldBegin, oldEnd);

@@ -3,6 +3,7 @@
 // World entities at the engine level: the WorldEntity root, the handle slots that handles
 // point through, EntityHandle, and the class registry with its TypeRecord membership bits.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,9 +21,10 @@ struct SpawnParameterSet;
 struct BodyPartList;
 
 // One per entity, owned by the engine and never freed while the program runs, so a
-// stale handle can always read it. The game reads only `entity`.
+// stale handle can always read it. The game reads only `entity`, which handles read
+// without a lock: an entity is published there only once its id is set.
 struct HandleSlot {
-    WorldEntity* entity;
+    std::atomic<WorldEntity*> entity;
     uint32_t generation;  // bumped each time the slot is handed to a new entity
     uint32_t nextFree;    // engine bookkeeping
 
@@ -308,7 +310,7 @@ public:
     AttachedState* attachedState = nullptr;
     HandleSlot* handleSlot = nullptr;
     int32_t id = 0;
-    uint8_t touched = 0;
+    std::atomic<uint8_t> touched = 0;  // set by handle resolutions on any worker
     uint8_t poolFlags = 0;  // kDistanceManagedFlag, kDormantFlag
     uint8_t flags = 0;      // first flag byte
     uint8_t flags2 = 0;     // second flag byte

@@ -158,7 +158,7 @@ TEST_F(EntityPoolTest, WalkHelperHoldsTheLockAndStopsEarly) {
     int depth = -1;
     const uint32_t visited = WalkEntityPool(&pool, &lock, EntityFilter::Default, [&](WorldEntity* entity) {
         depth = lock.SharedDepthOfThisThread();
-        EXPECT_EQ(entity->touched, 1);
+        EXPECT_EQ(entity->touched.load(), 1);
         return entity != entities[1].get();
     });
     EXPECT_EQ(visited, 2u);

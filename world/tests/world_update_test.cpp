@@ -92,7 +92,7 @@ TEST_F(WorldUpdateTest, PendingRecordsArePromotedAndPassedInTheSameUpdate) {
     WorldEntityManager::Update(manager_);
     EXPECT_EQ(record->pending, 0);
     EXPECT_EQ(log_.events, (std::vector<std::string>{"tick a", "step a"}));
-    EXPECT_EQ(a->touched, 1);
+    EXPECT_EQ(a->touched.load(), 1);
 }
 
 TEST_F(WorldUpdateTest, StaleRecordsAreClearedButNeverPassed) {

@@ -108,7 +108,7 @@ TEST_F(WorldJobsTest, TickReachesEveryLiveEntityOnceInPoolOrderUnderTheSharedLoc
     TickAllEntitiesJob(0);
     EXPECT_EQ(log_.order, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_TRUE(log_.lockHeld);
-    EXPECT_EQ(second->touched, 1);
+    EXPECT_EQ(second->touched.load(), 1);
     EXPECT_NE(EntityFollowUpCounter, nullptr);
     EXPECT_EQ(manager_->worldLock.SharedDepthOfThisThread(), 0);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/core/assert.h"
@@ -33,9 +35,9 @@ TEST(EntityHandleTest, ResolvesOnlyWhileSlotHoldsTheSameId) {
         entity.touched = 0;
         EXPECT_EQ(c.handle.Resolve() != nullptr, c.resolves) << c.name;
         EXPECT_EQ(c.handle.IsValid(), c.resolves) << c.name;
-        EXPECT_EQ(entity.touched, 0) << c.name << ": Resolve must not touch";
+        EXPECT_EQ(entity.touched.load(), 0) << c.name << ": Resolve must not touch";
         EXPECT_EQ(c.handle.ResolveAndTouch() != nullptr, c.resolves) << c.name;
-        EXPECT_EQ(entity.touched, c.resolves ? 1 : 0) << c.name;
+        EXPECT_EQ(entity.touched.load(), c.resolves ? 1 : 0) << c.name;
     }
     EXPECT_EQ(EntityHandle::FromEntity(nullptr), EntityHandle{});
 }
@@ -54,6 +56,45 @@ TEST(EntityHandleTest, GoesStaleWhenEntityDiesOrSlotIsReused) {
     EXPECT_NE(second.id, handle.id);
     EXPECT_EQ(handle.Resolve(), nullptr);
     EXPECT_EQ(second.GetHandle().Resolve(), &second);
+}
+
+// Handles resolve without a lock. A reader keeps resolving the handle of an entity just
+// destroyed while the next entity is built in the same memory and takes the same slot: the
+// old handle must never lead to the new entity, whose memory still holds the old id until
+// its constructor sets the new one.
+TEST(EntityHandleTest, StaleHandleNeverResolvesWhileItsSlotIsReused) {
+    constexpr int32_t kRounds = 20000;
+    constexpr int32_t kTriesPerRound = 500;
+    alignas(32) unsigned char block[sizeof(Plain)];
+    EntityHandle stale;
+    std::atomic<int32_t> started{0};
+    std::atomic<int32_t> finished{0};
+    std::atomic<int32_t> wrong{0};
+    std::thread reader([&] {
+        for (int32_t round = 1; round <= kRounds; ++round) {
+            while (started.load(std::memory_order_acquire) != round) {
+            }
+            for (int32_t i = 0; i < kTriesPerRound; ++i) {
+                if (stale.Resolve() != nullptr) wrong.fetch_add(1, std::memory_order_relaxed);
+            }
+            finished.store(round, std::memory_order_release);
+        }
+    });
+    int32_t otherSlot = 0;
+    Plain* current = new (block) Plain;
+    for (int32_t round = 1; round <= kRounds; ++round) {
+        stale = current->GetHandle();
+        current->~Plain();
+        started.store(round, std::memory_order_release);
+        current = new (block) Plain;
+        if (current->handleSlot != stale.slot) ++otherSlot;
+        while (finished.load(std::memory_order_acquire) != round) {
+        }
+    }
+    reader.join();
+    current->~Plain();
+    EXPECT_EQ(otherSlot, 0) << "the freed slot goes to the next entity";
+    EXPECT_EQ(wrong.load(), 0) << "the old handle reached the new entity";
 }
 
 TEST(EntityHandleTest, ClearMakesTheEmptyHandle) {

@@ -112,7 +112,7 @@ TEST(SendNamedMessageTest, DeliversAtOnceAndCopiesTheReply) {
     EXPECT_EQ(seen.tags, (std::vector<int32_t>{ValueTag::Int, 0, ValueTag::Bool, 0, 0}));
     EXPECT_EQ(out.tag, ValueTag::Float);
     EXPECT_FLOAT_EQ(out.GetFloat(), 4.5f);
-    EXPECT_EQ(target.touched, 1);
+    EXPECT_EQ(target.touched.load(), 1);
 }
 
 TEST(SendNamedMessageTest, StaleTargetGetsNothingAndEmptyTargetReachesListeners) {
