@@ -19,6 +19,7 @@
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
 #include "world/world_controller.h"
@@ -352,6 +353,9 @@ void FrameJob(uint64_t frameRecord) {
     MarkFrameStart(record);
     UpdateMeasurementMode();
     FrameBegin(g_loop.frameSeconds);
+    // Jobs of the frame use entities they resolved without the world lock, so an entity one
+    // of them destroys stays in memory until every job has ended.
+    Entity::HoldDeletions();
 
     RunJobAndWait(&FramePhase1Job, 0, kPhaseJobFlags);
     RunPhase(2, &FramePhase2Job);
@@ -364,6 +368,7 @@ void FrameJob(uint64_t frameRecord) {
     FramePhase6();
     WaitAndReleaseCounter(&asyncWork);
     RunPhase(7, &FramePhase7Job);
+    Entity::DeleteHeld();  // every job of the frame has ended: the safe point
 
     AnnouncePhase(8, 0);
     if (FramePipelineDepth == 0) {

@@ -37,6 +37,19 @@ HandleSlot* SlotAt(SlotTable& table, uint32_t index) {
     return &table.chunks[index / kSlotChunk][index % kSlotChunk];
 }
 
+void ReleaseLocked(SlotTable& table, HandleSlot* slot) {
+    slot->entity.store(nullptr, std::memory_order_release);
+    // Find the slot's index to chain it: chunks are few, so a scan is cheap.
+    for (uint32_t c = 0; c < table.chunks.size(); ++c) {
+        HandleSlot* chunk = table.chunks[c];
+        if (slot >= chunk && slot < chunk + kSlotChunk) {
+            slot->nextFree = table.firstFree;
+            table.firstFree = c * kSlotChunk + static_cast<uint32_t>(slot - chunk) + 1;
+            return;
+        }
+    }
+}
+
 std::atomic<int32_t> nextEntityId{1};
 
 }  // namespace
@@ -66,16 +79,16 @@ void HandleSlot::Release(HandleSlot* slot) {
     if (slot == nullptr) return;
     SlotTable& table = Slots();
     std::lock_guard<std::mutex> hold(table.mutex);
-    slot->entity.store(nullptr, std::memory_order_release);
-    // Find the slot's index to chain it: chunks are few, so a scan is cheap.
-    for (uint32_t c = 0; c < table.chunks.size(); ++c) {
-        HandleSlot* chunk = table.chunks[c];
-        if (slot >= chunk && slot < chunk + kSlotChunk) {
-            slot->nextFree = table.firstFree;
-            table.firstFree = c * kSlotChunk + static_cast<uint32_t>(slot - chunk) + 1;
-            return;
-        }
-    }
+    ReleaseLocked(table, slot);
+}
+
+bool HandleSlot::ReleaseFrom(HandleSlot* slot, const WorldEntity* entity) {
+    if (slot == nullptr || entity == nullptr) return false;
+    SlotTable& table = Slots();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    if (slot->entity.load(std::memory_order_relaxed) != entity) return false;
+    ReleaseLocked(table, slot);
+    return true;
 }
 
 int32_t NextEntityId() {
@@ -332,8 +345,7 @@ WorldEntity::WorldEntity() : clock(GetEntityClock()) {
 
 WorldEntity::~WorldEntity() {
     delete componentTable;
-    if (handleSlot != nullptr && handleSlot->entity.load(std::memory_order_relaxed) == this)
-        HandleSlot::Release(handleSlot);
+    HandleSlot::ReleaseFrom(handleSlot, this);
 }
 
 void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {

@@ -32,6 +32,9 @@ struct HandleSlot {
     static HandleSlot* Acquire(WorldEntity* entity);
     // Empties the slot: every handle through it goes stale.
     static void Release(HandleSlot* slot);
+    // Empties the slot only while it holds `entity`; false when it held something else (the
+    // entity was taken out already), so of two callers only one succeeds.
+    static bool ReleaseFrom(HandleSlot* slot, const WorldEntity* entity);
 };
 
 // {slot, id}: resolves to the slot's entity while that entity still has the id.

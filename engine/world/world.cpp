@@ -96,6 +96,8 @@ struct WorldState {
     EntityHook removalHook = nullptr;
     void* removalContext = nullptr;
     std::vector<EntityHandle> removals;
+    bool holdingDeletions = false;
+    std::vector<WorldEntity*> heldDeletions;
     EntityHandle player;
     EntityHandle system;
     std::unordered_map<uint64_t, void*> names;
@@ -118,6 +120,20 @@ void AttachLogicComponent(WorldEntity* entity) {
 
 bool IsWorldEntityType(ClassDescriptor* descriptor) {
     return IsOfClass(TypeRegistry::RecordOf(descriptor), WorldEntity::Descriptor());
+}
+
+// The rest of a destroy, once the entity is out of every handle.
+void DeleteEntity(WorldEntity* entity) {
+    entity->Remove();
+    WorldState& state = State();
+    if (state.removalHook != nullptr) state.removalHook(state.removalContext, entity);
+    delete entity->logicComponent;
+    entity->logicComponent = nullptr;
+    if (entity->engineOwned != 0) {
+        delete entity;
+    } else {
+        entity->~WorldEntity();
+    }
 }
 
 }  // namespace
@@ -169,16 +185,36 @@ namespace Entity {
 
 void Destroy(WorldEntity* entity) {
     if (entity == nullptr) return;
-    entity->Remove();
+    // Two jobs may both have resolved the entity and both destroy it: the first one claims it.
+    if (!HandleSlot::ReleaseFrom(entity->handleSlot, entity)) return;
     WorldState& state = State();
-    if (state.removalHook != nullptr) state.removalHook(state.removalContext, entity);
-    delete entity->logicComponent;
-    entity->logicComponent = nullptr;
-    if (entity->engineOwned != 0) {
-        delete entity;
-    } else {
-        entity->~WorldEntity();
+    {
+        std::lock_guard<std::mutex> hold(state.mutex);
+        if (state.holdingDeletions) {
+            state.heldDeletions.push_back(entity);
+            return;
+        }
     }
+    DeleteEntity(entity);
+}
+
+void HoldDeletions() {
+    WorldState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.holdingDeletions = true;
+}
+
+int32_t DeleteHeld() {
+    WorldState& state = State();
+    std::vector<WorldEntity*> held;
+    {
+        std::lock_guard<std::mutex> hold(state.mutex);
+        state.holdingDeletions = false;
+        held.swap(state.heldDeletions);
+    }
+    // Outside the lock: a destructor may destroy further entities, which now goes at once.
+    for (WorldEntity* entity : held) DeleteEntity(entity);
+    return static_cast<int32_t>(held.size());
 }
 
 void RequestRemoval(WorldEntity* entity) {
@@ -516,6 +552,8 @@ void ResetWorldState() {
         state.removalHook = nullptr;
         state.removalContext = nullptr;
         state.removals.clear();
+        state.holdingDeletions = false;
+        state.heldDeletions.clear();
         state.player.Clear();
         state.system.Clear();
         state.names.clear();

@@ -91,9 +91,17 @@ void* FactoryCreate(void* place) {
 
 namespace Entity {
 
-// Removes the entity now: its removal operation, the removal hook, then its destructor
-// (and the memory, when the engine allocated it). Null does nothing.
+// Takes the entity out of the world: every handle to it goes stale at once, and a second
+// Destroy of it does nothing. Then its removal operation, the removal hook and its destructor
+// (and the memory, when the engine allocated it) follow, at once or, while deletions are
+// held, at DeleteHeld. Null does nothing.
 void Destroy(WorldEntity* entity);
+// Until DeleteHeld, destroyed entities stay in memory: a job that resolved one before it was
+// destroyed may still be using it. The frame holds deletions while its jobs run.
+void HoldDeletions();
+// The safe point, where no job holds a resolved entity: ends the hold and finishes every
+// destroy held since it began, in the order they came; returns how many.
+int32_t DeleteHeld();
 // The entity leaves the world at the engine's next opportunity (FlushRemovalRequests).
 void RequestRemoval(WorldEntity* entity);
 // Destroys every entity whose removal was requested and that still exists; returns the count.

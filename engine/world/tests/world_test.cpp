@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint64_t kProbeType = 0x4000000000000001;
-constexpr uint64_t kFailingType = 0x4000000000000002;
 constexpr uint64_t kAbstractType = 0x4000000000000003;
 constexpr uint64_t kNotEntityType = 0x4000000000000004;
 constexpr uint64_t kPowerKey = 0x77;
@@ -158,6 +157,36 @@ TEST_F(WorldTest, RemovalRequestsWaitForTheFlushAndCountOnce) {
     EXPECT_EQ(removedByHook, 2);
     EXPECT_EQ(calls, (std::vector<const char*>{"removed", "destroyed"}));
     EXPECT_EQ(liveProbes, 0);
+}
+
+// While deletions are held, a destroyed entity leaves every handle at once but stays whole for
+// the jobs that resolved it before; the safe point finishes it.
+TEST_F(WorldTest, HeldDeletionsWaitForTheSafePointAndClaimTheEntityOnce) {
+    static int removedByHook = 0;
+    removedByHook = 0;
+    SetRemovalHook([](void*, WorldEntity*) { ++removedByHook; }, nullptr);
+    SpawnParams params = Request(kProbeType);
+    auto* held = static_cast<Probe*>(SpawnEntity(&params));
+    held->power = 3.0f;
+    const EntityHandle handle = held->GetHandle();
+    calls.clear();
+    Entity::HoldDeletions();
+    Entity::Destroy(held);
+    Entity::Destroy(held);  // a second job had resolved it too
+    EXPECT_EQ(handle.Resolve(), nullptr) << "out of every handle at once";
+    EXPECT_EQ(liveProbes, 1) << "still whole for the jobs that hold it";
+    EXPECT_FLOAT_EQ(held->power, 3.0f);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(removedByHook, 0);
+
+    EXPECT_EQ(Entity::DeleteHeld(), 1);
+    EXPECT_EQ(calls, (std::vector<const char*>{"removed", "destroyed"}));
+    EXPECT_EQ(removedByHook, 1);
+    EXPECT_EQ(liveProbes, 0);
+    // The hold ended at the safe point: the next destroy goes at once.
+    Entity::Destroy(SpawnEntity(&params));
+    EXPECT_EQ(liveProbes, 0);
+    EXPECT_EQ(Entity::DeleteHeld(), 0);
 }
 
 TEST_F(WorldTest, PlayerAndLookupsFollowTheEntityLife) {
