@@ -260,10 +260,12 @@ PhaseResult* RunInitJobs(PhaseResult* out) {
     EngineMain::Call(EngineStartCall::kBeforeRenderContext);
     EngineRenderContext* renderContext = EngineMain::RenderContext();
 
+    // The two jobs run at the same time, so each writes a result of its own; they are read
+    // together once both have ended.
+    PhaseResult loadResult = {};
     JobDescriptor engineLoad = {};
-    PrepareJob(&engineLoad, &EngineLoadJob, reinterpret_cast<uint64_t>(out));
+    PrepareJob(&engineLoad, &EngineLoadJob, reinterpret_cast<uint64_t>(&loadResult));
     engineLoad.flags |= kJobFlagSet;
-    // Both jobs write {0, null} on success into the one result; it is read after both end.
     JobCounter* loadCounter = nullptr;
     KickJob(&engineLoad, 1, &loadCounter, kInitQueue, kAllWorkers);
 
@@ -274,6 +276,7 @@ PhaseResult* RunInitJobs(PhaseResult* out) {
     KickJob(&gameMain, 1, &buildCounter, kInitQueue, kAllWorkers);
     WaitAndReleaseCounter(&loadCounter);
     WaitAndReleaseCounter(&buildCounter);
+    if (PhaseSucceeded(*out) && !PhaseSucceeded(loadResult)) *out = loadResult;
 
     EngineMain::EndLoading();
     g_building.store(false);

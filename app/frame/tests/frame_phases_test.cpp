@@ -532,6 +532,7 @@ TEST_F(FramePhasesTest, PhaseTwoStepsThePlayerControllerOnceMoreThanOthers) {
     RunPhase(1);
     RunPhase(2);
     EXPECT_EQ(player.steps, other.steps + 1);
+    DrainFrameLoopCounters();  // phase 2's loose jobs read the player
     SetPlayerCharacter(nullptr);
     RunPhase(3);
     RunPhase(4);
@@ -539,6 +540,7 @@ TEST_F(FramePhasesTest, PhaseTwoStepsThePlayerControllerOnceMoreThanOthers) {
     RunPhase(1);
     RunPhase(2);
     EXPECT_EQ(player.steps, other.steps + 1);  // no player: no extra step
+    DrainFrameLoopCounters();
     world_.characters()[0]->controller = nullptr;
     world_.characters()[1]->controller = nullptr;
 }
