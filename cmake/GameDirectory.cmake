@@ -9,6 +9,8 @@ function(game_test_binary name)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # Tests that read the sources find them here, wherever the build directory is.
   target_compile_definitions(${name} PRIVATE GAME_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Tests that run the program read the data it finds beside the build.
+  add_dependencies(${name} game_data)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -171,6 +173,22 @@ bool FindDataBelow(const char* dir, char* out, size_t capacity) {
     }
 }
 
+// An installed program's data, from the program's directory (where the install rules put it).
+constexpr const char* kInstalledDataFromProgram = "../share/game/data";
+
+// True and the canonical path of "<programDir>/../share/game/data" in `out` when it exists.
+bool FindInstalledData(const char* programDir, char* out, size_t capacity) {
+    char candidate[FileStorage::kMaxPathLength + 32];
+    std::snprintf(candidate, sizeof(candidate), "%s/%s", programDir, kInstalledDataFromProgram);
+    char canonical[PATH_MAX];
+    struct stat info;
+    if (realpath(candidate, canonical) == nullptr || stat(canonical, &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (std::strlen(canonical) >= capacity) return false;
+    std::strcpy(out, canonical);
+    return true;
+}
+
 }  // namespace
 
 void FileStorage::FindDataRoot(const char* executablePath, char* out, size_t capacity) {
@@ -182,6 +200,9 @@ void FileStorage::FindDataRoot(const char* executablePath, char* out, size_t cap
     char* slash = std::strrchr(resolved, '/');
     if (slash != nullptr) {
         *slash = '\0';
+        // The installed place before the parents: a directory above the prefix named "data"
+        // is no business of the program's.
+        if (FindInstalledData(resolved, out, capacity)) return;
         if (FindDataBelow(resolved, out, capacity)) return;
     }
     char working[kMaxPathLength];

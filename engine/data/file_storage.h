@@ -72,8 +72,10 @@ public:
     int32_t Close(FileHandle* file);
     int32_t OpenCount() const;
 
-    // The repo's data directory: next to the executable or one of its parents, else under the
-    // working directory or its parents. Writes an empty text when none is found.
+    // The program's data directory: where an installed program keeps it (../share/game/data
+    // from the program), else "data" beside the program (the build puts it there) or beside
+    // one of its parents, else beside the working directory or one of its parents. Writes an
+    // empty text when none is found.
     static void FindDataRoot(const char* executablePath, char* out, size_t capacity);
 
 private:
