@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct AppState;
+class AppState;
 
 namespace GameplayDebugMenu {
 void FrameStep(AppState* state);

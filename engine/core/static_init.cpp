@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint8_t kGuardEmpty = 0;
+// A guard starts at 0: nothing built yet.
 constexpr uint8_t kGuardBuilding = 1;
 constexpr uint8_t kGuardDone = 2;
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint64_t kTicksPerFrame = 16'000'000;  // 16 ms of the nanosecond tick clock
 
 struct AlignedFree {
     void operator()(void* block) const { std::free(block); }
