@@ -59,7 +59,7 @@
 #include "entities/entity_type_tables.h"
 #include "options/player_record80.h"
 #include "events/event_service.h"
-#include "families/family_a.h"
+#include "families/entity/family_a_registry.h"
 #include "gameplay/definition_list.h"
 #include "gameplay/target_point_providers.h"
 #include "gameplay/weighted_picks.h"
@@ -284,7 +284,7 @@ void ResetPlayers() {
 void SetUpSubsystems() {
     EngineScopedService* service15 = MakeScopedService<EngineScopedService>(15, 98);
     if (service15 != nullptr) EngineScopedService::SetUp(service15);
-    FamilyA::SetUp(GetFamilyA());
+    FamilyARegistry::SetUp(GetFamilyARegistry());
     EntityTypeTables::Init(&g_typeTables);
     CandidateQueries::SetUp(GetCandidateQueries());
     AreaAssignment::SetUp();
@@ -870,6 +870,6 @@ void ReleaseGameBuild() {
     }
     g_made.clear();
     StartupDataService::Release(g_state.startupData);
-    FamilyA::Release(GetFamilyA());
+    FamilyARegistry::Release(GetFamilyARegistry());
     g_state = GameBuildState{};
 }

@@ -2,7 +2,7 @@
 // sits below the families, so this registers the answers before main.
 
 #include "events/event_entity_hooks.h"
-#include "families/family_a_entity.h"
+#include "families/entity/family_a_entity.h"
 
 namespace {
 

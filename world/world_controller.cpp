@@ -15,7 +15,10 @@
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "entities/base/entity_base.h"
-#include "families/entity_family_a_registry.h"
+#include "engine/spatial/physics_body.h"
+#include "engine/world/engine_controller.h"
+#include "families/entity/family_a_entity.h"
+#include "families/entity/family_a_registry.h"
 #include "gameplay/trail_set.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/area_records.h"
@@ -80,14 +83,9 @@ void NotifyPlayer() {
 }
 
 void NotifyFamilyA() {
-    EntityFamilyARegistry* registry = GetEntityFamilyARegistry();
-    registry->lock.LockShared();
-    for (int32_t slot = 0; slot < EntityFamilyARegistry::kCapacity; ++slot) {
-        if (!EntityFamilyARegistry::IsOccupied(registry, slot)) continue;
-        const FamilyAEntry& entry = registry->entries[slot];
-        if (entry.handle.ResolveAndTouch() != nullptr && entry.attached != nullptr) entry.attached->Notify();
-    }
-    registry->lock.UnlockShared();
+    FamilyARegistry::ForEachLive(GetFamilyARegistry(), [](FamilyAEntity* entity, int32_t) {
+        if (entity->attachedObject != nullptr) entity->attachedObject->Notify();
+    });
 }
 
 template <typename Act>
@@ -166,7 +164,7 @@ void WorldControllerEntity::OnWorldReset(uint64_t /*a*/, uint64_t /*b*/) {
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
     if (WorldEntityManager* m = GetWorldEntityManager()) WorldEntityManager::Reset(m);
     if (AreaRecords* areas = GetAreaRecords()) AreaRecords::Reset(areas);
-    EntityFamilyARegistry::Reset(GetEntityFamilyARegistry());
+    FamilyARegistry::DestroyAll(GetFamilyARegistry());
     Trails::ResetAll(GetTrails());
     PathGraph::ClearCount(GetPathGraph());
 }
@@ -211,20 +209,14 @@ EntityHandle* WorldControllerEntity::PickAlongRay(EntityHandle* out, const Vec4&
         best = d;
     }
 
-    EntityFamilyARegistry* registry = GetEntityFamilyARegistry();
-    registry->lock.LockShared();
-    for (int32_t slot = 0; slot < EntityFamilyARegistry::kCapacity; ++slot) {
-        if (!EntityFamilyARegistry::IsOccupied(registry, slot)) continue;
-        const FamilyAEntry& entry = registry->entries[slot];
-        if (entry.hasBody == 0) continue;
-        const WorldEntity* entity = entry.handle.Resolve();
-        if (entity == nullptr || !Entity::IsInView(entity)) continue;
-        const float d = RaySphere(origin, unit, length, entry.sphereCentre, entry.sphereRadius);
-        if (d < 0.0f || d >= best) continue;
-        *out = entry.handle;
+    FamilyARegistry::ForEachLive(GetFamilyARegistry(), [&](FamilyAEntity* entity, int32_t) {
+        const PhysicsBody* body = entity->physicsBody;
+        if (body == nullptr || !Entity::IsInView(entity)) return;
+        const float d = RaySphere(origin, unit, length, body->sphereCentre, body->sphereRadius);
+        if (d < 0.0f || d >= best) return;
+        *out = entity->GetHandle();
         best = d;
-    }
-    registry->lock.UnlockShared();
+    });
     return out;
 }
 

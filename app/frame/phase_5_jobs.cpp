@@ -17,7 +17,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "events/event_service.h"
-#include "families/family_a.h"
+#include "families/entity/family_a_registry.h"
 
 uint32_t dangerThreshold = 2;
 float OptionFlagsRatio = 0.0f;
@@ -300,7 +300,7 @@ void OptionFlagsJob(uint64_t) {
 }
 
 void FamilyAMarkerJob(uint64_t) {
-    FamilyA::MarkerPass();
+    FamilyARegistry::FrameTasks(GetFamilyARegistry());
     g_runs.markerJob++;
 }
 

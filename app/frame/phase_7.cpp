@@ -12,7 +12,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "events/event_requests.h"
-#include "families/family_a_markers.h"
+#include "families/entity/family_a_registry.h"
 #include "options/frame_state.h"
 #include "options/player_slot_frame.h"
 #include "platform/lighting_core.h"
@@ -166,7 +166,7 @@ void RunLatePasses(float stepSeconds, uint64_t fc) {
     JobCounter* timeStep = nullptr;
     if (stepSeconds != 0.0f) StartNamedFrameJob("TimeStepEngineJob", &TimeStepEngineJob, 0, &timeStep, false);
     TraceFrameStep("7.familyAMarkers");
-    FamilyAMarkers::FrameStep(GetFamilyAMarkers());
+    FamilyARegistry::Update(GetFamilyARegistry());
 
     JobCounter* latePositions = nullptr;
     JobCounter* pendingActions = nullptr;

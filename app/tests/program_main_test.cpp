@@ -37,7 +37,10 @@
 #include "engine/data/settings.h"
 #include "engine/platform/store.h"
 #include "engine/platform/window.h"
+#include "engine/render/view.h"
+#include "engine/world/family_a_slot_table.h"
 #include "entities/appstate/app_state.h"
+#include "families/entity/family_a_registry.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -253,6 +256,24 @@ TEST_P(ProgramFailureTest, ShowsItsLineOrMessageAndEndsWithItsValue) {
 
 INSTANTIATE_TEST_SUITE_P(Branches, ProgramFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Entity family A is set up at start-up and stepped every frame, with no entity yet: phase 5
+// rebuilds its proxy set and phase 7 runs its update, which captures the view.
+TEST_F(ProgramMainTest, ABoundedRunSetsFamilyAUpAndStepsItEveryFrame) {
+    FamilyARegistry* family = GetFamilyARegistry();
+    ResetFamilyASpatialHelper();
+    const int64_t updatesBefore = family->proxySet.framesEnded;
+    const int32_t rebuildsBefore = family->proxySet.rebuilds;
+    GetViewRecord(0)->position = {1, 2, 3, 1};
+
+    EXPECT_EQ(Run({"game", "-engineframes=5"}), 0);
+    EXPECT_NE(GetFamilyASpatialHelper(), nullptr);  // the set-up ran: region 142 is configured
+    EXPECT_EQ(family->proxySet.framesEnded - updatesBefore, 5);
+    EXPECT_EQ(family->proxySet.rebuilds - rebuildsBefore, 5);
+    EXPECT_EQ(family->viewPosition, (Vec4{1, 2, 3, 1}));
+    EXPECT_EQ(FamilyARegistry::Count(family), 0);
+    *GetViewRecord(0) = ViewRecord{};
+}
 
 TEST_F(ProgramMainTest, FailuresBeforeTheWindowStartNoThread) {
     StoreStandIn::SetNotReady(true);

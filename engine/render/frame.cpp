@@ -9,6 +9,7 @@
 #include "engine/memory/memory.h"
 #include "engine/core/quit.h"
 #include "engine/data/settings.h"
+#include "engine/render/render_object.h"
 #include "engine/spatial/spatial.h"
 #include "engine/core/time.h"
 
@@ -97,6 +98,8 @@ bool IsFrameFencePassed(int64_t frameNumber) {
 
 void EngineFrameEndStep() {
     SpatialScene::FlipBatches();
+    // Render objects of sleeping entities follow their entities once a frame.
+    RenderObjectTable::RunSleepingCallbacks(GetRenderObjectTable());
     int64_t framesDone = g_frameNumber.fetch_add(1, std::memory_order_acq_rel) + 1;
     int64_t limit = EngineSettings::Current().frameLimit;
     if (limit > 0 && framesDone >= limit) RequestQuit();

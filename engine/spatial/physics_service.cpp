@@ -1,7 +1,10 @@
 #include "engine/spatial/physics_service.h"
 
+#include "engine/render/render_object.h"
+
 void PhysicsService::SetUp(PhysicsService* service) {
     ++service->setUpCalls;
+    service->renderObjects = GetRenderObjectTable();
 }
 
 void PhysicsService::SetCallbacks(PhysicsService* service, AnimationCallback dispatch,

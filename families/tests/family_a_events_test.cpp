@@ -6,7 +6,8 @@
 #include "engine/world/entity.h"
 #include "events/family_b_entity.h"
 #include "events/participant_lookup.h"
-#include "families/family_a_entity.h"
+#include "families/entity/family_a_component.h"
+#include "families/entity/family_a_entity.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ public:
 TEST(FamilyAEvents, TheStateByteExcludesAndGivesTheState) {
     TypeRegistry::Build();
     ParticipatingFamilyA entity;
-    int component = 0;
+    FamilyAComponent component;
     entity.familyComponent = &component;
     EXPECT_EQ(FamilyAEntity::Cast(&entity), &entity);
     EXPECT_FALSE(IsExcluded(&entity));

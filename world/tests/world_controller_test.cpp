@@ -10,7 +10,10 @@
 #include "engine/world/entity_targets.h"
 #include "engine/core/services.h"
 #include "entities/base/class_registry.h"
-#include "families/entity_family_a_registry.h"
+#include "engine/spatial/physics_body.h"
+#include "engine/world/engine_controller.h"
+#include "families/entity/family_a_entity.h"
+#include "families/entity/family_a_registry.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/path_graph.h"
 #include "world/tests/world_fixture.h"
@@ -54,6 +57,14 @@ public:
     int32_t resets = 0;
 };
 
+// A registered family-A entity the engine owns (a world reset destroys it).
+FamilyAEntity* RegisterFamilyA() {
+    auto* entity = new FamilyAEntity;
+    entity->engineOwned = 1;
+    FamilyARegistry::Register(&entity->registrySlot, entity, 0, 0.0f);
+    return entity;
+}
+
 class WorldControllerTest : public WorldFixture {
 protected:
     void SetUp() override {
@@ -68,7 +79,7 @@ protected:
         if (WorldEntity* controller = worldControllerHandle.Resolve()) Entity::Destroy(controller);
         worldControllerHandle.Clear();
         ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
-        EntityFamilyARegistry::Reset(GetEntityFamilyARegistry());
+        FamilyARegistry::DestroyAll(GetFamilyARegistry());
         CoordinatorRegistry::Clear(GetCoordinatorRegistry());
         ResetWorldQueries();
         FrameTimeRing::Reset(GetFrameTimeRing());
@@ -82,15 +93,13 @@ TEST_F(WorldControllerTest, EveryEventReachesEveryEntityFamilyAObjectAndKindZero
     EventCharacter* dormant = EnterAt<EventCharacter>(0.0f);
     dormant->poolFlags |= kDormantFlag;
     Settle();
-    struct Attached : FamilyAAttachedObject {
+    struct Attached : EngineController {
+        Attached() : EngineController(nullptr) {}
         void Notify() override { ++notified; }
         int32_t notified = 0;
     } attached;
-    Character member;
-    FamilyAEntry entry;
-    entry.handle = member.GetHandle();
-    entry.attached = &attached;
-    EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), entry);
+    FamilyAEntity* member = RegisterFamilyA();
+    member->attachedObject = &attached;
     CountingPlayer kind0, kind1;
     kind1.kind = 1;
     PlayerRegistry::Add(GetPlayerRegistry(), &kind0, false);
@@ -202,10 +211,7 @@ TEST_F(WorldControllerTest, FrameTimeRingTakesTheCounterWhileTheClockRunsAndDrop
 TEST_F(WorldControllerTest, WorldResetEmptiesTheWorldsRegistries) {
     ActorCoordinator coordinator;
     CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
-    Character member;
-    FamilyAEntry entry;
-    entry.handle = member.GetHandle();
-    EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), entry);
+    const EntityHandle member = RegisterFamilyA()->GetHandle();
     CountingPlayer kind1;
     kind1.kind = 1;
     PlayerRegistry::Add(GetPlayerRegistry(), &kind1, false);
@@ -215,7 +221,8 @@ TEST_F(WorldControllerTest, WorldResetEmptiesTheWorldsRegistries) {
     WorldControllerEntity::OnWorldReset(0, 0);
     EXPECT_EQ(GetPathGraph()->nodeCount, 0);
     EXPECT_EQ(GetCoordinatorRegistry()->occupancy, 0u);
-    EXPECT_FALSE(EntityFamilyARegistry::IsOccupied(GetEntityFamilyARegistry(), 0));
+    EXPECT_EQ(FamilyARegistry::Count(GetFamilyARegistry()), 0);
+    EXPECT_FALSE(member.IsValid());  // the reset destroyed the family's entities
     EXPECT_EQ(kind1.resets, 1);
     EXPECT_EQ(manager_->pendingActionCount, 0);
 }
@@ -293,13 +300,11 @@ TEST_F(WorldControllerTest, PickAlongRayWeighsTheEngineRaySnapshotsAndFamilyABod
     Settle();
     Character rayCharacter;
     WorldEntity notPickable;
-    Character bodyOwner;
-    FamilyAEntry body;
-    body.handle = bodyOwner.GetHandle();
-    body.hasBody = 1;
+    FamilyAEntity& bodyOwner = *RegisterFamilyA();
+    PhysicsBody body;
     body.sphereCentre = {0, 0, 10, 1};
     body.sphereRadius = 1.0f;
-    EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), body);
+    bodyOwner.physicsBody = &body;
     Entity::SetInView(&bodyOwner, true);
 
     struct Case {
@@ -328,13 +333,13 @@ TEST_F(WorldControllerTest, PickAlongRayWeighsTheEngineRaySnapshotsAndFamilyABod
     EXPECT_EQ(unseen, shot->GetHandle());
     Entity::ForgetTargets(&bodyOwner);
 
-    body.hasBody = 0;
-    EntityFamilyARegistry::Reset(GetEntityFamilyARegistry());
-    EntityFamilyARegistry::Add(GetEntityFamilyARegistry(), body);
+    bodyOwner.physicsBody = nullptr;
+    Entity::SetInView(&bodyOwner, true);
     rayHit.Clear();
     EntityHandle out;
     WorldControllerEntity::PickAlongRay(&out, {0, 0, 0, 1}, {0, 0, 100, 0});
     EXPECT_EQ(out, shot->GetHandle());  // a registered entity without a body is not picked
+    Entity::ForgetTargets(&bodyOwner);
     SetPickRayCast(nullptr);
 }
 

@@ -1,0 +1,77 @@
+#include "engine/navigation/nav_region.h"
+
+#include <mutex>
+
+namespace {
+
+struct RegionStore {
+    std::mutex mutex;
+    NavRegion regions[NavRegions::kCapacity];
+    int32_t count = 0;
+};
+
+RegionStore& Store() {
+    static RegionStore store;
+    return store;
+}
+
+Vec4 RotateByInverse(const Quat& q, const Vec4& v) {
+    Transform inverse;
+    inverse.rotation = {-q.x, -q.y, -q.z, q.w};
+    return Transform::Rotate(&inverse, v);
+}
+
+}  // namespace
+
+const NavRegion* NavRegions::Add(const NavRegion& region) {
+    RegionStore& store = Store();
+    std::lock_guard<std::mutex> hold(store.mutex);
+    if (store.count >= kCapacity) return nullptr;
+    store.regions[store.count] = region;
+    return &store.regions[store.count++];
+}
+
+void NavRegions::Reset() {
+    RegionStore& store = Store();
+    std::lock_guard<std::mutex> hold(store.mutex);
+    store.count = 0;
+}
+
+Vec4 NavRegions::ToBodyFrame(const NavRegionBody* body, const Vec4& point) {
+    if (body == nullptr) return point;
+    return RotateByInverse(body->frame.rotation, point - body->frame.position);
+}
+
+bool NavRegions::Contains(const NavRegion* region, const Vec4& p, float tolerance) {
+    return p.x >= region->min.x - tolerance && p.x <= region->max.x + tolerance && p.y >= region->min.y - tolerance &&
+           p.y <= region->max.y + tolerance && p.z >= region->min.z - tolerance && p.z <= region->max.z + tolerance;
+}
+
+const NavRegion* NavRegions::FindInBody(const NavRegionBody* body, const Vec4& localPoint, float tolerance,
+                                        uint32_t mask) {
+    RegionStore& store = Store();
+    std::lock_guard<std::mutex> hold(store.mutex);
+    for (int32_t i = 0; i < store.count; ++i) {
+        const NavRegion* region = &store.regions[i];
+        if (region->body != body || (region->mask & mask) == 0) continue;
+        if (Contains(region, localPoint, tolerance)) return region;
+    }
+    return nullptr;
+}
+
+NavSegmentResult NavRegions::QuerySegment(const NavRegionBody* body, const Vec4& /*from*/, const Vec4& to,
+                                          uint32_t mask, int32_t /*flag*/, const NavRegion** out) {
+    *out = FindInBody(body, to, 0.0f, mask);
+    return *out != nullptr ? NavSegmentResult::kHit : NavSegmentResult::kOutside;
+}
+
+const NavRegion* NavRegions::QueryPoint(const Vec4& worldPoint, uint32_t mask, int32_t /*flag*/) {
+    RegionStore& store = Store();
+    std::lock_guard<std::mutex> hold(store.mutex);
+    for (int32_t i = 0; i < store.count; ++i) {
+        const NavRegion* region = &store.regions[i];
+        if ((region->mask & mask) == 0) continue;
+        if (Contains(region, ToBodyFrame(region->body, worldPoint), 0.0f)) return region;
+    }
+    return nullptr;
+}

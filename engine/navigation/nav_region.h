@@ -1,0 +1,49 @@
+#pragma once
+
+// Navigation regions: boxes of walkable space, each in the frame of a body (a moving
+// platform) or of the world. Service 15 knows every region and answers point and segment
+// queries over them; a point is tested in the frame of the region's body.
+
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+struct NavRegionBody {
+    Transform frame;
+};
+
+struct NavRegion {
+    Vec4 min;  // box corners in the body's frame
+    Vec4 max;
+    const NavRegionBody* body;  // null: the world frame
+    uint32_t mask;              // object mask bits the region answers to
+};
+
+enum class NavSegmentResult {
+    kHit,
+    kOutside,
+};
+
+namespace NavRegions {
+
+constexpr int32_t kCapacity = 64;
+constexpr uint32_t kAllObjects = 127;
+
+// Adds a region; null when the service holds kCapacity.
+const NavRegion* Add(const NavRegion& region);
+void Reset();
+
+// `point` expressed in the body's frame (unchanged without a body).
+Vec4 ToBodyFrame(const NavRegionBody* body, const Vec4& point);
+// The box test of a point in the region's body frame, widened by `tolerance`.
+bool Contains(const NavRegion* region, const Vec4& localPoint, float tolerance);
+// The body's region that holds the local point; null when none.
+const NavRegion* FindInBody(const NavRegionBody* body, const Vec4& localPoint, float tolerance, uint32_t mask);
+// A segment from `from` to `to` inside the body: kHit with the body's region that holds `to`,
+// or kOutside when `to` leaves every region of the body.
+NavSegmentResult QuerySegment(const NavRegionBody* body, const Vec4& from, const Vec4& to, uint32_t mask,
+                              int32_t flag, const NavRegion** out);
+// The global point query: the first region of any body that holds the world point.
+const NavRegion* QueryPoint(const Vec4& worldPoint, uint32_t mask, int32_t flag);
+
+}  // namespace NavRegions

@@ -1,0 +1,95 @@
+#pragma once
+
+// The engine's entity base of family A: a pooled world entity with the engine objects the
+// family's code drives (its registry slot, route follower, navigation agent and navigation
+// reference, render object, physics body and display component), its update mode, the
+// transform last pushed to its render object while it sleeps, and the flag bits the engine
+// keeps for it. Transforms here are world transforms: an entity's reference frame is the world.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+class EngineController;
+struct AnimationComponent;
+struct DisplayComponent;
+struct NavigationAgent;
+struct NavRegion;
+struct PhysicsBody;
+struct RenderObject;
+struct RouteFollower;
+
+class FamilyAEntityBase : public WorldEntity {
+public:
+    static constexpr uint64_t kAsleepFlag = uint64_t{1} << 26;      // stateFlags
+    static constexpr uint64_t kRouteStateFlag = uint64_t{1} << 34;  // stateFlags
+    static constexpr uint8_t kCadenceFlag = 0x20;                   // flags2: the cadence may skip it
+    static constexpr int32_t kUpdateModeSleeping = 0;
+
+    FamilyAEntityBase();
+    ~FamilyAEntityBase() override;
+
+    // ---- operations the family's code calls, in table order ----
+    virtual const char* GetNameText() const { return "family A entity"; }
+    // The float that pose evaluation scales by.
+    virtual float GetPoseScale() const { return 1.0f; }
+    virtual void Report() {}
+    // The slow step the registry's round robin gives the entity.
+    virtual void RoundRobinStep(int32_t /*zero*/) {}
+    // The object whose activity keeps the entity updated every frame; null when none.
+    virtual EngineController* GetActivityObject() const { return nullptr; }
+    // Tells the engine the entity's detail level (0 far, 2 near).
+    virtual void UpdateLevel(int32_t level, float blend) {
+        detailLevel = level;
+        (void)blend;
+    }
+    virtual void AfterMove() {}
+    // The 64-bit id the update cadence spreads entities by.
+    virtual uint64_t GetId() const { return scriptId; }
+    // The engine's classification query of the entity.
+    static bool Classify(const FamilyAEntityBase* entity) { return entity->engineClassification != 0; }
+    // The engine's placement check of the entity; code 0 lets the placement go on.
+    virtual void ValidatePlacement(SpawnResult* out, uint32_t* flags) {
+        (void)flags;
+        *out = SpawnResult{};
+    }
+
+    // ---- engine steps ----
+    static void SetUpdateMode(FamilyAEntityBase* entity, int32_t mode) { entity->updateMode = mode; }
+    // The region the entity (and its navigation agent) stands in.
+    static void SetRegion(FamilyAEntityBase* entity, const NavRegion* region);
+    static void ResetNavReference(FamilyAEntityBase* entity) { entity->navReference = nullptr; }
+    // The sphere the view tests use: the world position and the bounds radius.
+    static Vec4 GetViewBounds(const FamilyAEntityBase* entity);
+    // The engine's step of the component table and its post-step.
+    static void StepComponents(FamilyAEntityBase* entity) { ++entity->componentSteps; }
+    static void PostStepComponents(FamilyAEntityBase* entity) { ++entity->componentPostSteps; }
+    static void BaseTick(FamilyAEntityBase* entity) { ++entity->baseTicks; }
+    // The engine is told that the entity moved to `position` by `offset`.
+    static void ReportMove(FamilyAEntityBase* entity, const Vec4& position, const Vec4& offset);
+
+    uint64_t routeWord = 0;  // cleared with kRouteStateFlag when the route state is reset
+    uint8_t baseFlagByte = 0;
+    uint8_t engineClassification = 0;  // what the engine's classification query answers
+    int32_t registrySlot = -1;
+    EngineController* attachedObject = nullptr;  // the family's object attached to the entity
+    RouteFollower* routeFollower = nullptr;
+    NavigationAgent* navAgent = nullptr;
+    void* navReference = nullptr;  // the navigation object the entity refers to
+    const NavRegion* region = nullptr;
+    RenderObject* renderObject = nullptr;
+    PhysicsBody* physicsBody = nullptr;
+    DisplayComponent* display = nullptr;
+    AnimationComponent* animation = nullptr;
+    float boundsRadius = 1.0f;
+    int32_t updateMode = 2;
+    int32_t detailLevel = 2;
+    Transform cachedTransform;  // the transform last pushed to the sleeping render object
+    uint8_t cachedTransformValid = 0;
+    uint32_t componentSteps = 0;
+    uint32_t componentPostSteps = 0;
+    uint32_t baseTicks = 0;
+    uint32_t movesReported = 0;
+    Vec4 lastReportedMove;
+};

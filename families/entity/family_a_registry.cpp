@@ -1,0 +1,385 @@
+#include "families/entity/family_a_registry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/core/assert.h"
+#include "engine/jobs/jobs.h"
+#include "engine/memory/engine_memory.h"
+#include "engine/memory/linear_heap.h"
+#include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
+#include "engine/memory/profile_scope.h"
+#include "engine/navigation/navigation_objects.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/view_frustum.h"
+#include "engine/world/developer_selection.h"
+#include "engine/world/engine_controller.h"
+#include "engine/world/object_notifier.h"
+#include "engine/world/world.h"
+#include "families/entity/family_a_entity.h"
+#include "families/motion/family_a_motion_controller.h"
+#include "options/frame_state.h"
+
+namespace {
+
+// The update jobs go into this band of the job queues, on any worker.
+constexpr uint8_t kUpdateJobQueue = 6;
+constexpr uint64_t kAnyWorker = ~uint64_t{0};
+constexpr int32_t kUpdateJobPriority = 3;
+constexpr size_t kFrameAlignment = 64;
+// The proxy set's rebuild groups proxies in leaves of 8 under a depth limit of 21.
+constexpr int32_t kProxyLeafSize = 8;
+constexpr int32_t kProxyMaxDepth = 21;
+// The sphere-query helper: mode 2 over cells of this size, spheres up to this radius.
+constexpr float kHelperCellSize = 8.0f;
+constexpr float kHelperMaxRadius = 64.0f;
+// Where and how the captured side planes are drawn.
+constexpr float kPlaneDrawDistance = 10.0f;
+constexpr float kPlaneDrawSize = 2.0f;
+constexpr uint32_t kPlaneDrawColour = 0xff00ffffu;
+constexpr float kMaxViewDistance = 100000.0f;
+
+FamilyARegistry g_registry;
+ProfileRecord g_rebuildProfile{"FamilyARegistry::RebuildProxySet", 0, 0, 0};
+
+struct UpdateContext {
+    FamilyAEntity** entities;
+    std::atomic<int32_t> remaining;
+    ProxySet* proxySet;
+};
+
+bool BitSet(const uint64_t* words, int32_t slot) {
+    return (words[slot / 64] >> (slot % 64) & 1u) != 0;
+}
+
+// The slot's entity while its handle resolves to a live family-A entity; the touched byte is
+// set only when asked (a walk uses the entity).
+FamilyAEntity* LiveEntityAt(int32_t slot, bool touch) {
+    const EntityHandle handle = FamilyASlotTable::GetHandle(GetFamilyASlotTable(), slot);
+    WorldEntity* entity = touch ? handle.ResolveAndTouch() : handle.Resolve();
+    return FamilyAEntity::Cast(entity);
+}
+
+GameTime FrameStepTime() {
+    const FrameState* clock = GetFrameState();
+    return clock != nullptr ? clock->timeStep : 0;
+}
+
+void CaptureView(FamilyARegistry* registry) {
+    if (registry->freezeView != 0) return;
+    const ViewRecord* view = GetCurrentView();
+    if (view == nullptr) return;
+    ViewFrustum frustum;
+    ViewFrustum::FromView(&frustum, view);
+    for (int32_t i = 0; i < ViewFrustum::kSideCount; ++i) registry->viewPlanes[i] = frustum.planes[i];
+    registry->viewPlanes[4] = frustum.planes[ViewFrustum::kFar];
+    registry->viewPosition = view->position;
+    registry->viewDirection = view->forward;
+}
+
+void DrawViewPlanes(const FamilyARegistry* registry) {
+    if (registry->drawViewPlanes == 0) return;
+    const Vec4 at = registry->viewPosition + registry->viewDirection * kPlaneDrawDistance;
+    for (int32_t i = 0; i < ViewFrustum::kSideCount; ++i) {
+        const Vec4& plane = registry->viewPlanes[i];
+        const Vec4 normal = {plane.x, plane.y, plane.z, 0.0f};
+        DebugDraw::Line(at, at + normal * kPlaneDrawSize, kPlaneDrawColour);
+    }
+}
+
+void RunPendingAction(FamilyARegistry* registry) {
+    if (registry->pendingAction == 0) return;
+    registry->pendingAction = 0;
+    const DebugContext* context = GetDebugContext();
+    if (context->selectionCount < 1) return;
+    FamilyAEntity* entity = FamilyAEntity::Cast(World::FindEntityById(context->selection[0]));
+    if (entity == nullptr || entity->motionController == nullptr) return;
+    FamilyAMotionController::RequestReaction(entity->motionController, registry->pendingActionValue);
+}
+
+void UpdateJob(uint64_t argument) {
+    auto* context = reinterpret_cast<UpdateContext*>(argument);
+    for (int32_t index = context->remaining.fetch_sub(1, std::memory_order_relaxed) - 1; index >= 0;
+         index = context->remaining.fetch_sub(1, std::memory_order_relaxed) - 1) {
+        FamilyAEntity* entity = context->entities[index];
+        ProxySet::Refresh(entity->renderProxy, context->proxySet, 0);
+        FamilyAEntity::FrameStep(entity);
+    }
+}
+
+// Updates every live entity on the six jobs under `lock` shared. False (nothing updated, the
+// lock released) when fewer live entities are found than occupancy bits are set.
+bool UpdateEntities(FamilyARegistry* registry, int32_t count) {
+    registry->lock.LockShared();
+    const HeapTag frameHeap = {FamilyARegistry::kFrameHeap, 0};
+    const size_t arrayBytes = sizeof(FamilyAEntity*) * static_cast<size_t>(count);
+    auto** entities = static_cast<FamilyAEntity**>(MemAllocTaggedAligned(arrayBytes, &frameHeap, kFrameAlignment));
+    const size_t jobBytes = sizeof(JobDescriptor) * FamilyARegistry::kUpdateJobs;
+    auto* jobs = static_cast<JobDescriptor*>(MemAllocTaggedAligned(jobBytes, &frameHeap, kFrameAlignment));
+    if (entities == nullptr || jobs == nullptr) {
+        MemFreeTagged(entities, arrayBytes, &frameHeap, kFrameAlignment);
+        MemFreeTagged(jobs, jobBytes, &frameHeap, kFrameAlignment);
+        registry->lock.UnlockShared();
+        return true;
+    }
+    int32_t stored = 0;
+    FamilyARegistryCursor cursor;
+    for (FamilyARegistryCursor::Begin(&cursor, registry->occupancy); cursor.slot < FamilyARegistry::kCapacity;
+         FamilyARegistryCursor::Next(&cursor)) {
+        if (FamilyAEntity* entity = LiveEntityAt(cursor.slot, true)) entities[stored++] = entity;
+    }
+    if (stored != count) {
+        MemFreeTagged(jobs, jobBytes, &frameHeap, kFrameAlignment);
+        MemFreeTagged(entities, arrayBytes, &frameHeap, kFrameAlignment);
+        registry->lock.UnlockShared();
+        return false;
+    }
+
+    UpdateContext context{entities, {stored}, &registry->proxySet};
+    for (int32_t i = 0; i < FamilyARegistry::kUpdateJobs; ++i) {
+        new (&jobs[i]) JobDescriptor{};
+        PrepareJob(&jobs[i], &UpdateJob, reinterpret_cast<uint64_t>(&context));
+    }
+    JobCounter* counter = nullptr;
+    KickJob(jobs, FamilyARegistry::kUpdateJobs, &counter, kUpdateJobQueue, kAnyWorker, kUpdateJobPriority);
+    WaitAndReleaseCounter(&counter);
+
+    MemFreeTagged(jobs, jobBytes, &frameHeap, kFrameAlignment);
+    MemFreeTagged(entities, arrayBytes, &frameHeap, kFrameAlignment);
+    registry->lock.UnlockShared();
+    return true;
+}
+
+// Destroys the live family-A entity of every occupied slot and empties the slot; the walk
+// reads each entity through its handle, so a slot whose entity is gone is only emptied.
+void DestroyRegistered(FamilyARegistry* registry) {
+    FamilyARegistryCursor cursor;
+    for (FamilyARegistryCursor::Begin(&cursor, registry->occupancy); cursor.slot < FamilyARegistry::kCapacity;
+         FamilyARegistryCursor::Next(&cursor)) {
+        if (FamilyAEntity* entity = LiveEntityAt(cursor.slot, false)) Entity::Destroy(entity);
+        FamilyARegistry::Unregister(0, cursor.slot);
+    }
+    std::memset(registry->occupancy, 0, sizeof(registry->occupancy));
+    FamilyASlotTable::Finish(GetFamilyASlotTable());
+}
+
+void ResetProxySet(FamilyARegistry* registry) {
+    registry->proxyMutex.Lock();
+    ProxySet::Reset(&registry->proxySet);
+    registry->proxyMutex.Unlock();
+}
+
+void ReleaseSetUpBlock(FamilyARegistry* registry) {
+    if (registry->setUpBlock == nullptr) return;
+    const int32_t heapId = FamilyARegistry::kSetUpHeap;
+    if (Allocator* heap = HeapRegistry::Get(&heapId)) heap->Free(registry->setUpBlock, registry->setUpBlockSize, 16);
+    registry->setUpBlock = nullptr;
+    registry->setUpBlockSize = 0;
+}
+
+}  // namespace
+
+void FamilyARegistryCursor::Begin(FamilyARegistryCursor* cursor, const uint64_t* bits) {
+    *cursor = {bits, bits[0], FamilyARegistry::kWords, FamilyARegistry::kCapacity, 0, 0};
+    while (cursor->word == 0 && ++cursor->wordIndex < cursor->wordCount) cursor->word = bits[cursor->wordIndex];
+    cursor->slot = cursor->wordIndex < cursor->wordCount ? cursor->wordIndex * 64 + std::countr_zero(cursor->word)
+                                                         : cursor->end;
+}
+
+void FamilyARegistryCursor::Next(FamilyARegistryCursor* cursor) {
+    cursor->word &= cursor->word - 1;
+    while (cursor->word == 0 && ++cursor->wordIndex < cursor->wordCount)
+        cursor->word = cursor->bits[cursor->wordIndex];
+    cursor->slot = cursor->wordIndex < cursor->wordCount ? cursor->wordIndex * 64 + std::countr_zero(cursor->word)
+                                                         : cursor->end;
+}
+
+FamilyAEntity* FamilyARegistryEntityAt(const FamilyARegistry* /*registry*/, int32_t slot) {
+    return LiveEntityAt(slot, true);
+}
+
+void FamilyARegistry::Construct(FamilyARegistry* registry) {
+    ProxySet::Reset(&registry->proxySet);
+    registry->watchList = FamilyAWatchList{};
+    registry->spawnLimit = -1;
+    registry->debugLimit = -1;
+    registry->restInterval = 1.0f / 15.0f;
+    registry->roundRobinSlot = -1;
+}
+
+void FamilyARegistry::SetUp(FamilyARegistry* registry) {
+    const size_t size = GetMemoryRegionSize(kRegion);
+    if (size == 0) return;
+    ReleaseSetUpBlock(registry);
+    void* block = AllocateFromHeap(size, &kSetUpHeap, 16);
+    if (block == nullptr) return;
+    registry->setUpBlock = block;
+    registry->setUpBlockSize = size;
+    LinearHeap scoped("family A set-up");
+    scoped.Init(block, size);
+    HeapScope::Push(&scoped);
+
+    // Entities are destroyed while the slot table still names them; a reset table names none.
+    DestroyRegistered(registry);
+    FamilyASlotTable::Reset(GetFamilyASlotTable());
+    ResetProxySet(registry);
+    FamilyASlotTable::Finish(GetFamilyASlotTable());
+    ConfigureFamilyASpatialHelper(2, 0, 0, kHelperCellSize, kHelperMaxRadius, 1);
+    ObjectNotifier::Register(&OnEngineEvent);
+    NavigationObjects::RegisterRemovalCallback(&OnObjectRemoved);
+
+    HeapScope::Pop();
+    scoped.Destroy();
+}
+
+void FamilyARegistry::Release(FamilyARegistry* registry) {
+    ReleaseSetUpBlock(registry);
+}
+
+void FamilyARegistry::Update(FamilyARegistry* registry) {
+    registry->proxyMutex.Lock();
+    ProxySet::BeginFrame(&registry->proxySet);
+    CaptureView(registry);
+    DrawViewPlanes(registry);
+    RunPendingAction(registry);
+    const int32_t count = Count(registry);
+    const bool whole = count == 0 || UpdateEntities(registry, count);
+    ProxySet::EndFrame(&registry->proxySet);
+    registry->proxyMutex.Unlock();
+    // An occupancy bit whose entity is gone means an entity left without unregistering.
+    Check(whole, "stored == count", "a registered family-A slot holds no live entity");
+}
+
+void FamilyARegistry::FrameTasks(FamilyARegistry* registry) {
+    RebuildProxySet(registry);
+    StepRoundRobin(registry);
+}
+
+void FamilyARegistry::RebuildProxySet(FamilyARegistry* registry) {
+    registry->proxyMutex.Lock();
+    if (registry->suspendProxySet != 0) {
+        ProxySet::Reset(&registry->proxySet);
+        registry->proxyMutex.Unlock();
+        return;
+    }
+    ProfileScope::Begin(&g_rebuildProfile);
+    ProxySet::BeginRebuild(&registry->proxySet, Count(registry));
+    registry->lock.LockShared();
+    FamilyARegistryCursor cursor;
+    for (FamilyARegistryCursor::Begin(&cursor, registry->occupancy); cursor.slot < kCapacity;
+         FamilyARegistryCursor::Next(&cursor)) {
+        if (FamilyAEntity* entity = LiveEntityAt(cursor.slot, true))
+            ProxySet::Add(&registry->proxySet, entity->renderProxy);
+    }
+    HeapScope::Push(&kFrameHeap);
+    ProxySet::FinishRebuild(&registry->proxySet, kProxyLeafSize, kProxyMaxDepth);
+    HeapScope::Pop();
+    registry->lock.UnlockShared();
+    ProfileScope::End(&g_rebuildProfile);
+    registry->proxyMutex.Unlock();
+}
+
+void FamilyARegistry::StepRoundRobin(FamilyARegistry* registry) {
+    if (FrameStepTime() == 0) return;
+    const int32_t budget = std::clamp(Count(registry) / 8, kRoundRobinMin, kRoundRobinMax);
+    registry->lock.LockShared();
+    int32_t slots[kCapacity];
+    int32_t live = 0;
+    FamilyARegistryCursor cursor;
+    for (FamilyARegistryCursor::Begin(&cursor, registry->occupancy); cursor.slot < kCapacity;
+         FamilyARegistryCursor::Next(&cursor)) {
+        if (LiveEntityAt(cursor.slot, false) != nullptr) slots[live++] = cursor.slot;
+    }
+    int32_t start = 0;
+    while (start < live && slots[start] <= registry->roundRobinSlot) ++start;
+    if (start == live) start = 0;
+    int32_t calls = 0;
+    for (int32_t k = 0; k < live && calls < budget; ++k) {
+        const int32_t slot = slots[(start + k) % live];
+        FamilyAEntity* entity = LiveEntityAt(slot, true);
+        registry->roundRobinSlot = slot;
+        if (entity == nullptr || entity->roundRobinFlag == 0) continue;
+        entity->RoundRobinStep(0);
+        ++calls;
+    }
+    registry->lock.UnlockShared();
+}
+
+void FamilyARegistry::DestroyAll(FamilyARegistry* registry) {
+    ResetProxySet(registry);
+    DestroyRegistered(registry);
+}
+
+int32_t* FamilyARegistry::Register(int32_t* outSlot, FamilyAEntity* entity, uint32_t value, float radius) {
+    *outSlot = FamilyASlotTable::Insert(GetFamilyASlotTable(), entity, value, radius, FamilyASlotTable::kNoTeam);
+    if (*outSlot != FamilyASlotTable::kInvalidSlot)
+        GetFamilyARegistry()->occupancy[*outSlot / 64] |= uint64_t{1} << (*outSlot % 64);
+    return outSlot;
+}
+
+void FamilyARegistry::Unregister(uint64_t /*key*/, int32_t slot) {
+    if (slot < 0 || slot >= kCapacity) return;
+    FamilyASlotTable::Remove(GetFamilyASlotTable(), slot);
+    GetFamilyARegistry()->occupancy[slot / 64] &= ~(uint64_t{1} << (slot % 64));
+}
+
+void FamilyARegistry::UpdateSlot(FamilyAEntity* entity, uint32_t value, float radius) {
+    FamilyASlotTable::Update(GetFamilyASlotTable(), entity->registrySlot, value, radius);
+}
+
+int32_t FamilyARegistry::Count(const FamilyARegistry* registry) {
+    int32_t count = 0;
+    for (uint64_t word : registry->occupancy) count += std::popcount(word);
+    return count;
+}
+
+EntityHandle* FamilyARegistry::HandleAtSlot(const FamilyARegistry* registry, EntityHandle* out, int32_t slot) {
+    out->Clear();
+    if (slot < 0 || slot >= kCapacity || !BitSet(registry->occupancy, slot)) return out;
+    if (FamilyAEntity* entity = LiveEntityAt(slot, true)) *out = entity->GetHandle();
+    return out;
+}
+
+bool FamilyARegistry::IsSphereInView(const FamilyARegistry* registry, const Vec4& sphere) {
+    for (const Vec4& plane : registry->viewPlanes) {
+        // Adding +0 turns a -0 sum into +0, so only a truly negative side reads as outside.
+        const float side = plane.x * sphere.x + plane.y * sphere.y + plane.z * sphere.z + plane.w + sphere.w + 0.0f;
+        if (std::signbit(side)) return false;
+    }
+    return true;
+}
+
+bool FamilyARegistry::IsBeyondFarPlane(const FamilyARegistry* registry, const Vec4& sphere) {
+    const Vec4& plane = registry->viewPlanes[4];
+    const float side = plane.x * sphere.x + plane.y * sphere.y + plane.z * sphere.z + plane.w + sphere.w + 1.0f;
+    return std::signbit(side);
+}
+
+float FamilyARegistry::ViewDistance(const FamilyARegistry* registry, const Vec4& sphere) {
+    const Vec4 centre = {sphere.x, sphere.y, sphere.z, 0.0f};
+    const float distance = std::sqrt(DistanceSquared3(centre, registry->viewPosition)) - sphere.w;
+    return std::clamp(distance, 0.0f, kMaxViewDistance);
+}
+
+void FamilyARegistry::OnObjectRemoved(void* object) {
+    ForEachLive(GetFamilyARegistry(), [object](FamilyAEntity* entity, int32_t) {
+        if (entity->navReference == object) FamilyAEntityBase::ResetNavReference(entity);
+    });
+}
+
+void FamilyARegistry::OnEngineEvent(EngineController* object) {
+    if (object == nullptr) return;
+    FamilyAEntity* entity = FamilyAEntity::Cast(object->owner);
+    if (entity == nullptr || entity->motionController == nullptr) return;
+    FamilyAMotionController::OnObjectRemoved(entity->motionController, object);
+}
+
+FamilyARegistry* GetFamilyARegistry() {
+    static const bool constructed = (FamilyARegistry::Construct(&g_registry), true);
+    (void)constructed;
+    return &g_registry;
+}

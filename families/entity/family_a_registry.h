@@ -1,0 +1,151 @@
+#pragma once
+
+// The family registry: the one global object of entity family A. It knows every registered
+// family-A entity through the 512-slot table, sets the family up at start-up, updates every
+// registered entity on six jobs in frame phase 7 (Update), rebuilds the proxy set and gives a
+// few entities a slow step in phase 5 (FrameTasks), captures the view the per-entity step
+// tests against, and holds the family's developer switches.
+//
+// Walks take `lock` shared and visit the occupancy bits in slot order, keeping only slots whose
+// handle resolves to a live family-A entity (and touching it).
+
+#include <bit>
+#include <cstdint>
+
+#include "engine/render/proxy_set.h"
+#include "engine/sync/sync.h"
+#include "engine/world/entity.h"
+#include "engine/world/family_a_slot_table.h"
+#include "engine/world/transform.h"
+
+class EngineController;
+class FamilyAEntity;
+class LinearHeap;
+
+struct FamilyAWatchList {
+    static constexpr int32_t kCapacity = 8;
+
+    EntityHandle handles[kCapacity];
+    float values[kCapacity];
+    float reaches[kCapacity];
+};
+
+// A cursor over the occupancy bits: clears the lowest set bit of the current word and moves
+// to the next non-zero word; `slot` is 512 at the end.
+struct FamilyARegistryCursor {
+    const uint64_t* bits;
+    uint64_t word;
+    int32_t wordCount;
+    int32_t end;
+    int32_t wordIndex;
+    int32_t slot;
+
+    static void Begin(FamilyARegistryCursor* cursor, const uint64_t* bits);
+    static void Next(FamilyARegistryCursor* cursor);
+};
+
+struct FamilyARegistry {
+    static constexpr int32_t kCapacity = FamilyASlotTable::kCapacity;
+    static constexpr int32_t kWords = kCapacity / 64;
+    static constexpr int32_t kRegion = 142;
+    static constexpr int32_t kSetUpHeap = 5;
+    static constexpr int32_t kFrameHeap = 18;
+    static constexpr int32_t kUpdateJobs = 6;
+    static constexpr int32_t kRoundRobinMin = 2;
+    static constexpr int32_t kRoundRobinMax = 6;
+
+    int32_t spawnLimit;
+    // First run of developer switches.
+    uint8_t suppressSpawns;
+    uint8_t selectedEntityOnly;
+    uint8_t noInterceptors;
+    uint8_t suspendProxySet;  // RebuildProxySet only resets the set
+    uint8_t interceptorSwitch;
+    uint8_t pendingAction;  // one-shot reaction request on the selected entity
+    int32_t pendingActionValue;
+    // Second run.
+    uint8_t drawNeighbours;
+    uint8_t drawLaneProbes;
+    uint8_t drawMotion;
+    int32_t debugLimit;
+    // Third run.
+    uint8_t drawViewPlanes;
+    uint8_t freezeView;  // Update keeps the last captured view
+    uint8_t hideAll;     // no entity is marked visible
+    uint8_t keepCulled;  // culled entities are not removed
+    uint8_t updateAllToggle;
+    uint8_t updateAllSwitch;  // held by a script native
+    uint8_t cadenceByDistance;
+    uint8_t alwaysTrackRegion;
+    uint8_t useCheckSwitch;
+    uint8_t stepLengthSwitch;  // forward steps are measured whole, not along the facing
+    uint8_t debugAxesSwitch;
+    float restInterval;
+    int32_t roundRobinSlot;
+    ProxySet proxySet;
+    Mutex proxyMutex;  // guards proxySet and the frame step
+    uint64_t reservedWord;
+    Vec4 viewPlanes[5];
+    Vec4 viewPosition;
+    Vec4 viewDirection;
+    FamilyAWatchList watchList;
+    uint64_t occupancy[kWords];
+    RwLock lock;  // guards walks over occupancy and the slot table
+
+    // The family's memory of set-up: taken from heap 5 at set-up, released at shutdown.
+    void* setUpBlock;
+    size_t setUpBlockSize;
+
+    static void Construct(FamilyARegistry* registry);
+    // The family's start-up step: nothing when memory region 142 has no size.
+    static void SetUp(FamilyARegistry* registry);
+    // Gives back what SetUp took (at program end).
+    static void Release(FamilyARegistry* registry);
+    // The per-frame step of phase 7: captures the view, then updates every registered entity
+    // on six jobs.
+    static void Update(FamilyARegistry* registry);
+    // The family's phase-5 task: the proxy set, then the round robin.
+    static void FrameTasks(FamilyARegistry* registry);
+    static void RebuildProxySet(FamilyARegistry* registry);
+    static void StepRoundRobin(FamilyARegistry* registry);
+    // Destroys every registered family-A entity and empties the registry (the world is cleared).
+    static void DestroyAll(FamilyARegistry* registry);
+
+    // The slot index (kInvalidSlot when the table is full) is written to *outSlot and returned.
+    static int32_t* Register(int32_t* outSlot, FamilyAEntity* entity, uint32_t value, float radius);
+    // A negative slot does nothing.
+    static void Unregister(uint64_t key, int32_t slot);
+    static void UpdateSlot(FamilyAEntity* entity, uint32_t value, float radius);
+
+    static int32_t Count(const FamilyARegistry* registry);
+    // The slot's handle while it resolves to a live family-A entity, else the empty handle.
+    static EntityHandle* HandleAtSlot(const FamilyARegistry* registry, EntityHandle* out, int32_t slot);
+
+    // The view tests of a sphere {centre, radius} against the captured planes.
+    static bool IsSphereInView(const FamilyARegistry* registry, const Vec4& sphere);
+    static bool IsBeyondFarPlane(const FamilyARegistry* registry, const Vec4& sphere);
+    static float ViewDistance(const FamilyARegistry* registry, const Vec4& sphere);
+
+    // Callbacks registered by SetUp.
+    static void OnObjectRemoved(void* object);
+    static void OnEngineEvent(EngineController* object);
+
+    // Visits every live registered entity under `lock` shared, in slot order.
+    template <typename Visit>
+    static void ForEachLive(FamilyARegistry* registry, Visit&& visit);
+};
+
+FamilyARegistry* GetFamilyARegistry();
+// The live family-A entity of the slot (touched), or null: stale and foreign slots give null.
+FamilyAEntity* FamilyARegistryEntityAt(const FamilyARegistry* registry, int32_t slot);
+
+template <typename Visit>
+void FamilyARegistry::ForEachLive(FamilyARegistry* registry, Visit&& visit) {
+    registry->lock.LockShared();
+    FamilyARegistryCursor cursor;
+    for (FamilyARegistryCursor::Begin(&cursor, registry->occupancy); cursor.slot < kCapacity;
+         FamilyARegistryCursor::Next(&cursor)) {
+        if (FamilyAEntity* entity = FamilyARegistryEntityAt(registry, cursor.slot)) visit(entity, cursor.slot);
+    }
+    registry->lock.UnlockShared();
+}

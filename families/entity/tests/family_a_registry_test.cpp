@@ -1,0 +1,209 @@
+#include "families/entity/family_a_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
+#include "engine/navigation/navigation_objects.h"
+#include "engine/render/proxy_set.h"
+#include "engine/world/family_a_slot_table.h"
+#include "families/entity/tests/family_a_fixture.h"
+
+namespace {
+
+using FamilyARegistryTest = FamilyAFixture;
+
+class SteppedFamilyA : public FamilyAEntity {
+public:
+    void RoundRobinStep(int32_t) override { ++steps; }
+    int32_t steps = 0;
+};
+
+// An entity made stale: destroyed without leaving the registry.
+void DestroyWithoutUnregistering(FamilyAEntity* entity) {
+    entity->registrySlot = -1;
+    Entity::Destroy(entity);
+}
+
+TEST_F(FamilyARegistryTest, RegisterSetsTheSlotBitAndANegativeSlotUnregistersNothing) {
+    FamilyAEntity* entity = Make();
+    EXPECT_EQ(entity->registrySlot, 0);
+    EXPECT_EQ(registry_->occupancy[0], 1u);
+    FamilyARegistry::Unregister(0, -1);
+    EXPECT_EQ(registry_->occupancy[0], 1u);
+    EXPECT_EQ(FamilyARegistry::Count(registry_), 1);
+    EntityHandle handle;
+    EXPECT_EQ(*FamilyARegistry::HandleAtSlot(registry_, &handle, 0), entity->GetHandle());
+    EXPECT_FALSE(FamilyARegistry::HandleAtSlot(registry_, &handle, 1)->IsValid());
+}
+
+TEST_F(FamilyARegistryTest, WalksHoldTheLockSharedAndSkipStaleAndForeignSlots) {
+    FamilyAEntity* first = Make();
+    DestroyWithoutUnregistering(Make());
+    Character foreign;
+    const int32_t foreignSlot = FamilyASlotTable::Insert(GetFamilyASlotTable(), &foreign, 0, 0.0f, 255);
+    registry_->occupancy[foreignSlot / 64] |= uint64_t{1} << (foreignSlot % 64);
+    FamilyAEntity* last = Make();
+
+    std::vector<FamilyAEntity*> visited;
+    FamilyARegistry::ForEachLive(registry_, [&](FamilyAEntity* entity, int32_t) {
+        EXPECT_EQ(registry_->lock.SharedDepthOfThisThread(), 1);
+        EXPECT_EQ(entity->touched, 1);
+        visited.push_back(entity);
+    });
+    EXPECT_EQ(visited, (std::vector<FamilyAEntity*>{first, last}));
+    EXPECT_EQ(registry_->lock.SharedDepthOfThisThread(), 0);
+}
+
+TEST_F(FamilyARegistryTest, UpdateWithoutEntitiesStartsNoJobButCapturesTheView) {
+    ViewRecord* view = GetViewRecord(0);
+    view->position = {1, 2, 3, 1};
+    view->forward = {0, 0, 1, 0};
+    view->fieldOfView = 60.0f;
+    view->farPlane = 100.0f;
+    const int64_t framesBefore = registry_->proxySet.framesEnded;
+    FamilyARegistry::Update(registry_);
+    EXPECT_EQ(registry_->viewPosition, view->position);
+    EXPECT_EQ(registry_->proxySet.framesEnded, framesBefore + 1);
+    EXPECT_EQ(registry_->proxySet.refreshesThisFrame.load(), 0u);
+    // The far plane faces back toward the view: 103 along +z is its edge.
+    EXPECT_FALSE(FamilyARegistry::IsBeyondFarPlane(registry_, {1, 2, 103.5f, 0}));  // within 1
+    EXPECT_TRUE(FamilyARegistry::IsBeyondFarPlane(registry_, {1, 2, 104.5f, 0}));
+    EXPECT_TRUE(FamilyARegistry::IsSphereInView(registry_, {1, 2, 50, 1}));
+    EXPECT_FALSE(FamilyARegistry::IsSphereInView(registry_, {1, 2, -5, 1}));  // behind
+    EXPECT_FLOAT_EQ(FamilyARegistry::ViewDistance(registry_, {1, 2, 13, 2}), 8.0f);
+    EXPECT_EQ(FamilyARegistry::ViewDistance(registry_, {1, 2, 3, 2}), 0.0f);
+
+    registry_->freezeView = 1;
+    view->position = {9, 9, 9, 1};
+    FamilyARegistry::Update(registry_);
+    EXPECT_EQ(registry_->viewPosition, (Vec4{1, 2, 3, 1}));  // a frozen view keeps its capture
+}
+
+TEST_F(FamilyARegistryTest, SixJobsUpdateEveryEntityExactlyOnce) {
+    std::vector<FamilyAEntity*> entities;
+    std::vector<RenderProxy> proxies(200);
+    for (RenderProxy& proxy : proxies) {
+        FamilyAEntity* entity = Make();
+        RenderProxy::Construct(&proxy, 1);
+        entity->renderProxy = &proxy;
+        entity->transform.position = {0, 0, 10, 1};
+        entities.push_back(entity);
+    }
+    FamilyARegistry::Update(registry_);
+    for (size_t i = 0; i < entities.size(); ++i) {
+        EXPECT_EQ(proxies[i].refreshes, 1u) << i;
+        EXPECT_FLOAT_EQ(entities[i]->viewDistance, 9.0f) << i;  // the frame step measured it
+    }
+    EXPECT_EQ(registry_->proxySet.refreshesThisFrame.load(), 200u);
+}
+
+TEST_F(FamilyARegistryTest, AnOccupancyBitWithoutALiveEntityIsFatal) {
+    Make();
+    DestroyWithoutUnregistering(Make());
+    EXPECT_THROW(FamilyARegistry::Update(registry_), AssertionFailure);
+    // The failed frame let its locks go.
+    EXPECT_EQ(registry_->lock.SharedDepthOfThisThread(), 0);
+    FamilyARegistry::Unregister(0, 1);
+    FamilyARegistry::Update(registry_);
+}
+
+TEST_F(FamilyARegistryTest, TheRoundRobinBudgetIsAnEighthClampedToTwoToSix) {
+    const struct {
+        int32_t count;
+        int32_t budget;
+    } cases[] = {{1, 1}, {23, 2}, {40, 5}, {100, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::vector<SteppedFamilyA*> entities;
+        for (int32_t i = 0; i < c.count; ++i) {
+            entities.push_back(Make<SteppedFamilyA>());
+            entities.back()->roundRobinFlag = 1;
+        }
+        FamilyARegistry::StepRoundRobin(registry_);
+        int32_t steps = 0;
+        for (SteppedFamilyA* entity : entities) steps += entity->steps;
+        EXPECT_EQ(steps, c.budget);
+        FamilyARegistry::DestroyAll(registry_);
+        registry_->roundRobinSlot = -1;
+    }
+}
+
+TEST_F(FamilyARegistryTest, TheRoundRobinGoesOnWhereItStoppedAndSkipsUnflaggedEntities) {
+    std::vector<SteppedFamilyA*> entities;
+    for (int32_t i = 0; i < 5; ++i) entities.push_back(Make<SteppedFamilyA>());
+    for (int32_t i : {0, 2, 3, 4}) entities[i]->roundRobinFlag = 1;
+    FamilyARegistry::StepRoundRobin(registry_);  // slots 0 and 2 (1 has no flag)
+    EXPECT_EQ(registry_->roundRobinSlot, 2);
+    FamilyARegistry::StepRoundRobin(registry_);  // 3 and 4
+    FamilyARegistry::StepRoundRobin(registry_);  // wraps: 0 and 2
+    const std::vector<int32_t> steps = {entities[0]->steps, entities[1]->steps, entities[2]->steps,
+                                        entities[3]->steps, entities[4]->steps};
+    EXPECT_EQ(steps, (std::vector<int32_t>{2, 0, 2, 1, 1}));
+
+    clock_->timeStep = 0;  // paused: nobody is touched
+    for (SteppedFamilyA* entity : entities) entity->touched = 0;
+    FamilyARegistry::StepRoundRobin(registry_);
+    for (SteppedFamilyA* entity : entities) EXPECT_EQ(entity->touched, 0);
+}
+
+TEST_F(FamilyARegistryTest, TheProxySetIsRebuiltFromTheRegisteredProxiesUnlessSuspended) {
+    RenderProxy proxies[10];
+    for (RenderProxy& proxy : proxies) {
+        RenderProxy::Construct(&proxy, 1);
+        Make()->renderProxy = &proxy;
+    }
+    FamilyARegistry::RebuildProxySet(registry_);
+    EXPECT_EQ(registry_->proxySet.count, 10);
+    EXPECT_EQ(registry_->proxySet.leafCount, 2);  // leaves of eight
+    registry_->suspendProxySet = 1;
+    FamilyARegistry::RebuildProxySet(registry_);
+    EXPECT_EQ(registry_->proxySet.count, 0);
+}
+
+TEST_F(FamilyARegistryTest, SetUpEmptiesTheRegistryOnlyWhenRegionOneFortyTwoHasASize) {
+    const size_t configured = GetMemoryRegionSize(FamilyARegistry::kRegion);
+    const int32_t heapId = FamilyARegistry::kSetUpHeap;
+    HeapRegistry::Register(&heapId, GetDefaultAllocator());
+    FamilyAEntity* kept = Make();
+    const EntityHandle handle = kept->GetHandle();
+
+    SetMemoryRegionSize(FamilyARegistry::kRegion, 0);
+    FamilyARegistry::SetUp(registry_);
+    EXPECT_TRUE(handle.IsValid());
+    EXPECT_EQ(FamilyARegistry::Count(registry_), 1);
+
+    SetMemoryRegionSize(FamilyARegistry::kRegion, 4096);
+    FamilyARegistry::SetUp(registry_);
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(FamilyARegistry::Count(registry_), 0);
+    EXPECT_NE(GetFamilyASpatialHelper(), nullptr);
+
+    // The callbacks it registered reach registered entities.
+    FamilyAEntity* entity = Make();
+    int navigationObject = 0;
+    entity->navReference = &navigationObject;
+    NavigationObjects::NotifyRemoved(&navigationObject);
+    EXPECT_EQ(entity->navReference, nullptr);
+
+    FamilyARegistry::Release(registry_);
+    HeapRegistry::Register(&heapId, nullptr);
+    SetMemoryRegionSize(FamilyARegistry::kRegion, configured);
+}
+
+TEST_F(FamilyARegistryTest, DestroyAllDestroysEveryRegisteredEntity) {
+    const EntityHandle a = Make()->GetHandle();
+    const EntityHandle b = Make()->GetHandle();
+    FamilyAEntity* unregistered = Make(false);
+    FamilyARegistry::DestroyAll(registry_);
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_FALSE(b.IsValid());
+    EXPECT_EQ(FamilyARegistry::Count(registry_), 0);
+    EXPECT_EQ(Make()->registrySlot, 0);  // the slots are free again
+    Entity::Destroy(unregistered);
+}
+
+}  // namespace
