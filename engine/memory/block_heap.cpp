@@ -212,6 +212,13 @@ size_t BlockHeap::DoFree(void* block) {
     return ClassBytes(cls);
 }
 
+// Defined ahead of the two fast paths so that both inline it.
+inline BlockHeap::ThreadCache* BlockHeap::CacheOfThisThread() {
+    ThreadCache& cache = threadCaches_[cacheIndex_];
+    if (cache.heap.load(std::memory_order_relaxed) == this) return &cache;
+    return AttachThisThread();
+}
+
 void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location loc) {
     const int32_t cls = ClassFor(size, alignment);
     ThreadCache* cache = Cached(cls) && OpenWithoutBudget() ? CacheOfThisThread() : nullptr;
@@ -258,12 +265,6 @@ void BlockHeap::GiveBlock(void* block) {
     cache->counts[cls].store(count, std::memory_order_relaxed);
     AddToShare(cache->share, -bytes);
     if (count > cacheLimits_[cls]) DrainCache(*cache, cls);
-}
-
-BlockHeap::ThreadCache* BlockHeap::CacheOfThisThread() {
-    ThreadCache& cache = threadCaches_[cacheIndex_];
-    if (cache.heap.load(std::memory_order_relaxed) == this) return &cache;
-    return AttachThisThread();
 }
 
 BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
