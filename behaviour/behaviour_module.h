@@ -46,6 +46,14 @@ public:
     // The equip mode and item the module asked for are in place.
     virtual void OnRequestsReached(Character* character) { (void)character; }
 
+    // When the runner has a current state it is stopped; the runner's current-object word is
+    // cleared either way.
+    static void StopRunner(BehaviourModule* module);
+    // False clears the request; true sets it only when the owner's type lists the module as
+    // opt-in, since only opt-in entries run on a request.
+    static void SetActivationRequestA(BehaviourModule* module, bool on);
+    static void SetActivationRequestB(BehaviourModule* module, bool on);
+
     Character* owner = nullptr;
     const char* name = nullptr;
     uint64_t nameId = 0;

@@ -8,13 +8,17 @@
 #include "engine/data/named_ref.h"
 #include "engine/world/named_records.h"
 
-// One module the type lists: its table index, and whether the module is opt-in (1).
+// One module the type lists: its table index, and whether the module is opt-in (1: it may run
+// only on an activation request). The other words belong to the type's data.
 struct ModuleListEntry {
     uint32_t moduleIndex;
     uint32_t words[3];
     int32_t optIn;
+    uint32_t tail;
 };
+static_assert(sizeof(ModuleListEntry) == 24);
 
+// The order of the list is the priority order of module selection: earlier entries win.
 struct CharacterTypeRecord {
     const ModuleListEntry* modules;
     uint32_t moduleCount;
@@ -31,5 +35,12 @@ struct CharacterTypeRef {
     // Copies the leading words, the name reference and the words after it.
     static void Assign(CharacterTypeRef* ref, const CharacterTypeRef& from);
     static const CharacterTypeRecord* GetRecord(const CharacterTypeRef* ref) { return ref->record; }
+    // Looks the definition up again by its key (LookupDataRecord3) and points the reference at
+    // what it finds; a key no longer registered leaves the reference without a record.
+    static void Rebind(CharacterTypeRef* ref);
 };
 static_assert(sizeof(CharacterTypeRef) == 40 + sizeof(NamedRef) + 48);
+
+// The character type record the data-record registry holds under the type key; null for key 0,
+// an unknown key or without a registry.
+const CharacterTypeRecord* LookupDataRecord3(uint64_t typeKey);

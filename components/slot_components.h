@@ -1,10 +1,14 @@
 #pragma once
 
 // The components every character's table holds, one class per slot number. Each is made by
-// its Create for its character and holds nothing of its own yet; the slots' own code fills
-// them in place.
+// its Create for its character; what one keeps so far is what the character's message
+// handler, module selection and goal point read and write of it, and the slots' own code
+// fills in the rest in place.
+
+#include <cstdint>
 
 #include "character/class/character_component_table.h"
+#include "engine/world/transform.h"
 
 class Character;
 
@@ -12,6 +16,17 @@ class CharacterComponent0 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent0* Create(Character* character);
+};
+
+// Classifies the owner's state and holds the close-alignment permission (the toggle byte).
+class CharacterComponent2 : public TableComponent {
+public:
+    // The owner's state category, 0 to 12, as the component last classified it.
+    int32_t ClassifyOwnerState() const { return ownerStateCategory; }
+
+    uint8_t toggle = 0;
+    int32_t transformMode = 0;
+    int32_t ownerStateCategory = 0;
 };
 
 class CharacterComponent3 : public TableComponent {
@@ -30,6 +45,15 @@ class CharacterComponent5 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent5* Create(Character* character);
+
+    bool IsHolding() const { return holding != 0; }
+    void* GetStateObject() const { return stateObject; }
+    // Told when a blocked character gets the block signal.
+    void OnBlockedSignal() { ++blockedSignals; }
+
+    uint8_t holding = 0;
+    void* stateObject = nullptr;
+    uint32_t blockedSignals = 0;
 };
 
 class CharacterComponent6 : public TableComponent {
@@ -78,4 +102,66 @@ class CharacterComponent20 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent20* Create(Character* character);
+};
+
+// Takes the rate and level records messages hand it.
+class CharacterComponent15 : public TableComponent {
+public:
+    void SetRate(float value) { rate = value; }
+    void ApplyRecord(float value, bool fromOtherSource) {
+        level = value;
+        levelFromOtherSource = fromOtherSource ? 1 : 0;
+    }
+
+    float rate = 0.0f;
+    float level = 0.0f;
+    uint8_t levelFromOtherSource = 0;
+};
+
+class CharacterComponent19 : public TableComponent {
+public:
+    void Refresh() override { ++refreshes; }
+    void Rebuild() { ++rebuilds; }
+
+    uint32_t refreshes = 0;
+    uint32_t rebuilds = 0;
+};
+
+// Follows a target point or transform until stopped.
+class CharacterComponent21 : public TableComponent {
+public:
+    bool IsActive() const override { return active != 0; }
+    void SetTarget(const Vec4& point, float a, float b) {
+        target = point;
+        values[0] = a;
+        values[1] = b;
+        active = 1;
+    }
+    void SetTargetTransform(const Transform& transform, const EntityHandle& entity) {
+        targetTransform = transform;
+        targetEntity = entity;
+        active = 1;
+    }
+    void Stop() { active = 0; }
+
+    uint8_t active = 0;
+    Vec4 target;
+    float values[2] = {};
+    Transform targetTransform;
+    EntityHandle targetEntity;
+};
+
+class CharacterComponent26 : public TableComponent {
+public:
+    void Refresh() override { ++refreshes; }
+    void SetSubject(void* moverRecord) { subject = moverRecord; }
+
+    uint32_t refreshes = 0;
+    void* subject = nullptr;
+};
+
+// The record the rate and level messages carry.
+struct ComponentRateRecord {
+    float level;
+    float rate;
 };

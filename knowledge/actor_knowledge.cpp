@@ -1,5 +1,7 @@
 #include "knowledge/actor_knowledge.h"
 
+#include "gameplay/pointer_list64.h"
+
 #include <new>
 
 #include "engine/memory/memory.h"
@@ -28,6 +30,16 @@ bool ActorKnowledge::AddEntry(KnowledgeEntry* entry) {
     }
     entries[entryCount++] = entry;
     return true;
+}
+
+void ActorKnowledge::QueryRecords(PointerList64* out) const {
+    out->count = 0;
+    for (int32_t i = 0; i < entryCount && out->count < PointerList64::kCapacity; ++i)
+        if (entries[i]->active != 0) out->items[out->count++] = entries[i];
+}
+
+void ActorKnowledge::MarkEntry4(ActorKnowledge* /*knowledge*/, KnowledgeEntry* entry) {
+    entry->markCode = 4;
 }
 
 KnowledgeEntry* ActorKnowledge::FindNewestByHandle(ActorKnowledge* knowledge, const EntityHandle& handle) {

@@ -11,6 +11,7 @@
 #include "engine/world/transform.h"
 
 class Character;
+struct PointerList64;
 
 // One record about an entity or an event.
 class KnowledgeEntry {
@@ -38,8 +39,17 @@ public:
         return active != 0 && now - stamp <= duration;
     }
 
+    // The subject entity while it lives, else null.
+    virtual WorldEntity* GetSubject() const { return subject.Resolve(); }
+    // The record's state tests and reach test; a plain record reports none of them.
+    virtual bool HasStateA() const { return false; }
+    virtual bool HasStateB() const { return false; }
+    virtual bool HasStateD() const { return false; }
+    virtual bool TestReach() const { return false; }
+
     EntityHandle subject;
     uint32_t kind = 0;
+    uint32_t markCode = 0;  // the last code the knowledge marked the record with
     uint64_t key = 0;
     Vec4 position{};
     int64_t stamp = 0;
@@ -86,6 +96,10 @@ public:
     virtual void UpdateActive() {}
     virtual void UpdateIdle() {}
     virtual void Settle() {}
+
+    // The records a query sees: every active entry, in order.
+    virtual void QueryRecords(PointerList64* out) const;
+    static void MarkEntry4(ActorKnowledge* knowledge, KnowledgeEntry* entry);
 
     // Takes ownership of the entry; false (and the entry deleted) when the object is full.
     bool AddEntry(KnowledgeEntry* entry);

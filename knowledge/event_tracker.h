@@ -7,9 +7,15 @@
 
 #include "engine/world/entity.h"
 
+class Character;
+
 class EventTracker {
 public:
     virtual ~EventTracker() = default;
+
+    // Two signals the character passes on; the tracker takes no action on either.
+    static void OnSignalA(EventTracker* tracker, const Character* character) { (void)tracker, (void)character; }
+    static void OnSignalB(EventTracker* tracker, const Character* character) { (void)tracker, (void)character; }
 
     EntityHandle tracked;  // the entity the tracker follows; may go stale
 };

@@ -4,12 +4,69 @@
 
 #include "engine/memory/memory.h"
 
-void* Inventory::operator new(size_t size) {
+namespace {
+
+void* AllocateOrThrow(size_t size) {
     void* block = MemAlloc(size);
     if (block == nullptr) throw std::bad_alloc();
     return block;
 }
 
+}  // namespace
+
+void* InventoryItem::operator new(size_t size) noexcept {
+    return MemAlloc(size);
+}
+
+void InventoryItem::operator delete(void* block, size_t size) {
+    MemFree(block, size);
+}
+
+void Item::SetValue(InventoryItem* item, float value) {
+    item->value = value;
+}
+
+Inventory::~Inventory() {
+    for (int32_t i = 0; i < count; ++i) delete items_[i];
+}
+
+void* Inventory::operator new(size_t size) {
+    return AllocateOrThrow(size);
+}
+
 void Inventory::operator delete(void* block, size_t size) {
     MemFree(block, size);
+}
+
+bool Inventory::AddItem(Inventory* inventory, InventoryItem* item) {
+    if (item == nullptr) return false;
+    if (inventory->count == kCapacity) {
+        delete item;
+        return false;
+    }
+    inventory->items_[inventory->count++] = item;
+    return true;
+}
+
+bool Inventory::AddByName(Inventory* inventory, uint64_t name, int32_t /*flags*/) {
+    return AddItem(inventory, new InventoryItem(name));
+}
+
+void Inventory::RemoveByName(Inventory* inventory, uint64_t name) {
+    const int32_t index = FindIndexByName(inventory, name);
+    if (index < 0) return;
+    delete inventory->items_[index];
+    for (int32_t i = index + 1; i < inventory->count; ++i) inventory->items_[i - 1] = inventory->items_[i];
+    inventory->items_[--inventory->count] = nullptr;
+}
+
+int32_t Inventory::FindIndexByName(const Inventory* inventory, uint64_t name) {
+    for (int32_t i = 0; i < inventory->count; ++i)
+        if (inventory->items_[i]->id == name) return i;
+    return -1;
+}
+
+InventoryItem* Inventory::GetItem(const Inventory* inventory, int32_t index) {
+    if (index < 0 || index >= inventory->count) return nullptr;
+    return inventory->items_[index];
 }

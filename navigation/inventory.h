@@ -1,16 +1,70 @@
 #pragma once
 
-// A character's item container. Made at spawn; released with the character.
+// A character's item container: slots of items in order, each item with its 64-bit id (the
+// name hash of its name) and its type. Made at spawn; released with the character, and its
+// items with it.
 
 #include <cstddef>
+#include <cstdint>
+
+struct NamedMessage;
+
+class InventoryItem {
+public:
+    explicit InventoryItem(uint64_t id, uint64_t typeName = 0) : id(id), typeName(typeName) {}
+    virtual ~InventoryItem() = default;
+
+    // Items live in the current heap; a new item is null when memory ran out.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block, size_t size);
+
+    // Items of the listening type are offered the character's messages.
+    virtual void OnMessage(NamedMessage* message, int32_t flags) { (void)message, (void)flags; }
+
+    uint64_t id;
+    uint64_t typeName;
+    float value = 0.0f;
+};
+
+namespace Item {
+void SetValue(InventoryItem* item, float value);
+}  // namespace Item
+
+// Whether the items of a character's inventory are offered the message; they take every
+// message the character's task and module left unanswered.
+inline bool MessageAppliesToItems(const NamedMessage* message) {
+    return message != nullptr;
+}
 
 class Inventory {
 public:
-    virtual ~Inventory() = default;
+    static constexpr int32_t kCapacity = 16;
+
+    Inventory() = default;
+    virtual ~Inventory();
+    Inventory(const Inventory&) = delete;
+    Inventory& operator=(const Inventory&) = delete;
 
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size);
 
-    // Destroys the inventory and returns its memory.
+    // Destroys the inventory and its items and returns its memory.
     static void Release(Inventory* inventory) { delete inventory; }
+
+    // Takes the item (owned from now on); false, and the item destroyed, when the inventory is
+    // full or the item is null.
+    static bool AddItem(Inventory* inventory, InventoryItem* item);
+    // A new item of that name; false when it could not be made or kept.
+    static bool AddByName(Inventory* inventory, uint64_t name, int32_t flags);
+    // Destroys the first item of that name; nothing when there is none.
+    static void RemoveByName(Inventory* inventory, uint64_t name);
+    // The slot of the first item of that name, or -1.
+    static int32_t FindIndexByName(const Inventory* inventory, uint64_t name);
+    // The item in the slot, or null outside the slots.
+    static InventoryItem* GetItem(const Inventory* inventory, int32_t index);
+    static int32_t GetItemCount(const Inventory* inventory) { return inventory->count; }
+
+private:
+    InventoryItem* items_[kCapacity] = {};
+    int32_t count = 0;
 };

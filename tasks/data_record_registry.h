@@ -15,7 +15,8 @@ struct DataRecordTable {
 };
 
 struct DataRecordRegistry {
-    const DataRecordTable* keyedTable;  // null when the registry has none
+    const DataRecordTable* keyedTable;           // null when the registry has none
+    const DataRecordTable* typeTable = nullptr;  // the character type records, by type key
 };
 
 // The registry registered under its name, or null.

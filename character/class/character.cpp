@@ -6,6 +6,7 @@
 
 #include "animation/limb_ik.h"
 #include "behaviour/behaviour_module_table.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
@@ -124,6 +125,10 @@ Character::~Character() {
     }
     delete behaviourModules;
     behaviourModules = nullptr;
+    // Released here too, so a character that never left the world through the removal step
+    // loses nothing.
+    BehaviourStateRecord::Release(behaviourState);
+    behaviourState = nullptr;
     if (pendingNavQuery != nullptr) {
         statusFlags[6] &= static_cast<uint8_t>(~0x01u);
         WaitAndReleaseCounter(&pendingNavQuery);
@@ -161,6 +166,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     CharacterBase::InitialiseFromSpawn(out, params);
     if (out->code > 0) return;
     if (knowledge == nullptr) knowledge = CreateKnowledge();
+    if (behaviourState == nullptr) behaviourState = BehaviourStateRecord::Create();
     if (componentTable == nullptr) componentTable = CreateComponentTable();
     if (componentTable != nullptr) RegisterComponents(this);
 }
@@ -226,7 +232,8 @@ bool Character::NavTestPoint(const Character* character, const Vec4& point, int3
 }
 
 bool Character::IsEntityKnownWithin(const Character* character, const WorldEntity* other, float seconds) {
-    if ((character->behaviourStateFlags & kKnowsAllFlag) != 0 && character->selectionObject != nullptr)
+    const BehaviourStateRecord* state = character->behaviourState;
+    if (state != nullptr && (state->flags & BehaviourStateRecord::kKnowsAll) != 0 && character->selectionObject != nullptr)
         return true;
     if (character->knowledge == nullptr || other == nullptr) return false;
     const KnowledgeEntry* entry =

@@ -33,8 +33,12 @@ class TaskController;
 struct CharacterDefinition;
 class BehaviourModuleTable;
 class BehaviourModule;
+struct BehaviourStateRecord;
+struct PointList;
 class EventTracker;
+class HitResponseSet;
 class Inventory;
+class InventoryItem;
 class LimbIKSolver;
 struct TargetSlots;
 
@@ -119,6 +123,12 @@ struct AnchorObject {
 
     // out = the two floats of the point ((0, 0) for null); returns out.
     static float* Get2D(const AnchorObject* object, float out[2]);
+};
+
+// The character's body description: the pair count of slots 28 to 31 first, its body key.
+struct BodyRecord {
+    uint8_t pairCount = 0;
+    uint64_t bodyKey = 0;
 };
 
 // The message a character sends its notify entity, and the event it posts, when destroyed.
@@ -246,8 +256,6 @@ public:
     static void ReleaseWorldEntryLocked(Character* character);
     // The knowledge object's primary record when that record reports itself valid; else null.
     static KnowledgeEntry* GetPrimaryKnowledgeRecord(const Character* character);
-    // out := the active behaviour module's id, 0 when none is active.
-    static uint64_t* GetActiveModuleId(const Character* character, uint64_t* out);
     static bool GetFlagB(const Character* character) { return (character->flagWordB & kFlagB) != 0; }
     // Bit 3 of eventFlags, cleared whenever the event service starts or resets its teams.
     static constexpr uint8_t kEventFlag = 0x08;
@@ -280,7 +288,6 @@ public:
 
     Mutex ownLock;                        // the character's own lock
     SharedWorldEntry* worldEntry = nullptr;
-    uint64_t activeModuleId = 0;
     uint32_t flagWordB = 0;
     uint8_t eventFlags = 0;
     uint8_t tierManaged = 0;
@@ -339,8 +346,6 @@ public:
     // The tracked handle (only when it is `oldHandle`), then the character's own references.
     static void ReplaceHandleReferences(Character* character, const EntityHandle& oldHandle,
                                         const EntityHandle& newHandle);
-    // The behaviour-module enable mask becomes the modules the character's type lists.
-    static void ResetModuleMask(Character* character);
     // Tells the attached child it is released and clears the attachment flags.
     static void ReleaseAttachedChild(Character* character, int32_t one);
     // Copies bit 7 of the second flag byte into the navigation flags when the mode asks for it.
@@ -355,8 +360,6 @@ public:
     uint8_t lookupEntry = 0;  // set while the character holds a distinguished lookup entry
     EntityHandle trackedHandle;
     EntityHandle attachedChild;
-    uint64_t moduleEnableMask = 0;
-    uint64_t typeModuleMask = 0;  // the modules the character's type lists
     JobCounter* navJob = nullptr;
     CharacterNavResult pendingNavResult;
     CharacterNavResult navRecord;
@@ -405,8 +408,6 @@ public:
     EntityController* controller = nullptr;
 
     // ---- what the world's presentation and situation passes ask of a character ----
-    static constexpr uint32_t kKnowsAllFlag = 0x20;  // behaviourStateFlags bit 5
-
     // out := the goal a look-ahead in front of the character: its position moved `lookAhead`
     // along its horizontal heading (y is vertical, +z forward) and the facing about y toward
     // it. Both navigation references are cleared: the goal names no navigation polygon.
@@ -471,10 +472,111 @@ public:
     // The object the character is anchored to on screen, or null.
     const AnchorObject* anchorObject = nullptr;
 
-    uint32_t behaviourStateFlags = 0;  // the behaviour-state record's first flag word
     // While either byte is set, a live override handle is the default focus.
     uint8_t overrideFlags[2] = {};
     EntityHandle overrideHandle;
+
+    // ---- the message handler ----
+    // The task state and the active module see the message first; an answer from them ends it.
+    // Then the listening inventory items, the tracking pre-handler and the character's own
+    // ids; every other id goes to CharacterBase::HandleMessage. An id the character serves is
+    // always consumed, also when its step finds nothing to act on.
+    void HandleMessage(NamedMessage* message) override;
+    // The tracking pre-handler: true when it consumed the message.
+    static bool HandleTrackingMessage(Character* character, NamedMessage* message);
+
+    static void SetSecondaryTarget(Character* character, const WorldEntity* entity) {
+        character->secondaryTarget = EntityHandle::FromEntity(entity);
+    }
+    static void SetIndexedRecordObject(Character* character, void* object) { character->indexedRecordObject = object; }
+    static void SetNotifyEntity(Character* character, const WorldEntity* entity) {
+        character->notifyHandle = EntityHandle::FromEntity(entity);
+    }
+    // The address of the character's fact table.
+    static void* GetFactTable(Character* character) { return character->factStorage; }
+    // Whether a hit response of the set is active; none is without a set.
+    static bool AnyHitResponseActive(const Character* character);
+    // The first item that can be used now, or null.
+    static InventoryItem* FindUsableItem(const Character* character);
+    // What the loot and lifecycle code does with the character's links and items; they take
+    // no action until that code exists.
+    static void NotifyLifecycleLinks(Character* character) { (void)character; }
+    static void DropInventory(Character* character) { (void)character; }
+    static void ClearInventory(Character* character) { (void)character; }
+    // The player-notice step with the message's value; no action until the notice code exists.
+    static void ConsiderPlayer(Character* character, int32_t value) { (void)character, (void)value; }
+
+    uint8_t messageFlags = 0;  // bits 0 to 6, written only by messages; tasks read bits 3 and 4
+    uint8_t latchByte = 0;
+    GameTime signalStamp = kNeverTime;
+    GameTime actionStampB = kNeverTime;
+    EntityHandle secondaryTarget;
+    void* indexedRecordObject = nullptr;
+
+    // ---- behaviour-module selection ----
+    // The default module: index 0 and this id.
+    static constexpr uint64_t kDefaultModuleId = 0x613fb837405307b;
+    static constexpr int32_t kNoModule = -1;
+    // Never enabled by a reset, whatever the type lists.
+    static constexpr int32_t kNeverStartsEnabled = 61;
+    // Bits of status byte 1, the module flags.
+    static constexpr uint8_t kModuleStopRequested = 0x01;
+    static constexpr uint8_t kWaitingForEquipMode = 0x20;
+    static constexpr uint8_t kWaitingForItem = 0x40;
+    // Bit 7 of status byte 0: set while the active module's update runs.
+    static constexpr uint8_t kModuleUpdating = 0x80;
+    // Bit 1 of controlFlags: the default module holds a control request.
+    static constexpr uint8_t kDefaultModuleHoldsControl = 0x02;
+
+    static BehaviourModule* GetActiveModule(Character* character) { return character->activeModule; }
+    static const BehaviourModule* GetActiveModuleConst(const Character* character) { return character->activeModule; }
+    // The active module's name text, or the empty text.
+    static const char* GetActiveModuleName(const Character* character);
+    // out := the active behaviour module's id, 0 when none is active.
+    static uint64_t* GetActiveModuleId(const Character* character, uint64_t* out);
+    static int32_t GetActiveModuleIndex(const Character* character) { return character->activeModuleIndex; }
+    // Modules 8, 13 or 24.
+    static bool IsActiveModuleInFixedSet(const Character* character);
+    static bool IsModuleEnabled(const Character* character, int32_t index);
+    static bool HasNoEnabledModules(const Character* character);
+    static bool TypeListsModule(const Character* character, int32_t index);
+    // 3 when an entry lists the index as opt-in, 1 when it is listed only otherwise, 0 when
+    // it is not listed.
+    static int32_t GetModuleListing(const Character* character, int32_t index);
+    // The slot-2 component classifies the character's state as category 4.
+    static bool IsStateCategoryFour(const Character* character);
+
+    // Enabling or disabling an index the type does not list warns and changes nothing.
+    static void EnableModule(Character* character, int32_t index);
+    static void DisableModule(Character* character, int32_t index);
+    // Rebinds the type reference, then enables every listed module except kNeverStartsEnabled.
+    static void ResetModuleMask(Character* character);
+    static void DisableAllModules(Character* character);
+    // True, and the module marked for selection, when it is enabled and present.
+    static bool RequestModule(Character* character, int32_t index);
+
+    // The frame's selection step; `allowed` false stops the active module.
+    static void SelectModule(Character* character, bool allowed);
+    // False when the active module is finished. Needs an active module.
+    static bool UpdateActiveModule(Character* character);
+    // Needs an active module.
+    static void EndActiveModule(Character* character);
+    static void StopActiveModule(Character* character);
+    // The module selection would choose now, or null; only CanActivate is asked.
+    static BehaviourModule* FindSelectableModule(Character* character, uint64_t* outValue);
+    static void AskActiveModuleToSwitch(Character* character, const char* reason);
+    // The active module waits until the character has reached the equip mode or the item.
+    static void RequestEquipModeForModule(Character* character, int32_t mode);
+    static void RequestItemForModule(Character* character, int32_t item);
+    // Offers an argument-less message to the active module; true when it answered a set value.
+    static bool SendToActiveModule(Character* character, uint64_t messageId);
+
+    // The engine's side of equipping: the request moves the mode or item the character heads
+    // for, and the engine brings the current one there.
+    static void RequestEquipMode(Character* character, int32_t mode, int32_t item);
+    static void RequestItem(Character* character, int32_t item, int32_t flags, const void* options);
+    static int32_t GetCurrentItemNumber(const Character* character);
+    static bool IsItemActionActive(const Character* character);
 
     // ---- the class's members in declaration order ----
     TaskController* taskController = nullptr;  // owned
@@ -528,12 +630,13 @@ public:
     EntityHandle notifyHandle;
     uint64_t equipModeValue = 0;
     int32_t equipModeRequest = 0;
+    int32_t itemRequest = 0;      // the item the active module waits for
     BehaviourModuleTable* behaviourModules = nullptr;  // owned
     void* selectionObject = nullptr;
     void* spawnObjectA = nullptr;
     Inventory* inventory = nullptr;  // owned
-    void* behaviourState = nullptr;
-    void* lookAheadPoints = nullptr;
+    BehaviourStateRecord* behaviourState = nullptr;  // made at spawn, released with the character
+    PointList* lookAheadPoints = nullptr;
     TargetSlots* targetSlots = nullptr;  // owned
     void* areaRecord = nullptr;
     void* controllerSlots = nullptr;
@@ -545,7 +648,7 @@ public:
     TargetRequest targetRequest;
     void* requestObject = nullptr;
     uint64_t requestValue = 0;
-    void* hitResponses = nullptr;
+    HitResponseSet* hitResponses = nullptr;
     GameTime markStampA = kNeverTime;
     GameTime markStampB = kNeverTime;
     GameTime markStampIndexed = kNeverTime;
@@ -555,7 +658,7 @@ public:
     uint64_t timerStamps[64] = {};
     uint64_t timedModeEnd[19] = {};
     int32_t timerWord = 0;
-    const uint8_t* bodyRecord = nullptr;  // byte kBodyPairCount is the pair count
+    const BodyRecord* bodyRecord = nullptr;
     uint64_t spawnWords[2] = {};
     NamedRef stanceRef{};
     EntityHandle attachedEntity;
@@ -599,6 +702,7 @@ public:
     CharacterControlRecord control;
     CharacterControlRecord controlSaved;
     uint8_t controlFlags = 0;
+    uint8_t moduleHoldFlag = 0;  // read by the busy test; cleared whenever a module is activated
     EntityHandle controlHandle;
     uint64_t controlWordA = 0;
     struct {
@@ -643,20 +747,14 @@ public:
         uint64_t a;
         uint64_t b;
         int32_t c;
-        struct {
-            uint64_t value;
-            int32_t code;
-        } pairs[2];
-        int32_t d;
+        EntityHandle handles[2];  // up to two linked entities, appended by a message
+        int32_t handleCount;
         uint16_t e;
     } lifecycleRecords{};
 
     // The engine animation record's block of controller entries (owned), made by
     // SetUpContactAnimation.
     void** contactBlock = nullptr;
-
-    // The byte of the body record that holds the pair count of slots 28 to 31.
-    static constexpr int32_t kBodyPairCount = 0;
 };
 
 // out := the entity's own handle, or {null, 0} for null.

@@ -15,6 +15,10 @@ public:
     virtual void OnTableEvent(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {}
 };
 
+class EquipmentComponent;
+class ControlComponent;
+class ItemActionComponent;
+
 class CharacterComponentTable : public ComponentTable {
 public:
     static constexpr int32_t kSlotCount = 32;
@@ -29,6 +33,12 @@ public:
     virtual TableComponent* GetRefreshComponent() const { return TableSlot(kRefreshSlot); }
     // The component that takes the world's component events, or null.
     virtual TableComponent* GetEventComponent() const { return TableSlot(kEventSlot); }
+
+    // The components the table gives by role; null until the component that takes the role
+    // is made for the table.
+    virtual EquipmentComponent* GetEquipmentComponent() const { return nullptr; }
+    virtual ControlComponent* GetControlComponent() const { return nullptr; }
+    virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
 
     // Each accessor in the twin forms callers use.
     static LogicComponent* GetSlot0(const CharacterComponentTable* table) { return Get(table, 0); }

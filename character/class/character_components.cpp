@@ -55,7 +55,7 @@ void Character::RegisterComponents(Character* character) {
 }
 
 void Character::CreatePairedComponents(Character* character) {
-    const int32_t pairs = character->bodyRecord != nullptr ? character->bodyRecord[kBodyPairCount] : 0;
+    const int32_t pairs = character->bodyRecord != nullptr ? character->bodyRecord->pairCount : 0;
     for (const PairedSlot& paired : kPairedSlots) {
         if (pairs < paired.neededPairs) continue;
         SetSlot(character, paired.slot, MakeComponent27(character, paired.name, paired.secondary));

@@ -88,3 +88,9 @@ void CharacterFrameRequest::Assign(CharacterFrameRequest* to, const CharacterFra
     for (int32_t i = 0; i < 2; ++i) to->tailWords[i] = from.tailWords[i];
     for (int32_t i = 0; i < 4; ++i) to->tailBytes[i] = from.tailBytes[i];
 }
+
+CharacterControlRecord* CharacterControlRecord::CopyFrom(CharacterControlRecord* destination,
+                                                         const CharacterControlRecord* source) {
+    if (destination != source) *destination = *source;
+    return destination;
+}

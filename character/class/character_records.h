@@ -9,6 +9,7 @@
 
 #include "engine/core/object_base.h"
 #include "engine/world/entity.h"
+#include "engine/world/handle_holder.h"
 #include "engine/world/transform.h"
 
 // The default vectors the records start from.
@@ -19,13 +20,6 @@ extern const Vec4 kControlDefaultVector;
 // The default key that stands for "none" in several records.
 constexpr uint64_t kNoneRecordKey = 0x3c0d17bad169557b;
 
-// {operations, entity slot, id}: an entity's own handle, or {null, 0}.
-class HandleHolder : public ObjectBase {
-public:
-    explicit HandleHolder(const WorldEntity* entity = nullptr) : handle(EntityHandle::FromEntity(entity)) {}
-
-    EntityHandle handle;
-};
 
 struct IndexedHandle {
     uint64_t first = 0;
@@ -167,9 +161,18 @@ struct CharacterControlRecord {
     EntityHandle engineHandle;
     Vec4 zeroPoint;
     Transform identityB;
-    uint8_t aimFlags[2] = {};
+    uint8_t aimFlags[2] = {};  // the first: a tracked reaction is pending
     uint8_t flagBits = 0;
     uint8_t pending = 0;
+    int32_t reason = 0;  // the request code, 0 to 31
+    // The pending tracked reaction: its mode (1 runs it), whether it falls back to the
+    // tracked entity, and its target.
+    int32_t reactionMode = 0;
+    uint8_t reactionFallback = 0;
+    EntityHandle reactionTarget;
+
+    // Copies every field; copying a record onto itself leaves it as it is.
+    static CharacterControlRecord* CopyFrom(CharacterControlRecord* destination, const CharacterControlRecord* source);
 };
 
 // What a selection-set evaluation gives.

@@ -18,11 +18,6 @@ KnowledgeEntry* Character::GetPrimaryKnowledgeRecord(const Character* character)
     return record != nullptr && record->IsValid() ? record : nullptr;
 }
 
-uint64_t* Character::GetActiveModuleId(const Character* character, uint64_t* out) {
-    *out = character->activeModuleId;
-    return out;
-}
-
 bool Character::IsTierEligible(const EntityHandle& handle) {
     const Character* character = Cast(handle.Resolve());
     return character != nullptr && character->tierEligible != 0;

@@ -22,10 +22,6 @@ void Character::ReplaceHandleReferences(Character* character, const EntityHandle
     character->ReplaceHandle(oldHandle, newHandle);
 }
 
-void Character::ResetModuleMask(Character* character) {
-    character->moduleEnableMask = character->typeModuleMask;
-}
-
 void Character::ReleaseAttachedChild(Character* character, int32_t /*one*/) {
     if (character->attachedChild.IsValid()) {
         TypedValue reply;

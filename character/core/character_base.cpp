@@ -146,6 +146,11 @@ GameTime* CharacterBase::GetTimeSinceSpawnStamp(const CharacterBase* c, GameTime
     return out;
 }
 
+int32_t* GetModeWord(const CharacterBase* character, int32_t* out) {
+    *out = character->headingEquipMode;
+    return out;
+}
+
 bool CharacterBase::HasNoFlags2183(const CharacterBase* c) {
     return c->componentTable == nullptr || !ComponentTable::HasFlags(c->componentTable, ComponentFlagWord{0, 2183});
 }

@@ -14,6 +14,9 @@
 
 class AimHelperEntity;
 class CharacterAgent;
+class FocusSource;
+class StepAttachment;
+class StepDriver;
 class CharacterComponentTable;
 class LayoutObject;
 
@@ -26,6 +29,11 @@ constexpr float kDefaultProbeRise = 0.5f;
 // Spawn parameters the base stage reads.
 constexpr uint64_t kSpawnOptionAKey = 0x7d9dbfa864546e64;
 constexpr uint64_t kSpawnOptionBKey = 0x9d212032a4ce8113;
+
+class CharacterBase;
+
+// The equip mode the character is heading for; returns out.
+int32_t* GetModeWord(const CharacterBase* character, int32_t* out);
 
 class CharacterBase : public WorldEntity {
 public:
@@ -104,7 +112,7 @@ public:
     virtual void* GetSpawnRecord() const { return nullptr; }
     virtual void* GetItemContainer() const { return nullptr; }
     virtual void* GetInventory() const { return nullptr; }
-    virtual void* GetStepDriver() const { return nullptr; }
+    virtual StepDriver* GetStepDriver() const { return nullptr; }
     virtual void* GetDefaultSurface() const { return nullptr; }
     virtual void OnPlaced() {}
     virtual Vec4* GetMotionVector(Vec4* out) const { *out = Vec4{}; return out; }
@@ -138,7 +146,7 @@ public:
     virtual bool IsIdle() const { return false; }
     virtual Vec4* GetViewDirection(Vec4* out) const { *out = viewDirection; return out; }
     virtual bool HasTimedEnd() const { return false; }
-    virtual void OnGroupMessage() {}
+    virtual void OnGroupMessage(NamedMessage* message) { (void)message; }
     virtual Vec4* GetTargetPointValue(Vec4* out) const { *out = Vec4{}; return out; }
     virtual void* GetUseItem() const { return nullptr; }
     // GetHeldItem: declared on the entity root.
@@ -185,7 +193,7 @@ public:
     virtual WorldEntity* GetFallbackTrackedEntityTouched() const { return nullptr; }
     virtual EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const { *out = EntityHandle{}; return out; }
     virtual void OnActivated() {}
-    virtual void* GetStepAttachment() const { return nullptr; }
+    virtual StepAttachment* GetStepAttachment() const { return nullptr; }
     virtual void OnNeighbourContact() {}
     virtual void* GetOwnerRecord() const { return nullptr; }
     virtual int32_t GetStateWhenBlocked() const { return 0; }
@@ -205,11 +213,11 @@ public:
     virtual float GetHitChance() const { return 0.0f; }
     virtual float GetActionFactor() const { return 0.0f; }
     virtual void OnComponentsRegistered() {}
-    virtual void StartReaction() {}
+    virtual void StartReaction(WorldEntity* entity, const Vec4& a, const Vec4& b) { (void)entity, (void)a, (void)b; }
     virtual void OnHitSubType6() {}
     virtual void OnHitSubType4() {}
-    virtual void ApplyBodyKey() {}
-    virtual void* GetOwnFocusSource() const { return nullptr; }
+    virtual void ApplyBodyKey(uint64_t key, uint64_t parameter) { (void)key, (void)parameter; }
+    virtual FocusSource* GetOwnFocusSource() const { return nullptr; }
     virtual Vec4* GetAimPosition(Vec4* out) const { *out = Vec4{}; return out; }
     virtual bool CanReactToHitKind() const { return true; }
     virtual bool TestActionValue() const { return false; }
@@ -252,6 +260,11 @@ public:
     uint8_t contactFlag = 0;
     float contactRadius = 0.0f;
     uint8_t carrierCode = 0;
+    // The engine's equipping state: the root's equip-mode value, the mode it heads for
+    // (GetModeWord) and the item last requested.
+    int32_t equipMode = 0;
+    int32_t headingEquipMode = 0;
+    int32_t requestedItem = 0;
     AimHelperEntity* aimHelper = nullptr;  // owned
     LayoutObject* layoutObject = nullptr;  // owned
     CharacterAgent* agent = nullptr;       // owned

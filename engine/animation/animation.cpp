@@ -51,7 +51,7 @@ AnimParameter* AnimationComponent::AddParameter(AnimationComponent* component, u
     if (AnimParameter* found = FindParameter(component, name)) return found;
     if (component == nullptr || component->parameterCount == kMaxParameters) return nullptr;
     AnimParameter* parameter = &component->parameters[component->parameterCount++];
-    *parameter = {name, 0.0f, 0.0f, 0, 0};
+    *parameter = {name, 0.0f, 0.0f, 0, 0, nullptr};
     return parameter;
 }
 

@@ -21,8 +21,10 @@ struct AnimParameter {
     float blendTime;
     int32_t mode;       // the last call's mode argument
     uint32_t setCount;  // SetFloat calls made
+    const void* object;  // an object parameter's object
 
     static void SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode);
+    static void SetObject(AnimParameter* parameter, const void* object) { parameter->object = object; }
 };
 
 struct AnimationComponent {
@@ -46,6 +48,10 @@ struct AnimationComponent {
     // caller frees it as it was allocated.
     static AnimationBinding* RemoveBinding(AnimationComponent* component, uint64_t key);
 
+    // The parameters' value area, or null for a null component.
+    static AnimParameter* GetParameterBlock(AnimationComponent* component) {
+        return component != nullptr ? component->parameters : nullptr;
+    }
     // The graph's parameter of that name, or null (also for a null component).
     static AnimParameter* FindParameter(AnimationComponent* component, uint64_t name);
     // Gives the graph a parameter (value 0); the existing one when the name is known, null

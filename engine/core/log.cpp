@@ -63,6 +63,14 @@ void LogToChannel(int32_t channel, const char* format, ...) {
     Emit(channel < 0 ? 0 : channel, 0, std::move(text));
 }
 
+void LogWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = "warning: " + Format(format, args);
+    va_end(args);
+    Emit(-1, kWarningLevel, std::move(text));
+}
+
 void ConsolePrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);

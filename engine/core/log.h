@@ -17,6 +17,10 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void LogToChannel(int32_t channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// A warning line: "warning: " and the text, at the warning level.
+constexpr int32_t kWarningLevel = 2;
+void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Console output of the program (stdout): the lines a user reads, like the banner.
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,5 +1,7 @@
 #include "engine/platform/session.h"
 
+#include <mutex>
+
 uint8_t NetworkSessionFlag = 0;
 int32_t NetworkHoldCount = 0;
 
@@ -66,6 +68,28 @@ int32_t GetPhase() {
 
 void SetPhase(int32_t phase) {
     g_phase = phase;
+}
+
+namespace {
+std::mutex g_reportMutex;
+ModuleIndexReport g_lastReport;
+}  // namespace
+
+void ReportModuleIndex(const WorldEntity* character, int32_t index) {
+    const std::lock_guard<std::mutex> hold(g_reportMutex);
+    g_lastReport.character = EntityHandle::FromEntity(character);
+    g_lastReport.index = index;
+    ++g_lastReport.count;
+}
+
+ModuleIndexReport GetLastModuleIndexReport() {
+    const std::lock_guard<std::mutex> hold(g_reportMutex);
+    return g_lastReport;
+}
+
+void ResetModuleIndexReports() {
+    const std::lock_guard<std::mutex> hold(g_reportMutex);
+    g_lastReport = ModuleIndexReport{};
 }
 
 }  // namespace Session

@@ -59,4 +59,15 @@ void SetAuthority(bool authority);
 // The phase the networked session is in (0 without one).
 int32_t GetPhase();
 void SetPhase(int32_t phase);
+
+// What the session was last told about a character's active behaviour module.
+struct ModuleIndexReport {
+    EntityHandle character;
+    int32_t index = -1;
+    uint32_t count = 0;  // reports since the last reset
+};
+// Tells the session which behaviour module the character now runs (-1: none).
+void ReportModuleIndex(const WorldEntity* character, int32_t index);
+ModuleIndexReport GetLastModuleIndexReport();
+void ResetModuleIndexReports();
 }  // namespace Session

@@ -18,6 +18,8 @@ struct HeldState {
     SyncRecord* sync = nullptr;
     BindingComponent* binding = nullptr;
     AnimationComponent* animation = nullptr;
+    void* mover = nullptr;
+    bool item = false;
 };
 
 std::mutex heldMutex;
@@ -84,6 +86,25 @@ void SetBindingComponent(const WorldEntity* entity, BindingComponent* component)
 void SetAnimationComponent(const WorldEntity* entity, AnimationComponent* component) {
     const std::lock_guard guard(heldMutex);
     HeldFor(entity).animation = component;
+}
+
+void* GetMoverRecord(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->mover; });
+}
+
+void SetMoverRecord(const WorldEntity* entity, void* record) {
+    const std::lock_guard guard(heldMutex);
+    HeldFor(entity).mover = record;
+}
+
+WorldEntity* GetItem(WorldEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr && s->item; }) ? entity : nullptr;
+}
+
+void MarkAsItem(const WorldEntity* entity, bool item) {
+    const std::lock_guard guard(heldMutex);
+    HeldFor(entity).item = item;
 }
 
 void AddTag(const WorldEntity* entity, uint64_t tag) {

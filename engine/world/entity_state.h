@@ -47,6 +47,14 @@ AnimationComponent* GetAnimationComponent(const WorldEntity* entity);
 void SetSyncRecord(const WorldEntity* entity, SyncRecord* record);
 void SetBindingComponent(const WorldEntity* entity, BindingComponent* component);
 void SetAnimationComponent(const WorldEntity* entity, AnimationComponent* component);
+// The record of the engine's mover that carries the entity, or null.
+void* GetMoverRecord(const WorldEntity* entity);
+void SetMoverRecord(const WorldEntity* entity, void* record);
+// The entity as a trackable entity: its actor interface, null for null or a non-actor.
+inline WorldEntity* CastToTrackable(WorldEntity* entity) { return entity != nullptr ? entity->GetActor() : nullptr; }
+// The entity when it is an item entity (one marked so), else null; null for null.
+WorldEntity* GetItem(WorldEntity* entity);
+void MarkAsItem(const WorldEntity* entity, bool item);
 void AddTag(const WorldEntity* entity, uint64_t tag);
 // Forgets everything held for the entity.
 void ForgetState(const WorldEntity* entity);

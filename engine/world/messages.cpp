@@ -1,20 +1,44 @@
 #include "engine/world/messages.h"
 
+#include "engine/memory/memory.h"
+
 #include <vector>
 
 // ---- values ----
 
 namespace {
 
+const HeapTag kOwnedBlockTag{TypedValue::kOwnedBlockHeap, 0};
+
+void* CopyBlock(const void* bytes) {
+    void* block = MemAllocTagged(TypedValue::kOwnedBlockSize, &kOwnedBlockTag);
+    if (block != nullptr) std::memcpy(block, bytes, TypedValue::kOwnedBlockSize);
+    return block;
+}
+
+void StoreBlock(TypedValue* value, void* block) {
+    std::memcpy(value->payload, &block, sizeof(block));
+    value->tag = ValueTag::OwnedBlock;
+}
+
 void ReleaseOwned(TypedValue* value) {
+    if (value->tag == ValueTag::OwnedBlock) {
+        MemFreeTagged(value->GetPointer(), TypedValue::kOwnedBlockSize, &kOwnedBlockTag);
+        return;
+    }
     if (value->tag != ValueTag::Owned) return;
     if (auto* record = static_cast<OwnedRecord*>(value->GetPointer())) record->Release();
 }
 
-// Copies other into value; an owned record is cloned so each value owns its own copy.
+// Copies other into value; an owned record or block is cloned so each value owns its own copy.
 void CopyInto(TypedValue* value, const TypedValue& other) {
     if (other.tag == ValueTag::Owned) {
         TypedValue::Assign(value, static_cast<const OwnedRecord*>(other.GetPointer()));
+        return;
+    }
+    if (other.tag == ValueTag::OwnedBlock) {
+        const void* bytes = other.GetOwnedBlock();
+        StoreBlock(value, bytes != nullptr ? CopyBlock(bytes) : nullptr);
         return;
     }
     std::memcpy(value->payload, other.payload, sizeof(value->payload));
@@ -75,6 +99,12 @@ void TypedValue::Assign(TypedValue* value, const OwnedRecord* record) {
     value->tag = ValueTag::Owned;
 }
 
+TypedValue TypedValue::MakeOwnedBlock(const void* bytes) {
+    TypedValue v;
+    StoreBlock(&v, CopyBlock(bytes));
+    return v;
+}
+
 TypedValue TypedValue::MakeBool(bool value) {
     TypedValue v;
     v.payload[0] = value ? 1 : 0;
@@ -110,6 +140,14 @@ TypedValue TypedValue::MakeVector(const Vec4& vector) {
     const float xyz[3] = {vector.x, vector.y, vector.z};
     TypedValue v;
     Assign(&v, xyz, sizeof(xyz), ValueTag::Vector);
+    return v;
+}
+
+TypedValue TypedValue::MakeHandle(const EntityHandle& handle) {
+    TypedValue v;
+    std::memcpy(v.payload, &handle.slot, sizeof(handle.slot));
+    std::memcpy(v.payload + sizeof(handle.slot), &handle.id, sizeof(handle.id));
+    v.tag = ValueTag::Handle;
     return v;
 }
 
@@ -183,6 +221,12 @@ Vec4* GetVector(const TypedValue& value, Vec4* out, const Vec4& fallback) {
 
 void* GetObject(const TypedValue& value) {
     return value.tag == ValueTag::Record || value.tag == ValueTag::Owned ? value.GetPointer() : nullptr;
+}
+
+EntityHandle* GetHandle(const TypedValue& value, EntityHandle* out) {
+    std::memcpy(&out->slot, value.payload, sizeof(out->slot));
+    std::memcpy(&out->id, value.payload + sizeof(out->slot), sizeof(out->id));
+    return out;
 }
 
 void SetObject(TypedValue* value, const void* object) {
@@ -308,6 +352,10 @@ void EventQueue::Clear() {
     std::deque<Entry> dropped;
     std::lock_guard<std::mutex> hold(mutex_);
     dropped.swap(entries_);
+}
+
+void EventQueue::ForwardMessage(EventQueue* queue, const NamedMessage& message) {
+    queue->Push(EntityHandle{}, message);
 }
 
 void EventQueue::PostNamed(EventQueue* queue, uint64_t eventId, const TypedValue& a1, const TypedValue& a2,

@@ -26,12 +26,16 @@ public:
 namespace ValueTag {
 constexpr int32_t None = 0;
 constexpr int32_t Bool = 1;
+constexpr int32_t Int32 = 2;
 constexpr int32_t Int = 3;
 constexpr int32_t Float = 6;
 constexpr int32_t Key = 7;
 constexpr int32_t EntityId = 10;
+constexpr int32_t Handle = 11;  // an entity handle: its slot and id
 constexpr int32_t Record = 13;  // record, handle or pointer
+constexpr int32_t OwnedBlock = 14;  // the value owns a 16-byte block
 constexpr int32_t Vector = 15;
+constexpr int32_t MessageRecord = 23;
 constexpr int32_t Owned = 24;  // the value owns a clone of the record
 }  // namespace ValueTag
 
@@ -54,6 +58,16 @@ struct TypedValue {
     static TypedValue MakeKey(uint64_t value, int32_t tag = ValueTag::Key);
     static TypedValue MakePointer(const void* pointer, int32_t tag = ValueTag::Record);
     static TypedValue MakeVector(const Vec4& vector);
+    static TypedValue MakeHandle(const EntityHandle& handle);
+
+    // The heap tag the 16-byte blocks of tag-14 values are taken with.
+    static constexpr int32_t kOwnedBlockHeap = 18;
+    static constexpr size_t kOwnedBlockSize = 16;
+    // Tag 14 holding a new 16-byte copy of `bytes`; a failed allocation leaves a null block
+    // under the tag. A copy of the value copies the block; the value frees its block.
+    static TypedValue MakeOwnedBlock(const void* bytes);
+    // The block of a tag-14 value (null for a failed allocation or another tag).
+    const void* GetOwnedBlock() const { return tag == ValueTag::OwnedBlock ? GetPointer() : nullptr; }
 
     // Stores a clone of the record (tag 24); an empty value when cloning failed.
     static void Assign(TypedValue* value, const OwnedRecord* record);
@@ -113,6 +127,8 @@ int32_t GetInt32(const TypedValue& value, int32_t fallback);
 uint64_t* GetInt(const TypedValue& value, uint64_t* out, uint64_t fallback);
 Vec4* GetVector(const TypedValue& value, Vec4* out, const Vec4& fallback);
 void* GetObject(const TypedValue& value);
+// The handle held in the payload's first 12 bytes (slot, then id), whatever the tag.
+EntityHandle* GetHandle(const TypedValue& value, EntityHandle* out);
 void SetObject(TypedValue* value, const void* object);
 }  // namespace EventArg
 
@@ -145,6 +161,8 @@ public:
     size_t Size() const;
     void Clear();
 
+    // Queues a copy of a message someone else received, for the listeners of its id.
+    static void ForwardMessage(EventQueue* queue, const NamedMessage& message);
     // Posts a named event (no recipient) with four arguments.
     static void PostNamed(EventQueue* queue, uint64_t eventId, const TypedValue& a1 = EmptyTypedValue(),
                           const TypedValue& a2 = EmptyTypedValue(), const TypedValue& a3 = EmptyTypedValue(),

@@ -77,6 +77,12 @@ void SpawnParams::Construct(SpawnParams* params, uint64_t typeHash, uint32_t spa
     params->creationRecord = creationRecord;
 }
 
+void SpawnParams::InitForType(SpawnParams* params, uint64_t typeHash, const void* ownerData, uint32_t spawnValue) {
+    Construct(params, typeHash, 0, nullptr, ownerData);
+    params->spawnVariant = spawnValue;
+    Init(params);
+}
+
 void SpawnParams::ConstructWithOwner(SpawnParams* params, uint64_t typeHash, WorldGroup owner) {
     params->typeHash = typeHash;
     Transform::InitIdentity(&params->transform);

@@ -63,6 +63,8 @@ struct SpawnParams {
                           const Transform* transform, const void* creationRecord);
     // Prepares the request; SpawnEntity refuses one that was never initialised.
     static void Init(SpawnParams* params, int32_t zero = 0);
+    // A prepared request for the type with the owner data (may be null) and spawn value.
+    static void InitForType(SpawnParams* params, uint64_t typeHash, const void* ownerData, uint32_t spawnValue);
 };
 
 // Makes the entity of the request's type at once: the new entity, or null for an unknown

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "engine/world/developer_selection.h"
@@ -16,6 +17,7 @@
 #include "families/entity/family_a_registry.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/path_graph.h"
+#include "tasks/data_record_registry.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_controller.h"
 #include "engine/world/world_queries.h"
@@ -116,9 +118,19 @@ TEST_F(WorldControllerTest, EveryEventReachesEveryEntityFamilyAObjectAndKindZero
 }
 
 TEST_F(WorldControllerTest, NamedEventsResetMasksAndReachTableComponents) {
+    // A type that lists modules 0 and 2, filed where the reset looks it up again.
+    const ModuleListEntry modules[] = {{0, {}, 0, 0}, {2, {}, 0, 0}};
+    const CharacterTypeRecord type{modules, 2};
+    const uint64_t typeKey = 0x77;
+    void* const typeRecords[] = {const_cast<CharacterTypeRecord*>(&type)};
+    const DataRecordTable typeTable{1, &typeKey, typeRecords};
+    DataRecordRegistry registry{nullptr, &typeTable};
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
+
     Character* a = EnterAt(0.0f);
-    a->typeModuleMask = 0x5;
-    a->moduleEnableMask = 0xff;
+    CharacterTypeRef::Build(&a->typeRef, typeKey, nullptr);
+    a->behaviourState = BehaviourStateRecord::Create();
+    a->behaviourState->enableMask = 0xff;
     CountingComponent component;
     OneComponentTable table;
     table.component = &component;
@@ -126,7 +138,8 @@ TEST_F(WorldControllerTest, NamedEventsResetMasksAndReachTableComponents) {
     Settle();
 
     WorldControllerEntity::OnEvent(WorldEvent::ResetModuleMasks, 0, 0);
-    EXPECT_EQ(a->moduleEnableMask, 0x5u);
+    EXPECT_EQ(a->behaviourState->enableMask, 0x5u);
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
     WorldControllerEntity::OnEvent(WorldEvent::RefreshComponents, 0, 0);
     EXPECT_EQ(component.refreshes, 1);
     EXPECT_EQ(GetWorldControllerEngine()->eventsRecorded, 1u);

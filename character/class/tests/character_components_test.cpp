@@ -70,8 +70,8 @@ TEST(CharacterComponents, ThePairCountDecidesTheSlotsTwentyEightToThirtyOne) {
     for (const auto& k : cases) {
         Character c;
         c.componentTable = CharacterComponentTable::Create();
-        const uint8_t body[4] = {k.pairs};
-        c.bodyRecord = body;
+        const BodyRecord body{k.pairs};
+        c.bodyRecord = &body;
         Character::CreatePairedComponents(&c);
         for (int32_t i = 0; i < 4; ++i)
             EXPECT_EQ(Character::GetComponentOfOwner(&c, 28 + i) != nullptr, k.filled[i]) << int{k.pairs} << " " << i;
@@ -80,8 +80,8 @@ TEST(CharacterComponents, ThePairCountDecidesTheSlotsTwentyEightToThirtyOne) {
 
     Character c;
     c.componentTable = CharacterComponentTable::Create();
-    const uint8_t body[1] = {2};
-    c.bodyRecord = body;
+    const BodyRecord body{2};
+    c.bodyRecord = &body;
     Character::CreatePairedComponents(&c);
     EXPECT_EQ(Character::FindPairedComponent(&c, 0xcfa271c0a6fb28ce), Character::GetComponentOfOwner(&c, 31));
     EXPECT_EQ(Character::FindPairedComponent(&c, 0x1234), nullptr);

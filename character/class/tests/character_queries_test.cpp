@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/world/held_item.h"
@@ -64,7 +65,8 @@ TEST_F(CharacterQueries, KnownWithinUsesTheNewestRecordAndTheClock) {
 
     // The state flags that let the character know everything need a variant selector too.
     clock_->time = SecondsToTime(1000.0);
-    c.behaviourStateFlags = Character::kKnowsAllFlag;
+    c.behaviourState = BehaviourStateRecord::Create();
+    c.behaviourState->flags = BehaviourStateRecord::kKnowsAll;
     EXPECT_FALSE(Character::IsEntityKnownWithin(&c, &other, 1.0f));
     int selector = 0;
     c.selectionObject = &selector;

@@ -1,0 +1,30 @@
+#pragma once
+
+// The character's behaviour state: which behaviour modules are enabled, the record's flags
+// and options, and the stamps the late update keeps. Made at spawn, released with the
+// character.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/game_time.h"
+
+struct BehaviourStateRecord {
+    // Bits of flags.
+    static constexpr uint32_t kMovedThisFrame = 0x01;  // cleared by every late update
+    static constexpr uint32_t kModuleRan = 0x02;       // cleared whenever a module ends
+    static constexpr uint32_t kKnowsAll = 0x20;
+    // Bit of optionFlags.
+    static constexpr uint8_t kOptionA = 0x01;
+
+    // A new zero-filled record from the current heap, or null when memory ran out.
+    static BehaviourStateRecord* Create();
+    static void Release(BehaviourStateRecord* record);
+
+    uint64_t enableMask = 0;  // bit i: module i is enabled
+    uint32_t flags = 0;       // its low byte is the record's flag byte
+    uint8_t optionFlags = 0;
+    GameTime movementStamp = kNeverTime;
+    GameTime lookAheadPassStamp = kNeverTime;
+    GameTime lookAheadFailStamp = kNeverTime;
+};

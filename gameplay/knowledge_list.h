@@ -1,0 +1,13 @@
+#pragma once
+
+// A character's list of knowledge records, as its knowledge's query gives it.
+
+#include "gameplay/pointer_list64.h"
+
+class Character;
+class KnowledgeEntry;
+
+namespace KnowledgeList {
+// The list's record about the character (its subject), or null.
+KnowledgeEntry* FindForCharacter(const PointerList64* list, const Character* character);
+}  // namespace KnowledgeList
