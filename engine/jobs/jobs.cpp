@@ -19,6 +19,7 @@
 #include "engine/jobs/ready_queue.h"
 #include "engine/jobs/record_pool.h"
 #include "engine/jobs/threads.h"
+#include "engine/jobs/work_deque.h"
 
 namespace {
 
@@ -105,8 +106,11 @@ struct Fiber {
     Waiter waitEntry = {};
     Job* handoff = nullptr;  // for ParkAndRun
     uintptr_t pinnedNext = 0;
+    // The running job's storage: the fiber's own, or a block on its stack while it runs a job
+    // it waits for itself.
+    unsigned char* locals = ownLocals;
     bool localsStale = false;
-    alignas(16) unsigned char locals[kJobLocalBytes];
+    alignas(16) unsigned char ownLocals[kJobLocalBytes];
 };
 
 struct Worker;
@@ -117,10 +121,9 @@ struct Host {
     SwitchSide side;
     Fiber* current = nullptr;
     Worker* worker = nullptr;
-    // A worker's next work: the last job it kicked, or a waiting job that the job it just ran
-    // released as it ended. The worker takes it as soon as its job waits or ends, so work that
-    // a job waits for stays on its worker; a worker with nothing to do takes it over after a
-    // while. Only work any worker may run goes here.
+    // A worker's next work: a waiting job that a job on this worker released as it ended. The
+    // worker takes it as soon as its job waits or ends, so a job goes on where its data is; a
+    // worker with nothing to do takes it over after a while. Only work any worker may run.
     std::atomic<uintptr_t> next{0};
     Fiber* spare = nullptr;  // a worker keeps its last fiber for its next job
     bool described = false;
@@ -129,6 +132,9 @@ struct Host {
 struct alignas(64) Worker {
     Host host;
     int32_t index = 0;
+    // Jobs kicked by jobs on this worker, by band; `queued` counts them for thieves.
+    WorkDeque local[kJobQueueCount];
+    std::atomic<int32_t> queued{0};
     ThreadHandle thread = {};
     std::atomic<uint32_t> wakeWord{0};
     // Work only this worker may take (a mask naming some workers but not all).
@@ -531,20 +537,77 @@ void SwitchOut(Fiber* fiber, FiberAction action) {
     fiber->returnTo = back.fctx;
 }
 
-void EndJob(Fiber* fiber) {
-    Job* job = fiber->job;
-    fiber->job = nullptr;
+// Runs `job` to its end on `fiber`: the fiber's own job, or one it runs inline. A fiber's own
+// job leaves its worker the first waiting job its end releases.
+void RunJobOn(Fiber* fiber, Job* job, bool ownJob) {
     const JobEntry entry = job->entry;
     const uint64_t argument = job->argument;
     JobCounter* counter = job->counter;
     g.jobs.Give(job);
     entry(argument);
     if (counter) {
-        // Read now: the job may have gone on on another worker after a wait.
-        ChangeCounter(counter, -1, fiber->host);
+        // The host is read only now: the job may have gone on on another worker after a wait.
+        ChangeCounter(counter, -1, ownJob ? fiber->host : nullptr);
         Drop(counter);
     }
     TallyOf(fiber->host).ended.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void EndJob(Fiber* fiber) {
+    Job* job = fiber->job;
+    fiber->job = nullptr;
+    RunJobOn(fiber, job, true);
+}
+
+bool PopLocal(Worker* worker, int32_t band, uintptr_t* item) {
+    if (!worker->local[band].Pop(item)) return false;
+    worker->queued.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool PushLocal(Worker* worker, int32_t band, uintptr_t item) {
+    if (!worker->local[band].Push(item)) return false;
+    worker->queued.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Stack a job run inline must leave free below it.
+constexpr size_t kInlineStackReserve = 128 * 1024;
+
+bool HasStackRoom(const Fiber* fiber) {
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const auto bottom = reinterpret_cast<uintptr_t>(fiber->side.stackBottom);
+    return here > bottom && here - bottom >= kInlineStackReserve && here - bottom <= fiber->side.stackSize;
+}
+
+// Runs a job that `fiber`'s job waits for on the fiber's own stack, with storage of its own:
+// the waiting job cannot go on before it anyway, so nothing unrelated sits on top of a wait.
+void RunInline(Fiber* fiber, Job* job) {
+    alignas(16) unsigned char locals[kJobLocalBytes];
+    unsigned char* const outerLocals = fiber->locals;
+    const bool outerStale = fiber->localsStale;
+    fiber->locals = locals;
+    fiber->localsStale = true;
+    RunJobOn(fiber, job, false);
+    fiber->locals = outerLocals;
+    fiber->localsStale = outerStale;
+}
+
+// Runs, inline, a job counting down `counter` that this fiber's worker has queued and nobody
+// has begun; false when its queues hold none on top.
+bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
+    Worker* worker = fiber->host->worker;
+    if (!worker || !HasStackRoom(fiber)) return false;
+    for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
+        uintptr_t item;
+        if (!PopLocal(worker, band, &item)) continue;
+        if (!IsFiberItem(item) && reinterpret_cast<Job*>(item)->counter == counter) {
+            RunInline(fiber, reinterpret_cast<Job*>(item));
+            return true;
+        }
+        PushLocal(worker, band, item);  // not one of its own: back where it was
+    }
+    return false;
 }
 
 void FiberMain(FiberTransfer transfer) {
@@ -612,7 +675,24 @@ bool TakeWork(Worker* worker, uintptr_t* item) {
     if (PopPinned(worker, item)) return true;
     if (g.resumable.Pop(item)) return true;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
+        if (PopLocal(worker, band, item)) return true;
         if (g.bands[band].Pop(item)) return true;
+    }
+    return false;
+}
+
+// Takes the oldest job that another worker's jobs kicked, leaving each of that worker's queues
+// its newest `leave`. With `hinted`, a worker whose count says it has no more is passed over.
+bool Steal(Worker* thief, uintptr_t* item, int64_t leave, bool hinted) {
+    const int32_t count = g.workerCount.load(std::memory_order_acquire);
+    for (int32_t step = 1; step < count; ++step) {
+        Worker& victim = g.workers[(thief->index + step) % count];
+        if (hinted && victim.queued.load(std::memory_order_relaxed) <= leave) continue;
+        for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
+            if (!victim.local[band].Steal(item, leave)) continue;
+            victim.queued.fetch_sub(1, std::memory_order_relaxed);
+            return true;
+        }
     }
     return false;
 }
@@ -658,7 +738,7 @@ void Sleep(Worker* worker) {
     g.idleWorkers.fetch_or(bit, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     uintptr_t item;
-    if (TakeWork(worker, &item) || TakeOverNext(worker, &item)) {
+    if (TakeWork(worker, &item) || Steal(worker, &item, 0, false) || TakeOverNext(worker, &item)) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
         RunItem(&worker->host, item);
         return;
@@ -678,7 +758,7 @@ void WorkerMain(void* argument) {
     int32_t idleRounds = 0;
     while (!g.stopping.load(std::memory_order_acquire)) {
         uintptr_t item;
-        if (TakeWork(worker, &item)) {
+        if (TakeWork(worker, &item) || Steal(worker, &item, 1, true)) {
             if (spinning) g.spinners.fetch_sub(1, std::memory_order_relaxed);
             spinning = false;
             RunItem(&worker->host, item);
@@ -696,7 +776,7 @@ void WorkerMain(void* argument) {
         }
         if (++idleRounds < kIdleSpinRounds) {
             if (idleRounds >= kTakeOverRounds && idleRounds % kTakeOverEvery == 0 &&
-                TakeOverNext(worker, &item)) {
+                (Steal(worker, &item, 0, true) || TakeOverNext(worker, &item))) {
                 g.spinners.fetch_sub(1, std::memory_order_relaxed);
                 spinning = false;
                 RunItem(&worker->host, item);
@@ -716,6 +796,10 @@ void WorkerMain(void* argument) {
 // ---- waiting ----
 
 void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
+    while (!Reached(counter, value)) {
+        if (!RunOwnJob(fiber, counter)) break;
+    }
+    if (Reached(counter, value)) return;
     Retain(counter);
     fiber->waitEntry = Waiter{nullptr, value, fiber, counter, WaiterKind::Fiber};
     SwitchOut(fiber, FiberAction::Park);
@@ -810,6 +894,11 @@ int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
     for (; started < count; ++started) {
         Worker& worker = g.workers[started];
         worker.index = started;
+        if (!std::all_of(std::begin(worker.local), std::end(worker.local),
+                         [](WorkDeque& deque) { return deque.Init(); })) {
+            error = ENOMEM;
+            break;
+        }
         char name[24];
         std::snprintf(name, sizeof(name), "jobs %d", started);
         const ThreadParams params{stackBytes, 0, -1, 0, name};
@@ -891,11 +980,10 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
     JobCounter* counter = counterOut ? NewCounter(count, count + 1) : nullptr;
     const uint8_t band = static_cast<uint8_t>(std::min<int32_t>(queue, kJobQueueCount - 1));
     const bool restricted = RestrictedWorkers(mask) != 0;
-    // A worker's job keeps the last job it kicks as its worker's next work.
+    // A job on a worker queues what it kicks on its worker, newest first, where the work's data is.
     Fiber* kicker = CurrentFiber();
-    Host* keeper = kicker && kicker->host->worker && !restricted ? kicker->host : nullptr;
-    Job* kept = nullptr;
-    int32_t shared = 0;
+    Worker* home = kicker && !restricted ? kicker->host->worker : nullptr;
+    int32_t queued = 0;
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
         Job* job = TakeJobRecord();
@@ -923,20 +1011,14 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
             Route(JobItem(job), mask, &g.bands[band]);
             continue;
         }
-        if (keeper) {
-            if (kept) {
-                PushShared(&g.bands[band], JobItem(kept));
-                ++shared;
-            }
-            kept = job;
+        ++queued;
+        if (home && home->local[band].Push(JobItem(job))) {
+            home->queued.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         PushShared(&g.bands[band], JobItem(job));
-        ++shared;
     }
-    if (kept) PutNext(keeper, JobItem(kept));
-    // One more for the kept job: a looking worker takes it over should its worker not wait soon.
-    if (shared > 0 || kept) WakeIdle(shared + (kept ? 1 : 0), ~uint64_t{0});
+    if (queued > 0) WakeIdle(queued, ~uint64_t{0});
     if (counterOut) *counterOut = counter;
 }
 
@@ -954,9 +1036,13 @@ Job* NewWaitedJob(JobEntry entry, uint64_t argument, JobCounter* counter) {
     return job;
 }
 
-// A job waiting for one it has just made. On a worker the worker goes straight on with that
-// job, without a queue or a wake-up; elsewhere the job is queued for the workers.
+// A job waiting for one it has just made. On a worker the job runs inline, or, short of stack,
+// the worker goes straight on with it; elsewhere it is queued for the workers.
 void RunNextAndWait(Fiber* fiber, Job* job, JobCounter* counter) {
+    if (fiber->host->worker && HasStackRoom(fiber)) {
+        RunInline(fiber, job);
+        return;
+    }
     if (!fiber->host->worker) {
         Route(JobItem(job), job->mask, &g.bands[job->band]);
         WaitAsJob(fiber, counter, 0);

@@ -5,8 +5,10 @@
 //
 // Each job runs on a fiber of its own. A job that waits (RunJobAndWait, WaitForCounter,
 // WaitAndReleaseCounter) is set aside whole and its worker takes other work; once the counter
-// reaches the value, the job goes on on any worker its mask allows. No job ever runs on top of
-// a waiting one, so nested waits never deadlock, however deep and whatever waits for what.
+// reaches the value, the job goes on on any worker its mask allows. A waiting job may first run,
+// on its own stack, jobs it waits for that nobody has begun (it could not go on before they
+// end anyway); no other job ever runs on top of a waiting one, so nested waits never deadlock,
+// however deep and whatever waits for what.
 // A job may hold an RwLock or the world lock across a wait (their holds belong to the job);
 // it must not hold a Mutex, GlobalLock or SpinLock across one, as those belong to a thread.
 //
@@ -66,16 +68,16 @@ constexpr int32_t kJobQueueCount = 8;
 //
 // `queue` is the jobs' priority band: a worker takes the highest band with work first, so a
 // band's jobs never wait behind a lower band's (bytes from kJobQueueCount up are the top band).
-// A waiting job that may go on is taken before any job not yet begun. One exception keeps work
-// where its data is: the last job a job kicks goes on on the kicking job's worker as soon as
-// that job waits or ends (another worker takes it over if it idles meanwhile). `mask` names the
-// workers allowed to run the jobs, bit i for worker i; a mask that names no running worker (0
-// included) allows every worker. The trailing priority is not used.
+// A waiting job that may go on is taken before any job not yet begun. Jobs that a job on a
+// worker kicks are queued on that worker, newest first, where their data is; other workers take
+// the oldest of them when they have nothing else. `mask` names the workers allowed to run the
+// jobs, bit i for worker i; a mask that names no running worker (0 included) allows every
+// worker. The trailing priority is not used.
 void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
              uint64_t mask, int32_t priority = 1, std::source_location loc = std::source_location::current());
 
 // Runs entry(argument) as a job and returns when it has finished. Called from a job on a worker,
-// the worker goes straight on with the new job.
+// the new job runs there at once.
 void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t flags, int32_t priority = 1,
                    std::source_location loc = std::source_location::current());
 

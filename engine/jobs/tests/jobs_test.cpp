@@ -823,3 +823,65 @@ TEST_F(JobsTest, AJobKickedByABusyJobRunsOnAnotherWorker) {
         if (round % 2 == 1) std::this_thread::sleep_for(5ms);
     }
 }
+
+namespace {
+
+struct ScopeSeen {
+    std::atomic<int> childrenWithAScope{0};
+    std::atomic<int> children{0};
+    int32_t parentAfterRun = 0;
+    int32_t parentAfterKick = 0;
+};
+
+ScopeSeen* g_scopeSeen = nullptr;
+constexpr int32_t kParentHeap = 11;
+constexpr int32_t kChildHeap = 12;
+
+void ScopeChildJob(uint64_t) {
+    if (HeapScope::CurrentId() != -1) g_scopeSeen->childrenWithAScope.fetch_add(1);
+    g_scopeSeen->children.fetch_add(1);
+    HeapScope::Push(&kChildHeap);
+    HeapScope::Pop();
+}
+
+// Waits for jobs it made both ways while its own scope is pushed; those jobs may well run on
+// its worker, on its stack, but never inside its scope.
+void ScopeParentJob(uint64_t) {
+    HeapScope::Push(&kParentHeap);
+    RunJobAndWait(&ScopeChildJob, 0, 0);
+    g_scopeSeen->parentAfterRun = HeapScope::CurrentId();
+    JobDescriptor children[4] = {};
+    for (JobDescriptor& child : children) PrepareJob(&child, &ScopeChildJob, 0);
+    JobCounter* counter = nullptr;
+    KickJob(children, 4, &counter, 0, ~0ull);
+    WaitAndReleaseCounter(&counter);
+    g_scopeSeen->parentAfterKick = HeapScope::CurrentId();
+    HeapScope::Pop();
+}
+
+}  // namespace
+
+TEST_F(JobsTest, JobsAJobWaitsForStartWithStorageOfTheirOwn) {
+    for (int32_t workers : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        JobSystemStartRecord record = {};
+        record.workerCount = workers;
+        ASSERT_EQ(JobSystem::StartWith(record), workers);
+        ScopeSeen seen;
+        g_scopeSeen = &seen;
+        FinishesWithin(20s, [] {
+            for (int round = 0; round < 50; ++round) {
+                JobDescriptor parent{};
+                JobCounter* counter = nullptr;
+                KickJob(PrepareJob(&parent, &ScopeParentJob, 0), 1, &counter, 0, ~0ull);
+                WaitAndReleaseCounter(&counter);
+            }
+        });
+        EXPECT_EQ(seen.children.load(), 50 * 5);
+        EXPECT_EQ(seen.childrenWithAScope.load(), 0);
+        EXPECT_EQ(seen.parentAfterRun, kParentHeap);
+        EXPECT_EQ(seen.parentAfterKick, kParentHeap);
+        JobSystem::Stop();
+        g_scopeSeen = nullptr;
+    }
+}
