@@ -228,9 +228,12 @@ TEST_F(FrameJobTest, RateCapSpinsOnlyForAPositiveTarget) {
         GetFramePacingSettings().refreshFloorOn = c.refreshFloor;
         GetFramePacingSettings().displayActive = c.refreshFloor;
         RunFrames(2);
-        EXPECT_EQ(GetFrameLoopGlobals().rateCapSpins > 0, c.spins) << int(c.capOn) << " " << c.cap;
+        // A capped frame lasts at least the target; on a loaded machine it may take that long
+        // without spinning, so only the uncapped cases can promise no spin.
         if (c.spins) {
             EXPECT_GE(GetFrameLoopGlobals().frameSeconds, 1.0f / 60.0f);
+        } else {
+            EXPECT_EQ(GetFrameLoopGlobals().rateCapSpins, 0) << int(c.capOn) << " " << c.cap;
         }
     }
 }
