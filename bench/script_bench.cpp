@@ -9,6 +9,7 @@
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_harness.h"
 #include "engine/script/script_native.h"
+#include "engine/script/tests/sum_native.h"
 #include "engine/world/world.h"
 #include "script/message_natives.h"
 #include "world/world_entity_manager.h"
@@ -18,20 +19,7 @@ namespace {
 constexpr uint64_t kThreeReadsNative = 0xbe7c000000000001;
 constexpr uint64_t kBroadcastMessage = 0xbe7c000000000002;
 
-// Reads an int, a float and a key, and answers their sum.
-uint64_t* ThreeReads(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader{};
-    ScriptArgReader::Open(&reader, passed, values, context, 3);
-    const int32_t i = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
-    const float f = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
-    *out = static_cast<uint64_t>(i) + static_cast<uint64_t>(f) + key;
-    ScriptArgReader::Close(&reader);
-    return out;
-}
-
-const ScriptNativeRegistration kBenchNatives[] = {{kThreeReadsNative, &ThreeReads}};
+const ScriptNativeRegistration kBenchNatives[] = {{kThreeReadsNative, &SumNative}};
 
 const uint64_t kArguments[3] = {7, ScriptHarness::Float(1.5f), 0x1234};
 
@@ -51,7 +39,7 @@ void BM_NativeCallDirect(benchmark::State& state) {
     ScriptCallContext context;
     uint64_t slot = 0;
     context.result = &slot;
-    ScriptNativeFunction function = &ThreeReads;
+    ScriptNativeFunction function = &SumNative;
     benchmark::DoNotOptimize(function);
     for (auto _ : state) {
         function(&slot, 3, kArguments, ScriptCallContext::ToValue(&context));
@@ -62,7 +50,9 @@ BENCHMARK(BM_NativeCallDirect);
 
 class Listener : public Character {
 public:
-    void HandleMessage(NamedMessage* message) override { received += message->id == kBroadcastMessage ? 1 : 0; }
+    void HandleMessage(NamedMessage* message) override {
+        received += message->id == kBroadcastMessage ? 1 : 0;
+    }
     int64_t received = 0;
 };
 

@@ -1,34 +1,25 @@
 #include "engine/world/object_notifier.h"
 
-#include <atomic>
+#include "engine/core/callback_list.h"
 
 namespace {
 
-std::atomic<ObjectNotifyCallback> g_callbacks[ObjectNotifier::kCapacity];
-std::atomic<int32_t> g_count{0};
+CallbackList<ObjectNotifyCallback, ObjectNotifier::kCapacity> g_callbacks;
 
 }  // namespace
 
 bool ObjectNotifier::Register(ObjectNotifyCallback callback) {
-    const int32_t count = g_count.load(std::memory_order_acquire);
-    for (int32_t i = 0; i < count; ++i) {
-        if (g_callbacks[i].load(std::memory_order_relaxed) == callback) return true;
-    }
-    if (count >= kCapacity) return false;
-    g_callbacks[count].store(callback, std::memory_order_relaxed);
-    g_count.store(count + 1, std::memory_order_release);
-    return true;
+    return g_callbacks.Register(callback);
 }
 
 void ObjectNotifier::NotifyRemoved(EngineController* object) {
-    const int32_t count = g_count.load(std::memory_order_acquire);
-    for (int32_t i = 0; i < count; ++i) g_callbacks[i].load(std::memory_order_relaxed)(object);
+    g_callbacks.Notify(object);
 }
 
 int32_t ObjectNotifier::Count() {
-    return g_count.load(std::memory_order_acquire);
+    return g_callbacks.Count();
 }
 
 void ObjectNotifier::Reset() {
-    g_count.store(0, std::memory_order_release);
+    g_callbacks.Reset();
 }

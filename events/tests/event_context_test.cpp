@@ -12,6 +12,7 @@
 #include "engine/world/world.h"
 #include "events/event_service.h"
 #include "events/response_rules.h"
+#include "events/tests/event_context_fixture.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ public:
     bool inactive = false;
 };
 
-class EventContextTest : public ::testing::Test {
+class EventContextTest : public EventContextFixture<TestActor> {
 protected:
     void SetUp() override {
         TypeRegistry::Build();
@@ -34,33 +35,6 @@ protected:
         PlayerGroup::ResetForTests();
         TeamRelations::Reset(TeamRelations::GetTable());
     }
-
-    template <typename T = TestActor>
-    T* Make(float x, uint64_t id) {
-        auto owned = std::make_unique<T>();
-        T* made = owned.get();
-        made->transform.position = {x, 0.0f, 0.0f, 1.0f};
-        made->scriptId = id;
-        entities_.push_back(std::move(owned));
-        return made;
-    }
-
-    static std::vector<uint64_t> RoleIds(const EventContext* context) {
-        std::vector<uint64_t> ids;
-        for (int32_t role = 0; role < kEventRoleCount; ++role) {
-            uint64_t id = 0;
-            ids.push_back(*EventContext::GetRoleEntityId(context, &id, role));
-        }
-        return ids;
-    }
-
-    static uint64_t ValueOf(EventContext* context, uint64_t key) {
-        TypedValue value;
-        return LockedKeyVector::TryGetValue(&context->values, &key, &value) ? value.GetKey() : 0;
-    }
-
-    ScopedAssertThrow assertThrow_;
-    std::vector<std::unique_ptr<WorldEntity>> entities_;
 };
 
 TEST_F(EventContextTest, RoleSlotsTakeLiveEntitiesUpToSeven) {
@@ -81,7 +55,6 @@ TEST_F(EventContextTest, RoleSlotsTakeLiveEntitiesUpToSeven) {
     EXPECT_TRUE(EventContext::HasSecondaryKey(&context));
 }
 
-
 TEST_F(EventContextTest, RemoveRoleMovesTheLastSlotIntoTheGap) {
     TestActor* a = Make(0, 1);
     TestActor* b = Make(0, 2);
@@ -98,17 +71,17 @@ TEST_F(EventContextTest, RemoveRoleMovesTheLastSlotIntoTheGap) {
     EXPECT_EQ(context.roleCount, 2u);
 }
 
-
-
 TEST_F(EventContextTest, SortByDistanceOrdersLongListsNearestFirst) {
     std::vector<WorldEntity*> entities;
     const float xs[] = {9, -3, 7, 1, -8, 4, 0.5f, -2, 6, 5, -7, 3};
     for (float x : xs) entities.push_back(Make(x, 1));
     const Vec4 reference{0.25f, 0, 0, 1};
     SortByDistance(entities.data(), static_cast<int32_t>(entities.size()), reference);
-    EXPECT_TRUE(std::is_sorted(entities.begin(), entities.end(), [&](const WorldEntity* a, const WorldEntity* b) {
-        return DistanceSquared3(a->transform.position, reference) < DistanceSquared3(b->transform.position, reference);
-    }));
+    EXPECT_TRUE(
+        std::is_sorted(entities.begin(), entities.end(), [&](const WorldEntity* a, const WorldEntity* b) {
+            return DistanceSquared3(a->transform.position, reference) <
+                   DistanceSquared3(b->transform.position, reference);
+        }));
 }
 
 TEST_F(EventContextTest, ResolveRolesSwapsDropsAndAddsTheHostilePlayersGroup) {
@@ -159,8 +132,8 @@ TEST_F(EventContextTest, ResolveRolesSwapsDropsAndAddsTheHostilePlayersGroup) {
 TEST_F(EventContextTest, RemapRoleValuesRecentresOnTheRole) {
     LockedKeyVector* values = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), 3);
     const uint64_t other = 0x1234;
-    for (const auto& [key, id] : {std::pair{kEventRoleKeys[0], 1ull}, std::pair{kEventRoleKeys[2], 3ull},
-                                  std::pair{other, 9ull}}) {
+    for (const auto& [key, id] :
+         {std::pair{kEventRoleKeys[0], 1ull}, std::pair{kEventRoleKeys[2], 3ull}, std::pair{other, 9ull}}) {
         SortedKeyInsertResult result;
         const TypedValue value = TypedValue::MakeKey(id);
         LockedKeyVector::Insert(values, &result, &key, &value);

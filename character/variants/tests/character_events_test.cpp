@@ -15,6 +15,7 @@
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
+#include "events/tests/event_context_fixture.h"
 #include "knowledge/actor_knowledge.h"
 
 namespace {
@@ -25,7 +26,7 @@ public:
     bool inactive = false;
 };
 
-class CharacterEventsTest : public ::testing::Test {
+class CharacterEventsTest : public EventContextFixture<TestCharacter> {
 protected:
     void SetUp() override {
         TypeRegistry::Build();
@@ -36,33 +37,6 @@ protected:
         EventService::ResetForTests();
         ResetWorldState();
     }
-
-    template <typename T = TestCharacter>
-    T* Make(float x, uint64_t id) {
-        auto owned = std::make_unique<T>();
-        T* made = owned.get();
-        made->transform.position = {x, 0.0f, 0.0f, 1.0f};
-        made->scriptId = id;
-        entities_.push_back(std::move(owned));
-        return made;
-    }
-
-    static std::vector<uint64_t> RoleIds(const EventContext* context) {
-        std::vector<uint64_t> ids;
-        for (int32_t role = 0; role < kEventRoleCount; ++role) {
-            uint64_t id = 0;
-            ids.push_back(*EventContext::GetRoleEntityId(context, &id, role));
-        }
-        return ids;
-    }
-
-    static uint64_t ValueOf(EventContext* context, uint64_t key) {
-        TypedValue value;
-        return LockedKeyVector::TryGetValue(&context->values, &key, &value) ? value.GetKey() : 0;
-    }
-
-    ScopedAssertThrow assertThrow_;
-    std::vector<std::unique_ptr<WorldEntity>> entities_;
 };
 
 TEST_F(CharacterEventsTest, AStandInGivesItsBoundCharacterTheRole) {
@@ -132,7 +106,8 @@ TEST_F(CharacterEventsTest, NearbyGatheringHonoursItsFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " max " << c.maxOthers);
         alignas(EventContextWithNearby) unsigned char block[sizeof(EventContextWithNearby)];
-        EventContext* context = EventContext::ConstructWithNearby(block, primary->GetHandle(), c.flags, c.maxOthers, nullptr);
+        EventContext* context =
+            EventContext::ConstructWithNearby(block, primary->GetHandle(), c.flags, c.maxOthers, nullptr);
         const std::vector<uint64_t> roles = RoleIds(context);
         EXPECT_EQ(roles[0], c.primary);
         std::vector<uint64_t> nearby;
@@ -140,8 +115,10 @@ TEST_F(CharacterEventsTest, NearbyGatheringHonoursItsFlags) {
             if (roles[role] != 0) nearby.push_back(roles[role]);
         }
         EXPECT_EQ(nearby.size(), c.taken);
-        EXPECT_EQ(context->roleCount, nearby.size() + (c.primary != 0 ? 1 : 0));  // no roles past the nearby ones
-        for (uint64_t id : nearby) EXPECT_NE(std::find(c.from->begin(), c.from->end(), id), c.from->end()) << id;
+        EXPECT_EQ(context->roleCount,
+                  nearby.size() + (c.primary != 0 ? 1 : 0));  // no roles past the nearby ones
+        for (uint64_t id : nearby)
+            EXPECT_NE(std::find(c.from->begin(), c.from->end(), id), c.from->end()) << id;
         // The ids are 100 + distance, so nearest first is ascending.
         if ((c.flags & EventContext::kNearbyByDistance) != 0) {
             EXPECT_TRUE(std::is_sorted(nearby.begin(), nearby.end()));

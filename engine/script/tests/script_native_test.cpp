@@ -9,6 +9,7 @@
 #include "engine/script/script_harness.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
+#include "engine/script/tests/sum_native.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -18,19 +19,6 @@ constexpr uint64_t kEarlyCloseNative = 0x5c1d000000000002;
 constexpr uint64_t kVectorNative = 0x5c1d000000000003;
 constexpr uint64_t kTwiceFiled = 0x5c1d000000000004;
 constexpr uint64_t kUnfiled = 0x5c1d0000000000ff;
-
-// Reads an int, a float and a key; answers int + float + key as an integer.
-uint64_t* Sum(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader{};
-    ScriptArgReader::Open(&reader, passed, values, context, 3);
-    const int32_t i = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
-    const float f = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
-    *out = static_cast<uint64_t>(static_cast<int64_t>(i) + static_cast<int64_t>(f)) + key;
-    ScriptArgReader::Close(&reader);
-    return out;
-}
 
 // A native that breaks the rule: it closes before it writes.
 uint64_t* EarlyClose(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -71,8 +59,8 @@ uint64_t* AnswerTwo(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 
 // Filed as the game files its natives: from static initialisers, in this order.
 const ScriptNativeRegistration g_natives[] = {
-    {kSumNative, &Sum},          {kEarlyCloseNative, &EarlyClose}, {kVectorNative, &DoubledVector},
-    {kTwiceFiled, &AnswerOne},   {kTwiceFiled, &AnswerTwo},
+    {kSumNative, &SumNative},  {kEarlyCloseNative, &EarlyClose}, {kVectorNative, &DoubledVector},
+    {kTwiceFiled, &AnswerOne}, {kTwiceFiled, &AnswerTwo},
 };
 
 std::vector<std::string> g_reported;
@@ -85,7 +73,8 @@ void RecordReport(const char* expression, const char*, const char*, int, const c
 }  // namespace
 
 TEST(ScriptNativeRegistry, FindsNativesByHashAndRefusesTheSecondOfAHash) {
-    ScriptCallRecord sum = ScriptHarness::Call(kSumNative, {ScriptHarness::Int(-2), ScriptHarness::Float(5.5f), 100});
+    ScriptCallRecord sum =
+        ScriptHarness::Call(kSumNative, {ScriptHarness::Int(-2), ScriptHarness::Float(5.5f), 100});
     EXPECT_TRUE(sum.found);
     EXPECT_EQ(sum.result, 103u);
 
