@@ -16,17 +16,17 @@
 #include "app/startup_config.h"
 #include "app/window_thread.h"
 #include "character/class/character_flags_text.h"
-#include "engine/core/name_hash.h"
-#include "engine/data/data_loader.h"
-#include "engine/core/startable_service.h"
-#include "engine/render/frame.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
-#include "engine/memory/memory.h"
-#include "engine/menu/menu.h"
+#include "engine/core/name_hash.h"
 #include "engine/core/quit.h"
 #include "engine/core/services.h"
+#include "engine/core/startable_service.h"
+#include "engine/data/data_loader.h"
 #include "engine/data/settings.h"
+#include "engine/jobs/jobs.h"
+#include "engine/memory/memory.h"
+#include "engine/menu/menu.h"
+#include "engine/render/frame.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_type_tables.h"
 #include "options/definition_readers.h"
@@ -92,8 +92,8 @@ void ApplyStartupDataSettings(EngineStartSettings* settings) {
 }
 
 void CopyText(char* to, size_t capacity, const char* from) {
-    std::strncpy(to, from, capacity - 1);
-    to[capacity - 1] = '\0';
+    std::memset(to, 0, capacity);
+    std::memcpy(to, from, strnlen(from, capacity - 1));
 }
 
 // Console lines written late in the run are not lost when the process ends.

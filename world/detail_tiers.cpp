@@ -163,7 +163,7 @@ void DetailTiers::ShareTiersInGroups(Character* const* characters, int32_t* tier
     if (!Check(count <= 2 * kEntityPoolCapacity, "count <= 2 * kEntityPoolCapacity",
                "too many characters to share tiers"))
         return;
-    WorldEntity* entities[2 * kEntityPoolCapacity];
+    WorldEntity* entities[2 * kEntityPoolCapacity] = {};
     uint32_t parent[2 * kEntityPoolCapacity];
     int32_t best[2 * kEntityPoolCapacity];
     for (uint32_t i = 0; i < count; ++i) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "engine/core/assert.h"
@@ -55,7 +57,7 @@ protected:
         registry_->alwaysTrackRegion = 0;
         registry_->stepLengthSwitch = 0;
         registry_->roundRobinSlot = -1;
-        std::memset(registry_->viewPlanes, 0, sizeof(registry_->viewPlanes));
+        std::fill(std::begin(registry_->viewPlanes), std::end(registry_->viewPlanes), Vec4{});
     }
 
     static constexpr GameTime kFrameStep = GameTime{1} << 27;  // 1/32 s
