@@ -1,13 +1,14 @@
 #pragma once
 
 // The character's behaviour state: which behaviour modules are enabled, the record's flags
-// and options, and the stamps the late update keeps. Made at spawn, released with the
+// and options, the stamps the late update keeps and the behaviour's target. Made at spawn, released with the
 // character.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/world/entity.h"
 
 struct BehaviourStateRecord {
     // Bits of flags.
@@ -27,4 +28,10 @@ struct BehaviourStateRecord {
     GameTime movementStamp = kNeverTime;
     GameTime lookAheadPassStamp = kNeverTime;
     GameTime lookAheadFailStamp = kNeverTime;
+    // The target a behaviour set for the character to attend to: an object, or a point whose
+    // w is a scatter radius, with how fast to follow it and how long to dwell on it.
+    WorldEntity* targetObject = nullptr;
+    Vec4 targetPoint{};
+    float dwellTime = 0.0f;  // seconds
+    float followRate = 0.0f;
 };

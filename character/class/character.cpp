@@ -19,6 +19,8 @@
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
 #include "navigation/target_slots.h"
+#include "engine/navigation/locomotion.h"
+#include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
 
 #include "character/class/character_world_hooks.h"
@@ -110,6 +112,8 @@ Character::Character() {
     tickRegistryIndex = -1;
     offlineAtConstruction = NetworkSessionFlag == 0 ? 1 : 0;
     taskController = TaskController::Create(this);
+    controllerSlots = ControllerSlots::Create();
+    if (controllerSlots != nullptr) ControllerSlots::Init(controllerSlots, GetHandle());
 }
 
 Character::~Character() {
@@ -149,6 +153,9 @@ Character::~Character() {
     knowledge = nullptr;
     delete taskController;
     taskController = nullptr;
+    ControllerSlots::Release(controllerSlots);
+    controllerSlots = nullptr;
+    Locomotion::Forget(this);
 }
 
 Character* Character::Cast(WorldEntity* object) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <source_location>
 
 #include "behaviour/character_type_ref.h"
 #include "character/class/character_parts.h"
@@ -18,9 +19,11 @@
 #include "engine/world/interaction.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/named_records.h"
+#include "engine/navigation/location_ref.h"
 #include "navigation/nav_agent.h"
 #include "navigation/variant_selector.h"
 #include "targeting/target_request.h"
+#include "tasks/controller_request.h"
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
@@ -30,6 +33,7 @@ struct TargetEvalRecord;
 class CharacterComponentTable;
 struct PlayerSystems;
 class TaskController;
+class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
 class BehaviourModule;
@@ -578,6 +582,47 @@ public:
     static int32_t GetCurrentItemNumber(const Character* character);
     static bool IsItemActionActive(const Character* character);
 
+    // ---- what the controller slots ask of a character ----
+    // The winners of the frame's slot selection: bank B's output, then bank A's.
+    virtual void ApplyControllerOutputs(const ControllerOutput& bankB, const ControllerOutput& bankA) {
+        controllerOutputs[0] = bankB;
+        controllerOutputs[1] = bankA;
+    }
+    // Asked before a request is activated in a controller slot.
+    virtual bool CanUseControllerSlot(int32_t slot, const ControllerRequest& request) const {
+        (void)slot, (void)request;
+        return true;
+    }
+    // Both banks of that slot back to the default controller.
+    static void ResetControllerSlot(Character* character, int32_t slot,
+                                    std::source_location loc = std::source_location::current());
+    // Without a point list, false with the flag clear.
+    static bool TestLookAheadPoints(const Character* character, bool* outFlag);
+    // The late update's controller step, run while the character may act.
+    static void UpdateControllerSlots(Character* character);
+
+    // The behaviour's target: a point (its w a scatter radius) or an object.
+    static void SetBehaviourTarget(Character* character, const Vec4& point, float followRate, float dwellTime);
+    static void SetBehaviourTargetObject(Character* character, WorldEntity* object, float followRate);
+    // The held weapon item, or null.
+    virtual void* GetWeaponItem() const { return GetHeldItem(); }
+
+    ControllerOutput controllerOutputs[2];
+
+    // ---- what the movement tasks ask of a character ----
+    // The navigation surface's location of a point; without a surface, the point itself.
+    static LocationRef ResolveLocation(const Character* character, const Vec4& point);
+    // Whether the local player stands inside the outline around the object; false while the
+    // character's spawn part does not ask for the test or no local player record exists.
+    static bool IsWithinObjectOutline(const Character* character, const WorldEntity* object, bool previous,
+                                      Transform* outPlayer);
+    static void SetSlotPointer(Character* character, int32_t index, uint64_t value);
+    static void ClearSlotPointer(Character* character, int32_t index) { SetSlotPointer(character, index, 0); }
+
+    uint8_t locomotionHints = 0;  // 0x10, 0x20, 0x80: set by movement tasks
+    uint32_t statusFlagWord = 0;
+    uint64_t slotPointers[2] = {};
+
     // ---- the class's members in declaration order ----
     TaskController* taskController = nullptr;  // owned
     int32_t tickRegistryIndex = -1;            // -1: not in the engine's entity tick registry
@@ -639,7 +684,7 @@ public:
     PointList* lookAheadPoints = nullptr;
     TargetSlots* targetSlots = nullptr;  // owned
     void* areaRecord = nullptr;
-    void* controllerSlots = nullptr;
+    ControllerSlots* controllerSlots = nullptr;  // owned; made and initialised at construction
     void* spawnObjectB = nullptr;
     uint64_t moduleTarget = 0;
     int32_t moduleTargetIndex = 0;

@@ -387,6 +387,15 @@ void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* ol
         if (LogicComponent* component = componentTable->slots[i]) MoveIfInside(component->entity, delta, oldBegin, oldEnd);
 }
 
+void WorldEntity::SetFocusPoint(WorldEntity* entity, const Vec4& point) {
+    entity->focusPoint = point;
+    entity->focusFlags = static_cast<uint8_t>((entity->focusFlags | kFocusSet) & ~kFocusCleared);
+}
+
+void WorldEntity::ClearFocusPoint(WorldEntity* entity) {
+    entity->focusFlags = static_cast<uint8_t>((entity->focusFlags | kFocusCleared) & ~kFocusSet);
+}
+
 Vec4* WorldEntity::GetMotion(Vec4* out) const {
     *out = Vec4{};
     return out;

@@ -335,6 +335,14 @@ public:
     ComponentTable* componentTable = nullptr;  // owned; released with the entity
     uint8_t engineOwned = 0;  // 1 when SpawnEntity's factory allocated the memory
     uint64_t engineKey = 0;   // the engine's own identifier of the entity
+
+    // The point the entity's animation faces toward, as its controllers set it.
+    static constexpr uint8_t kFocusSet = 0x01;
+    static constexpr uint8_t kFocusCleared = 0x02;
+    static void SetFocusPoint(WorldEntity* entity, const Vec4& point);
+    static void ClearFocusPoint(WorldEntity* entity);
+    Vec4 focusPoint{};
+    uint8_t focusFlags = 0;
 };
 
 // Visits every live entity (one whose slot holds it); visit returns false to stop.

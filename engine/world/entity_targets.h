@@ -17,6 +17,15 @@ struct EngineObject {
     uint8_t kind;
     uint32_t id;  // 0 until registered
     Vec4 position;
+    // As a destination: a closed object admits only the one character it names; characters
+    // walk to its position moved by the anchor offset.
+    uint8_t requiresAdmission;
+    const WorldEntity* admitted;
+    Vec4 anchorOffset;
+
+    static bool Admits(const EngineObject* object, const WorldEntity* character) {
+        return object->requiresAdmission == 0 || object->admitted == character;
+    }
 
     // Its distance operation: the straight distance from the object to `query`.
     static float DistanceTo(const EngineObject* object, const Vec4& query, int32_t zero);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/tasks/task_controller_base.h"
+#include "tasks/move_to_task.h"
 #include "tasks/movement_task.h"
 #include "tasks/state_task.h"
 #include "tasks/task_types.h"
@@ -57,6 +58,10 @@ TEST(TaskTypesTest, TypesWithoutTheirCodeAreRegisteredWithTheirAncestry) {
     for (uint64_t ancestor : {MovementTask::kTypeId, StateTask::kTypeId, Task78BB::kTypeId})
         EXPECT_TRUE(TypeInfo::IsKindOf(task78bb, ancestor)) << std::hex << ancestor;
     EXPECT_FALSE(TypeInfo::IsKindOf(task78bb, Task42A7::kTypeId));
+    const TaskTypeDescriptor* task69b1 = Task69B1::StaticType();
+    for (uint64_t ancestor : {MoveToTask::kTypeId, MovementTask::kTypeId, StateTask::kTypeId, Task69B1::kTypeId})
+        EXPECT_TRUE(TypeInfo::IsKindOf(task69b1, ancestor)) << std::hex << ancestor;
+    EXPECT_FALSE(TypeInfo::IsKindOf(task69b1, Task78BB::kTypeId));
     EXPECT_TRUE(TypeInfo::IsKindOf(TaskDDC6::StaticType(), StateTask::kTypeId));
     EXPECT_FALSE(TypeInfo::IsKindOf(TaskCB93::StaticType(), StateTask::kTypeId));
 

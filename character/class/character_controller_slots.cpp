@@ -1,0 +1,48 @@
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "tasks/controller_slots.h"
+
+void Character::ResetControllerSlot(Character* character, int32_t slot, std::source_location loc) {
+    if (character->controllerSlots != nullptr) ControllerSlots::ResetBothBanks(character->controllerSlots, slot, loc);
+}
+
+bool Character::TestLookAheadPoints(const Character* character, bool* outFlag) {
+    (void)character;
+    // No character carries a look-ahead point list yet, so no point is rejected.
+    *outFlag = false;
+    return false;
+}
+
+void Character::UpdateControllerSlots(Character* character) {
+    if (character->controllerSlots != nullptr) ControllerSlots::Update(character->controllerSlots);
+}
+
+void Character::SetBehaviourTarget(Character* character, const Vec4& point, float followRate, float dwellTime) {
+    BehaviourStateRecord* record = character->behaviourState;
+    if (record == nullptr) return;
+    record->targetPoint = point;
+    record->followRate = followRate;
+    record->dwellTime = dwellTime;
+}
+
+void Character::SetBehaviourTargetObject(Character* character, WorldEntity* object, float followRate) {
+    BehaviourStateRecord* record = character->behaviourState;
+    if (record == nullptr) return;
+    record->targetObject = object;
+    record->followRate = followRate;
+}
+
+LocationRef Character::ResolveLocation(const Character* /*character*/, const Vec4& point) {
+    return LocationRef::At(point);
+}
+
+bool Character::IsWithinObjectOutline(const Character* /*character*/, const WorldEntity* /*object*/, bool /*previous*/,
+                                      Transform* /*outPlayer*/) {
+    // No local player record exists yet, so the test never passes.
+    return false;
+}
+
+void Character::SetSlotPointer(Character* character, int32_t index, uint64_t value) {
+    if (index < 0 || index >= 2) return;
+    character->slotPointers[index] = value;
+}

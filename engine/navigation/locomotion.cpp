@@ -1,0 +1,267 @@
+#include "engine/navigation/locomotion.h"
+
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+namespace Locomotion {
+namespace {
+
+// Speeds by move mode (0 walk, 1 jog, 2 run), in units a second.
+constexpr float kSpeeds[3] = {1.5f, 3.0f, 5.0f};
+constexpr float kDefaultRadius = 0.5f;
+
+struct State {
+    Request request;
+    int32_t moveState = kIdle;
+    GameTime since = 0;
+    float radius = kDefaultRadius;
+    bool endedShort = false;
+    bool blocked = false;
+    float routePosition = 0.0f;
+    WorldEntity* containing = nullptr;
+    uint64_t containingKind = 0;
+};
+
+std::mutex g_mutex;
+// Keyed by the entity's id, which no later entity takes again.
+std::unordered_map<int32_t, State>& States() {
+    static auto* states = new std::unordered_map<int32_t, State>;
+    return *states;
+}
+
+GameTime NowOf(const WorldEntity* entity) {
+    return (entity->clock != nullptr ? entity->clock : GetEntityClock())->now;
+}
+
+State& StateOf(const WorldEntity* entity) {
+    return States()[entity->id];
+}
+
+template <typename F>
+auto Read(const WorldEntity* entity, F read) {
+    const std::lock_guard hold(g_mutex);
+    const auto found = States().find(entity->id);
+    static const State kNone{};
+    return read(found != States().end() ? found->second : kNone);
+}
+
+void Enter(State& state, const WorldEntity* entity, int32_t moveState) {
+    state.moveState = moveState;
+    state.since = NowOf(entity);
+}
+
+void Issue(WorldEntity* entity, Request request) {
+    const std::lock_guard hold(g_mutex);
+    State& state = StateOf(entity);
+    request.serial = state.request.serial + 1;
+    state.request = request;
+    state.endedShort = false;
+    state.routePosition = request.routeStart;
+    Enter(state, entity, kMoving);
+}
+
+Vec4 GoalOf(const State& state, const WorldEntity* entity) {
+    const Request& r = state.request;
+    switch (r.kind) {
+        case 1: {
+            return r.object != nullptr ? r.object->position : entity->transform.position;
+        }
+        case 2:
+            return r.route != nullptr ? RouteRecord::PointAt(r.route, r.routeEnd) : entity->transform.position;
+        case 3:
+            return LocationRef::GetPosition(r.location);
+        default:
+            return entity->transform.position;
+    }
+}
+
+float Distance(const Vec4& a, const Vec4& b) {
+    return std::sqrt(DistanceSquared3(a, b));
+}
+
+}  // namespace
+
+int32_t GetMoveState(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return s.moveState; });
+}
+
+GameTime GetStateTime(const WorldEntity* entity) {
+    const GameTime since = Read(entity, [](const State& s) { return s.since; });
+    return NowOf(entity) - since;
+}
+
+bool IsUnblocked(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return !s.blocked; });
+}
+
+bool EndedShort(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return s.endedShort; });
+}
+
+const float* GetRadius(const WorldEntity* entity) {
+    const std::lock_guard hold(g_mutex);
+    return &StateOf(entity).radius;
+}
+
+float GetRemainingPathLength(const WorldEntity* entity) {
+    const std::lock_guard hold(g_mutex);
+    const State& state = StateOf(entity);
+    if (state.moveState != kMoving) return 0.0f;
+    return Distance(entity->transform.position, GoalOf(state, entity));
+}
+
+int32_t GetCurrentMoveMode(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return s.moveState == kMoving ? s.request.settings.moveMode : 0; });
+}
+
+WorldEntity* GetContainingObject(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return s.containing; });
+}
+
+uint64_t GetContainingKind(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return s.containingKind; });
+}
+
+Vec4 GetGoalPosition(const WorldEntity* entity) {
+    const std::lock_guard hold(g_mutex);
+    return GoalOf(StateOf(entity), entity);
+}
+
+const Request* GetRequest(const WorldEntity* entity) {
+    const std::lock_guard hold(g_mutex);
+    return &StateOf(entity).request;
+}
+
+void Stop(WorldEntity* entity, float /*blend*/, std::source_location /*loc*/) {
+    const std::lock_guard hold(g_mutex);
+    State& state = StateOf(entity);
+    state.request.kind = 0;
+    Enter(state, entity, kIdle);
+}
+
+void MoveToObject(WorldEntity* entity, const EngineObject* object, const MoveSettings& settings, std::source_location) {
+    Request request;
+    request.kind = 1;
+    request.object = object;
+    request.settings = settings;
+    Issue(entity, request);
+}
+
+void MoveAlongRoute(WorldEntity* entity, const RouteRecord* route, float start, float end, float paramA, float paramB,
+                    const MoveSettings& settings, std::source_location) {
+    Request request;
+    request.kind = 2;
+    request.route = route;
+    request.routeStart = start;
+    request.routeEnd = end;
+    request.routeParamA = paramA;
+    request.routeParamB = paramB;
+    request.settings = settings;
+    Issue(entity, request);
+}
+
+void MoveToLocation(WorldEntity* entity, const LocationRef& location, const MoveSettings& settings,
+                    std::source_location) {
+    Request request;
+    request.kind = 3;
+    request.location = location;
+    request.settings = settings;
+    Issue(entity, request);
+}
+
+void MoveToLocationWithin(WorldEntity* entity, const LocationRef& location, float radius, const MoveSettings& settings,
+                          std::source_location) {
+    Request request;
+    request.kind = 3;
+    request.location = location;
+    request.within = radius;
+    request.settings = settings;
+    Issue(entity, request);
+}
+
+bool GetRouteProgress(const WorldEntity* entity, const RouteRecord* route, float* out) {
+    const std::lock_guard hold(g_mutex);
+    const State& state = StateOf(entity);
+    if (route == nullptr || state.request.kind != 2 || state.request.route != route) return false;
+    *out = state.routePosition;
+    return true;
+}
+
+void ProjectOntoRoute(const WorldEntity* entity, const Vec4* /*direction*/, const RouteRecord* route, float /*end*/,
+                      float /*paramA*/, float /*value*/, float /*paramB*/, float* out) {
+    if (route == nullptr || route->pointCount <= 0) return;
+    // The nearest route point by distance; positions are whole at the points.
+    int32_t best = 0;
+    for (int32_t i = 1; i < route->pointCount; ++i) {
+        if (DistanceSquared3(route->points[i], entity->transform.position) <
+            DistanceSquared3(route->points[best], entity->transform.position))
+            best = i;
+    }
+    *out = static_cast<float>(best);
+}
+
+void Step(WorldEntity* entity, float dt) {
+    const std::lock_guard hold(g_mutex);
+    State& state = StateOf(entity);
+    if (state.blocked) {
+        if (state.moveState == kMoving) Enter(state, entity, kFailed);
+        return;
+    }
+    if (state.moveState != kMoving) return;
+    const Vec4 goal = GoalOf(state, entity);
+    const float arrival = state.request.within > 0.0f ? state.request.within : state.radius;
+    Vec4& position = entity->transform.position;
+    const float distance = Distance(position, goal);
+    const int32_t mode = state.request.settings.moveMode;
+    const float speed = kSpeeds[mode < 0 ? 0 : (mode > 2 ? 2 : mode)];
+    const float stepLength = speed * dt;
+    if (distance <= arrival || distance <= stepLength) {
+        if (distance > arrival) position = Vec4{goal.x, goal.y, goal.z, position.w};
+        if (state.request.kind == 2) state.routePosition = state.request.routeEnd;
+        Enter(state, entity, kIdle);
+        return;
+    }
+    const Vec4 direction = (goal - position) * (1.0f / distance);
+    position = position + direction * stepLength;
+    if (state.request.kind == 2 && state.request.route != nullptr && state.request.route->pointCount > 1) {
+        const float total = state.request.routeEnd - state.request.routeStart;
+        state.routePosition += total * (stepLength / (distance + stepLength));
+    }
+}
+
+void Forget(const WorldEntity* entity) {
+    const std::lock_guard hold(g_mutex);
+    States().erase(entity->id);
+}
+
+void SetMoveState(WorldEntity* entity, int32_t moveState, bool endedShort) {
+    const std::lock_guard hold(g_mutex);
+    State& state = StateOf(entity);
+    Enter(state, entity, moveState);
+    state.endedShort = endedShort;
+}
+
+void SetStateSince(WorldEntity* entity, GameTime since) {
+    const std::lock_guard hold(g_mutex);
+    StateOf(entity).since = since;
+}
+
+void SetRadius(WorldEntity* entity, float radius) {
+    const std::lock_guard hold(g_mutex);
+    StateOf(entity).radius = radius;
+}
+
+void SetBlocked(WorldEntity* entity, bool blocked) {
+    const std::lock_guard hold(g_mutex);
+    StateOf(entity).blocked = blocked;
+}
+
+void SetContainingObject(WorldEntity* entity, WorldEntity* object, uint64_t kind) {
+    const std::lock_guard hold(g_mutex);
+    State& state = StateOf(entity);
+    state.containing = object;
+    state.containingKind = kind;
+}
+
+}  // namespace Locomotion

@@ -1,0 +1,82 @@
+#pragma once
+
+// A character's locomotion: the movement request it was last given (an object to follow, a
+// route, a location), the state of that request and the steps that carry the character
+// toward it. States: 0 idle (arrived or never asked), 1 preparing, 2 moving, 3 stopped
+// (possibly short of the goal), 4 failed or blocked. Tests set any state, its age, the
+// radius and a block.
+
+#include <cstdint>
+#include <source_location>
+
+#include "engine/core/game_time.h"
+#include "engine/navigation/location_ref.h"
+#include "engine/navigation/move_settings.h"
+#include "engine/navigation/route_ref.h"
+#include "engine/world/entity.h"
+#include "engine/world/entity_targets.h"
+
+namespace Locomotion {
+
+constexpr int32_t kIdle = 0;
+constexpr int32_t kPreparing = 1;
+constexpr int32_t kMoving = 2;
+constexpr int32_t kStopped = 3;
+constexpr int32_t kFailed = 4;
+
+// What one request and its progress hold; tests read it.
+struct Request {
+    int32_t kind = 0;  // 0 none, 1 object, 2 route, 3 location
+    const EngineObject* object = nullptr;
+    const RouteRecord* route = nullptr;
+    float routeStart = 0.0f;
+    float routeEnd = 0.0f;
+    float routeParamA = 0.0f;
+    float routeParamB = 0.0f;
+    LocationRef location;
+    float within = 0.0f;  // arrival radius asked for, 0 for the locomotion's own
+    MoveSettings settings;
+    uint32_t serial = 0;  // requests issued so far
+};
+
+int32_t GetMoveState(const WorldEntity* entity);
+GameTime GetStateTime(const WorldEntity* entity);
+bool IsUnblocked(const WorldEntity* entity);
+bool EndedShort(const WorldEntity* entity);
+const float* GetRadius(const WorldEntity* entity);
+float GetRemainingPathLength(const WorldEntity* entity);
+int32_t GetCurrentMoveMode(const WorldEntity* entity);
+// The object the character stands in, with its state word, or null; the kind of it.
+WorldEntity* GetContainingObject(const WorldEntity* entity);
+uint64_t GetContainingKind(const WorldEntity* entity);
+Vec4 GetGoalPosition(const WorldEntity* entity);
+const Request* GetRequest(const WorldEntity* entity);
+
+void Stop(WorldEntity* entity, float blend, std::source_location loc = std::source_location::current());
+void MoveToObject(WorldEntity* entity, const EngineObject* object, const MoveSettings& settings,
+                  std::source_location loc = std::source_location::current());
+void MoveAlongRoute(WorldEntity* entity, const RouteRecord* route, float start, float end, float paramA,
+                    float paramB, const MoveSettings& settings, std::source_location loc = std::source_location::current());
+void MoveToLocation(WorldEntity* entity, const LocationRef& location, const MoveSettings& settings,
+                    std::source_location loc = std::source_location::current());
+void MoveToLocationWithin(WorldEntity* entity, const LocationRef& location, float radius,
+                          const MoveSettings& settings, std::source_location loc = std::source_location::current());
+// The character's position along the route, when the route is the one it walks.
+bool GetRouteProgress(const WorldEntity* entity, const RouteRecord* route, float* out);
+// The position along the route nearest the character, written to out.
+void ProjectOntoRoute(const WorldEntity* entity, const Vec4* direction, const RouteRecord* route, float end,
+                      float paramA, float value, float paramB, float* out);
+
+// Carries the character toward its goal for dt seconds at the speed of its move mode.
+void Step(WorldEntity* entity, float dt);
+// Drops what is kept for the entity.
+void Forget(const WorldEntity* entity);
+
+// For tests and the engine's own steps.
+void SetMoveState(WorldEntity* entity, int32_t state, bool endedShort = false);
+void SetStateSince(WorldEntity* entity, GameTime since);
+void SetRadius(WorldEntity* entity, float radius);
+void SetBlocked(WorldEntity* entity, bool blocked);
+void SetContainingObject(WorldEntity* entity, WorldEntity* object, uint64_t kind);
+
+}  // namespace Locomotion

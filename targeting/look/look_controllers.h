@@ -1,0 +1,200 @@
+#pragma once
+
+// The look controllers of the controller slots, one class per controller type. The default
+// controller gives no output and the look-nowhere controller asks for none; the others give
+// no output until their own look sources are written.
+
+#include <cstdint>
+
+#include "targeting/look/slot_controller.h"
+class SlotController3D73 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x3d73e626382f15f4;
+    static ClassDescriptor descriptor;
+    explicit SlotController3D73(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController9DBF : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x9dbfcd852f971c7c;
+    static ClassDescriptor descriptor;
+    explicit SlotController9DBF(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController6D0B : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x6d0bde01f5e48721;
+    static ClassDescriptor descriptor;
+    explicit SlotController6D0B(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotControllerECD5 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0xecd50a2ea37c336e;
+    static ClassDescriptor descriptor;
+    explicit SlotControllerECD5(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController4143 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x4143be03ec5f658b;
+    static ClassDescriptor descriptor;
+    explicit SlotController4143(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotControllerA88E : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0xa88ef206a99b07fd;
+    static ClassDescriptor descriptor;
+    explicit SlotControllerA88E(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotControllerE6F6 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0xe6f6650598473e2b;
+    static ClassDescriptor descriptor;
+    explicit SlotControllerE6F6(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController9FC2 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x9fc27288b32d54b6;
+    static ClassDescriptor descriptor;
+    explicit SlotController9FC2(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController8871 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x8871e1d46b886b68;
+    static ClassDescriptor descriptor;
+    explicit SlotController8871(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+    // Status 3: no look point, so the slots flag the character.
+    void GetOutput(ControllerOutput* out) override;
+};
+class SlotControllerC92E : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0xc92e387fc4a96e1d;
+    static ClassDescriptor descriptor;
+    explicit SlotControllerC92E(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController16A9 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x16a962aeb1c17010;
+    static ClassDescriptor descriptor;
+    explicit SlotController16A9(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController0176 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x176112caa3b9e8c;
+    static ClassDescriptor descriptor;
+    explicit SlotController0176(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController91DA : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x91dad8e488ad7ddd;
+    static ClassDescriptor descriptor;
+    explicit SlotController91DA(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotControllerCAB5 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0xcab545d530a2d822;
+    static ClassDescriptor descriptor;
+    explicit SlotControllerCAB5(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotControllerF510 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0xf510967cc8904a63;
+    static ClassDescriptor descriptor;
+    explicit SlotControllerF510(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController23DF : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x23dfcc0b7c7bb7dd;
+    static ClassDescriptor descriptor;
+    explicit SlotController23DF(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController2118 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x2118ed24947fa80b;
+    static ClassDescriptor descriptor;
+    explicit SlotController2118(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController8029 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x80293dc76e049d6f;
+    static ClassDescriptor descriptor;
+    explicit SlotController8029(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotControllerA1B0 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0xa1b073aa819d8bc9;
+    static ClassDescriptor descriptor;
+    explicit SlotControllerA1B0(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController9374 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x93745e76465586c3;
+    static ClassDescriptor descriptor;
+    explicit SlotController9374(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
+class SlotController610C : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x610cea8978324e30;
+    static ClassDescriptor descriptor;
+    explicit SlotController610C(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+// The base of every controller a character's controller slots hold: its registered type,
+// the owner it was attached to, and the operations the slots call. Each class is registered
+// under its type hash with its size and built by the type registry inside a slot's storage.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "engine/core/object_base.h"
+#include "engine/memory/memory.h"
+#include "engine/world/entity.h"
+#include "tasks/controller_request.h"
+
+class SlotController : public ObjectBase {
+public:
+    // typeHash stored, the registry's record of it looked up, owner empty.
+    static void Construct(SlotController* controller, uint64_t typeHash);
+
+    // In the order of the slots' calls.
+    virtual void Attach(const EntityHandle& owner) { this->owner = owner; }
+    virtual void Exit() {}
+    virtual void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+        (void)delta, (void)oldBegin, (void)oldEnd;
+    }
+    virtual void Update() {}
+    // Kind 0 (no output) unless the class says otherwise.
+    virtual void GetOutput(ControllerOutput* out) { *out = ControllerOutput{}; }
+    virtual bool IsReady() const { return true; }
+    virtual void ReplaceHandle(const EntityHandle& oldHandle, const EntityHandle& newHandle) {
+        (void)oldHandle, (void)newHandle;
+    }
+
+    uint64_t typeHash = 0;
+    const TypeRecord* typeRecord = nullptr;
+    EntityHandle owner;
+};
+
+// The registry's factory of controller class T: built from the request's parameters (or
+// none) in the slot's storage, or in zero-filled memory of the current heap; the result is
+// the SlotController root.
+template <typename T>
+void* CreateSlotController(void* params, void* place) {
+    if (place != nullptr) return static_cast<SlotController*>(new (place) T(params));
+    void* block = MemAllocAligned(sizeof(T), 32);
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return static_cast<SlotController*>(new (block) T(params));
+}

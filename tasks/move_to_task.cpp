@@ -1,0 +1,562 @@
+#include "tasks/move_to_task.h"
+
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/world/world.h"
+#include "options/local_player_team.h"
+#include "tasks/controller_slots.h"
+
+float BlockedHoldTime = 1.0f;
+float BlockedTimeout = 5.0f;
+int32_t kDefaultMoveToIntSetting = 0;
+
+namespace {
+
+TaskTypeDescriptor g_moveToTask{};
+const bool kRegistered = [] {
+    TaskTypeRegistry::Register(&g_moveToTask, "MoveToTask", MoveToTask::kTypeId, MoveToTask::Create, sizeof(MoveToTask),
+                               sizeof(MoveToTaskParams), MovementTask::kTypeId);
+    return true;
+}();
+
+// The small tolerances and margins of the setters and of the effective move mode.
+constexpr float kLimitTolerance = 0.01f;
+constexpr float kFloatTolerance = 0.001f;
+constexpr float kFloatToleranceC = 0.01f;
+constexpr float kRadiusTolerance = 0.01f;
+constexpr float kFacingTolerance = 0.0001f;
+constexpr float kDirectionTolerance = 1.0e-6f;
+constexpr float kDirectionCosine = 0.999f;
+constexpr float kMarginM1 = 0.5f;
+constexpr float kMarginM2 = 1.0f;
+// The destination counts as away from the player beyond these (step 5 of the tick).
+constexpr float kPlayerFarDistance = 30.0f;
+constexpr float kPlayerFarHeight = 2.0f;
+constexpr Vec4 kDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
+// The re-issue interval and the watch limit, in clock units.
+constexpr GameTime kReissueInterval = GameTime{60} << 32;
+constexpr GameTime kWatchLimit = GameTime{1500} << 32;
+// The active module whose completion raises bit 0x10 of the status word, and the one that
+// skips the knowledge scan.
+constexpr uint64_t kFlaggingModule = 0x613fb837405307b;
+
+float Length3(const Vec4& v) {
+    return std::sqrt(Dot3(v, v));
+}
+
+Vec4 Normalised(const Vec4& v, const Vec4& fallback) {
+    const float squared = Dot3(v, v);
+    if (!(squared > kDirectionTolerance)) return fallback;
+    return v * (1.0f / std::sqrt(squared));
+}
+
+void SetHint(Character* character, uint8_t bit) {
+    character->locomotionHints = static_cast<uint8_t>(character->locomotionHints | bit);
+}
+
+}  // namespace
+
+MoveToTaskParams* MoveToTaskParams::Init(MoveToTaskParams* params, uint64_t type) {
+    *params = MoveToTaskParams{};
+    params->type = type != 0 ? type : kTypeId;
+    return params;
+}
+
+MoveToTask::MoveToTask(const MoveToTaskParams* record) : MovementTask(kTypeId) {
+    MoveToTaskParams::Init(&params);
+    if (record != nullptr) MoveToTaskParams::Assign(&params, *record);
+}
+
+void MoveToTask::ConstructWithType(MoveToTask* task, uint64_t type) {
+    TaskNode::Construct(task, type);
+    MoveToTaskParams::Init(&task->params, type);
+}
+
+TaskNode* MoveToTask::Create(const void* params, void* memory) {
+    return CreateTaskNode<MoveToTask, MoveToTaskParams>(params, memory);
+}
+
+const TaskTypeDescriptor* MoveToTask::StaticType() {
+    return TaskTypeRegistry::Built(&g_moveToTask);
+}
+
+Character* MoveToTask::OwnerCharacter() const {
+    return Character::Cast(TaskNode::ResolveOwner(this));
+}
+
+const RouteRecord* MoveToTask::ResolveRoute() const {
+    if (params.route.id != 0) {
+        if (const RouteRecord* route = RouteRegistry::FindById(params.route.id)) return route;
+    }
+    if (params.route.key == 0) return nullptr;
+    return RouteRegistry::FindByKey(params.route.keyPart, params.route.key);
+}
+
+// ---- start and end ----
+
+void MoveToTask::OnStart() {
+    TaskNode::OnStart();
+    StartRunner();
+    const GameTime now = TaskNode::Now(this);
+    lastScanTime = now;
+    Character* character = OwnerCharacter();
+    if (character == nullptr) return;  // the owner lives while its task runs
+    startPosition = params.hasStartPoint != 0 ? params.startPoint : character->transform.position;
+    effectiveMoveMode = EffectiveMoveMode();
+    controllerActive = 0;
+    ApplyControllerRequest(params.controllerRequest);
+    slotValueSet = 0;
+    if (params.characterSlotValue != 0) {
+        Character::SetSlotPointer(character, 1, params.characterSlotValue);
+        slotValueSet = 1;
+    }
+    holdStartTime = now;
+    changed = 1;
+    holdActive = params.holdDuration > 0 ? 1 : 0;
+    if (holdActive == 0) IssueMoveRequest();
+}
+
+void MoveToTask::OnEnd() {
+    TaskNode::OnEnd();
+    Character* character = OwnerCharacter();
+    if (character == nullptr) return;
+    if (slotValueSet != 0) {
+        Character::ClearSlotPointer(character, 1);
+        slotValueSet = 0;
+    }
+    if (controllerActive != 0) {
+        Character::ResetControllerSlot(character, 3);
+        controllerActive = 0;
+    }
+}
+
+void MoveToTask::ApplyControllerRequest(const ControllerRequest& request) {
+    Character* character = OwnerCharacter();
+    if (character == nullptr) return;
+    if (request.type == kDefaultControllerType) {
+        Character::ResetControllerSlot(character, 3);
+        controllerActive = 0;
+        return;
+    }
+    const ControllerRequest copy = request;
+    if (character->CanUseControllerSlot(3, copy) && character->controllerSlots != nullptr)
+        ControllerSlots::ActivateInBothBanks(character->controllerSlots, 3, copy, StopBlend);
+    controllerActive = 1;
+}
+
+// ---- the request ----
+
+void MoveToTask::IssueMoveRequest() {
+    Character* character = OwnerCharacter();
+    if (character == nullptr) return;
+    if (params.hasFacingPoint != 0) {
+        WorldEntity::SetFocusPoint(character, params.facingPoint);
+    } else if (character->controllerSlots == nullptr || !ControllerSlots::GetApplyFlag(character->controllerSlots)) {
+        SetHint(character, kHintNoFocus);
+    }
+    // An occupant of a carrier moves with it: the change waits until it is free.
+    if (character->carrierHandle.ResolveAndTouch() != nullptr) return;
+
+    MoveSettings request = params.settings;
+    request.moveMode = effectiveMoveMode;
+    if (params.hasFacingPoint != 0) {
+        const Vec4 from = LocationRef::GetPosition(params.destination);
+        const Vec4 flat{params.facingPoint.x - from.x, 0.0f, params.facingPoint.z - from.z, 0.0f};
+        request.hasDirection = 1;
+        request.direction = Normalised(flat, kDefaultDirection);
+    }
+    if (const EngineObject* object = GetDestinationObject()) {
+        if (!EngineObject::Admits(object, character)) {
+            TaskNode::Finish(this, kMoveToNotAdmitted);
+        } else {
+            Locomotion::MoveToObject(character, object, request);
+        }
+    } else if (const RouteRecord* route = ResolveRoute()) {
+        const float paramA = params.routeReversed != 0 ? -params.routeParamA : params.routeParamA;
+        Locomotion::MoveAlongRoute(character, route, params.routeStart, params.routeEnd, paramA, params.routeParamB,
+                                   request);
+    } else if (params.useArrivalRadius != 0) {
+        const LocationRef destination = params.destination;
+        Locomotion::MoveToLocationWithin(character, destination, params.arrivalRadius, request);
+    } else {
+        const LocationRef destination = params.destination;
+        Locomotion::MoveToLocation(character, destination, request);
+    }
+    changed = 0;
+    lastIssueTime = TaskNode::Now(this);
+}
+
+// ---- the tick ----
+
+void MoveToTask::Update() {
+    StateTask::Update();
+    Character* character = OwnerCharacter();
+    if (character == nullptr) return;
+    if (const EngineObject* object = GetDestinationObject()) {
+        if (!EngineObject::Admits(object, character)) {
+            TaskNode::Finish(this, kMoveToNotAdmitted);
+            Locomotion::Stop(character, StopBlend);
+            return;
+        }
+    }
+    const bool holding = IsHolding();
+    UpdateRouteProgress(holding);
+    if (params.requireInsideContainer != 0) {
+        WorldEntity* container = Locomotion::GetContainingObject(character);
+        const bool inside = container != nullptr && container->stateFlags == 0 &&
+                            Character::IsWithinObjectOutline(character, container, false, nullptr) &&
+                            Locomotion::GetContainingKind(character) == 0x848f51275bcbfdc2;
+        if (!inside) SetHint(character, kHintNotInside);
+    }
+    if (params.setHint20 != 0) SetHint(character, kHintHold);
+    SetDestinationHints(character);
+    if (holding) return;
+    if (holdActive != 0) {
+        IssueMoveRequest();
+        holdActive = 0;
+    }
+    bool watching = false;
+    bool done = false;
+    if (!HandleMoveState(character, &watching, &done)) return;
+
+    if (blocked != 0) {
+        if (Locomotion::IsUnblocked(character)) {
+            blocked = 0;
+            blockedSince = NeverExpires;
+        } else if (blockTimedOut == 0 && TaskNode::Now(this) - blockedSince > SecondsToClockTicks(BlockedTimeout)) {
+            blockTimedOut = 1;
+            if (params.finishOnBlockTimeout != 0) TaskNode::Finish(this, kMoveToBlockTimeout);
+        }
+    }
+    if (blockTimedOut != 0) SetHint(character, kHintHold);
+
+    if (watching) {
+        if (Locomotion::GetStateTime(character) > kWatchLimit) {
+            TaskNode::Finish(this, kMoveToStuck);
+            return;
+        }
+        const int32_t mode = EffectiveMoveMode();
+        if (mode != effectiveMoveMode) {
+            effectiveMoveMode = mode;
+            changed = 1;
+        } else if (changed == 0) {
+            return;
+        }
+        if (CharacterVariantD::Cast(character) != nullptr || TaskNode::Now(this) - lastIssueTime > kReissueInterval)
+            IssueMoveRequest();
+        return;
+    }
+    if (!done) return;
+    if (changed != 0) {
+        IssueMoveRequest();
+        return;
+    }
+    TaskNode::Complete(this);
+    uint64_t moduleId = 0;
+    Character::GetActiveModuleId(character, &moduleId);
+    if (moduleId == kFlaggingModule) character->statusFlagWord |= 0x10;
+}
+
+bool MoveToTask::HandleMoveState(Character* character, bool* watching, bool* done) {
+    switch (Locomotion::GetMoveState(character)) {
+        case Locomotion::kIdle:
+            (holdActive != 0 ? *watching : *done) = true;
+            return true;
+        case Locomotion::kMoving:
+            *watching = true;
+            return true;
+        case Locomotion::kStopped:
+            if (Locomotion::EndedShort(character)) {
+                TaskNode::Finish(this, kMoveToEndedShort);
+                return false;
+            }
+            *done = true;
+            return true;
+        case Locomotion::kFailed:
+            if (params.waitWhenBlocked != 0 && blockTimedOut == 0) {
+                if (blocked == 0) {
+                    blocked = 1;
+                    blockedSince = TaskNode::Now(this);
+                }
+                holdActive = 1;
+                return true;
+            }
+            if (changed == 0) {
+                TaskNode::Finish(this, kMoveToFailed);
+                return false;
+            }
+            TaskNode::SetStatusText(this, "re-issuing after a failed request");
+            *watching = true;
+            lastIssueTime = NeverStamp;
+            return true;
+        default:
+            return true;
+    }
+}
+
+void MoveToTask::SetDestinationHints(Character* character) {
+    const Vec4 destination = LocationRef::GetPosition(params.destination);
+    const WorldEntity* player = GetPlayerCharacter();
+    if (params.waitWhenBlocked != 0) {
+        // The step-aside component, when the character has one, is asked to step on each tick;
+        // none of ours has it yet.
+        WorldEntity* container = Locomotion::GetContainingObject(character);
+        const bool inside = container != nullptr && container->stateFlags == 0 &&
+                            Character::IsWithinObjectOutline(character, container, false, nullptr);
+        if (!inside) SetHint(character, kHintNotInside);
+        return;
+    }
+    if (params.nearPlayerDistance >= 0.0f && player != nullptr) {
+        if (params.nearPlayerDistance > Length3(character->transform.position - destination) ||
+            params.nearPlayerDistance > Length3(player->transform.position - destination)) {
+            SetHint(character, kHintNotInside);
+            SetHint(character, kHintHold);
+        }
+        return;
+    }
+    uint8_t playerTeam = 0;
+    GetLocalPlayerTeam(&playerTeam);
+    if (player == nullptr || !TeamRelations::Test(character->team, playerTeam)) return;
+    const Vec4 p = player->transform.position;
+    const float horizontal = std::sqrt((destination.x - p.x) * (destination.x - p.x) +
+                                       (destination.z - p.z) * (destination.z - p.z));
+    if (horizontal > kPlayerFarDistance && std::fabs(destination.y - p.y) > kPlayerFarHeight)
+        SetHint(character, kHintNotInside);
+}
+
+void MoveToTask::UpdateRouteProgress(bool holding) {
+    const RouteRecord* route = ResolveRoute();
+    if (route == nullptr) return;
+    Character* character = OwnerCharacter();
+    float progress = 0.0f;
+    if (Locomotion::GetRouteProgress(character, route, &progress)) {
+        params.routeStart = params.routeStartKeepsMax != 0 ? std::fmax(params.routeStart, progress) : progress;
+        return;
+    }
+    if (!holding) return;
+    Vec4 motion{};
+    character->GetMotion(&motion);
+    const bool moving = Dot3(motion, motion) > kDirectionTolerance;
+    Locomotion::ProjectOntoRoute(character, moving ? &motion : nullptr, route, params.routeEnd, params.routeParamA,
+                                 character->GetNavParamA(), params.routeParamB, &params.routeStart);
+}
+
+bool MoveToTask::IsHolding() {
+    const GameTime now = TaskNode::Now(this);
+    if (holdActive != 0 && now < holdStartTime + params.holdDuration) return true;
+    // The group wait is not started by this task's tick, so it never holds here.
+    if (waitForGroup != 0) return true;
+    if (blocked == 0) return false;
+    return now < blockedSince + SecondsToClockTicks(BlockedHoldTime);
+}
+
+int32_t MoveToTask::EffectiveMoveMode() const {
+    if (params.limitA <= 0.0f && params.limitB <= 0.0f) return params.settings.moveMode;
+    const Character* character = OwnerCharacter();
+    if (character == nullptr) return params.settings.moveMode;
+    const int32_t current = Locomotion::GetCurrentMoveMode(character);
+    const float d = DistanceToDestination(character);
+    if (d - params.limitA < 0.0f) return 0;
+    const float r = params.limitB - Length3(character->transform.position - startPosition);
+    if (r >= 0.0f && (current == 0 || r > kMarginM1)) return 0;
+    if (current != 1 && current != 2 && !(d - params.limitA > kMarginM2)) return 0;
+    if (current == 0) return params.settings.moveMode;
+    return current < params.settings.moveMode ? current : params.settings.moveMode;
+}
+
+float MoveToTask::DistanceToDestination(const Character* character) const {
+    const EngineObject* object = GetDestinationObject();
+    const Vec4 d = object != nullptr ? object->position : LocationRef::GetPosition(params.destination);
+    const Vec4 delta = d - character->transform.position;
+    if (params.verticalTolerance > 0.0f && std::fabs(delta.y) > params.verticalTolerance) return FarDistance;
+    return Length3(delta);
+}
+
+float MoveToTask::QueryMovementValue(uint8_t* /*outFlag*/) const {
+    // No character's table has a motion component yet.
+    return FarDistance;
+}
+
+// ---- setters ----
+
+void MoveToTask::SetMoveMode(int32_t mode) {
+    if (mode == params.settings.moveMode) return;
+    params.settings.moveMode = mode;
+    changed = 1;
+}
+
+void MoveToTask::SetIntSettingA(int32_t value) {
+    if (value == params.settings.intSettingA) return;
+    params.settings.intSettingA = value;
+    changed = 1;
+}
+
+void MoveToTask::SetIntSettingB(int32_t value) {
+    if (value == params.settings.intSettingB) return;
+    params.settings.intSettingB = value;
+    changed = 1;
+}
+
+void MoveToTask::SetGroupStateHash(uint64_t hash) {
+    if (hash == params.settings.groupStateHash) return;
+    params.settings.groupStateHash = hash;
+    changed = 1;
+}
+
+uint64_t* MoveToTask::GetGroupStateHash(uint64_t* out) const {
+    *out = params.settings.groupStateHash;
+    return out;
+}
+
+void MoveToTask::SetFacingPoint(const Vec4& point) {
+    if (params.hasFacingPoint != 0 && DistanceSquared3(point, params.facingPoint) <= kFacingTolerance) return;
+    params.facingPoint = point;
+    params.hasFacingPoint = 1;
+    changed = 1;
+}
+
+bool MoveToTask::GetFacingPoint(Vec4* out) const {
+    if (params.hasFacingPoint == 0) return false;
+    *out = params.facingPoint;
+    return true;
+}
+
+void MoveToTask::SetDestination(const LocationRef& location, int32_t mode) {
+    if (mode != 3) SetMoveMode(mode);
+    const Character* character = OwnerCharacter();
+    const float r = character != nullptr ? *Locomotion::GetRadius(character) : 0.0f;
+    if (LocationRef::IsValid(params.destination) && params.destinationObject == ObjectId::kNone &&
+        ResolveRoute() == nullptr &&
+        DistanceSquared3(LocationRef::GetPosition(location), LocationRef::GetPosition(params.destination)) < r * r)
+        return;
+    effectiveMoveMode = EffectiveMoveMode();
+    params.destination = location;
+    params.destinationObject = ObjectId::kNone;
+    params.route = RouteRef::Make(nullptr);
+    changed = 1;
+}
+
+void MoveToTask::SetDestinationFromObject(EngineObject* object, int32_t mode) {
+    if (mode != 3) SetMoveMode(mode);
+    Character* character = OwnerCharacter();
+    if (object == nullptr || character == nullptr) return;
+    const Vec4 anchor = object->position + object->anchorOffset;
+    const LocationRef location = Character::ResolveLocation(character, anchor);
+    const float r = *Locomotion::GetRadius(character);
+    const uint32_t id = ObjectId::Make(object);
+    if (LocationRef::IsValid(params.destination) && params.destinationObject == id &&
+        ResolveRoute() == nullptr &&
+        DistanceSquared3(LocationRef::GetPosition(location), LocationRef::GetPosition(params.destination)) <= r * r)
+        return;
+    effectiveMoveMode = EffectiveMoveMode();
+    params.destination = location;
+    params.destinationObject = id;
+    params.route = RouteRef::Make(nullptr);
+    changed = 1;
+}
+
+void MoveToTask::SetRoute(const RouteRef& route, float start, float end, uint8_t reversed, int32_t mode) {
+    if (mode != 3) SetMoveMode(mode);
+    if (params.destinationObject == ObjectId::kNone && ResolveRoute() != nullptr && route.key == params.route.key &&
+        route.id == params.route.id)
+        return;
+    effectiveMoveMode = EffectiveMoveMode();
+    params.destination = LocationRef::Empty();
+    params.destinationObject = ObjectId::kNone;
+    params.routeReversed = reversed;
+    params.routeStart = start;
+    params.routeEnd = end;
+    params.route = route;
+    changed = 1;
+}
+
+void MoveToTask::SetDirection(const Vec4& direction) {
+    if (params.settings.hasDirection != 0) {
+        const Vec4 stored = Normalised(params.settings.direction, kDefaultDirection);
+        const Vec4 given = Normalised(direction, kDefaultDirection);
+        if (Dot3(stored, given) > kDirectionCosine) return;
+    }
+    params.settings.direction = direction;
+    params.settings.hasDirection = 1;
+    changed = 1;
+}
+
+void MoveToTask::ClearDirection() {
+    if (params.settings.hasDirection == 0) return;
+    params.settings.hasDirection = 0;
+    changed = 1;
+}
+
+namespace {
+
+// Stores x when it differs by more than the tolerance; returns the old value.
+float SetWithTolerance(float* stored, float x, float tolerance, uint8_t* changed, uint8_t marks) {
+    const float old = *stored;
+    if (std::fabs(x - old) > tolerance) {
+        *stored = x;
+        if (marks != 0) *changed = 1;
+    }
+    return old;
+}
+
+}  // namespace
+
+float MoveToTask::SetLimitA(float x) {
+    return SetWithTolerance(&params.limitA, x < 0.0f ? 0.0f : x, kLimitTolerance, &changed, 1);
+}
+
+float MoveToTask::SetLimitB(float x) {
+    return SetWithTolerance(&params.limitB, x < 0.0f ? 0.0f : x, kLimitTolerance, &changed, 1);
+}
+
+void MoveToTask::SetMoveModeResetLimits(int32_t mode) {
+    if (mode == params.settings.moveMode) return;
+    params.settings.moveMode = mode;
+    params.limitA = -1.0f;
+    params.limitB = -1.0f;
+    changed = 1;
+}
+
+float MoveToTask::SetFloatSetting(float x) {
+    return SetWithTolerance(&params.settings.floatSetting, x, kFloatTolerance, &changed, 1);
+}
+
+float MoveToTask::SetFloatSettingC(float x) {
+    return SetWithTolerance(&params.settings.floatSettingC, x, kFloatToleranceC, &changed, 1);
+}
+
+float MoveToTask::SetArrivalRadius(float x) {
+    const float old = params.arrivalRadius;
+    if (std::fabs(x - old) > kRadiusTolerance) {
+        params.arrivalRadius = x;
+        changed = params.useArrivalRadius;
+    }
+    return old;
+}
+
+void MoveToTask::SetHoldDuration(const GameTime* duration) {
+    params.holdDuration = *duration;
+    holdStartTime = TaskNode::Now(this);
+    if (*duration > 0) {
+        holdActive = 1;
+        changed = 1;
+    }
+}
+
+LocationRef* MoveToTask::GetDestination(LocationRef* out) const {
+    if (const EngineObject* object = GetDestinationObject()) {
+        *out = LocationRef::At(object->position);
+    } else {
+        *out = params.destination;
+    }
+    return out;
+}
+
+void MoveToTask::OnMessage(NamedMessage* message) {
+    if (message->id != kMoveToSetIntMessage) return;
+    const TypedValue& argument = message->Arg(0);
+    SetIntSettingB(argument.IsEmpty() ? kDefaultMoveToIntSetting : EventArg::GetInt32(argument, kDefaultMoveToIntSetting));
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+// The move-to task: walks a character to a world object (followed while it moves), along a
+// route, or to a location, by one movement request to the locomotion that it issues again
+// only when something the request carries changed, and finishes with the move-to results.
+
+#include <cstdint>
+
+#include "engine/navigation/location_ref.h"
+#include "engine/navigation/route_ref.h"
+#include "engine/world/entity_targets.h"
+#include "tasks/controller_request.h"
+#include "tasks/movement_task.h"
+
+class Character;
+
+struct MoveToTaskParams {
+    static constexpr uint64_t kTypeId = 0x91aaf91fc7515743;
+
+    uint64_t type = kTypeId;
+    LocationRef destination;
+    uint32_t destinationObject = ObjectId::kNone;
+    RouteRef route;
+    float routeStart = 0.0f;
+    float routeEnd = 0.0f;
+    float routeParamA = 2.0f;
+    float routeParamB = -1.0f;
+    uint8_t routeReversed = 0;
+    uint8_t routeStartKeepsMax = 0;
+    MoveSettings settings;
+    Vec4 startPoint{};
+    uint8_t hasStartPoint = 0;
+    float limitA = -1.0f;
+    float limitB = -1.0f;
+    float verticalTolerance = -1.0f;
+    float nearPlayerDistance = -1.0f;
+    ControllerRequest controllerRequest;
+    uint64_t characterSlotValue = 0;
+    GameTime holdDuration = 0;
+    Vec4 facingPoint{};
+    uint8_t hasFacingPoint = 0;
+    uint8_t notifyComponentOnStart = 0;
+    uint8_t waitWhenBlocked = 0;
+    uint8_t finishOnBlockTimeout = 0;
+    uint8_t requireInsideContainer = 0;
+    uint8_t setHint20 = 0;
+    uint8_t useArrivalRadius = 0;
+    float arrivalRadius = 0.0f;
+
+    // The defaults, with the type given (0 keeps the move-to type).
+    static MoveToTaskParams* Init(MoveToTaskParams* params, uint64_t type = 0);
+    static void Assign(MoveToTaskParams* to, const MoveToTaskParams& from) { *to = from; }
+};
+
+// Results.
+constexpr uint64_t kMoveToNotAdmitted = 0xc50cf8074f003b5b;
+constexpr uint64_t kMoveToEndedShort = 0x8f0802ca1d75a56a;
+constexpr uint64_t kMoveToFailed = 0xb100e233d7538b03;
+constexpr uint64_t kMoveToBlockTimeout = 0x5a107359267c3693;
+constexpr uint64_t kMoveToStuck = 0x824925ed44517b70;
+// The message whose first argument sets intSettingB.
+constexpr uint64_t kMoveToSetIntMessage = 0xa925d59d67883693;
+
+// Tuning values bound to developer-menu items, in seconds.
+extern float BlockedHoldTime;
+extern float BlockedTimeout;
+// What the set-int message gives when it carries no argument.
+extern int32_t kDefaultMoveToIntSetting;
+
+class MoveToTask : public MovementTask {
+public:
+    static constexpr uint64_t kTypeId = MoveToTaskParams::kTypeId;
+    // Kept distances of the task's own measures.
+    static constexpr float FarDistance = 1.0e6f;
+    static constexpr float StopBlend = 0.2f;
+
+    explicit MoveToTask(const MoveToTaskParams* params);
+    ~MoveToTask() override = default;
+    // The same without params, for a derived type.
+    static void ConstructWithType(MoveToTask* task, uint64_t type);
+    static TaskNode* Create(const void* params, void* memory);
+    static const TaskTypeDescriptor* StaticType();
+
+    void OnStart() override;
+    void Update() override;
+    void OnEnd() override;
+    void OnMessage(NamedMessage* message) override;
+
+    void SetMoveMode(int32_t mode) override;
+    int32_t GetMoveMode() const override { return effectiveMoveMode; }
+    void SetIntSettingA(int32_t value) override;
+    int32_t GetIntSettingA() const override { return params.settings.intSettingA; }
+    void SetIntSettingB(int32_t value) override;
+    int32_t GetIntSettingB() const override { return params.settings.intSettingB; }
+    void SetGroupStateHash(uint64_t hash) override;
+    uint64_t* GetGroupStateHash(uint64_t* out) const override;
+    void SetFacingPoint(const Vec4& point) override;
+    bool GetFacingPoint(Vec4* out) const override;
+    void ClearFacingPoint() override { params.hasFacingPoint = 0; }
+    void ApplyControllerRequest(const ControllerRequest& request) override;
+    void IssueMoveRequest() override;
+
+    void SetDestination(const LocationRef& location, int32_t mode);
+    void SetDestinationFromObject(EngineObject* object, int32_t mode);
+    void SetRoute(const RouteRef& route, float start, float end, uint8_t reversed, int32_t mode);
+    void SetDirection(const Vec4& direction);
+    void ClearDirection();
+    float SetLimitA(float x);
+    float SetLimitB(float x);
+    void SetMoveModeResetLimits(int32_t mode);
+    float SetFloatSetting(float x);
+    float SetFloatSettingC(float x);
+    float SetArrivalRadius(float x);
+    void SetGroupValue(int32_t value) { params.settings.groupValue = value; }
+    void SetModeValue(int32_t value) { params.settings.modeValue = value; }
+    int32_t GetModeValue() const { return params.settings.modeValue; }
+    void SetHoldDuration(const GameTime* duration);
+    LocationRef* GetDestination(LocationRef* out) const;
+    EngineObject* GetDestinationObject() const {
+        return params.destinationObject != ObjectId::kNone ? ObjectId::Resolve(params.destinationObject) : nullptr;
+    }
+    int32_t GetEffectiveMoveMode() const { return effectiveMoveMode; }
+    bool IsHolding();
+    float QueryMovementValue(uint8_t* outFlag) const;
+    float DistanceToDestination(const Character* character) const;
+    int32_t EffectiveMoveMode() const;
+
+    MoveToTaskParams params;
+    int32_t effectiveMoveMode = 0;
+    GameTime lastIssueTime = NeverStamp;
+    GameTime lastScanTime = 0;
+    Vec4 startPosition{};
+    uint8_t controllerActive = 0;
+    uint8_t slotValueSet = 0;
+    GameTime holdStartTime = 0;
+    GameTime blockedSince = NeverExpires;
+    uint8_t holdActive = 0;
+    uint8_t changed = 1;
+    uint8_t waitForGroup = 0;
+    uint8_t blocked = 0;
+    uint8_t blockTimedOut = 0;
+
+private:
+    Character* OwnerCharacter() const;
+    const RouteRecord* ResolveRoute() const;
+    void UpdateRouteProgress(bool holding);
+    // Step 5 of the tick: the hints the destination and the player call for.
+    void SetDestinationHints(Character* character);
+    // The locomotion's state handled; false when the tick ends there.
+    bool HandleMoveState(Character* character, bool* watching, bool* done);
+};

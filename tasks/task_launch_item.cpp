@@ -1,0 +1,141 @@
+#include "tasks/task_launch_item.h"
+
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/fixed_string.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+#include "tasks/task_types.h"
+
+// The group state the launch commands hand their movement tasks.
+uint64_t LaunchGroupStateHash = 0;
+
+namespace {
+
+bool PushForDeveloper(Character* character, uint64_t type, const void* params, size_t size) {
+    if (character == nullptr || character->taskController == nullptr) return false;
+    return TaskControllerBase::Push(character->taskController, 0, type, params, size);
+}
+
+class MoveToCommand : public TaskLaunchCommand {
+public:
+    MoveToCommand() : TaskLaunchCommand("move to") {}
+    void Execute(Character* character, WorldEntity* target, const Vec4& position) const override {
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        params.destination = Character::ResolveLocation(character, position);
+        // The developer selection names no engine object yet, so the target is not followed.
+        (void)target;
+        params.settings.groupStateHash = LaunchGroupStateHash;
+        params.settings.intSettingB = 1;
+        PushForDeveloper(character, MoveToTask::kTypeId, &params, sizeof(params));
+    }
+};
+
+// A command whose task takes no record.
+class PlainCommand : public TaskLaunchCommand {
+public:
+    PlainCommand(const char* name, uint64_t type) : TaskLaunchCommand(name), type(type) {}
+    void Execute(Character* character, WorldEntity*, const Vec4&) const override {
+        PushForDeveloper(character, type, nullptr, 0);
+    }
+    uint64_t type;
+};
+
+class VariantCCommand : public PlainCommand {
+public:
+    using PlainCommand::PlainCommand;
+    bool Accepts(const Character* character) const override {
+        return CharacterVariantC::CastAny(const_cast<Character*>(character)) != nullptr;
+    }
+};
+
+// A command whose record is filled by its task's own code; until then it starts nothing.
+class PendingCommand : public TaskLaunchCommand {
+public:
+    using TaskLaunchCommand::TaskLaunchCommand;
+};
+
+const MoveToCommand kMoveTo;
+const PendingCommand k9BED("9BED");
+const PendingCommand k8176("8176");
+const PendingCommand kF192("F192");
+const PendingCommand k69B1("69B1");
+const PlainCommand k718D("718D", Task718D::kTypeId);
+const VariantCCommand k1D63("1D63", Task1D63::kTypeId);
+const PendingCommand k5E3E("5E3E");
+const PendingCommand kFC99("FC99");
+const PendingCommand kE1F4("E1F4");
+const PendingCommand kCB93("CB93");
+const PlainCommand k12C1("12C1", Task12C1::kTypeId);
+const PendingCommand k4DBD("4DBD");
+const PlainCommand k5B10("5B10", Task5B10::kTypeId);
+const PendingCommand k78BB("78BB");
+
+const TaskLaunchCommand* const kCommands[TaskLaunchItem::kCommandCount] = {
+    &kMoveTo, &k9BED, &k8176, &kF192, &k69B1, &k718D, &k1D63, &k5E3E,
+    &kFC99,   &kE1F4, &kCB93, &k12C1, &k4DBD, &k5B10, &k78BB,
+};
+
+}  // namespace
+
+bool TaskLaunchCommand::Accepts(const Character* /*character*/) const {
+    return true;
+}
+
+void TaskLaunchCommand::Execute(Character*, WorldEntity*, const Vec4&) const {}
+
+void TaskLaunchCommand::ExtraButton(int32_t, Character*, WorldEntity*, const Vec4&) const {}
+
+TaskLaunchItem::TaskLaunchItem() : MenuCustomItem("tasks"), commands(kCommands) {}
+
+void TaskLaunchItem::Step(const Character* character, int32_t delta) {
+    // One lap at most: when no command accepts the character the index comes back to where
+    // it started.
+    for (int32_t tried = 0; tried < count; ++tried) {
+        current = (current + count + delta) % count;
+        if (commands[current]->Accepts(character)) return;
+    }
+}
+
+void TaskLaunchItem::OnButton(int32_t button, Character* character, WorldEntity* target, const Vec4& position) {
+    const TaskLaunchCommand* command = commands[current];
+    if (IsMenuFlagSet(kAlternativeModeFlag)) {
+        command->ExtraButton(button, character, target, position);
+        return;
+    }
+    switch (button) {
+        case kClearButton:
+            if (character != nullptr && character->taskController != nullptr)
+                TaskControllerBase::Clear(character->taskController);
+            return;
+        case kRunButton:
+            if (command->Accepts(character)) command->Execute(character, target, position);
+            return;
+        case kPreviousButton:
+            Step(character, -1);
+            return;
+        case kNextButton:
+            Step(character, 1);
+            return;
+        default:
+            return;
+    }
+}
+
+void TaskLaunchItem::GetLabel(int32_t button, FixedString* text) const {
+    const TaskLaunchCommand* command = commands[current];
+    const char* label = nullptr;
+    if (IsMenuFlagSet(kAlternativeModeFlag)) {
+        label = command->Label();
+    } else if (button == kClearButton) {
+        label = "clear";
+    } else if (button == kPreviousButton) {
+        label = "previous";
+    } else if (button == kNextButton) {
+        label = "next";
+    } else if (button == kRunButton) {
+        label = command->Label();
+    }
+    if (label != nullptr) text->AppendFormat("%s", label);
+}
