@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/frame/frame_record.h"
+#include "engine/core/assert.h"
 #include "engine/world/build_objects.h"
 #include "engine/render/frame.h"
 #include "engine/jobs/jobs.h"
@@ -184,13 +185,17 @@ uint8_t* QueryBatch::Reserve(QueryBatch* batch, int32_t n, int32_t* firstIndex) 
 }
 
 const uint8_t* QueryBatch::GetResult(const QueryBatch* batch, int32_t index) {
-    if (index < 0 || batch->results == nullptr) return nullptr;
+    if (index < 0) return nullptr;
+    // The result block holds kCapacity results: a larger index would read past it. No
+    // reservation hands one out, so it is the caller's fault whether results exist or not.
+    if (index >= kCapacity) AssertFail("index < QueryBatch::kCapacity", "query result index past the result block");
+    if (batch->results == nullptr) return nullptr;
     return batch->results + static_cast<size_t>(index) * kResultBytes;
 }
 
 void QueryBatch::Submit(QueryBatch* batch, FrameRecord* frameRecord, uint64_t) {
-    if (g_batchOff) return;
-    if (batch->records != nullptr && batch->count > 0 && batch->resultStorage != nullptr) {
+    // Switched off, the frame's records are still closed, so no reservation outlives its frame.
+    if (!g_batchOff && batch->records != nullptr && batch->count > 0 && batch->resultStorage != nullptr) {
         // A copy not yet taken up by a BeginFrame (a frame passed without one) ends first, so
         // two copies never write the result block at once.
         WaitForCopy(batch);

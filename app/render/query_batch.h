@@ -64,9 +64,10 @@ struct QueryBatch : RenderCommandContext {
     // n consecutive records and their first index, or null and -1 when no frame is open or
     // they would pass the capacity; the count grows either way.
     static uint8_t* Reserve(QueryBatch* batch, int32_t n, int32_t* firstIndex);
-    // The result of index i from the last finished copy, or null.
+    // The result of index i from the last finished copy, or null; an index at or past the
+    // capacity is a failed check.
     static const uint8_t* GetResult(const QueryBatch* batch, int32_t index);
-    // Phase 4: sends this frame's records as one pass and closes them.
+    // Phase 4: sends this frame's records as one pass (none while switched off) and closes them.
     static void Submit(QueryBatch* batch, FrameRecord* frameRecord, uint64_t argument);
     // Waits for a copy in flight, then gives the result block and the pass buffers back.
     static void Release(QueryBatch* batch);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -173,7 +174,28 @@ TEST_F(QueryBatchTest, OffSwitchAndEmptyBatchSendNothing) {
     QueryBatch::Submit(&batch_, GetCurrentFrameRecord(), 0);
     SetQueryBatchOffForTests(false);
     EXPECT_EQ(batch_.submits, 0);
-    EXPECT_EQ(batch_.count, 1);  // untouched while off
+    EXPECT_EQ(batch_.submitFrame, -1);
+    // Closed all the same: nothing reserved this frame is sent or handed out later.
+    EXPECT_EQ(batch_.records, nullptr);
+    EXPECT_EQ(batch_.count, 0);
+    int32_t first = 0;
+    EXPECT_EQ(QueryBatch::Reserve(&batch_, 1, &first), nullptr);
+}
+
+// The last result sits at the block's end; the next index would read past it.
+TEST_F(QueryBatchTest, AResultIndexPastTheBlockIsAFailedCheck) {
+    QueryBatch::BeginFrame(&batch_);
+    int32_t first = 0;
+    uint8_t* records = QueryBatch::Reserve(&batch_, QueryBatch::kCapacity, &first);
+    ASSERT_NE(records, nullptr);
+    SegmentQueryRecord last = Segment(2.0f, 0.0f, 42);
+    std::memcpy(records + (QueryBatch::kCapacity - 1) * sizeof(last), &last, sizeof(last));
+    QueryBatch::Submit(&batch_, GetCurrentFrameRecord(), 0);
+    EndFrame();
+    QueryBatch::BeginFrame(&batch_);
+    EXPECT_EQ(ResultAt(&batch_, QueryBatch::kCapacity - 1).tag, 42u);
+    EXPECT_THROW(QueryBatch::GetResult(&batch_, QueryBatch::kCapacity), AssertionFailure);
+    EXPECT_THROW(QueryBatch::GetResult(&batch_, INT32_MAX), AssertionFailure);
 }
 
 }  // namespace
