@@ -155,8 +155,13 @@ bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity)
             entered = true;
         }
     }
-    // After the lock, so that the evicted entity's teardown may walk the world.
-    if (evicted.slot != nullptr) Handle16::Release(&evicted);
+    // After the lock, so that the evicted entity's teardown may walk the world. Our handles
+    // hold nothing, so the release that would end the entity's last hold is the destroy here;
+    // within a frame it stays in memory until the frame's safe point.
+    if (evicted.slot != nullptr) {
+        Handle16::Release(&evicted);
+        Entity::Destroy(evicted.Resolve());
+    }
     return entered;
 }
 
@@ -204,6 +209,10 @@ WorldEntity* WorldEntityManager::ReplaceEntity(WorldEntityManager* m, WorldEntit
         if (CharacterSlotRegistry::UpdateFromCharacter(GetCharacterSlotRegistry(), replacement))
             Population::RefreshSlots();
     }
+    // The replacement takes the retired entity's place in the pool, and the retired entity
+    // ends: its handles go stale now, its memory at the frame's safe point.
+    EnterEntity(m, made);
+    Entity::Destroy(character);
     return made;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/world/entity.h"
 
 #include "engine/world/component_table.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 
 #include <atomic>
@@ -346,6 +347,9 @@ WorldEntity::WorldEntity() : clock(GetEntityClock()) {
 WorldEntity::~WorldEntity() {
     delete componentTable;
     HandleSlot::ReleaseFrom(handleSlot, this);
+    // What the engine kept beside the entity goes with it, so an entity made later at the
+    // same address starts with none of it.
+    Entity::ForgetState(this);
 }
 
 void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {

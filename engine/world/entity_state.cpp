@@ -22,18 +22,25 @@ struct HeldState {
     bool item = false;
 };
 
-std::mutex heldMutex;
-std::unordered_map<const WorldEntity*, HeldState> held;
+// Never destroyed: an entity destroyed during the program's exit still forgets its state.
+struct HeldTable {
+    std::mutex mutex;
+    std::unordered_map<const WorldEntity*, HeldState> states;
+};
+HeldTable& Held() {
+    static HeldTable* const table = new HeldTable;
+    return *table;
+}
 
 template <typename Read>
 auto ReadHeld(const WorldEntity* entity, Read read) {
-    const std::lock_guard guard(heldMutex);
-    const auto found = held.find(entity);
-    return read(found == held.end() ? nullptr : &found->second);
+    const std::lock_guard guard(Held().mutex);
+    const auto found = Held().states.find(entity);
+    return read(found == Held().states.end() ? nullptr : &found->second);
 }
 
 HeldState& HeldFor(const WorldEntity* entity) {
-    return held[entity];
+    return Held().states[entity];
 }
 
 }  // namespace
@@ -74,17 +81,17 @@ AnimationComponent* GetAnimationComponent(const WorldEntity* entity) {
 }
 
 void SetSyncRecord(const WorldEntity* entity, SyncRecord* record) {
-    const std::lock_guard guard(heldMutex);
+    const std::lock_guard guard(Held().mutex);
     HeldFor(entity).sync = record;
 }
 
 void SetBindingComponent(const WorldEntity* entity, BindingComponent* component) {
-    const std::lock_guard guard(heldMutex);
+    const std::lock_guard guard(Held().mutex);
     HeldFor(entity).binding = component;
 }
 
 void SetAnimationComponent(const WorldEntity* entity, AnimationComponent* component) {
-    const std::lock_guard guard(heldMutex);
+    const std::lock_guard guard(Held().mutex);
     HeldFor(entity).animation = component;
 }
 
@@ -93,7 +100,7 @@ void* GetMoverRecord(const WorldEntity* entity) {
 }
 
 void SetMoverRecord(const WorldEntity* entity, void* record) {
-    const std::lock_guard guard(heldMutex);
+    const std::lock_guard guard(Held().mutex);
     HeldFor(entity).mover = record;
 }
 
@@ -103,18 +110,18 @@ WorldEntity* GetItem(WorldEntity* entity) {
 }
 
 void MarkAsItem(const WorldEntity* entity, bool item) {
-    const std::lock_guard guard(heldMutex);
+    const std::lock_guard guard(Held().mutex);
     HeldFor(entity).item = item;
 }
 
 void AddTag(const WorldEntity* entity, uint64_t tag) {
-    const std::lock_guard guard(heldMutex);
+    const std::lock_guard guard(Held().mutex);
     HeldFor(entity).tags.push_back(tag);
 }
 
 void ForgetState(const WorldEntity* entity) {
-    const std::lock_guard guard(heldMutex);
-    held.erase(entity);
+    const std::lock_guard guard(Held().mutex);
+    Held().states.erase(entity);
 }
 
 }  // namespace Entity

@@ -28,6 +28,32 @@ public:
     bool down = false;
 };
 
+// The same, made by the engine's spawn as the world's characters are, so that leaving the
+// world may end it.
+class SpawnedDownCharacter : public CharacterVariantA {
+public:
+    static constexpr uint64_t kTypeHash = 0x5e17ed0000000001;
+    static ClassDescriptor* Descriptor() {
+        static ClassDescriptor descriptor{};
+        static const bool registered = [] {
+            TypeRegistry::Register(
+                &descriptor, nullptr, kTypeHash,
+                [](void*, void* place) { return FactoryCreate<SpawnedDownCharacter>(place); }, 0,
+                CharacterVariantA::kTypeHash);
+            return true;
+        }();
+        (void)registered;
+        return &descriptor;
+    }
+    SpawnedDownCharacter() {
+        typeRecord = TypeRegistry::RecordOf(Descriptor());
+        typeKey = kTypeHash;
+    }
+    bool IsOutOfAction() const override { return down; }
+    bool down = false;
+};
+[[maybe_unused]] ClassDescriptor* const kSpawnedDownRegistered = SpawnedDownCharacter::Descriptor();
+
 class EntityEntryTest : public PopulationFixture {
 protected:
     // How many records a walk with `filter` visits right now.
@@ -48,6 +74,40 @@ protected:
         for (uint32_t i = 0; i < kEntityPoolCapacity; ++i) all.push_back(Spawn<DownCharacter>());
         return all;
     }
+
+    void TearDown() override {
+        Entity::DeleteHeld();
+        for (const EntityHandle& handle : spawned_) Entity::Destroy(handle.Resolve());
+        PopulationFixture::TearDown();
+    }
+
+    // A character the engine spawns; the test ends it if the world has not.
+    SpawnedDownCharacter* SpawnThroughEngine(bool enter = true) {
+        SpawnParams params;
+        SpawnParams::Construct(&params, SpawnedDownCharacter::kTypeHash, 0, nullptr, nullptr);
+        SpawnParams::Init(&params, 0);
+        auto* character = static_cast<SpawnedDownCharacter*>(SpawnEntity(&params, nullptr));
+        EXPECT_NE(character, nullptr);
+        if (character == nullptr) return nullptr;
+        spawned_.push_back(character->GetHandle());
+        if (enter) {
+            EXPECT_TRUE(WorldEntityManager::EnterEntity(manager_, character));
+        }
+        return character;
+    }
+
+    // Every live pool record's handle; a record whose entity is gone shows as a stale handle.
+    std::vector<EntityHandle> PoolHandles() {
+        std::vector<EntityHandle> handles;
+        EntityPoolIterator it;
+        for (EntityPoolIterator::InitUnfiltered(&it, &manager_->entityPool); !it.AtEnd();
+             EntityPoolIterator::NextSetBit(&it)) {
+            handles.push_back(EntityPoolIterator::Record(&it)->handle);
+        }
+        return handles;
+    }
+
+    std::vector<EntityHandle> spawned_;
 };
 
 TEST_F(EntityEntryTest, AFullPoolWithNobodyOutOfActionRefusesAndKeepsEverything) {
@@ -59,23 +119,35 @@ TEST_F(EntityEntryTest, AFullPoolWithNobodyOutOfActionRefusesAndKeepsEverything)
     EXPECT_FALSE(manager_->worldLock.IsHeldExclusiveByThisThread());
 }
 
-TEST_F(EntityEntryTest, AFullPoolEvictsOnlyTheFirstOutOfActionEntity) {
-    std::vector<DownCharacter*> all = FillPool();
+// The evicted entity is torn down: within a frame it leaves every handle at once and stays in
+// memory until the frame's safe point, as any destroyed entity does.
+TEST_F(EntityEntryTest, AFullPoolEvictsAndEndsOnlyTheFirstOutOfActionEntity) {
+    std::vector<SpawnedDownCharacter*> all;
+    for (uint32_t i = 0; i < kEntityPoolCapacity; ++i) all.push_back(SpawnThroughEngine());
     all[70]->down = true;
     all[90]->down = true;
-    auto* shared = WorldEntityManager::AcquireSlotRef(manager_, all[70]->GetHandle(), 0);
+    const EntityHandle evicted = all[70]->GetHandle();
+    auto* shared = WorldEntityManager::AcquireSlotRef(manager_, evicted, 0);
     all[70]->worldEntry = shared;
-    DownCharacter* newcomer = Spawn<DownCharacter>();
+    const int32_t live = Character::liveCharacterCount;
 
+    Entity::HoldDeletions();
+    SpawnedDownCharacter* newcomer = SpawnThroughEngine();
     EXPECT_EQ(manager_->entityPool.inUse, kEntityPoolCapacity);
-    EXPECT_EQ(WorldEntityManager::FindRecordOfHandle(manager_, all[70]->GetHandle()), nullptr);
+    EXPECT_EQ(WorldEntityManager::FindRecordOfHandle(manager_, evicted), nullptr);
     EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, all[90]->GetHandle()), nullptr);
     EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, newcomer->GetHandle()), nullptr);
     EXPECT_FALSE(Admitted(all[70]));
     EXPECT_TRUE(Admitted(newcomer));
-    // The evicted character handed its shared entry back.
+    // The evicted character handed its shared entry back and is out of every handle.
     EXPECT_EQ(all[70]->worldEntry, nullptr);
     EXPECT_EQ(manager_->sharedEntryPool.inUse, 0u);
+    EXPECT_EQ(evicted.Resolve(), nullptr);
+    EXPECT_EQ(Character::liveCharacterCount, live + 1) << "still in memory until the safe point";
+
+    EXPECT_EQ(Entity::DeleteHeld(), 1);
+    EXPECT_EQ(Character::liveCharacterCount, live);
+    EXPECT_TRUE(all[90]->GetHandle().IsValid());
 }
 
 TEST_F(EntityEntryTest, AnEnteredEntityIsPendingUntilTheNextWorldUpdate) {
@@ -255,25 +327,18 @@ TEST_F(EntityEntryTest, TargetingNeedsAnActiveCharacterThatTheEngineDoesNotExclu
 
 class ReplaceEntityTest : public EntityEntryTest {
 protected:
-    Character* SpawnEngineCharacter() {
-        SpawnParams params;
-        SpawnParams::Construct(&params, CharacterVariantA::kTypeHash, 0, nullptr, nullptr);
-        SpawnParams::Init(&params, 0);
-        auto* character = Character::Cast(SpawnEntity(&params, nullptr));
-        EXPECT_NE(character, nullptr);
-        character->typeKey = CharacterVariantA::kTypeHash;
-        EXPECT_TRUE(WorldEntityManager::EnterEntity(manager_, character));
-        return character;
-    }
+    Character* SpawnEngineCharacter() { return SpawnThroughEngine(); }
 };
 
 TEST_F(ReplaceEntityTest, WithoutReplacementsTheEntityLeavesThePoolAndIsDestroyed) {
     Character* old = SpawnEngineCharacter();
     const EntityHandle handle = old->GetHandle();
+    const int32_t live = Character::liveCharacterCount;
     Population::SetReplacementsAllowed(false);
     EXPECT_EQ(WorldEntityManager::ReplaceEntity(manager_, old), nullptr);
     EXPECT_EQ(handle.Resolve(), nullptr);
     EXPECT_EQ(manager_->entityPool.inUse, 0u);
+    EXPECT_EQ(Character::liveCharacterCount, live - 1);
 }
 
 TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
@@ -293,8 +358,12 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
     AnimationBinding::Bind(binding, &component);
     AnimationComponent::AddBinding(&animation, EntityEntry::kRetirementBindingKey, binding);
 
+    const EntityHandle oldHandle = old->GetHandle();
+    const int32_t live = Character::liveCharacterCount;
+    Entity::HoldDeletions();  // as phase 7 runs: the retired entity stays whole until the safe point
     auto* made = Character::Cast(WorldEntityManager::ReplaceEntity(manager_, old));
     ASSERT_NE(made, nullptr);
+    spawned_.push_back(made->GetHandle());
     EXPECT_NE(made, old);
     EXPECT_EQ(made->nameHash, 0x1234u);
     EXPECT_EQ(made->scriptId, 77u);
@@ -307,11 +376,16 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
     EXPECT_NE(old->stateFlags & EntityEntry::kLeavingBit, 0u);
     EXPECT_EQ(AnimationComponent::FindBinding(&animation, EntityEntry::kRetirementBindingKey), nullptr);
     EXPECT_TRUE(Population::IsReplacementFlagRaised());
-    EXPECT_EQ(WorldEntityManager::FindRecordOfHandle(manager_, old->GetHandle()), nullptr);
-
-    Entity::ForgetState(old);
-    Entity::Destroy(old);
-    Entity::Destroy(made);
+    // The replacement holds the pool's only record, pending like any newcomer; the retired
+    // entity is out of every handle and ends at the safe point.
+    EXPECT_EQ(WorldEntityManager::FindRecordOfHandle(manager_, oldHandle), nullptr);
+    EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, made->GetHandle()), nullptr);
+    EXPECT_EQ(manager_->entityPool.inUse, 1u);
+    EXPECT_TRUE(Admitted(made));
+    EXPECT_EQ(oldHandle.Resolve(), nullptr);
+    EXPECT_EQ(Character::liveCharacterCount, live + 1);
+    EXPECT_EQ(Entity::DeleteHeld(), 1);
+    EXPECT_EQ(Character::liveCharacterCount, live);
     ResetTrackedSpawns();
 }
 
@@ -336,17 +410,69 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheSlotOfItsScriptId) {
         *slot = {77, old->id, 0};
         const int32_t refreshes = Population::SlotRefreshCount();
 
+        const int32_t oldId = old->id;
         auto* made = Character::Cast(WorldEntityManager::ReplaceEntity(manager_, old));
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(slot->entityId, c.slotted ? made->id : old->id);
+        spawned_.push_back(made->GetHandle());
+        EXPECT_EQ(slot->entityId, c.slotted ? made->id : oldId);
         EXPECT_EQ(Population::SlotRefreshCount(), refreshes + (c.slotted ? 1 : 0));
-
-        Entity::ForgetState(old);
-        Entity::Destroy(old);
-        Entity::Destroy(made);
         ResetTrackedSpawns();
     }
     *registry = saved;
+}
+
+// Frames of spawning into a full pool, evicting and replacing: every character alive after a
+// frame's safe point holds a pool record, every record names a live character, and when the
+// world is cleared nothing is left (the sanitizer build checks the memory).
+TEST_F(ReplaceEntityTest, ChurnLeavesEveryLiveCharacterInThePoolAndNothingBehind) {
+    const int32_t baseline = Character::liveCharacterCount;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    int32_t evictions = 0;
+    int32_t replacements = 0;
+    for (int32_t frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        Entity::HoldDeletions();
+        for (int32_t i = 0; i < 8; ++i) {
+            const bool full = manager_->entityPool.IsFull();
+            SpawnedDownCharacter* c = SpawnThroughEngine(false);
+            ASSERT_NE(c, nullptr);
+            c->down = next(3) == 0;
+            if (!WorldEntityManager::EnterEntity(manager_, c)) {
+                Entity::Destroy(c);  // no room: the spawn is given up
+                continue;
+            }
+            if (full) ++evictions;
+        }
+        for (int32_t i = 0; i < 3; ++i) {
+            const std::vector<EntityHandle> pool = PoolHandles();
+            auto* old = static_cast<SpawnedDownCharacter*>(pool[next(static_cast<uint32_t>(pool.size()))].Resolve());
+            ASSERT_NE(old, nullptr);
+            const EntityHandle oldHandle = old->GetHandle();
+            auto* made = static_cast<SpawnedDownCharacter*>(WorldEntityManager::ReplaceEntity(manager_, old));
+            ASSERT_NE(made, nullptr);
+            spawned_.push_back(made->GetHandle());
+            made->down = next(2) == 0;
+            EXPECT_EQ(oldHandle.Resolve(), nullptr);
+            EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, made->GetHandle()), nullptr);
+            ++replacements;
+        }
+        Entity::DeleteHeld();
+
+        const std::vector<EntityHandle> pool = PoolHandles();
+        for (const EntityHandle& handle : pool) EXPECT_NE(handle.Resolve(), nullptr);
+        EXPECT_EQ(Character::liveCharacterCount - baseline, static_cast<int32_t>(pool.size()));
+    }
+    EXPECT_GT(evictions, 0);
+    EXPECT_EQ(replacements, 120);
+
+    for (const EntityHandle& handle : PoolHandles()) Entity::Destroy(handle.Resolve());
+    EXPECT_EQ(manager_->entityPool.inUse, 0u);
+    EXPECT_EQ(Character::liveCharacterCount, baseline);
+    ResetTrackedSpawns();
 }
 
 }  // namespace
