@@ -72,6 +72,7 @@
 #include "options/option_pages.h"
 #include "options/player_slots.h"
 #include "options/team_index.h"
+#include "platform/lighting/device_output_set.h"
 #include "platform/platform_services.h"
 #include "targeting/candidate_queries.h"
 #include "world/world_controller.h"
@@ -855,6 +856,7 @@ void QueueShellRequests() {
 }
 
 void ReleaseGameBuild() {
+    DeviceOutputSet::Destroy(GetDeviceOutputSet());
     ReleaseMenuLinks();
     SlotTable16::Release(&g_slotOwner.table);
     g_slotOwner.registry.objects.clear();

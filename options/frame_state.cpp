@@ -11,6 +11,7 @@
 #include "engine/core/phase_result.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
+#include "engine/core/time.h"
 #include "engine/data/profile_store.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/group_requests.h"
@@ -66,6 +67,14 @@ void FrameState::Destroy(FrameState* state, const HeapTag* tag) {
 
 void FrameState::Start(FrameState* state) {
     state->started = 1;
+}
+
+GameTime FrameState::PlatformTime() {
+    const uint64_t ticks = GetTicks();
+    const uint64_t frequency = GetTickFrequency();
+    const uint64_t seconds = ticks / frequency;
+    const uint64_t fraction = ((ticks % frequency) << 32) / frequency;
+    return static_cast<GameTime>((seconds << 32) + fraction);
 }
 
 void FrameState::SetPaused(bool on) {

@@ -84,6 +84,9 @@ public:
     void SetPaused(bool paused);
     // The game build starts the clock service once every other service is there.
     static void Start(FrameState* state);
+    // The engine's monotonic clock in 32.32 seconds: read without a lock from any thread (the
+    // store platform layer's server-time estimate is stamped with it).
+    static GameTime PlatformTime();
 
     // ---- the frame-state service ----
     // Sets the service up after the base: a failed base result is returned unchanged.

@@ -1,7 +1,5 @@
 #include "platform/lighting_core.h"
 
-#include "platform/platform_services.h"
-
 namespace {
 LightingCore g_core;
 }  // namespace
@@ -12,7 +10,6 @@ LightingCore* GetLightingCore() {
 
 void LightingDevices::FrameStep(LightingCore* core) {
     core->lock.Lock();
-    if (DeviceOutputSet* outputs = GetDeviceOutputSet()) DeviceOutputSet::UpdateAll(outputs);
     core->frameSteps.fetch_add(1, std::memory_order_relaxed);
     core->lock.Unlock();
 }

@@ -15,7 +15,8 @@ struct LightingCore {
 LightingCore* GetLightingCore();
 
 namespace LightingDevices {
-// Under the core's mutex, updates each device's effects.
+// Counts the frame under the core's mutex; the effects are updated in phase 7
+// (DeviceOutputSet::UpdateAll).
 void FrameStep(LightingCore* core);
 // Hands the lighting state over to the lighting service.
 void Sync(LightingCore* core);

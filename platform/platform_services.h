@@ -1,9 +1,9 @@
 #pragma once
 
 // What the application shell calls of the platform services: the achievement tracker's
-// start-up, per-frame step and shutdown, the lighting back-ends' creation and per-frame
-// update, the developer pages of the statistics counters and the progress layer's tracked
-// entity. Each object here is completed by its own unit; the shell relies only on these calls.
+// start-up, per-frame step and shutdown, the lighting devices' debug drawing, the developer
+// pages of the statistics counters and the progress layer's tracked entity. Each object here
+// is completed by its own unit; the shell relies only on these calls.
 
 #include <cstdint>
 
@@ -25,30 +25,6 @@ public:
 };
 
 AchievementTracker* GetAchievementTracker();
-
-// One peripheral-lighting back-end.
-struct DeviceOutput {
-    int32_t backEnd;  // 0, 1 or 2
-    uint8_t started;
-    uint64_t updates;
-};
-
-class DeviceOutputSet {
-public:
-    static constexpr int32_t kBackEndCount = 3;
-
-    // Once per frame: updates every started back-end.
-    static void UpdateAll(DeviceOutputSet* set);
-    // Releases the back-ends.
-    static void Destroy(DeviceOutputSet* set);
-
-    DeviceOutput* outputs[kBackEndCount] = {};
-};
-
-DeviceOutputSet* GetDeviceOutputSet();
-
-// Creates the back-ends the set is missing and starts each at once.
-void CreateDeviceOutputs(DeviceOutputSet* set);
 
 namespace LightingDevices {
 // Nothing to draw for the lighting devices.

@@ -16,6 +16,7 @@
 #include "engine/memory/memory.h"
 #include "engine/world/messages.h"
 #include "engine/core/services.h"
+#include "engine/platform/store.h"
 #include "engine/spatial/simulation.h"
 #include "engine/render/view.h"
 #include "entities/appstate/app_state.h"
@@ -24,6 +25,7 @@
 #include "gameplay/paired_value_step.h"
 #include "options/frame_state.h"
 #include "options/option_steps.h"
+#include "options/session_state.h"
 
 namespace {
 
@@ -165,6 +167,7 @@ void RunRunnerAndOptionSteps() {
     TraceFrameStep("1.service19Step");
     TraceFrameStep("1.optionStep");
     OptionFrameStep(nullptr);
+    RefreshSessionState(GetSessionOverlayState());
     TraceFrameStep("1.queuedDestroys");
     FlushQueuedEntityDestroys();
 }
@@ -179,6 +182,7 @@ void RunSpreadEngineUpdate(const FrameState* state) {
 void RunPairedValueStep() {
     TraceFrameStep("1.engineObjectSteps");
     TraceFrameStep("1.service31Step");
+    StorePlatform::Update(ServiceLocator::GetAs<StorePlatform>(kStoreServiceId));
     TraceFrameStep("1.engineObjectSteps");
     TraceFrameStep("1.pairedValues");
     PairedValueStep(GetPairedValueRecord());

@@ -15,6 +15,7 @@
 #include "families/entity/family_a_registry.h"
 #include "options/frame_state.h"
 #include "options/player_slot_frame.h"
+#include "platform/lighting/device_output_set.h"
 #include "platform/lighting_core.h"
 #include "platform/platform_services.h"
 #include "world/threat_feedback.h"
@@ -196,6 +197,9 @@ void RunLateServiceSteps(float stepSeconds) {
     GameplayDebugMenu::FrameStep(AppState::Get());
     TraceFrameStep("7.achievements");
     AchievementTracker::FrameStep(GetAchievementTracker());
+    TraceFrameStep("7.lighting");
+    DeviceOutputSet::SyncWithOption(GetDeviceOutputSet(), GetLightingSyncState());
+    DeviceOutputSet::UpdateAll(GetDeviceOutputSet());
 }
 
 void RunDebugFlagSteps(const FrameState* clock) {

@@ -1,6 +1,7 @@
 #include "engine/data/localization.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -134,7 +135,10 @@ void Reset() {
 
 }  // namespace Localization
 
-int32_t ConvertUtf8ToWide(const char* text, wchar_t* out, int32_t capacity) {
+namespace {
+
+template <typename Unit>
+int32_t ConvertUtf8(const char* text, Unit* out, int32_t capacity) {
     if (out == nullptr || capacity < 1) return 0;
     int32_t written = 0;
     const uint8_t* in = reinterpret_cast<const uint8_t*>(text != nullptr ? text : "");
@@ -144,13 +148,35 @@ int32_t ConvertUtf8ToWide(const char* text, wchar_t* out, int32_t capacity) {
         if (written + units > capacity - 1) break;
         if (units == 2) {
             uint32_t offset = next.codePoint - 0x10000;
-            out[written++] = static_cast<wchar_t>(0xd800 + (offset >> 10));
-            out[written++] = static_cast<wchar_t>(0xdc00 + (offset & 0x3ff));
+            out[written++] = static_cast<Unit>(0xd800 + (offset >> 10));
+            out[written++] = static_cast<Unit>(0xdc00 + (offset & 0x3ff));
         } else {
-            out[written++] = static_cast<wchar_t>(next.codePoint);
+            out[written++] = static_cast<Unit>(next.codePoint);
         }
         in += next.length;
     }
     out[written] = 0;
     return written;
+}
+
+constexpr const char* kLanguageNames[] = {"english",  "french",     "german",  "italian",
+                                          "spanish",  "japanese",   "korean",  "polish",
+                                          "portuguese", "russian", "schinese", "tchinese"};
+
+}  // namespace
+
+int32_t ConvertUtf8ToWide(const char* text, wchar_t* out, int32_t capacity) {
+    return ConvertUtf8(text, out, capacity);
+}
+
+int32_t ConvertUtf8ToUtf16(const char* text, char16_t* out, int32_t capacity) {
+    return ConvertUtf8(text, out, capacity);
+}
+
+int32_t LanguageIdFromName(const char* name, int32_t fallback) {
+    if (name == nullptr) return fallback;
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kLanguageNames)); ++i) {
+        if (std::strcmp(name, kLanguageNames[i]) == 0) return i + 1;
+    }
+    return fallback;
 }

@@ -36,8 +36,15 @@ void Reset();
 
 }  // namespace Localization
 
+// The engine's language id of a store language name (case-sensitive, as the store writes
+// them): english 1, french 2, german 3, italian 4, spanish 5, japanese 6, korean 7, polish 8,
+// portuguese 9, russian 10, schinese 11, tchinese 12; `fallback` for a null or unknown name.
+int32_t LanguageIdFromName(const char* name, int32_t fallback);
+
 // Converts UTF-8 text into UTF-16 code units held in `out`, always terminated when
 // `capacity` is at least 1. A character that does not fit whole is left out with all that
 // follows, so the output never ends in half a surrogate pair; malformed bytes become
 // U+FFFD. Returns the code units written, terminator not counted.
 int32_t ConvertUtf8ToWide(const char* text, wchar_t* out, int32_t capacity);
+// The same into 16-bit code units.
+int32_t ConvertUtf8ToUtf16(const char* text, char16_t* out, int32_t capacity);

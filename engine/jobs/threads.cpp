@@ -16,6 +16,7 @@ struct ThreadState {
     ThreadEntry entry;
     void* argument;
     bool joined;
+    std::atomic<bool> finished;
     char name[16];  // Linux thread names are at most 15 characters
 };
 
@@ -29,6 +30,7 @@ void* ThreadMain(void* raw) {
     if (state->name[0]) pthread_setname_np(pthread_self(), state->name);
     state->entry(state->argument);
     g_runningThreads.fetch_sub(1);
+    state->finished.store(true, std::memory_order_release);
     return nullptr;
 }
 
@@ -53,7 +55,7 @@ bool CreateThread(ThreadHandle* out, const ThreadParams& params, ThreadEntry ent
     if (params.stackSize > 0) {
         pthread_attr_setstacksize(&attributes, std::max<size_t>(params.stackSize, PTHREAD_STACK_MIN));
     }
-    ThreadState* state = new (std::nothrow) ThreadState{{}, entry, argument, false, {}};
+    ThreadState* state = new (std::nothrow) ThreadState{{}, entry, argument, false, {false}, {}};
     if (!state) {
         pthread_attr_destroy(&attributes);
         if (error) *error = ENOMEM;
@@ -87,11 +89,20 @@ void Join(ThreadHandle* handle) {
     state->joined = true;
 }
 
-void Close(ThreadHandle* handle) {
+bool IsRunning(const ThreadHandle* handle) {
+    if (!handle || !handle->impl) return false;
+    return !static_cast<const ThreadState*>(handle->impl)->finished.load(std::memory_order_acquire);
+}
+
+void Release(ThreadHandle* handle) {
     if (!handle || !handle->impl) return;
     Join(handle);
     delete static_cast<ThreadState*>(handle->impl);
     *handle = ThreadHandle{nullptr, 0};
+}
+
+void Close(ThreadHandle* handle) {
+    Release(handle);
 }
 
 }  // namespace Thread

@@ -33,9 +33,14 @@ void SetThreadLimitForTests(int32_t limit);
 
 namespace Thread {
 
+// True from a successful create until the thread's entry has returned.
+bool IsRunning(const ThreadHandle* handle);
 // Waits for the thread to end.
 void Join(ThreadHandle* handle);
-// Releases the handle (joining first if it was not joined).
+// Releases the handle and clears it (joining first if it was not joined: a thread is never
+// left running without a handle).
+void Release(ThreadHandle* handle);
+// The same as Release.
 void Close(ThreadHandle* handle);
 
 }  // namespace Thread

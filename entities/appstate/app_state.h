@@ -202,6 +202,8 @@ public:
     uint8_t skipViewDistanceUpdate = 0;
     int32_t requestEnable = 0;
     int32_t viewCount = 1;
+    // The player's lighting option: nonzero shows effects on the lighting devices.
+    int32_t lightingOption = 1;
 
     // The number of views the frame loops over; the frame asks again after every pass.
     int32_t GetViewCount(int32_t /*zero*/) const { return viewCount; }

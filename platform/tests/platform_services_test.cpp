@@ -16,24 +16,6 @@ TEST(ProgressTracker, TrackedEntityIsLiveOnlyWhileItsHandleResolves) {
     ProgressTracker::g_trackedEntity.Clear();
 }
 
-TEST(DeviceOutputs, CreationFillsOnlyTheMissingBackEndsAndUpdateReachesEach) {
-    DeviceOutputSet set;
-    set.outputs[1] = new DeviceOutput{1, 1, 5};
-    DeviceOutput* kept = set.outputs[1];
-    CreateDeviceOutputs(&set);
-    EXPECT_EQ(set.outputs[1], kept);
-    for (int32_t i = 0; i < DeviceOutputSet::kBackEndCount; ++i) {
-        ASSERT_NE(set.outputs[i], nullptr);
-        EXPECT_EQ(set.outputs[i]->backEnd, i);
-        EXPECT_EQ(set.outputs[i]->started, 1);
-    }
-    DeviceOutputSet::UpdateAll(&set);
-    EXPECT_EQ(set.outputs[0]->updates, 1u);
-    EXPECT_EQ(set.outputs[1]->updates, 6u);
-    DeviceOutputSet::Destroy(&set);
-    EXPECT_EQ(set.outputs[2], nullptr);
-}
-
 TEST(AchievementTracker, BusyByteIsWhatStartUpWaitsOn) {
     AchievementTracker tracker;
     EXPECT_EQ(AchievementTracker::IsProfileBusy(&tracker), 0);

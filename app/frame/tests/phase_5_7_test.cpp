@@ -144,6 +144,7 @@ TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
         "7.threatWait",
         "7.lateServiceSteps",
         "7.achievements",
+        "7.lighting",
         "7.end",
     };
     EXPECT_EQ(Record(&FramePhase7Job), expected);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,6 +48,29 @@ TEST(ThreadsTest, MissingEntryFailsWithANullHandle) {
     EXPECT_FALSE(CreateThread(&handle, ThreadParams{}, nullptr, nullptr));
     EXPECT_EQ(handle.impl, nullptr);
     EXPECT_EQ(handle.id, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+void WaitForRelease(void* argument) {
+    auto* release = static_cast<std::atomic<bool>*>(argument);
+    while (!release->load()) std::this_thread::yield();
+}
+
+TEST(ThreadsTest, RunningUntilTheEntryReturnsThenReleaseClearsTheHandle) {
+    std::atomic<bool> release{false};
+    ThreadHandle handle{};
+    EXPECT_FALSE(Thread::IsRunning(&handle));
+    ASSERT_TRUE(CreateThread(&handle, ThreadParams{}, &WaitForRelease, &release));
+    EXPECT_TRUE(Thread::IsRunning(&handle));
+    release = true;
+    Thread::Join(&handle);
+    EXPECT_FALSE(Thread::IsRunning(&handle));
+    Thread::Release(&handle);
+    EXPECT_EQ(handle.impl, nullptr);
+    EXPECT_FALSE(Thread::IsRunning(&handle));
 }
 
 }  // namespace

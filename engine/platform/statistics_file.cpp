@@ -1,0 +1,181 @@
+#include "engine/platform/statistics_file.h"
+
+#include <fcntl.h>
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace {
+
+constexpr const char* kDirectoryName = "game-layer";
+constexpr const char* kStatisticsMember = "statistics";
+constexpr const char* kAchievementsMember = "achievements";
+constexpr int32_t kLogChannel = 1;
+
+std::atomic<uint32_t> g_temporaryCounter{0};
+
+bool ReadWhole(const std::string& path, std::string* text) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char chunk[4096];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof(chunk), file)) > 0) text->append(chunk, read);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
+}
+
+// A member that is missing counts as empty; one that is there must be an object of the right
+// value type throughout.
+bool ReadStatistics(const rapidjson::Value& root, StoreStatistics* out) {
+    auto statistics = root.FindMember(kStatisticsMember);
+    if (statistics != root.MemberEnd()) {
+        if (!statistics->value.IsObject()) return false;
+        for (const auto& entry : statistics->value.GetObject()) {
+            if (!entry.value.IsInt()) return false;
+            out->statistics[entry.name.GetString()] = entry.value.GetInt();
+        }
+    }
+    auto achievements = root.FindMember(kAchievementsMember);
+    if (achievements != root.MemberEnd()) {
+        if (!achievements->value.IsObject()) return false;
+        for (const auto& entry : achievements->value.GetObject()) {
+            if (!entry.value.IsBool()) return false;
+            out->achievements[entry.name.GetString()] = entry.value.GetBool();
+        }
+    }
+    return true;
+}
+
+// Renames without ever replacing a file that is already there.
+bool SetAside(const std::string& path, std::string* asideName) {
+    for (int32_t n = 1; n < 1000; ++n) {
+        *asideName = path + ".bad-" + std::to_string(n);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, asideName->c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool MakeDirectories(const std::string& directory) {
+    for (size_t slash = 1; slash <= directory.size(); ++slash) {
+        if (slash < directory.size() && directory[slash] != '/') continue;
+        const std::string part = directory.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+std::string Serialise(const StoreStatistics& statistics) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key(kStatisticsMember);
+    writer.StartObject();
+    for (const auto& [name, value] : statistics.statistics) {
+        writer.Key(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+        writer.Int(value);
+    }
+    writer.EndObject();
+    writer.Key(kAchievementsMember);
+    writer.StartObject();
+    for (const auto& [name, achieved] : statistics.achievements) {
+        writer.Key(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+        writer.Bool(achieved);
+    }
+    writer.EndObject();
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+}
+
+bool WriteAll(int descriptor, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t step = write(descriptor, text.data() + written, text.size() - written);
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) return false;
+        written += static_cast<size_t>(step);
+    }
+    return true;
+}
+
+bool Fail(std::string* reason) {
+    if (reason != nullptr) *reason = std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+namespace StatisticsFile {
+
+std::string DefaultPath(uint32_t applicationId) {
+    std::string base;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        base = dataHome;
+    } else if (home != nullptr && home[0] == '/') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        return {};
+    }
+    return base + "/" + kDirectoryName + "/statistics-" + std::to_string(applicationId) + ".json";
+}
+
+LoadResult Load(const std::string& path, StoreStatistics* out) {
+    *out = StoreStatistics{};
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return LoadResult::kMissing;
+    std::string text;
+    if (!ReadWhole(path, &text)) {
+        LogToChannel(kLogChannel, "statistics file %s cannot be read (%s); starting with none", path.c_str(),
+                     std::strerror(errno));
+        return LoadResult::kUnreadable;
+    }
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (!document.HasParseError() && document.IsObject() && ReadStatistics(document, out))
+        return LoadResult::kRead;
+
+    *out = StoreStatistics{};
+    std::string asideName;
+    if (!SetAside(path, &asideName)) {
+        LogToChannel(kLogChannel,
+                     "statistics file %s is damaged and cannot be set aside (%s); starting with none",
+                     path.c_str(), std::strerror(errno));
+        return LoadResult::kUnreadable;
+    }
+    LogToChannel(kLogChannel, "statistics file %s is damaged; kept as %s, starting with none", path.c_str(),
+                 asideName.c_str());
+    return LoadResult::kSetAside;
+}
+
+bool Save(const std::string& path, const StoreStatistics& statistics, std::string* reason) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !MakeDirectories(path.substr(0, slash))) return Fail(reason);
+    const std::string temporary =
+        path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(g_temporaryCounter.fetch_add(1));
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) return Fail(reason);
+    const bool written = WriteAll(descriptor, Serialise(statistics)) && fsync(descriptor) == 0;
+    const int savedErrno = errno;
+    close(descriptor);
+    if (!written) errno = savedErrno;
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    Fail(reason);
+    unlink(temporary.c_str());
+    return false;
+}
+
+}  // namespace StatisticsFile

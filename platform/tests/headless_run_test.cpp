@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kFrames = 120;
+
+struct RunResult {
+    int32_t exitValue;
+    std::string output;
+};
+
+// The program as users run it, headless and bounded, with its output.
+RunResult RunGame() {
+    const std::string command =
+        std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    std::string output;
+    char chunk[4096];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Has(const std::string& output, const std::string& text) {
+    return output.find(text) != std::string::npos;
+}
+
+// The number of server time reads the store's closing line reports, -1 without the line.
+int32_t ServerTimeReads(const std::string& output) {
+    const std::string marker = "server time read ";
+    const size_t at = output.find(marker);
+    return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + marker.size());
+}
+
+// Runs of the program sharing one data directory of their own, as one user's runs would.
+class HeadlessRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/headless-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataHome_ = pattern;
+        const char* old = getenv("XDG_DATA_HOME");
+        if (old != nullptr) old_ = old;
+        hadOld_ = old != nullptr;
+        setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadOld_) {
+            setenv("XDG_DATA_HOME", old_.c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+        fs::remove_all(dataHome_);
+    }
+
+    fs::path StatisticsFile() const {
+        for (const auto& entry : fs::directory_iterator(dataHome_ / "game-layer")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("statistics-", 0) == 0 && entry.path().extension() == ".json") return entry.path();
+        }
+        return {};
+    }
+
+    static void ExpectCleanRunThatShowsItsWork(const RunResult& run) {
+        EXPECT_EQ(run.exitValue, 0) << run.output;
+        EXPECT_FALSE(Has(run.output, "Sanitizer") || Has(run.output, "runtime error")) << run.output;
+        EXPECT_GE(ServerTimeReads(run.output), 1) << run.output;
+        for (const char* output : {"A", "B", "C"}) {
+            EXPECT_TRUE(Has(run.output, std::string("lighting output ") + output +
+                                            ": connected, effect 0 in front after " +
+                                            std::to_string(kFrames) + " frame updates"))
+                << run.output;
+        }
+        EXPECT_TRUE(Has(run.output, "lighting device A: closed"));
+        EXPECT_TRUE(Has(run.output, "lighting device B: shut down"));
+        EXPECT_TRUE(Has(run.output, "lighting device C: uninitialised"));
+    }
+
+    fs::path dataHome_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+TEST_F(HeadlessRunTest, SecondRunReadsBackTheStatisticsTheFirstWrote) {
+    const RunResult first = RunGame();
+    ExpectCleanRunThatShowsItsWork(first);
+    EXPECT_TRUE(Has(first.output, "none read at start"));
+    const fs::path file = StatisticsFile();
+    ASSERT_FALSE(file.empty());
+
+    // A value the store holds for this user: the next run reads it and keeps it.
+    std::ofstream(file)
+        << R"({"statistics": {"00000000000000a1": 7}, "achievements": {"00000000000000b2": true}})";
+    const RunResult second = RunGame();
+    ExpectCleanRunThatShowsItsWork(second);
+    EXPECT_TRUE(Has(second.output,
+                    "1 statistics and 1 achievements written to " + file.string() + " (read back at start)"))
+        << second.output;
+    const std::string kept = ReadText(file);
+    EXPECT_TRUE(Has(kept, "\"00000000000000a1\": 7")) << kept;
+    EXPECT_TRUE(Has(kept, "\"00000000000000b2\": true")) << kept;
+}
+
+TEST_F(HeadlessRunTest, ADamagedStatisticsFileIsKeptAsideAndTheRunGoesOn) {
+    ExpectCleanRunThatShowsItsWork(RunGame());
+    const fs::path file = StatisticsFile();
+    ASSERT_FALSE(file.empty());
+    std::ofstream(file) << R"({"statistics": {"00000000000000a1": 7)";
+
+    const RunResult run = RunGame();
+    ExpectCleanRunThatShowsItsWork(run);
+    EXPECT_TRUE(Has(run.output, file.string() + " is damaged; kept as " + file.string() + ".bad-1"))
+        << run.output;
+    EXPECT_EQ(ReadText(file.string() + ".bad-1"), R"({"statistics": {"00000000000000a1": 7)");
+    EXPECT_TRUE(Has(ReadText(file), "\"statistics\": {}"));
+}
+
+}  // namespace
