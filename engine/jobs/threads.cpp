@@ -1,5 +1,6 @@
 #include "engine/jobs/threads.h"
 
+#include <link.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -34,6 +35,26 @@ void* ThreadMain(void* raw) {
     return nullptr;
 }
 
+// The process's static thread-local storage, which the C library carves from each new thread's
+// stack: a thread asked for with a small stack would otherwise have little or none of it left.
+size_t StaticThreadLocalBytes() {
+    static const size_t bytes = [] {
+        size_t total = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+                    if (header.p_type == PT_TLS)
+                        *static_cast<size_t*>(data) += header.p_memsz + header.p_align;
+                }
+                return 0;
+            },
+            &total);
+        return total;
+    }();
+    return bytes;
+}
+
 }  // namespace
 
 bool CreateThread(ThreadHandle* out, const ThreadParams& params, ThreadEntry entry, void* argument,
@@ -53,7 +74,8 @@ bool CreateThread(ThreadHandle* out, const ThreadParams& params, ThreadEntry ent
         return false;
     }
     if (params.stackSize > 0) {
-        pthread_attr_setstacksize(&attributes, std::max<size_t>(params.stackSize, PTHREAD_STACK_MIN));
+        const size_t bytes = params.stackSize + StaticThreadLocalBytes();
+        pthread_attr_setstacksize(&attributes, std::max<size_t>(bytes, PTHREAD_STACK_MIN));
     }
     ThreadState* state = new (std::nothrow) ThreadState{{}, entry, argument, false, {false}, {}};
     if (!state) {

@@ -8,7 +8,7 @@
 using ThreadEntry = void (*)(void* argument);
 
 struct ThreadParams {
-    uint32_t stackSize;
+    uint32_t stackSize;  // bytes for the thread's own frames (0: the system's default)
     int32_t priority;
     int32_t affinity;
     uint8_t flag;

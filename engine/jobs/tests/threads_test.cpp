@@ -74,3 +74,22 @@ TEST(ThreadsTest, RunningUntilTheEntryReturnsThenReleaseClearsTheHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Uses most of a 32 KB stack, as a thread asked for with that size may.
+void UseStack(void* argument) {
+    volatile char frame[24 * 1024];
+    for (size_t i = 0; i < sizeof(frame); i += 512) frame[i] = static_cast<char>(i);
+    static_cast<std::atomic<int>*>(argument)->store(frame[512] == 0 ? 1 : 2);
+}
+
+TEST(ThreadsTest, ASmallStackKeepsItsRoomBesideTheThreadLocalStorage) {
+    std::atomic<int> used{0};
+    ThreadHandle handle{};
+    ASSERT_TRUE(CreateThread(&handle, ThreadParams{32 * 1024, 0, 0, 0, "small stack"}, &UseStack, &used));
+    Thread::Release(&handle);
+    EXPECT_EQ(used.load(), 1);
+}
+
+}  // namespace
