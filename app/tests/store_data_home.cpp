@@ -29,6 +29,6 @@ private:
     std::string directory_;
 };
 
-const ::testing::Environment* const g_dataHome = ::testing::AddGlobalTestEnvironment(new StoreDataHome);
+[[maybe_unused]] const ::testing::Environment* const g_dataHome = ::testing::AddGlobalTestEnvironment(new StoreDataHome);
 
 }  // namespace
