@@ -1,13 +1,13 @@
 #include "gameplay/knowledge_list.h"
 
 #include "character/class/character.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 
-KnowledgeEntry* KnowledgeList::FindForCharacter(const PointerList64* list, const Character* character) {
+KnowledgeEntryBase* KnowledgeList::FindForCharacter(const PointerList64* list, const Character* character) {
     if (list == nullptr || character == nullptr) return nullptr;
     for (int32_t i = 0; i < PointerList64::Count(list); ++i) {
-        auto* entry = static_cast<KnowledgeEntry*>(PointerList64::At(list, i));
-        if (entry != nullptr && entry->GetSubject() == character) return entry;
+        auto* entry = static_cast<KnowledgeEntryBase*>(PointerList64::At(list, i));
+        if (entry != nullptr && entry->GetSubjectEntity() == character) return entry;
     }
     return nullptr;
 }

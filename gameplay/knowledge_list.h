@@ -5,9 +5,9 @@
 #include "gameplay/pointer_list64.h"
 
 class Character;
-class KnowledgeEntry;
+class KnowledgeEntryBase;
 
 namespace KnowledgeList {
 // The list's record about the character (its subject), or null.
-KnowledgeEntry* FindForCharacter(const PointerList64* list, const Character* character);
+KnowledgeEntryBase* FindForCharacter(const PointerList64* list, const Character* character);
 }  // namespace KnowledgeList

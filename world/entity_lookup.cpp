@@ -12,7 +12,7 @@
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "world/attached_state.h"
 
 namespace {
@@ -46,7 +46,7 @@ void Walk(WorldEntityManager* m, uint32_t filter, Visit&& visit, std::source_loc
 }
 
 bool KnowsQuery(Character* candidate, const WorldEntity* query) {
-    KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(candidate->knowledge, query->GetHandle());
+    KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(candidate->knowledge, query->GetHandle());
     return entry != nullptr && entry->CurrentTest();
 }
 

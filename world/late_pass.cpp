@@ -8,7 +8,7 @@
 #include "engine/memory/memory.h"
 #include "engine/world/object_records.h"
 #include "engine/world/world.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/queued_script_requests.h"
 #include "options/local_player_team.h"
@@ -72,9 +72,9 @@ void UnderKnowledgeLock(Character* character, Update&& update) {
     ActorKnowledge* knowledge = character->knowledge;
     if (knowledge == nullptr) return;
     const UpdateScope scope(character);
-    knowledge->lock.LockExclusive();
+    knowledge->Lock.LockExclusive();
     update(knowledge);
-    knowledge->lock.UnlockExclusive();
+    knowledge->Lock.UnlockExclusive();
 }
 
 }  // namespace
@@ -195,23 +195,23 @@ void WorldEntityManager::RunKnowledgeBankPass(WorldEntityManager* m) {
         const bool canAct = Character::CanActNow(character);
         UnderKnowledgeLock(character, [canAct](ActorKnowledge* knowledge) {
             if (canAct) {
-                knowledge->UpdateActive();
+                knowledge->PhaseStepA();
             } else {
-                knowledge->UpdateIdle();
+                knowledge->PhaseStepB();
             }
         });
     }
     for (int32_t i = 0; i < count; ++i) {
         Character* character = Character::Cast(selected[i].ResolveAndTouch());
         if (character == nullptr || !Character::CanActNow(character)) continue;
-        UnderKnowledgeLock(character, [](ActorKnowledge* knowledge) { knowledge->Settle(); });
+        UnderKnowledgeLock(character, [](ActorKnowledge* knowledge) { knowledge->PhaseStepC(); });
     }
 }
 
 void WorldEntityManager::RunKnowledgeModePass(WorldEntityManager* m) {
     WalkCharacters(m, &m->worldLock, [](Character* character) {
         if (character->GetMode() != 3) return;
-        UnderKnowledgeLock(character, [](ActorKnowledge* knowledge) { knowledge->UpdateIdle(); });
+        UnderKnowledgeLock(character, [](ActorKnowledge* knowledge) { knowledge->PhaseStepB(); });
     });
 }
 

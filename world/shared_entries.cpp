@@ -7,7 +7,7 @@
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/world/population.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 
 namespace {
 
@@ -230,7 +230,7 @@ void WorldEntityManager::ReleaseInteractionRequests(WorldEntityManager* m) {
         InteractionPointRequest* request = m->interactionRequests.records[i];
         if (request == nullptr) continue;
         Character* character = Character::Cast(request->requester.Resolve());
-        KnowledgeEntry* primary =
+        KnowledgeEntryBase* primary =
             character != nullptr ? Character::GetPrimaryKnowledgeRecord(character) : nullptr;
         ReleaseSharedEntryHolder(m, &request->holders[0]);
         if (primary != nullptr) primary->OnSubjectReleased();

@@ -27,11 +27,6 @@ void RequestEngineState::Reset(RequestEngineState* state) {
     state->index = -1;
 }
 
-void HandleAndTransform::Init(HandleAndTransform* record) {
-    record->handle.Clear();
-    Transform::InitIdentity(&record->transform);
-}
-
 namespace {
 
 // Every id of the lane table starts as this 32-byte pattern: eight "no object" ids.

@@ -12,6 +12,7 @@
 #include "engine/spatial/probe_queue.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
+#include "world/handle_and_transform.h"
 #include "engine/world/slot_pool.h"
 #include "engine/world/transform.h"
 #include "gameplay/named_point_sampler.h"
@@ -146,14 +147,6 @@ struct RecentEvent {
     uint64_t kind;
 };
 
-// A record of an entity handle and a transform.
-struct HandleAndTransform {
-    EntityHandle handle;
-    Transform transform;
-
-    // Empty handle, identity transform.
-    static void Init(HandleAndTransform* record);
-};
 
 // Indexes of WorldEntityManager::jobCounters.
 namespace WorldJob {

@@ -14,7 +14,7 @@
 #include "options/player_record80.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "navigation/navigation.h"
 #include "options/frame_state.h"
 #include "world/character_tracker.h"
@@ -109,9 +109,10 @@ bool TakesPartInRefresh(const Character* character, bool inViewPass) {
 float AmbientDistance(const Character* character, int64_t now) {
     if (IsKindOf(character, kAmbientExcludedType)) return -1.0f;
     if (now - character->eventStamp < kAmbientCharacterSpacing) return -1.0f;
-    const KnowledgeEntry* primary = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
     if (primary == nullptr) return -1.0f;
-    const Character* known = Character::Cast(primary->subject.Resolve());
+    EntityHandle subject;
+    const Character* known = Character::Cast(primary->GetSubjectHandle(&subject)->Resolve());
     if (known == nullptr || !TeamRelations::Test(character->team, known->team)) return -1.0f;
     if (CharacterVariantB::CastAny(const_cast<Character*>(known)) != nullptr) {
         const EntityClock* clock = known->clock != nullptr ? known->clock : GetEntityClock();

@@ -27,7 +27,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/world/held_item.h"
 #include "engine/world/world.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
 
@@ -172,10 +172,23 @@ Character* Character::CastAny(WorldEntity* object) {
 void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) {
     CharacterBase::InitialiseFromSpawn(out, params);
     if (out->code > 0) return;
-    if (knowledge == nullptr) knowledge = CreateKnowledge();
+    if (knowledge == nullptr) AttachKnowledge(this);
     if (behaviourState == nullptr) behaviourState = BehaviourStateRecord::Create();
     if (componentTable == nullptr) componentTable = CreateComponentTable();
     if (componentTable != nullptr) RegisterComponents(this);
+}
+
+void Character::AttachKnowledge(Character* character) {
+    if ((character->flags & kSingleEntryStateFlag) != 0) {
+        void* block = MemAlloc(sizeof(SingleEntryKnowledge));
+        if (block != nullptr) {
+            std::memset(block, 0, sizeof(SingleEntryKnowledge));
+            character->knowledge = new (block) SingleEntryKnowledge();
+        }
+    } else {
+        character->knowledge = character->CreateKnowledge();
+    }
+    if (character->knowledge != nullptr) character->knowledge->Attach(character->GetHandle());
 }
 
 ActorKnowledge* Character::CreateKnowledge() {
@@ -229,8 +242,8 @@ Transform* Character::ComputeGoalPointAndFacing(const Character* character, Tran
     return out;
 }
 
-KnowledgeEntry* Character::GetSecondaryKnowledgeRecord(const Character* character) {
-    return character->knowledge == nullptr ? nullptr : character->knowledge->GetSecondaryRecord();
+KnowledgeEntryBase* Character::GetSecondaryKnowledgeRecord(const Character* character) {
+    return character->knowledge == nullptr ? nullptr : character->knowledge->GetSecondaryEntry();
 }
 
 bool Character::NavTestPoint(const Character* character, const Vec4& point, int32_t flag) {
@@ -243,10 +256,10 @@ bool Character::IsEntityKnownWithin(const Character* character, const WorldEntit
     if (state != nullptr && (state->flags & BehaviourStateRecord::kKnowsAll) != 0 && character->selectionObject != nullptr)
         return true;
     if (character->knowledge == nullptr || other == nullptr) return false;
-    const KnowledgeEntry* entry =
+    const KnowledgeEntryBase* entry =
         ActorKnowledge::FindNewestByHandle(character->knowledge, other->GetHandle());
     if (entry == nullptr) return false;
-    return entry->IsKnownWithin(-1, SecondsToTime(seconds), GetFrameTime());
+    return entry->WithinTime(-1, SecondsToTime(seconds));
 }
 
 namespace {
@@ -280,7 +293,7 @@ bool Character::IsOwnedHeldItemEngaged(const Character* character) {
 }
 
 bool Character::IsKnowledgeSetFlag1(const Character* character) {
-    return character->knowledge != nullptr && (character->knowledge->flags & 0x02) != 0;
+    return character->knowledge != nullptr && (character->knowledge->Flags & ActorKnowledge::kFlagA) != 0;
 }
 
 void Character::FrameStep(Character* character) {

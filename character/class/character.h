@@ -27,7 +27,9 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
-class KnowledgeEntry;
+class KnowledgeEntryBase;
+struct PerceptionProfile;
+struct TimedStatus;
 struct SharedWorldEntry;
 struct TargetEvalRecord;
 class CharacterComponentTable;
@@ -175,6 +177,9 @@ public:
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
     // A new CharacterKnowledge from the current heap, or null.
     virtual ActorKnowledge* CreateKnowledge();
+    // The single-entry container for a character in the single-entry state, else the one its
+    // knowledge factory makes; then attached to the character. No memory, no container.
+    static void AttachKnowledge(Character* character);
     // Fills the slots every character has, then OnComponentsRegistered.
     static void RegisterComponents(Character* character);
     // The objects of slots 28 to 31 the body record's pair count asks for.
@@ -202,9 +207,9 @@ public:
     static uint8_t GetDefinitionAuxOption(const Character* character);
     static void* GetDataRecord(const Character* character);
     static uint64_t* GetDataKey(const Character* character, uint64_t* out);
-    static KnowledgeEntry* GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a, uint64_t b);
-    static KnowledgeEntry* GetTrackedKnowledgeRecord(const Character* character);
-    static KnowledgeEntry* GetTrackedCharacterRecord(const Character* character);
+    static KnowledgeEntryBase* GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a, uint64_t b);
+    static KnowledgeEntryBase* GetTrackedKnowledgeRecord(const Character* character);
+    static KnowledgeEntryBase* GetTrackedCharacterRecord(const Character* character);
     static void* GetKnowledgeRecordPart(const Character* character, const EntityHandle& handle);
     static void* GetKnowledgeRecordPartAlt(const Character* character, const EntityHandle& handle) {
         return GetKnowledgeRecordPart(character, handle);
@@ -219,7 +224,7 @@ public:
     static WorldEntity* ResolveFallbackTrackedEntity(const Character* character);
     static WorldEntity* ResolveFallbackTrackedEntityTouched(const Character* character);
     static EntityHandle* GetDefaultFocusHandle(const Character* character, EntityHandle* out);
-    static void GetAimSubject(const Character* character, KnowledgeEntry** outRecord, Vec4* outPoint);
+    static void GetAimSubject(const Character* character, KnowledgeEntryBase** outRecord, Vec4* outPoint);
     static uint64_t* GetEffectiveNameHash(const Character* character, uint64_t* out);
     // Bit 3 of status byte 3.
     static bool IsStatusFlag3Set(const Character* character) { return (character->statusFlags[3] & 0x08) != 0; }
@@ -259,7 +264,7 @@ public:
     // clears it; nothing when it holds none.
     static void ReleaseWorldEntryLocked(Character* character);
     // The knowledge object's primary record when that record reports itself valid; else null.
-    static KnowledgeEntry* GetPrimaryKnowledgeRecord(const Character* character);
+    static KnowledgeEntryBase* GetPrimaryKnowledgeRecord(const Character* character);
     static bool GetFlagB(const Character* character) { return (character->flagWordB & kFlagB) != 0; }
     // Bit 3 of eventFlags, cleared whenever the event service starts or resets its teams.
     static constexpr uint8_t kEventFlag = 0x08;
@@ -418,7 +423,7 @@ public:
     static Transform* ComputeGoalPointAndFacing(const Character* character, Transform* out, float lookAhead,
                                                 uint64_t* outMeshRef, uint64_t* outPolyRef);
     // The knowledge object's secondary record, untested; null without a knowledge object.
-    static KnowledgeEntry* GetSecondaryKnowledgeRecord(const Character* character);
+    static KnowledgeEntryBase* GetSecondaryKnowledgeRecord(const Character* character);
     // Always valid memory; InteractionRecord::IsValid says whether it names a point.
     static InteractionRecord* GetInteractionRecord(Character* character) {
         return &character->interactionRecord;
@@ -446,6 +451,25 @@ public:
 
     InteractionRecord interactionRecord;
     uint8_t removalFlags = 0;
+
+    // ---- what knowledge code reads of a character ----
+    static constexpr uint32_t kSuppressFlag = 0x02000000;   // bit 1 of the flag word's fourth byte
+    static constexpr uint8_t kMarkedForContactFlag = 0x02;  // bit 1 of the second flag byte
+    static constexpr uint8_t kClassFlag = 0x02;             // bit 1 of the first flag byte
+    static constexpr uint8_t kSingleEntryStateFlag = 0x40;  // bit 6 of the first flag byte
+    // out := the point the character names `name`; false when it has no such point.
+    virtual bool GetNamedPoint(uint64_t name, Vec4* out) const {
+        (void)name;
+        (void)out;
+        return false;
+    }
+    // Where the character's detection feedback is felt.
+    virtual Vec4* GetFeedbackPoint(Vec4* out) const { return GetProbePosition(out); }
+
+    uint32_t knowledgeFlagWord = 0;
+    const PerceptionProfile* perceptionProfile = nullptr;
+    TimedStatus* timedStatus = nullptr;
+    uint64_t feedbackSettingsKey = 0;  // 0: the default feedback settings
 
     // ---- what options and scripts ask of a character ----
     // The character's side: 0 or 1.

@@ -21,12 +21,6 @@ extern const Vec4 kControlDefaultVector;
 constexpr uint64_t kNoneRecordKey = 0x3c0d17bad169557b;
 
 
-struct IndexedHandle {
-    uint64_t first = 0;
-    uint64_t second = 0;
-    int32_t index = -1;
-};
-
 struct ValueCurveEntry {
     uint64_t a = 0;
     uint64_t b = 0;

@@ -1,6 +1,6 @@
 #include "character/class/character.h"
 #include "character/class/character_world_hooks.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "options/target_eval_record.h"
 
 void Character::ReleaseWorldEntryLocked(Character* character) {
@@ -12,9 +12,9 @@ void Character::ReleaseWorldEntryLocked(Character* character) {
     character->ownLock.Unlock();
 }
 
-KnowledgeEntry* Character::GetPrimaryKnowledgeRecord(const Character* character) {
+KnowledgeEntryBase* Character::GetPrimaryKnowledgeRecord(const Character* character) {
     if (character->knowledge == nullptr) return nullptr;
-    KnowledgeEntry* record = character->knowledge->GetPrimaryRecord();
+    KnowledgeEntryBase* record = character->knowledge->GetPrimaryEntry();
     return record != nullptr && record->IsValid() ? record : nullptr;
 }
 

@@ -3,15 +3,27 @@
 namespace {
 
 constexpr uint16_t kDefaultTierCapacities[3] = {8, 16, 32};
+constexpr float kDefaultRange = 40.0f;
+constexpr float kDefaultReach = 2.0f;
+constexpr float kDefaultSearchGrowth = 1.5f;
+constexpr float kDefaultMinSearchRadius = 2.0f;
+constexpr float kDefaultMaxSearchRadius = 20.0f;
+
+constexpr SharedSettingsRecord kStartValues = {
+    {kDefaultTierCapacities[0], kDefaultTierCapacities[1], kDefaultTierCapacities[2]},
+    kDefaultRange,
+    kDefaultReach,
+    kDefaultSearchGrowth,
+    kDefaultMinSearchRadius,
+    kDefaultMaxSearchRadius};
 
 }  // namespace
 
 void SharedSettingsRecord::Reset(SharedSettingsRecord* record) {
-    for (int i = 0; i < 3; ++i) record->tierCapacities[i] = kDefaultTierCapacities[i];
+    *record = kStartValues;
 }
 
 SharedSettingsRecord* GetSharedSettingsRecord() {
-    static SharedSettingsRecord record = {{kDefaultTierCapacities[0], kDefaultTierCapacities[1],
-                                           kDefaultTierCapacities[2]}};
+    static SharedSettingsRecord record = kStartValues;
     return &record;
 }

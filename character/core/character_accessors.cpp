@@ -5,7 +5,7 @@
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "tasks/task_controller.h"
 
@@ -15,7 +15,7 @@ namespace {
 // without a null test read zeros instead of faulting.
 const CharacterDefinition kNoDefinition{};
 
-KnowledgeEntry* ValidOrNull(KnowledgeEntry* entry) {
+KnowledgeEntryBase* ValidOrNull(KnowledgeEntryBase* entry) {
     return entry != nullptr && entry->IsValid() ? entry : nullptr;
 }
 
@@ -48,44 +48,47 @@ uint64_t* Character::GetDataKey(const Character* character, uint64_t* out) {
     return out;
 }
 
-KnowledgeEntry* Character::GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a, uint64_t b) {
+KnowledgeEntryBase* Character::GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a, uint64_t b) {
     if (character->knowledge == nullptr) return nullptr;
-    return ValidOrNull(character->knowledge->GetPrimaryRecord(a, b));
+    // The container names one primary entry whatever the caller passes.
+    (void)a;
+    (void)b;
+    return ValidOrNull(character->knowledge->GetPrimaryEntry());
 }
 
-KnowledgeEntry* Character::GetTrackedKnowledgeRecord(const Character* character) {
+KnowledgeEntryBase* Character::GetTrackedKnowledgeRecord(const Character* character) {
     if (character->knowledge == nullptr) return nullptr;
     if (character->eventTracker != nullptr && character->eventTracker->tracked.IsValid())
         return ActorKnowledge::FindNewestByHandle(character->knowledge, character->eventTracker->tracked);
     return GetPrimaryKnowledgeRecord(character);
 }
 
-KnowledgeEntry* Character::GetTrackedCharacterRecord(const Character* character) {
+KnowledgeEntryBase* Character::GetTrackedCharacterRecord(const Character* character) {
     if (character->knowledge == nullptr) return nullptr;
     if (Character* tracked = Character::CastAny(LiveTrackedEntity(character))) {
-        KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, tracked->GetHandle());
+        KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, tracked->GetHandle());
         if (ValidOrNull(entry) != nullptr) return entry;
     }
     return GetPrimaryKnowledgeRecord(character);
 }
 
 void* Character::GetKnowledgeRecordPart(const Character* character, const EntityHandle& handle) {
-    KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, handle);
-    return entry != nullptr ? entry->GetPart() : nullptr;
+    KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, handle);
+    return entry != nullptr ? entry->GetStatusRecord() : nullptr;
 }
 
 uint8_t* Character::GetStatusByte(const Character* character, uint8_t* out) {
-    *out = character->knowledge->GetStatusRecord()->status;
+    *out = character->knowledge->GetLastSource()->flags;
     return out;
 }
 
 GameTime* Character::GetTimeSinceStatusA(const Character* character, GameTime* out) {
-    *out = Now(character) - character->knowledge->GetStatusRecord()->stampA;
+    *out = Now(character) - character->knowledge->GetLastSource()->firstStamp;
     return out;
 }
 
 GameTime* Character::GetTimeSinceStatusB(const Character* character, GameTime* out) {
-    *out = Now(character) - character->knowledge->GetStatusRecord()->stampB;
+    *out = Now(character) - character->knowledge->GetLastSource()->secondStamp;
     return out;
 }
 
@@ -124,7 +127,7 @@ EntityHandle* Character::GetDefaultFocusHandle(const Character* character, Entit
         *out = character->overrideHandle;
         return out;
     }
-    if (const KnowledgeEntry* primary = GetPrimaryKnowledgeRecord(character)) return primary->GetSubjectHandle(out);
+    if (const KnowledgeEntryBase* primary = GetPrimaryKnowledgeRecord(character)) return primary->GetSubjectHandle(out);
     if (character->IsActionAllowed()) {
         *out = EntityHandle{};
         return out;
@@ -132,7 +135,7 @@ EntityHandle* Character::GetDefaultFocusHandle(const Character* character, Entit
     return MakeEntityHandle(out, World::FindEntityById(character->worldId));
 }
 
-void Character::GetAimSubject(const Character* character, KnowledgeEntry** outRecord, Vec4* outPoint) {
+void Character::GetAimSubject(const Character* character, KnowledgeEntryBase** outRecord, Vec4* outPoint) {
     const CharacterControlRecord& control = character->control;
     if (control.mode == 31 && (control.flagBits & 0x03) != 0 && control.pending == 0) {
         *outPoint = control.point;

@@ -21,7 +21,7 @@
 #include "gameplay/knowledge_list.h"
 #include "gameplay/pointer_list64.h"
 #include "behaviour/behaviour_module.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
 
@@ -142,7 +142,7 @@ void AnswerItemId(const Character* c, NamedMessage* m) {
 }
 
 void AnswerPrimaryRecordState(const Character* c, NamedMessage* m) {
-    const KnowledgeEntry* record = Character::GetPrimaryKnowledgeRecord(c);
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
     if (record == nullptr) return;
     Answer(m, TypedValue::MakeBool(record->HasStateB() || record->HasStateA()));
 }
@@ -262,7 +262,7 @@ void MarkKnownCharacter(Character* c, NamedMessage* m) {
     if (other != nullptr && c->knowledge != nullptr) {
         PointerList64 records;
         c->knowledge->QueryRecords(&records);
-        if (KnowledgeEntry* entry = KnowledgeList::FindForCharacter(&records, other))
+        if (KnowledgeEntryBase* entry = KnowledgeList::FindForCharacter(&records, other))
             ActorKnowledge::MarkEntry4(c->knowledge, entry);
     }
     EventQueue::ForwardMessage(GetGlobalMessageQueue(), *m);

@@ -5,7 +5,7 @@
 #include "character/variants/character_variants.h"
 #include "events/event_context.h"
 #include "events/event_entity_hooks.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool StandInFor(const WorldEntity* entity, EntityHandle* out) {
 bool IsAwareOf(const WorldEntity* entity, const WorldEntity* subject) {
     const Character* character = AsCharacter(entity);
     if (character == nullptr || character->knowledge == nullptr || subject == nullptr) return false;
-    const KnowledgeEntry* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, subject->GetHandle());
+    const KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, subject->GetHandle());
     return entry != nullptr && entry->IsAware();
 }
 

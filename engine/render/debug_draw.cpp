@@ -19,7 +19,9 @@ struct State {
     std::mutex mutex;
     std::vector<DebugLine> lines;
     std::vector<DebugSphere> spheres;
-    std::vector<DebugText> texts;
+    std::vector<DebugDrawnText> texts;
+    std::vector<DebugTextDraw> textLines;
+    size_t textEnds = 0;
     size_t dropped = 0;
     std::map<const WorldEntity*, TraceState> traces;
 };
@@ -67,12 +69,50 @@ void Sphere(const Vec4& centre, float radius, uint32_t colour) {
 }
 
 void Text(const Vec4& position, const char* text, uint32_t colour) {
-    DebugText item = {};
+    DebugDrawnText item = {};
     item.position = position;
     item.colour = colour;
-    if (text != nullptr) std::strncpy(item.text, text, DebugText::kCapacity - 1);
+    if (text != nullptr) std::strncpy(item.text, text, DebugDrawnText::kCapacity - 1);
     Guard guard(S().mutex);
     Record(S().texts, item);
+}
+
+void ScreenText(const DebugTextDraw& line) {
+    Guard guard(S().mutex);
+    Record(S().textLines, line);
+}
+
+void WorldText(const DebugTextDraw& line) {
+    DebugTextDraw copy = line;
+    copy.world = 1;
+    Guard guard(S().mutex);
+    Record(S().textLines, copy);
+}
+
+float TextHeight(uint64_t /*font*/, float scale) {
+    return kTextUnitHeight * scale;
+}
+
+float TextWidth(uint64_t /*font*/, const char* text, float scale) {
+    return text != nullptr ? static_cast<float>(std::strlen(text)) * kCharacterUnitWidth * scale : 0.0f;
+}
+
+void TextEnd(uint64_t /*font*/, const char* /*text*/, float /*scale*/) {
+    Guard guard(S().mutex);
+    ++S().textEnds;
+}
+
+size_t TextLineCount() {
+    return CountOf(S().textLines);
+}
+
+DebugTextDraw TextLineAt(size_t index) {
+    return ItemAt(S().textLines, index);
+}
+
+size_t TextEndCount() {
+    Guard guard(S().mutex);
+    return S().textEnds;
 }
 
 void InitParams(DebugDrawParams* params) {
@@ -109,7 +149,7 @@ DebugLine LineAt(size_t index) {
 DebugSphere SphereAt(size_t index) {
     return ItemAt(S().spheres, index);
 }
-DebugText TextAt(size_t index) {
+DebugDrawnText TextAt(size_t index) {
     return ItemAt(S().texts, index);
 }
 
@@ -118,6 +158,8 @@ void Clear() {
     S().lines.clear();
     S().spheres.clear();
     S().texts.clear();
+    S().textLines.clear();
+    S().textEnds = 0;
     S().dropped = 0;
 }
 

@@ -39,7 +39,7 @@ struct DebugDrawParams {
     float duration;
 };
 
-struct DebugText {
+struct DebugDrawnText {
     static constexpr size_t kCapacity = 128;
 
     Vec4 position;
@@ -47,7 +47,31 @@ struct DebugText {
     uint32_t colour;
 };
 
+// A line of developer text as the screen-text or world-text operation draws it.
+struct DebugTextDraw {
+    static constexpr size_t kCapacity = 512;
+
+    float x;
+    float y;
+    float scale;
+    uint8_t colour[4];  // red, green, blue, alpha
+    uint8_t style[4];
+    uint64_t font;
+    int32_t layer;
+    Vec4 anchor;
+    uint8_t outline;
+    uint8_t emphasis;
+    uint8_t world;      // drawn by the world-text operation
+    char text[kCapacity];  // cut to fit, always terminated
+};
+
 namespace DebugDraw {
+
+// The default font id of developer text.
+constexpr uint64_t kDefaultFont = 0x80000000;
+// A text line is this many units high at scale 1; each character this many wide.
+constexpr float kTextUnitHeight = 16.0f;
+constexpr float kCharacterUnitWidth = 8.0f;
 
 // Each list keeps at most this many items a frame; later ones are dropped and counted.
 constexpr size_t kCapacity = 4096;
@@ -55,6 +79,18 @@ constexpr size_t kCapacity = 4096;
 void Line(const Vec4& from, const Vec4& to, uint32_t colour);
 void Sphere(const Vec4& centre, float radius, uint32_t colour);
 void Text(const Vec4& position, const char* text, uint32_t colour);
+
+// The screen-text and world-text operations of the debug renderer.
+void ScreenText(const DebugTextDraw& line);
+void WorldText(const DebugTextDraw& line);
+// Text measuring: the height of a line and the width of `text` at `scale`.
+float TextHeight(uint64_t font, float scale);
+float TextWidth(uint64_t font, const char* text, float scale);
+// Signals the end of a drawn line; the renderer counts them.
+void TextEnd(uint64_t font, const char* text, float scale);
+size_t TextLineCount();
+DebugTextDraw TextLineAt(size_t index);
+size_t TextEndCount();
 
 // White, for this frame only.
 void InitParams(DebugDrawParams* params);
@@ -68,7 +104,7 @@ size_t DroppedCount();
 // Copies of the recorded items; an index at or beyond the count gives a zeroed item.
 DebugLine LineAt(size_t index);
 DebugSphere SphereAt(size_t index);
-DebugText TextAt(size_t index);
+DebugDrawnText TextAt(size_t index);
 
 // Empties the lists for a new frame; the per-entity trace state stays.
 void Clear();

@@ -152,10 +152,12 @@ struct SpawnResult {
     void* detail = nullptr;
 };
 
-// An entity's clock: the current game time, 32.32 fixed-point seconds, at its second word.
+// An entity's clock: the current game time, 32.32 fixed-point seconds, at its second word,
+// and the time the last frame advanced it by.
 struct EntityClock {
     uint64_t frame;
     int64_t now;
+    int64_t elapsed;
 };
 // The clock record new entities point to.
 EntityClock* GetEntityClock();

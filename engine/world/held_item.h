@@ -25,6 +25,7 @@ struct HeldItem {
     uint16_t engagementThreshold;   // IEEE 754 binary16
     EntityHandle user;              // the character the use state belongs to
     float useProgress;
+    uint8_t kind;  // the item kind knowledge code reads (4 and above arm the holder)
 
     static bool IsShared(const HeldItem* item) { return item->shared != 0; }
     // The item's use progress for `character`, or false when it has no use state for it.

@@ -363,7 +363,7 @@ TEST_F(ActionDispatchTest, HookAndRelationTimesAreMeasuredOnTheClock) {
     EXPECT_FLOAT_EQ(WorldEntityManager::SecondsSinceHook(manager_), 2.5f);
 
     TeamRelations::SetHostile(TeamRelations::GetTable(), 0, 3, true);
-    EntityClock characterClock{0, SecondsToTime(100.0)};
+    EntityClock characterClock{0, SecondsToTime(100.0), 0};
     Character c;
     c.clock = &characterClock;
     c.team = 3;

@@ -8,12 +8,26 @@
 #include "character/class/character_snapshot.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "world/entity_lookup.h"
 #include "world/tests/world_fixture.h"
 #include "engine/world/world_queries.h"
 
 namespace {
+
+// A valid entry about one subject whose current test answers as set.
+class CurrentEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool CurrentTest() const override { return current; }
+
+    EntityHandle subject;
+    bool current = false;
+};
 
 class EntityLookupTest : public WorldFixture {
 protected:
@@ -169,15 +183,15 @@ TEST_F(EntityLookupTest, NearestCharacterAppliesItsTestsAndPrefersTheLaterOfEqua
     EXPECT_EQ(WorldEntityManager::FindNearestCharacter(manager_, nullptr, 100.0f, 0, any), nullptr);
 
     // Flag 1: only a candidate holding a current entry about the query passes.
-    far->knowledge = new ActorKnowledge;
-    auto* entry = new KnowledgeEntry;
-    entry->subject = query->GetHandle();
-    entry->active = 1;
-    entry->current = 1;
-    far->knowledge->AddEntry(entry);
+    auto* knowledge = new CharacterKnowledge;
+    far->knowledge = knowledge;
+    CurrentEntry entry;
+    entry.subject = query->GetHandle();
+    entry.current = true;
+    knowledge->AppendEntry(&entry);
     EXPECT_EQ(WorldEntityManager::FindNearestCharacter(manager_, query, 100.0f, NearestFlag::KnowsQuery, any),
               far);
-    entry->current = 0;
+    entry.current = false;
     EXPECT_EQ(WorldEntityManager::FindNearestCharacter(manager_, query, 100.0f, NearestFlag::KnowsQuery, any),
               nullptr);
 

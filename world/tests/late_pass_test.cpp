@@ -8,7 +8,7 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/object_records.h"
 #include "engine/world/world.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/stimulus_ring.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tests/population_fixture.h"
@@ -18,9 +18,10 @@ namespace {
 
 class CountingKnowledge : public ActorKnowledge {
 public:
-    void UpdateActive() override { calls.push_back('A'); }
-    void UpdateIdle() override { calls.push_back('I'); }
-    void Settle() override { calls.push_back('S'); }
+    CountingKnowledge() : ActorKnowledge(0) {}
+    void PhaseStepA() override { calls.push_back('A'); }
+    void PhaseStepB() override { calls.push_back('I'); }
+    void PhaseStepC() override { calls.push_back('S'); }
 
     std::vector<char> calls;
 };

@@ -5,7 +5,7 @@
 #include "engine/memory/block_heap.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "world/shared_entries.h"
 #include "world/tests/population_fixture.h"
 
@@ -139,7 +139,7 @@ TEST_F(SharedEntriesTest, GroupAndBulkPoolsLendUpToTheirCapacityThenAnswerNull) 
     EXPECT_EQ(bulk[0]->entryCount, 256u);
 }
 
-class SubjectRecord : public KnowledgeEntry {
+class SubjectRecord : public KnowledgeEntryBase {
 public:
     void OnSubjectReleased() override { ++released; }
     int released = 0;
@@ -147,8 +147,9 @@ public:
 
 class PrimaryKnowledge : public ActorKnowledge {
 public:
-    KnowledgeEntry* GetPrimaryRecord() const override { return primary; }
-    KnowledgeEntry* primary = nullptr;
+    PrimaryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
 };
 
 class DownCharacter : public Character {
@@ -160,7 +161,6 @@ TEST_F(SharedEntriesTest, InteractionRequestsGiveBackTheirEntriesAndResubmitLive
     Character requester;
     auto* knowledge = new PrimaryKnowledge;
     SubjectRecord subject;
-    subject.active = 1;
     knowledge->primary = &subject;
     requester.knowledge = knowledge;
     DownCharacter down;

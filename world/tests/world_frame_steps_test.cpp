@@ -11,7 +11,7 @@
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 #include "events/sorted_key_vector.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_entity_manager.h"
 #include "engine/world/world_queries.h"
@@ -226,13 +226,19 @@ TEST_F(WorldFrameStepsTest, TargetedObjectsAreCollectedByKindAndTestedByDistance
 // Knows one entity as its primary record.
 class KnowsOne : public ActorKnowledge {
 public:
-    explicit KnowsOne(const WorldEntity* subject) {
-        entry.subject = subject->GetHandle();
-        entry.active = 1;
-    }
-    KnowledgeEntry* GetPrimaryRecord() const override { return &entry; }
+    class Entry : public KnowledgeEntryBase {
+    public:
+        EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+            *out = subject;
+            return out;
+        }
+        EntityHandle subject;
+    };
 
-    mutable KnowledgeEntry entry;
+    explicit KnowsOne(const WorldEntity* subject) : ActorKnowledge(0) { entry.subject = subject->GetHandle(); }
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return &entry; }
+
+    mutable Entry entry;
 };
 
 TEST_F(WorldFrameStepsTest, AmbientEventGoesToTheNearestQualifierAndKeepsItsSpacing) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/animation/animation.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "world/tests/world_fixture.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct PassLog {
 class LoggingKnowledge : public ActorKnowledge {
 public:
     LoggingKnowledge(PassLog* log, const SharedMutex* lock, std::string name)
-        : log_(log), lock_(lock), name_(std::move(name)) {}
+        : ActorKnowledge(0), log_(log), lock_(lock), name_(std::move(name)) {}
     void Tick(Character* character) override {
         log_->events.push_back("tick " + name_);
         if (character->knowledge != this) log_->events.push_back("wrong character");

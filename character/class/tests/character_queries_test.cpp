@@ -8,7 +8,11 @@
 #include "engine/world/held_item.h"
 #include "engine/core/services.h"
 #include "engine/world/world.h"
-#include "knowledge/actor_knowledge.h"
+#include <algorithm>
+
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
 
@@ -34,8 +38,15 @@ protected:
 
 class TwoRecordKnowledge : public ActorKnowledge {
 public:
-    KnowledgeEntry* GetSecondaryRecord() const override { return secondary; }
-    KnowledgeEntry* secondary = nullptr;
+    TwoRecordKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    KnowledgeEntryBase* secondary = nullptr;
+};
+
+// An entry that never reports itself valid.
+class InvalidEntry : public KnowledgeEntryBase {
+public:
+    bool IsValid() const override { return false; }
 };
 
 TEST_F(CharacterQueries, KnownWithinUsesTheNewestRecordAndTheClock) {
@@ -43,14 +54,19 @@ TEST_F(CharacterQueries, KnownWithinUsesTheNewestRecordAndTheClock) {
     WorldEntity other;
     EXPECT_FALSE(Character::IsEntityKnownWithin(&c, &other, 10.0f)) << "no knowledge object";
 
-    c.knowledge = new ActorKnowledge;
+    auto* knowledge = new CharacterKnowledge;
+    c.knowledge = knowledge;
     EXPECT_FALSE(Character::IsEntityKnownWithin(&c, &other, 10.0f)) << "no record about the other";
 
-    auto* entry = new KnowledgeEntry;
-    entry->subject = other.GetHandle();
-    entry->active = 1;
-    entry->stamp = SecondsToTime(100.0);
-    ASSERT_TRUE(c.knowledge->AddEntry(entry));
+    // The entry was last seen at 100 s, on the character's own clock.
+    EntityClock clock{0, 0, 0};
+    c.clock = &clock;
+    KnowledgeEntry entry;
+    entry.Owner = c.GetHandle();
+    entry.Perception.subjectHandle = other.GetHandle();
+    std::fill(std::begin(entry.SightLevelStamps), std::end(entry.SightLevelStamps), kNeverTime);
+    entry.SightLevelStamps[1] = SecondsToTime(100.0);
+    knowledge->AppendEntry(&entry);
 
     const struct {
         double now;
@@ -58,19 +74,20 @@ TEST_F(CharacterQueries, KnownWithinUsesTheNewestRecordAndTheClock) {
         bool known;
     } cases[] = {{105.0, 10.0f, true}, {110.0, 10.0f, true}, {110.5, 10.0f, false}, {100.25, 0.5f, true}};
     for (const auto& k : cases) {
-        clock_->time = SecondsToTime(k.now);
+        clock.now = SecondsToTime(k.now);
         EXPECT_EQ(Character::IsEntityKnownWithin(&c, &other, k.seconds), k.known)
             << k.now << " " << k.seconds;
     }
 
     // The state flags that let the character know everything need a variant selector too.
-    clock_->time = SecondsToTime(1000.0);
+    clock.now = SecondsToTime(1000.0);
     c.behaviourState = BehaviourStateRecord::Create();
     c.behaviourState->flags = BehaviourStateRecord::kKnowsAll;
     EXPECT_FALSE(Character::IsEntityKnownWithin(&c, &other, 1.0f));
     int selector = 0;
     c.selectionObject = &selector;
     EXPECT_TRUE(Character::IsEntityKnownWithin(&c, &other, 1.0f));
+    c.clock = GetEntityClock();
 }
 
 TEST_F(CharacterQueries, KnowledgeRecordAndFlagNeedAKnowledgeObject) {
@@ -80,13 +97,13 @@ TEST_F(CharacterQueries, KnowledgeRecordAndFlagNeedAKnowledgeObject) {
 
     auto* knowledge = new TwoRecordKnowledge;
     c.knowledge = knowledge;
-    KnowledgeEntry invalid;  // returned although it does not report itself valid
+    InvalidEntry invalid;  // returned although it does not report itself valid
     knowledge->secondary = &invalid;
     EXPECT_EQ(Character::GetSecondaryKnowledgeRecord(&c), &invalid);
 
-    knowledge->flags = 0x04;
+    knowledge->Flags = 0x04;
     EXPECT_FALSE(Character::IsKnowledgeSetFlag1(&c));
-    knowledge->flags = 0x02;
+    knowledge->Flags = 0x02;
     EXPECT_TRUE(Character::IsKnowledgeSetFlag1(&c));
 }
 

@@ -4,12 +4,13 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 
 namespace {
 
 class CountingKnowledge : public ActorKnowledge {
 public:
+    CountingKnowledge() : ActorKnowledge(0) {}
     void Tick(Character* character) override { seen.push_back(character); }
     std::vector<Character*> seen;
 };

@@ -7,7 +7,8 @@
 #include "engine/data/named_ref.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
@@ -43,10 +44,22 @@ public:
     WorldEntity* fallback = nullptr;
 };
 
-class PrimaryKnowledge : public ActorKnowledge {
+// A valid (while `valid` is set) entry about one subject.
+class SubjectEntry : public KnowledgeEntryBase {
 public:
-    KnowledgeEntry* GetPrimaryRecord() const override { return primary; }
-    KnowledgeEntry* primary = nullptr;
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsValid() const override { return valid; }
+    EntityHandle subject;
+    bool valid = true;
+};
+
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
 };
 
 class TrackedAccessors : public ::testing::Test {
@@ -55,7 +68,6 @@ protected:
         knowledge_ = new PrimaryKnowledge;
         c_.knowledge = knowledge_;
         c_.eventTracker = &tracker_;
-        primary_.active = 1;
         knowledge_->primary = &primary_;
     }
     void TearDown() override { c_.eventTracker = nullptr; }
@@ -64,7 +76,8 @@ protected:
     FallbackCharacter c_;
     PrimaryKnowledge* knowledge_ = nullptr;
     EventTracker tracker_;
-    KnowledgeEntry primary_;
+    SubjectEntry primary_;
+    SubjectEntry aboutOther_;
 };
 
 TEST_F(TrackedAccessors, AHandleWhoseSlotHoldsAnotherIdIsStale) {
@@ -87,18 +100,16 @@ TEST_F(TrackedAccessors, ATrackedEntityThatIsNoCharacterGivesTheValidPrimaryReco
     tracker_.tracked = notACharacter.GetHandle();
     EXPECT_EQ(Character::GetTrackedCharacterRecord(&c_), &primary_);
 
-    primary_.active = 0;  // an invalid primary record is no answer
+    primary_.valid = false;  // an invalid primary record is no answer
     EXPECT_EQ(Character::GetTrackedCharacterRecord(&c_), nullptr);
 
     // A tracked character with a valid record about it gives that record.
-    primary_.active = 1;
+    primary_.valid = true;
     Character other;
     tracker_.tracked = other.GetHandle();
-    auto* aboutOther = new KnowledgeEntry;
-    aboutOther->subject = other.GetHandle();
-    aboutOther->active = 1;
-    ASSERT_TRUE(knowledge_->AddEntry(aboutOther));
-    EXPECT_EQ(Character::GetTrackedCharacterRecord(&c_), aboutOther);
+    aboutOther_.subject = other.GetHandle();
+    knowledge_->AppendEntry(&aboutOther_);
+    EXPECT_EQ(Character::GetTrackedCharacterRecord(&c_), &aboutOther_);
 }
 
 class ControllerParameters : public ::testing::Test {

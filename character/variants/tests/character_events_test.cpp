@@ -16,9 +16,20 @@
 #include "events/event_context.h"
 #include "events/event_service.h"
 #include "events/tests/event_context_fixture.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 
 namespace {
+
+// A valid entry about one subject.
+class SubjectEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    EntityHandle subject;
+};
 
 class TestCharacter : public Character {
 public:
@@ -78,12 +89,14 @@ TEST_F(CharacterEventsTest, NearbyGatheringHonoursItsFlags) {
     TestCharacter* at1 = Make(1, 101);
     TestCharacter* far = Make(90, 190);  // beyond the gathering radius
     // 104 and 101 know the primary; 103 knows only someone else.
+    SubjectEntry entries[3];
+    int32_t next = 0;
     for (auto [knower, subject] : {std::pair{at4, primary}, std::pair{at1, primary}, std::pair{at3, far}}) {
-        knower->knowledge = new ActorKnowledge;
-        auto* entry = new KnowledgeEntry;
+        auto* knowledge = new CharacterKnowledge;
+        knower->knowledge = knowledge;
+        SubjectEntry* entry = &entries[next++];
         entry->subject = subject->GetHandle();
-        entry->active = 1;
-        knower->knowledge->AddEntry(entry);
+        knowledge->AppendEntry(entry);
     }
     const std::vector<uint64_t> anyone = {101, 102, 103, 104};
     const std::vector<uint64_t> knowers = {101, 104};

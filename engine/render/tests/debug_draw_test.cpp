@@ -28,7 +28,7 @@ TEST_F(DebugDrawTest, RecordsWhatWasDrawnInOrderUntilCleared) {
     ASSERT_EQ(DebugDraw::SphereCount(), 1u);
     EXPECT_FLOAT_EQ(DebugDraw::SphereAt(0).radius, 0.25f);
     ASSERT_EQ(DebugDraw::TextCount(), 2u);
-    EXPECT_EQ(std::strlen(DebugDraw::TextAt(0).text), DebugText::kCapacity - 1);
+    EXPECT_EQ(std::strlen(DebugDraw::TextAt(0).text), DebugDrawnText::kCapacity - 1);
     EXPECT_STREQ(DebugDraw::TextAt(1).text, "");
 
     DebugDraw::Clear();

@@ -1,0 +1,19 @@
+#pragma once
+
+// A value curve: points (x, y) in ascending x, read by linear interpolation and held flat
+// beyond its first and last points.
+
+#include <cstdint>
+
+struct CurvePoint {
+    float x;
+    float y;
+};
+
+struct Curve {
+    const CurvePoint* points;
+    int32_t count;
+
+    // 0 for a curve without points.
+    static float Evaluate(float x, const Curve* curve);
+};

@@ -1,0 +1,25 @@
+#include "engine/render/engine_state.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+std::atomic<bool> g_multiBuffered{false};
+}  // namespace
+
+namespace EngineState {
+
+void Init(EngineStateRecord* record) {
+    std::memset(record, 0, sizeof(*record));
+}
+
+bool Query(EngineStateRecord* record) {
+    if (g_multiBuffered.load(std::memory_order_relaxed)) record->flags |= EngineStateRecord::kMultiBuffered;
+    return true;
+}
+
+void SetMultiBuffered(bool on) {
+    g_multiBuffered.store(on, std::memory_order_relaxed);
+}
+
+}  // namespace EngineState

@@ -1,0 +1,133 @@
+#pragma once
+
+// The five awareness states an entry's runner moves through, one per level: watching (0),
+// suspecting (1), alerted (2), searching (3) and standing down (4). Each holds its entry (the
+// runner's owner), the argument it was made with and when it was entered, answers the
+// queries the entry forwards to it, and takes arriving descriptors its own way.
+//
+// Until the states' own enter, update and accept rules exist they accept every descriptor and
+// run no update of their own.
+
+#include <cstdint>
+
+#include "engine/core/game_time.h"
+#include "engine/tick/state_runner.h"
+#include "engine/world/transform.h"
+
+class KnowledgeEntry;
+class TrackedRecord;
+
+class AwarenessState : public RunnerState {
+public:
+    // The level this state stands for.
+    virtual int32_t GetLevel() const = 0;
+    // The common enter step, then the class's own.
+    void Enter(const void* argument) override;
+    // The arriving descriptor, taken the class's way.
+    virtual void DescriptorArrived(const TrackedRecord* descriptor) = 0;
+    virtual bool AcceptsDescriptor(const TrackedRecord* /*descriptor*/) { return true; }
+    virtual bool RemovalTest() { return false; }
+    virtual bool HasRecentStimulus(int32_t kind, GameTime duration);
+    virtual float FirstValueQuery(float argument, bool classTest);
+    virtual float SecondValueQuery(float argument, bool classTest);
+    virtual float ThirdValueQuery();
+    virtual int32_t GetReactionCategory(const void* settings) const;
+    virtual float GetAwarenessLevel(int32_t* reason) const;
+    virtual float GetThreatValue() { return 0.0f; }
+    virtual bool GetSearchSphere(float out[4]) {
+        (void)out;
+        return false;
+    }
+
+    KnowledgeEntry* Entry() const { return static_cast<KnowledgeEntry*>(owner); }
+    // The three tests of the threat query shared by the classes that answer it.
+    float CommonThreatValue();
+
+    const void* argument = nullptr;
+    GameTime EnteredAt = 0;
+
+protected:
+    // The descriptor-arrived variants.
+    void TakeFull(const TrackedRecord* descriptor);
+    void TakeMeterOnly(const TrackedRecord* descriptor);
+    void TakeStatusFirst(const TrackedRecord* descriptor);
+    void TakeMeterAndPosition(const TrackedRecord* descriptor);
+    void TakeMeterAndSightLevel(const TrackedRecord* descriptor);
+    // The per-kind handlers of the full variant.
+    void TakeSightDescriptor(const TrackedRecord* descriptor);
+    void TakeEventDescriptor(const TrackedRecord* descriptor);
+    void TakeKindBDescriptor(const TrackedRecord* descriptor);
+    void TakeStatusDescriptor(const TrackedRecord* descriptor);
+    void FeedMeter(const TrackedRecord* descriptor);
+};
+
+class WatchState final : public AwarenessState {
+public:
+    int32_t GetLevel() const override { return 0; }
+    void DescriptorArrived(const TrackedRecord* descriptor) override { TakeFull(descriptor); }
+    // The unaware have no reaction.
+    int32_t GetReactionCategory(const void* /*settings*/) const override { return -1; }
+};
+
+class SuspectState final : public AwarenessState {
+public:
+    static constexpr uint8_t kEventFlagCached = 1u << 0;
+    static constexpr uint8_t kCheckRadiusOnce = 1u << 1;
+
+    int32_t GetLevel() const override { return 1; }
+    void DescriptorArrived(const TrackedRecord* descriptor) override { TakeStatusFirst(descriptor); }
+    int32_t GetReactionCategory(const void* settings) const override;
+    float GetThreatValue() override;
+
+    float Countdown = 0.0f;
+    void* queryResult = nullptr;  // the first result of the area query around the entry
+    uint8_t flags = 0;
+};
+
+class AlertState final : public AwarenessState {
+public:
+    int32_t GetLevel() const override { return 2; }
+    void DescriptorArrived(const TrackedRecord* descriptor) override { TakeMeterAndPosition(descriptor); }
+    // Answers 0 once 600 units have passed since it was entered or while the owner's
+    // knowledge flag 1 is set.
+    float GetThreatValue() override;
+    // 2 when the entry's mode is 1, else 12.
+    int32_t GetModeKind() const;
+
+    GameTime LostSince = 0;
+    GameTime LastSeen = 0;
+    GameTime LastDescriptorAt = 0;
+    uint8_t flags = 0;
+};
+
+class SearchState final : public AwarenessState {
+public:
+    int32_t GetLevel() const override { return 3; }
+    void DescriptorArrived(const TrackedRecord* descriptor) override { TakeMeterAndSightLevel(descriptor); }
+
+    GameTime LowSince = 0;
+    uint8_t StartedUnengaged = 0;
+};
+
+class StandDownState final : public AwarenessState {
+public:
+    int32_t GetLevel() const override { return 4; }
+    void DescriptorArrived(const TrackedRecord* descriptor) override { TakeMeterOnly(descriptor); }
+    // (Point, r): r grows with the time since the entry's reported stamp, from the smallest to
+    // the largest search radius of the settings and the tier.
+    bool GetSearchSphere(float out[4]) override;
+
+    Vec4 Point{};
+    Vec4 PointVelocity{};
+};
+
+namespace AwarenessStates {
+
+// The state descriptor of a level 0..4; null for any other.
+const StateDescriptor* ForLevel(int32_t level);
+// The level a descriptor stands for: 1 to 4 by its name hash, 0 for anything else.
+int32_t LevelOf(const StateDescriptor* descriptor);
+// The runner's pending state, else its current one, as a level.
+int32_t LevelOfRunner(const StateRunner* runner);
+
+}  // namespace AwarenessStates

@@ -1,0 +1,274 @@
+#pragma once
+
+// The full knowledge entry of a pooled container: the subject's perception record, the
+// awareness meter, the stamps of what was perceived and when levels changed, and the
+// awareness state that runs on the entry's own state runner. Descriptors reach it through
+// Initialise (the creating one) and ApplyDescriptor (every later one).
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+
+#include "character/class/owner_watch_record.h"
+#include "engine/tick/state_runner.h"
+#include "knowledge/entries/awareness_meter.h"
+#include "knowledge/entries/history_log.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/entries/perception_record.h"
+
+class Character;
+class AwarenessState;
+
+// What GetTargetDescription writes.
+struct TargetDescription {
+    EntityHandle handle;
+    Vec4 points[3];
+    uint8_t bytes[4];
+};
+
+// What GetSummary writes.
+struct KnowledgeSummary {
+    EntityHandle owner;
+    int32_t level;
+    int32_t kind;
+    uint8_t alarmed;
+};
+
+class KnowledgeEntry : public KnowledgeEntryBase {
+public:
+    // The runner's block holds the largest awareness state.
+    static constexpr size_t kRunnerBlockSize = 80;
+    // Bits of Flags0.
+    static constexpr uint8_t kF0MarkedFirst = 1u << 1;
+    static constexpr uint8_t kF0MarkedSecond = 1u << 2;
+    static constexpr uint8_t kF0MarkedThird = 1u << 3;
+    static constexpr uint8_t kF0MarkedFourth = 1u << 4;
+    static constexpr uint8_t kF0LevelChanged = 1u << 5;
+    static constexpr uint8_t kF0StatusFlag = 1u << 6;
+    static constexpr uint8_t kF0Resync = 1u << 7;
+    // Bits of Flags1.
+    static constexpr uint8_t kF1OverrideA = 1u << 0;
+    static constexpr uint8_t kF1OverrideB = 1u << 1;
+    static constexpr uint8_t kF1OverrideC = 1u << 2;
+    static constexpr uint8_t kF1CanEngage = 1u << 3;
+    static constexpr uint8_t kF1Command3 = 1u << 4;
+    static constexpr uint8_t kF1PendingPost = 1u << 5;
+    static constexpr uint8_t kF1PostLevel = 1u << 6;
+    // Bits of Flags2.
+    static constexpr uint8_t kF2SightBit3 = 1u << 0;
+    static constexpr uint8_t kF2PositionPending = 1u << 2;
+    static constexpr uint8_t kF2Initialised = 1u << 3;
+
+    // Revealing events and the others the dispatcher knows by name.
+    static constexpr uint64_t kRevealEventA = 0x44b956927a5024e;
+    static constexpr uint64_t kRevealEventB = 0x603671b8787c6f33;
+    static constexpr uint64_t kRevealEventC = 0xd697861b930efb4c;
+    static constexpr uint64_t kThirdStampEvent = 0x3f4d6c8acae0d628;
+    static constexpr uint64_t kSearchEvent = 0x9a46777ffcbf5cb0;
+    static constexpr uint64_t kForcedSearchEvent = 0xb08bacce4737cb7a;
+
+    // Places that need no more than the same: the matching distances (squared where compared).
+    static constexpr float kSamePlaceDistance = 1.0f;
+    static constexpr float kMatchRadius = 10.0f;
+    static constexpr float kStatusMatchRadius = 20.0f;
+    // The offsets of the entry's points.
+    static constexpr Vec4 kFirstProbeOffset{0.0f, 1.6f, 0.0f, 0.0f};
+    static constexpr Vec4 kSecondProbeOffset{0.0f, 1.4f, 0.0f, 0.0f};
+    static constexpr Vec4 kThirdOffset{0.0f, 1.0f, 0.0f, 0.0f};
+    static constexpr Vec4 kDescriptionBase{0.0f, 0.5f, 0.0f, 0.0f};
+
+    // Built with `loc` (the pool's construct-entry site): the meter's stored descriptors carry
+    // its file and function; the runner is registered last.
+    explicit KnowledgeEntry(std::source_location loc = std::source_location::current());
+    ~KnowledgeEntry() override;
+
+    // ---- the operations of the table ----
+    bool HasPosition() const override;
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override;
+    WorldEntity* GetSubjectEntity() const override;
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override;
+    EntityHandle* GetSecondHandle(EntityHandle* out) const override;
+    bool Matches(const TrackedRecord* descriptor) override;
+    void Initialise(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key) override;
+    // The container frees the entry's slot.
+    void Reset(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key) override;
+    void Relocate(ptrdiff_t delta, const void* from, const void* to) override;
+    void ReplaceHandle(const EntityHandle& from, const EntityHandle& to) override;
+    const PerceptionRecord* GetPerception() const override { return &Perception; }
+    const EntityClock* GetClock() const override;
+    // In use: initialised with an owner and not released since.
+    bool IsValid() const override { return Owner.slot != nullptr; }
+    float GetDistance() const override;
+    float GetValueA(float argument) override;
+    float GetValueB(float argument) override;
+    bool CheckRecentStimulus(int32_t kind, GameTime duration, bool fromMeter) override;
+    bool RecentStimulus(int32_t kind, GameTime duration) override;
+    void SetIndexKey(const IndexedHandle& key) override { IndexKey = key; }
+    IndexedHandle GetIndexKey() const override { return IndexKey; }
+    bool WithinTime(int32_t index, GameTime duration) const override;
+    // The time of the newest accepted descriptor.
+    GameTime* GetNewestStamp(GameTime* out) const override;
+
+    // ---- dispatch and matching ----
+    void ApplyDescriptor(const TrackedRecord* descriptor);
+    bool AdmitsSubject(const TrackedRecord* descriptor) const;
+    bool SameAs(const KnowledgeEntry* other, bool skipPosition) const;
+    bool SameSubjectAndPlace(const PerceptionRecord* record) const;
+    void InitialiseWithRelay(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key);
+
+    // ---- intake ----
+    void ApplyKindB(const TrackedRecordB* descriptor);
+    void ApplyKindC(const TrackedRecordC* descriptor);
+    void ApplyPosition(const TrackedRecord* descriptor, bool keepStill,
+                       std::source_location loc = std::source_location::current());
+    void SetPosition(const HandleAndTransform& position, GameTime time);
+    void RefreshFromStoredDescriptors();
+    void ReapplyStoredDescriptors();
+    bool AcceptsDescriptor(const TrackedRecord* descriptor);
+    // -1 reads the kind from the subject's held item.
+    void SetItemKind(int32_t kind);
+    void UpdateItemKindFromDescriptor(const TrackedRecord* descriptor);
+    void UpdateItemKindFromEvent(const TrackedRecordA* descriptor);
+    void UpdateItemKindFromHandleRecord(const EntityHandle& handle);
+    // True when a switch was requested.
+    bool RequestLevel(int32_t level, bool allowFromLevel2, std::source_location loc = std::source_location::current());
+    void Rekey(const EntityHandle& owner, uint64_t key);
+    void LogReceived(const TrackedRecord* descriptor);
+    void LogHead(const TrackedRecord* descriptor);
+    void LogPosition(GameTime first, GameTime second, bool reported, const std::source_location& loc);
+    void LogTransition(uint64_t left, uint64_t entered, const std::source_location& loc);
+
+    // ---- entry operations ----
+    GameTime* GetCreatedAt(GameTime* out) const;
+    GameTime* GetLevelSince(GameTime* out) const;
+    GameTime* GetLastAccepted(GameTime* out) const;
+    GameTime* GetNewestChange(GameTime* out) const;
+    GameTime* GetCommandStamp(GameTime* out) const;
+    GameTime* GetCategoryStamp(GameTime* out, int32_t index) const;
+    // -1: the latest of hearing classes 1 to 5.
+    GameTime* GetHearStamp(GameTime* out, int32_t index) const;
+    // -1: the later of sight levels 1 and 2.
+    GameTime* GetSightStamp(GameTime* out, int32_t index) const;
+    GameTime* GetNewestStimulus(GameTime* out) const;
+    GameTime* GetLastPositionStamp(GameTime* out) const;
+    GameTime* TimeSinceCreated(GameTime* out) const;
+    GameTime* TimeSinceEventStamp(GameTime* out, int32_t which) const;  // 1 to 3
+    GameTime* TimeSinceSightBit3(GameTime* out) const;
+    GameTime* TimeSinceStateEntered(GameTime* out) const;
+    GameTime* TimeSinceReported(GameTime* out) const;
+
+    Vec4* GetAimPosition(Vec4* out) const;
+    Vec4* GetProbePoint(Vec4* out) const;
+    Vec4* GetTargetPoint(Vec4* out, bool flag, bool allowContact, bool* marked) const;
+    Vec4* GetTargetPointWithFacing(Vec4* out, bool flag, bool* marked) const;
+    HandleAndTransform* GetLastPositionRecord(HandleAndTransform* out) const;
+    Vec4* GetSubjectOrLastPosition(Vec4* out) const;
+    Vec4* GetLastPositionProbePoint(Vec4* out) const;
+    EntityHandle* GetPerceptionSourceHandle(EntityHandle* out) const;
+    HandleAndTransform* GetPlace(HandleAndTransform* out) const;
+    Vec4* GetPlacePosition(Vec4* out) const;
+    uint64_t GetDescriptorValue() const { return Perception.descriptorValue; }
+    uint8_t GetPerceivedItemKind() const { return Perception.itemKind; }
+    bool IsArmed() const { return (Perception.flags & PerceptionRecord::kArmed) != 0; }
+    bool IsStill() const { return (Perception.flags & PerceptionRecord::kStill) != 0; }
+    KnowledgeSummary* GetSummary(KnowledgeSummary* out) const;
+    float DistanceToOwner() const;
+    float DistanceSqToOwner() const;
+    uint8_t* GetTeam(uint8_t* out) const;
+    bool GetTargetDescription(TargetDescription* out) const;
+
+    bool MeterWasFull() const { return Awareness.WasFull != 0; }
+    float GetSavedLevel(int32_t* reason) const { return Awareness.SavedLevel(reason); }
+    bool IsPendingPost() const { return (Flags1 & kF1PendingPost) != 0; }
+    bool IsKindEHigh() const { return KindEValue >= 4; }
+    bool IsKindEMedium() const { return KindEValue >= 3; }
+    bool HasMarkedPoint3(Vec4* out) const;
+    bool HasMarkedPoint4(Vec4* out) const;
+    bool IsVisibleWithin(GameTime duration) const;
+    bool IsVisibleAgain() const;
+    bool HasContactWithin(Vec4* out, GameTime duration) const;
+    float GetValueC();
+    float GetSearchRadius() const;
+    size_t GetRunnerBlockSize() const { return kRunnerBlockSize; }
+    // The current state's name, else `fallback`.
+    const char* GetDebugName(const char* fallback) const;
+
+    void ClearPendingPost() { Flags1 &= static_cast<uint8_t>(~kF1PostLevel); }
+    void ClearOverrideA();
+    void ClearOverrideB();
+    void ClearOverrideC();
+
+    // Runner switches, in the order of the table: levels 2, 4, 3, 0 and 1.
+    void SwitchToLevel(int32_t level, std::source_location loc = std::source_location::current());
+    void SyncRunner() { StateRunner::Sync(&Runner); }
+    AwarenessState* CurrentState() const;
+    // The owner, resolved and touched; null when gone or no character.
+    Character* ResolveOwner() const;
+    GameTime Now() const { return GetClock()->now; }
+
+    // The category the owner's reaction falls in, -1 for none (the reaction tests are not
+    // built yet: none).
+    int32_t ReactionCategory() const { return -1; }
+
+    StateRunner Runner;
+    PerceptionRecord Perception;
+    AwarenessMeter Awareness;
+    OwnerWatchRecord OwnerWatch;
+    int32_t PrevSightLevel;
+    int32_t SightLevel;
+    int32_t PrevHearLevel;
+    int32_t HearLevel;
+    GameTime CreatedAt;
+    GameTime CategoryStamps[3];
+    GameTime HearLevelStamps[6];
+    GameTime SightLevelStamps[3];
+    GameTime KindDStamp;
+    GameTime LastRefresh;
+    GameTime LastAccepted;
+    GameTime LevelSince;
+    GameTime EventStamps[4];
+    GameTime ReactDeadline;
+    GameTime VisibilityStamps[2];
+    GameTime ConditionSince;
+    GameTime ForgetDeadline;
+    GameTime CommandStamp;
+    GameTime SeenStamp;
+    Vec4 PathPoint;
+    GameTime PathPointStamp;
+    uint8_t PathPointFlag;
+    Vec4 MarkedPoints[4];
+    float OverrideValues[3];
+    float ValueCaches[2];
+    int16_t ProbeId;
+    uint8_t ProbeMasks[3];
+    Vec4 ProbePoints[3];
+    Vec4 ProbeResults[3];
+    GameTime ProbeResultStamp;
+    Vec4 ContactPoint;
+    GameTime ContactStamp;
+    uint8_t ContactResult;
+    uint8_t KindEValue;
+    uint8_t Flags0;
+    uint8_t Flags1;
+    uint8_t Flags2;
+    uint8_t Flags3;  // the byte after the three flag bytes
+    IndexedHandle IndexKey;
+    HistoryLog* History;
+    // The state last entered, for the transition log.
+    uint64_t EnteredStateName;
+};
+
+// The two final entry classes; each pooled container builds one of them.
+class KnowledgeEntryA final : public KnowledgeEntry {
+public:
+    using KnowledgeEntry::KnowledgeEntry;
+};
+
+class KnowledgeEntryB final : public KnowledgeEntry {
+public:
+    using KnowledgeEntry::KnowledgeEntry;
+    // Initialised with the relay request of its owner's coordinator.
+    void Initialise(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key) override {
+        InitialiseWithRelay(owner, descriptor, key);
+    }
+};

@@ -1,0 +1,76 @@
+#include "knowledge/entries/knowledge_entry_base.h"
+
+#include "engine/world/world.h"
+#include "knowledge/entries/knowledge_time.h"
+
+void KnowledgeEntryBase::InitialiseBase(KnowledgeEntryBase* entry, const EntityHandle& owner, uint64_t key) {
+    entry->Owner = owner;
+    entry->Key = key;
+    entry->EventArg = -1;
+    entry->Kind = 0;
+    entry->Level = 0;
+    entry->EventName = 0;
+}
+
+HandleAndTransform* KnowledgeEntryBase::GetPosition(HandleAndTransform* out) const {
+    HandleAndTransform::Init(out);
+    return out;
+}
+
+EntityHandle* KnowledgeEntryBase::GetSubjectHandle(EntityHandle* out) const {
+    out->Clear();
+    return out;
+}
+
+EntityHandle* KnowledgeEntryBase::GetSecondHandle(EntityHandle* out) const {
+    out->Clear();
+    return out;
+}
+
+void KnowledgeEntryBase::Initialise(const EntityHandle& owner, const TrackedRecord* /*descriptor*/, uint64_t key) {
+    InitialiseBase(this, owner, key);
+}
+
+GameTime* KnowledgeEntryBase::GetNewestStamp(GameTime* out) const {
+    *out = kInvalidTime;
+    return out;
+}
+
+// ---- the minimal entry ----
+
+void MinimalKnowledgeEntry::Initialise(const EntityHandle& owner, const TrackedRecord* /*descriptor*/,
+                                       uint64_t key) {
+    InitialiseBase(this, owner, key);
+    Kind = 7;
+    Level = 2;
+}
+
+bool MinimalKnowledgeEntry::HasPosition() const {
+    return GetPlayerCharacter() != nullptr;
+}
+
+HandleAndTransform* MinimalKnowledgeEntry::GetPosition(HandleAndTransform* out) const {
+    HandleAndTransform::Init(out);
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr) return out;
+    out->handle = player->GetHandle();
+    Transform::CopyConstruct(&out->transform, &player->transform);
+    return out;
+}
+
+WorldEntity* MinimalKnowledgeEntry::GetSubjectEntity() const {
+    return GetPlayerCharacter();
+}
+
+EntityHandle* MinimalKnowledgeEntry::GetSubjectHandle(EntityHandle* out) const {
+    return EntityHandle::FromEntity(out, GetPlayerCharacter());
+}
+
+bool MinimalKnowledgeEntry::IsValid() const {
+    return GetPlayerCharacter() != nullptr;
+}
+
+GameTime* MinimalKnowledgeEntry::GetNewestStamp(GameTime* out) const {
+    *out = GetClock()->now;
+    return out;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// What a character knows about one subject: the common part of every knowledge entry and the
+// operations through which the rest of the game reads entries. The base answers the fixed
+// defaults; the entry classes override what they know.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/game_time.h"
+#include "engine/world/entity.h"
+#include "knowledge/entries/indexed_handle.h"
+#include "knowledge/entries/perception_record.h"
+#include "world/handle_and_transform.h"
+
+class AttachedState;
+class TrackedRecord;
+class WorldEntity;
+
+class KnowledgeEntryBase {
+public:
+    // The unit value several operations answer by default.
+    static constexpr float kUnitValue = 1.0f;
+
+    KnowledgeEntryBase() = default;
+    KnowledgeEntryBase(const KnowledgeEntryBase&) = delete;
+    KnowledgeEntryBase& operator=(const KnowledgeEntryBase&) = delete;
+    virtual ~KnowledgeEntryBase() = default;
+
+    // Owner and key, then the event fields, kind and level reset.
+    static void InitialiseBase(KnowledgeEntryBase* entry, const EntityHandle& owner, uint64_t key);
+
+    virtual bool HasPosition() const { return false; }
+    // The subject's last known position with the handle of the entity it belongs to.
+    virtual HandleAndTransform* GetPosition(HandleAndTransform* out) const;
+    virtual WorldEntity* GetSubjectEntity() const { return nullptr; }
+    virtual EntityHandle* GetSubjectHandle(EntityHandle* out) const;
+    virtual EntityHandle* GetSecondHandle(EntityHandle* out) const;
+    // Whether the descriptor is about this entry's subject.
+    virtual bool Matches(const TrackedRecord* /*descriptor*/) { return false; }
+    virtual bool TestAttached(const AttachedState* /*attached*/) const { return false; }
+    virtual void Initialise(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key);
+    virtual void Reset(const EntityHandle& /*owner*/, const TrackedRecord* /*descriptor*/, uint64_t /*key*/) {}
+    virtual void Update() {}
+    virtual void Relocate(ptrdiff_t /*delta*/, const void* /*from*/, const void* /*to*/) {}
+    virtual void ReplaceHandle(const EntityHandle& /*from*/, const EntityHandle& /*to*/) {}
+    virtual const PerceptionRecord* GetPerception() const { return PerceptionRecord::SharedEmpty(); }
+    // Its `now` is the entry's time.
+    virtual const EntityClock* GetClock() const { return GetEntityClock(); }
+    virtual bool IsValid() const { return true; }
+    virtual bool StateTestA() const { return false; }
+    virtual bool ShouldRemove() { return false; }
+    virtual bool StateTestM() const { return false; }
+    virtual float GetDistance() const { return 0.0f; }
+    virtual float GetValueA(float /*argument*/) { return kUnitValue; }
+    virtual float GetValueB(float /*argument*/) { return kUnitValue; }
+    virtual void* GetObjectA() const { return nullptr; }
+    virtual bool StateTestB() const { return false; }
+    virtual bool StateTestC() const { return false; }
+    virtual bool StateTestD() const { return false; }
+    virtual bool IsAlerted() const { return false; }
+    virtual bool IsHolding() const { return false; }
+    virtual bool StateTestI() const { return false; }
+    virtual bool StateTestE() const { return false; }
+    virtual bool StateTestJ(int32_t /*argument*/) const { return false; }
+    virtual bool MayEngage() const { return false; }
+    virtual bool StateTestF() const { return false; }
+    virtual bool IgnoresDistance() const { return false; }
+    virtual bool IsGuarded() const { return false; }
+    virtual bool TracksItemKind() const { return false; }
+    virtual bool OwnerTestA(const WorldEntity* /*owner*/, float /*range*/) const { return false; }
+    virtual bool OwnerTestB(const WorldEntity* /*owner*/) const { return false; }
+    virtual bool OwnerTestC(const WorldEntity* /*owner*/) const { return false; }
+    virtual bool StateTestG() const { return false; }
+    virtual bool StateTestH() const { return false; }
+    // -1 means none.
+    virtual int32_t QueryA() const { return -1; }
+    virtual int32_t QueryB() const { return 0; }
+    virtual bool CheckRecentStimulus(int32_t /*kind*/, GameTime /*duration*/, bool /*fromMeter*/) { return false; }
+    virtual bool RecentStimulus(int32_t /*kind*/, GameTime /*duration*/) { return false; }
+    virtual void SetIndexKey(const IndexedHandle& /*key*/) {}
+    virtual IndexedHandle GetIndexKey() const { return IndexedHandle{}; }
+    // The character's knowledge-record query reads it.
+    virtual void* GetStatusRecord() const { return nullptr; }
+    virtual int32_t GetMode() const { return 0; }
+    virtual void ActionA() {}
+    virtual void* GetObjectB() const { return nullptr; }
+    virtual void OnCommand() {}
+    virtual bool WantsReportedPosition() const { return false; }
+    virtual bool IsAlarmed() const { return false; }
+    // Whether the subject was perceived within `duration` of now (`index` -1: by any sight
+    // level above 0).
+    virtual bool WithinTime(int32_t /*index*/, GameTime /*duration*/) const { return false; }
+    virtual bool IsMarked() const { return false; }
+    virtual GameTime* GetNewestStamp(GameTime* out) const;
+    virtual void SetFloatA(float /*value*/, uint8_t /*flag*/) {}
+    virtual void SetFloatB(float /*value*/) {}
+    virtual void SetFloatC(float /*value*/) {}
+    virtual void ActionB() {}
+    virtual void ActionC() {}
+    virtual void ActionD() {}
+    virtual void PostInitialise() {}
+
+    // What the world's and the event service's callers ask besides: the entry's current test,
+    // whether its owner is aware of the subject (valid, by default), and the subject operation
+    // run before the world takes back the entry's query holder.
+    virtual bool CurrentTest() const { return false; }
+    // The state tests and the reach test the character's message handler asks.
+    virtual bool HasStateA() const { return false; }
+    virtual bool HasStateB() const { return false; }
+    virtual bool HasStateD() const { return false; }
+    virtual bool TestReach() const { return false; }
+    virtual bool IsAware() const { return IsValid(); }
+    virtual void OnSubjectReleased() {}
+
+    int32_t Kind = 0;
+    int32_t Level = 0;
+    int32_t EventArg = -1;
+    uint64_t EventName = 0;
+    KnowledgeEntryBase* Next = nullptr;
+    KnowledgeEntryBase* Prev = nullptr;
+    EntityHandle Owner;
+    uint64_t Key = 0;
+};
+
+// The only entry of the single-entry container: knowledge of the distinguished character.
+class MinimalKnowledgeEntry : public KnowledgeEntryBase {
+public:
+    // The base step, then kind 7 at level 2.
+    void Initialise(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key) override;
+    // Every validity and position answer says whether the distinguished character exists.
+    bool HasPosition() const override;
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override;
+    WorldEntity* GetSubjectEntity() const override;
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override;
+    bool IsValid() const override;
+    bool CurrentTest() const override { return IsValid(); }
+    // Now.
+    GameTime* GetNewestStamp(GameTime* out) const override;
+};

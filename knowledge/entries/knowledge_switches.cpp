@@ -1,0 +1,20 @@
+#include "knowledge/entries/knowledge_switches.h"
+
+namespace KnowledgeSwitches {
+
+uint8_t historyHeader = 0;
+uint8_t historyPositions = 0;
+uint8_t historySources = 0;
+uint8_t suppressPositions = 0;
+uint8_t knowledgeDebug = 0;
+uint8_t threatTestSight = 0;
+uint8_t threatTestHearing = 0;
+uint8_t threatTestStatus = 0;
+
+void Reset() {
+    historyHeader = historyPositions = historySources = suppressPositions = 0;
+    knowledgeDebug = 0;
+    threatTestSight = threatTestHearing = threatTestStatus = 0;
+}
+
+}  // namespace KnowledgeSwitches

@@ -1,0 +1,45 @@
+#pragma once
+
+// A character's timed status: when it last became noticeable to other teams, with its
+// settings (how fast status awareness rises and falls, how long it is remembered).
+
+#include <cstdint>
+
+#include "engine/core/game_time.h"
+#include "engine/data/curve.h"
+#include "engine/world/entity.h"
+
+struct TimedStatusSettings {
+    float riseTime;       // seconds
+    float fallTime;       // seconds
+    float memorySeconds;  // how long a status descriptor keeps status awareness up
+    const Curve* normalCurve;
+    const Curve* classSCurve;
+    float scales[3];      // radius scales: plain, then flagged by mode 0 and by other modes
+};
+
+struct TimedStatus {
+    static constexpr uint8_t kLinked = 1u << 0;  // bit of `flags`
+    // The radius scale of a status without settings.
+    static constexpr float kDefaultScale = 10.0f;
+
+    const TimedStatusSettings* settings;
+    EntityHandle linked;
+    uint8_t flags;
+    int32_t mode;
+    GameTime floorStamp;
+
+    // Never stamped, no settings.
+    static void Init(TimedStatus* status);
+    // Active once stamped.
+    static bool IsActive(const TimedStatus* status);
+    // out := the later of the linked entity's team threshold and the floor stamp.
+    static GameTime* GetThreshold(const TimedStatus* status, GameTime* out);
+    static float GetScale(const TimedStatus* status, bool flag);
+    // Raises the floor stamp to at least `time`; broadcasting raises the linked entity's team
+    // threshold too.
+    static void Stamp(TimedStatus* status, GameTime time, bool broadcast);
+    // The threshold broadcast for a team; the invalid time until one was.
+    static GameTime TeamThreshold(uint8_t team);
+    static void ResetTeamThresholds();
+};

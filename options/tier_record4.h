@@ -1,0 +1,19 @@
+#pragma once
+
+// The kind-4 record of the difficulty tiers: what knowledge code scales its ranges and searches
+// by. Each tier may have its own; a tier without one reads the static default.
+
+#include <cstdint>
+
+struct TierRecord4 {
+    static constexpr uint8_t kNoValueC = 1u << 0;  // bit of `flags`: entries answer 0 for value C
+
+    uint8_t flags;
+    float reachScale;
+    float searchFactors[3];  // growth, smallest radius, largest radius
+};
+
+// The record of the current tier (tier mode 0), or the default.
+const TierRecord4* GetTierRecord4();
+// Null puts the tier back to the default; tiers outside 0 to 4 are ignored.
+void SetTierRecord4(int32_t tier, const TierRecord4* record);
