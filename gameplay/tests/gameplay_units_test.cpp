@@ -9,6 +9,7 @@
 #include "gameplay/area_tracking_state.h"
 #include "gameplay/definition_list.h"
 #include "gameplay/named_point_sampler.h"
+#include "engine/world/entity.h"
 #include "gameplay/pointer_list64.h"
 #include "gameplay/timed_requests.h"
 #include "gameplay/typed_payload.h"
@@ -37,6 +38,43 @@ TEST(PointerList64Test, CountSitsBehindTheInlineArray) {
     list.count = 1;
     EXPECT_EQ(PointerList64::Count(&list), 1);
     EXPECT_EQ(PointerList64::At(&list, 0), &a);
+}
+
+// An object with an entity handle after its first 48 bytes, as the listed objects have.
+struct Listed {
+    unsigned char head[PointerList64::kHandleOffset] = {};
+    EntityHandle handle;
+};
+
+TEST(PointerList64Test, PushesUpTo64AndRefusesObjectsOfEntitiesInTheSingleEntryState) {
+    static Listed objects[65];
+    PointerList64 list{};
+    for (Listed& object : objects) PointerList64::Push(&list, &object);
+    EXPECT_EQ(PointerList64::Count(&list), 64);
+    EXPECT_EQ(PointerList64::At(&list, 63), &objects[63]);
+
+    PointerList64::Clear(&list);
+    WorldEntity entity;
+    entity.flags = 0x40;
+    Listed owned;
+    owned.handle = entity.GetHandle();
+    EXPECT_FALSE(PointerList64::Push(&list, &owned));
+    entity.flags = 0;
+    EXPECT_TRUE(PointerList64::Push(&list, &owned));
+}
+
+TEST(PointerList64Test, RemoveTakesTheLastIntoThePlaceAndRelocateMovesOnlyInside) {
+    Listed objects[3];
+    PointerList64 list{};
+    for (Listed& object : objects) PointerList64::Push(&list, &object);
+    EXPECT_TRUE(PointerList64::Remove(&list, &objects[0]));
+    EXPECT_FALSE(PointerList64::Remove(&list, &objects[0]));
+    ASSERT_EQ(PointerList64::Count(&list), 2);
+    EXPECT_EQ(PointerList64::At(&list, 0), &objects[2]);
+
+    PointerList64::Relocate(&list, 16, &objects[2], &objects[3]);
+    EXPECT_EQ(PointerList64::At(&list, 0), reinterpret_cast<char*>(&objects[2]) + 16);
+    EXPECT_EQ(PointerList64::At(&list, 1), &objects[1]);
 }
 
 TEST(AreaTrackingStateTest, ResetClearsThePairsAndKeepsTheReference) {

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include "knowledge/entries/history_log.h"
+#include "knowledge/entries/tests/knowledge_fixture.h"
+
+namespace {
+
+using EntryTest = KnowledgeFixture;
+
+TEST_F(EntryTest, ANewEntryIsInvalidWithAnIndexKeyNoLookupFinds) {
+    KnowledgeEntryA entry;
+    const IndexedHandle key = entry.GetIndexKey();
+    EXPECT_EQ(key.pointer, nullptr);
+    EXPECT_EQ(key.index, 0xffff);
+    EXPECT_EQ(key.generation, 0xffff);
+    EXPECT_FALSE(key.IsValid());
+    EXPECT_FALSE(entry.IsValid());
+    EXPECT_EQ(entry.GetRunnerBlockSize(), 80u);
+    EXPECT_TRUE(entry.Runner.IsRegistered());
+}
+
+TEST_F(EntryTest, InitialiseStartsWatchingFromTheDescriptor) {
+    KnowledgeEntryA entry;
+    TrackedRecordA event;
+    event.secondHandle = subject_.GetHandle();
+    event.eventName = 0x1234;
+    event.eventArg = 3;
+    event.Stamp(Now());
+    entry.Initialise(owner_.GetHandle(), &event, 77);
+
+    EXPECT_TRUE(entry.IsValid());
+    EXPECT_EQ(entry.Key, 77u);
+    EXPECT_EQ(entry.Level, 0);
+    EXPECT_NE(dynamic_cast<WatchState*>(entry.CurrentState()), nullptr);
+    EXPECT_EQ(entry.CreatedAt, Now());
+    EXPECT_NE(entry.Flags2 & KnowledgeEntry::kF2Initialised, 0);
+    EXPECT_EQ(entry.Perception.descriptorValue, 0x1234u) << "an event's name is its value";
+    EXPECT_EQ(entry.EventName, 0x1234u);
+    EXPECT_EQ(entry.EventArg, 3);
+    EXPECT_EQ(entry.LastAccepted, Now());
+    EntityHandle subject;
+    EXPECT_EQ(*entry.GetSubjectHandle(&subject), subject_.GetHandle());
+    EXPECT_EQ(entry.SightLevelStamps[0], Now());
+    EXPECT_EQ(entry.SightLevelStamps[1], kInvalidTime);
+}
+
+TEST_F(EntryTest, StampQueriesForAnyLevelLeaveLevelZeroOut) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    GameTime out;
+    entry.HearLevelStamps[0] = Now() + Units(50);
+    entry.SightLevelStamps[0] = Now() + Units(50);
+    EXPECT_EQ(*entry.GetHearStamp(&out, -1), kInvalidTime);
+    EXPECT_EQ(*entry.GetSightStamp(&out, -1), kInvalidTime);
+    entry.HearLevelStamps[3] = Units(7);
+    entry.HearLevelStamps[5] = Units(9);
+    entry.SightLevelStamps[1] = Units(4);
+    EXPECT_EQ(*entry.GetHearStamp(&out, -1), Units(9));
+    EXPECT_EQ(*entry.GetSightStamp(&out, -1), Units(4));
+    EXPECT_EQ(*entry.GetSightStamp(&out, 0), Now() + Units(50));
+    EXPECT_EQ(*entry.TimeSinceSightBit3(&out), kInvalidTime) << "bit clear";
+}
+
+TEST_F(EntryTest, KindBFlagsSetLevelsAndTheForgetDeadline) {
+    for (int32_t previous = 0; previous <= 5; ++previous) {
+        KnowledgeEntryA entry;
+        Start(&entry);
+        entry.PrevHearLevel = previous;
+        entry.PrevSightLevel = previous % 3;
+        TrackedRecordB b;
+        b.perception.subjectHandle = subject_.GetHandle();
+        b.flags = TrackedRecordB::kHeard | TrackedRecordB::kSeen | TrackedRecordB::kForget;
+        b.Stamp(Now());
+        entry.ApplyDescriptor(&b);
+        EXPECT_EQ(entry.HearLevel, 5) << previous;
+        EXPECT_EQ(entry.SightLevel, 2) << previous;
+        EXPECT_EQ(entry.ForgetDeadline, Now() + Units(600));
+        EXPECT_EQ(entry.Awareness.Stamps[2], Now()) << "the meter stamps a seen record";
+        EXPECT_EQ(entry.Awareness.Stamps[8], Now()) << "and a heard one";
+    }
+
+    // An older record than the last accepted one is ignored.
+    KnowledgeEntryA entry;
+    Start(&entry);
+    entry.LastAccepted = Now();
+    TrackedRecordB old;
+    old.flags = TrackedRecordB::kHeard;
+    old.Stamp(Now() - Units(1));
+    entry.ApplyDescriptor(&old);
+    EXPECT_EQ(entry.HearLevel, 0);
+}
+
+TEST_F(EntryTest, KindCSwitchesOnlyWhereItsTableAllows) {
+    // allowed[target][from]
+    const bool allowed[5][5] = {
+        {false, true, false, false, false}, {true, false, false, true, true}, {true, true, false, true, true},
+        {true, false, true, false, false},  {true, false, false, true, false},
+    };
+    for (int32_t target = 0; target < 5; ++target) {
+        for (int32_t from = 0; from < 5; ++from) {
+            KnowledgeEntryA entry;
+            Start(&entry, from);
+            entry.LevelSince = Now() - Units(10);
+            TrackedRecordC c;
+            c.perception.subjectHandle = subject_.GetHandle();
+            c.targetLevel = target;
+            c.levelStamp = Now();
+            entry.ApplyDescriptor(&c);
+            const bool switched = entry.Level == target && target != from;
+            EXPECT_EQ(switched, allowed[target][from]) << "from " << from << " to " << target;
+        }
+    }
+}
+
+TEST_F(EntryTest, KindCWithAValueCopiesThePerceptionButSwitchesOnlyToLevel2) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    TrackedRecordC c;
+    c.perception.subjectHandle = subject_.GetHandle();
+    c.perception.valuePresent = 1;
+    c.perception.descriptorValue = 0x55;
+    c.targetLevel = 1;
+    c.levelStamp = Now();
+    entry.ApplyDescriptor(&c);
+    EXPECT_EQ(entry.Perception.descriptorValue, 0x55u);
+    EXPECT_EQ(entry.Level, 0);
+
+    KnowledgeEntryA other;
+    Start(&other);
+    c.targetLevel = 2;
+    other.ApplyDescriptor(&c);
+    EXPECT_EQ(other.Level, 2);
+}
+
+TEST_F(EntryTest, ItemKindsReplaceAndArmFromFour) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    entry.Perception.flags &= ~PerceptionRecord::kArmed;
+    entry.SetItemKind(3);
+    EXPECT_EQ(entry.GetPerceivedItemKind(), 3);
+    EXPECT_FALSE(entry.IsArmed());
+    entry.SetItemKind(0);
+    EXPECT_EQ(entry.GetPerceivedItemKind(), 3);
+    entry.SetItemKind(4);
+    EXPECT_EQ(entry.GetPerceivedItemKind(), 4);
+    EXPECT_TRUE(entry.IsArmed());
+}
+
+class DispatchTest : public KnowledgeFixture {
+protected:
+    void SetUp() override {
+        KnowledgeFixture::SetUp();
+        HistoryLog::Init(&log_, records_, 8);
+    }
+    TrackedRecordA Event(uint64_t name) {
+        TrackedRecordA event;
+        event.secondHandle = subject_.GetHandle();
+        event.eventName = name;
+        event.eventArg = 9;
+        event.Stamp(Now());
+        return event;
+    }
+    HistoryRecord records_[8];
+    HistoryLog log_;
+};
+
+TEST_F(DispatchTest, TheForcedSearchEventSwitchesToLevel3UnlessThere) {
+    KnowledgeEntryA entry;
+    Start(&entry, 1);
+    entry.LevelSince = Units(1);
+    const TrackedRecordA event = Event(KnowledgeEntry::kForcedSearchEvent);
+    entry.ApplyDescriptor(&event);
+    EXPECT_EQ(entry.Level, 3);
+    EXPECT_EQ(entry.LevelSince, Now());
+
+    Advance(5);
+    const TrackedRecordA again = Event(KnowledgeEntry::kForcedSearchEvent);
+    const GameTime since = entry.LevelSince;
+    entry.ApplyDescriptor(&again);
+    EXPECT_EQ(entry.Level, 3);
+    EXPECT_EQ(entry.LevelSince, since);
+}
+
+TEST_F(DispatchTest, TheSearchEventLeavesKind12AloneButForTheEventFields) {
+    KnowledgeEntryA entry;
+    Start(&entry, 1);
+    entry.Kind = 12;
+    entry.History = &log_;
+    const GameTime since = entry.LevelSince;
+    const TrackedRecordA event = Event(KnowledgeEntry::kSearchEvent);
+    entry.ApplyDescriptor(&event);
+    EXPECT_EQ(entry.Level, 1);
+    EXPECT_EQ(entry.LevelSince, since);
+    EXPECT_EQ(entry.EventName, KnowledgeEntry::kSearchEvent);
+    EXPECT_EQ(entry.EventArg, 9);
+    EXPECT_EQ(entry.LastAccepted, Now());
+    EXPECT_EQ(log_.Count, 1);
+    EXPECT_EQ(records_[0].ValueA, kTrackedRecordATypeHash);
+
+    // Of another kind, it searches.
+    entry.Kind = 3;
+    entry.ApplyDescriptor(&event);
+    EXPECT_EQ(entry.Level, 3);
+}
+
+TEST_F(DispatchTest, TheThirdStampEventStampsAndPlainRecordsAreIgnoredWhole) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    entry.History = &log_;
+    const TrackedRecordA event = Event(KnowledgeEntry::kThirdStampEvent);
+    entry.ApplyDescriptor(&event);
+    EXPECT_EQ(entry.EventStamps[2], Now());
+
+    const int32_t logged = log_.Count;
+    const GameTime accepted = entry.LastAccepted;
+    Advance(3);
+    TrackedHandleRecord plain;
+    plain.Handle = subject_.GetHandle();
+    plain.Stamp(Now());
+    entry.ApplyDescriptor(&plain);
+    EXPECT_EQ(log_.Count, logged);
+    EXPECT_EQ(entry.LastAccepted, accepted);
+}
+
+TEST_F(DispatchTest, ALevelZeroSightAfterNoneIsAppliedButNotLogged) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    entry.History = &log_;
+    TrackedRecordE sight;
+    sight.firstHandle = subject_.GetHandle();
+    sight.modeBits = 1;
+    sight.Stamp(Now());
+    entry.ApplyDescriptor(&sight);
+    EXPECT_EQ(entry.LastRefresh, Now());
+    EXPECT_EQ(log_.Count, 0);
+
+    sight.modeBits = 3;
+    sight.StampTime = kInvalidTime;
+    sight.Stamp(Now());
+    entry.ApplyDescriptor(&sight);
+    int32_t received = 0;
+    for (int32_t i = 0; i < log_.Count; ++i) received += records_[i].Kind == HistoryRecord::kReceived ? 1 : 0;
+    EXPECT_EQ(received, 1);
+}
+
+TEST_F(DispatchTest, AStatusRecordThatIsNotAcceptedKeepsOnlyItsStamp) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    entry.History = &log_;
+    TrackedRecordD status;  // no live second target: no data, so not accepted
+    status.eventStamp = Now();
+    status.Stamp(Now() - Units(2));
+    const GameTime accepted = entry.LastAccepted;
+    entry.ApplyDescriptor(&status);
+    EXPECT_EQ(entry.KindDStamp, Now() - Units(2));
+    EXPECT_EQ(entry.LastAccepted, accepted);
+    EXPECT_EQ(log_.Count, 0);
+}
+
+TEST_F(DispatchTest, MatchingGatesByDistanceWithTheStatusRadiusForStatusRecords) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    HandleAndTransform here;
+    HandleAndTransform::Init(&here);
+    entry.SetPosition(here, Now());
+
+    const float between = (KnowledgeEntry::kMatchRadius + KnowledgeEntry::kStatusMatchRadius) / 2;
+    TrackedRecordD status;
+    status.secondTarget = subject_.GetHandle();
+    status.target.transform.position = {between, 0, 0, 1};
+    EXPECT_TRUE(entry.Matches(&status));
+
+    TrackedRecordA event = Event(1);
+    event.eventPoint = {between, 0, 0, 1};
+    EXPECT_FALSE(entry.Matches(&event));
+    event.eventPoint = {1, 0, 0, 1};
+    EXPECT_TRUE(entry.Matches(&event));
+
+    // About another subject: never.
+    WorldEntity someoneElse;
+    status.secondTarget = someoneElse.GetHandle();
+    EXPECT_FALSE(entry.Matches(&status));
+}
+
+TEST_F(DispatchTest, SameAsWithoutPositionsComparesSubjectsAndLevels) {
+    KnowledgeEntryA a;
+    KnowledgeEntryA b;
+    Start(&a, 2);
+    Start(&b, 2);
+    HandleAndTransform place;
+    HandleAndTransform::Init(&place);
+    a.SetPosition(place, Now());
+    place.transform.position = {100, 0, 0, 1};
+    b.SetPosition(place, Now());
+    EXPECT_FALSE(a.SameAs(&b, false));
+    EXPECT_TRUE(a.SameAs(&b, true));
+    b.SwitchToLevel(3);
+    b.SyncRunner();
+    EXPECT_FALSE(a.SameAs(&b, true));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+// An owner character on a clock of its own, and entries initialised for it.
+
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/world/entity.h"
+#include "knowledge/entries/awareness_states.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_switches.h"
+#include "knowledge/entries/knowledge_time.h"
+
+class KnowledgeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KnowledgeSwitches::Reset();
+        owner_.clock = &clock_;
+    }
+    void TearDown() override {
+        KnowledgeSwitches::Reset();
+        owner_.clock = GetEntityClock();
+    }
+
+    // A fresh entry about `subject_`, initialised from no descriptor and put at `level`.
+    void Start(KnowledgeEntry* entry, int32_t level = 0) {
+        entry->Initialise(owner_.GetHandle(), nullptr, 1);
+        entry->Perception.subjectHandle = subject_.GetHandle();
+        if (level == 0) return;
+        entry->SwitchToLevel(level);
+        entry->SyncRunner();
+    }
+    void Advance(int64_t units) { clock_.now += Units(units); }
+    GameTime Now() const { return clock_.now; }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{1, Units(1000), 0};
+    Character owner_;
+    WorldEntity subject_;
+};
