@@ -1,0 +1,108 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "character/class/character.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/awareness_meter.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_time.h"
+
+namespace {
+
+constexpr int32_t kEntries = 24;
+
+// 24 entries of one character about 6 subjects, with newest stamps in a scrambled order.
+struct KnownWorld {
+    KnownWorld() {
+        owner.clock = &clock;
+        for (int32_t i = 0; i < 6; ++i) subjects.push_back(std::make_unique<WorldEntity>());
+        for (int32_t i = 0; i < kEntries; ++i) {
+            entries.push_back(std::make_unique<KnowledgeEntryA>());
+            KnowledgeEntryA* entry = entries.back().get();
+            entry->Initialise(owner.GetHandle(), nullptr, static_cast<uint64_t>(i + 1));
+            entry->Perception.subjectHandle = subjects[i % 6]->GetHandle();
+            entry->LastAccepted = Units((i * 7) % 24);
+            knowledge.AppendEntry(entry);
+            plainSubjects.push_back(entry->Perception.subjectHandle);
+            plainStamps.push_back(entry->LastAccepted);
+        }
+    }
+    ~KnownWorld() { owner.clock = GetEntityClock(); }
+
+    EntityClock clock{1, Units(1000), Units(1) / 30};
+    Character owner;
+    std::vector<std::unique_ptr<WorldEntity>> subjects;
+    std::vector<std::unique_ptr<KnowledgeEntryA>> entries;
+    CharacterKnowledge knowledge;
+    // The same data as plain arrays, for the peer.
+    std::vector<EntityHandle> plainSubjects;
+    std::vector<GameTime> plainStamps;
+};
+
+void BM_FindNewestByHandle(benchmark::State& state) {
+    KnownWorld world;
+    const EntityHandle wanted = world.subjects[3]->GetHandle();
+    for (auto _ : state) benchmark::DoNotOptimize(ActorKnowledge::FindNewestByHandle(&world.knowledge, wanted));
+}
+BENCHMARK(BM_FindNewestByHandle);
+
+// The peer: the greatest stamp among the matching handles of plain arrays.
+void BM_FindNewestPlainMaxElement(benchmark::State& state) {
+    KnownWorld world;
+    const EntityHandle wanted = world.subjects[3]->GetHandle();
+    std::vector<int32_t> order(kEntries);
+    for (int32_t i = 0; i < kEntries; ++i) order[i] = i;
+    for (auto _ : state) {
+        auto best = std::max_element(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            const bool aMatches = world.plainSubjects[a] == wanted;
+            const bool bMatches = world.plainSubjects[b] == wanted;
+            if (aMatches != bMatches) return bMatches;
+            return world.plainStamps[a] <= world.plainStamps[b];
+        });
+        benchmark::DoNotOptimize(best);
+    }
+}
+BENCHMARK(BM_FindNewestPlainMaxElement);
+
+// One meter update for each of the 24 entries, hearing and sight stepping.
+void BM_AwarenessMeterUpdate(benchmark::State& state) {
+    KnownWorld world;
+    for (auto& entry : world.entries) {
+        AwarenessMeter& meter = entry->Awareness;
+        meter.LastEvent.Stamp(world.clock.now);
+        meter.Stamps[5] = world.clock.now;
+        meter.FastestEventTime = 2.0f;
+        meter.LastSight.Stamped = 1;
+        meter.Direction[1] = meter.Direction[2] = 1;
+    }
+    for (auto _ : state) {
+        for (auto& entry : world.entries) {
+            entry->Awareness.Update(&world.owner, entry.get(), nullptr, entry->Perception.subjectHandle, false);
+            entry->Awareness.HearingValue = 0.0f;
+        }
+        benchmark::DoNotOptimize(world.entries.front()->Awareness.HearingValue);
+    }
+}
+BENCHMARK(BM_AwarenessMeterUpdate);
+
+// The peer: a plain loop stepping the same number of values at the same rate.
+void BM_AwarenessMeterPlainLoop(benchmark::State& state) {
+    float values[kEntries][4] = {};
+    const float rate = 1.0f / 2.0f;
+    const float seconds = 1.0f / 30.0f;
+    for (auto _ : state) {
+        for (auto& value : values) {
+            for (float& v : value) v = std::min(std::max(v + rate * seconds, 0.0f), 1.0f);
+            value[0] = 0.0f;
+        }
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_AwarenessMeterPlainLoop);
+
+}  // namespace
+
+BENCHMARK_MAIN();
