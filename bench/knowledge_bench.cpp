@@ -45,7 +45,8 @@ struct KnownWorld {
 void BM_FindNewestByHandle(benchmark::State& state) {
     KnownWorld world;
     const EntityHandle wanted = world.subjects[3]->GetHandle();
-    for (auto _ : state) benchmark::DoNotOptimize(ActorKnowledge::FindNewestByHandle(&world.knowledge, wanted));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ActorKnowledge::FindNewestByHandle(&world.knowledge, wanted));
 }
 BENCHMARK(BM_FindNewestByHandle);
 
@@ -80,7 +81,8 @@ void BM_AwarenessMeterUpdate(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (auto& entry : world.entries) {
-            entry->Awareness.Update(&world.owner, entry.get(), nullptr, entry->Perception.subjectHandle, false);
+            entry->Awareness.Update(&world.owner, entry.get(), nullptr, entry->Perception.subjectHandle,
+                                    false);
             entry->Awareness.HearingValue = 0.0f;
         }
         benchmark::DoNotOptimize(world.entries.front()->Awareness.HearingValue);

@@ -32,18 +32,24 @@ int32_t EventTypeClass(int32_t eventType) {
     switch (eventType) {
         case 0:
         case 8:
-        case 10: return 1;
+        case 10:
+            return 1;
         case 1:
-        case 13: return 5;
+        case 13:
+            return 5;
         case 2:
-        case 4: return 2;
-        case 3: return 3;
+        case 4:
+            return 2;
+        case 3:
+            return 3;
         case 5:
         case 6:
         case 7:
         case 9:
-        case 14: return 4;
-        default: return 0;
+        case 14:
+            return 4;
+        default:
+            return 0;
     }
 }
 

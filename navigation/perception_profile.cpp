@@ -19,8 +19,8 @@ float PerceptionProfile::ChannelTime(const PerceptionProfile* profile, const Tra
         if (out != nullptr) *out = -1.0f;
         return kNoTime;
     }
-    const float distance =
-        std::sqrt(DistanceSquared3(sight->position.transform.position, sight->secondPosition.transform.position));
+    const float distance = std::sqrt(
+        DistanceSquared3(sight->position.transform.position, sight->secondPosition.transform.position));
     const float time = Curve::Evaluate(distance, curve);
     if (out != nullptr) *out = time;
     return time;

@@ -21,8 +21,10 @@ void OwnerWatchRecord::Set(OwnerWatchRecord* record, const EntityHandle& owner) 
 void OwnerWatchRecord::Update(OwnerWatchRecord* /*record*/, const KnowledgeEntryBase* /*entry*/) {}
 
 void ReleaseOwnerWatch(OwnerWatchRecord* record, const KnowledgeEntryBase* entry) {
-    const bool due = (record->flags & OwnerWatchRecord::kArmed) != 0 && (record->flags & OwnerWatchRecord::kReported) == 0;
+    const bool due =
+        (record->flags & OwnerWatchRecord::kArmed) != 0 && (record->flags & OwnerWatchRecord::kReported) == 0;
     EntityHandle subject;
-    if (due && entry != nullptr && entry->GetSubjectHandle(&subject)->IsValid()) record->owner.ResolveAndTouch();
+    if (due && entry != nullptr && entry->GetSubjectHandle(&subject)->IsValid())
+        record->owner.ResolveAndTouch();
     Disarm(record);
 }

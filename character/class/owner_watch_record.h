@@ -26,7 +26,6 @@ struct OwnerWatchRecord {
     static void Update(OwnerWatchRecord* record, const KnowledgeEntryBase* entry);
 };
 
-
 // Releases the watch for its entry: stamps invalid, vector default, count 0, armed off. An armed,
 // unreported watch of an entry with a subject touches the watched owner first.
 void ReleaseOwnerWatch(OwnerWatchRecord* record, const KnowledgeEntryBase* entry);

@@ -108,7 +108,8 @@ void ActorKnowledge::ForEachActive(Visit&& visit) const {
 
 // ---- lookups ----
 
-KnowledgeEntryBase* ActorKnowledge::FindNewestByHandle(const ActorKnowledge* knowledge, const EntityHandle& handle) {
+KnowledgeEntryBase* ActorKnowledge::FindNewestByHandle(const ActorKnowledge* knowledge,
+                                                       const EntityHandle& handle) {
     if (knowledge == nullptr) return nullptr;
     const EntityHandle wanted = handle;
     KnowledgeEntryBase* newest = nullptr;
@@ -312,7 +313,8 @@ bool ActorKnowledge::AnyThreatB() {
     return found;
 }
 
-void ActorKnowledge::CollectNearest(KnowledgeEntryBase** entries, float* weights, int32_t capacity, int32_t* count) {
+void ActorKnowledge::CollectNearest(KnowledgeEntryBase** entries, float* weights, int32_t capacity,
+                                    int32_t* count) {
     const SharedHold hold(&Lock);
     *count = 0;
     const WorldEntity* owner = Owner.Resolve();

@@ -124,7 +124,8 @@ public:
     // ---- lookups (no lock; the caller holds it) ----
     // Among the valid entries about `handle`, the one whose newest stamp is greatest, starting
     // from the invalid time; on equal stamps the later one. Null for a null container.
-    static KnowledgeEntryBase* FindNewestByHandle(const ActorKnowledge* knowledge, const EntityHandle& handle);
+    static KnowledgeEntryBase* FindNewestByHandle(const ActorKnowledge* knowledge,
+                                                  const EntityHandle& handle);
     KnowledgeEntryBase* FindByKey(uint64_t key) const;
     // Null for an invalid index key.
     KnowledgeEntryBase* FindByIndexHandle(const IndexedHandle& key) const;

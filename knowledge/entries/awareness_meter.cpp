@@ -46,7 +46,8 @@ const DetectionFeedbackSettings* FeedbackSettingsOf(const Character* owner) {
     if (owner->feedbackSettingsKey != 0)
         if (void* record = NameRegistry::Get(owner->feedbackSettingsKey))
             return static_cast<const DetectionFeedbackSettings*>(record);
-    return static_cast<const DetectionFeedbackSettings*>(NameRegistry::Get(AwarenessMeter::kDefaultFeedbackSettings));
+    return static_cast<const DetectionFeedbackSettings*>(
+        NameRegistry::Get(AwarenessMeter::kDefaultFeedbackSettings));
 }
 
 }  // namespace
@@ -198,7 +199,8 @@ void AwarenessMeter::TakeDescriptor(Character* owner, const KnowledgeEntry* entr
             if (owner == nullptr || owner->timedStatus == nullptr) return;
             const auto* status = static_cast<const TrackedRecordD*>(d);
             GameTime threshold;
-            if (*TimedStatus::GetThreshold(owner->timedStatus, &threshold) < status->eventStamp) LastStatusEvent = *status;
+            if (*TimedStatus::GetThreshold(owner->timedStatus, &threshold) < status->eventStamp)
+                LastStatusEvent = *status;
             break;
         }
         case kTrackedRecordBTypeHash: {
@@ -207,7 +209,8 @@ void AwarenessMeter::TakeDescriptor(Character* owner, const KnowledgeEntry* entr
             if ((record->flags & TrackedRecordB::kHeard) != 0) Stamps[8] = now;
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -224,7 +227,8 @@ void AwarenessMeter::StepStatus(Character* owner, GameTime now, float seconds, b
     // The special-class curve needs an entity class this build does not have: the normal one serves.
     const Curve* curve = settings.normalCurve;
     float distance = kNeverTime;
-    if (const WorldEntity* source = LastStatusEvent.GetSubjectEntity(); source != nullptr && owner != nullptr) {
+    if (const WorldEntity* source = LastStatusEvent.GetSubjectEntity();
+        source != nullptr && owner != nullptr) {
         ProfileRecord profile{"status distance", 0, 0, 0};
         ProfileScope::Begin(&profile);
         Vec4 probe = source->transform.position;
@@ -249,7 +253,8 @@ void AwarenessMeter::StepHearing(GameTime now, float seconds, bool holdDecay) {
         HearingValue = StepValue(HearingValue, recent, FastestEventTime, LastEvent.secondFloat, seconds);
 }
 
-void AwarenessMeter::StepChannel(const Character* owner, int32_t i, float seconds, const float* cap, bool holdDecay) {
+void AwarenessMeter::StepChannel(const Character* owner, int32_t i, float seconds, const float* cap,
+                                 bool holdDecay) {
     const bool rises = Direction[i] > 0 && Sight[i] < kFull;
     const bool falls = Direction[i] < 0 && Sight[i] > 0.0f && !holdDecay;
     if (!rises && !falls) return;
@@ -271,8 +276,8 @@ void AwarenessMeter::StepSight(const Character* owner, float seconds, const floa
     Stage = Sight[2] == kFull ? 2 : (Sight[1] == kFull ? 1 : 0);
 }
 
-void AwarenessMeter::Update(Character* owner, const KnowledgeEntry* entry, const float* cap, const EntityHandle& subject,
-                            bool holdDecay) {
+void AwarenessMeter::Update(Character* owner, const KnowledgeEntry* entry, const float* cap,
+                            const EntityHandle& subject, bool holdDecay) {
     const EntityClock* clock = entry->GetClock();
     const float seconds = static_cast<float>(static_cast<double>(clock->elapsed) * kClockToSeconds);
     const float before = Level(nullptr);
@@ -289,7 +294,8 @@ void AwarenessMeter::Update(Character* owner, const KnowledgeEntry* entry, const
         SendFeedback(owner, subject, seconds, before);
 }
 
-void AwarenessMeter::SendFeedback(Character* owner, const EntityHandle& /*subject*/, float seconds, float before) {
+void AwarenessMeter::SendFeedback(Character* owner, const EntityHandle& /*subject*/, float seconds,
+                                  float before) {
     const float existing = FeedbackService::ActiveValue(kFeedbackType, owner);
     const DetectionFeedbackSettings* settings = FeedbackSettingsOf(owner);
     if (settings == nullptr) return;
@@ -310,8 +316,9 @@ void AwarenessMeter::SendFeedback(Character* owner, const EntityHandle& /*subjec
         if (level > before) {
             const float top = Curve::Evaluate(kFull, curve) - existing;
             // At the full level no rise time is left: the rest of the way is taken at once.
-            const float a = level < kFull && seconds > 0.0f ? top * seconds / ((kFull - level) * seconds / (level - before))
-                                                            : top;
+            const float a = level < kFull && seconds > 0.0f
+                                ? top * seconds / ((kFull - level) * seconds / (level - before))
+                                : top;
             ramp = a > step ? a * u : 0.0f;
             value = existing + std::min(step, a);
         } else {

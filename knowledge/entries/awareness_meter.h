@@ -79,7 +79,8 @@ struct AwarenessMeter {
     // Once a frame; `cap` (may be null) bounds every value.
     void Update(Character* owner, const KnowledgeEntry* entry, const float* cap, const EntityHandle& subject,
                 bool holdDecay);
-    void StepChannel(const Character* owner, int32_t channel, float seconds, const float* cap, bool holdDecay);
+    void StepChannel(const Character* owner, int32_t channel, float seconds, const float* cap,
+                     bool holdDecay);
     float Level(int32_t* reason) const;
     float SavedLevel(int32_t* reason) const;
     float SightMaximum() const;

@@ -28,7 +28,8 @@ constexpr uint64_t kStandDownName = 0x4f5ee9b48a97e21b;
 
 template <typename State>
 constexpr StateDescriptor Describe(const char* name, uint64_t hash) {
-    static_assert(sizeof(State) <= KnowledgeEntry::kRunnerBlockSize, "a state must fit the entry's runner block");
+    static_assert(sizeof(State) <= KnowledgeEntry::kRunnerBlockSize,
+                  "a state must fit the entry's runner block");
     return StateDescriptor{&CreateStateInPlace<State>, name, hash, sizeof(State)};
 }
 
@@ -55,11 +56,16 @@ const StateDescriptor* ForLevel(int32_t level) {
 int32_t LevelOf(const StateDescriptor* descriptor) {
     if (descriptor == nullptr) return 0;
     switch (descriptor->nameHash) {
-        case kSuspectName: return 1;
-        case kAlertName: return 2;
-        case kSearchName: return 3;
-        case kStandDownName: return 4;
-        default: return 0;
+        case kSuspectName:
+            return 1;
+        case kAlertName:
+            return 2;
+        case kSearchName:
+            return 3;
+        case kStandDownName:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -134,14 +140,24 @@ void AwarenessState::TakeFull(const TrackedRecord* d) {
     entry->ResolveOwner();
     FeedMeter(d);
     if (entry->AcceptsDescriptor(d)) entry->LevelSince = entry->Now();
-    const GameTime t = IsKind(d, kTrackedRecordDTypeHash) ? static_cast<const TrackedRecordD*>(d)->eventStamp : d->StampTime;
+    const GameTime t =
+        IsKind(d, kTrackedRecordDTypeHash) ? static_cast<const TrackedRecordD*>(d)->eventStamp : d->StampTime;
     if (t < entry->LastAccepted) return;
     switch (d->TypeHash()) {
-        case kTrackedRecordETypeHash: TakeSightDescriptor(d); break;
-        case kTrackedRecordATypeHash: TakeEventDescriptor(d); break;
-        case kTrackedRecordDTypeHash: TakeStatusDescriptor(d); break;
-        case kTrackedRecordBTypeHash: TakeKindBDescriptor(d); break;
-        default: break;
+        case kTrackedRecordETypeHash:
+            TakeSightDescriptor(d);
+            break;
+        case kTrackedRecordATypeHash:
+            TakeEventDescriptor(d);
+            break;
+        case kTrackedRecordDTypeHash:
+            TakeStatusDescriptor(d);
+            break;
+        case kTrackedRecordBTypeHash:
+            TakeKindBDescriptor(d);
+            break;
+        default:
+            break;
     }
 }
 
@@ -238,7 +254,8 @@ void AwarenessState::TakeStatusDescriptor(const TrackedRecord* d) {
         (entry->IsGuarded() || status->eventStamp > *entry->GetNewestStamp(&newest)))
         entry->ApplyPosition(d, false);
     Character* owner = entry->ResolveOwner();
-    if (owner != nullptr && owner->timedStatus != nullptr && entry->Perception.statusStamp < status->eventStamp)
+    if (owner != nullptr && owner->timedStatus != nullptr &&
+        entry->Perception.statusStamp < status->eventStamp)
         TimedStatus::Stamp(owner->timedStatus, entry->Perception.statusStamp, true);
     entry->KindDStamp = status->StampTime;
     entry->Perception.statusStamp = std::max(entry->Perception.statusStamp, status->eventStamp);
@@ -273,7 +290,8 @@ bool StandDownState::GetSearchSphere(float out[4]) {
     const SharedSettingsRecord* settings = GetSharedSettingsRecord();
     const TierRecord4* tier = GetTierRecord4();
     GameTime since;
-    const float t = static_cast<float>(static_cast<double>(*entry->TimeSinceReported(&since)) * kClockToSeconds);
+    const float t =
+        static_cast<float>(static_cast<double>(*entry->TimeSinceReported(&since)) * kClockToSeconds);
     const float growth = settings->searchGrowth * tier->searchFactors[0];
     const float lo = settings->minSearchRadius * tier->searchFactors[1];
     const float hi = settings->maxSearchRadius * tier->searchFactors[2];

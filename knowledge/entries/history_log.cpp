@@ -114,14 +114,21 @@ void HistoryLog::AddPosition(HistoryLog* log, GameTime time, GameTime first, Gam
                              const char* file, int32_t line, const char* function) {
     if (KnowledgeSwitches::suppressPositions != 0) return;
     HistoryRecord* record = Allocate(log);
-    *record = HistoryRecord{time,         static_cast<uint64_t>(first), static_cast<uint64_t>(second), flag, file,
-                            LineOf(line), HistoryRecord::kPosition,     function};
+    *record = HistoryRecord{time,
+                            static_cast<uint64_t>(first),
+                            static_cast<uint64_t>(second),
+                            flag,
+                            file,
+                            LineOf(line),
+                            HistoryRecord::kPosition,
+                            function};
 }
 
 void HistoryLog::Print(const HistoryLog* log, const EntityClock* clock) {
     const GameTime now = clock->now;
     if (log->Count > 0 && KnowledgeSwitches::historyHeader != 0) PrintRecord(log->current, now, true);
-    for (int32_t i = 0; i < log->Count; ++i) PrintRecord(log->Records[(log->Head + i) % log->Capacity], now, false);
+    for (int32_t i = 0; i < log->Count; ++i)
+        PrintRecord(log->Records[(log->Head + i) % log->Capacity], now, false);
 }
 
 void HistoryLog::Relocate(HistoryLog* log, ptrdiff_t delta, const void* from, const void* to) {

@@ -27,7 +27,8 @@ struct HistoryRecord {
     const char* Function;
 
     // A kind-0 record of `descriptor` at `time`, carrying the descriptor's source location.
-    static HistoryRecord* FromDescriptor(HistoryRecord* record, GameTime time, const TrackedRecord* descriptor);
+    static HistoryRecord* FromDescriptor(HistoryRecord* record, GameTime time,
+                                         const TrackedRecord* descriptor);
 };
 
 // The log does not own its texts: they are static source-location texts.

@@ -124,7 +124,8 @@ EntityHandle* KnowledgeEntry::GetSecondHandle(EntityHandle* out) const {
     return out;
 }
 
-void KnowledgeEntry::Reset(const EntityHandle& /*owner*/, const TrackedRecord* /*descriptor*/, uint64_t /*key*/) {
+void KnowledgeEntry::Reset(const EntityHandle& /*owner*/, const TrackedRecord* /*descriptor*/,
+                           uint64_t /*key*/) {
     ReleaseOwnerWatch(&OwnerWatch, this);
     Owner.Clear();
     Key = 0;
@@ -193,11 +194,16 @@ bool KnowledgeEntry::CheckRecentStimulus(int32_t kind, GameTime duration, bool f
         near = r * r >= DistanceSquared3(owner->transform.position, source->transform.position);
     }
     switch (kind) {
-        case 0: return seen || heard || near;
-        case 1: return near;
-        case 2: return heard;
-        case 3: return seen;
-        default: return false;
+        case 0:
+            return seen || heard || near;
+        case 1:
+            return near;
+        case 2:
+            return heard;
+        case 3:
+            return seen;
+        default:
+            return false;
     }
 }
 
@@ -352,7 +358,8 @@ HandleAndTransform* KnowledgeEntry::GetLastPositionRecord(HandleAndTransform* ou
 }
 
 Vec4* KnowledgeEntry::GetSubjectOrLastPosition(Vec4* out) const {
-    if (const WorldEntity* subject = Perception.subjectHandle.Resolve()) return &(*out = subject->transform.position);
+    if (const WorldEntity* subject = Perception.subjectHandle.Resolve())
+        return &(*out = subject->transform.position);
     const ProfileHold profile("last position");
     return &(*out = Perception.lastPosition.transform.position);
 }

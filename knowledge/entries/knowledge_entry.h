@@ -131,7 +131,8 @@ public:
     void UpdateItemKindFromEvent(const TrackedRecordA* descriptor);
     void UpdateItemKindFromHandleRecord(const EntityHandle& handle);
     // True when a switch was requested.
-    bool RequestLevel(int32_t level, bool allowFromLevel2, std::source_location loc = std::source_location::current());
+    bool RequestLevel(int32_t level, bool allowFromLevel2,
+                      std::source_location loc = std::source_location::current());
     void Rekey(const EntityHandle& owner, uint64_t key);
     void LogReceived(const TrackedRecord* descriptor);
     void LogHead(const TrackedRecord* descriptor);

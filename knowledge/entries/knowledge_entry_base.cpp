@@ -27,7 +27,8 @@ EntityHandle* KnowledgeEntryBase::GetSecondHandle(EntityHandle* out) const {
     return out;
 }
 
-void KnowledgeEntryBase::Initialise(const EntityHandle& owner, const TrackedRecord* /*descriptor*/, uint64_t key) {
+void KnowledgeEntryBase::Initialise(const EntityHandle& owner, const TrackedRecord* /*descriptor*/,
+                                    uint64_t key) {
     InitialiseBase(this, owner, key);
 }
 

@@ -40,7 +40,8 @@ public:
     virtual bool Matches(const TrackedRecord* /*descriptor*/) { return false; }
     virtual bool TestAttached(const AttachedState* /*attached*/) const { return false; }
     virtual void Initialise(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key);
-    virtual void Reset(const EntityHandle& /*owner*/, const TrackedRecord* /*descriptor*/, uint64_t /*key*/) {}
+    virtual void Reset(const EntityHandle& /*owner*/, const TrackedRecord* /*descriptor*/, uint64_t /*key*/) {
+    }
     virtual void Update() {}
     virtual void Relocate(ptrdiff_t /*delta*/, const void* /*from*/, const void* /*to*/) {}
     virtual void ReplaceHandle(const EntityHandle& /*from*/, const EntityHandle& /*to*/) {}
@@ -76,7 +77,9 @@ public:
     // -1 means none.
     virtual int32_t QueryA() const { return -1; }
     virtual int32_t QueryB() const { return 0; }
-    virtual bool CheckRecentStimulus(int32_t /*kind*/, GameTime /*duration*/, bool /*fromMeter*/) { return false; }
+    virtual bool CheckRecentStimulus(int32_t /*kind*/, GameTime /*duration*/, bool /*fromMeter*/) {
+        return false;
+    }
     virtual bool RecentStimulus(int32_t /*kind*/, GameTime /*duration*/) { return false; }
     virtual void SetIndexKey(const IndexedHandle& /*key*/) {}
     virtual IndexedHandle GetIndexKey() const { return IndexedHandle{}; }

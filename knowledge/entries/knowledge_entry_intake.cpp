@@ -61,12 +61,18 @@ void CopyPerception(PerceptionRecord* to, const PerceptionRecord& from) {
 // Whether a kind-C descriptor may move the entry from `level` to `target`.
 bool KindCAllowsSwitch(int32_t level, int32_t target) {
     switch (target) {
-        case 0: return level == 1;
-        case 1: return level != 2;
-        case 2: return true;
-        case 3: return level == 0 || level == 2;
-        case 4: return level == 0 || level == 3;
-        default: return false;
+        case 0:
+            return level == 1;
+        case 1:
+            return level != 2;
+        case 2:
+            return true;
+        case 3:
+            return level == 0 || level == 2;
+        case 4:
+            return level == 0 || level == 3;
+        default:
+            return false;
     }
 }
 
@@ -93,8 +99,10 @@ void KnowledgeEntry::Initialise(const EntityHandle& owner, const TrackedRecord* 
         if ((static_cast<const TrackedRecordD*>(d)->flag & 1) != 0) Flags0 |= kF0StatusFlag;
     }
     Perception.descriptorValue = 0;
-    if (IsKind(d, kTrackedRecordBTypeHash)) Perception.descriptorValue = static_cast<const TrackedRecordB*>(d)->perception.descriptorValue;
-    if (IsKind(d, kTrackedRecordATypeHash)) Perception.descriptorValue = static_cast<const TrackedRecordA*>(d)->eventName;
+    if (IsKind(d, kTrackedRecordBTypeHash))
+        Perception.descriptorValue = static_cast<const TrackedRecordB*>(d)->perception.descriptorValue;
+    if (IsKind(d, kTrackedRecordATypeHash))
+        Perception.descriptorValue = static_cast<const TrackedRecordA*>(d)->eventName;
     SwitchToLevel(0);
     SyncRunner();
     PrevSightLevel = SightLevel = PrevHearLevel = HearLevel = 0;
@@ -160,7 +168,8 @@ void KnowledgeEntry::ApplyDescriptor(const TrackedRecord* d) {
     }
     EntityHandle second;
     EntityHandle source;
-    if (AcceptsDescriptor(d) && !GetSecondHandle(&second)->IsValid() && d->GetSourceHandle(&source)->slot != nullptr)
+    if (AcceptsDescriptor(d) && !GetSecondHandle(&second)->IsValid() &&
+        d->GetSourceHandle(&source)->slot != nullptr)
         Perception.secondHandle = source;
     if (AwarenessState* state = CurrentState()) state->DescriptorArrived(d);
     if (type == kTrackedRecordDTypeHash) {
@@ -202,7 +211,8 @@ void KnowledgeEntry::ApplyDescriptor(const TrackedRecord* d) {
                     HandleAndTransform::Init(&record);
                     Transform::CopyConstruct(&record.transform, &subject->transform);
                     Vec4 probe = subject->transform.position;
-                    if (const Character* character = Character::Cast(subject)) character->GetProbePosition(&probe);
+                    if (const Character* character = Character::Cast(subject))
+                        character->GetProbePosition(&probe);
                     Transform::SetPosition(&record.transform, probe);
                     SetPosition(record, now);
                     Flags2 |= kF2PositionPending;
@@ -211,7 +221,9 @@ void KnowledgeEntry::ApplyDescriptor(const TrackedRecord* d) {
                 }
                 break;
             }
-            case kThirdStampEvent: EventStamps[2] = now; break;
+            case kThirdStampEvent:
+                EventStamps[2] = now;
+                break;
             case kSearchEvent:
                 if (Kind == 12 || StateTestD()) break;
                 if (Level != 3) {
@@ -227,7 +239,8 @@ void KnowledgeEntry::ApplyDescriptor(const TrackedRecord* d) {
                 }
                 SyncRunner();
                 break;
-            default: break;
+            default:
+                break;
         }
         EventArg = event->eventArg;
         EventName = event->eventName;
@@ -249,14 +262,15 @@ bool KnowledgeEntry::Matches(const TrackedRecord* d) {
         shortcut = *d->GetSourceHandle(&source) == *GetSecondHandle(&second);
     }
     if (!shortcut && !AdmitsSubject(d)) return false;
-    const bool ungatedB =
-        type == kTrackedRecordBTypeHash && (static_cast<const TrackedRecordB*>(d)->flags & TrackedRecordB::kDistanceGated) == 0;
+    const bool ungatedB = type == kTrackedRecordBTypeHash && (static_cast<const TrackedRecordB*>(d)->flags &
+                                                              TrackedRecordB::kDistanceGated) == 0;
     const bool gatedSight = type == kTrackedRecordETypeHash && Awareness.LastSightLevel > 0;
     if (HasPosition() && !IgnoresDistance() && !ungatedB && !gatedSight) {
         HandleAndTransform there;
         d->GetPosition(&there);
         const float radius = type == kTrackedRecordDTypeHash ? kStatusMatchRadius : kMatchRadius;
-        if (DistanceSquared3(there.transform.position, Perception.lastPosition.transform.position) > radius * radius)
+        if (DistanceSquared3(there.transform.position, Perception.lastPosition.transform.position) >
+            radius * radius)
             return false;
     }
     if (StateTestC()) {
@@ -264,7 +278,8 @@ bool KnowledgeEntry::Matches(const TrackedRecord* d) {
             const auto* c = static_cast<const TrackedRecordC*>(d);
             return c->levelStamp <= LevelSince || c->targetLevel == 4;
         }
-        return type == kTrackedRecordBTypeHash && (static_cast<const TrackedRecordB*>(d)->flags & TrackedRecordB::kResync) != 0;
+        return type == kTrackedRecordBTypeHash &&
+               (static_cast<const TrackedRecordB*>(d)->flags & TrackedRecordB::kResync) != 0;
     }
     // The guarded owner's special case is the stand-in variant's, whose class this build lacks.
     return true;
@@ -275,17 +290,21 @@ bool KnowledgeEntry::AdmitsSubject(const TrackedRecord* d) const {
     d->GetSubjectHandle(&theirs);
     if (theirs != Perception.subjectHandle) return false;
     const WorldEntity* entity = theirs.Resolve();
-    if (entity == nullptr || entity->attachedState == nullptr || !entity->attachedState->IsValid()) return true;
+    if (entity == nullptr || entity->attachedState == nullptr || !entity->attachedState->IsValid())
+        return true;
     const uint64_t type = d->TypeHash();
     if (Kind == 7) {
-        if (type == kTrackedRecordCTypeHash && static_cast<const TrackedRecordC*>(d)->kind == 12) return false;
+        if (type == kTrackedRecordCTypeHash && static_cast<const TrackedRecordC*>(d)->kind == 12)
+            return false;
         const bool heardB = type == kTrackedRecordBTypeHash &&
                             (static_cast<const TrackedRecordB*>(d)->flags & TrackedRecordB::kHeard) != 0;
         if (!heardB && TestAttached(entity->attachedState)) return false;
     }
     if (Level == 1) {
-        if (type == kTrackedRecordBTypeHash && static_cast<const TrackedRecordB*>(d)->targetLevel == 4) return false;
-        if (type == kTrackedRecordCTypeHash && static_cast<const TrackedRecordC*>(d)->targetLevel == 4) return false;
+        if (type == kTrackedRecordBTypeHash && static_cast<const TrackedRecordB*>(d)->targetLevel == 4)
+            return false;
+        if (type == kTrackedRecordCTypeHash && static_cast<const TrackedRecordC*>(d)->targetLevel == 4)
+            return false;
     }
     return true;
 }
@@ -294,7 +313,8 @@ bool KnowledgeEntry::SameAs(const KnowledgeEntry* other, bool skipPosition) cons
     if (Perception.subjectHandle != other->Perception.subjectHandle || Level != other->Level) return false;
     if (!HasPosition() || !other->HasPosition() || skipPosition) return true;
     return DistanceSquared3(Perception.lastPosition.transform.position,
-                            other->Perception.lastPosition.transform.position) <= kSamePlaceDistance * kSamePlaceDistance;
+                            other->Perception.lastPosition.transform.position) <=
+           kSamePlaceDistance * kSamePlaceDistance;
 }
 
 bool KnowledgeEntry::SameSubjectAndPlace(const PerceptionRecord* record) const {
@@ -302,7 +322,8 @@ bool KnowledgeEntry::SameSubjectAndPlace(const PerceptionRecord* record) const {
     if ((record->flags & PerceptionRecord::kPositionUpdated) == 0) return false;
     ProfileRecord profile{"same place", 0, 0, 0};
     ProfileScope::Begin(&profile);
-    const float d2 = DistanceSquared3(Perception.lastPosition.transform.position, record->lastPosition.transform.position);
+    const float d2 =
+        DistanceSquared3(Perception.lastPosition.transform.position, record->lastPosition.transform.position);
     ProfileScope::End(&profile);
     return d2 < kSamePlaceDistance * kSamePlaceDistance;
 }
@@ -337,8 +358,10 @@ void KnowledgeEntry::ApplyKindC(const TrackedRecordC* d) {
     const GameTime theirs = d->perception.lastPositionStamp;
     const GameTime ours = Perception.lastPositionStamp;
     const bool equalStamps = theirs == ours;
-    const bool newer = theirs > ours || (equalStamps && d->perception.reportedStamp > Perception.reportedStamp);
-    const bool switchWanted = d->levelStamp > LevelSince && d->targetLevel != Level && KindCAllowsSwitch(Level, d->targetLevel);
+    const bool newer =
+        theirs > ours || (equalStamps && d->perception.reportedStamp > Perception.reportedStamp);
+    const bool switchWanted =
+        d->levelStamp > LevelSince && d->targetLevel != Level && KindCAllowsSwitch(Level, d->targetLevel);
     if (d->kind != Kind && d->kind == 12) Kind = 12;
     if (AwarenessState* state = CurrentState()) state->DescriptorArrived(d);
     if (!switchWanted) {
@@ -366,7 +389,8 @@ void KnowledgeEntry::ApplyPosition(const TrackedRecord* d, bool keepStill, std::
     bool reported = false;
     if (!keepStill && (StateTestD() || d->ReportsPosition())) {
         const bool partialSight =
-            type == kTrackedRecordETypeHash && (static_cast<const TrackedRecordE*>(d)->modeBits & TrackedRecordE::kPartial) != 0;
+            type == kTrackedRecordETypeHash &&
+            (static_cast<const TrackedRecordE*>(d)->modeBits & TrackedRecordE::kPartial) != 0;
         reported = partialSight ? WantsReportedPosition() : true;
     }
     LogPosition(Perception.lastPositionStamp, Perception.reportedStamp, reported, loc);
@@ -385,12 +409,15 @@ void KnowledgeEntry::ApplyPosition(const TrackedRecord* d, bool keepStill, std::
     d->GetSourceHandle(&Perception.sourceHandle);
     HandleAndTransform position;
     d->GetPosition(&position);
-    const GameTime time = type == kTrackedRecordCTypeHash ? static_cast<const TrackedRecordC*>(d)->perception.lastPositionStamp : now;
+    const GameTime time = type == kTrackedRecordCTypeHash
+                              ? static_cast<const TrackedRecordC*>(d)->perception.lastPositionStamp
+                              : now;
     SetPosition(position, time);
     if (type == kTrackedRecordDTypeHash) {
         Perception.valuePresent |= 1;
-        Flags0 = static_cast<uint8_t>((static_cast<const TrackedRecordD*>(d)->flag & 1) != 0 ? Flags0 | kF0StatusFlag
-                                                                                              : Flags0 & ~kF0StatusFlag);
+        Flags0 = static_cast<uint8_t>((static_cast<const TrackedRecordD*>(d)->flag & 1) != 0
+                                          ? Flags0 | kF0StatusFlag
+                                          : Flags0 & ~kF0StatusFlag);
     } else {
         Perception.valuePresent &= static_cast<uint8_t>(~1u);
         Flags0 &= static_cast<uint8_t>(~kF0StatusFlag);
@@ -439,7 +466,8 @@ void KnowledgeEntry::RefreshFromStoredDescriptors() {
 
 bool KnowledgeEntry::AcceptsDescriptor(const TrackedRecord* d) {
     if (d == nullptr) return false;
-    if (AwarenessState* state = CurrentState(); state != nullptr && !state->AcceptsDescriptor(d)) return false;
+    if (AwarenessState* state = CurrentState(); state != nullptr && !state->AcceptsDescriptor(d))
+        return false;
     const uint64_t type = d->TypeHash();
     if (type == kTrackedRecordDTypeHash) {
         const Character* owner = Character::Cast(Owner.Resolve());
@@ -447,8 +475,8 @@ bool KnowledgeEntry::AcceptsDescriptor(const TrackedRecord* d) {
             owner->timedStatus->floorStamp >= static_cast<const TrackedRecordD*>(d)->eventStamp)
             return false;
     }
-    if (type == kTrackedRecordATypeHash && IsRevealingName(static_cast<const TrackedRecordA*>(d)->eventName) &&
-        (StateTestD() || StateTestB()))
+    if (type == kTrackedRecordATypeHash &&
+        IsRevealingName(static_cast<const TrackedRecordA*>(d)->eventName) && (StateTestD() || StateTestB()))
         return false;
     return d->HasData();
 }
@@ -468,7 +496,8 @@ void KnowledgeEntry::UpdateItemKindFromHandleRecord(const EntityHandle& handle) 
 void KnowledgeEntry::UpdateItemKindFromDescriptor(const TrackedRecord* d) {
     if (d == nullptr) return;
     const uint64_t type = d->TypeHash();
-    if (type == kTrackedRecordETypeHash) return UpdateItemKindFromHandleRecord(static_cast<const TrackedRecordE*>(d)->firstHandle);
+    if (type == kTrackedRecordETypeHash)
+        return UpdateItemKindFromHandleRecord(static_cast<const TrackedRecordE*>(d)->firstHandle);
     if (type == kTrackedRecordATypeHash) UpdateItemKindFromEvent(static_cast<const TrackedRecordA*>(d));
 }
 
@@ -502,7 +531,8 @@ void KnowledgeEntry::LogHead(const TrackedRecord* d) {
     if (History != nullptr) HistoryRecord::FromDescriptor(&History->current, Now(), d);
 }
 
-void KnowledgeEntry::LogPosition(GameTime first, GameTime second, bool reported, const std::source_location& loc) {
+void KnowledgeEntry::LogPosition(GameTime first, GameTime second, bool reported,
+                                 const std::source_location& loc) {
     if (History == nullptr) return;
     HistoryLog::AddPosition(History, Now(), first, second, reported ? 1 : 0, loc.file_name(),
                             static_cast<int32_t>(loc.line()), loc.function_name());
@@ -510,6 +540,6 @@ void KnowledgeEntry::LogPosition(GameTime first, GameTime second, bool reported,
 
 void KnowledgeEntry::LogTransition(uint64_t left, uint64_t entered, const std::source_location& loc) {
     if (History == nullptr) return;
-    HistoryLog::AddTransition(History, Now(), left, entered, loc.file_name(), static_cast<int32_t>(loc.line()),
-                              loc.function_name());
+    HistoryLog::AddTransition(History, Now(), left, entered, loc.file_name(),
+                              static_cast<int32_t>(loc.line()), loc.function_name());
 }

@@ -7,10 +7,10 @@
 
 namespace KnowledgeSwitches {
 
-extern uint8_t historyHeader;     // print the log's own record as a header line
-extern uint8_t historyPositions;  // print position records
-extern uint8_t historySources;    // print each record's source location
-extern uint8_t suppressPositions; // do not log position records at all
+extern uint8_t historyHeader;      // print the log's own record as a header line
+extern uint8_t historyPositions;   // print position records
+extern uint8_t historySources;     // print each record's source location
+extern uint8_t suppressPositions;  // do not log position records at all
 // The single-entry container answers no entries while it is set.
 extern uint8_t knowledgeDebug;
 // Each skips one test of the threat query.

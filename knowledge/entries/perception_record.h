@@ -13,7 +13,7 @@ class TrackedRecord;
 
 struct PerceptionRecord {
     // Bits of `flags`.
-    static constexpr uint64_t kArmed = 1u << 0;            // item kind 4 or above
+    static constexpr uint64_t kArmed = 1u << 0;  // item kind 4 or above
     static constexpr uint64_t kPositionUpdated = 1u << 1;
     static constexpr uint64_t kReportedFromDescriptor = 1u << 2;
     static constexpr uint64_t kStill = 1u << 3;

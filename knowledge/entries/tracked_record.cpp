@@ -135,7 +135,8 @@ EntityHandle* TrackedRecordA::GetAnchorHandle(EntityHandle* out) const {
 
 HandleAndTransform* TrackedRecordA::GetPosition(HandleAndTransform* out) const {
     HandleAndTransform::Init(out);
-    if (const WorldEntity* subject = secondHandle.Resolve()) Transform::CopyConstruct(&out->transform, &subject->transform);
+    if (const WorldEntity* subject = secondHandle.Resolve())
+        Transform::CopyConstruct(&out->transform, &subject->transform);
     Transform::SetPosition(&out->transform, eventPoint);
     SurfaceQueryRecord query;
     SurfaceQuery::Init(&query, kSurfaceQueryMode, 0.0f, kSurfaceGroupMask);
@@ -338,11 +339,18 @@ EntityHandle* TrackedRecordE::GetSourceHandle(EntityHandle* out) const {
 void TrackedRecordE::Stamp(GameTime time) {
     switch (Mode()) {
         case 0:
-        case 1: count = 0; break;
-        case 2: count = 1; break;
+        case 1:
+            count = 0;
+            break;
+        case 2:
+            count = 1;
+            break;
         case 3:
-        case 4: count = 2; break;
-        default: break;  // modes 5 to 7 keep the count
+        case 4:
+            count = 2;
+            break;
+        default:
+            break;  // modes 5 to 7 keep the count
     }
     countCopy = count;
     ApplyStampRule(time);

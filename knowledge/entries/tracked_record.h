@@ -17,7 +17,7 @@
 class WorldEntity;
 
 // Type hashes of the record kinds.
-constexpr uint64_t kTrackedRecordTypeHash = 0x73e690c61d299a7d;  // the base and the handle record
+constexpr uint64_t kTrackedRecordTypeHash = 0x73e690c61d299a7d;   // the base and the handle record
 constexpr uint64_t kTrackedRecordATypeHash = 0x7e1cc644f59e5421;  // event
 constexpr uint64_t kTrackedRecordBTypeHash = 0x6db4aaed0f394c64;
 constexpr uint64_t kTrackedRecordCTypeHash = 0x6616e4cadc0d7c52;
@@ -106,7 +106,7 @@ public:
     EntityHandle eventEntity;
     EntityHandle secondHandle;  // the subject
     EntityHandle thirdHandle;
-    int32_t eventCode;          // the event type 0..14
+    int32_t eventCode;  // the event type 0..14
     uint64_t eventName;
     int32_t eventArg;
     uint64_t value;
@@ -245,5 +245,6 @@ public:
 };
 
 // The largest record: a slot that holds any descriptor.
-constexpr size_t kLargestTrackedRecord = sizeof(TrackedRecordB) > sizeof(TrackedRecordC) ? sizeof(TrackedRecordB)
-                                                                                           : sizeof(TrackedRecordC);
+constexpr size_t kLargestTrackedRecord = sizeof(TrackedRecordB) > sizeof(TrackedRecordC)
+                                             ? sizeof(TrackedRecordB)
+                                             : sizeof(TrackedRecordC);

@@ -8,7 +8,8 @@
 namespace {
 
 uint8_t ColourByte(float component) {
-    const float clamped = component < 0.0f ? 0.0f : (component > DebugText::kColourLimit ? DebugText::kColourLimit : component);
+    const float clamped =
+        component < 0.0f ? 0.0f : (component > DebugText::kColourLimit ? DebugText::kColourLimit : component);
     return static_cast<uint8_t>(clamped * DebugText::kColourByteScale);
 }
 

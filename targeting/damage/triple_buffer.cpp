@@ -27,7 +27,8 @@ MeshOverrideEntry* TripleBuffer::GetCurrent(TripleBuffer* buffer) {
     const uint64_t i = frame % 3;
     MeshOverrideEntry* entry = buffer->entries[i];
     if (entry == nullptr) AssertFail("entries[frame % 3] != nullptr", "no buffered entry for this frame");
-    if (buffer->frames[i] != frame) AssertFail("frames[frame % 3] == frame", "the buffered entry is of another frame");
+    if (buffer->frames[i] != frame)
+        AssertFail("frames[frame % 3] == frame", "the buffered entry is of another frame");
     return entry;
 }
 

@@ -18,7 +18,9 @@ struct MeshOverrideEntry {
 struct OverrideTypeRecord {
     uint32_t word;
 
-    static uint32_t TypeOf(const OverrideTypeRecord* record) { return record != nullptr ? record->word & 0x1ffffu : 0; }
+    static uint32_t TypeOf(const OverrideTypeRecord* record) {
+        return record != nullptr ? record->word & 0x1ffffu : 0;
+    }
 };
 
 struct TripleBuffer {

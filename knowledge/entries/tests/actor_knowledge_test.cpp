@@ -75,8 +75,8 @@ TEST_F(ContainerTest, IndexKeysNamingNothingFindNothing) {
     Add(&keyed, a_, Units(1));
     keyed.index = IndexedHandle{&table, 3, 4};
     EXPECT_EQ(knowledge_.FindByIndexHandle(IndexedHandle{&table, 3, 4}), &keyed);
-    for (const IndexedHandle& key : {IndexedHandle{nullptr, 3, 4}, IndexedHandle{&table, 0xffff, 4},
-                                     IndexedHandle{&table, 3, 0xffff}}) {
+    for (const IndexedHandle& key :
+         {IndexedHandle{nullptr, 3, 4}, IndexedHandle{&table, 0xffff, 4}, IndexedHandle{&table, 3, 0xffff}}) {
         keyed.index = key;
         EXPECT_EQ(knowledge_.FindByIndexHandle(key), nullptr);
     }

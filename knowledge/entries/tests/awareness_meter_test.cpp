@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "knowledge/entries/tests/knowledge_fixture.h"
 #include "engine/platform/feedback_service.h"
 #include "engine/world/world.h"
+#include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/timed_status.h"
 
 namespace {
@@ -22,15 +22,15 @@ TEST(StepValue, RisesAndFallsByItsTimes) {
         float seconds;
         float expected;
     } cases[] = {
-        {0.2f, true, 0.0f, 1.0f, 0.1f, kFull},      // an instant rise
+        {0.2f, true, 0.0f, 1.0f, 0.1f, kFull},  // an instant rise
         {0.2f, true, -1.0f, 1.0f, 0.1f, kFull},
-        {0.2f, true, 2.0f, 1.0f, 1.0f, 0.7f},       // half the way a second
-        {0.9f, true, 1.0f, 1.0f, 1.0f, kFull},      // held at full
-        {0.2f, true, never, 1.0f, 5.0f, 0.2f},      // never rises
-        {0.6f, false, 1.0f, 2.0f, 1.0f, 0.1f},      // the no-time value over the fall time
-        {0.1f, false, 1.0f, 1.0f, 1.0f, 0.0f},      // held at 0
-        {0.6f, false, 1.0f, 0.0f, 0.1f, 0.0f},      // an instant fall
-        {0.6f, false, never, 1.0f, 0.1f, 0.0f},     // what never rises falls at once
+        {0.2f, true, 2.0f, 1.0f, 1.0f, 0.7f},    // half the way a second
+        {0.9f, true, 1.0f, 1.0f, 1.0f, kFull},   // held at full
+        {0.2f, true, never, 1.0f, 5.0f, 0.2f},   // never rises
+        {0.6f, false, 1.0f, 2.0f, 1.0f, 0.1f},   // the no-time value over the fall time
+        {0.1f, false, 1.0f, 1.0f, 1.0f, 0.0f},   // held at 0
+        {0.6f, false, 1.0f, 0.0f, 0.1f, 0.0f},   // an instant fall
+        {0.6f, false, never, 1.0f, 0.1f, 0.0f},  // what never rises falls at once
     };
     for (const auto& k : cases)
         EXPECT_FLOAT_EQ(StepValue(k.value, k.rising, k.rise, k.fall, k.seconds), k.expected)

@@ -52,7 +52,8 @@ TEST_F(StateTest, TheThreatValueAnswersTheFirstStimulusTestThatPasses) {
     meter.Stamps[5] = Now();  // heard
     EXPECT_FLOAT_EQ(state->GetThreatValue(), AwarenessMeter::kFullLevel);
 
-    KnowledgeSwitches::threatTestSight = KnowledgeSwitches::threatTestHearing = KnowledgeSwitches::threatTestStatus = 1;
+    KnowledgeSwitches::threatTestSight = KnowledgeSwitches::threatTestHearing =
+        KnowledgeSwitches::threatTestStatus = 1;
     meter.Stamps[2] = Now();
     EXPECT_FLOAT_EQ(state->GetThreatValue(), 0.0f) << "every test switched off";
     KnowledgeSwitches::Reset();

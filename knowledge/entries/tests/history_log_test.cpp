@@ -35,7 +35,8 @@ TEST_F(HistoryLogTest, AFullRingKeepsTheLastRecordsAndPrintsThemOldestFirst) {
     HistoryRecord records[3];
     HistoryLog log;
     HistoryLog::Init(&log, records, 3);
-    for (uint64_t i = 1; i <= 5; ++i) HistoryLog::AddTransition(&log, Units(i), i, i + 100, nullptr, 0, nullptr);
+    for (uint64_t i = 1; i <= 5; ++i)
+        HistoryLog::AddTransition(&log, Units(i), i, i + 100, nullptr, 0, nullptr);
     EXPECT_EQ(log.Count, 3);
 
     const std::vector<std::string> lines = PrintedLines(log, Units(10));

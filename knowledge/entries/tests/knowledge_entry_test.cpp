@@ -93,8 +93,9 @@ TEST_F(EntryTest, KindBFlagsSetLevelsAndTheForgetDeadline) {
 TEST_F(EntryTest, KindCSwitchesOnlyWhereItsTableAllows) {
     // allowed[target][from]
     const bool allowed[5][5] = {
-        {false, true, false, false, false}, {true, false, false, true, true}, {true, true, false, true, true},
-        {true, false, true, false, false},  {true, false, false, true, false},
+        {false, true, false, false, false}, {true, false, false, true, true},
+        {true, true, false, true, true},    {true, false, true, false, false},
+        {true, false, false, true, false},
     };
     for (int32_t target = 0; target < 5; ++target) {
         for (int32_t from = 0; from < 5; ++from) {
