@@ -17,6 +17,11 @@ HandleAndTransform* KnowledgeEntryBase::GetPosition(HandleAndTransform* out) con
     return out;
 }
 
+WorldEntity* KnowledgeEntryBase::GetSubjectEntity() const {
+    EntityHandle subject;
+    return GetSubjectHandle(&subject)->Resolve();
+}
+
 EntityHandle* KnowledgeEntryBase::GetSubjectHandle(EntityHandle* out) const {
     out->Clear();
     return out;

@@ -33,7 +33,8 @@ public:
     virtual bool HasPosition() const { return false; }
     // The subject's last known position with the handle of the entity it belongs to.
     virtual HandleAndTransform* GetPosition(HandleAndTransform* out) const;
-    virtual WorldEntity* GetSubjectEntity() const { return nullptr; }
+    // The subject handle, resolved.
+    virtual WorldEntity* GetSubjectEntity() const;
     virtual EntityHandle* GetSubjectHandle(EntityHandle* out) const;
     virtual EntityHandle* GetSecondHandle(EntityHandle* out) const;
     // Whether the descriptor is about this entry's subject.

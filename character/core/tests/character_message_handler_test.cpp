@@ -25,7 +25,8 @@
 #include "engine/world/step_attachment.h"
 #include "engine/world/step_driver.h"
 #include "engine/world/world.h"
-#include "knowledge/actor_knowledge.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
 
@@ -342,15 +343,37 @@ TEST_F(CharacterMessages, AtMostTwoLifecycleHandlesAreKeptAndOnlyItemsKeepTheirs
 
 class PrimaryRecordKnowledge : public ActorKnowledge {
 public:
-    KnowledgeEntry* GetPrimaryRecord() const override { return primary; }
-    KnowledgeEntry* primary = nullptr;
+    PrimaryRecordKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
 };
 
-class StateRecord : public KnowledgeEntry {
+class StateRecord : public KnowledgeEntryBase {
 public:
     bool HasStateA() const override { return a; }
     bool HasStateB() const override { return b; }
     bool a = false, b = false;
+};
+
+// A record about one subject.
+class SubjectRecord : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    EntityHandle subject;
+};
+
+// Keeps the last mark code it was asked for.
+class MarkingKnowledge : public CharacterKnowledge {
+public:
+    void Mark(KnowledgeEntryBase* entry, int32_t code) override {
+        marked = entry;
+        lastCode = code;
+    }
+    KnowledgeEntryBase* marked = nullptr;
+    int32_t lastCode = -1;
 };
 
 TEST_F(CharacterMessages, QueriesAnswerWhatThePartsSayAndNothingWithoutThem) {
@@ -382,7 +405,6 @@ TEST_F(CharacterMessages, QueriesAnswerWhatThePartsSayAndNothingWithoutThem) {
     EXPECT_EQ(Send(0xb5e61db214f853dc).result.tag, ValueTag::None);
     auto* knowledge = new PrimaryRecordKnowledge;
     StateRecord record;
-    record.active = 1;
     record.a = true;
     knowledge->primary = &record;
     c_.knowledge = knowledge;
@@ -712,17 +734,18 @@ TEST_F(CharacterMessages, InventoryAndCharacterOperations) {
 
 TEST_F(CharacterMessages, KnowledgeOfTheNamedCharacterIsMarkedAndTheMessagePassedOn) {
     Character other;
-    c_.knowledge = new ActorKnowledge;
-    auto* entry = new KnowledgeEntry;
-    entry->subject = other.GetHandle();
-    entry->active = 1;
-    ASSERT_TRUE(c_.knowledge->AddEntry(entry));
+    auto* knowledge = new MarkingKnowledge;
+    c_.knowledge = knowledge;
+    SubjectRecord entry;
+    entry.subject = other.GetHandle();
+    knowledge->AppendEntry(&entry);
     GetGlobalMessageQueue()->Clear();
 
     Send(0xbe475971cbc5efdb, {TypedValue::MakeHandle(sender_.GetHandle())});
-    EXPECT_EQ(entry->markCode, 0u) << "not a character";
+    EXPECT_EQ(knowledge->marked, nullptr) << "not a character";
     Send(0xbe475971cbc5efdb, {TypedValue::MakeHandle(other.GetHandle())});
-    EXPECT_EQ(entry->markCode, 4u);
+    EXPECT_EQ(knowledge->marked, &entry);
+    EXPECT_EQ(knowledge->lastCode, 4);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "passed on in every case";
 }
 
