@@ -60,6 +60,7 @@
 #include "options/player_record80.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
+#include "targeting/pointquery/dynamic_point_pool.h"
 #include "gameplay/definition_list.h"
 #include "gameplay/target_point_providers.h"
 #include "gameplay/weighted_picks.h"
@@ -286,6 +287,7 @@ void SetUpSubsystems() {
     EngineScopedService* service15 = MakeScopedService<EngineScopedService>(15, 98);
     if (service15 != nullptr) EngineScopedService::SetUp(service15);
     FamilyARegistry::SetUp(GetFamilyARegistry());
+    DynamicPointPool::Init(GetDynamicPointPool());
     EntityTypeTables::Init(&g_typeTables);
     CandidateQueries::SetUp(GetCandidateQueries());
     AreaAssignment::SetUp();

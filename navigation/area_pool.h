@@ -1,11 +1,15 @@
 #pragma once
 
 // The navigation areas characters are grouped in: 64 slots, each with an id that handles
-// check, and the transform of the area.
+// check. An area is a box (its transform and half extents) with a margin of its own, the mask
+// of the points that lie in it and, when it has one, its grid of cells.
 
 #include <cstdint>
 
 #include "engine/world/transform.h"
+
+struct AreaGrid;
+struct PointMask;
 
 // A handle to an area: valid while its slot holds a record with the same id.
 struct AreaHandle {
@@ -13,22 +17,35 @@ struct AreaHandle {
     uint16_t slot;
 };
 
-struct AreaRecord {
+struct Area {
     uint32_t id;
     Transform transform;
+    Vec4 halfExtents;
+    float margin;
+    const PointMask* points;
+    const AreaGrid* grid;
+
+    // True when the point lies in the box widened by `margin`; otherwise, when asked, the
+    // nearest point of the widened box goes to *nearest.
+    static bool ContainsPoint(const Area* area, const Vec4& point, float margin, Vec4* nearest);
+    // The area's centre and the radius of its footprint, and the area itself as the shape the
+    // boundary tests use. False for no area.
+    static bool ResolvePosition(const Area* area, Vec4* centreAndRadius, const Area** shape);
 };
 
 struct AreaPool {
     static constexpr uint16_t kSlotCount = 64;
 
     uint64_t occupancy;  // bit i: slot i holds a record
-    AreaRecord records[kSlotCount];
+    Area records[kSlotCount];
 
-    // The record of the handle's slot; the caller has checked the handle.
-    static const AreaRecord* Get(const AreaPool* pool, const AreaHandle& handle);
+    // The record of the handle, or null unless the slot is below 64, occupied and holds the id.
+    static const Area* Get(const AreaPool* pool, const AreaHandle& handle);
     // Puts a record with `id` in the lowest free slot; false when every slot is taken.
     static bool Add(AreaPool* pool, uint32_t id, const Transform& transform, AreaHandle* out);
     static void Remove(AreaPool* pool, const AreaHandle& handle);
+    // The record of the handle, to fill in; null for an invalid handle.
+    static Area* Edit(AreaPool* pool, const AreaHandle& handle);
 };
 
 AreaPool* GetAreaPool();
@@ -36,3 +53,9 @@ AreaPool* GetAreaPool();
 // True when the slot (below 64) of the global pool is occupied and its record's id is the
 // handle's.
 bool IsAreaHandleValid(const AreaHandle& handle);
+
+// The unit direction from `point` toward the nearest boundary point of `shape` (or, without a
+// shape, from the sphere's centre toward the point) and its distance; false when no direction
+// exists (the point on the boundary, or at the centre).
+bool ComputeBoundaryDirection(const Vec4& point, const Area* shape, const Vec4& sphere, Vec4* direction,
+                              float* distance);

@@ -11,6 +11,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
+#include "targeting/pointquery/dynamic_point_pool.h"
 #include "targeting/target_requests.h"
 #include "world/world_entity_manager.h"
 
@@ -185,6 +186,11 @@ void ExpireTargetRequestsOutsideEngineMode() {
     ExpireTargetRequests(GetTargetRequestRecord());
 }
 
+void ExpireDynamicPointsOutsideEngineMode() {
+    if (EngineModeFlag != 0) return;
+    DynamicPointPool::ExpireStale(GetDynamicPointPool());
+}
+
 void KickWorldPhaseTwoJobs() {
     TraceFrameStep("2.engineObjectSteps");
     TraceFrameStep("2.phase2Jobs");
@@ -231,6 +237,7 @@ void FramePhase2Job(uint64_t) {
     FinishWorldUpdate();
     RunStage(5);
     ExpireTargetRequestsOutsideEngineMode();
+    ExpireDynamicPointsOutsideEngineMode();
     StageHookClassWalk(0);
     KickWorldPhaseTwoJobs();
     StepPlayerCharacter();

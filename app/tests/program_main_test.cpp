@@ -40,7 +40,9 @@
 #include "engine/render/view.h"
 #include "engine/world/family_a_slot_table.h"
 #include "entities/appstate/app_state.h"
+#include "engine/points/point_table.h"
 #include "families/entity/family_a_registry.h"
+#include "targeting/pointquery/dynamic_point_pool.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -258,8 +260,15 @@ INSTANTIATE_TEST_SUITE_P(Branches, ProgramFailureTest, ::testing::ValuesIn(kFail
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Entity family A is set up at start-up and stepped every frame, with no entity yet: phase 5
-// rebuilds its proxy set and phase 7 runs its update, which captures the view.
+// rebuilds its proxy set and phase 7 runs its update, which captures the view. The dynamic
+// points keep the clock and phase 2 expires an aged one.
 TEST_F(ProgramMainTest, ABoundedRunSetsFamilyAUpAndStepsItEveryFrame) {
+    DynamicPointPool* points = GetDynamicPointPool();
+    DynamicPointPool::Reset(points);
+    PointEntry aged{};
+    aged.descriptor = 1;
+    const uint16_t agedIndex = PointTable::AddDynamic(GetPointTable(), aged);
+    points->slots[agedIndex - DynamicPointPool::kFirstIndex] = {-0x14b00000000, DynamicPointPool::kAged};
     FamilyARegistry* family = GetFamilyARegistry();
     ResetFamilyASpatialHelper();
     const int64_t updatesBefore = family->proxySet.framesEnded;
@@ -272,7 +281,12 @@ TEST_F(ProgramMainTest, ABoundedRunSetsFamilyAUpAndStepsItEveryFrame) {
     EXPECT_EQ(family->proxySet.rebuilds - rebuildsBefore, 5);
     EXPECT_EQ(family->viewPosition, (Vec4{1, 2, 3, 1}));
     EXPECT_EQ(FamilyARegistry::Count(family), 0);
+    EXPECT_EQ(GetPointTable()->dynamicSource, points);
+    EXPECT_NE(points->clock, nullptr);
+    EXPECT_EQ(points->slots[agedIndex - DynamicPointPool::kFirstIndex].state, DynamicPointPool::kFree);
+    EXPECT_EQ(PointTable::Find(GetPointTable(), agedIndex), nullptr);
     *GetViewRecord(0) = ViewRecord{};
+    DynamicPointPool::Reset(points);
 }
 
 TEST_F(ProgramMainTest, FailuresBeforeTheWindowStartNoThread) {

@@ -1,5 +1,7 @@
 #include "character/class/character_snapshot.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "engine/memory/memory.h"
@@ -24,6 +26,8 @@ const TypeRecord* CharacterSnapshot::StaticType() {
 
 CharacterSnapshot::CharacterSnapshot() {
     typeRecord = StaticType();
+    // No point is excluded until the writer lists one (0xffff is no point).
+    std::fill(std::begin(excludedPoints), std::end(excludedPoints), uint16_t{0xffff});
 }
 
 CharacterSnapshot* CharacterSnapshot::Cast(AttachedState* object) {

@@ -6,8 +6,17 @@
 #include <cstdint>
 
 #include "character/core/character_base_snapshot.h"
+#include "engine/core/game_time.h"
+#include "engine/spatial/zone.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "navigation/area_pool.h"
+#include "targeting/pointquery/knot_curve.h"
+
+class NavPath;
+struct AreaRecordLog;
+struct NavigationAgent;
+struct SurroundingsRecord;
 
 class CharacterSnapshot : public CharacterBaseSnapshot {
 public:
@@ -23,6 +32,9 @@ public:
     static ClassDescriptor* Descriptor();
     // The object when its TypeRecord carries the snapshot class bit; null for null.
     static CharacterSnapshot* Cast(AttachedState* object);
+    static const CharacterSnapshot* CastAny(const AttachedState* object) {
+        return Cast(const_cast<AttachedState*>(object));
+    }
     // The registry's factory: builds in the given block, else from the current heap.
     static void* Create(void* argument, void* place);
 
@@ -34,4 +46,89 @@ public:
     uint16_t flags = 0;
     Vec4 sphereCentre{};  // the bounding sphere pick rays test
     float sphereRadius = 0.0f;
+
+    // ---- what the point queries and point tests read ----
+    static constexpr int32_t kReferencePoints = 14;
+    static constexpr int32_t kTargetPoint = 0;
+    static constexpr int32_t kExcludedPoints = 64;
+    static constexpr uint8_t kMarkedForFocus = 0x04;        // markerFlags
+    static constexpr uint8_t kHeadingValid = 0x01;          // headingFlags
+    static constexpr uint8_t kTargetRelativeTests = 0x40;   // scoringFlags
+    static constexpr uint8_t kPathMeasureTest = 0x04;       // capabilityFlags
+    static constexpr uint8_t kMayUseKindZero = 0x08;        // capabilityFlags
+    static constexpr uint8_t kMayUseKindTwo = 0x10;         // capabilityFlags
+    static constexpr uint8_t kHeadingTests = 0x02;          // behaviourFlags
+    static constexpr uint8_t kDefaultGeneratorForTwelve = 0x20;  // behaviourFlags
+    static constexpr uint8_t kRoaming = 0x10;               // roamingFlags
+
+    // The stored context frame: four vectors and four flags (the second its valid flag).
+    struct ContextFrame {
+        Vec4 vectors[4];
+        uint8_t flags[4];
+    };
+
+    uint8_t markerFlags = 0;
+    Vec4 lookPoint{};
+    Quat rotation{};
+    uint32_t referencePointMask = 0;  // bit i: reference point i valid (0 is the target point)
+    Vec4 referencePoints[kReferencePoints]{};
+    uint8_t headingFlags = 0;
+    Vec4 heading{};
+    const NavPath* path = nullptr;
+    EntityHandle linkedEntity;
+    uint8_t linkedFlag = 0;
+    uint8_t scoringFlags = 0;
+    float defaultScore = 0.0f;
+    const NavigationAgent* navAgent = nullptr;
+    float navReadiness = 0.0f;
+    float valueV1 = 0.0f;
+    float valueV2 = 0.0f;
+    uint8_t capabilityFlags = 0;
+    AreaHandle area = {~0u, 0};
+    const ZoneObject* regionObject = nullptr;
+    ZoneRef zone{};
+    TrackedZoneRef tracked{};
+    int32_t trackedValue = 0;
+    GameTime areaLogStart = 0;
+    float radiusR = 0.0f;  // the radius of the boundary-angle and reference-distance tests
+    float radiusR0 = 0.0f;
+    float radiusR1 = 0.0f;
+    uint64_t keyedCollectionKey = 0;
+    float radiusR715 = 0.0f;
+    AreaRecordLog* areaLog = nullptr;
+    ContextFrame contextFrame{};
+    float maxApproachDistance = 0.0f;
+    uint8_t behaviourFlags = 0;
+    uint8_t roamingFlags = 0;
+
+    // ---- what the position tests read ----
+    uint64_t pointRecordKey = 0;  // the querier's key in the engine's world query registry
+    Vec4 directionR{};
+    uint32_t referenceVectorMask = 0;
+    Vec4 referenceVectors[4]{};
+    uint8_t surroundingsCount = 0;  // at most 32
+    const SurroundingsRecord* surroundings = nullptr;
+    float storedDistance = 0.0f;  // to reference point 8; 0 or the unset value: not stored
+    float ringRadiusScale = 1.0f;
+    Vec4 referenceX1{};
+    Vec4 referenceX2{};
+    uint16_t currentPoint = 0xffff;
+    int32_t levelThreshold = 0;
+    Vec4 aim{};
+    KnotCurve routeCurve{};
+    KnotCurve walkedCurve{};
+    Vec4 facing{};
+    int32_t movementMode = 0;
+    int32_t nearPointCount = 0;
+    const Vec4* nearPoints = nullptr;
+    int32_t sphereCount = 0;
+    const Vec4* spheres = nullptr;  // centre x, y, z and radius
+    uint16_t excludedPoints[kExcludedPoints]{};
+    uint8_t flagsF1 = 0;
+    uint8_t flagsF2 = 0;
+
+    // Whether reference point i is valid.
+    static bool HasReferencePoint(const CharacterSnapshot* snapshot, int32_t i) {
+        return i >= 0 && i < kReferencePoints && (snapshot->referencePointMask >> i & 1u) != 0;
+    }
 };

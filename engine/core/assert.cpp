@@ -29,7 +29,7 @@ void ThrowReport(const char* expression, const char* file, const char* function,
     throw AssertionFailure(what, expression, message);
 }
 
-void RunChain(const char* expression, const char* message, const std::source_location& loc) {
+void RunChain(const char* expression, const char* message, const char* file, const char* function, int line) {
     g_count.fetch_add(1);
     if (AssertPreHook hook = GetAssertPreHook1()) hook(1);
     if (AssertPreHook hook = GetAssertPreHook2()) hook(1);
@@ -38,7 +38,11 @@ void RunChain(const char* expression, const char* message, const std::source_loc
     if (!report) return;
     std::string text = message ? message : "";
     if (AssertMessageFormatter formatter = GetAssertMessageFormatter()) text = formatter(text.c_str());
-    report(expression, loc.file_name(), loc.function_name(), static_cast<int>(loc.line()), text.c_str());
+    report(expression, file, function, line, text.c_str());
+}
+
+void RunChain(const char* expression, const char* message, const std::source_location& loc) {
+    RunChain(expression, message, loc.file_name(), loc.function_name(), static_cast<int>(loc.line()));
 }
 
 }  // namespace
@@ -62,6 +66,11 @@ void AssertHalt() {
 
 void AssertFail(const char* expression, const char* message, std::source_location loc) {
     RunChain(expression, message, loc);
+    AssertHalt();
+}
+
+void AssertFailAtLine(const char* expression, const char* message, int line, std::source_location loc) {
+    RunChain(expression, message, loc.file_name(), loc.function_name(), line);
     AssertHalt();
 }
 

@@ -34,6 +34,11 @@ void SetAssertMessageFormatter(AssertMessageFormatter formatter);
 [[noreturn]] void AssertFail(const char* expression, const char* message,
                              std::source_location loc = std::source_location::current());
 
+// As AssertFail, reporting `line` as the check's line (a check whose line number is part of
+// what it reports) with the caller's file and function.
+[[noreturn]] void AssertFailAtLine(const char* expression, const char* message, int line,
+                                   std::source_location loc = std::source_location::current());
+
 // Runs the pre-hooks and the report hook but does not halt: a report without a stop.
 void AssertReport(const char* expression, const char* message,
                   std::source_location loc = std::source_location::current());

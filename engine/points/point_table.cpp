@@ -1,0 +1,66 @@
+#include "engine/points/point_table.h"
+
+#include <new>
+
+namespace {
+
+PointTable* MakeTable() {
+    // About a megabyte: kept out of the static image and built once.
+    static PointTable* table = new PointTable{};
+    return table;
+}
+
+}  // namespace
+
+const PointNavLocation* PointData::GetNavLocation(const PointData* data) {
+    return data->hasNavLocation != 0 ? &data->navLocation : nullptr;
+}
+
+bool PointTable::SetLevelPoint(PointTable* table, uint16_t index, const PointEntry& entry) {
+    if (index >= kLevelCount) return false;
+    table->entries[index] = entry;
+    table->entries[index].live = 1;
+    return true;
+}
+
+uint16_t PointTable::AddDynamic(PointTable* table, const PointEntry& entry) {
+    for (int32_t k = 0; k < kDynamicCount; ++k) {
+        PointEntry& slot = table->entries[kFirstDynamic + k];
+        if (slot.live != 0) continue;
+        slot = entry;
+        slot.live = 1;
+        return static_cast<uint16_t>(kFirstDynamic + k);
+    }
+    return kNoPoint;
+}
+
+void PointTable::Remove(PointTable* table, uint16_t index, int32_t /*removalArgument*/) {
+    if (index >= kCount) return;
+    table->entries[index].live = 0;
+    SetMoving(table, index, false);
+}
+
+const PointEntry* PointTable::Find(const PointTable* table, uint16_t index) {
+    if (index >= kCount || table->entries[index].live == 0) return nullptr;
+    return &table->entries[index];
+}
+
+void PointTable::SetMoving(PointTable* table, uint16_t index, bool moving) {
+    if (index >= kCount) return;
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    table->moving[index / 64] = moving ? table->moving[index / 64] | bit : table->moving[index / 64] & ~bit;
+}
+
+bool PointTable::IsMoving(const PointTable* table, uint16_t index) {
+    return index < kCount && (table->moving[index / 64] >> (index % 64) & 1u) != 0;
+}
+
+void PointTable::Reset(PointTable* table) {
+    for (PointEntry& entry : table->entries) entry.live = 0;
+    for (uint64_t& word : table->moving) word = 0;
+    table->dynamicSource = nullptr;
+}
+
+PointTable* GetPointTable() {
+    return MakeTable();
+}

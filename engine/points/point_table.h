@@ -1,0 +1,91 @@
+#pragma once
+
+// The engine's global table of world points: 8,640 indices, 0..8575 the level's points and
+// 8576..8639 the dynamic points the game makes at run time (0xffff is no point). Each entry
+// starts with a descriptor word (bits 0-4 the kind, bit 8 blocked, bit 9 excluded) and carries
+// a position, a standing position, a rotation and direction, the object it belongs to, a
+// point record and the point's data with its navigation location. A bitset marks the points
+// made on moving bodies; one reader-writer lock guards the dynamic points.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/sync/sync.h"
+#include "engine/world/transform.h"
+
+constexpr uint16_t kNoPoint = 0xffff;
+
+// The record the tests read of a point: a value, a grade, its flag (byte 9) and its id.
+struct PointRecord {
+    float value;
+    uint8_t grade;
+    uint8_t reserved[4];
+    uint8_t flag;
+    uint8_t spare[6];
+    uint64_t id;
+};
+static_assert(offsetof(PointRecord, flag) == 9);
+
+// Where a point lies in the navigation search: its search node and a flag byte.
+struct PointNavLocation {
+    uint16_t searchNode;
+    uint8_t flags;
+};
+
+struct PointData {
+    uint64_t key;
+    Vec4 position;
+    PointNavLocation navLocation;
+    uint8_t hasNavLocation;
+
+    // The navigation location, or null when the point has none.
+    static const PointNavLocation* GetNavLocation(const PointData* data);
+};
+
+struct PointEntry {
+    static constexpr uint16_t kKindMask = 0x1f;
+    static constexpr uint16_t kBlocked = 0x100;
+    static constexpr uint16_t kExcluded = 0x200;
+
+    uint16_t descriptor;
+    uint8_t live;
+    uint8_t contextFlag;  // the engine's current-context flag when the point was made
+    Vec4 position;
+    Vec4 standing;  // the position a character takes at the point
+    Quat rotation;
+    Vec4 direction;
+    uint8_t hasDirection;
+    uint64_t objectId;  // the object (or body) the point belongs to; 0 for none
+    PointRecord record;
+    PointData data;
+
+    static uint8_t Kind(const PointEntry* entry) { return static_cast<uint8_t>(entry->descriptor & kKindMask); }
+};
+
+struct PointTable {
+    static constexpr int32_t kCount = 8640;
+    static constexpr int32_t kLevelCount = 8576;
+    static constexpr uint16_t kFirstDynamic = 0x2180;
+    static constexpr int32_t kDynamicCount = 64;
+    static constexpr int32_t kWords = kCount / 64;
+
+    PointEntry entries[kCount];
+    uint64_t moving[kWords];
+    RwLock dynamicLock;    // taken exclusive while dynamic points are made or freed
+    void* dynamicSource;   // the pool the dynamic points come from
+
+    // Puts a level point (index below kLevelCount) into the table; false for a bad index.
+    static bool SetLevelPoint(PointTable* table, uint16_t index, const PointEntry& entry);
+    // The lowest free dynamic index takes the entry; kNoPoint when every one is taken.
+    static uint16_t AddDynamic(PointTable* table, const PointEntry& entry);
+    // Takes the point out (the removal argument is the engine's).
+    static void Remove(PointTable* table, uint16_t index, int32_t removalArgument);
+    // The live entry of the index, or null.
+    static const PointEntry* Find(const PointTable* table, uint16_t index);
+    static void SetMoving(PointTable* table, uint16_t index, bool moving);
+    static bool IsMoving(const PointTable* table, uint16_t index);
+    static void RegisterDynamicSource(PointTable* table, void* source) { table->dynamicSource = source; }
+    static void Reset(PointTable* table);
+};
+
+PointTable* GetPointTable();
