@@ -110,6 +110,9 @@ struct Fiber {
     // it waits for itself.
     unsigned char* locals = ownLocals;
     bool localsStale = false;
+    // Bytes of `locals` zeroed for the running job: a slot registered after the job first
+    // touched its storage lies beyond them and is zeroed when it is first reached.
+    size_t localsZeroed = 0;
     alignas(16) unsigned char ownLocals[kJobLocalBytes];
 };
 
@@ -586,11 +589,13 @@ void RunInline(Fiber* fiber, Job* job) {
     alignas(16) unsigned char locals[kJobLocalBytes];
     unsigned char* const outerLocals = fiber->locals;
     const bool outerStale = fiber->localsStale;
+    const size_t outerZeroed = fiber->localsZeroed;
     fiber->locals = locals;
     fiber->localsStale = true;
     RunJobOn(fiber, job, false);
     fiber->locals = outerLocals;
     fiber->localsStale = outerStale;
+    fiber->localsZeroed = outerZeroed;
 }
 
 // Runs, inline, a job counting down `counter` that this fiber's worker has queued and nobody
@@ -1134,8 +1139,13 @@ void* GetJobLocal(JobLocalSlot slot) {
     Fiber* fiber = CurrentFiber();
     if (!fiber) return t_threadLocals + slot;
     if (fiber->localsStale) {
-        std::memset(fiber->locals, 0, g_jobLocalUsed.load(std::memory_order_relaxed));
+        fiber->localsZeroed = 0;
         fiber->localsStale = false;
+    }
+    const size_t used = std::min(g_jobLocalUsed.load(std::memory_order_relaxed), kJobLocalBytes);
+    if (fiber->localsZeroed < used) {
+        std::memset(fiber->locals + fiber->localsZeroed, 0, used - fiber->localsZeroed);
+        fiber->localsZeroed = used;
     }
     return fiber->locals + slot;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/jobs/job_local.h"
 #include "engine/jobs/tests/bounded_wait.h"
 #include "engine/jobs/threads.h"
 #include "engine/memory/memory.h"
@@ -884,4 +885,47 @@ TEST_F(JobsTest, JobsAJobWaitsForStartWithStorageOfTheirOwn) {
         JobSystem::Stop();
         g_scopeSeen = nullptr;
     }
+}
+
+namespace {
+
+// A slot first registered while a job already uses its storage starts zeroed too, also in
+// a job run inline on a waiter's stack, whose storage there is whatever the stack held.
+JobLocalSlot g_earlySlot = 0;
+std::atomic<int> g_lateSlotNonZeroBytes{-1};
+
+[[gnu::noinline]] void DirtyTheStackBelow() {
+    volatile unsigned char junk[16 * 1024];
+    for (size_t i = 0; i < sizeof(junk); ++i) junk[i] = 0xab;
+}
+
+void LateSlotJob(uint64_t) {
+    static_cast<void>(GetJobLocal(g_earlySlot));
+    const JobLocalSlot late = RegisterJobLocal(64);
+    const auto* bytes = static_cast<const unsigned char*>(GetJobLocal(late));
+    int nonZero = 0;
+    for (int i = 0; i < 64; ++i) nonZero += bytes[i] != 0;
+    g_lateSlotNonZeroBytes.store(nonZero);
+}
+
+void RunsLateSlotJobInlineJob(uint64_t) {
+    static_cast<void>(GetJobLocal(g_earlySlot));
+    DirtyTheStackBelow();
+    RunJobAndWait(&LateSlotJob, 0, 0);
+}
+
+}  // namespace
+
+TEST_F(JobsTest, ASlotRegisteredWhileAJobRunsStartsZeroed) {
+    g_earlySlot = RegisterJobLocal(16);
+    JobSystemStartRecord record = {};
+    record.workerCount = 1;
+    ASSERT_EQ(JobSystem::StartWith(record), 1);
+    FinishesWithin(20s, [] {
+        JobDescriptor outer{};
+        JobCounter* counter = nullptr;
+        KickJob(PrepareJob(&outer, &RunsLateSlotJobInlineJob, 0), 1, &counter, 0, ~0ull);
+        WaitAndReleaseCounter(&counter);
+    });
+    EXPECT_EQ(g_lateSlotNonZeroBytes.load(), 0);
 }
