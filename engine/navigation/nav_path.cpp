@@ -16,3 +16,11 @@ float NavPath::MeasureAt(const NavPath* path, const Vec4& position) {
     }
     return nearestAlong;
 }
+
+bool NavPath::Request(const Vec4& from, const Vec4& to, NavPath* out) {
+    out->points[0] = from;
+    out->points[1] = to;
+    out->count = 2;
+    out->flags = 1;
+    return true;
+}

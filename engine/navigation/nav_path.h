@@ -18,6 +18,9 @@ public:
 
     static bool IsValid(const NavPath* path) { return path != nullptr && (path->flags & 1u) != 0; }
     static float MeasureAt(const NavPath* path, const Vec4& position);
+    // The navigation layer's path from `from` to `to` into *out (its points in the world
+    // frame); false when none is found. Without a walkable mesh the path is the straight one.
+    static bool Request(const Vec4& from, const Vec4& to, NavPath* out);
 
     uint32_t count = 0;
     Vec4 points[kCapacity];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "character/class/character_snapshot.h"
 #include "character/core/character_base_snapshot.h"
@@ -217,19 +218,26 @@ void ActorPointQuery::GenerateCandidates(int32_t type, const PointFilterArgument
     }
 }
 
-void ActorPointQuery::GenerateApproach(const CharacterSnapshot* snapshot, float kindRadius) {
-    if (snapshot->linkedFlag == 0) return;
+bool ActorPointQuery::ApproachPoint(const CharacterSnapshot* snapshot, Vec4* out) {
+    if (snapshot->linkedFlag == 0) return false;
     const WorldEntity* linked = snapshot->linkedEntity.Resolve();
-    if (linked == nullptr || GetAttachedStateB(linked) == nullptr) return;
+    if (linked == nullptr || GetAttachedStateB(linked) == nullptr) return false;
     const Vec4 l = linked->transform.position;
     const Vec4 p = snapshot->transform.position;
     const Vec4 away = p - l;
     const float squared = Dot3(away, away);
     const float d = std::sqrt(squared);
     const Vec4 direction = squared < kDirectionEpsilon ? kDefaultDirection : away * (1.0f / d);
-    Vec4 approach = l + direction * std::min(snapshot->maxApproachDistance, d);
-    approach.w = 1.0f;
+    *out = l + direction * std::min(snapshot->maxApproachDistance, d);
+    out->w = 1.0f;
+    return true;
+}
+
+void ActorPointQuery::GenerateApproach(const CharacterSnapshot* snapshot, float kindRadius) {
+    Vec4 approach;
+    if (!ApproachPoint(snapshot, &approach)) return;
     // The height comes from the querier, the ground position from the approach point.
+    const Vec4 p = snapshot->transform.position;
     const Vec4 centre = {approach.x, p.y, approach.z, 1.0f};
     GenerateAround(approach, centre, kindRadius);
 }
@@ -326,7 +334,8 @@ bool ActorPointQuery::GetContextFrame(int32_t type, const AttachedState* snapsho
         const CharacterSnapshot::ContextFrame& stored = querier->contextFrame;
         if (stored.flags[1] == 0) return false;
         // The four vectors are the frame's handle words, its two points and its base position.
-        std::memcpy(&out->handle, &stored.vectors[0], sizeof(out->handle));
+        static_assert(std::is_trivially_copyable_v<EntityHandle>);
+        std::memcpy(static_cast<void*>(&out->handle), &stored.vectors[0], sizeof(out->handle));
         out->pointA = stored.vectors[1];
         out->pointB = stored.vectors[2];
         out->base = stored.vectors[3];

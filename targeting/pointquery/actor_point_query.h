@@ -37,6 +37,9 @@ public:
     bool GetContextFrame(int32_t type, const AttachedState* snapshot, PointContextFrame* out,
                          uint64_t value) override;
 
+    // The type-12 point: the approach point toward the linked entity; false without one.
+    static bool ApproachPoint(const CharacterSnapshot* snapshot, Vec4* out);
+
     static void MarkDynamicPoints(ActorPointQuery* query, PointMarkRequest* request);
     static void MarkMaskPoints(ActorPointQuery* query, PointMarkRequest* request, const CharacterSnapshot* snapshot,
                                const PointMask* mask);
