@@ -51,6 +51,8 @@ public:
     static constexpr int32_t kReferencePoints = 14;
     static constexpr int32_t kTargetPoint = 0;
     static constexpr int32_t kExcludedPoints = 64;
+    // Distances and vectors (in x, y and z) equal to this are not set.
+    static constexpr float kUnset = 3.0e38f;
     static constexpr uint8_t kMarkedForFocus = 0x04;        // markerFlags
     static constexpr uint8_t kHeadingValid = 0x01;          // headingFlags
     static constexpr uint8_t kTargetRelativeTests = 0x40;   // scoringFlags
@@ -110,11 +112,11 @@ public:
     const SurroundingsRecord* surroundings = nullptr;
     float storedDistance = 0.0f;  // to reference point 8; 0 or the unset value: not stored
     float ringRadiusScale = 1.0f;
-    Vec4 referenceX1{};
-    Vec4 referenceX2{};
+    Vec4 referenceX1{kUnset, kUnset, kUnset, 0.0f};
+    Vec4 referenceX2{kUnset, kUnset, kUnset, 0.0f};
     uint16_t currentPoint = 0xffff;
     int32_t levelThreshold = 0;
-    Vec4 aim{};
+    Vec4 aim{kUnset, kUnset, kUnset, 0.0f};
     KnotCurve routeCurve{};
     KnotCurve walkedCurve{};
     Vec4 facing{};

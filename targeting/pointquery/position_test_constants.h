@@ -23,8 +23,8 @@ constexpr float kHeightWeight = 2.0f;
 constexpr float kExposureEndOffset = 1.0f;
 constexpr float kLayerTwoEnd = 6.0f;
 constexpr float kExclusionScore = 0.01f;
-constexpr float kFarLayerTwoValue = 0.5f;
-constexpr float kNearLayerTwoValue = 1.0f;
+// The second exposure layer's value when the querier is far (Kh) -- near, it is kExclusionScore.
+constexpr float kLayerTwoValue = 0.5f;
 // Any coordinate at or beyond this (or non-finite) makes a candidate worthless.
 constexpr float kWorldBound = 100000.0f;
 constexpr uint32_t kNonFiniteMask = 0x7f800000u;
