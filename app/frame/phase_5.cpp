@@ -12,6 +12,7 @@
 #include "gameplay/camera_ray_probe.h"
 #include "gameplay/trail_set.h"
 #include "platform/lighting_core.h"
+#include "platform/loading/screen_fade_overlay.h"
 #include "platform/platform_services.h"
 #include "world/threat_feedback.h"
 
@@ -133,6 +134,8 @@ void StepLightingAndThreatFeedback() {
     TraceFrameStep("5.engineSteps");
     TraceFrameStep("5.lighting");
     LightingDevices::FrameStep(GetLightingCore());
+    TraceFrameStep("5.screenFade");
+    ScreenFadeOverlay::Update(GetScreenFadeOverlay());
     TraceFrameStep("5.threatWait");
     ThreatFeedback::WaitJob(ThreatFeedback::GetRecord());
 }

@@ -17,6 +17,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "platform/loading/screen_fade_overlay.h"
 #include "world/threat_feedback.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
         "start EventFlushJob",  "5.engineRecordStep",     "start Service6Job",
         "start OptionFlagsJob", "start PreDrawEngineJob",       "start PreDebugEngineJob",
         "start ViewCountEngineJob",     "5.engineSteps",          "5.lighting",
-        "5.threatWait",         "start FamilyAMarkerJob", "5.service18PerIndex",
+        "5.screenFade",         "5.threatWait",         "start FamilyAMarkerJob", "5.service18PerIndex",
         "5.engineObjectSteps",  "start RenderFlagsJob",   "5.renderSteps",
         "5.renderSection",      "5.frameRecord",          "start Service23Job",
         "5.clockStep",          "wait PreDrawEngineJob",        "wait ViewCountEngineJob",
@@ -79,6 +80,20 @@ TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
         EXPECT_EQ(count->load(), 1);
     // The event flush job leaves its flush for phase 7 to collect.
     EXPECT_NE(EventFlushCounter, nullptr);
+}
+
+TEST_F(LatePhasesTest, PhaseFiveSwitchesTheScreenFadeAsAsked) {
+    ScreenFadeOverlay* overlay = GetScreenFadeOverlay();
+    RunJobAndWait(&FramePhase5Job, 0, kPhaseJobFlags);
+    EXPECT_EQ(overlay->state, 5) << "idle while nobody asks";
+    RequestScreenFade(true);
+    RunJobAndWait(&FramePhase5Job, 0, kPhaseJobFlags);
+    EXPECT_EQ(overlay->active, 1);
+    RequestScreenFade(false);
+    RunJobAndWait(&FramePhase5Job, 0, kPhaseJobFlags);
+    EXPECT_EQ(overlay->active, 0);
+    EXPECT_EQ(overlay->state, 4) << "switched off before its settings placed anything";
+    ScreenFadeOverlay::Reset(overlay);
 }
 
 TEST_F(LatePhasesTest, PhaseFiveSwitches) {

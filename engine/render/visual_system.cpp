@@ -1,0 +1,119 @@
+#include "engine/render/visual_system.h"
+
+#include <mutex>
+
+namespace {
+
+struct VisualSlot {
+    uint64_t asset;
+    float position[3];
+    float rotation[4];
+    uint16_t generation;
+    uint8_t live;
+    int32_t refreshes;
+};
+
+std::mutex g_mutex;
+VisualSlot g_slots[VisualSystem::kCapacity] = {};
+int32_t g_quads = 0;
+float g_lastOpacity = 0.0f;
+
+// The live slot the handle names, or null; call with the mutex held.
+VisualSlot* Find(const VisualHandle& handle) {
+    if (handle.visual == nullptr || handle.index >= VisualSystem::kCapacity) return nullptr;
+    VisualSlot* slot = &g_slots[handle.index];
+    if (handle.visual != slot || slot->live == 0 || slot->generation != handle.generation) return nullptr;
+    return slot;
+}
+
+void Place(VisualSlot* slot, const float position[3], const float rotation[4]) {
+    for (int32_t i = 0; i < 3; ++i) slot->position[i] = position[i];
+    for (int32_t i = 0; i < 4; ++i) slot->rotation[i] = rotation[i];
+}
+
+}  // namespace
+
+namespace VisualSystem {
+
+VisualHandle Create(uint64_t asset, const float position[3], const float rotation[4]) {
+    if (asset == 0) return kNoVisual;
+    std::lock_guard lock(g_mutex);
+    for (uint32_t i = 0; i < kCapacity; ++i) {
+        VisualSlot* slot = &g_slots[i];
+        if (slot->live != 0) continue;
+        slot->asset = asset;
+        Place(slot, position, rotation);
+        // Generation 1 belongs to the empty handle.
+        slot->generation = static_cast<uint16_t>(slot->generation < 2 ? 2 : slot->generation + 1);
+        slot->live = 1;
+        slot->refreshes = 0;
+        return VisualHandle{slot, i, 0, slot->generation};
+    }
+    return kNoVisual;
+}
+
+bool Exists(const VisualHandle& handle) {
+    std::lock_guard lock(g_mutex);
+    return Find(handle) != nullptr;
+}
+
+void Refresh(const VisualHandle& handle) {
+    std::lock_guard lock(g_mutex);
+    if (VisualSlot* slot = Find(handle)) ++slot->refreshes;
+}
+
+void Move(const VisualHandle& handle, const float position[3], const float rotation[4]) {
+    std::lock_guard lock(g_mutex);
+    if (VisualSlot* slot = Find(handle)) Place(slot, position, rotation);
+}
+
+void Release(const VisualHandle& handle) {
+    std::lock_guard lock(g_mutex);
+    if (VisualSlot* slot = Find(handle)) slot->live = 0;
+}
+
+int32_t LiveCount() {
+    std::lock_guard lock(g_mutex);
+    int32_t count = 0;
+    for (const VisualSlot& slot : g_slots) count += slot.live;
+    return count;
+}
+
+int32_t RefreshCount(const VisualHandle& handle) {
+    std::lock_guard lock(g_mutex);
+    const VisualSlot* slot = Find(handle);
+    return slot != nullptr ? slot->refreshes : 0;
+}
+
+void Reset() {
+    std::lock_guard lock(g_mutex);
+    for (VisualSlot& slot : g_slots) slot.live = 0;
+}
+
+}  // namespace VisualSystem
+
+namespace ScreenQuads {
+
+void Draw(float opacity) {
+    std::lock_guard lock(g_mutex);
+    ++g_quads;
+    g_lastOpacity = opacity;
+}
+
+int32_t Count() {
+    std::lock_guard lock(g_mutex);
+    return g_quads;
+}
+
+float LastOpacity() {
+    std::lock_guard lock(g_mutex);
+    return g_lastOpacity;
+}
+
+void Reset() {
+    std::lock_guard lock(g_mutex);
+    g_quads = 0;
+    g_lastOpacity = 0.0f;
+}
+
+}  // namespace ScreenQuads

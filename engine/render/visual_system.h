@@ -1,0 +1,43 @@
+#pragma once
+
+// Visuals placed in the world from an asset reference: made, refreshed, moved and released by
+// handle. A released or never-made handle refers to nothing.
+
+#include <cstdint>
+
+struct VisualHandle {
+    const void* visual;
+    uint32_t index;
+    uint16_t serial;
+    uint16_t generation;  // 1 for the empty handle
+};
+static_assert(sizeof(VisualHandle) == 16);
+
+constexpr VisualHandle kNoVisual = {nullptr, 0, 0, 1};
+
+namespace VisualSystem {
+
+constexpr int32_t kCapacity = 16;
+
+// kNoVisual when every slot is taken or the asset is 0.
+VisualHandle Create(uint64_t asset, const float position[3], const float rotation[4]);
+bool Exists(const VisualHandle& handle);
+void Refresh(const VisualHandle& handle);
+void Move(const VisualHandle& handle, const float position[3], const float rotation[4]);
+void Release(const VisualHandle& handle);
+int32_t LiveCount();
+int32_t RefreshCount(const VisualHandle& handle);
+void Reset();
+
+}  // namespace VisualSystem
+
+// Full-screen quads drawn this run, for the display and its tests: how many, and the opacity of
+// the last.
+namespace ScreenQuads {
+
+void Draw(float opacity);
+int32_t Count();
+float LastOpacity();
+void Reset();
+
+}  // namespace ScreenQuads

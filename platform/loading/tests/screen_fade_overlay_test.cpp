@@ -1,0 +1,192 @@
+#include "platform/loading/screen_fade_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/world/world.h"
+#include "platform/lighting/tests/lighting_fixture.h"
+
+namespace {
+
+constexpr uint64_t kAsset = 0x51;
+
+class ScreenFadeTest : public LightingTest {
+protected:
+    void SetUp() override {
+        LightingTest::SetUp();
+        overlay_ = GetScreenFadeOverlay();
+        ScreenFadeOverlay::Reset(overlay_);
+        VisualSystem::Reset();
+        ScreenQuads::Reset();
+        SetScreenFadeVeto(false);
+    }
+    void TearDown() override {
+        RequestScreenFade(false);
+        ScreenFadeOverlay::Update(overlay_);  // the overlay sees the request go back
+        NameRegistry::Unregister(kScreenFadeSettingsId);
+        SetScreenFadeCompanion(nullptr);
+        ScreenFadeOverlay::Reset(overlay_);
+        VisualSystem::Reset();
+        LightingTest::TearDown();
+    }
+
+    void RegisterSettings() { NameRegistry::Register(kScreenFadeSettingsId, &settings_); }
+    void At(double seconds) { clock_->time = SecondsToTime(seconds); }
+
+    // The opacity of the cover drawn now, 0 when the screen is left clear.
+    float Cover() {
+        const int32_t before = ScreenQuads::Count();
+        ScreenFadeOverlay::Draw(overlay_, &target_);
+        return ScreenQuads::Count() == before ? 0.0f : ScreenQuads::LastOpacity();
+    }
+
+    ScreenFadeOverlay* overlay_ = nullptr;
+    ScreenFadeSettings settings_ = {kAsset, 0.5f, 0.25f, 1};
+    int target_ = 0;
+};
+
+TEST_F(ScreenFadeTest, StartsIdleAndWithoutItsSettingsNoStateAdvances) {
+    EXPECT_EQ(overlay_->state, 5);
+    EXPECT_FLOAT_EQ(overlay_->fadeIn, 1.5f);
+    EXPECT_FLOAT_EQ(overlay_->fadeOut, 0.2f);
+    EXPECT_FLOAT_EQ(overlay_->delay, -1.0f);
+    EXPECT_EQ(overlay_->start, kNotStarted);
+    EXPECT_EQ(overlay_->end, kNotStarted);
+    EXPECT_EQ(overlay_->visual.generation, 1);
+    EXPECT_FLOAT_EQ(ScreenFadeOverlay::GetDelay(overlay_), 0.0f);
+
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    for (int32_t frame = 0; frame < 5; ++frame) ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 0);
+    EXPECT_EQ(VisualSystem::LiveCount(), 0);
+}
+
+TEST_F(ScreenFadeTest, SwitchingOnPlaysOnlyTheSweepAndOffRemovesOnlyIt) {
+    CreateActiveSet();
+    DeviceOutputSet::PlayAll(set_, 2);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    for (DeviceOutput* output : set_->outputs) EXPECT_EQ(Queue(output), (std::vector<int32_t>{3}));
+    DeviceOutputSet::PlayAll(set_, 2);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    for (DeviceOutput* output : set_->outputs) EXPECT_EQ(Queue(output), (std::vector<int32_t>{2}));
+}
+
+TEST_F(ScreenFadeTest, CoverFadesInFromSwitchOnAndReturnsWithinTheFadeOutOfTheEnd) {
+    RegisterSettings();
+    At(10.0);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    ScreenFadeOverlay::Update(overlay_);
+    struct Step {
+        double at;
+        bool setEnd;
+        float cover;
+    };
+    const Step steps[] = {
+        {10.0, false, 1.0f},   // covered at switch-on
+        {10.75, false, 0.5f},  // half-way through the 1.5 s fade-in
+        {11.5, false, 0.0f},   // clear
+        {13.0, true, 0.0f},    // the end is set: not covered yet
+        {13.1, false, 0.5f},
+        {13.2, false, 1.0f},  // covered again 0.2 s after the end
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at);
+        At(step.at);
+        if (step.setEnd) ScreenFadeOverlay::SetEndTime(overlay_);
+        EXPECT_NEAR(Cover(), step.cover, 1e-3);
+    }
+}
+
+TEST_F(ScreenFadeTest, StatesPlaceTheVisualShowItAndReleaseItAfterTheEnd) {
+    RegisterSettings();
+    At(1.0);
+    RequestScreenFade(true);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->active, 1);
+    EXPECT_EQ(overlay_->state, 1);
+    EXPECT_FLOAT_EQ(overlay_->deadline, 1.5f);
+    EXPECT_FALSE(ScreenFadeOverlay::IsReady(overlay_));
+
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 2);
+    EXPECT_TRUE(VisualSystem::Exists(overlay_->visual));
+    At(1.6);
+    Cover();
+    EXPECT_TRUE(ScreenFadeOverlay::IsReady(overlay_)) << "shown and past the first delay";
+
+    ScreenFadeOverlay::SetEndTime(overlay_);
+    At(1.7);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 2) << "the fade-out is still running";
+    At(1.9);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 3);
+    EXPECT_EQ(overlay_->active, 0);
+    EXPECT_FALSE(ScreenFadeRequestedOn());
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 4);
+    EXPECT_FLOAT_EQ(overlay_->deadline, 1.9f + 0.25f);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->state, 5);
+    EXPECT_EQ(VisualSystem::LiveCount(), 0);
+    EXPECT_EQ(overlay_->placed, 0);
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_EQ(overlay_->start, kNotStarted);
+    EXPECT_EQ(overlay_->end, kNotStarted);
+}
+
+TEST_F(ScreenFadeTest, SwitchingOffBeforeTheFirstUpdateSkipsToReleaseAndLaterToEnding) {
+    RegisterSettings();
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    EXPECT_EQ(overlay_->state, 4);
+
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    ScreenFadeOverlay::Update(overlay_);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, false);
+    EXPECT_EQ(overlay_->state, 3);
+}
+
+TEST_F(ScreenFadeTest, AVetoOrAFailedCompanionChangesWhatSwitchingOnDoes) {
+    SetScreenFadeVeto(true);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    EXPECT_EQ(overlay_->active, 0);
+    EXPECT_FALSE(ScreenFadeRequestedOn());
+
+    SetScreenFadeVeto(false);
+    static int creations = 0;
+    static const ScreenFadeCompanion failing = {[](EntityHandle*) {
+                                                    ++creations;
+                                                    return false;
+                                                },
+                                                nullptr, nullptr, nullptr, nullptr};
+    SetScreenFadeCompanion(&failing);
+    CreateActiveSet();
+    At(2.0);
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    EXPECT_EQ(creations, 1);
+    EXPECT_FALSE(overlay_->entity.IsLive());
+    EXPECT_EQ(overlay_->active, 1);
+    EXPECT_TRUE(ScreenFadeRequestedOn());
+    EXPECT_EQ(Queue(set_->outputs[0]), (std::vector<int32_t>{3})) << "the lighting runs without the entity";
+    EXPECT_NEAR(Cover(), 1.0f, 1e-6) << "and so does the fade";
+}
+
+TEST_F(ScreenFadeTest, FadeInIsDueOnceTheDelayHasPassedAndTheMarkIsRecentForTenSeconds) {
+    overlay_->delay = 0.5f;
+    At(4.0);
+    EXPECT_FALSE(ScreenFadeOverlay::IsFadeInDue(overlay_));
+    ScreenFadeOverlay::SetActiveLocked(overlay_, true);
+    At(4.4);
+    EXPECT_FALSE(ScreenFadeOverlay::IsFadeInDue(overlay_));
+    At(4.6);
+    EXPECT_TRUE(ScreenFadeOverlay::IsFadeInDue(overlay_));
+
+    At(20.0);
+    EXPECT_EQ(ScreenFadeOverlay::StampMark(overlay_), SecondsToTime(20.0));
+    At(29.9);
+    EXPECT_TRUE(ScreenFadeOverlay::IsMarkRecent(overlay_));
+    At(30.1);
+    EXPECT_FALSE(ScreenFadeOverlay::IsMarkRecent(overlay_));
+}
+
+}  // namespace
