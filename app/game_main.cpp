@@ -60,6 +60,7 @@
 #include "options/player_record80.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
+#include "engine/points/point_test_registry.h"
 #include "targeting/pointquery/dynamic_point_pool.h"
 #include "gameplay/definition_list.h"
 #include "gameplay/target_point_providers.h"
@@ -318,6 +319,14 @@ void BuildDefinitionList(std::source_location loc = std::source_location::curren
 void CheckNativeRegistry() {
     const size_t natives = CheckScriptNatives();
     LogToChannel(1, "script natives: %zu filed, every hash once", natives);
+}
+
+// The point tests were filed by the static initialisers too; a hash filed twice would score a
+// query with whichever came first, so it stops the build here.
+void CheckPointTestRegistry() {
+    const int32_t duplicates = CountDuplicatePointTests();
+    if (duplicates != 0) AssertFail("CountDuplicatePointTests() == 0", "a point test hash is filed twice");
+    LogToChannel(1, "point tests: %d filed, every hash once", PointTestCount());
 }
 
 void BuildParameterTables() {
@@ -701,6 +710,7 @@ PhaseResult* GameMain(PhaseResult* out) {
     HeapScope::Push(&kBuildHeap);
     if (AppState* state = AppState::Get()) AppState::BeginBuild(state);
     CheckNativeRegistry();
+    CheckPointTestRegistry();
     StageDone(1);
     LoadStartupData();
     StageDone(2);
