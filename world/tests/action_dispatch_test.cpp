@@ -11,6 +11,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "navigation/nav_reference_record.h"
 #include "options/local_player_team.h"
+#include "options/spawn_and_track.h"
 #include "world/action_dispatch.h"
 #include "world/tests/population_fixture.h"
 #include "engine/world/world_queries.h"
@@ -436,6 +437,33 @@ TEST_F(PendingActionTest, ActionsAreCarriedOutOnceAndTheListIsEmptiedWhateverBec
     }
     WorldEntityManager::RemoveEntity(manager_, kept);
     Entity::Destroy(kept);
+}
+
+// A replace action with replacements allowed puts a successor of the same type and name in the
+// retired character's place in the pool.
+TEST_F(PendingActionTest, AReplaceActionPutsASuccessorInTheRetiredCharactersPlace) {
+    SpawnParams params;
+    SpawnParams::Construct(&params, CharacterVariantA::kTypeHash, 0, nullptr, nullptr);
+    SpawnParams::Init(&params, 0);
+    Character* old = Character::Cast(SpawnEntity(&params, nullptr));
+    ASSERT_NE(old, nullptr);
+    old->typeKey = CharacterVariantA::kTypeHash;
+    old->nameHash = 0x4242;
+    ASSERT_TRUE(WorldEntityManager::EnterEntity(manager_, old));
+    const EntityHandle oldHandle = old->GetHandle();
+    Queue(old, PendingEntityAction::kReplace);
+
+    WorldEntityManager::ProcessPendingActions(manager_);
+    EXPECT_EQ(oldHandle.Resolve(), nullptr);
+    auto* made = Character::Cast(LastTrackedSpawn().Resolve());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->nameHash, 0x4242u);
+    EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, made->GetHandle()), nullptr);
+    EXPECT_EQ(manager_->entityPool.inUse, 1u);
+
+    WorldEntityManager::RemoveEntity(manager_, made);
+    Entity::Destroy(made);
+    ResetTrackedSpawns();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/memory/memory_settings.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_main.h"
+#include "engine/memory/linear_heap.h"
 #include "engine/memory/memory_region.h"
 #include "engine/render/frame_callbacks.h"
 #include "engine/core/log.h"
@@ -349,6 +350,33 @@ TEST_F(HeapStartupTest, CommittedMemoryOfTheWholeStartUpStaysUnderOneGib) {
     }
     EXPECT_LT(GetResidentBytes(), size_t{1} << 30);
     EXPECT_GT(GetResidentBytes(), 0u);
+}
+
+// Each double-buffered frame heap gets two separate buffers: a block taken before a turnover
+// keeps its bytes while the other buffer is handed out.
+TEST_F(HeapStartupTest, EachFrameHeapTakesTurnsBetweenTwoSeparateBuffers) {
+    Start();
+    constexpr size_t kBytes = 256;
+    for (int32_t id : {103, 104, 105, 110}) {
+        SCOPED_TRACE(id);
+        auto* heap = dynamic_cast<LinearHeap*>(Registered(id));
+        ASSERT_NE(heap, nullptr);
+        auto* first = static_cast<unsigned char*>(heap->Alloc(kBytes, 16));
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xa5, kBytes);
+        const int32_t buffer = heap->CurrentBuffer();
+        for (int32_t frame = 0; frame < 3 && heap->CurrentBuffer() == buffer; ++frame) heap->EndFrame();
+        ASSERT_NE(heap->CurrentBuffer(), buffer);
+
+        auto* second = static_cast<unsigned char*>(heap->Alloc(kBytes, 16));
+        ASSERT_NE(second, nullptr);
+        std::memset(second, 0x5a, kBytes);
+        EXPECT_TRUE(second + kBytes <= first || first + kBytes <= second);
+        EXPECT_TRUE(heap->Owns(first));
+        EXPECT_TRUE(heap->Owns(second));
+        const std::vector<unsigned char> expected(kBytes, 0xa5);
+        EXPECT_EQ(std::memcmp(first, expected.data(), kBytes), 0);
+    }
 }
 
 }  // namespace
