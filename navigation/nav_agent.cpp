@@ -48,6 +48,16 @@ bool TestPoint(const NavAgentRecord* agent, const Vec4& point, int32_t /*flag*/)
     return false;
 }
 
+bool QueryPoint(const NavAgentRecord* agent, const Vec4& point, int32_t* out) {
+    if (agent == nullptr) return false;
+    for (int32_t i = 0; i < g_areaCount; ++i) {
+        if (!Contains(g_areas[i], agent->position) || !Contains(g_areas[i], point)) continue;
+        *out = i;
+        return true;
+    }
+    return false;
+}
+
 void StepAgent(NavAgentRecord* agent, const Vec4& position, int64_t now) {
     agent->position = position;
     agent->referenceTime = now;

@@ -39,6 +39,8 @@ constexpr int32_t kMaxAreas = 32;
 int32_t AddWalkableArea(const Vec4& min, const Vec4& max);
 // True when the point lies in a walkable box that also holds the agent's position.
 bool TestPoint(const NavAgentRecord* agent, const Vec4& point, int32_t flag);
+// The same test, answering the index of the first such box; false without one.
+bool QueryPoint(const NavAgentRecord* agent, const Vec4& point, int32_t* out);
 // Brings the agent to `position` at `now` and answers its step request.
 void StepAgent(NavAgentRecord* agent, const Vec4& position, int64_t now);
 void Reset();

@@ -24,6 +24,7 @@
 #include "tasks/task_controller.h"
 
 #include "character/class/character_world_hooks.h"
+#include "character/class/shared_settings.h"
 #include "engine/core/name_hash.h"
 #include "engine/world/held_item.h"
 #include "engine/world/world.h"
@@ -204,6 +205,18 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     if (items >= reinterpret_cast<uintptr_t>(oldBegin) && items < reinterpret_cast<uintptr_t>(oldEnd))
         navAgent.items = reinterpret_cast<uint64_t*>(items + delta);
     CharacterBase::Relocate(delta, oldBegin, oldEnd);
+}
+
+float Character::GetRangeFor(uint8_t /*team*/) const {
+    return GetSharedSettingsRecord()->defaultRange;
+}
+
+float Character::GetReachFor(uint8_t /*team*/, float /*verticalOffsetSq*/) const {
+    return GetSharedSettingsRecord()->defaultReach;
+}
+
+bool Character::NavQueryPointValue(const Character* character, const Vec4& point, int32_t* out) {
+    return NavigationService::QueryPoint(&character->navAgent, point, out);
 }
 
 void Character::TickKnowledge(Character* character, Character* self) {

@@ -465,11 +465,25 @@ public:
     }
     // Where the character's detection feedback is felt.
     virtual Vec4* GetFeedbackPoint(Vec4* out) const { return GetProbePosition(out); }
+    // The character's own stamp; the invalid time until the character sets one.
+    virtual GameTime* GetOwnStamp(GameTime* out) const {
+        *out = ownStamp;
+        return out;
+    }
+    // How far the character is perceived by the given team, and how far it reaches for that
+    // team with the squared vertical offset of the two points; the shared settings' defaults
+    // until a class has ranges of its own.
+    virtual float GetRangeFor(uint8_t team) const;
+    virtual float GetReachFor(uint8_t team, float verticalOffsetSq) const;
+    // Asks the navigation service about `point` for the character: true with the service's
+    // answer (the walkable area that holds both).
+    static bool NavQueryPointValue(const Character* character, const Vec4& point, int32_t* out);
 
     uint32_t knowledgeFlagWord = 0;
     const PerceptionProfile* perceptionProfile = nullptr;
     TimedStatus* timedStatus = nullptr;
     uint64_t feedbackSettingsKey = 0;  // 0: the default feedback settings
+    GameTime ownStamp = kNeverTime;
 
     // ---- what options and scripts ask of a character ----
     // The character's side: 0 or 1.

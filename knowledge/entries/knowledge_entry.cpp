@@ -6,7 +6,9 @@
 
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
+#include "character/variants/character_variants.h"
 #include "engine/memory/profile_scope.h"
+#include "engine/spatial/line_tests.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "navigation/timed_status.h"
@@ -291,6 +293,13 @@ GameTime* KnowledgeEntry::TimeSinceReported(GameTime* out) const {
     return Write(out, Since(Now(), Perception.reportedStamp));
 }
 
+GameTime* KnowledgeEntry::TimeSinceSubjectStamp(GameTime* out) const {
+    const Character* subject = Character::Cast(GetSubjectEntity());
+    if (subject == nullptr) return Write(out, kInvalidTime);
+    GameTime stamp;
+    return Write(out, Since(Now(), *subject->GetOwnStamp(&stamp)));
+}
+
 // ---- positions and records ----
 
 Vec4* KnowledgeEntry::GetAimPosition(Vec4* out) const {
@@ -311,9 +320,15 @@ Vec4* KnowledgeEntry::GetAimPosition(Vec4* out) const {
 }
 
 Vec4* KnowledgeEntry::GetProbePoint(Vec4* out) const {
-    // The probe offsets differ for the stand-in variant, whose class this build does not have.
-    *out = Perception.lastPosition.transform.position + kSecondProbeOffset;
+    const bool variantA = CharacterVariantA::CastAny(Owner.Resolve()) != nullptr;
+    *out = Perception.lastPosition.transform.position + (variantA ? kFirstProbeOffset : kSecondProbeOffset);
     return out;
+}
+
+Vec4* KnowledgeEntry::GetFeedbackOrReported(Vec4* out) const {
+    const Character* subject = Character::Cast(GetSubjectEntity());
+    if (subject != nullptr && WithinTime(-1, Units(75))) return subject->GetFeedbackPoint(out);
+    return GetTargetPoint(out, false, false, nullptr);
 }
 
 Vec4* KnowledgeEntry::GetTargetPoint(Vec4* out, bool flag, bool allowContact, bool* marked) const {
@@ -419,10 +434,11 @@ bool KnowledgeEntry::GetTargetDescription(TargetDescription* out) const {
     out->points[1] = position + kThirdOffset;
     out->points[2] = position;
     GetSubjectHandle(&out->handle);
-    out->bytes[0] = 0;
+    WorldEntity* owner = Owner.Resolve();
+    out->bytes[0] = CharacterVariantD::CastAny(owner) != nullptr ? 1 : 0;
     out->bytes[1] = 1;
     out->bytes[2] = 0;
-    out->bytes[3] = 0;
+    out->bytes[3] = CharacterVariantA::CastAny(owner) != nullptr ? 1 : 0;
     return true;
 }
 
@@ -467,6 +483,42 @@ float KnowledgeEntry::GetSearchRadius() const {
     GameTime since;
     const double seconds = static_cast<double>(*TimeSinceReported(&since)) * kClockToSeconds;
     return static_cast<float>(seconds) * GetSharedSettingsRecord()->searchGrowth * 2.0f;
+}
+
+float KnowledgeEntry::GetRange() const {
+    const Character* subject = Character::Cast(GetSubjectEntity());
+    if (subject == nullptr) return GetSharedSettingsRecord()->defaultRange;
+    const WorldEntity* owner = Owner.Resolve();
+    return subject->GetRangeFor(owner != nullptr ? owner->team : kDefaultTeam);
+}
+
+bool KnowledgeEntry::IsBeyondReach() const {
+    if ((Perception.flags & PerceptionRecord::kReportedFromDescriptor) == 0) return false;
+    WorldEntity* subjectEntity = GetSubjectEntity();
+    if (subjectEntity == nullptr) return false;
+    const Vec4 reported = Perception.reportedPosition.transform.position;
+    const Vec4 actual = subjectEntity->transform.position;
+    const float dy = actual.y - reported.y;
+    float reach = GetSharedSettingsRecord()->defaultReach;
+    if (const Character* subject = Character::Cast(subjectEntity)) {
+        const WorldEntity* owner = Owner.Resolve();
+        reach = subject->GetReachFor(owner != nullptr ? owner->team : kDefaultTeam, dy * dy);
+    }
+    const float limit = reach * GetTierRecord4()->reachScale;
+    return DistanceSquared3(reported, actual) > limit * limit;
+}
+
+bool KnowledgeEntry::CanNavigateTo(int32_t* out) const {
+    if (!HasPosition()) return false;
+    const Character* owner = ResolveOwner();
+    return owner != nullptr &&
+           Character::NavQueryPointValue(owner, Perception.lastPosition.transform.position, out);
+}
+
+bool KnowledgeEntry::CanReach(float reach) const {
+    if (!HasPosition()) return false;
+    const Character* owner = ResolveOwner();
+    return owner != nullptr && LineTests::CanReach(owner, Perception.lastPosition.transform.position, reach);
 }
 
 const char* KnowledgeEntry::GetDebugName(const char* fallback) const {

@@ -151,17 +151,26 @@ public:
     // -1: the later of sight levels 1 and 2.
     GameTime* GetSightStamp(GameTime* out, int32_t index) const;
     GameTime* GetNewestStimulus(GameTime* out) const;
+    int32_t* GetPrevSightLevel(int32_t* out) const {
+        *out = PrevSightLevel;
+        return out;
+    }
     GameTime* GetLastPositionStamp(GameTime* out) const;
     GameTime* TimeSinceCreated(GameTime* out) const;
     GameTime* TimeSinceEventStamp(GameTime* out, int32_t which) const;  // 1 to 3
     GameTime* TimeSinceSightBit3(GameTime* out) const;
     GameTime* TimeSinceStateEntered(GameTime* out) const;
     GameTime* TimeSinceReported(GameTime* out) const;
+    // The invalid time when the subject is no character or its stamp was never set.
+    GameTime* TimeSinceSubjectStamp(GameTime* out) const;
 
     Vec4* GetAimPosition(Vec4* out) const;
     Vec4* GetProbePoint(Vec4* out) const;
     Vec4* GetTargetPoint(Vec4* out, bool flag, bool allowContact, bool* marked) const;
     Vec4* GetTargetPointWithFacing(Vec4* out, bool flag, bool* marked) const;
+    // The subject character's feedback point while it was perceived within 75 units, else
+    // the plain target point.
+    Vec4* GetFeedbackOrReported(Vec4* out) const;
     HandleAndTransform* GetLastPositionRecord(HandleAndTransform* out) const;
     Vec4* GetSubjectOrLastPosition(Vec4* out) const;
     Vec4* GetLastPositionProbePoint(Vec4* out) const;
@@ -177,6 +186,8 @@ public:
     float DistanceSqToOwner() const;
     uint8_t* GetTeam(uint8_t* out) const;
     bool GetTargetDescription(TargetDescription* out) const;
+    const IndexedHandle* GetIndexKeyAddress() const { return &IndexKey; }
+    OwnerWatchRecord* GetOwnerWatch() { return &OwnerWatch; }
 
     bool MeterWasFull() const { return Awareness.WasFull != 0; }
     float GetSavedLevel(int32_t* reason) const { return Awareness.SavedLevel(reason); }
@@ -190,6 +201,22 @@ public:
     bool HasContactWithin(Vec4* out, GameTime duration) const;
     float GetValueC();
     float GetSearchRadius() const;
+    // The subject character's range against the owner's team; the default range for any
+    // other subject.
+    float GetRange() const;
+    // Whether the reported position lies beyond the subject's reach of its second point.
+    bool IsBeyondReach() const;
+    // The navigation answer for the entry's position, asked for the owner.
+    bool CanNavigateTo(int32_t* out) const;
+    // Whether the owner reaches the entry's position within `reach`.
+    bool CanReach(float reach) const;
+    // Flags0 bit 0 (A) or bit 2 (B) with the marked test, or with the marked duration test.
+    bool MarkedTestA() const { return (Flags0 & 0x01) != 0 && IsMarked(); }
+    bool MarkedTestB() const { return (Flags0 & kF0MarkedSecond) != 0 && IsMarked(); }
+    bool MarkedQueryA(GameTime duration) const { return (Flags0 & 0x01) != 0 && IsWithinDurationB(duration); }
+    bool MarkedQueryB(GameTime duration) const {
+        return (Flags0 & kF0MarkedSecond) != 0 && IsWithinDurationB(duration);
+    }
     size_t GetRunnerBlockSize() const { return kRunnerBlockSize; }
     // The current state's name, else `fallback`.
     const char* GetDebugName(const char* fallback) const;

@@ -96,6 +96,8 @@ public:
     // level above 0).
     virtual bool WithinTime(int32_t /*index*/, GameTime /*duration*/) const { return false; }
     virtual bool IsMarked() const { return false; }
+    // The marked duration test.
+    virtual bool IsWithinDurationB(GameTime /*duration*/) const { return false; }
     virtual GameTime* GetNewestStamp(GameTime* out) const;
     virtual void SetFloatA(float /*value*/, uint8_t /*flag*/) {}
     virtual void SetFloatB(float /*value*/) {}

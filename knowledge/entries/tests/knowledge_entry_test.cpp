@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "character/class/shared_settings.h"
+#include "character/variants/character_variants.h"
+#include "engine/spatial/spatial.h"
 #include "knowledge/entries/history_log.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "navigation/nav_agent.h"
+#include "options/tier_record4.h"
 
 namespace {
 
@@ -298,6 +303,112 @@ TEST_F(DispatchTest, SameAsWithoutPositionsComparesSubjectsAndLevels) {
     b.SwitchToLevel(3);
     b.SyncRunner();
     EXPECT_FALSE(a.SameAs(&b, true));
+}
+
+// An entry about a character that stands at the origin, last seen at `seen`.
+class EntryPlaceTest : public KnowledgeFixture {
+protected:
+    void SetUp() override {
+        KnowledgeFixture::SetUp();
+        SpatialScene::Clear();
+        NavigationService::Reset();
+        SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+        Start(&entry_);
+        entry_.Perception.subjectHandle = character_.GetHandle();
+    }
+    void TearDown() override {
+        SpatialScene::Clear();
+        NavigationService::Reset();
+        KnowledgeFixture::TearDown();
+    }
+    void Seen(const Vec4& seen) {
+        entry_.Perception.flags |= PerceptionRecord::kPositionUpdated;
+        entry_.Perception.lastPosition.transform.position = seen;
+    }
+    void Reported(const Vec4& reported) {
+        entry_.Perception.flags |= PerceptionRecord::kReportedFromDescriptor;
+        entry_.Perception.reportedPosition.transform.position = reported;
+    }
+
+    Character character_;
+    KnowledgeEntryA entry_;
+};
+
+TEST_F(EntryPlaceTest, AReportedPositionIsBeyondReachOnlyPastTheScaledReach) {
+    const float reach = GetSharedSettingsRecord()->defaultReach * GetTierRecord4()->reachScale;
+    EXPECT_FALSE(entry_.IsBeyondReach()) << "nothing reported";
+    struct Case {
+        float distance;
+        bool beyond;
+    } cases[] = {{0.0f, false}, {reach * 0.9f, false}, {reach * 1.1f, true}};
+    for (const Case& c : cases) {
+        Reported({c.distance, 0, 0, 1});
+        EXPECT_EQ(entry_.IsBeyondReach(), c.beyond) << c.distance;
+    }
+    entry_.Perception.subjectHandle.Clear();
+    EXPECT_FALSE(entry_.IsBeyondReach()) << "no subject";
+}
+
+TEST_F(EntryPlaceTest, TheOwnerReachesAndNavigatesOnlyToAKnownPosition) {
+    int32_t area = -1;
+    EXPECT_FALSE(entry_.CanReach(10.0f)) << "no position";
+    EXPECT_FALSE(entry_.CanNavigateTo(&area));
+
+    Seen({4, 0, 0, 1});
+    EXPECT_TRUE(entry_.CanReach(10.0f));
+    EXPECT_FALSE(entry_.CanReach(3.0f)) << "too far";
+    ASSERT_GE(SpatialScene::AddBox({1.5f, -1, -1, 1}, {2.5f, 1, 1, 1}, {nullptr, 0, 1}), 0);
+    EXPECT_FALSE(entry_.CanReach(10.0f)) << "the line is blocked";
+
+    EXPECT_FALSE(entry_.CanNavigateTo(&area)) << "no walkable area";
+    NavigationService::AddWalkableArea({-20, -1, -20, 1}, {-10, 1, -10, 1});
+    const int32_t holding = NavigationService::AddWalkableArea({-5, -1, -5, 1}, {5, 1, 5, 1});
+    ASSERT_TRUE(entry_.CanNavigateTo(&area));
+    EXPECT_EQ(area, holding);
+}
+
+TEST_F(EntryPlaceTest, FeedbackAndSubjectStampsNeedACharacterSubject) {
+    Seen({4, 0, 0, 1});
+    Vec4 out{};
+    Vec4 target{};
+    entry_.GetTargetPoint(&target, false, false, nullptr);
+    entry_.SightLevelStamps[1] = Now() - Units(100);
+    entry_.GetFeedbackOrReported(&out);
+    EXPECT_EQ(out.x, target.x) << "not perceived within 75 units";
+    entry_.SightLevelStamps[1] = Now() - Units(50);
+    Vec4 feedback{};
+    character_.GetFeedbackPoint(&feedback);
+    entry_.GetFeedbackOrReported(&out);
+    EXPECT_EQ(out.x, feedback.x);
+    EXPECT_EQ(out.y, feedback.y);
+
+    GameTime since;
+    EXPECT_EQ(*entry_.TimeSinceSubjectStamp(&since), kInvalidTime) << "never stamped";
+    character_.ownStamp = Now() - Units(20);
+    EXPECT_EQ(*entry_.TimeSinceSubjectStamp(&since), Units(20));
+    WorldEntity plain;
+    entry_.Perception.subjectHandle = plain.GetHandle();
+    EXPECT_EQ(*entry_.TimeSinceSubjectStamp(&since), kInvalidTime) << "no character";
+}
+
+TEST_F(EntryTest, AVariantAOwnerProbesFromItsOwnHeight) {
+    KnowledgeEntryA plain;
+    Start(&plain);
+    CharacterVariantA variant;
+    variant.clock = &clock_;
+    KnowledgeEntryA raised;
+    raised.Initialise(variant.GetHandle(), nullptr, 1);
+    Vec4 a{}, b{};
+    plain.GetProbePoint(&a);
+    raised.GetProbePoint(&b);
+    EXPECT_FLOAT_EQ(a.y, KnowledgeEntry::kSecondProbeOffset.y);
+    EXPECT_FLOAT_EQ(b.y, KnowledgeEntry::kFirstProbeOffset.y);
+    TargetDescription description{};
+    raised.Perception.flags |= PerceptionRecord::kPositionUpdated;
+    ASSERT_TRUE(raised.GetTargetDescription(&description));
+    EXPECT_EQ(description.bytes[3], 1) << "the owner is a variant A";
+    EXPECT_EQ(description.bytes[0], 0);
+    variant.clock = GetEntityClock();
 }
 
 }  // namespace
