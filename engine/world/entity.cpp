@@ -294,6 +294,31 @@ AttachedStateB::AttachedStateB() {
     typeRecord = StaticType();
 }
 
+ClassDescriptor* AttachedStateC::Descriptor() {
+    static ClassDescriptor descriptor{};
+    static const bool registered = [] {
+        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("AttachedStateC"), nullptr, 0, 0);
+        return true;
+    }();
+    (void)registered;
+    return &descriptor;
+}
+
+const TypeRecord* AttachedStateC::StaticType() {
+    return TypeRegistry::RecordOf(Descriptor());
+}
+
+AttachedStateC::AttachedStateC() {
+    typeRecord = StaticType();
+}
+
+AttachedState* WorldEntity::GetAttachedStateC(const WorldEntity* entity) {
+    if (entity == nullptr || entity->attachedState == nullptr) return nullptr;
+    AttachedState* state = entity->attachedState;
+    if (!state->IsValid() || !IsOfClass(state->typeRecord, AttachedStateC::Descriptor())) return nullptr;
+    return state;
+}
+
 // ---- the entity root ----
 
 ClassDescriptor* WorldEntity::Descriptor() {

@@ -189,6 +189,14 @@ public:
     static ClassDescriptor* Descriptor();
 };
 
+// The engine's third attached-state class.
+class AttachedStateC : public AttachedState {
+public:
+    AttachedStateC();
+    static const TypeRecord* StaticType();
+    static ClassDescriptor* Descriptor();
+};
+
 // The two words of flags a component reports to its table.
 struct ComponentFlagWord {
     uint64_t low;
@@ -300,6 +308,8 @@ public:
     virtual EntityStatus* GetStatusObject() const { return nullptr; }
     // The entity's event participant, or null.
     virtual EntityRequestHandler* GetFamilyBEntity() { return nullptr; }
+    // The entity's attached state when it is a valid AttachedStateC; null otherwise and for null.
+    static AttachedState* GetAttachedStateC(const WorldEntity* entity);
 
     // Up to min(capacity, maximum) other live entities within the engine's nearby radius of
     // the entity, in the world's entity order; returns how many were written. Every kind

@@ -39,3 +39,43 @@ Vec4 Transform::TransformPoint(const Transform* transform, const Vec4& point) {
 Vec4 Transform::Forward(const Transform* transform) {
     return Rotate(transform, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
 }
+
+namespace {
+
+constexpr float kDirectionEpsilon = 1.0e-12f;
+
+Vec4 Cross(const Vec4& a, const Vec4& b) {
+    return Vec4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+
+// v with its part along the unit axis removed.
+Vec4 AcrossAxis(const Vec4& v, const Vec4& axis) {
+    const float along = Dot3(v, axis);
+    return Vec4{v.x - axis.x * along, v.y - axis.y * along, v.z - axis.z * along, 0.0f};
+}
+
+}  // namespace
+
+Quat* Quat::FromDirection(Quat* out, const Vec4& direction, const Vec4& up, int32_t /*mode*/) {
+    *out = Quat{};
+    const Vec4 from = AcrossAxis(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, up);
+    const Vec4 to = AcrossAxis(direction, up);
+    if (Dot3(from, from) <= kDirectionEpsilon || Dot3(to, to) <= kDirectionEpsilon) return out;
+    const float angle = std::atan2(Dot3(up, Cross(from, to)), Dot3(from, to));
+    const float s = std::sin(0.5f * angle);
+    *out = Quat{up.x * s, up.y * s, up.z * s, std::cos(0.5f * angle)};
+    return out;
+}
+
+bool Quat::IsNormalized(const Quat& q, float tolerance) {
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    return std::fabs(lengthSquared - 1.0f) <= tolerance;
+}
+
+bool Transform::IsValidWithin(const Transform* transform, const Vec4& bound) {
+    const Vec4& p = transform->position;
+    // An infinity or a NaN has every exponent bit set.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    if (!(std::fabs(p.x) < bound.x && std::fabs(p.y) < bound.y && std::fabs(p.z) < bound.z)) return false;
+    return Quat::IsNormalized(transform->rotation, kRotationTolerance);
+}

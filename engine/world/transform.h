@@ -4,6 +4,7 @@
 // floats each, as entities and their parts carry them.
 
 #include <cmath>
+#include <cstdint>
 
 struct Vec4 {
     float x = 0.0f;
@@ -40,6 +41,13 @@ struct Quat {
     float y = 0.0f;
     float z = 0.0f;
     float w = 1.0f;
+
+    // Mode 1 (the only one): the rotation about the unit `up` axis that turns the forward axis
+    // (+z) toward `direction`, both taken in the plane across `up`. A direction along `up`, or
+    // of no length, gives the identity. About +y the rotation's x and z are zero.
+    static Quat* FromDirection(Quat* out, const Vec4& direction, const Vec4& up, int32_t mode);
+    // True when the squared length is within `tolerance` of 1.
+    static bool IsNormalized(const Quat& q, float tolerance);
 };
 
 struct Transform {
@@ -57,4 +65,9 @@ struct Transform {
     static Vec4 TransformPoint(const Transform* transform, const Vec4& point);
     // Unit forward (+y) of the transform's rotation.
     static Vec4 Forward(const Transform* transform);
+    // False for a position with an infinite or NaN coordinate, or one not strictly inside
+    // the per-axis bound; otherwise whether the rotation is normalised.
+    static bool IsValidWithin(const Transform* transform, const Vec4& bound);
+    // The rotation tolerance IsValidWithin allows.
+    static constexpr float kRotationTolerance = 1.0e-3f;
 };
