@@ -1,5 +1,7 @@
 #include "navigation/nav_agent.h"
 
+#include "engine/navigation/nav_mesh.h"
+
 NavAgentRecord::NavAgentRecord(const NavAgentRecord& other) {
     *this = other;
 }
@@ -38,6 +40,8 @@ namespace NavigationService {
 int32_t AddWalkableArea(const Vec4& min, const Vec4& max) {
     if (g_areaCount == kMaxAreas) return -1;
     g_areas[g_areaCount] = {min, max};
+    // The navigation surface lies over the same boxes.
+    NavMesh::AddArea(min, max);
     return g_areaCount++;
 }
 
@@ -67,6 +71,7 @@ void StepAgent(NavAgentRecord* agent, const Vec4& position, int64_t now) {
 
 void Reset() {
     g_areaCount = 0;
+    NavMesh::Reset();
 }
 
 }  // namespace NavigationService

@@ -1,7 +1,8 @@
 #pragma once
 
-// A position on the navigation surface: the reference of the region and cell that hold it,
-// and the position itself. The empty location holds the no-position vector.
+// A position on the navigation surface: the reference of the polygon that holds it (its mesh
+// reference is the same with the polygon field cleared), a 32-bit value, four further bytes and
+// the position itself. The empty location holds the no-position vector.
 
 #include <cstdint>
 
@@ -10,13 +11,27 @@
 // What an empty location's position reads as, compared lane by lane.
 constexpr Vec4 kNoPosition{3.0e38f, 3.0e38f, 3.0e38f, 0.0f};
 
+struct NavPolygon;
+class NavMesh;
+
 struct LocationRef {
-    uint64_t region = 0;
-    uint32_t cell = 0;
+    uint64_t polygonRef = 0;
+    uint32_t value = 0;
+    uint8_t extra[4] = {};
     Vec4 position = kNoPosition;
 
     static LocationRef Empty() { return LocationRef{}; }
-    static LocationRef At(const Vec4& point) { return LocationRef{0, 0, Vec4{point.x, point.y, point.z, 1.0f}}; }
+    static LocationRef At(const Vec4& point) {
+        LocationRef location;
+        location.position = Vec4{point.x, point.y, point.z, 1.0f};
+        return location;
+    }
     static bool IsValid(const LocationRef& location) { return !(location.position == kNoPosition); }
     static Vec4 GetPosition(const LocationRef& location) { return location.position; }
+    // The location of `polygon` (none for null) at `position`; returns out.
+    static LocationRef* MoveTo(LocationRef* out, const Vec4& position, const NavPolygon* polygon);
+    // The polygon the location names, with its mesh in *outMesh (when given); null, and null
+    // in *outMesh, when it names none.
+    static NavPolygon* GetPolygon(const LocationRef* location, NavMesh** outMesh);
 };
+static_assert(sizeof(LocationRef) == 32);
