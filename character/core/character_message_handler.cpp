@@ -24,6 +24,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -607,6 +608,7 @@ void OfferToItems(Character* c, NamedMessage* m) {
 }  // namespace
 
 void Character::HandleMessage(NamedMessage* message) {
+    if (taskController != nullptr) TaskControllerBase::DeliverMessage(taskController, message);
     if (const BehaviourModule* module = GetActiveModuleConst(this))
         const_cast<BehaviourModule*>(module)->HandleMessage(this, message);
     if (message->result.tag != ValueTag::None) return;

@@ -16,6 +16,8 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/tasks/task_node.h"
+#include "engine/tasks/task_type_registry.h"
 #include "engine/world/character_agent.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/focus_source.h"
@@ -29,6 +31,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -137,6 +140,32 @@ public:
 
 constexpr uint64_t kListeningType = 0xfe42bbec9ea13b66;
 
+// A running task that answers what it is offered while `answers` is set.
+struct AnswerParams {
+    uint8_t answers;
+};
+constexpr uint64_t kAnsweringTaskType = 0x7a50000000000101;
+class AnsweringTask : public TaskNode {
+public:
+    explicit AnsweringTask(const AnswerParams* params) : answers(params->answers) {
+        TaskNode::Construct(this, kAnsweringTaskType);
+    }
+    ~AnsweringTask() override { TaskNode::Destroy(this); }
+    void OnMessage(NamedMessage* message) override {
+        ++seen;
+        if (answers != 0) message->result = TypedValue::MakeBool(true);
+    }
+    uint8_t answers;
+    int32_t seen = 0;
+};
+TaskTypeDescriptor g_answeringType{};
+const bool kAnsweringRegistered = [] {
+    TaskTypeRegistry::Register(&g_answeringType, "Answering", kAnsweringTaskType,
+                               CreateTaskNode<AnsweringTask, AnswerParams>, sizeof(AnsweringTask),
+                               sizeof(AnswerParams), kTaskNodeTypeId);
+    return true;
+}();
+
 class CharacterMessages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -210,6 +239,34 @@ TEST_F(CharacterMessages, AnAnswerFromTheActiveModuleEndsTheChainBeforeTheItems)
     module.reply = TypedValue();
     Send(0x1234);
     EXPECT_EQ(item->heard.size(), 1u);
+    EXPECT_EQ(agent_->seen.size(), 1u);
+    c_.activeModule = nullptr;
+}
+
+TEST_F(CharacterMessages, TheRunningTaskHearsEachMessageFirstAndItsAnswerEndsTheChain) {
+    ASSERT_NE(c_.taskController, nullptr) << "made with the character";
+    const AnswerParams answering{1};
+    ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 1, kAnsweringTaskType, &answering, sizeof(answering)));
+    auto* task = static_cast<AnsweringTask*>(TaskControllerBase::GetCurrentState(c_.taskController));
+
+    NamedMessage message = Send(0x1234);
+    EXPECT_EQ(task->seen, 1);
+    EXPECT_NE(message.result.tag, ValueTag::None);
+    EXPECT_TRUE(agent_->seen.empty()) << "the task's answer ends the chain";
+
+    task->answers = 0;
+    Send(0x1234);
+    EXPECT_EQ(task->seen, 2);
+    EXPECT_EQ(agent_->seen.size(), 1u) << "unanswered, it goes on to the base";
+
+    // The module answers after the task: its answer is the one left.
+    task->answers = 1;
+    AnsweringModule module;
+    module.reply = TypedValue::MakeInt(7);
+    c_.activeModule = &module;
+    message = Send(0x1234);
+    EXPECT_EQ(module.seen, 1);
+    EXPECT_EQ(message.result.tag, module.reply.tag);
     EXPECT_EQ(agent_->seen.size(), 1u);
     c_.activeModule = nullptr;
 }
