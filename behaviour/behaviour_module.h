@@ -9,6 +9,7 @@
 #include "engine/core/game_time.h"
 #include "engine/core/object_base.h"
 #include "engine/tick/state_runner.h"
+#include "engine/world/entity.h"
 
 class Character;
 struct NamedMessage;
@@ -60,5 +61,6 @@ public:
     int16_t index = kNoTableIndex;
     uint8_t flags = 0;
     GameTime stamp = kNeverTime;
+    EntityHandle heldHandle;  // the entity the module holds on to, when it holds one
     StateRunner runner;
 };

@@ -227,32 +227,10 @@ void Character::TickKnowledge(Character* character, Character* self) {
 void Character::WorldStep(Character* character) {
     character->MovementStep();
     character->activeOrHolding = character->IsActive() || character->GetHeldItem() != nullptr ? 1 : 0;
+    PhysicsBody::Place(&character->physicsBody, character->transform.position);
     NavAgentRecord* agent = &character->navAgent;
     if (agent->index != NavAgentRecord::kUnbound && agent->stepRequested != 0)
         NavigationService::StepAgent(agent, character->transform.position, GetFrameTime());
-}
-
-Transform* Character::ComputeGoalPointAndFacing(const Character* character, Transform* out, float lookAhead,
-                                                uint64_t* outMeshRef, uint64_t* outPolyRef) {
-    if (outMeshRef != nullptr) *outMeshRef = 0;
-    if (outPolyRef != nullptr) *outPolyRef = 0;
-    const Vec4 forward = Transform::Rotate(&character->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
-    float dx = forward.x;
-    float dz = forward.z;
-    const float length = std::sqrt(dx * dx + dz * dz);
-    if (length > 1e-6f) {
-        dx /= length;
-        dz /= length;
-    } else {
-        // Facing straight up or down: fall back to +z.
-        dx = 0.0f;
-        dz = 1.0f;
-    }
-    const Vec4& p = character->transform.position;
-    out->position = {p.x + dx * lookAhead, p.y, p.z + dz * lookAhead, p.w};
-    const float halfYaw = 0.5f * std::atan2(dx, dz);
-    out->rotation = {0.0f, std::sin(halfYaw), 0.0f, std::cos(halfYaw)};
-    return out;
 }
 
 KnowledgeEntryBase* Character::GetSecondaryKnowledgeRecord(const Character* character) {

@@ -18,6 +18,7 @@
 #include "engine/world/entity.h"
 #include "engine/world/interaction.h"
 #include "engine/data/named_ref.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/world/named_records.h"
 #include "engine/navigation/location_ref.h"
 #include "navigation/nav_agent.h"
@@ -40,7 +41,9 @@ struct CharacterDefinition;
 class BehaviourModuleTable;
 class BehaviourModule;
 struct BehaviourStateRecord;
+struct EngineObject;
 struct PointList;
+class PointSequence;
 class EventTracker;
 class HitResponseSet;
 class Inventory;
@@ -417,13 +420,34 @@ public:
     EntityController* controller = nullptr;
 
     // ---- what the world's presentation and situation passes ask of a character ----
-    // out := the goal a look-ahead in front of the character: its position moved `lookAhead`
-    // along its horizontal heading (y is vertical, +z forward) and the facing about y toward
-    // it. Both navigation references are cleared: the goal names no navigation polygon.
+    // out := where the character will be a short distance ahead and which way it will face
+    // there, from the first situation that applies (a link target, standing off the surface,
+    // an interactive target, an engaged item, being occupied, an upcoming link on its path),
+    // else a probe ahead along its facing. The rotation turns about the vertical only; the
+    // references name the goal's mesh and polygon (both 0 off the surface).
     static Transform* ComputeGoalPointAndFacing(const Character* character, Transform* out, float lookAhead,
                                                 uint64_t* outMeshRef, uint64_t* outPolyRef);
+    // True while the character's busy state or its engaged held item keeps it occupied.
+    static bool IsOccupied(const Character* character);
+    // What the engine's movement keeps for the character: its path, the link object on it
+    // and the path left to walk, and its locomotion mode (0 while it is not moving on foot).
+    virtual const PointSequence* GetMovementPath() const { return nullptr; }
+    virtual const EngineObject* GetPathLinkObject() const { return nullptr; }
+    virtual float GetRemainingPathLength() const { return 0.0f; }
+    virtual int32_t GetLocomotionMode() const { return 0; }
+
+    // ---- knowledge keys and small accessors ----
     // The knowledge object's secondary record, untested; null without a knowledge object.
     static KnowledgeEntryBase* GetSecondaryKnowledgeRecord(const Character* character);
+    // The knowledge object's key for (a, b); 0 without a knowledge object. Returns out.
+    static uint64_t* GetKnowledgeKey(const Character* character, uint64_t* out, uint64_t a, uint64_t b);
+    // The key of the valid primary record, 0 without one. Returns out.
+    static uint64_t* GetPrimaryRecordKey(const Character* character, uint64_t* out);
+    // The object registered under the fixed name in the named-record namespace, or null.
+    static void* FindRegisteredObject6696(const Character* character, const void* unused);
+    // The handle the module of id 0x200914eeea20dd39 holds while it is active; else empty.
+    static EntityHandle* GetModule2009TargetHandle(const Character* character, EntityHandle* out);
+    static bool IsPathFlag7Set(const Character* character);
     // Always valid memory; InteractionRecord::IsValid says whether it names a point.
     static InteractionRecord* GetInteractionRecord(Character* character) {
         return &character->interactionRecord;
@@ -815,6 +839,8 @@ public:
         uint16_t reserved;
     } interactionKindWords[83];
     NavAgentRecord navAgent;
+    PhysicsBody physicsBody;  // the surface polygon under the character, kept by the world step
+    uint8_t pathFlags = 0;
     void* overrideSource = nullptr;
     uint32_t reportedModuleIndex = kNoReportedModule;
     uint8_t offlineAtConstruction = 0;

@@ -81,6 +81,12 @@ public:
     virtual void PerceptionStep(void* /*context*/) {}
     virtual KnowledgeEntryBase* GetPrimaryEntry() const { return nullptr; }
     virtual KnowledgeEntryBase* GetSecondaryEntry() const { return nullptr; }
+    // The key condition checks compare for (a, b); a plain container has none (0). Returns out.
+    virtual uint64_t* GetKey(uint64_t* out, uint64_t a, uint64_t b) const {
+        (void)a, (void)b;
+        *out = 0;
+        return out;
+    }
     virtual void** GetObjectOut(void** out) const {
         *out = nullptr;
         return out;

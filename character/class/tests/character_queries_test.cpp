@@ -135,7 +135,7 @@ TEST_F(CharacterQueries, NavigationAgentReachesWithinItsAreaAndStepsWhenAsked) {
     EXPECT_TRUE(Character::NavTestPoint(&c, {13.0f, 0.0f, 11.0f, 1.0f}, 0));
 }
 
-TEST_F(CharacterQueries, GoalPointLiesAheadWithAFacingAboutTheVerticalOnly) {
+TEST_F(CharacterQueries, OffTheSurfaceTheGoalPointIsTheCharacterFacingAboutTheVerticalOnly) {
     Character c;
     c.transform.position = {1.0f, 5.0f, 1.0f, 1.0f};
     // A quarter turn about y: +z turns to +x.
@@ -144,7 +144,7 @@ TEST_F(CharacterQueries, GoalPointLiesAheadWithAFacingAboutTheVerticalOnly) {
     Transform out;
     uint64_t mesh = 9, poly = 9;
     Character::ComputeGoalPointAndFacing(&c, &out, 3.0f, &mesh, &poly);
-    EXPECT_NEAR(out.position.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(out.position.x, 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(out.position.y, 5.0f);
     EXPECT_NEAR(out.position.z, 1.0f, 1e-5f);
     EXPECT_EQ(out.rotation.x, 0.0f);

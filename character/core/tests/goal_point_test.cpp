@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "behaviour/behaviour_module.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/direction_math.h"
+#include "character/core/interactive_entity.h"
+#include "character/core/navigation_probe.h"
+#include "components/slot_components.h"
+#include "engine/core/assert.h"
+#include "engine/navigation/link_object.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/point_sequence.h"
+#include "engine/world/held_item.h"
+
+namespace {
+
+constexpr Vec4 kFinalBound{1.0e6f, 1.0e6f, 1.0e6f, 0.0f};
+
+void ExpectNear(const Vec4& a, const Vec4& b, float tolerance = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+Quat Facing(const Vec4& direction) {
+    Quat q;
+    FacingFromDirection(&q, direction);
+    return q;
+}
+
+class ProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NavMesh::Reset();
+        mesh_ = NavMesh::AddArea({0, -1, 0, 0}, {10, 1, 10, 0});
+    }
+    void TearDown() override { NavMesh::Reset(); }
+
+    LocationRef Probe(const Vec4& start, const Vec4& displacement, uint8_t* reached) {
+        LocationRef out;
+        ProbeNavigationMove(&out, mesh_, NavMesh::FindPolygonAt(mesh_, start), start, displacement, reached);
+        return out;
+    }
+
+    NavMesh* mesh_ = nullptr;
+};
+
+TEST_F(ProbeTest, WithoutASurfaceTheProbeAnswersTheEmptyLocation) {
+    uint8_t reached = 7;
+    LocationRef out;
+    ProbeNavigationMove(&out, nullptr, nullptr, {1, 0, 1, 1}, {0, 0, 1, 0}, &reached);
+    EXPECT_EQ(reached, 0);
+    EXPECT_EQ(out.polygonRef, 0u);
+    EXPECT_EQ(out.value, 0u);
+    EXPECT_TRUE(IsSameXYZ(out.position, kNoGoalPosition));
+    ProbeNavigationMove(&out, mesh_, nullptr, {1, 0, 1, 1}, {0, 0, 1, 0}, nullptr);
+    EXPECT_TRUE(IsSameXYZ(out.position, kNoGoalPosition));
+}
+
+TEST_F(ProbeTest, OnOpenGroundTheThreeMovesTieAndTheStraightOneIsTaken) {
+    uint8_t reached = 0;
+    const LocationRef out = Probe({5, 0, 5, 1}, {0, 0, 2, 0}, &reached);
+    EXPECT_EQ(reached, 1);
+    ExpectNear(out.position, {5, 0, 7, 1});
+    EXPECT_EQ(out.polygonRef, NavPolygon::GetRef(NavMesh::FindPolygonAt(mesh_, {5, 0, 7, 1})));
+}
+
+TEST_F(ProbeTest, EqualSideMovesLeaveTheStraightOneEvenWhenBothGetFarther) {
+    // Straight into the border: both turned moves get farther, by the same amount.
+    uint8_t reached = 1;
+    const LocationRef out = Probe({5, 0, 9.5f, 1}, {0, 0, 2, 0}, &reached);
+    ExpectNear(out.position, {5, 0, 10, 1});
+    EXPECT_EQ(reached, 0) << "the straight move stopped at the border";
+}
+
+TEST_F(ProbeTest, AMoveStrictlyFartherThanBothOthersWins) {
+    uint8_t reached = 1;
+    const Vec4 start{5, 0, 9.5f, 1};
+    const LocationRef out = Probe(start, {0.3f, 0, 2, 0}, &reached);
+    // The move turned toward +x reaches the border last.
+    const float c = std::cos(0.35f), s = std::sin(0.35f);
+    const Vec4 turned{0.3f * c + 2.0f * s, 0, -0.3f * s + 2.0f * c, 0};
+    const float part = 0.5f / turned.z;
+    ExpectNear(out.position, {start.x + turned.x * part, 0, 10, 1});
+    EXPECT_EQ(reached, 0);
+}
+
+// A character whose movement, facing and target the test sets.
+class GoalCharacter : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    const EngineObject* GetPathLinkObject() const override { return pathLink; }
+    const PointSequence* GetMovementPath() const override { return path; }
+    float GetRemainingPathLength() const override { return remaining; }
+    int32_t GetLocomotionMode() const override { return locomotion; }
+    Vec4* GetProbeVelocity(Vec4* out) const override {
+        *out = velocity;
+        return out;
+    }
+    Transform* GetFacingTransform(Transform* out) const override {
+        *out = facing;
+        return out;
+    }
+    void* GetHeldItem() const override { return held; }
+    bool IsBusyState() const override { return busy; }
+
+    void* target = nullptr;
+    const EngineObject* pathLink = nullptr;
+    const PointSequence* path = nullptr;
+    float remaining = 0.0f;
+    int32_t locomotion = 0;
+    Vec4 velocity;
+    Transform facing;
+    HeldItem* held = nullptr;
+    bool busy = false;
+};
+
+class GoalPoint : public ProbeTest {
+protected:
+    void SetUp() override {
+        ProbeTest::SetUp();
+        Place({5, 0, 5, 1}, {1, 0, 0, 0});
+    }
+    void TearDown() override {
+        c_.activeModule = nullptr;
+        ProbeTest::TearDown();
+    }
+    void Place(const Vec4& position, const Vec4& forward) {
+        c_.transform.position = position;
+        c_.transform.rotation = Facing(forward);
+        c_.facing = c_.transform;
+        PhysicsBody::Place(&c_.physicsBody, position);
+    }
+    Transform Goal(float lookAhead = 2.0f) {
+        Transform out;
+        mesh_ref_ = poly_ref_ = 0;
+        Character::ComputeGoalPointAndFacing(&c_, &out, lookAhead, &mesh_ref_, &poly_ref_);
+        EXPECT_TRUE(Transform::IsValidWithin(&out, kFinalBound));
+        EXPECT_EQ(out.rotation.x, 0.0f);
+        EXPECT_EQ(out.rotation.z, 0.0f);
+        return out;
+    }
+    void ExpectRefsOf(const Vec4& position) {
+        const NavPolygon* polygon = NavMesh::FindPolygonAt(mesh_, position);
+        EXPECT_EQ(poly_ref_, NavPolygon::GetRef(polygon));
+        EXPECT_EQ(mesh_ref_, NavMesh::GetRef(mesh_));
+    }
+    void ExpectFacing(const Transform& goal, const Vec4& forward) {
+        ExpectNear(ForwardAxis(goal.rotation), HorizontalDirection(forward));
+    }
+    CharacterComponentTable* GiveTable() {
+        table_ = CharacterComponentTable::Create();
+        c_.componentTable = table_;
+        return table_;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    GoalCharacter c_;
+    CharacterComponentTable* table_ = nullptr;
+    uint64_t mesh_ref_ = 0, poly_ref_ = 0;
+};
+
+TEST_F(GoalPoint, WithNothingToGoByTheGoalIsAProbeAheadAlongTheFacing) {
+    const Transform goal = Goal();
+    ExpectNear(goal.position, {6, 0, 5, 1});
+    ExpectFacing(goal, {1, 0, 0, 0});
+    ExpectRefsOf({6, 0, 5, 1});
+
+    // Facing the border from close by, the probe still ends on the surface.
+    Place({9.8f, 0, 5, 1}, {1, 0, 0, 0});
+    ExpectNear(Goal().position, {10, 0, 5, 1});
+}
+
+TEST_F(GoalPoint, OffTheSurfaceTheGoalIsTheCharacterTurnedAboutTheVerticalOnly) {
+    InteractiveEntity target;
+    c_.target = &target;
+    Place({50, 0, 50, 1}, {0, 0, 1, 0});
+    const float a = 0.3f, b = 0.5f, n = std::sqrt(a * a + b * b + 0.2f * 0.2f + 0.6f * 0.6f);
+    c_.transform.rotation = Quat{0.2f / n, a / n, 0.6f / n, b / n};
+    mesh_ref_ = poly_ref_ = 99;
+    const Transform goal = Goal();
+    EXPECT_EQ(goal.position, c_.transform.position);
+    const float yaw = std::sqrt(a * a + b * b);
+    EXPECT_NEAR(goal.rotation.y, a / yaw, 1e-6f);
+    EXPECT_NEAR(goal.rotation.w, b / yaw, 1e-6f);
+    EXPECT_EQ(mesh_ref_, 0u);
+    EXPECT_EQ(poly_ref_, 0u);
+
+    c_.transform.rotation = Quat{1, 0, 0, 0};  // no yaw at all
+    EXPECT_EQ(Goal().rotation.w, 1.0f);
+}
+
+TEST_F(GoalPoint, ALinkTargetGivesItsExitFacingFromEntryToExit) {
+    LinkObject link;
+    LocationRef::MoveTo(&link.entry, {1, 0, 1, 1}, NavMesh::FindPolygonAt(mesh_, {1, 0, 1, 1}));
+    LocationRef::MoveTo(&link.exit, {1, 0, 9, 1}, NavMesh::FindPolygonAt(mesh_, {1, 0, 9, 1}));
+    c_.target = &link;
+    Place({8, 0, 2, 1}, {1, 0, 0, 0});  // far from it
+    const Transform goal = Goal();
+    EXPECT_EQ(goal.position, link.exit.position);
+    ExpectFacing(goal, {0, 0, 1, 0});
+    ExpectRefsOf(link.exit.position);
+}
+
+TEST_F(GoalPoint, AnUpcomingLinkIsTakenOnceThePathLeftIsWithinReach) {
+    LinkObject link;
+    LocationRef::MoveTo(&link.entry, {3, 0, 3, 1}, NavMesh::FindPolygonAt(mesh_, {3, 0, 3, 1}));
+    LocationRef::MoveTo(&link.exit, {7, 0, 3, 1}, NavMesh::FindPolygonAt(mesh_, {7, 0, 3, 1}));
+    PointSequence path;
+    c_.pathLink = &link;
+    c_.path = &path;
+    // With no locomotion the look-ahead of 2 reaches 3 units of path.
+    const struct {
+        int32_t locomotion;
+        float speed;
+        bool defaultModule;
+        float remaining;
+        bool taken;
+    } cases[] = {
+        {0, 9.0f, true, 3.0f, true},    {0, 9.0f, true, 3.01f, false},  // no locomotion: no velocity factor
+        {1, 0.0f, true, 3.0f, true},    {1, 0.0f, true, 3.01f, false},  // standing still: unchanged
+        {1, 5.0f, true, 6.0f, true},    {1, 5.0f, true, 6.01f, false},  // at the ceiling velocity: times 2
+        {2, 50.0f, false, 4.5f, true},  {2, 50.0f, false, 4.51f, false},  // another module: times 1.5
+        {1, 2.5f, true, 4.5f, true},    {1, 2.5f, true, 4.51f, false},  // halfway: 1 + 0.5 x (2 - 1)
+    };
+    BehaviourModule defaultModule, otherModule;
+    defaultModule.index = 0;
+    otherModule.index = 9;
+    for (const auto& k : cases) {
+        c_.locomotion = k.locomotion;
+        c_.velocity = {0, 0, k.speed, 0};
+        c_.activeModule = k.defaultModule ? &defaultModule : &otherModule;
+        c_.remaining = k.remaining;
+        const Transform goal = Goal();
+        EXPECT_EQ(IsSameXYZ(goal.position, link.exit.position), k.taken)
+            << k.locomotion << " " << k.speed << " " << k.remaining;
+    }
+    c_.path = nullptr;
+    c_.remaining = 0.0f;
+    EXPECT_FALSE(IsSameXYZ(Goal().position, link.exit.position)) << "a link without a path is not taken";
+}
+
+struct ShortLookState : RunnerState {};
+constexpr StateDescriptor kShortLookState{&CreateStateInPlace<ShortLookState>, "short look", 0xc025963016083120,
+                                          sizeof(ShortLookState)};
+
+TEST_F(GoalPoint, Module20InItsShortLookStateHalvesTheLookAhead) {
+    LinkObject link;
+    LocationRef::MoveTo(&link.entry, {3, 0, 3, 1}, NavMesh::FindPolygonAt(mesh_, {3, 0, 3, 1}));
+    LocationRef::MoveTo(&link.exit, {7, 0, 3, 1}, NavMesh::FindPolygonAt(mesh_, {7, 0, 3, 1}));
+    PointSequence path;
+    c_.pathLink = &link;
+    c_.path = &path;
+    c_.remaining = 1.5f;
+    BehaviourModule module;
+    module.index = 20;
+    ASSERT_TRUE(StateRunner::Init(&module.runner, &module, sizeof(ShortLookState), 0));
+    c_.activeModule = &module;
+    EXPECT_TRUE(IsSameXYZ(Goal(1.0f).position, link.exit.position)) << "1 x 1.5 reaches 1.5";
+    ASSERT_TRUE(StateRunner::SwitchTo(&module.runner, &kShortLookState));
+    StateRunner::Sync(&module.runner);
+    EXPECT_FALSE(IsSameXYZ(Goal(1.9f).position, link.exit.position)) << "halved: 0.95 x 1.5 < 1.5";
+    EXPECT_TRUE(IsSameXYZ(Goal(2.0f).position, link.exit.position));
+    c_.activeModule = nullptr;
+}
+
+TEST_F(GoalPoint, AnEngagedItemOrBeingOccupiedKeepsTheCharacterInPlaceFacingTheBlend) {
+    c_.facing.rotation = Facing({0, 0, 1, 0});  // looking along +z, the body along +x
+    CharacterComponentTable* table = GiveTable();
+    auto* holding = CharacterComponent5::Create(&c_);
+    holding->holding = 1;
+    ComponentTable::Set(table, 5, holding);
+    Transform goal = Goal();
+    EXPECT_EQ(goal.position, c_.transform.position);
+    const float h = std::sqrt(0.5f);
+    ExpectFacing(goal, {h, 0, h, 0});  // halfway
+
+    // An item whose kind keeps nobody engaged leaves the holding unengaged.
+    HeldItemDefinition definition{0, 20, 0};
+    HeldItem item{};
+    item.definition = &definition;
+    c_.held = &item;
+    goal = Goal();
+    ExpectNear(goal.position, {5 + h, 0, 5 + h, 1});  // the fallback, ahead along the same blend
+
+    c_.busy = true;
+    goal = Goal();
+    EXPECT_EQ(goal.position, c_.transform.position);
+    const float quarter = 0.25f * 3.14159265f;
+    ExpectFacing(goal, {std::cos(0.5f * quarter), 0, std::sin(0.5f * quarter), 0});
+    c_.held = nullptr;
+}
+
+TEST_F(GoalPoint, AnInteractiveTargetIsApproachedAcrossItsAxisOrAtItsSecondPoint) {
+    InteractiveEntity target;
+    target.pointA = {8, 0.5f, 8, 1};
+    target.alignAxis = {0, 0, 1, 0};
+    target.pointB = {2, 3, 8, 1};
+    target.faceAxis = {-1, 0, 0, 0};
+    c_.target = &target;
+
+    // Without the slot-2 component the situation gives no goal: the fallback does.
+    ExpectNear(Goal().position, {6, 0, 5, 1});
+
+    CharacterComponentTable* table = GiveTable();
+    auto* state = new CharacterComponent2;
+    ComponentTable::Set(table, 2, state);
+    Transform goal = Goal();
+    ExpectNear(goal.position, {8, 0, 8, 1});
+    ExpectFacing(goal, target.alignAxis);
+    ExpectRefsOf({8, 0, 8, 1});
+
+    // Flag bit 4 sends it to the second point, at its own height, unless it may align closely.
+    target.flags = 0x10;
+    target.subKind = 5;
+    goal = Goal();
+    ExpectNear(goal.position, {2, 0, 8, 1});
+    ExpectFacing(goal, target.faceAxis);
+    state->toggle = 1;
+    ExpectNear(Goal().position, {2, 0, 8, 1});  // sub-kind 5 may not align closely
+    target.subKind = 3;
+    ExpectNear(Goal().position, {8, 0, 8, 1});
+}
+
+}  // namespace
