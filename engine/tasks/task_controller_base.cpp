@@ -163,6 +163,15 @@ void TaskControllerBase::Update(TaskControllerBase* controller) {
     LeaveOperation(controller);
 }
 
+void TaskControllerBase::SecondFrameStep(TaskControllerBase* controller) {
+    TaskNode* head = controller->head;
+    if (head == nullptr) return;
+    EnterOperation(controller);
+    if (head->endRan == 0 && TaskNode::HasEnded(head)) EndNode(head);
+    DropHeadIfEnded(controller);
+    LeaveOperation(controller);
+}
+
 void TaskControllerBase::DeliverMessage(TaskControllerBase* controller, NamedMessage* message) {
     TaskNode* head = controller->head;
     if (head == nullptr || head->endRan != 0) return;

@@ -44,6 +44,11 @@ public:
     static void Clear(TaskControllerBase* controller);
     // One tick: each running node of the chain, top first, then the ending of what ended.
     static void Update(TaskControllerBase* controller);
+    // The owner's late update runs these once a frame: the first ticks the chain (Update);
+    // the second, after the owner's module selection, ends the top-level task when it has
+    // finished since, so nothing finished waits a frame to go.
+    static void FirstFrameStep(TaskControllerBase* controller) { Update(controller); }
+    static void SecondFrameStep(TaskControllerBase* controller);
     // The current top-level task's OnMessage; nothing without one.
     static void DeliverMessage(TaskControllerBase* controller, NamedMessage* message);
     // After the owner's memory moved: every node of the chain.

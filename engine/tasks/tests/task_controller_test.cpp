@@ -240,4 +240,19 @@ TEST(TaskNodeTest, FinishAndCompleteSetTheStatusOnce) {
     }
 }
 
+TEST_F(TaskControllerTest, TheSecondFrameStepEndsATaskFinishedSinceTheFirst) {
+    ProbeParams params;
+    ASSERT_TRUE(Push(&params));
+    TaskControllerBase::FirstFrameStep(controller);
+    EXPECT_EQ(g_parent.updates, 1);
+    TaskControllerBase::SecondFrameStep(controller);
+    EXPECT_NE(TaskControllerBase::GetCurrentState(controller), nullptr) << "still running";
+
+    TaskNode::Finish(Current(), kResult);  // as a message would
+    TaskControllerBase::SecondFrameStep(controller);
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(controller), nullptr);
+    EXPECT_EQ(g_parent.ends, 1);
+    TaskControllerBase::SecondFrameStep(controller);  // nothing left: nothing to do
+}
+
 }  // namespace
