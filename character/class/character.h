@@ -44,6 +44,8 @@ struct BehaviourStateRecord;
 struct EngineObject;
 struct PointList;
 class PointSequence;
+class AreaRecord;
+class LookAheadValidator;
 class EventTracker;
 class HitResponseSet;
 class Inventory;
@@ -386,8 +388,8 @@ public:
         return out;
     }
     virtual void SetPriorityMark(bool mark) { priorityMark = mark ? 1 : 0; }
-    // The late per-frame operation, once per frame for every active character.
-    virtual void LateTick() {}
+    // The late per-frame operation, once per frame for every active character: the late update.
+    virtual void LateTick() { LateUpdate(this, false); }
     // The character's work of the late character pass.
     virtual void LateStepWork() {}
     // The navigation's path distance to `point`, or kNoNavDistance.
@@ -579,6 +581,65 @@ public:
     EntityHandle secondaryTarget;
     void* indexedRecordObject = nullptr;
 
+    // ---- the late update ----
+    // Bit 5 of the second flag byte: the character takes its late update.
+    static constexpr uint8_t kLateUpdateFlag = 0x20;
+    // Bits of the status bytes the late update reads and writes.
+    static constexpr uint8_t kLandingGuard = 0x02;        // byte 0
+    static constexpr uint8_t kLocalTargetKept = 0x10;     // byte 2
+    static constexpr uint8_t kSelectionPending = 0x10;    // byte 8
+    static constexpr uint8_t kClearedEachFrame = 0x02;    // byte 12
+    // Bits of subjectFlags and probeFlags.
+    static constexpr uint8_t kSubjectWasReady = 0x01;
+    static constexpr uint8_t kSubjectWasCrossing = 0x02;
+    static constexpr uint8_t kHostileTeamMark = 0x20;
+    // Where the late update keeps its subject stamps and the local target's stamp in stampBlock.
+    static constexpr int32_t kLocalTargetStampSlot = 1;
+    static constexpr int32_t kSubjectReadyStampSlot = 2;
+    static constexpr int32_t kSubjectReadyEndStampSlot = 3;
+    static constexpr int32_t kSubjectCrossingStampSlot = 4;
+    static constexpr int32_t kSubjectCrossingEndStampSlot = 5;
+    static GameTime GetStamp(const Character* character, int32_t slot) {
+        return static_cast<GameTime>(character->stampBlock[slot]);
+    }
+    static void SetStamp(Character* character, int32_t slot, GameTime stamp) {
+        character->stampBlock[slot] = static_cast<uint64_t>(stamp);
+    }
+    // Once a frame after the engine moved and animated the character: aim settling, tasks, the
+    // allowed area, the controller slots, a pending tracked reaction, pose and play rate, the
+    // landing guard, the behaviour stamps, the local target's expiry, module selection (also
+    // whenever `force` is set), the movement stamp and the primary subject's stamps.
+    static void LateUpdate(Character* character, bool force);
+    // The current state of the character's animation graph as the landing guard reads it.
+    struct GraphState {
+        uint64_t key;
+        float progress;
+        float elapsed;
+    };
+    // What the late update asks of parts of the character specified apart; until they are
+    // built each does nothing or answers false.
+    virtual void UpdateAimSettle() {}
+    virtual void* GetTopSlotPointer() const { return nullptr; }
+    virtual void SetPoseWeightOne(void* topSlot) { (void)topSlot; }
+    virtual void UpdatePlayRate() {}
+    virtual void UpdateNavigationOrigin() {}
+    virtual bool GetCurrentGraphState(GraphState* out) const { (void)out; return false; }
+    // The engine's landing completion, run inside its tracking scope.
+    virtual void CompleteLanding() {}
+    virtual bool TestLookAheadPoints() const { return false; }
+    virtual bool HasFreshLocalTarget() const { return false; }
+    virtual bool IsGraphStateHeld() const { return false; }
+    virtual bool IsInOverrideState() const { return false; }
+    // Whether any module of the component table holds its blocking flag.
+    virtual bool AnyModuleBlocking() const { return false; }
+    // The definition record keeps the local target however old it is.
+    virtual bool KeepsLocalTarget() const { return false; }
+    // The time of the last event the character took part in.
+    virtual GameTime GetLastEventStamp() const { return kNeverTime; }
+    // The character's hit-point object reports it ready.
+    virtual bool IsHitPointObjectReady() const { return false; }
+    static void ClearLocalTargetHandle(Character* character) { character->localTargetHandle = EntityHandle{}; }
+
     // ---- behaviour-module selection ----
     // The default module: index 0 and this id.
     static constexpr uint64_t kDefaultModuleId = 0x613fb837405307b;
@@ -745,13 +806,13 @@ public:
     BehaviourStateRecord* behaviourState = nullptr;  // made at spawn, released with the character
     PointList* lookAheadPoints = nullptr;
     TargetSlots* targetSlots = nullptr;  // owned
-    void* areaRecord = nullptr;
+    AreaRecord* areaRecord = nullptr;
     ControllerSlots* controllerSlots = nullptr;  // owned; made and initialised at construction
     void* spawnObjectB = nullptr;
     uint64_t moduleTarget = 0;
     int32_t moduleTargetIndex = 0;
     BehaviourModule* activeModule = nullptr;
-    void* lookAheadValidator = nullptr;
+    LookAheadValidator* lookAheadValidator = nullptr;
     TargetRequest targetRequest;
     void* requestObject = nullptr;
     uint64_t requestValue = 0;
@@ -841,6 +902,8 @@ public:
     NavAgentRecord navAgent;
     PhysicsBody physicsBody;  // the surface polygon under the character, kept by the world step
     uint8_t pathFlags = 0;
+    uint8_t subjectFlags = 0;
+    uint8_t probeFlags = 0;  // bit 5: the hostile-team mark
     void* overrideSource = nullptr;
     uint32_t reportedModuleIndex = kNoReportedModule;
     uint8_t offlineAtConstruction = 0;

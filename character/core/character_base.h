@@ -228,8 +228,10 @@ public:
     virtual uint64_t* GetLoadoutKey(uint64_t* out) const { *out = 0; return out; }
     virtual void* GetActionItem() const { return nullptr; }
     virtual void* GetUseTargetItem() const { return nullptr; }
-    virtual void OnValidatorReady() {}
-    virtual void ApplyTrackedReaction() {}
+    virtual void OnValidatorReady(bool ready) { (void)ready; }
+    virtual void ApplyTrackedReaction(WorldEntity* target, const void* extra, bool targetMissing) {
+        (void)target, (void)extra, (void)targetMissing;
+    }
     virtual void ApplyActionAmount() {}
     virtual bool IsEquipLocked() const { return false; }
     virtual bool IsStateFlagR() const { return false; }

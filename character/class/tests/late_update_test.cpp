@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "character/class/area_record.h"
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "character/core/action_record.h"
+#include "character/core/look_ahead_validator.h"
+#include "engine/core/assert.h"
+#include "engine/core/tracking_scope.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/position_sink.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+
+namespace {
+
+constexpr GameTime Seconds(int64_t n) {
+    return GameTime{n} << 32;
+}
+
+using Log = std::vector<std::string>;
+
+// Records each step the late update asks of the character's parts.
+class LateCharacter : public Character {
+public:
+    LateCharacter() { flags2 |= kLateUpdateFlag; }
+    void UpdateAimSettle() override { log.push_back("aim"); }
+    void* GetTopSlotPointer() const override { return const_cast<int*>(&topSlot); }
+    void SetPoseWeightOne(void* slot) override {
+        log.push_back("pose");
+        poseSlot = slot;
+    }
+    void UpdatePlayRate() override { log.push_back("rate"); }
+    void UpdateNavigationOrigin() override { log.push_back("origin"); }
+    bool GetCurrentGraphState(GraphState* out) const override {
+        if (!hasGraphState) return false;
+        *out = graphState;
+        return true;
+    }
+    void CompleteLanding() override {
+        log.push_back("landing");
+        landingScope = EngineTracking::Current();
+    }
+    bool TestLookAheadPoints() const override {
+        log.push_back("look-ahead");
+        return lookAheadPasses;
+    }
+    bool WantsModuleReselection() const override { return reselect; }
+    bool IsActionAllowed() const override { return allowed; }
+    void ApplyTrackedReaction(WorldEntity* target, const void*, bool missing) override {
+        log.push_back("reaction");
+        reactionTarget = target;
+        reactionMissing = missing;
+    }
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
+    WorldEntity* GetFallbackTrackedEntityTouched() const override { return fallback; }
+    void OnValidatorReady(bool) override { log.push_back("validator ready"); }
+    Vec4* GetMotionVector(Vec4* out) const override {
+        *out = motion;
+        return out;
+    }
+    void* GetActionRecord() const override { return action; }
+    bool IsHitPointObjectReady() const override { return true; }
+
+    mutable Log log;
+    int topSlot = 0;
+    void* poseSlot = nullptr;
+    bool hasGraphState = false;
+    GraphState graphState{};
+    int32_t landingScope = -1;
+    bool lookAheadPasses = true;
+    bool reselect = false;
+    bool allowed = true;
+    WorldEntity* reactionTarget = nullptr;
+    bool reactionMissing = false;
+    WorldEntity* fallback = nullptr;
+    Vec4 motion;
+    ActionRecord* action = nullptr;
+};
+
+class LoggingArea : public AreaRecord {
+public:
+    explicit LoggingArea(Log* log) : log(log) {}
+    void UpdateTargetSlot(Character*) override { log->push_back("area"); }
+    Log* log;
+};
+
+class LoggingValidator : public LookAheadValidator {
+public:
+    explicit LoggingValidator(Log* log) : log(log) {}
+    void FrameStep() override { log->push_back("validator"); }
+    Log* log;
+};
+
+class SubjectKnowledge : public ActorKnowledge {
+public:
+    SubjectKnowledge() : ActorKnowledge(ActorKnowledge::kSingleEntryProfile) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+// A valid record of a subject within reach.
+class ReachingEntry : public KnowledgeEntryBase {
+public:
+    bool TestReach() const override { return true; }
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    WorldEntity* subject = nullptr;
+};
+
+class LateUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = Seconds(1000);
+        c_.clock = &clock_;
+        c_.behaviourState = BehaviourStateRecord::Create();
+        PositionSink::Reset();
+    }
+    void TearDown() override {
+        BehaviourStateRecord::Release(c_.behaviourState);
+        c_.behaviourState = nullptr;
+        c_.areaRecord = nullptr;
+        c_.lookAheadValidator = nullptr;
+        c_.knowledge = nullptr;
+    }
+    void Run(bool force = false) {
+        c_.log.clear();
+        Character::LateUpdate(&c_, force);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    LateCharacter c_;
+};
+
+TEST_F(LateUpdate, WithoutTheUpdateBitNothingRuns) {
+    c_.flags2 &= static_cast<uint8_t>(~Character::kLateUpdateFlag);
+    c_.statusFlags[12] = Character::kClearedEachFrame;
+    c_.motion = {0, 0, 3, 0};
+    Run(true);
+    EXPECT_TRUE(c_.log.empty());
+    EXPECT_EQ(PositionSink::GetCount(), 0u);
+    EXPECT_EQ(c_.movedStamp, 0);
+    EXPECT_EQ(c_.statusFlags[12], Character::kClearedEachFrame);
+}
+
+TEST_F(LateUpdate, StepsRunInTheirOrder) {
+    LoggingArea area(&c_.log);
+    LoggingValidator validator(&c_.log);
+    c_.areaRecord = &area;
+    c_.lookAheadValidator = &validator;
+    c_.transform.position = {4, 5, 6, 1};
+    Run();
+    const Log expected{"aim", "area", "pose", "rate", "origin", "look-ahead", "validator"};
+    EXPECT_EQ(c_.log, expected);
+    EXPECT_EQ(c_.poseSlot, &c_.topSlot);
+    EXPECT_EQ(PositionSink::GetCount(), 1u);
+    EXPECT_EQ(PositionSink::GetLast(), (Vec4{4, 5, 6, 1}));
+    EXPECT_EQ(c_.behaviourState->lookAheadPassStamp, clock_.now);
+
+    // Not allowed: the allowed-only steps drop out, the rest still run.
+    c_.allowed = false;
+    Run();
+    EXPECT_EQ(c_.log, (Log{"aim"}));
+    EXPECT_EQ(PositionSink::GetCount(), 2u);
+}
+
+TEST_F(LateUpdate, APendingTrackedReactionRunsOnce) {
+    WorldEntity target;
+    c_.control.aimFlags[0] = 1;
+    c_.control.reactionMode = 2;
+    Run();
+    EXPECT_EQ(c_.control.aimFlags[0], 1) << "only mode 1 runs";
+    EXPECT_EQ(std::count(c_.log.begin(), c_.log.end(), "reaction"), 0);
+
+    c_.control.reactionMode = 1;
+    c_.control.reactionTarget = target.GetHandle();
+    Run();
+    EXPECT_EQ(c_.reactionTarget, &target);
+    EXPECT_FALSE(c_.reactionMissing);
+    EXPECT_EQ(c_.control.aimFlags[0], 0);
+    Run();
+    EXPECT_EQ(std::count(c_.log.begin(), c_.log.end(), "reaction"), 0) << "cleared in the frame it ran";
+
+    // A target gone is reported missing; the fallback entity stands in when asked for.
+    c_.control.aimFlags[0] = 1;
+    c_.control.reactionTarget = EntityHandle{};
+    Run();
+    EXPECT_EQ(c_.reactionTarget, nullptr);
+    EXPECT_TRUE(c_.reactionMissing);
+    c_.control.aimFlags[0] = 1;
+    c_.control.reactionFallback = 1;
+    c_.fallback = &target;
+    Run();
+    EXPECT_EQ(c_.reactionTarget, &target);
+    EXPECT_FALSE(c_.reactionMissing);
+}
+
+TEST_F(LateUpdate, TheLandingGuardHoldsTheBehaviourStepsUntilTheLandingEnds) {
+    c_.statusFlags[0] = Character::kLandingGuard;
+    c_.statusFlags[8] = Character::kSelectionPending;
+    c_.behaviourState->flags = BehaviourStateRecord::kMovedThisFrame;
+    const struct {
+        bool hasState;
+        uint64_t key;
+        float progress, elapsed;
+        bool lifts;
+    } cases[] = {
+        {false, 0, 1.0f, 9.0f, false},                  // no graph state: it holds
+        {true, 0xd782fc0df1e6ffe, 0.5f, 9.0f, false},   // the landing state, not far enough
+        {true, 0x1234, 0.0f, 0.2f, false},              // another state, not long enough
+        {true, 0xd782fc0df1e6ffe, 0.95f, 0.0f, true},
+        {true, 0x1234, 0.0f, 0.5f, true},
+    };
+    for (const auto& k : cases) {
+        c_.statusFlags[0] = Character::kLandingGuard;
+        c_.hasGraphState = k.hasState;
+        c_.graphState = {k.key, k.progress, k.elapsed};
+        Run(true);
+        const bool lifted = (c_.statusFlags[0] & Character::kLandingGuard) == 0;
+        EXPECT_EQ(lifted, k.lifts) << std::hex << k.key << " " << k.progress << " " << k.elapsed;
+        const bool landed = std::count(c_.log.begin(), c_.log.end(), "landing") == 1;
+        EXPECT_EQ(landed, k.lifts);
+        if (!k.lifts) {
+            EXPECT_EQ(c_.statusFlags[8], Character::kSelectionPending) << "selection is skipped too";
+            EXPECT_EQ(c_.behaviourState->flags, BehaviourStateRecord::kMovedThisFrame);
+            EXPECT_EQ(std::count(c_.log.begin(), c_.log.end(), "look-ahead"), 0);
+        }
+    }
+    EXPECT_EQ(c_.landingScope, 5) << "completed inside the engine's scope";
+    EXPECT_EQ(c_.statusFlags[8], 0) << "the frame the guard lifted, selection ran";
+    EXPECT_EQ(c_.behaviourState->flags, 0u);
+}
+
+TEST_F(LateUpdate, SelectionRunsWhenForcedOrAskedForAndTakesTheStopRequest) {
+    const struct {
+        bool force, reselect, runs;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+    for (const auto& k : cases) {
+        c_.statusFlags[8] = Character::kSelectionPending;
+        c_.statusFlags[1] = Character::kModuleStopRequested;
+        c_.reselect = k.reselect;
+        Run(k.force);
+        EXPECT_EQ(c_.statusFlags[8] == 0, k.runs) << k.force << k.reselect;
+        EXPECT_EQ(c_.statusFlags[1] == 0, k.runs) << "the stop request is consumed only when selection runs";
+    }
+}
+
+TEST_F(LateUpdate, TheMovedStampFollowsMovementOrSpeed) {
+    c_.transform.position = {1, 0, 1, 1};
+    Run();
+    EXPECT_EQ(c_.movedStamp, clock_.now) << "it moved from where it was";
+    EXPECT_EQ(c_.lastUpdatePosition, c_.transform.position);
+
+    clock_.now = Seconds(1001);
+    Run();
+    EXPECT_EQ(c_.movedStamp, Seconds(1000)) << "standing still without speed";
+
+    clock_.now = Seconds(1002);
+    c_.motion = {0, 0, 0.5f, 0};
+    Run();
+    EXPECT_EQ(c_.movedStamp, Seconds(1002)) << "standing still with speed";
+    c_.statusFlags[12] = 0xff;
+    Run();
+    EXPECT_EQ(c_.statusFlags[12], 0xff & ~Character::kClearedEachFrame);
+}
+
+TEST_F(LateUpdate, ACrossingStampsOnlyWhenItBeginsWellAfterTheLastEnded) {
+    LateCharacter subject;
+    Entity::AddTag(&subject, 0x379c18aec5654894);
+    subject.transform.position = {0, 0, 10, 1};
+    SubjectKnowledge knowledge;
+    ReachingEntry record;
+    record.subject = &subject;
+    knowledge.primary = &record;
+    c_.knowledge = &knowledge;
+    ActionCurveEntry cone{10.0f, 80.0f};
+    ActionRecord action{&cone};
+    c_.action = &action;
+
+    // Moving away along the line of sight is not crossing; moving across it at 45 degrees is.
+    const Vec4 away{0, 0, 2, 0}, across{2, 0, 2, 0};
+    const struct {
+        int64_t at;
+        Vec4 motion;
+        int64_t crossingStamp, crossingEndStamp;
+    } frames[] = {
+        {1000, across, 1000, 0},     // begins: more than 300 after the (unset) last end
+        {1010, across, 1000, 0},     // keeps crossing: unchanged
+        {1100, away, 1000, 1100},    // ends
+        {1400, across, 1000, 1100},  // begins 300 after the end: unchanged
+        {1500, away, 1000, 1500},
+        {1801, across, 1801, 1500},  // 301 after
+    };
+    for (const auto& f : frames) {
+        clock_.now = Seconds(f.at);
+        subject.motion = f.motion;
+        Run();
+        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectCrossingStampSlot), Seconds(f.crossingStamp)) << f.at;
+        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectCrossingEndStampSlot), Seconds(f.crossingEndStamp))
+            << f.at;
+    }
+    c_.knowledge = nullptr;
+    Entity::ForgetState(&subject);
+}
+
+}  // namespace
