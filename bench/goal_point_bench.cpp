@@ -24,7 +24,8 @@ constexpr uint64_t kServedIds[] = {
 
 void BM_HandleMessage(benchmark::State& state) {
     Character c;
-    EntityClock clock{0, 100ll << 32};
+    EntityClock clock{};
+    clock.now = 100ll << 32;
     c.clock = &clock;
     for (auto _ : state) {
         for (uint64_t id : kServedIds) {
@@ -112,8 +113,50 @@ void BM_StraightLookAhead128(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 128);
 }
 
+// Each of the 128 characters runs its late update, as the late world pass does once a frame.
+void BM_LateUpdate128(benchmark::State& state) {
+    Crowd crowd;
+    EntityClock clock{};
+    clock.now = 100ll << 32;
+    for (const std::unique_ptr<Character>& c : crowd.characters) {
+        c->flags2 |= Character::kLateUpdateFlag;
+        c->clock = &clock;
+    }
+    for (auto _ : state) {
+        clock.now += 1ll << 27;
+        for (const std::unique_ptr<Character>& c : crowd.characters) Character::LateUpdate(c.get(), false);
+        benchmark::DoNotOptimize(crowd.characters.front()->movedStamp);
+    }
+    state.SetItemsProcessed(state.iterations() * 128);
+}
+
+// The standard peer: seventeen steps per character kept as a list of std::function, each
+// touching the character's stamps as the late update's cheapest steps do.
+void BM_StepFunctionList128(benchmark::State& state) {
+    Crowd crowd;
+    GameTime now = 100ll << 32;
+    std::vector<std::vector<std::function<void()>>> steps(crowd.characters.size());
+    for (size_t i = 0; i < crowd.characters.size(); ++i) {
+        Character* c = crowd.characters[i].get();
+        for (int32_t k = 0; k < 17; ++k)
+            steps[i].push_back([c, &now, k] {
+                if ((k & 1) != 0) c->movedStamp = now;
+                c->lastUpdatePosition = c->transform.position;
+            });
+    }
+    for (auto _ : state) {
+        now += 1ll << 27;
+        for (const auto& list : steps)
+            for (const std::function<void()>& step : list) step();
+        benchmark::DoNotOptimize(crowd.characters.front()->movedStamp);
+    }
+    state.SetItemsProcessed(state.iterations() * 128);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LateUpdate128);
+BENCHMARK(BM_StepFunctionList128);
 BENCHMARK(BM_HandleMessage);
 BENCHMARK(BM_FunctionMapDispatch);
 BENCHMARK(BM_GoalPoint128);
