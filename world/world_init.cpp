@@ -225,13 +225,15 @@ void WorldEntityManager::Init(WorldEntityManager* m) {
 }
 
 void WorldEntityManager::Reset(WorldEntityManager* m) {
+    // Every world job ends before the state it works on is reset: the point sampler's job
+    // may still run from the last frame's phase 2.
+    for (int32_t job = 0; job < WorldJob::Count; ++job) WaitForJob(m, job);
     RequestEngineState::Reset(&m->requestEngineState);
     NamedPointSampler::Reset(&m->pointSampler);
     PathStore::Reset(&m->navigationState);
     AreaRecordCounters::Clear(&m->areaMembership);
     ClearRecentBank(m, 0);
     ClearRecentBank(m, 1);
-    WaitForJob(m, WorldJob::Interaction);
 
     m->periodSwitch = 1;
     m->periodLength = kDefaultPeriod;

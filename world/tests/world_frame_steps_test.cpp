@@ -207,8 +207,8 @@ TEST_F(WorldFrameStepsTest, TargetedObjectsAreCollectedByKindAndTestedByDistance
     StepCharacter* a = Live();
     StepCharacter* b = Live();
     Live();  // targets nothing
-    EngineObject near{EngineObject::kWorldKind, 0, {10, 0, 0, 1}};
-    EngineObject other{2, 0, {0, 0, 0, 1}};
+    EngineObject near{EngineObject::kWorldKind, 0, {10, 0, 0, 1}, 0, nullptr, Vec4{}};
+    EngineObject other{2, 0, {0, 0, 0, 1}, 0, nullptr, Vec4{}};
     Entity::SetTargetObject(a, &near);
     Entity::SetTargetObject(b, &other);
 
