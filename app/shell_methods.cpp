@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "app/shell_callbacks.h"
+#include "app/frame/frame_statistics.h"
 #include "app/start_by_name.h"
 #include "engine/memory/memory.h"
+#include "platform/platform_services.h"
 #include "platform/rpc/rpc_method_handler.h"
 
 namespace ShellMethods {
@@ -27,11 +29,15 @@ RpcMethod* Make(typename RpcMethodHandler<Signature>::Function function, const c
 RpcMethodRegistration g_noOperation{kNoOperationName, nullptr, nullptr, nullptr, nullptr};
 RpcMethodRegistration g_identity{kIdentityName, nullptr, nullptr, nullptr, nullptr};
 RpcMethodRegistration g_startEntry{kStartEntryName, nullptr, nullptr, nullptr, nullptr};
+RpcMethodRegistration g_frameStatistics{kFrameStatisticsName, nullptr, nullptr, nullptr, nullptr};
+RpcMethodRegistration g_progressScreen{kProgressScreenName, nullptr, nullptr, nullptr, nullptr};
 
 [[maybe_unused]] const bool g_added =
     RpcMethodRegistry::AddFactory(&g_noOperation, &CreateNoOperationMethod) &&
     RpcMethodRegistry::AddFactory(&g_identity, &CreateIdentityMethod) &&
-    RpcMethodRegistry::AddFactory(&g_startEntry, &CreateStartEntryMethod);
+    RpcMethodRegistry::AddFactory(&g_startEntry, &CreateStartEntryMethod) &&
+    RpcMethodRegistry::AddFactory(&g_frameStatistics, &CreateFrameStatisticsMethod) &&
+    RpcMethodRegistry::AddFactory(&g_progressScreen, &CreateProgressScreenMethod);
 
 }  // namespace
 
@@ -45,6 +51,16 @@ RpcMethod* CreateIdentityMethod() {
 
 RpcMethod* CreateStartEntryMethod() {
     return Make<bool(const char*)>(&RunStartEntry, kStartEntryName, kBoolResultText, "entry name[@key]");
+}
+
+RpcMethod* CreateFrameStatisticsMethod() {
+    return Make<rapidjson::Document()>(&BuildFrameStatisticsDocument, kFrameStatisticsName, "object",
+                                       kNoParametersText);
+}
+
+RpcMethod* CreateProgressScreenMethod() {
+    return Make<bool()>(&ProgressTracker::IsTrackedEntityLive, kProgressScreenName, kBoolResultText,
+                        kNoParametersText);
 }
 
 }  // namespace ShellMethods

@@ -1,7 +1,8 @@
 #pragma once
 
-// The JSON-RPC methods the application shell offers developer tools: a no-operation, the
-// program's identity text and starting a start entry by name. Their factories are added to
+// The JSON-RPC methods the game offers developer tools: a no-operation, the program's
+// identity text, starting a start entry by name, the recent frame statistics and whether the
+// progress screen lives. Their factories are added to
 // the method registry before main.
 
 #include "engine/script/method_registry.h"
@@ -10,6 +11,8 @@ namespace ShellMethods {
 constexpr const char* kNoOperationName = "game.noop";
 constexpr const char* kIdentityName = "game.identity";
 constexpr const char* kStartEntryName = "game.start";
+constexpr const char* kFrameStatisticsName = "game.frameStatistics";
+constexpr const char* kProgressScreenName = "game.progressScreen";
 // Shared by every method of that result or parameter kind.
 constexpr const char* kBoolResultText = "boolean";
 constexpr const char* kNoParametersText = "none";
@@ -17,4 +20,6 @@ constexpr const char* kNoParametersText = "none";
 RpcMethod* CreateNoOperationMethod();
 RpcMethod* CreateIdentityMethod();
 RpcMethod* CreateStartEntryMethod();
+RpcMethod* CreateFrameStatisticsMethod();
+RpcMethod* CreateProgressScreenMethod();
 }  // namespace ShellMethods

@@ -4,11 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "app/frame/float_ring.h"
+#include "app/frame/frame_job.h"
+#include "app/frame/frame_statistics.h"
 #include "app/shell_callbacks.h"
 #include "app/shell_methods.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/start_entries.h"
 #include "engine/script/method_registry.h"
+#include "engine/world/entity.h"
+#include "platform/platform_services.h"
 #include "platform/rpc/rpc_method_handler.h"
 
 namespace {
@@ -41,7 +46,8 @@ protected:
 TEST_F(ShellMethodsTest, EveryShellMethodIsRegisteredBeforeMainAndNamesItself) {
     const auto names = RpcMethodRegistry::Names();
     for (const char* name :
-         {ShellMethods::kNoOperationName, ShellMethods::kIdentityName, ShellMethods::kStartEntryName}) {
+         {ShellMethods::kNoOperationName, ShellMethods::kIdentityName, ShellMethods::kStartEntryName,
+          ShellMethods::kFrameStatisticsName, ShellMethods::kProgressScreenName}) {
         EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const char* n) {
             return !std::strcmp(n, name);
         })) << name;
@@ -72,6 +78,8 @@ TEST_F(ShellMethodsTest, ParameterCountsAreCheckedBeforeTheCallable) {
         // A params value that is neither an array nor an object is refused.
         {ShellMethods::kStartEntryName, R"({"params":"arena"})", false, "received 1 parameters, expected 1"},
         {ShellMethods::kStartEntryName, R"({"params":[5]})", false, nullptr},
+        {ShellMethods::kFrameStatisticsName, R"({"params":{}})", true, nullptr},
+        {ShellMethods::kProgressScreenName, R"({"params":[1]})", false, "received 1 parameters, expected 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.request);
@@ -117,6 +125,44 @@ TEST_F(ShellMethodsTest, StartEntryStartsANamedEntryWithItsKey) {
 
     ASSERT_TRUE(Call(ShellMethods::kStartEntryName, R"({"params":{"name":"nowhere"}})"));
     EXPECT_TRUE(reply_.IsBool() && !reply_.GetBool());
+}
+
+TEST_F(ShellMethodsTest, FrameStatisticsAnswerACopyOfEachSeriesMeanAndMaximumInMilliseconds) {
+    Mutex* lock = GetStatisticsLock();
+    Mutex::Lock(lock, lock);
+    for (FloatRing* ring : {GetFrameSeriesA(), GetFrameSeriesC()}) *ring = FloatRing{0, 0, 0, ring->items, ring->capacity};
+    for (float seconds : {0.010f, 0.020f, 0.030f}) RingAppend(GetFrameSeriesA(), seconds);
+    RingAppend(GetFrameSeriesC(), 0.5f);
+    Mutex::Unlock(lock);
+
+    ASSERT_TRUE(Call(ShellMethods::kFrameStatisticsName, "{}"));
+    struct Expected {
+        const char* series;
+        double mean;
+        double max;
+    };
+    for (const Expected& e : {Expected{"a", 20.0, 30.0}, Expected{"b", 0.0, 0.0}, Expected{"c", 500.0, 500.0}}) {
+        SCOPED_TRACE(e.series);
+        ASSERT_TRUE(reply_.HasMember(e.series));
+        const rapidjson::Value& pair = reply_[e.series];
+        ASSERT_TRUE(pair.IsArray() && pair.Size() == 2u);
+        EXPECT_NEAR(pair[0].GetDouble(), e.mean, 1e-3);
+        EXPECT_NEAR(pair[1].GetDouble(), e.max, 1e-3);
+    }
+    Mutex::Lock(lock, lock);
+    *GetFrameSeriesC() = FloatRing{0, 0, 0, GetFrameSeriesC()->items, GetFrameSeriesC()->capacity};
+    Mutex::Unlock(lock);
+}
+
+TEST_F(ShellMethodsTest, ProgressScreenMethodAnswersWhetherTheTrackedScreenLives) {
+    auto* screen = new WorldEntity();
+    ProgressTracker::g_trackedEntity = EntityHandle::FromEntity(screen);
+    ASSERT_TRUE(Call(ShellMethods::kProgressScreenName, "{}"));
+    EXPECT_TRUE(reply_.IsBool() && reply_.GetBool());
+    delete screen;
+    ASSERT_TRUE(Call(ShellMethods::kProgressScreenName, "{}"));
+    EXPECT_TRUE(reply_.IsBool() && !reply_.GetBool());
+    ProgressTracker::g_trackedEntity.Clear();
 }
 
 }  // namespace

@@ -107,6 +107,15 @@ inline bool RpcMethodHandler<bool(const char*)>::Run(const rapidjson::Value& req
     return true;
 }
 
+// A document made for this call: the reply's root becomes a deep copy of its root, so the
+// reply outlives it.
+template <>
+inline bool RpcMethodHandler<rapidjson::Document()>::Run(const rapidjson::Value&, rapidjson::Document& reply) {
+    rapidjson::Document result = callable();
+    reply.CopyFrom(result, reply.GetAllocator());
+    return true;
+}
+
 namespace MethodHandler {
 // Constructs the handler in the caller's zero-filled block of sizeof(handler) bytes, with
 // the registry's shared description allocator.

@@ -1,0 +1,25 @@
+#pragma once
+
+// Recent frame statistics for developer tools: the mean and the maximum of each of the frame's
+// three statistics series, in milliseconds, as a short JSON text and as a document.
+
+#include <cstddef>
+
+#include <rapidjson/document.h>
+
+struct FloatRing;
+
+constexpr size_t kFrameStatisticsTextCapacity = 128;
+// Series samples are seconds; the text gives milliseconds.
+constexpr float kFrameStatisticsScale = 1000.0f;
+
+// The series beside the frame-time series A; empty, and so reading 0, until something
+// appends to them.
+FloatRing* GetFrameSeriesB();
+FloatRing* GetFrameSeriesC();
+
+// Writes {"a":[mean,max],"b":[mean,max],"c":[mean,max]} into the text, read under the
+// statistics lock; every value is held within a range that keeps the text whole in 128 bytes.
+void FormatFrameStatistics(char* text, size_t capacity);
+// The statistics text parsed into a document with an object root.
+rapidjson::Document BuildFrameStatisticsDocument();
