@@ -74,6 +74,8 @@
 #include "options/option_pages.h"
 #include "options/player_slots.h"
 #include "options/team_index.h"
+#include "engine/data/settings.h"
+#include "engine/script/rpc_endpoint.h"
 #include "platform/lighting/device_output_set.h"
 #include "platform/platform_services.h"
 #include "targeting/candidate_queries.h"
@@ -264,6 +266,12 @@ bool ReadIdentity() {
     }
     if (AppState* state = AppState::Get()) AppState::CopyStartText(state, EngineIdentity::Text());
     return true;
+}
+
+// Only when asked for on the command line: a plain run opens no socket.
+void OpenDeveloperEndpoint() {
+    const int32_t port = EngineSettings::Current().rpcPort;
+    if (port >= 0) RpcEndpoint::Open(static_cast<uint16_t>(port));
 }
 
 void SetUpOutputsAndTeams() {
@@ -722,6 +730,7 @@ PhaseResult* GameMain(PhaseResult* out) {
     if (!ReadIdentity() || QuitCheck(out)) return Stop(out);
     StageDone(5);
     SetUpOutputsAndTeams();
+    OpenDeveloperEndpoint();
     StageDone(6);
     ResetPlayers();
     StageDone(7);

@@ -7,6 +7,7 @@
 #include "app/memory/heap_startup.h"
 #include "app/platform/platform_texts.h"
 #include "app/platform/window_input.h"
+#include "engine/script/rpc_endpoint.h"
 #include "engine/data/data_loader.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/scoped_service.h"
@@ -281,6 +282,8 @@ void MainLoop(uint64_t) {
 
 PhaseResult* AppStop(PhaseResult* out) {
     *out = PhaseResult{};
+    // No developer request runs once the frames have stopped.
+    RpcEndpoint::Close();
     EngineMain::Stop();
     if (WindowInput* input = GetWindowInput(); input != nullptr) input->Release();
     OsSetProcessPriorityBoost(true);

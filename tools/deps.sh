@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the builds need (clang-16 for the clang build CI runs), only
+# Installs the Debian packages the builds need (clang-16 for the clang build CI runs, python3 for
+# the developer-tool client test), only
 # those that are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang-16 pkg-config libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev rapidjson-dev libboost-context-dev)
+packages=(cmake ninja-build g++ clang-16 pkg-config libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev rapidjson-dev libboost-context-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

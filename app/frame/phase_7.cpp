@@ -15,6 +15,7 @@
 #include "families/entity/family_a_registry.h"
 #include "options/frame_state.h"
 #include "options/player_slot_frame.h"
+#include "engine/script/rpc_endpoint.h"
 #include "platform/lighting/device_output_set.h"
 #include "platform/lighting_core.h"
 #include "platform/platform_services.h"
@@ -200,6 +201,8 @@ void RunLateServiceSteps(float stepSeconds) {
     TraceFrameStep("7.lighting");
     DeviceOutputSet::SyncWithOption(GetDeviceOutputSet(), GetLightingSyncState());
     DeviceOutputSet::UpdateAll(GetDeviceOutputSet());
+    TraceFrameStep("7.developerRequests");
+    RpcEndpoint::Serve();
 }
 
 void RunDebugFlagSteps(const FrameState* clock) {

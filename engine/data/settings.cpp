@@ -21,6 +21,7 @@ struct CommandLineSettings {
     bool strictStart = false;
     bool noLoadingScreen = false;
     std::string dataPath;
+    std::optional<int32_t> rpcPort;
 };
 
 struct SettingsState {
@@ -41,6 +42,8 @@ std::vector<EngineIdentifierEntry> g_identifiers;
 
 constexpr const char* kFramesSwitch = "-engineframes=";
 constexpr const char* kDataPathSwitch = "-datapath=";
+constexpr const char* kRpcPortSwitch = "-rpcport=";
+constexpr int32_t kLargestPort = 65535;
 
 std::optional<int64_t> ParsePositive(const char* text) {
     if (*text < '0' || *text > '9') return std::nullopt;
@@ -66,6 +69,13 @@ void ParseArgument(const char* argument, CommandLineSettings* settings) {
             return;
         }
         settings->dataPath = path;
+    } else if (const char* port = Switch::ValueAfter(argument, kRpcPortSwitch)) {
+        int32_t value = -1;
+        if (!Switch::ParseInt32(port, &value) || value < 0 || value > kLargestPort) {
+            LogToChannel(1, "engine settings: ignoring '%s': the port must be a number from 0 to 65535", argument);
+            return;
+        }
+        settings->rpcPort = value;
     } else if (Switch::Is(argument, "-initonly")) {
         settings->initialiseOnly = true;
     } else if (Switch::Is(argument, "-strictstart")) {
@@ -80,6 +90,7 @@ EngineSettingsRecord Overlay(EngineSettingsRecord record, const CommandLineSetti
     if (commandLine.initialiseOnly) record.initialiseOnly = true;
     if (commandLine.strictStart) record.strictStart = true;
     if (commandLine.noLoadingScreen) record.loadingScreen = false;
+    if (commandLine.rpcPort) record.rpcPort = *commandLine.rpcPort;
     return record;
 }
 

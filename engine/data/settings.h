@@ -7,7 +7,8 @@
 // Engine switches: -engineframes=N ends a run after N frames; -initonly stops after the
 // game is built; -strictstart makes any engine start failure a hard stop; -noloadingscreen
 // turns the loading screen off; -datapath=DIR runs from loose data under DIR instead of the
-// packaged data.
+// packaged data; -rpcport=N opens the developer tools' endpoint on 127.0.0.1:N (0: a free
+// port).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@ struct EngineSettingsRecord {
     bool initialiseOnly = false;
     bool strictStart = false;
     bool loadingScreen = true;
+    int32_t rpcPort = -1;  // -1: no developer endpoint; 0: a port the system picks
 };
 
 // The engine settings bytes that the application-create switches set. Bytes A to M are

@@ -89,6 +89,7 @@ protected:
                                             std::to_string(kFrames) + " frame updates"))
                 << run.output;
         }
+        EXPECT_FALSE(Has(run.output, "rpc endpoint")) << "a plain run opens no socket";
         EXPECT_TRUE(Has(run.output, "lighting device A: closed"));
         EXPECT_TRUE(Has(run.output, "lighting device B: shut down"));
         EXPECT_TRUE(Has(run.output, "lighting device C: uninitialised"));

@@ -160,6 +160,7 @@ TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
         "7.lateServiceSteps",
         "7.achievements",
         "7.lighting",
+        "7.developerRequests",
         "7.end",
     };
     EXPECT_EQ(Record(&FramePhase7Job), expected);

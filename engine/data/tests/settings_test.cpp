@@ -44,6 +44,26 @@ TEST_F(SettingsTest, FrameLimitSwitch) {
     }
 }
 
+TEST_F(SettingsTest, RpcPortSwitch) {
+    struct Case {
+        const char* argument;
+        int32_t port;
+    };
+    const Case cases[] = {
+        {nullptr, -1},          {"-rpcport=0", 0},      {"-rpcport=4711", 4711}, {"-rpcport=65535", 65535},
+        {"-rpcport=65536", -1}, {"-rpcport=-1", -1},    {"-rpcport=x", -1},      {"-rpcport=", -1},
+    };
+    for (const Case& c : cases) {
+        EngineSettings::ResetForTests();
+        if (c.argument != nullptr) {
+            Parse({"game", c.argument});
+        } else {
+            Parse({"game"});
+        }
+        EXPECT_EQ(EngineSettings::Current().rpcPort, c.port) << (c.argument != nullptr ? c.argument : "none");
+    }
+}
+
 TEST_F(SettingsTest, MalformedValueIsReportedAndTheLastGoodOneKept) {
     ScopedLogCapture capture;
     Parse({"game", "-engineframes=10", "-engineframes=ten"});
