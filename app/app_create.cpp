@@ -163,6 +163,40 @@ bool ApplyOptionSwitch(const char* argument) {
     return true;
 }
 
+// The game build's switches; false when the argument is none of them. A value switch with
+// nothing after its '=' sets nothing.
+bool ApplyBuildSwitch(const char* argument) {
+    AppState* state = AppState::Get();
+    if (state == nullptr) return false;
+    AppBuildOptions& build = state->build;
+    auto value = [argument](const char* prefix) {
+        const char* text = Switch::ValueAfter(argument, prefix);
+        return text != nullptr && text[0] != '\0' ? text : nullptr;
+    };
+    auto take = [&value](const char* prefix, std::string* field) {
+        const char* text = value(prefix);
+        if (text != nullptr) *field = text;
+        return text != nullptr;
+    };
+    auto append = [&value](const char* prefix, std::vector<std::string>* list) {
+        const char* text = value(prefix);
+        if (text != nullptr) list->emplace_back(text);
+        return text != nullptr;
+    };
+    if (take(kStartupDataSwitch, &build.startupDataName) || take(kStartEntrySwitch, &build.startEntry) ||
+        append(kStartNameSwitch, &build.startNames) || append(kSecondNameSwitch, &build.secondNames) ||
+        append(kRequestSwitch, &build.commandLineRequests))
+        return true;
+    auto flag = [argument](const char* text, bool* field) {
+        if (!Switch::IsIgnoringCase(argument, text)) return false;
+        *field = true;
+        return true;
+    };
+    return flag(kReducedModeSwitch, &build.reducedMode) || flag(kNoPresetSwitch, &build.noPreset) ||
+           flag(kSpawnAtStartSwitch, &build.spawnAtStart) || flag(kAlwaysLoadSwitch, &build.alwaysLoad) ||
+           flag(kWarmUpSwitch, &build.warmUp);
+}
+
 // Returns the index of the last argument the switch used.
 int32_t ApplySwitch(const CommandLine& line, int32_t index) {
     const char* argument = line.At(index);
@@ -171,7 +205,8 @@ int32_t ApplySwitch(const CommandLine& line, int32_t index) {
     if (MatchesAny(argument, kSkipTextsIgnoringCase, std::size(kSkipTextsIgnoringCase), true)) return index;
     if (ApplySettingsSwitch(argument)) return index;
     if (MatchesAny(argument, kExactSkipTexts, std::size(kExactSkipTexts), false)) return index;
-    ApplyOptionSwitch(argument);
+    if (ApplyOptionSwitch(argument)) return index;
+    ApplyBuildSwitch(argument);
     return index;
 }
 

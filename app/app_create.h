@@ -44,6 +44,18 @@ inline constexpr const char* kLanguageSwitch = "-language";
 inline constexpr const char* kDisplay1Switch = "-display1";
 inline constexpr const char* kDisplay2Switch = "-display2";
 inline constexpr const char* kSettingMSwitch = "-settingm";
+// The game build's switches: each puts its value into service 0's build options. The value
+// switches take the text after their '='; the start and request switches may be given again.
+inline constexpr const char* kStartupDataSwitch = "-startupdata=";
+inline constexpr const char* kStartEntrySwitch = "-startentry=";
+inline constexpr const char* kStartNameSwitch = "-startname=";
+inline constexpr const char* kSecondNameSwitch = "-secondname=";
+inline constexpr const char* kRequestSwitch = "-request=";
+inline constexpr const char* kReducedModeSwitch = "-reducedmode";
+inline constexpr const char* kNoPresetSwitch = "-nopreset";
+inline constexpr const char* kSpawnAtStartSwitch = "-spawnatstart";
+inline constexpr const char* kAlwaysLoadSwitch = "-alwaysload";
+inline constexpr const char* kWarmUpSwitch = "-warmup";
 
 // The language the language switch names.
 inline constexpr const char* kLanguageSwitchText = "english";

@@ -81,6 +81,7 @@
 #include "targeting/candidate_queries.h"
 #include "world/world_controller.h"
 #include "world/world_entity_manager.h"
+#include "world/world_update.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ BuildSlotTableOwner g_slotOwner;
 int32_t g_slotValueObject = 0;  // the value object every add of the build hands over
 StartRequestCallback g_shellCallbacks[3] = {};
 
-GameBuildInputs g_inputs;
+GameBuildInputs g_defaultInputs;
 PendingDisplayChanges g_pendingDisplay = {};
 GameBuildState g_state;
 GameBuildStageObserver g_observer = nullptr;
@@ -202,6 +203,11 @@ bool PackagedData() {
     return GetAppCreateChoices().packagedData != 0;
 }
 
+GameBuildInputs& Inputs() {
+    AppState* state = AppState::Get();
+    return state != nullptr ? state->build : g_defaultInputs;
+}
+
 // True (and the out record filled) when the build must stop here.
 bool QuitCheck(PhaseResult* out) {
     if (!IsQuitRequested()) return false;
@@ -221,7 +227,7 @@ void LoadStartupData() {
     char path[FileStorage::kMaxPathLength];
     FileStorage* storage = FileStorage::Get();
     FileHandle file;
-    bool opened = storage != nullptr && FormatStartupDataPath(g_inputs.startupDataName, path, sizeof(path)) &&
+    bool opened = storage != nullptr && FormatStartupDataPath(Inputs().startupDataName, path, sizeof(path)) &&
                   FileSucceeded(storage->Open(&file, path, kFileOpenRead));
     if (opened) {
         ZoneScope zone;
@@ -243,6 +249,54 @@ void LoadStartupData() {
         ZoneScope::End(&zone);
     }
     HeapScope::Pop();
+}
+
+// The start-up data's settings: its start entry, unless the command line named one, and the
+// world's far limits. A value of the wrong type or out of range is named and left unused.
+constexpr float kMaxStartupFarLimitDistance = 1000.0f;
+constexpr int64_t kMaxStartupFarLimitCount = 12;
+
+void ReportStartupValue(const char* name, const char* expected) {
+    LogToChannel(1, "start-up data: \"%s\" is not %s; it is ignored", name, expected);
+}
+
+void ApplyWorldLimits(const PropertyTree& world) {
+    if (const PropertyValue* distance = world.Find(HashName64("farLimitDistance"))) {
+        const bool number = distance->kind == PropertyKind::kFloat || distance->kind == PropertyKind::kInt;
+        const double value = distance->kind == PropertyKind::kInt ? static_cast<double>(distance->intValue)
+                                                                   : distance->floatValue;
+        if (number && value >= 0.0 && value <= kMaxStartupFarLimitDistance) {
+            FarLimitDistance = static_cast<float>(value);
+        } else {
+            ReportStartupValue("world.farLimitDistance", "a number from 0 to 1000");
+        }
+    }
+    if (const PropertyValue* count = world.Find(HashName64("farLimitCount"))) {
+        if (count->kind == PropertyKind::kInt && count->intValue >= 0 && count->intValue <= kMaxStartupFarLimitCount) {
+            FarLimitCount = static_cast<uint32_t>(count->intValue);
+        } else {
+            ReportStartupValue("world.farLimitCount", "a whole number from 0 to 12");
+        }
+    }
+}
+
+void ApplyStartupData() {
+    const StartupData* data = g_state.startupData;
+    if (data == nullptr) return;
+    if (const PropertyValue* entry = data->root.Find(HashName64("startEntry"))) {
+        if (entry->kind != PropertyKind::kText) {
+            ReportStartupValue("startEntry", "a text");
+        } else if (Inputs().startEntry.empty()) {
+            Inputs().startEntry = entry->text;
+        }
+    }
+    if (const PropertyValue* world = data->root.Find(HashName64("world"))) {
+        if (world->kind != PropertyKind::kTree || world->tree == nullptr) {
+            ReportStartupValue("world", "an object");
+        } else {
+            ApplyWorldLimits(*world->tree);
+        }
+    }
 }
 
 // Stage 4: the type filter and the engine object of tag 65.
@@ -280,15 +334,17 @@ void SetUpOutputsAndTeams() {
     auto* store = ServiceLocator::GetAs<StorePlatform>(kStoreServiceId);
     if (store == nullptr || !StorePlatform::IsHostFlagSet(store)) CreateDeviceOutputs(GetDeviceOutputSet());
     EngineOutputOptions* output = GetEngineOutputOptions();
-    if (PackagedData() && !g_inputs.firstModeQuery && !g_inputs.secondModeQuery) output->first = 1;
-    PassEngineOutputValue(output, g_inputs.outputValue);
-    output->first = g_inputs.outputOptionByte;
+    if (PackagedData() && !Inputs().firstModeQuery && !Inputs().secondModeQuery) output->first = 1;
+    PassEngineOutputValue(output, Inputs().outputValue);
+    output->first = Inputs().outputOptionByte;
     uint8_t team = 0;
     PlayerSlots::GetLocalTeam(&team);
 }
 
 void ResetPlayers() {
-    for (int32_t index = 0; index < g_inputs.playerCount && index < PlayerRecord80::kPlayerCount; ++index)
+    const AppState* state = AppState::Get();
+    const int32_t players = state != nullptr ? state->GetViewCount(1) : 0;
+    for (int32_t index = 0; index < players && index < PlayerRecord80::kPlayerCount; ++index)
         PlayerRecord80::Reset(PlayerRecord80::ByIndex(index), index);
 }
 
@@ -348,7 +404,7 @@ EffectServiceSetUpRecord MakeService11Record() {
     record.handlers[0] = &StimulusRing::PostAtPosition;
     record.handlers[1] = &FamilyB::RequestHandlerA;
     record.handlers[2] = &FamilyB::RequestHandlerB;
-    record.object = g_inputs.noPreset ? nullptr : GetCameraPresets();
+    record.object = Inputs().noPreset ? nullptr : GetCameraPresets();
     const uint32_t values[5] = {24, 23, 4, 32, 48};
     std::memcpy(record.values, values, sizeof(values));
     ClearPresetLevels(GetCameraPresets(), record.levels);
@@ -356,7 +412,7 @@ EffectServiceSetUpRecord MakeService11Record() {
 }
 
 void SetUpService11And13(std::source_location loc = std::source_location::current()) {
-    if (g_inputs.reducedMode) {
+    if (Inputs().reducedMode) {
         MakeService<EffectService>(11);
         MakeService<Service13>(kService13Id, &Service13::Construct);
         return;
@@ -378,13 +434,13 @@ void SetUpService11And13(std::source_location loc = std::source_location::curren
 void BackgroundPrepare(uint64_t recordAddress) {
     auto* record = reinterpret_cast<PhaseResult*>(recordAddress);
     EnginePreparation::FirstStep(record);
-    if (record->code <= 0 && g_inputs.secondPreparation) EnginePreparation::SecondStep(record);
+    if (record->code <= 0 && Inputs().secondPreparation) EnginePreparation::SecondStep(record);
 }
 
 PhaseResult g_prepareRecord;
 
 JobCounter* StartBackgroundPrepare() {
-    if (g_inputs.reducedMode) return nullptr;
+    if (Inputs().reducedMode) return nullptr;
     auto* service11 = ServiceLocator::GetAs<EffectService>(11);
     if (service11 == nullptr || !EffectService::IsReady(service11)) return nullptr;
     if (!EnginePreparation::Request(kPreparationRequestSize)) return nullptr;
@@ -465,7 +521,7 @@ void StartCoreServices() {
     AchievementTracker::Init(GetAchievementTracker());
     if (FrameState* clock = GetFrameState()) FrameState::Start(clock);
     if (auto* service11 = ServiceLocator::GetAs<EffectService>(11);
-        service11 != nullptr && !g_inputs.reducedMode)
+        service11 != nullptr && !Inputs().reducedMode)
         EffectService::SetSlots(service11, &ServiceElevenSlotA, &ServiceElevenSlotB);
     AchievementTracker::Init(GetAchievementTracker());
 }
@@ -490,10 +546,11 @@ void StartWorldServices() {
 }
 
 void SpawnAtStart() {
-    g_state.menuMode = g_inputs.firstModeQuery && !g_inputs.optionQuery ? 1 : 0;
+    g_state.menuMode = Inputs().firstModeQuery && !Inputs().optionQuery ? 1 : 0;
     AppState* state = AppState::Get();
-    if (state != nullptr && !g_inputs.startNames.empty()) AppState::ApplyStartNames(state, 0);
-    if (!g_inputs.spawnAtStart) return;
+    if (state != nullptr && !Inputs().startNames.empty()) AppState::ApplyStartNames(state, 0);
+    if (Inputs().warmUp) ++g_state.warmUpSteps;
+    if (!Inputs().spawnAtStart) return;
     SpawnParams params;
     SpawnParams::Construct(&params, kSpawnAtStartType, 0, nullptr, nullptr);
     SpawnParams::Init(&params, 0);
@@ -513,7 +570,7 @@ uint64_t HashOf(const char* text) {
 // A start name that names a group queues the members the engine does not know yet.
 void QueueStartName(const std::string& name) {
     const uint64_t key = HashOf(name.c_str());
-    if (!EngineGroups::IsGroup(key) || g_inputs.forbidGroupExpansion) return QueueSingle(name.c_str());
+    if (!EngineGroups::IsGroup(key) || Inputs().forbidGroupExpansion) return QueueSingle(name.c_str());
     GroupMemberList members;
     EngineGroups::ListMembers(key, !PackagedData(), &members);
     for (int32_t i = 0; i < members.count; ++i) {
@@ -522,7 +579,7 @@ void QueueStartName(const std::string& name) {
 }
 
 void QueueAlwaysLoadRequests() {
-    if (!PackagedData() && !g_inputs.alwaysLoad) return;
+    if (!PackagedData() && !Inputs().alwaysLoad) return;
     GroupMemberList list;
     EngineGroups::ListMembers(kAlwaysLoadListKey, true, &list);
     for (int32_t i = 0; i < list.count; ++i) QueueSingle(list.entries[i]);
@@ -533,12 +590,12 @@ void QueueAlwaysLoadRequests() {
 }
 
 void QueueCommandLineRequests() {
-    if (g_inputs.commandLineRequests.empty()) return;
-    size_t count = std::min(g_inputs.commandLineRequests.size(), kMaxCommandLineRequests);
+    if (Inputs().commandLineRequests.empty()) return;
+    size_t count = std::min(Inputs().commandLineRequests.size(), kMaxCommandLineRequests);
     std::vector<StartRequest> batch;
     batch.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        StartRequest request = StartRequestQueue::Make(1, g_inputs.commandLineRequests[i].c_str());
+        StartRequest request = StartRequestQueue::Make(1, Inputs().commandLineRequests[i].c_str());
         request.flags |= kCommandLineFlags;
         batch.push_back(request);
     }
@@ -557,10 +614,10 @@ void ApplyPendingDisplayChanges() {
 }
 
 void QueueStartRequests() {
-    for (const std::string& name : g_inputs.startNames) {
+    for (const std::string& name : Inputs().startNames) {
         if (name != kReservedStartName) QueueStartName(name);
     }
-    for (const std::string& name : g_inputs.secondNames) QueueSingle(name.c_str());
+    for (const std::string& name : Inputs().secondNames) QueueSingle(name.c_str());
     QueueAlwaysLoadRequests();
     DataService::Update(0);
     ApplyPendingDisplayChanges();
@@ -674,18 +731,19 @@ void StartRecordEntry(uint64_t entryKey, uint64_t value) {
 }
 
 void StartConfiguredEntry() {
-    if (!g_inputs.commandLineRequests.empty() || g_inputs.spawnAtStart) return;
-    if (g_inputs.startEntry.empty()) {
-        if (g_inputs.startNames.empty() && EngineEntries::HasDefaultProvider())
+    if (!Inputs().commandLineRequests.empty() || Inputs().spawnAtStart) return;
+    if (Inputs().startEntry.empty()) {
+        if (Inputs().startNames.empty() && EngineEntries::HasDefaultProvider())
             EngineEntries::StartDefault(kDefaultStartKey, 10, true, true, &DefaultStartReady);
         return;
     }
     EngineStartRecords* records = EngineEntries::StartRecords();
-    if (g_inputs.startEntry == kFirstSpecialStart) return StartRecordEntry(records->entryA, records->valueA);
-    if (g_inputs.startEntry == kSecondSpecialStart) return StartRecordEntry(records->entryB, records->valueB);
-    std::vector<char> text(g_inputs.startEntry.begin(), g_inputs.startEntry.end());
+    if (Inputs().startEntry == kFirstSpecialStart) return StartRecordEntry(records->entryA, records->valueA);
+    if (Inputs().startEntry == kSecondSpecialStart) return StartRecordEntry(records->entryB, records->valueB);
+    std::vector<char> text(Inputs().startEntry.begin(), Inputs().startEntry.end());
     text.push_back('\0');
-    StartByName(text.data(), true);
+    if (!StartByName(text.data(), true))
+        LogToChannel(1, "start entry \"%s\" names no entry; nothing is started", Inputs().startEntry.c_str());
 }
 
 PhaseResult* Stop(PhaseResult* out) {
@@ -697,7 +755,7 @@ PhaseResult* Stop(PhaseResult* out) {
 }  // namespace
 
 GameBuildInputs& GetGameBuildInputs() {
-    return g_inputs;
+    return Inputs();
 }
 
 GameBuildState& GetGameBuildState() {
@@ -721,6 +779,7 @@ PhaseResult* GameMain(PhaseResult* out) {
     CheckPointTestRegistry();
     StageDone(1);
     LoadStartupData();
+    ApplyStartupData();
     StageDone(2);
     g_state.servicesStarting = 1;
     if (QuitCheck(out)) return Stop(out);
@@ -752,7 +811,9 @@ PhaseResult* GameMain(PhaseResult* out) {
     BuildParameterTables();
     if (QuitCheck(out)) return Stop(out);
     StageDone(14);
-    if (g_inputs.forcedOption) GetEngineGameSlots()->optionValue = 1;
+    if (Inputs().forcedOption) GetEngineGameSlots()->optionValue = 1;
+    if (const AppState* state = AppState::Get(); state != nullptr && state->startupBytes[0] != 0)
+        ++g_state.extraStartUpSteps;
     PhaseResult stateResult;
     EventService::InitState(GetEventServiceState(), &stateResult);
     StageDone(15);
@@ -870,7 +931,7 @@ void SetShellRequestCallbacks(StartRequestCallback first, StartRequestCallback s
 void QueueShellRequests() {
     for (const char* name : kShellRequestNames) QueueRequestWithCallback(name, nullptr);
     QueueRequestWithCallback(kShellCallbackRequestNames[0], g_shellCallbacks[0]);
-    if (g_inputs.secondShellRequest)
+    if (Inputs().secondShellRequest)
         QueueRequestWithCallback(kShellCallbackRequestNames[1], g_shellCallbacks[1]);
     QueueRequestWithCallback(kShellCallbackRequestNames[2], g_shellCallbacks[2]);
     DataService::Update(0);
@@ -878,6 +939,8 @@ void QueueShellRequests() {
 
 void ReleaseGameBuild() {
     DeviceOutputSet::Destroy(GetDeviceOutputSet());
+    // The pool reads service 1's clock, which goes with the build's services.
+    DynamicPointPool::Reset(GetDynamicPointPool());
     ReleaseMenuLinks();
     SlotTable16::Release(&g_slotOwner.table);
     g_slotOwner.registry.objects.clear();

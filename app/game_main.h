@@ -13,39 +13,15 @@
 #include "engine/data/start_requests.h"
 #include "engine/core/phase_result.h"
 #include "engine/world/slot_registry.h"
+#include "entities/appstate/app_state.h"
 
 struct StartupData;
 struct DefinitionList;
 struct EngineBuildObject;
 struct EngineBuildRecord;
 
-// The start-up fields of the application state the build reads.
-struct GameBuildInputs {
-    std::string startupDataName = "startup";  // the file is data/<name>.json under the data root
-    std::string startEntry;                   // empty: the default entry (when no start names)
-    std::vector<std::string> startNames;
-    std::vector<std::string> secondNames;
-    std::vector<std::string> commandLineRequests;
-    int32_t playerCount = 1;
-    bool noPreset = false;
-    bool reducedMode = false;
-    bool secondPreparation = false;
-    bool forcedOption = false;
-    bool extraSetUp = false;
-    bool spawnAtStart = false;
-    bool warmUp = false;
-    bool alwaysLoad = false;
-    bool firstModeQuery = false;
-    bool secondModeQuery = false;
-    bool optionQuery = false;
-    bool forbidGroupExpansion = false;
-    // A process-wide enable byte: the shell's request with the frame driver's second callback.
-    bool secondShellRequest = false;
-    // Stage 6: the process-wide value passed to the output call and the byte the first output
-    // option is then set from.
-    int32_t outputValue = 0;
-    uint8_t outputOptionByte = 0;
-};
+// The build reads its inputs from service 0, where the command line and the start-up data put them.
+using GameBuildInputs = AppBuildOptions;
 
 // The three engine display changes waiting for the build's start requests; each byte is
 // cleared when its change is applied. The third passes its key and value.
@@ -65,6 +41,10 @@ struct GameBuildState {
     uint8_t gameBuilt[2] = {};
     uint8_t menuMode = 0;
     uint8_t built = 0;
+    // The engine's extra start-up step (stage 15) and warm-up call (stage 27) have no work in
+    // this program; each run of them is counted.
+    int32_t extraStartUpSteps = 0;
+    int32_t warmUpSteps = 0;
     uint64_t engineSetting = 0;
     uint32_t randomSteps = 0;
     int32_t lastStage = 0;  // the last stage that ran to its end
@@ -76,6 +56,7 @@ struct GameBuildState {
     EngineBuildRecord* recordTable = nullptr;       // stage 19: 24 records from heap 5
 };
 
+// Service 0's build options; without service 0, a record of defaults that only tests change.
 GameBuildInputs& GetGameBuildInputs();
 GameBuildState& GetGameBuildState();
 

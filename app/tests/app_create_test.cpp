@@ -314,4 +314,32 @@ TEST_F(AppCreateTest, EngineParametersAreHandedOverInOrder) {
     ServiceLocator::Reset();
 }
 
+// The game build's switches land in service 0's build options, where the build reads them; a
+// value switch with nothing after its '=' sets nothing, and the list switches add in order.
+TEST_F(AppCreateTest, BuildSwitchesFillServiceZerosBuildOptions) {
+    Create({"game", "-startupdata=trial", "-startentry=town", "-startname=alpha", "-startname=beta",
+            "-secondname=gamma", "-request=one", "-request=two", "-startentry=", "-reducedmode", "-NoPreset",
+            "-spawnatstart", "-alwaysload", "-warmup"});
+    const AppBuildOptions& build = AppState::Get()->build;
+    EXPECT_EQ(build.startupDataName, "trial");
+    EXPECT_EQ(build.startEntry, "town");
+    EXPECT_EQ(build.startNames, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(build.secondNames, (std::vector<std::string>{"gamma"}));
+    EXPECT_EQ(build.commandLineRequests, (std::vector<std::string>{"one", "two"}));
+    EXPECT_TRUE(build.reducedMode);
+    EXPECT_TRUE(build.noPreset);
+    EXPECT_TRUE(build.spawnAtStart);
+    EXPECT_TRUE(build.alwaysLoad);
+    EXPECT_TRUE(build.warmUp);
+
+    Restart();
+    Create({"game"});
+    const AppBuildOptions& plain = AppState::Get()->build;
+    EXPECT_EQ(plain.startupDataName, "startup");
+    EXPECT_TRUE(plain.startEntry.empty());
+    EXPECT_TRUE(plain.startNames.empty());
+    EXPECT_FALSE(plain.reducedMode);
+    EXPECT_FALSE(plain.spawnAtStart);
+}
+
 }  // namespace

@@ -53,6 +53,7 @@
 #include "events/event_service.h"
 #include "knowledge/stimulus_ring.h"
 #include "options/frame_state.h"
+#include "world/world_update.h"
 #include "options/definition_readers.h"
 #include "options/option_pages.h"
 
@@ -130,6 +131,7 @@ protected:
         EnginePreparation::ResetForTests();
         ResetEngineGameSlotsForTests();
         GetGameBuildInputs() = GameBuildInputs{};
+        ResetAppCreateChoices();  // an earlier application create may have left packaged data set
         g_present.clear();
         g_quitAtStage = -1;
         SetGameBuildStageObserver(&Observe);
@@ -745,6 +747,76 @@ TEST_F(GameMainTest, AnExhaustedHeapStopsTheBuildSayingWhichHeapHowManyBytesAndW
         << message;
     EXPECT_TRUE(log.Contains("out of memory: heap menu (40)")) << "the line is written, not only reported";
     EXPECT_EQ(GetGameBuildState().lastStage, 11) << "the build stopped at the stage that needed the block";
+}
+
+// The start-up data's start entry and world limits reach the build: a start entry the command
+// line named stays, and a value of the wrong type or out of range is named and changes nothing.
+TEST_F(GameMainTest, StartupDataSetsTheStartEntryAndTheWorldsFarLimits) {
+    const uint64_t town = HashName64("town");
+    const uint64_t harbour = HashName64("harbour");
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* commandLineEntry;
+        uint64_t startedKey;
+        float farDistance;
+        uint32_t farCount;
+        const char* message;  // a line the build must write, or null for none
+    };
+    const Case cases[] = {
+        {"both", R"({"startEntry": "town", "world": {"farLimitDistance": 55.5, "farLimitCount": 7}})", "",
+         town, 55.5f, 7, nullptr},
+        {"whole distance", R"({"world": {"farLimitDistance": 80}})", "", 0, 80.0f, 12, nullptr},
+        {"command line first", R"({"startEntry": "town"})", "harbour", harbour, 120.0f, 12, nullptr},
+        {"entry not a text", R"({"startEntry": 5})", "", 0, 120.0f, 12, "\"startEntry\" is not a text"},
+        {"no such entry", R"({"startEntry": "nowhere"})", "", 0, 120.0f, 12,
+         "start entry \"nowhere\" names no entry"},
+        {"world not an object", R"({"world": 3})", "", 0, 120.0f, 12, "\"world\" is not an object"},
+        {"distance too far", R"({"world": {"farLimitDistance": 5000.0}})", "", 0, 120.0f, 12,
+         "\"world.farLimitDistance\" is not a number from 0 to 1000"},
+        {"count a fraction", R"({"world": {"farLimitCount": 2.5}})", "", 0, 120.0f, 12,
+         "\"world.farLimitCount\" is not a whole number from 0 to 12"},
+        {"count of a text", R"({"world": {"farLimitCount": "six"}})", "", 0, 120.0f, 12,
+         "\"world.farLimitCount\" is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineEntries::ResetForTests();
+        EngineEntries::Add(town);
+        EngineEntries::Add(harbour);
+        WorldUpdate::ResetLimits();
+        WriteData(c.data);
+        GetGameBuildInputs().startEntry = c.commandLineEntry;
+        ScopedLogCapture log;
+        Build();
+        const EngineEntry* started = EngineEntries::LastStarted();
+        EXPECT_EQ(started != nullptr ? started->key : 0, c.startedKey);
+        EXPECT_FLOAT_EQ(FarLimitDistance, c.farDistance);
+        EXPECT_EQ(FarLimitCount, c.farCount);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(log.Contains(c.message));
+        } else {
+            EXPECT_FALSE(log.Contains("start-up data:"));
+        }
+        ReleaseGameBuild();
+        ResetStartRequestQueue();
+    }
+    WorldUpdate::ResetLimits();
+}
+
+// Service 0's start-up byte 0 and warm-up switch each make the build run its engine step.
+TEST_F(GameMainTest, ServiceZeroDecidesTheExtraStartUpStepAndTheWarmUp) {
+    Build();
+    EXPECT_EQ(GetGameBuildState().extraStartUpSteps, 0);
+    EXPECT_EQ(GetGameBuildState().warmUpSteps, 0);
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
+
+    app_->startupBytes[0] = 1;
+    GetGameBuildInputs().warmUp = true;
+    Build();
+    EXPECT_EQ(GetGameBuildState().extraStartUpSteps, 1);
+    EXPECT_EQ(GetGameBuildState().warmUpSteps, 1);
 }
 
 }  // namespace

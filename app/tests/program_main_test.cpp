@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/app_create.h"
+#include "app/app_main.h"
 #include "app/init_jobs.h"
 #include "app/loading_screen.h"
 #include "app/main_loop.h"
@@ -44,6 +48,7 @@
 #include "families/entity/family_a_registry.h"
 #include "targeting/pointquery/dynamic_point_pool.h"
 #include "options/frame_state.h"
+#include "world/world_update.h"
 
 namespace {
 
@@ -463,6 +468,27 @@ TEST_F(LanguageTest, RegionCodesAndChoices) {
         EXPECT_STREQ(state->selectedLanguage, c.language);
         EXPECT_EQ(state->languageIsDefault, c.isDefault);
     }
+}
+
+// The command line names the start-up data and the start entry; in a whole run the data's world
+// limits reach the world and the entry it cannot find is named.
+TEST_F(ProgramMainTest, TheCommandLineAndTheStartUpDataReachTheBuild) {
+    char pattern[] = "/tmp/program_main_data_XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    std::ofstream(root + "/" + kLanguageFileName, std::ios::binary) << "region=jp\n";
+    std::ofstream(root + "/trial.json", std::ios::binary)
+        << R"({"world": {"farLimitDistance": 64.0, "farLimitCount": 5}, "startEntry": "harbour"})";
+    WorldUpdate::ResetLimits();
+    ScopedLogCapture capture;
+
+    EXPECT_EQ(Run({"game", "-engineframes=2", "-datapath=" + root, "-startupdata=trial", "-startentry=nowhere"}),
+              0);
+    EXPECT_FLOAT_EQ(FarLimitDistance, 64.0f);
+    EXPECT_EQ(FarLimitCount, 5u);
+    EXPECT_TRUE(capture.Contains("start entry \"nowhere\" names no entry"))
+        << "the command line's entry is the one started, ahead of the data's";
+    WorldUpdate::ResetLimits();
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/app_state_base.h"
 #include "engine/core/override_var.h"
@@ -35,6 +37,32 @@ struct AppStateHashPair {
 struct AppStateNameRecord {
     char text[32] = {};
     uint8_t flag = 0;
+};
+
+// What the game build takes from the command line and the start-up data: the start-up data's
+// name, what to start, which names and requests to queue and the build's switches.
+struct AppBuildOptions {
+    std::string startupDataName = "startup";  // the file is data/<name>.json under the data root
+    std::string startEntry;                   // empty: the default entry (when no start names)
+    std::vector<std::string> startNames;
+    std::vector<std::string> secondNames;
+    std::vector<std::string> commandLineRequests;
+    bool noPreset = false;
+    bool reducedMode = false;
+    bool secondPreparation = false;
+    bool forcedOption = false;
+    bool spawnAtStart = false;
+    bool warmUp = false;
+    bool alwaysLoad = false;
+    bool firstModeQuery = false;
+    bool secondModeQuery = false;
+    bool optionQuery = false;
+    bool forbidGroupExpansion = false;
+    // A process-wide enable byte: the shell's request with the frame driver's second callback.
+    bool secondShellRequest = false;
+    // The value passed to the output call and the byte the first output option is then set from.
+    int32_t outputValue = 0;
+    uint8_t outputOptionByte = 0;
 };
 
 class AppState : public AppStateBase {
@@ -216,6 +244,7 @@ public:
     uint8_t built = 0;
     int32_t startNamesCalls = 0;
     int32_t startNamesMode = -1;  // the mode the listed start names were last taken up with
+    AppBuildOptions build;
 
     // The start of a (new) build: the built mark is cleared until the build sets it again.
     static void BeginBuild(AppState* state);
