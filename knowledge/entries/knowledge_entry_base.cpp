@@ -42,6 +42,49 @@ GameTime* KnowledgeEntryBase::GetNewestStamp(GameTime* out) const {
     return out;
 }
 
+namespace {
+
+GameTime* Invalid(GameTime* out) {
+    *out = kInvalidTime;
+    return out;
+}
+
+}  // namespace
+
+GameTime* KnowledgeEntryBase::TimeSince(GameTime* out) const {
+    *out = kFarFutureTime;
+    return out;
+}
+
+GameTime* KnowledgeEntryBase::GetSharedStampA(GameTime* out) const {
+    return Invalid(out);
+}
+
+GameTime* KnowledgeEntryBase::GetSharedStampB(GameTime* out) const {
+    return Invalid(out);
+}
+
+GameTime* KnowledgeEntryBase::StampC(GameTime* out) const {
+    return Invalid(out);
+}
+
+GameTime* KnowledgeEntryBase::StampD(GameTime* out, int32_t /*index*/) const {
+    return Invalid(out);
+}
+
+GameTime* KnowledgeEntryBase::GetStampE(GameTime* out, int32_t /*index*/) const {
+    return Invalid(out);
+}
+
+GameTime* KnowledgeEntryBase::GetStampF(GameTime* out) const {
+    return Invalid(out);
+}
+
+SharedPointRecord* KnowledgeEntryBase::GetSharedPoint(SharedPointRecord* out) const {
+    *out = SharedPointRecord{};
+    return out;
+}
+
 // ---- the minimal entry ----
 
 void MinimalKnowledgeEntry::Initialise(const EntityHandle& owner, const TrackedRecord* /*descriptor*/,

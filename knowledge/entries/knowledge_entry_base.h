@@ -17,6 +17,12 @@ class AttachedState;
 class TrackedRecord;
 class WorldEntity;
 
+// The 32-byte point an entry hands to shared descriptors: a position and a direction.
+struct SharedPointRecord {
+    Vec4 position;
+    Vec4 direction;
+};
+
 class KnowledgeEntryBase {
 public:
     // The unit value several operations answer by default.
@@ -53,10 +59,29 @@ public:
     virtual bool StateTestA() const { return false; }
     virtual bool ShouldRemove() { return false; }
     virtual bool StateTestM() const { return false; }
+    virtual uint8_t* GetSubjectTeam(uint8_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual Vec4* GetMotion(Vec4* out) const { return &(*out = Vec4{}); }
+    // Look points; B and C say through `found` whether they had one.
+    virtual Vec4* GetLookPointA(Vec4* out) const { return &(*out = Vec4{}); }
+    virtual Vec4* GetLookPointB(Vec4* out, int32_t /*selector*/, bool /*exact*/, bool* found) const {
+        *found = false;
+        return &(*out = Vec4{});
+    }
+    virtual Vec4* GetLookPointC(Vec4* out, int32_t /*selector*/, bool* found) const {
+        *found = false;
+        return &(*out = Vec4{});
+    }
     virtual float GetDistance() const { return 0.0f; }
     virtual float GetValueA(float /*argument*/) { return kUnitValue; }
     virtual float GetValueB(float /*argument*/) { return kUnitValue; }
+    // A code 0 to 3.
+    virtual void GetReportCode(int32_t* out) const { *out = 0; }
     virtual void* GetObjectA() const { return nullptr; }
+    // A band 0 to 5.
+    virtual int32_t GetBand(GameTime /*window*/) const { return 0; }
     virtual bool StateTestB() const { return false; }
     virtual bool StateTestC() const { return false; }
     virtual bool StateTestD() const { return false; }
@@ -66,9 +91,11 @@ public:
     virtual bool StateTestE() const { return false; }
     virtual bool StateTestJ(int32_t /*argument*/) const { return false; }
     virtual bool MayEngage() const { return false; }
+    virtual bool TestAt(const Vec4& /*position*/) const { return false; }
     virtual bool StateTestF() const { return false; }
     virtual bool IgnoresDistance() const { return false; }
     virtual bool IsGuarded() const { return false; }
+    virtual bool StateTestN() const { return false; }
     virtual bool TracksItemKind() const { return false; }
     virtual bool OwnerTestA(const WorldEntity* /*owner*/, float /*range*/) const { return false; }
     virtual bool OwnerTestB(const WorldEntity* /*owner*/) const { return false; }
@@ -82,13 +109,20 @@ public:
         return false;
     }
     virtual bool RecentStimulus(int32_t /*kind*/, GameTime /*duration*/) { return false; }
+    // Sharing of subject records.
+    virtual bool NeedsSharedRecord() const { return false; }
+    virtual void PrepareForSharing() {}
     virtual void SetIndexKey(const IndexedHandle& /*key*/) {}
     virtual IndexedHandle GetIndexKey() const { return IndexedHandle{}; }
+    virtual bool IsShareCandidate() const { return false; }
     // The character's knowledge-record query reads it.
     virtual void* GetStatusRecord() const { return nullptr; }
     virtual int32_t GetMode() const { return 0; }
     virtual void ActionA() {}
+    // Whether the entry may be shared with the character of `other`.
+    virtual bool SharesWith(const EntityHandle& /*other*/) const { return false; }
     virtual void* GetObjectB() const { return nullptr; }
+    virtual bool CanShare() const { return false; }
     virtual void OnCommand() {}
     virtual bool WantsReportedPosition() const { return false; }
     virtual bool IsAlarmed() const { return false; }
@@ -98,13 +132,25 @@ public:
     virtual bool IsMarked() const { return false; }
     // The marked duration test.
     virtual bool IsWithinDurationB(GameTime /*duration*/) const { return false; }
+    virtual bool MayPursue() const { return false; }
+    virtual bool HasTimedState() const { return false; }
+    // Time since nothing happened has no end.
+    virtual GameTime* TimeSince(GameTime* out) const;
     virtual GameTime* GetNewestStamp(GameTime* out) const;
+    // Further stamps; the invalid time while the entry has none.
+    virtual GameTime* GetSharedStampA(GameTime* out) const;
+    virtual GameTime* GetSharedStampB(GameTime* out) const;
+    virtual GameTime* StampC(GameTime* out) const;
+    virtual GameTime* StampD(GameTime* out, int32_t index) const;
+    virtual GameTime* GetStampE(GameTime* out, int32_t index) const;
+    virtual GameTime* GetStampF(GameTime* out) const;
     virtual void SetFloatA(float /*value*/, uint8_t /*flag*/) {}
     virtual void SetFloatB(float /*value*/) {}
     virtual void SetFloatC(float /*value*/) {}
     virtual void ActionB() {}
     virtual void ActionC() {}
     virtual void ActionD() {}
+    virtual SharedPointRecord* GetSharedPoint(SharedPointRecord* out) const;
     virtual void PostInitialise() {}
 
     // What the world's and the event service's callers ask besides: the entry's current test,
