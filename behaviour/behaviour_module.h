@@ -44,6 +44,11 @@ public:
     }
     // May write the message's result.
     virtual void HandleMessage(Character* character, NamedMessage* message) { (void)character, (void)message; }
+    // False while the module is active keeps full-body hit reactions from playing.
+    virtual bool AllowsHitReaction(Character* character) {
+        (void)character;
+        return true;
+    }
     // The equip mode and item the module asked for are in place.
     virtual void OnRequestsReached(Character* character) { (void)character; }
 

@@ -24,10 +24,6 @@ CharacterComponent0* CharacterComponent0::Create(Character* character) {
     return CreateFor<CharacterComponent0>(character);
 }
 
-CharacterComponent3* CharacterComponent3::Create(Character* character) {
-    return CreateFor<CharacterComponent3>(character);
-}
-
 CharacterComponent4* CharacterComponent4::Create(Character* character) {
     return CreateFor<CharacterComponent4>(character);
 }

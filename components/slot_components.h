@@ -29,12 +29,6 @@ public:
     int32_t ownerStateCategory = 0;
 };
 
-class CharacterComponent3 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent3* Create(Character* character);
-};
-
 class CharacterComponent4 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.

@@ -40,6 +40,7 @@ class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
 class BehaviourModule;
+struct EffectComponent;
 struct BehaviourStateRecord;
 struct EngineObject;
 struct PointList;
@@ -723,6 +724,18 @@ public:
     static bool TestLookAheadPoints(const Character* character, bool* outFlag);
     // The late update's controller step, run while the character may act.
     static void UpdateControllerSlots(Character* character);
+
+    // ---- what the hit reaction component asks of a character ----
+    // Bit 4 of reactionFlags: a heavy reaction plays this frame (set by the component).
+    static constexpr uint8_t kHeavyReactionThisFrame = 0x10;
+    // Whether the character may act on its own: not while its active module's update runs.
+    static bool MayActGate(const Character* character) { return (character->statusFlags[0] & kModuleUpdating) == 0; }
+    // Once a frame while a full-body reaction runs; the character keeps nothing of it yet.
+    static void OnHitReactionFrame(Character* character) { (void)character; }
+    static EffectComponent* GetEffectComponent(const Character* character) { return character->effectComponent; }
+
+    uint8_t reactionFlags = 0;
+    EffectComponent* effectComponent = nullptr;
 
     // The behaviour's target: a point (its w a scatter radius) or an object.
     static void SetBehaviourTarget(Character* character, const Vec4& point, float followRate, float dwellTime);

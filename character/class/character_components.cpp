@@ -3,6 +3,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "components/character_component27.h"
+#include "components/character_component3.h"
 #include "components/slot_components.h"
 #include "engine/world/engine_component24.h"
 

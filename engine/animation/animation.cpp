@@ -62,3 +62,35 @@ void AnimParameter::SetFloat(AnimParameter* parameter, float value, float blendT
     parameter->mode = mode;
     ++parameter->setCount;
 }
+
+AnimWeight* AnimationComponent::FindWeight(AnimationComponent* component, uint64_t name) {
+    if (component == nullptr) return nullptr;
+    for (uint32_t i = 0; i < component->weightCount; ++i) {
+        if (component->weights[i].name == name) return &component->weights[i];
+    }
+    return nullptr;
+}
+
+AnimSubGraph* AnimationComponent::FindSubGraph(AnimationComponent* component, uint64_t name) {
+    if (component == nullptr) return nullptr;
+    for (uint32_t i = 0; i < component->subGraphCount; ++i) {
+        if (component->subGraphs[i].name == name) return &component->subGraphs[i];
+    }
+    return nullptr;
+}
+
+AnimWeight* AnimationComponent::AddWeight(AnimationComponent* component, uint64_t name) {
+    if (AnimWeight* found = FindWeight(component, name)) return found;
+    if (component == nullptr || component->weightCount == kMaxWeights) return nullptr;
+    AnimWeight* weight = &component->weights[component->weightCount++];
+    *weight = {name, 0, 0.0f};
+    return weight;
+}
+
+AnimSubGraph* AnimationComponent::AddSubGraph(AnimationComponent* component, uint64_t name) {
+    if (AnimSubGraph* found = FindSubGraph(component, name)) return found;
+    if (component == nullptr || component->subGraphCount == kMaxSubGraphs) return nullptr;
+    AnimSubGraph* subGraph = &component->subGraphs[component->subGraphCount++];
+    *subGraph = {name, 0.0f, 0.0f, 0};
+    return subGraph;
+}

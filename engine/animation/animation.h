@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/animation/anim_request.h"
+
 struct BindingComponent;
 
 struct AnimationBinding {
@@ -30,6 +32,8 @@ struct AnimParameter {
 struct AnimationComponent {
     static constexpr uint32_t kMaxBindings = 8;
     static constexpr uint32_t kMaxParameters = 16;
+    static constexpr uint32_t kMaxWeights = 8;
+    static constexpr uint32_t kMaxSubGraphs = 4;
 
     struct Entry {
         uint64_t key;
@@ -39,6 +43,11 @@ struct AnimationComponent {
     uint32_t count;
     AnimParameter parameters[kMaxParameters];
     uint32_t parameterCount;
+    AnimGraph graph;
+    AnimWeight weights[kMaxWeights];
+    uint32_t weightCount;
+    AnimSubGraph subGraphs[kMaxSubGraphs];
+    uint32_t subGraphCount;
 
     // False (nothing kept) for a null or full component or a key already bound; the caller
     // still owns the binding then.
@@ -57,4 +66,14 @@ struct AnimationComponent {
     // Gives the graph a parameter (value 0); the existing one when the name is known, null
     // when the component is full.
     static AnimParameter* AddParameter(AnimationComponent* component, uint64_t name);
+
+    // The graph, or null for a null component.
+    static AnimGraph* GetGraph(AnimationComponent* component) { return component != nullptr ? &component->graph : nullptr; }
+    // The weight or sub-graph of that name, or null (also for a null component).
+    static AnimWeight* FindWeight(AnimationComponent* component, uint64_t name);
+    static AnimSubGraph* FindSubGraph(AnimationComponent* component, uint64_t name);
+    // Gives the graph a weight (inactive, 0) or a sub-graph (mode 0); the existing one when the
+    // name is known, null when the component is full.
+    static AnimWeight* AddWeight(AnimationComponent* component, uint64_t name);
+    static AnimSubGraph* AddSubGraph(AnimationComponent* component, uint64_t name);
 };

@@ -2,6 +2,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/core/time.h"
 
 namespace {
 
@@ -51,3 +52,29 @@ TEST(AnimationComponentTest, BindingsAreKeptAndTakenOutByKey) {
 }
 
 }  // namespace
+
+TEST(AnimRequestTest, AFullBodyRequestHoldsTheGraphUntilItEndsAndABlockedGraphRefusesIt) {
+    AnimationComponent component{};
+    AnimRequest channel;
+    AnimRequest::Init(&channel);
+    EXPECT_LT(AnimRequest::GetProgress(&channel, &component), 0.0f);
+    EXPECT_FALSE(AnimRequest::Play(&channel, nullptr, 7, 0, 0, 0, 0, 1.0f, true));
+
+    const float savedStep = GetFrameDeltaTime();
+    SetFrameDeltaTime(0.5f);
+    ASSERT_TRUE(AnimRequest::Play(&channel, &component, 7, 0, 0, 0, 0, 1.0f, true));
+    EXPECT_EQ(AnimGraph::GetActiveState(&component.graph), AnimRequest::GetActiveState(&channel, &component));
+    AnimRequest::Update(&channel, &component);
+    EXPECT_FLOAT_EQ(AnimRequest::GetProgress(&channel, &component), 0.5f);
+    AnimRequest::Update(&channel, &component);
+    EXPECT_GT(channel.status, AnimRequest::kPlaying);
+    EXPECT_EQ(AnimGraph::GetActiveState(&component.graph), nullptr);
+    AnimRequest::Stop(&channel, &component);
+    EXPECT_EQ(channel.status, AnimRequest::kIdle);
+
+    component.graph.blocked = 1;
+    EXPECT_FALSE(AnimRequest::Play(&channel, &component, 7, 0, 0, 0, 0, 1.0f, true));
+    EXPECT_TRUE(AnimRequest::Play(&channel, &component, 7, 0, 0, 0, 0, 1.0f, false));
+    EXPECT_EQ(AnimGraph::GetActiveState(&component.graph), nullptr);
+    SetFrameDeltaTime(savedStep);
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+// The hit reaction component in slot 3 of every character's table: the channels its
+// reactions play on, the reaction in progress and its points of progress, the hit ring, and
+// the answers the rest of the game asks of it (is it reacting, does it block, since when).
+
+#include <atomic>
+#include <cstdint>
+
+#include "character/class/character_component_table.h"
+#include "components/hit_info.h"
+#include "components/hit_reaction_def.h"
+#include "engine/animation/anim_request.h"
+#include "engine/core/game_time.h"
+#include "engine/sync/sync.h"
+#include "engine/world/transform.h"
+
+class Character;
+struct AnimationComponent;
+struct ReactionLink;
+
+// The obstacle link chosen for the current reaction.
+struct ObstacleLinkState {
+    const ReactionLink* link = nullptr;
+    uint32_t objectId = UINT32_MAX;
+    float timingStart = -1.0f;
+    float timingEnd = 0.0f;
+    uint8_t timingMode = 2;
+    Transform startTransform;
+    Transform obstacleTransform;
+    float contactTime = -1.0f;
+};
+
+class CharacterComponent3 : public TableComponent {
+public:
+    // Weight parameters of the additive and partial channels.
+    static constexpr uint64_t kAdditiveAWeight = 0x764e07dbc79175ba;
+    static constexpr uint64_t kPartialWeight = 0x26aa6d884613382d;
+    static constexpr uint64_t kAdditiveBWeight = 0x953b9b5b3bf4ed65;
+    static constexpr uint64_t kRecoveryState = 0x28874edbe610815;
+    static constexpr uint64_t kExtraState = 0xde6524d5848c8cfc;
+    static constexpr uint64_t kHoldEndTarget = 0xe79e4d608e807965;
+    // The two full-body states whose progress the update follows.
+    static constexpr uint64_t kTrackedStateA = 0x9d40ca58acc32304;
+    static constexpr uint64_t kTrackedStateB = 0x2f5dd40ad407404e;
+    static constexpr uint64_t kPartialConfigKey = 0xbf9b5f93321417d1;
+    static constexpr uint64_t kPartialEndModeKey = 0xe7c1d88fa75bab38;
+    static constexpr int32_t kNoHitType = 0x40000000;
+    static constexpr int32_t kTurnHitType = 0x20000000;
+    static constexpr int32_t kUnblockingHitType = 0x800000;
+    static constexpr int32_t kHeavyHitTypes = 0x181e00;
+    static constexpr uint8_t kHeavyReactionFlag = 0x10;
+    static constexpr uint8_t kMovementRequestBit = 0x02;
+    static constexpr int32_t kHitRingSize = 16;
+
+    CharacterComponent3();
+
+    // A new component for the character from the current heap, or null when memory ran out.
+    static CharacterComponent3* Create(Character* character);
+
+    // ---- life cycle ----
+    static void Start(CharacterComponent3* component, WorldEntity* entity, int32_t b);
+    static void Reset(CharacterComponent3* component);
+    static void Relocate(CharacterComponent3* component, intptr_t delta, uintptr_t lo, uintptr_t hi);
+    static void Update(CharacterComponent3* component);
+    static void LateUpdate(CharacterComponent3* component);
+
+    // ---- queries ----
+    static bool IsReacting(CharacterComponent3* component, int32_t a = 0, int32_t b = 0, int32_t c = 0);
+    static bool IsBlocking(CharacterComponent3* component);
+    static bool CanBeInterrupted(CharacterComponent3* component, int32_t a = 0, int32_t b = 0, int32_t c = 0);
+    static bool IsOccupied(CharacterComponent3* component, int32_t a = 0, int32_t b = 0, int32_t c = 0);
+    static bool IsOccupiedInterruptible(CharacterComponent3* component, int32_t a = 0, int32_t b = 0, int32_t c = 0);
+    static bool IsInHeavyReaction(CharacterComponent3* component, bool requireSpecial);
+    static bool IsInHitType100000(CharacterComponent3* component);
+    static bool IsInHitType80000(CharacterComponent3* component);
+    static bool IsInHitType400(CharacterComponent3* component);
+    static bool IsInHitType400Special(CharacterComponent3* component);
+    static bool IsFullReactionWithFlags(CharacterComponent3* component, uint64_t mask);
+    static bool IsWithinProgressWindow(CharacterComponent3* component);
+    static bool IsPlayingRecordedClip(CharacterComponent3* component);
+    static bool IsPartialPlaying(const CharacterComponent3* component) { return component->partial.status == 1; }
+    static bool IsAdditiveBPlaying(const CharacterComponent3* component) { return component->additiveB.status == 1; }
+    static bool IsPairedPlaying(const CharacterComponent3* component) { return component->paired.status == 1; }
+    static bool IsPlayingFixedClip(const CharacterComponent3* component);
+    static bool IsLockHeld(const CharacterComponent3* component) { return component->lockWord.load() != 0; }
+    static bool ActiveModuleBlocksReaction(const CharacterComponent3* component);
+    static uint64_t* GetHeavyPhaseKey(CharacterComponent3* component, uint64_t* out);
+    static float GetHeavyElapsed(CharacterComponent3* component);
+    static uint64_t* GetFollowUpKey(CharacterComponent3* component, uint64_t* out);
+    static float GetHoldTime(CharacterComponent3* component);
+    static float GetOverlayWeight(const CharacterComponent3* component) { return component->overlayWeight; }
+    static uint64_t* GetPartialKey(CharacterComponent3* component, uint64_t* out);
+    static uint64_t* GetAdditiveBKey(CharacterComponent3* component, uint64_t* out);
+    static uint64_t* GetHitKey(const HitInfo& hit, uint64_t* out);
+    static GameTime GetLastHeavyTime(const CharacterComponent3* component) { return component->lastHeavyTime; }
+    static GameTime GetLastRequestTime(const CharacterComponent3* component) { return component->lastRequestTime; }
+    static uint64_t GetRequestPriority(const CharacterComponent3* component) { return component->requestPriority; }
+    static uint64_t* GetTypeXClip(const CharacterComponent3* component, uint64_t* out) {
+        *out = component->typeXClip;
+        return out;
+    }
+    static GameTime* GetTimeSinceActive(const CharacterComponent3* component, GameTime* out);
+
+    // ---- setters ----
+    static void SetLastRequestTime(CharacterComponent3* component, GameTime time) { component->lastRequestTime = time; }
+    static void SetPartialTable(CharacterComponent3* component, uint64_t tableId, float scale) {
+        component->partialTableId = tableId;
+        component->partialScale = scale;
+    }
+    static void SetLocalTargetPoint(CharacterComponent3* component, const Vec4& worldPoint);
+    static void FadeAdditiveWeights(CharacterComponent3* component, float blendTime);
+    // The three overlay parameters to 0 over the blend time, then the additive weights.
+    static void FadeOverlayAndAdditiveWeights(CharacterComponent3* component, float blendTime);
+    static void FireProgressEvents(CharacterComponent3* component, float progress, const ProgressEventTable* table);
+
+    // ---- the hit ring ----
+    static void ResetHitTimes(CharacterComponent3* component);
+
+    // ---- reactions (what the reacting code completes) ----
+    // What follows a full reaction at its exit point.
+    static void EndReaction(CharacterComponent3* component);
+    static void ComputeObstacleLink(CharacterComponent3* component);
+    static void CheckBump(CharacterComponent3* component, WorldEntity* owner);
+
+    AnimRequest main;
+    AnimRequestB recovery;
+    AnimRequest link;
+    AnimRequestB additiveA;
+    AnimRequestB partial;
+    AnimRequestB additiveB;
+    AnimRequestB paired;
+    AnimRequestB extra;
+    AnimRequestB spare;
+    GameTime lastHeavyTime = 0;
+    GameTime lastRequestTime = 0;
+    GameTime lastActiveTime = 0;
+    uint64_t requestPriority = 0;
+    GameTime lastReactionTime = 0;
+    GameTime lastFullStartTime = 0;
+    GameTime ragdollSettleTime = 0;
+    GameTime holdUntil = 0;
+    float releasePoint = -1.0f;
+    float overlayWeight = 1.0f;
+    float protectTime = -1.0f;
+    uint64_t reactionKey = 0;
+    const HitReactionDef* currentDef = nullptr;
+    const HitReactionDef* fullDef = nullptr;
+    uint64_t fullHitFlags = 0;
+    float exitPoint = -1.0f;
+    Vec4 localTargetPoint;
+    Transform releaseTransform;
+    ObstacleLinkState obstacleLink;
+    uint32_t targetObjectId = UINT32_MAX;
+    int32_t currentHitType = kNoHitType;
+    // Nonzero while React or Reset holds `lock`.
+    std::atomic<uint32_t> lockWord{0};
+    RwLock lock;
+    uint64_t recordedClip = 0;
+    GameTime hitTimes[kHitRingSize];
+    uint64_t typeXClip = 0;
+    uint64_t partialTableId = 0;
+    float partialScale = 0.0f;
+    int32_t partialConfig = -1;
+    int32_t partialEndMode = -1;
+    float partialBlend = 0.0f;
+    float partialFade = 0.0f;
+    uint64_t ragdollTarget = 0;
+    int32_t ragdollTargetDelay = 0;
+    uint64_t ragdollClip = 0;
+    int32_t ragdollClipDelay = 0;
+    uint8_t started = 0;
+    uint8_t interruptFlag = 0;
+    uint8_t pairedFlag = 0;
+    uint8_t useLocalTarget = 0;
+    uint8_t ragdollActive = 0;
+    uint8_t obstacleComputed = 0;
+    uint8_t ragdollFade = 0;
+    uint8_t specialAttacker = 0;
+    struct {
+        uint64_t clip;
+        float interruptPoint;
+        float value;
+    } turnRecord{0, 1.0f, 0.0f};
+};

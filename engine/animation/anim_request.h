@@ -1,0 +1,92 @@
+#pragma once
+
+// Animation request channels: a component asks the owner's graph for a state through a
+// channel and follows it there. A channel's status is 1 while its request plays and above 1
+// once it ended; its progress is the state's normalised time, below 0 while nothing plays.
+
+#include <cstdint>
+
+struct AnimationComponent;
+struct Transform;
+
+// One playing state of a graph.
+struct AnimState {
+    uint64_t nameHash;
+    float normalisedTime;
+    uint32_t flags;
+
+    static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
+    static float GetNormalisedTime(const AnimState* state) { return state->normalisedTime; }
+};
+
+// The graph of an animation component: the full-body state it plays and whether it refuses
+// new requests.
+struct AnimGraph {
+    AnimState* activeState;
+    uint8_t blocked;
+
+    static AnimState* GetActiveState(const AnimGraph* graph) { return graph != nullptr ? graph->activeState : nullptr; }
+    static bool IsBlocked(const AnimGraph* graph) { return graph != nullptr && graph->blocked != 0; }
+};
+
+// A blend weight of the graph.
+struct AnimWeight {
+    uint64_t name;
+    uint8_t active;
+    float value;
+
+    static bool IsActive(const AnimWeight* weight) { return weight->active != 0; }
+    static float GetValue(const AnimWeight* weight) { return weight->value; }
+};
+
+// A sub-graph: its parameter record and the mode its current state carries.
+struct AnimSubGraph {
+    uint64_t name;
+    float value;
+    float blendTime;
+    int32_t stateMode;
+};
+
+struct AnimRequest {
+    static constexpr int32_t kIdle = 0;
+    static constexpr int32_t kPlaying = 1;
+    static constexpr int32_t kEnded = 2;
+
+    int32_t status;
+    uint8_t flags;  // the request flags byte
+    uint8_t mode;
+    uint8_t takesGraph;  // a full-body request: its state becomes the graph's active state
+    uint64_t key;
+    float duration;  // seconds; 0 holds the state until it is stopped
+    float blendIn;
+    float blendOut;
+    uint64_t targetName;  // the last target transform set, 0 for none
+    AnimState state;
+
+    static void Init(AnimRequest* channel);
+    // Asks the component's graph for the state `key`; nothing without a component, and a
+    // full-body request is refused while the graph is blocked.
+    static bool Play(AnimRequest* channel, AnimationComponent* component, uint64_t key, uint8_t mode, float blendIn,
+                     float blendOut, uint8_t flags, float duration, bool fullBody);
+    // Advances a playing request by the frame step; one that reached its end has ended.
+    static void Update(AnimRequest* channel, AnimationComponent* component);
+    // The channel lets its request go and is idle again.
+    static void Stop(AnimRequest* channel, AnimationComponent* component);
+    static float GetProgress(const AnimRequest* channel, const AnimationComponent* component);
+    static float GetDuration(const AnimRequest* channel, const AnimationComponent* component);
+    static AnimState* GetActiveState(AnimRequest* channel, const AnimationComponent* component);
+    static uint64_t* GetRequestKey(const AnimRequest* channel, uint64_t* out, const AnimationComponent* component);
+    static bool IsRunning(const AnimRequest* channel, const AnimationComponent* component);
+    // Points the playing state at a named target transform (null: none); a negative blend
+    // keeps the state's own.
+    static void SetTargetTransform(AnimRequest* channel, AnimationComponent* component, uint64_t name,
+                                   const Transform* transform, float blend);
+};
+
+// A channel bound to a graph weight parameter.
+struct AnimRequestB : AnimRequest {
+    uint64_t parameter;
+
+    static void Init(AnimRequestB* channel);
+    static void InitWithParameter(AnimRequestB* channel, uint64_t parameter);
+};
