@@ -40,6 +40,8 @@ class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
 class BehaviourModule;
+struct EventPost;
+struct HandleRecord;
 struct EffectComponent;
 struct BehaviourStateRecord;
 struct EngineObject;
@@ -234,8 +236,8 @@ public:
     static uint64_t* GetEffectiveNameHash(const Character* character, uint64_t* out);
     // Bit 3 of status byte 3.
     static bool IsStatusFlag3Set(const Character* character) { return (character->statusFlags[3] & 0x08) != 0; }
-    // The coordinator entry of the character; none until the coordinator registry is built.
-    static void* GetRegistryEntry(const Character* character);
+    // The coordinator entry of the character, or null while it has none.
+    static EventPost* GetRegistryEntry(const Character* character) { return character->registryEntry; }
 
     virtual bool IsActive() const { return true; }
     // Bit 5 of the first flag byte: the character takes part in this frame's world steps.
@@ -725,7 +727,23 @@ public:
     // The late update's controller step, run while the character may act.
     static void UpdateControllerSlots(Character* character);
 
-    // ---- what the hit reaction component asks of a character ----
+    // ---- what the item action task asks of a character ----
+    // Whether the held item can be used on the primary target now: 14 without an item, an
+    // item definition or its use checks, else the checks' code (8 when none refuses).
+    static int32_t GetItemUseStatus(const Character* character, bool usePrimary);
+    // True while the character's linked entity resolves; else, once the character is ready to
+    // act, when its last action lies at least the action duration back.
+    static bool IsActionTimedOut(const Character* character);
+    static bool HasLinkedEntity(const Character* character) { return character->linkedEntity.IsLive(); }
+    // Whether the character is ready to act with its item; a plain character always is.
+    virtual bool IsReadyToAct() const { return true; }
+    static HandleRecord* GetHandleRecord(const Character* character) { return character->handleRecord; }
+
+    HandleRecord* handleRecord = nullptr;  // the trigger object, kept by whoever set it
+    GameTime lastActionStamp = NeverStamp;
+    EventPost* registryEntry = nullptr;    // kept by the coordinator registry
+
+
     // Bit 4 of reactionFlags: a heavy reaction plays this frame (set by the component).
     static constexpr uint8_t kHeavyReactionThisFrame = 0x10;
     // Whether the character may act on its own: not while its active module's update runs.

@@ -18,6 +18,7 @@ public:
 class EquipmentComponent;
 class ControlComponent;
 class ItemActionComponent;
+struct ActionDriver;
 
 class CharacterComponentTable : public ComponentTable {
 public:
@@ -39,6 +40,7 @@ public:
     virtual EquipmentComponent* GetEquipmentComponent() const { return nullptr; }
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
     virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
+    virtual ActionDriver* GetActionDriver() const { return nullptr; }
 
     // Each accessor in the twin forms callers use.
     static LogicComponent* GetSlot0(const CharacterComponentTable* table) { return Get(table, 0); }

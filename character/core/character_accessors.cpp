@@ -158,10 +158,6 @@ uint64_t* Character::GetEffectiveNameHash(const Character* character, uint64_t* 
     return out;
 }
 
-void* Character::GetRegistryEntry(const Character* /*character*/) {
-    return nullptr;
-}
-
 EntityHandle* MakeEntityHandle(EntityHandle* out, const WorldEntity* entity) {
     return EntityHandle::FromEntity(out, entity);
 }

@@ -7,6 +7,8 @@
 
 #include "engine/world/entity.h"
 
+struct HeldItem;
+
 struct HeldItemDefinition {
     static constexpr uint32_t kEngagesWhenUsed = 0x10;  // flags bit 4
     static constexpr uint32_t kUsesThreshold = 0x20;    // flags bit 5
@@ -15,6 +17,9 @@ struct HeldItemDefinition {
     uint32_t flags;
     uint8_t category;
     uint8_t alwaysEngaged;
+    // The item's use checks for its holder on the primary target: a status code 1 to 13, 8
+    // when no check refuses; null for an item that cannot be used.
+    int32_t (*useValidator)(const HeldItem* item, const WorldEntity* holder, bool usePrimary);
 };
 
 struct HeldItem {

@@ -200,7 +200,7 @@ TEST_F(CharacterQueries, OwnedHeldItemEngagement) {
         {"always engaged", 0x10, 0, 1, 0, 0, 0.0f, true},
     };
     for (const auto& k : cases) {
-        definition = HeldItemDefinition{k.flags, k.category, k.always};
+        definition = HeldItemDefinition{k.flags, k.category, k.always, nullptr};
         item.shared = k.shared;
         item.hasEngagementProperty = k.hasProperty;
         item.engagementThreshold = kHalfOne;
@@ -209,7 +209,7 @@ TEST_F(CharacterQueries, OwnedHeldItemEngagement) {
     }
 
     // Held by someone else: not this character's engagement; no definition: nothing.
-    definition = HeldItemDefinition{0, 19, 0};
+    definition = HeldItemDefinition{0, 19, 0, nullptr};
     item.holder = other.GetHandle();
     EXPECT_FALSE(Character::IsOwnedHeldItemEngaged(&c));
     item.holder = c.GetHandle();

@@ -1,0 +1,23 @@
+#pragma once
+
+// The views the game renders from: where each looks and how wide, so game code can ask
+// whether a world point is on screen.
+
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+struct Camera {
+    static constexpr int32_t kCount = 2;
+
+    uint8_t active;
+    Vec4 position;
+    Vec4 forward;  // unit length
+    float cosHalfAngle;
+    float farDistance;
+
+    // View `index`, or null outside [0, kCount).
+    static Camera* Get(int32_t index);
+    // True when the view is active and the point lies within its cone and its far distance.
+    static bool IsPointInView(const Camera* camera, const Vec4& point);
+};

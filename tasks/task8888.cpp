@@ -1,0 +1,278 @@
+#include "tasks/task8888.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/action_driver.h"
+#include "gameplay/handle_record.h"
+#include "engine/events/event_completion.h"
+#include "engine/render/camera.h"
+#include "engine/world/messages.h"
+#include "knowledge/events/event_post.h"
+#include "events/event_service.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "targeting/look/slot_controller.h"
+#include "tasks/controller_slots.h"
+
+namespace {
+
+TaskTypeDescriptor g_task8888{};
+const bool kRegistered = [] {
+    TaskTypeRegistry::Register(&g_task8888, "Task8888", Task8888::kTypeId, Task8888::Create, sizeof(Task8888),
+                               sizeof(Task8888Params), StateTask::kTypeId);
+    return true;
+}();
+
+constexpr GameTime Units(int64_t n) { return GameTime{n} << 32; }
+// The out-of-view rule's spans.
+constexpr GameTime kRecentlyActive = Units(3000);
+constexpr GameTime kPostAge = Units(900);
+constexpr GameTime kSinceStart = Units(1500);
+constexpr GameTime kEventGap = Units(6000);
+constexpr GameTime kFreshSpan = Units(1500);
+constexpr GameTime kPressAfter = Units(150);
+// What a completed event's message takes off the wait for the next one.
+constexpr GameTime kEventDoneShortening = Units(900);
+// The gate's freshness span without the mode flag.
+constexpr GameTime kGateFreshSpan = Units(900);
+constexpr int32_t kSlot = 3;
+constexpr int32_t kAimModeClear = 1;
+constexpr float kDirectionEpsilon = 1.0e-6f;
+// The cosine the aim test turns beyond.
+constexpr float kAimCosine = 0.94f;
+constexpr Vec4 kLocalForward{0.0f, 0.0f, 1.0f, 0.0f};
+
+Vec4 Normalised(const Vec4& v) {
+    const float squared = Dot3(v, v);
+    if (!(squared > kDirectionEpsilon)) return Vec4{};
+    return v * (1.0f / std::sqrt(squared));
+}
+
+Vec4 Forward(const Character* character) {
+    return Normalised(Transform::Rotate(&character->transform, kLocalForward));
+}
+
+Vec4 ViewDirectionInWorld(const Character* character) {
+    Vec4 local{};
+    character->GetViewDirection(&local);
+    return Transform::Rotate(&character->transform, local);
+}
+
+bool AimFlag(const Character* character) { return character->control.aimFlags[0] != 0; }
+
+// Bytes 0 and 1 of the control record's request pair.
+bool ModuleRequestsClear(const Character* character) { return (character->control.flagPair & 0xffff) == 0; }
+
+class ActState : public TaskState {
+public:
+    bool Tick() override { return static_cast<Task8888*>(Node())->Act(); }
+};
+constexpr StateDescriptor kActState = MakeStateDescriptor<ActState>("Task8888::ActState");
+
+}  // namespace
+
+Task8888Params* Task8888Params::Init(Task8888Params* params) {
+    params->type = kTypeId;
+    params->flags = static_cast<uint8_t>((params->flags & 0xe0) | kHoldTrigger | kEnabled);
+    params->request = ControllerRequest{};
+    params->request.hasParams = 0;
+    params->request.type = kDefaultController;
+    return params;
+}
+
+Task8888::Task8888(const Task8888Params* record) : StateTask(kTypeId) {
+    params.flags = 0;
+    Task8888Params::Init(&params);
+    if (record != nullptr) params = *record;
+}
+
+TaskNode* Task8888::Create(const void* params, void* memory) {
+    return CreateTaskNode<Task8888, Task8888Params>(params, memory);
+}
+
+const TaskTypeDescriptor* Task8888::StaticType() {
+    return TaskTypeRegistry::Built(&g_task8888);
+}
+
+Character* Task8888::OwnerCharacter() const {
+    return Character::Cast(TaskNode::ResolveOwner(this));
+}
+
+void Task8888::OnStart() {
+    Character* character = OwnerCharacter();
+    if (character != nullptr && character->controllerSlots != nullptr &&
+        character->CanUseControllerSlot(kSlot, params.request)) {
+        ControllerSlots::ActivateInBothBanks(character->controllerSlots, kSlot, params.request,
+                                             kDefaultControllerDuration);
+    }
+    startTime = TaskNode::Now(this);
+    lastEventTime = NeverStamp;
+    // The base step comes last here: the slot and the stamps are in place before the node runs.
+    StateTask::OnStart();
+}
+
+size_t Task8888::GetStateBlockSize() const {
+    return std::max<size_t>(32, sizeof(ActState));
+}
+
+void Task8888::EnterInitialState() {
+    StateRunner::SwitchTo(&runner, &kActState);
+}
+
+void Task8888::OnEnd() {
+    StateTask::OnEnd();
+    Character* character = OwnerCharacter();
+    if (character == nullptr) return;
+    if (HandleRecord* trigger = Character::GetHandleRecord(character)) HandleRecord::Stop(trigger);
+    Character::ResetControllerSlot(character, kSlot);
+}
+
+void Task8888::OnMessage(NamedMessage* message) {
+    if (message->id != kEventDoneMessage) return;
+    const TypedValue& argument = message->Arg(0);
+    if (argument.IsEmpty() || argument.GetKey() != kOutOfViewEvent) return;
+    lastEventTime -= kEventDoneShortening;
+}
+
+void Task8888::SetEnabled(Task8888* task, bool value) {
+    if (value) {
+        task->params.flags |= Task8888Params::kEnabled;
+    } else {
+        task->params.flags &= static_cast<uint8_t>(~Task8888Params::kEnabled);
+    }
+}
+
+bool Task8888::IsActionAllowed(Character* character) const {
+    if ((params.flags & Task8888Params::kActAtOnce) != 0) return true;
+    if ((params.flags & Task8888Params::kEnabled) == 0) return false;
+    const Vec4 facing = Forward(character);
+    constexpr float kCosLimit = 0.0f;
+    KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    if (record != nullptr) {
+        const WorldEntity* subject = record->GetSubjectEntity();
+        HandleAndTransform known;
+        HandleAndTransform::Init(&known);
+        const Vec4 target = subject != nullptr ? subject->transform.position : record->GetPosition(&known)->transform.position;
+        if (kCosLimit > Dot3(Normalised(target - character->transform.position), facing)) return false;
+    }
+    if (kCosLimit > Dot3(Normalised(ViewDirectionInWorld(character)), facing)) return false;
+    if (record == nullptr) return false;
+    return record->WithinTime(-1, kGateFreshSpan);
+}
+
+uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
+    if (AimFlag(character)) {
+        if (character->control.mode == kAimModeClear) return 0;
+    } else if (Character::GetActiveModuleIndex(character) == 0 && ModuleRequestsClear(character)) {
+        return kBlockedNoModule;
+    }
+    if ((params.flags & Task8888Params::kEnabled) == 0) return kBlockedDisabled;
+    if (Character::IsItemActionActive(character)) return kBlockedActionActive;
+    if (!character->IsReadyToAct()) return kBlockedNotReady;
+    if (Character::GetHandleRecord(character) == nullptr) return kBlockedNoTrigger;
+    switch (status) {
+        case 1: return 0x9ebb325da5e2b006;
+        case 8: return 0xd52b70556c7879a5;
+        case 9: return 0xa58559fa6176bae6;
+        case 10: return 0xfb58eccad0e0c27e;
+        case 11: return 0x81b6782068a6f88f;
+        case 12: return 0x6dbc68025e1319fe;
+        case 4: break;
+        default: return kBlockedOtherStatus;
+    }
+    if (!Character::IsActionTimedOut(character)) return kBlockedNotTimedOut;
+    const SlotController* current =
+        character->controllerSlots != nullptr ? ControllerSlots::GetCurrentController(character->controllerSlots) : nullptr;
+    if (current != nullptr && !current->IsReady()) return kBlockedControllerNotReady;
+    return 0;
+}
+
+void Task8888::OnEventDone(bool handled, EventCompletion* completion) {
+    if (handled) return;
+    TypedValue out;
+    SendNamedMessage(&out, completion->payload, kEventDoneMessage, EntityHandle{}, TypedValue::MakeKey(completion->key));
+}
+
+bool Task8888::UpdateAim(Character* character) {
+    if (Character::GetPrimaryKnowledgeRecord(character) == nullptr) return false;
+    if (Character::IsItemActionActive(character)) return false;
+    Vec4 view = ViewDirectionInWorld(character);
+    view.y = 0.0f;
+    view = Normalised(view);
+    return kAimCosine > Dot3(Forward(character), view);
+}
+
+bool Task8888::OutOfViewRule(Character* character, bool idle, bool visible) {
+    const GameTime now = TaskNode::Now(this);
+    int64_t stamp = 0;
+    character->GetActivityStamp(&stamp);
+    if (now - stamp < kRecentlyActive) {
+        lastEventTime = now;
+        return !idle;
+    }
+    const EventPost* post = Character::GetRegistryEntry(character);
+    GameTime sincePost = 0;
+    KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    if (post != nullptr && *EventPost::ElapsedSinceStamp(post, &sincePost) > kPostAge && !visible &&
+        now - startTime > kSinceStart && now - lastEventTime > kEventGap && record != nullptr &&
+        record->WithinTime(-1, kFreshSpan)) {
+        EventCompletion* completion = EventCompletion::Create();
+        if (completion != nullptr) {
+            completion->callback = &Task8888::OnEventDone;
+            completion->payload = character->GetHandle();
+            completion->key = kOutOfViewEvent;
+        }
+        lastEventTime = now;
+        if (EventService* service = EventService::Get()) {
+            EventService::RaiseForEntity(service, kOutOfViewEvent, character->GetHandle(), nullptr,
+                                         EventInstanceHandle::None, completion, 0);
+        } else {
+            EventCompletion::Signal(completion, kOutOfViewEvent, false);
+        }
+        return false;
+    }
+    return !idle && now - lastEventTime >= kPressAfter;
+}
+
+bool Task8888::Act() {
+    Character* character = OwnerCharacter();
+    if (character == nullptr) return true;
+    const CharacterComponentTable* table = character->GetComponentTable();
+    ActionDriver* driver = table != nullptr ? table->GetActionDriver() : nullptr;
+    const bool allowed = IsActionAllowed(character);
+    const bool visible = Camera::IsPointInView(Camera::Get(0), character->transform.position);
+    if (driver != nullptr) {
+        if (allowed && !ActionDriver::IsRunning(driver)) ActionDriver::Start(driver);
+        if (!allowed && ActionDriver::IsRunning(driver)) ActionDriver::Stop(driver);
+    }
+    const bool usePrimary = (params.flags & Task8888Params::kUsePrimaryRecord) != 0;
+    lastReason = GetBlockReason(character, Character::GetItemUseStatus(character, usePrimary));
+
+    bool lookAheadFlag = false;
+    const bool mayFinish = !Character::TestLookAheadPoints(character, &lookAheadFlag) &&
+                           !Character::HasLinkedEntity(character) && !AimFlag(character);
+    const bool idle = mayFinish || !allowed;
+    const bool pressing = idle ? false : OutOfViewRule(character, idle, visible);
+
+    const bool continuous = (params.flags & Task8888Params::kContinuous) != 0;
+    bool ready = false;
+    if (HandleRecord* trigger = Character::GetHandleRecord(character)) {
+        const bool holdClear = (params.flags & Task8888Params::kHoldTrigger) == 0 || trigger->hold == 0;
+        if (holdClear && !HandleRecord::IsAvailable(trigger)) {
+            ready = continuous || lastReason == 0;
+        }
+        if (HandleRecord::IsActive(trigger)) {
+            HandleRecord::Stop(trigger);
+        } else if (ready && (continuous || pressing)) {
+            const bool keep = !continuous && (!AimFlag(character) || character->control.engineHandle.IsLive());
+            HandleRecord::Start(trigger, kDefaultControllerDuration, keep);
+        }
+    }
+    if (!continuous && mayFinish && ready && allowed) {
+        TaskNode::Finish(this, kItemActionDone);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/class/action_driver.h"
+#include "gameplay/handle_record.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/render/camera.h"
+#include "engine/world/held_item.h"
+#include "engine/world/messages.h"
+#include "knowledge/events/event_post.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/controller_slots.h"
+#include "tasks/task8888.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+// A parent that runs the task of its record as its sub-task, so a test can read the
+// sub-task's ending after it happened.
+class Parent : public TaskNode {
+public:
+    static constexpr uint64_t kTypeId = 0x7a54000000000001;
+    explicit Parent(const Task8888Params* record) {
+        TaskNode::Construct(this, kTypeId);
+        if (record != nullptr) params = *record;
+    }
+    void OnStart() override {
+        TaskNode::OnStart();
+        TaskNode::PushSubTask(this, Task8888::kTypeId, &params);
+    }
+    Task8888Params params;
+};
+TaskTypeDescriptor g_parent{};
+const bool kRegistered = [] {
+    TaskTypeRegistry::Register(&g_parent, "Parent8888", Parent::kTypeId, CreateTaskNode<Parent, Task8888Params>,
+                               sizeof(Parent), sizeof(Task8888Params), kTaskNodeTypeId);
+    return true;
+}();
+
+int32_t g_status = 8;
+int32_t StatusValidator(const HeldItem*, const WorldEntity*, bool) { return g_status; }
+
+class HeldCharacter : public Character {
+public:
+    void* GetHeldItem() const override { return item; }
+    HeldItem* item = nullptr;
+};
+
+// A record seen just now, whenever it is asked.
+class FreshRecord : public KnowledgeEntryBase {
+public:
+    bool WithinTime(int32_t, GameTime) const override { return true; }
+};
+
+class OneRecordKnowledge : public ActorKnowledge {
+public:
+    OneRecordKnowledge() : ActorKnowledge(kSingleEntryProfile) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    KnowledgeEntryBase* record = nullptr;
+};
+
+class ItemActionTaskTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        character = new HeldCharacter;
+        clock.now = 10000 * kUnit;
+        character->clock = &clock;
+        character->activeModuleIndex = 5;
+        definition.useValidator = &StatusValidator;
+        item.definition = &definition;
+        character->item = &item;
+        character->handleRecord = &trigger;
+        Task8888Params::Init(&params);
+    }
+    void TearDown() override { delete character; }
+
+    Task8888* Start() {
+        EXPECT_TRUE(TaskControllerBase::Push(character->taskController, 1, Parent::kTypeId, &params, sizeof(params)));
+        TaskNode* parent = TaskControllerBase::GetCurrentState(character->taskController);
+        return parent != nullptr ? static_cast<Task8888*>(parent->subTask) : nullptr;
+    }
+    void Tick(GameTime advance = kUnit) {
+        clock.now += advance;
+        TaskControllerBase::Update(character->taskController);
+    }
+    // A record that is fresh now, through a knowledge object of the character.
+    void GiveFreshRecord() {
+        auto* knowledge = new OneRecordKnowledge;
+        knowledge->record = &record;
+        character->knowledge = knowledge;
+    }
+    // The fixture's character as SetUp leaves it, for the next case of a table.
+    void Reset(Task8888* task) {
+        character->activeModuleIndex = 5;
+        character->control.flagPair = 256;
+        character->control.aimFlags[0] = 0;
+        character->control.mode = 0;
+        character->handleRecord = &trigger;
+        character->linkedEntity.Clear();
+        character->lastActionStamp = NeverStamp;
+        item.definition = &definition;
+        Task8888::SetEnabled(task, true);
+    }
+    // A linked entity keeps the task from finishing and makes the action timed out.
+    void Link() { character->linkedEntity = other.GetHandle(); }
+
+    EntityClock clock{};
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    HandleRecord trigger;
+    FreshRecord record;
+    WorldEntity other;
+    HeldCharacter* character = nullptr;
+    Task8888Params params;
+};
+
+TEST_F(ItemActionTaskTest, DefaultsKeepTheHighFlagBitsAndPutTheControllerInSlot3UntilTheEnd) {
+    Task8888Params custom;
+    custom.flags = 0xff;
+    Task8888Params::Init(&custom);
+    EXPECT_EQ(custom.flags, 0xe0 | Task8888Params::kHoldTrigger | Task8888Params::kEnabled);
+    EXPECT_EQ(custom.request.type, Task8888Params::kDefaultController);
+    EXPECT_EQ(custom.request.hasParams, 0);
+
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task, StateTask::StaticType()));
+    EXPECT_EQ(character->controllerSlots->bankA[3].type, Task8888Params::kDefaultController);
+    EXPECT_EQ(character->controllerSlots->bankB[3].type, Task8888Params::kDefaultController);
+    EXPECT_EQ(task->lastEventTime, NeverStamp);
+    EXPECT_EQ(task->startTime, clock.now);
+
+    trigger.active = 1;
+    TaskControllerBase::Clear(character->taskController);
+    EXPECT_EQ(character->controllerSlots->bankA[3].type, kDefaultControllerType);
+    EXPECT_EQ(character->controllerSlots->bankB[3].type, kDefaultControllerType);
+    EXPECT_EQ(trigger.active, 0);
+}
+
+TEST_F(ItemActionTaskTest, BlockReasonsComeInOrderAndByStatus) {
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    struct Case {
+        const char* name;
+        int32_t status;
+        void (*prepare)(ItemActionTaskTest*, Task8888*);
+        uint64_t reason;
+    };
+    const Case cases[] = {
+        {"status 0", 0, nullptr, kBlockedOtherStatus},
+        {"status 1", 1, nullptr, 0x9ebb325da5e2b006},
+        {"status 8", 8, nullptr, 0xd52b70556c7879a5},
+        {"status 12", 12, nullptr, 0x6dbc68025e1319fe},
+        {"status 13", 13, nullptr, kBlockedOtherStatus},
+        {"no item", 14, nullptr, kBlockedOtherStatus},
+        {"status 4, acted just now", 4, [](ItemActionTaskTest* t, Task8888*) { t->character->lastActionStamp = t->clock.now; },
+         kBlockedNotTimedOut},
+        {"status 4, linked", 4, [](ItemActionTaskTest* t, Task8888*) { t->Link(); }, 0},
+        {"status 4, never acted", 4, nullptr, 0},
+        {"disabled before the status", 1, [](ItemActionTaskTest*, Task8888* n) { Task8888::SetEnabled(n, false); },
+         kBlockedDisabled},
+        {"no trigger", 1, [](ItemActionTaskTest* t, Task8888*) { t->character->handleRecord = nullptr; },
+         kBlockedNoTrigger},
+        {"default module, no requests", 1,
+         [](ItemActionTaskTest* t, Task8888*) {
+             t->character->activeModuleIndex = 0;
+             t->character->control.flagPair = 0;
+         },
+         kBlockedNoModule},
+        {"aim flag in mode 1 before all", 1,
+         [](ItemActionTaskTest* t, Task8888* n) {
+             Task8888::SetEnabled(n, false);
+             t->character->control.aimFlags[0] = 1;
+             t->character->control.mode = 1;
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset(task);
+        if (c.prepare != nullptr) c.prepare(this, task);
+        g_status = c.status;
+        if (c.status == 14) item.definition = nullptr;
+        EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
+    }
+}
+
+TEST_F(ItemActionTaskTest, ACycleFinishesOnceNothingBlocksButNeverWhileContinuous) {
+    g_status = 4;
+    params.flags |= Task8888Params::kActAtOnce;
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    Tick();
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
+    EXPECT_EQ(task->resultId, kItemActionDone);
+
+    // Disabled: the reason stands and the trigger never starts.
+    params.flags = static_cast<uint8_t>(params.flags & ~Task8888Params::kEnabled);
+    task = Start();
+    Tick();
+    Tick();
+    EXPECT_EQ(task->lastReason, kBlockedDisabled);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning);
+    EXPECT_EQ(trigger.starts, 0u);
+
+    // Continuous: it keeps running and starts the trigger whatever blocks it.
+    params.flags |= Task8888Params::kContinuous;
+    g_status = 0;
+    task = Start();
+    Tick();
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning);
+    EXPECT_EQ(task->lastReason, kBlockedDisabled);
+    EXPECT_EQ(trigger.starts, 1u);
+    EXPECT_EQ(trigger.keep, 0);
+}
+
+TEST_F(ItemActionTaskTest, OutOfViewEventsComeAtLeast6000UnitsApartAndTheMessageBringsTheNextForward) {
+    // Acting through a linked entity keeps the task busy, so the out-of-view rule runs.
+    Link();
+    params.flags |= Task8888Params::kActAtOnce;
+    GiveFreshRecord();
+    EventPost post;
+    post.stamp = 0;
+    post.clock = &clock;
+    character->registryEntry = &post;
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+
+    Tick(1000 * kUnit);  // only 1000 units since the start: no event yet
+    EXPECT_EQ(task->lastEventTime, NeverStamp);
+    Tick(600 * kUnit);
+    const GameTime first = clock.now;
+    EXPECT_EQ(task->lastEventTime, first);
+
+    Tick(6000 * kUnit);  // exactly 6000 units later: not yet
+    EXPECT_EQ(task->lastEventTime, first);
+    Tick(1);
+    const GameTime second = clock.now;
+    EXPECT_EQ(task->lastEventTime, second);
+
+    // The completed event's message moves the next one 900 units earlier.
+    TypedValue out;
+    TaskNode::SendMessage(task, &out, kEventDoneMessage, TypedValue::MakeKey(kOutOfViewEvent));
+    Tick(5100 * kUnit);
+    EXPECT_EQ(task->lastEventTime, second - 900 * kUnit);
+    Tick(1);
+    EXPECT_EQ(task->lastEventTime, clock.now);
+
+    // A character on screen raises nothing.
+    Camera* camera = Camera::Get(0);
+    *camera = Camera{1, Vec4{0, 0, -10, 1}, Vec4{0, 0, 1, 0}, 0.5f, 100.0f};
+    const GameTime third = clock.now;
+    Tick(7000 * kUnit);
+    EXPECT_EQ(task->lastEventTime, third);
+    *camera = Camera{};
+}
+
+TEST_F(ItemActionTaskTest, TheEventDoneMessageShortensTheWaitOnlyForItsEvent) {
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    task->lastEventTime = 5000 * kUnit;
+    TypedValue out;
+    TaskNode::SendMessage(task, &out, kEventDoneMessage, TypedValue::MakeKey(0x1234));
+    EXPECT_EQ(task->lastEventTime, 5000 * kUnit);
+    TaskNode::SendMessage(task, &out, kEventDoneMessage, TypedValue::MakeKey(kOutOfViewEvent));
+    EXPECT_EQ(task->lastEventTime, 4100 * kUnit);
+    TaskNode::SendMessage(task, &out, kEventDoneMessage);
+    EXPECT_EQ(task->lastEventTime, 4100 * kUnit);
+}
+
+}  // namespace
