@@ -1,6 +1,28 @@
 #include "platform/rpc/json_producer_handler.h"
 
+#include <cmath>
+
 #include "platform/rpc/rpc_method_handler.h"
+
+namespace {
+
+// A number past the range of a double parses as infinity, which no JSON text can carry.
+bool AllNumbersFinite(const rapidjson::Value& value) {
+    if (value.IsDouble()) return std::isfinite(value.GetDouble());
+    if (value.IsArray()) {
+        for (const rapidjson::Value& item : value.GetArray()) {
+            if (!AllNumbersFinite(item)) return false;
+        }
+    }
+    if (value.IsObject()) {
+        for (const auto& member : value.GetObject()) {
+            if (!AllNumbersFinite(member.value)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 JsonProducerHandler::JsonProducerHandler(Producer producer, const char* methodName)
     : callable(producer),
@@ -20,7 +42,7 @@ bool JsonProducerHandler::Invoke(const rapidjson::Value&, rapidjson::Document& r
     rapidjson::MemoryPoolAllocator<> parsePool(buffer, sizeof(buffer));
     rapidjson::Document result(&parsePool);
     result.Parse(text);
-    if (result.HasParseError()) {
+    if (result.HasParseError() || !AllNumbersFinite(result)) {
         RpcReply::AddError(reply, RpcErrors::kInternalError, RpcErrors::kInternalErrorMessage);
         return false;
     }

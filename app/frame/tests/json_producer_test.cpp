@@ -17,8 +17,8 @@ struct ProducerCase {
     bool accepted;
 };
 
-// The producer's text becomes the reply; text that is missing or not JSON is refused as an
-// error rather than passed on.
+// The producer's text becomes the reply; text that is missing, not JSON or holds a number no
+// double can carry is refused as an error rather than passed on.
 TEST(JsonProducerTest, ParsesTheProducedTextIntoTheReplyOrRefusesIt) {
     JsonProducerSlot slot;
     ASSERT_NE(JsonProducerRecord(&slot, &ProduceText, "test.summary", RpcMethodRegistry::Instance()), nullptr);
@@ -28,6 +28,9 @@ TEST(JsonProducerTest, ParsesTheProducedTextIntoTheReplyOrRefusesIt) {
         {nullptr, false},
         {"{\"meanA\":", false},
         {"not json", false},
+        {R"({"meanA":77.313070E307})", false},  // past a double's range
+        {R"({"series":[1,{"peak":-77.3E307}]})", false},
+        {R"({"meanA":1.7976931348623157E308})", true},
     };
     RpcMethod* method = RpcMethodRegistry::Construct("test.summary");
     ASSERT_EQ(method, reinterpret_cast<RpcMethod*>(slot.handler));
@@ -42,7 +45,7 @@ TEST(JsonProducerTest, ParsesTheProducedTextIntoTheReplyOrRefusesIt) {
             expected.Parse(c.text);
             EXPECT_TRUE(reply == expected);
         } else {
-            ASSERT_TRUE(reply.IsObject());
+            ASSERT_TRUE(reply.IsObject() && reply.HasMember("error"));
             EXPECT_EQ(reply["error"]["code"].GetInt(), -32603);
         }
     }
