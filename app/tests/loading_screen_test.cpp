@@ -115,9 +115,18 @@ protected:
 
     // Waits (bounded) until the display has shown `count` frames.
     static bool WaitForPresents(int count) {
-        for (int i = 0; i < 2000 && Display::PresentCount() < count; ++i) SleepMs(5);
+        for (int i = 0; i < 2000 && Display::PresentCount() < count; ++i) TestWait();
         return Display::PresentCount() >= count;
     }
+
+    // Waits (bounded) until some thread has begun more than `before` sleeps. The test's own
+    // waits do not go through the engine's sleep, so only the screen's thread counts.
+    static bool WaitForSleepsBeyond(uint64_t before) {
+        for (int i = 0; i < 2000 && SleepsBegun() <= before; ++i) TestWait();
+        return SleepsBegun() > before;
+    }
+
+    static void TestWait() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
     void Stop() {
         GetProgramStartState().loadingStop.store(1);
@@ -164,8 +173,10 @@ TEST_F(LoadingScreenTest, FiveImagesFromTickTwelveShowInOrderAndEndOnAMultipleOf
 TEST_F(LoadingScreenTest, StopDuringTheFirstSleepShowsTheNextImageTwiceWithoutPause) {
     WriteSlides(5);
     const int32_t threadBodies = ActiveThreadBodyCount();
+    const uint64_t sleeps = SleepsBegun();
     Start(2000);
     ASSERT_TRUE(WaitForPresents(1));
+    ASSERT_TRUE(WaitForSleepsBeyond(sleeps)) << "the stop must reach the thread in its first sleep";
     EXPECT_EQ(ActiveThreadBodyCount(), threadBodies + 1) << "the thread runs inside the engine's bracket";
     auto stopped = std::chrono::steady_clock::now();
     Stop();

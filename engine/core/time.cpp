@@ -9,6 +9,7 @@ namespace {
 std::atomic<bool> g_manual{false};
 std::atomic<uint64_t> g_manualTicks{0};
 std::atomic<float> g_frameDelta{1.0f / 60.0f};
+std::atomic<uint64_t> g_sleepsBegun{0};
 
 // Nanosecond ticks from the monotonic clock.
 constexpr uint64_t kFrequency = 1000000000ull;
@@ -23,7 +24,12 @@ uint64_t GetTicks() {
 
 uint64_t GetTickFrequency() { return kFrequency; }
 
-void SleepMs(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void SleepMs(uint32_t milliseconds) {
+    g_sleepsBegun.fetch_add(1, std::memory_order_release);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+uint64_t SleepsBegun() { return g_sleepsBegun.load(std::memory_order_acquire); }
 
 float GetFrameDeltaTime() { return g_frameDelta.load(std::memory_order_relaxed); }
 void SetFrameDeltaTime(float seconds) { g_frameDelta.store(seconds, std::memory_order_relaxed); }

@@ -9,6 +9,8 @@ uint64_t GetTicks();
 uint64_t GetTickFrequency();
 
 void SleepMs(uint32_t milliseconds);
+// How many sleeps any thread has begun: a test waits on it to know a thread is in its sleep.
+uint64_t SleepsBegun();
 
 // The step of the current frame in float seconds.
 float GetFrameDeltaTime();
