@@ -342,14 +342,15 @@ void WakeWorker(Worker* worker) {
     worker->wakeWord.notify_one();
 }
 
-// Wakes up to `count` sleeping workers among `allowed`. Called after the work is queued; the
-// fence pairs with the one a worker makes between marking itself idle and looking once more.
+// Wakes up to `count` sleeping workers among `allowed`. Called after the work is queued. The
+// idle set is read with a read-modify-write, which sees the latest set: either it holds a worker
+// that marked itself idle (and what that worker did before, its spinner count included), or
+// that worker's own marking comes later and its look after it finds the work queued here.
 void WakeIdle(int32_t count, uint64_t allowed) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    uint64_t idle = g.idleWorkers.fetch_or(0, std::memory_order_acq_rel) & allowed;
     // A worker looking for work takes shared work before it sleeps; work for one worker only
     // is for that worker to find.
     if (allowed == ~uint64_t{0}) count -= g.spinners.load(std::memory_order_relaxed);
-    uint64_t idle = g.idleWorkers.load(std::memory_order_relaxed) & allowed;
     while (count > 0 && idle != 0) {
         const uint64_t bit = idle & (~idle + 1);
         const uint64_t before = g.idleWorkers.fetch_and(~bit, std::memory_order_acq_rel);
@@ -676,11 +677,16 @@ uintptr_t RunOnHost(Host* host, Fiber* fiber) {
 // This worker's own work first, then waiting jobs that may go on, then jobs not yet begun by
 // band, highest first.
 bool TakeWork(Worker* worker, uintptr_t* item) {
-    if ((*item = worker->host.next.exchange(0, std::memory_order_acq_rel)) != 0) return true;
+    if (worker->host.next.load(std::memory_order_relaxed) != 0 &&
+        (*item = worker->host.next.exchange(0, std::memory_order_acq_rel)) != 0) {
+        return true;
+    }
     if (PopPinned(worker, item)) return true;
     if (g.resumable.Pop(item)) return true;
+    // The worker counts its own pushes, so a count of 0 means its queues are empty.
+    const bool ownWork = worker->queued.load(std::memory_order_relaxed) > 0;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
-        if (PopLocal(worker, band, item)) return true;
+        if (ownWork && PopLocal(worker, band, item)) return true;
         if (g.bands[band].Pop(item)) return true;
     }
     return false;
@@ -740,8 +746,9 @@ void RunItem(Host* host, uintptr_t item) {
 void Sleep(Worker* worker) {
     const uint64_t bit = uint64_t{1} << worker->index;
     const uint32_t seen = worker->wakeWord.load(std::memory_order_acquire);
-    g.idleWorkers.fetch_or(bit, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Pairs with the read-modify-write in WakeIdle: a kick either sees this bit or queued its
+    // work before it, for the look below to find.
+    g.idleWorkers.fetch_or(bit, std::memory_order_acq_rel);
     uintptr_t item;
     if (TakeWork(worker, &item) || Steal(worker, &item, 0, false) || TakeOverNext(worker, &item)) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
@@ -787,7 +794,13 @@ void WorkerMain(void* argument) {
                 RunItem(&worker->host, item);
                 continue;
             }
-            Pause();
+            // Late in the look, give the processor to whoever waits for it: on a busy machine
+            // that may be the very job this worker's work waits on.
+            if (idleRounds < kIdleSpinRounds / 2) {
+                Pause();
+            } else {
+                std::this_thread::yield();
+            }
             continue;
         }
         g.spinners.fetch_sub(1, std::memory_order_relaxed);
@@ -801,7 +814,10 @@ void WorkerMain(void* argument) {
 // ---- waiting ----
 
 void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
-    while (!Reached(counter, value)) {
+    // Only a wait for zero may run the counter's jobs on its own stack: each of them must end
+    // before it goes on. A wait for a higher value may go on while one of them still runs, and
+    // that one may wait for what this job does next.
+    while (value <= 0 && !Reached(counter, value)) {
         if (!RunOwnJob(fiber, counter)) break;
     }
     if (Reached(counter, value)) return;
@@ -985,13 +1001,14 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
     JobCounter* counter = counterOut ? NewCounter(count, count + 1) : nullptr;
     const uint8_t band = static_cast<uint8_t>(std::min<int32_t>(queue, kJobQueueCount - 1));
     const bool restricted = RestrictedWorkers(mask) != 0;
-    // A job on a worker queues what it kicks on its worker, newest first, where the work's data is.
     Fiber* kicker = CurrentFiber();
-    Worker* home = kicker && !restricted ? kicker->host->worker : nullptr;
     int32_t queued = 0;
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
         Job* job = TakeJobRecord();
+        // A job on a worker queues what it kicks on its worker, newest first, where the work's
+        // data is. Read after the record is had: waiting for one may move the job to another worker.
+        Worker* home = kicker && !restricted ? kicker->host->worker : nullptr;
         job->entry = descriptor.entry;
         job->argument = descriptor.argument;
         job->counter = counter;

@@ -5,10 +5,10 @@
 //
 // Each job runs on a fiber of its own. A job that waits (RunJobAndWait, WaitForCounter,
 // WaitAndReleaseCounter) is set aside whole and its worker takes other work; once the counter
-// reaches the value, the job goes on on any worker its mask allows. A waiting job may first run,
-// on its own stack, jobs it waits for that nobody has begun (it could not go on before they
-// end anyway); no other job ever runs on top of a waiting one, so nested waits never deadlock,
-// however deep and whatever waits for what.
+// reaches the value, the job goes on on any worker its mask allows. A job waiting for zero may
+// first run, on its own stack, jobs it waits for that nobody has begun (it could not go on
+// before they end anyway); no other job ever runs on top of a waiting one, so nested waits
+// never deadlock, however deep and whatever waits for what.
 // A job may hold an RwLock or the world lock across a wait (their holds belong to the job);
 // it must not hold a Mutex, GlobalLock or SpinLock across one, as those belong to a thread.
 //

@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -15,18 +16,19 @@
 // its own in front of the stack, so a thread that kicks and frees jobs seldom touches shared
 // memory; a thread that ends gives its records back. Such a pool can look empty while other
 // threads hold a batch or so each, so a pool of scarce records (fibers) uses batches of 1.
+// A pool must outlive every thread that used it.
 template <typename T, int32_t kBatch>
 class RecordPool {
 public:
     // Reserves room for `capacity` records once; false when the memory cannot be had.
     bool Init(uint32_t capacity) {
         if (records_) return true;
-        const size_t bytes = sizeof(T) * capacity + 2 * sizeof(std::atomic<uint32_t>) * capacity;
+        const size_t bytes = sizeof(T) * capacity + (kBatch + 1) * sizeof(std::atomic<uint32_t>) * capacity;
         void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED) return false;
         records_ = static_cast<T*>(mapping);
-        next_ = reinterpret_cast<std::atomic<uint32_t>*>(records_ + capacity);
-        nextBatch_ = next_ + capacity;
+        members_ = reinterpret_cast<std::atomic<uint32_t>*>(records_ + capacity);
+        nextBatch_ = members_ + static_cast<size_t>(kBatch) * capacity;
         capacity_ = capacity;
         return true;
     }
@@ -69,8 +71,11 @@ private:
         int32_t count = 0;
         T* items[kCacheSize];
 
+        // A batch holds at most kBatch records, and the cache up to two batches.
         ~Cache() {
-            if (pool && count > 0) pool->GiveBatch(items, count);
+            if (!pool) return;
+            for (int32_t given = 0; given < count; given += kBatch)
+                pool->GiveBatch(items + given, std::min(kBatch, count - given));
         }
     };
 
@@ -91,10 +96,12 @@ private:
             const uint64_t below = nextBatch_[first].load(std::memory_order_relaxed);
             const uint64_t replacement = (((head >> 32) + 1) << 32) | below;
             if (!head_.compare_exchange_weak(head, replacement, std::memory_order_acquire)) continue;
+            const std::atomic<uint32_t>* members = MembersOf(first);
             int32_t count = 0;
-            for (uint32_t link = first + 1; link != 0;
-                 link = next_[link - 1].load(std::memory_order_relaxed)) {
-                out[count++] = &records_[link - 1];
+            for (; count < kBatch; ++count) {
+                const uint32_t link = members[count].load(std::memory_order_relaxed);
+                if (link == 0) break;
+                out[count] = &records_[link - 1];
             }
             return count;
         }
@@ -108,11 +115,11 @@ private:
     }
 
     void GiveBatch(T* const* records, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t link = i + 1 < count ? IndexOf(records[i + 1]) + 1 : 0;
-            next_[IndexOf(records[i])].store(link, std::memory_order_relaxed);
-        }
         const uint32_t first = IndexOf(records[0]);
+        std::atomic<uint32_t>* members = MembersOf(first);
+        for (int32_t i = 0; i < count; ++i)
+            members[i].store(IndexOf(records[i]) + 1, std::memory_order_relaxed);
+        if (count < kBatch) members[count].store(0, std::memory_order_relaxed);
         uint64_t head = head_.load(std::memory_order_relaxed);
         uint64_t replacement;
         do {
@@ -121,8 +128,14 @@ private:
         } while (!head_.compare_exchange_weak(head, replacement, std::memory_order_release));
     }
 
+    // A free batch's members sit side by side in the slots of its first record, so taking a
+    // batch reads one line instead of following a link through every record's line.
+    std::atomic<uint32_t>* MembersOf(uint32_t first) const {
+        return members_ + static_cast<size_t>(first) * kBatch;
+    }
+
     T* records_ = nullptr;
-    std::atomic<uint32_t>* next_ = nullptr;       // the next record of a batch, index + 1, 0 at its end
+    std::atomic<uint32_t>* members_ = nullptr;    // kBatch per record: index + 1, 0 after the last
     std::atomic<uint32_t>* nextBatch_ = nullptr;  // at a batch's first record: the batch below it
     uint32_t capacity_ = 0;
     std::atomic<uint32_t> fresh_{0};

@@ -33,6 +33,9 @@ public:
 
     // Owner only: the newest item. False when empty or when a thief took the last item.
     bool Pop(uintptr_t* item) {
+        // The owner's own end is exact and the other end only grows, so this reads empty only
+        // when it is.
+        if (bottom_.load(std::memory_order_relaxed) <= top_.load(std::memory_order_relaxed)) return false;
         const int64_t bottom = bottom_.load(std::memory_order_relaxed) - 1;
         bottom_.store(bottom, std::memory_order_seq_cst);
         int64_t top = top_.load(std::memory_order_seq_cst);

@@ -929,3 +929,59 @@ TEST_F(JobsTest, ASlotRegisteredWhileAJobRunsStartsZeroed) {
     });
     EXPECT_EQ(g_lateSlotNonZeroBytes.load(), 0);
 }
+
+namespace {
+
+// A job that waits for part of what it kicked and then opens the gate the rest waits for: the
+// waiting job must not be buried under the gated one.
+struct PartialWait {
+    JobCounter* gate = nullptr;
+    std::atomic<int> gatedRan{0};
+};
+
+PartialWait* g_partial = nullptr;
+
+void GatedByParentJob(uint64_t) {
+    WaitForCounter(&g_partial->gate, 0);
+    g_partial->gatedRan = 1;
+}
+
+void PartialWaitParentJob(uint64_t) {
+    JobDescriptor children[2] = {};
+    PrepareJob(&children[0], &CountJob, 0);
+    PrepareJob(&children[1], &GatedByParentJob, 0);
+    JobCounter* counter = nullptr;
+    KickJob(children, 2, &counter, 0, ~0ull);
+    WaitForCounter(&counter, 1);
+    AddToCounter(g_partial->gate, -1);
+    WaitAndReleaseCounter(&counter);
+}
+
+}  // namespace
+
+TEST_F(JobsTest, AJobWaitingForPartOfItsJobsGoesOnWhileTheRestWaitForIt) {
+    for (int32_t workers : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        JobSystemStartRecord record = {};
+        record.workerCount = workers;
+        ASSERT_EQ(JobSystem::StartWith(record), workers);
+        PartialWait partial;
+        g_partial = &partial;
+        g_ran = 0;
+        for (int round = 0; round < 20; ++round) {
+            partial.gate = CreateCounter(1);
+            partial.gatedRan = 0;
+            FinishesWithin(20s, [] {
+                JobDescriptor parent{};
+                JobCounter* counter = nullptr;
+                KickJob(PrepareJob(&parent, &PartialWaitParentJob, 0), 1, &counter, 0, ~0ull);
+                WaitAndReleaseCounter(&counter);
+            });
+            EXPECT_EQ(partial.gatedRan.load(), 1);
+            ReleaseCounter(partial.gate);
+        }
+        EXPECT_EQ(g_ran.load(), 20);
+        JobSystem::Stop();
+        g_partial = nullptr;
+    }
+}
