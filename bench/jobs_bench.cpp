@@ -5,18 +5,23 @@
 #include <memory>
 #include <thread>
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
 #include "app/frame/tests/frame_world.h"
 #include "bench/reference_pool.h"
 #include "engine/jobs/jobs.h"
 
-// Each workload runs on our job system and on the reference pool, with the same number of
-// workers; the calling thread kicks and waits in both. Argument 0 is the worker count, where 0
-// stands for every usable processor but the caller's.
+// Each workload runs on our job system, on oneTBB's work-stealing task scheduler and on a plain
+// reference pool, with the same number of workers; the calling thread kicks and waits in all
+// three (oneTBB's caller also runs tasks while it waits, as its design has it). Argument 0 is the
+// worker count, where 0 stands for every processor this process may use but the caller's.
 
 namespace {
 
 int32_t AllWorkers() {
-    return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()) - 1, 1);
+    return std::max(JobSystem::UsableProcessorCount() - 1, 1);
 }
 
 int32_t WorkersOf(const benchmark::State& state) {
@@ -67,9 +72,22 @@ void TreeJob(uint64_t depth) {
 
 // ---- our job system ----
 
+// Run and waited for from outside the pool: the calling thread runs the job itself.
 void BM_Jobs_SingleJob(benchmark::State& state) {
     UseWorkers(WorkersOf(state));
     for (auto _ : state) RunJobAndWait(&EmptyJob, 0, 0);
+}
+
+// Kicked and waited for: a worker runs the job, as the reference pool's does.
+void BM_Jobs_SingleKick(benchmark::State& state) {
+    UseWorkers(WorkersOf(state));
+    JobDescriptor descriptor = {};
+    PrepareJob(&descriptor, &EmptyJob, 0);
+    for (auto _ : state) {
+        JobCounter* counter = nullptr;
+        KickJob(&descriptor, 1, &counter, 0, ~0ull);
+        WaitAndReleaseCounter(&counter);
+    }
 }
 
 void BM_Jobs_ManySingleKicks(benchmark::State& state) {
@@ -95,10 +113,17 @@ void BM_Jobs_ParallelFor(benchmark::State& state) {
     }
 }
 
+// The root is kicked, so that it runs on a worker as the reference pool's root does.
 void BM_Jobs_NestedTree(benchmark::State& state) {
     UseWorkers(WorkersOf(state));
     g_treeJobs = 0;
-    for (auto _ : state) RunJobAndWait(&TreeJob, 0, 0);
+    JobDescriptor root = {};
+    PrepareJob(&root, &TreeJob, 0);
+    for (auto _ : state) {
+        JobCounter* counter = nullptr;
+        KickJob(&root, 1, &counter, 0, ~0ull);
+        WaitAndReleaseCounter(&counter);
+    }
     if (g_treeJobs.load() != kTreeJobs * static_cast<int64_t>(state.iterations()))
         state.SkipWithError("lost jobs");
 }
@@ -178,6 +203,78 @@ void BM_Peer_NestedTree(benchmark::State& state) {
         state.SkipWithError("lost jobs");
 }
 
+// ---- oneTBB ----
+
+// An arena of the workers plus the calling thread, which takes part as oneTBB's callers do.
+struct TbbArena {
+    explicit TbbArena(const benchmark::State& state) : arena(WorkersOf(state) + 1) {
+        JobSystem::Stop();
+        arena.initialize();
+    }
+    tbb::task_arena arena;
+};
+
+void BM_Tbb_SingleJob(benchmark::State& state) {
+    TbbArena tbb(state);
+    tbb.arena.execute([&] {
+        tbb::task_group group;
+        for (auto _ : state) {
+            group.run([] { EmptyJob(0); });
+            group.wait();
+        }
+    });
+}
+
+void BM_Tbb_ManySingleKicks(benchmark::State& state) {
+    TbbArena tbb(state);
+    tbb.arena.execute([&] {
+        tbb::task_group group;
+        for (auto _ : state) {
+            for (int32_t i = 0; i < kManyJobs; ++i) group.run([] { EmptyJob(0); });
+            group.wait();
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * kManyJobs);
+}
+
+void BM_Tbb_ParallelFor(benchmark::State& state) {
+    TbbArena tbb(state);
+    tbb.arena.execute([&] {
+        for (auto _ : state) {
+            tbb::parallel_for(
+                tbb::blocked_range<int32_t>(0, kChunks, 1),
+                [](const tbb::blocked_range<int32_t>& range) {
+                    for (int32_t i = range.begin(); i != range.end(); ++i) ChunkJob(static_cast<uint64_t>(i));
+                },
+                tbb::simple_partitioner());
+        }
+    });
+}
+
+std::atomic<int64_t> g_tbbTreeJobs{0};
+
+void TbbTreeJob(uint64_t depth) {
+    g_tbbTreeJobs.fetch_add(1, std::memory_order_relaxed);
+    if (depth == kTreeDepth) return;
+    tbb::task_group children;
+    for (int32_t i = 0; i < kFanOut; ++i) children.run([depth] { TbbTreeJob(depth + 1); });
+    children.wait();
+}
+
+void BM_Tbb_NestedTree(benchmark::State& state) {
+    TbbArena tbb(state);
+    g_tbbTreeJobs = 0;
+    tbb.arena.execute([&] {
+        tbb::task_group root;
+        for (auto _ : state) {
+            root.run([] { TbbTreeJob(0); });
+            root.wait();
+        }
+    });
+    if (g_tbbTreeJobs.load() != kTreeJobs * static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("lost jobs");
+}
+
 void WorkerCounts(benchmark::internal::Benchmark* b) {
     b->ArgName("workers")->Arg(5)->Arg(0)->UseRealTime()->MeasureProcessCPUTime();
 }
@@ -190,12 +287,17 @@ void FrameCounts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Jobs_SingleJob)->Apply(WorkerCounts);
+BENCHMARK(BM_Jobs_SingleKick)->Apply(WorkerCounts);
+BENCHMARK(BM_Tbb_SingleJob)->Apply(WorkerCounts);
 BENCHMARK(BM_Peer_SingleJob)->Apply(WorkerCounts);
 BENCHMARK(BM_Jobs_ManySingleKicks)->Apply(WorkerCounts);
+BENCHMARK(BM_Tbb_ManySingleKicks)->Apply(WorkerCounts);
 BENCHMARK(BM_Peer_ManySingleKicks)->Apply(WorkerCounts);
 BENCHMARK(BM_Jobs_ParallelFor)->Apply(WorkerCounts);
+BENCHMARK(BM_Tbb_ParallelFor)->Apply(WorkerCounts);
 BENCHMARK(BM_Peer_ParallelFor)->Apply(WorkerCounts);
 BENCHMARK(BM_Jobs_NestedTree)->Apply(WorkerCounts);
+BENCHMARK(BM_Tbb_NestedTree)->Apply(WorkerCounts);
 BENCHMARK(BM_Peer_NestedTree)->Apply(WorkerCounts);
 BENCHMARK(BM_Jobs_Frame)->Apply(FrameCounts);
 

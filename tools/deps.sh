@@ -3,7 +3,7 @@
 # the developer-tool client test), only
 # those that are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang-16 pkg-config libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev rapidjson-dev libboost-context-dev python3)
+packages=(cmake ninja-build g++ clang-16 pkg-config libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev rapidjson-dev libboost-context-dev libtbb-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
