@@ -5,7 +5,8 @@ function(game_test_binary name)
   if(NOT test_sources)
     return()
   endif()
-  add_executable(${name} ${test_sources})
+  # The watchdog fails a test that hangs, naming it, before the runner's timeout.
+  add_executable(${name} ${test_sources} ${CMAKE_SOURCE_DIR}/tools/test_watchdog.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # Tests that read the sources find them here, wherever the build directory is.
   target_compile_definitions(${name} PRIVATE GAME_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
