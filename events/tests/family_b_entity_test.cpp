@@ -1,0 +1,120 @@
+#include "events/family_b_entity.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/world/actor_entity.h"
+#include "engine/world/world.h"
+#include "events/event_service.h"
+
+namespace {
+
+class FamilyBEntityTest : public ::testing::Test {
+protected:
+    void TearDown() override { EventService::ResetForTests(); }
+};
+
+TEST_F(FamilyBEntityTest, NewParticipantAnswersItsDefaults) {
+    FamilyBEntity participant;
+    uint64_t key = 1;
+    participant.GetResponseSetKey(&key);
+    EXPECT_EQ(key, 0x56b93843b1151c08u);
+    participant.responseSetKey = 0x1234;
+    participant.GetResponseSetKey(&key);
+    EXPECT_EQ(key, 0x1234u);
+
+    participant.GetStartRequest(&key);
+    EXPECT_EQ(key, 0u);
+    EXPECT_EQ(participant.startRequest.targetSlot, -1);
+    EXPECT_EQ(participant.startRequest.eventKind, 255);
+    EXPECT_EQ(participant.startRequest.values.storage, participant.startRequest.inlineValues);
+    EXPECT_EQ(participant.recentInstances.storage, participant.recentInstances.inlineStorage);
+    for (GameTime stamp : {participant.quietUntilStamp, participant.restUntilStamp, participant.performerSeenStamp,
+                           participant.nextIdleStamp})
+        EXPECT_EQ(stamp, kNeverTime);
+    EXPECT_EQ(participant.GetPerformer(), nullptr);
+    EXPECT_FALSE(participant.HasPerformer());
+    EXPECT_FALSE(participant.IsInstanceKey(0));
+}
+
+TEST_F(FamilyBEntityTest, LevelIsClampedAndTheBasicKindStartsAtZero) {
+    FamilyBEntity participant;
+    EXPECT_EQ(participant.Level(), 3);
+    participant.SetLevelClamped(1);
+    EXPECT_EQ(participant.Level(), 1);
+    participant.SetLevelClamped(7);
+    EXPECT_EQ(participant.Level(), 3);
+    FamilyBEntityBasic basic;
+    EXPECT_EQ(basic.Level(), 0);
+}
+
+TEST_F(FamilyBEntityTest, StyleKeysTakeTheDefaultsOnlyWhenTheEventAsks) {
+    constexpr uint32_t kAsk = 1u << 9;
+    constexpr uint32_t kOwn = 1u << 19;
+    struct Case {
+        uint32_t flags;
+        uint8_t alternate;
+        uint64_t own[3];
+        uint64_t expected[3];
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0, 0}, {0, 0, 0}},
+        {kAsk | kOwn, 0, {0, 0, 0}, {0, 0, 0}},
+        {kAsk, 0, {0, 0, 0}, {0x6413e41e5ed341fc, 0x4580fab03b7eb9c0, 0x3f43ddabf6ae8585}},
+        {kAsk, 1, {0, 0, 0}, {0x6ac879f447e39cd2, 0x4580fab03b7eb9c0, 0x3f43ddabf6ae8585}},
+        {kAsk, 1, {5, 6, 0}, {5, 6, 0}},
+    };
+    for (const Case& c : cases) {
+        GetEventServiceShared()->alternateContentSet = c.alternate;
+        FamilyBEntity participant;
+        for (int i = 0; i < 3; ++i) participant.styleKeys[i] = c.own[i];
+        uint64_t out[3] = {9, 9, 9};
+        participant.GetStyleKeys(c.flags, &out[0], &out[1], &out[2]);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i], c.expected[i]) << "flags " << c.flags << " key " << i;
+    }
+}
+
+class Companion : public ActorEntity {};
+
+TEST_F(FamilyBEntityTest, DestructionDespawnsALiveCompanionAndReleasesResources) {
+    auto* companion = new Companion;
+    companion->engineOwned = 1;
+    const EntityHandle handle = companion->GetHandle();
+    ASSERT_NE(handle.Resolve(), nullptr);
+    struct Watched : CountedResource {
+        explicit Watched(bool* gone) : gone(gone) {}
+        ~Watched() override { *gone = true; }
+        bool* gone;
+    };
+    bool sharedGone = false;
+    bool ownGone = false;
+    auto* shared = new Watched(&sharedGone);
+    shared->AddReference();
+    {
+        FamilyBEntity participant;
+        participant.companion = handle;
+        participant.resourceA = shared;
+        participant.resourceB = new Watched(&ownGone);
+    }
+    EXPECT_EQ(handle.Resolve(), nullptr);
+    EXPECT_TRUE(ownGone);
+    EXPECT_FALSE(sharedGone);
+    EXPECT_EQ(shared->References(), 1);
+    CountedResource* last = shared;
+    CountedResource::ReleaseField(&last);
+    EXPECT_TRUE(sharedGone);
+}
+
+TEST_F(FamilyBEntityTest, AStaleCompanionHandleIsLeftAsItWas) {
+    auto* companion = new Companion;
+    companion->engineOwned = 1;
+    const EntityHandle handle = companion->GetHandle();
+    Entity::Destroy(companion);
+    auto participant = std::make_unique<FamilyBEntity>();
+    participant->companion = handle;
+    participant.reset();  // must not touch what the handle named
+    EXPECT_EQ(handle.Resolve(), nullptr);
+}
+
+}  // namespace
