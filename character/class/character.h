@@ -536,6 +536,34 @@ public:
     // Told after a script raised the event around the character's nearest neighbour.
     virtual void AfterNeighbourEvent() {}
 
+    // ---- what a camera that follows the character asks of it (neutral answers here) ----
+    virtual bool GetStateFlag() const { return false; }
+    // The motion of the ground under the character since the last frame.
+    virtual void GetSupportMotion(Vec4* translation, Quat* rotation) const {
+        *translation = Vec4{};
+        *rotation = Quat{};
+    }
+    // The world rotation of what the character stands on.
+    virtual Quat GetSupportRotation() const { return Quat{}; }
+    virtual bool AsksCameraSnap() const { return false; }
+    // True while the character rides on or is held by something (argument: the kind asked).
+    virtual bool IsAttachedTo(int32_t /*kind*/) const { return false; }
+    virtual float GetHeightValue() const { return 1.0f; }
+    virtual float GetHeightComponentValue() const { return 0.0f; }
+    virtual Transform GetAimTransform() const { return transform; }
+    virtual Vec4 GetAimDirection() const { return Vec4{}; }
+    // The answer of the component the character keeps for the camera's collision filter.
+    virtual bool CameraFilterTest() const { return false; }
+    virtual uint64_t GetAnimationStateName() const { return 0; }
+    virtual bool GetAnimationSupportTransform(Transform* /*out*/) const { return false; }
+    // The camera profile the active behaviour module asks for; 0 for none.
+    virtual uint64_t GetModuleCameraProfile() const { return 0; }
+    virtual bool IsMounted() const { return false; }
+    virtual bool CameraEngineTest() const { return false; }
+    // The active tests of the first (0) and second (1) locomotion components.
+    virtual bool LocomotionActive(int32_t /*which*/) const { return false; }
+    virtual bool ActionTest() const { return false; }
+
     uint8_t side = 0;
     uint64_t scriptKey = 0;
     uint8_t scriptMarker = 0;

@@ -18,6 +18,39 @@ Vec4 ToCamera(const Transform& transform, const Vec4& v) {
 
 }  // namespace
 
+void CameraView::InitDefault(CameraView* view) {
+    Transform::InitIdentity(&view->transform);
+    view->fieldOfViewDegrees = 75.0f;
+    view->aspect = 16.0f / 9.0f;
+    view->lookPoint = view->transform.position;
+}
+
+CameraView* CameraView::FromTransform(CameraView* out, const Vec4& position, const Quat& rotation) {
+    InitDefault(out);
+    Transform::SetPosition(&out->transform, position);
+    out->transform.rotation = rotation;
+    out->lookPoint = out->transform.position;
+    return out;
+}
+
+CameraView* CameraView::Compose(CameraView* out, const Transform& transform, const Vec4& lookPoint,
+                                float fieldOfViewDegrees) {
+    InitDefault(out);
+    out->transform = transform;
+    out->lookPoint = lookPoint;
+    out->fieldOfViewDegrees = fieldOfViewDegrees;
+    return out;
+}
+
+bool CameraView::IsFinite(const CameraView* view) {
+    const Vec4& p = view->transform.position;
+    const Quat& q = view->transform.rotation;
+    const Vec4& l = view->lookPoint;
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) &&
+           std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) && std::isfinite(l.x) &&
+           std::isfinite(l.y) && std::isfinite(l.z) && std::isfinite(view->fieldOfViewDegrees);
+}
+
 bool CameraView::ProjectToScreen(const CameraView* camera, float* x, float* y, const Vec4& point, bool clip, bool) {
     if (camera == nullptr) return false;
     const Vec4 local = ToCamera(camera->transform, point - camera->transform.position);

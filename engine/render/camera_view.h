@@ -12,6 +12,17 @@ struct CameraView {
     Transform transform;
     float fieldOfViewDegrees;
     float aspect;  // width / height
+    // The point the camera looks at, when its camera gives one (the position otherwise).
+    Vec4 lookPoint;
+
+    // The view the camera system starts from: at the origin, identity rotation, 75 degrees.
+    static void InitDefault(CameraView* view);
+    // The default lens with the transform's position and rotation.
+    static CameraView* FromTransform(CameraView* out, const Vec4& position, const Quat& rotation);
+    static CameraView* Compose(CameraView* out, const Transform& transform, const Vec4& lookPoint,
+                               float fieldOfViewDegrees);
+    // Position, look point and rotation finite and the field of view finite.
+    static bool IsFinite(const CameraView* view);
 
     // False for a point at or behind the camera (x and y untouched); `clip` also fails points
     // outside the screen.

@@ -173,6 +173,30 @@ bool CastNearest(const Vec4& start, const Vec4& end, uint32_t filter, const void
     return false;
 }
 
+bool CastSphere(const Vec4& start, const Vec4& end, float radius, uint32_t filter, SphereHit* out) {
+    const Vec4 d = end - start;
+    const std::lock_guard guard(g_lock);
+    bool found = false;
+    for (int32_t i = 0; i < g_shapeCount; ++i) {
+        Shape grown = g_shapes[i];
+        if ((grown.info.filter & filter) == 0) continue;
+        if (grown.kind == ShapeKind::Sphere) grown.value += radius;
+        if (grown.kind == ShapeKind::Plane) grown.value += radius;
+        if (grown.kind == ShapeKind::Box) {
+            grown.a = grown.a - Vec4{radius, radius, radius, 0.0f};
+            grown.b = grown.b + Vec4{radius, radius, radius, 0.0f};
+        }
+        float t = 0.0f;
+        Vec4 normal{};
+        if (!HitShape(grown, start, d, &t, &normal)) continue;
+        if (found && t >= out->fraction) continue;
+        found = true;
+        const Vec4 centre = start + d * t;
+        *out = {normal, centre - normal * radius, grown.info.entity, t};
+    }
+    return found;
+}
+
 void Clear() {
     const std::lock_guard guard(g_lock);
     g_shapeCount = 0;

@@ -19,11 +19,24 @@ struct ProbeHit {
     float fraction;
 };
 
-// A shape is hit by a probe when its filter word shares a bit with the probe's.
+class WorldEntity;
+
+// A shape is hit by a probe when its filter word shares a bit with the probe's. `entity`,
+// when set, is the world entity a sphere cast reports as hit.
 struct SceneShapeInfo {
     void* object;
     uint32_t surfaceKind;
     uint32_t filter;
+    WorldEntity* entity = nullptr;
+};
+
+// The nearest hit of a swept sphere: where its centre stopped (fraction of the segment),
+// the surface normal there, the contact point on the surface and the shape's entity.
+struct SphereHit {
+    Vec4 normal;
+    Vec4 point;
+    WorldEntity* entity;
+    float fraction;
 };
 
 namespace SpatialScene {
@@ -44,6 +57,9 @@ void Clear();
 // Casts one ray now: the nearest hit whose object is not `ignored` into *out; false when
 // nothing is hit.
 bool CastNearest(const Vec4& start, const Vec4& end, uint32_t filter, const void* ignored, ProbeHit* out);
+// Sweeps a sphere of `radius` from start to end now: the nearest shape it touches into *out;
+// false when it touches none. Boxes are swept as boxes grown by the radius on every side.
+bool CastSphere(const Vec4& start, const Vec4& end, float radius, uint32_t filter, SphereHit* out);
 
 }  // namespace SpatialScene
 

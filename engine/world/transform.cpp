@@ -54,9 +54,41 @@ Vec4 AcrossAxis(const Vec4& v, const Vec4& axis) {
     return Vec4{v.x - axis.x * along, v.y - axis.y * along, v.z - axis.z * along, 0.0f};
 }
 
+Vec4 UnitOr(const Vec4& v, const Vec4& fallback) {
+    const float squared = Dot3(v, v);
+    if (squared <= kDirectionEpsilon) return fallback;
+    return v * (1.0f / std::sqrt(squared));
+}
+
+// The rotation whose columns are the side, up and forward axes that `direction` and `up` give.
+Quat* LookAlong(Quat* out, const Vec4& direction, const Vec4& up) {
+    const Vec4 f = UnitOr(direction, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    const Vec4 r = UnitOr(Cross(up, f), Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const Vec4 u = Cross(f, r);
+    const float trace = r.x + u.y + f.z;
+    Quat q;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = {(u.z - f.y) / s, (f.x - r.z) / s, (r.y - u.x) / s, 0.25f * s};
+    } else if (r.x > u.y && r.x > f.z) {
+        const float s = std::sqrt(1.0f + r.x - u.y - f.z) * 2.0f;
+        q = {0.25f * s, (u.x + r.y) / s, (f.x + r.z) / s, (u.z - f.y) / s};
+    } else if (u.y > f.z) {
+        const float s = std::sqrt(1.0f + u.y - r.x - f.z) * 2.0f;
+        q = {(u.x + r.y) / s, 0.25f * s, (f.y + u.z) / s, (f.x - r.z) / s};
+    } else {
+        const float s = std::sqrt(1.0f + f.z - r.x - u.y) * 2.0f;
+        q = {(f.x + r.z) / s, (f.y + u.z) / s, 0.25f * s, (r.y - u.x) / s};
+    }
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    *out = length > 0.0f ? Quat{q.x / length, q.y / length, q.z / length, q.w / length} : Quat{};
+    return out;
+}
+
 }  // namespace
 
-Quat* Quat::FromDirection(Quat* out, const Vec4& direction, const Vec4& up, int32_t /*mode*/) {
+Quat* Quat::FromDirection(Quat* out, const Vec4& direction, const Vec4& up, int32_t mode) {
+    if (mode == kLookAlong) return LookAlong(out, direction, up);
     *out = Quat{};
     const Vec4 from = AcrossAxis(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, up);
     const Vec4 to = AcrossAxis(direction, up);

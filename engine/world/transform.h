@@ -42,9 +42,14 @@ struct Quat {
     float z = 0.0f;
     float w = 1.0f;
 
-    // Mode 1 (the only one): the rotation about the unit `up` axis that turns the forward axis
-    // (+z) toward `direction`, both taken in the plane across `up`. A direction along `up`, or
-    // of no length, gives the identity. About +y the rotation's x and z are zero.
+    // Mode 1: the rotation about the unit `up` axis that turns the forward axis (+z) toward
+    // `direction`, both taken in the plane across `up`. A direction along `up`, or of no
+    // length, gives the identity. About +y the rotation's x and z are zero.
+    // Mode 2: the rotation that turns +z onto `direction` exactly and +y toward `up` (made
+    // perpendicular to the direction); a zero direction counts as +z and an up along the
+    // direction as +x sideways.
+    static constexpr int32_t kAboutUp = 1;
+    static constexpr int32_t kLookAlong = 2;
     static Quat* FromDirection(Quat* out, const Vec4& direction, const Vec4& up, int32_t mode);
     // True when the squared length is within `tolerance` of 1.
     static bool IsNormalized(const Quat& q, float tolerance);
