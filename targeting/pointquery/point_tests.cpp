@@ -214,7 +214,8 @@ void PointTestBA5E(const PointTestHeader* params, const AttachedState* state, Ca
     });
 }
 
-void PointTest720D(const PointTestHeader* params, const AttachedState* state, CandidateSet* set, uint64_t value) {
+void PointTest720D(const PointTestHeader* params, const AttachedState* state, CandidateSet* set,
+                   uint64_t value) {
     const auto* p = reinterpret_cast<const Column*>(params);
     const CharacterSnapshot* s = SnapshotOf(state);
     const float d = s != nullptr ? s->defaultScore : 1.0f;
@@ -230,8 +231,8 @@ void PointTest6CEB(const PointTestHeader* params, const AttachedState* state, Ca
     const auto* p = reinterpret_cast<const OneCurve*>(params);
     const CharacterSnapshot* s = SnapshotOf(state);
     if (s == nullptr) return CandidateSet::SetAllScores(set, 1.0f);
-    if (!CurveParameter::IsSet(&p->curve) || (s->scoringFlags & CharacterSnapshot::kTargetRelativeTests) == 0 ||
-        !TargetValid(s)) {
+    if (!CurveParameter::IsSet(&p->curve) ||
+        (s->scoringFlags & CharacterSnapshot::kTargetRelativeTests) == 0 || !TargetValid(s)) {
         return CandidateSet::SetAllScores(set, s->defaultScore);
     }
     const Vec4 axis = Rotate(s->rotation, kForwardAxis);
@@ -304,7 +305,8 @@ void PointTestEB5B(const PointTestHeader* params, const AttachedState* state, Ca
             const AreaLogRecord& record = ring.records[(ring.head + i) % AreaLogRing::kCapacity];
             if (Length3(record.position - position) > kLogRecordDistance) continue;
             if (Dot3(record.direction, h) < kLogDirectionThreshold) continue;
-            if (record.stamp >= s->areaLogStart) score = Curve::Evaluate(&p->curve, SecondsSince(record.stamp));
+            if (record.stamp >= s->areaLogStart)
+                score = Curve::Evaluate(&p->curve, SecondsSince(record.stamp));
         }
         return score;
     });
@@ -316,7 +318,8 @@ void PointTest715B(const PointTestHeader*, const AttachedState* state, Candidate
         return CandidateSet::SetAllScores(set, 1.0f);
     }
     const bool ready = s->navAgent != nullptr && s->navReadiness >= kReadinessThreshold;
-    if (ready && !NavigationAgent::Projects(s->navAgent, s->referencePoints[kReferenceSeven], kProjectionTolerance)) {
+    if (ready &&
+        !NavigationAgent::Projects(s->navAgent, s->referencePoints[kReferenceSeven], kProjectionTolerance)) {
         return CandidateSet::SetAllScores(set, 1.0f);
     }
     Vec4 q;
@@ -347,8 +350,8 @@ void PointTest0998(const PointTestHeader* params, const AttachedState* state, Ca
     const bool haveEleven = s != nullptr && CharacterSnapshot::HasReferencePoint(s, kReferenceEleven);
     const float now = Now();
     ScoreEach(set, [&](const CandidateIterator* it) {
-        const bool nearEleven =
-            haveEleven && Length3(s->referencePoints[kReferenceEleven] - CandidateIterator::GetPositionC(it)) < radius;
+        const bool nearEleven = haveEleven && Length3(s->referencePoints[kReferenceEleven] -
+                                                      CandidateIterator::GetPositionC(it)) < radius;
         const CurveParameter* curve = haveB && nearEleven ? &p->curveB : &p->curveA;
         PointStatus status;
         float age = kNeverUsedAge;
@@ -363,11 +366,13 @@ void PointTestCB8B(const PointTestHeader* params, const AttachedState* state, Ca
     const auto* p = reinterpret_cast<const Threshold*>(params);
     const CharacterSnapshot* s = SnapshotOf(state);
     const float floor = std::max(s != nullptr ? s->defaultScore : 1.0f, p->floorScore);
-    if (s == nullptr || (s->capabilityFlags & CharacterSnapshot::kPathMeasureTest) == 0 || s->path == nullptr) {
+    if (s == nullptr || (s->capabilityFlags & CharacterSnapshot::kPathMeasureTest) == 0 ||
+        s->path == nullptr) {
         return CandidateSet::SetAllScores(set, floor);
     }
     ScoreEach(set, [&](const CandidateIterator* it) {
-        return NavPath::MeasureAt(s->path, CandidateIterator::GetPositionB(it)) >= p->threshold ? 1.0f : floor;
+        return NavPath::MeasureAt(s->path, CandidateIterator::GetPositionB(it)) >= p->threshold ? 1.0f
+                                                                                                : floor;
     });
 }
 
@@ -476,7 +481,9 @@ void PointTest75B4(const PointTestHeader*, const AttachedState*, CandidateSet* s
 }
 
 void PointTest7F92(const PointTestHeader*, const AttachedState*, CandidateSet* set, uint64_t) {
-    ScoreEach(set, [&](const CandidateIterator* it) { return CandidatePathNearZone(set, it->index) ? 0.0f : 1.0f; });
+    ScoreEach(set, [&](const CandidateIterator* it) {
+        return CandidatePathNearZone(set, it->index) ? 0.0f : 1.0f;
+    });
 }
 
 void PointTestDDDD(const PointTestHeader*, const AttachedState* state, CandidateSet* set, uint64_t) {
@@ -491,13 +498,15 @@ void PointTestDDDD(const PointTestHeader*, const AttachedState* state, Candidate
 
 void PointTestFE0F(const PointTestHeader*, const AttachedState* state, CandidateSet* set, uint64_t) {
     const CharacterSnapshot* s = SnapshotOf(state);
-    const KeyedCollection* collection = s != nullptr ? KeyedCollections::Open(s->keyedCollectionKey) : nullptr;
+    const KeyedCollection* collection =
+        s != nullptr ? KeyedCollections::Open(s->keyedCollectionKey) : nullptr;
     if (collection == nullptr) return CandidateSet::SetAllScores(set, 1.0f);
     ScoreEach(set, [&](const CandidateIterator* it) {
         const uint8_t kind = CandidateIterator::GetKind(it);
         if (kind != 5 && kind != 7) return 1.0f;
         const PointRecord* record = CandidateIterator::GetPointRecord(it);
-        return record != nullptr && KeyedCollection::Contains(collection, record->id, kCollectionTag) ? 1.0f : 0.0f;
+        return record != nullptr && KeyedCollection::Contains(collection, record->id, kCollectionTag) ? 1.0f
+                                                                                                      : 0.0f;
     });
 }
 
@@ -613,8 +622,10 @@ void PointTest35FE(const PointTestHeader* params, const AttachedState* state, Ca
     });
 }
 
-void PointTest168C(const PointTestHeader* params, const AttachedState*, CandidateSet* set, uint64_t) {
-    const auto* p = reinterpret_cast<const Cover*>(params);
+// Scores covered points of kinds 0 and 1 by the four quadrants' cover values, folded with
+// `pick` from 0 or from the normaliser, and divided by the normaliser; other kinds score 1.
+template <typename Pick>
+void ScoreByQuadrants(const Cover* p, CandidateSet* set, bool startAtNormaliser, Pick pick) {
     float w[4];
     float l[3];
     const float n = CoverWeights::Normaliser(p, w, l);
@@ -622,32 +633,28 @@ void PointTest168C(const PointTestHeader* params, const AttachedState*, Candidat
         if (CandidateIterator::GetKind(it) > 1) return 1.0f;
         PointStatus status;
         if (!ReadStatus(it->index, &status) || status.coverData == 0) return p->noCoverScore;
-        float best = 0.0f;
-        for (int32_t q = 0; q < 4; ++q) best = std::max(best, CoverValue(status, q, w, l));
-        return best / n;
+        float folded = startAtNormaliser ? n : 0.0f;
+        for (int32_t q = 0; q < 4; ++q) folded = pick(folded, CoverValue(status, q, w, l));
+        return folded / n;
     });
 }
 
+void PointTest168C(const PointTestHeader* params, const AttachedState*, CandidateSet* set, uint64_t) {
+    ScoreByQuadrants(reinterpret_cast<const Cover*>(params), set, false,
+                     [](float a, float b) { return std::max(a, b); });
+}
+
 void PointTest1671(const PointTestHeader* params, const AttachedState*, CandidateSet* set, uint64_t) {
-    const auto* p = reinterpret_cast<const Cover*>(params);
-    float w[4];
-    float l[3];
-    const float n = CoverWeights::Normaliser(p, w, l);
-    ScoreEach(set, [&](const CandidateIterator* it) {
-        if (CandidateIterator::GetKind(it) > 1) return 1.0f;
-        PointStatus status;
-        if (!ReadStatus(it->index, &status) || status.coverData == 0) return p->noCoverScore;
-        float worst = n;
-        for (int32_t q = 0; q < 4; ++q) worst = std::min(worst, CoverValue(status, q, w, l));
-        return worst / n;
-    });
+    ScoreByQuadrants(reinterpret_cast<const Cover*>(params), set, true,
+                     [](float a, float b) { return std::min(a, b); });
 }
 
 void PointTestC1B3(const PointTestHeader* params, const AttachedState* state, CandidateSet* set, uint64_t) {
     const auto* p = reinterpret_cast<const OneCurve*>(params);
     const CharacterSnapshot* s = SnapshotOf(state);
     if (s == nullptr) return CandidateSet::SetAllScores(set, 1.0f);
-    if (!TargetValid(s) || !CurveParameter::IsSet(&p->curve)) return CandidateSet::SetAllScores(set, s->defaultScore);
+    if (!TargetValid(s) || !CurveParameter::IsSet(&p->curve))
+        return CandidateSet::SetAllScores(set, s->defaultScore);
     const Vec4 target = Target(s);
     const float upper = std::max(kMinimumApproach, s->maxApproachDistance);
     const float f = std::clamp(Length3(s->transform.position - target), kMinimumApproach, upper);
@@ -689,7 +696,8 @@ PointTestRegistrar g_registrars[kFiledCount];
 
 // Every test is filed once at program start, each with its own registrar record.
 const bool g_filed = [] {
-    for (int32_t i = 0; i < kFiledCount; ++i) RegisterPointTest(&g_registrars[i], kFiled[i].test, kFiled[i].hash);
+    for (int32_t i = 0; i < kFiledCount; ++i)
+        RegisterPointTest(&g_registrars[i], kFiled[i].test, kFiled[i].hash);
     return true;
 }();
 
