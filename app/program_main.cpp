@@ -15,6 +15,7 @@
 #include "engine/core/command_line.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/log.h"
+#include "engine/core/quit.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/data/settings.h"
@@ -227,12 +228,22 @@ void FinishLoading() {
     AllocateFromHeap(13, 31);
 }
 
+// A quit asked for before the game runs ends the program as a later quit does, with 0, and
+// says that the start was cut short.
+int32_t EndInterruptedStart() {
+    ConsolePrintf("%s", kStartInterruptedLine);
+    return 0;
+}
+
 // Steps 20 to 26: from the build of the game to the end of the run.
 int32_t BuildAndRun() {
     PhaseResult result = {};
     if (EngineSettings::Current().initialiseOnly) {
         ReportPhase("AppInit");
-        return PhaseSucceeded(*AppInit(&result)) ? 0 : 1;
+        AppInit(&result);
+        if (result.code == kQuitDuringEngineStart) return EndInterruptedStart();
+        if (!PhaseSucceeded(result)) return 1;
+        return IsQuitRequested() ? EndInterruptedStart() : 0;
     }
     EngineMemoryBlock memory;  // destroyed on every path that leaves from here
     bool loading = StartLoadingScreen(&memory);
@@ -240,11 +251,14 @@ int32_t BuildAndRun() {
     ReportPhase("AppInit");
     if (!PhaseSucceeded(*AppInit(&result))) {
         StopLoadingScreen(loading, &memory);
+        if (result.code == kQuitDuringEngineStart) return EndInterruptedStart();
         if (result.code == kGraphicsResourceFailure) {
             ShowMessage(kMessageError, kGraphicsResourceTitleKey, kGraphicsResourceTextKey);
         }
         return 1;
     }
+    // A build stopped by a quit still succeeds; the main loop then does not run.
+    if (IsQuitRequested()) ConsolePrintf("%s", kStartInterruptedLine);
     FinishLoading();
     StopLoadingScreen(loading, &memory);
     if (g_start.loadingScreenStatus.code == kGraphicsResourceFailure) {

@@ -2,8 +2,8 @@
 
 // The program's main routine: runs the start-up phases in their fixed order, starts the
 // window and loading-screen threads, builds the game, runs the main loop and stops.
-// Returns the process exit value: 0 for a normal end, 1 for a failure, -1 when the
-// operating system is too old.
+// Returns the process exit value: 0 for a normal end or a requested quit (before the run
+// as during it), 1 for a failure, -1 when the operating system is too old.
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +46,8 @@ inline constexpr const char* kAppCreateFailedLine =
 inline constexpr const char* kUnmatchedRegionLine = "start-up failed: no language for the region code";
 inline constexpr const char* kWindowThreadFailedLine = "start-up failed: the window thread did not start";
 inline constexpr const char* kStoreNotReadyLine = "start-up failed: the store platform is not ready";
+// A quit requested while the engine started or the game was built.
+inline constexpr const char* kStartInterruptedLine = "start-up interrupted: quit was requested";
 
 // Languages: the default, and the two regions' languages.
 inline constexpr const char* kDefaultLanguage = "english";

@@ -208,8 +208,6 @@ const FailureCase kFailureCases[] = {
      1,
      nullptr,
      kGraphicsResourceTitleKey},
-    // A quit asked for before the engine starts turns into a failed build without a message.
-    {"QuitDuringEngineStart", [] { RequestQuit(); }, {}, 1, nullptr, 0},
     {"WindowNotReadyEndsQuietly", [] { PlatformWindow::Send(kMsgClose, 0, 0); }, {}, 0, nullptr, 0},
     // The platform framework: its first start, its second start and its display set-up.
     {"PlatformFrameworkDown",
@@ -413,6 +411,50 @@ TEST_F(ProgramMainTest, ChangedConfigurationWarnsResetsAndGoesOn) {
     EXPECT_GT(EngineSettings::ResetCount(), resetsBefore);
     EXPECT_EQ(GetProgramStartState().recordedConfigurationValue, EngineMain::CurrentConfigurationValue());
 }
+
+// Wherever the quit comes, the program ends with 0; a start cut short says so once, a run
+// that got to its frames says nothing of the kind.
+struct QuitCase {
+    const char* name;
+    void (*arrange)();
+    bool interrupted;
+    int64_t framesRun;
+};
+
+const QuitCase kQuitCases[] = {
+    // The flag is first read as the engine's start ends.
+    {"DuringEngineStart", [] { RequestQuit(); }, true, 0},
+    {"DuringGameBuild",
+     [] { SetGameBuildStageObserver([](int32_t stage) { if (stage == 3) std::raise(SIGINT); }); },
+     true,
+     0},
+    {"AfterTheFrames", [] {}, false, 2},  // the frame limit asks to quit
+};
+
+class ProgramQuitTest : public ProgramMainTest, public ::testing::WithParamInterface<QuitCase> {
+protected:
+    void TearDown() override {
+        SetGameBuildStageObserver(nullptr);
+        ProgramMainTest::TearDown();
+    }
+};
+
+TEST_P(ProgramQuitTest, EndsWithZeroAndSaysWhenTheStartWasCutShort) {
+    GetParam().arrange();
+    ScopedLogCapture capture;
+    EXPECT_EQ(Run({"game", "-engineframes=2"}), 0);
+    auto lines = capture.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const LogLine& line) {
+                                return line.channel == -2 && line.text == kStartInterruptedLine;
+                            }),
+              GetParam().interrupted ? 1 : 0);
+    EXPECT_EQ(GetFrameNumber(), GetParam().framesRun);
+    EXPECT_EQ(GetProgramStartState().windowThread.impl, nullptr) << "a started window thread was not joined";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ProgramQuitTest, ::testing::ValuesIn(kQuitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramMainTest, InterruptAndTerminateAskToQuit) {
     char* argv[] = {const_cast<char*>("game"), nullptr};
