@@ -1,6 +1,8 @@
 #include "app/loading_screen.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "app/window_thread.h"
 #include "engine/render/display.h"
 #include "engine/core/engine_main.h"
+#include "engine/core/log.h"
 #include "engine/data/file_storage.h"
 #include "engine/render/image.h"
 #include "engine/memory/memory.h"
@@ -40,60 +43,142 @@ void FormatSlidePath(uint32_t number, char (&path)[kPathCapacity]) {
     std::snprintf(path, sizeof(path), kSlideNameFormat, kSlideBaseName, number);
 }
 
-// The first missing number ends the count.
-uint32_t CountSlides(const FileStorage* storage) {
-    if (storage == nullptr) return 0;
+// A slide that is present, by its number; `reported` once its failure has been written.
+struct SlideEntry {
+    uint32_t number;
+    uint8_t reported;
+};
+
+// The slides present, in the order of their numbers, in a block of the current heap.
+struct SlideList {
+    SlideEntry* entries = nullptr;
     uint32_t count = 0;
-    char path[kPathCapacity];
-    while (!StopRequested()) {
-        FormatSlidePath(count, path);
-        if (!storage->Exists(path)) break;
-        ++count;
+    uint32_t capacity = 0;
+};
+
+// The directory part of the base name, and the length of "<directory>/".
+size_t SlideDirectory(char (&directory)[kPathCapacity]) {
+    std::snprintf(directory, sizeof(directory), "%s", kSlideBaseName);
+    char* slash = std::strrchr(directory, '/');
+    if (slash == nullptr) {
+        directory[0] = '\0';
+        return 0;
     }
-    return count;
+    *slash = '\0';
+    return static_cast<size_t>(slash - directory) + 1;
 }
 
-bool OpenSlide(FileStorage* storage, uint32_t number, FileHandle* file) {
+// True for a name that the slide format makes from some number, and only in that form, so
+// "slide_07.jpg" or "slide_7.jpg.bak" are not slides.
+bool SlideNumberOf(const char* name, uint32_t* number) {
+    char directory[kPathCapacity];
+    const size_t directoryLength = SlideDirectory(directory);
+    const char* stem = kSlideBaseName + directoryLength;
+    const size_t stemLength = std::strlen(stem);
+    if (std::strncmp(name, stem, stemLength) != 0 || name[stemLength] != '_') return false;
+    const char* digits = name + stemLength + 1;
+    const auto [end, error] = std::from_chars(digits, digits + std::strlen(digits), *number);
+    if (error != std::errc() || end == digits) return false;
     char path[kPathCapacity];
-    FormatSlidePath(number, path);
+    FormatSlidePath(*number, path);
+    return std::strcmp(path + directoryLength, name) == 0;
+}
+
+// Counts the slides (no list yet) or fills the list up to its capacity.
+bool VisitSlideFile(const char* name, void* context) {
+    SlideList* list = static_cast<SlideList*>(context);
+    uint32_t number = 0;
+    if (SlideNumberOf(name, &number)) {
+        if (list->entries == nullptr) {
+            ++list->count;
+        } else if (list->count < list->capacity) {
+            list->entries[list->count++] = {number, 0};
+        }
+    }
+    return !StopRequested();
+}
+
+// Every slide present counts, whatever numbers are missing between them.
+SlideList ListSlides(const FileStorage* storage) {
+    SlideList list;
+    char directory[kPathCapacity];
+    SlideDirectory(directory);
+    if (storage == nullptr || !FileSucceeded(storage->ListFiles(directory, &VisitSlideFile, &list))) return list;
+    if (list.count == 0 || StopRequested()) return {};
+    list.capacity = list.count;
+    list.count = 0;
+    list.entries = static_cast<SlideEntry*>(MemAlloc(list.capacity * sizeof(SlideEntry)));
+    if (list.entries == nullptr) return {};
+    storage->ListFiles(directory, &VisitSlideFile, &list);
+    std::sort(list.entries, list.entries + list.count,
+              [](const SlideEntry& a, const SlideEntry& b) { return a.number < b.number; });
+    return list;
+}
+
+void ReleaseSlides(SlideList* list) {
+    if (list->entries != nullptr) MemFree(list->entries, list->capacity * sizeof(SlideEntry));
+    *list = {};
+}
+
+// One line naming the file, with the data root, so the user can find it.
+void ReportBadImage(const FileStorage* storage, const char* path, const char* format) {
+    char full[2 * kPathCapacity];
+    std::snprintf(full, sizeof(full), "%s%s", storage->Root(), path);
+    ConsolePrintf(format, full);
+}
+
+void ReportBadSlide(const FileStorage* storage, SlideEntry* slide, const char* format) {
+    if (slide->reported != 0) return;
+    slide->reported = 1;
+    char path[kPathCapacity];
+    FormatSlidePath(slide->number, path);
+    ReportBadImage(storage, path, format);
+}
+
+bool OpenSlide(FileStorage* storage, const SlideEntry& slide, FileHandle* file) {
+    char path[kPathCapacity];
+    FormatSlidePath(slide.number, path);
     return storage != nullptr && FileSucceeded(storage->Open(file, path, kFileOpenRead));
 }
 
 // Reads the whole file and decodes it into the upload block; a failed read or decode
-// leaves the block as it was, so the previous picture is shown again.
-void DecodeSlideInto(FileStorage* storage, FileHandle file, void* upload) {
+// leaves the block as it was, so the previous picture is shown again, and is named once.
+void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, void* upload) {
     uint64_t size = 0;
-    if (!FileSucceeded(storage->Size(file, &size)) || size == 0) return;
+    if (!FileSucceeded(storage->Size(file, &size))) return ReportBadSlide(storage, slide, kImageUnreadableFormat);
+    if (size == 0) return ReportBadSlide(storage, slide, kImageUndecodableFormat);
     void* block = MemAlloc(size);
     if (block == nullptr) return;
     size_t bytesRead = 0;
-    if (storage->Read(file, 0, size, block, size, &bytesRead) == 0 && bytesRead == size) {
-        if (uint8_t* pixels = DecodeImage(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel)) {
-            std::memcpy(upload, pixels, kSlideBytes);
-            ReleaseImagePixels(pixels, kSlideWidth, kSlideHeight, kSlideBytesPerPixel);
-        }
+    if (storage->Read(file, 0, size, block, size, &bytesRead) != 0 || bytesRead != size) {
+        ReportBadSlide(storage, slide, kImageUnreadableFormat);
+    } else if (uint8_t* pixels = DecodeImage(block, size, kSlideWidth, kSlideHeight, kSlideBytesPerPixel)) {
+        std::memcpy(upload, pixels, kSlideBytes);
+        ReleaseImagePixels(pixels, kSlideWidth, kSlideHeight, kSlideBytesPerPixel);
+    } else {
+        ReportBadSlide(storage, slide, kImageUndecodableFormat);
     }
     MemFree(block, size);
 }
 
-// Opens the current image, or image 0 (made current) when it does not open; false when
+// Opens the current slide, or the first (made current) when it does not open; false when
 // neither opens.
-bool LoadCurrentSlide(FileStorage* storage, uint32_t* index, void* upload) {
+bool LoadCurrentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, void* upload) {
     FileHandle file;
-    if (!OpenSlide(storage, *index, &file)) {
+    if (!OpenSlide(storage, slides->entries[*index], &file)) {
         *index = 0;
-        if (!OpenSlide(storage, 0, &file)) return false;
+        if (!OpenSlide(storage, slides->entries[0], &file)) return false;
     }
-    DecodeSlideInto(storage, file, upload);
+    DecodeSlideInto(storage, file, &slides->entries[*index], upload);
     storage->Close(&file);
     return true;
 }
 
-void PresentSlide(FileStorage* storage, uint32_t* index, void* upload, Texture* texture,
+void PresentSlide(FileStorage* storage, SlideList* slides, uint32_t* index, void* upload, Texture* texture,
                   CommandRecord* record) {
     record->Clear();
     record->Begin(kRecordKind, "loading slideshow");
-    if (LoadCurrentSlide(storage, index, upload)) {
+    if (LoadCurrentSlide(storage, slides, index, upload)) {
         record->CopyToTexture(texture, kSlideSubresource, upload, kSlideBytes);
         record->DrawFullScreenTexture(texture, kFullScreenParams);
         RevealMainWindowOnce();
@@ -359,6 +444,10 @@ void AnimateSheetFile(const char* baseName, BindingLayout* const (&layouts)[2],
         ShowSheet(quad, layouts);
         UploadAllocator::ReleasePending();
         ReleaseDecodedImage(&sheet);
+    } else {
+        char path[kPathCapacity];
+        std::snprintf(path, sizeof(path), kLoadingSheetNameFormat, baseName);
+        ReportBadImage(FileStorage::Get(), path, kImageUndecodableFormat);
     }
     MemFree(block, size);
 }
@@ -394,7 +483,8 @@ void LoadingScreenThreadMain(void*) {
 
 void LoadingSlideshow() {
     FileStorage* storage = FileStorage::Get();
-    const uint32_t count = CountSlides(storage);
+    SlideList slides = ListSlides(storage);
+    const uint32_t count = slides.count;
     Texture* texture = CreateTexture(kSlideTextureDesc);
     uint32_t index = count > 0 ? static_cast<uint32_t>(GetTicks() % count) : 0;
     void* upload =
@@ -403,13 +493,14 @@ void LoadingSlideshow() {
         GetProgramStartState().loadingScreenStatus = {kGraphicsResourceFailure, nullptr};
         UploadAllocator::ReleasePending();
         ReleaseTexture(texture);
+        ReleaseSlides(&slides);
         return;
     }
     std::memset(upload, 0, kSlideBytes);  // black until the first image decodes
     CommandRecord record;
     uint32_t presents = 0;
     while (count > 0 && !(StopRequested() && presents == 0)) {
-        PresentSlide(storage, &index, upload, texture, &record);
+        PresentSlide(storage, &slides, &index, upload, texture, &record);
         presents = (presents + 1) % kPresentCycle;
         if (StopRequested()) continue;
         index = (index + 1) % count;
@@ -417,6 +508,7 @@ void LoadingSlideshow() {
     }
     UploadAllocator::ReleasePending();
     ReleaseTexture(texture);
+    ReleaseSlides(&slides);
 }
 
 LoadingCell LoadingAnimationCell(float elapsedSeconds, const LoadingScreenSettings& settings) {

@@ -9,9 +9,9 @@
 // slideshow, or the animated sprite sheet when the mode flag is set.
 void LoadingScreenThreadMain(void* argument);
 
-// Shows the images under the data root, from a start chosen by the tick count, each for the
-// slide interval; ends once the stop flag is set and a multiple of three frames was shown.
-// With no images it ends at once.
+// Shows the images under the data root in the order of their numbers, gaps and all, from a
+// start chosen by the tick count, each for the slide interval; ends once the stop flag is set
+// and a multiple of three frames was shown. With no images it ends at once.
 void LoadingSlideshow();
 // Plays the cells of the sprite sheet "<base name>.jpg" under the data root, one frame
 // every 15 ms, until the stop flag is set. A missing or unreadable sheet shows nothing.
@@ -26,6 +26,10 @@ constexpr int32_t kSlideHeight = 1080;
 constexpr int32_t kSlideBytesPerPixel = 4;
 constexpr uint32_t kSlideBytes = 8294400;
 constexpr uint32_t kDefaultSlideIntervalMs = 5000;
+
+// The console lines naming an image that could not be read or decoded (its full path).
+inline constexpr const char* kImageUnreadableFormat = "loading screen: %s could not be read";
+inline constexpr const char* kImageUndecodableFormat = "loading screen: %s could not be decoded";
 
 // Settings of the loading screen. The slide interval is a setting so tests can run the
 // slideshow quickly without changing its order.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "engine/core/assert.h"
 #include "engine/render/display.h"
 #include "engine/core/engine_main.h"
+#include "engine/core/log.h"
 #include "engine/data/file_storage.h"
 #include "engine/memory/block_heap.h"
 #include "engine/render/image.h"
@@ -199,19 +201,48 @@ const CorruptCase kCorruptCases[] = {
 
 class CorruptSlideTest : public LoadingScreenTest, public ::testing::WithParamInterface<CorruptCase> {};
 
-TEST_P(CorruptSlideTest, ShowsThePreviousPictureAgain) {
+// The bad file is named once, however often its turn comes round.
+TEST_P(CorruptSlideTest, ShowsThePreviousPictureAgainAndNamesTheFileOnce) {
     WriteSlides(3);
     WriteSlide(1, GetParam().make(Slides().jpegs[1]));
     SetManualTicks(true, 0);
+    ScopedLogCapture capture;
     Start(1);
-    ASSERT_TRUE(WaitForPresents(3));
+    ASSERT_TRUE(WaitForPresents(6));
     Stop();
     std::vector<int> shown = ShownImages();
-    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 6), (std::vector<int>{0, 0, 2, 0, 0, 2}));
+    const std::string line = "loading screen: " + (root_ / "loading" / "slide_1.jpg").string() + " could not be decoded";
+    auto lines = capture.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const LogLine& logged) { return logged.channel == -2 && logged.text == line; }),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corruptions, CorruptSlideTest, ::testing::ValuesIn(kCorruptCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A missing number hides nothing: every slide present is shown, in the order of the numbers.
+// Only names the slide format makes count.
+TEST_F(LoadingScreenTest, EverySlidePresentCountsWhateverNumbersAreMissing) {
+    WriteSlide(1, Slides().jpegs[1]);
+    WriteSlide(2, Slides().jpegs[2]);
+    WriteSlide(3, Slides().jpegs[3]);
+    WriteSlide(12, Slides().jpegs[4]);
+    for (const char* name : {"slide_01.jpg", "slide_x.jpg", "slide_4.jpg.bak", "slide_99999999999.jpg"}) {
+        std::ofstream out(root_ / "loading" / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(Slides().jpegs[0].data()),
+                  static_cast<std::streamsize>(Slides().jpegs[0].size()));
+    }
+    std::filesystem::create_directories(root_ / "loading" / "slide_5.jpg");
+    SetManualTicks(true, 13);  // 13 modulo 4: the second slide first
+    Start(1);
+    ASSERT_TRUE(WaitForPresents(6));
+    Stop();
+    std::vector<int> shown = ShownImages();
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 6), (std::vector<int>{2, 3, 4, 1, 2, 3}));
+    EXPECT_EQ(loadingHeap_.BytesInUse(), 0u) << "the list of slides went back to the loading heap";
+}
 
 TEST_F(LoadingScreenTest, AnImageThatNoLongerOpensFallsBackToImageZero) {
     WriteSlides(3);
@@ -226,7 +257,7 @@ TEST_F(LoadingScreenTest, AnImageThatNoLongerOpensFallsBackToImageZero) {
 }
 
 TEST_F(LoadingScreenTest, NoImagesEndsAtOnceWithoutWaitingForTheStopFlag) {
-    WriteSlide(1, Slides().jpegs[1]);  // numbering starts at 0: this one is never counted
+    std::ofstream(root_ / "loading" / "notes.txt") << "not a slide";
     LoadingScreenThreadMain(nullptr);
     EXPECT_EQ(Display::PresentCount(), 0);
     EXPECT_FALSE(IsMainWindowRevealed());
@@ -361,7 +392,10 @@ TEST_F(LoadingAnimationTest, MissingOrUnreadableSheetShowsNothing) {
     ExpectEverythingReleased();
 
     std::ofstream(root_ / "loading" / "sheet.jpg") << "not a picture";
+    ScopedLogCapture capture;
     LoadingScreenThreadMain(nullptr);
+    EXPECT_TRUE(capture.Contains("loading screen: " + (root_ / "loading" / "sheet.jpg").string() +
+                                 " could not be decoded"));
     EXPECT_EQ(Display::PresentCount(), 0);
     ExpectEverythingReleased();
     EXPECT_EQ(loadingHeap_.BytesInUse(), 0u);

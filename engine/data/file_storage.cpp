@@ -1,5 +1,7 @@
 #include "engine/data/file_storage.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +79,23 @@ bool FileStorage::Exists(const char* path) const {
     if (!FileSucceeded(FullPath(path, full, sizeof(full)))) return false;
     struct stat info;
     return stat(full, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int32_t FileStorage::ListFiles(const char* directory, FileVisitor visit, void* context) const {
+    char full[kMaxPathLength * 2];
+    {
+        std::lock_guard lock(mutex_);
+        if (int32_t code = FullPath(directory, full, sizeof(full)); !FileSucceeded(code)) return code;
+    }
+    DIR* listing = opendir(full);
+    if (listing == nullptr) return kFileNotFound;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat info;
+        if (fstatat(dirfd(listing), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (!visit(entry->d_name, context)) break;
+    }
+    closedir(listing);
+    return kFileOk;
 }
 
 int32_t FileStorage::Open(FileHandle* out, const char* path, FileOpenMode mode) {

@@ -62,6 +62,11 @@ public:
     static bool IsSafeRelativePath(std::string_view path);
 
     bool Exists(const char* path) const;
+    // Calls `visit` with the name of each regular file directly inside `directory`, in no set
+    // order, until it returns false. Code 1 when the directory does not open. `visit` may
+    // call the storage again.
+    using FileVisitor = bool (*)(const char* name, void* context);
+    int32_t ListFiles(const char* directory, FileVisitor visit, void* context) const;
     int32_t Open(FileHandle* out, const char* path, FileOpenMode mode);
     int32_t Size(FileHandle file, uint64_t* out) const;
     // Reads up to `length` bytes from `position`, never more than `capacity` into `buffer`;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "engine/core/services.h"
 
@@ -110,6 +112,29 @@ TEST_F(FileStorageTest, FailuresAreCodesAboveZero) {
     for (FileHandle& handle : handles) ASSERT_EQ(storage_.Open(&handle, "f.txt", kFileOpenRead), kFileOk);
     EXPECT_EQ(storage_.Open(&file, "f.txt", kFileOpenRead), kFileTooManyOpen);
     for (FileHandle& handle : handles) storage_.Close(&handle);
+}
+
+TEST_F(FileStorageTest, ListFilesNamesTheRegularFilesOfOneDirectory) {
+    std::filesystem::create_directories(root_ + "/pics/inner");
+    WriteFile("pics/a.jpg", "x");
+    WriteFile("pics/b.jpg", "x");
+    WriteFile("pics/inner/c.jpg", "x");
+    WriteFile("top.jpg", "x");
+    std::vector<std::string> names;
+    auto collect = [](const char* name, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(name);
+        return true;
+    };
+    EXPECT_EQ(storage_.ListFiles("pics", collect, &names), kFileOk);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "b.jpg"})) << "no folder, nothing from below or above";
+
+    int visits = 0;
+    auto first = [](const char*, void* context) { return ++*static_cast<int*>(context) < 1; };
+    EXPECT_EQ(storage_.ListFiles("pics", first, &visits), kFileOk);
+    EXPECT_EQ(visits, 1) << "false ends the listing";
+    EXPECT_EQ(storage_.ListFiles("missing", collect, &names), kFileNotFound);
+    EXPECT_EQ(storage_.ListFiles("../", collect, &names), kFileBadPath);
 }
 
 TEST(FileStorageService, CreateServiceRegistersServiceThree) {
