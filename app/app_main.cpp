@@ -37,6 +37,7 @@ namespace {
 
 AppMainState g_main = {};
 OutputSwitchState g_output = {};
+LanguageFileStatus g_languageFile = LanguageFileStatus::kNotRead;
 
 const HeapTag kStoreTag = {5, 0};
 const int32_t kStartUpHeap = 5;
@@ -245,6 +246,17 @@ void ApplyLaunchMode(const CommandLine& line) {
     }
 }
 
+// A data root named on the command line must be there and readable: a run without it would
+// go on with nothing to load and no word why.
+bool NamedDataRootReadable() {
+    const char* root = EngineSettings::DataPath();
+    if (root[0] == '\0') return true;
+    const int32_t code = FileStorage::CheckRoot(root);
+    if (code == kFileOk) return true;
+    ConsolePrintf(code == kFileNotFound ? kDataRootMissingFormat : kDataRootUnreadableFormat, root);
+    return false;
+}
+
 void CreateFileStorage() {
     char dataRoot[FileStorage::kMaxPathLength] = {};
     if (EngineSettings::DataPath()[0] != '\0') {
@@ -271,6 +283,34 @@ void StartStorePlatform(StorePlatform* store, int32_t argumentCount, char** argu
     StorePlatform::SetStartRecord(store, record);
     StorePlatform::Start(store, g_main.languageFileMode != 0, argumentCount, arguments);
     LogCategories::SetMaskEnabled(!StorePlatform::IsLimitedHost(store));
+}
+
+// Only the first bytes of the language file are read; a marker further on is never seen,
+// but is worth naming when the read found none. Scanned in chunks, each keeping the last
+// bytes of the one before so that a marker across two chunks is found.
+LanguageFileStatus MarkerBeyondTheLimit(FileStorage* storage, FileHandle file) {
+    constexpr size_t kChunk = 4096;
+    const size_t markerLength = std::strlen(kRegionMarker);
+    char window[kChunk + 16] = {};
+    size_t kept = 0;
+    uint64_t position = 0;
+    for (;;) {
+        size_t got = 0;
+        if (!FileSucceeded(storage->Read(file, position, kChunk, window + kept, kChunk, &got))) {
+            return LanguageFileStatus::kUnreadable;
+        }
+        const size_t filled = kept + got;
+        const char* found = std::search(window, window + filled, kRegionMarker, kRegionMarker + markerLength);
+        if (found != window + filled) {
+            const uint64_t end = position - kept + static_cast<uint64_t>(found - window) + markerLength;
+            return end > kLanguageFileReadLimit ? LanguageFileStatus::kMarkerPastLimit
+                                                : LanguageFileStatus::kNoMarker;
+        }
+        if (got == 0) return LanguageFileStatus::kNoMarker;
+        position += got;
+        kept = std::min(filled, markerLength - 1);
+        std::memmove(window, window + filled - kept, kept);
+    }
 }
 
 }  // namespace
@@ -369,19 +409,30 @@ bool StartJobSystem() {
     return JobSystem::StartWith(record) > 0;
 }
 
-void ReadRegionCode(FileStorage* storage, char* regionCode) {
+LanguageFileStatus ReadRegionCode(FileStorage* storage, char* regionCode) {
     regionCode[0] = '\0';
-    if (storage == nullptr) return;
+    if (storage == nullptr) return LanguageFileStatus::kUnreadable;
     FileHandle file;
-    if (!FileSucceeded(storage->Open(&file, kLanguageFileName, kFileOpenRead))) return;
+    const int32_t opened = storage->Open(&file, kLanguageFileName, kFileOpenRead);
+    if (opened == kFileNotFound) return LanguageFileStatus::kMissing;
+    if (!FileSucceeded(opened)) return LanguageFileStatus::kUnreadable;
     char text[kLanguageFileReadLimit + 1] = {};
-    storage->Read(file, 0, kLanguageFileReadLimit, text, kLanguageFileReadLimit, nullptr);
+    const bool read =
+        FileSucceeded(storage->Read(file, 0, kLanguageFileReadLimit, text, kLanguageFileReadLimit, nullptr));
+    const char* marker = read ? std::strstr(text, kRegionMarker) : nullptr;
+    const LanguageFileStatus missed = !read               ? LanguageFileStatus::kUnreadable
+                                      : marker == nullptr ? MarkerBeyondTheLimit(storage, file)
+                                                          : LanguageFileStatus::kFound;
     storage->Close(&file);
-    const char* marker = std::strstr(text, kRegionMarker);
-    if (marker == nullptr) return;
+    if (marker == nullptr) return missed;
     char format[16];
     std::snprintf(format, sizeof(format), "%s%%3s", kRegionMarker);
     if (std::sscanf(marker, format, regionCode) != 1) regionCode[0] = '\0';
+    return LanguageFileStatus::kFound;
+}
+
+LanguageFileStatus GetLanguageFileStatus() {
+    return g_languageFile;
 }
 
 PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) {
@@ -396,7 +447,7 @@ PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) 
     WriteStartLines();
     g_main.processStartTicks = GetTicks();
     SeedRandom(kRandomSeed);
-    if (!AddressSpaceAllowsHeaps()) {
+    if (!AddressSpaceAllowsHeaps() || !NamedDataRootReadable()) {
         out->code = 1;
         return out;
     }
@@ -412,7 +463,8 @@ PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) 
     ApplyLaunchMode(line);
     CreateFileStorage();
     StorePlatform* store = CreateStorePlatform();
-    if (g_main.languageFileMode != 0) ReadRegionCode(FileStorage::Get(), g_main.regionCode);
+    g_languageFile = g_main.languageFileMode != 0 ? ReadRegionCode(FileStorage::Get(), g_main.regionCode)
+                                                  : LanguageFileStatus::kNotRead;
     StartStorePlatform(store, argumentCount, arguments);
     if (!StartJobSystem()) out->code = 1;
     return out;
@@ -433,4 +485,5 @@ OutputSwitchState& GetOutputSwitchState() {
 void ResetAppMainState() {
     g_main = {};
     g_output = {};
+    g_languageFile = LanguageFileStatus::kNotRead;
 }

@@ -50,6 +50,11 @@ inline constexpr const char* kLanguageFileName = "language.txt";
 inline constexpr const char* kRegionMarker = "region=";
 constexpr size_t kLanguageFileReadLimit = 127;
 
+// The lines of a data root named by -datapath that cannot serve; %s is the root.
+inline constexpr const char* kDataRootMissingFormat = "start-up failed: the data directory %s does not exist";
+inline constexpr const char* kDataRootUnreadableFormat =
+    "start-up failed: the data directory %s is not a directory that can be read";
+
 inline constexpr const char* kStandaloneLine = "starting without the launcher";
 inline constexpr const char* kEchoLine = "log lines are echoed to the console";
 inline constexpr const char* kDefaultVersionText = "0.0.0.0 (no version resource)";
@@ -105,9 +110,21 @@ bool StartJobSystem();
 JobSystemCounts ComputeJobSystemCounts(int32_t processors, int32_t workerCount, int32_t secondPoolCount,
                                        bool limitedHost);
 
+// What reading the language file found, so that a start-up without a language can say why.
+enum class LanguageFileStatus : uint8_t {
+    kNotRead,  // the launch mode does not read it
+    kFound,    // the marker was read; the code may still name no language
+    kMissing,
+    kUnreadable,       // there, but it could not be opened or read
+    kNoMarker,         // none anywhere in the file
+    kMarkerPastLimit,  // the marker ends beyond the bytes that are read
+};
+
 // Reads the region code from the language file of `storage` into `regionCode` (4 bytes):
-// empty when the file does not open or has no marker.
-void ReadRegionCode(FileStorage* storage, char* regionCode);
+// empty when the file does not open or has no marker within its first 127 bytes.
+LanguageFileStatus ReadRegionCode(FileStorage* storage, char* regionCode);
+// What the application main's read of the language file found.
+LanguageFileStatus GetLanguageFileStatus();
 
 // The region code read from the language file.
 char* GetRegionCode();

@@ -220,6 +220,30 @@ void StageDone(int32_t stage) {
     if (g_observer != nullptr) g_observer(stage);
 }
 
+// The start-up data text in a zeroed buffer of the open zone, or null with a line saying why:
+// a file larger than the buffer would be cut and then read as broken JSON.
+char* ReadStartupData(FileStorage* storage, FileHandle file, const char* path) {
+    uint64_t size = 0;
+    if (FileSucceeded(storage->Size(file, &size)) && size > kStartupBufferBytes) {
+        LogToChannel(1,
+                     "start-up data %s not loaded: it is too large, %llu bytes where the limit is %zu bytes",
+                     path, static_cast<unsigned long long>(size), kStartupBufferBytes);
+        return nullptr;
+    }
+    char* buffer = static_cast<char*>(TempAlloc(kStartupBufferBytes));
+    if (buffer == nullptr) {
+        LogToChannel(1, "start-up data %s not loaded: no memory for its buffer of %zu bytes", path,
+                     kStartupBufferBytes);
+        return nullptr;
+    }
+    std::memset(buffer, 0, kStartupBufferBytes);
+    if (!FileSucceeded(storage->Read(file, 0, kStartupReadLength, buffer, kStartupBufferBytes, nullptr))) {
+        LogToChannel(1, "start-up data %s not loaded: it cannot be read", path);
+        return nullptr;
+    }
+    return buffer;
+}
+
 void LoadStartupData() {
     if (g_state.startupData != nullptr) g_earlierData.push_back(g_state.startupData);
     g_state.startupData = nullptr;
@@ -233,12 +257,7 @@ void LoadStartupData() {
         ZoneScope zone;
         ZoneRecord record = {"start-up data", 0, 0};
         ZoneScope::Begin(&zone, 0, &record);
-        char* buffer = static_cast<char*>(TempAlloc(kStartupBufferBytes));
-        if (buffer != nullptr) {
-            std::memset(buffer, 0, kStartupBufferBytes);
-            // The whole file from its start; a file beyond the buffer is cut at the buffer.
-            storage->Read(file, 0, kStartupReadLength, buffer, kStartupBufferBytes, nullptr);
-        }
+        char* buffer = ReadStartupData(storage, file, path);
         storage->Close(&file);
         auto* loader = ServiceLocator::GetAs<StartupDataService>(kStartupDataServiceId);
         if (buffer != nullptr && loader != nullptr) {

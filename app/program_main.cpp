@@ -1,7 +1,9 @@
 #include "app/program_main.h"
 
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "app/app_create.h"
 #include "app/app_main.h"
@@ -18,6 +20,7 @@
 #include "engine/core/quit.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/data/file_storage.h"
 #include "engine/data/settings.h"
 #include "engine/memory/block_heap.h"
 #include "engine/memory/engine_memory.h"
@@ -44,7 +47,6 @@ constexpr const char* kBannerBuild = "debug";
 
 constexpr uint32_t kThreadStackSize = 65536;
 constexpr int32_t kFrameLoopObjectSize = 4304;
-constexpr int32_t kFileStorageServiceId = 3;
 
 struct MessageText {
     uint64_t key;
@@ -105,6 +107,37 @@ bool SelectStartupLanguage(const char* regionCode) {
 }
 
 namespace {
+
+// Why no language could be chosen, naming the language file and what was wrong with it.
+std::string NoLanguageLine() {
+    const FileStorage* storage = FileStorage::Get();
+    const std::string file = std::string(storage != nullptr ? storage->Root() : "") + kLanguageFileName;
+    const char* format = nullptr;
+    switch (GetLanguageFileStatus()) {
+        case LanguageFileStatus::kNotRead:
+            return kUnmatchedRegionLine;
+        case LanguageFileStatus::kMissing:
+            format = kLanguageFileMissingFormat;
+            break;
+        case LanguageFileStatus::kUnreadable:
+            format = kLanguageFileUnreadableFormat;
+            break;
+        case LanguageFileStatus::kNoMarker:
+            format = kLanguageFileNoMarkerFormat;
+            break;
+        case LanguageFileStatus::kMarkerPastLimit:
+            format = kLanguageFileLateMarkerFormat;
+            break;
+        case LanguageFileStatus::kFound: {
+            char line[FileStorage::kMaxPathLength + 128];
+            std::snprintf(line, sizeof(line), kUnknownRegionFormat, GetRegionCode(), file.c_str());
+            return line;
+        }
+    }
+    char line[FileStorage::kMaxPathLength + 128];
+    std::snprintf(line, sizeof(line), format, file.c_str());
+    return line;
+}
 
 void ReportPhase(const char* name) {
     LogToChannel(1, "start-up: %s", name);
@@ -321,7 +354,7 @@ int32_t ProgramMain(int32_t argumentCount, char** arguments) {
     if (!PhaseSucceeded(*AppCreate(&result, argumentCount, arguments))) {
         return FailWithLine(kAppCreateFailedLine);
     }
-    if (!SelectStartupLanguage(GetRegionCode())) return FailWithLine(kUnmatchedRegionLine);
+    if (!SelectStartupLanguage(GetRegionCode())) return FailWithLine(NoLanguageLine().c_str());
 
     EngineMain::BindFileStorage(ServiceLocator::Get(kFileStorageServiceId), ServiceLocator::Get(0));
     EngineMain::SetUpFirst();

@@ -43,7 +43,21 @@ inline constexpr const char* kPreParseFailedLine = "start-up failed: the command
 inline constexpr const char* kAppMainFailedLine = "start-up failed: the engine base layer did not start";
 inline constexpr const char* kAppCreateFailedLine =
     "start-up failed: the application state could not be made";
+// No language could be chosen and the launch mode read no language file.
 inline constexpr const char* kUnmatchedRegionLine = "start-up failed: no language for the region code";
+// No language could be chosen from the language file, %s its path (the region code first
+// where one was read).
+inline constexpr const char* kLanguageFileMissingFormat = "start-up failed: the language file %s is missing";
+inline constexpr const char* kLanguageFileUnreadableFormat =
+    "start-up failed: the language file %s cannot be read";
+inline constexpr const char* kLanguageFileNoMarkerFormat =
+    "start-up failed: the language file %s has no \"region=\" marker";
+inline constexpr const char* kLanguageFileLateMarkerFormat =
+    "start-up failed: the language file %s has its \"region=\" marker past the first 127 bytes, the most "
+    "that is "
+    "read";
+inline constexpr const char* kUnknownRegionFormat =
+    "start-up failed: no language for the region code \"%s\" of the language file %s";
 inline constexpr const char* kWindowThreadFailedLine = "start-up failed: the window thread did not start";
 inline constexpr const char* kStoreNotReadyLine = "start-up failed: the store platform is not ready";
 // A quit requested while the engine started or the game was built.

@@ -301,24 +301,31 @@ TEST(ParseOutputSwitchesTest, HeapPrefixMovesEightMegabytesAndNeverMoreThanThere
 }
 
 TEST(RegionCodeTest, LanguageFiles) {
+    using Status = LanguageFileStatus;
     struct Case {
         const char* name;
         bool present;
         std::string text;
         const char* region;
+        Status status;
     };
     const Case cases[] = {
-        {"Missing", false, "", ""},
-        {"Empty", true, "", ""},
-        {"NoMarker", true, "language: us\n", ""},
-        {"FirstRegion", true, "region=us\n", "us"},
-        {"SecondRegion", true, "# settings\nregion=jp\nother=1\n", "jp"},
-        {"LongCodeKeepsThree", true, "region=usxy", "usx"},
-        {"MarkerWithoutCode", true, "region=", ""},
-        {"Long200MarkerFirst", true, "region=jp " + std::string(190, 'x'), "jp"},
-        // Only 127 bytes are read: a marker behind them is never seen.
-        {"Long200MarkerLate", true, std::string(130, 'x') + "region=us" + std::string(61, 'x'), ""},
-        {"MarkerCutAtTheLimit", true, std::string(124, 'x') + "region=us", ""},
+        {"Missing", false, "", "", Status::kMissing},
+        {"Empty", true, "", "", Status::kNoMarker},
+        {"NoMarker", true, "language: us\n", "", Status::kNoMarker},
+        {"FirstRegion", true, "region=us\n", "us", Status::kFound},
+        {"SecondRegion", true, "# settings\nregion=jp\nother=1\n", "jp", Status::kFound},
+        {"LongCodeKeepsThree", true, "region=usxy", "usx", Status::kFound},
+        {"MarkerWithoutCode", true, "region=", "", Status::kFound},
+        {"Long200MarkerFirst", true, "region=jp " + std::string(190, 'x'), "jp", Status::kFound},
+        // Only 127 bytes are read: a marker behind them is never seen, but is named.
+        {"Long200MarkerLate", true, std::string(130, 'x') + "region=us" + std::string(61, 'x'), "",
+         Status::kMarkerPastLimit},
+        {"MarkerCutAtTheLimit", true, std::string(124, 'x') + "region=us", "", Status::kMarkerPastLimit},
+        {"MarkerEndsAtTheLimit", true, std::string(120, 'x') + "region=us", "", Status::kFound},
+        // The scan past the limit goes in chunks: a marker across two of them is still found.
+        {"MarkerAcrossChunks", true, std::string(4093, 'x') + "region=us", "", Status::kMarkerPastLimit},
+        {"LongWithoutMarker", true, std::string(10000, 'x') + "region", "", Status::kNoMarker},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,10 +334,17 @@ TEST(RegionCodeTest, LanguageFiles) {
         FileStorage storage;
         ASSERT_EQ(storage.SetUp(dir.path.c_str()), 0);
         char region[4] = {'z', 'z', 'z', 0};
-        ReadRegionCode(&storage, region);
+        EXPECT_EQ(ReadRegionCode(&storage, region), c.status);
         EXPECT_STREQ(region, c.region);
         EXPECT_EQ(storage.OpenCount(), 0);  // closed on every path
     }
+    TempDataDir dir;
+    std::filesystem::create_directory(dir.path + "/" + kLanguageFileName);
+    FileStorage storage;
+    ASSERT_EQ(storage.SetUp(dir.path.c_str()), 0);
+    char region[4] = {};
+    EXPECT_EQ(ReadRegionCode(&storage, region), Status::kUnreadable);
+    EXPECT_EQ(ReadRegionCode(nullptr, region), Status::kUnreadable);
 }
 
 class AppMainTest : public ::testing::Test {

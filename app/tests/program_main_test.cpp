@@ -35,6 +35,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/jobs/threads.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/platform/os.h"
 #include "engine/core/quit.h"
 #include "engine/core/services.h"
@@ -164,14 +165,6 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    // Packaged data with no language named, and a data directory without a language file:
-    // the empty region code matches none.
-    {"UnmatchedRegion",
-     [] { GetAppCreateChoices().packagedData = 1; },
-     {"-datapath=/nonexistent-data-dir"},
-     1,
-     kUnmatchedRegionLine,
-     0},
     {"StoreNotReady", [] { StoreStandIn::SetNotReady(true); }, {}, 1, kStoreNotReadyLine, 0},
     {"OsBuildTooOld", [] { OsSetVersionForTests(10, 0, 18361); }, {}, -1, nullptr, kOsVersionTitleKey},
     {"OsMajorTooOld", [] { OsSetVersionForTests(6, 3, 99999); }, {}, -1, nullptr, kOsVersionTitleKey},
@@ -261,6 +254,177 @@ TEST_P(ProgramFailureTest, ShowsItsLineOrMessageAndEndsWithItsValue) {
 
 INSTANTIATE_TEST_SUITE_P(Branches, ProgramFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each start-up input that cannot serve gets its own line, naming the file and what is wrong
+// with it; "{root}" stands for the case's data directory. The start-up data lines do not stop
+// the run: it goes on without that data.
+TEST_F(ProgramMainTest, StartUpMessagesSayWhatIsWrong) {
+    enum class Language { kNone, kText, kDirectory };
+    struct Case {
+        const char* name;
+        bool packaged;  // the language then comes from the region code
+        Language language;
+        std::string languageText;
+        size_t startupDataBytes;  // 0: no start-up data file
+        size_t tempAllocLimit;
+        std::vector<std::string> arguments;  // the data root is added unless one is given here
+        const char* line;                    // null: no start-up data line at all
+        int32_t exitValue;
+    };
+    const std::string late = std::string(130, 'x') + "region=us";
+    const Case cases[] = {
+        {"MissingLanguageFile",
+         true,
+         Language::kNone,
+         "",
+         0,
+         0,
+         {},
+         "start-up failed: the language file {root}/language.txt is missing",
+         1},
+        {"UnreadableLanguageFile",
+         true,
+         Language::kDirectory,
+         "",
+         0,
+         0,
+         {},
+         "start-up failed: the language file {root}/language.txt cannot be read",
+         1},
+        {"NoMarker",
+         true,
+         Language::kText,
+         "language: us\n",
+         0,
+         0,
+         {},
+         "start-up failed: the language file {root}/language.txt has no \"region=\" marker",
+         1},
+        {"MarkerPastTheReadLimit",
+         true,
+         Language::kText,
+         late,
+         0,
+         0,
+         {},
+         "start-up failed: the language file {root}/language.txt has its \"region=\" marker past the first "
+         "127 "
+         "bytes, the most that is read",
+         1},
+        {"MarkerAcrossTheReadLimit",
+         true,
+         Language::kText,
+         std::string(124, 'x') + "region=us",
+         0,
+         0,
+         {},
+         "start-up failed: the language file {root}/language.txt has its \"region=\" marker past the first "
+         "127 "
+         "bytes, the most that is read",
+         1},
+        {"UnknownRegion",
+         true,
+         Language::kText,
+         "region=fr\n",
+         0,
+         0,
+         {},
+         "start-up failed: no language for the region code \"fr\" of the language file {root}/language.txt",
+         1},
+        {"LauncherReadsNoLanguageFile",
+         true,
+         Language::kText,
+         "region=us\n",
+         0,
+         0,
+         {"-launcher"},
+         "start-up failed: no language for the region code",
+         1},
+        {"MissingDataRoot",
+         false,
+         Language::kNone,
+         "",
+         0,
+         0,
+         {"-datapath=/nonexistent-data-dir"},
+         "start-up failed: the data directory /nonexistent-data-dir does not exist",
+         1},
+        {"DataRootIsAFile",
+         false,
+         Language::kText,
+         "region=us\n",
+         0,
+         0,
+         {"-datapath={root}/language.txt"},
+         "start-up failed: the data directory {root}/language.txt is not a directory that can be read",
+         1},
+        {"StartupDataTooLarge",
+         false,
+         Language::kNone,
+         "",
+         1048577,
+         0,
+         {},
+         "start-up data startup.json not loaded: it is too large, 1048577 bytes where the limit is 1048576 "
+         "bytes",
+         0},
+        {"StartupDataFillsTheBuffer", false, Language::kNone, "", 1048576, 0, {}, nullptr, 0},
+        {"StartupBufferNotAllocated",
+         false,
+         Language::kNone,
+         "",
+         100,
+         4096,
+         {},
+         "start-up data startup.json not loaded: no memory for its buffer of 1048576 bytes",
+         0},
+    };
+    auto withRoot = [](std::string text, const std::string& root) {
+        for (size_t at = text.find("{root}"); at != std::string::npos; at = text.find("{root}"))
+            text.replace(at, 6, root);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char pattern[] = "/tmp/program_main_messages_XXXXXX";
+        const std::string root = mkdtemp(pattern);
+        const std::string languagePath = root + "/" + kLanguageFileName;
+        if (c.language == Language::kText) std::ofstream(languagePath, std::ios::binary) << c.languageText;
+        if (c.language == Language::kDirectory) std::filesystem::create_directory(languagePath);
+        if (c.startupDataBytes != 0) {
+            // A valid object of exactly the asked size, its padding white space.
+            const std::string text = "{\"pad\":1" + std::string(c.startupDataBytes - 9, ' ') + "}";
+            std::ofstream(root + "/startup.json", std::ios::binary) << text;
+        }
+        if (c.packaged) GetAppCreateChoices().packagedData = 1;
+        SetTempAllocLimitForTests(c.tempAllocLimit);
+        std::vector<std::string> arguments = {"game", "-engineframes=1"};
+        const bool rootGiven = std::any_of(c.arguments.begin(), c.arguments.end(), [](const std::string& a) {
+            return a.rfind("-datapath=", 0) == 0;
+        });
+        if (!rootGiven) arguments.push_back("-datapath=" + root);
+        for (const std::string& argument : c.arguments) arguments.push_back(withRoot(argument, root));
+        ScopedLogCapture capture;
+
+        EXPECT_EQ(Run(arguments), c.exitValue);
+
+        SetTempAllocLimitForTests(0);
+        if (c.line != nullptr) {
+            const std::string line = withRoot(c.line, root);
+            auto lines = capture.Lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
+                return l.text == line;
+            })) << line;
+        } else {
+            EXPECT_FALSE(capture.Contains("not loaded"));
+            EXPECT_NE(GetGameBuildState().startupData, nullptr);
+        }
+        EXPECT_FALSE(capture.Contains("Invalid value"));
+        TearDown();
+        SetUp();
+        std::filesystem::remove_all(root);
+    }
+}
 
 // Entity family A is set up at start-up and stepped every frame, with no entity yet: phase 5
 // rebuilds its proxy set and phase 7 runs its update, which captures the view. The dynamic

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +50,17 @@ int32_t FileStorage::SetUp(const char* root) {
     if (length == 0 || length + 2 > sizeof(root_)) return kFileBadPath;
     std::memcpy(root_, root, length + 1);
     if (root_[length - 1] != '/') std::memcpy(root_ + length, "/", 2);
+    return kFileOk;
+}
+
+int32_t FileStorage::CheckRoot(const char* root) {
+    struct stat info;
+    if (root == nullptr || root[0] == '\0') return kFileBadPath;
+    if (stat(root, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kFileIoError;
+    if (!S_ISDIR(info.st_mode)) return kFileIoError;
+    DIR* directory = opendir(root);
+    if (directory == nullptr) return kFileIoError;
+    closedir(directory);
     return kFileOk;
 }
 
@@ -109,9 +123,12 @@ int32_t FileStorage::Open(FileHandle* out, const char* path, FileOpenMode mode) 
     if (slot == kMaxOpenFiles) return kFileTooManyOpen;
     const char* modeText = mode == kFileOpenWrite ? "wb" : mode == kFileOpenAppend ? "ab" : "rb";
     struct stat info;
-    if (mode == kFileOpenRead && (stat(full, &info) != 0 || !S_ISREG(info.st_mode))) return kFileNotFound;
+    if (mode == kFileOpenRead) {
+        if (stat(full, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kFileIoError;
+        if (!S_ISREG(info.st_mode)) return kFileIoError;  // there, but no file that can be read
+    }
     std::FILE* file = std::fopen(full, modeText);
-    if (file == nullptr) return mode == kFileOpenRead ? kFileNotFound : kFileIoError;
+    if (file == nullptr) return mode == kFileOpenRead && errno == ENOENT ? kFileNotFound : kFileIoError;
     files_[slot] = file;
     out->index = slot;
     return kFileOk;

@@ -24,7 +24,7 @@ enum FileResultCode : int32_t {
     kFileOk = 0,
     kFileNotFound = 1,
     kFileBadPath = 2,
-    kFileIoError = 3,
+    kFileIoError = 3,  // also: present, but no file that can be read
     kFileBadHandle = 4,
     kFileTooManyOpen = 5,
 };
@@ -52,6 +52,11 @@ public:
     // Closes every file and removes service 3 when it is `storage`; frees what CreateService made.
     static void DestroyService(FileStorage* storage);
     static FileStorage* Get();
+
+    // Whether `root` can serve as a data root: kFileOk for a directory that can be listed,
+    // kFileNotFound when nothing is there, kFileIoError when it is no directory or cannot be
+    // listed, kFileBadPath when empty.
+    static int32_t CheckRoot(const char* root);
 
     // The data root; a trailing slash is added when missing. Code 2 for an empty or too long root.
     int32_t SetUp(const char* root);

@@ -63,9 +63,19 @@ void ZoneScope::End(ZoneScope* scope) {
     inner = scope->outer;
 }
 
+namespace {
+std::atomic<size_t> g_tempAllocLimit{0};
+}  // namespace
+
+void SetTempAllocLimitForTests(size_t bytes) {
+    g_tempAllocLimit.store(bytes, std::memory_order_relaxed);
+}
+
 void* TempAlloc(size_t size) {
     ZoneScope* scope = InnerZone();
     if (!scope) return nullptr;
+    const size_t limit = g_tempAllocLimit.load(std::memory_order_relaxed);
+    if (limit != 0 && size > limit) return nullptr;
     if (size > SIZE_MAX - sizeof(TempBlock)) return nullptr;
     void* raw = nullptr;
     if (posix_memalign(&raw, alignof(TempBlock), sizeof(TempBlock) + size) != 0) return nullptr;

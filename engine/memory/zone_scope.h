@@ -28,3 +28,5 @@ struct ZoneScope {
 
 // Returns a block of the innermost zone scope of this thread, or null when none is open.
 void* TempAlloc(size_t size);
+// Tests: TempAlloc refuses blocks larger than `bytes` as if memory had run out (0: no limit).
+void SetTempAllocLimitForTests(size_t bytes);

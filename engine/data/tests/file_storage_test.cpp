@@ -96,7 +96,7 @@ TEST_F(FileStorageTest, FailuresAreCodesAboveZero) {
     FileHandle file;
     EXPECT_EQ(storage_.Open(&file, "missing.txt", kFileOpenRead), kFileNotFound);
     std::filesystem::create_directory(root_ + "/folder");
-    EXPECT_EQ(storage_.Open(&file, "folder", kFileOpenRead), kFileNotFound);
+    EXPECT_EQ(storage_.Open(&file, "folder", kFileOpenRead), kFileIoError);  // there, but unreadable
     EXPECT_FALSE(storage_.Exists("folder"));
 
     FileHandle bad;
