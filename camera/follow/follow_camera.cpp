@@ -45,6 +45,22 @@ namespace {
 const CameraThreatEntry* g_threats = nullptr;
 int32_t g_threatCount = 0;
 
+// Steps the boom parameter from `start` towards a zero of `value(t, first)`, shrinking the step
+// by kSearchStart each time; `first` says whether this is the value at the start.
+template <typename Value>
+float SearchBoomParameter(float start, Value value) {
+    float t = start;
+    float step = 1.0f;
+    float g = value(t, true);
+    for (int32_t i = 0; i < kSearchIterations; ++i) {
+        if (std::fabs(g) < kSearchTolerance) break;
+        t = g < 0.0f ? t + step : t - step;
+        t = std::fmod(std::clamp(t, 0.0f, 1.0f), 1.0f);
+        step *= kSearchStart;
+        g = value(t, false);
+    }
+    return t;
+}
 }  // namespace
 
 void SetCameraThreatList(const CameraThreatEntry* entries, int32_t count) {
@@ -429,7 +445,8 @@ Vec4* FollowCamera::GetNamedPoint(Vec4* out) {
     }
     // A character without the named point is followed at its position.
     namedPoint = followed->transform.position;
-    if (Character* c = Character::Cast(followed); c != nullptr) c->GetNamedPoint(kPivotPointName, &namedPoint);
+    if (Character* c = Character::Cast(followed); c != nullptr)
+        c->GetNamedPoint(kPivotPointName, &namedPoint);
     *out = namedPoint;
     return out;
 }
@@ -458,17 +475,8 @@ float FollowCamera::FindBoomParameter(const Vec4& wanted) {
         const Vec4 c = BoomCurve::PointAt(&boomCurve, p, viewDirection, curveT, boomDirection);
         return Dot3(wanted - Unit(c - position, kWorldForward), boomDirection);
     };
-    float t = kSearchStart;
-    float step = 1.0f;
-    float g = value(t, boomParam);
-    for (int32_t i = 0; i < kSearchIterations; ++i) {
-        if (std::fabs(g) < kSearchTolerance) break;
-        t = g < 0.0f ? t + step : t - step;
-        t = std::fmod(std::clamp(t, 0.0f, 1.0f), 1.0f);
-        step *= kSearchStart;
-        g = value(t, t);
-    }
-    return t;
+    return SearchBoomParameter(kSearchStart,
+                               [&](float t, bool first) { return value(t, first ? boomParam : t); });
 }
 
 float FollowCamera::FindBoomParameterWithOffset(const Vec4& wanted, float offset) {
@@ -493,17 +501,7 @@ float FollowCamera::FindBoomParameterWithOffset(const Vec4& wanted, float offset
         }
         return Dot3(Unit(wanted - q, kWorldForward) - Unit(q - position, kWorldForward), boomDirection);
     };
-    float t = boomParam;
-    float step = 1.0f;
-    float g = value(t, true);
-    for (int32_t i = 0; i < kSearchIterations; ++i) {
-        if (std::fabs(g) < kSearchTolerance) break;
-        t = g < 0.0f ? t + step : t - step;
-        t = std::fmod(std::clamp(t, 0.0f, 1.0f), 1.0f);
-        step *= kSearchStart;
-        g = value(t, false);
-    }
-    return t;
+    return SearchBoomParameter(boomParam, value);
 }
 
 Transform* FollowCamera::ComputeLookRotation(Transform* out, const Vec4& eye, const Vec4& look) {
