@@ -34,6 +34,7 @@ bool HeaderMatches(tjhandle decoder, const void* data, size_t size, int32_t widt
 
 uint8_t* DecodeImage(const void* data, size_t size, int32_t width, int32_t height, int32_t bytesPerPixel) {
     if (data == nullptr || size == 0 || width <= 0 || height <= 0 || bytesPerPixel != 4) return nullptr;
+    if (width > kMaxImageSide || height > kMaxImageSide) return nullptr;
     tjhandle decoder = tjInitDecompress();
     if (decoder == nullptr) return nullptr;
     uint8_t* pixels = nullptr;

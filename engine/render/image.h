@@ -8,7 +8,8 @@
 #include <vector>
 
 // Decodes a JPEG to exactly width x height pixels of 4 bytes (RGBA). Null when the data is
-// not a JPEG, is damaged, has another size, or the pixels cannot be allocated.
+// not a JPEG, is damaged, has another size or a side past kMaxImageSide, or the pixels cannot
+// be allocated.
 uint8_t* DecodeImage(const void* data, size_t size, int32_t width, int32_t height, int32_t bytesPerPixel);
 // Gives back the pixels of DecodeImage (the same current heap and the size decoded).
 void ReleaseImagePixels(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel);
@@ -17,6 +18,10 @@ void ReleaseImagePixels(uint8_t* pixels, int32_t width, int32_t height, int32_t 
 constexpr int32_t kPixelFormatRgba8Srgb = 29;
 constexpr int32_t kPixelFormatBc1Typeless = 70;  // asked for: 4x4 blocks of 8 bytes
 constexpr int32_t kPixelFormatBc1Srgb = 72;      // what a block-compressed decode reports
+
+// The widest and tallest image decoded: a header of a few bytes may claim any size, and the
+// pixels are allocated before the data shows whether it holds them.
+constexpr int32_t kMaxImageSide = 8192;
 
 struct DecodedImage {
     uint8_t* pixels;

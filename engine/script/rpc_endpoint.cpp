@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -31,9 +32,8 @@ constexpr int kPollMs = 50;
 struct Connection {
     int fd;
     uint64_t id;
-    std::string input;
+    LineSplitter lines;
     std::string output;
-    bool skipping;  // the rest of an oversized line is being skipped
 };
 
 struct Incoming {
@@ -78,8 +78,9 @@ void ErrorReply(rapidjson::Document* out, int code, const char* message, const r
     out->AddMember("id", copy, allocator);
 }
 
+// A number that overflowed a double parses as infinite and could not be written back.
 bool ValidId(const rapidjson::Value& id) {
-    return id.IsNull() || id.IsString() || id.IsNumber();
+    return id.IsNull() || id.IsString() || (id.IsNumber() && std::isfinite(id.GetDouble()));
 }
 
 // The reply to one request object into out; false for a notification, which gets none.
@@ -94,11 +95,12 @@ bool Answer(const rapidjson::Value& request, rapidjson::Document* out) {
     const auto version = request.FindMember("jsonrpc");
     const auto method = request.FindMember("method");
     const auto params = request.FindMember("params");
-    const bool valid = version != request.MemberEnd() && version->value.IsString() &&
-                       std::strcmp(version->value.GetString(), "2.0") == 0 && method != request.MemberEnd() &&
-                       method->value.IsString() &&
-                       (params == request.MemberEnd() || params->value.IsArray() || params->value.IsObject()) &&
-                       (notification || ValidId(idMember->value));
+    const bool valid =
+        version != request.MemberEnd() && version->value.IsString() &&
+        std::strcmp(version->value.GetString(), "2.0") == 0 && method != request.MemberEnd() &&
+        method->value.IsString() &&
+        (params == request.MemberEnd() || params->value.IsArray() || params->value.IsObject()) &&
+        (notification || ValidId(idMember->value));
     if (!valid) {
         ErrorReply(out, Codes::kInvalidRequest, "Invalid Request", id);
         return true;
@@ -146,22 +148,8 @@ void Queue(uint64_t connection, std::string line, bool oversized) {
     g_incoming.push_back({connection, std::move(line), oversized});
 }
 
-// Splits what arrived into lines; a line longer than the limit is answered once and skipped.
-void TakeLines(Connection* c) {
-    size_t start = 0;
-    for (;;) {
-        const size_t end = c->input.find('\n', start);
-        if (end == std::string::npos) break;
-        if (!c->skipping) Queue(c->id, c->input.substr(start, end - start), false);
-        c->skipping = false;
-        start = end + 1;
-    }
-    c->input.erase(0, start);
-    if (c->input.size() > kMaxLineBytes) {
-        if (!c->skipping) Queue(c->id, std::string(), true);
-        c->skipping = true;
-        c->input.clear();
-    }
+void QueueLine(std::string line, bool oversized, void* connection) {
+    Queue(*static_cast<const uint64_t*>(connection), std::move(line), oversized);
 }
 
 bool ReadFrom(Connection* c) {
@@ -169,8 +157,7 @@ bool ReadFrom(Connection* c) {
     for (;;) {
         const ssize_t n = recv(c->fd, chunk, sizeof(chunk), 0);
         if (n > 0) {
-            c->input.append(chunk, static_cast<size_t>(n));
-            TakeLines(c);
+            c->lines.Append(chunk, static_cast<size_t>(n), &QueueLine, &c->id);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
@@ -239,7 +226,7 @@ void SocketThread() {
         if ((fds[0].revents & POLLIN) != 0) {
             const int fd = accept(g_listener, nullptr, nullptr);
             if (fd >= 0 && SetNonBlocking(fd)) {
-                connections.push_back({fd, nextId++, {}, {}, false});
+                connections.push_back({fd, nextId++, {}, {}});
             } else if (fd >= 0) {
                 close(fd);
             }
@@ -249,6 +236,24 @@ void SocketThread() {
 }
 
 }  // namespace
+
+void LineSplitter::Append(const char* bytes, size_t count, Take take, void* context) {
+    input_.append(bytes, count);
+    size_t start = 0;
+    for (;;) {
+        const size_t end = input_.find('\n', start);
+        if (end == std::string::npos) break;
+        if (!skipping_) take(input_.substr(start, end - start), false, context);
+        skipping_ = false;
+        start = end + 1;
+    }
+    input_.erase(0, start);
+    if (input_.size() > kMaxLineBytes) {
+        if (!skipping_) take(std::string(), true, context);
+        skipping_ = true;
+        input_.clear();
+    }
+}
 
 std::string HandleLine(const std::string& line) {
     rapidjson::Document request;
@@ -297,7 +302,8 @@ bool Open(uint16_t port) {
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, kBacklog) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || !SetNonBlocking(fd) ||
         pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-        LogToChannel(kLogChannel, "rpc endpoint: cannot listen on 127.0.0.1:%u: %s", port, std::strerror(errno));
+        LogToChannel(kLogChannel, "rpc endpoint: cannot listen on 127.0.0.1:%u: %s", port,
+                     std::strerror(errno));
         close(fd);
         return false;
     }

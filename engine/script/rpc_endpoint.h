@@ -30,6 +30,19 @@ int32_t Serve();
 // Joins the socket thread and closes every connection; lines not yet served are dropped.
 void Close();
 
+// Cuts the bytes of one connection into request lines, in the order they arrive. A line
+// longer than kMaxLineBytes is handed on once, empty and marked oversized, and the rest of it
+// up to its newline is dropped.
+class LineSplitter {
+public:
+    using Take = void (*)(std::string line, bool oversized, void* context);
+    void Append(const char* bytes, size_t count, Take take, void* context);
+
+private:
+    std::string input_;
+    bool skipping_ = false;  // the rest of an oversized line is being dropped
+};
+
 // The reply line for one request line, empty for a notification or a batch of them.
 std::string HandleLine(const std::string& line);
 // The reply line for a line cut off at kMaxLineBytes.

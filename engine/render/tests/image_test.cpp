@@ -105,4 +105,15 @@ TEST_F(ImageTest, BlockCompressedDecodeNeedsSidesInFoursAndAKnownFormat) {
     EXPECT_EQ(heap_.BytesInUse(), 0u);
 }
 
+TEST_F(ImageTest, RefusesImagesPastTheLargestSide) {
+    const int32_t wide = kMaxImageSide + 4;
+    const std::vector<uint8_t> row(static_cast<size_t>(wide) * 4 * 4, 200);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(EncodeJpeg(row.data(), wide, 4, 50, &jpeg));
+    DecodedImage image = {};
+    EXPECT_FALSE(DecodeImageAs(jpeg.data(), jpeg.size(), kPixelFormatRgba8Srgb, &image));
+    EXPECT_EQ(DecodeImage(jpeg.data(), jpeg.size(), wide, 4, 4), nullptr);
+    EXPECT_EQ(heap_.BytesInUse(), 0u);
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <rapidjson/document.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "engine/script/method_registry.h"
 
 namespace {
@@ -76,6 +80,9 @@ TEST_F(RpcEndpointTest, BadRequestsGetTheirErrorCodes) {
         {R"({"jsonrpc":"2.0","method":5,"id":1})", RpcEndpoint::Codes::kInvalidRequest},
         {R"({"jsonrpc":"2.0","method":"test.echo","params":"x","id":1})", RpcEndpoint::Codes::kInvalidRequest},
         {R"({"jsonrpc":"2.0","method":"test.nowhere","id":1})", RpcEndpoint::Codes::kMethodNotFound},
+        // An id past the largest double cannot be written back.
+        {R"({"jsonrpc":"2.0","method":"test.echo","params":[1],"id":77.313070E307})",
+         RpcEndpoint::Codes::kInvalidRequest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -106,6 +113,36 @@ TEST_F(RpcEndpointTest, NotificationsRunWithoutAReplyAndABatchAnswersEachCall) {
     EXPECT_EQ(batch[1]["error"]["code"].GetInt(), RpcEndpoint::Codes::kInvalidRequest);
     EXPECT_EQ(batch[2]["error"]["code"].GetInt(), RpcEndpoint::Codes::kMethodNotFound);
     EXPECT_EQ(echo_.calls, 4);
+}
+
+}  // namespace
+
+namespace {
+
+struct TakenLine {
+    std::string text;
+    bool oversized;
+    bool operator==(const TakenLine&) const = default;
+};
+
+void Collect(std::string line, bool oversized, void* lines) {
+    static_cast<std::vector<TakenLine>*>(lines)->push_back({std::move(line), oversized});
+}
+
+// Lines cut across reads come out whole; a line past the limit comes out once, marked, and the
+// line after it is intact.
+TEST(RpcLineSplitterTest, LinesAcrossReadsAndAnOversizedLine) {
+    RpcEndpoint::LineSplitter splitter;
+    std::vector<TakenLine> lines;
+    for (const char* chunk : {"ab\ncd", "e\n\nf"}) splitter.Append(chunk, std::strlen(chunk), &Collect, &lines);
+    EXPECT_EQ(lines, (std::vector<TakenLine>{{"ab", false}, {"cde", false}, {"", false}}));
+
+    lines.clear();
+    const std::string half(RpcEndpoint::kMaxLineBytes / 2 + 1, 'x');
+    for (int i = 0; i < 3; ++i) splitter.Append(half.data(), half.size(), &Collect, &lines);
+    splitter.Append("tail\nnext\n", 10, &Collect, &lines);
+    EXPECT_EQ(lines, (std::vector<TakenLine>{{"", true}, {"next", false}}))
+        << "the unfinished \"f\" went with the oversized line, and nothing of it came out after";
 }
 
 }  // namespace
