@@ -12,7 +12,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 # Top-level folders outside the layers: they build, measure or hold data.
-OUTSIDE_LAYERS = {"engine", "bench", "tools", "cmake", "build", "docs", "data"}
+OUTSIDE_LAYERS = {"engine", "bench", "fuzz", "tools", "cmake", "build", "docs", "data"}
 ORDER_HEADING = "## Layer order"
 SOURCE_SUFFIXES = {".h", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

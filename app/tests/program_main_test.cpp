@@ -57,33 +57,7 @@ class ProgramMainTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProgramForTests(); }
 
-    void TearDown() override {
-        SetThreadLimitForTests(-1);
-        EndProgramWindowThread();
-        ReleaseServices();
-        ReleaseProtectedTextCache();
-        while (HeapScope::CurrentId() != -1) HeapScope::Pop();
-        TearDownHeaps();
-        ResetQuit();
-        SetLogQuiet(false);
-    }
-
-    // Start-up leaves its services registered for the rest of the process; a test gives
-    // them back so the next one starts clean.
-    static void ReleaseServices() {
-        ReleaseGameBuild();
-        NamedCallback::Raise(kProgramEndCallbackKey);  // as the shutdown does, before the heaps go
-        const HeapTag tag = {5, 0};
-        if (AppState* state = AppState::Get(); state != nullptr) AppState::Destroy(state, &tag);
-        if (void* frameState = ServiceLocator::Get(kFrameStateServiceId); frameState != nullptr) {
-            static_cast<FrameState*>(frameState)->~FrameState();
-            MemFreeTagged(frameState, sizeof(FrameState), &tag, 16384);
-        }
-        if (void* store = ServiceLocator::Get(kStoreServiceId); store != nullptr) {
-            MemFreeTagged(store, sizeof(StorePlatform), &tag, alignof(StorePlatform));
-        }
-        ServiceLocator::Reset();
-    }
+    void TearDown() override { EndProgramRunForTests(); }
 
     int32_t Run(std::vector<std::string> arguments) {
         std::vector<char*> argv;

@@ -4,21 +4,28 @@
 // phases read or leave behind is put back, and the window thread a run started is ended.
 
 #include "app/app_create.h"
+#include "app/game_main.h"
 #include "app/init_jobs.h"
 #include "app/loading_screen.h"
 #include "app/main_loop.h"
+#include "app/memory/heap_startup.h"
+#include "app/platform/platform_texts.h"
 #include "app/program_main.h"
 #include "app/startup_config.h"
 #include "engine/core/engine_main.h"
-#include "engine/render/frame.h"
 #include "engine/core/log.h"
-#include "engine/platform/os.h"
+#include "engine/core/named_callback.h"
 #include "engine/core/quit.h"
 #include "engine/core/services.h"
 #include "engine/data/settings.h"
-#include "engine/platform/store.h"
 #include "engine/jobs/threads.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/os.h"
+#include "engine/platform/store.h"
 #include "engine/platform/window.h"
+#include "engine/render/frame.h"
+#include "entities/appstate/app_state.h"
+#include "options/frame_state.h"
 
 inline void ResetProgramForTests() {
     SetLogQuiet(true);
@@ -45,4 +52,33 @@ inline void EndProgramWindowThread() {
     ProgramStartState& start = GetProgramStartState();
     Thread::Join(&start.windowThread);
     Thread::Close(&start.windowThread);
+}
+
+// Start-up leaves its services registered for the rest of the process; a run gives them back
+// so the next one starts clean.
+inline void ReleaseProgramServices() {
+    ReleaseGameBuild();
+    NamedCallback::Raise(kProgramEndCallbackKey);  // as the shutdown does, before the heaps go
+    const HeapTag tag = {5, 0};
+    if (AppState* state = AppState::Get(); state != nullptr) AppState::Destroy(state, &tag);
+    if (void* frameState = ServiceLocator::Get(kFrameStateServiceId); frameState != nullptr) {
+        static_cast<FrameState*>(frameState)->~FrameState();
+        MemFreeTagged(frameState, sizeof(FrameState), &tag, 16384);
+    }
+    if (void* store = ServiceLocator::Get(kStoreServiceId); store != nullptr) {
+        MemFreeTagged(store, sizeof(StorePlatform), &tag, alignof(StorePlatform));
+    }
+    ServiceLocator::Reset();
+}
+
+// Everything a whole program run left behind goes: its window thread, services, heaps and quit.
+inline void EndProgramRunForTests() {
+    SetThreadLimitForTests(-1);
+    EndProgramWindowThread();
+    ReleaseProgramServices();
+    ReleaseProtectedTextCache();
+    while (HeapScope::CurrentId() != -1) HeapScope::Pop();
+    TearDownHeaps();
+    ResetQuit();
+    SetLogQuiet(false);
 }
