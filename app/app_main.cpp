@@ -248,9 +248,15 @@ void ApplyLaunchMode(const CommandLine& line) {
 
 // A data root named on the command line must be there and readable: a run without it would
 // go on with nothing to load and no word why.
-bool NamedDataRootReadable() {
+bool DataRootReadable() {
     const char* root = EngineSettings::DataPath();
-    if (root[0] == '\0') return true;
+    if (root[0] == '\0') {
+        char found[FileStorage::kMaxPathLength] = {};
+        FileStorage::FindDataRoot(g_main.programPath, found, sizeof(found));
+        if (found[0] != '\0') return true;
+        ConsolePrintf("%s", kDataRootNotFoundLine);
+        return false;
+    }
     const int32_t code = FileStorage::CheckRoot(root);
     if (code == kFileOk) return true;
     ConsolePrintf(code == kFileNotFound ? kDataRootMissingFormat : kDataRootUnreadableFormat, root);
@@ -447,7 +453,7 @@ PhaseResult* AppMain(PhaseResult* out, int32_t argumentCount, char** arguments) 
     WriteStartLines();
     g_main.processStartTicks = GetTicks();
     SeedRandom(kRandomSeed);
-    if (!AddressSpaceAllowsHeaps() || !NamedDataRootReadable()) {
+    if (!AddressSpaceAllowsHeaps() || !DataRootReadable()) {
         out->code = 1;
         return out;
     }

@@ -55,6 +55,10 @@ inline constexpr const char* kDataRootMissingFormat = "start-up failed: the data
 inline constexpr const char* kDataRootUnreadableFormat =
     "start-up failed: the data directory %s is not a directory that can be read";
 
+// No -datapath, and no data directory where the program looks for one.
+inline constexpr const char* kDataRootNotFoundLine =
+    "start-up failed: no data directory beside the program or the working directory, or above them";
+
 inline constexpr const char* kStandaloneLine = "starting without the launcher";
 inline constexpr const char* kEchoLine = "log lines are echoed to the console";
 inline constexpr const char* kDefaultVersionText = "0.0.0.0 (no version resource)";
