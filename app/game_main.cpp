@@ -590,7 +590,7 @@ uint64_t HashOf(const char* text) {
 void QueueStartName(const std::string& name) {
     const uint64_t key = HashOf(name.c_str());
     if (!EngineGroups::IsGroup(key) || Inputs().forbidGroupExpansion) return QueueSingle(name.c_str());
-    GroupMemberList members;
+    GroupMemberNames members;
     EngineGroups::ListMembers(key, !PackagedData(), &members);
     for (int32_t i = 0; i < members.count; ++i) {
         if (!DataService::Knows(HashOf(members.entries[i]))) QueueSingle(members.entries[i]);
@@ -599,7 +599,7 @@ void QueueStartName(const std::string& name) {
 
 void QueueAlwaysLoadRequests() {
     if (!PackagedData() && !Inputs().alwaysLoad) return;
-    GroupMemberList list;
+    GroupMemberNames list;
     EngineGroups::ListMembers(kAlwaysLoadListKey, true, &list);
     for (int32_t i = 0; i < list.count; ++i) QueueSingle(list.entries[i]);
     for (const char* name : kAlwaysLoadNames) QueueSingle(name);

@@ -32,7 +32,7 @@ constexpr size_t kUploadAlignment = 0x200000;
 constexpr int32_t kRecordKind = 6;
 constexpr uint64_t kSlideSubresource = 0x1000100000000ull;
 constexpr uint32_t kFullScreenParams[CommandRecord::kFullScreenParamCount] = {0, 0, 0, 1, 0, 1, 0, 1, 0};
-constexpr TextureDesc kSlideTextureDesc = {23, kSlideWidth, kSlideHeight, 29, 0x41, 1};
+constexpr TextureCreateDesc kSlideTextureDesc = {23, kSlideWidth, kSlideHeight, 29, 0x41, 1};
 constexpr uint32_t kPresentCycle = 3;
 
 bool StopRequested() {

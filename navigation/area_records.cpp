@@ -51,7 +51,7 @@ void AreaRecords::FrameStep(AreaRecords* set) {
     set->lock.LockShared();
     const int32_t count = set->areaCount < kAreaCapacity ? set->areaCount : kAreaCapacity;
     for (int32_t i = 0; i < count; ++i) {
-        AreaRecord& area = set->areas[i];
+        NavigationArea& area = set->areas[i];
         if (area.active == 0) continue;
         if (area.anchor != nullptr) area.position = area.anchor->position;
         if (g_debugView) DebugDraw::Sphere(area.position, kDebugRadius, kDebugColour);

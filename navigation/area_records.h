@@ -16,7 +16,7 @@ int32_t Mode();  // the value of that first operation; 0 before SetUp
 struct AreaRecords;
 
 // One navigation area: its position follows its anchor while it is active.
-struct AreaRecord {
+struct NavigationArea {
     uint8_t active;
     const Transform* anchor;  // null: the area keeps its last position
     Vec4 position;
@@ -44,7 +44,7 @@ struct AreaRecords {
     int32_t tickPriority;
     bool registeredWithScheduler;
 
-    AreaRecord areas[kAreaCapacity];
+    NavigationArea areas[kAreaCapacity];
     int32_t areaCount;
     const AreaRecordOperations* operations;  // null: the default table
     int32_t postStageRuns;

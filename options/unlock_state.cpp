@@ -34,7 +34,6 @@ constexpr uint64_t kSideBClearKeys[4] = {0x226cdcf298320a8c, 0xe2894bc89a31fefb,
                                          0xedb78c8290e58d29};
 constexpr uint64_t kSideBClearKeys1[4] = {0x70ba08b56a9b22dd, 0x6f9e0b5e4629587b, 0xde27bcb4523cc830,
                                           0x7bc878d925393ea9};
-constexpr uint64_t kProfileProgressKey = 0x5f3c0e8a2d714b96;
 constexpr uint64_t kSeenBCountRecord = 0xbbd81db147088163;
 constexpr int32_t kSeenBDefaultCount = 3;
 constexpr int32_t kStoreServiceIdForPlatform = 31;

@@ -26,13 +26,13 @@ bool IsGroup(uint64_t key) {
     return false;
 }
 
-void ListMembers(uint64_t groupKey, bool includeEngineOnly, GroupMemberList* out) {
+void ListMembers(uint64_t groupKey, bool includeEngineOnly, GroupMemberNames* out) {
     out->count = 0;
     size_t used = 0;
     for (const GroupMember& member : g_groupMembers) {
         if (member.group != groupKey || (member.engineOnly && !includeEngineOnly)) continue;
         const size_t bytes = member.name.size() + 1;
-        if (out->count == GroupMemberList::kMaxEntries || used + bytes > GroupMemberList::kPoolBytes) return;
+        if (out->count == GroupMemberNames::kMaxEntries || used + bytes > GroupMemberNames::kPoolBytes) return;
         std::memcpy(out->pool + used, member.name.c_str(), bytes);
         out->entries[out->count++] = out->pool + used;
         used += bytes;

@@ -31,7 +31,10 @@ struct NavPolygon {
     NavMesh* mesh = nullptr;
     float minX = 0.0f, minZ = 0.0f, maxX = 0.0f, maxZ = 0.0f;
     uint8_t flags = 0;
-    uint64_t linkTarget = 0;  // the polygon a link polygon leads to
+    uint64_t linkTarget = 0;   // the polygon a link polygon leads to
+    Vec4 referencePoint = {};  // the point a search corridor passes through
+
+    static Vec4 GetReferencePoint(const NavPolygon* polygon) { return polygon->referencePoint; }
 
     // The polygon the reference names, or null.
     static NavPolygon* FindFromRef(uint64_t polygonRef);
@@ -39,7 +42,9 @@ struct NavPolygon {
     static NavMesh* GetMesh(uint64_t meshRef);
     // 0 for null.
     static uint64_t GetRef(const NavPolygon* polygon) { return polygon != nullptr ? polygon->ref : 0; }
-    static bool IsLink(const NavPolygon* polygon) { return polygon != nullptr && (polygon->flags & kLinkFlag) != 0; }
+    static bool IsLink(const NavPolygon* polygon) {
+        return polygon != nullptr && (polygon->flags & kLinkFlag) != 0;
+    }
     // A link polygon's target and its mesh replace *polygon and *mesh; false, with both left,
     // when the polygon leads nowhere.
     static bool ResolveLink(NavPolygon** polygon, NavMesh** mesh);
@@ -58,12 +63,12 @@ struct NavMoveQuery {
     uint8_t reserved1 = 0;
     uint8_t settingB = 0;  // 68
     uint8_t reserved2[11] = {};
-    Vec4 start;          // 80
-    Vec4 move;           // 96
-    float zero = 0.0f;   // 112
+    Vec4 start;           // 80
+    Vec4 move;            // 96
+    float zero = 0.0f;    // 112
     float extent = 0.0f;  // 116
     uint8_t reserved3[16] = {};
-    uint64_t crossedPolygons = 0;          // 136: polygons the move touched, 0 when it ran on none
+    uint64_t crossedPolygons = 0;            // 136: polygons the move touched, 0 when it ran on none
     const NavPolygon* endPolygon = nullptr;  // 144
     uint8_t reserved4[24] = {};
     Vec4 endPosition;  // 176

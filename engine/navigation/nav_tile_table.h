@@ -6,13 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/navigation/nav_mesh.h"
 #include "engine/world/transform.h"
-
-struct NavPolygon {
-    Vec4 referencePoint;
-
-    static Vec4 GetReferencePoint(const NavPolygon* polygon) { return polygon->referencePoint; }
-};
 
 struct NavTile {
     Vec4 origin;
@@ -25,7 +20,9 @@ struct NavTileEntry {
     uint8_t alive;
     NavTile* tile;
 
-    static uint16_t Generation(const NavTileEntry* entry) { return static_cast<uint16_t>(entry->stamp >> 16); }
+    static uint16_t Generation(const NavTileEntry* entry) {
+        return static_cast<uint16_t>(entry->stamp >> 16);
+    }
 };
 
 struct NavTileTable {

@@ -94,7 +94,7 @@ uint64_t ChecksumBytes(const void* data, size_t size, uint64_t seed) {
     return hash;
 }
 
-Texture* CreateTexture(const TextureDesc& desc) {
+Texture* CreateTexture(const TextureCreateDesc& desc) {
     if (desc.width <= 0 || desc.height <= 0 || desc.levels <= 0) return nullptr;
     void* block = MemAllocAligned(sizeof(Texture), kTextureAlignment);
     if (block == nullptr) return nullptr;
@@ -156,7 +156,7 @@ uint32_t BufferElementSize(int32_t format) {
     }
 }
 
-GpuBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData) {
+GpuBuffer* CreateBuffer(const BufferCreateDesc& desc, const void* initialData) {
     if (desc.size == 0) return nullptr;
     void* block = MemAllocAligned(sizeof(GpuBuffer), kTextureAlignment);
     if (block == nullptr) return nullptr;

@@ -42,7 +42,7 @@ void Reset();
 constexpr uint64_t kChecksumSeed = 0xcbf29ce484222325ull;
 uint64_t ChecksumBytes(const void* data, size_t size, uint64_t seed = kChecksumSeed);
 
-struct TextureDesc {
+struct TextureCreateDesc {
     int32_t kind;
     int32_t width;
     int32_t height;
@@ -52,12 +52,12 @@ struct TextureDesc {
 };
 
 struct Texture {
-    TextureDesc desc;
+    TextureCreateDesc desc;
     uint64_t checksum;  // of the last content copied in; 0 before the first copy
 };
 
 // Allocated from the current heap; null for a size of 0 or below or when allocation fails.
-Texture* CreateTexture(const TextureDesc& desc);
+Texture* CreateTexture(const TextureCreateDesc& desc);
 // With the same current heap as at creation; null is ignored.
 void ReleaseTexture(Texture* texture);
 int32_t LiveTextureCount();
@@ -76,7 +76,7 @@ int32_t PendingCount();
 // R16G16B16A16_FLOAT 10: 8); 0 for a format buffers do not take.
 uint32_t BufferElementSize(int32_t format);
 
-struct BufferDesc {
+struct BufferCreateDesc {
     int32_t kind;
     uint32_t size;
     int32_t format;
@@ -85,12 +85,12 @@ struct BufferDesc {
 };
 
 struct GpuBuffer {
-    BufferDesc desc;
+    BufferCreateDesc desc;
     uint64_t checksum;  // of the content; 0 while it has none
 };
 
 // Allocated from the current heap; `initialData` (desc.size bytes) may be null.
-GpuBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData);
+GpuBuffer* CreateBuffer(const BufferCreateDesc& desc, const void* initialData);
 void ReleaseBuffer(GpuBuffer* buffer);
 int32_t LiveBufferCount();
 

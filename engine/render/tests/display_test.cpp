@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr TextureDesc kDesc = {23, 4, 4, 29, 0x41, 1};
+constexpr TextureCreateDesc kDesc = {23, 4, 4, 29, 0x41, 1};
 
 class DisplayTest : public ::testing::Test {
 protected:

@@ -120,7 +120,8 @@ TEST(PositionRoutines, AOneCellSegmentIsSampledOnceWithAWeightRoundedHalfToEven)
 
 TEST(PositionRoutines, TheCorridorRunsFromTheRootAndStopsAtAStaleTileOrTheBufferCapacity) {
     NavTileTable tiles{};
-    NavPolygon polygons[3] = {{{1, 0, 0, 1}}, {{2, 0, 0, 1}}, {{3, 0, 0, 1}}};
+    NavPolygon polygons[3];
+    for (int i = 0; i < 3; ++i) polygons[i].referencePoint = {static_cast<float>(i + 1), 0, 0, 1};
     NavTile tile{{0, 0, 0, 1}, polygons, 3};
     const uint16_t generation = NavTileTable::SetTile(&tiles, 4, &tile);
     SearchNode nodes[3] = {
