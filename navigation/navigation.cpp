@@ -19,10 +19,3 @@ uint64_t FrameStepCount() {
 }
 
 }  // namespace Navigation
-
-void GraphCacheStep(GraphCache* /*cache*/) {}
-
-GraphCache* GetGraphCache() {
-    static GraphCache cache{};
-    return &cache;
-}

@@ -11,12 +11,3 @@ void FrameStep();
 uint64_t FrameStepCount();
 
 }  // namespace Navigation
-
-// The path graph cache; its step has nothing to do yet.
-struct GraphCache {
-    uint32_t entries;
-};
-
-// Phase 3, once per frame.
-void GraphCacheStep(GraphCache* cache);
-GraphCache* GetGraphCache();

@@ -16,6 +16,7 @@
 #include "entities/base/attached_object_owner.h"
 #include "gameplay/area_tracking_state.h"
 #include "knowledge/knowledge_tables.h"
+#include "navigation/routes/graph_cache.h"
 #include "options/frame_state.h"
 #include "world/candidate_record_pool.h"
 #include "world/character_tracker.h"
@@ -261,6 +262,7 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
     AreaTrackingState::Reset(GetWorldAreaTracking());
     AttachedObjectOwner::Reset(GetAttachedObjectOwner());
     EngineWorldSync::Reset(GetEngineWorldSync());
+    GetGraphCache()->Reset();
 
     m->pendingActionCount = 0;
     std::memset(static_cast<void*>(m->pendingActions), 0, sizeof(m->pendingActions));

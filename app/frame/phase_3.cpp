@@ -19,6 +19,7 @@
 #include "entities/appstate/app_state.h"
 #include "events/event_service.h"
 #include "navigation/navigation.h"
+#include "navigation/routes/route_system.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -211,7 +212,7 @@ void StepControllersAndPlayers() {
 
 void RunGraphCacheAndEventSteps() {
     TraceFrameStep("3.graphCache");
-    GraphCacheStep(GetGraphCache());
+    RouteSystem::FrameStep();
     TraceFrameStep("3.eventService");
     EventServiceFrameStep();
 }

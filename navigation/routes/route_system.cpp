@@ -1,0 +1,7 @@
+#include "navigation/routes/route_system.h"
+
+namespace RouteSystem {
+
+void FrameStep() {}
+
+}  // namespace RouteSystem

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "navigation/routes/graph_cache.h"
+#include "navigation/routes/tests/route_fixture.h"
+
+namespace {
+
+constexpr uint64_t kNetwork = 0x5e7a11;
+
+struct Expected {
+    int32_t from;
+    float fromFraction;
+    int32_t to;
+    float toFraction;
+    int32_t kind;
+};
+
+void ExpectJunctions(const RouteGraph& graph, const std::vector<Expected>& expected) {
+    ASSERT_EQ(graph.junctionCount, static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const RouteJunction& j = graph.junctions[i];
+        EXPECT_EQ(j.fromRoute, expected[i].from) << i;
+        EXPECT_NEAR(j.fromFraction, expected[i].fromFraction, 1e-5f) << i;
+        EXPECT_EQ(j.toRoute, expected[i].to) << i;
+        EXPECT_NEAR(j.toFraction, expected[i].toFraction, 1e-5f) << i;
+        EXPECT_EQ(j.kind, expected[i].kind) << i;
+    }
+}
+
+// Routes that all run side by side from x = 0 to x = 10: every forward route branches into
+// every other forward one at its start, and every reversed into every other reversed.
+std::vector<const RouteCarrier*> SideBySide(TestRoutes& routes, int32_t count) {
+    std::vector<const RouteCarrier*> carriers;
+    for (int32_t i = 0; i < count; ++i)
+        carriers.push_back(routes.Add({P(0, 0, 0.01f * i), P(10, 0, 0.01f * i)}));
+    return carriers;
+}
+
+TEST(RouteGraph, EachEntryGivesAForwardAndAReversedTwin) {
+    TestRoutes routes;
+    const RouteCarrier* a = routes.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* missing = routes.Add({P(0, 0, 5), P(10, 0, 5)}, false);
+    const RouteNetworkDefinition* definition = routes.AddNetwork(kNetwork, {{a, 1, 0}, {missing, 0, 1}});
+    auto graph = std::make_unique<RouteGraph>();
+
+    ScopedLogCapture log;
+    graph->Build(kNetwork, definition);
+
+    ASSERT_EQ(graph->routeCount, 4);
+    for (int32_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(graph->routes[r].index, r);
+        EXPECT_EQ(graph->routes[r].IsReversed(), r % 2 == 1);
+        EXPECT_EQ(graph->routes[r].ref, graph->routes[RouteGraph::Twin(r)].ref);
+    }
+    EXPECT_EQ(graph->routes[1].noGoal, 1);
+    EXPECT_EQ(graph->routes[3].exit, 1);
+    EXPECT_FALSE(graph->routes[2].IsValid()) << "an unresolvable route is kept, unusable";
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(graph->ContainsRouteKey(routes.Record(a)->data->routeKey));
+    EXPECT_FALSE(graph->ContainsRouteKey(0));
+    uint64_t key = 0;
+    graph->GetKey(&key);
+    EXPECT_EQ(key, kNetwork);
+}
+
+TEST(RouteGraph, TooManyEntriesOrJunctionsAreFatalBeforeTheyAreWritten) {
+    ScopedAssertThrow assertThrow;
+    TestRoutes routes;
+    auto graph = std::make_unique<RouteGraph>();
+
+    const RouteNetworkDefinition* most = routes.AddNetwork(1, SideBySide(routes, 16));
+    graph->Build(1, most);
+    EXPECT_EQ(graph->routeCount, 32);
+    EXPECT_EQ(graph->junctionCount, 2 * 16 * 15);
+
+    const RouteNetworkDefinition* tooMany = routes.AddNetwork(2, SideBySide(routes, 32));
+    EXPECT_THROW(graph->Build(2, tooMany), AssertionFailure);
+    EXPECT_EQ(graph->routeCount, 32) << "nothing was written";
+    uint64_t key = 0;
+    graph->GetKey(&key);
+    EXPECT_EQ(key, 1u);
+
+    // 17 side-by-side routes would need 544 junctions.
+    const RouteNetworkDefinition* crowded = routes.AddNetwork(3, SideBySide(routes, 17));
+    EXPECT_THROW(graph->Build(3, crowded), AssertionFailure);
+    EXPECT_EQ(graph->junctionCount, RouteGraph::kMaxJunctions);
+    graph->GetKey(&key);
+    EXPECT_EQ(key, 0u) << "a graph whose build failed answers to no network";
+
+    const RouteNetworkDefinition* widest = routes.AddNetwork(4, SideBySide(routes, 31));
+    EXPECT_THROW(graph->Build(4, widest), AssertionFailure)
+        << "31 entries are taken; their junctions are not";
+    EXPECT_EQ(graph->routeCount, 62);
+}
+
+TEST(RouteGraph, EndJoinsNeedANearEndAnEarlyFractionAndAgreeingDirections) {
+    struct Case {
+        const char* what;
+        Vec4 start;
+        Vec4 end;
+        std::vector<Expected> junctions;
+    };
+    // Route 0/1 runs from (0,0,0) to (10,0,0); the case's route is 2/3.
+    const std::vector<Case> cases = {
+        {"an end 1.5 from the start",
+         P(11.5f, 0, 0),
+         P(21.5f, 0, 0),
+         {{0, 1.0f, 2, 0.0f, RouteJunction::kEndJoin}, {3, 0.0f, 1, 1.0f, RouteJunction::kEndJoin}}},
+        {"an end 2.5 from the start", P(12.5f, 0, 0), P(22.5f, 0, 0), {}},
+        {"a crossing direction", P(10.5f, 0, 0), P(10.5f, 0, 10), {}},
+        {"the end at 30% of the route, within branch reach",
+         P(7, 0, 0.5f),
+         P(17, 0, 0.5f),
+         {{0, 0.7f, 2, 0.0f, RouteJunction::kBranch}, {3, 0.3f, 1, 1.0f, RouteJunction::kBranch}}},
+        {"a reversed end meets a forward start",
+         P(-1, 0, 0),
+         P(-11, 0, 0),
+         {{1, 0.0f, 2, 0.0f, RouteJunction::kEndJoin}, {3, 0.0f, 0, 0.0f, RouteJunction::kEndJoin}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoutes routes;
+        const RouteCarrier* a = routes.Add({P(0, 0, 0), P(10, 0, 0)});
+        const RouteCarrier* b = routes.Add({c.start, c.end});
+        auto graph = std::make_unique<RouteGraph>();
+        graph->Build(kNetwork, routes.AddNetwork(kNetwork, {a, b}));
+        ExpectJunctions(*graph, c.junctions);
+    }
+}
+
+TEST(RouteGraph, ARouteNeverJoinsItsOwnTwin) {
+    TestRoutes routes;
+    // A loop whose end comes back beside its start.
+    const RouteCarrier* loop =
+        routes.Add({P(0, 0, 0), P(10, 0, 0), P(10, 0, 10), P(0, 0, 10), P(0, 0, 0.5f)});
+    auto graph = std::make_unique<RouteGraph>();
+    graph->Build(kNetwork, routes.AddNetwork(kNetwork, {loop}));
+    EXPECT_EQ(graph->junctionCount, 0);
+}
+
+TEST(RouteGraph, ReservationsFillTheHighestEmptyPairAndBlockTheTwin) {
+    TestRoutes routes;
+    auto graph = std::make_unique<RouteGraph>();
+    graph->Build(kNetwork, routes.AddNetwork(kNetwork, SideBySide(routes, 3)));
+    constexpr uint64_t kMe = 11;
+    constexpr uint64_t kOther = 22;
+
+    graph->Reserve(0, 0, kMe);
+    graph->Reserve(0, 1, kMe);
+    graph->Reserve(2, 0, kMe);
+    graph->Reserve(2, 1, kMe);  // the record is full: ignored
+    const RouteReservation& mine = graph->reservations[RouteGraph::kReservationCount - 1];
+    EXPECT_EQ(mine.owner, kMe);
+    EXPECT_EQ(mine.route[0], 0);
+    EXPECT_EQ(mine.segment[0], 0);
+    EXPECT_EQ(mine.segment[2], 1);
+    EXPECT_EQ(mine.route[1], 2);
+    EXPECT_TRUE(graph->IsReservedBy(2, 0, kMe));
+    EXPECT_FALSE(graph->IsReservedBy(2, 1, kMe));
+
+    graph->Reserve(5, 0, kOther);
+    EXPECT_EQ(graph->reservations[RouteGraph::kReservationCount - 2].owner, kOther);
+    EXPECT_FALSE(graph->IsSegmentFree(4, 3, kMe)) << "another agent is on the twin";
+    EXPECT_FALSE(graph->IsSegmentFree(5, 0, kMe));
+    EXPECT_TRUE(graph->IsSegmentFree(5, 1, kMe));
+    EXPECT_TRUE(graph->IsSegmentFree(4, 0, kOther)) << "an agent never blocks itself";
+    EXPECT_FALSE(graph->IsSegmentFree(1, 0, kOther));
+
+    float fraction = 0.0f;
+    EXPECT_EQ(graph->NearestFreeRoute(P(5, 0, 0.01f), &fraction, kMe).index, 2);
+    EXPECT_EQ(graph->NearestFreeRoute(P(5, 0, 0.01f), &fraction, kOther).index, 4)
+        << "routes 0 and 2 are held by the first agent";
+    EXPECT_NEAR(fraction, 0.5f, 1e-5f);
+
+    graph->ClearReservations(kMe);
+    EXPECT_EQ(mine.owner, 0u);
+    EXPECT_EQ(mine.route[1], -1);
+    EXPECT_EQ(graph->NearestFreeRoute(P(5, 0, 0.01f), &fraction, kOther).index, 2);
+}
+
+TEST(GraphCache, KeepsSevenGraphsAndReplacesThemInTurn) {
+    TestRoutes routes;
+    const std::vector<const RouteCarrier*> carriers = SideBySide(routes, 1);
+    for (uint64_t key = 1; key <= 9; ++key) routes.AddNetwork(key, carriers);
+    auto cache = std::make_unique<GraphCache>();
+
+    EXPECT_EQ(cache->GetOrBuild(99), nullptr);
+    EXPECT_EQ(cache->GetNewest(), nullptr);
+    for (uint64_t key = 1; key <= 7; ++key) EXPECT_EQ(cache->GetOrBuild(key), &cache->graphs[key - 1]);
+    EXPECT_EQ(cache->GetNewest(), &cache->graphs[6]);
+
+    cache->graphs[2].Reserve(0, 0, 5);
+    EXPECT_EQ(cache->GetOrBuild(3), &cache->graphs[2]);
+    EXPECT_EQ(cache->graphs[2].reservations[7].owner, 5u) << "a cached graph is not rebuilt";
+
+    EXPECT_EQ(cache->GetOrBuild(8), &cache->graphs[0]);
+    EXPECT_EQ(cache->GetOrBuild(9), &cache->graphs[1]);
+    EXPECT_EQ(cache->GetOrBuild(1), &cache->graphs[2]) << "the evicted key is built into the next slot";
+    EXPECT_EQ(cache->graphs[2].reservations[7].owner, 0u);
+
+    cache->Reset();
+    EXPECT_EQ(cache->GetNewest(), nullptr);
+    EXPECT_EQ(cache->GetOrBuild(4), &cache->graphs[0]);
+}
+
+}  // namespace

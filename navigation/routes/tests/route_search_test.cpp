@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+
+#include "engine/core/assert.h"
+#include "navigation/routes/route_graph.h"
+#include "navigation/routes/tests/route_fixture.h"
+
+namespace {
+
+constexpr uint64_t kNetwork = 0x5ea7c4;
+constexpr uint64_t kAgent = 41;
+constexpr uint64_t kOtherAgent = 42;
+
+class RouteSearchTest : public ::testing::Test {
+protected:
+    std::unique_ptr<RouteGraph> Build(std::initializer_list<TestRoutes::Entry> entries) {
+        auto graph = std::make_unique<RouteGraph>();
+        graph->Build(kNetwork, routes_.AddNetwork(kNetwork, entries));
+        return graph;
+    }
+
+    void ExpectStep(const RoutePath& path, int32_t i, int32_t route, float entry, float exit) {
+        ASSERT_LT(i, path.count);
+        EXPECT_EQ(path.steps[i].index, route) << "step " << i;
+        EXPECT_NEAR(path.entryFraction[i], entry, 1e-4f) << "step " << i;
+        EXPECT_NEAR(path.exitFraction[i], exit, 1e-4f) << "step " << i;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    TestRoutes routes_;
+};
+
+TEST_F(RouteSearchTest, AnExitSearchFollowsTheJoinToTheExitsEnd) {
+    // Route 0/1 from x = 0 to 10; the exit route 2/3 from x = 10.5 to 20.5.
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* exit = routes_.Add({P(10.5f, 0, 0), P(20.5f, 0, 0)});
+    const auto graph = Build({{road}, {exit, 0, 1}});
+    RoutePath path;
+
+    ASSERT_TRUE(graph->FindPathToExit(0.25f, kAgent, &path, graph->routes[2]));
+    ASSERT_EQ(path.count, 1) << "starting on an exit route";
+    ExpectStep(path, 0, 2, 0.25f, 1.0f);
+    EXPECT_NEAR(path.totalCost, 0.75f * 10.0f + 1.0f, 1e-4f);
+
+    ASSERT_TRUE(graph->FindPathToExit(0.2f, kAgent, &path, graph->routes[0]));
+    ASSERT_EQ(path.count, 2);
+    ExpectStep(path, 0, 0, 0.2f, 1.0f);
+    ExpectStep(path, 1, 2, 0.0f, 1.0f);
+    EXPECT_NEAR(path.totalCost, 8.0f + 1.0f + 10.0f + 1.0f, 1e-4f);
+
+    EXPECT_FALSE(graph->FindPathToExit(0.2f, kAgent, &path, graph->routes[1])) << "no exit ahead";
+    EXPECT_EQ(path.count, 0);
+    EXPECT_THROW(graph->FindPathToExit(0.2f, kAgent, &path, RouteHandle::Null()), AssertionFailure);
+}
+
+TEST_F(RouteSearchTest, AReversedRouteIsLeftWhereItReachesItsOwnEnd) {
+    // The exit starts beside the first point of route 0/1, so only its reversed twin joins it.
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* exit = routes_.Add({P(-0.5f, 0, 0), P(-10.5f, 0, 0)});
+    const auto graph = Build({{road}, {exit, 0, 1}});
+    RoutePath path;
+
+    ASSERT_TRUE(graph->FindPathToExit(0.3f, kAgent, &path, graph->routes[1]));
+    ASSERT_EQ(path.count, 2);
+    ExpectStep(path, 0, 1, 0.3f, 1.0f);
+    ExpectStep(path, 1, 2, 0.0f, 1.0f);
+    EXPECT_NEAR(path.totalCost, 7.0f + 1.0f + 10.0f + 1.0f, 1e-4f);
+    Vec4 leave;
+    path.steps[0].PointAt(&leave, path.exitFraction[0]);
+    EXPECT_NEAR(leave.x, 0.0f, 1e-4f) << "path fractions are handle fractions";
+
+    // The reversed exit ends at its own raw start.
+    ASSERT_TRUE(graph->FindPathToExit(0.0f, kAgent, &path, graph->routes[3]));
+    ExpectStep(path, 0, 3, 0.0f, 1.0f);
+}
+
+TEST_F(RouteSearchTest, ABackwardJunctionCostsTheUnlinkedStep) {
+    const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* next = routes_.Add({P(10.5f, 0, 0), P(20.5f, 0, 0)});
+    const auto graph = Build({{road}, {next}});
+
+    EXPECT_NEAR(graph->StepCost(0, 0.2f, 2), 8.0f, 1e-4f);
+    EXPECT_EQ(graph->StepCost(2, 0.0f, 0), RouteSearch::UnlinkedStepCost);
+
+    RouteNodeList links;
+    graph->GatherLinks(2, 0.0f, &links);
+    ASSERT_EQ(links.count, 1) << "the join is used backwards too";
+    EXPECT_EQ(links.route[0], 0);
+    EXPECT_EQ(links.fraction[0], 1.0f);
+    links.Clear();
+    graph->GatherLinks(0, 1.0f, &links);
+    EXPECT_EQ(links.count, 1) << "a route is left at or after the fraction it is entered at";
+}
+
+// Route 0/1 along x in two segments; route 2/3 branches off at x = 5, ahead and to +z; route
+// 4/5 continues from the end of route 0 and comes back above it at z = 5.
+class PointSearchTest : public RouteSearchTest {
+protected:
+    void SetUp() override {
+        const RouteCarrier* road = routes_.Add({P(0, 0, 0), P(5, 0, 0), P(10, 0, 0)});
+        const RouteCarrier* branch = routes_.Add({P(5, 0, 0.5f), P(10, 0, 10.5f)});
+        const RouteCarrier* back = routes_.Add({P(10.5f, 0, 0), P(12.5f, 0, 0), P(12.5f, 0, 5), P(0, 0, 5)});
+        graph_ = Build({{road}, {branch}, {back}});
+    }
+
+    static constexpr float kBackLength = 2.0f + 5.0f + 12.5f;
+    std::unique_ptr<RouteGraph> graph_;
+};
+
+TEST_F(PointSearchTest, APointAheadOnTheStartRouteIsOneStepAndOneBehindIsSearched) {
+    ASSERT_EQ(graph_->junctionCount, 3);
+    RoutePath path;
+    ASSERT_TRUE(graph_->FindPathToPoint(graph_->routes[0], 0.2f, P(6, 0, 2), kAgent, &path, 0));
+    ASSERT_EQ(path.count, 1) << "the goal route is the branch, but the point lies ahead";
+    ExpectStep(path, 0, 0, 0.2f, 0.6f);
+    EXPECT_NEAR(path.totalCost, 5.0f, 1e-4f);
+
+    ASSERT_TRUE(graph_->FindPathToPoint(graph_->routes[0], 0.6f, P(2, 0, 5.5f), kAgent, &path, 0));
+    ASSERT_EQ(path.count, 2);
+    ExpectStep(path, 0, 0, 0.6f, 1.0f);
+    ExpectStep(path, 1, 4, 0.0f, 17.5f / kBackLength);
+    EXPECT_NEAR(path.totalCost, 4.0f + 1.0f + 17.5f + 1.0f, 1e-3f);
+
+    // The branch starts behind 0.6, so it cannot be reached.
+    EXPECT_FALSE(graph_->FindPathToPoint(graph_->routes[0], 0.6f, P(5, 0, 9), kAgent, &path, 0));
+    EXPECT_FALSE(graph_->FindPathToPoint(RouteHandle::Null(), 0.6f, P(5, 0, 9), kAgent, &path, 0));
+}
+
+TEST_F(PointSearchTest, ReservationsOfOtherAgentsAddToTheCost) {
+    RoutePath path;
+    ASSERT_TRUE(graph_->FindPathToPoint(graph_->routes[0], 0.6f, P(2, 0, 5.5f), kAgent, &path, 0));
+    const float free = path.totalCost;
+
+    graph_->Reserve(0, 1, kOtherAgent);  // the second segment of route 0, where the agent stands
+    ASSERT_TRUE(graph_->FindPathToPoint(graph_->routes[0], 0.6f, P(2, 0, 5.5f), kAgent, &path, 0));
+    EXPECT_NEAR(path.totalCost, free + RouteSearch::BlockedCost, 1e-2f);
+
+    float factor = 1.0f;
+    EXPECT_EQ(graph_->ReservationPenalty(0, 0, 0.6f, 1.0f, kOtherAgent, &factor), 0.0f)
+        << "its own reservation";
+    EXPECT_EQ(factor, 0.0f) << "the factor is spent on the route it starts on";
+    EXPECT_EQ(graph_->ReservationPenalty(0, 0, 0.4f, 0.6f, kAgent, &factor), 0.0f) << "below the cutoff";
+
+    struct Case {
+        const char* what;
+        int32_t route;
+        float from;
+        float to;
+        float penalty;
+    };
+    // Another agent holds segment 0 of route 0, then segment 0 of route 1, then segment 1 of
+    // route 0.
+    const Case first[] = {
+        {"the twin is held: every segment is blocked", 1, 0.6f, 0.6f, RouteSearch::BlockedCost},
+        {"the second segment is free", 0, 0.6f, 0.6f, 0.0f},
+        {"the first segment is taken", 0, 0.4f, 0.4f, RouteSearch::BlockedCost},
+    };
+    const Case second[] = {
+        {"a reversed handle at 0.6 stands in the raw first segment", 1, 0.6f, 0.6f, RouteSearch::BlockedCost},
+        {"a reversed handle at 0.4 stands in the raw second segment", 1, 0.4f, 0.4f, 0.0f},
+    };
+    const Case third[] = {
+        {"the next segment is taken", 0, 0.4f, 0.6f,
+         RouteSearch::NextBlockedCost + RouteSearch::NextSegmentCost},
+    };
+    auto run = [&](int32_t route, int32_t segment, const Case* cases, size_t count) {
+        graph_->ClearReservations(kOtherAgent);
+        graph_->Reserve(route, segment, kOtherAgent);
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(cases[i].what);
+            float f = 1.0f;
+            EXPECT_EQ(graph_->ReservationPenalty(cases[i].route, cases[i].route, cases[i].from, cases[i].to,
+                                                 kAgent, &f),
+                      cases[i].penalty);
+        }
+    };
+    run(0, 0, first, std::size(first));
+    run(1, 0, second, std::size(second));
+    run(0, 1, third, std::size(third));
+}
+
+TEST_F(RouteSearchTest, TheBestPathRanksBiasCostAndSteps) {
+    // Two parallel routes at the same distance from the agent.
+    const RouteCarrier* left = routes_.Add({P(0, 0, 0), P(10, 0, 0)});
+    const RouteCarrier* right = routes_.Add({P(0, 0, 1), P(10, 0, 1)});
+    const auto graph = Build({{left}, {right}});
+    const Vec4 position = P(2, 0, 0.5f);
+    const Vec4 target = P(8, 0, 0.5f);
+    struct Case {
+        const char* what;
+        RouteHandle current;
+        int32_t chosen;
+    };
+    const Case cases[] = {
+        {"no current route: the first of equal ranks", RouteHandle::Null(), 0},
+        {"the current route is preferred", graph->routes[2], 2},
+        {"no start may turn back against the current route", graph->routes[1], -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoutePath path;
+        const bool found = graph->FindBestPath(position, target, kAgent, &path, c.current);
+        ASSERT_EQ(found, c.chosen >= 0);
+        if (!found) continue;
+        ASSERT_EQ(path.count, 1);
+        ExpectStep(path, 0, c.chosen, 0.2f, 0.8f);
+        EXPECT_NEAR(path.totalCost, 7.0f, 1e-4f);
+    }
+
+    RoutePath path;
+    EXPECT_FALSE(graph->FindBestPath(P(2, 0, 40), target, kAgent, &path, RouteHandle::Null()))
+        << "no route starts within reach";
+}
+
+}  // namespace
