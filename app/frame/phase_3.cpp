@@ -19,6 +19,7 @@
 #include "entities/appstate/app_state.h"
 #include "events/event_service.h"
 #include "navigation/navigation.h"
+#include "navigation/perception/dampening_volume_list.h"
 #include "navigation/routes/route_system.h"
 #include "options/frame_state.h"
 
@@ -213,6 +214,9 @@ void StepControllersAndPlayers() {
 void RunGraphCacheAndEventSteps() {
     TraceFrameStep("3.graphCache");
     RouteSystem::FrameStep();
+    // Volumes added this frame are published for the next frame's perception.
+    TraceFrameStep("3.dampeningVolumes");
+    DampeningVolumeList::FrameStep(GetDampeningVolumeList());
     TraceFrameStep("3.eventService");
     EventServiceFrameStep();
 }

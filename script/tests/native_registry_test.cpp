@@ -10,7 +10,8 @@
 
 namespace {
 
-// Every native the game files: the override natives, the message natives, the player natives.
+// Every native the game files: the override natives, the message natives, the player natives and
+// the dampening natives.
 const std::vector<uint64_t> kNatives = {
     0x8f0ffb08cbd94ea8, 0x9f00d96cf0678882, 0x1babb76a12d9a47f, 0x708baf8551f92df3, 0x757442ec4f08b168,
     0xeb17d4371d195a54, 0x77c9c1e7b36960ac, 0xb9007ddad38b615e, 0x9129f073adb0c194, 0xe5c9e0c4bdff18d7,
@@ -27,6 +28,7 @@ const std::vector<uint64_t> kNatives = {
     0x98edf704ef3ad127, 0x3c1904a72065137f, 0x370b751b96b56f64, 0x79cde34f1bbd224c, 0xe493d2a2d011aa6f,
     0x925c597d07d1b7f7, 0x4ec8b52901b0963e, 0x33af62ee5873eb19, 0x9cb87f88f40baade, 0x2487693cabb430e3,
     0xf350c57a3cd702e8,
+    0x83205bd96da289c9, 0x6097e8791074368b, 0x09ec394c29b84975,
 };
 
 // The one native that answers a value object even without the player: a new zero vector.

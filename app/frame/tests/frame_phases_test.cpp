@@ -27,6 +27,7 @@
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/timed_requests.h"
+#include "navigation/perception/dampening_volume_list.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
                           "3.service2Step",
                           "3.views.first",
                           "3.graphCache",
+                          "3.dampeningVolumes",
                           "3.eventService",
                           "3.cameraReference",
                           "3.service19Step"};
@@ -216,6 +218,20 @@ TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
     EXPECT_EQ(phases[1], phase2);
     EXPECT_EQ(phases[2], phase3);
     EXPECT_EQ(phases[3], phase4);
+}
+
+// Phase 3 publishes the dampening volumes added during the frame, so they count for the next one.
+TEST_F(FramePhasesTest, PhaseThreePublishesTheFramesDampeningVolumes) {
+    DampeningVolumeList* list = GetDampeningVolumeList();
+    DampeningVolumeList::Construct(list);
+    DampeningVolume volume;
+    DampeningVolume::MakeSphere(&volume, 0, {0, 0, 0, 1}, 1.0f, 2.0f);
+    DampeningVolumeList::Add(list, volume);
+
+    RunPhase(3);
+    EXPECT_EQ(list->pendingCount, 0u);
+    EXPECT_EQ(list->publishedCount, 1u);
+    DampeningVolumeList::Construct(list);
 }
 
 // Counters started in one phase stay held until the phase that waits for them, whether the
