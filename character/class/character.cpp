@@ -97,6 +97,7 @@ Character::Character() {
     typeRecord = StaticType();
     Transform::InitIdentity(&referencePoints.transform);
     HandleAndTransform::Init(&reference);
+    FlaggedWord::Init(&flaggedWord);
     for (InteractionKindWord& word : interactionKindWords) word = {-1, 0};
     Transform::InitIdentity(&savedTransform);
     flags |= kEntityFlagSet;

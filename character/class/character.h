@@ -13,6 +13,7 @@
 #include "character/class/character_parts.h"
 #include "character/class/character_records.h"
 #include "character/core/character_base.h"
+#include "character/variants/spawn_flags.h"
 #include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
@@ -932,10 +933,7 @@ public:
     uint8_t moduleHoldFlag = 0;  // read by the busy test; cleared whenever a module is activated
     EntityHandle controlHandle;
     uint64_t controlWordA = 0;
-    struct {
-        int32_t value;
-        uint8_t flag;
-    } controlPair{0, 1};
+    FlaggedWord flaggedWord{};
     int32_t controlWordB = 0;
     int32_t controlWordC = 0;
     uint64_t controlWordsD[2] = {};

@@ -2,6 +2,7 @@
 
 #include "character/class/character_component_table.h"
 #include "character/core/aim_helper_entity.h"
+#include "character/variants/spawn_flags.h"
 #include "character/core/character_base_snapshot.h"
 #include "engine/world/character_agent.h"
 #include "engine/world/layout_object.h"
@@ -50,6 +51,8 @@ CharacterBase* CharacterBase::Cast(WorldEntity* object) {
 
 CharacterBase::CharacterBase() {
     typeRecord = StaticType();
+    SpawnFlags::Clear(&baseFlags);
+    SpawnFlags::SetDefault(&baseFlags);
 }
 
 CharacterBase::~CharacterBase() {

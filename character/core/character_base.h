@@ -251,7 +251,7 @@ public:
     virtual void OnTooCloseToPlayer() {}
     virtual void ApplyEventHit() {}
 
-    uint8_t baseFlags = kConstructedFlag;
+    uint8_t baseFlags = kConstructedFlag;  // the spawn flag byte (SpawnFlags)
     uint64_t baseValue = 0;
     uint8_t optionA = 0;
     uint8_t baseRecord[32] = {};
