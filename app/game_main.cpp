@@ -8,6 +8,7 @@
 #include "animation/animation_jobs.h"
 #include "app/app_create.h"
 #include "app/render/query_batch.h"
+#include "app/world_from_data.h"
 #include "app/spawn_hooks.h"
 #include "app/start_by_name.h"
 #include "camera/camera_slot.h"
@@ -732,6 +733,7 @@ void SetUpAfterWorld() {
     AreaRecords::Reset(GetAreaRecords());
     g_state.engineSetting = kBuildEngineSetting;
     TargetPointProviders::SetUp();
+    BuildWorldFromStartupData(g_state.startupData);
 }
 
 // Stage 34: as many random draws as the low byte of the tick count.
@@ -957,6 +959,8 @@ void QueueShellRequests() {
 }
 
 void ReleaseGameBuild() {
+    // The characters go while the world they entered still exists.
+    ReleaseWorldFromStartupData();
     DeviceOutputSet::Destroy(GetDeviceOutputSet());
     // The pool reads service 1's clock, which goes with the build's services.
     DynamicPointPool::Reset(GetDynamicPointPool());

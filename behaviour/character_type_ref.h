@@ -22,6 +22,13 @@ static_assert(sizeof(ModuleListEntry) == 24);
 struct CharacterTypeRecord {
     const ModuleListEntry* modules;
     uint32_t moduleCount;
+    // What a character's spawn reads of its type.
+    int32_t typeCode = 0;         // picks the team of a character whose spawn names none
+    int32_t startLevel = 0;       // unless the spawn overrides it
+    float poseScale = 1.0f;       // the third scale word of the character's pose
+    uint8_t stampFlag = 0;        // the character's start-stamp flag
+    uint64_t postUpdateRecordKey = 0;
+    uint64_t variantKey = 0;      // the variant key of a spawn that names none
 };
 
 struct CharacterTypeRef {

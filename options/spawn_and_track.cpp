@@ -13,11 +13,15 @@ EntityHandle lastTracked;
 }  // namespace
 
 WorldEntity* SpawnAndTrack(const TargetEvalRecord* description, uint64_t nameHash, uint64_t typeKey,
-                           uint64_t scriptId) {
+                           uint64_t scriptId, const SpawnParameterSet* parameters) {
     if (description == nullptr) return nullptr;
     SpawnParams params;
     SpawnParams::ConstructAt(&params, typeKey, nullptr, description->transform);
     SpawnParams::Init(&params, 0);
+    if (parameters != nullptr) {
+        params.parameters = *parameters;
+        params.parameters.spawnTransform = &params.transform;
+    }
     WorldEntity* entity = SpawnEntity(&params, nullptr);
     if (entity == nullptr) return nullptr;
     entity->nameHash = nameHash;

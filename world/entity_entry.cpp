@@ -198,8 +198,11 @@ WorldEntity* WorldEntityManager::ReplaceEntity(WorldEntityManager* m, WorldEntit
     description.visible = Population::SpawnTest(character) ? 1 : 0;
     if ((character->appearanceFlags & EntityEntry::kHiddenAppearanceBit) != 0) description.visible = 0;
 
+    // The successor is spawned from what its predecessor was spawned from.
+    SpawnParameterSet parameters;
+    Character::DescribeRespawn(character, &parameters);
     WorldEntity* made =
-        SpawnAndTrack(&description, character->nameHash, character->typeKey, character->scriptId);
+        SpawnAndTrack(&description, character->nameHash, character->typeKey, character->scriptId, &parameters);
     if (made == nullptr) {
         Entity::Destroy(character);
         return nullptr;

@@ -26,7 +26,10 @@
 #include "engine/render/display.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/named_callback.h"
+#include "engine/world/world_build.h"
 #include "engine/world/world_groups.h"
+#include "character/variants/character_variants.h"
+#include "world/world_entity_manager.h"
 #include "events/event_service.h"
 #include "events/service_entity.h"
 #include "engine/render/frame.h"
@@ -669,6 +672,31 @@ TEST_F(ProgramMainTest, TheCommandLineAndTheStartUpDataReachTheBuild) {
         << "the command line's entry is the one started, ahead of the data's";
     WorldUpdate::ResetLimits();
     std::filesystem::remove_all(root);
+}
+
+// The default data's eight watchers spawn with code 0 at the world build, enter the world's
+// pool and are all still there, alive, when the bounded run ends.
+TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(Run({"game", "-engineframes=600"}), 0);
+    const WorldBuildReport& report = WorldBuild::LastReport();
+    EXPECT_EQ(report.objects, 8);
+    EXPECT_EQ(report.spawned, 8);
+    ASSERT_EQ(report.codeCount, 8);
+    for (int32_t i = 0; i < report.codeCount; ++i) EXPECT_EQ(report.codes[i], 0) << i;
+    EXPECT_TRUE(capture.Contains(
+        "world build: 8 of 8 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0"));
+    WorldEntityManager* manager = GetWorldEntityManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(report.entities.size(), 8u);
+    ScopedSharedLock hold(&manager->worldLock);
+    for (const EntityHandle& handle : report.entities) {
+        const CharacterVariantA* character = CharacterVariantA::CastAny(handle.Resolve());
+        ASSERT_NE(character, nullptr);
+        EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr) << character->scriptId;
+        EXPECT_NE(character->typeRef.record, nullptr);
+        EXPECT_TRUE(Character::IsNavAgentRegistered(character));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "character/class/character_component_table.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/world/entity_index_table.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
@@ -81,6 +83,25 @@ void SendDestructionNotice(Character* character) {
                           TypedValue::MakeBool(false), third);
 }
 
+template <typename T>
+void FreeOwned(T** field) {
+    if (*field == nullptr) return;
+    MemFree(*field, sizeof(T));
+    *field = nullptr;
+}
+
+// What the spawn made and registered goes with the character, whether the spawn finished.
+void ReleaseSpawnObjects(Character* character) {
+    if (character->registeredIndex != EntityIndexTable::kNoIndex) EntityIndexTable::Release(character->registeredIndex);
+    character->registeredIndex = EntityIndexTable::kNoIndex;
+    if (character->navAgentInRegistry != 0) NavAgentRegistry::Unregister(character->navAgent.index);
+    character->navAgentInRegistry = 0;
+    FreeOwned(&character->tuningRecord);
+    FreeOwned(&character->ownedBlockA);
+    FreeOwned(&character->ownedBlockD);
+    FreeOwned(&character->ownedBlockE);
+}
+
 void ReleaseInventory(Character* character) {
     if (Service19::syncFlag != 0) Service19::Sync();
     if (character->inventory != nullptr) {
@@ -142,8 +163,10 @@ Character::~Character() {
     }
     if (targetSlots != nullptr) {
         TargetSlots::Reset(targetSlots);
+        MemFree(targetSlots, sizeof(TargetSlots));
         targetSlots = nullptr;
     }
+    ReleaseSpawnObjects(this);
     delete limbIk;
     limbIk = nullptr;
     if (contactBlock != nullptr) {
@@ -169,15 +192,6 @@ Character* Character::Cast(WorldEntity* object) {
 Character* Character::CastAny(WorldEntity* object) {
     if (object == nullptr || object->typeRecord == nullptr) return nullptr;
     return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object) : nullptr;
-}
-
-void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) {
-    CharacterBase::InitialiseFromSpawn(out, params);
-    if (out->code > 0) return;
-    if (knowledge == nullptr) AttachKnowledge(this);
-    if (behaviourState == nullptr) behaviourState = BehaviourStateRecord::Create();
-    if (componentTable == nullptr) componentTable = CreateComponentTable();
-    if (componentTable != nullptr) RegisterComponents(this);
 }
 
 void Character::AttachKnowledge(Character* character) {

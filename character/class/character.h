@@ -23,6 +23,7 @@
 #include "engine/world/named_records.h"
 #include "engine/navigation/location_ref.h"
 #include "navigation/nav_agent.h"
+#include "navigation/tuning_record.h"
 #include "navigation/variant_selector.h"
 #include "targeting/target_request.h"
 #include "tasks/controller_request.h"
@@ -184,6 +185,100 @@ public:
     // registration (the rest of the spawn is the spawn Part's).
     void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+
+    // ---- spawn initialisation: what the spawn resolves, reads and makes ----
+    // The spawn's result codes (out->code); a positive code refuses the spawn.
+    static constexpr int32_t kSpawnRefused = 0xcf10000;         // with a spawn error text
+    static constexpr int32_t kNoAnimationComponent = 0xcf60002;
+    static constexpr int32_t kNoBehaviourRoot = 0xcf60003;
+    static constexpr int32_t kHitThresholdsBound = 0xcf10002;
+    // Bits 7 and 6 of the entity's first flag byte (flags), set together: a reduced character
+    // gets fewer sub-objects.
+    static constexpr uint8_t kReducedModeFlags = 0xc0;
+    static constexpr uint8_t kPlayerTeamFlag = 0x02;  // worldFlags: kept once set
+    static constexpr int32_t kFullUpdateRate = 32;
+    // The navigation-agent registry key of characters.
+    static constexpr uint64_t kNavAgentKey = 0xebada5168620c5fe;
+
+    bool IsReduced() const { return (flags & kReducedModeFlags) == kReducedModeFlags; }
+    static bool IsNavAgentRegistered(const Character* character) {
+        return static_cast<int16_t>(character->navAgent.index & 0xffff) != -1;
+    }
+    // Registers the character's navigation agent. A character registered already, or an index
+    // the registry refuses, is reported and left unregistered.
+    static void RegisterNavAgent(Character* character);
+    // In a networked session of mode 6: the character's session-team flag; else nothing.
+    static void ApplySessionTeamFlag(Character* character);
+    // key 0 gives 0; a key the tier-override table lists with an entry for the current tier
+    // gives that entry's value; any other key gives itself. Returns out.
+    static uint64_t* LookupTierOverride(const Character* character, uint64_t* out, uint64_t key);
+    // The description a successor of the character is spawned from: its type definition, tick
+    // profile, movement-mode name, reduced mode, behaviour root and animation component.
+    static void DescribeRespawn(const Character* character, SpawnParameterSet* out);
+    // The definition reference from the tuning key, else the type's, else the fixed default id.
+    virtual void ResolveDefinitionRef(SpawnResult* out);
+
+    // The spawn's virtual steps; the bodies here are the base's.
+    virtual void OnTypeRefChanged() {}
+    virtual int32_t* ComputeMovementMode(int32_t* out) const {
+        *out = 0;
+        return out;
+    }
+    virtual void SpawnStageA(SpawnResult* out) { *out = SpawnResult{}; }
+    virtual void SpawnStageB(SpawnResult* out) { *out = SpawnResult{}; }
+    virtual void SetTeam(uint8_t team) { this->team = team; }
+    virtual bool MayRegisterNavAgent() const { return false; }
+    virtual int32_t GetNavAgentValueA() const { return 0; }
+    virtual int32_t GetNavAgentValueB() const { return 0; }
+    virtual void ApplySessionRecord(const void* sessionPlayerRecord) { (void)sessionPlayerRecord; }
+    virtual const void* GetHitThresholds() const { return nullptr; }
+    virtual const void* GetMovementBody() const { return this; }
+
+    // The record of five words kept for a character off the player team.
+    struct SpawnBlockA {
+        uint64_t words[4];
+        uint8_t reduced;
+    };
+    // The candidate record and the description record of a spawned character.
+    struct SpawnBlockD {
+        EntityHandle owner;
+        int32_t words[4];
+    };
+    struct SpawnBlockE {
+        const void* source;
+        uint64_t value;
+    };
+
+    TuningRecord* tuningRecord = nullptr;  // owned
+    SpawnBlockA* ownedBlockA = nullptr;    // owned; none for the player team
+    SpawnBlockD* ownedBlockD = nullptr;    // owned
+    SpawnBlockE* ownedBlockE = nullptr;    // owned; none when reduced
+    uint64_t secondName = 0;
+    uint64_t behaviourRoot = 0;  // what the description's behaviour-root query answered
+    uint8_t worldFlags = 0;
+    uint8_t lifeFlags = 0;
+    uint8_t originFlags = 0;
+    uint8_t navFlags = 0;
+    uint8_t recentMarkFlags = 0;
+    uint8_t interactionFlags = 0;
+    uint8_t entityOptionFlags = 0;
+    uint8_t limbIkAllowed = 1;
+    uint8_t lifecycleNoticeByte = 0;
+    uint8_t lifecycleNoticeNext = 0;
+    int32_t movementMode = 0;
+    int32_t movementModeAtSpawn = 0;
+    int32_t registeredIndex = -1;     // the engine's per-index table; -1 for none
+    uint8_t navAgentInRegistry = 0;   // 1 while navAgent.index is the registry's
+    int64_t serviceClockStamp = 0;
+    int64_t spawnIndexWord = -1;
+    int32_t updateRateWord = kFullUpdateRate;
+    uint64_t guardValue = 0;
+    int32_t keptTuningInt = 0;
+    EntityHandle anchorEntity;
+    GameTime startStamp = 0;
+    Vec4 startPosition{};
+    NamedRef definitionRef{};
+    uint64_t definitionRefId = 0;
     // A new CharacterKnowledge from the current heap, or null.
     virtual ActorKnowledge* CreateKnowledge();
     // The single-entry container for a character in the single-entry state, else the one its

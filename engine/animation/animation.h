@@ -29,7 +29,15 @@ struct AnimParameter {
     static void SetObject(AnimParameter* parameter, const void* object) { parameter->object = object; }
 };
 
+// An entity's pose values: the pose scalar, three 64-bit values and the four scale words.
+struct PoseRecord {
+    float scalar;
+    uint64_t values[3];
+    float scales[4];
+};
+
 struct AnimationComponent {
+    static constexpr uint32_t kMaxPoseRecords = 2;
     static constexpr uint32_t kMaxBindings = 8;
     static constexpr uint32_t kMaxParameters = 16;
     static constexpr uint32_t kMaxWeights = 8;
@@ -48,6 +56,12 @@ struct AnimationComponent {
     uint32_t weightCount;
     AnimSubGraph subGraphs[kMaxSubGraphs];
     uint32_t subGraphCount;
+    PoseRecord poses[kMaxPoseRecords];  // the per-index pose records; index 0 is the entity's own
+
+    // The pose record of that index, or null (also for a null component).
+    static PoseRecord* GetPoseRecord(AnimationComponent* component, uint32_t index) {
+        return component != nullptr && index < kMaxPoseRecords ? &component->poses[index] : nullptr;
+    }
 
     // False (nothing kept) for a null or full component or a key already bound; the caller
     // still owns the binding then.

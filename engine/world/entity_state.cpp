@@ -1,6 +1,10 @@
 #include "engine/world/entity_state.h"
 
+#include "engine/animation/animation.h"
+
+#include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +22,7 @@ struct HeldState {
     SyncRecord* sync = nullptr;
     BindingComponent* binding = nullptr;
     AnimationComponent* animation = nullptr;
+    std::unique_ptr<AnimationComponent> ownedAnimation;
     void* mover = nullptr;
     bool item = false;
 };
@@ -93,6 +98,17 @@ void SetBindingComponent(const WorldEntity* entity, BindingComponent* component)
 void SetAnimationComponent(const WorldEntity* entity, AnimationComponent* component) {
     const std::lock_guard guard(Held().mutex);
     HeldFor(entity).animation = component;
+}
+
+AnimationComponent* CreateAnimationComponent(const WorldEntity* entity) {
+    const std::lock_guard guard(Held().mutex);
+    HeldState& held = HeldFor(entity);
+    if (held.ownedAnimation == nullptr) {
+        held.ownedAnimation.reset(new (std::nothrow) AnimationComponent{});
+        if (held.ownedAnimation == nullptr) return nullptr;
+    }
+    held.animation = held.ownedAnimation.get();
+    return held.animation;
 }
 
 void* GetMoverRecord(const WorldEntity* entity) {

@@ -47,6 +47,9 @@ AnimationComponent* GetAnimationComponent(const WorldEntity* entity);
 void SetSyncRecord(const WorldEntity* entity, SyncRecord* record);
 void SetBindingComponent(const WorldEntity* entity, BindingComponent* component);
 void SetAnimationComponent(const WorldEntity* entity, AnimationComponent* component);
+// Gives the entity an animation component the engine owns (freed when the entity's state is
+// forgotten); the one it already owns when called again; null when memory runs out.
+AnimationComponent* CreateAnimationComponent(const WorldEntity* entity);
 // The record of the engine's mover that carries the entity, or null.
 void* GetMoverRecord(const WorldEntity* entity);
 void SetMoverRecord(const WorldEntity* entity, void* record);

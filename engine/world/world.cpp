@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/world/entity_state.h"
 
 // ---- spawn parameter sets ----
 
@@ -109,6 +110,8 @@ struct WorldState {
     std::unordered_map<uint64_t, void*> names;
     std::map<std::pair<uint64_t, uint64_t>, void*> grouped;
     int32_t lastSpawnCode = 0;
+    const WorldEntity* spawning = nullptr;  // the entity whose spawn-time initialise runs
+    char spawnError[256] = {};
 };
 
 WorldState& State() {
@@ -147,6 +150,7 @@ void DeleteEntity(WorldEntity* entity) {
 WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     WorldState& state = State();
     state.lastSpawnCode = 0;
+    state.spawnError[0] = '\0';
     if (params == nullptr || params->initialised == 0) return nullptr;
     ClassDescriptor* descriptor = TypeRegistry::Find(params->typeHash);
     if (descriptor == nullptr || descriptor->factory == nullptr || !IsWorldEntityType(descriptor))
@@ -158,6 +162,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     entity->transform = params->transform;
     entity->definitionName = params->definitionId;
     entity->definition = static_cast<const EntityDefinition*>(NameRegistry::Get(params->definitionId));
+    if (params->parameters.animationComponent != 0) Entity::CreateAnimationComponent(entity);
     SpawnResult result;
     entity->SpawnInit(&result, &params->parameters);
     if (result.code >= 1) {
@@ -177,6 +182,22 @@ int32_t GetLastSpawnCode() {
     return State().lastSpawnCode;
 }
 
+const char* GetLastSpawnErrorText() {
+    return State().spawnError;
+}
+
+uint64_t SpawnParameterSet::QueryName(const SpawnParameterSet* /*set*/, uint64_t current) {
+    return current;
+}
+
+uint64_t SpawnParameterSet::QuerySecondName(const SpawnParameterSet* /*set*/, uint64_t current) {
+    return current;
+}
+
+uint64_t SpawnParameterSet::QueryScriptId(const SpawnParameterSet* /*set*/, uint64_t current) {
+    return current;
+}
+
 void SetSpawnHook(EntityHook hook, void* context) {
     State().spawnHook = hook;
     State().spawnContext = context;
@@ -188,6 +209,11 @@ void SetRemovalHook(EntityHook hook, void* context) {
 }
 
 namespace Entity {
+
+void SetSpawnError(WorldEntity* /*entity*/, const char* text) {
+    char* out = State().spawnError;
+    std::snprintf(out, sizeof(State().spawnError), "%s", text != nullptr ? text : "");
+}
 
 void Destroy(WorldEntity* entity) {
     if (entity == nullptr) return;

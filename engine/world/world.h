@@ -31,6 +31,24 @@ struct SpawnParameterSet {
     const void* ownerRecord = nullptr;   // the request's owner (its definition word first)
     const void* sourceRecord = nullptr;  // the request's source, when it has one
 
+    // ---- the spawn description beyond its keyed values ----
+    // The identity the spawner chose; a script id of 0 leaves the choice to the identity
+    // queries below.
+    uint64_t name = 0;
+    uint64_t secondName = 0;
+    uint64_t scriptId = 0;
+    Transform* spawnTransform = nullptr;  // position, then rotation; may be null
+    // The session's placement record (its flag byte has kPlacedBySession when the session
+    // placed the entity) and the session slot; the record may be null.
+    struct PlacementRecord {
+        static constexpr uint8_t kPlacedBySession = 0x01;
+        uint8_t flags;
+    };
+    const PlacementRecord* placement = nullptr;
+    int32_t sessionSlot = 0;
+    uint64_t behaviourRoot = 0;      // what the behaviour-root query answers; 0 for none
+    uint8_t animationComponent = 0;  // 1: the engine gives the entity an animation component
+
     static uint64_t GetU64(const SpawnParameterSet* set, uint64_t key, uint64_t fallback);
     static float GetFloat(const SpawnParameterSet* set, uint64_t key, float fallback);
     static int32_t GetInt(const SpawnParameterSet* set, uint64_t key, int32_t fallback);
@@ -39,6 +57,12 @@ struct SpawnParameterSet {
     static bool Set(SpawnParameterSet* set, uint64_t key, const TypedValue& value);
     // The stored value under key, or null.
     static const TypedValue* Find(const SpawnParameterSet* set, uint64_t key);
+    // The three identity queries: the description holds no identity of its own beyond what
+    // the spawner chose, so each answers the entity's current value.
+    static uint64_t QueryName(const SpawnParameterSet* set, uint64_t current);
+    static uint64_t QuerySecondName(const SpawnParameterSet* set, uint64_t current);
+    static uint64_t QueryScriptId(const SpawnParameterSet* set, uint64_t current);
+    static uint64_t QueryBehaviourRoot(const SpawnParameterSet* set) { return set != nullptr ? set->behaviourRoot : 0; }
 };
 
 // A spawn request built on the stack and handed to SpawnEntity.
@@ -74,6 +98,14 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* unused = nullptr);
 
 // The result code of the last spawn-time initialise SpawnEntity ran (0 when none failed).
 int32_t GetLastSpawnCode();
+// The error text the last failed spawn attached to its entity, or "" when it attached none.
+const char* GetLastSpawnErrorText();
+
+namespace Entity {
+// The engine's spawn-error call: the text (kept as given, cut to 255 characters) that says why
+// the entity's spawn was refused; the latest one stands.
+void SetSpawnError(WorldEntity* entity, const char* text);
+}  // namespace Entity
 
 // Hooks the game registers: called after a successful spawn and before an entity leaves.
 using EntityHook = void (*)(void* context, WorldEntity* entity);

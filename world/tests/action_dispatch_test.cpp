@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
 #include "engine/world/population.h"
 #include "engine/core/random.h"
@@ -442,9 +443,9 @@ TEST_F(PendingActionTest, ActionsAreCarriedOutOnceAndTheListIsEmptiedWhateverBec
 // A replace action with replacements allowed puts a successor of the same type and name in the
 // retired character's place in the pool.
 TEST_F(PendingActionTest, AReplaceActionPutsASuccessorInTheRetiredCharactersPlace) {
+    SpawnDataFixture spawnData;
     SpawnParams params;
-    SpawnParams::Construct(&params, CharacterVariantA::kTypeHash, 0, nullptr, nullptr);
-    SpawnParams::Init(&params, 0);
+    SpawnDataFixture::Describe(&params, CharacterVariantA::kTypeHash);
     Character* old = Character::Cast(SpawnEntity(&params, nullptr));
     ASSERT_NE(old, nullptr);
     old->typeKey = CharacterVariantA::kTypeHash;

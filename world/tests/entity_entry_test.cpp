@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "character/class/tests/spawn_fixture.h"
 #include "character/core/character_slot_registry.h"
 #include "engine/core/name_hash.h"
 #include "engine/animation/animation.h"
@@ -84,8 +85,7 @@ protected:
     // A character the engine spawns; the test ends it if the world has not.
     SpawnedDownCharacter* SpawnThroughEngine(bool enter = true) {
         SpawnParams params;
-        SpawnParams::Construct(&params, SpawnedDownCharacter::kTypeHash, 0, nullptr, nullptr);
-        SpawnParams::Init(&params, 0);
+        SpawnDataFixture::Describe(&params, SpawnedDownCharacter::kTypeHash);
         auto* character = static_cast<SpawnedDownCharacter*>(SpawnEntity(&params, nullptr));
         EXPECT_NE(character, nullptr);
         if (character == nullptr) return nullptr;
@@ -108,6 +108,7 @@ protected:
     }
 
     std::vector<EntityHandle> spawned_;
+    SpawnDataFixture spawnData_;
 };
 
 TEST_F(EntityEntryTest, AFullPoolWithNobodyOutOfActionRefusesAndKeepsEverything) {
@@ -438,13 +439,17 @@ TEST_F(ReplaceEntityTest, ChurnLeavesEveryLiveCharacterInThePoolAndNothingBehind
         Entity::HoldDeletions();
         for (int32_t i = 0; i < 8; ++i) {
             const bool full = manager_->entityPool.IsFull();
-            SpawnedDownCharacter* c = SpawnThroughEngine(false);
-            ASSERT_NE(c, nullptr);
-            c->down = next(3) == 0;
-            if (!WorldEntityManager::EnterEntity(manager_, c)) {
-                Entity::Destroy(c);  // no room: the spawn is given up
+            // The spawn enters the world itself; with no room it is refused and leaves nothing.
+            SpawnParams params;
+            SpawnDataFixture::Describe(&params, SpawnedDownCharacter::kTypeHash);
+            auto* c = static_cast<SpawnedDownCharacter*>(SpawnEntity(&params, nullptr));
+            if (c == nullptr) {
+                EXPECT_EQ(GetLastSpawnCode(), Character::kSpawnRefused);
                 continue;
             }
+            spawned_.push_back(c->GetHandle());
+            c->down = next(3) == 0;
+            EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager_, c->GetHandle()), nullptr);
             if (full) ++evictions;
         }
         for (int32_t i = 0; i < 3; ++i) {

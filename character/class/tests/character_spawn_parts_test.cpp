@@ -45,6 +45,25 @@ TEST(CharacterContactAnimation, InstallsThreeOrFourControllersAndActivatesTheFir
     EXPECT_EQ(plain.contactBlock, nullptr);
 }
 
+// A plain entity class for the template: the attached entity needs no character spawn data.
+class TemplateEntity : public WorldEntity {
+public:
+    static constexpr uint64_t kTypeHash = 0x5e17ed0000000002;
+    static ClassDescriptor* Descriptor() {
+        static ClassDescriptor descriptor{};
+        static const bool registered = [] {
+            TypeRegistry::Register(
+                &descriptor, nullptr, kTypeHash, [](void*, void* place) { return FactoryCreate<TemplateEntity>(place); },
+                0, kWorldEntityAliasHash);
+            return true;
+        }();
+        (void)registered;
+        return &descriptor;
+    }
+    TemplateEntity() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
+};
+[[maybe_unused]] ClassDescriptor* const kTemplateEntityRegistered = TemplateEntity::Descriptor();
+
 class AttachedEntity : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -58,13 +77,14 @@ TEST_F(AttachedEntity, SpawnsFromTheTemplateOnceAndOnlyWhenAsked) {
     CharacterVariantA c;
     EXPECT_EQ(Character::SpawnAttachedEntity(&c), nullptr) << "no template";
 
-    static const EntityTemplate kTemplate{0x7d60700ebd027dcc, CharacterVariantB::kTypeHash};
+    static const EntityTemplate kTemplate{0x7d60700ebd027dcc, TemplateEntity::kTypeHash};
     TemplateService::RegisterTemplate(&kTemplate);
     EXPECT_EQ(Character::GetAttachedEntity(&c), nullptr) << "status bit not set";
 
     c.statusFlags[10] |= 0x04;
     WorldEntity* attached = Character::GetAttachedEntity(&c);
-    ASSERT_NE(CharacterVariantB::CastAny(attached), nullptr);
+    ASSERT_NE(attached, nullptr);
+    EXPECT_TRUE(IsOfClass(attached->typeRecord, TemplateEntity::Descriptor()));
     EXPECT_EQ(attached->owner, &c);
     EXPECT_EQ(Character::GetAttachedEntity(&c), attached) << "a live one is not replaced";
     Entity::Destroy(attached);

@@ -91,12 +91,12 @@ TEST(CharacterRegistration, TheChainHangsFromTheRootAndOnlyVariantsAreMade) {
 
     EXPECT_EQ(TypeRegistry::Create(Character::kTypeHash), nullptr);
     EXPECT_EQ(TypeRegistry::Create(CharacterBase::kTypeHash), nullptr);
-    SpawnParams params;
-    SpawnParams::Construct(&params, CharacterVariantB::kTypeHash, 0, nullptr, nullptr);
-    SpawnParams::Init(&params, 0);
-    WorldEntity* spawned = SpawnEntity(&params);
-    ASSERT_NE(CharacterVariantB::CastAny(spawned), nullptr);
-    Entity::Destroy(spawned);
+    // The registry's factory makes a B; its spawn needs the data a world gives it.
+    const ClassDescriptor* b = TypeRegistry::Find(CharacterVariantB::kTypeHash);
+    ASSERT_NE(b, nullptr);
+    auto* made = static_cast<WorldEntity*>(b->factory(nullptr, nullptr));
+    ASSERT_NE(CharacterVariantB::CastAny(made), nullptr);
+    delete made;
 }
 
 TEST(CharacterRecords, ParameterRecordsAreRegisteredWithTheirSizesAndBuiltInAGivenBlock) {

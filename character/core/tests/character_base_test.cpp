@@ -30,7 +30,7 @@ TEST(CharacterBaseSpawn, TheBaseStageRunsItsStepsInOrder) {
     c.contactRadius = 2.5f;
     const SpawnParameterSet params = MakeParams(true, false, 0);
     SpawnResult result{9, nullptr};
-    c.InitialiseFromSpawn(&result, &params);
+    c.CharacterBase::InitialiseFromSpawn(&result, &params);
 
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(c.spawnStamp, kNeverTime);
@@ -41,10 +41,6 @@ TEST(CharacterBaseSpawn, TheBaseStageRunsItsStepsInOrder) {
     EXPECT_EQ(c.optionA, 1);
     EXPECT_EQ(c.optionB, 0);
     EXPECT_EQ(c.contactRadius, 0.0f);
-    // The character's own stage follows: knowledge and the component table.
-    EXPECT_NE(c.knowledge, nullptr);
-    ASSERT_NE(c.GetComponentTable(), nullptr);
-    EXPECT_NE(CharacterComponentTable::GetSlot24(c.GetComponentTable()), nullptr);
 }
 
 TEST(CharacterBaseSpawn, AFailedEngineStepReturnsItsResultAndLeavesTheRestAsItWas) {
@@ -55,7 +51,7 @@ TEST(CharacterBaseSpawn, AFailedEngineStepReturnsItsResultAndLeavesTheRestAsItWa
     c.spawnWord = 0x100;
     const SpawnParameterSet params = MakeParams(true, false, 7);
     SpawnResult result{};
-    c.InitialiseFromSpawn(&result, &params);
+    c.CharacterBase::InitialiseFromSpawn(&result, &params);
 
     EXPECT_EQ(result.code, 7);
     EXPECT_EQ(c.spawnWord, 0);      // the steps before the engine's ran
@@ -138,7 +134,9 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     auto* c = new (oldBlock) CharacterVariantA;
     const SpawnParameterSet params = MakeParams(false, false, 0);
     SpawnResult result{};
-    c->InitialiseFromSpawn(&result, &params);
+    c->CharacterBase::InitialiseFromSpawn(&result, &params);
+    c->componentTable = CharacterBase::CreateComponentTable();
+    Character::RegisterComponents(c);
     c->layoutObject = new LayoutObject;
     c->layoutObject->owner = c;
     int outside = 0;

@@ -1,0 +1,32 @@
+#include "app/world_from_data.h"
+
+#include "behaviour/character_type_records.h"
+#include "engine/data/data_loader.h"
+#include "engine/world/world_build.h"
+#include "navigation/tick_profiles.h"
+
+namespace {
+
+bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* record, const char** whyRefused) {
+    switch (kind) {
+        case WorldRecordKind::Type:
+            return CharacterTypeRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::TickProfile:
+            return TickProfiles::AddFromData(key, record, whyRefused);
+    }
+    return false;
+}
+
+}  // namespace
+
+void BuildWorldFromStartupData(const StartupData* data) {
+    WorldBuild::SetRecordReader(&ReadWorldRecord);
+    if (data == nullptr) return;
+    WorldBuild::Build(data->root);
+}
+
+void ReleaseWorldFromStartupData() {
+    WorldBuild::Release();
+    CharacterTypeRecords::Reset();
+    TickProfiles::Reset();
+}

@@ -1,0 +1,126 @@
+#include "behaviour/character_type_records.h"
+
+#include <map>
+#include <vector>
+
+#include "behaviour/behaviour_module_table.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "engine/world/named_records.h"
+#include "tasks/data_record_registry.h"
+
+namespace {
+
+struct StoredType {
+    CharacterTypeRecord record;
+    std::vector<ModuleListEntry> modules;
+};
+
+// Records sit in map nodes, so a record a character points at stays where it is while others
+// are filed; the sorted table is rebuilt from the map on every change.
+struct Store {
+    std::map<uint64_t, StoredType> types;
+    std::vector<uint64_t> keys;
+    std::vector<void*> records;
+    DataRecordTable table{};
+    DataRecordRegistry registry{nullptr, nullptr};
+    bool registered = false;
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+void RebuildTable(Store* store) {
+    store->keys.clear();
+    store->records.clear();
+    for (auto& [key, type] : store->types) {
+        store->keys.push_back(key);
+        store->records.push_back(&type.record);
+    }
+    store->table = {static_cast<int32_t>(store->keys.size()), store->keys.data(), store->records.data()};
+    store->registry.typeTable = &store->table;
+}
+
+// Another registry (a test's, say) already filed under the name is left in place.
+void RegisterOnce(Store* store) {
+    if (store->registered) return;
+    NamedEntry entry;
+    if (NameRegistry::FindNamed(kNamedRecordNamespace, kDataRecordRegistryName, &entry)) return;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &store->registry);
+    store->registered = true;
+}
+
+bool ReadInt(const PropertyTree* data, const char* name, int64_t low, int64_t high, int64_t* out) {
+    const PropertyValue* value = data->Find(HashName64(name));
+    if (value == nullptr) return true;
+    if (value->kind != PropertyKind::kInt || value->intValue < low || value->intValue > high) return false;
+    *out = value->intValue;
+    return true;
+}
+
+}  // namespace
+
+namespace CharacterTypeRecords {
+
+bool Add(uint64_t key, const CharacterTypeRecord& record) {
+    if (key == 0) return false;
+    Store& store = TheStore();
+    StoredType& stored = store.types[key];
+    stored.modules.assign(record.modules, record.modules + record.moduleCount);
+    stored.record = record;
+    stored.record.modules = stored.modules.data();
+    RebuildTable(&store);
+    RegisterOnce(&store);
+    return true;
+}
+
+bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused) {
+    CharacterTypeRecord record{nullptr, 0};
+    std::vector<ModuleListEntry> modules;
+    if (const PropertyValue* list = data->Find(HashName64("modules")); list != nullptr) {
+        if (list->kind != PropertyKind::kList || list->tree == nullptr) {
+            *whyRefused = "its \"modules\" is not a list";
+            return false;
+        }
+        for (size_t i = 0; i < list->tree->Count(); ++i) {
+            const PropertyValue* slot = list->tree->At(i);
+            if (slot->kind != PropertyKind::kInt || slot->intValue < 0 ||
+                slot->intValue >= BehaviourModuleTable::kSlotCount) {
+                *whyRefused = "its \"modules\" holds a slot that is no whole number from 0 to 62";
+                return false;
+            }
+            modules.push_back({static_cast<uint32_t>(slot->intValue), {}, 0, 0});
+        }
+    }
+    int64_t typeCode = 0;
+    int64_t level = 0;
+    int64_t stampFlag = 0;
+    if (!ReadInt(data, "typeCode", 0, 255, &typeCode) || !ReadInt(data, "level", 0, 1000, &level) ||
+        !ReadInt(data, "stampFlag", 0, 1, &stampFlag)) {
+        *whyRefused = "its \"typeCode\" (0 to 255), \"level\" (0 to 1000) or \"stampFlag\" (0 or 1) is out of range";
+        return false;
+    }
+    record.typeCode = static_cast<int32_t>(typeCode);
+    record.startLevel = static_cast<int32_t>(level);
+    record.stampFlag = static_cast<uint8_t>(stampFlag);
+    record.poseScale = static_cast<float>(data->GetFloat(HashName64("poseScale"), 1.0));
+    record.modules = modules.data();
+    record.moduleCount = static_cast<uint32_t>(modules.size());
+    return Add(key, record);
+}
+
+int32_t Count() {
+    return static_cast<int32_t>(TheStore().types.size());
+}
+
+void Reset() {
+    Store& store = TheStore();
+    if (store.registered) NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+    store.registered = false;
+    store.types.clear();
+    RebuildTable(&store);
+}
+
+}  // namespace CharacterTypeRecords

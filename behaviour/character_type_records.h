@@ -1,0 +1,25 @@
+#pragma once
+
+// The character type records of the start-up data, filed under their type keys in the third
+// table of the data-record registry, where a character's spawn looks its type definition up.
+
+#include <cstdint>
+
+#include "behaviour/character_type_ref.h"
+
+class PropertyTree;
+
+namespace CharacterTypeRecords {
+
+// Files a copy of the record and its module list under key (replacing one already there) and
+// registers the registry when no other is; false for key 0.
+bool Add(uint64_t key, const CharacterTypeRecord& record);
+// The data's form {"modules": [slot, ...], "typeCode": n, "level": n, "poseScale": x,
+// "stampFlag": b}; false, with the reason, for a module slot out of range or a value of the
+// wrong kind.
+bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
+int32_t Count();
+// Forgets every record and unregisters the registry when it is ours.
+void Reset();
+
+}  // namespace CharacterTypeRecords

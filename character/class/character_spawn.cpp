@@ -1,0 +1,461 @@
+// Character::InitialiseFromSpawn: a freshly constructed character becomes a live one from its
+// spawn description, or is refused with the code that says why. What was made before a
+// refusal stays attached to the character and goes with it.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "animation/limb_ik.h"
+#include "behaviour/behaviour_module_table.h"
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character_component_table.h"
+#include "character/class/character.h"
+#include "character/class/character_spawn_settings.h"
+#include "character/class/pose_values.h"
+#include "character/class/tier_override_table.h"
+#include "engine/animation/animation.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/core/random.h"
+#include "engine/memory/memory.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/platform/session.h"
+#include "engine/world/entity_index_table.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "engine/world/world_groups.h"
+#include "navigation/inventory.h"
+#include "navigation/target_slots.h"
+#include "options/frame_state.h"
+#include "options/tiered_records.h"
+
+namespace {
+
+// Description flags of the first set: the value, or its inverse, goes to one bit.
+constexpr uint64_t kOriginFlagKey = 0x6262c31472a9372d;        // default true; bit 4 of originFlags := !value
+constexpr uint64_t kLimbIkForbiddenKey = 0x36d349e190afe8b2;   // default false
+constexpr uint64_t kLifecycleNoticeKey = 0x343469c963d0ce81;   // default false
+constexpr uint64_t kLifecycleNoticeNextKey = 0xccc99d590a5ece0;  // default true
+constexpr uint64_t kRecentMarkKey = 0x431ddb1480c43b07;        // default false; bit 3 of recentMarkFlags
+// Description flags of the second set, all default false.
+constexpr uint64_t kRecentMarkBit0Key = 0x4495f4e24f80053b;
+constexpr uint64_t kRecentMarkBit1Key = 0x82e8cb47f286a99c;
+constexpr uint64_t kNavFlagBit0Key = 0x9b4c7df349ea9df8;
+
+constexpr uint64_t kTierOverrideTableName = 0x382eec43e2069a75;
+constexpr uint64_t kDefinitionGroupTuned = 0x467e203709e2bb15;
+constexpr uint64_t kDefinitionGroupTyped = 0x3976b46019a423a6;
+constexpr uint64_t kDefaultDefinitionId = 0xac228f830cd1491;
+// The text a type key is hashed with for the definition reference of its type.
+constexpr char kDefinitionSuffix[] = ".definition";
+
+// What a refused spawn says.
+constexpr const char* kNoTypeDefinitionText = "the spawn names no type definition the data holds";
+constexpr const char* kNoPoolSlotText = "the world's character pool has no room for the character";
+constexpr const char* kDuplicateScriptIdText = "another entity of the world has the same script id";
+constexpr const char* kNoTickProfileText = "the spawn's tick profile is not in the data";
+
+// The team a type code picks for a character whose spawn names none; kNoTeam for the rest.
+uint8_t TeamOfTypeCode(int32_t code) {
+    if (code >= 2 && code <= 8) return 6;
+    if (code >= 9 && code <= 12) return 3;
+    if (code >= 13 && code <= 17) return 4;
+    if (code >= 18 && code <= 22) return 5;
+    return kNoTeam;
+}
+
+void SetBit(uint8_t* flags, uint8_t bit, bool on) {
+    *flags = on ? static_cast<uint8_t>(*flags | bit) : static_cast<uint8_t>(*flags & ~bit);
+}
+
+void Refuse(SpawnResult* out, Character* character, const char* text) {
+    Entity::SetSpawnError(character, text);
+    *out = SpawnResult{};
+    out->code = Character::kSpawnRefused;
+}
+
+// For the classes that take their memory from the current heap through their own operator new.
+template <typename T>
+T* NewOrNull() {
+    try {
+        return new T;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+template <typename T>
+T* MakeZeroed() {
+    void* block = MemAlloc(sizeof(T));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return new (block) T{};
+}
+
+// Keeps only the turn about the vertical axis: x and z of the quaternion go, and (0, y, 0, w)
+// is normalised with one refinement step of the reciprocal square root.
+void KeepHeadingOnly(Quat* rotation) {
+    const float lengthSq = rotation->y * rotation->y + rotation->w * rotation->w;
+    if (lengthSq <= 0.0f) {
+        *rotation = Quat{};
+        return;
+    }
+    float inverse = 1.0f / std::sqrt(lengthSq);
+    inverse = inverse * (1.5f - 0.5f * lengthSq * inverse * inverse);
+    *rotation = {0.0f, rotation->y * inverse, 0.0f, rotation->w * inverse};
+}
+
+struct ScriptIdSearch {
+    const Character* self;
+    bool found;
+};
+
+bool VisitForScriptId(WorldEntity* entity, void* context) {
+    auto* search = static_cast<ScriptIdSearch*>(context);
+    if (entity == search->self || entity->scriptId != search->self->scriptId) return true;
+    search->found = true;
+    return false;
+}
+
+// Script id 0 is what most spawns leave unset, so only non-zero ids can be duplicates.
+bool HasDuplicateScriptId(const Character* character) {
+    if (character->scriptId == 0) return false;
+    ScriptIdSearch search{character, false};
+    WorldGroupIterator iterator{};
+    ForEachInWorldList(&iterator, WorldGroup::Characters, &VisitForScriptId, &search, 0);
+    return search.found;
+}
+
+void ReadIdentity(Character* character, const SpawnParameterSet* description, const TuningRecord& tuning) {
+    uint64_t name = description != nullptr ? description->name : 0;
+    uint64_t second = description != nullptr ? description->secondName : 0;
+    uint64_t scriptId = description != nullptr ? description->scriptId : 0;
+    if (scriptId == 0) {
+        name = SpawnParameterSet::QueryName(description, character->nameHash);
+        second = SpawnParameterSet::QuerySecondName(description, character->secondName);
+        scriptId = SpawnParameterSet::QueryScriptId(description, character->scriptId);
+        const bool placedBySession = description != nullptr && description->placement != nullptr &&
+                                     (description->placement->flags & SpawnParameterSet::PlacementRecord::kPlacedBySession) != 0;
+        // A session would translate the three for its slot here; this engine has no session
+        // of its own that renames.
+        (void)placedBySession;
+        (void)tuning;
+    }
+    character->nameHash = name;
+    character->secondName = second;
+    character->scriptId = scriptId;
+}
+
+void ApplyReducedMode(Character* character, const TuningRecord& tuning) {
+    const bool reduced = tuning.reducedModeRequested != 0 && !GetCharacterSpawnSettings().ignoreReducedMode;
+    SetBit(&character->flags, Character::kReducedModeFlags, reduced);
+}
+
+void ResolveTeam(Character* character, const TuningRecord& tuning, const SpawnParameterSet* description,
+                 const CharacterTypeRecord* type) {
+    uint8_t team = kNoTeam;
+    ReadTeamFromPropertyBag(&tuning, &team, description);
+    if (team == kNoTeam) team = TeamOfTypeCode(type->typeCode);
+    if (team != kNoTeam) character->SetTeam(team);
+    // Once set, the player-team flag stays: a later team change does not clear it.
+    if (character->team == 7 || character->team == 2) character->worldFlags |= Character::kPlayerTeamFlag;
+}
+
+bool IsPlayerTeam(const Character* character) {
+    return (character->worldFlags & Character::kPlayerTeamFlag) != 0;
+}
+
+void ResetPerLifeState(Character* character) {
+    const bool reduced = character->IsReduced();
+    const bool fullUpdate = !reduced || GetCharacterSpawnSettings().fullUpdateRateWhenReduced;
+    character->updateRateWord = fullUpdate ? Character::kFullUpdateRate : 0;
+    SetBit(&character->interactionFlags, 0xf0, false);
+    SetBit(&character->recentMarkFlags, 0x28, false);
+    SetBit(&character->originFlags, 0x08, false);
+    SetBit(&character->navFlags, 0x20, false);
+    SetBit(&character->recentMarkFlags, 0x10, true);
+    HandleAndTransform::Init(&character->reference);
+}
+
+void CreateOwnedObjects(Character* character) {
+    const CharacterSpawnSettings& settings = GetCharacterSpawnSettings();
+    const bool reduced = character->IsReduced();
+    if (character->knowledge == nullptr) Character::AttachKnowledge(character);
+    if (!reduced || settings.targetSlotsWhenReduced) character->targetSlots = MakeZeroed<TargetSlots>();
+    if (character->behaviourState == nullptr) character->behaviourState = BehaviourStateRecord::Create();
+    if (!reduced || settings.inventoryWhenReduced) character->inventory = NewOrNull<Inventory>();
+    character->variantSelector = VariantSelector{};
+    if (!IsPlayerTeam(character)) {
+        character->ownedBlockA = MakeZeroed<Character::SpawnBlockA>();
+        if (character->ownedBlockA != nullptr) character->ownedBlockA->reduced = reduced ? 1 : 0;
+    }
+}
+
+void ReadFirstFlagSet(Character* character, const SpawnParameterSet* d, const TuningRecord& tuning) {
+    SetBit(&character->originFlags, 0x10, !SpawnParameterSet::GetBool(d, kOriginFlagKey, true));
+    character->limbIkAllowed = SpawnParameterSet::GetBool(d, kLimbIkForbiddenKey, false) ? 0 : 1;
+    const bool notice = SpawnParameterSet::GetBool(d, kLifecycleNoticeKey, false) && tuning.forceNoNotice == 0;
+    character->lifecycleNoticeByte = notice ? 1 : 0;
+    character->lifecycleNoticeNext = SpawnParameterSet::GetBool(d, kLifecycleNoticeNextKey, true) ? 1 : 0;
+    SetBit(&character->recentMarkFlags, 0x08, SpawnParameterSet::GetBool(d, kRecentMarkKey, false));
+}
+
+void ReadSecondFlagSet(Character* character, const SpawnParameterSet* d) {
+    SetBit(&character->navFlags, 0x01, SpawnParameterSet::GetBool(d, kNavFlagBit0Key, false));
+    SetBit(&character->recentMarkFlags, 0x01, SpawnParameterSet::GetBool(d, kRecentMarkBit0Key, false));
+    SetBit(&character->recentMarkFlags, 0x02, SpawnParameterSet::GetBool(d, kRecentMarkBit1Key, false));
+}
+
+void PlaceWithHeadingOnly(Character* character, const SpawnParameterSet* description) {
+    Transform* placed = description != nullptr ? description->spawnTransform : nullptr;
+    if (placed == nullptr) return;
+    KeepHeadingOnly(&placed->rotation);
+    character->transform.rotation = placed->rotation;
+}
+
+void ResolveMovementMode(Character* character, const TuningRecord& tuning) {
+    int32_t mode = 0;
+    character->ComputeMovementMode(&mode);
+    int32_t named = 0;
+    if (NameHashToEnum(&named, tuning.movementModeName)) mode = named;
+    character->movementMode = mode;
+    character->movementModeAtSpawn = mode;
+}
+
+void CreateLaterObjects(Character* character) {
+    const CharacterSpawnSettings& settings = GetCharacterSpawnSettings();
+    character->ownedBlockD = MakeZeroed<Character::SpawnBlockD>();
+    if (character->ownedBlockD != nullptr) {
+        character->ownedBlockD->owner = character->GetHandle();
+        character->ownedBlockD->words[3] = -1;
+    }
+    if (!character->IsReduced() || settings.keyedRecordsWhenReduced)
+        character->ownedBlockE = MakeZeroed<Character::SpawnBlockE>();
+}
+
+// The first pose record's scale words take the type's pose scale; one draw of the shared
+// random sequence happens here whether or not it is used, so every spawn moves it alike.
+void SetUpPose(Character* character, const CharacterTypeRecord* type) {
+    AnimationComponent* animation = Entity::GetAnimationComponent(character);
+    if (PoseRecord* pose = AnimationComponent::GetPoseRecord(animation, 0)) {
+        pose->scales[0] = 1.0f;
+        pose->scales[1] = 1.0f;
+        pose->scales[2] = type->poseScale;
+        pose->scales[3] = 1.0f;
+    }
+    SetEntityPoseScalarOne(character);
+    (void)RandomFloat01();
+}
+
+void RegisterIndex(Character* character) {
+    if (character->IsReduced() && !GetCharacterSpawnSettings().coordinatorWhenReduced) return;
+    character->registeredIndex = EntityIndexTable::Acquire(character->GetHandle());
+}
+
+// The engine's hash of (type key, fixed text): the key's hex text with the suffix.
+uint64_t TypeDefinitionKey(uint64_t typeKey) {
+    char text[48];
+    const int written = std::snprintf(text, sizeof(text), "%016llx%s", static_cast<unsigned long long>(typeKey),
+                                      kDefinitionSuffix);
+    return HashName64(text, static_cast<size_t>(written));
+}
+
+CharacterSpawnSettings g_spawnSettings;
+
+}  // namespace
+
+CharacterSpawnSettings& GetCharacterSpawnSettings() {
+    return g_spawnSettings;
+}
+
+void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) {
+    *out = SpawnResult{};
+    targetSlots = nullptr;
+    inventory = nullptr;
+    ownedBlockE = nullptr;
+    limbIk = nullptr;
+    serviceClockStamp = -2;
+    spawnIndexWord = -1;
+
+    // The record is read from a local copy, so a failed allocation of the character's own
+    // copy leaves only the field null.
+    TuningRecord tuning;
+    TuningRecord::Construct(&tuning);
+    TuningRecord::LoadFromPropertyBag(&tuning, params);
+    tuningRecord = MakeZeroed<TuningRecord>();
+    if (tuningRecord != nullptr) *tuningRecord = tuning;
+    ApplyReducedMode(this, tuning);
+    coordinatorIndex = -1;
+    ReadIdentity(this, params, tuning);
+
+    const CharacterTypeRecord* type = TuningRecord::FindTypeDefinition(&tuning);
+    if (type == nullptr) {
+        if (params != nullptr && params->spawnTransform != nullptr) transform = *params->spawnTransform;
+        return Refuse(out, this, kNoTypeDefinitionText);
+    }
+    CharacterTypeRef built;
+    CharacterTypeRef::Build(&built, tuning.typeDefinitionKey, type);
+    CharacterTypeRef::Assign(&typeRef, built);
+    OnTypeRefChanged();
+    ResolveTeam(this, tuning, params, type);
+
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr || !WorldEntityManager::EnterEntity(manager, this)) {
+        LogToChannel(3, "character 0x%016llx not spawned: the world's character pool is full",
+                     static_cast<unsigned long long>(scriptId));
+        return Refuse(out, this, kNoPoolSlotText);
+    }
+    SetBit(&entityOptionFlags, 0x02, GetCharacterSpawnSettings().entityOptionBit1);
+    ResetPerLifeState(this);
+    CreateOwnedObjects(this);
+
+    const EventFlagDefinition* profile = TuningRecord::FindTickProfile(&tuning);
+    SpawnFlags::CopyFrom(&baseFlags, profile);
+    ReadFirstFlagSet(this, params, tuning);
+
+    behaviourRoot = SpawnParameterSet::QueryBehaviourRoot(params);
+    if (behaviourRoot == 0) {
+        out->code = kNoBehaviourRoot;
+        return;
+    }
+    PlaceWithHeadingOnly(this, params);
+    ResolveMovementMode(this, tuning);
+
+    CharacterBase::InitialiseFromSpawn(out, params);
+    if (out->code > 0) return;
+    // The spine's component registration runs with the base's step, as before.
+    if (componentTable == nullptr) componentTable = CreateComponentTable();
+    if (componentTable != nullptr) RegisterComponents(this);
+    guardValue = tuning.guardValue;
+
+    if (HasDuplicateScriptId(this)) return Refuse(out, this, kDuplicateScriptIdText);
+    if (profile == nullptr) return Refuse(out, this, kNoTickProfileText);
+    if (Entity::GetAnimationComponent(this) == nullptr) {
+        out->code = kNoAnimationComponent;
+        return;
+    }
+    WorldGroups::Join(WorldGroup::Characters, this);
+
+    SpawnStageA(out);
+    if (out->code > 0) return;
+    CreateLaterObjects(this);
+    SpawnStageB(out);
+    if (out->code > 0) return;
+
+    ResetModuleMask(this);
+    if (behaviourModules == nullptr) behaviourModules = NewOrNull<BehaviourModuleTable>();
+    SetUpPose(this, type);
+    lifeFlags |= 0x30;
+    startStamp = GetFrameTime();
+    startPosition = transform.position;
+    if (NetworkSessionFlag == 0) ApplySessionRecord(nullptr);
+    RegisterIndex(this);
+    ReadSecondFlagSet(this, params);
+    keptTuningInt = tuning.keptInt;
+    RegisterNavAgent(this);
+    ApplySessionTeamFlag(this);
+    if (LimbIKSolver::IsEligible(this) && limbIkAllowed != 0 &&
+        (!IsReduced() || GetCharacterSpawnSettings().limbIkWhenReduced))
+        limbIk = NewOrNull<LimbIKSolver>();
+    *out = SpawnResult{};
+}
+
+void Character::DescribeRespawn(const Character* character, SpawnParameterSet* out) {
+    const TuningRecord* tuning = character->tuningRecord;
+    if (tuning != nullptr) {
+        SpawnParameterSet::Set(out, TuningKeys::kTypeDefinition, TypedValue::MakeKey(tuning->typeDefinitionKey));
+        SpawnParameterSet::Set(out, TuningKeys::kTickProfile, TypedValue::MakeKey(tuning->tickProfileKey));
+        SpawnParameterSet::Set(out, TuningKeys::kMovementModeName, TypedValue::MakeKey(tuning->movementModeName));
+        SpawnParameterSet::Set(out, TuningKeys::kReducedMode, TypedValue::MakeBool(tuning->reducedModeRequested != 0));
+    }
+    out->behaviourRoot = character->behaviourRoot;
+    out->animationComponent = Entity::GetAnimationComponent(character) != nullptr ? 1 : 0;
+}
+
+void Character::RegisterNavAgent(Character* character) {
+    if (character->IsReduced() && !character->MayRegisterNavAgent()) return;
+    const void* body = character->GetMovementBody();
+    if (body == nullptr) return;
+    if (IsNavAgentRegistered(character)) {
+        LogWarning("character 0x%016llx: its navigation agent is registered already; not registered again",
+                   static_cast<unsigned long long>(character->scriptId));
+        return;
+    }
+    Vec4 probe;
+    character->GetProbePosition(&probe);
+    NavAgentDescriptor descriptor = NavAgentRegistry::BuildDescriptor(body, character->transform, probe);
+    descriptor.setting = GetCharacterSpawnSettings().navAgentSetting;
+    descriptor.valueA = character->GetNavAgentValueA();
+    descriptor.valueB = character->GetNavAgentValueB();
+    const int32_t index = NavAgentRegistry::Register(kNavAgentKey, character->GetHandle(), descriptor, 1,
+                                                     descriptor.classFlag, 0);
+    if (index == NavAgentRegistry::kNoIndex) {
+        LogWarning("character 0x%016llx: the navigation agent registry gave no index; not registered",
+                   static_cast<unsigned long long>(character->scriptId));
+        return;
+    }
+    character->navAgent.index = index;
+    character->navAgentInRegistry = 1;
+}
+
+void Character::ApplySessionTeamFlag(Character* character) {
+    // Only a networked session of mode 6 keeps session-team flags; this engine runs offline.
+    (void)character;
+}
+
+uint64_t* Character::LookupTierOverride(const Character* /*character*/, uint64_t* out, uint64_t key) {
+    *out = key;
+    if (key == 0) return out;
+    const auto* table = static_cast<const TierOverrideTable*>(NameRegistry::Get(kTierOverrideTableName));
+    if (table == nullptr || table->keys == nullptr) return out;
+    int32_t low = 0;
+    int32_t high = table->count - 1;
+    while (low <= high) {
+        const int32_t middle = low + (high - low) / 2;
+        const uint64_t at = table->keys[middle];
+        if (at < key) {
+            low = middle + 1;
+        } else if (at > key) {
+            high = middle - 1;
+        } else {
+            if (table->lists == nullptr) return out;
+            const TierOverrideList& list = table->lists[middle];
+            const int32_t tier = TieredRecords::CurrentTier(0);
+            for (int32_t i = 0; i < list.count; ++i) {
+                if (list.entries[i].tier != tier) continue;
+                *out = list.entries[i].value;
+                return out;
+            }
+            return out;
+        }
+    }
+    return out;
+}
+
+void Character::ResolveDefinitionRef(SpawnResult* out) {
+    const uint64_t tuned = tuningRecord != nullptr ? tuningRecord->definitionReferenceKey : 0;
+    uint64_t id = 0;
+    uint64_t remembered = 0;
+    if (tuned != 0) {
+        NamedRef::Init(&definitionRef, *LookupTierOverride(this, &id, tuned), kDefinitionGroupTuned);
+        remembered = tuned;
+    }
+    if (!NamedRef::IsSet(&definitionRef) && typeKey != 0) {
+        const uint64_t key = tuned != 0 ? tuned : TypeDefinitionKey(typeKey);
+        NamedRef::Init(&definitionRef, *LookupTierOverride(this, &id, key), kDefinitionGroupTyped);
+        remembered = key;
+    }
+    if (!NamedRef::IsSet(&definitionRef)) {
+        definitionRef = NamedRef::InitFromId(*LookupTierOverride(this, &id, kDefaultDefinitionId));
+        remembered = kDefaultDefinitionId;
+    }
+    if (NamedRef::IsSet(&definitionRef)) {
+        definitionRefId = *LookupTierOverride(this, &id, remembered);
+    } else {
+        NamedRef::InitEmpty(&definitionRef);
+    }
+    *out = SpawnResult{};
+    if (GetHitThresholds() != nullptr) out->code = kHitThresholdsBound;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The developer settings a character's spawn reads: whether reduced mode is ignored, which
+// sub-objects a reduced character still gets, and the values the spawn hands on. One record
+// for the program, bound to developer-menu items; all off by default.
+
+#include <cstdint>
+
+struct CharacterSpawnSettings {
+    bool ignoreReducedMode = false;
+    bool targetSlotsWhenReduced = false;
+    bool inventoryWhenReduced = false;
+    bool keyedRecordsWhenReduced = false;
+    bool coordinatorWhenReduced = false;
+    bool limbIkWhenReduced = false;
+    bool fullUpdateRateWhenReduced = false;
+    bool entityOptionBit1 = false;
+    float navAgentSetting = 0.5f;
+};
+
+CharacterSpawnSettings& GetCharacterSpawnSettings();

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "animation/limb_ik.h"
+#include "character/class/character_component_table.h"
+#include "character/class/character_spawn_settings.h"
+#include "character/class/pose_values.h"
+#include "character/class/tests/spawn_fixture.h"
+#include "character/class/tier_override_table.h"
+#include "character/variants/character_variants.h"
+#include "engine/animation/animation.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/world/entity_index_table.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world_groups.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "options/tiered_records.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+// Counts the base's spawn step and answers a movement mode of its own.
+class SpawnedCharacter : public CharacterVariantA {
+public:
+    int32_t* ComputeMovementMode(int32_t* out) const override {
+        *out = 4;
+        return out;
+    }
+};
+
+class CharacterSpawnTest : public PopulationFixture {
+public:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        NavAgentRegistry::Reset();
+        EntityIndexTable::Reset();
+        WorldGroups::ResetForTests();
+        GetCharacterSpawnSettings() = CharacterSpawnSettings{};
+        TickProfiles::Add(kDefaultTickProfileKey, EventFlagDefinition{{1, 0, 1, 0, 1}});
+        SpawnDataFixture::Describe(&params_, CharacterVariantA::kTypeHash, 501);
+    }
+
+    void TearDown() override {
+        owned_.clear();
+        GetCharacterSpawnSettings() = CharacterSpawnSettings{};
+        WorldGroups::ResetForTests();
+        PopulationFixture::TearDown();
+    }
+
+    // Spawns a fresh character from params_ as the engine does (the animation component first
+    // when the description asks for one); the test keeps it, whatever the outcome.
+    SpawnedCharacter* SpawnOne(SpawnResult* result) {
+        owned_.push_back(std::make_unique<SpawnedCharacter>());
+        SpawnedCharacter* character = owned_.back().get();
+        character->transform = params_.transform;
+        if (params_.parameters.animationComponent != 0) Entity::CreateAnimationComponent(character);
+        character->SpawnInit(result, &params_.parameters);
+        return character;
+    }
+
+    void SetKey(uint64_t key, const TypedValue& value) { SpawnParameterSet::Set(&params_.parameters, key, value); }
+
+    SpawnDataFixture data_;
+    SpawnParams params_;
+    std::vector<std::unique_ptr<SpawnedCharacter>> owned_;
+};
+
+TEST_F(CharacterSpawnTest, OutcomesCodesTextsAndWhatWasMade) {
+    struct Case {
+        const char* name;
+        void (*prepare)(CharacterSpawnTest* test);
+        int32_t code;
+        bool text;        // a spawn error text is attached
+        bool baseRan;     // the base's spawn step ran (its agent exists)
+        bool inventory;   // the inventory was made before the outcome
+    };
+    const Case cases[] = {
+        {"spawned", [](CharacterSpawnTest*) {}, 0, false, true, true},
+        {"no type definition",
+         [](CharacterSpawnTest* t) { t->SetKey(TuningKeys::kTypeDefinition, TypedValue::MakeKey(HashName64("nobody"))); },
+         Character::kSpawnRefused, true, false, false},
+        {"no world to enter", [](CharacterSpawnTest*) { ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0); },
+         Character::kSpawnRefused, true, false, false},
+        {"no tick profile", [](CharacterSpawnTest*) { TickProfiles::Reset(); }, Character::kSpawnRefused, true, true,
+         true},
+        {"no behaviour root", [](CharacterSpawnTest* t) { t->params_.parameters.behaviourRoot = 0; },
+         Character::kNoBehaviourRoot, false, false, true},
+        {"no animation component", [](CharacterSpawnTest* t) { t->params_.parameters.animationComponent = 0; },
+         Character::kNoAnimationComponent, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.prepare(this);
+        SpawnResult result;
+        Entity::SetSpawnError(nullptr, "");
+        SpawnedCharacter* character = SpawnOne(&result);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(GetLastSpawnErrorText()[0] != '\0', c.text);
+        EXPECT_EQ(character->agent != nullptr, c.baseRan);
+        EXPECT_EQ(character->inventory != nullptr, c.inventory);
+        EXPECT_EQ(character->registeredIndex != EntityIndexTable::kNoIndex, c.code == 0);
+        EXPECT_EQ(Character::IsNavAgentRegistered(character), c.code == 0);
+        if (c.code != 0) continue;
+        EXPECT_NE(character->targetSlots, nullptr);
+        EXPECT_NE(character->ownedBlockA, nullptr);
+        EXPECT_NE(character->ownedBlockE, nullptr);
+        EXPECT_NE(character->limbIk, nullptr);
+        EXPECT_NE(character->behaviourModules, nullptr);
+        ASSERT_NE(character->GetComponentTable(), nullptr);
+        EXPECT_NE(CharacterComponentTable::GetSlot24(character->GetComponentTable()), nullptr);
+        EXPECT_EQ(character->updateRateWord, Character::kFullUpdateRate);
+        EXPECT_EQ(character->knowledge->ProfileId, CharacterKnowledge::kCharacterKindKey);
+        EXPECT_EQ(character->scriptId, 501u);
+        EXPECT_EQ(character->movementMode, 4);
+        EXPECT_EQ(character->baseFlags & 0x3f, 0x01 | 0x02 | 0x04 | 0x08 | 0x20);
+        float scalar = 0.0f;
+        ASSERT_TRUE(GetEntityPoseScalar(character, &scalar));
+        EXPECT_EQ(scalar, 1.0f);
+        EXPECT_EQ(AnimationComponent::GetPoseRecord(Entity::GetAnimationComponent(character), 0)->scales[2], 0.75f);
+    }
+}
+
+TEST_F(CharacterSpawnTest, ARefusedSpawnThroughTheEngineLeavesNothingAndSaysWhy) {
+    SetKey(TuningKeys::kTypeDefinition, TypedValue::MakeKey(HashName64("nobody")));
+    EXPECT_EQ(SpawnEntity(&params_), nullptr);
+    EXPECT_EQ(GetLastSpawnCode(), Character::kSpawnRefused);
+    EXPECT_STREQ(GetLastSpawnErrorText(), "the spawn names no type definition the data holds");
+    EXPECT_EQ(EntityIndexTable::Count(), 0);
+    EXPECT_EQ(NavAgentRegistry::Count(), 0);
+}
+
+TEST_F(CharacterSpawnTest, ASecondNonZeroScriptIdIsRefusedButZeroIsNoDuplicate) {
+    SpawnResult first;
+    SpawnResult second;
+    SpawnOne(&first);
+    SpawnOne(&second);
+    EXPECT_EQ(first.code, 0);
+    EXPECT_EQ(second.code, Character::kSpawnRefused);
+    EXPECT_STREQ(GetLastSpawnErrorText(), "another entity of the world has the same script id");
+
+    params_.parameters.scriptId = 0;
+    SpawnResult third;
+    SpawnResult fourth;
+    SpawnOne(&third);
+    SpawnOne(&fourth);
+    EXPECT_EQ(third.code, 0);
+    EXPECT_EQ(fourth.code, 0);
+}
+
+TEST_F(CharacterSpawnTest, WithoutATeamTheTypeCodePicksOne) {
+    const struct {
+        int32_t typeCode;
+        uint8_t team;
+    } cases[] = {{1, 0}, {2, 6}, {8, 6}, {9, 3}, {12, 3}, {13, 4}, {17, 4}, {18, 5}, {22, 5}, {23, 0}};
+    for (const auto& c : cases) {
+        SpawnDataFixture data(c.typeCode);
+        params_.parameters.scriptId = 0;
+        SpawnResult result;
+        const SpawnedCharacter* character = SpawnOne(&result);
+        EXPECT_EQ(result.code, 0) << c.typeCode;
+        EXPECT_EQ(character->team, c.team) << c.typeCode;
+    }
+}
+
+TEST_F(CharacterSpawnTest, PlayerTeamsAreFlaggedAndGetNoBlockA) {
+    const struct {
+        const char* name;
+        uint8_t team;
+        bool player;
+    } cases[] = {{"team.7", 7, true}, {"team.2", 2, true}, {"team.3", 3, false}};
+    for (const auto& c : cases) {
+        SetKey(TuningKeys::kTeamName, TypedValue::MakeKey(HashName64(c.name)));
+        params_.parameters.scriptId = 0;
+        SpawnResult result;
+        const SpawnedCharacter* character = SpawnOne(&result);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(character->team, c.team);
+        EXPECT_EQ((character->worldFlags & Character::kPlayerTeamFlag) != 0, c.player) << c.name;
+        EXPECT_EQ(character->ownedBlockA == nullptr, c.player) << c.name;
+    }
+}
+
+TEST_F(CharacterSpawnTest, AReducedCharacterGetsFewerObjectsUnlessASettingForcesThem) {
+    SetKey(TuningKeys::kReducedMode, TypedValue::MakeBool(true));
+    SpawnResult result;
+    const SpawnedCharacter* reduced = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_TRUE(reduced->IsReduced());
+    EXPECT_EQ(reduced->targetSlots, nullptr);
+    EXPECT_EQ(reduced->inventory, nullptr);
+    EXPECT_EQ(reduced->ownedBlockE, nullptr);
+    EXPECT_EQ(reduced->limbIk, nullptr);
+    EXPECT_EQ(reduced->registeredIndex, EntityIndexTable::kNoIndex);
+    EXPECT_EQ(reduced->updateRateWord, 0);
+    ASSERT_NE(reduced->knowledge, nullptr);
+    EXPECT_EQ(reduced->knowledge->ProfileId, ActorKnowledge::kSingleEntryProfile);
+
+    CharacterSpawnSettings& settings = GetCharacterSpawnSettings();
+    settings.targetSlotsWhenReduced = settings.inventoryWhenReduced = settings.keyedRecordsWhenReduced = true;
+    settings.limbIkWhenReduced = settings.coordinatorWhenReduced = settings.fullUpdateRateWhenReduced = true;
+    params_.parameters.scriptId = 502;
+    const SpawnedCharacter* forced = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_NE(forced->targetSlots, nullptr);
+    EXPECT_NE(forced->inventory, nullptr);
+    EXPECT_NE(forced->ownedBlockE, nullptr);
+    EXPECT_NE(forced->limbIk, nullptr);
+    EXPECT_NE(forced->registeredIndex, EntityIndexTable::kNoIndex);
+    EXPECT_EQ(forced->updateRateWord, Character::kFullUpdateRate);
+
+    settings = CharacterSpawnSettings{};
+    settings.ignoreReducedMode = true;
+    params_.parameters.scriptId = 503;
+    EXPECT_FALSE(SpawnOne(&result)->IsReduced());
+}
+
+TEST_F(CharacterSpawnTest, TheSpawnRotationKeepsOnlyItsHeading) {
+    // A quarter turn about y composed with some pitch and roll.
+    params_.transform.rotation = {0.2f, 0.6f, 0.1f, 0.7f};
+    SpawnResult result;
+    const SpawnedCharacter* character = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    const Quat q = character->transform.rotation;
+    EXPECT_EQ(q.x, 0.0f);
+    EXPECT_EQ(q.z, 0.0f);
+    EXPECT_NEAR(q.y, 0.6f / std::sqrt(0.85f), 1e-6f);
+    EXPECT_NEAR(q.w, 0.7f / std::sqrt(0.85f), 1e-6f);
+    EXPECT_EQ(params_.transform.rotation.x, 0.0f);  // written back into the description
+}
+
+TEST_F(CharacterSpawnTest, AKnownMovementModeNameReplacesTheComputedMode) {
+    const struct {
+        uint64_t name;
+        int32_t mode;
+    } cases[] = {{0x913ef19ec3da93c0, 4}, {0x43af4f5f15a73c4, 1}, {HashName64("no.such.mode"), 4}};
+    for (const auto& c : cases) {
+        SetKey(TuningKeys::kMovementModeName, TypedValue::MakeKey(c.name));
+        params_.parameters.scriptId = 0;
+        SpawnResult result;
+        const SpawnedCharacter* character = SpawnOne(&result);
+        EXPECT_EQ(character->movementMode, c.mode);
+        EXPECT_EQ(character->movementModeAtSpawn, c.mode);
+    }
+    // The computed mode is the override's 4; mode 0 comes in by name.
+    SetKey(TuningKeys::kMovementModeName, TypedValue::MakeKey(0x1c592b47e4bd162b));
+    SpawnResult result;
+    EXPECT_EQ(SpawnOne(&result)->movementMode, 0);
+}
+
+TEST_F(CharacterSpawnTest, TheSpawnDrawsOnceFromTheSharedRandomSequence) {
+    SeedRandom(77);
+    SpawnResult result;
+    SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    const float afterSpawn = RandomFloat01();
+    SeedRandom(77);
+    RandomFloat01();
+    EXPECT_EQ(RandomFloat01(), afterSpawn);
+}
+
+TEST_F(CharacterSpawnTest, TheNavigationAgentRegistersOnceAndARefusalIsNoRegistration) {
+    SpawnResult result;
+    SpawnedCharacter* character = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    const int32_t index = character->navAgent.index;
+    EXPECT_EQ(NavAgentRegistry::OwnerOf(index), character->GetHandle());
+    ScopedLogCapture capture;
+    Character::RegisterNavAgent(character);
+    EXPECT_EQ(NavAgentRegistry::Count(), 1);
+    EXPECT_EQ(character->navAgent.index, index);
+    EXPECT_EQ(capture.Lines().size(), 1u);
+
+    NavAgentRegistry::RefuseNextForTests();
+    params_.parameters.scriptId = 0;
+    SpawnedCharacter* refused = SpawnOne(&result);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_FALSE(Character::IsNavAgentRegistered(refused));
+    EXPECT_EQ(NavAgentRegistry::Count(), 1);
+
+    owned_.clear();  // the characters give their registrations back
+    EXPECT_EQ(NavAgentRegistry::Count(), 0);
+    EXPECT_EQ(EntityIndexTable::Count(), 0);
+}
+
+TEST(LookupTierOverrideTest, KeysTheTableListsTakeTheCurrentTiersValue) {
+    const uint64_t keys[] = {10, 20, 30};
+    const TierOverrideEntry twenty[] = {{1, 2001}, {3, 2003}};
+    const TierOverrideList lists[] = {{nullptr, 0}, {twenty, 2}, {nullptr, 0}};
+    TierOverrideTable table{keys, 3, lists};
+    TierOverrideTable noLists{keys, 3, nullptr};
+    constexpr uint64_t kTableName = 0x382eec43e2069a75;
+    TieredRecords::Reset();
+    ASSERT_TRUE(TieredRecords::SetCurrentTier(0, 3));
+    const struct {
+        TierOverrideTable* table;
+        uint64_t key;
+        uint64_t answer;
+    } cases[] = {{&table, 0, 0},    {&table, 20, 2003}, {&table, 10, 10}, {&table, 25, 25},
+                 {&noLists, 20, 20}, {nullptr, 20, 20}};
+    for (const auto& c : cases) {
+        NameRegistry::Unregister(kTableName);
+        if (c.table != nullptr) NameRegistry::Register(kTableName, c.table);
+        uint64_t out = 99;
+        EXPECT_EQ(*Character::LookupTierOverride(nullptr, &out, c.key), c.answer) << c.key;
+    }
+    ASSERT_TRUE(TieredRecords::SetCurrentTier(0, 2));
+    NameRegistry::Register(kTableName, &table);
+    uint64_t out = 0;
+    EXPECT_EQ(*Character::LookupTierOverride(nullptr, &out, 20), 20u);  // no entry for tier 2
+    NameRegistry::Unregister(kTableName);
+    TieredRecords::Reset();
+}
+
+TEST(PoseValuesTest, WithoutAnAnimationComponentNothingIsReadOrWritten) {
+    CharacterVariantA character;
+    float scalar = 5.0f;
+    EXPECT_FALSE(GetEntityPoseScalar(&character, &scalar));
+    EXPECT_EQ(SetEntityPoseScalarOne(&character), nullptr);
+    EXPECT_EQ(scalar, 5.0f);
+    Entity::CreateAnimationComponent(&character);
+    PoseRecord* pose = SetEntityPoseScalar(&character, 0.25f);
+    ASSERT_NE(pose, nullptr);
+    SetEntityPoseTriple(&character, 1, 2, 3);
+    EXPECT_TRUE(GetEntityPoseScalar(&character, &scalar));
+    EXPECT_EQ(scalar, 0.25f);
+    EXPECT_EQ(pose->values[2], 3u);
+    Entity::ForgetState(&character);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "engine/world/world_build.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "engine/world/object_records.h"
+#include "engine/world/spawn_hooks.h"
+#include "engine/world/world.h"
+
+namespace {
+
+constexpr uint64_t kRefuseKey = 0x1234;
+
+// An entity whose spawn refuses, with a text, when its description sets kRefuseKey; it keeps
+// what the description told it.
+class BuiltEntity : public WorldEntity {
+public:
+    static constexpr uint64_t kTypeHash = 0x5e17ed00000000b1;
+    static ClassDescriptor* Descriptor() {
+        static ClassDescriptor descriptor{};
+        static const bool registered = [] {
+            TypeRegistry::Register(
+                &descriptor, nullptr, kTypeHash, [](void*, void* place) { return FactoryCreate<BuiltEntity>(place); },
+                0, kWorldEntityAliasHash);
+            return true;
+        }();
+        (void)registered;
+        return &descriptor;
+    }
+    BuiltEntity() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
+
+    void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override {
+        WorldEntity::SpawnInit(out, params);
+        team = static_cast<uint8_t>(SpawnParameterSet::GetInt(params, 0x7ea, 0));
+        label = SpawnParameterSet::GetU64(params, 0x1abe1, 0);
+        scriptId = params->scriptId;
+        behaviourRoot = params->behaviourRoot;
+        if (!SpawnParameterSet::GetBool(params, kRefuseKey, false)) return;
+        Entity::SetSpawnError(this, "told to refuse");
+        out->code = 0xcf10000;
+    }
+    uint64_t label = 0;
+    uint64_t behaviourRoot = 0;
+};
+[[maybe_unused]] ClassDescriptor* const kBuiltEntityRegistered = BuiltEntity::Descriptor();
+
+uint64_t Hash(const char* text, size_t length) {
+    return HashName64(text, length);
+}
+
+std::vector<uint64_t> g_recordsRead;
+
+bool ReadRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* record, const char** why) {
+    if (record->GetBool(HashName64("bad"), false)) {
+        *why = "it is bad";
+        return false;
+    }
+    g_recordsRead.push_back(key ^ (kind == WorldRecordKind::TickProfile ? 1 : 0));
+    return true;
+}
+
+int32_t g_afterSpawns = 0;
+uint32_t g_batchCount = 0;
+int32_t CountAfterSpawn(SpawnRecord* record, uint64_t, uint64_t) {
+    if (record->entity != nullptr) ++g_afterSpawns;
+    return 0;
+}
+void CountBatch(SpawnBatch* batch, uint64_t, uint64_t) {
+    g_batchCount += batch->count;
+}
+bool FilterOutNamedSkip(const EngineObjectRecord* record, uint32_t) {
+    return std::string(record->name) != "skip";
+}
+
+class WorldBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartupDataService::Construct(&service_);
+        StartupDataService::SetKeyHash(&service_, &Hash);
+        g_recordsRead.clear();
+        g_afterSpawns = 0;
+        g_batchCount = 0;
+        SpawnHookTable hooks{};
+        hooks.afterSpawn = &CountAfterSpawn;
+        hooks.afterBatch = &CountBatch;
+        SetSpawnHookTable(hooks);
+        WorldBuild::SetRecordReader(&ReadRecord);
+    }
+    void TearDown() override {
+        WorldBuild::Release();
+        if (data_ != nullptr) StartupDataService::Release(data_);
+        ResetSpawnHooksForTests();
+        GlobalObjectFilter() = nullptr;
+        WorldBuild::SetRecordReader(nullptr);
+    }
+    const WorldBuildReport& Build(const std::string& text) {
+        StartupDataLoadParams params = {nullptr, "test.json", text.data(), text.size(), 8192, 64, {1, 1, 71, 0, 1},
+                                        false};
+        if (data_ != nullptr) StartupDataService::Release(data_);
+        data_ = StartupDataService::Load(&service_, params);
+        EXPECT_NE(data_, nullptr);
+        return WorldBuild::Build(data_->root);
+    }
+    StartupDataService service_;
+    StartupData* data_ = nullptr;
+};
+
+TEST(WorldBuildKeys, HexTextIsTheKeyAndAnyOtherTextItsNameHash) {
+    EXPECT_EQ(WorldBuild::ParseKeyText("0xe0b75b19922bd249"), 0xe0b75b19922bd249u);
+    EXPECT_EQ(WorldBuild::ParseKeyText("watch"), HashName64("watch"));
+    EXPECT_EQ(WorldBuild::ParseKeyText("0xnothex"), HashName64("0xnothex"));
+    EXPECT_EQ(WorldBuild::ParseKeyText("0x"), HashName64("0x"));
+    EXPECT_EQ(WorldBuild::ParseKeyText(""), 0u);
+    EXPECT_EQ(WorldBuild::ParseKeyText(nullptr), 0u);
+}
+
+TEST_F(WorldBuildTest, ObjectsSpawnWithTheirDescriptionAndTheHooksRun) {
+    ScopedLogCapture capture;
+    const WorldBuildReport& report = Build(R"({
+        "records": {"types": [{"key": "0x10"}, {"key": "worse", "bad": true}], "tickProfiles": [{"key": "0x20"}]},
+        "objects": [
+          {"name": "one", "id": 11, "type": "0x5e17ed00000000b1", "position": [1, 2, 3], "behaviourRoot": "root",
+           "properties": [{"key": "0x7ea", "value": 3}, {"key": "0x1abe1", "text": "label"}]},
+          {"name": "two", "id": 12, "type": "0x5e17ed00000000b1"}
+        ]})");
+    EXPECT_EQ(g_recordsRead, (std::vector<uint64_t>{0x10, 0x21}));
+    EXPECT_EQ(report.records, 2);
+    EXPECT_TRUE(capture.Contains("world build: record 1 of \"types\" (key \"worse\") not used: it is bad"));
+    EXPECT_EQ(report.spawned, 2);
+    ASSERT_EQ(report.entities.size(), 2u);
+    auto* one = static_cast<BuiltEntity*>(report.entities[0].Resolve());
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->team, 3);
+    EXPECT_EQ(one->label, HashName64("label"));
+    EXPECT_EQ(one->scriptId, 11u);
+    EXPECT_EQ(one->behaviourRoot, HashName64("root"));
+    EXPECT_EQ(one->transform.position.y, 2.0f);
+    EXPECT_EQ(g_afterSpawns, 2);
+    EXPECT_EQ(g_batchCount, 2u);
+    EXPECT_TRUE(capture.Contains("world build: 2 of 2 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0"));
+
+    const EntityHandle first = report.entities[0];
+    WorldBuild::Release();  // what the build made goes with it
+    EXPECT_EQ(report.entities.size(), 0u);
+    EXPECT_EQ(first.Resolve(), nullptr);
+}
+
+TEST_F(WorldBuildTest, BadObjectsAreNamedOnceEachAndTheRestStillSpawn) {
+    GlobalObjectFilter() = &FilterOutNamedSkip;
+    ScopedLogCapture capture;
+    const WorldBuildReport& report = Build(R"({"objects": [
+          {"name": "unknown", "id": 1, "type": "0x5e17ed00000000ff"},
+          {"name": "refuses", "id": 2, "type": "0x5e17ed00000000b1", "properties": [{"key": "0x1234", "flag": true}]},
+          {"name": "typeless", "id": 3},
+          {"name": "badpos", "type": "0x5e17ed00000000b1", "position": [1, 2]},
+          {"name": "badprop", "type": "0x5e17ed00000000b1", "properties": [{"key": "0x1"}]},
+          7,
+          {"name": "skip", "type": "0x5e17ed00000000b1"},
+          {"name": "fine", "id": 8, "type": "0x5e17ed00000000b1"}
+        ]})");
+    EXPECT_EQ(report.objects, 8);
+    EXPECT_EQ(report.spawned, 1);
+    EXPECT_EQ(report.filtered, 1);
+    EXPECT_EQ(report.refused, 6);
+    const char* expected[] = {
+        "world build: object \"unknown\" (id 1) not spawned: its type 0x5e17ed00000000ff is unknown or abstract",
+        "world build: object \"refuses\" (id 2) not spawned: code 0xcf10000, told to refuse",
+        "world build: object 2 not spawned: it names no type",
+        "world build: object 3 not spawned: its position is not a list of three numbers",
+        "world build: object 4 not spawned: its property 0 has no key or no text, flag or value",
+        "world build: object 5 not spawned: it is no object",
+        "world build: 1 of 8 objects spawned (1 filtered, 6 refused); codes: none 0xcf10000 0x0",
+    };
+    for (const char* line : expected) EXPECT_TRUE(capture.Contains(line)) << line;
+    EXPECT_EQ(g_afterSpawns, 1);
+}
+
+TEST_F(WorldBuildTest, DataWithoutObjectsSpawnsNothing) {
+    ScopedLogCapture capture;
+    EXPECT_EQ(Build(R"({"objects": {"name": "not a list"}})").spawned, 0);
+    EXPECT_TRUE(capture.Contains("world build: \"objects\" is not a list; nothing is spawned"));
+    EXPECT_EQ(Build(R"({"name": "startup"})").objects, 0);
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+#include "engine/world/world_build.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "engine/world/object_records.h"
+#include "engine/world/spawn_hooks.h"
+#include "engine/world/world.h"
+
+namespace {
+
+WorldRecordReader g_reader = nullptr;
+WorldBuildReport g_report;
+
+uint64_t Key(const char* name) {
+    return HashName64(name, std::strlen(name));
+}
+
+const PropertyTree* ListOf(const PropertyTree* tree, const char* name) {
+    const PropertyValue* value = tree != nullptr ? tree->Find(Key(name)) : nullptr;
+    return value != nullptr && value->kind == PropertyKind::kList ? value->tree : nullptr;
+}
+
+const PropertyTree* TreeAt(const PropertyTree* list, size_t index) {
+    const PropertyValue* item = list->At(index);
+    return item != nullptr && item->kind == PropertyKind::kTree ? item->tree : nullptr;
+}
+
+// Up to `count` numbers of a list member into out; false when the member is not such a list.
+bool ReadNumbers(const PropertyTree* tree, const char* name, float* out, size_t count) {
+    const PropertyTree* list = ListOf(tree, name);
+    if (list == nullptr || list->Count() != count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const PropertyValue* item = list->At(i);
+        if (item->kind == PropertyKind::kFloat) {
+            out[i] = static_cast<float>(item->floatValue);
+        } else if (item->kind == PropertyKind::kInt) {
+            out[i] = static_cast<float>(item->intValue);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* RecordListName(WorldRecordKind kind) {
+    return kind == WorldRecordKind::Type ? "types" : "tickProfiles";
+}
+
+void ReadRecords(const PropertyTree& root) {
+    const PropertyValue* records = root.Find(Key("records"));
+    if (records == nullptr || records->kind != PropertyKind::kTree) return;
+    for (WorldRecordKind kind : {WorldRecordKind::Type, WorldRecordKind::TickProfile}) {
+        const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
+        if (list == nullptr) continue;
+        for (size_t i = 0; i < list->Count(); ++i) {
+            const PropertyTree* record = TreeAt(list, i);
+            const char* keyText = record != nullptr ? record->GetText(Key("key"), "") : "";
+            const uint64_t key = WorldBuild::ParseKeyText(keyText);
+            const char* why = "it is no object with a key";
+            if (key != 0 && g_reader != nullptr && g_reader(kind, key, record, &why)) {
+                ++g_report.records;
+                continue;
+            }
+            if (g_reader == nullptr) why = "nothing reads records";
+            LogToChannel(1, "world build: record %zu of \"%s\" (key \"%s\") not used: %s", i,
+                         RecordListName(kind), keyText, why);
+        }
+    }
+}
+
+// One object of the list, read into the three forms the engine hands around.
+struct ObjectBuild {
+    std::string name;
+    uint64_t typeKey = 0;
+    bool hasPosition = false;
+    Vec4 position{0, 0, 0, 1};
+    std::vector<ObjectProperty> properties;
+    ObjectPropertyTable table{};
+    EngineObjectRecord engineRecord{};
+    SpawnRecord spawnRecord{};
+    SpawnParams params;
+};
+
+// A property's value as the spawn description holds it: texts by their name hash.
+bool ReadPropertyValue(const PropertyTree* property, TypedValue* out, uint64_t* raw, const char** text) {
+    *text = nullptr;
+    if (const PropertyValue* value = property->Find(Key("text")); value != nullptr && value->kind == PropertyKind::kText) {
+        *text = value->text.c_str();
+        *raw = Key(*text);
+        *out = TypedValue::MakeKey(*raw);
+        return true;
+    }
+    if (const PropertyValue* value = property->Find(Key("flag")); value != nullptr && value->kind == PropertyKind::kBool) {
+        *raw = value->boolValue ? 1 : 0;
+        *out = TypedValue::MakeBool(value->boolValue);
+        return true;
+    }
+    const PropertyValue* value = property->Find(Key("value"));
+    if (value == nullptr) return false;
+    if (value->kind == PropertyKind::kFloat) {
+        const float f = static_cast<float>(value->floatValue);
+        std::memcpy(raw, &f, sizeof(f));
+        *out = TypedValue::MakeFloat(f);
+        return true;
+    }
+    if (value->kind != PropertyKind::kInt) return false;
+    *raw = static_cast<uint64_t>(value->intValue);
+    const bool small = value->intValue >= INT32_MIN && value->intValue <= INT32_MAX;
+    *out = small ? TypedValue::MakeInt(static_cast<int32_t>(value->intValue)) : TypedValue::MakeKey(*raw);
+    return true;
+}
+
+// False, with the reason, for an object the data does not describe well enough to spawn.
+bool ReadObject(const PropertyTree* object, size_t index, ObjectBuild* build, std::string* why) {
+    build->name = object->GetText(Key("name"), "");
+    if (build->name.empty()) build->name = "object " + std::to_string(index);
+    build->typeKey = WorldBuild::ParseKeyText(object->GetText(Key("type"), ""));
+    if (build->typeKey == 0) {
+        *why = "it names no type";
+        return false;
+    }
+    SpawnParams* params = &build->params;
+    SpawnParams::Construct(params, build->typeKey, 0, nullptr, nullptr);
+    SpawnParams::Init(params, 0);
+    float numbers[4];
+    if (ReadNumbers(object, "position", numbers, 3)) {
+        build->hasPosition = true;
+        build->position = {numbers[0], numbers[1], numbers[2], 1.0f};
+        params->transform.position = build->position;
+    } else if (object->Find(Key("position")) != nullptr) {
+        *why = "its position is not a list of three numbers";
+        return false;
+    }
+    if (ReadNumbers(object, "rotation", numbers, 4)) {
+        params->transform.rotation = {numbers[0], numbers[1], numbers[2], numbers[3]};
+    } else if (object->Find(Key("rotation")) != nullptr) {
+        *why = "its rotation is not a list of four numbers";
+        return false;
+    }
+    const int64_t id = object->GetInt(Key("id"), 0);
+    SpawnParameterSet* description = &params->parameters;
+    description->name = Key(build->name.c_str());
+    description->scriptId = static_cast<uint64_t>(id);
+    description->spawnTransform = &params->transform;
+    description->behaviourRoot = WorldBuild::ParseKeyText(object->GetText(Key("behaviourRoot"), ""));
+    description->animationComponent = object->GetBool(Key("animation"), false) ? 1 : 0;
+
+    SpawnRecord* record = &build->spawnRecord;
+    record->typeKey = build->typeKey;
+    const PropertyTree* list = ListOf(object, "properties");
+    const size_t count = list != nullptr ? list->Count() : 0;
+    for (size_t i = 0; i < count; ++i) {
+        const PropertyTree* property = TreeAt(list, i);
+        const uint64_t key = WorldBuild::ParseKeyText(property != nullptr ? property->GetText(Key("key"), "") : "");
+        TypedValue value;
+        uint64_t raw = 0;
+        const char* text = nullptr;
+        if (key == 0 || !ReadPropertyValue(property, &value, &raw, &text)) {
+            *why = "its property " + std::to_string(i) + " has no key or no text, flag or value";
+            return false;
+        }
+        if (!SpawnParameterSet::Set(description, key, value)) {
+            *why = "it has more properties than a spawn description holds";
+            return false;
+        }
+        build->properties.push_back({key, raw});
+        // The spawn record keeps what fits; the hooks read only a few keys.
+        if (text != nullptr) {
+            SpawnRecord::SetText(record, key, text);
+        } else {
+            SpawnRecord::Set(record, key, raw);
+        }
+    }
+    build->table = {build->properties.data(), static_cast<int32_t>(build->properties.size())};
+    build->engineRecord = {build->name.c_str(), static_cast<uint64_t>(id), &build->table, nullptr, 0,
+                           build->hasPosition ? &build->position : nullptr};
+    return true;
+}
+
+bool PassesFilterAndHooks(ObjectBuild* build, uint32_t index) {
+    const EngineObjectFilter filter = GlobalObjectFilter();
+    if (filter != nullptr && !filter(&build->engineRecord, index)) return false;
+    const SpawnHookTable& hooks = GetSpawnHookTable();
+    if (hooks.shouldSpawn != nullptr && !hooks.shouldSpawn(&build->spawnRecord)) return false;
+    return hooks.spawnFlags == nullptr || hooks.spawnFlags(&build->spawnRecord, 0);
+}
+
+void NoteCode(int32_t code) {
+    if (g_report.codeCount < WorldBuildReport::kMaxCodes) g_report.codes[g_report.codeCount++] = code;
+}
+
+void LogRefusedSpawn(const ObjectBuild& build, uint64_t id) {
+    const int32_t code = GetLastSpawnCode();
+    if (code <= 0) {
+        LogToChannel(1, "world build: object \"%s\" (id %" PRIu64 ") not spawned: its type 0x%" PRIx64
+                     " is unknown or abstract",
+                     build.name.c_str(), id, build.typeKey);
+        return;
+    }
+    const char* text = GetLastSpawnErrorText();
+    LogToChannel(1, "world build: object \"%s\" (id %" PRIu64 ") not spawned: code 0x%x%s%s", build.name.c_str(), id,
+                 static_cast<uint32_t>(code), text[0] != '\0' ? ", " : "", text);
+}
+
+void SpawnObjects(const PropertyTree& root) {
+    const PropertyTree* list = ListOf(&root, "objects");
+    if (list == nullptr) {
+        if (root.Find(Key("objects")) != nullptr) LogToChannel(1, "world build: \"objects\" is not a list; nothing is spawned");
+        return;
+    }
+    std::vector<WorldEntity*> batch;
+    for (size_t i = 0; i < list->Count(); ++i) {
+        ++g_report.objects;
+        const PropertyTree* object = TreeAt(list, i);
+        auto build = std::make_unique<ObjectBuild>();
+        std::string why = "it is no object";
+        if (object == nullptr || !ReadObject(object, i, build.get(), &why)) {
+            ++g_report.refused;
+            LogToChannel(1, "world build: object %zu not spawned: %s", i, why.c_str());
+            continue;
+        }
+        if (!PassesFilterAndHooks(build.get(), static_cast<uint32_t>(i))) {
+            ++g_report.filtered;
+            continue;
+        }
+        WorldEntity* entity = SpawnEntity(&build->params, nullptr);
+        NoteCode(entity != nullptr ? 0 : GetLastSpawnCode() > 0 ? GetLastSpawnCode() : WorldBuildReport::kNoCode);
+        if (entity == nullptr) {
+            ++g_report.refused;
+            LogRefusedSpawn(*build, build->engineRecord.objectId);
+            continue;
+        }
+        ++g_report.spawned;
+        g_report.entities.push_back(entity->GetHandle());
+        batch.push_back(entity);
+        build->spawnRecord.entity = entity;
+        if (const SpawnAfterSpawnHook after = GetSpawnHookTable().afterSpawn) after(&build->spawnRecord, 0, 0);
+    }
+    if (batch.empty()) return;
+    SpawnBatch spawned = {batch.data(), static_cast<uint32_t>(batch.size())};
+    if (const SpawnAfterBatchHook after = GetSpawnHookTable().afterBatch) after(&spawned, 0, 0);
+}
+
+void LogSummary() {
+    std::string codes;
+    for (int32_t i = 0; i < g_report.codeCount; ++i) {
+        char code[16];
+        if (g_report.codes[i] == WorldBuildReport::kNoCode) {
+            std::snprintf(code, sizeof(code), " none");
+        } else {
+            std::snprintf(code, sizeof(code), " 0x%x", static_cast<uint32_t>(g_report.codes[i]));
+        }
+        codes += code;
+    }
+    LogToChannel(1, "world build: %d of %d objects spawned (%d filtered, %d refused); codes:%s", g_report.spawned,
+                 g_report.objects, g_report.filtered, g_report.refused, codes.empty() ? " none" : codes.c_str());
+}
+
+}  // namespace
+
+namespace WorldBuild {
+
+uint64_t ParseKeyText(const char* text) {
+    if (text == nullptr || text[0] == '\0') return 0;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && text[2] != '\0') {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(text + 2, &end, 16);
+        // Not a whole hex number: the text is a name like any other.
+        if (errno == 0 && end != nullptr && *end == '\0') return value;
+    }
+    return Key(text);
+}
+
+void SetRecordReader(WorldRecordReader reader) {
+    g_reader = reader;
+}
+
+const WorldBuildReport& Build(const PropertyTree& root) {
+    Release();
+    ReadRecords(root);
+    SpawnObjects(root);
+    LogSummary();
+    return g_report;
+}
+
+const WorldBuildReport& LastReport() {
+    return g_report;
+}
+
+void Release() {
+    for (const EntityHandle& handle : g_report.entities) Entity::Destroy(handle.Resolve());
+    g_report = WorldBuildReport{};
+}
+
+}  // namespace WorldBuild
