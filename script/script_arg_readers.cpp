@@ -116,6 +116,21 @@ WorldEntity* ReadEntityQ(ScriptArgReader* reader, int32_t advance) {
     return ReadCastEntity(reader, advance, false, ScriptEntityClass::Q);
 }
 
+WorldEntity* ReadTaggedEntity(ScriptArgReader* reader, int32_t advance) {
+    uint64_t value = 0;
+    int32_t position = 0;
+    if (!TakeOrReportMissing(reader, advance, &value, &position)) return nullptr;
+    WorldEntity* entity = World::FindEntityById(value);
+    if (entity == nullptr) {
+        ScriptArgReader::ReportError(reader, kNotFound, position, kFixedText);
+        return nullptr;
+    }
+    const ClassDescriptor* tagged = GetScriptEntityClass(ScriptEntityClass::Tagged);
+    if (IsOfClass(entity->typeRecord, tagged != nullptr ? tagged : WorldEntity::Descriptor())) return entity;
+    ScriptArgReader::ReportError(reader, kWrongClass, position, kFixedText);
+    return nullptr;
+}
+
 void* RequireSelfRecord(ScriptArgReader* reader, const void* self) {
     void* record = GetSelfRecord(static_cast<const NamedMessage*>(self));
     if (record == nullptr) ScriptArgReader::ReportError(reader, kNoSelfRecord);

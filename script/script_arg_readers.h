@@ -35,6 +35,8 @@ WorldEntity* ReadCharacter(ScriptArgReader* reader, int32_t advance, int32_t opt
 CharacterVariantB* ReadNamedCharacter(ScriptArgReader* reader, int32_t advance, int32_t optional);
 WorldEntity* ReadEntityP(ScriptArgReader* reader, int32_t advance, int32_t optional);
 WorldEntity* ReadEntityQ(ScriptArgReader* reader, int32_t advance);
+// An entity by id whose type record has the tagged class's bit (ScriptEntityClass::Tagged).
+WorldEntity* ReadTaggedEntity(ScriptArgReader* reader, int32_t advance);
 // The self object's record (its argument 0), reported when it has none.
 void* RequireSelfRecord(ScriptArgReader* reader, const void* self);
 

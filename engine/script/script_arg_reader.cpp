@@ -6,7 +6,9 @@
 #include "engine/core/log.h"
 #include "engine/script/script_lookups.h"
 #include "engine/script/script_values.h"
+#include "engine/world/placed_object.h"
 #include "engine/world/world.h"
+#include "engine/world/world_object.h"
 
 namespace {
 
@@ -43,6 +45,18 @@ WorldEntity* ReadEntityOf(ScriptArgReader* reader, int32_t report, int32_t advan
     WorldEntity* entity = FindEntityByScriptValue(value);
     if (entity == nullptr && report != 0) ScriptArgReader::ReportError(reader, kNamesNothing, position);
     return entity;
+}
+
+// The object the finder gives for the argument, reported with its position when required
+// and the value names nothing.
+template <typename T>
+T* ReadFiled(ScriptArgReader* reader, int32_t required, int32_t advance, T* (*find)(uint64_t)) {
+    uint64_t value = 0;
+    int32_t position = 0;
+    if (!ScriptArgReader::Take(reader, advance, &value, &position)) return nullptr;
+    T* object = find(value);
+    if (object == nullptr && required != 0) ScriptArgReader::ReportError(reader, kNamesNothing, position);
+    return object;
 }
 
 }  // namespace
@@ -87,6 +101,14 @@ int32_t ScriptArgReader::ReadInt(ScriptArgReader* reader, int32_t advance) {
 
 int32_t ScriptArgReader::ReadEnum(ScriptArgReader* reader, int32_t advance) {
     return ReadInt(reader, advance);
+}
+
+uint32_t ScriptArgReader::ReadUInt(ScriptArgReader* reader, int32_t advance) {
+    return static_cast<uint32_t>(TakeOrZero(reader, advance));
+}
+
+uint64_t ScriptArgReader::ReadHash(ScriptArgReader* reader, int32_t advance) {
+    return TakeOrZero(reader, advance);
 }
 
 int64_t ScriptArgReader::ReadInt64(ScriptArgReader* reader, int32_t advance) {
@@ -141,6 +163,29 @@ Vec4* ScriptArgReader::ReadPoint(ScriptArgReader* reader, Vec4* out, int32_t adv
     return ReadVector(reader, out, advance);
 }
 
+Vec4* ScriptArgReader::ReadVectorAlt(ScriptArgReader* reader, Vec4* out, int32_t advance) {
+    return ReadVector(reader, out, advance);
+}
+
+void* ScriptArgReader::ReadValue16(ScriptArgReader* reader, void* out, int32_t advance) {
+    std::memset(out, 0, 16);
+    uint64_t value = 0;
+    int32_t position = 0;
+    if (!Take(reader, advance, &value, &position) || value == 0) return out;
+    const void* box = FindBox(value, 16);
+    if (box == nullptr) {
+        ReportError(reader, kNamesNothing, position);
+        return out;
+    }
+    std::memcpy(out, box, 16);
+    return out;
+}
+
+EntityHandle* ScriptArgReader::ReadEntityHandle(ScriptArgReader* reader, EntityHandle* out, int32_t required,
+                                                int32_t advance) {
+    return ReadHandle(reader, out, required, advance);
+}
+
 EntityHandle* ScriptArgReader::ReadHandle(ScriptArgReader* reader, EntityHandle* out, int32_t report,
                                           int32_t advance) {
     return EntityHandle::FromEntity(out, ReadEntityOf(reader, report, advance));
@@ -161,6 +206,49 @@ void* ScriptArgReader::GetSelf(const ScriptArgReader* reader) {
 
 WorldEntity* ScriptArgReader::ReadEntity(ScriptArgReader* reader, int32_t report, int32_t advance) {
     return ReadEntityOf(reader, report, advance);
+}
+
+WorldEntity* ScriptArgReader::ReadEntityRef(ScriptArgReader* reader, int32_t required, int32_t advance) {
+    return ReadEntityOf(reader, required, advance);
+}
+
+WorldEntity* ScriptArgReader::ReadTypedObject(ScriptArgReader* reader, int32_t required, int32_t advance) {
+    const int32_t position = reader->cursor + 1;
+    WorldEntity* entity = ReadEntityOf(reader, required, advance);
+    if (entity == nullptr || entity->typeRecord != nullptr) return entity;
+    if (required != 0) ReportError(reader, kOtherClass, position);
+    return nullptr;
+}
+
+PlacedObject* ScriptArgReader::ReadPlacedObject(ScriptArgReader* reader, int32_t required, int32_t advance) {
+    return ReadFiled<PlacedObject>(reader, required, advance, &PlacedObject::Find);
+}
+
+WorldObject* ScriptArgReader::ReadWorldObject(ScriptArgReader* reader, int32_t required, int32_t advance) {
+    return ReadFiled<WorldObject>(reader, required, advance, &WorldObject::Find);
+}
+
+uint64_t* ScriptArgReader::ReadSourceRef(ScriptArgReader* reader, uint64_t* out, int32_t advance) {
+    const uint64_t value = TakeOrZero(reader, advance);
+    *out = 0;
+    if (value == 0) return out;
+    if (WorldEntity* entity = FindEntityByScriptValue(value)) {
+        *out = reinterpret_cast<uintptr_t>(entity);
+    } else if (PlacedObject* object = PlacedObject::Find(value)) {
+        *out = reinterpret_cast<uintptr_t>(object);
+    }
+    return out;
+}
+
+bool ScriptArgReader::LookupIndex(ScriptArgReader*, uint8_t* out, const ScriptIndexRecord* record, uint64_t name) {
+    if (record == nullptr || record->names == nullptr) return false;
+    const int32_t count = record->count < 255 ? record->count : 255;
+    for (int32_t index = 0; index < count; ++index) {
+        if (record->names[index] != name) continue;
+        *out = static_cast<uint8_t>(index);
+        return true;
+    }
+    return false;
 }
 
 WorldEntity* ScriptArgReader::ReadCastEntity(ScriptArgReader* reader, int32_t report, int32_t advance) {

@@ -16,6 +16,8 @@
 #include "engine/world/transform.h"
 
 struct ScriptArray;
+class PlacedObject;
+class WorldObject;
 
 // Read settings, passed by value: advance moves the cursor past the argument, peek leaves it;
 // report makes an object read report a value that names nothing, quiet does not.
@@ -23,6 +25,10 @@ constexpr int32_t ScriptArgAdvance = 1;
 constexpr int32_t ScriptArgPeek = 0;
 constexpr int32_t ScriptArgReport = 1;
 constexpr int32_t ScriptArgQuiet = 0;
+// The same settings under the names object reads take them by: a required object must name
+// a live object (else it is reported), an optional one yields null quietly.
+constexpr int32_t ScriptArgRequired = ScriptArgReport;
+constexpr int32_t ScriptArgOptional = ScriptArgQuiet;
 
 constexpr int32_t kMaxDeclaredScriptArgs = 10;
 
@@ -67,6 +73,12 @@ struct ScriptCallContext {
     }
 };
 
+// Names a component record resolves to small indices (a pose's joints, a table's rows).
+struct ScriptIndexRecord {
+    const uint64_t* names;
+    int32_t count;
+};
+
 struct ScriptArgReader {
     const uint64_t* values;
     int32_t count;
@@ -85,6 +97,10 @@ struct ScriptArgReader {
     static bool ReadBool(ScriptArgReader* reader, int32_t advance);
     static int32_t ReadInt(ScriptArgReader* reader, int32_t advance);
     static int32_t ReadEnum(ScriptArgReader* reader, int32_t advance);
+    // Indices, enumerations and 16-bit ids: the low 32 bits unsigned.
+    static uint32_t ReadUInt(ScriptArgReader* reader, int32_t advance);
+    // A name hash: the whole 64-bit value.
+    static uint64_t ReadHash(ScriptArgReader* reader, int32_t advance);
     static int64_t ReadInt64(ScriptArgReader* reader, int32_t advance);
     static uint8_t ReadByte(ScriptArgReader* reader, int32_t advance);
     // The low 32 bits of the argument as the float's bits.
@@ -98,14 +114,34 @@ struct ScriptArgReader {
     static Vec4* ReadVector(ScriptArgReader* reader, Vec4* out, int32_t advance);
     static float* ReadVector3(ScriptArgReader* reader, float out[3], int32_t advance);
     static Vec4* ReadPoint(ScriptArgReader* reader, Vec4* out, int32_t advance);
+    // The second vector kind: boxed like the first.
+    static Vec4* ReadVectorAlt(ScriptArgReader* reader, Vec4* out, int32_t advance);
+    // The argument's 16-byte value object copied to out (zero when it names none).
+    static void* ReadValue16(ScriptArgReader* reader, void* out, int32_t advance);
     // The handle of the entity the argument names (empty for none).
     static EntityHandle* ReadHandle(ScriptArgReader* reader, EntityHandle* out, int32_t report, int32_t advance);
+    static EntityHandle* ReadEntityHandle(ScriptArgReader* reader, EntityHandle* out, int32_t required,
+                                          int32_t advance);
     // The value object the argument refers to (a box of any size), or null; never reports.
     static void* ReadObjectValue(ScriptArgReader* reader, int32_t advance);
     static ScriptArray* ReadArray(ScriptArgReader* reader, int32_t advance);
     static void* GetSelf(const ScriptArgReader* reader);
     // Entity reads: the entity the value names (script id, then name hash), or null.
     static WorldEntity* ReadEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
+    // The second entity-argument kind: the same lookups.
+    static WorldEntity* ReadEntityRef(ScriptArgReader* reader, int32_t required, int32_t advance);
+    // An entity with a type record (any class).
+    static WorldEntity* ReadTypedObject(ScriptArgReader* reader, int32_t required, int32_t advance);
+    // Objects filed under their ids by their owners; a required one that the value does not
+    // name is reported with the argument's position.
+    static PlacedObject* ReadPlacedObject(ScriptArgReader* reader, int32_t required, int32_t advance);
+    static WorldObject* ReadWorldObject(ScriptArgReader* reader, int32_t required, int32_t advance);
+    // A reference source (a live entity, else a placed object) as its address; 0 when the
+    // value names none.
+    static uint64_t* ReadSourceRef(ScriptArgReader* reader, uint64_t* out, int32_t advance);
+    // True when `name` is one of the record's first 255 names; out := its index (out is left
+    // as the caller preset it, 255, otherwise).
+    static bool LookupIndex(ScriptArgReader* reader, uint8_t* out, const ScriptIndexRecord* record, uint64_t name);
     static WorldEntity* ReadCastEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
     static WorldEntity* ReadKindEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
     static WorldEntity* ReadLinkEntity(ScriptArgReader* reader, int32_t report, int32_t advance);

@@ -1,15 +1,20 @@
 #include "engine/script/script_harness.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 
-namespace ScriptHarness {
+namespace {
 
-ScriptCallRecord Call(uint64_t hash, const std::vector<uint64_t>& arguments, void* self, bool messagesBlocked) {
+std::atomic<uint64_t> g_callSerial{0};
+
+ScriptCallRecord CallIn(ScriptContext* script, uint64_t hash, const std::vector<uint64_t>& arguments, void* self,
+                        bool messagesBlocked) {
+    ScriptContextScope running(script);
     ScriptCallRecord record;
-    uint64_t slot = kUnwrittenSlot;
+    uint64_t slot = ScriptHarness::kUnwrittenSlot;
     ScriptCallContext context;
     context.result = &slot;
     context.self = self;
@@ -18,7 +23,7 @@ ScriptCallRecord Call(uint64_t hash, const std::vector<uint64_t>& arguments, voi
     record.found = CallScriptNative(hash, &slot, passed, arguments.empty() ? nullptr : arguments.data(),
                                     ScriptCallContext::ToValue(&context));
     record.result = slot;
-    record.resultWritten = slot != kUnwrittenSlot;
+    record.resultWritten = slot != ScriptHarness::kUnwrittenSlot;
     record.opens = context.opens;
     record.closes = context.closes;
     record.declaredCount = context.opens > 0 ? context.declaredCount : -1;
@@ -30,7 +35,32 @@ ScriptCallRecord Call(uint64_t hash, const std::vector<uint64_t>& arguments, voi
         record.values.emplace_back(bytes, bytes + value.size);
         ScriptValues::Release(value.object);
     }
+    if (script != nullptr) {
+        record.wait = script->wait;
+        record.suspended = script->suspended;
+    }
     return record;
+}
+
+}  // namespace
+
+namespace ScriptHarness {
+
+ScriptCallRecord Call(uint64_t hash, const std::vector<uint64_t>& arguments, void* self, bool messagesBlocked) {
+    return CallIn(nullptr, hash, arguments, self, messagesBlocked);
+}
+
+ScriptCallRecord CallFrom(const ScriptCaller& caller, uint64_t hash, const std::vector<uint64_t>& arguments,
+                          void* self) {
+    ScriptProgramHeader header{caller.programIndex};
+    ScriptProgram program{&header};
+    ScriptThread thread{caller.threadId};
+    ScriptContext script;
+    script.threadId = caller.threadId;
+    script.thread = caller.hasThread ? &thread : nullptr;
+    script.program = caller.hasProgram ? &program : nullptr;
+    script.call = ++g_callSerial;
+    return CallIn(&script, hash, arguments, self, false);
 }
 
 uint64_t Float(float value) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/script_arg_reader.h"
+#include "engine/script/script_context.h"
 
 struct ScriptCallRecord {
     bool found = false;  // a native is filed under the hash
@@ -22,9 +23,22 @@ struct ScriptCallRecord {
     int32_t optionEnds = 0;
     bool closedAfterResult = false;       // the first Close found the final result in the slot
     std::vector<std::vector<uint8_t>> values;  // bytes of each value object handed over
+    // Waits: the descriptor the native began a wait with, and whether its script was left
+    // suspended (ScriptWaits::IsSuspended then tells whether it still is).
+    const ScriptWaitDescriptor* wait = nullptr;
+    bool suspended = false;
 
     // Reader discipline: no reader, or one opened and closed exactly once after the result.
     bool ReaderClosedProperly() const { return opens == 0 ? closes == 0 : opens == 1 && closes == 1 && closedAfterResult; }
+};
+
+// The calling script of a harness call: its thread id (0: none), whether the machine has the
+// thread and program records, and the program's index.
+struct ScriptCaller {
+    uint64_t threadId = 0;
+    bool hasThread = true;
+    bool hasProgram = true;
+    uint16_t programIndex = 0;
 };
 
 namespace ScriptHarness {
@@ -37,6 +51,9 @@ ScriptCallRecord Call(uint64_t hash, const std::vector<uint64_t>& arguments, voi
 inline ScriptCallRecord Call(uint64_t hash, std::initializer_list<uint64_t> arguments = {}) {
     return Call(hash, std::vector<uint64_t>(arguments));
 }
+// The same, with a calling script running.
+ScriptCallRecord CallFrom(const ScriptCaller& caller, uint64_t hash, const std::vector<uint64_t>& arguments,
+                          void* self = nullptr);
 
 // Argument values as the script machine passes them.
 uint64_t Float(float value);

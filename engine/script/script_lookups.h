@@ -24,7 +24,9 @@ void Reset();
 
 // The classes behind EntityCastP, EntityCastQ and EntityCastR and the class-entity reader:
 // set by the game at start-up. A cast whose class was never set finds no entity.
-enum class ScriptEntityClass : int32_t { P, Q, R, ClassEntity, Count };
+// Tagged: the class a tagged-entity argument must have; while it is not set, any entity
+// with a type record of the root entity class.
+enum class ScriptEntityClass : int32_t { P, Q, R, ClassEntity, Tagged, Count };
 void SetScriptEntityClass(ScriptEntityClass which, const ClassDescriptor* descriptor);
 const ClassDescriptor* GetScriptEntityClass(ScriptEntityClass which);
 // The entity when it is of the class set for `which`, else null (null for null).

@@ -18,6 +18,10 @@ struct ScriptNative {
     ScriptNativeFunction function;
 
     static void Construct(ScriptNative* native, ScriptNativeFunction function);
+    // Suspends the running native's script once the call returns, after ScriptContext::
+    // BeginWait; the script goes on when its wait is released. `values` are the call's
+    // argument values (the reader's pointer).
+    static void SuspendCall(const uint64_t* values);
 };
 
 // A native's static registration: the record is built first, then filed under the hash.

@@ -94,7 +94,29 @@ ScriptArray* ScriptArray::Create() {
     auto* array = static_cast<ScriptArray*>(
         MemAllocTaggedAligned(sizeof(ScriptArray), &kScriptValueTag, kScriptValueAlignment));
     if (array == nullptr) return nullptr;
-    *array = ScriptArray{nullptr, 0, 0};
+    *array = ScriptArray{nullptr, 0, 0, 0};
+    if (!ScriptValues::Adopt(array, ScriptValueKind::Array, sizeof(ScriptArray))) {
+        FreeArray(array);
+        return nullptr;
+    }
+    return array;
+}
+
+ScriptArray* ScriptArray::Create(int32_t capacity, int32_t, int32_t, int32_t) {
+    if (capacity < 0) return nullptr;
+    auto* array = static_cast<ScriptArray*>(
+        MemAllocTaggedAligned(sizeof(ScriptArray), &kScriptValueTag, kScriptValueAlignment));
+    if (array == nullptr) return nullptr;
+    *array = ScriptArray{nullptr, 0, 0, 1};
+    if (capacity > 0) {
+        array->elements = static_cast<uint64_t*>(MemAllocTaggedAligned(
+            sizeof(uint64_t) * static_cast<size_t>(capacity), &kScriptValueTag, alignof(uint64_t)));
+        if (array->elements == nullptr) {
+            FreeArray(array);
+            return nullptr;
+        }
+        array->capacity = capacity;
+    }
     if (!ScriptValues::Adopt(array, ScriptValueKind::Array, sizeof(ScriptArray))) {
         FreeArray(array);
         return nullptr;
@@ -104,6 +126,7 @@ ScriptArray* ScriptArray::Create() {
 
 bool ScriptArray::Append(ScriptArray* array, uint64_t value) {
     if (array == nullptr) return false;
+    if (array->count == array->capacity && array->fixed != 0) return false;
     if (array->count == array->capacity) {
         const int32_t capacity = array->capacity == 0 ? kFirstArrayCapacity : array->capacity * 2;
         auto* grown = static_cast<uint64_t*>(

@@ -32,17 +32,25 @@ size_t Count();
 
 }  // namespace ScriptValues
 
-// A growable array of 64-bit script values.
+// An array of 64-bit script values (ids and keys, the values of kind 7): growable, or of a
+// capacity fixed when it is made.
 struct ScriptArray {
     uint64_t* elements;
     int32_t count;
     int32_t capacity;
+    int32_t fixed;  // 1: the capacity never grows
 
     // A new empty array owned by the script side (adopted at once); null when out of memory.
     static ScriptArray* Create();
-    // False when memory ran out; the array keeps what it had.
+    // A new empty array that holds at most `capacity` values (0 or more); `flags` is the
+    // array's option word, kept for the script side. Null when out of memory.
+    static ScriptArray* Create(int32_t capacity, int32_t flags, int32_t, int32_t);
+    // False when memory ran out or a fixed array is full; the array keeps what it had.
     static bool Append(ScriptArray* array, uint64_t value);
     static int32_t Count(const ScriptArray* array);
+    static int32_t GetCount(const ScriptArray* array) { return Count(array); }
+    // The value a script holds the array by (0 for null).
+    static uint64_t Handle(const ScriptArray* array) { return reinterpret_cast<uintptr_t>(array); }
     // Element index, or 0 outside the array.
     static uint64_t At(const ScriptArray* array, int32_t index);
 };

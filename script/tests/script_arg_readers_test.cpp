@@ -97,6 +97,25 @@ TEST_F(ScriptArgReaders, APeekLeavesTheCursorAndAnAdvanceMovesItEvenForNothing) 
     EXPECT_TRUE(context_.reports.empty());
 }
 
+TEST_F(ScriptArgReaders, ATaggedEntityNeedsItsIdAndTheTaggedClass) {
+    unpooled_->scriptId = 0x7004;
+    ScriptArgReader reader = Open({0x7004, kPlainId, kCharacterName});
+    EXPECT_EQ(ScriptArgs::ReadTaggedEntity(&reader, ScriptArgAdvance), unpooled_.get());
+    EXPECT_EQ(ScriptArgs::ReadTaggedEntity(&reader, ScriptArgAdvance), nullptr);  // no type record
+    EXPECT_EQ(ScriptArgs::ReadTaggedEntity(&reader, ScriptArgAdvance), nullptr);  // a name, not an id
+    EXPECT_EQ(ScriptArgs::ReadTaggedEntity(&reader, ScriptArgAdvance), nullptr);  // missing
+    ASSERT_EQ(context_.reports.size(), 3u);
+    EXPECT_EQ(context_.reports[0].message.find("wrong class") != std::string::npos, true);
+    EXPECT_EQ(context_.reports[1].values[0].integer, 3);
+    EXPECT_TRUE(context_.reports[2].missing);
+
+    // With a tagged class set, a character of it passes and a plain typed entity does not.
+    SetScriptEntityClass(ScriptEntityClass::Tagged, WorldEntity::Descriptor());
+    reader = Open({0x7004});
+    EXPECT_EQ(ScriptArgs::ReadTaggedEntity(&reader, ScriptArgAdvance), unpooled_.get());
+    SetScriptEntityClass(ScriptEntityClass::Tagged, nullptr);
+}
+
 TEST(ScriptArgAdapterReaders, ReportThroughTheErrorContext) {
     ScriptErrorContext context{0xb1, 0};
     const uint64_t nobody = kNobody;

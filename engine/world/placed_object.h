@@ -1,0 +1,29 @@
+#pragma once
+
+// Objects placed in the scene from level data that scripts name by their 64-bit id: each has
+// a world transform. The owner files a placed object under its id while it exists.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+class PlacedObject {
+public:
+    PlacedObject() { Transform::InitIdentity(&worldTransform); }
+    virtual ~PlacedObject() = default;
+    PlacedObject(const PlacedObject&) = delete;
+    PlacedObject& operator=(const PlacedObject&) = delete;
+
+    uint64_t id = 0;
+    uint8_t flags = 0;
+    uint8_t flags2 = 0;
+    EntityHandle spawned;  // the entity the object spawned, if any
+    Transform worldTransform;
+
+    // Files the object under its id for scripts (replacing what was filed there), or takes it
+    // out again; Find gives the object filed under the id, or null.
+    static void Register(PlacedObject* object);
+    static void Unregister(const PlacedObject* object);
+    static PlacedObject* Find(uint64_t id);
+};

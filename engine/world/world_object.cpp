@@ -1,0 +1,29 @@
+#include "engine/world/world_object.h"
+
+#include "engine/world/id_registry.h"
+
+namespace {
+
+IdRegistry<WorldObject>& TheWorldObjects() {
+    static IdRegistry<WorldObject> objects;
+    return objects;
+}
+
+}  // namespace
+
+Vec4* WorldObject::GetApproachPoint(const WorldObject* object, Vec4* out) {
+    *out = object->GetPlacement()->position;
+    return out;
+}
+
+void WorldObject::Register(WorldObject* object) {
+    TheWorldObjects().Register(object->id, object);
+}
+
+void WorldObject::Unregister(const WorldObject* object) {
+    TheWorldObjects().Unregister(object->id, object);
+}
+
+WorldObject* WorldObject::Find(uint64_t id) {
+    return TheWorldObjects().Find(id);
+}
