@@ -11,6 +11,24 @@ void RelationTable::ReplaceHandle(RelationTable* table, const EntityHandle& newH
     table->lock.UnlockExclusive();
 }
 
+bool MemberHandleSet::Add(MemberHandleSet* set, const EntityHandle& handle) {
+    if (set->count == kBucketSize) return false;
+    for (int32_t i = 0; i < set->count; ++i) {
+        if (set->handles[i] == handle) return false;
+    }
+    set->handles[set->count++] = handle;
+    return true;
+}
+
+void MemberHandleSet::Remove(MemberHandleSet* set, const EntityHandle& handle) {
+    for (int32_t i = 0; i < set->count; ++i) {
+        if (!(set->handles[i] == handle)) continue;
+        set->handles[i] = set->handles[--set->count];
+        set->handles[set->count].Clear();
+        return;
+    }
+}
+
 int32_t CoordinatorRegistry::Add(CoordinatorRegistry* registry, ActorCoordinator* coordinator) {
     if (registry->occupancy == ~uint64_t{0}) return -1;
     const int32_t slot = std::countr_one(registry->occupancy);

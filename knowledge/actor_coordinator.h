@@ -20,7 +20,24 @@ struct RelationTable {
                               const EntityHandle& oldHandle);
 };
 
+// A coordinator's member characters as handles, kept in one bucket of 32 (a group has at most
+// 32 members); removal moves the last handle into the freed place.
+struct MemberHandleSet {
+    static constexpr int32_t kBucketSize = 32;
+
+    EntityHandle handles[kBucketSize];
+    int32_t count = 0;
+
+    static const EntityHandle* Begin(const MemberHandleSet* set) { return set->handles; }
+    static const EntityHandle* End(const MemberHandleSet* set) { return set->handles + set->count; }
+    // False when the handle is already a member or the set is full.
+    static bool Add(MemberHandleSet* set, const EntityHandle& handle);
+    static void Remove(MemberHandleSet* set, const EntityHandle& handle);
+};
+
 struct ActorCoordinator {
+    MemberHandleSet members;
+    uint8_t team = 0;
     RelationTable relations;
 };
 

@@ -1,15 +1,8 @@
 #include "navigation/timed_status.h"
 
-#include <atomic>
+#include "gameplay/trails/owner_table.h"
 
 namespace {
-
-// One per team byte; written by broadcasts from any character's knowledge update.
-std::atomic<GameTime> g_teamThresholds[256];
-
-struct ThresholdsAtStart {
-    ThresholdsAtStart() { TimedStatus::ResetTeamThresholds(); }
-} g_thresholdsAtStart;
 
 GameTime Later(GameTime a, GameTime b) {
     return a > b ? a : b;
@@ -42,21 +35,23 @@ float TimedStatus::GetScale(const TimedStatus* status, bool flag) {
     return status->settings->scales[status->mode == 0 ? 1 : 2];
 }
 
+float TimedStatus::GetTrailReach(const TimedStatus* status) {
+    return status->settings->trailReach;
+}
+
+GameTime* TimedStatus::GetMaxAge(const TimedStatus* status, GameTime* out) {
+    *out = SecondsToClockTicks(status->settings->maxAgeSeconds);
+    return out;
+}
+
 void TimedStatus::Stamp(TimedStatus* status, GameTime time, bool broadcast) {
     status->floorStamp = Later(status->floorStamp, time);
     if (!broadcast) return;
     const WorldEntity* entity = status->linked.Resolve();
     if (entity == nullptr) return;
-    std::atomic<GameTime>& slot = g_teamThresholds[entity->team];
-    GameTime seen = slot.load(std::memory_order_relaxed);
-    while (seen < time && !slot.compare_exchange_weak(seen, time, std::memory_order_relaxed)) {
-    }
+    OwnerTable::BroadcastTeamStamp(GetOwnerTable(), entity->team, &status->floorStamp, entity->scriptId);
 }
 
 GameTime TimedStatus::TeamThreshold(uint8_t team) {
-    return g_teamThresholds[team].load(std::memory_order_relaxed);
-}
-
-void TimedStatus::ResetTeamThresholds() {
-    for (auto& threshold : g_teamThresholds) threshold.store(kNeverTime, std::memory_order_relaxed);
+    return OwnerTable::GetTeamStamp(GetOwnerTable(), team);
 }

@@ -16,6 +16,8 @@ struct TimedStatusSettings {
     const Curve* normalCurve;
     const Curve* classSCurve;
     float scales[3];  // radius scales: plain, then flagged by mode 0 and by other modes
+    float trailReach;     // metres of a followed trail's path a follower takes as reached
+    float maxAgeSeconds;  // trail points older than this are not followed
 };
 
 struct TimedStatus {
@@ -36,10 +38,13 @@ struct TimedStatus {
     // out := the later of the linked entity's team threshold and the floor stamp.
     static GameTime* GetThreshold(const TimedStatus* status, GameTime* out);
     static float GetScale(const TimedStatus* status, bool flag);
+    // The status must have settings.
+    static float GetTrailReach(const TimedStatus* status);
+    // out := the settings' age limit in game time; returns out. The status must have settings.
+    static GameTime* GetMaxAge(const TimedStatus* status, GameTime* out);
     // Raises the floor stamp to at least `time`; broadcasting raises the linked entity's team
-    // threshold too.
+    // stamp in the trail table too, which re-stamps the team's members.
     static void Stamp(TimedStatus* status, GameTime time, bool broadcast);
-    // The threshold broadcast for a team; the invalid time until one was.
+    // The stamp broadcast for a team; the never time until one was.
     static GameTime TeamThreshold(uint8_t team);
-    static void ResetTeamThresholds();
 };

@@ -19,7 +19,7 @@
 #include "engine/world/engine_controller.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_registry.h"
-#include "gameplay/trail_set.h"
+#include "gameplay/trails/owner_table.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/area_records.h"
 #include "navigation/path_graph.h"
@@ -165,7 +165,7 @@ void WorldControllerEntity::OnWorldReset(uint64_t /*a*/, uint64_t /*b*/) {
     if (WorldEntityManager* m = GetWorldEntityManager()) WorldEntityManager::Reset(m);
     if (AreaRecords* areas = GetAreaRecords()) AreaRecords::Reset(areas);
     FamilyARegistry::DestroyAll(GetFamilyARegistry());
-    Trails::ResetAll(GetTrails());
+    OwnerTable::ResetAll(GetOwnerTable());
     PathGraph::ClearCount(GetPathGraph());
 }
 

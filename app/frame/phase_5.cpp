@@ -10,7 +10,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "gameplay/camera_ray_probe.h"
-#include "gameplay/trail_set.h"
+#include "gameplay/trails/owner_table.h"
 #include "platform/lighting_core.h"
 #include "platform/loading/screen_fade_overlay.h"
 #include "platform/platform_services.h"
@@ -91,7 +91,7 @@ void RunPhase5EngineJobs(uint8_t flag) {
     TraceFrameStep("5.engineJobs.textTarget");
     if (IsEngineModeOn(0)) {
         TraceFrameStep("5.engineJobs.development");
-        TrailSet::DebugDraw(GetTrailSet());
+        OwnerTable::DebugDrawAll(GetOwnerTable());
         FrameRecordMutex.Lock();
         TraceFrameStep("5.engineJobs.finishedFrame");
         FrameRecordMutex.Unlock();

@@ -22,7 +22,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "families/event_family.h"
-#include "gameplay/trail_set.h"
+#include "gameplay/trails/owner_table.h"
 #include "navigation/area_records.h"
 #include "options/frame_state.h"
 #include "options/player_slots.h"
@@ -108,7 +108,7 @@ void KickSubWorldJobs(int32_t stage, SubWorldBlock* block, uint64_t stageValue) 
 void WorldUpdateJob(uint64_t) {
     AreaRecords::FrameStep(GetAreaRecords());
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::Update(manager);
-    TrailSet::FrameStep(GetTrailSet());
+    OwnerTable::Update(GetOwnerTable());
 }
 
 void TickEntitiesUnderWorldLock() {

@@ -10,6 +10,7 @@
 
 #include "engine/core/name_hash.h"
 
+#include "engine/navigation/location_ref.h"
 #include "engine/world/transform.h"
 
 class WorldEntity;
@@ -181,12 +182,24 @@ public:
     const TypeRecord* typeRecord = nullptr;
 };
 
-// The engine's second attached-state class.
+// The engine's second attached-state class: the entity's controller state, with where the
+// entity stands on the navigation surface.
 class AttachedStateB : public AttachedState {
 public:
+    // Bits of `stateFlags` while the controller holds the entity in place (carried, scripted).
+    static constexpr uint64_t kHeldStateMask = 0x50;
+    // Bit of `flags`: the entity's current location does not extend a trail's path.
+    static constexpr uint8_t kDetachedLocation = 0x04;
+
     AttachedStateB();
     static const TypeRecord* StaticType();
     static ClassDescriptor* Descriptor();
+    // Where the entity stands, and its place on the navigation surface (empty while it is
+    // off the surface).
+    Transform locationTransform;
+    LocationRef location;
+    uint64_t stateFlags = 0;
+    uint8_t flags = 0;
 };
 
 // The engine's third attached-state class.

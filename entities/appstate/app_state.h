@@ -233,6 +233,12 @@ public:
     // The player's lighting option: nonzero shows effects on the lighting devices.
     int32_t lightingOption = 1;
 
+    // The count query: kind 0 counts the players, kind 1 the tracked owners (one point trail
+    // each, at most 64); other kinds count nothing.
+    int32_t GetCount(int32_t kind) const { return kind == 0 ? playerCount : kind == 1 ? trackedOwnerCount : 0; }
+    int32_t playerCount = 1;
+    int32_t trackedOwnerCount = 64;
+
     // The number of views the frame loops over; the frame asks again after every pass.
     int32_t GetViewCount(int32_t /*zero*/) const { return viewCount; }
     // The frame loop's name for frameFlags byte 1: the switch for the asynchronous late work.

@@ -15,7 +15,6 @@
 #include "gameplay/camera_ray_probe.h"
 #include "gameplay/paired_value_step.h"
 #include "gameplay/spawn_from_definition.h"
-#include "gameplay/trail_set.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -147,20 +146,6 @@ TEST_F(SpawnFromDefinitionTest, UnknownDefinitionOrFailedSpawnGivesTheEmptyHandl
     EntityHandle handle;
     SpawnFromDefinition(&handle, &request_, nullptr, nullptr);  // no status asked for
     EXPECT_EQ(handle.Resolve(), nullptr);
-}
-
-TEST(TrailSetTest, DebugDrawDrawsEachEntryInTheCurrentColour) {
-    DebugDraw::Clear();
-    auto set = std::make_unique<TrailSet>();
-    set->current.colour = kDebugColourBlue;
-    set->entryCount = 2;
-    set->entries[0] = {Vec4{0, 0, 0, 1}, Vec4{1, 0, 0, 1}};
-    set->entries[1] = {Vec4{1, 0, 0, 1}, Vec4{2, 0, 0, 1}};
-    TrailSet::DebugDraw(set.get());
-    ASSERT_EQ(DebugDraw::LineCount(), 2u);
-    EXPECT_FLOAT_EQ(DebugDraw::LineAt(1).to.x, 2.0f);
-    EXPECT_EQ(DebugDraw::LineAt(0).colour, kDebugColourBlue);
-    DebugDraw::Clear();
 }
 
 TEST(CameraRayProbeTest, DrawsTheRayOfThePreviousCallFromTheMainView) {

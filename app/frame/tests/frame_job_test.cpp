@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@
 #include "entities/appstate/app_state.h"
 #include "gameplay/paired_value_step.h"
 #include "gameplay/timed_requests.h"
-#include "gameplay/trail_set.h"
+#include "gameplay/trails/owner_table.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -343,8 +344,13 @@ TEST_F(FrameJobTest, PhasesRunTheGameplayFrameSteps) {
     record->count = 1;
     record->nameHashes[0] = 0x77;
     ResetTimedRequests();
-    TrailSet* trails = GetTrailSet();
-    trails->entryCount = 1;
+    // A standing owner: its trail takes one point in the first frame's world update.
+    AttachedStateB ownerState;
+    ownerState.location = LocationRef::At(Vec4{1.0f, 0.0f, 2.0f, 1.0f});
+    auto owner = std::make_unique<WorldEntity>();
+    owner->attachedState = &ownerState;
+    OwnerTable::StartTrail(GetOwnerTable(), owner->GetHandle(), kFarFuture);
+    TrailDebugDraw = 1;
     DebugDraw::Clear();
     SetEngineModeForTests(0, true);
 
@@ -360,8 +366,9 @@ TEST_F(FrameJobTest, PhasesRunTheGameplayFrameSteps) {
     SetEngineModeForTests(0, false);
     EXPECT_EQ(swaps(), stepped);
     EXPECT_EQ(record->saved[0], 42);
-    EXPECT_EQ(DebugDraw::LineCount(), 3u);  // one trail entry, one line a frame
-    trails->entryCount = 0;
+    EXPECT_EQ(DebugDraw::SphereCount(), 3u);  // one trail point, drawn once a frame
+    TrailDebugDraw = 0;
+    owner.reset();
     DebugDraw::Clear();
     ServiceLocator::Register(2, nullptr, 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,7 @@
 #include "engine/render/view.h"
 #include "entities/appstate/app_state.h"
 #include "families/event_family.h"
-#include "gameplay/trail_set.h"
+#include "gameplay/trails/owner_table.h"
 #include "navigation/area_records.h"
 #include "options/player_slots.h"
 #include "world/character_tracker.h"
@@ -244,8 +245,8 @@ TEST_F(WorldJobsTest, OptionFlagsJobRunsInsideTheTickOnlyWhenServiceZeroSaysSo) 
     ResetBuildObjectsForTests();
 }
 
-// Active areas follow their anchors before the world update; the trail set takes its pending
-// arguments after it.
+// Active areas follow their anchors before the world update; the point trails are sampled
+// after it.
 TEST_F(WorldJobsTest, WorldUpdateStepsTheAreasAndTheTrails) {
     AreaRecords* areas = GetAreaRecords();
     Transform anchor = {};
@@ -253,17 +254,20 @@ TEST_F(WorldJobsTest, WorldUpdateStepsTheAreasAndTheTrails) {
     areas->areaCount = 2;
     areas->areas[0] = {1, &anchor, {}};
     areas->areas[1] = {0, &anchor, Vec4{9.0f, 9.0f, 9.0f, 1.0f}};
-    TrailSet* trails = GetTrailSet();
-    trails->pending = {2.0f, 1.5f, 0xff00ff00u};
-    trails->stampedCount = 4;
+    AttachedStateB ownerState;
+    ownerState.location = LocationRef::At(Vec4{1.0f, 0.0f, 2.0f, 1.0f});
+    auto owner = std::make_unique<WorldEntity>();
+    owner->attachedState = &ownerState;
+    OwnerTable::StartTrail(GetOwnerTable(), owner->GetHandle(), kFarFuture);
+    PointTrail* trail = OwnerTable::FindByEntityId(GetOwnerTable(), owner->scriptId);
+    ASSERT_NE(trail, nullptr);
     DebugDraw::Clear();
 
     WorldUpdateJob(0);
     EXPECT_EQ(areas->areas[0].position.x, 3.0f);
     EXPECT_EQ(areas->areas[1].position.x, 9.0f);  // inactive: left alone
     EXPECT_EQ(DebugDraw::SphereCount(), 0u);
-    EXPECT_EQ(trails->current.colour, 0xff00ff00u);
-    EXPECT_EQ(trails->stampedCount, 0);
+    EXPECT_EQ(trail->count, 1);  // the trails are sampled after the world update
 
     AreaRecords::SetDebugView(true);
     WorldUpdateJob(0);
@@ -273,8 +277,7 @@ TEST_F(WorldJobsTest, WorldUpdateStepsTheAreasAndTheTrails) {
     areas->areaCount = 0;
     areas->areas[0] = {};
     areas->areas[1] = {};
-    trails->pending = {};
-    trails->current = {};
+    owner.reset();
 }
 
 // The areas' two post-stage operations run in order with the player slots' step between them.

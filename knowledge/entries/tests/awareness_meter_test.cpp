@@ -125,7 +125,7 @@ TEST_F(MeterTest, ACapBoundsEveryValue) {
     KnowledgeEntryA entry;
     Start(&entry);
     AwarenessMeter& meter = entry.Awareness;
-    TimedStatusSettings settings{0.0f, 1.0f, 10.0f, nullptr, nullptr, {1, 1, 1}};
+    TimedStatusSettings settings{0.0f, 1.0f, 10.0f, nullptr, nullptr, {1, 1, 1}, 0.0f, 0.0f};
     TimedStatus timed;
     TimedStatus::Init(&timed);
     timed.settings = &settings;
