@@ -38,7 +38,6 @@ namespace {
 
 MainLoopState g_loop;
 std::atomic<bool> g_shuttingDown{false};
-IdleQuestions g_idleQuestions = {};
 
 constexpr uint32_t kMainLoopJobFlag = 0x40;
 constexpr uint8_t kMainLoopQueue = 3;
@@ -54,8 +53,10 @@ constexpr int32_t kEventServiceId = 14;
 // The heap and alignment the application create phase made the start-up services with.
 const HeapTag kStartUpTag = {5, 0};
 
-bool Ask(bool (*question)()) {
-    return question != nullptr && question();
+// Service 0's three idle queries; without an application state the loop never idles.
+bool ApplicationIdle() {
+    const AppState* app = AppState::Get();
+    return app != nullptr && !app->IdleQueryFirst() && (app->IdleQuerySecond() || app->IdleQueryThird());
 }
 
 void StepCountdown() {
@@ -90,8 +91,7 @@ bool IsIdleCapable() {
     bool windowBusy = g_foregroundFlag.load() != 0 && g_backgroundFlag.load() != 0;
     uint64_t stateKey = 0;
     bool noThrottleState = EngineMain::CurrentStateKey(&stateKey) && stateKey == kNoThrottleStateKey;
-    bool appIdle = !Ask(g_idleQuestions.first) && (Ask(g_idleQuestions.second) || Ask(g_idleQuestions.third));
-    return !windowBusy && !noThrottleState && appIdle;
+    return !windowBusy && !noThrottleState && ApplicationIdle();
 }
 
 void StepIdleThrottle() {
@@ -233,10 +233,6 @@ void ResetMainLoopState() {
     g_loop.idleSinceTicks = 0;
     g_loop.idleFlag.store(0);
     g_shuttingDown.store(false);
-}
-
-void SetIdleQuestions(const IdleQuestions& questions) {
-    g_idleQuestions = questions;
 }
 
 PhaseResult* AppRun(PhaseResult* out) {

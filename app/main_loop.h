@@ -34,14 +34,5 @@ void MainLoop(uint64_t argument);
 PhaseResult* AppStop(PhaseResult* out);
 PhaseResult* AppShutdown(PhaseResult* out);
 
-// What the idle throttle is asked about the application each iteration.
-struct IdleQuestions {
-    bool (*first)();
-    bool (*second)();
-    bool (*third)();
-};
-// The application state's three idle queries; until they are set none answers true.
-void SetIdleQuestions(const IdleQuestions& questions);
-
 // Set once the shutdown has begun.
 bool IsShuttingDown();

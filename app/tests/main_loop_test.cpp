@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -37,10 +38,22 @@
 #include "engine/jobs/threads.h"
 #include "engine/core/time.h"
 #include "engine/platform/window.h"
+#include "entities/appstate/app_state.h"
 #include "gameplay/target_point_providers.h"
 #include "options/frame_state.h"
 
 namespace {
+
+// An application state (service 0) whose idle answers a test gives: the first query vetoes,
+// the second is asked through a function so that it can move the clock.
+class IdleAppState : public AppState {
+public:
+    bool IdleQueryFirst() const override { return veto; }
+    bool IdleQuerySecond() const override { return second != nullptr && second(); }
+
+    bool veto = false;
+    bool (*second)() = nullptr;
+};
 
 class MainLoopTest : public ::testing::Test {
 protected:
@@ -52,18 +65,29 @@ protected:
         EngineMain::ResetForTests();
         ResetFramesForTests();
         ResetMainLoopState();
-        SetIdleQuestions({});
         frameState_ = FrameState::Construct(frameBlock_);
         ServiceLocator::Register(kFrameStateServiceId, frameState_, sizeof(FrameState));
     }
 
     void TearDown() override {
         SetManualTicks(false);
-        SetIdleQuestions({});
+        if (idleApp_ != nullptr) idleApp_->~IdleAppState();
         frameState_->~FrameState();
         ServiceLocator::Reset();
         ResetQuit();
         SetLogQuiet(false);
+    }
+
+    // Service 0 becomes an application state with the given idle answers.
+    IdleAppState* UseIdleAppState(bool veto, bool (*second)()) {
+        if (idleApp_ == nullptr) {
+            std::memset(idleBlock_, 0, sizeof(idleBlock_));
+            idleApp_ = new (idleBlock_) IdleAppState();
+            AppState::Register(idleApp_);
+        }
+        idleApp_->veto = veto;
+        idleApp_->second = second;
+        return idleApp_;
     }
 
     // Runs the loop through AppRun until the engine's frame limit ends it.
@@ -82,6 +106,8 @@ protected:
     ScopedAssertThrow assertThrow_;
     alignas(16) unsigned char frameBlock_[sizeof(FrameState)];
     FrameState* frameState_ = nullptr;
+    alignas(16) unsigned char idleBlock_[sizeof(IdleAppState)];
+    IdleAppState* idleApp_ = nullptr;
 };
 
 TEST_F(MainLoopTest, QuitBeforeRunStartsNoLoop) {
@@ -133,16 +159,10 @@ bool IdleAndAdvanceClock() {
     AdvanceManualTicks(static_cast<uint64_t>(kIdleThresholdSeconds + 1.0f) * GetTickFrequency());
     return true;
 }
-bool Never() {
-    return false;
-}
-bool Always() {
-    return true;
-}
 
 TEST_F(MainLoopTest, IdleThrottleNeedsTheApplicationIdleAndAnotherState) {
     SetManualTicks(true, 1000);
-    SetIdleQuestions({&Never, &IdleAndAdvanceClock, nullptr});
+    UseIdleAppState(false, &IdleAndAdvanceClock);
     RunFrames(2);
     EXPECT_EQ(GetMainLoopState().idleFlag.load(), 1);
 
@@ -151,7 +171,7 @@ TEST_F(MainLoopTest, IdleThrottleNeedsTheApplicationIdleAndAnotherState) {
     EXPECT_EQ(GetMainLoopState().idleFlag.load(), 0);
 
     EngineMain::SetStateKeyForTests(false, 0);
-    SetIdleQuestions({&Always, &IdleAndAdvanceClock, nullptr});  // the first query vetoes
+    UseIdleAppState(true, &IdleAndAdvanceClock);  // the first query vetoes
     RunFrames(2);
     EXPECT_EQ(GetMainLoopState().idleFlag.load(), 0);
 }
@@ -182,7 +202,7 @@ TEST_F(MainLoopTest, LeavingIdlenessRestartsTheThreshold) {
         {"the threshold passes again", {"advance", "busy", "advance", "idle"}, 1},
     };
     SetManualTicks(true, 1000);
-    SetIdleQuestions({&Never, &ScriptedIdle, nullptr});
+    UseIdleAppState(false, &ScriptedIdle);
     for (const Case& c : cases) {
         g_idleScript = IdleScript{c.steps};
         RunFrames(static_cast<int64_t>(c.steps.size()));

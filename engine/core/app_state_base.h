@@ -25,6 +25,13 @@ public:
     // Selects the language of the program's texts; `isDefault` marks the built-in default.
     void SelectLanguage(const char* language, bool isDefault);
 
+    // The main loop's idle throttle asks these each iteration: the application may be throttled
+    // when it answers false to the first and true to the second or the third. Until an
+    // application state has a condition of its own, none answers true and the loop never idles.
+    virtual bool IdleQueryFirst() const { return false; }
+    virtual bool IdleQuerySecond() const { return false; }
+    virtual bool IdleQueryThird() const { return false; }
+
     // Engine start-up switches: the application-create phase sets the first and clears the second.
     uint8_t startFlagFirst = 0;
     uint8_t startFlagSecond = 0;
