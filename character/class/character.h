@@ -510,6 +510,17 @@ public:
     static void LateStep(Character* character) { character->LateStepWork(); }
     // True when the character can act now.
     static bool CanActNow(const Character* character) { return !character->IsOutOfAction(); }
+    // The may-act gate under the name the natives and hit reactions give it: true keeps the
+    // character out of acting and out of the natives' queries.
+    bool IsIncapacitated() const { return IsOutOfAction(); }
+    // Whether the character's group counts it as taking part in the group's activity.
+    virtual bool IsGroupActive() const { return false; }
+    // The knowledge value about the handle's entity: 0 without knowledge, and 0 when `except`
+    // is not 0 and the entry's value names that id.
+    static float GetKnowledgeValueExcept(const Character* character, const EntityHandle* handle, int32_t except);
+    // How well the character knows the handle's entity: 0 while incapacitated, busy or without
+    // knowledge, else the two knowledge values summed and scaled.
+    static float GetKnowledgeScore(const Character* character, const EntityHandle* handle, int32_t except);
 
     int64_t refreshStamp = 0;  // the last refresh by the stalest-first refresh
     int64_t eventStamp = 0;    // the last ambient event raised for the character

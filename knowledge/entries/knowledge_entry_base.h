@@ -130,6 +130,10 @@ public:
     // level above 0).
     virtual bool WithinTime(int32_t /*index*/, GameTime /*duration*/) const { return false; }
     virtual bool IsMarked() const { return false; }
+    // The second mark the team natives ask about.
+    virtual bool IsMarkedB() const { return false; }
+    // Whether the entry may stand for where its subject was last seen.
+    virtual bool IsUsable() const { return true; }
     // The marked duration test.
     virtual bool IsWithinDurationB(GameTime /*duration*/) const { return false; }
     virtual bool MayPursue() const { return false; }

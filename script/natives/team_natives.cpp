@@ -1,0 +1,198 @@
+// Natives that ask what a team's coordinator groups know: whether their members know an
+// entity, whether any of them is active, where anyone last saw an entity, and which characters
+// of teams related to the player know the player best.
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/core/game_time.h"
+#include "engine/script/script_native.h"
+#include "engine/script/script_values.h"
+#include "engine/world/team_presence.h"
+#include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "options/local_player_team.h"
+#include "options/team_index.h"
+#include "script/natives/native_frame.h"
+#include "world/entity_pool.h"
+#include "world/handle_and_transform.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+constexpr char kInvalidTeam[] = "invalid team index %u (%s)";
+constexpr char kTeamContext[] = "team query";
+// Stamps of knowledge entries before this count as no sighting.
+constexpr GameTime kEarliestSighting = kNeverThreshold;
+
+// The validated team byte, or reports the index as read and answers false.
+bool ReadTeam(NativeArgs& args, uint8_t* team) {
+    const uint32_t index = args.UInt();
+    ValidateTeamIndex(team, static_cast<int32_t>(index));
+    if (TeamRelations::HasTeam(TeamRelations::GetTable(), *team)) return true;
+    ScriptArgReader::ReportError(args.get(), kInvalidTeam, index, kTeamContext);
+    return false;
+}
+
+EntityHandle ReadHandle(NativeArgs& args) {
+    EntityHandle handle;
+    ScriptArgReader::ReadEntityHandle(args.get(), &handle, ScriptArgRequired, ScriptArgAdvance);
+    return handle;
+}
+
+// A copy of a coordinator's member set, walked while the coordinator may change.
+struct MemberSetSnapshot {
+    explicit MemberSetSnapshot(const ActorCoordinator* coordinator) : members(coordinator->members) {}
+    MemberHandleSet members;
+};
+
+// Calls visit(character) for each member character of the team's coordinators, over snapshots
+// or in place; visit returns true to stop. Returns whether a visit stopped the walk.
+template <typename Visit>
+bool ForEachTeamMember(uint8_t team, bool snapshot, Visit&& visit) {
+    const CoordinatorRegistry* registry = GetCoordinatorRegistry();
+    for (uint64_t bits = registry->occupancy; bits != 0; bits &= bits - 1) {
+        const ActorCoordinator* coordinator = registry->slots[std::countr_zero(bits)];
+        if (coordinator == nullptr || coordinator->team != team) continue;
+        const MemberSetSnapshot copy(coordinator);
+        const MemberHandleSet* members = snapshot ? &copy.members : &coordinator->members;
+        for (const EntityHandle* member = MemberHandleSet::Begin(members); member != MemberHandleSet::End(members);
+             ++member) {
+            Character* character = Character::Cast(member->Resolve());
+            if (character != nullptr && visit(character)) return true;
+        }
+    }
+    return false;
+}
+
+// The newest entry the character's knowledge holds about the handle, tested under its lock.
+template <typename Test>
+bool NewestEntryPasses(const Character* character, const EntityHandle& handle, Test&& test) {
+    ActorKnowledge* knowledge = character->knowledge;
+    if (knowledge == nullptr) return false;
+    knowledge->Lock.LockShared();
+    const KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(knowledge, handle);
+    const bool passes = entry != nullptr && test(entry);
+    knowledge->Lock.UnlockShared();
+    return passes;
+}
+
+// True unless a member's newest entry about the entity is not marked.
+uint64_t* AllMembersMarked(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 2);
+    uint8_t team = kNoTeam;
+    if (!ReadTeam(args, &team)) return NativeAnswer::Bool(out, false);
+    const EntityHandle handle = ReadHandle(args);
+    if (handle.Resolve() == nullptr) return NativeAnswer::Bool(out, false);
+    const bool unmarked = ForEachTeamMember(team, true, [&](const Character* member) {
+        return NewestEntryPasses(member, handle, [](const KnowledgeEntryBase* entry) { return !entry->IsMarked(); });
+    });
+    return NativeAnswer::Bool(out, !unmarked);
+}
+
+uint64_t* AnyMemberGroupActive(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 1);
+    uint8_t team = kNoTeam;
+    if (!ReadTeam(args, &team)) return NativeAnswer::Bool(out, false);
+    const bool active = ForEachTeamMember(team, true, [](const Character* member) { return member->IsGroupActive(); });
+    return NativeAnswer::Bool(out, active);
+}
+
+uint64_t* AnyMemberMarkedB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 2);
+    uint8_t team = kNoTeam;
+    if (!ReadTeam(args, &team)) return NativeAnswer::Bool(out, false);
+    const EntityHandle handle = ReadHandle(args);
+    if (handle.Resolve() == nullptr) return NativeAnswer::Bool(out, false);
+    const bool marked = ForEachTeamMember(team, false, [&](const Character* member) {
+        return !member->IsIncapacitated() &&
+               NewestEntryPasses(member, handle, [](const KnowledgeEntryBase* entry) { return entry->IsMarkedB(); });
+    });
+    return NativeAnswer::Bool(out, marked);
+}
+
+// Where anyone in the world last saw the entity: the newest usable entry of every character
+// that can act. The team index is checked but does not narrow the walk.
+uint64_t* LastSeenPosition(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 2);
+    uint8_t team = kNoTeam;
+    if (!ReadTeam(args, &team)) return NativeAnswer::Pointer(out, nullptr);
+    const EntityHandle handle = ReadHandle(args);
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (handle.Resolve() == nullptr || manager == nullptr) return NativeAnswer::Pointer(out, nullptr);
+
+    GameTime best = kEarliestSighting;
+    bool found = false;
+    Vec4 position;
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
+        const Character* character = Character::Cast(entity);
+        if (character == nullptr || character->IsIncapacitated()) return true;
+        NewestEntryPasses(character, handle, [&](const KnowledgeEntryBase* entry) {
+            GameTime stamp;
+            if (!entry->IsUsable() || !entry->IsValid() || *entry->GetNewestStamp(&stamp) <= best) return false;
+            HandleAndTransform where;
+            entry->GetPosition(&where);
+            best = stamp;
+            position = where.transform.position;
+            found = true;
+            return true;
+        });
+        return true;
+    });
+    if (!found) return NativeAnswer::Pointer(out, nullptr);
+    auto* result = static_cast<Vec4*>(ScriptValues::AllocateBox(sizeof(Vec4)));
+    if (result == nullptr || !ScriptArgReader::AdoptResult(args.get(), result, sizeof(Vec4))) {
+        if (result != nullptr) ScriptValues::FreeBox(result, sizeof(Vec4));
+        return NativeAnswer::Pointer(out, nullptr);
+    }
+    *result = position;
+    return NativeAnswer::Pointer(out, result);
+}
+
+// The ids of the characters of teams related to the local player's that know the player best,
+// best first, at most N of them.
+uint64_t* RankByPlayerKnowledge(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 1);
+    const uint32_t limit = args.UInt();
+    const bool exclude = args.Bool();
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (limit == 0 || manager == nullptr) return NativeAnswer::Whole(out, 0);
+
+    // Sized from the live count read before the walk: entities entering meanwhile are left out.
+    const auto capacity = static_cast<int32_t>(manager->entityPool.inUse);
+    std::vector<RankingRecord> records(static_cast<size_t>(capacity));
+    int32_t count = 0;
+    const EntityHandle player = EntityHandle::FromEntity(GetPlayerCharacter());
+    uint8_t localTeam = 0;
+    GetLocalPlayerTeam(&localTeam);
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
+        const Character* character = Character::Cast(entity);
+        if (character == nullptr || character->IsIncapacitated()) return true;
+        if (!TeamRelations::Test(TeamRelations::GetTable(), character->team, localTeam)) return true;
+        if (count == capacity) return false;
+        records[count++] = RankingRecord{entity->GetHandle(), Character::GetKnowledgeScore(character, &player, !exclude)};
+        return true;
+    });
+    if (count >= 2) {
+        std::vector<int32_t> stack(static_cast<size_t>(SortRecordsStackSize(count)));
+        SortRecordsByKey(records.data(), count, &CompareRecordKeyDescending, stack.data());
+    }
+    ScriptArray* array = ScriptArray::Create(static_cast<int32_t>(limit), 0, 0, 0);
+    if (array == nullptr) return NativeAnswer::Whole(out, 0);
+    for (int32_t i = 0; i < count && ScriptArray::GetCount(array) < static_cast<int32_t>(limit); ++i) {
+        const WorldEntity* entity = records[i].handle.Resolve();
+        ScriptArray::Append(array, entity != nullptr ? entity->scriptId : 0);
+    }
+    return NativeAnswer::Whole(out, ScriptArray::Handle(array));
+}
+
+const ScriptNativeRegistration kAllMembersMarked(0xcd470ad5adbf9d01, &AllMembersMarked);
+const ScriptNativeRegistration kAnyMemberGroupActive(0x09a7afa6e419125f, &AnyMemberGroupActive);
+const ScriptNativeRegistration kAnyMemberMarkedB(0xfc7c32f9fc3483f7, &AnyMemberMarkedB);
+const ScriptNativeRegistration kLastSeenPosition(0x53736f5f12728c01, &LastSeenPosition);
+const ScriptNativeRegistration kRankByPlayerKnowledge(0x09927ac4fc0ff1a3, &RankByPlayerKnowledge);
+
+}  // namespace
