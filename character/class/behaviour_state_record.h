@@ -34,4 +34,6 @@ struct BehaviourStateRecord {
     Vec4 targetPoint{};
     float dwellTime = 0.0f;  // seconds
     float followRate = 0.0f;
+    // The value behaviours leave for scripts to read back.
+    uint64_t storedValue = 0;
 };
