@@ -17,6 +17,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/tick_registry.h"
 #include "engine/world/world_sync.h"
+#include "gameplay/requests/request_holder.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
@@ -178,6 +179,10 @@ Character::~Character() {
     knowledge = nullptr;
     delete taskController;
     taskController = nullptr;
+    DestroyRequestHolder(requestSlot);
+    requestSlot = nullptr;
+    DestroyRequestHolder(reactionGate);
+    reactionGate = nullptr;
     ControllerSlots::Release(controllerSlots);
     controllerSlots = nullptr;
     Locomotion::Forget(this);

@@ -38,6 +38,8 @@ struct TargetEvalRecord;
 class CharacterComponentTable;
 struct PlayerSystems;
 class TaskController;
+class ActionRequestHolder;
+class ReactionGateHolder;
 class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
@@ -914,6 +916,9 @@ public:
 
     // ---- the class's members in declaration order ----
     TaskController* taskController = nullptr;  // owned
+    // Made at spawn from the current heap; owned.
+    ActionRequestHolder* requestSlot = nullptr;
+    ReactionGateHolder* reactionGate = nullptr;
     int32_t tickRegistryIndex = -1;            // -1: not in the engine's entity tick registry
     Transform auxTransform;
     GameTime selectionStamp = kNeverTime;

@@ -26,6 +26,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+#include "gameplay/requests/request_holder.h"
 #include "navigation/inventory.h"
 #include "navigation/target_slots.h"
 #include "options/frame_state.h"
@@ -310,6 +311,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     SetBit(&entityOptionFlags, 0x02, GetCharacterSpawnSettings().entityOptionBit1);
     ResetPerLifeState(this);
     CreateOwnedObjects(this);
+    if (requestSlot == nullptr) requestSlot = CreateRequestHolder<ActionRequestHolder>(GetHandle());
+    if (reactionGate == nullptr) reactionGate = CreateRequestHolder<ReactionGateHolder>(GetHandle());
 
     const EventFlagDefinition* profile = TuningRecord::FindTickProfile(&tuning);
     SpawnFlags::CopyFrom(&baseFlags, profile);

@@ -26,6 +26,11 @@ public:
         return it != byId_.end() ? it->second : nullptr;
     }
 
+    void Clear() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        byId_.clear();
+    }
+
 private:
     std::mutex mutex_;
     std::unordered_map<uint64_t, T*> byId_;

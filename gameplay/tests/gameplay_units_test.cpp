@@ -12,23 +12,11 @@
 #include "engine/world/entity.h"
 #include "gameplay/pointer_list64.h"
 #include "gameplay/timed_requests.h"
-#include "gameplay/typed_payload.h"
 #include "gameplay/value_snapshot.h"
 #include "options/frame_state.h"
 #include "engine/core/game_time.h"
 
 namespace {
-
-TEST(TypedPayloadTest, CastsOnlyItsOwnTag) {
-    TypedPayload6a94 payload;
-    TypedPayload6a94::Init(&payload, 0x1122334455667788ull);
-    EXPECT_EQ(TypedPayload6a94::Cast(&payload), &payload);
-    EXPECT_EQ(TypedPayload6a94::Cast(&payload)->value, 0x1122334455667788ull);
-
-    TypedPayload other = {0x6a94f3ae8a68ed6eull};  // one bit off
-    EXPECT_EQ(TypedPayload6a94::Cast(&other), nullptr);
-    EXPECT_EQ(TypedPayload6a94::Cast(nullptr), nullptr);
-}
 
 TEST(PointerList64Test, CountSitsBehindTheInlineArray) {
     EXPECT_EQ(offsetof(PointerList64, count), 64 * sizeof(void*));

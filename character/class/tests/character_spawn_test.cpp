@@ -18,6 +18,7 @@
 #include "engine/world/entity_index_table.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world_groups.h"
+#include "gameplay/requests/request_holder.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "options/tiered_records.h"
@@ -114,6 +115,11 @@ TEST_F(CharacterSpawnTest, OutcomesCodesTextsAndWhatWasMade) {
         EXPECT_NE(character->ownedBlockE, nullptr);
         EXPECT_NE(character->limbIk, nullptr);
         EXPECT_NE(character->behaviourModules, nullptr);
+        ASSERT_NE(character->requestSlot, nullptr);
+        ASSERT_NE(character->reactionGate, nullptr);
+        EXPECT_EQ(character->requestSlot->owner, character->GetHandle());
+        EXPECT_TRUE(RequestHolder::IsEmpty(character->requestSlot));
+        EXPECT_EQ(RequestHolder::GetStamp(character->reactionGate), kNeverTime);
         ASSERT_NE(character->GetComponentTable(), nullptr);
         EXPECT_NE(CharacterComponentTable::GetSlot24(character->GetComponentTable()), nullptr);
         EXPECT_EQ(character->updateRateWord, Character::kFullUpdateRate);
