@@ -14,7 +14,6 @@ namespace {
 
 using namespace ScriptArgMessages;
 
-constexpr int32_t kScriptLogChannel = 24;
 // Live, registered entities whatever their distance management.
 constexpr uint32_t kNameLookupFilter = 7;
 
@@ -170,8 +169,5 @@ WorldEntity* ReadEntityRAt(ScriptErrorContext* context, int32_t position, const 
 
 void ReportArgumentError(ScriptErrorContext* context, const char* format, int32_t position, const char* text) {
     context->failed = 1;
-    char message[256];
-    std::snprintf(message, sizeof(message), format, position, text);
-    LogToChannel(kScriptLogChannel, "binding 0x%016llx: %s", static_cast<unsigned long long>(context->binding),
-                  message);
+    ScriptBinding::ReportError(context, format, position, text);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/script/script_arg_reader.h"
+#include "engine/script/script_binding.h"
 
 class Character;
 class CharacterVariantB;
@@ -43,10 +44,7 @@ void* RequireSelfRecord(ScriptArgReader* reader, const void* self);
 }  // namespace ScriptArgs
 
 // An adapter call's error context: the binding called and whether an argument failed.
-struct ScriptErrorContext {
-    uint64_t binding;
-    uint8_t failed;
-};
+using ScriptErrorContext = ScriptBindingErrorContext;
 
 // Reports an adapter's argument error and sets the context's flag.
 void ReportArgumentError(ScriptErrorContext* context, const char* format, int32_t position, const char* text);

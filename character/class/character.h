@@ -40,6 +40,8 @@ struct PlayerSystems;
 class TaskController;
 class ActionRequestHolder;
 class ReactionGateHolder;
+class EventMessage;
+struct HitOutcome;
 class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
@@ -152,6 +154,12 @@ struct BodyRecord {
 // The message a character sends its notify entity, and the event it posts, when destroyed.
 constexpr uint64_t kCharacterDestroyedMessage = 0x5bca8c91ebad1cf3;
 constexpr uint64_t kCharacterDestroyedEvent = 0x8c7014e40166726;
+
+// The stamps of the exposure events a character's hits raise.
+struct CharacterReactionState {
+    GameTime firstStamp = kNeverTime;
+    GameTime secondStamp = kNeverTime;
+};
 
 class Character : public CharacterBase {
 public:
@@ -342,6 +350,18 @@ public:
     static constexpr uint8_t kFrameActiveFlag = 0x20;
     bool IsActiveThisFrame() const { return (flags & kFrameActiveFlag) != 0 && IsActive(); }
     virtual bool IsBusy() const { return false; }
+    // ---- what hit reactions ask ----
+    // The may-act gate: true while the character cannot act.
+    virtual bool IsIncapacitated() const { return false; }
+    virtual bool IsInSpecialState() const { return false; }
+    virtual bool TestStateForFlag39() const { return false; }
+    // Classes that keep the time of their last hit answer true.
+    virtual bool KeepsLastHitTime() const { return false; }
+    virtual CharacterReactionState* GetReactionState() { return &reactionState; }
+    // Turns a hit message into a hit reaction with its events; 1 when the hit was consumed.
+    static uint8_t ReactToHit(Character* character, const EventMessage* message, const HitOutcome* outcome);
+    // Whether the message would produce a reaction now, starting nothing.
+    static uint8_t CanReactToHit(Character* character, const EventMessage* message);
     virtual bool CanTakeBinding() const { return false; }
     virtual const CharacterStateRecord* GetStateRecord() const { return &stateRecord; }
     // The movement part of the world step.
@@ -919,6 +939,11 @@ public:
     // Made at spawn from the current heap; owned.
     ActionRequestHolder* requestSlot = nullptr;
     ReactionGateHolder* reactionGate = nullptr;
+    // Hit reactions: bit 5 allows the heavy reactions, bit 1 lifts the strength of the hits
+    // this character deals to a floor.
+    uint8_t hitFlags = 0;
+    GameTime lastHitTime = kNeverTime;
+    CharacterReactionState reactionState;
     int32_t tickRegistryIndex = -1;            // -1: not in the engine's entity tick registry
     Transform auxTransform;
     GameTime selectionStamp = kNeverTime;

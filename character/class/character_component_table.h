@@ -26,6 +26,8 @@ public:
     // The slots whose components take the world's refresh and component events.
     static constexpr int32_t kRefreshSlot = 26;
     static constexpr int32_t kEventSlot = 2;
+    // The slot of the hit-reaction component.
+    static constexpr int32_t kHitReactionSlot = 3;
 
     // A new table of 32 empty slots from the current heap, or null when memory ran out.
     static CharacterComponentTable* Create();

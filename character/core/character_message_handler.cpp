@@ -17,6 +17,7 @@
 #include "engine/world/step_attachment.h"
 #include "engine/world/step_driver.h"
 #include "engine/world/world.h"
+#include "entities/events/event_message.h"
 #include "events/message_forwarding.h"
 #include "gameplay/knowledge_list.h"
 #include "gameplay/pointer_list64.h"
@@ -581,6 +582,15 @@ bool IsConsumedWithoutEffect(uint64_t id) {
     }
 }
 
+// Every hit message goes to the hit reaction; its answer is whether the hit was consumed.
+bool ServeHitMessage(Character* c, NamedMessage* m) {
+    if (m->id != kEventMessageId) return false;
+    const EventMessage* record = GetFirstListItem(m);
+    if (record == nullptr) return false;
+    Answer(m, TypedValue::MakeBool(Character::ReactToHit(c, record, nullptr) != 0));
+    return true;
+}
+
 // True when the character serves the id itself.
 bool ServeOwnMessage(Character* c, NamedMessage* m) {
     if (IsStepDriverMessage(m->id)) {
@@ -591,7 +601,8 @@ bool ServeOwnMessage(Character* c, NamedMessage* m) {
         ServeFocus(c, m);
         return true;
     }
-    return ServeFlagMessage(c, m) || ServeStoredValue(c, m) || ServeQuery(c, m) || ServeHitResponse(c, m) ||
+    return ServeHitMessage(c, m) || ServeFlagMessage(c, m) || ServeStoredValue(c, m) || ServeQuery(c, m) ||
+           ServeHitResponse(c, m) ||
            ServeHook(c, m) || ServeComponent(c, m) || ServeInventory(c, m) || ServeCharacterOperation(c, m) ||
            ServeOtherPart(c, m) || IsConsumedWithoutEffect(m->id);
 }

@@ -71,7 +71,15 @@ EventMessage::EventMessage(const EventMessage& other)
       baseRange(other.baseRange),
       instigator(other.instigator),
       aux2(other.aux2),
-      responseData(other.responseData) {}
+      responseData(other.responseData),
+      hitCategory(other.hitCategory),
+      flagsA(other.flagsA),
+      flagsB(other.flagsB),
+      flagsC(other.flagsC),
+      flagsD(other.flagsD),
+      impact(other.impact),
+      originPoint(other.originPoint),
+      subKind(other.subKind) {}
 
 EventMessage* EventMessage::Clone() const {
     return new EventMessage(*this);

@@ -68,6 +68,15 @@ struct HitData {
     static HitData* Init(HitData* block);
 };
 
+// The impact of a hit as the hit reactions read it.
+struct ImpactRecord {
+    uint64_t nameHash = 0;
+    uint64_t definitionId = 0;
+    uint16_t value = 0;
+    int8_t flags = 0;  // negative: the impact asks for its own reaction
+    uint8_t flags2 = 0;
+};
+
 // Where an event came from, taken when the event was built.
 struct InstigatorSnapshot {
     uint64_t id = 0;  // a session player's id, or the instigator's script id
@@ -131,6 +140,16 @@ public:
     InstigatorSnapshot instigator;
     uint64_t aux2 = 0;
     uint64_t responseData = 0;  // handed to the receiving character's hit response
+    // Read by the receiver's hit reaction: the category (1..6), four flag bytes, the impact,
+    // and for blasts their origin and sub-kind.
+    int32_t hitCategory = 0;
+    uint8_t flagsA = 0;
+    uint8_t flagsB = 0;
+    uint8_t flagsC = 0;
+    uint8_t flagsD = 0;
+    ImpactRecord impact;
+    Vec4 originPoint;
+    int32_t subKind = 0;
 };
 
 // Queues message kEventMessageId with a clone of the record to the recipient (null: the
