@@ -6,14 +6,22 @@
 #include "app/frame/frame_statistics.h"
 #include "app/start_by_name.h"
 #include "engine/memory/memory.h"
-#include "platform/platform_services.h"
+#include "platform/loading/progress_screen.h"
 #include "platform/rpc/rpc_method_handler.h"
 
 namespace ShellMethods {
 namespace {
 
-bool RunStartEntry(const char* text) {
-    return StartByNameCopy(text);
+StartEntryOutcome RunStartEntry(const char* text) {
+    if (text == nullptr) return StartEntryOutcome::NotStarted;
+    switch (TryStartByNameCopy(std::string_view(text))) {
+        case StartCopyResult::Started:
+            return StartEntryOutcome::Started;
+        case StartCopyResult::NoMemory:
+            return StartEntryOutcome::NoMemory;
+        default:
+            return StartEntryOutcome::NotStarted;
+    }
 }
 
 template <typename Signature>
@@ -50,7 +58,7 @@ RpcMethod* CreateIdentityMethod() {
 }
 
 RpcMethod* CreateStartEntryMethod() {
-    return Make<bool(const char*)>(&RunStartEntry, kStartEntryName, kBoolResultText, "entry name[@key]");
+    return Make<StartEntryOutcome(const char*)>(&RunStartEntry, kStartEntryName, kBoolResultText, "entry name[@key]");
 }
 
 RpcMethod* CreateFrameStatisticsMethod() {
@@ -59,7 +67,7 @@ RpcMethod* CreateFrameStatisticsMethod() {
 }
 
 RpcMethod* CreateProgressScreenMethod() {
-    return Make<bool()>(&ProgressTracker::IsTrackedEntityLive, kProgressScreenName, kBoolResultText,
+    return Make<bool()>(&IsProgressScreenAlive, kProgressScreenName, kBoolResultText,
                         kNoParametersText);
 }
 

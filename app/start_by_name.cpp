@@ -29,21 +29,27 @@ bool StartByName(char* text, bool reset) {
     return true;
 }
 
-bool StartByNameCopy(std::string_view text) {
-    if (text.data() == nullptr) return false;
+StartCopyResult TryStartByNameCopy(std::string_view text) {
+    if (text.data() == nullptr) return StartCopyResult::NotStarted;
     ZoneRecord zone{"start by name", 0, 0};
     ZoneScope scope;
     ZoneScope::Begin(&scope, 0, &zone);
     auto* copy = static_cast<char*>(TempAlloc(text.size() + 1));
     if (copy == nullptr) {
         ZoneScope::End(&scope);
-        AssertFail("copy != nullptr", "no temporary block for the start name");
+        return StartCopyResult::NoMemory;
     }
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
     const bool started = StartByName(copy, false);
     ZoneScope::End(&scope);
-    return started;
+    return started ? StartCopyResult::Started : StartCopyResult::NotStarted;
+}
+
+bool StartByNameCopy(std::string_view text) {
+    const StartCopyResult result = TryStartByNameCopy(text);
+    if (result == StartCopyResult::NoMemory) AssertFail("copy != nullptr", "no temporary block for the start name");
+    return result == StartCopyResult::Started;
 }
 
 bool StartByNameCopy(const char* text) {

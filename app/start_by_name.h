@@ -15,9 +15,14 @@ constexpr char kStartNameSeparator = '@';
 // entry has that name (the caller's text is then still cut), or for a null text.
 bool StartByName(char* text, bool reset);
 
+// What starting from a temporary copy came to.
+enum class StartCopyResult { NotStarted, Started, NoMemory };
+
 // Runs StartByName(copy, false) on a copy of the text's bytes in a temporary block of its
 // length plus one, so the caller's text is neither changed nor read past its length. A null
-// text gives false; a failed temporary allocation is a failed check.
+// text is NotStarted; NoMemory when the temporary block cannot be had (nothing is started).
+StartCopyResult TryStartByNameCopy(std::string_view text);
+// The same, where a failed temporary allocation is a failed check.
 bool StartByNameCopy(std::string_view text);
 bool StartByNameCopy(const char* text);
 

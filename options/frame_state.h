@@ -150,6 +150,7 @@ public:
     float timeScaleFactor = 1.0f;
     uint8_t overlayActive = 0;  // what the base update was told this frame
     uint32_t enableFlags = 1;   // bit 0: the service may run the game
+    uint32_t readinessBits = 0;  // set by the engine as its parts become ready for play
     int32_t frameHoldValue = 0;
 
     uint8_t appliedPause = 0;   // pause state last applied through SetPaused

@@ -25,9 +25,3 @@ void LightingDevices::DrawDebug(void*, void*) {}
 
 void StatCounters::DebugPageA(void*, void*) {}
 void StatCounters::DebugPageB(void*, void*) {}
-
-EntityHandle ProgressTracker::g_trackedEntity = {};
-
-bool ProgressTracker::IsTrackedEntityLive() {
-    return g_trackedEntity.Resolve() != nullptr;
-}

@@ -1,13 +1,11 @@
 #pragma once
 
 // What the application shell calls of the platform services: the achievement tracker's
-// start-up, per-frame step and shutdown, the lighting devices' debug drawing, the developer
-// pages of the statistics counters and the progress layer's tracked entity. Each object here
-// is completed by its own unit; the shell relies only on these calls.
+// start-up, per-frame step and shutdown, the lighting devices' debug drawing and the developer
+// pages of the statistics counters. Each object here is completed by its own unit; the shell
+// relies only on these calls.
 
 #include <cstdint>
-
-#include "engine/world/entity.h"
 
 class AchievementTracker {
 public:
@@ -36,10 +34,3 @@ namespace StatCounters {
 void DebugPageA(void* statistics, void* textTarget);
 void DebugPageB(void* statistics, void* textTarget);
 }  // namespace StatCounters
-
-namespace ProgressTracker {
-// The entity the progress layer follows while a level loads.
-extern EntityHandle g_trackedEntity;
-// True when the tracked handle resolves to a live entity (slot, id and entity id agree).
-bool IsTrackedEntityLive();
-}  // namespace ProgressTracker

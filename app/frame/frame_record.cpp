@@ -355,27 +355,3 @@ bool WalkRunLengths(uint64_t key) {
     }
     return true;
 }
-
-static_assert(sizeof(JsonProducerHandler) <= JsonProducerSlot::kHandlerBytes,
-              "a JSON-producer handler must fit its 200-byte block");
-
-JsonProducerHandler* JsonProducerRecord(JsonProducerSlot* record, JsonProducerHandler::Producer callable,
-                                        const char* name, RpcMethodRegistry* methods) {
-    if (record == nullptr || methods == nullptr || name == nullptr) return nullptr;
-    std::memset(record, 0, sizeof(*record));
-    auto* handler = new (record->handler) JsonProducerHandler(callable, name);
-    record->entry.name = handler->GetName();
-    if (!RpcMethodRegistry::AddHandler(&record->entry, handler)) {
-        handler->~JsonProducerHandler();
-        std::memset(record, 0, sizeof(*record));
-        return nullptr;
-    }
-    return handler;
-}
-
-void ReleaseJsonProducer(JsonProducerSlot* record) {
-    if (record == nullptr || record->entry.handler == nullptr) return;
-    RpcMethodRegistry::Remove(&record->entry);
-    static_cast<JsonProducerHandler*>(record->entry.handler)->~JsonProducerHandler();
-    std::memset(record, 0, sizeof(*record));
-}

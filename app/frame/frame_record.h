@@ -8,10 +8,8 @@
 #include <source_location>
 
 #include "engine/world/entity.h"
-#include "engine/script/method_registry.h"
 #include "engine/sync/sync.h"
 #include "engine/world/transform.h"
-#include "platform/rpc/json_producer_handler.h"
 
 class Simulation;
 struct ComponentRefRecord;
@@ -189,23 +187,6 @@ EngineDataObject* MakeEngineObjectWithValue(uint64_t argument, const uint8_t* va
 void PostEngineObject(int32_t heapId, uint64_t value, const uint8_t* record24);
 // Frees an object made by MakeEngineObject from the same heap.
 void ReleaseEngineObject(EngineDataObject* object, const int32_t* heapId);
-
-// ---- JSON-RPC producers ----
-
-// The 200-byte block a JSON-producer handler is built in, with its entry in the method list.
-struct JsonProducerSlot {
-    static constexpr size_t kHandlerBytes = 200;
-    alignas(16) uint8_t handler[kHandlerBytes];
-    RpcMethodRegistration entry;
-};
-
-// Builds a JSON-producer handler for `callable` in the slot and enters it under `name` in the
-// method list. Null, with nothing entered and the slot left empty, when the list is missing or
-// already holds the name.
-JsonProducerHandler* JsonProducerRecord(JsonProducerSlot* record, JsonProducerHandler::Producer callable,
-                                        const char* name, RpcMethodRegistry* methods);
-// Takes the producer out of the method list and destroys it in its slot.
-void ReleaseJsonProducer(JsonProducerSlot* record);
 
 // ---- per-frame callbacks and the shutdown steps ----
 

@@ -11,9 +11,10 @@
 #include "app/shell_methods.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/start_entries.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/script/method_registry.h"
 #include "engine/world/entity.h"
-#include "platform/platform_services.h"
+#include "platform/loading/progress_screen.h"
 #include "platform/rpc/rpc_method_handler.h"
 
 namespace {
@@ -125,6 +126,17 @@ TEST_F(ShellMethodsTest, StartEntryStartsANamedEntryWithItsKey) {
 
     ASSERT_TRUE(Call(ShellMethods::kStartEntryName, R"({"params":{"name":"nowhere"}})"));
     EXPECT_TRUE(reply_.IsBool() && !reply_.GetBool());
+
+    // No temporary memory for the copy: the internal error, nothing started, no stop.
+    EngineEntries::ResetForTests();
+    EngineEntries::Add(HashName64("arena"));
+    SetTempAllocLimitForTests(1);
+    const bool ran = Call(ShellMethods::kStartEntryName, R"({"params":["arena"]})");
+    SetTempAllocLimitForTests(0);
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(reply_.IsObject() && reply_.HasMember("error"));
+    EXPECT_EQ(reply_["error"]["code"].GetInt(), -32603);
+    EXPECT_EQ(EngineEntries::LastStarted(), nullptr);
 }
 
 TEST_F(ShellMethodsTest, FrameStatisticsAnswerACopyOfEachSeriesMeanAndMaximumInMilliseconds) {
@@ -156,13 +168,13 @@ TEST_F(ShellMethodsTest, FrameStatisticsAnswerACopyOfEachSeriesMeanAndMaximumInM
 
 TEST_F(ShellMethodsTest, ProgressScreenMethodAnswersWhetherTheTrackedScreenLives) {
     auto* screen = new WorldEntity();
-    ProgressTracker::g_trackedEntity = EntityHandle::FromEntity(screen);
+    progressScreenHandle = EntityHandle::FromEntity(screen);
     ASSERT_TRUE(Call(ShellMethods::kProgressScreenName, "{}"));
     EXPECT_TRUE(reply_.IsBool() && reply_.GetBool());
     delete screen;
     ASSERT_TRUE(Call(ShellMethods::kProgressScreenName, "{}"));
     EXPECT_TRUE(reply_.IsBool() && !reply_.GetBool());
-    ProgressTracker::g_trackedEntity.Clear();
+    progressScreenHandle.Clear();
 }
 
 }  // namespace

@@ -94,6 +94,9 @@ void Reset() {
 
 namespace ScreenQuads {
 
+int32_t g_rects = 0;
+Rect g_lastRect = {};
+
 void Draw(float opacity) {
     std::lock_guard lock(g_mutex);
     ++g_quads;
@@ -110,10 +113,28 @@ float LastOpacity() {
     return g_lastOpacity;
 }
 
+void DrawRect(const Rect& rect) {
+    std::lock_guard lock(g_mutex);
+    ++g_rects;
+    g_lastRect = rect;
+}
+
+int32_t RectCount() {
+    std::lock_guard lock(g_mutex);
+    return g_rects;
+}
+
+Rect LastRect() {
+    std::lock_guard lock(g_mutex);
+    return g_lastRect;
+}
+
 void Reset() {
     std::lock_guard lock(g_mutex);
     g_quads = 0;
     g_lastOpacity = 0.0f;
+    g_rects = 0;
+    g_lastRect = {};
 }
 
 }  // namespace ScreenQuads

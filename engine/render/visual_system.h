@@ -38,6 +38,17 @@ namespace ScreenQuads {
 void Draw(float opacity);
 int32_t Count();
 float LastOpacity();
+
+// A screen rectangle of one colour (0xAARRGGBB) at (x, y) with its size, drawn with the
+// caller's layer, blend, pass and flag arguments.
+struct Rect {
+    float x, y, width, height;
+    uint32_t colour;
+    int32_t layer, blend, pass, flags;
+};
+void DrawRect(const Rect& rect);
+int32_t RectCount();
+Rect LastRect();
 void Reset();
 
 }  // namespace ScreenQuads

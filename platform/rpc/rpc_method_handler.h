@@ -34,6 +34,10 @@ void AddError(rapidjson::Document& reply, int code, const char* message, const c
 void AddInvalidParams(rapidjson::Document& reply, unsigned received, unsigned required, bool withData);
 }  // namespace RpcReply
 
+// What the start-entry method's callable came to: false, true, or no memory for its copy of
+// the name (answered with the internal error, not a stop).
+enum class StartEntryOutcome : uint8_t { NotStarted, Started, NoMemory };
+
 template <typename Signature>
 class RpcMethodHandler;
 
@@ -93,8 +97,8 @@ inline bool RpcMethodHandler<bool()>::Run(const rapidjson::Value&, rapidjson::Do
 
 // The one parameter must be a string; anything else is refused without a data text.
 template <>
-inline bool RpcMethodHandler<bool(const char*)>::Run(const rapidjson::Value& request,
-                                                     rapidjson::Document& reply) {
+inline bool RpcMethodHandler<StartEntryOutcome(const char*)>::Run(const rapidjson::Value& request,
+                                                                  rapidjson::Document& reply) {
     // Invoke has checked that the params member is an array or object of one value.
     const rapidjson::Value* parameters = RpcReply::Parameters(request);
     const rapidjson::Value& parameter =
@@ -103,7 +107,12 @@ inline bool RpcMethodHandler<bool(const char*)>::Run(const rapidjson::Value& req
         RpcReply::AddInvalidParams(reply, 1, 1, false);
         return false;
     }
-    reply.SetBool(callable(parameter.GetString()));
+    const StartEntryOutcome outcome = callable(parameter.GetString());
+    if (outcome == StartEntryOutcome::NoMemory) {
+        RpcReply::AddError(reply, RpcErrors::kInternalError, RpcErrors::kInternalErrorMessage);
+        return false;
+    }
+    reply.SetBool(outcome == StartEntryOutcome::Started);
     return true;
 }
 

@@ -4,18 +4,6 @@
 
 namespace {
 
-TEST(ProgressTracker, TrackedEntityIsLiveOnlyWhileItsHandleResolves) {
-    ProgressTracker::g_trackedEntity.Clear();
-    EXPECT_FALSE(ProgressTracker::IsTrackedEntityLive());
-
-    auto* entity = new WorldEntity();
-    ProgressTracker::g_trackedEntity = EntityHandle::FromEntity(entity);
-    EXPECT_TRUE(ProgressTracker::IsTrackedEntityLive());
-    delete entity;
-    EXPECT_FALSE(ProgressTracker::IsTrackedEntityLive());
-    ProgressTracker::g_trackedEntity.Clear();
-}
-
 TEST(AchievementTracker, BusyByteIsWhatStartUpWaitsOn) {
     AchievementTracker tracker;
     EXPECT_EQ(AchievementTracker::IsProfileBusy(&tracker), 0);

@@ -1,0 +1,360 @@
+#include "platform/loading/progress_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/data/completion_data.h"
+#include "engine/data/level_data.h"
+#include "engine/render/loading_progress.h"
+#include "engine/render/visual_system.h"
+#include "engine/tick/tick_scheduler.h"
+#include "platform/lighting/tests/lighting_fixture.h"
+#include "platform/loading/screen_fade_overlay.h"
+
+namespace {
+
+// The companion the hand-over shows; its spawn is refused while g_refuseCompanion is set.
+bool g_refuseCompanion = false;
+std::vector<uint64_t> g_companionMessages;
+
+class TestCompanion : public RegisteredObject {
+public:
+    static ClassDescriptor* Descriptor() {
+        static ClassDescriptor descriptor{};
+        static const bool registered = [] {
+            TypeRegistry::Register(
+                &descriptor, nullptr, kLoadCompanionType,
+                [](void*, void* place) { return FactoryCreate<TestCompanion>(place); }, 0,
+                kProgressScreenParentType);
+            return true;
+        }();
+        (void)registered;
+        return &descriptor;
+    }
+    TestCompanion() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
+    void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override {
+        RegisteredObject::SpawnInit(out, params);
+        if (g_refuseCompanion) out->code = 1;
+    }
+    void HandleMessage(NamedMessage* message) override { g_companionMessages.push_back(message->id); }
+};
+[[maybe_unused]] ClassDescriptor* const kCompanionRegistered = TestCompanion::Descriptor();
+
+uint64_t StateNamed(const char* name) {
+    return HashName64(std::string_view(name));
+}
+
+class ProgressScreenTest : public LightingTest {
+protected:
+    void SetUp() override {
+        LightingTest::SetUp();
+        ScreenFadeOverlay::Reset(GetScreenFadeOverlay());
+        ScreenQuads::Reset();
+        LoadServices::Reset();
+        ResetProgressScreenGlobals();
+        CompletionData::Reset(GetCompletionData());
+        LevelData::Reset(GetLevelData());
+        *GetLoadProgressGlobals() = {};
+        g_refuseCompanion = false;
+        g_companionMessages.clear();
+        target_ = LoadTarget{};
+        target_.id = 0x1e7e1;
+        target_.name = "player";
+        // Ten wanted items, none done yet.
+        CompletionData* data = GetCompletionData();
+        for (int32_t item = 0; item < 10; ++item) {
+            data->categories[0].Set(item);
+            data->pending.Set(item);
+        }
+    }
+    void TearDown() override {
+        if (WorldEntity* screen = progressScreenHandle.Resolve()) Entity::Destroy(screen);
+        if (WorldEntity* companion = companionHandle.Resolve()) Entity::Destroy(companion);
+        Entity::FlushRemovalRequests();
+        ResetProgressScreenGlobals();
+        ScreenFadeOverlay::Reset(GetScreenFadeOverlay());
+        LoadServices::Reset();
+        LightingTest::TearDown();
+    }
+
+    ProgressScreen* Spawn(bool alternativeStart = false) {
+        ProgressScreenSpawnParams request;
+        ProgressScreenSpawnParams::Init(&request, &target_, alternativeStart);
+        return static_cast<ProgressScreen*>(SpawnEntity(&request));
+    }
+
+    // One frame as the frame runs it: deletions held while the states tick, then the safe point.
+    void Step(double seconds = 0.1) {
+        clock_->time += SecondsToTime(seconds);
+        ++clock_->frameCounter;
+        Entity::HoldDeletions();
+        TickScheduler::RunPass(clock_->frameCounter);
+        ScreenFadeOverlay::Update(GetScreenFadeOverlay());
+        Entity::DeleteHeld();
+    }
+    void Complete(int32_t count) {
+        for (int32_t item = 0; item < count; ++item) GetCompletionData()->complete.Set(item);
+    }
+    uint64_t State() {
+        uint64_t id = 0;
+        return *GetProgressScreenStateId(&id);
+    }
+    // Steps until the screen is in the named state (or gone); false when it never gets there.
+    bool RunUntil(const char* state, int32_t frames = 200) {
+        for (int32_t i = 0; i < frames && IsModeObjectAlive(); ++i) {
+            if (State() == StateNamed(state)) return true;
+            Step();
+        }
+        return State() == StateNamed(state);
+    }
+
+    LoadTarget target_ = {};
+};
+
+TEST_F(ProgressScreenTest, TheTypeIsRegisteredAndItsFactoryBuildsZeroFilledAligned) {
+    ClassDescriptor* type = TypeRegistry::Find(kProgressScreenType);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->parentHash, kProgressScreenParentType);
+    EXPECT_EQ(type->registrationWord, kProgressScreenFlags);
+
+    auto* screen = static_cast<ProgressScreen*>(CreateProgressScreen(nullptr, nullptr));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(screen) % 32, 0u);
+    EXPECT_EQ(screen->progress.updateCount, 0u);
+    EXPECT_EQ(screen->failureText[0], '\0');
+    EXPECT_TRUE(IsModeObjectAlive());
+    EXPECT_FALSE(IsProgressScreenAlive());  // built, never initialised
+    delete screen;
+    EXPECT_FALSE(IsModeObjectAlive());
+}
+
+TEST_F(ProgressScreenTest, SpawningCoversTheScreenAndAStaleHandleAnswersNothing) {
+    ProgressScreen* screen = Spawn();
+    ASSERT_NE(screen, nullptr);
+    ScreenFadeOverlay* overlay = GetScreenFadeOverlay();
+    EXPECT_EQ(overlay->active, 1);
+    EXPECT_EQ(overlay->state, 0);
+    EXPECT_EQ(screen->overlayActive, 1);
+    EXPECT_TRUE(IsProgressScreenAlive());
+    EXPECT_EQ(GetProgressScreenTarget(), &target_);
+    EXPECT_EQ(LoadServices::Get()->registeredTarget, target_.id);
+
+    // The named record hears of the screen pointer once it exists.
+    screen->SetScreenPointer(0x77);
+    ScreenPointerRecord record = {};
+    NameRegistry::Register(kScreenPointerRecord, &record);
+    screen->SetScreenPointer(0x78);
+    NameRegistry::Unregister(kScreenPointerRecord);
+    EXPECT_EQ(record.pointer, 0x78u);
+    EXPECT_EQ(record.notices, 1);
+    EXPECT_EQ(screen->GetScreenPointer(), 0x78u);
+
+    // Out of its slot while the frame still holds it: gone for the handle, present until the
+    // destructor runs.
+    Entity::HoldDeletions();
+    Entity::Destroy(screen);
+    EXPECT_FALSE(IsProgressScreenAlive());
+    EXPECT_EQ(GetProgressScreenTarget(), nullptr);
+    EXPECT_EQ(State(), 0u);
+    EXPECT_TRUE(IsModeObjectAlive());
+    Entity::DeleteHeld();
+    EXPECT_FALSE(IsModeObjectAlive());
+    EXPECT_EQ(overlay->active, 0);  // the destructor ends the overlay
+}
+
+TEST_F(ProgressScreenTest, AWholeLoadReportsRisingProgressHandsOverAndRemovesItself) {
+    ProgressScreen* screen = Spawn();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(RunUntil("LoadLoading"));
+
+    float last = LoadingProgress::LastReported();
+    for (int32_t done = 1; done <= 10; ++done) {
+        Complete(done);
+        Step();
+        EXPECT_GE(LoadingProgress::LastReported(), last) << done;
+        last = LoadingProgress::LastReported();
+    }
+    // Items going missing again do not lower the item component.
+    const float items = GetLoadProgressGlobals()->progressItems;
+    GetCompletionData()->complete.Clear();
+    if (State() == StateNamed("LoadLoading")) {
+        Step();
+        EXPECT_EQ(GetLoadProgressGlobals()->progressItems, items);
+    }
+    Complete(10);
+
+    ASSERT_TRUE(RunUntil("LoadHandOver"));
+    Step();
+    // Not ready: the overlay ends, the companion is made and told to start, the screen stays.
+    EXPECT_EQ(GetScreenFadeOverlay()->active, 0);
+    ASSERT_NE(companionHandle.Resolve(), nullptr);
+    EXPECT_EQ(g_companionMessages, std::vector<uint64_t>{kCompanionStartMessage});
+    EXPECT_EQ(pulseMode, 2);
+    for (int32_t i = 0; i < 20; ++i) Step();
+    EXPECT_EQ(State(), StateNamed("LoadHandOver"));
+
+    clock_->readinessBits = kHandOverReadyBits & ~0x20u;  // one bit short
+    Step();
+    EXPECT_EQ(g_companionMessages.size(), 1u);
+    clock_->readinessBits = kHandOverReadyBits;
+    Step();
+    EXPECT_EQ(g_companionMessages.back(), kCompanionHandOverMessage);
+    EXPECT_EQ(pulseMode, 0);
+
+    LoadServices::Get()->handedOver = 1;
+    for (int32_t i = 0; i < 20 && IsModeObjectAlive(); ++i) Step();
+    EXPECT_FALSE(IsModeObjectAlive());
+    EXPECT_FALSE(IsProgressScreenAlive());
+    EXPECT_EQ(companionHandle.slot, nullptr);  // released on the way out
+    EXPECT_EQ(target_.abortCount, 0);
+}
+
+TEST_F(ProgressScreenTest, AHandOverThatNeverCompletesAbortsTheLoad600SecondsAfterTheEngineIsReady) {
+    ASSERT_NE(Spawn(), nullptr);
+    Complete(10);
+    ASSERT_TRUE(RunUntil("LoadHandOver"));
+    clock_->readinessBits = kHandOverReadyBits;
+    Step();
+    Step(599.0);
+    EXPECT_TRUE(IsModeObjectAlive());
+    Step(2.0);
+    EXPECT_FALSE(IsModeObjectAlive());
+    EXPECT_EQ(target_.abortCount, 1);
+    EXPECT_EQ(LoadServices::Get()->resets, 1);
+}
+
+TEST_F(ProgressScreenTest, AFailedCompanionIsNotTriedAgainAndThePulseStandsInForIt) {
+    g_refuseCompanion = true;
+    ASSERT_NE(Spawn(), nullptr);
+    Complete(10);
+    ASSERT_TRUE(RunUntil("LoadHandOver"));
+    Step();
+    EXPECT_EQ(companionFailed, 1);
+    g_refuseCompanion = false;
+    Step();
+    EXPECT_EQ(companionHandle.Resolve(), nullptr);
+
+    // pulseMode 2: two indicators a frame, the step running 1 to 90 and back to 0.
+    const int32_t before = ScreenQuads::RectCount();
+    pulseStep = 0;
+    std::vector<int32_t> steps;
+    for (int32_t i = 0; i < 92; ++i) {
+        DrawPulse();
+        steps.push_back(pulseStep);
+    }
+    EXPECT_EQ(ScreenQuads::RectCount() - before, 2 * 92);
+    EXPECT_EQ(steps[0], 1);
+    EXPECT_EQ(steps[89], 90);
+    EXPECT_EQ(steps[90], 0);
+    EXPECT_EQ(steps[91], 1);
+    EXPECT_EQ(ScreenQuads::LastRect().colour >> 24, 0xffu);
+    pulseMode = 1;
+    DrawPulse();
+    EXPECT_EQ(ScreenQuads::RectCount() - before, 2 * 92 + 1);
+}
+
+// The minimum loading time decides where an unfinished load goes once it has passed.
+TEST_F(ProgressScreenTest, TheMinimumLoadTimeIsOneSecondUnlessTheShortLoadRulesAllowNone) {
+    struct Case {
+        const char* name;
+        uint8_t query;
+        int32_t sessionKind;
+        double waitSeconds;
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{"default", 0, 0, 0.5, "LoadLoading"}, Case{"default past 1 s", 0, 0, 1.1, "LoadFinalProgress"},
+          Case{"short, kind 5", 1, 5, 0.0, "LoadHandOver"},
+          Case{"short, kind 2", 1, 2, 0.5, "LoadLoading"}}) {
+        SCOPED_TRACE(c.name);
+        LoadServices::Reset();
+        ResetProgressScreenGlobals();
+        GetProgressScreenOptions()->shortLoadQuery = c.query;
+        GetProgressScreenOptions()->sessionKind = c.sessionKind;
+        ProgressScreen* screen = Spawn();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(RunUntil("LoadLoading"));
+        Step(c.waitSeconds);
+        Step(0.0);
+        EXPECT_EQ(State(), StateNamed(c.expected));
+        Entity::Destroy(screen);
+    }
+}
+
+TEST_F(ProgressScreenTest, ABusyTargetWaitsForItsDownloadPromptsOnceAndTheRecordWaitGivesUp) {
+    target_.busy = 1;
+    LoadServiceState* services = LoadServices::Get();
+    services->downloadPending = 4;
+    ASSERT_NE(Spawn(), nullptr);
+    ASSERT_TRUE(RunUntil("LoadDownload"));
+    Step(899.0);
+    services->downloadPending = 5;
+    Step();
+    EXPECT_EQ(services->promptsOpened, 0) << "not yet 900 s";
+    services->downloadPending = 4;
+    Step(2.0);
+    EXPECT_EQ(services->promptsOpened, 0) << "fewer than 5 pending";
+    services->downloadPending = 5;
+    Step();
+    Step();
+    EXPECT_EQ(services->promptsOpened, 1);
+    EXPECT_EQ(services->openPrompt, 1);  // the user's own level
+    EXPECT_TRUE(ScreenFadeOverlay::IsMarkRecent(GetScreenFadeOverlay()));
+
+    services->downloadPending = 0;
+    services->recordsPending = 3;
+    ASSERT_TRUE(RunUntil("LoadRecord"));
+    // Entered with its first update; the 2,400th gives up.
+    for (int32_t i = 0; i < 2398; ++i) Step(0.0);
+    EXPECT_EQ(State(), StateNamed("LoadRecord"));
+    Step(0.0);
+    Step(0.0);
+    EXPECT_EQ(State(), StateNamed("LoadPrepare"));
+}
+
+TEST_F(ProgressScreenTest, AFailedRecordPromptsAndTheFailureKeeps255Characters) {
+    target_.busy = 1;
+    target_.recordFailed = 1;
+    ASSERT_NE(Spawn(), nullptr);
+    ASSERT_TRUE(RunUntil("LoadPrompt"));
+    EXPECT_EQ(LoadServices::Get()->openPrompt, 1);
+
+    auto* screen = static_cast<ProgressScreen*>(progressScreenHandle.Resolve());
+    const std::string message(300, 'x');
+    ProgressScreen::TransitionFailed(screen, message.c_str());
+    EXPECT_EQ(std::string(screen->failureText), message.substr(0, 255));
+    for (int32_t i = 0; i < 3 && IsModeObjectAlive(); ++i) Step();
+    EXPECT_FALSE(IsModeObjectAlive());
+    EXPECT_EQ(target_.abortCount, 1);
+    EXPECT_EQ(target_.recordNotices, 1);
+    EXPECT_EQ(LoadServices::Get()->openPrompt, 0);
+}
+
+TEST_F(ProgressScreenTest, TheStopMessageEndsTheStatesAndOthersGoToTheEntity) {
+    ProgressScreen* screen = Spawn();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(RunUntil("LoadLoading"));
+    TypedValue reply;
+    SendNamedMessage(&reply, screen->GetHandle(), kProgressScreenStopMessage, EntityHandle{});
+    EXPECT_EQ(State(), 0u);
+    const int32_t reports = LoadingProgress::ReportCount();
+    Step();
+    EXPECT_EQ(LoadingProgress::ReportCount(), reports) << "no state runs after the stop";
+    EXPECT_TRUE(IsProgressScreenAlive());
+}
+
+TEST_F(ProgressScreenTest, AnAlternativeStartLeavesOnceTheSessionIsReady) {
+    LoadServices::Get()->sessionQueryB = 0;
+    ASSERT_NE(Spawn(true), nullptr);
+    ASSERT_TRUE(RunUntil("LoadLeave"));
+    for (int32_t i = 0; i < 5; ++i) Step();
+    EXPECT_TRUE(IsModeObjectAlive());
+    LoadServices::Get()->sessionQueryB = 1;
+    Step();
+    EXPECT_FALSE(IsModeObjectAlive());
+}
+
+}  // namespace
