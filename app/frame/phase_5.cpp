@@ -4,6 +4,7 @@
 #include "app/frame/phase_jobs.h"
 #include "engine/core/engine_main.h"
 #include "engine/world/entity_state.h"
+#include "engine/render/display.h"
 #include "engine/render/frame.h"
 #include "engine/jobs/jobs.h"
 #include "engine/sync/sync.h"
@@ -12,6 +13,7 @@
 #include "gameplay/camera_ray_probe.h"
 #include "gameplay/trails/owner_table.h"
 #include "platform/lighting_core.h"
+#include "platform/loading/progress_screen.h"
 #include "platform/loading/screen_fade_overlay.h"
 #include "platform/platform_services.h"
 #include "world/threat_feedback.h"
@@ -135,7 +137,12 @@ void StepLightingAndThreatFeedback() {
     TraceFrameStep("5.lighting");
     LightingDevices::FrameStep(GetLightingCore());
     TraceFrameStep("5.screenFade");
-    ScreenFadeOverlay::Update(GetScreenFadeOverlay());
+    ScreenFadeOverlay* overlay = GetScreenFadeOverlay();
+    ScreenFadeOverlay::Update(overlay);
+    // Headless, the render side's steps of the overlay and the load's pulse run here.
+    ScreenFadeOverlay::Draw(overlay, BackBuffers::Current());
+    ScreenFadeOverlay::RunScreenPass(overlay);
+    DrawPulse();
     TraceFrameStep("5.threatWait");
     ThreatFeedback::WaitJob(ThreatFeedback::GetRecord());
 }

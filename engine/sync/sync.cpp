@@ -175,6 +175,10 @@ void SpinLock::Lock(SpinLock* lock, int32_t) {
     }
 }
 
+bool SpinLock::TryLock(SpinLock* lock) {
+    return !lock->held_.exchange(true, std::memory_order_acquire);
+}
+
 void SpinLock::Unlock(SpinLock* lock) {
     lock->held_.store(false, std::memory_order_release);
 }

@@ -103,6 +103,8 @@ using TimedMutex = Mutex;
 class SpinLock {
 public:
     static void Lock(SpinLock* lock, int32_t zero = 0);
+    // Takes the lock only when it is free now; false, without waiting, when it is held.
+    static bool TryLock(SpinLock* lock);
     static void Unlock(SpinLock* lock);
 
 private:

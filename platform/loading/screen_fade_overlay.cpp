@@ -1,13 +1,21 @@
 #include "platform/loading/screen_fade_overlay.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
+#include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/data/named_ref.h"
+#include "engine/memory/memory.h"
+#include "engine/render/display.h"
+#include "engine/render/screen_passes.h"
+#include "engine/sync/sync.h"
 #include "options/frame_state.h"
 #include "platform/lighting/device_output_set.h"
+#include "platform/loading/progress_screen.h"
 
 namespace {
 
@@ -23,6 +31,26 @@ std::atomic<uint8_t> g_request{0};
 uint8_t g_lastRequest = 0;
 std::atomic<uint8_t> g_veto{0};
 std::atomic<uint8_t> g_requestedOn{0};
+std::atomic<uint8_t> g_keepVisual{0};
+std::atomic<uint64_t> g_updates{0};
+SpinLock g_bufferLock;
+void* g_renderBuffer = nullptr;
+uint8_t g_passPending = 0;
+constexpr HeapTag kBufferHeapTag = {kScreenFadeBufferHeap, 0};
+constexpr HeapTag kPassConstantHeapTag = {kScreenPassConstantTag, 0};
+constexpr int32_t kPassGroupSize = 8;
+// The headless frame image when no window gave the back buffers a size.
+constexpr int32_t kDefaultFrameWidth = 1920;
+constexpr int32_t kDefaultFrameHeight = 1080;
+
+// The screen pass's constants: the frame image's size and format, then the inverse size.
+struct ScreenPassConstants {
+    float description[8];
+    float inverseSize[2];
+    float reserved[6];
+};
+static_assert(sizeof(ScreenPassConstants) == 64);
+constexpr ScreenPassConstants kScreenPassTemplate = {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0}, {1, 1, 1, 1, 0, 0}};
 
 const FrameState* Clock() {
     return ServiceLocator::GetAs<FrameState>(kFrameStateServiceId);
@@ -96,11 +124,28 @@ void SetActive(ScreenFadeOverlay* overlay, bool on) {
     DeviceOutputSet::RemoveAll(lighting, kScreenFadeLightingEffect);
 }
 
+void TakeRenderBuffer() {
+    SpinLock::Lock(&g_bufferLock);
+    if (g_renderBuffer == nullptr) g_renderBuffer = MemAllocTagged(kScreenFadeBufferBytes, &kBufferHeapTag);
+    g_passPending = g_renderBuffer != nullptr ? 1 : 0;
+    SpinLock::Unlock(&g_bufferLock);
+}
+
+void WritePassConstants(uint8_t* constants, const void* record) {
+    std::memcpy(constants, record, sizeof(ScreenPassConstants));
+}
+
+// The companion is told the load ends once the progress screen's share of the time is over.
+float ScreenDuration() {
+    const float duration = GetProgressScreenDuration();
+    return duration < 0.0f ? kDefaultScreenDuration : duration;
+}
+
 void StepCompanion(ScreenFadeOverlay* overlay, float now) {
     if (!CompanionLive(overlay)) return;
     if (g_companion != nullptr && g_companion->markAge != nullptr)
         g_companion->markAge(overlay->entity, !ScreenFadeOverlay::IsMarkRecent(overlay));
-    if (now - overlay->start >= kDefaultScreenDuration && CompanionState(overlay) == kCompanionShownMessage)
+    if (now - overlay->start >= ScreenDuration() && CompanionState(overlay) == kCompanionShownMessage)
         SendCompanion(overlay, kCompanionEndingMessage);
 }
 
@@ -117,6 +162,7 @@ void StepState(ScreenFadeOverlay* overlay, const ScreenFadeSettings& settings, f
                 const float origin[3] = {0.0f, 0.0f, 0.0f};
                 const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
                 overlay->visual = VisualSystem::Create(settings.asset, origin, identity);
+                TakeRenderBuffer();
             }
             overlay->state = 2;
             overlay->skipPlaceCheck = 0;
@@ -141,6 +187,13 @@ void StepState(ScreenFadeOverlay* overlay, const ScreenFadeSettings& settings, f
             overlay->state = 5;
             break;
         default:
+            // The render side may still be reading the buffer: try again next frame.
+            if (g_renderBuffer != nullptr && SpinLock::TryLock(&g_bufferLock)) {
+                MemFreeTagged(g_renderBuffer, kScreenFadeBufferBytes, &kBufferHeapTag);
+                g_renderBuffer = nullptr;
+                g_passPending = 0;
+                SpinLock::Unlock(&g_bufferLock);
+            }
             overlay->start = kNotStarted;
             overlay->end = kNotStarted;
             break;
@@ -194,6 +247,7 @@ bool ScreenFadeOverlay::IsReady(const ScreenFadeOverlay* overlay) {
 
 void ScreenFadeOverlay::Update(ScreenFadeOverlay* overlay) {
     std::lock_guard lock(g_unitMutex);
+    g_updates.fetch_add(1);
     const uint8_t request = g_request.load();
     if (request != g_lastRequest) SetActive(overlay, request != 0);
     g_lastRequest = request;
@@ -201,14 +255,16 @@ void ScreenFadeOverlay::Update(ScreenFadeOverlay* overlay) {
     if (overlay->active != 0) StepCompanion(overlay, now);
     // Without its settings the overlay stays where it is.
     if (const ScreenFadeSettings* settings = Settings()) StepState(overlay, *settings, now);
+    if (g_keepVisual.load() != 0 && VisualSystem::Exists(overlay->visual)) VisualSystem::Refresh(overlay->visual);
 }
 
 void ScreenFadeOverlay::Draw(ScreenFadeOverlay* overlay, const void* target) {
     std::lock_guard lock(g_unitMutex);
     const ScreenFadeSettings* settings = Settings();
     const float now = Now();
-    // Ready once shown and the first delay has passed.
-    overlay->ready = settings != nullptr && settings->enabled != 0 && overlay->state == 2 && now >= overlay->deadline;
+    // Ready once shown and a moment past the first delay.
+    overlay->ready = settings != nullptr && settings->enabled != 0 && overlay->state == 2 &&
+                     now - overlay->deadline >= kScreenFadeReadySeconds;
     if (overlay->state == 5) return;
     const float level = CoverLevel(overlay, now);
     if (level < 1.0f && target != nullptr) ScreenQuads::Draw(1.0f - level);
@@ -218,7 +274,33 @@ void ScreenFadeOverlay::DrawOpacity(ScreenFadeOverlay*, float level, const void*
     if (level < 1.0f && target != nullptr) ScreenQuads::Draw(1.0f - level);
 }
 
+void ScreenFadeOverlay::RunScreenPass(ScreenFadeOverlay*) {
+    SpinLock::Lock(&g_bufferLock);
+    const bool pending = g_passPending != 0;
+    SpinLock::Unlock(&g_bufferLock);
+    if (!pending) return;
+    auto* constants = static_cast<ScreenPassConstants*>(
+        MemAllocTaggedAligned(sizeof(ScreenPassConstants), &kPassConstantHeapTag, 16));
+    if (constants == nullptr) return;
+    *constants = kScreenPassTemplate;
+    int32_t width = 0;
+    int32_t height = 0;
+    BackBuffers::GetSize(&width, &height);
+    if (width <= 0 || height <= 0) {
+        width = kDefaultFrameWidth;
+        height = kDefaultFrameHeight;
+    }
+    constants->description[0] = static_cast<float>(width);
+    constants->description[1] = static_cast<float>(height);
+    constants->inverseSize[0] = 1.0f / static_cast<float>(width);
+    constants->inverseSize[1] = 1.0f / static_cast<float>(height);
+    const auto groups = [](int32_t pixels) { return static_cast<uint32_t>((pixels + kPassGroupSize - 1) / kPassGroupSize); };
+    ScreenPasses::Run(groups(width), groups(height), 1, &WritePassConstants, constants);
+    MemFreeTagged(constants, sizeof(ScreenPassConstants), &kPassConstantHeapTag, 16);
+}
+
 void ScreenFadeOverlay::PlaceVisual(ScreenFadeOverlay* overlay) {
+    if (!VisualSystem::Exists(overlay->visual)) return;
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     VisualSystem::Move(overlay->visual, origin, identity);
@@ -231,6 +313,8 @@ ScreenFadeOverlay* GetScreenFadeOverlay() {
         ScreenFadeOverlay::Reset(&defaults);
         return defaults;
     }();
+    // The run ends without a shutdown of the overlay: its closing line is written at exit.
+    [[maybe_unused]] static const bool reportAtExit = std::atexit(&ReportScreenFade) == 0;
     return &overlay;
 }
 
@@ -249,4 +333,29 @@ void SetScreenFadeVeto(bool vetoed) {
 
 bool ScreenFadeRequestedOn() {
     return g_requestedOn.load() != 0;
+}
+
+bool ScreenFadeHoldsRenderBuffer() {
+    SpinLock::Lock(&g_bufferLock);
+    const bool held = g_renderBuffer != nullptr;
+    SpinLock::Unlock(&g_bufferLock);
+    return held;
+}
+
+SpinLock* GetScreenFadeBufferLock() {
+    return &g_bufferLock;
+}
+
+uint64_t ScreenFadeUpdateCount() {
+    return g_updates.load();
+}
+
+void ReportScreenFade() {
+    const ScreenFadeOverlay* overlay = GetScreenFadeOverlay();
+    LogToChannel(1, "screen fade overlay: state %d after %llu updates", overlay->state,
+                 static_cast<unsigned long long>(ScreenFadeUpdateCount()));
+}
+
+void SetScreenFadeKeepVisual(bool keep) {
+    g_keepVisual.store(keep ? 1 : 0);
 }

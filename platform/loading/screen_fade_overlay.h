@@ -10,6 +10,7 @@
 // is being released.
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/game_time.h"
@@ -20,6 +21,13 @@ constexpr uint64_t kScreenFadeSettingsId = 0x23f998c456aa8d36ull;
 constexpr uint64_t kCompanionShownMessage = 0x1a249b1921e2bdeaull;
 constexpr uint64_t kCompanionEndingMessage = 0x6580790b036f0c6full;
 constexpr int32_t kScreenFadeLightingEffect = 3;
+// The render buffer the screen pass works in, taken while the visual is shown and freed to its
+// heap once the overlay is idle.
+constexpr int32_t kScreenFadeBufferHeap = 85;
+constexpr size_t kScreenFadeBufferBytes = 4096;
+constexpr int32_t kScreenPassConstantTag = 77;
+// Seconds past the first delay before the shown overlay counts as ready.
+constexpr float kScreenFadeReadySeconds = 0.05f;
 constexpr float kNotStarted = FLT_MAX;
 
 // The named record the overlay reads its visual and delays from.
@@ -69,6 +77,9 @@ struct ScreenFadeOverlay {
     // Draws the cover into the target, when one is given, while the screen is not clear.
     static void Draw(ScreenFadeOverlay* overlay, const void* target);
     static void DrawOpacity(ScreenFadeOverlay* overlay, float level, const void* target);
+    // While a pass is pending, one compute pass over the screen in 8 x 8 groups with the
+    // frame image's description and the inverse screen size as its constants.
+    static void RunScreenPass(ScreenFadeOverlay* overlay);
     static void PlaceVisual(ScreenFadeOverlay* overlay);
 };
 
@@ -80,3 +91,13 @@ void RequestScreenFade(bool on);
 void SetScreenFadeVeto(bool vetoed);
 // What the last switch asked for, after the veto.
 bool ScreenFadeRequestedOn();
+// Whether the render buffer is held, and the spin lock that guards it.
+bool ScreenFadeHoldsRenderBuffer();
+class SpinLock;
+SpinLock* GetScreenFadeBufferLock();
+// Updates run since the program started.
+uint64_t ScreenFadeUpdateCount();
+// One log line with the overlay's state and its update count; written at exit.
+void ReportScreenFade();
+// Set while something asks to keep the visual refreshed each update.
+void SetScreenFadeKeepVisual(bool keep);

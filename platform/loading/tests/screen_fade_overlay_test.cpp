@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "engine/render/screen_passes.h"
+#include "engine/sync/sync.h"
 #include "engine/world/world.h"
 #include "platform/lighting/tests/lighting_fixture.h"
 
@@ -132,6 +136,43 @@ TEST_F(ScreenFadeTest, StatesPlaceTheVisualShowItAndReleaseItAfterTheEnd) {
     ScreenFadeOverlay::Update(overlay_);
     EXPECT_EQ(overlay_->start, kNotStarted);
     EXPECT_EQ(overlay_->end, kNotStarted);
+}
+
+TEST_F(ScreenFadeTest, TheShownOverlayRunsItsScreenPassAndIdleFreesTheBufferOnlyWhenItsLockIsFree) {
+    RegisterSettings();
+    ScreenPasses::Reset();
+    ScreenFadeOverlay::RunScreenPass(overlay_);
+    EXPECT_EQ(ScreenPasses::Count(), 0) << "no pass before the visual is shown";
+
+    RequestScreenFade(true);
+    ScreenFadeOverlay::Update(overlay_);
+    ScreenFadeOverlay::Update(overlay_);
+    ASSERT_EQ(overlay_->state, 2);
+    EXPECT_TRUE(ScreenFadeHoldsRenderBuffer());
+    ScreenFadeOverlay::RunScreenPass(overlay_);
+    ASSERT_EQ(ScreenPasses::Count(), 1);
+    const ScreenPasses::Pass pass = ScreenPasses::Last();
+    EXPECT_EQ(pass.groups[0], 240u);  // ceil(1920 / 8)
+    EXPECT_EQ(pass.groups[1], 135u);  // ceil(1080 / 8)
+    EXPECT_EQ(pass.groups[2], 1u);
+    float inverse[2];
+    std::memcpy(inverse, pass.constants + 32, sizeof(inverse));
+    EXPECT_FLOAT_EQ(inverse[0], 1.0f / 1920.0f);
+    EXPECT_FLOAT_EQ(inverse[1], 1.0f / 1080.0f);
+
+    RequestScreenFade(false);
+    ScreenFadeOverlay::Update(overlay_);  // off, then on to the release
+    ScreenFadeOverlay::Update(overlay_);
+    ASSERT_EQ(overlay_->state, 5);
+    // The render side holds the lock: the buffer waits for a later frame.
+    SpinLock::Lock(GetScreenFadeBufferLock());
+    ScreenFadeOverlay::Update(overlay_);
+    SpinLock::Unlock(GetScreenFadeBufferLock());
+    EXPECT_TRUE(ScreenFadeHoldsRenderBuffer());
+    ScreenFadeOverlay::Update(overlay_);
+    EXPECT_FALSE(ScreenFadeHoldsRenderBuffer());
+    ScreenFadeOverlay::RunScreenPass(overlay_);
+    EXPECT_EQ(ScreenPasses::Count(), 1) << "no pass once the buffer is freed";
 }
 
 TEST_F(ScreenFadeTest, SwitchingOffBeforeTheFirstUpdateSkipsToReleaseAndLaterToEnding) {
