@@ -192,7 +192,7 @@ GroupRecord* WorldEntityManager::AcquireGroupRecord(WorldEntityManager* m) {
     record->words[0] = record->words[1] = 0;
     record->slots = record->storage;
     record->slotCount = GroupRecord::kSlotCount;
-    for (GroupMemberSlot& slot : record->storage) {
+    for (GroupRecordSlot& slot : record->storage) {
         slot.word = 0;
         HandleAndTransform::Init(&slot.member);
     }

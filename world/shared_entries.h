@@ -40,7 +40,7 @@ struct SharedWorldEntry {
     uint32_t entryLock;
 };
 
-struct GroupMemberSlot {
+struct GroupRecordSlot {
     uint64_t word;
     HandleAndTransform member;
 };
@@ -49,9 +49,9 @@ struct GroupRecord {
     static constexpr uint32_t kSlotCount = 30;
 
     uint64_t words[2];
-    GroupMemberSlot* slots;
+    GroupRecordSlot* slots;
     uint32_t slotCount;
-    GroupMemberSlot storage[kSlotCount];
+    GroupRecordSlot storage[kSlotCount];
 };
 
 struct BulkEntry {

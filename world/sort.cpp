@@ -3,9 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
+#include "world/tracker_records.h"
 
 namespace {
 
@@ -95,6 +97,32 @@ void SortRecords24(CandidateSortRecord* records, uint32_t count, ElementCompare 
 void SortByFloatKey(FloatKeyRecord* records, uint32_t count) {
     QuickSort(records, count,
               [](const FloatKeyRecord& a, const FloatKeyRecord& b) { return CompareFloat(&a.key, &b.key); });
+}
+
+void SortPointers(void** pointers, uint32_t count, ElementCompare compare) {
+    QuickSort(pointers, count, [compare](void* const& a, void* const& b) { return compare(&a, &b); });
+}
+
+void SortMemberSlots(GroupMemberSlot* slots, uint32_t count, ElementCompare compare) {
+    QuickSort(slots, count, [compare](const GroupMemberSlot& a, const GroupMemberSlot& b) { return compare(&a, &b); });
+}
+
+void SortKeyedEntries(FloatKeyRecord* entries, uint32_t count, ElementCompare compare) {
+    QuickSort(entries, count, [compare](const FloatKeyRecord& a, const FloatKeyRecord& b) { return compare(&a, &b); });
+}
+
+int CompareSortKey(const void* a, const void* b) {
+    const float ka = static_cast<const FloatKeyRecord*>(a)->key;
+    const float kb = static_cast<const FloatKeyRecord*>(b)->key;
+    if (ka < kb) return -1;
+    return kb < ka ? 1 : 0;
+}
+
+int CompareTrackedDistance(const void* a, const void* b) {
+    const float da = (*static_cast<const Character* const*>(a))->trackedDistance;
+    const float db = (*static_cast<const Character* const*>(b))->trackedDistance;
+    if (da < db) return -1;
+    return db < da ? 1 : 0;
 }
 
 int CompareUnsignedKey(const void* a, const void* b) {

@@ -1,9 +1,13 @@
 #pragma once
 
-// In-place sorts used by the world passes: one non-recursive quicksort over three element
-// shapes. The sorts are not stable; their bound stack comes from a temporary scope.
+// In-place sorts used by the world passes and the character tracker: one non-recursive
+// quicksort over every element shape. Ranges of up to 7 elements are finished by insertion
+// sort and the smaller part of a partition is taken first. The sorts are not stable; their
+// bound stack comes from a temporary scope.
 
 #include <cstdint>
+
+struct GroupMemberSlot;
 
 // Answers negative, zero or positive for two element pointers.
 using ElementCompare = int (*)(const void* a, const void* b);
@@ -23,8 +27,17 @@ void SortValues(uint64_t* values, uint32_t count, ElementCompare compare);
 void SortRecords24(CandidateSortRecord* records, uint32_t count, ElementCompare compare);
 // Orders by key, smallest first.
 void SortByFloatKey(FloatKeyRecord* records, uint32_t count);
+void SortPointers(void** pointers, uint32_t count, ElementCompare compare);
+void SortMemberSlots(GroupMemberSlot* slots, uint32_t count, ElementCompare compare);
+// The keyed entries are FloatKeyRecord: {what is ordered, its float}.
+void SortKeyedEntries(FloatKeyRecord* entries, uint32_t count, ElementCompare compare);
 
 // -1, 0 or 1 by the unsigned 32-bit value after the first 32 bits of each element.
 int CompareUnsignedKey(const void* a, const void* b);
 // -1, 0 or 1 by the first 32-bit float of each element.
 int CompareFloat(const void* a, const void* b);
+// -1, 0 or 1 by the float of two keyed entries (FloatKeyRecord), ascending.
+int CompareSortKey(const void* a, const void* b);
+// -1, 0 or 1 by the trackedDistance of two characters, ascending; the elements are
+// Character pointers, as SortPointers hands them.
+int CompareTrackedDistance(const void* a, const void* b);

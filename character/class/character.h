@@ -6,6 +6,7 @@
 // the world passes read, the per-frame world step).
 
 #include <atomic>
+#include <cfloat>
 #include <cstdint>
 #include <source_location>
 
@@ -1116,6 +1117,12 @@ public:
         int32_t handleCount;
         uint16_t e;
     } lifecycleRecords{};
+
+    // What the character tracker keeps on the character: its rank among the characters after
+    // the same entity (255: after none, so from spawn on) and its distance to that entity.
+    static constexpr uint8_t kNoTrackedEntityRank = 255;
+    uint8_t trackedEntityRank = kNoTrackedEntityRank;
+    float trackedDistance = FLT_MAX;
 
     // The engine animation record's block of controller entries (owned), made by
     // SetUpContactAnimation.

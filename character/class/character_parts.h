@@ -8,6 +8,7 @@
 
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "world/path_object.h"
 
 // A keyed set of records; the character keeps two, cleared on destruction.
 struct KeyedRecordSet {
@@ -40,17 +41,6 @@ struct NavigationQuery {
 struct InteractionCandidateList {
     int32_t count = 0;
     uint32_t candidates[4] = {};
-};
-
-// The character's path: 32 points, index -1, results cleared.
-struct PathObject {
-    static constexpr int32_t kPointCount = 32;
-    Vec4 points[kPointCount];
-    int32_t index = -1;
-    float travelled = 0.0f;
-    float totalLength = 0.0f;
-    float endTrim = 0.0f;
-    uint32_t flags = 0;  // bit 0: ready
 };
 
 // {pool record, offset, generation}: an engine pool's record while the generation matches.

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
+#include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "world/tracker_records.h"
 
 namespace {
 
@@ -111,6 +116,112 @@ TEST(SortCompare, FloatAndUnsignedComparators) {
     EXPECT_EQ(CompareUnsignedKey(a, b), 1);
     EXPECT_EQ(CompareUnsignedKey(b, a), -1);
     EXPECT_EQ(CompareUnsignedKey(a, a), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int CompareSlotAngle(const void* a, const void* b) {
+    const float x = static_cast<const GroupMemberSlot*>(a)->angle;
+    const float y = static_cast<const GroupMemberSlot*>(b)->angle;
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+int ComparePointedFloat(const void* a, const void* b) {
+    const float x = **static_cast<const float* const*>(a);
+    const float y = **static_cast<const float* const*>(b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+// Keys with many ties, so that a partition meets equal keys on both sides.
+std::vector<float> RandomKeys(uint32_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<float> keys(n);
+    for (auto& k : keys) k = static_cast<float>(static_cast<int>(random() % 17) - 8);
+    return keys;
+}
+
+const uint32_t kTrackerSizes[] = {0, 1, 2, 6, 7, 8, 9, 33, 128, 4096};
+
+TEST(TrackerSorts, EveryElementKindMatchesTheStandardSort) {
+    ScopedAssertThrow guard;
+    for (const uint32_t n : kTrackerSizes) {
+        const std::vector<float> keys = RandomKeys(n, n + 1);
+        std::vector<float> expected = keys;
+        std::sort(expected.begin(), expected.end());
+
+        std::vector<FloatKeyRecord> entries;
+        std::vector<GroupMemberSlot> slots(n);
+        std::vector<void*> pointers;
+        std::vector<float> pointed = keys;
+        for (uint32_t i = 0; i < n; ++i) {
+            entries.push_back({&pointed[i], keys[i]});
+            slots[i].angle = keys[i];
+            slots[i].sector = static_cast<int32_t>(keys[i] * 3.0f);  // travels with its slot
+            pointers.push_back(&pointed[i]);
+        }
+        SortKeyedEntries(entries.data(), n, CompareSortKey);
+        SortMemberSlots(slots.data(), n, CompareSlotAngle);
+        SortPointers(pointers.data(), n, ComparePointedFloat);
+
+        std::vector<void*> items;
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(entries[i].key, expected[i]) << "n=" << n << " i=" << i;
+            EXPECT_EQ(*static_cast<float*>(entries[i].item), entries[i].key);
+            EXPECT_EQ(slots[i].angle, expected[i]);
+            EXPECT_EQ(slots[i].sector, static_cast<int32_t>(slots[i].angle * 3.0f));
+            EXPECT_EQ(*static_cast<float*>(pointers[i]), expected[i]);
+            items.push_back(entries[i].item);
+        }
+        std::sort(items.begin(), items.end());
+        EXPECT_EQ(std::adjacent_find(items.begin(), items.end()), items.end()) << "an entry was lost or doubled";
+    }
+}
+
+// Which two values the sort compares first: insertion sort starts with the first pair, a
+// partition with the ends of the range.
+struct FirstComparison {
+    static inline int calls = 0;
+    static inline float first[2] = {};
+    static int Compare(const void* a, const void* b) {
+        const float x = static_cast<const FloatKeyRecord*>(a)->key;
+        const float y = static_cast<const FloatKeyRecord*>(b)->key;
+        if (calls++ == 0) first[0] = x, first[1] = y;
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+};
+
+TEST(TrackerSorts, SevenElementsAreInsertionSortedAndEightArePartitioned) {
+    ScopedAssertThrow guard;
+    for (const auto& [n, firstA, firstB, calls] :
+         std::vector<std::tuple<uint32_t, float, float, int>>{{7, 0.0f, 1.0f, 6}, {8, 0.0f, 7.0f, -1}}) {
+        std::vector<FloatKeyRecord> entries;
+        for (uint32_t i = 0; i < n; ++i) entries.push_back({nullptr, static_cast<float>(i)});
+        FirstComparison::calls = 0;
+        SortKeyedEntries(entries.data(), n, FirstComparison::Compare);
+        EXPECT_EQ(FirstComparison::first[0], firstA) << "n=" << n;
+        EXPECT_EQ(FirstComparison::first[1], firstB) << "n=" << n;
+        if (calls >= 0) {
+            EXPECT_EQ(FirstComparison::calls, calls) << "sorted input: one look per neighbour";
+        }
+        for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(entries[i].key, static_cast<float>(i));
+    }
+}
+
+TEST(TrackerSorts, CharactersSortByTrackedDistance) {
+    ScopedAssertThrow guard;
+    std::vector<std::unique_ptr<Character>> characters;
+    std::vector<void*> pointers;
+    for (const float distance : {9.0f, FLT_MAX, 1.0f, 4.0f, 1.0f}) {
+        characters.push_back(std::make_unique<Character>());
+        characters.back()->trackedDistance = distance;
+        pointers.push_back(characters.back().get());
+    }
+    SortPointers(pointers.data(), static_cast<uint32_t>(pointers.size()), CompareTrackedDistance);
+    std::vector<float> order;
+    for (void* p : pointers) order.push_back(static_cast<Character*>(p)->trackedDistance);
+    EXPECT_EQ(order, (std::vector<float>{1.0f, 1.0f, 4.0f, 9.0f, FLT_MAX}));
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#pragma once
+
+// The records the character tracker keeps per pursuing character and per pursued entity,
+// the per-frame lanes and lines, and the ring its finished job results go into.
+
+#include <cfloat>
+#include <cstdint>
+
+#include "engine/jobs/jobs.h"
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+#include "world/path_object.h"
+
+class CharacterTracker;
+
+// A fixed ring over storage it does not own; elements are copied in and out whole. A push
+// into a full ring drops the oldest element.
+template <typename T>
+struct ResultRing {
+    uint32_t readIndex;
+    uint32_t writeIndex;
+    uint32_t count;
+    T* storage;
+    uint32_t capacity;
+
+    static void Init(ResultRing* ring, T* storage, uint32_t capacity) {
+        *ring = {0, 0, 0, storage, capacity};
+    }
+    static void Clear(ResultRing* ring) { ring->readIndex = ring->writeIndex = ring->count = 0; }
+    static void Push(ResultRing* ring, const T& result) {
+        if (ring->capacity == 0) return;
+        if (ring->count == ring->capacity) {
+            --ring->count;
+            ring->readIndex = ring->readIndex + 1 == ring->capacity ? 0 : ring->readIndex + 1;
+        }
+        ring->storage[ring->writeIndex] = result;
+        ring->writeIndex = ring->writeIndex + 1 == ring->capacity ? 0 : ring->writeIndex + 1;
+        ++ring->count;
+    }
+    // The newest element for which matches(element) holds, or null; newest first.
+    template <typename Matches>
+    static const T* FindNewest(const ResultRing* ring, Matches&& matches) {
+        if (ring->capacity == 0) return nullptr;
+        uint32_t at = ring->writeIndex == 0 ? ring->capacity - 1 : ring->writeIndex - 1;
+        for (uint32_t visited = 0; visited < ring->count; ++visited) {
+            if (matches(ring->storage[at % ring->capacity])) return &ring->storage[at % ring->capacity];
+            at = at == 0 ? ring->capacity - 1 : at - 1;
+        }
+        return nullptr;
+    }
+};
+
+// What a pursuit job leaves for its pursuer and target.
+struct PursuitResult {
+    static constexpr uint8_t kComputedFlag = 0x01;
+
+    uint8_t flags = 0;  // bit 0: computed, kept by the harvest; bits 1 to 4 the job's
+    EntityHandle pursuer;
+    EntityHandle target;
+    PathObject path;
+    float straightDistance = FLT_MAX;
+    float startOffset = -1.0f;
+    Vec4 followPoint;
+};
+
+struct PursuitRecord {
+    CharacterTracker* owner = nullptr;
+    EntityHandle pursuer;
+    EntityHandle target;
+    NavLocation goal;
+    JobCounter* jobCounter = nullptr;
+    PursuitResult result;
+};
+
+// One of the sixteen directions around a pursued entity.
+struct GroupSector {
+    Vec4 direction;
+    Vec4 nearPoint;
+    Vec4 reachPoint;
+    float clearance = 0.0f;
+    uint8_t flags = 0;
+
+    static void Reset(GroupSector* sector) {
+        sector->clearance = 0.0f;
+        sector->flags = 0;
+    }
+};
+
+// A group member with its direction, angle to the group's axis and sector.
+struct GroupMemberSlot {
+    EntityHandle member;
+    Vec4 direction;
+    float angle = 0.0f;
+    int32_t sector = -1;  // -1: none
+    uint8_t flags = 0;    // bit 0: keeps to the view side
+};
+
+struct TargetGroupResult {
+    static constexpr int32_t kSectorCount = 16;
+    static constexpr int32_t kMemberCapacity = 4;
+
+    uint8_t valid = 0;
+    EntityHandle target;
+    NavLocation groundLocation;
+    Vec4 axis;
+    uint32_t memberCount = 0;
+    GroupSector sectors[kSectorCount];
+    GroupMemberSlot candidates[kMemberCapacity];
+    GroupMemberSlot assignments[kMemberCapacity];
+};
+
+struct TargetGroupRecord {
+    static constexpr uint8_t kFreshRequestFlag = 0x01;
+
+    CharacterTracker* owner = nullptr;
+    EntityHandle target;
+    EntityHandle members[TargetGroupResult::kMemberCapacity];
+    uint32_t memberCount = 0;
+    JobCounter* jobCounter = nullptr;
+    TargetGroupResult result;
+    uint8_t flags = 0;
+};
+
+// The stretch of ground an armed character's motion carries it over, short of its target.
+struct AimLane {
+    EntityHandle character;
+    float radius = 0.0f;
+    Vec4 start;
+    Vec4 end;
+};
+
+// From a character to the entity it is after.
+struct EngagementLine {
+    Vec4 from;
+    Vec4 to;
+};
