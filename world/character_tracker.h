@@ -1,13 +1,17 @@
 #pragma once
 
-// The character tracker: the one process-wide object that follows the characters around the
-// player each frame. The world tracking calls of the frame loop reach it here.
+// The character tracker: the one process-wide object that keeps, frame after frame, what
+// gameplay code asks about characters that are after another entity: their ranks, the
+// pursuit and group jobs with their result rings, the smoothed motion of the player's
+// character, the aim lanes, the engagement lines, two counts and one bound object handle.
 
 #include <cstdint>
 
 #include "engine/jobs/jobs.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "world/tracker_records.h"
 
 // A volume a pursuit path avoids: a sphere in the navigation region's space.
 struct AvoidVolume {
@@ -33,39 +37,100 @@ constexpr float AvoidVolumePenalty = 10.0f;
 float PursuitPathCost(const void* context, const void* region, const void* ignored, const Vec4* from,
                       const Vec4* to);
 
+// The tuning of the motion follower and of the lanes and lines.
+constexpr float MotionFollowDecay = 4.0f;
+constexpr float MotionFollowStiffness = 8.0f;
+constexpr float HalfFactor = 0.5f;
+constexpr float AimLaneDivisor = 2.0f;
+constexpr float AimLaneTargetMargin = 0.5f;
+constexpr float EngagementRangeSq = 30.0f * 30.0f;
+constexpr float DirectionEpsilonSq = 1.0e-6f;
+
 class CharacterTracker {
 public:
-    static constexpr uint64_t kFocusHandlerKey = 0xf7ce14c7deef337b;
-    static constexpr int32_t kJobListCapacity = 32;
+    static constexpr uint64_t kPathCostCallbackId = 0xf7ce14c7deef337b;
+    static constexpr uint32_t kPursuitCapacity = 32;
+    static constexpr uint32_t kPursuitResultCapacity = 32;
+    static constexpr uint32_t kGroupCapacity = 32;
+    static constexpr uint32_t kGroupResultCapacity = 17;
+    static constexpr uint32_t kLaneCapacity = 32;
+    static constexpr uint32_t kLineCapacity = 32;
 
-    // Registers the focus handler once per run, then clears the counters and the two values.
+    // Every record empty, both rings empty over their storage, every lock free.
+    CharacterTracker();
+    CharacterTracker(const CharacterTracker&) = delete;
+    CharacterTracker& operator=(const CharacterTracker&) = delete;
+
+    // Run last by the world entity manager's initialisation: the first call of the process
+    // registers the pursuit path cost; every call then resets.
     static void Init(CharacterTracker* tracker);
+    // The motion follower and the group data start over; the pursuit records, their ring,
+    // the lanes, the lines and the bound handle stay.
+    static int32_t Reset(CharacterTracker* tracker);
+    // Once per frame, in the world's phase-2 step, with the world lock held shared.
+    static void Update(CharacterTracker* tracker);
+    static void StepMotionFollower(CharacterTracker* tracker);
+    // Wait for every pursuit (group) job launched and not yet harvested.
+    static void WaitForPursuitJobs(CharacterTracker* tracker);
+    static void WaitForGroupJobs(CharacterTracker* tracker);
+    static void WaitForAllJobs(CharacterTracker* tracker);
 
-    uint32_t trackedCount;  // characters seen by the last character pass
-    uint64_t passCount;
-    uint64_t focusSteps;
-    uint64_t focusValues[2][2];  // the two 16-byte values
-    // The jobs the tracking started this frame, two lists, each under its own lock.
-    RwLock jobLocks[2];
-    JobCounter* jobs[2][kJobListCapacity];
-    int32_t jobCounts[2];
+    // The steps of Update. Each walks the world entity manager's pool; without one they do
+    // nothing.
+    static void UpdateTrackedEntityRanks();
+    // The pursuit and group pipelines and the side steps have no work yet.
+    static void StepPursuits(CharacterTracker* tracker);
+    static void StepGroups(CharacterTracker* tracker);
+    static void UpdateSideSteps(CharacterTracker* tracker);
+    static void UpdateAimLanes(CharacterTracker* tracker);
+    static void UpdateEngagementLines(CharacterTracker* tracker);
+    static void CountArmedCharacters(CharacterTracker* tracker);
+
+    RwLock pursuitLock;
+    PursuitRecord pursuits[kPursuitCapacity];
+    ResultRing<PursuitResult> pursuitResults;
+    PursuitResult pursuitResultStorage[kPursuitResultCapacity];
+    uint32_t pursuitHarvestCursor = 0;
+    uint32_t pursuitLaunchCursor = 0;
+    uint32_t pursuitCount = 0;
+    RwLock groupLock;
+    TargetGroupRecord groups[kGroupCapacity];
+    ResultRing<TargetGroupResult> groupResults;
+    TargetGroupResult groupResultStorage[kGroupResultCapacity];
+    uint32_t groupHarvestCursor = 0;
+    uint32_t groupLaunchCursor = 0;
+    uint32_t groupCount = 0;
+    Vec4 smoothedPlayerMotionRate;
+    Vec4 smoothedPlayerMotion;
+    RwLock aimLaneLock;
+    AimLane aimLanes[kLaneCapacity];
+    uint32_t aimLaneCount = 0;
+    RwLock engagementLock;
+    EngagementLine engagementLines[kLineCapacity];
+    uint64_t engagementIds[kLineCapacity] = {};
+    uint32_t engagementCount = 0;
+    uint32_t armedCount = 0;
+    uint32_t flaggedCount = 0;
+    EntityHandle boundObjectHandle;
+
+    // The world's character pass keeps its counts here.
+    uint32_t trackedCount = 0;  // characters seen by the last character pass
+    uint64_t passCount = 0;
+    // Frames the tracker has run its update in.
+    uint64_t updateCount = 0;
 };
 
 CharacterTracker* GetCharacterTracker();
-// Whether the focus handler has been registered in this run.
-bool IsFocusHandlerRegistered();
+// Whether the pursuit path cost has been registered in this run.
+bool IsPathCostRegistered();
+
+// Binds `handle` unless another object's binding is active (its snapshot exists with state
+// bit 4 clear): true when it bound, or when `handle` is the active binding itself.
+bool TryBindObjectHandle(CharacterTracker* tracker, const EntityHandle& handle);
 
 namespace WorldTracking {
 
 // Under the world lock shared, walks the pool's live entities and updates the tracked records.
 void CharacterPass(CharacterTracker* tracker);
-// Run at the end of the phase-2 world step under the world lock.
-void FocusStep(CharacterTracker* tracker);
-// Waits for and releases every job counter the tracking started this frame.
-void WaitForJobs(CharacterTracker* tracker);
 
 }  // namespace WorldTracking
-
-namespace FocusTracker {
-void Init(CharacterTracker* tracker);
-}  // namespace FocusTracker

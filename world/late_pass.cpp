@@ -80,7 +80,7 @@ void UnderKnowledgeLock(Character* character, Update&& update) {
 }  // namespace
 
 void WorldEntityManager::LatePass(WorldEntityManager* m) {
-    WorldTracking::WaitForJobs(GetCharacterTracker());
+    CharacterTracker::WaitForAllJobs(GetCharacterTracker());
     Lock::Lock(&m->worldLock);
     {
         const ProfileHold profile("late world pass");

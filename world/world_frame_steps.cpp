@@ -181,7 +181,7 @@ void WorldEntityManager::StepPhase2(WorldEntityManager* m) {
     WaitAndReleaseCounter(&m->jobCounters[WorldJob::Interaction]);
     RaiseAmbientEvent(m);
     StepPlayersAndGroups();
-    WorldTracking::FocusStep(GetCharacterTracker());
+    CharacterTracker::Update(GetCharacterTracker());
 }
 
 void WorldEntityManager::StepPhase7(WorldEntityManager* m) {

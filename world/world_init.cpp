@@ -222,7 +222,7 @@ void WorldEntityManager::Init(WorldEntityManager* m) {
     if (DebugFeatureOn())
         SlotPool::Init(&m->bulkRecordPool, kBulkRecordCapacity, kBulkRecordSize, &kDebugTag, 128);
     m->worldTime = kNeverTime;
-    FocusTracker::Init(GetCharacterTracker());
+    CharacterTracker::Init(GetCharacterTracker());
 }
 
 void WorldEntityManager::Reset(WorldEntityManager* m) {

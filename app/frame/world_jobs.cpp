@@ -199,11 +199,11 @@ void CharacterPassJob(uint64_t) {
     WorldTracking::CharacterPass(GetCharacterTracker());
 }
 
-// The world entity manager's late pass; it starts with the tracking's job wait, which runs
+// The world entity manager's late pass; it starts with the character tracker's job wait, which runs
 // alone while service 16 is missing.
 void LateWorldPassJob(uint64_t) {
     if (WorldEntityManager* manager = GetWorldEntityManager()) return WorldEntityManager::LatePass(manager);
-    WorldTracking::WaitForJobs(GetCharacterTracker());
+    CharacterTracker::WaitForAllJobs(GetCharacterTracker());
 }
 
 void PresetHandOffJob(uint64_t) {

@@ -25,6 +25,8 @@ public:
 
     // Bit of `flags`: the snapshot is left out of the world's counts.
     static constexpr uint16_t kUncountedFlag = 0x400;
+    // Bit 4 of the state byte (the low byte of `flags`): the snapshot's entity is out of use.
+    static constexpr uint16_t kOutOfUseFlag = 0x10;
 
     CharacterSnapshot();
 

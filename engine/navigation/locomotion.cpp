@@ -265,3 +265,11 @@ void SetContainingObject(WorldEntity* entity, WorldEntity* object, uint64_t kind
 }
 
 }  // namespace Locomotion
+
+namespace NavAgent {
+
+float GetRadius(const WorldEntity* entity) {
+    return Locomotion::Read(entity, [](const Locomotion::State& s) { return s.radius; });
+}
+
+}  // namespace NavAgent

@@ -80,3 +80,11 @@ void SetBlocked(WorldEntity* entity, bool blocked);
 void SetContainingObject(WorldEntity* entity, WorldEntity* object, uint64_t kind);
 
 }  // namespace Locomotion
+
+namespace NavAgent {
+
+// The radius the entity's navigation agent keeps (the locomotion's radius); reading it
+// keeps nothing for an entity that never moved.
+float GetRadius(const WorldEntity* entity);
+
+}  // namespace NavAgent

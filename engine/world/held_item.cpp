@@ -9,6 +9,19 @@ bool HeldItem::GetUseProgress(const HeldItem* item, const WorldEntity* character
     return true;
 }
 
+const ItemPart* HeldItem::GetPart(const HeldItem* item, int32_t index) {
+    if (index < 0 || index >= kPartCount) return nullptr;
+    return item->parts[index];
+}
+
+const ItemEntityRecord* HeldItem::GetRecordFor(const HeldItem* item, const WorldEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    for (const ItemEntityRecord& record : item->entityRecords) {
+        if (record.entity.Resolve() == entity) return &record;
+    }
+    return nullptr;
+}
+
 float HalfToFloat(uint16_t half) {
     // Rebias the exponent by 112 and widen the mantissa by 13 bits in one add; an all-ones
     // exponent becomes infinity or NaN. Exponent 0 takes the same path, so a subnormal half

@@ -1,13 +1,34 @@
 #pragma once
 
 // The item an entity holds (WorldEntity::GetHeldItem points at one): its holder, its
-// definition, whether it is shared, its engagement property and its use state.
+// definition, whether it is shared, its engagement property, its use state, its parts and
+// the records it keeps for the entities it is used on.
 
 #include <cstdint>
 
 #include "engine/world/entity.h"
 
 struct HeldItem;
+
+// The category an item definition belongs to.
+struct ItemCategoryRecord {
+    uint8_t kind;
+};
+
+// A part of an item; the lane reach is how far it acts, from near to far.
+struct ItemPart {
+    float laneNear;
+    float laneFar;
+
+    static float GetLaneNear(const ItemPart* part) { return part->laneNear; }
+    static float GetLaneFar(const ItemPart* part) { return part->laneFar; }
+};
+
+// What an item keeps about one entity it is used on.
+struct ItemEntityRecord {
+    EntityHandle entity;
+    uint32_t value;
+};
 
 struct HeldItemDefinition {
     static constexpr uint32_t kEngagesWhenUsed = 0x10;  // flags bit 4
@@ -20,6 +41,8 @@ struct HeldItemDefinition {
     // The item's use checks for its holder on the primary target: a status code 1 to 13, 8
     // when no check refuses; null for an item that cannot be used.
     int32_t (*useValidator)(const HeldItem* item, const WorldEntity* holder, bool usePrimary);
+    uint8_t itemClass = 0;
+    const ItemCategoryRecord* categoryRecord = nullptr;
 };
 
 struct HeldItem {
@@ -31,10 +54,21 @@ struct HeldItem {
     EntityHandle user;              // the character the use state belongs to
     float useProgress;
     uint8_t kind;  // the item kind knowledge code reads (4 and above arm the holder)
+    static constexpr int32_t kPartCount = 2;
+    static constexpr int32_t kEntityRecordCount = 4;
+    const ItemPart* parts[kPartCount] = {};
+    ItemEntityRecord entityRecords[kEntityRecordCount] = {};
 
     static bool IsShared(const HeldItem* item) { return item->shared != 0; }
     // The item's use progress for `character`, or false when it has no use state for it.
     static bool GetUseProgress(const HeldItem* item, const WorldEntity* character, float* progress);
+    // The entity that holds the item, or null once it is gone.
+    static WorldEntity* GetCarrier(const HeldItem* item) { return item->holder.Resolve(); }
+    static const HeldItemDefinition* GetDescriptor(const HeldItem* item) { return item->definition; }
+    // Part `index`, or null when the item has none there.
+    static const ItemPart* GetPart(const HeldItem* item, int32_t index);
+    // The record the item keeps for `entity`, or null (null too for a null entity).
+    static const ItemEntityRecord* GetRecordFor(const HeldItem* item, const WorldEntity* entity);
 };
 
 // A binary16 value widened to float: normal values, zeros, infinities and NaNs as IEEE 754

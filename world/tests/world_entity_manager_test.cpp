@@ -120,7 +120,7 @@ TEST_F(WorldEntityManagerTest, InitMakesPoolsAndOwnedObjects) {
     EXPECT_NE(m->pointSampler.holder, nullptr);
     for (const SlotPool& pool : m->navigationState.pools) EXPECT_EQ(pool.capacity, 1024u);
     EXPECT_EQ(EventMemoryGlobals::EventTime(), kNeverTime);
-    EXPECT_TRUE(IsFocusHandlerRegistered());
+    EXPECT_TRUE(IsPathCostRegistered());
 }
 
 TEST_F(WorldEntityManagerTest, EmptyWorldWalksNothingAndCountsZero) {

@@ -12,6 +12,8 @@
 #include "events/service/pending_event_request.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/event_tracker.h"
+#include "world/character_tracker.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_entity_manager.h"
 #include "engine/world/world_queries.h"
@@ -122,6 +124,23 @@ TEST_F(WorldFrameStepsTest, PhaseTwoJobsAreWaitedForAndClearedWhereTheFrameExpec
 
     WorldEntityManager::LatePass(manager_);
     EXPECT_FALSE(Running(WorldJob::PointSampler));
+}
+
+// The phase-2 step ends with one run of the character tracker, which ranks the follower.
+TEST_F(WorldFrameStepsTest, ThePhaseTwoStepRunsTheCharacterTrackerOnce) {
+    StepCharacter* target = Live();
+    StepCharacter* follower = Live();
+    follower->transform.position = {2.0f, 0.0f, 0.0f, 1.0f};
+    EventTracker follows;
+    follows.tracked = target->GetHandle();
+    follower->eventTracker = &follows;
+    const uint64_t before = GetCharacterTracker()->updateCount;
+
+    WorldEntityManager::StepPhase2(manager_);
+    EXPECT_EQ(GetCharacterTracker()->updateCount, before + 1);
+    EXPECT_EQ(follower->trackedEntityRank, 0);
+    EXPECT_EQ(target->trackedEntityRank, Character::kNoTrackedEntityRank);
+    follower->eventTracker = nullptr;
 }
 
 TEST_F(WorldFrameStepsTest, PointSamplerStartsOnlyWhileTheClockRunsAndTheWorldIsOurs) {

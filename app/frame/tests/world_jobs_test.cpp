@@ -417,29 +417,6 @@ TEST_F(StageRunnerTest, AStageWhoseHeapIsExhaustedGoesOnWithoutItsBlocksAndCount
     ResetMemoryShortageForTests();
 }
 
-TEST(CharacterTrackerTest, InitRegistersTheFocusHandlerAndClearsTheRecord) {
-    CharacterTracker tracker = {};
-    tracker.trackedCount = 4;
-    tracker.focusValues[1][0] = 9;
-    FocusTracker::Init(&tracker);
-    EXPECT_TRUE(IsFocusHandlerRegistered());
-    EXPECT_EQ(tracker.trackedCount, 0u);
-    EXPECT_EQ(tracker.focusValues[1][0], 0u);
-}
-
-TEST(CharacterTrackerTest, WaitForJobsReleasesBothLists) {
-    JobSystem::Start();
-    CharacterTracker tracker = {};
-    StartFrameJob(&EmptyJoinJob, 0, &tracker.jobs[0][0], false);
-    StartFrameJob(&EmptyJoinJob, 0, &tracker.jobs[1][0], false);
-    tracker.jobCounts[0] = 1;
-    tracker.jobCounts[1] = 1;
-    WorldTracking::WaitForJobs(&tracker);
-    EXPECT_EQ(tracker.jobs[0][0], nullptr);
-    EXPECT_EQ(tracker.jobs[1][0], nullptr);
-    EXPECT_EQ(tracker.jobCounts[0] + tracker.jobCounts[1], 0);
-}
-
 // The camera levels ease toward the presets one step a frame; the event family steps only its
 // active records; service 11 steps when it is there.
 TEST(PresetHandOffTest, StepsCameraLevelsEventFamilyAndServiceEleven) {

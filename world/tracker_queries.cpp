@@ -1,0 +1,9 @@
+#include "world/tracker_queries.h"
+
+#include "engine/world/held_item.h"
+
+bool IsDescriptorKind20(const HeldItem* item) {
+    if (item == nullptr) return false;
+    const HeldItemDefinition* descriptor = HeldItem::GetDescriptor(item);
+    return descriptor != nullptr && descriptor->categoryRecord != nullptr && descriptor->categoryRecord->kind == 20;
+}
