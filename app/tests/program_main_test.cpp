@@ -29,6 +29,7 @@
 #include "engine/world/world_build.h"
 #include "engine/world/world_groups.h"
 #include "character/variants/character_variants.h"
+#include "world/character_tracker.h"
 #include "world/world_entity_manager.h"
 #include "events/event_service.h"
 #include "events/service_entity.h"
@@ -675,10 +676,16 @@ TEST_F(ProgramMainTest, TheCommandLineAndTheStartUpDataReachTheBuild) {
 }
 
 // The default data's eight watchers spawn with code 0 at the world build, enter the world's
-// pool and are all still there, alive, when the bounded run ends.
+// pool and are all still there, alive, when the bounded run ends. The character tracker ran
+// in every frame and, as none of them is after an entity, left them unranked and uncounted.
 TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     ScopedLogCapture capture;
+    const uint64_t trackerUpdates = GetCharacterTracker()->updateCount;
     ASSERT_EQ(Run({"game", "-engineframes=600"}), 0);
+    EXPECT_EQ(GetCharacterTracker()->updateCount - trackerUpdates, static_cast<uint64_t>(GetFrameNumber()));
+    EXPECT_EQ(GetFrameNumber(), 600);
+    EXPECT_EQ(GetCharacterTracker()->armedCount, 0u);
+    EXPECT_EQ(GetCharacterTracker()->flaggedCount, 0u);
     const WorldBuildReport& report = WorldBuild::LastReport();
     EXPECT_EQ(report.objects, 8);
     EXPECT_EQ(report.spawned, 8);
@@ -696,6 +703,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
         EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr) << character->scriptId;
         EXPECT_NE(character->typeRef.record, nullptr);
         EXPECT_TRUE(Character::IsNavAgentRegistered(character));
+        EXPECT_EQ(character->trackedEntityRank, Character::kNoTrackedEntityRank);
     }
 }
 
