@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr TierRecord4 kDefault = {0, 1.0f, {1.0f, 1.0f, 1.0f}};
+constexpr TierRecord4 kDefault = {0, 1.0f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f}};
 std::atomic<const TierRecord4*> g_records[TieredRecords::kMaxTier + 1];
 
 }  // namespace

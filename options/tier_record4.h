@@ -11,6 +11,9 @@ struct TierRecord4 {
     uint8_t flags;
     float reachScale;
     float searchFactors[3];  // growth, smallest radius, largest radius
+    // Sight distance scales: the first always, the second times the first under both global
+    // difficulty switches.
+    float sightFactors[2] = {1.0f, 1.0f};
 };
 
 // The record of the current tier (tier mode 0), or the default.

@@ -17,6 +17,7 @@ struct DataRecordTable {
 struct DataRecordRegistry {
     const DataRecordTable* keyedTable;           // null when the registry has none
     const DataRecordTable* typeTable = nullptr;  // the character type records, by type key
+    const DataRecordTable* sightGridTable = nullptr;  // the sight-profile grids, by sight key
 };
 
 // The registry registered under its name, or null.

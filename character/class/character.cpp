@@ -31,6 +31,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/world/held_item.h"
 #include "engine/world/world.h"
+#include "engine/world/sight_world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
@@ -311,4 +312,24 @@ void Character::FrameStep(Character* character) {
     character->frameFlags |= 1u;
     character->HoldOffFrames = character->HoldOffFrames > 0 ? character->HoldOffFrames - 1 : 0;
     character->PhaseTwoWork();
+}
+
+Transform* Character::GetQueryPosition(Transform* out) const {
+    *out = transform;
+    out->position.y += kViewHeight;
+    return out;
+}
+
+bool Character::IsControlledByPlayer(const Character* character) {
+    if (character == nullptr || !character->IsPlayerControllable()) return false;
+    const ControlledDevice* device = GetPlayerDeviceObject();
+    return device != nullptr && ControlledDevice::IsActive(device) &&
+           device->operatorHandle == character->GetHandle();
+}
+
+bool Character::NavTryDistanceTo(const Vec4& point, float* out) const {
+    const float distance = NavigationDistance(point);
+    if (distance == kNoNavDistance) return false;
+    *out = distance;
+    return true;
 }

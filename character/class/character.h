@@ -611,6 +611,32 @@ public:
     InteractionRecord interactionRecord;
     uint8_t removalFlags = 0;
 
+    // ---- what sight reads of a character ----
+    static constexpr uint8_t kSightSuppressed = 0x02;  // bit 1 of sightState
+    static constexpr uint8_t kSpecialTeam = 0x02;      // bit 1 of sightTeamFlags (teams 4 and 9)
+    static constexpr float kViewHeight = 1.6f;
+    // The view transform: the character's transform raised to its eyes.
+    virtual Transform* GetQueryPosition(Transform* out) const;
+    virtual Transform* GetEyeTransform(Transform* out) const { return GetQueryPosition(out); }
+    virtual uint64_t* GetSightKey(uint64_t* out) const {
+        *out = sightKey;
+        return out;
+    }
+    virtual bool IsPlayerControllable() const { return playerControllable != 0; }
+    // Player-controllable, and the engine's active player device names this character.
+    static bool IsControlledByPlayer(const Character* character);
+    virtual bool HasDistinguishedLookupEntry() const { return false; }
+    virtual bool GetFlagB() const { return false; }
+    virtual bool PassesTeamRule() const { return false; }
+    virtual WorldEntity* GetLinkedEntity() const { return nullptr; }
+    // out := the navigation's path distance to the point; false when it knows none.
+    bool NavTryDistanceTo(const Vec4& point, float* out) const;
+    bool HasSpecialTeamFlag() const { return (sightTeamFlags & kSpecialTeam) != 0; }
+    uint8_t sightState = 0x80;
+    uint8_t sightTeamFlags = 0;
+    uint8_t playerControllable = 0;
+    uint64_t sightKey = 0;
+
     // ---- what knowledge code reads of a character ----
     static constexpr uint32_t kSuppressFlag = 0x02000000;   // bit 1 of the flag word's fourth byte
     static constexpr uint8_t kMarkedForContactFlag = 0x02;  // bit 1 of the second flag byte

@@ -8,6 +8,11 @@ constexpr float kDefaultReach = 2.0f;
 constexpr float kDefaultSearchGrowth = 1.5f;
 constexpr float kDefaultMinSearchRadius = 2.0f;
 constexpr float kDefaultMaxSearchRadius = 20.0f;
+constexpr float kDefaultSightDistanceCap = -1.0f;
+constexpr float kDefaultSightFactor = 1.0f;
+constexpr float kDefaultSpecialTeamFactor = 1.0f;
+constexpr float kDefaultAlternateRayTolerance = 0.5f;
+constexpr float kDefaultAllyDistance = 20.0f;
 
 constexpr SharedSettingsRecord kStartValues = {
     {kDefaultTierCapacities[0], kDefaultTierCapacities[1], kDefaultTierCapacities[2]},
@@ -15,7 +20,13 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultReach,
     kDefaultSearchGrowth,
     kDefaultMinSearchRadius,
-    kDefaultMaxSearchRadius};
+    kDefaultMaxSearchRadius,
+    kDefaultSightDistanceCap,
+    kDefaultSightFactor,
+    kDefaultSpecialTeamFactor,
+    kDefaultAlternateRayTolerance,
+    kDefaultAllyDistance,
+    0};
 
 }  // namespace
 

@@ -14,6 +14,16 @@ struct SharedSettingsRecord {
     float searchGrowth;
     float minSearchRadius;
     float maxSearchRadius;
+    // What sight reads: the distance cap (negative: none), the factors of the view scale and of
+    // special-team targets, how far short of its end a blocked alternate ray may stop, the
+    // distance within which inactive allies stay candidates, and whether two characters in one
+    // navigation region of type 3 count as partly occluded.
+    float sightDistanceCap;
+    float sightFactor;
+    float specialTeamFactor;
+    float alternateRayTolerance;
+    float allyDistance;
+    uint8_t sameRegionSwitch;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -75,3 +75,7 @@ const NavRegion* NavRegions::QueryPoint(const Vec4& worldPoint, uint32_t mask, i
     }
     return nullptr;
 }
+
+const NavRegion* NavRegion::FromPoint(const Vec4& worldPoint) {
+    return NavRegions::QueryPoint(worldPoint, NavRegions::kAllObjects, 0);
+}

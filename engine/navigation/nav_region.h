@@ -17,6 +17,11 @@ struct NavRegion {
     Vec4 max;
     const NavRegionBody* body;  // null: the world frame
     uint32_t mask;              // object mask bits the region answers to
+    int32_t type = 0;
+
+    // The region that holds the world point, or null.
+    static const NavRegion* FromPoint(const Vec4& worldPoint);
+    static int32_t GetType(const NavRegion* region) { return region->type; }
 };
 
 enum class NavSegmentResult {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/name_hash.h"
+#include "engine/world/sight_state.h"
 
 #include "engine/navigation/location_ref.h"
 #include "engine/world/transform.h"
@@ -368,6 +369,7 @@ public:
     static void ClearFocusPoint(WorldEntity* entity);
     Vec4 focusPoint{};
     uint8_t focusFlags = 0;
+    SightState sight;
 };
 
 // Visits every live entity (one whose slot holds it); visit returns false to stop.

@@ -56,6 +56,9 @@ public:
     // Its `now` is the entry's time.
     virtual const EntityClock* GetClock() const { return GetEntityClock(); }
     virtual bool IsValid() const { return true; }
+    // What sight asks of the newest entry about a target; an entry kind answers for itself.
+    virtual bool IsConfirmed() const { return false; }
+    virtual bool IsKnown() const { return false; }
     virtual bool StateTestA() const { return false; }
     virtual bool ShouldRemove() { return false; }
     virtual bool StateTestM() const { return false; }

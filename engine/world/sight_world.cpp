@@ -1,0 +1,175 @@
+#include "engine/world/sight_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/world/world.h"
+
+namespace {
+
+struct DefaultPoint {
+    uint64_t name;
+    Vec4 offset;
+};
+
+constexpr uint32_t kDefaultPointCapacity = 8;
+DefaultPoint g_defaultPoints[kDefaultPointCapacity];
+uint32_t g_defaultPointCount = 0;
+
+EntityHandle g_targets[SightTargetList::kCapacity];
+uint32_t g_targetCount = 0;
+
+Vec4 g_zones[SightZoneQuery::kCapacity];
+uint32_t g_zoneCount = 0;
+
+ControlledDevice* g_playerDevice = nullptr;
+const uint8_t* g_difficultyState = nullptr;
+
+Vec4 PointOf(const WorldEntity* entity, const Vec4& offset) {
+    return Transform::TransformPoint(&entity->transform, offset);
+}
+
+}  // namespace
+
+int32_t AwarenessObject::GetLevel(const AwarenessObject* object, int32_t minimum) {
+    if (object == nullptr || object->activeCount <= 0) return 0;
+    return std::max(object->level, minimum);
+}
+
+namespace Entity {
+
+WorldEntity* GetVisibilityComponent(WorldEntity* entity) {
+    return entity;
+}
+
+ControlledDevice* AsControlledDevice(const WorldEntity* entity) {
+    return entity != nullptr ? entity->sight.device : nullptr;
+}
+
+AwarenessObject* GetAwarenessObject(const WorldEntity* entity) {
+    return entity != nullptr ? entity->sight.awareness : nullptr;
+}
+
+bool IsConcealed(const WorldEntity* entity) {
+    return entity != nullptr && entity->sight.concealed != 0;
+}
+
+bool TestState(const WorldEntity* entity, uint8_t bit) {
+    return entity != nullptr && (entity->sight.stateTests & bit) != 0;
+}
+
+bool GetNamedPoint(const WorldEntity* entity, uint64_t name, Vec4* out) {
+    if (entity == nullptr) return false;
+    for (int32_t i = 0; i < entity->sight.pointCount; ++i) {
+        if (entity->sight.points[i].name != name) continue;
+        *out = PointOf(entity, entity->sight.points[i].offset);
+        return true;
+    }
+    for (uint32_t i = 0; i < g_defaultPointCount; ++i) {
+        if (g_defaultPoints[i].name != name) continue;
+        *out = PointOf(entity, g_defaultPoints[i].offset);
+        return true;
+    }
+    return false;
+}
+
+bool SetNamedPoint(WorldEntity* entity, uint64_t name, const Vec4& offset) {
+    SightState& sight = entity->sight;
+    for (int32_t i = 0; i < sight.pointCount; ++i) {
+        if (sight.points[i].name != name) continue;
+        sight.points[i].offset = offset;
+        return true;
+    }
+    if (sight.pointCount == SightState::kPointCapacity) return false;
+    sight.points[sight.pointCount++] = {name, offset};
+    return true;
+}
+
+bool IsOfPlayerClass(const WorldEntity* entity) {
+    return entity != nullptr && entity == GetPlayerCharacter();
+}
+
+}  // namespace Entity
+
+void DefaultNamedPoints::Set(uint64_t name, const Vec4& offset) {
+    for (uint32_t i = 0; i < g_defaultPointCount; ++i) {
+        if (g_defaultPoints[i].name != name) continue;
+        g_defaultPoints[i].offset = offset;
+        return;
+    }
+    if (g_defaultPointCount < kDefaultPointCapacity) g_defaultPoints[g_defaultPointCount++] = {name, offset};
+}
+
+void DefaultNamedPoints::Reset() {
+    g_defaultPointCount = 0;
+}
+
+void SightTargetList::Rebuild() {
+    g_targetCount = 0;
+    ForEachEntity(
+        [](WorldEntity* entity, void*) {
+            if ((entity->sight.sightFlags & SightState::kPerceivable) == 0) return true;
+            if (g_targetCount == kCapacity) return false;
+            g_targets[g_targetCount++] = entity->GetHandle();
+            return true;
+        },
+        nullptr);
+}
+
+void SightTargetList::Clear() {
+    g_targetCount = 0;
+}
+
+void SightTargetList::Add(const EntityHandle& handle) {
+    if (g_targetCount < kCapacity) g_targets[g_targetCount++] = handle;
+}
+
+uint32_t SightTargetList::Count() {
+    return g_targetCount;
+}
+
+const EntityHandle* SightTargetList::Get() {
+    return g_targets;
+}
+
+bool SightZoneQuery::Add(const Vec4& sphere) {
+    if (g_zoneCount == kCapacity) return false;
+    g_zones[g_zoneCount++] = sphere;
+    return true;
+}
+
+void SightZoneQuery::Reset() {
+    g_zoneCount = 0;
+}
+
+bool SightZoneQuery::TestSegment(const Vec4& from, const Vec4& to) {
+    const Vec4 d = to - from;
+    const float lengthSq = Dot3(d, d);
+    for (uint32_t i = 0; i < g_zoneCount; ++i) {
+        const Vec4& zone = g_zones[i];
+        const float t = lengthSq > 0.0f ? std::clamp(Dot3(zone - from, d) / lengthSq, 0.0f, 1.0f) : 0.0f;
+        const Vec4 nearest = from + d * t;
+        if (DistanceSquared3(nearest, zone) <= zone.w * zone.w) return true;
+    }
+    return false;
+}
+
+bool SightZoneQuery::TestPoint(const Vec4& point) {
+    return TestSegment(point, point);
+}
+
+ControlledDevice* GetPlayerDeviceObject() {
+    return g_playerDevice;
+}
+
+void SetPlayerDeviceObject(ControlledDevice* device) {
+    g_playerDevice = device;
+}
+
+const uint8_t* GetDifficultyState() {
+    return g_difficultyState;
+}
+
+void SetDifficultyState(const uint8_t* state) {
+    g_difficultyState = state;
+}

@@ -1,0 +1,210 @@
+#include "navigation/sight/view_volume.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "character/class/shared_settings.h"
+#include "engine/memory/block_alloc_scope.h"
+#include "navigation/sight/sight_profile.h"
+
+namespace {
+
+// Three samples: 1 m wide at the eye, 4 m wide at 10, 8 m at 20; heights grow alike.
+struct ConeProfile {
+    ViewProfilePoint points[3];
+    ViewProfilePointList list{3, points};
+    ViewProfile profile;
+
+    ConeProfile() {
+        for (ViewProfilePoint& point : points) ViewProfilePoint::Init(&point);
+        points[0].distance = 0.0f;
+        points[0].halfWidth = 0.5f;
+        points[0].up = points[0].down = 0.5f;
+        points[1].distance = 10.0f;
+        points[1].halfWidth = 2.0f;
+        points[1].up = points[1].down = 2.0f;
+        points[2].distance = 20.0f;
+        points[2].halfWidth = 4.0f;
+        points[2].up = points[2].down = 4.0f;
+        profile.points = &list;
+    }
+};
+
+Transform Eye() {
+    Transform eye;
+    Transform::InitIdentity(&eye);
+    return eye;
+}
+
+TEST(ViewProfileDefaults, NewRecordsCarryTheirStatedValues) {
+    const ViewProfile profile;
+    EXPECT_EQ(profile.fixedRange, 40.0f);
+    EXPECT_EQ(profile.stateFactor, 0.75f);
+    EXPECT_EQ(profile.reachLimit, 40.0f);
+    ViewProfilePoint point;
+    ViewProfilePoint::Init(&point);
+    EXPECT_EQ(point.altHalfWidth, -1.0f);
+    EXPECT_EQ(point.widthWeight, 1.0f);
+
+    ViewVolumeParams params;
+    ViewVolumeParams::Init(&params, nullptr);
+    EXPECT_EQ(params.nearLimit, -1.0f);
+    EXPECT_EQ(params.farLimit, -1.0f);
+    const ConeProfile cone;
+    ViewVolumeParams::Init(&params, &cone.profile);
+    EXPECT_EQ(params.nearLimit, 0.0f);
+    EXPECT_EQ(params.farLimit, 20.0f);
+    EXPECT_EQ(params.reach, -1.0f);
+}
+
+TEST(ClampedLerp, ClampsAtBothEndsWhicheverWayTheyLie) {
+    struct Case {
+        float x0, x1, y0, y1, x, expected;
+    } cases[] = {
+        {0, 10, 1, 3, -5, 1}, {0, 10, 1, 3, 15, 3}, {0, 10, 1, 3, 5, 2},
+        {10, 0, 1, 3, -5, 3},  // reversed: below x1 gives y1
+        {10, 0, 1, 3, 15, 1},  // reversed: above x0 gives y0
+        {4, 4, 1, 3, 4, 1},    // equal ends never divide
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(ClampedLerp(c.x0, c.x1, c.y0, c.y1, c.x), c.expected) << c.x;
+}
+
+TEST(TestViewVolume, SpheresAgainstTheConeAndItsLimits) {
+    const ConeProfile cone;
+    struct Case {
+        Vec4 sphere;
+        bool inside;
+        const char* what;
+    } cases[] = {
+        {{0, 0, 10, 0}, true, "on the axis"},
+        {{1.9f, 0, 10, 0}, true, "inside the half-width"},
+        {{2.1f, 0, 10, 0}, false, "outside the half-width"},
+        {{2.1f, 0, 10, 0.2f}, true, "the radius reaches in"},
+        {{0, 0, 20.3f, 0.5f}, false, "past the last sample: no segment, though within far + r"},
+        {{0, 0, -0.3f, 0.5f}, true, "behind the near limit by less than the radius"},
+        {{0, 0, -1.0f, 0.5f}, false, "behind the near limit by more than the radius"},
+        {{0, 2.5f, 15, 0}, true, "up extent widens between samples"},
+        {{0, -3.5f, 15, 0}, false, "below the down extent"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TestViewVolume(Eye(), c.sphere, &cone.profile, nullptr, false), c.inside) << c.what;
+    }
+}
+
+TEST(TestViewVolume, TooFewSamplesContainNothing) {
+    ConeProfile cone;
+    cone.list.count = 1;
+    EXPECT_FALSE(TestViewVolume(Eye(), {0, 0, 0, 1}, &cone.profile, nullptr, false));
+    cone.profile.points = nullptr;
+    EXPECT_FALSE(TestViewVolume(Eye(), {0, 0, 0, 1}, &cone.profile, nullptr, false));
+    EXPECT_EQ(GetLastPointValue(&cone.profile), 0.0f);
+    EXPECT_EQ(GetFirstPointValue(&cone.profile), 0.0f);
+}
+
+TEST(TestViewVolume, TheEyeRotationTurnsTheVolume) {
+    const ConeProfile cone;
+    Transform eye = Eye();
+    // A quarter turn about +y: the forward axis points along +x.
+    eye.rotation = {0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+    EXPECT_TRUE(TestViewVolume(eye, {10, 0, 0, 0}, &cone.profile, nullptr, false));
+    EXPECT_FALSE(TestViewVolume(eye, {0, 0, 10, 0}, &cone.profile, nullptr, false));
+}
+
+TEST(TestViewVolume, ScaleWeightsAndAlternateWidths) {
+    ConeProfile cone;
+    ViewVolumeParams params;
+    ViewVolumeParams::Init(&params, &cone.profile);
+    params.scale = 2.0f;
+    params.farLimit = 40.0f;
+    // At z = 20 the scaled samples are 10 and 20 apart: sample 1 sits at 20.
+    // widthWeight 1: half-width 2 * (1 + 1 * 1) = 4.
+    EXPECT_TRUE(TestViewVolume(Eye(), {3.9f, 0, 20, 0}, &cone.profile, &params, false));
+    cone.points[1].widthWeight = 0.0f;  // never scaled
+    EXPECT_FALSE(TestViewVolume(Eye(), {3.9f, 0, 20, 0}, &cone.profile, &params, false));
+    EXPECT_TRUE(TestViewVolume(Eye(), {1.9f, 0, 20, 0}, &cone.profile, &params, false));
+
+    // Known hostile: each sample uses its alternate half-width when it has one.
+    ViewVolumeParams::Init(&params, &cone.profile);
+    cone.points[1].widthWeight = 1.0f;
+    cone.points[1].altHalfWidth = 3.0f;
+    params.flags = ViewVolumeParams::kKnownHostile;
+    EXPECT_TRUE(TestViewVolume(Eye(), {2.9f, 0, 10, 0}, &cone.profile, &params, false));
+    // Between sample 1 (alternate 3) and sample 2 (none: 4) the width runs 3 to 4.
+    EXPECT_TRUE(TestViewVolume(Eye(), {3.4f, 0, 15, 0}, &cone.profile, &params, false));
+    EXPECT_FALSE(TestViewVolume(Eye(), {3.6f, 0, 15, 0}, &cone.profile, &params, false));
+    params.flags = 0;
+    EXPECT_FALSE(TestViewVolume(Eye(), {2.9f, 0, 10, 0}, &cone.profile, &params, false));
+}
+
+TEST(ViewVolumeParamsCompute, TargetlessScaleCapsAndTheDeveloperOverride) {
+    ConeProfile cone;
+    SightProfile sight{};
+    sight.scale = 1.5f;
+    sight.heightScale = 2.0f;
+    sight.heightScaleFactor = 3.0f;
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+
+    ViewVolumeParams params;
+    ViewVolumeParams::Init(&params, &cone.profile);
+    ViewVolumeParams::Compute(nullptr, nullptr, &sight, &params, kSightNoLimit);
+    EXPECT_FLOAT_EQ(params.scale, 1.5f);
+    EXPECT_FLOAT_EQ(params.farLimit, 30.0f);
+    EXPECT_FLOAT_EQ(params.heightScale, 6.0f);  // not a hostile target: the factor applies
+    EXPECT_FLOAT_EQ(params.reach, 30.0f);       // min(1.5 * min(20, 40), 30)
+    EXPECT_EQ(params.distanceCap, kSightNoLimit);
+
+    ViewVolumeParams::Init(&params, &cone.profile);
+    ViewVolumeParams::Compute(nullptr, nullptr, &sight, &params, 12.0f);
+    EXPECT_FLOAT_EQ(params.farLimit, 12.0f);
+    EXPECT_FLOAT_EQ(params.reach, 12.0f);
+
+    GetSharedSettingsRecord()->sightDistanceCap = 8.0f;
+    ViewVolumeParams::Init(&params, &cone.profile);
+    ViewVolumeParams::Compute(nullptr, nullptr, &sight, &params, kSightNoLimit);
+    EXPECT_FLOAT_EQ(params.farLimit, 8.0f);
+    EXPECT_FLOAT_EQ(params.distanceCap, 8.0f);
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+
+    SightScaleOverrideOn = 1;
+    SightScaleOverride = 0.5f;
+    ViewVolumeParams::Init(&params, &cone.profile);
+    ViewVolumeParams::Compute(nullptr, nullptr, &sight, &params, kSightNoLimit);
+    SightScaleOverrideOn = 0;
+    EXPECT_FLOAT_EQ(params.scale, 0.5f);
+    EXPECT_NE(params.flags & ViewVolumeParams::kDeveloperScale, 0);
+}
+
+TEST(BuildPitchedProfile, LookingLevelWidensDownAndLookingUpWidensUp) {
+    ConeProfile cone;
+    alignas(16) unsigned char buffer[1024];
+    const auto build = [&](const Transform& eye) {
+        BlockAllocScope scope;
+        BlockAllocScope::Begin(&scope, buffer, sizeof(buffer));
+        ViewProfile* copy = BuildPitchedProfile(eye, &cone.profile);
+        BlockAllocScope::End(&scope);
+        return copy;
+    };
+    const ViewProfile* level = build(Eye());
+    ASSERT_EQ(static_cast<const void*>(level), static_cast<const void*>(buffer));
+    ASSERT_EQ(level->points->count, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(level->points->points[i].up, cone.points[i].up) << i;
+        EXPECT_GE(level->points->points[i].down, cone.points[i].down) << i;
+    }
+
+    Transform up = Eye();
+    // Pitched up by 30 degrees: forward gains a positive y.
+    const float half = 0.2617994f;
+    up.rotation = {-std::sin(half), 0.0f, 0.0f, std::cos(half)};
+    const ViewProfile* pitched = build(up);
+    EXPECT_GT(pitched->points->points[1].up, cone.points[1].up);
+    EXPECT_FLOAT_EQ(pitched->points->points[1].down, cone.points[1].down);
+
+    cone.profile.rangeOnly = 1;
+    const ViewProfile* range = build(Eye());
+    EXPECT_EQ(range->rangeOnly, 1);
+    EXPECT_EQ(range->points->points[1].distance, 0.0f);  // not filled in
+}
+
+}  // namespace
