@@ -80,10 +80,25 @@ public:
     static CharacterComponent12* Create(Character* character);
 };
 
+// The record component 13 links: a pointer and a further value.
+struct LinkedRecordRef {
+    void* record;
+    uint64_t value;
+};
+
 class CharacterComponent13 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent13* Create(Character* character);
+    // Whether the linked record is the special one sight treats apart.
+    static bool IsLinkedRecordSpecial(const CharacterComponent13* component) { return component->linkedSpecial != 0; }
+    static LinkedRecordRef* GetLinkedRecord(const CharacterComponent13* component, LinkedRecordRef* out) {
+        *out = component->linkedRecord;
+        return out;
+    }
+
+    LinkedRecordRef linkedRecord{};
+    uint8_t linkedSpecial = 0;
 };
 
 class CharacterComponent14 : public TableComponent {
@@ -147,11 +162,20 @@ public:
 
 class CharacterComponent26 : public TableComponent {
 public:
+    static constexpr uint8_t kTargetSetFlag = 0x02;  // bit 1 of the owner character's flags2
+
     void Refresh() override { ++refreshes; }
     void SetSubject(void* moverRecord) { subject = moverRecord; }
+    // The entity becomes the component's target (none for null) with its state word cleared,
+    // and a character owner is marked.
+    static void SetTarget(CharacterComponent26* component, WorldEntity* entity);
+    // Ends the component; bit 0 of flags also frees it.
+    static void Destroy(CharacterComponent26* component, uint32_t flags);
 
     uint32_t refreshes = 0;
     void* subject = nullptr;
+    EntityHandle target;
+    uint32_t stateWord = 0;
 };
 
 // The record the rate and level messages carry.

@@ -9,7 +9,9 @@
 
 #include "engine/jobs/jobs.h"
 #include "engine/render/debug_draw.h"
+#include "engine/core/game_time.h"
 #include "engine/spatial/probe_queue.h"
+#include "navigation/sight/view_profile_cache.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "world/handle_and_transform.h"
@@ -203,6 +205,11 @@ public:
 
     // The per-frame world update (defined in world_update.cpp).
     static void Update(WorldEntityManager* manager);
+    // The world update's sight and perception loops over the characters that may act: the
+    // issue loop adds their probes to the probe queue in parallel jobs, the queue is traced,
+    // and the results loop reads and resets it. The caller holds the world lock shared.
+    static void RunIssueLoop(WorldEntityManager* manager);
+    static void RunResultsLoop(WorldEntityManager* manager);
     static void CollectPendingActions(WorldEntityManager* manager);
     static bool AttachAnimationBinding(WorldEntityManager* manager, WorldEntity* entity);
 
@@ -456,6 +463,12 @@ public:
     // The frame's probe batch; a group of probes is reserved and submitted under probeLock.
     ProbeQueue probeQueue;
     SpinLock probeLock;
+    // The view profiles and parameters sight candidates keep between tests.
+    ViewProfileCache viewProfileCache;
+    // When sight last saw a hostile actor clearly; the never stamp after a world reset.
+    int64_t lastSightingTime = kNeverTime;
+
+    static void StampLastSighting(WorldEntityManager* manager);
 };
 
 // The world entity manager (service 16), or null before start-up registered it.

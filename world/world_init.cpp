@@ -223,6 +223,7 @@ void WorldEntityManager::Init(WorldEntityManager* m) {
         SlotPool::Init(&m->bulkRecordPool, kBulkRecordCapacity, kBulkRecordSize, &kDebugTag, 128);
     m->worldTime = kNeverTime;
     CharacterTracker::Init(GetCharacterTracker());
+    ViewProfileCache::Init(&m->viewProfileCache);
 }
 
 void WorldEntityManager::Reset(WorldEntityManager* m) {
@@ -263,6 +264,8 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
     AttachedObjectOwner::Reset(GetAttachedObjectOwner());
     EngineWorldSync::Reset(GetEngineWorldSync());
     GetGraphCache()->Reset();
+    ViewProfileCache::Reset(&m->viewProfileCache);
+    m->lastSightingTime = kNeverTime;
 
     m->pendingActionCount = 0;
     std::memset(static_cast<void*>(m->pendingActions), 0, sizeof(m->pendingActions));
@@ -289,6 +292,7 @@ void WorldEntityManager::Release(WorldEntityManager* m) {
     m->recordSlots = nullptr;
     m->recordSlotCapacity = 0;
     EngineGlobalWorldRecord::Release(GetEngineGlobalWorldRecord());
+    ViewProfileCache::Destroy(&m->viewProfileCache);
 }
 
 void WorldEntityManager::SetWeightTable(WorldEntityManager* m, uint64_t nameHash) {

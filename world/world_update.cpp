@@ -138,6 +138,8 @@ void WorldEntityManager::Update(WorldEntityManager* m) {
     // Every knowledge tick has finished before the first world step begins.
     WalkPool(m, EntityFilter::All, Resolution::Touch,
              [](WorldEntity* entity, const EntityHandle&) { Character::WorldStep(AsCharacter(entity)); });
+    RunIssueLoop(m);
+    RunResultsLoop(m);
 }
 
 void WorldEntityManager::CollectPendingActions(WorldEntityManager* m) {

@@ -147,6 +147,8 @@ Character::~Character() {
     SendDestructionNotice(this);
     // A destroyed character leaves the world, so that no pool record outlives it.
     if (auto removeEntity = GetCharacterWorldHooks().removeEntity) removeEntity(this);
+    // The sight candidates give their cached view records back.
+    VariantSelector::ClearCandidates(&variantSelector);
     ReleaseInventory(this);
     if (tickRegistryIndex != -1) {
         TickRegistry::Remove(tickRegistryIndex);

@@ -24,8 +24,8 @@
 #include "engine/world/named_records.h"
 #include "engine/navigation/location_ref.h"
 #include "navigation/nav_agent.h"
+#include "navigation/sight/variant_selector.h"
 #include "navigation/tuning_record.h"
-#include "navigation/variant_selector.h"
 #include "targeting/target_request.h"
 #include "tasks/controller_request.h"
 #include "world/world_entity_manager.h"
@@ -632,6 +632,8 @@ public:
     // out := the navigation's path distance to the point; false when it knows none.
     bool NavTryDistanceTo(const Vec4& point, float* out) const;
     bool HasSpecialTeamFlag() const { return (sightTeamFlags & kSpecialTeam) != 0; }
+    // The 32-bit type value of the required registry entry of a variant-E character; 0 for others.
+    virtual int32_t GetRequiredEntryType() const { return 0; }
     uint8_t sightState = 0x80;
     uint8_t sightTeamFlags = 0;
     uint8_t playerControllable = 0;

@@ -12,6 +12,9 @@
 class TableComponent : public ComponentBase {
 public:
     void Refresh() override {}
+    // The two tests the table's item list combines (its module interface).
+    virtual bool TestFlagA() const { return false; }
+    virtual bool TestFlagB() const { return false; }
     virtual void OnTableEvent(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {}
 };
 
@@ -19,6 +22,14 @@ class EquipmentComponent;
 class ControlComponent;
 class ItemActionComponent;
 struct ActionDriver;
+
+// The component that caps how far a character looks for sight candidates.
+class RangeLimiter : public TableComponent {
+public:
+    static bool IsActive(const RangeLimiter* limiter, int32_t /*zero*/) { return limiter->active != 0; }
+
+    uint8_t active = 0;
+};
 
 class CharacterComponentTable : public ComponentTable {
 public:
@@ -43,6 +54,9 @@ public:
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
     virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
     virtual ActionDriver* GetActionDriver() const { return nullptr; }
+    // The range-limit component, or null while the table has none.
+    static RangeLimiter* GetRangeLimiter(const CharacterComponentTable* table) { return table->rangeLimiter; }
+    RangeLimiter* rangeLimiter = nullptr;
 
     // Each accessor in the twin forms callers use.
     static LogicComponent* GetSlot0(const CharacterComponentTable* table) { return Get(table, 0); }

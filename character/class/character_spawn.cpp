@@ -187,7 +187,8 @@ void CreateOwnedObjects(Character* character) {
     if (!reduced || settings.targetSlotsWhenReduced) character->targetSlots = MakeZeroed<TargetSlots>();
     if (character->behaviourState == nullptr) character->behaviourState = BehaviourStateRecord::Create();
     if (!reduced || settings.inventoryWhenReduced) character->inventory = NewOrNull<Inventory>();
-    character->variantSelector = VariantSelector{};
+    // A reduced character's sight sensor starts disabled.
+    VariantSelector::Construct(&character->variantSelector, (character->flags & 0x40) != 0 ? 1 : 0);
     if (!IsPlayerTeam(character)) {
         character->ownedBlockA = MakeZeroed<Character::SpawnBlockA>();
         if (character->ownedBlockA != nullptr) character->ownedBlockA->reduced = reduced ? 1 : 0;
@@ -362,6 +363,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (LimbIKSolver::IsEligible(this) && limbIkAllowed != 0 &&
         (!IsReduced() || GetCharacterSpawnSettings().limbIkWhenReduced))
         limbIk = NewOrNull<LimbIKSolver>();
+    VariantSelector::Bind(&variantSelector, this);
     *out = SpawnResult{};
 }
 

@@ -81,6 +81,15 @@ void ProbeQueue::Trace(ProbeQueue* queue) {
     }
 }
 
+void ProbeQueue::ScriptAnswer(ProbeQueue* queue, uint16_t id, bool blocked, const WorldEntity* hit, const Vec4& at) {
+    if (id >= queue->used) return;
+    Probe& probe = queue->probes[id];
+    probe.traced = 1;
+    probe.blocked = blocked ? 1 : 0;
+    probe.hitObject = blocked ? const_cast<WorldEntity*>(hit) : nullptr;
+    probe.hitPosition = blocked ? at : probe.to;
+}
+
 void ProbeQueue::Reset(ProbeQueue* queue) {
     queue->used = 0;
 }

@@ -51,6 +51,9 @@ struct ProbeQueue {
     // line: the scene's shapes are not widened by its radius.
     static void Trace(ProbeQueue* queue);
     static void Reset(ProbeQueue* queue);
+    // Tests: the probe answers as traced, blocked by `hit` (null: by the scene) at `at`, or
+    // clear when not blocked.
+    static void ScriptAnswer(ProbeQueue* queue, uint16_t id, bool blocked, const WorldEntity* hit, const Vec4& at);
 
     // True when the traced probe hit something before its end.
     static bool IsBlocked(const ProbeQueue* queue, uint16_t id);

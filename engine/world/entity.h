@@ -56,6 +56,7 @@ struct EntityHandle {
         slot = nullptr;
         id = 0;
     }
+    bool IsSet() const { return slot != nullptr; }
 
     // out = {entity's slot, entity's id}, or the empty handle for a null entity.
     static EntityHandle* FromEntity(EntityHandle* out, const WorldEntity* entity);

@@ -13,8 +13,16 @@ struct DefaultPoint {
 };
 
 constexpr uint32_t kDefaultPointCapacity = 8;
-DefaultPoint g_defaultPoints[kDefaultPointCapacity];
-uint32_t g_defaultPointCount = 0;
+
+// Function-local, so the game's static initialisers may fill it in any order.
+struct DefaultPointTable {
+    DefaultPoint points[kDefaultPointCapacity];
+    uint32_t count = 0;
+};
+DefaultPointTable& Defaults() {
+    static DefaultPointTable table;
+    return table;
+}
 
 EntityHandle g_targets[SightTargetList::kCapacity];
 uint32_t g_targetCount = 0;
@@ -65,9 +73,10 @@ bool GetNamedPoint(const WorldEntity* entity, uint64_t name, Vec4* out) {
         *out = PointOf(entity, entity->sight.points[i].offset);
         return true;
     }
-    for (uint32_t i = 0; i < g_defaultPointCount; ++i) {
-        if (g_defaultPoints[i].name != name) continue;
-        *out = PointOf(entity, g_defaultPoints[i].offset);
+    const DefaultPointTable& defaults = Defaults();
+    for (uint32_t i = 0; i < defaults.count; ++i) {
+        if (defaults.points[i].name != name) continue;
+        *out = PointOf(entity, defaults.points[i].offset);
         return true;
     }
     return false;
@@ -92,16 +101,17 @@ bool IsOfPlayerClass(const WorldEntity* entity) {
 }  // namespace Entity
 
 void DefaultNamedPoints::Set(uint64_t name, const Vec4& offset) {
-    for (uint32_t i = 0; i < g_defaultPointCount; ++i) {
-        if (g_defaultPoints[i].name != name) continue;
-        g_defaultPoints[i].offset = offset;
+    DefaultPointTable& defaults = Defaults();
+    for (uint32_t i = 0; i < defaults.count; ++i) {
+        if (defaults.points[i].name != name) continue;
+        defaults.points[i].offset = offset;
         return;
     }
-    if (g_defaultPointCount < kDefaultPointCapacity) g_defaultPoints[g_defaultPointCount++] = {name, offset};
+    if (defaults.count < kDefaultPointCapacity) defaults.points[defaults.count++] = {name, offset};
 }
 
 void DefaultNamedPoints::Reset() {
-    g_defaultPointCount = 0;
+    Defaults().count = 0;
 }
 
 void SightTargetList::Rebuild() {

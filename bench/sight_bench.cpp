@@ -1,0 +1,113 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_world.h"
+#include "character/class/character.h"
+#include "engine/memory/frame_memory.h"
+#include "engine/world/named_records.h"
+#include "engine/world/sight_world.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "navigation/sight/sight_profile.h"
+#include "navigation/sight/variant_selector.h"
+#include "tasks/data_record_registry.h"
+
+namespace {
+
+constexpr int32_t kCharacters = 64;
+
+class QuietKnowledge : public ActorKnowledge {
+public:
+    QuietKnowledge() : ActorKnowledge(0) {}
+};
+
+// 64 characters of two hostile teams on a grid, each seeing through one 30 m cone.
+struct SightWorld {
+    SightWorld() {
+        for (int32_t i = 0; i < 3; ++i) {
+            ViewProfilePoint::Init(&cone[i]);
+            cone[i].distance = 15.0f * static_cast<float>(i);
+            cone[i].halfWidth = cone[i].up = cone[i].down = 1.0f + 6.0f * static_cast<float>(i);
+        }
+        profile.primaryView.points = &list;
+        profile.secondaryView.points = &list;
+        profile.scale = profile.heightScale = profile.heightScaleFactor = 1.0f;
+        profile.primaryEnabled = 1;
+        for (auto& row : grid.profiles)
+            for (auto& cell : row) cell = &profile;
+        NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, true);
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 1, true);
+        SightTargetList::Clear();
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            characters.push_back(std::make_unique<Character>());
+            Character* c = characters.back().get();
+            c->team = static_cast<uint8_t>(1 + i % 2);
+            c->transform.position = {static_cast<float>(i % 8) * 3.0f, 0.0f, static_cast<float>(i / 8) * 3.0f, 1.0f};
+            c->knowledge = new QuietKnowledge();
+            VariantSelector::Construct(&c->variantSelector, 0);
+            VariantSelector::Bind(&c->variantSelector, c);
+            SightTargetList::Add(c->GetHandle());
+        }
+    }
+    ~SightWorld() {
+        characters.clear();
+        SightTargetList::Clear();
+        TeamRelations::Reset(TeamRelations::GetTable());
+        NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+    }
+
+    BenchWorld world;
+    ViewProfilePoint cone[3];
+    ViewProfilePointList list{3, cone};
+    SightProfile profile{};
+    VariantRecord grid{};
+    void* gridRecord = &grid;
+    DataRecordTable table{1, &kDefaultSightKey, &gridRecord};
+    DataRecordRegistry registry{nullptr, nullptr, &table};
+    std::vector<std::unique_ptr<Character>> characters;
+};
+
+// The issue loop, the trace of the batch and the results loop of one world update.
+void BM_SightIssueAndResults64(benchmark::State& state) {
+    SightWorld sight;
+    WorldEntityManager* m = sight.world.manager();
+    for (auto _ : state) {
+        FrameMemory::Reset();
+        for (auto& c : sight.characters) VariantSelector::IssueSightRays(&c->variantSelector, &m->probeQueue);
+        ProbeQueue::Trace(&m->probeQueue);
+        for (auto& c : sight.characters) VariantSelector::ReadSightResults(&c->variantSelector, &m->probeQueue);
+        benchmark::DoNotOptimize(m->probeQueue.used);
+        ProbeQueue::Reset(&m->probeQueue);
+    }
+}
+BENCHMARK(BM_SightIssueAndResults64);
+
+// The peer: each character picks its five nearest hostiles with std::partial_sort.
+void BM_NearestFivePartialSort64(benchmark::State& state) {
+    SightWorld sight;
+    std::vector<std::pair<float, int32_t>> near;
+    near.reserve(kCharacters);
+    for (auto _ : state) {
+        int64_t total = 0;
+        for (const auto& observer : sight.characters) {
+            near.clear();
+            for (int32_t j = 0; j < kCharacters; ++j) {
+                const Character* other = sight.characters[j].get();
+                if (other->team == observer->team) continue;
+                near.emplace_back(DistanceSquared3(observer->transform.position, other->transform.position), j);
+            }
+            std::partial_sort(near.begin(), near.begin() + 5, near.end());
+            total += near[0].second;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_NearestFivePartialSort64);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+#include "navigation/character/module_list.h"
+
+namespace {
+
+template <typename Test>
+uint32_t Collect(const ModuleList* list, uint64_t out[2], Test test) {
+    out[0] = out[1] = 0;
+    for (uint32_t i = 0; i < list->count && i < 128; ++i) {
+        const TableComponent* item = ModuleList::GetItem(list, i);
+        if (item == nullptr || !test(item)) continue;
+        if (i < 64) {
+            out[1] |= uint64_t{1} << i;
+        } else {
+            out[0] |= uint64_t{1} << (i - 64);
+        }
+    }
+    return list->count;
+}
+
+template <typename Test>
+bool Any(const ModuleList* list, Test test) {
+    bool any = false;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        const TableComponent* item = ModuleList::GetItem(list, i);
+        if (item != nullptr) any = test(item) || any;
+    }
+    return any;
+}
+
+}  // namespace
+
+ModuleList ModuleList::FromTable(const ComponentTable* table) {
+    if (table == nullptr) return {nullptr, 0};
+    return {table->slots, static_cast<uint32_t>(table->slotCount)};
+}
+
+TableComponent* ModuleList::GetItem(const ModuleList* list, uint32_t slot) {
+    if (slot >= list->count) return nullptr;
+    // Every component a character's table holds is a TableComponent; null stays null.
+    return static_cast<TableComponent*>(list->items[slot]);
+}
+
+uint32_t ModuleList::CollectFlags(const ModuleList* list, uint64_t out[2]) {
+    return Collect(list, out, [](const TableComponent* item) { return item->TestFlagA(); });
+}
+
+uint32_t ModuleList::CollectFlagsB(const ModuleList* list, uint64_t out[2]) {
+    return Collect(list, out, [](const TableComponent* item) { return item->TestFlagB(); });
+}
+
+bool ModuleList::AnyFlag(const ModuleList* list) {
+    return Any(list, [](const TableComponent* item) { return item->TestFlagA(); });
+}
+
+bool ModuleList::AnyFlagB(const ModuleList* list) {
+    return Any(list, [](const TableComponent* item) { return item->TestFlagB(); });
+}

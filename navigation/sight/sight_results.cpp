@@ -1,0 +1,172 @@
+#include <algorithm>
+
+#include "character/class/character.h"
+#include "character/class/shared_settings.h"
+#include "components/slot_components.h"
+#include "engine/navigation/nav_region.h"
+#include "engine/spatial/probe_queue.h"
+#include "engine/world/entity_queries.h"
+#include "engine/world/sight_world.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
+#include "navigation/sight/sight_rays.h"
+#include "navigation/sight/variant_selector.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+constexpr int32_t kSameRegionType = 3;
+
+struct RayOutcome {
+    bool directSeen = false;
+    bool otherSeen = false;
+    bool altBlocked = false;
+    bool heightA = false;
+    bool heightB = false;
+
+    bool Seen() const { return directSeen || otherSeen; }
+};
+
+// A blocked ray still sees the target when what it hit is the target itself.
+bool HitCounts(const ProbeQueue* batch, uint16_t id, const WorldEntity* target) {
+    if (!ProbeQueue::IsBlocked(batch, id)) return true;
+    EntityHandle hit;
+    ProbeQueue::GetHitEntity(batch, &hit, id);
+    return hit.IsSet() && hit == target->GetHandle();
+}
+
+RayOutcome ReadRays(const ProbeQueue* batch, const SightQueryRecord& record, const WorldEntity* target,
+                    bool linkedSpecial) {
+    const float tolerance = GetSharedSettingsRecord()->alternateRayTolerance;
+    const uint8_t mode = record.set.Mode();
+    RayOutcome outcome;
+    uint16_t i = record.group;
+    for (uint8_t r = 0; r < record.set.Count(); ++r) {
+        Vec4 end;
+        ProbeQueue::GetEndPoint(batch, &end, i);
+        (void)end;
+        bool visible = HitCounts(batch, i, target);
+        ++i;
+        if (mode == 1 || mode == 2) {
+            if (ProbeQueue::IsBlocked(batch, i)) {
+                outcome.altBlocked = true;
+                Vec4 altEnd;
+                Vec4 hit;
+                ProbeQueue::GetEndPoint(batch, &altEnd, i);
+                ProbeQueue::GetHitPosition(batch, &hit, i);
+                if (DistanceSquared3(hit, altEnd) > tolerance * tolerance) visible = false;
+            }
+            ++i;
+        }
+        if (!visible) continue;
+        if ((record.set.rays[r].flags & SightRay::kDirect) != 0) {
+            outcome.directSeen = true;
+        } else {
+            outcome.otherSeen = true;
+        }
+    }
+    if (!outcome.Seen() || linkedSpecial) outcome.altBlocked = false;
+    if (mode == 2) {
+        outcome.heightA = ProbeQueue::IsBlocked(batch, i);
+        outcome.heightB = ProbeQueue::IsBlocked(batch, static_cast<uint16_t>(i + 1));
+    }
+    return outcome;
+}
+
+bool InSameTypedRegion(const Character* owner, WorldEntity* actor) {
+    Vec4 ownerProbe;
+    owner->GetProbePosition(&ownerProbe);
+    Vec4 actorProbe = actor->transform.position;
+    if (const Character* character = Character::Cast(actor)) character->GetProbePosition(&actorProbe);
+    const NavRegion* a = NavRegion::FromPoint(ownerProbe);
+    const NavRegion* b = NavRegion::FromPoint(actorProbe);
+    return a != nullptr && a == b && NavRegion::GetType(a) == kSameRegionType && NavRegion::GetType(b) == kSameRegionType;
+}
+
+bool IsHiddenSpecial(const Character* owner, WorldEntity* target) {
+    const Character* character = Character::Cast(target);
+    if (character == nullptr || !character->HasSpecialTeamFlag()) return false;
+    // No event tracker of this build exposes a special-team character.
+    return TeamRelations::Test(owner->team, target->team);
+}
+
+int32_t LevelOf(const Character* owner, WorldEntity* target, const RayOutcome& outcome, bool primaryIn,
+                bool secondaryIn, bool suppressed, bool ownerIsPlayer, const Vec4& pointP, const Vec4& observed) {
+    if (suppressed || SightZoneQuery::TestPoint(observed) || IsHiddenSpecial(owner, target)) return 1;
+    (void)pointP;
+    if (ownerIsPlayer) return 4;
+    if (!outcome.Seen()) return 1;
+    if (TeamRelations::AreAllied(owner->team, target->team)) return primaryIn || secondaryIn ? 4 : 2;
+    if (primaryIn && outcome.directSeen) return 4;
+    return secondaryIn ? 3 : 2;
+}
+
+void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batch, const SightQueryRecord& record,
+             bool suppressed, bool linkedSpecial) {
+    WorldEntity* target = record.target.Resolve();
+    if (target == nullptr || record.group == 0xffff) return;
+    CandidateEntry* entry = VariantSelector::FindCandidate(selector, record.target);
+    if (entry == nullptr) return;
+    WorldEntity* actor = Entity::AsTargetActor(target);
+    const bool ownerIsPlayer = actor != nullptr && Character::IsControlledByPlayer(owner);
+
+    RayOutcome outcome = ReadRays(batch, record, target, linkedSpecial);
+    if (actor != nullptr && GetSharedSettingsRecord()->sameRegionSwitch != 0 && InSameTypedRegion(owner, actor)) {
+        outcome.altBlocked = true;
+    }
+
+    TrackedRecordE knowledge;
+    knowledge.firstHandle = record.target;
+    const Vec4 pointP = (record.set.pointMask & 1) != 0 ? record.set.points[0] : target->transform.position;
+    Vec4 observed = target->transform.position;
+    if (const ControlledDevice* device = Entity::AsControlledDevice(target)) {
+        knowledge.secondPosition.handle = record.target;
+        knowledge.secondPosition.transform = target->transform;
+        knowledge.secondPosition.transform.position = pointP;
+        knowledge.modeBits |= TrackedRecordE::kSecondPosition;
+        (void)device;
+    } else if (actor != nullptr && actor->IsInactive()) {
+        Entity::GetNamedPoint(target, kMainBodyPoint, &observed);
+    }
+    knowledge.position.handle = record.target;
+    knowledge.position.transform = target->transform;
+    knowledge.position.transform.position = observed;
+
+    entry->SetSightLevel(outcome.altBlocked ? (outcome.heightB ? 3 : outcome.heightA ? 2 : 1) : 0);
+    VariantSelector::ReleaseCacheFor(selector, record.target);
+    bool primaryIn = false;
+    bool secondaryIn = false;
+    const Vec4 sphere{pointP.x, pointP.y, pointP.z, kSightTestRadius};
+    VariantSelector::TestPoint(selector, target, VariantSelector::SelectForTarget(selector, target, true), sphere,
+                               &primaryIn, &secondaryIn);
+
+    int32_t level = LevelOf(owner, target, outcome, primaryIn, secondaryIn, suppressed, ownerIsPlayer, pointP, observed);
+    if (IsHiddenFromSight(owner, target)) level = 1;
+    knowledge.modeBits = static_cast<uint8_t>((knowledge.modeBits & ~0x0f) | (level & TrackedRecordE::kModeMask) |
+                                              (outcome.altBlocked ? TrackedRecordE::kPartial : 0));
+    owner->knowledge->Perceive(&knowledge);
+
+    if (!suppressed && !outcome.altBlocked && actor != nullptr && TeamRelations::Test(owner->team, actor->team) &&
+        outcome.Seen()) {
+        if (WorldEntityManager* world = GetWorldEntityManager()) WorldEntityManager::StampLastSighting(world);
+    }
+}
+
+}  // namespace
+
+void VariantSelector::ReadSightResults(VariantSelector* selector, ProbeQueue* batch) {
+    if (selector->disabled != 0 || selector->queryRecords == nullptr) return;
+    WorldEntity* entity = selector->owner.ResolveAndTouch();
+    Character* owner = entity != nullptr ? Character::Cast(entity) : nullptr;
+    if (owner == nullptr || owner->knowledge == nullptr) return;
+    const bool suppressed = (owner->sightState & Character::kSightSuppressed) != 0;
+    const CharacterComponent13* component13 =
+        owner->componentTable != nullptr ? static_cast<CharacterComponent13*>(ComponentTable::Get(owner->componentTable, 13)) : nullptr;
+    const bool linkedSpecial = component13 != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component13);
+    for (uint16_t i = 0; i < selector->queryCount; ++i) {
+        ReadOne(selector, owner, batch, selector->queryRecords[i], suppressed, linkedSpecial);
+    }
+    selector->totalQueries = static_cast<uint16_t>(selector->totalQueries + selector->queryCount);
+    selector->queryRecords = nullptr;
+}

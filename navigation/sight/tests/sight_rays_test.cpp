@@ -1,0 +1,114 @@
+#include "navigation/sight/sight_rays.h"
+
+#include <gtest/gtest.h>
+
+#include "navigation/sight/tests/sight_fixture.h"
+
+namespace {
+
+using RayTest = SightFixture;
+
+TEST_F(RayTest, ChecksPerFrameAreCappedAtFive) {
+    const struct {
+        int32_t setting;
+        uint32_t expected;
+    } cases[] = {{32, 5}, {5, 5}, {3, 3}, {1, 1}};
+    for (const auto& k : cases) {
+        SightChecksPerFrame = k.setting;
+        EXPECT_EQ(GetSightChecksPerFrame(), k.expected) << k.setting;
+    }
+}
+
+TEST_F(RayTest, PicksAlternateBetweenTheListsFrameToFrame) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* ally = Add(kAlliedTeam, 0, 10);
+    Character* hostile = Add(kHostileTeam, 1, 10);
+    SightChecksPerFrame = 1;
+    VariantSelector* selector = &observer->variantSelector;
+    EntityHandle picked[4];
+    for (const Character* expected : {hostile, ally, hostile}) {
+        FrameMemory::Reset();
+        ProbeQueue::Reset(&manager_->probeQueue);
+        ASSERT_GT(VariantSelector::IssueSightRays(selector, &manager_->probeQueue), 0u);
+        ASSERT_EQ(selector->queryCount, 1);
+        EXPECT_EQ(selector->queryRecords[0].target, expected->GetHandle());
+    }
+    // With one list used up the picking keeps to the other until it fails too.
+    selector->lists[0].cursor = selector->lists[0].size;
+    selector->lists[1].cursor = 0;
+    EXPECT_EQ(VariantSelector::PickCandidates(selector, picked, 4), 1u);
+    EXPECT_EQ(picked[0], hostile->GetHandle());
+}
+
+TEST_F(RayTest, RayCountsFollowTheMode) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* ally = Add(kAlliedTeam, 0, 10);
+    Character* hostile = Add(kHostileTeam, 0, 12);
+    WorldEntity plain;
+    plain.team = kHostileTeam;
+    plain.transform.position = {0, 0, 8, 1};
+    VariantSelector* selector = &observer->variantSelector;
+
+    SightRaySet set{};
+    VariantSelector::BuildRaySet(selector, ally, &set);
+    EXPECT_EQ(set.Mode(), 1);
+    EXPECT_EQ(set.Count(), 1);
+    EXPECT_EQ(set.RaysNeeded(), 2u) << "one ray pair for an ally";
+
+    set = {};
+    VariantSelector::BuildRaySet(selector, hostile, &set);
+    EXPECT_EQ(set.Mode(), 2);
+    ASSERT_EQ(set.Count(), 2) << "the body ray and the sideways ray";
+    EXPECT_EQ(set.rays[0].radius, 0.07f);
+    EXPECT_EQ(set.rays[0].flags & SightRay::kSphereCast, SightRay::kSphereCast);
+    EXPECT_EQ(set.rays[0].PointIndex(), 2) << "not recently active: the socket point";
+    EXPECT_EQ(set.rays[1].PointIndex(), 1);
+    EXPECT_EQ(set.RaysNeeded(), 6u);
+
+    set = {};
+    VariantSelector::BuildRaySet(selector, &plain, &set);
+    EXPECT_EQ(set.Mode(), 0) << "no actor interface";
+    EXPECT_EQ(set.RaysNeeded(), 1u);
+
+    // A ray to a point the set lacks is refused.
+    SightRaySet empty{};
+    SightRay ray;
+    SightRay::Construct(&ray);
+    EXPECT_FALSE(SightRaySet::AddRay(&empty, ray));
+    EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST_F(RayTest, IssuedRaysMatchTheRecordsAndABatchWithoutRoomStops) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Add(kAlliedTeam, 0, 10);
+    Add(kHostileTeam, 1, 10);
+    Add(kHostileTeam, 2, 10);
+    VariantSelector* selector = &observer->variantSelector;
+    ProbeQueue* batch = &manager_->probeQueue;
+    const uint32_t added = VariantSelector::IssueSightRays(selector, batch);
+    EXPECT_EQ(selector->queryCount, 3);
+    EXPECT_EQ(added, 2u + 6u + 6u);
+    EXPECT_EQ(batch->used, added);
+    uint32_t expectedGroup = 0;
+    for (uint16_t i = 0; i < selector->queryCount; ++i) {
+        EXPECT_EQ(selector->queryRecords[i].group, expectedGroup);
+        expectedGroup += selector->queryRecords[i].set.RaysNeeded();
+    }
+
+    // Room for the first hostile's six rays only.
+    ProbeQueue::Reset(batch);
+    FrameMemory::Reset();
+    for (CandidateList& list : selector->lists) list.cursor = 0;
+    selector->nextList = 1;
+    batch->used = batch->capacity - 7;
+    VariantSelector::IssueSightRays(selector, batch);
+    EXPECT_EQ(selector->queryCount, 1);
+    EXPECT_EQ(batch->used, batch->capacity - 1);
+
+    // No game time passing: nothing is issued.
+    ProbeQueue::Reset(batch);
+    clock_->frameStepSeconds = 0.0f;
+    EXPECT_EQ(VariantSelector::IssueSightRays(selector, batch), 0u);
+}
+
+}  // namespace

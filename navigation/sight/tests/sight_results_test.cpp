@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "navigation/sight/tests/sight_fixture.h"
+
+namespace {
+
+class ResultTest : public SightFixture {
+protected:
+    // One observer, one hostile target straight ahead, rays issued.
+    void SetUp() override {
+        SightFixture::SetUp();
+        batch_ = &manager_->probeQueue;
+        observer_ = Add(kObserverTeam, 0, 0);
+        target_ = Add(kHostileTeam, 0, 10);
+        VariantSelector::IssueSightRays(&observer_->variantSelector, batch_);
+        ASSERT_EQ(observer_->variantSelector.queryCount, 1);
+        record_ = &observer_->variantSelector.queryRecords[0];
+        ASSERT_EQ(record_->set.Mode(), 2);
+        ASSERT_EQ(record_->set.Count(), 2);
+        // Every ray clear to begin with.
+        for (uint16_t i = 0; i < batch_->used; ++i) ProbeQueue::ScriptAnswer(batch_, i, false, nullptr, {});
+    }
+
+    uint8_t Read() {
+        VariantSelector::ReadSightResults(&observer_->variantSelector, batch_);
+        EXPECT_EQ(observer_->variantSelector.queryRecords, nullptr);
+        const std::vector<SeenRecord>& seen = KnowledgeOf(observer_)->seen;
+        EXPECT_FALSE(seen.empty());
+        return seen.empty() ? 0 : seen.back().modeBits;
+    }
+
+    int32_t Occlusion() {
+        return VariantSelector::GetCandidateLevel(&observer_->variantSelector, target_->GetHandle());
+    }
+
+    // Ray r of the set (the body ray 0, the sideways ray 1) and its alternate.
+    uint16_t RayId(int32_t r) const { return static_cast<uint16_t>(record_->group + 2 * r); }
+    uint16_t AltId(int32_t r) const { return static_cast<uint16_t>(RayId(r) + 1); }
+
+    ProbeQueue* batch_ = nullptr;
+    Character* observer_ = nullptr;
+    Character* target_ = nullptr;
+    SightQueryRecord* record_ = nullptr;
+};
+
+TEST_F(ResultTest, AClearRayOrAHitOnTheTargetSeesIt) {
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4);
+    EXPECT_EQ(Occlusion(), 0);
+    EXPECT_NE(manager_->lastSightingTime, kNeverTime);
+}
+
+TEST_F(ResultTest, AHitOnTheTargetItselfCounts) {
+    ProbeQueue::ScriptAnswer(batch_, RayId(0), true, target_, target_->transform.position);
+    ProbeQueue::ScriptAnswer(batch_, RayId(1), true, target_, target_->transform.position);
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4);
+}
+
+TEST_F(ResultTest, AHitOnAThirdEntityHidesTheTarget) {
+    Character* wall = Add(kAlliedTeam, 0, 5);
+    ProbeQueue::ScriptAnswer(batch_, RayId(0), true, wall, {0, 1.5f, 5, 1});
+    ProbeQueue::ScriptAnswer(batch_, RayId(1), true, wall, {0, 1.5f, 5, 1});
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1);
+    EXPECT_EQ(manager_->lastSightingTime, kNeverTime);
+}
+
+TEST_F(ResultTest, AHostileSeenOnlyByARayThatIsNotDirectStaysBelowLevelFour) {
+    ProbeQueue::ScriptAnswer(batch_, RayId(0), true, nullptr, {0, 1.5f, 5, 1});
+    record_->set.rays[1].flags &= static_cast<uint8_t>(~SightRay::kDirect);
+    // Both views hold the target: a hostile still needs a direct sighting for level 4.
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 3);
+}
+
+TEST_F(ResultTest, TheSidewaysRayAloneIsADirectSighting) {
+    ProbeQueue::ScriptAnswer(batch_, RayId(0), true, nullptr, {0, 1.5f, 5, 1});
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4);
+}
+
+TEST_F(ResultTest, AnAlternateRayBlockedNearItsEndKeepsTheTargetVisibleButPartlyOccluded) {
+    Vec4 end;
+    ProbeQueue::GetEndPoint(batch_, &end, AltId(0));
+    ProbeQueue::ScriptAnswer(batch_, AltId(0), true, nullptr, end - Vec4{0, 0, 0.2f, 0});
+    const uint8_t bits = Read();
+    EXPECT_EQ(bits & TrackedRecordE::kModeMask, 4);
+    EXPECT_NE(bits & TrackedRecordE::kPartial, 0);
+    EXPECT_EQ(Occlusion(), 1);
+    EXPECT_EQ(manager_->lastSightingTime, kNeverTime) << "a partly occluded sighting stamps nothing";
+}
+
+TEST_F(ResultTest, AnAlternateRayBlockedFarFromItsEndHidesThatRay) {
+    ProbeQueue::ScriptAnswer(batch_, AltId(0), true, nullptr, {0, 1.5f, 2, 1});
+    ProbeQueue::ScriptAnswer(batch_, AltId(1), true, nullptr, {0, 1.5f, 2, 1});
+    const uint16_t heightB = static_cast<uint16_t>(record_->group + 5);
+    ProbeQueue::ScriptAnswer(batch_, heightB, true, nullptr, {0, 1, 2, 1});
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1);
+    EXPECT_EQ(Occlusion(), 0) << "nothing seen clears the occlusion";
+}
+
+TEST_F(ResultTest, ASuppressedOwnerReportsLevelOneAndStampsNothing) {
+    observer_->sightState |= Character::kSightSuppressed;
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1);
+    EXPECT_EQ(manager_->lastSightingTime, kNeverTime);
+}
+
+TEST_F(ResultTest, AHiddenTargetIsReportedAtLevelOne) {
+    target_->sight.hiddenFlags |= SightState::kHidden;
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1);
+}
+
+TEST_F(ResultTest, ADisabledSelectorReadsNothing) {
+    observer_->variantSelector.disabled = 1;
+    VariantSelector::ReadSightResults(&observer_->variantSelector, batch_);
+    EXPECT_TRUE(KnowledgeOf(observer_)->seen.empty());
+    EXPECT_NE(observer_->variantSelector.queryRecords, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+#include "navigation/sight/variant_selector.h"
+
+#include <algorithm>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/shared_settings.h"
+#include "components/slot_components.h"
+#include "engine/world/entity_queries.h"
+#include "engine/world/sight_world.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
+#include "navigation/sight/sight_profile.h"
+#include "navigation/sight/sight_rays.h"
+#include "navigation/sight/view_profile_cache.h"
+#include "navigation/sight/view_volume.h"
+
+uint8_t SightHidePlayerA = 0;
+uint8_t SightHidePlayerB = 0;
+
+namespace {
+
+// How far beyond the settings' ally distance an inactive ally may be by path.
+constexpr float kAllyDistanceFactor = 1.5f;
+constexpr uint8_t kCharacterVariantEType = 1;
+
+Character* OwnerOf(const VariantSelector* selector) {
+    WorldEntity* entity = selector->owner.ResolveAndTouch();
+    return entity != nullptr ? Character::Cast(entity) : nullptr;
+}
+
+const VariantRecord* FirstGrid(const VariantSelector* selector) {
+    if (selector->keyRecord != nullptr) return selector->keyRecord;
+    if (selector->ownerRecord != nullptr) return selector->ownerRecord;
+    return selector->defaultRecord;
+}
+
+const KnowledgeEntryBase* NewestAbout(const Character* owner, const WorldEntity* target) {
+    if (owner == nullptr || owner->knowledge == nullptr || target == nullptr) return nullptr;
+    return ActorKnowledge::FindNewestByHandle(owner->knowledge, target->GetHandle());
+}
+
+CharacterComponent13* Component13(const Character* owner) {
+    if (owner == nullptr || owner->componentTable == nullptr) return nullptr;
+    return static_cast<CharacterComponent13*>(ComponentTable::Get(owner->componentTable, 13));
+}
+
+bool LinkedRecordSpecial(const Character* owner) {
+    const CharacterComponent13* component = Component13(owner);
+    return component != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component);
+}
+
+WorldEntity* ActorOf(WorldEntity* target) {
+    return target != nullptr ? Entity::AsTargetActor(target) : nullptr;
+}
+
+int32_t StateRow(const Character* owner, VariantSelector* selector, WorldEntity* target) {
+    WorldEntity* actor = ActorOf(target);
+    const AwarenessObject* awareness = Entity::GetAwarenessObject(target);
+    int32_t row = actor != nullptr ? actor->sight.stateLevel : 0;
+    if (awareness != nullptr) row = std::max(row, AwarenessObject::GetLevel(awareness, 1));
+    (void)owner;
+    if (selector != nullptr) {
+        if (const CandidateEntry* entry = VariantSelector::FindCandidate(selector, target->GetHandle())) {
+            row = std::max(row, entry->SightLevel());
+        }
+    }
+    return row;
+}
+
+void ReportLost(const Character* owner, const EntityHandle& handle) {
+    if (owner->knowledge == nullptr) return;
+    TrackedRecordE record;
+    record.firstHandle = handle;
+    owner->knowledge->Perceive(&record);
+}
+
+bool AdmitsAlly(const Character* owner, WorldEntity* target) {
+    WorldEntity* actor = Entity::AsTargetActor(target);
+    if (actor == nullptr) return false;
+    if (!actor->IsInactive()) return true;
+    if (Entity::TestState(actor, SightState::kStateF)) return false;
+    Vec4 probe = actor->transform.position;
+    if (const Character* character = Character::Cast(actor)) character->GetProbePosition(&probe);
+    float distance = 0.0f;
+    if (!owner->NavTryDistanceTo(probe, &distance)) return false;
+    return distance <= kAllyDistanceFactor * GetSharedSettingsRecord()->allyDistance;
+}
+
+CandidateEntry* FindIn(CandidateList* list, const EntityHandle& handle) {
+    for (uint16_t i = 0; i < list->size; ++i) {
+        if (list->entries[i].target == handle) return &list->entries[i];
+    }
+    return nullptr;
+}
+
+void Append(CandidateList* list, const EntityHandle& target, const EntityHandle& linked) {
+    if (list->size == CandidateList::kCapacity) return;
+    list->entries[list->size++] = {target, linked, {-1, -1}, 0, 0};
+}
+
+void ReleaseSlots(CandidateEntry* entry) {
+    ViewProfileCache* cache = GetViewProfileCache();
+    for (int16_t& slot : entry->cacheSlots) {
+        if (slot != -1 && cache != nullptr) ViewProfileCache::Release(cache, slot);
+        slot = -1;
+    }
+}
+
+}  // namespace
+
+// ---- profile choice ----
+
+void VariantSelector::Reload(VariantSelector* selector) {
+    const Character* owner = OwnerOf(selector);
+    uint64_t ownerKey = 0;
+    if (owner != nullptr) owner->GetSightKey(&ownerKey);
+    selector->defaultRecord = FindVariantRecord(kDefaultSightKey);
+    selector->ownerRecord = ownerKey != 0 ? FindVariantRecord(ownerKey) : nullptr;
+    selector->keyRecord = selector->key != 0 ? FindVariantRecord(selector->key) : nullptr;
+}
+
+bool VariantSelector::SetKey(VariantSelector* selector, uint64_t key) {
+    selector->key = key;
+    Reload(selector);
+    return key == 0 || selector->keyRecord != nullptr;
+}
+
+uint64_t* VariantSelector::GetKey(const VariantSelector* selector, uint64_t* out) {
+    *out = selector->key != 0 ? selector->key : kDefaultSightKey;
+    return out;
+}
+
+const SightProfile* VariantSelector::SelectFirst(const VariantSelector* selector, int32_t row, int32_t column) {
+    if (OwnerOf(selector) == nullptr) return nullptr;
+    return VariantRecord::Get(FirstGrid(selector), row, column);
+}
+
+const SightProfile* VariantSelector::SelectForTarget(const VariantSelector* selector, WorldEntity* target,
+                                                     bool useState, int32_t* outRow, int32_t* outColumn) {
+    if (outRow != nullptr) *outRow = 0;
+    if (outColumn != nullptr) *outColumn = 0;
+    const Character* owner = OwnerOf(selector);
+    if (owner == nullptr) return nullptr;
+    const VariantRecord* grid = FirstGrid(selector);
+    if (grid == nullptr) return nullptr;
+    if (target == nullptr) return VariantRecord::Get(grid, 0, 0);
+
+    WorldEntity* actor = ActorOf(target);
+    int32_t column = actor == nullptr ? 2 : actor->sight.columnValue;
+    int32_t row = 0;
+    if (useState && !LinkedRecordSpecial(owner)) {
+        const AwarenessObject* awareness = Entity::GetAwarenessObject(target);
+        const KnowledgeEntryBase* entry = NewestAbout(owner, target);
+        if (awareness != nullptr && awareness->activeCount > 0 && awareness->stateB != 0 &&
+            !(entry != nullptr && entry->IsConfirmed())) {
+            if (outRow != nullptr) *outRow = 2;
+            if (outColumn != nullptr) *outColumn = 2;
+            return VariantRecord::Get(grid, 2, 2);
+        }
+        row = StateRow(owner, const_cast<VariantSelector*>(selector), target);
+    }
+    Vec4 point;
+    if (GetTargetPoint(target, owner, &point, 0, false)) {
+        Transform view;
+        owner->GetQueryPosition(&view);
+        if (SightZoneQuery::TestSegment(view.position, point)) {
+            row = std::max(row, 2);
+            column = std::max(column, 1);
+        }
+    }
+    if (outRow != nullptr) *outRow = row;
+    if (outColumn != nullptr) *outColumn = column;
+    return VariantRecord::Get(grid, row, column);
+}
+
+const SightProfile* VariantSelector::SelectDefaultForEntity(WorldEntity* entity, bool useState) {
+    const VariantRecord* grid = FindVariantRecord(kDefaultSightKey);
+    if (grid == nullptr) return nullptr;
+    WorldEntity* actor = ActorOf(entity);
+    if (actor == nullptr) return VariantRecord::Get(grid, 0, 0);
+    const int32_t row = useState ? StateRow(nullptr, nullptr, entity) : 0;
+    return VariantRecord::Get(grid, row, actor->sight.columnValue);
+}
+
+void VariantSelector::TestPoint(VariantSelector* selector, WorldEntity* target, const SightProfile* profile,
+                                const Vec4& sphere, bool* outPrimary, bool* outSecondary) {
+    const Character* owner = OwnerOf(selector);
+    if (owner == nullptr || profile == nullptr) return;
+    const bool seesAll = owner->HasSpecialTeamFlag() || owner->GetLinkedEntity() != nullptr;
+    const auto test = [&](int32_t view) {
+        const ViewProfile* built = nullptr;
+        ViewVolumeParams* params = nullptr;
+        Transform eye;
+        if (!BuildForTarget(selector, view, target, profile, &built, &params, &eye)) return false;
+        return TestViewVolume(eye, sphere, built, params, false);
+    };
+    if (seesAll || profile->primaryView.rangeOnly != 0) {
+        if (outPrimary != nullptr) *outPrimary = true;
+        if (outSecondary != nullptr) *outSecondary = true;
+        return;
+    }
+    if (outPrimary != nullptr) *outPrimary = profile->primaryEnabled != 0 && test(0);
+    if (outSecondary != nullptr) *outSecondary = profile->secondaryView.rangeOnly != 0 || test(1);
+}
+
+void VariantSelector::TestQueryRecord(VariantSelector* selector, const SightQueryRecord* record, bool* outPrimary,
+                                      bool* outSecondary) {
+    WorldEntity* target = record->target.Resolve();
+    if (target == nullptr) return;
+    const Vec4 sphere{record->set.points[0].x, record->set.points[0].y, record->set.points[0].z, kSightTestRadius};
+    TestPoint(selector, target, SelectForTarget(selector, target, true), sphere, outPrimary, outSecondary);
+}
+
+// ---- candidates ----
+
+void VariantSelector::Construct(VariantSelector* selector, uint8_t disabled) {
+    *selector = VariantSelector{};
+    selector->disabled = disabled;
+}
+
+bool VariantSelector::Bind(VariantSelector* selector, WorldEntity* owner) {
+    selector->owner = owner->GetHandle();
+    selector->queryRecords = nullptr;
+    for (CandidateList& list : selector->lists) list.size = list.cursor = 0;
+    // The type record carries no default sight key in this build.
+    const Character* character = Character::Cast(owner);
+    selector->key = character != nullptr && character->tuningRecord != nullptr ? character->tuningRecord->variantKey : 0;
+    Reload(selector);
+    return true;
+}
+
+void VariantSelector::ClearCandidates(VariantSelector* selector) {
+    for (CandidateList& list : selector->lists) {
+        list.cursor = 0;
+        for (uint16_t i = 0; i < list.size; ++i) list.entries[i].flags |= CandidateEntry::kStale;
+        CandidateList::Compact(&list);
+    }
+}
+
+void CandidateList::Compact(CandidateList* list) {
+    for (int32_t i = list->size - 1; i >= 0; --i) {
+        CandidateEntry& entry = list->entries[i];
+        if ((entry.flags & CandidateEntry::kStale) == 0) continue;
+        ReleaseSlots(&entry);
+        entry = list->entries[list->size - 1];
+        --list->size;
+    }
+}
+
+void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relation) {
+    Character* owner = OwnerOf(selector);
+    if (owner == nullptr) return;
+    CharacterComponentTable* table = owner->GetComponentTable();
+    const RangeLimiter* limiter = table != nullptr ? CharacterComponentTable::GetRangeLimiter(table) : nullptr;
+    const bool capRange = limiter != nullptr && RangeLimiter::IsActive(limiter, 0);
+    const bool suppressed = (owner->sightState & Character::kSightSuppressed) != 0;
+    Transform view;
+    owner->GetQueryPosition(&view);
+
+    CandidateList* list = &selector->lists[relation];
+    list->cursor = 0;
+    for (uint16_t i = 0; i < list->size; ++i) list->entries[i].flags |= CandidateEntry::kStale;
+
+    const EntityHandle* handles = SightTargetList::Get();
+    const uint32_t count = SightTargetList::Count();
+    for (uint32_t k = 0; k < count && list->size < CandidateList::kCapacity; ++k) {
+        WorldEntity* entity = handles[k].Resolve();
+        if (entity == nullptr || entity == owner) continue;
+        WorldEntity* target = Entity::GetVisibilityComponent(entity);
+        const uint8_t flags = target->sight.sightFlags;
+        if ((flags & SightState::kExcluded) != 0 || (flags & SightState::kPerceivable) == 0) continue;
+        const SightProfile* profile = SelectForTarget(selector, target, false);
+        if (profile == nullptr) continue;
+        float range = std::max(GetLastPointValue(&profile->primaryView), GetLastPointValue(&profile->secondaryView));
+        if (capRange) range = std::min(profile->candidateRange, range);
+        Vec4 point;
+        const bool hasPoint = GetTargetPoint(target, owner, &point, 0, false);
+        const float d = hasPoint ? DistanceSquared3(view.position, point) : kSightNoLimit;
+        if (RelationOf(selector, target) != relation) continue;
+        const EntityHandle handle = target->GetHandle();
+        if (!hasPoint || d > range * range || suppressed) {
+            ReportLost(owner, handle);
+            continue;
+        }
+        if (relation == kAllied && !AdmitsAlly(owner, target)) continue;
+        if (CandidateEntry* entry = FindIn(list, handle)) {
+            entry->flags &= static_cast<uint8_t>(~CandidateEntry::kStale);
+        } else {
+            Append(list, handle, EntityHandle{});
+        }
+    }
+
+    const ControlledDevice* device = GetPlayerDeviceObject();
+    if (owner->IsPlayerControllable() && device != nullptr && ControlledDevice::IsActive(device)) {
+        const EntityHandle linked = device->hasLink != 0 ? device->operatorHandle : EntityHandle{};
+        if (CandidateEntry* entry = FindIn(list, device->self)) {
+            entry->flags &= static_cast<uint8_t>(~CandidateEntry::kStale);
+        } else {
+            Append(list, device->self, linked);
+        }
+    }
+    CandidateList::Compact(list);
+}
+
+CandidateEntry* VariantSelector::FindCandidate(VariantSelector* selector, const EntityHandle& target) {
+    const WorldEntity* entity = target.Resolve();
+    if (entity == nullptr) return nullptr;
+    const int32_t relation = RelationOf(selector, entity);
+    if (relation == kNeither) return nullptr;
+    return FindIn(&selector->lists[relation], target);
+}
+
+int32_t VariantSelector::GetCandidateLevel(VariantSelector* selector, const EntityHandle& target) {
+    const CandidateEntry* entry = FindCandidate(selector, target);
+    return entry != nullptr ? entry->SightLevel() : 0;
+}
+
+int32_t VariantSelector::RelationOf(const VariantSelector* selector, const WorldEntity* target) {
+    const WorldEntity* owner = selector->owner.Resolve();
+    if (owner == nullptr || target == nullptr) return kNeither;
+    if (const ControlledDevice* device = Entity::AsControlledDevice(target)) {
+        const WorldEntity* operatorEntity = device->hasLink != 0 ? device->operatorHandle.Resolve() : nullptr;
+        if (operatorEntity == nullptr) return kNeither;
+        return TeamRelations::Test(owner->team, operatorEntity->team) ? kHostile : kNeither;
+    }
+    if (TeamRelations::AreAllied(owner->team, target->team)) return kAllied;
+    return TeamRelations::Test(owner->team, target->team) ? kHostile : kNeither;
+}
+
+void VariantSelector::ReleaseCacheFor(VariantSelector* selector, const EntityHandle& target) {
+    if (CandidateEntry* entry = FindCandidate(selector, target)) ReleaseSlots(entry);
+}
+
+bool VariantSelector::UsesPitchedProfiles(const VariantSelector* selector) {
+    const WorldEntity* owner = selector->owner.Resolve();
+    const Character* character = owner != nullptr ? Character::Cast(const_cast<WorldEntity*>(owner)) : nullptr;
+    return character == nullptr || character->GetRequiredEntryType() != kCharacterVariantEType;
+}
+
+bool VariantSelector::BuildForTarget(VariantSelector* selector, int32_t view, WorldEntity* target,
+                                     const SightProfile* profile, const ViewProfile** outProfile,
+                                     ViewVolumeParams** outParams, Transform* outEye) {
+    ViewProfileCache* cache = GetViewProfileCache();
+    Character* owner = OwnerOf(selector);
+    if (cache == nullptr || owner == nullptr) return false;
+    CandidateEntry* entry = FindCandidate(selector, target->GetHandle());
+    int16_t* slot = entry != nullptr && (view == 0 || view == 1) ? &entry->cacheSlots[view] : nullptr;
+    if (!ViewProfileCache::Acquire(cache, slot, owner, view, target, profile, outProfile, outParams)) return false;
+    owner->GetEyeTransform(outEye);
+    return true;
+}
+
+bool IsHiddenFromSight(const WorldEntity* observer, const WorldEntity* target) {
+    if (observer == nullptr || target == nullptr) return false;
+    if (Entity::IsConcealed(target)) return true;
+    const Character* character = Character::Cast(const_cast<WorldEntity*>(observer));
+    if (character != nullptr && character->HasSpecialTeamFlag()) return false;
+    if ((target->sight.hiddenFlags & SightState::kHidden) != 0) return true;
+    return Entity::IsOfPlayerClass(target) && (SightHidePlayerA != 0 || SightHidePlayerB != 0);
+}

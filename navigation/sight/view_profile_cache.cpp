@@ -1,0 +1,153 @@
+#include "navigation/sight/view_profile_cache.h"
+
+#include <new>
+
+#include "character/class/character.h"
+#include "engine/memory/block_alloc_scope.h"
+#include "engine/memory/frame_memory.h"
+#include "navigation/sight/sight_profile.h"
+#include "navigation/sight/variant_selector.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+constexpr int32_t kFrameMemoryTag = 18;
+constexpr uint64_t kRecordSize = 16;
+constexpr uint64_t kParamsSize = 64;
+static_assert(sizeof(ViewVolumeParams) <= kParamsSize);
+static_assert(sizeof(ViewProfile) + sizeof(ViewProfilePointList) + 16 +
+                  sizeof(ViewProfilePoint) * kViewProfileMaxPoints <=
+              ViewProfileCache::kProfileSlotSize);
+
+int16_t TakeSlot(SlotPool* pool, void** out) {
+    *out = SlotPool::Alloc(pool);
+    return *out != nullptr ? static_cast<int16_t>(SlotPool::IndexOf(pool, *out)) : int16_t{-1};
+}
+
+CacheRecord* RecordAt(ViewProfileCache* cache, int16_t index) {
+    return static_cast<CacheRecord*>(SlotPool::RecordAt(&cache->records, static_cast<uint32_t>(index)));
+}
+
+const ViewProfile* BuildInto(void* buffer, WorldEntity* observer, const ViewProfile* source) {
+    Transform view;
+    static_cast<Character*>(observer)->GetQueryPosition(&view);
+    BlockAllocScope scope;
+    BlockAllocScope::Begin(&scope, buffer, ViewProfileCache::kProfileSlotSize);
+    const ViewProfile* profile = BuildPitchedProfile(view, source);
+    BlockAllocScope::End(&scope);
+    return profile;
+}
+
+}  // namespace
+
+void ViewProfileCache::Init(ViewProfileCache* cache) {
+    const HeapTag tag{kMemoryTag, 0};
+    cache->lock.Lock();
+    SlotPool::Construct(&cache->records);
+    SlotPool::Construct(&cache->params);
+    SlotPool::Construct(&cache->profiles);
+    SlotPool::Init(&cache->records, kSlots, kRecordSize, &tag, 16);
+    SlotPool::Init(&cache->params, kSlots, kParamsSize, &tag, 16);
+    SlotPool::Init(&cache->profiles, kSlots, kProfileSlotSize, &tag, 128);
+    cache->lock.Unlock();
+}
+
+void ViewProfileCache::Reset(ViewProfileCache* cache) {
+    // Candidates keep their records across a world reset; only the lock is passed through.
+    cache->lock.Lock();
+    cache->lock.Unlock();
+}
+
+void ViewProfileCache::Destroy(ViewProfileCache* cache) {
+    cache->lock.Lock();
+    SlotPool::Destroy(&cache->records);
+    SlotPool::Destroy(&cache->params);
+    SlotPool::Destroy(&cache->profiles);
+    cache->lock.Unlock();
+}
+
+bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEntity* observer, int32_t view,
+                               WorldEntity* target, const SightProfile* sightProfile,
+                               const ViewProfile** outProfile, ViewVolumeParams** outParams) {
+    if (view != 0 && view != 1) return false;
+    const ViewProfile* source = view == 0 ? &sightProfile->primaryView : &sightProfile->secondaryView;
+    if (slot != nullptr && *slot >= 0) {
+        cache->lock.Lock();
+        const CacheRecord record = *RecordAt(cache, *slot);
+        *outProfile = record.profileSlot >= 0 ? static_cast<const ViewProfile*>(SlotPool::RecordAt(
+                                                    &cache->profiles, static_cast<uint32_t>(record.profileSlot)))
+                                              : source;
+        *outParams = static_cast<ViewVolumeParams*>(SlotPool::RecordAt(&cache->params, static_cast<uint32_t>(record.paramsSlot)));
+        cache->lock.Unlock();
+        return true;
+    }
+    CacheRecord* record = nullptr;
+    if (slot != nullptr) {
+        cache->lock.Lock();
+        void* taken = nullptr;
+        const int16_t index = TakeSlot(&cache->records, &taken);
+        if (index >= 0) {
+            *slot = index;
+            record = new (taken) CacheRecord{-1, -1};
+        }
+        cache->lock.Unlock();
+    }
+
+    const Character* owner = Character::Cast(observer);
+    const bool pitched = owner != nullptr && VariantSelector::UsesPitchedProfiles(&owner->variantSelector);
+    *outProfile = source;
+    void* block = nullptr;
+    if (record != nullptr) {
+        cache->lock.Lock();
+        record->paramsSlot = TakeSlot(&cache->params, &block);
+        if (block == nullptr) {
+            // Without a parameter slot the record could not be found again: give it back.
+            SlotPool::Free(&cache->records, record);
+            *slot = -1;
+            record = nullptr;
+        }
+        cache->lock.Unlock();
+    }
+    if (pitched) {
+        void* buffer = nullptr;
+        if (record != nullptr) {
+            cache->lock.Lock();
+            record->profileSlot = TakeSlot(&cache->profiles, &buffer);
+            cache->lock.Unlock();
+        }
+        // A kept record must not point into frame memory: with the profile pool full it keeps
+        // the source profile.
+        if (buffer == nullptr && record == nullptr) buffer = FrameAlloc(kProfileSlotSize, kFrameMemoryTag, 128);
+        if (buffer != nullptr) {
+            const ViewProfile* built = BuildInto(buffer, observer, source);
+            if (built != nullptr) *outProfile = built;
+        }
+    }
+    if (block == nullptr) block = FrameAlloc(sizeof(ViewVolumeParams), kFrameMemoryTag, 16);
+    if (block == nullptr) return false;
+    auto* params = static_cast<ViewVolumeParams*>(block);
+    ViewVolumeParams::Init(params, nullptr);
+    params->profile = *outProfile;
+    ViewVolumeParams::Compute(observer, target, sightProfile, params, kSightNoLimit);
+    *outParams = params;
+    return true;
+}
+
+void ViewProfileCache::Release(ViewProfileCache* cache, int16_t index) {
+    if (index < 0) return;
+    cache->lock.Lock();
+    CacheRecord* record = RecordAt(cache, index);
+    if (record->profileSlot >= 0) {
+        SlotPool::Free(&cache->profiles, SlotPool::RecordAt(&cache->profiles, static_cast<uint32_t>(record->profileSlot)));
+    }
+    if (record->paramsSlot >= 0) {
+        SlotPool::Free(&cache->params, SlotPool::RecordAt(&cache->params, static_cast<uint32_t>(record->paramsSlot)));
+    }
+    SlotPool::Free(&cache->records, record);
+    cache->lock.Unlock();
+}
+
+ViewProfileCache* GetViewProfileCache() {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    return manager != nullptr ? &manager->viewProfileCache : nullptr;
+}
