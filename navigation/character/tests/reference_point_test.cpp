@@ -1,0 +1,63 @@
+#include "navigation/character/reference_point.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ReferencePoint, BuildersSetTheSourceAndKindTheirRowsName) {
+    WorldEntity entity;
+    entity.scriptId = 0x77;
+    ReferencePointRecord record{};
+    record.sourceKind = 9;
+    record.source = 5;
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = {1, 2, 3, 1};
+
+    ReferencePoint::SetFromTransform(&record, at, 2.0f);
+    EXPECT_EQ(record.sourceKind, 0);
+    EXPECT_EQ(record.source, 5u) << "a transform leaves the source";
+    EXPECT_EQ(record.transform.position, at.position);
+    EXPECT_EQ(record.location.position, at.position);
+
+    ReferencePoint::SetFromEntity(&record, entity.GetHandle(), 1.0f);
+    EXPECT_EQ(record.sourceKind, 4);
+    EXPECT_EQ(record.source, 0x77u);
+    EXPECT_EQ(record.sourceHandle, entity.GetHandle());
+
+    EntityHandle stale = entity.GetHandle();
+    stale.id += 1;
+    ReferencePoint::SetFromEntity2(&record, stale, 1.0f, 2.0f);
+    EXPECT_EQ(record.source, 0u) << "a stale handle gives no id";
+    EXPECT_EQ(record.sourceHandle, stale);
+
+    const int marker = 0;
+    ReferencePoint::SetFromObject(&record, &marker);
+    EXPECT_EQ(record.source, reinterpret_cast<uintptr_t>(&marker));
+    EXPECT_EQ(record.sourceKind, 0);
+
+    WorldObject object{at, 0x42, {WorldObject::kSourceKey, 0}, {0x99, 0}, 0x01};
+    ReferencePoint::SetFromWorldObject(&record, &object, 1.0f);
+    EXPECT_EQ(record.source, 0x99u);
+    object.has = 0;
+    ReferencePoint::SetFromWorldObject(&record, &object, 1.0f);
+    EXPECT_EQ(record.source, 0x42u) << "the object's default source word";
+
+    record.sourceKind = 3;
+    ReferencePoint::SetDefault(&record);
+    EXPECT_EQ(record.source, 0u);
+    EXPECT_EQ(record.sourceKind, 3) << "the default keeps the kind";
+}
+
+TEST(ReferencePoint, SetKindClearsTheSourceOnlyWhenTheKindChanges) {
+    ReferencePointRecord record{};
+    record.sourceKind = 4;
+    record.source = 0x1234;
+    ReferencePoint::SetKind(&record, 4);
+    EXPECT_EQ(record.source, 0x1234u);
+    ReferencePoint::SetKind(&record, 0);
+    EXPECT_EQ(record.sourceKind, 0);
+    EXPECT_EQ(record.source, 0u);
+}
+
+}  // namespace
