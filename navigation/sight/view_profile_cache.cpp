@@ -136,6 +136,11 @@ bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEnti
 void ViewProfileCache::Release(ViewProfileCache* cache, int16_t index) {
     if (index < 0) return;
     cache->lock.Lock();
+    // A candidate that outlives the world's pools has nothing left to give back.
+    if (cache->records.base == nullptr) {
+        cache->lock.Unlock();
+        return;
+    }
     CacheRecord* record = RecordAt(cache, index);
     if (record->profileSlot >= 0) {
         SlotPool::Free(&cache->profiles, SlotPool::RecordAt(&cache->profiles, static_cast<uint32_t>(record->profileSlot)));
