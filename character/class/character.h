@@ -352,8 +352,9 @@ public:
     bool IsActiveThisFrame() const { return (flags & kFrameActiveFlag) != 0 && IsActive(); }
     virtual bool IsBusy() const { return false; }
     // ---- what hit reactions ask ----
-    // The may-act gate: true while the character cannot act.
-    virtual bool IsIncapacitated() const { return false; }
+    // The may-act gate under the name the natives and hit reactions give it: true while the
+    // character cannot act, which keeps it out of acting and out of the natives' queries.
+    virtual bool IsIncapacitated() const { return IsOutOfAction(); }
     virtual bool IsInSpecialState() const { return false; }
     virtual bool TestStateForFlag39() const { return false; }
     // Classes that keep the time of their last hit answer true.
@@ -533,9 +534,6 @@ public:
     static void LateStep(Character* character) { character->LateStepWork(); }
     // True when the character can act now.
     static bool CanActNow(const Character* character) { return !character->IsOutOfAction(); }
-    // The may-act gate under the name the natives and hit reactions give it: true keeps the
-    // character out of acting and out of the natives' queries.
-    bool IsIncapacitated() const { return IsOutOfAction(); }
     // Whether the character's group counts it as taking part in the group's activity.
     virtual bool IsGroupActive() const { return false; }
     // The knowledge value about the handle's entity: 0 without knowledge, and 0 when `except`
