@@ -19,7 +19,17 @@ struct TargetEvalRecord {
     uint8_t canTakeBinding;
     uint8_t hasHeldPosition;
     uint8_t visible;
-    uint8_t reserved[1353];
+    // What the character says of itself: the selectable answer, its kind and class, its linked
+    // engine object's value (0 without one), its instance words, type code, the set byte, team.
+    uint8_t selectable;
+    uint64_t kindId;
+    uint64_t classWord;
+    uint64_t linkedValue;
+    int32_t instanceWords[2];
+    int32_t typeCode;
+    uint8_t set;
+    uint8_t team;
+    uint8_t reserved[1314];
 
     // Constructs the empty description: no source, identity transform, everything else zero.
     static void Init(TargetEvalRecord* record);

@@ -12,6 +12,8 @@
 #include "engine/memory/zone_scope.h"
 #include "engine/world/build_objects.h"
 #include "engine/world/entity.h"
+#include "engine/world/signal_board.h"
+#include "engine/spatial/point_query_service.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
 #include "engine/memory/memory.h"
@@ -106,8 +108,12 @@ void KickSubWorldJobs(int32_t stage, SubWorldBlock* block, uint64_t stageValue) 
 }  // namespace
 
 void WorldUpdateJob(uint64_t) {
+    // Last frame's point queries are answered before anyone reads their results.
+    PointQueryService::Deliver();
     AreaRecords::FrameStep(GetAreaRecords());
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::Update(manager);
+    // The world update's perception has read last frame's signals.
+    SignalBoard::Clear();
     OwnerTable::Update(GetOwnerTable());
 }
 

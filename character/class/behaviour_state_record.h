@@ -26,6 +26,8 @@ struct BehaviourStateRecord {
     uint32_t flags = 0;       // its low byte is the record's flag byte
     uint8_t optionFlags = 0;
     GameTime movementStamp = kNeverTime;
+    int32_t mode = 0;                 // the behaviour's mode word
+    GameTime modeStamp = kNeverTime;  // when the mode was last set
     GameTime lookAheadPassStamp = kNeverTime;
     GameTime lookAheadFailStamp = kNeverTime;
     // The target a behaviour set for the character to attend to: an object, or a point whose

@@ -129,6 +129,7 @@ Character::Character() {
     statusFlags[2] = 1;
     statusFlags[11] = 0x60;
     stampC = kNeverTime;
+    for (GameTime& stamp : slotStamps) stamp = kNeverTime;
     ++liveCharacterCount;
     if (liveCharacterCount > peakCharacterCount) peakCharacterCount = liveCharacterCount;
     lastEndedModuleIndex = -1;
@@ -242,20 +243,6 @@ bool Character::NavQueryPointValue(const Character* character, const Vec4& point
     return NavigationService::QueryPoint(&character->navAgent, point, out);
 }
 
-void Character::TickKnowledge(Character* character, Character* self) {
-    if (character->knowledge == nullptr) return;
-    character->knowledge->Tick(self);
-}
-
-void Character::WorldStep(Character* character) {
-    character->MovementStep();
-    character->activeOrHolding = character->IsActive() || character->GetHeldItem() != nullptr ? 1 : 0;
-    PhysicsBody::Place(&character->physicsBody, character->transform.position);
-    NavAgentRecord* agent = &character->navAgent;
-    if (agent->index != NavAgentRecord::kUnbound && agent->stepRequested != 0)
-        NavigationService::StepAgent(agent, character->transform.position, GetFrameTime());
-}
-
 KnowledgeEntryBase* Character::GetSecondaryKnowledgeRecord(const Character* character) {
     return character->knowledge == nullptr ? nullptr : character->knowledge->GetSecondaryEntry();
 }
@@ -308,12 +295,6 @@ bool Character::IsOwnedHeldItemEngaged(const Character* character) {
 
 bool Character::IsKnowledgeSetFlag1(const Character* character) {
     return character->knowledge != nullptr && (character->knowledge->Flags & ActorKnowledge::kFlagA) != 0;
-}
-
-void Character::FrameStep(Character* character) {
-    character->frameFlags |= 1u;
-    character->HoldOffFrames = character->HoldOffFrames > 0 ? character->HoldOffFrames - 1 : 0;
-    character->PhaseTwoWork();
 }
 
 Transform* Character::GetQueryPosition(Transform* out) const {

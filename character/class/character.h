@@ -20,7 +20,9 @@
 #include "engine/world/entity.h"
 #include "engine/world/interaction.h"
 #include "engine/data/named_ref.h"
+#include "engine/spatial/area_volume.h"
 #include "engine/spatial/physics_body.h"
+#include "engine/spatial/point_query_service.h"
 #include "engine/world/named_records.h"
 #include "engine/navigation/location_ref.h"
 #include "navigation/nav_agent.h"
@@ -377,9 +379,11 @@ public:
     // Runs the knowledge object's per-frame tick with `self`; no knowledge object, no tick.
     static void TickKnowledge(Character* character, Character* self);
     static void TickKnowledge(Character* character) { TickKnowledge(character, character); }
-    // The per-frame world step: movement, then whether it is active or holds an item.
+    // The world update's step: the navigation agent, then whether the character is blocked or
+    // selected, then the world-step record.
     static void WorldStep(Character* character);
-    // Phase 2: marks the frame, counts HoldOffFrames down (not below 0), runs the phase work.
+    // The phase-2 step: marks the frame and counts HoldOffFrames down (not below 0); then, for
+    // a character in this frame's world steps, the blocked steps or else the movement step.
     static void FrameStep(Character* character);
 
     // ---- the world's entering, removal and detail tiers ----
@@ -453,7 +457,6 @@ public:
     int32_t HoldOffFrames = 0;            // a script sets 2; the frame step counts it down
     uint32_t frameFlags = 0;              // bit 0: the frame step ran
     uint64_t typeKey = 0;
-    uint8_t activeOrHolding = 0;
     uint8_t componentBlocks[2] = {0, 0};
     uint64_t currentTargetKey = 0;  // the character's current target; 0 for none
     uint64_t lastPostedTarget = 0;  // the target key phase 7 last posted for the player
@@ -480,7 +483,9 @@ public:
     static void HandleWorldAction(Character* character, int32_t action);
     // Waits for a pending navigation job, releases its counter and keeps a valid result.
     static void TakePendingNavResult(Character* character);
-    // The tracked handle (only when it is `oldHandle`), then the character's own references.
+    // Every reference of the character to `oldHandle` (knowledge, the referenced and tracked
+    // handles, the controller slots, its own) becomes `newHandle`; then the replacement is
+    // announced to the listeners whatever the character held.
     static void ReplaceHandleReferences(Character* character, const EntityHandle& oldHandle,
                                         const EntityHandle& newHandle);
     // Tells the attached child it is released and clears the attachment flags.
@@ -1047,7 +1052,6 @@ public:
     GameTime holdUntilB = kNeverTime;
     uint64_t stampBlock[31] = {};
     uint64_t timerStamps[64] = {};
-    uint64_t timedModeEnd[19] = {};
     int32_t timerWord = 0;
     const BodyRecord* bodyRecord = nullptr;
     uint64_t spawnWords[2] = {};
@@ -1153,6 +1157,194 @@ public:
     // The engine animation record's block of controller entries (owned), made by
     // SetUpContactAnimation.
     void** contactBlock = nullptr;
+
+    // ---- the world and frame steps, the per-frame update and its per-frame operations ----
+    // The engine's entity tick for a character: the update through its most derived override,
+    // then the six frame steps, once per frame on the tick's thread.
+    void FrameUpdate() override;
+    // The per-frame update. Steps up to the controller hold and the keyed value run every
+    // frame; the rest only while the engine's update level is not the minimal one.
+    virtual void Update();
+    virtual void PoseStep();
+    virtual void PostWorldStep();
+    virtual void PhysicsStep();
+    virtual void UpdateWorldGroup();
+    virtual void TargetSlotsStep(uint8_t flag, int32_t b, int32_t c);
+    virtual void SnapshotStep(int32_t a, int32_t b, int32_t c);
+    static void ClearModuleLatch(Character* character) { character->moduleLatch = 0; }
+    static void ArmHoldSteps(Character* character) { character->holdSteps = 2; }
+
+    // Pieces of the update that are operations of their own.
+    static void UpdatePlayerLookupLatch(Character* character);
+    // Asks the engine's point query about a point ahead of the character; the answer comes a
+    // frame later into pointQueryResult, by handle and member offset.
+    static void PostPointQuery(Character* character);
+    static void UpdateLinkedClassFlag(Character* character);
+    static void ExpireTimedMode(Character* character);
+    static void UpdateAttachedHelper(Character* character);
+    // Keeps the character a member, once, of the volumes holding its probe position and its
+    // interaction point: every change of either side leaves and enters as the union changes.
+    static void UpdateAreaMembership(Character* character);
+
+    // The per-frame operations the frame steps and the update call.
+    static bool RefreshBlockedFlag(Character* character);
+    static void UpdateTargetNavFlag(Character* character);
+    static void UpdatePrimaryRecordNavFlag(Character* character);
+    static void EmitPulseSignal(Character* character);
+    static void EmitPointSignal(Character* character);
+    static void EmitRandomPointSignal(Character* character);
+    static void SmoothExternalValue(Character* character);
+    static void UpdateRequestTarget(Character* character);
+    static void UpdateTrackedStillStamp(Character* character);
+    // The character core's steps the frame steps run (see their bodies for what each keeps).
+    static void UpdateNavAgent(Character* character);
+    static void BlockedStepA(Character* character) { character->OnBlockedStepA(); }
+    static void BlockedStepB(Character* character) { character->OnBlockedStepB(); }
+    static void RefreshStampFlags(Character* character);
+    static void UpdateIdleStamp(Character* character);
+    static void SyncPresentationState(Character* character);
+    // The screen-size test the update stamps by; false until the view tests exist.
+    static bool PassesScreenSizeTest(const Character* character, int32_t argument) {
+        (void)character, (void)argument;
+        return false;
+    }
+    // The character's external level in [0, 1]; 0 while nothing perceives it.
+    static float GetExternalLevel(const Character* character) { return character->externalLevel; }
+
+    // What the frame steps and the update ask of a character; neutral answers here.
+    virtual void* GetSelectedRecord() const { return nullptr; }
+    virtual bool ActionGate() const { return false; }
+    virtual bool IsSelectable() const { return false; }
+    virtual Vec4* GetVelocity(Vec4* out) const { return GetMotionVector(out); }
+    // Whether the character emits signals at all; it may scale the strength.
+    virtual bool GetSignalScale(float* scale, int32_t mode) const {
+        (void)scale, (void)mode;
+        return true;
+    }
+    // The request driver's target block: the point the driver heads for and its flag.
+    struct RequestDriver {
+        Vec4 targetPoint;
+        uint8_t targetFlag;
+    };
+    virtual RequestDriver* GetRequestDriver() const { return nullptr; }
+    virtual bool UsesPrimaryWorldGroup() const { return false; }
+    virtual void SetWorldGroup(uint32_t group, int32_t zero) {
+        (void)zero;
+        updateGroup = group;
+    }
+    virtual bool ControlGate() const { return false; }
+    virtual Vec4* GetMotionPosition(Vec4* out) const { return GetMotionVector(out); }
+    virtual void OnDebugSelected() {}
+    virtual const char* GetParameterNameStem() const { return ""; }
+    virtual bool IsStampConditionMet() const { return false; }
+    virtual void OnTimedModeChanged(float value) { (void)value; }
+    virtual void OnUpdateStep() {}
+    virtual bool WantsDefaultRequest() const { return false; }
+    virtual const float* GetItemRecord() const { return nullptr; }
+    virtual bool TestPlayerRelationA(const WorldEntity* player) const { (void)player; return false; }
+    virtual bool TestPlayerRelationB(const WorldEntity* player) const { (void)player; return false; }
+    virtual int32_t GetControlMode() const { return 0; }
+
+    // Bits of the update's flag bytes.
+    static constexpr uint8_t kRequestTargetFlag = 0x01;     // awarenessFlags
+    static constexpr uint8_t kPlayerLookupLatch = 0x02;     // awarenessFlags
+    static constexpr uint8_t kAccumulatorLatched = 0x01;    // latchFlags
+    static constexpr uint8_t kTimedControlHold = 0x02;      // holdFlags
+    static constexpr uint8_t kModuleHold = 0x04;            // holdFlags
+    static constexpr uint8_t kPlacementPending = 0x40;      // updateFlagsA
+    static constexpr uint8_t kTimedMode = 0x04;             // modeFlags
+    static constexpr uint8_t kTimedModeMark = 0x10;         // markFlags
+    static constexpr uint8_t kAttachedHelperActive = 0x04;  // helperFlags
+    static constexpr uint8_t kPointQueryEnabled = 0x10;     // queryFlags
+    static constexpr uint8_t kNavProbeOk = 0x80;            // updateFlagsB
+    static constexpr uint8_t kPrimaryRecordOnNav = 0x01;    // updateFlagsC
+    static constexpr uint8_t kThirdWorldGroup = 0x02;       // stepFlags
+    static constexpr uint8_t kFrameStepRan = 0x01;          // frameFlags (the entity state flags)
+    static constexpr uint8_t kReducedFlag = 0x40;           // flags: bit 6 of a reduced character
+    static constexpr int32_t kSlotStampCount = 64;
+
+    // The timed control hold: its start and its duration (not positive: no limit).
+    struct TimedHoldRecord {
+        GameTime start = 0;
+        int64_t duration = 0;
+    };
+
+    uint32_t updateCount = 0;  // updates run, for the once-per-frame checks of the frame
+    // The frame steps.
+    uint8_t blockedOrSelected = 0;
+    uint8_t moduleLatch = 0;
+    int32_t stepCountdown = 0;
+    int32_t holdSteps = 0;
+    uint64_t onlyExcludedId = 0;
+    int32_t includedIdCount = 0;
+    uint8_t overrideTargetSet = 0;
+    Vec4 overrideTarget{};
+    const char* debugText = nullptr;
+    EntityHandle effectEntity;
+    GameTime idleStamp = kNeverTime;
+    GameTime activityStamp = kNeverTime;
+    EntityHandle referencedHandle;
+    GameTime unselectedStamp = kNeverTime;
+    uint8_t stepFlags = 0;
+    uint8_t stampFlags = 0;
+    uint8_t idleByte = 0;
+    GameTime idleSinceStamp = kNeverTime;  // when the idle byte was last set
+    uint8_t linkedClassFlag = 0;           // the class-flag record's word: the link names the class
+    uint8_t presentationLevel = 0;  // the visibility level handed to the engine's presentation
+    float externalLevel = 0.0f;
+    float lastPoseSpeed = 0.0f;     // the speed word of the animation's first pose record
+    // The update.
+    GameTime playerLookupStamp = kNeverTime;
+    uint64_t characterLookup = static_cast<uint64_t>(kNeverTime);
+    GameTime slotStamps[kSlotStampCount];
+    uint8_t awarenessFlags = 0;
+    int32_t controllerHoldFrames = 0;
+    uint8_t latchFlags = 0;
+    float activityAccumulator = 0.0f;
+    GameTime linkVetoStamp = kNeverTime;
+    GameTime linkClearStamp = kNeverTime;
+    GameTime screenSizeStamp = kNeverTime;
+    GameTime primaryRecordLostStamp = kNeverTime;
+    float recordItemValue = 0.0f;
+    GameTime playerTestStampA = kNeverTime;
+    GameTime playerTestStampB = kNeverTime;
+    float moduleValueTarget = 0.0f;
+    uint8_t holdFlags = 0;
+    TimedHoldRecord controlRecord;
+    EntityHandle holdHandle;
+    int32_t holdCounter = 0;
+    uint16_t aimWord = 0;
+    int64_t lastTargetScriptId = 0;
+    GameTime presenceStamp = kNeverTime;
+    const uint64_t* presenceRecord = nullptr;  // engine object: absent when null or its second word is 0
+    uint8_t updateFlagsA = 0;
+    Vec4 placementPoint{};
+    uint8_t placementPointSet = 0;
+    uint8_t modeFlags = 0;
+    GameTime timedModeEnd = kNeverTime;
+    uint8_t markFlags = 0;
+    uint8_t helperFlags = 0;
+    EntityHandle attachedHelper;
+    AreaVolumeRef probeArea;
+    AreaVolumeRef interactionArea;
+    GameTime specialStateStamp = kNeverTime;
+    GameTime normalStateStamp = kNeverTime;
+    uint8_t queryFlags = 0;
+    PointQueryResult pointQueryResult{};
+    uint8_t sessionModeSink = 0;  // 1 while the engine's session mode is 3 or 4
+    // The per-frame operations.
+    uint8_t updateFlagsB = 0;
+    uint8_t updateFlagsC = 0;
+    GameTime pulseSignalStamp = 0;
+    GameTime randomSignalDue = 0;
+    float externalValue = 0.0f;
+    float externalValueSmoothed = 0.0f;
+    Vec4 externalPeakPoint{};
+    GameTime externalPeakStamp = kNeverTime;
+    GameTime playerApproachStamp = kNeverTime;
+    GameTime trackedStillStamp = kNeverTime;
+    Vec4 requestTarget{};
+    uint64_t signalSettingsKey = 0;
 };
 
 // out := the entity's own handle, or {null, 0} for null.

@@ -23,7 +23,23 @@ bool Character::IsTierEligible(const EntityHandle& handle) {
     return character != nullptr && character->tierEligible != 0;
 }
 
+namespace {
+// The fourth component every position of the description carries.
+constexpr float kDescribedPositionW = 1.0f;
+}  // namespace
+
 void Character::FillReplacementRecord(TargetEvalRecord* record) const {
+    record->kindId = typeKey;
+    record->instanceWords[0] = id;
+    record->instanceWords[1] = handleSlot != nullptr ? static_cast<int32_t>(handleSlot->generation) : 0;
+    record->classWord = typeRecord != nullptr ? typeRecord->membership[0] : 0;
+    record->typeCode = variantCode;
     Transform::Assign(&record->transform, &transform);
+    record->transform.position.w = kDescribedPositionW;
+    record->selectable = IsSelectable() ? 1 : 0;
+    record->set = 1;
+    record->team = team;
+    const WorldEntity* linked = linkedHandle.Resolve();
+    record->linkedValue = linked != nullptr ? linked->engineKey : 0;
     record->stateData = stateFlags;
 }

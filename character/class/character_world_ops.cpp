@@ -16,12 +16,6 @@ void Character::TakePendingNavResult(Character* character) {
     character->pendingNavResult.valid = 0;
 }
 
-void Character::ReplaceHandleReferences(Character* character, const EntityHandle& oldHandle,
-                                        const EntityHandle& newHandle) {
-    if (character->trackedHandle == oldHandle) character->trackedHandle = newHandle;
-    character->ReplaceHandle(oldHandle, newHandle);
-}
-
 void Character::ReleaseAttachedChild(Character* character, int32_t /*one*/) {
     if (character->attachedChild.IsValid()) {
         TypedValue reply;

@@ -12,6 +12,8 @@ extern uint8_t NetworkSessionFlag;
 inline bool IsNetworkedSession() {
     return NetworkSessionFlag != 0;
 }
+// The engine's session mode: 0 offline; 3 and 4 are the modes of a running networked session.
+extern int32_t SessionMode;
 // Holds the engine keeps on the session while it must not be paused from here.
 extern int32_t NetworkHoldCount;
 

@@ -362,6 +362,13 @@ public:
     ComponentTable* componentTable = nullptr;  // owned; released with the entity
     uint8_t engineOwned = 0;  // 1 when SpawnEntity's factory allocated the memory
     uint64_t engineKey = 0;   // the engine's own identifier of the entity
+    // What the engine reports of the entity this frame: its state (kEngineStateHeld keeps it
+    // out of the post-world and physics work) and its update level (kUpdateLevelMinimal runs
+    // only the always-run part of a character's update).
+    static constexpr uint8_t kEngineStateHeld = 3;
+    static constexpr uint8_t kUpdateLevelMinimal = 3;
+    uint8_t engineState = 0;
+    uint8_t updateLevel = 0;
 
     // The point the entity's animation faces toward, as its controllers set it.
     static constexpr uint8_t kFocusSet = 0x01;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/world/transform.h"
+
 struct InteractionRecord {
     static constexpr uint16_t kNoPoint = 0xffff;
 
@@ -20,5 +22,14 @@ struct InteractionRecord {
     // Same point.
     static bool Equals(const InteractionRecord* a, const InteractionRecord* b);
     static uint8_t GetType(const InteractionRecord* record);
+    // The world position of the record's point; false for an invalid record or a point the
+    // world does not place.
+    static bool GetPoint(const InteractionRecord* record, Vec4* out);
 };
+
+namespace InteractionPoints {
+// Places point `pointId` in the world (a later call moves it).
+void Place(uint16_t pointId, const Vec4& position);
+void Reset();
+}  // namespace InteractionPoints
 static_assert(sizeof(InteractionRecord) == 12);

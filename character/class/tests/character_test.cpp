@@ -43,19 +43,4 @@ TEST(CharacterWorldCalls, FrameStepCountsHoldOffDownToZero) {
     }
 }
 
-TEST(CharacterWorldCalls, WorldStepRecordsActiveOrHolding) {
-    struct Idle : Character {
-        bool IsActive() const override { return false; }
-    };
-    ScopedAssertThrow assertThrow;
-    Idle idle;
-    idle.activeOrHolding = 1;
-    Character::WorldStep(&idle);
-    EXPECT_EQ(idle.activeOrHolding, 0);
-
-    Character active;
-    Character::WorldStep(&active);
-    EXPECT_EQ(active.activeOrHolding, 1);
-}
-
 }  // namespace

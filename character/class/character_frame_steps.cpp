@@ -1,0 +1,187 @@
+// The character's steps in the world update and the frame phases, and the engine's entity
+// tick that runs the update and the six frame steps.
+
+#include <cmath>
+
+#include "character/class/character.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/stimulus_ring.h"
+#include "navigation/nav_agent.h"
+#include "options/frame_state.h"
+#include "options/target_eval_record.h"
+#include "tasks/controller_slots.h"
+
+namespace {
+
+// Sent to every listener when one entity handle replaces another: (old, new).
+constexpr uint64_t kHandleReplacedMessage = 0x3699ada164a15705;
+// Stimuli a character leaves where it stands: always present, running, walking.
+constexpr uint64_t kPresenceStimulus = 0x77e7756cd557b406;
+constexpr uint64_t kRunningStimulus = 0xbbbb167d6c2b5cd;
+constexpr uint64_t kSteppingStimulus = 0x8b00800e662a0942;
+constexpr uint64_t kStridingStimulus = 0x88be5f88a9a76320;
+// The engine's move state in which a character runs.
+constexpr int32_t kRunningMoveState = 3;
+// The paired component slots whose engine steps the post-world step runs.
+constexpr int32_t kFirstPairedSlot = 27;
+constexpr int32_t kPairedSlotEnd = 32;
+// The world groups of the world service a character may stand in.
+constexpr uint32_t kPrimaryWorldGroup = 0;
+constexpr uint32_t kSecondWorldGroup = 1;
+constexpr uint32_t kThirdWorldGroup = 2;
+
+GameTime Now(const Character* c) {
+    return c->clock != nullptr ? c->clock->now : 0;
+}
+
+bool IsHeldByEngine(const Character* c) {
+    return c->engineState == WorldEntity::kEngineStateHeld;
+}
+
+void StepPairedComponents(Character* c) {
+    for (int32_t slot = kFirstPairedSlot; slot < kPairedSlotEnd; ++slot) {
+        if (LogicComponent* component = Character::GetComponentOfOwner(c, slot)) component->Tick();
+    }
+}
+
+void RefreshPairedComponents(Character* c) {
+    for (int32_t slot = kFirstPairedSlot; slot < kPairedSlotEnd; ++slot) {
+        if (LogicComponent* component = Character::GetComponentOfOwner(c, slot)) component->Refresh();
+    }
+}
+
+void PostStimulus(uint64_t key) {
+    (void)key;  // the ring keeps no keys yet: it counts what is posted
+    StimulusRing::PostAtPosition(nullptr);
+}
+
+void PostMovementStimuli(const Character* c) {
+    PostStimulus(kPresenceStimulus);
+    const int32_t moveState = Locomotion::GetMoveState(c);
+    if (moveState != Locomotion::kMoving && moveState != kRunningMoveState) return;
+    if (moveState == kRunningMoveState) {
+        PostStimulus(kRunningStimulus);
+        return;
+    }
+    const int32_t gait = c->GetLocomotionMode();
+    if (gait == 0) PostStimulus(kSteppingStimulus);
+    if (gait == 1 || gait == 2) PostStimulus(kStridingStimulus);
+}
+
+}  // namespace
+
+void Character::FrameUpdate() {
+    Update();
+    PoseStep();
+    PostWorldStep();
+    PhysicsStep();
+    UpdateWorldGroup();
+    TargetSlotsStep(0, 0, 0);
+    SnapshotStep(0, 0, 0);
+}
+
+void Character::TickKnowledge(Character* character, Character* self) {
+    if (character->knowledge == nullptr) return;
+    character->knowledge->Tick(self);
+}
+
+void Character::UpdateNavAgent(Character* character) {
+    character->MovementStep();
+    PhysicsBody::Place(&character->physicsBody, character->transform.position);
+    NavAgentRecord* agent = &character->navAgent;
+    if (agent->index != NavAgentRecord::kUnbound && agent->stepRequested != 0)
+        NavigationService::StepAgent(agent, character->transform.position, GetFrameTime());
+}
+
+void Character::WorldStep(Character* character) {
+    UpdateNavAgent(character);
+    RefreshBlockedFlag(character);
+    // The stand-in engine keeps no world-step record between frames, so every world step
+    // asks for a fresh one; an unselected character's fresh record restarts its stamp.
+    if (character->GetSelectedRecord() == nullptr) character->unselectedStamp = Now(character);
+}
+
+void Character::FrameStep(Character* character) {
+    character->frameFlags |= kFrameStepRan;
+    character->HoldOffFrames = character->HoldOffFrames > 0 ? character->HoldOffFrames - 1 : 0;
+    if ((character->flags & kFrameActiveFlag) == 0) return;
+    if (character->IsActionBlocked()) {
+        BlockedStepA(character);
+        BlockedStepB(character);
+        return;
+    }
+    // The movement body's step.
+    character->PhaseTwoWork();
+}
+
+// The record and pose steps are the engine's, and the limb solver has no step of its own yet:
+// the base pose step has nothing of the character's to do.
+void Character::PoseStep() {}
+
+void Character::PostWorldStep() {
+    if (IsHeldByEngine(this)) return;
+    StepPairedComponents(this);
+    const GameTime now = Now(this);
+    if (IsIdle()) {
+        idleStamp = now;
+    } else {
+        activityStamp = now;
+    }
+    Vec4 velocity;
+    GetVelocity(&velocity);
+    lastPoseSpeed = std::sqrt(Dot3(velocity, velocity));
+    PostMovementStimuli(this);
+    if (effectEntity.IsLive() && Entity::GetAnimationComponent(this) == nullptr) effectEntity.Clear();
+}
+
+void Character::PhysicsStep() {
+    includedIdCount = 0;
+    onlyExcludedId = 0;
+    stepCountdown = stepCountdown > 0 ? stepCountdown - 1 : 0;
+    if (IsHeldByEngine(this)) return;
+    if (holdSteps > 0) --holdSteps;
+    UpdateTrackedStillStamp(this);
+    EmitPulseSignal(this);
+    EmitPointSignal(this);
+    SmoothExternalValue(this);
+}
+
+void Character::UpdateWorldGroup() {
+    uint32_t wanted = kSecondWorldGroup;
+    if (UsesPrimaryWorldGroup()) {
+        wanted = kPrimaryWorldGroup;
+    } else if ((stepFlags & kThirdWorldGroup) != 0) {
+        wanted = kThirdWorldGroup;
+    }
+    if (updateGroup != wanted) SetWorldGroup(wanted, 0);
+}
+
+// The entity step is the engine's; the target slots keep no per-frame state of their own yet.
+void Character::TargetSlotsStep(uint8_t /*flag*/, int32_t /*b*/, int32_t /*c*/) {}
+
+void Character::SnapshotStep(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+    RefreshStampFlags(this);
+    UpdateTargetNavFlag(this);
+    UpdatePrimaryRecordNavFlag(this);
+    RefreshPairedComponents(this);
+}
+
+void Character::RefreshStampFlags(Character* character) {
+    (void)character;
+}
+
+void Character::ReplaceHandleReferences(Character* character, const EntityHandle& oldHandle,
+                                        const EntityHandle& newHandle) {
+    if (character->knowledge != nullptr) character->knowledge->ReplaceHandleEverywhere(oldHandle, newHandle);
+    if (character->referencedHandle == oldHandle) character->referencedHandle = newHandle;
+    if (character->trackedHandle == oldHandle) character->trackedHandle = newHandle;
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::ReplaceHandle(character->controllerSlots, oldHandle, newHandle);
+    character->ReplaceHandle(oldHandle, newHandle);
+    TypedValue reply;
+    SendNamedMessage(&reply, EntityHandle{}, kHandleReplacedMessage, character->GetHandle(),
+                     TypedValue::MakeHandle(oldHandle), TypedValue::MakeHandle(newHandle));
+}

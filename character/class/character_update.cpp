@@ -1,0 +1,299 @@
+// The character's per-frame update: stamps other code reads as elapsed times, the
+// player-lookup latch, the point query, controller holds, timed modes and area membership.
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module_table.h"
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/data/named_ref.h"
+#include "engine/platform/session.h"
+#include "engine/world/developer_selection.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/controller_slots.h"
+
+namespace {
+
+constexpr GameTime kLatchClearAfter = GameTime{225} << 32;
+constexpr GameTime kLatchSetAfter = GameTime{450} << 32;
+// The point query: a point ahead of the character in its own frame, and the radius asked.
+constexpr Vec4 kPointQueryOffset{0.0f, 1.0f, 1.0f, 0.0f};
+constexpr float kPointQueryRadius = 1.0f;
+// The controller held in slot 5 while controllerHoldFrames counts down.
+constexpr int32_t kHeldControllerSlot = 5;
+constexpr uint64_t kHeldControllerType = 0x8871e1d46b886b68;
+// The named settings record of the update: four floats.
+constexpr uint64_t kUpdateSettingsName = 0xa573ca4922ea75e5;
+constexpr uint64_t kUpdateSettingsGroup = 0x89c3b07b545891f;
+constexpr float kAccumulatorUpperBound = 100.0f;
+// Told to the hold's handle when the timed control hold ends.
+constexpr uint64_t kHoldEndedNotice = 0x68e3e6639222c0a9;
+// Posted when a blocked character in a networked session announces another target.
+constexpr uint64_t kTargetAnnouncedEvent = 0xbde708f43ed087b3;
+constexpr int32_t kScriptIdTag = 7;
+// The class whose linked entities raise the linked-class flag.
+constexpr uint64_t kLinkedClassTypeHash = 0xedfbc65f2e40d9d1;
+// Bit 0 of the local player record's status: the screen-size stamp may advance.
+constexpr uint32_t kScreenSizeStatusBit = 0x01;
+
+struct UpdateSettings {
+    float rateThreshold;
+    float rateScale;
+    float lowRateIncrement;
+    float latchThreshold;
+};
+
+const UpdateSettings* GetUpdateSettings() {
+    // Built once: the reference, not the record, which the registry may replace.
+    static const NamedRef ref = [] {
+        NamedRef built;
+        NamedRef::Init(&built, kUpdateSettingsName, kUpdateSettingsGroup);
+        return built;
+    }();
+    return static_cast<const UpdateSettings*>(NamedRef::Get(&ref));
+}
+
+GameTime Now(const Character* c) {
+    return c->clock != nullptr ? c->clock->now : 0;
+}
+
+void StampIf(bool condition, GameTime* yes, GameTime* no, GameTime now) {
+    *(condition ? yes : no) = now;
+}
+
+// The point query's answer, delivered a frame later: only to a character still alive.
+void DeliverPointQuery(const PointQueryContext& context, const PointQueryResult& result) {
+    WorldEntity* entity = context.handle.Resolve();
+    if (entity == nullptr) return;
+    entity->touched.store(1);
+    std::memcpy(reinterpret_cast<uint8_t*>(entity) + context.memberOffset, &result, sizeof(result));
+}
+
+void UpdateControllerHold(Character* c) {
+    if (c->controllerSlots == nullptr) return;
+    if (c->controllerHoldFrames < 1) {
+        ControllerSlots::ResetBothBanks(c->controllerSlots, kHeldControllerSlot);
+        return;
+    }
+    --c->controllerHoldFrames;
+    ControllerRequest request;
+    request.hasParams = 0;
+    request.type = kHeldControllerType;
+    if (c->CanUseControllerSlot(kHeldControllerSlot, request))
+        ControllerSlots::ActivateInBothBanks(c->controllerSlots, kHeldControllerSlot, request,
+                                             kDefaultControllerDuration);
+}
+
+void UpdateActivityAccumulator(Character* c) {
+    const UpdateSettings* settings = GetUpdateSettings();
+    if (settings == nullptr) return;
+    Vec4 motion;
+    c->GetMotionVector(&motion);
+    const float rate = std::sqrt(Dot3(motion, motion));
+    const float increment =
+        settings->rateThreshold > rate ? settings->lowRateIncrement : rate * settings->rateScale;
+    float accumulated = c->activityAccumulator + increment;
+    if (accumulated > kAccumulatorUpperBound) accumulated = kAccumulatorUpperBound;
+    if (accumulated < 0.0f) accumulated = 0.0f;
+    c->activityAccumulator = accumulated;
+    if ((c->latchFlags & Character::kAccumulatorLatched) != 0) return;
+    if (c->activityAccumulator > settings->latchThreshold) c->latchFlags |= Character::kAccumulatorLatched;
+}
+
+void UpdatePrimaryRecordStamps(Character* c, GameTime now) {
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(c);
+    if (primary == nullptr || !primary->StateTestC()) c->primaryRecordLostStamp = now;
+    if (primary != nullptr && !primary->StateTestB() && !primary->StateTestA()) return;
+    const float* item = c->GetItemRecord();
+    c->recordItemValue = item != nullptr ? *item : 0.0f;
+}
+
+void EndTimedControlHold(Character* c, GameTime now) {
+    if ((c->holdFlags & Character::kTimedControlHold) == 0 || c->controlRecord.duration <= 0) return;
+    if (now - c->controlRecord.start < c->controlRecord.duration) return;
+    TypedValue reply;
+    SendNamedMessage(&reply, c->holdHandle, kHoldEndedNotice, c->GetHandle());
+    c->holdHandle.Clear();
+    c->holdCounter = 0;
+    c->aimWord = 0;
+    c->holdFlags &= static_cast<uint8_t>(~Character::kTimedControlHold);
+}
+
+void AnnounceTarget(Character* c) {
+    if (!c->IsActionBlocked() || !IsNetworkedSession()) return;
+    int64_t announced = 0;
+    if (const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(c)) {
+        EntityHandle subject;
+        if (const WorldEntity* entity = primary->GetSubjectHandle(&subject)->Resolve())
+            announced = static_cast<int64_t>(entity->scriptId);
+    }
+    if (announced == c->lastTargetScriptId) return;
+    c->lastTargetScriptId = announced;
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kTargetAnnouncedEvent,
+                          TypedValue::MakeKey(static_cast<uint64_t>(announced), kScriptIdTag),
+                          TypedValue::MakeKey(c->scriptId));
+}
+
+bool PresenceAbsent(const Character* c) {
+    return c->presenceRecord == nullptr || c->presenceRecord[1] == 0;
+}
+
+void RunDebugSelection(Character* c) {
+    const DebugContext* context = GetDebugContext();
+    if (context == nullptr || !c->GetHandle().IsLive()) return;
+    if (DebugContext::IsSelected(context, c->scriptId)) c->OnDebugSelected();
+}
+
+void AddMember(AreaVolumeRef* set, int32_t* count, AreaVolumeRef area) {
+    if (area.IsNone()) return;
+    for (int32_t i = 0; i < *count; ++i) {
+        if (set[i] == area) return;
+    }
+    set[(*count)++] = area;
+}
+
+bool Holds(const AreaVolumeRef* set, int32_t count, AreaVolumeRef area) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (set[i] == area) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Character::Update() {
+    ++updateCount;
+    const GameTime now = Now(this);
+    UpdatePlayerLookupLatch(this);
+    if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);
+    UpdateControllerHold(this);
+    if (updateLevel == kUpdateLevelMinimal) return;
+
+    SyncPresentationState(this);
+    sessionModeSink = SessionMode == 3 || SessionMode == 4 ? 1 : 0;
+    UpdateActivityAccumulator(this);
+    StampIf(IsVetoedByLink(), &linkVetoStamp, &linkClearStamp, now);
+    const LocalPlayerRecord* local = GetLocalPlayerRecord();
+    if (local != nullptr && (local->flags & kScreenSizeStatusBit) != 0 && PassesScreenSizeTest(this, 0))
+        screenSizeStamp = now;
+    UpdatePrimaryRecordStamps(this, now);
+    const WorldEntity* player = GetPlayerCharacter();
+    if (TestPlayerRelationA(player)) playerTestStampA = now;
+    if (TestPlayerRelationB(player)) playerTestStampB = now;
+    OnUpdateStep();
+    UpdateIdleStamp(this);
+    UpdateLinkedClassFlag(this);
+    EndTimedControlHold(this, now);
+    AnnounceTarget(this);
+    if (PresenceAbsent(this) || IsStampConditionMet()) presenceStamp = now;
+    // No placement target is kept yet, so a pending placement has nothing to apply.
+    updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);
+    if ((modeFlags & kTimedMode) != 0) ExpireTimedMode(this);
+    RunDebugSelection(this);
+    UpdateAreaMembership(this);
+    StampIf(IsInSpecialState(), &specialStateStamp, &normalStateStamp, now);
+}
+
+void Character::UpdatePlayerLookupLatch(Character* character) {
+    const GameTime now = Now(character);
+    if (GetPlayerCharacter() != nullptr && HasDistinguishedLookupEntry(character))
+        character->playerLookupStamp = now;
+    if ((character->awarenessFlags & kPlayerLookupLatch) != 0) {
+        if (now - character->playerLookupStamp > kLatchClearAfter)
+            character->awarenessFlags &= static_cast<uint8_t>(~kPlayerLookupLatch);
+        return;
+    }
+    if (now - character->slotStamps[0] > kLatchSetAfter) character->awarenessFlags |= kPlayerLookupLatch;
+}
+
+void Character::PostPointQuery(Character* character) {
+    const Vec4 point =
+        character->transform.position + Transform::Rotate(&character->transform, kPointQueryOffset);
+    const auto* base = reinterpret_cast<const uint8_t*>(static_cast<const WorldEntity*>(character));
+    const auto* member = reinterpret_cast<const uint8_t*>(&character->pointQueryResult);
+    const WorldEntity* blockOwner =
+        character->handleSlot != nullptr ? character->handleSlot->entity.load() : nullptr;
+    Check(blockOwner == character && member >= base &&
+              member + sizeof(PointQueryResult) <= base + sizeof(Character),
+          "member inside the character's block",
+          "the point query's result member lies outside the character");
+    const EntityHandle own = character->GetHandle();
+    const PointQueryContext context{own, static_cast<uint32_t>(member - base)};
+    PointQueryService::Post(own, point, kPointQueryRadius, &DeliverPointQuery, context);
+}
+
+void Character::UpdateLinkedClassFlag(Character* character) {
+    character->linkedClassFlag = 0;
+    const WorldEntity* linked = character->linkedHandle.Resolve();
+    if (linked == nullptr) return;
+    if (IsOfClass(linked->typeRecord, TypeRegistry::Find(kLinkedClassTypeHash)))
+        character->linkedClassFlag = 1;
+}
+
+void Character::ExpireTimedMode(Character* character) {
+    const BehaviourModule* module0 = character->behaviourModules != nullptr
+                                         ? BehaviourModuleTable::GetModule(character->behaviourModules, 0)
+                                         : nullptr;
+    const bool requested = module0 != nullptr &&
+                           (module0->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB)) != 0;
+    const bool moduleHold = requested && (character->holdFlags & kModuleHold) != 0;
+    const GameTime now = Now(character);
+    const bool ended =
+        (character->timedModeEnd == kFarFuture && !moduleHold) || now > character->timedModeEnd;
+    if (ended) {
+        character->modeFlags &= static_cast<uint8_t>(~kTimedMode);
+        character->timedModeEnd = kNeverTime;
+        character->OnTimedModeChanged(0.0f);
+    }
+    character->markFlags |= kTimedModeMark;
+}
+
+void Character::UpdateAreaMembership(Character* character) {
+    const AreaVolumeRef oldProbe = character->probeArea;
+    const AreaVolumeRef oldInteraction = character->interactionArea;
+    AreaVolumeRef newProbe;
+    if (!character->ActionGate()) {
+        Vec4 probe;
+        newProbe = FindAreaVolumeAt(*character->GetProbePosition(&probe));
+    }
+    AreaVolumeRef newInteraction;
+    Vec4 point;
+    if (InteractionRecord::GetPoint(GetInteractionRecord(character), &point))
+        newInteraction = FindAreaVolumeAt(point);
+    character->probeArea = newProbe;
+    character->interactionArea = newInteraction;
+    // Membership is the union of both areas: leave what dropped out of it, enter what is new.
+    AreaVolumeRef before[2];
+    AreaVolumeRef after[2];
+    int32_t beforeCount = 0;
+    int32_t afterCount = 0;
+    AddMember(before, &beforeCount, oldProbe);
+    AddMember(before, &beforeCount, oldInteraction);
+    AddMember(after, &afterCount, newProbe);
+    AddMember(after, &afterCount, newInteraction);
+    for (int32_t i = 0; i < beforeCount; ++i) {
+        if (!Holds(after, afterCount, before[i])) AreaVolumes::Leave(before[i]);
+    }
+    for (int32_t i = 0; i < afterCount; ++i) {
+        if (!Holds(before, beforeCount, after[i])) AreaVolumes::Enter(after[i]);
+    }
+}
+
+void Character::UpdateIdleStamp(Character* character) {
+    if (!character->IsIdle()) {
+        character->idleByte = 0;
+        return;
+    }
+    if (character->idleByte != 0) return;
+    character->idleByte = 1;
+    character->idleSinceStamp = Now(character);
+}
+
+void Character::SyncPresentationState(Character* character) {
+    character->presentationLevel = character->IsIdle() || MayActGate(character) ? 0 : 2;
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/world/messages.h"
+#include "options/target_eval_record.h"
+
+namespace {
+
+constexpr uint64_t kHandleReplacedMessage = 0x3699ada164a15705;
+
+// Records which of its phase-two steps ran, in order.
+class StepCharacter : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    void OnBlockedStepA() override { steps += "A"; }
+    void OnBlockedStepB() override { steps += "B"; }
+    void PhaseTwoWork() override { steps += "M"; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+
+    bool blocked = false;
+    std::string steps;
+    WorldEntity* tracked = nullptr;
+};
+
+class FrameStepsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = GameTime{1000} << 32;
+        c_.clock = &clock_;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    StepCharacter c_;
+};
+
+TEST_F(FrameStepsTest, PhaseTwoRunsTheBlockedStepsOrTheMovementStepOnlyForAnActiveCharacter) {
+    const struct {
+        const char* name;
+        bool active;
+        bool blocked;
+        const char* steps;
+    } cases[] = {
+        {"inactive", false, false, ""},
+        {"inactive blocked", false, true, ""},
+        {"active", true, false, "M"},
+        {"active blocked", true, true, "AB"},
+    };
+    for (const auto& k : cases) {
+        c_.steps.clear();
+        c_.flags = k.active ? Character::kFrameActiveFlag : 0;
+        c_.blocked = k.blocked;
+        c_.HoldOffFrames = 1;
+        c_.frameFlags = 0;
+        Character::FrameStep(&c_);
+        EXPECT_EQ(c_.steps, k.steps) << k.name;
+        EXPECT_EQ(c_.HoldOffFrames, 0) << k.name << ": the countdown runs for every character";
+        EXPECT_EQ(c_.frameFlags & Character::kFrameStepRan, Character::kFrameStepRan) << k.name;
+    }
+}
+
+TEST_F(FrameStepsTest, AnEngineHeldCharacterOnlyClearsItsKeyFilterAndCountsItsFirstCountdown) {
+    Character tracked;  // a still character the physics step would stamp
+    c_.tracked = &tracked;
+    for (const uint8_t state : {uint8_t{WorldEntity::kEngineStateHeld}, uint8_t{0}}) {
+        const bool held = state == WorldEntity::kEngineStateHeld;
+        c_.engineState = state;
+        c_.includedIdCount = 3;
+        c_.onlyExcludedId = 7;
+        c_.stepCountdown = 2;
+        c_.holdSteps = 2;
+        c_.activityStamp = kNeverTime;
+        c_.trackedStillStamp = kNeverTime;
+        c_.PostWorldStep();
+        c_.PhysicsStep();
+        EXPECT_EQ(c_.includedIdCount, 0);
+        EXPECT_EQ(c_.onlyExcludedId, 0u);
+        EXPECT_EQ(c_.stepCountdown, 1);
+        EXPECT_EQ(c_.holdSteps, held ? 2 : 1) << int(state);
+        EXPECT_EQ(c_.activityStamp, held ? kNeverTime : clock_.now) << int(state);
+        EXPECT_EQ(c_.trackedStillStamp, held ? kNeverTime : clock_.now) << int(state);
+    }
+}
+
+TEST_F(FrameStepsTest, HoldStepsAndTheStepCountdownFallToZeroAndStay) {
+    Character::ArmHoldSteps(&c_);
+    c_.stepCountdown = 1;
+    const int32_t expected[] = {1, 0, 0, 0};
+    for (const int32_t holdSteps : expected) {
+        c_.PhysicsStep();
+        EXPECT_EQ(c_.holdSteps, holdSteps);
+        EXPECT_EQ(c_.stepCountdown, 0);
+    }
+}
+
+TEST_F(FrameStepsTest, TheWorldStepRecordsBlockedOrSelectedAndStampsAnUnselectedCharacter) {
+    c_.blocked = true;
+    Character::WorldStep(&c_);
+    EXPECT_EQ(c_.blockedOrSelected, 1);
+    EXPECT_EQ(c_.unselectedStamp, clock_.now);
+
+    c_.blocked = false;
+    Character::WorldStep(&c_);
+    EXPECT_EQ(c_.blockedOrSelected, 0);
+}
+
+TEST_F(FrameStepsTest, ThePostWorldStepStampsIdleOrActivity) {
+    struct Idle : StepCharacter {
+        bool IsIdle() const override { return true; }
+    } idle;
+    idle.clock = &clock_;
+    idle.PostWorldStep();
+    EXPECT_EQ(idle.idleStamp, clock_.now);
+    EXPECT_EQ(idle.activityStamp, kNeverTime);
+
+    c_.PostWorldStep();
+    EXPECT_EQ(c_.activityStamp, clock_.now);
+    EXPECT_EQ(c_.idleStamp, kNeverTime);
+}
+
+TEST_F(FrameStepsTest, TheWorldGroupFollowsTheCharactersChoice) {
+    struct Primary : StepCharacter {
+        bool UsesPrimaryWorldGroup() const override { return true; }
+    } primary;
+    primary.updateGroup = 5;
+    primary.UpdateWorldGroup();
+    const uint32_t primaryGroup = primary.updateGroup;
+
+    c_.updateGroup = 5;
+    c_.UpdateWorldGroup();
+    const uint32_t secondGroup = c_.updateGroup;
+    c_.stepFlags |= Character::kThirdWorldGroup;
+    c_.UpdateWorldGroup();
+    const uint32_t thirdGroup = c_.updateGroup;
+
+    EXPECT_NE(primaryGroup, 5u);
+    EXPECT_NE(primaryGroup, secondGroup);
+    EXPECT_NE(secondGroup, thirdGroup);
+    EXPECT_NE(primaryGroup, thirdGroup);
+}
+
+void CountReplacement(void* context, NamedMessage* message) {
+    auto* seen = static_cast<std::vector<NamedMessage>*>(context);
+    seen->push_back(*message);
+}
+
+TEST_F(FrameStepsTest, AHandleReplacementMovesMatchingReferencesAndIsAlwaysAnnounced) {
+    std::vector<NamedMessage> seen;
+    RegisterNamedMessageListener(kHandleReplacedMessage, &CountReplacement, &seen);
+    WorldEntity oldEntity;
+    WorldEntity newEntity;
+    WorldEntity other;
+    const EntityHandle oldHandle = oldEntity.GetHandle();
+    const EntityHandle newHandle = newEntity.GetHandle();
+
+    c_.referencedHandle = other.GetHandle();
+    Character::ReplaceHandleReferences(&c_, oldHandle, newHandle);
+    EXPECT_EQ(c_.referencedHandle, other.GetHandle()) << "a handle naming another entity stays";
+
+    c_.referencedHandle = oldHandle;
+    Character::ReplaceHandleReferences(&c_, oldHandle, newHandle);
+    EXPECT_EQ(c_.referencedHandle, newHandle);
+    UnregisterNamedMessageListener(kHandleReplacedMessage, &CountReplacement, &seen);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].sender, c_.GetHandle());
+    EntityHandle first;
+    EntityHandle second;
+    EXPECT_EQ(*EventArg::GetHandle(seen[1].Arg(0), &first), oldHandle);
+    EXPECT_EQ(*EventArg::GetHandle(seen[1].Arg(1), &second), newHandle);
+}
+
+TEST_F(FrameStepsTest, TheEvaluationRecordDescribesTheCharacter) {
+    struct Selectable : StepCharacter {
+        bool IsSelectable() const override { return true; }
+    } c;
+    WorldEntity linked;
+    linked.engineKey = 0x1234;
+    CharacterBase::SetLinkedEntity(&c, &linked);
+    c.typeKey = 0xabc;
+    c.team = 4;
+    c.variantCode = 9;
+    c.transform.position = {1.0f, 2.0f, 3.0f, 0.0f};
+    TargetEvalRecord record;
+    TargetEvalRecord::Init(&record);
+    c.FillReplacementRecord(&record);
+    EXPECT_EQ(record.kindId, 0xabcu);
+    EXPECT_EQ(record.instanceWords[0], c.id);
+    EXPECT_EQ(record.typeCode, 9);
+    EXPECT_EQ(record.transform.position, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
+    EXPECT_EQ(record.selectable, 1);
+    EXPECT_EQ(record.set, 1);
+    EXPECT_EQ(record.team, 4);
+    EXPECT_EQ(record.linkedValue, 0x1234u);
+}
+
+}  // namespace

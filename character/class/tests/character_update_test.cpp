@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/spatial/area_volume.h"
+#include "engine/spatial/point_query_service.h"
+#include "engine/world/interaction.h"
+#include "tasks/controller_slots.h"
+
+namespace {
+
+constexpr GameTime Units(int64_t units) {
+    return GameTime{units} << 32;
+}
+
+constexpr uint64_t kHeldControllerType = 0x8871e1d46b886b68;
+constexpr int32_t kHeldSlot = 5;
+
+class UpdateCharacter : public Character {
+public:
+    bool CanUseControllerSlot(int32_t slot, const ControllerRequest& request) const override {
+        requests.push_back({slot, request.type});
+        return accepts;
+    }
+    void OnTimedModeChanged(float value) override { timedModeChanges.push_back(value); }
+    Vec4* GetProbePosition(Vec4* out) const override {
+        *out = probe;
+        return out;
+    }
+
+    struct Request {
+        int32_t slot;
+        uint64_t type;
+    };
+    mutable std::vector<Request> requests;
+    bool accepts = true;
+    std::vector<float> timedModeChanges;
+    Vec4 probe{100.0f, 0.0f, 100.0f, 1.0f};
+};
+
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AreaVolumes::Reset();
+        InteractionPoints::Reset();
+        PointQueryService::Reset();
+        clock_.now = Units(1000);
+        c_.clock = &clock_;
+    }
+    void TearDown() override {
+        PointQueryService::Reset();
+        AreaVolumes::Reset();
+        InteractionPoints::Reset();
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    UpdateCharacter c_;
+};
+
+TEST_F(UpdateTest, TheLookupLatchSetsPast450UnitsAndClearsPast225) {
+    c_.slotStamps[0] = Units(1000);
+    clock_.now = Units(1450);
+    Character::UpdatePlayerLookupLatch(&c_);
+    EXPECT_EQ(c_.awarenessFlags & Character::kPlayerLookupLatch, 0) << "exactly 450 units: stays clear";
+    clock_.now += 1;
+    Character::UpdatePlayerLookupLatch(&c_);
+    EXPECT_NE(c_.awarenessFlags & Character::kPlayerLookupLatch, 0);
+
+    c_.playerLookupStamp = Units(1000);
+    clock_.now = Units(1225);
+    Character::UpdatePlayerLookupLatch(&c_);
+    EXPECT_NE(c_.awarenessFlags & Character::kPlayerLookupLatch, 0) << "exactly 225 units: stays set";
+    clock_.now += 1;
+    Character::UpdatePlayerLookupLatch(&c_);
+    EXPECT_EQ(c_.awarenessFlags & Character::kPlayerLookupLatch, 0);
+}
+
+TEST_F(UpdateTest, AControllerHoldRequestsSlotFiveOnceThenTheSlotIsReset) {
+    c_.controllerHoldFrames = 1;
+    c_.Update();
+    ASSERT_EQ(c_.requests.size(), 1u);
+    EXPECT_EQ(c_.requests[0].slot, kHeldSlot);
+    EXPECT_EQ(c_.requests[0].type, kHeldControllerType);
+    EXPECT_EQ(c_.controllerSlots->bankA[kHeldSlot].type, kHeldControllerType);
+    EXPECT_EQ(c_.controllerSlots->bankB[kHeldSlot].type, kHeldControllerType);
+    EXPECT_EQ(c_.controllerHoldFrames, 0);
+
+    c_.Update();
+    EXPECT_EQ(c_.requests.size(), 1u);
+    EXPECT_EQ(c_.controllerSlots->bankA[kHeldSlot].type, kDefaultControllerType);
+    EXPECT_EQ(c_.controllerSlots->bankB[kHeldSlot].type, kDefaultControllerType);
+}
+
+TEST_F(UpdateTest, ARefusedHoldStillCountsDown) {
+    c_.accepts = false;
+    c_.controllerHoldFrames = 2;
+    c_.Update();
+    EXPECT_EQ(c_.controllerHoldFrames, 1);
+    EXPECT_NE(c_.controllerSlots->bankA[kHeldSlot].type, kHeldControllerType);
+}
+
+TEST_F(UpdateTest, AtTheMinimalUpdateLevelOnlyTheAlwaysRunStepsRun) {
+    c_.slotStamps[0] = Units(0);
+    c_.controllerHoldFrames = 3;
+    c_.updateLevel = WorldEntity::kUpdateLevelMinimal;
+    c_.Update();
+    EXPECT_NE(c_.awarenessFlags & Character::kPlayerLookupLatch, 0);
+    EXPECT_EQ(c_.controllerHoldFrames, 2);
+    EXPECT_EQ(c_.linkClearStamp, kNeverTime);
+    EXPECT_EQ(c_.normalStateStamp, kNeverTime);
+
+    c_.updateLevel = 0;
+    c_.Update();
+    EXPECT_EQ(c_.linkClearStamp, clock_.now);
+    EXPECT_EQ(c_.normalStateStamp, clock_.now);
+    EXPECT_EQ(c_.primaryRecordLostStamp, clock_.now) << "no primary record";
+}
+
+TEST_F(UpdateTest, ATimedModeEndsOnlyOnceItsEndHasPassed) {
+    c_.modeFlags |= Character::kTimedMode;
+    c_.timedModeEnd = clock_.now;
+    c_.Update();
+    EXPECT_NE(c_.modeFlags & Character::kTimedMode, 0) << "the end equal to now";
+    EXPECT_NE(c_.markFlags & Character::kTimedModeMark, 0);
+
+    clock_.now += 1;
+    c_.Update();
+    EXPECT_EQ(c_.modeFlags & Character::kTimedMode, 0);
+    EXPECT_EQ(c_.timedModeEnd, kNeverTime);
+    EXPECT_EQ(c_.timedModeChanges, std::vector<float>{0.0f});
+}
+
+TEST_F(UpdateTest, ANeverEndingTimedModeEndsWithoutItsModuleHold) {
+    c_.modeFlags |= Character::kTimedMode;
+    c_.holdFlags |= Character::kModuleHold;  // no module 0, so nothing holds it
+    c_.timedModeEnd = kFarFuture;
+    Character::ExpireTimedMode(&c_);
+    EXPECT_EQ(c_.modeFlags & Character::kTimedMode, 0);
+}
+
+TEST_F(UpdateTest, APointQueryAnswerArrivesAFrameLaterAndNotForAGoneCharacter) {
+    ASSERT_TRUE(AreaVolumes::Add(7, {-1.0f, -1.0f, -1.0f, 0.0f}, {1.0f, 2.0f, 2.0f, 0.0f}));
+    c_.queryFlags |= Character::kPointQueryEnabled;
+    c_.Update();
+    EXPECT_EQ(c_.pointQueryResult.answered, 0) << "nothing before the delivery";
+    EXPECT_EQ(PointQueryService::Deliver(), 1);
+    EXPECT_EQ(c_.pointQueryResult.answered, 1);
+    EXPECT_EQ(c_.pointQueryResult.areaId, 7u) << "the point ahead of the character lies in the volume";
+
+    auto* gone = new UpdateCharacter;
+    gone->clock = &clock_;
+    gone->queryFlags |= Character::kPointQueryEnabled;
+    gone->Update();
+    delete gone;
+    EXPECT_EQ(PointQueryService::Deliver(), 1) << "answered, and dropped without a write";
+}
+
+// Area volumes A and B; the probe and the interaction point move between them.
+TEST_F(UpdateTest, AreaMembershipIsTheUnionOfTheProbeAndInteractionAreas) {
+    const AreaVolumeRef a{1};
+    const AreaVolumeRef b{2};
+    ASSERT_TRUE(AreaVolumes::Add(1, {0.0f, -1.0f, 0.0f, 0.0f}, {10.0f, 1.0f, 10.0f, 0.0f}));
+    ASSERT_TRUE(AreaVolumes::Add(2, {20.0f, -1.0f, 0.0f, 0.0f}, {30.0f, 1.0f, 10.0f, 0.0f}));
+    const Vec4 inA{5.0f, 0.0f, 5.0f, 1.0f};
+    const Vec4 inB{25.0f, 0.0f, 5.0f, 1.0f};
+    const Vec4 outside{100.0f, 0.0f, 100.0f, 1.0f};
+    InteractionPoints::Place(3, inA);
+    InteractionPoints::Place(4, inB);
+    const struct {
+        const char* name;
+        Vec4 probe;
+        uint16_t point;  // kNoPoint: no interaction record
+        int32_t inA;
+        int32_t inB;
+    } steps[] = {
+        {"probe enters A with no interaction area", inA, InteractionRecord::kNoPoint, 1, 0},
+        {"probe moves to B with no interaction area", inB, InteractionRecord::kNoPoint, 0, 1},
+        {"interaction point joins in B: one membership", inB, 4, 0, 1},
+        {"probe back to A while the point stays in B", inA, 4, 1, 1},
+        {"point moves to A beside the probe", inA, 3, 1, 0},
+        {"probe leaves while the point keeps A", outside, 3, 1, 0},
+        {"everything gone", outside, InteractionRecord::kNoPoint, 0, 0},
+    };
+    for (const auto& step : steps) {
+        c_.probe = step.probe;
+        c_.interactionRecord.pointId = step.point;
+        c_.Update();
+        EXPECT_EQ(AreaVolumes::MemberCount(a), step.inA) << step.name;
+        EXPECT_EQ(AreaVolumes::MemberCount(b), step.inB) << step.name;
+    }
+    EXPECT_EQ(AreaVolumes::EnterCount(a), 2);
+    EXPECT_EQ(AreaVolumes::EnterCount(b), 1);
+}
+
+TEST_F(UpdateTest, AnActionGatedProbeStandsInNoArea) {
+    struct Gated : UpdateCharacter {
+        bool ActionGate() const override { return true; }
+    } gated;
+    gated.clock = &clock_;
+    ASSERT_TRUE(AreaVolumes::Add(1, {0.0f, -1.0f, 0.0f, 0.0f}, {10.0f, 1.0f, 10.0f, 0.0f}));
+    gated.probe = {5.0f, 0.0f, 5.0f, 1.0f};
+    gated.Update();
+    EXPECT_EQ(AreaVolumes::MemberCount(AreaVolumeRef{1}), 0);
+}
+
+TEST_F(UpdateTest, TheEntityTickRunsTheUpdateAndTheFrameStepsOnce) {
+    c_.stepCountdown = 5;
+    c_.FrameUpdate();
+    EXPECT_EQ(c_.updateCount, 1u);
+    EXPECT_EQ(c_.stepCountdown, 4) << "the physics step ran";
+    EXPECT_EQ(c_.activityStamp, clock_.now) << "the post-world step ran";
+}
+
+}  // namespace
