@@ -1,0 +1,22 @@
+#pragma once
+
+// The hit-reaction side of the slot-3 component as hit processing drives it: whether a hit
+// may start a reaction now (a query only asks), cancelling a request, and the time of the
+// last reaction. A reaction starts when the current one, if any, can be interrupted.
+
+#include <cstdint>
+
+#include "components/character_component3.h"
+#include "engine/core/game_time.h"
+
+struct HitReactionRequest;
+
+struct HitReactionComponent {
+    // A query request answers without changing anything; otherwise a started request becomes
+    // the component's current hit type and reaction. True when it may start or started.
+    static bool TryStart(CharacterComponent3* component, const HitReactionRequest* request);
+    // Ends the hit type the request asked for; the mode is the engine's.
+    static void Cancel(CharacterComponent3* component, const HitReactionRequest* request, int32_t mode);
+    static void NoteTime(CharacterComponent3* component, GameTime time);
+    static GameTime* GetLastStamp(const CharacterComponent3* component, GameTime* out);
+};

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component3.h"
+#include "engine/core/assert.h"
+#include "engine/core/services.h"
+#include "engine/world/hit_tables.h"
+#include "engine/world/messages.h"
+#include "entities/events/event_message.h"
+#include "events/event_service.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "gameplay/hits/hit_reactions.h"
+#include "options/frame_state.h"
+
+namespace {
+
+using namespace HitReactionKeys;
+
+// A character whose state tests set, recording the messages it is sent.
+class TestCharacter : public Character {
+public:
+    bool IsIncapacitated() const override { return incapacitated; }
+    bool IsBusy() const override { return busy; }
+    void HandleMessage(NamedMessage* message) override { received.push_back(message->id); }
+    bool incapacitated = false;
+    bool busy = false;
+    std::vector<uint64_t> received;
+};
+
+class HitReactions : public testing::Test {
+protected:
+    void SetUp() override {
+        clock_ = FrameState::Construct(&clockBlock_);
+        clock_->time = GameTime{1000} << 32;
+        ServiceLocator::Register(kFrameStateServiceId, clock_, sizeof(FrameState));
+        ResetDeferredQueueStoreForTests();
+        GetGlobalMessageQueue()->Clear();
+        HitTables::Reset();
+        g_hitReactionOverride = {0, 0};
+        character_ = std::make_unique<TestCharacter>();
+        character_->componentTable = CharacterComponentTable::Create();
+        ComponentTable::Set(character_->componentTable, CharacterComponentTable::kHitReactionSlot,
+                            CharacterComponent3::Create(character_.get()));
+    }
+    void TearDown() override {
+        character_.reset();
+        GetGlobalMessageQueue()->Clear();
+        ResetDeferredQueueStoreForTests();
+        HitTables::Reset();
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        clock_->~FrameState();
+    }
+
+    CharacterComponent3* Component() const {
+        return static_cast<CharacterComponent3*>(
+            ComponentTable::Get(character_->componentTable, CharacterComponentTable::kHitReactionSlot));
+    }
+    static int32_t Raised(uint64_t event) {
+        int32_t count = 0;
+        const DeferredQueueStore* store = GetDeferredQueueStore();
+        for (int32_t i = 0; i < store->count; ++i) {
+            if (static_cast<PendingRaise*>(store->items[i])->eventKey == event) ++count;
+        }
+        return count;
+    }
+    static EventMessage Message(int32_t kind, int32_t category = 1) {
+        EventMessage message(kind);
+        message.hitCategory = category;
+        message.hit.pointCount = 1;
+        message.hit.points[0].position = {1, 0, 0, 1};
+        message.hit.points[0].direction = {0, 0, 2, 0};
+        return message;
+    }
+    void Allow(bool allow) {
+        character_->hitFlags = static_cast<uint8_t>(allow ? character_->hitFlags | 0x20 : character_->hitFlags & ~0x20);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    alignas(FrameState) unsigned char clockBlock_[sizeof(FrameState)];
+    FrameState* clock_ = nullptr;
+    std::unique_ptr<TestCharacter> character_;
+};
+
+TEST_F(HitReactions, TheClassifierFollowsDefinitionCategoryTypeAndTheAllowMask) {
+    HitTables::AddType({0x7e01, 1, 0, 0});  // heavy
+    HitTables::AddType({0x7e02, 0, 1, 0});  // special
+    HitTables::AddDefinition({0xd001, 1024, 0});
+    HitTables::AddDefinition({0xd002, 0x40000000, 0});
+    const struct {
+        int32_t category;
+        uint8_t flagsB;
+        uint64_t type;
+        uint64_t definition;
+        bool incapacitated;
+        bool allow;
+        int32_t expected;
+    } cases[] = {
+        {4, 0, 0, 0, false, false, 16},  // 0x80000 is masked
+        {4, 0, 0, 0, false, true, 0x80000},
+        {4, 0x40, 0, 0, false, true, 0x100000},
+        {1, 0, 0, 0, false, true, 16},  // no type
+        {1, 0, 0x7e01, 0, false, false, 256},
+        {2, 0, 0x7e02, 0, false, true, 512},
+        {2, 0, 0x7e02, 0, false, false, 16},
+        {3, 0, 0x7e02, 0, true, true, 64},  // special, but incapacitated
+        {3, 0, 0, 0, false, false, 64},
+        {5, 0, 0, kCategory5Definition, false, false, 0x20000},
+        {5, 0, 0, 0, false, false, 1},
+        {6, 0, 0, 0, false, true, 16},
+        {2, 0, 0, 0xd001, false, true, 1024},  // the definition's value
+        {2, 0, 0, 0xd001, false, false, 16},
+        {2, 0, 0, 0xd002, false, true, 32},  // 0x40000000 names nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.category << " " << std::hex << c.type << " " << c.definition);
+        EventMessage message = Message(0, c.category);
+        message.flagsB = c.flagsB;
+        message.category = c.type;
+        message.definitionId = c.definition;
+        EXPECT_EQ(ClassifyHitReaction(&message, c.incapacitated, c.allow), c.expected);
+    }
+    EXPECT_EQ(ClassifyHitReaction(nullptr, false, true), 16);
+    g_hitReactionOverride = {1, 0x4000};
+    EventMessage message = Message(0, 4);
+    EXPECT_EQ(ClassifyHitReaction(&message, false, false), 0x4000);
+}
+
+TEST_F(HitReactions, ACategory4HitRaisesItsEventAndMessageOnlyWhenAllowed) {
+    for (bool allow : {false, true}) {
+        SCOPED_TRACE(allow);
+        GetGlobalMessageQueue()->Clear();
+        character_->received.clear();
+        Allow(allow);
+        EventMessage message = Message(0, 4);
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
+        EXPECT_EQ(GetGlobalMessageQueue()->Size(), allow ? 1u : 0u);
+        EXPECT_EQ(character_->received, allow ? std::vector<uint64_t>{kCategory4Event} : std::vector<uint64_t>{});
+        EXPECT_EQ(Component()->currentHitType, allow ? 0x80000 : 16);
+    }
+    EXPECT_EQ(Raised(kCategory4ValuesEvent), 2);
+}
+
+TEST_F(HitReactions, TheTypedHitTakesItsOwnKindOverASpecialOne) {
+    HitTables::AddType({kTypedHit, 0, 1, 0});
+    Allow(true);
+    EventMessage message = Message(0, 2);
+    message.category = kTypedHit;
+    EXPECT_EQ(ClassifyHitReaction(&message, false, true), 512);
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
+    EXPECT_EQ(Component()->currentHitType, 128);
+    EXPECT_EQ(Raised(kCharacterHitEvent), 1);
+}
+
+TEST_F(HitReactions, ASendersFloorBitLiftsTheStrengthTo20AndNoFurther) {
+    TestCharacter sender;
+    sender.hitFlags = 0x02;
+    const struct {
+        float amount;
+        uint8_t senderFlags;
+        int32_t strength;
+    } cases[] = {{7.9f, 0x02, 20}, {25.9f, 0x02, 25}, {7.9f, 0, 7}, {-3.5f, 0, -3}, {1e20f, 0, INT32_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        sender.hitFlags = c.senderFlags;
+        EventMessage message = Message(0);
+        message.source = sender.GetHandle();
+        message.hit.amount = c.amount;
+        HitReactionRequest request;
+        BuildHitReactionRequest(character_.get(), &message, &request);
+        EXPECT_EQ(request.strength, c.strength);
+        EXPECT_GE(request.sourceDistance, 0.0f);
+        EXPECT_EQ(request.playerDistance, -1.0f);  // no player
+    }
+}
+
+TEST_F(HitReactions, ExposureEventsComeAtMostOncePer300SecondsAndNeverReact) {
+    const struct {
+        int32_t kind;
+        uint64_t event;
+    } kinds[] = {{3, kVolumeEvent}, {4, kStateEvent}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        EventMessage message = Message(k.kind);
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 0);
+        clock_->time += GameTime{299} << 32;
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 0);
+        EXPECT_EQ(Raised(k.event), 1);
+        clock_->time += GameTime{1} << 32;  // 300 s after the first
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 0);
+        EXPECT_EQ(Raised(k.event), 2);
+        EXPECT_EQ(Component()->currentHitType, CharacterComponent3::kNoHitType);
+
+        character_->incapacitated = true;
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
+        character_->incapacitated = false;
+    }
+}
+
+TEST_F(HitReactions, CanReactAsksTheComponentOnlyForCharacterHitsAndBlasts) {
+    for (int32_t kind = 0; kind <= 7; ++kind) {
+        SCOPED_TRACE(kind);
+        EventMessage message = Message(kind);
+        const uint8_t expected = kind == 0 || kind == 2 ? 1 : 0;
+        EXPECT_EQ(Character::CanReactToHit(character_.get(), &message), expected);
+        EXPECT_EQ(Component()->currentHitType, CharacterComponent3::kNoHitType);  // a query starts nothing
+        character_->busy = true;
+        EXPECT_EQ(Character::CanReactToHit(character_.get(), &message), 1);
+        character_->busy = false;
+    }
+}
+
+TEST_F(HitReactions, ABusyCharacterTakesTheHitWithoutAReaction) {
+    character_->busy = true;
+    EventMessage message = Message(0, 4);
+    Allow(true);
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
+    EXPECT_EQ(Component()->currentHitType, CharacterComponent3::kNoHitType);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+}
+
+}  // namespace
