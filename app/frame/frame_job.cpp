@@ -11,14 +11,14 @@
 #include "app/frame/phase_jobs.h"
 #include "app/memory/heap_startup.h"
 #include "app/platform/window_input.h"
-#include "engine/render/debug_draw.h"
-#include "engine/render/frame.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
-#include "engine/memory/memory.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/jobs/jobs.h"
+#include "engine/memory/memory.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/frame.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
@@ -439,8 +439,8 @@ void FrameAsyncJob(uint64_t) {
     const bool stepping = state != nullptr && state->frameStepSeconds != 0.0f;
     if (stepping) StartFrameJob(&LateEngineWork, 0, &LateWorkCounter, false, kLateJobQueue);
     const AppState* app = App();
-    if (app == nullptr || app->asyncDeviceStepsOff == 0) TraceFrameStep("async.deviceSteps");
-    if (stepping) TraceFrameStep("async.timedStep");
+    if (app == nullptr || app->asyncDeviceStepsOff == 0) TracePlaceholderStep("async.deviceSteps");
+    if (stepping) TracePlaceholderStep("async.timedStep");
 }
 
 FrameLoopGlobals& GetFrameLoopGlobals() {

@@ -19,6 +19,11 @@ void TraceFrameStep(const char* step) {
     if (hook != nullptr) hook(step);
 }
 
+void TracePlaceholderStep(const char* step) {
+    FrameStepHook hook = g_hook.load(std::memory_order_acquire);
+    if (hook != nullptr) hook((std::string(step) + " (placeholder)").c_str());
+}
+
 bool FrameStepTraceOn() {
     return g_hook.load(std::memory_order_acquire) != nullptr;
 }

@@ -11,6 +11,9 @@ using FrameStepHook = void (*)(const char* step);
 
 void SetFrameStepHook(FrameStepHook hook);
 void TraceFrameStep(const char* step);
+// A step whose work is the engine's, or belongs to a part of the game not built yet: its place
+// in the order is kept and reported as "<step> (placeholder)", so no test takes it for work done.
+void TracePlaceholderStep(const char* step);
 // True while a hook is set, so a caller can skip building a step's text.
 bool FrameStepTraceOn();
 

@@ -7,18 +7,18 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
 #include "app/render/query_batch.h"
-#include "engine/render/effect_service.h"
-#include "engine/spatial/stage_notify_service.h"
-#include "engine/world/entity_state.h"
-#include "engine/render/frame.h"
-#include "engine/render/frame_objects.h"
+#include "engine/core/services.h"
 #include "engine/data/keyed_values.h"
 #include "engine/memory/memory.h"
-#include "engine/world/messages.h"
-#include "engine/core/services.h"
 #include "engine/platform/store.h"
-#include "engine/spatial/simulation.h"
+#include "engine/render/effect_service.h"
+#include "engine/render/frame.h"
+#include "engine/render/frame_objects.h"
 #include "engine/render/view.h"
+#include "engine/spatial/simulation.h"
+#include "engine/spatial/stage_notify_service.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_frame_steps.h"
 #include "events/sorted_key_vector.h"
@@ -80,8 +80,7 @@ int32_t FrameViewCount() {
 }
 
 void StepFrameService11() {
-    if (auto* service11 = ServiceLocator::GetAs<EffectService>(kService11Id))
-        EffectService::Step(service11);
+    if (auto* service11 = ServiceLocator::GetAs<EffectService>(kService11Id)) EffectService::Step(service11);
 }
 
 void ReleaseFramePhaseObject() {
@@ -139,18 +138,18 @@ void BindFrameValueSlots(FrameState* state) {
     if (state != nullptr) {
         for (FrameValueSlot& slot : state->valueSlots) BindSlotValues(&slot);
     }
-    TraceFrameStep("1.clockStep");
-    TraceFrameStep("1.engineStep");
-    TraceFrameStep("1.service22Step");
+    TracePlaceholderStep("1.clockStep");
+    TracePlaceholderStep("1.engineStep");
+    TracePlaceholderStep("1.service22Step");
 }
 
 // The world update overlaps the rest of this phase and the first stages of phase 2.
 void StartWorldUpdateAndEarlyEngineWork() {
     WorldUpdateCounter = nullptr;
     StartNamedFrameJob("WorldUpdateCounter", &WorldUpdateJob, 0, &WorldUpdateCounter, true);
-    TraceFrameStep("1.engineObjectStep");
+    TracePlaceholderStep("1.engineObjectStep");
     StartNamedFrameJob("EarlyEngineCounter", &EarlyEngineJob, 0, &EarlyEngineCounter, false);
-    TraceFrameStep("1.engineObjectStep");
+    TracePlaceholderStep("1.engineObjectStep");
 }
 
 void UpdateTimedEffects() {
@@ -161,10 +160,10 @@ void UpdateTimedEffects() {
 void RunRunnerAndOptionSteps() {
     TraceFrameStep("1.engineModeValue");
     WriteEngineModeValue();
-    TraceFrameStep("1.engineStep");
+    TracePlaceholderStep("1.engineStep");
     TraceFrameStep("1.registeredRunners");
     SyncRegisteredRunners(GetRegisteredRunnerList());
-    TraceFrameStep("1.service19Step");
+    TracePlaceholderStep("1.service19Step");
     TraceFrameStep("1.optionStep");
     OptionFrameStep(nullptr);
     RefreshSessionState(GetSessionOverlayState());
@@ -180,10 +179,10 @@ void RunSpreadEngineUpdate(const FrameState* state) {
 }
 
 void RunPairedValueStep() {
-    TraceFrameStep("1.engineObjectSteps");
+    TracePlaceholderStep("1.engineObjectSteps");
     TraceFrameStep("1.service31Step");
     StorePlatform::Update(ServiceLocator::GetAs<StorePlatform>(kStoreServiceId));
-    TraceFrameStep("1.engineObjectSteps");
+    TracePlaceholderStep("1.engineObjectSteps");
     TraceFrameStep("1.pairedValues");
     PairedValueStep(GetPairedValueRecord());
 }
@@ -193,28 +192,28 @@ void StepPlayersAndViews() {
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (ViewPlayerRecord* player = GetViewPlayerRecord(i)) player->steps++;
     }
-    TraceFrameStep("1.perView");
+    TracePlaceholderStep("1.perView");
 }
 
 void TrimFollowersAndBeginQueryBatch() {
-    TraceFrameStep("1.engineSteps");
+    TracePlaceholderStep("1.engineSteps");
     TraceFrameStep("1.followerLists");
     TrimFollowerLists();
-    TraceFrameStep("1.engineSteps");
-    TraceFrameStep("1.service18Step");
-    TraceFrameStep("1.engineStep");
-    TraceFrameStep("1.viewArray");
+    TracePlaceholderStep("1.engineSteps");
+    TracePlaceholderStep("1.service18Step");
+    TracePlaceholderStep("1.engineStep");
+    TracePlaceholderStep("1.viewArray");
     TraceFrameStep("1.queryBatch");
     QueryBatch::BeginFrame(GetQueryBatch());
-    TraceFrameStep("1.engineSteps");
+    TracePlaceholderStep("1.engineSteps");
 }
 
 void StorePerFrameRecord() {
-    TraceFrameStep("1.clockLateStep");
-    TraceFrameStep("1.renderLate");
+    TracePlaceholderStep("1.clockLateStep");
+    TracePlaceholderStep("1.renderLate");
     TraceFrameStep("1.perFrameRecord");
     StoreFramePhaseRecord();
-    TraceFrameStep("1.engineStep");
+    TracePlaceholderStep("1.engineStep");
     if (AppState* app = AppState::Get()) app->frameRequestFlag = 0;
 }
 

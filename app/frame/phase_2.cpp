@@ -3,11 +3,11 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
 #include "character/class/character.h"
-#include "engine/world/entity_state.h"
-#include "engine/render/frame_objects.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/services.h"
+#include "engine/jobs/jobs.h"
+#include "engine/render/frame_objects.h"
 #include "engine/spatial/simulation.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
@@ -39,7 +39,7 @@ void GatedStageStep() {
     const EngineModeState* mode = GetEngineModeState();
     if (EngineModeFlag != 0 && mode->modeValue != kEngineModeValueWithoutGate && mode->stageStepTest == 0)
         return;
-    TraceFrameStep("2.gatedStageStep");
+    TracePlaceholderStep("2.gatedStageStep");
 }
 
 void StepService11() {
@@ -48,10 +48,10 @@ void StepService11() {
 }
 
 void StageFiveTail() {
-    TraceFrameStep("2.stage5.tail");
+    TracePlaceholderStep("2.stage5.tail");
     // Marks where the world's concealment update runs, between the tail's engine steps and the views'.
-    TraceFrameStep("2.stage5.concealment");
-    for (int32_t i = 0; i < FrameViewCount(); ++i) TraceFrameStep("2.stage5.viewSteps");
+    TracePlaceholderStep("2.stage5.concealment");
+    for (int32_t i = 0; i < FrameViewCount(); ++i) TracePlaceholderStep("2.stage5.viewSteps");
 }
 
 // Every stage in the same shape: begin, the stage runner, its own step, end, the end step.
@@ -90,9 +90,9 @@ JobCounter** StagePrerequisiteCounter(int32_t stage) {
 
 void StageFiveWork(int32_t stage) {
     if (stage != 5) return;
-    TraceFrameStep("2.stage5.work");
+    TracePlaceholderStep("2.stage5.work");
     GatedStageStep();
-    TraceFrameStep("2.stage5.engineObjectStep");
+    TracePlaceholderStep("2.stage5.engineObjectStep");
     TraceFrameStep("2.stateStream");
     if (WorldEntityManager* manager = GetWorldEntityManager())
         WorldEntityManager::KickStateStreamJob(manager);
@@ -103,7 +103,7 @@ void StageFiveWork(int32_t stage) {
 void StageEndStep(int32_t stage, float endValue) {
     switch (stage) {
         case 2:
-            if (endValue > 0.0f) TraceFrameStep("2.stage2.end");
+            if (endValue > 0.0f) TracePlaceholderStep("2.stage2.end");
             break;
         case 3:
             if (endValue > 0.0f) EngineStageEndCall(0);
@@ -119,7 +119,7 @@ void StageEndStep(int32_t stage, float endValue) {
             StageFiveTail();
             break;
         case 6:
-            if (GetPlayerCharacter() != nullptr) TraceFrameStep("2.stage6.player");
+            if (GetPlayerCharacter() != nullptr) TracePlaceholderStep("2.stage6.player");
             break;
         case 7:
             StepService11();
@@ -152,7 +152,7 @@ void StartPhaseCharacterPass() {
 
 void StageHookClassWalk(uint64_t) {
     // Marks the phase's class walk: the world's presentation gather on service 16.
-    TraceFrameStep("2.classWalk");
+    TracePlaceholderStep("2.classWalk");
 }
 
 namespace {
@@ -164,7 +164,7 @@ void RunStagesZeroToFour() {
     StartNamedFrameJob("StageThreeCounter", &StagePrerequisiteJob, 3, &StageThreeCounter, true);
     RunStage(1);
     RunSimulationStage(2);
-    TraceFrameStep("2.engineSteps");
+    TracePlaceholderStep("2.engineSteps");
     RunStage(3);
     StartNamedFrameJob("StageFiveCounter", &StagePrerequisiteJob, 5, &StageFiveCounter, true);
     WaitFrameCounter("playerJob", &playerJob);
@@ -175,7 +175,7 @@ void RunStagesZeroToFour() {
 void FinishWorldUpdate() {
     WaitFrameCounter("WorldUpdateCounter", &WorldUpdateCounter);
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
-        if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("2.playerCallbacks");
+        if (GetViewPlayerRecord(i) != nullptr) TracePlaceholderStep("2.playerCallbacks");
     }
     SignalStep();
 }
@@ -192,7 +192,7 @@ void ExpireDynamicPointsOutsideEngineMode() {
 }
 
 void KickWorldPhaseTwoJobs() {
-    TraceFrameStep("2.engineObjectSteps");
+    TracePlaceholderStep("2.engineObjectSteps");
     TraceFrameStep("2.phase2Jobs");
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::KickPhase2Jobs(manager);
 }
@@ -204,35 +204,35 @@ void StepPlayerCharacter() {
     const Character* character = Character::Cast(player);
     if (character != nullptr && character->controller != nullptr) character->controller->PhaseStep();
     // Marks the update of the player's second component, made only while the clock steps.
-    if (Stepping()) TraceFrameStep("2.playerComponentUpdate");
+    if (Stepping()) TracePlaceholderStep("2.playerComponentUpdate");
 }
 
 void StartEngineAndPostStageWork() {
     TraceFrameStep("2.engineWork");
     StartEngineFrameWork(&EngineWorkCounter);
-    TraceFrameStep("2.engineObjectStep");
+    TracePlaceholderStep("2.engineObjectStep");
     StartNamedFrameJob("PostStageCounter", &PostStageJob, 0, &PostStageCounter, true, kLateJobQueue);
     StartNamedFrameJob("StageJoinCounter", &EmptyJoinJob, 0, &StageJoinCounter, true, kFrameJobQueue,
                        {PostStageCounter, EngineStageCounter});
 }
 
 void RunStagesSixToEight() {
-    TraceFrameStep("2.countersStep");
+    TracePlaceholderStep("2.countersStep");
     GatedStageStep();
     RunStage(6);
-    TraceFrameStep("2.service19Step");
+    TracePlaceholderStep("2.service19Step");
     StageHookEntityTick(0);
     RunStage(7);
     StageHookCharacterPass(0);
-    TraceFrameStep("2.engineStep");
+    TracePlaceholderStep("2.engineStep");
     RunStage(8);
-    TraceFrameStep("2.engineStep");
+    TracePlaceholderStep("2.engineStep");
 }
 
 }  // namespace
 
 void FramePhase2Job(uint64_t) {
-    TraceFrameStep("2.service19Step");
+    TracePlaceholderStep("2.service19Step");
     RunStagesZeroToFour();
     FinishWorldUpdate();
     RunStage(5);

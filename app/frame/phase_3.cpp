@@ -4,17 +4,17 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
-#include "engine/memory/memory_shortage.h"
-#include "engine/spatial/stage_world_service.h"
-#include "engine/world/entity.h"
-#include "engine/render/frame.h"
-#include "engine/render/frame_objects.h"
+#include "engine/core/services.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
-#include "engine/world/messages.h"
-#include "engine/core/services.h"
-#include "engine/spatial/simulation.h"
+#include "engine/memory/memory_shortage.h"
+#include "engine/render/frame.h"
+#include "engine/render/frame_objects.h"
 #include "engine/render/view.h"
+#include "engine/spatial/simulation.h"
+#include "engine/spatial/stage_world_service.h"
+#include "engine/world/entity.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "events/event_service.h"
@@ -146,8 +146,8 @@ void PhaseThreeViewJob(uint64_t) {
 namespace {
 
 void StartPhaseThreeJobs(bool stepping, bool tickInPhase2) {
-    TraceFrameStep("3.engineSteps");
-    if (stepping) TraceFrameStep("3.engineObjectStep");
+    TracePlaceholderStep("3.engineSteps");
+    if (stepping) TracePlaceholderStep("3.engineObjectStep");
     TraceFrameStep("3.playerEarly");
     ForEachPlayerView([](ViewPlayerRecord* player) { player->earlySteps++; });
     StartNamedFrameJob("Phase3CounterA", &PhaseThreeEngineJob, GetEngineFrameValue(), &Phase3CounterA, true);
@@ -166,20 +166,20 @@ void RenewPhaseThreeObject() {
 }
 
 void StepLocalPlayers() {
-    TraceFrameStep("3.engineSteps");
-    TraceFrameStep("3.engineObjectSteps");
-    TraceFrameStep("3.localPlayerPosition");
-    ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
-    TraceFrameStep("3.engineStep");
+    TracePlaceholderStep("3.engineSteps");
+    TracePlaceholderStep("3.engineObjectSteps");
+    TracePlaceholderStep("3.localPlayerPosition");
+    ForEachPlayerView([](ViewPlayerRecord*) { TracePlaceholderStep("3.playerStep"); });
+    TracePlaceholderStep("3.engineStep");
 }
 
 void StepViews(bool tickInPhase2) {
     FramePhaseGlobals& globals = GetFramePhaseGlobals();
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
         const ViewRecord* view = GetViewRecord(i);
-        if (!tickInPhase2) TraceFrameStep("3.viewTableStep");
+        if (!tickInPhase2) TracePlaceholderStep("3.viewTableStep");
         if (i < 8) globals.viewStates[i] = view != nullptr ? view->state : 0;
-        TraceFrameStep("3.viewStep");
+        TracePlaceholderStep("3.viewStep");
     }
     SendViewMessages();
 }
@@ -189,9 +189,9 @@ void TickEntitiesInPhaseThree(bool tickInPhase2) {
     if (tickInPhase2) return;
     if (!InSpecialViewMode()) {
         TraceFrameStep("3.entityTick");
-        ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerStep"); });
+        ForEachPlayerView([](ViewPlayerRecord*) { TracePlaceholderStep("3.playerStep"); });
         TickEntitiesUnderWorldLock();
-        TraceFrameStep("3.engineStep");
+        TracePlaceholderStep("3.engineStep");
     }
     RunStatePass();
 }
@@ -207,8 +207,8 @@ void HandOverPresets(const AppState* app) {
 
 // Headless, the controllers and players report nothing, so their targets keep their levels.
 void StepControllersAndPlayers() {
-    ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.controllerLevel"); });
-    ForEachPlayerView([](ViewPlayerRecord*) { TraceFrameStep("3.playerValue"); });
+    ForEachPlayerView([](ViewPlayerRecord*) { TracePlaceholderStep("3.controllerLevel"); });
+    ForEachPlayerView([](ViewPlayerRecord*) { TracePlaceholderStep("3.playerValue"); });
 }
 
 void RunGraphCacheAndEventSteps() {
@@ -234,7 +234,7 @@ void FramePhase3Job(uint64_t) {
     StepLocalPlayers();
     StepViews(tickInPhase2);
     TickEntitiesInPhaseThree(tickInPhase2);
-    if (stepping && GetPlayerCharacter() != nullptr) TraceFrameStep("3.playerComponentUpdate");
+    if (stepping && GetPlayerCharacter() != nullptr) TracePlaceholderStep("3.playerComponentUpdate");
     HandOverPresets(app);
     ReportEngineStatusStep();
     SetPresentationFlags();
@@ -243,6 +243,6 @@ void FramePhase3Job(uint64_t) {
     TraceFrameStep("3.service2Step");
     ChooseRenderViews();
     RunGraphCacheAndEventSteps();
-    TraceFrameStep("3.cameraReference");
-    TraceFrameStep("3.service19Step");
+    TracePlaceholderStep("3.cameraReference");
+    TracePlaceholderStep("3.service19Step");
 }

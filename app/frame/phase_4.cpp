@@ -8,11 +8,11 @@
 #include "app/render/query_batch.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/core/engine_main.h"
-#include "engine/world/entity_state.h"
-#include "engine/render/frame.h"
-#include "engine/render/frame_objects.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/render/frame.h"
+#include "engine/render/frame_objects.h"
+#include "engine/world/entity_state.h"
 #include "entities/appstate/app_state.h"
 #include "events/event_service.h"
 #include "gameplay/timed_requests.h"
@@ -96,11 +96,11 @@ void RunPhaseFourEngineJobs() {
 
 // Marks the frame's render view set-up, made with no source record.
 void SubmitQueryBatch() {
-    TraceFrameStep("4.renderViews");
+    TracePlaceholderStep("4.renderViews");
     WaitFrameCounter("EntityFollowUpCounter", &EntityFollowUpCounter);
     TraceFrameStep("4.queryBatch");
     QueryBatch::Submit(GetQueryBatch(), GetCurrentFrameRecord(), 0);
-    TraceFrameStep("4.engineStep");
+    TracePlaceholderStep("4.engineStep");
 }
 
 void ApplyOptionsAndStartLateWork(bool lateWorkAsync, bool stepping) {
@@ -114,29 +114,29 @@ void ApplyOptionsAndStartLateWork(bool lateWorkAsync, bool stepping) {
 
 void RunPlayerAndEventLateSteps(const AppState* app, bool lateWorkAsync, bool stepping) {
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
-        if (GetViewPlayerRecord(i) != nullptr) TraceFrameStep("4.playerStep");
+        if (GetViewPlayerRecord(i) != nullptr) TracePlaceholderStep("4.playerStep");
     }
     if (!lateWorkAsync) {
-        if (app == nullptr || app->skipViewDistanceUpdate == 0) TraceFrameStep("4.viewDistances");
-        if (stepping) TraceFrameStep("4.timedStep");
+        if (app == nullptr || app->skipViewDistanceUpdate == 0) TracePlaceholderStep("4.viewDistances");
+        if (stepping) TracePlaceholderStep("4.timedStep");
     }
 }
 
 void RunRequestAndDeveloperSteps(const AppState* app, bool lateWorkAsync, bool stepping) {
     TraceFrameStep("4.engineSteps");
     EngineRequestStep(app);
-    TraceFrameStep("4.engineSteps");
-    if (!lateWorkAsync) TraceFrameStep("4.engineArray");
+    TracePlaceholderStep("4.engineSteps");
+    if (!lateWorkAsync) TracePlaceholderStep("4.engineArray");
     if (IsEngineModeOn(0)) {
         TraceFrameStep("4.developerMenu");
         DeveloperMenuFrameStep();
     }
-    TraceFrameStep("4.engineSteps");
+    TracePlaceholderStep("4.engineSteps");
     if (stepping) {
         TraceFrameStep("4.timedRequests");
         TimedRequestStep();
     }
-    TraceFrameStep("4.engineSteps");
+    TracePlaceholderStep("4.engineSteps");
 }
 
 }  // namespace

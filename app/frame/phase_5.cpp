@@ -3,11 +3,11 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "engine/core/engine_main.h"
-#include "engine/world/entity_state.h"
 #include "engine/render/display.h"
-#include "engine/render/frame.h"
 #include "engine/jobs/jobs.h"
+#include "engine/render/frame.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "gameplay/camera_ray_probe.h"
@@ -59,7 +59,7 @@ void Phase5StatisticsJob(uint64_t) {
     TraceFrameStep("5.statistics");
     const AppState* app = AppState::Get();
     if (app != nullptr && app->statisticsHidden != 0) return;
-    TraceFrameStep("5.statistics.lines");
+    TracePlaceholderStep("5.statistics.lines");
 }
 
 void DrawDebugPasses(uint8_t, void* textTarget) {
@@ -72,7 +72,7 @@ void DrawDebugPasses(uint8_t, void* textTarget) {
 }
 
 void DrawTypedWorldObjects(uint8_t) {
-    TraceFrameStep("5.typedWorldObjects");
+    TracePlaceholderStep("5.typedWorldObjects");
 }
 
 void RunPhase5EngineJobs(uint8_t flag) {
@@ -90,7 +90,7 @@ void RunPhase5EngineJobs(uint8_t flag) {
     }
     for (JobCounter*& counter : counters) WaitAndReleaseCounter(&counter);
 
-    TraceFrameStep("5.engineJobs.textTarget");
+    TracePlaceholderStep("5.engineJobs.textTarget");
     if (IsEngineModeOn(0)) {
         TraceFrameStep("5.engineJobs.development");
         OwnerTable::DebugDrawAll(GetOwnerTable());
@@ -122,7 +122,7 @@ struct PhaseFiveJobs {
 
 void StartEarlyJobs(PhaseFiveJobs* jobs) {
     StartNamedFrameJob("EventFlushJob", &EventFlushJob, 0, &jobs->eventFlush, false);
-    TraceFrameStep("5.engineRecordStep");
+    TracePlaceholderStep("5.engineRecordStep");
     StartNamedFrameJob("Service6Job", &Service6Job, 0, &jobs->service6, true);
     // With the option job in the tick, the entity tick runs it instead.
     if (!OptionJobInTick())
@@ -133,7 +133,7 @@ void StartEarlyJobs(PhaseFiveJobs* jobs) {
 }
 
 void StepLightingAndThreatFeedback() {
-    TraceFrameStep("5.engineSteps");
+    TracePlaceholderStep("5.engineSteps");
     TraceFrameStep("5.lighting");
     LightingDevices::FrameStep(GetLightingCore());
     TraceFrameStep("5.screenFade");
@@ -149,18 +149,18 @@ void StepLightingAndThreatFeedback() {
 
 void StartMarkerAndRenderJobs(PhaseFiveJobs* jobs) {
     StartNamedFrameJob("FamilyAMarkerJob", &FamilyAMarkerJob, 0, &jobs->markers, false);
-    TraceFrameStep("5.service18PerIndex");
-    TraceFrameStep("5.engineObjectSteps");
+    TracePlaceholderStep("5.service18PerIndex");
+    TracePlaceholderStep("5.engineObjectSteps");
     StartNamedFrameJob("RenderFlagsJob", &RenderFlagsJob, 0, &jobs->renderFlags, false);
-    TraceFrameStep("5.renderSteps");
-    TraceFrameStep("5.renderSection");
+    TracePlaceholderStep("5.renderSteps");
+    TracePlaceholderStep("5.renderSection");
 }
 
 void StartService23Job(PhaseFiveJobs* jobs) {
     TraceFrameStep("5.frameRecord");
     jobs->requestValue = CurrentRequestValue();
     StartNamedFrameJob("Service23Job", &Service23Job, jobs->requestValue, &jobs->service23, true);
-    TraceFrameStep("5.clockStep");
+    TracePlaceholderStep("5.clockStep");
 }
 
 void DrawTypedObjectsWhenReady(PhaseFiveJobs* jobs, uint8_t viewSettingsByte) {
@@ -173,11 +173,11 @@ void WaitPresentationJobs(PhaseFiveJobs* jobs) {
     WaitFrameCounter("FamilyAMarkerJob", &jobs->markers);
     WaitFrameCounter("RenderFlagsJob", &jobs->renderFlags);
     WaitFrameCounter("OptionFlagsJob", &jobs->optionFlags);
-    TraceFrameStep("5.engineObjectSteps");
+    TracePlaceholderStep("5.engineObjectSteps");
     WaitFrameCounter("EventFlushJob", &jobs->eventFlush);
-    TraceFrameStep("5.service11Step");
+    TracePlaceholderStep("5.service11Step");
     WaitFrameCounter("Service6Job", &jobs->service6);
-    TraceFrameStep("5.clockService");
+    TracePlaceholderStep("5.clockService");
 }
 
 void RunDebugJobs(PhaseFiveJobs* jobs, uint8_t viewSettingsByte) {
@@ -191,14 +191,14 @@ void StartFrameRequestEngineJob(PhaseFiveJobs* jobs) {
 }
 
 void RunDangerTriggerInEngineMode() {
-    TraceFrameStep("5.service18Second");
+    TracePlaceholderStep("5.service18Second");
     if (EngineModeFlag == 0) return;
     TraceFrameStep("5.dangerTrigger");
     RunDangerTrigger();
 }
 
 void FinishRequestJobs(PhaseFiveJobs* jobs) {
-    TraceFrameStep("5.engineObjectSteps");
+    TracePlaceholderStep("5.engineObjectSteps");
     WaitForCounter(&jobs->service23, 0, 0);
     WaitFrameCounter("FrameRequestEngineJob", &jobs->frameRequest);
     WaitAndReleaseCounter(&jobs->service23);
@@ -221,5 +221,5 @@ void FramePhase5Job(uint64_t) {
     WaitFrameCounter("Phase4EarlyCounter", &Phase4EarlyCounter);
     RunDangerTriggerInEngineMode();
     FinishRequestJobs(&jobs);
-    TraceFrameStep("5.service17End");
+    TracePlaceholderStep("5.service17End");
 }

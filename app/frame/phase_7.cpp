@@ -5,17 +5,17 @@
 #include "app/frame/phase_jobs.h"
 #include "character/class/character.h"
 #include "debug/gameplay_debug_menu.h"
-#include "engine/world/entity_state.h"
-#include "engine/render/frame.h"
-#include "engine/world/frame_relations.h"
 #include "engine/jobs/jobs.h"
+#include "engine/render/frame.h"
+#include "engine/script/rpc_endpoint.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/frame_relations.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "events/event_requests.h"
 #include "families/entity/family_a_registry.h"
 #include "options/frame_state.h"
 #include "options/player_slot_frame.h"
-#include "engine/script/rpc_endpoint.h"
 #include "platform/lighting/device_output_set.h"
 #include "platform/lighting_core.h"
 #include "platform/platform_services.h"
@@ -103,22 +103,22 @@ void DrainEarlierPhases() {
 void KickThreatFeedback() {
     TraceFrameStep("7.threatKick");
     ThreatFeedback::KickJob(ThreatFeedback::GetRecord());
-    TraceFrameStep("7.engineObjectStep");
+    TracePlaceholderStep("7.engineObjectStep");
 }
 
 void WaitPhaseThreeAndLateWork() {
     WaitFrameCounter("Phase3CounterA", &Phase3CounterA);
     WaitFrameCounter("Phase3CounterB", &Phase3CounterB);
-    TraceFrameStep("7.service11Step");
+    TracePlaceholderStep("7.service11Step");
     WaitFrameCounter("LateWorkCounter", &LateWorkCounter);
 }
 
 void StepPlayerSlots() {
-    if (EngineModeFlag != 0) TraceFrameStep("7.windowStep");
-    TraceFrameStep("7.engineSteps");
+    if (EngineModeFlag != 0) TracePlaceholderStep("7.windowStep");
+    TracePlaceholderStep("7.engineSteps");
     TraceFrameStep("7.playerSlots");
     PlayerSlots::FrameStep(GetPlayerSlotFrameRecord());
-    TraceFrameStep("7.serviceSteps");
+    TracePlaceholderStep("7.serviceSteps");
 }
 
 // The target is tested again after the engine's list step, which may change it.
@@ -127,24 +127,24 @@ void PostPlayerTargetChanges() {
     PlayerTargetChange(&target);
     // Name requests made during service 19's list step wait for the event service's next frame.
     NameRequestDeferral = 1;
-    TraceFrameStep("7.listStep");
+    TracePlaceholderStep("7.listStep");
     NameRequestDeferral = 0;
     PlayerTargetRecheck(target);
-    TraceFrameStep("7.lateServiceSteps");
+    TracePlaceholderStep("7.lateServiceSteps");
 }
 
 void RunLateStepsBesideTheEngine(const AppState* app) {
     JobCounter* lateSteps = nullptr;
     StartNamedFrameJob("LateStepsEngineJob", &LateStepsEngineJob, 0, &lateSteps, true);
-    TraceFrameStep("7.viewLateSteps");
-    if (app != nullptr && app->timeScaleSync != 0) TraceFrameStep("7.service7Step");
-    TraceFrameStep("7.service6Step");
+    TracePlaceholderStep("7.viewLateSteps");
+    if (app != nullptr && app->timeScaleSync != 0) TracePlaceholderStep("7.service7Step");
+    TracePlaceholderStep("7.service6Step");
     TraceFrameStep("7.storageBudget");
     SetStorageBudget();
     TraceFrameStep("7.lightingSync");
     LightingDevices::Sync(GetLightingCore());
     WaitFrameCounter("LateStepsEngineJob", &lateSteps);
-    if (EngineModeFlag != 0) TraceFrameStep("7.engineModeStep");
+    if (EngineModeFlag != 0) TracePlaceholderStep("7.engineModeStep");
 }
 
 void UpdateFrameStateBlock(const FrameState* clock) {
@@ -161,7 +161,7 @@ void UpdateFrameStateBlock(const FrameState* clock) {
 void RunLatePasses(float stepSeconds, uint64_t fc) {
     JobCounter* focus = nullptr;
     StartNamedFrameJob("FocusEntityJob", &FocusEntityJob, 0, &focus, true);
-    TraceFrameStep("7.viewControllers");
+    TracePlaceholderStep("7.viewControllers");
     TraceFrameStep("7.service5Step");
     LatchServiceFlag();
 
@@ -176,7 +176,7 @@ void RunLatePasses(float stepSeconds, uint64_t fc) {
     StartPendingActions(latePositions, fc, &pendingActions);
 
     WaitFrameCounter("TimeStepEngineJob", &timeStep);
-    TraceFrameStep("7.engineStep");
+    TracePlaceholderStep("7.engineStep");
     WaitFrameCounter("FocusEntityJob", &focus);
     WaitFrameCounter("PendingActionsJob", &pendingActions);
     WaitFrameCounter("LateWorldPositionPass", &latePositions);
@@ -185,13 +185,13 @@ void RunLatePasses(float stepSeconds, uint64_t fc) {
 void WaitFrameWork(uint64_t fc) {
     TraceFrameStep("7.frameWork");
     WaitForCounter(&FrameWorkCounter, -static_cast<int64_t>(fc), 1);
-    TraceFrameStep("7.engineSteps");
-    TraceFrameStep("7.renderSteps");
+    TracePlaceholderStep("7.engineSteps");
+    TracePlaceholderStep("7.renderSteps");
 }
 
 void RunLateServiceSteps(float stepSeconds) {
     Character* player = PlayerCharacter();
-    if (player != nullptr && stepSeconds != 0.0f) TraceFrameStep("7.playerBehaviour");
+    if (player != nullptr && stepSeconds != 0.0f) TracePlaceholderStep("7.playerBehaviour");
     TraceFrameStep("7.threatWait");
     ThreatFeedback::WaitJob(ThreatFeedback::GetRecord());
     TraceFrameStep("7.lateServiceSteps");
@@ -207,8 +207,8 @@ void RunLateServiceSteps(float stepSeconds) {
 
 void RunDebugFlagSteps(const FrameState* clock) {
     const uint64_t debugFlags = clock != nullptr ? clock->debugFlagWord : 0;
-    if ((debugFlags & 0x1) != 0) TraceFrameStep("7.debugStep -1");
-    if ((debugFlags & 0x2) != 0) TraceFrameStep("7.debugStep 1");
+    if ((debugFlags & 0x1) != 0) TracePlaceholderStep("7.debugStep -1");
+    if ((debugFlags & 0x2) != 0) TracePlaceholderStep("7.debugStep 1");
 }
 
 }  // namespace

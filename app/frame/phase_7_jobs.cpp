@@ -7,15 +7,15 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/world_jobs.h"
 #include "character/class/character.h"
-#include "engine/core/startable_service.h"
-#include "engine/world/entity_state.h"
-#include "engine/render/frame_objects.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
-#include "engine/world/messages.h"
 #include "engine/core/services.h"
-#include "engine/spatial/simulation.h"
+#include "engine/core/startable_service.h"
+#include "engine/jobs/jobs.h"
+#include "engine/render/frame_objects.h"
 #include "engine/render/view.h"
+#include "engine/spatial/simulation.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/pending_entity_updates.h"
@@ -55,7 +55,7 @@ void DrainFrameCounters() {
     WaitFrameCounter("EngineStageCounter", &EngineStageCounter);
     WaitFrameCounter("PostStageCounter", &PostStageCounter);
     WaitFrameCounter("CharacterPassCounter", &CharacterPassCounter);
-    TraceFrameStep("7.workQueueFlush");
+    TracePlaceholderStep("7.workQueueFlush");
 }
 
 JobCounter** PrepareFrameWorkCounter(uint64_t frameCounter) {

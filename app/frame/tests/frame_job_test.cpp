@@ -12,14 +12,14 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/tests/frame_world.h"
 #include "engine/core/assert.h"
-#include "engine/render/debug_draw.h"
 #include "engine/core/engine_main.h"
-#include "engine/core/startable_service.h"
-#include "engine/render/frame.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/services.h"
-#include "engine/spatial/simulation.h"
+#include "engine/core/startable_service.h"
 #include "engine/core/time.h"
+#include "engine/jobs/jobs.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/frame.h"
+#include "engine/spatial/simulation.h"
 #include "entities/appstate/app_state.h"
 #include "gameplay/paired_value_step.h"
 #include "gameplay/timed_requests.h"
@@ -179,16 +179,17 @@ TEST_F(FrameJobTest, AsyncJobStartsLateWorkOnlyWhileTheGameSteps) {
     EXPECT_EQ(LateWorkCounter, nullptr);
 }
 
-TEST_F(FrameJobTest, AsyncJobRunsTheDeviceStepsUnlessTurnedOffAndTheTimedStepWhileStepping) {
+// Both steps are the engine's: only their places, and when they are reached, are ours.
+TEST_F(FrameJobTest, AsyncJobKeepsThePlaceOfTheDeviceStepsUnlessTurnedOffAndOfTheTimedStepWhileStepping) {
     struct Case {
         uint8_t deviceStepsOff;
         float step;
         std::vector<std::string> steps;
     };
     const Case cases[] = {
-        {0, 0.0f, {"async.deviceSteps"}},
-        {0, 1.0f / 30.0f, {"async.deviceSteps", "async.timedStep"}},
-        {1, 1.0f / 30.0f, {"async.timedStep"}},
+        {0, 0.0f, {"async.deviceSteps (placeholder)"}},
+        {0, 1.0f / 30.0f, {"async.deviceSteps (placeholder)", "async.timedStep (placeholder)"}},
+        {1, 1.0f / 30.0f, {"async.timedStep (placeholder)"}},
         {1, 0.0f, {}},
     };
     for (const Case& c : cases) {

@@ -12,18 +12,18 @@
 #include "app/frame/world_jobs.h"
 #include "app/render/query_batch.h"
 #include "engine/core/assert.h"
-#include "engine/world/entity_state.h"
+#include "engine/core/log.h"
+#include "engine/core/services.h"
+#include "engine/data/keyed_values.h"
+#include "engine/memory/linear_heap.h"
+#include "engine/memory/memory.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
-#include "engine/memory/linear_heap.h"
-#include "engine/data/keyed_values.h"
-#include "engine/core/log.h"
-#include "engine/memory/memory.h"
-#include "engine/world/messages.h"
-#include "engine/core/services.h"
+#include "engine/render/view.h"
 #include "engine/spatial/simulation.h"
 #include "engine/spatial/stage_world_service.h"
-#include "engine/render/view.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/timed_requests.h"
@@ -80,87 +80,89 @@ protected:
 };
 
 // One stepping frame with one view that has a player, every switch clear: the steps and the
-// job starts and waits of each phase, in order.
+// job starts and waits of each phase, in order. A step marked "(placeholder)" only holds the
+// place of work that is the engine's or not built yet; the tests of each call into the world
+// see that work by its effect.
 TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
     const std::vector<Steps> phases = RecordPhases();
     const Steps phase1 = {"1.slotValues",
-                          "1.clockStep",
-                          "1.engineStep",
-                          "1.service22Step",
+                          "1.clockStep (placeholder)",
+                          "1.engineStep (placeholder)",
+                          "1.service22Step (placeholder)",
                           "start WorldUpdateCounter",
-                          "1.engineObjectStep",
+                          "1.engineObjectStep (placeholder)",
                           "start EarlyEngineCounter",
-                          "1.engineObjectStep",
+                          "1.engineObjectStep (placeholder)",
                           "1.timedEffects",
                           "start phase1Job",
                           "1.engineModeValue",
-                          "1.engineStep",
+                          "1.engineStep (placeholder)",
                           "1.registeredRunners",
-                          "1.service19Step",
+                          "1.service19Step (placeholder)",
                           "1.optionStep",
                           "1.queuedDestroys",
                           "1.everyThirdFrame",
-                          "1.engineObjectSteps",
+                          "1.engineObjectSteps (placeholder)",
                           "1.service31Step",
-                          "1.engineObjectSteps",
+                          "1.engineObjectSteps (placeholder)",
                           "1.pairedValues",
                           "1.perPlayer",
-                          "1.perView",
-                          "1.engineSteps",
+                          "1.perView (placeholder)",
+                          "1.engineSteps (placeholder)",
                           "1.followerLists",
-                          "1.engineSteps",
-                          "1.service18Step",
-                          "1.engineStep",
-                          "1.viewArray",
+                          "1.engineSteps (placeholder)",
+                          "1.service18Step (placeholder)",
+                          "1.engineStep (placeholder)",
+                          "1.viewArray (placeholder)",
                           "1.queryBatch",
-                          "1.engineSteps",
+                          "1.engineSteps (placeholder)",
                           "wait phase1Job",
-                          "1.clockLateStep",
-                          "1.renderLate",
+                          "1.clockLateStep (placeholder)",
+                          "1.renderLate (placeholder)",
                           "1.perFrameRecord",
-                          "1.engineStep",
+                          "1.engineStep (placeholder)",
                           "1.end"};
-    const Steps phase2 = {"2.service19Step",
+    const Steps phase2 = {"2.service19Step (placeholder)",
                           "start playerJob",
                           "2.stage0",
                           "start StageThreeCounter",
                           "2.stage1",
                           "2.stage2",
                           "wait EarlyEngineCounter",
-                          "2.engineSteps",
+                          "2.engineSteps (placeholder)",
                           "2.stage3",
                           "start StageFiveCounter",
                           "wait playerJob",
                           "2.stage4",
                           "wait WorldUpdateCounter",
-                          "2.playerCallbacks",
+                          "2.playerCallbacks (placeholder)",
                           "2.stage5",
-                          "2.stage5.work",
-                          "2.gatedStageStep",
-                          "2.stage5.engineObjectStep",
+                          "2.stage5.work (placeholder)",
+                          "2.gatedStageStep (placeholder)",
+                          "2.stage5.engineObjectStep (placeholder)",
                           "2.stateStream",
-                          "2.stage5.tail",
-                          "2.stage5.concealment",
-                          "2.stage5.viewSteps",
+                          "2.stage5.tail (placeholder)",
+                          "2.stage5.concealment (placeholder)",
+                          "2.stage5.viewSteps (placeholder)",
                           "2.targetRequests",
-                          "2.classWalk",
-                          "2.engineObjectSteps",
+                          "2.classWalk (placeholder)",
+                          "2.engineObjectSteps (placeholder)",
                           "2.phase2Jobs",
                           "2.engineWork",
-                          "2.engineObjectStep",
+                          "2.engineObjectStep (placeholder)",
                           "start PostStageCounter",
                           "start StageJoinCounter",
-                          "2.countersStep",
-                          "2.gatedStageStep",
+                          "2.countersStep (placeholder)",
+                          "2.gatedStageStep (placeholder)",
                           "2.stage6",
-                          "2.service19Step",
+                          "2.service19Step (placeholder)",
                           "2.stage7",
                           "2.service11Step",
-                          "2.engineStep",
+                          "2.engineStep (placeholder)",
                           "2.stage8",
-                          "2.engineStep"};
-    const Steps phase3 = {"3.engineSteps",
-                          "3.engineObjectStep",
+                          "2.engineStep (placeholder)"};
+    const Steps phase3 = {"3.engineSteps (placeholder)",
+                          "3.engineObjectStep (placeholder)",
                           "3.playerEarly",
                           "start Phase3CounterA",
                           "start CharacterPassCounter",
@@ -168,50 +170,50 @@ TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
                           "3.service2Step",
                           "3.renderObjectStep",
                           "3.objectStep",
-                          "3.engineSteps",
-                          "3.engineObjectSteps",
-                          "3.localPlayerPosition",
-                          "3.playerStep",
-                          "3.engineStep",
-                          "3.viewTableStep",
-                          "3.viewStep",
+                          "3.engineSteps (placeholder)",
+                          "3.engineObjectSteps (placeholder)",
+                          "3.localPlayerPosition (placeholder)",
+                          "3.playerStep (placeholder)",
+                          "3.engineStep (placeholder)",
+                          "3.viewTableStep (placeholder)",
+                          "3.viewStep (placeholder)",
                           "3.entityTick",
-                          "3.playerStep",
-                          "3.engineStep",
+                          "3.playerStep (placeholder)",
+                          "3.engineStep (placeholder)",
                           "3.service11Step",
                           "run PresetHandOffJob",
                           "3.statusReport",
                           "3.viewBytes",
-                          "3.controllerLevel",
-                          "3.playerValue",
+                          "3.controllerLevel (placeholder)",
+                          "3.playerValue (placeholder)",
                           "3.service2Step",
                           "3.views.first",
                           "3.graphCache",
                           "3.dampeningVolumes",
                           "3.eventService",
-                          "3.cameraReference",
-                          "3.service19Step"};
+                          "3.cameraReference (placeholder)",
+                          "3.service19Step (placeholder)"};
     const Steps phase4 = {"start Phase4EarlyCounter",
                           "start phase4JobA",
                           "start phase4JobB",
                           "wait phase4JobA",
                           "wait phase4JobB",
-                          "4.renderViews",
+                          "4.renderViews (placeholder)",
                           "wait EntityFollowUpCounter",
                           "4.queryBatch",
-                          "4.engineStep",
+                          "4.engineStep (placeholder)",
                           "4.gameOptions",
                           "4.unlockState",
                           "start LateWorkCounter",
-                          "4.playerStep",
-                          "4.viewDistances",
-                          "4.timedStep",
+                          "4.playerStep (placeholder)",
+                          "4.viewDistances (placeholder)",
+                          "4.timedStep (placeholder)",
                           "4.engineSteps",
-                          "4.engineSteps",
-                          "4.engineArray",
-                          "4.engineSteps",
+                          "4.engineSteps (placeholder)",
+                          "4.engineArray (placeholder)",
+                          "4.engineSteps (placeholder)",
                           "4.timedRequests",
-                          "4.engineSteps",
+                          "4.engineSteps (placeholder)",
                           "4.end",
                           "4.eventService"};
     EXPECT_EQ(phases[0], phase1);
@@ -420,7 +422,7 @@ TEST_F(FramePhasesTest, StagesWithWorkMakeTheirOwnStageEndCall) {
         RunPhase(2);
         const int32_t* calls = GetEngineFrameObjects()->stageEndCalls;
         EXPECT_EQ(std::vector<int32_t>(calls, calls + 3), c.endCalls);
-        EXPECT_EQ(Has(recorder.Steps(), "2.stage2.end"), c.stageTwoEnd);
+        EXPECT_EQ(Has(recorder.Steps(), "2.stage2.end (placeholder)"), c.stageTwoEnd);
         DrainFrameLoopCounters();
         ResetSimulationForTests();
         ReleaseFramePhaseObject();

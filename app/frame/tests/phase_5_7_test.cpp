@@ -11,12 +11,12 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/tests/frame_world.h"
 #include "engine/core/assert.h"
-#include "engine/core/startable_service.h"
-#include "engine/world/entity_state.h"
-#include "engine/world/frame_relations.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/core/startable_service.h"
+#include "engine/jobs/jobs.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/frame_relations.h"
 #include "platform/loading/screen_fade_overlay.h"
 #include "world/threat_feedback.h"
 
@@ -56,27 +56,55 @@ protected:
 
 TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
     const Steps expected = {
-        "start EventFlushJob",  "5.engineRecordStep",     "start Service6Job",
-        "start OptionFlagsJob", "start PreDrawEngineJob",       "start PreDebugEngineJob",
-        "start ViewCountEngineJob",     "5.engineSteps",          "5.lighting",
-        "5.screenFade",         "5.threatWait",         "start FamilyAMarkerJob", "5.service18PerIndex",
-        "5.engineObjectSteps",  "start RenderFlagsJob",   "5.renderSteps",
-        "5.renderSection",      "5.frameRecord",          "start Service23Job",
-        "5.clockStep",          "wait PreDrawEngineJob",        "wait ViewCountEngineJob",
-        "5.typedWorldObjects",  "wait FamilyAMarkerJob",  "wait RenderFlagsJob",
-        "wait OptionFlagsJob",  "5.engineObjectSteps",    "wait EventFlushJob",
-        "5.service11Step",      "wait Service6Job",       "5.clockService",
-        "wait PreDebugEngineJob",      "5.engineJobs",           "5.engineJobs.textTarget",
-        "5.statistics",         "5.statistics.lines",     "5.engineJobs.end",
-        "start FrameRequestEngineJob",     "5.service18Second",      "5.engineObjectSteps",
-        "wait FrameRequestEngineJob",      "5.service17End",
+        "start EventFlushJob",
+        "5.engineRecordStep (placeholder)",
+        "start Service6Job",
+        "start OptionFlagsJob",
+        "start PreDrawEngineJob",
+        "start PreDebugEngineJob",
+        "start ViewCountEngineJob",
+        "5.engineSteps (placeholder)",
+        "5.lighting",
+        "5.screenFade",
+        "5.threatWait",
+        "start FamilyAMarkerJob",
+        "5.service18PerIndex (placeholder)",
+        "5.engineObjectSteps (placeholder)",
+        "start RenderFlagsJob",
+        "5.renderSteps (placeholder)",
+        "5.renderSection (placeholder)",
+        "5.frameRecord",
+        "start Service23Job",
+        "5.clockStep (placeholder)",
+        "wait PreDrawEngineJob",
+        "wait ViewCountEngineJob",
+        "5.typedWorldObjects (placeholder)",
+        "wait FamilyAMarkerJob",
+        "wait RenderFlagsJob",
+        "wait OptionFlagsJob",
+        "5.engineObjectSteps (placeholder)",
+        "wait EventFlushJob",
+        "5.service11Step (placeholder)",
+        "wait Service6Job",
+        "5.clockService (placeholder)",
+        "wait PreDebugEngineJob",
+        "5.engineJobs",
+        "5.engineJobs.textTarget (placeholder)",
+        "5.statistics",
+        "5.statistics.lines (placeholder)",
+        "5.engineJobs.end",
+        "start FrameRequestEngineJob",
+        "5.service18Second (placeholder)",
+        "5.engineObjectSteps (placeholder)",
+        "wait FrameRequestEngineJob",
+        "5.service17End (placeholder)",
     };
     EXPECT_EQ(Record(&FramePhase5Job), expected);
     const PhaseFiveJobRuns& runs = GetPhaseFiveJobRuns();
     for (const std::atomic<int32_t>* count :
-         {&runs.preDrawEngineJob, &runs.preDebugEngineJob, &runs.frameRequestEngineJob, &runs.viewCountEngineJob, &runs.service6Job,
-          &runs.service23Job, &runs.renderFlagsJob, &runs.optionFlagsJob, &runs.markerJob,
-          &runs.eventFlushJob})
+         {&runs.preDrawEngineJob, &runs.preDebugEngineJob, &runs.frameRequestEngineJob,
+          &runs.viewCountEngineJob, &runs.service6Job, &runs.service23Job, &runs.renderFlagsJob,
+          &runs.optionFlagsJob, &runs.markerJob, &runs.eventFlushJob})
         EXPECT_EQ(count->load(), 1);
     // The event flush job leaves its flush for phase 7 to collect.
     EXPECT_NE(EventFlushCounter, nullptr);
@@ -111,7 +139,7 @@ TEST_F(LatePhasesTest, PhaseFiveSwitches) {
     steps = Record(&FramePhase5Job);
     const auto early = std::find(steps.begin(), steps.end(), "wait Phase4EarlyCounter");
     ASSERT_NE(early, steps.end());
-    EXPECT_EQ(*(early + 1), "5.service18Second");
+    EXPECT_EQ(*(early + 1), "5.service18Second (placeholder)");
     EXPECT_EQ(*(early + 2), "5.dangerTrigger");
     EXPECT_EQ(Phase4EarlyCounter, nullptr);
     ResetDangerTriggerForTests();
@@ -121,18 +149,18 @@ TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
     ResetDangerTriggerForTests();
     const Steps expected = {
         "7.clockSteps",
-        "7.workQueueFlush",
+        "7.workQueueFlush (placeholder)",
         "7.threatKick",
-        "7.engineObjectStep",
-        "7.service11Step",
-        "7.engineSteps",
+        "7.engineObjectStep (placeholder)",
+        "7.service11Step (placeholder)",
+        "7.engineSteps (placeholder)",
         "7.playerSlots",
-        "7.serviceSteps",
-        "7.listStep",
-        "7.lateServiceSteps",
+        "7.serviceSteps (placeholder)",
+        "7.listStep (placeholder)",
+        "7.lateServiceSteps (placeholder)",
         "start LateStepsEngineJob",
-        "7.viewLateSteps",
-        "7.service6Step",
+        "7.viewLateSteps (placeholder)",
+        "7.service6Step (placeholder)",
         "7.storageBudget",
         "7.lightingSync",
         "wait LateStepsEngineJob",
@@ -142,20 +170,20 @@ TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
         "7.relationSync",
         "7.frameRequest",
         "start FocusEntityJob",
-        "7.viewControllers",
+        "7.viewControllers (placeholder)",
         "7.service5Step",
         "start TimeStepEngineJob",
         "7.familyAMarkers",
         "start LateWorldPositionPass",
         "start PendingActionsJob",
         "wait TimeStepEngineJob",
-        "7.engineStep",
+        "7.engineStep (placeholder)",
         "wait FocusEntityJob",
         "wait PendingActionsJob",
         "wait LateWorldPositionPass",
         "7.frameWork",
-        "7.engineSteps",
-        "7.renderSteps",
+        "7.engineSteps (placeholder)",
+        "7.renderSteps (placeholder)",
         "7.threatWait",
         "7.lateServiceSteps",
         "7.achievements",
@@ -203,7 +231,7 @@ TEST_F(LatePhasesTest, PausedPhaseSevenNeitherStartsNorWaitsForTimeStepEngineJob
     const Steps steps = Record(&FramePhase7Job);
     EXPECT_FALSE(Has(steps, "start TimeStepEngineJob"));
     EXPECT_FALSE(Has(steps, "wait TimeStepEngineJob"));
-    EXPECT_FALSE(Has(steps, "7.playerBehaviour"));
+    EXPECT_FALSE(Has(steps, "7.playerBehaviour (placeholder)"));
     EXPECT_EQ(GetPhaseSevenJobRuns().timeStepEngineJob.load(), 0);
     EXPECT_EQ(GetService23Requests()->lastPaused, 1);
 }
@@ -261,9 +289,9 @@ TEST_F(LatePhasesTest, PhaseSevenLatchesReportsSlotsAndRunsDebugFlagSteps) {
         std::vector<std::string> calls;
     };
     const FlagCase cases[] = {{0x0, {}},
-                              {0x1, {"7.debugStep -1"}},
-                              {0x2, {"7.debugStep 1"}},
-                              {0x3, {"7.debugStep -1", "7.debugStep 1"}}};
+                              {0x1, {"7.debugStep -1 (placeholder)"}},
+                              {0x2, {"7.debugStep 1 (placeholder)"}},
+                              {0x3, {"7.debugStep -1 (placeholder)", "7.debugStep 1 (placeholder)"}}};
     for (const FlagCase& c : cases) {
         world_.clock()->debugFlagWord = c.word;
         Steps calls;
