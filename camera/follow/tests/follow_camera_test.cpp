@@ -38,6 +38,10 @@ public:
     Quat GetSupportRotation() const override { return supportRotation; }
     bool CameraFilterTest() const override { return filterTest; }
     uint64_t GetAnimationStateName() const override { return animationState; }
+    Vec4* GetMotion(Vec4* out) const override {
+        *out = motion;
+        return out;
+    }
 
     bool stateFlag = false;
     bool filterTest = false;
@@ -45,6 +49,7 @@ public:
     Quat supportTurn{};
     Quat supportRotation{};
     uint64_t animationState = 0;
+    Vec4 motion{};
 };
 
 Vec4 Point(float x, float y, float z) {
@@ -85,6 +90,7 @@ protected:
         StartAsStartWould();
     }
     void TearDown() override {
+        SetCameraThreatList(nullptr, 0);
         delete camera_;
         SpatialScene::Clear();
         NameRegistry::Unregister(kSettingsKey);
@@ -128,6 +134,39 @@ protected:
         CameraView view{};
         camera_->Evaluate(&view, &context);
         return view;
+    }
+
+    // The direction from the camera at t toward the curve's look point at `curveT`.
+    Vec4 LookDirection(float t, float curveT) {
+        FollowCamera& c = *camera_;
+        Vec4 pivot{}, position{}, direction{};
+        c.GetPivot(&pivot);
+        c.BoomPosition(&position, pivot, c.viewDirection, t, c.zoom);
+        c.BoomDirectionAt(&direction, t);
+        const Vec4 point = BoomCurve::PointAt(&c.boomCurve, pivot, c.viewDirection, curveT, direction);
+        return CameraMath::Unit(point - position, kWorldForward);
+    }
+
+    // A point seen from the camera at t straight through its look-offset point: the offset
+    // point is shifted sideways off the boom (about `sideAxis`) and, with the camera, moved
+    // `offset` along the boom direction.
+    Vec4 PointThroughLookOffset(float t, const Vec4& sideAxis, float offset) {
+        FollowCamera& c = *camera_;
+        Vec4 pivot{}, position{}, lift{}, direction{};
+        c.GetPivot(&pivot);
+        c.BoomPosition(&position, pivot, c.viewDirection, t, c.zoom);
+        c.ComputeCollisionOffset(&lift, c.viewDirection, t, false);
+        c.BoomDirectionAt(&direction, t);
+        const Vec4 a = pivot + lift;
+        const float r =
+            std::clamp(CameraMath::Length(a - position) / c.settings.lookOffsetDistance, 0.0f, 1.0f);
+        const Vec4 side =
+            CameraMath::Unit(CameraMath::Cross(c.viewDirection, sideAxis), CameraMath::kSideAxis);
+        const float v = c.SideScale(0.0f, 0.0f, 0.0f) * r;
+        Vec4 q = c.boomSide == 0 ? a + side * v : a - side * v;
+        position = position + direction * offset;
+        q = q + direction * offset;
+        return q + (q - position) * 4.0f;
     }
 
     // The camera's wanted boom end for its pivot and direction at zoom 1.
@@ -451,6 +490,44 @@ TEST_F(FollowCameraTest, BoomSearchesStopWithinToleranceOrAfterTwentySteps) {
     const float found = c.FindBoomParameterWithOffset(wantedPoint, 0.0f);
     EXPECT_GE(found, 0.0f);
     EXPECT_LT(found, 1.0f);
+    // Points no parameter sees through its look offset: straight above, the search stays at
+    // the bottom of the range; far below on the character's far side, it wraps to 0 and then
+    // climbs toward the top in twenty shrinking steps.
+    struct Beyond {
+        Vec4 wanted;
+        float found;
+    };
+    for (const Beyond& k : {Beyond{Point(0.0f, 1000.0f, 0.0f), 0.0f},
+                            Beyond{Point(0.0f, -1000.0f, -1000.0f), 1.0f - std::ldexp(1.0f, -19)}}) {
+        EXPECT_FLOAT_EQ(c.FindBoomParameterWithOffset(k.wanted, 0.0f), k.found) << k.wanted.y;
+    }
+}
+
+TEST_F(FollowCameraTest, BoomSearchesStepTowardTheParameterThatMeetsTheirAim) {
+    FollowCamera& c = *camera_;
+    // A look point that rises steeply along the curve, so each parameter sees its own.
+    float* lift = tuned_.boomCurve.reachLift + BoomCurveSettings::kReachKnots;
+    for (int32_t i = 0; i < BoomCurveSettings::kReachKnots; ++i) lift[i] = 0.8f * static_cast<float>(i);
+    c.ApplySettings();
+    // The start reads the look point at the current parameter, every later step at its own.
+    c.boomParam = 0.9f;
+    EXPECT_EQ(c.FindBoomParameter(LookDirection(0.5f, 0.9f)), 0.5f);
+    for (const float wanted : {0.2f, 0.35f, 0.7f}) {
+        EXPECT_NEAR(c.FindBoomParameter(LookDirection(wanted, wanted)), wanted, 0.01f) << wanted;
+    }
+
+    // On a tilted up axis the first value's side axis (across the boom) and the later steps'
+    // (across world up) differ; only the first value moves along the boom by the offset.
+    const Quat tilt = CameraMath::AxisAngle(kWorldForward, 0.6f);
+    c.upVector = CameraMath::Rotate(tilt, kWorldUp);
+    c.boomSide = 0;
+    Vec4 alongBoom{};
+    c.BoomDirectionAt(&alongBoom, c.boomParam);
+    EXPECT_EQ(c.FindBoomParameterWithOffset(PointThroughLookOffset(0.9f, alongBoom, 0.7f), 0.7f), 0.9f);
+    for (const float wanted : {0.2f, 0.35f, 0.7f}) {
+        const Vec4 through = PointThroughLookOffset(wanted, kWorldUp, 0.0f);
+        EXPECT_NEAR(c.FindBoomParameterWithOffset(through, 0.7f), wanted, 0.01f) << wanted;
+    }
 }
 
 TEST_F(FollowCameraTest, BoomStepsStayInsideTheCurve) {
@@ -681,6 +758,74 @@ TEST_F(FollowCameraTest, MovingGroundCarriesTheCamerasPoints) {
     EXPECT_NEAR(c.targetPosition.x, 2.0f + 4.0f, 1e-5f);
     EXPECT_NEAR(c.targetPosition.z, 0.0f, 1e-5f);
     EXPECT_NEAR(c.viewDirection.x, 1.0f, 1e-5f);
+}
+
+// ---- threats near the character ----
+
+TEST_F(FollowCameraTest, AHostileThreatCloseByOrAheadUnsettlesTheView) {
+    TeamRelationTable* relations = TeamRelations::GetTable();
+    character_.team = 1;
+    TeamRelations::SetHostile(relations, 1, 2, true);
+    struct Case {
+        Vec4 at;
+        uint8_t team, state;
+        Vec4 motion;
+        bool hostile;
+    };
+    const Vec4 still{};
+    const Vec4 walking{0.0f, 0.0f, 2.0f, 0.0f};
+    const Case cases[] = {
+        {Point(3.0f, 0.0f, 0.0f), 2, 4, still, true},
+        {Point(3.0f, 0.0f, 0.0f), 2, 5, still, true},  // only bits 1 and 2 are read
+        {Point(3.0f, 0.0f, 0.0f), 2, 6, still, false},
+        {Point(3.0f, 0.0f, 0.0f), 2, 2, still, false},
+        {Point(3.0f, 0.0f, 0.0f), 3, 4, still, false},  // not hostile to the character's team
+        {Point(3.0f, 2.9f, 0.0f), 2, 4, still, true},
+        {Point(3.0f, -3.1f, 0.0f), 2, 4, still, false},  // too far above or below
+        {Point(6.0f, 0.0f, 7.9f), 2, 4, still, true},
+        {Point(6.0f, 0.0f, 8.1f), 2, 4, still, false},  // beyond the radius in the plane
+        {Point(1.0f, 0.0f, 5.0f), 2, 4, walking, true},
+        {Point(1.0f, 0.0f, -5.0f), 2, 4, walking, false},                      // behind a moving character
+        {Point(1.0f, 0.0f, -5.0f), 2, 4, Vec4{0.0f, 0.0f, 0.4f, 0.0f}, true},  // too slow to leave it
+    };
+    for (const Case& k : cases) {
+        CameraThreatEntry entry{};
+        entry.position = k.at;
+        entry.team = k.team;
+        entry.state = k.state;
+        character_.motion = k.motion;
+        SetCameraThreatList(&entry, 1);
+        EXPECT_EQ(camera_->HasNearbyHostile(), k.hostile)
+            << k.at.x << " " << k.at.y << " " << k.at.z << " team " << int(k.team) << " state "
+            << int(k.state);
+        EXPECT_EQ(camera_->TestCharacterState(), !k.hostile) << "a near threat unsettles the view";
+        character_.stateFlag = true;
+        EXPECT_TRUE(camera_->TestCharacterState()) << "the state flag settles it anyway";
+        character_.stateFlag = false;
+    }
+
+    // The one threat counts among others, and only while the list is registered.
+    CameraThreatEntry list[3]{};
+    list[0].position = Point(50.0f, 0.0f, 0.0f);
+    list[1].position = Point(0.0f, 0.0f, 2.0f);
+    list[2].position = Point(2.0f, 0.0f, 0.0f);
+    for (CameraThreatEntry& e : list) e.state = 4;
+    list[0].team = list[2].team = 2;
+    list[1].team = 3;
+    character_.motion = Vec4{};
+    SetCameraThreatList(list, 3);
+    EXPECT_TRUE(camera_->HasNearbyHostile());
+    SetCameraThreatList(list, 2);
+    EXPECT_FALSE(camera_->HasNearbyHostile());
+    SetCameraThreatList(nullptr, 3);
+    EXPECT_FALSE(camera_->HasNearbyHostile());
+
+    // Without a followed character nothing is near.
+    SetCameraThreatList(list, 3);
+    camera_->followedEntity.id += 1;
+    EXPECT_FALSE(camera_->HasNearbyHostile());
+    SetCameraThreatList(nullptr, 0);
+    TeamRelations::SetHostile(relations, 1, 2, false);
 }
 
 // ---- settings and profile ----

@@ -166,4 +166,41 @@ TEST_F(ViewOverridesTest, LookTestsCountActiveEntitiesOfTheirClasses) {
     EXPECT_FALSE(IsViewLookLocked(0));
 }
 
+TEST_F(ViewOverridesTest, TheExemptClassLiftsOnlyTheConditionalBlock) {
+    // Records carrying several class bits, as an entity of a class that derives from more
+    // than one of the look classes would.
+    const auto recordWith = [](std::initializer_list<ClassDescriptor*> classes) {
+        TypeRecord record = *TypeRegistry::RecordOf(classes.begin()[0]);
+        for (ClassDescriptor* c : classes) {
+            const uint32_t bit = TypeRegistry::RecordOf(c)->bitIndex;
+            record.membership[bit / 64] |= uint64_t{1} << (bit % 64);
+        }
+        return record;
+    };
+    struct Case {
+        TypeRecord record;
+        bool blocks;
+    };
+    const Case cases[] = {
+        {recordWith({LookBlockerClasses::Conditional()}), true},
+        {recordWith({LookBlockerClasses::Conditional(), LookBlockerClasses::Exempt()}), false},
+        {recordWith({LookBlockerClasses::Exempt()}), false},
+        {recordWith({LookBlockerClasses::Blocker(0), LookBlockerClasses::Exempt()}), true},
+        {recordWith({LookBlockerClasses::Blocker(3), LookBlockerClasses::Conditional(),
+                     LookBlockerClasses::Exempt()}),
+         true},
+    };
+    for (const Case& k : cases) {
+        ClassEntity entity(nullptr);
+        entity.typeRecord = &k.record;
+        EXPECT_EQ(IsLookBlockerEntity(&entity), k.blocks) << &k - cases;
+        CameraContext* context = GetViewCameraContext(0);
+        CameraContext::AddEntity(context, entity.GetHandle());
+        SetEntityActivity(&entity, 1);
+        EXPECT_EQ(ViewHasLookBlocker(0), k.blocks) << &k - cases;
+        SetEntityActivity(&entity, 0);
+        ResetCameraSystemForTests();
+    }
+}
+
 }  // namespace
