@@ -38,4 +38,11 @@ struct BehaviourStateRecord {
     float followRate = 0.0f;
     // The value behaviours leave for scripts to read back.
     uint64_t storedValue = 0;
+    // What the spawn gives the behaviour: its two start values and the behaviour target the
+    // spawn names (an object key and its value), with the target's index (-1: none taken).
+    uint64_t startValue = 0;
+    uint64_t secondStartValue = 0;
+    uint64_t spawnTargetObject = 0;
+    uint64_t spawnTargetValue = 0;
+    int32_t spawnTargetIndex = -1;
 };

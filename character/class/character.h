@@ -246,6 +246,11 @@ public:
     virtual void ApplySessionRecord(const void* sessionPlayerRecord) { (void)sessionPlayerRecord; }
     virtual const void* GetHitThresholds() const { return nullptr; }
     virtual const void* GetMovementBody() const { return this; }
+    // The base keeps the key and value the spawn starts the character with.
+    virtual void SetStartKey(uint64_t key, uint64_t value) {
+        startKey = key;
+        startKeyValue = value;
+    }
 
     // The record of five words kept for a character off the player team.
     struct SpawnBlockA {
@@ -292,6 +297,9 @@ public:
     Vec4 startPosition{};
     NamedRef definitionRef{};
     uint64_t definitionRefId = 0;
+    uint64_t startKey = 0;
+    uint64_t startKeyValue = 0;
+    float phaseValue = 0.0f;
     // A new CharacterKnowledge from the current heap, or null.
     virtual ActorKnowledge* CreateKnowledge();
     // The single-entry container for a character in the single-entry state, else the one its

@@ -25,6 +25,7 @@
 #include "engine/world/entity_index_table.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "engine/world/messages.h"
 #include "engine/world/world_groups.h"
 #include "gameplay/requests/request_holder.h"
 #include "navigation/inventory.h"
@@ -45,6 +46,16 @@ constexpr uint64_t kRecentMarkBit0Key = 0x4495f4e24f80053b;
 constexpr uint64_t kRecentMarkBit1Key = 0x82e8cb47f286a99c;
 constexpr uint64_t kNavFlagBit0Key = 0x9b4c7df349ea9df8;
 
+constexpr uint64_t kBehaviourStartKey = 0x15d42823c507d22b;
+constexpr uint64_t kBehaviourSecondStartKey = 0xaf4b74f5c561e389;
+constexpr uint64_t kBehaviourOptionKey = 0x5bfba533155f0736;
+constexpr uint64_t kBehaviourTargetMessage = 0x26529d7496dedb8e;
+constexpr uint64_t kSpawnedEvent = 0xd727ef76e0c881e6;
+constexpr uint64_t kPlayerStartValueKey = 0xde619f7a24fffb8e;
+constexpr uint64_t kPlayerStartKey = 0x125a98770fdf00b4;
+constexpr uint64_t kStartAnnouncementMessage = 0x451f23c8b8d713f1;
+constexpr uint64_t kAnimationStartKey = 0xd930ab77e0c17c91;
+constexpr uint64_t kAnimationStartParameter = 0x8544630f064bd359;
 constexpr uint64_t kTierOverrideTableName = 0x382eec43e2069a75;
 constexpr uint64_t kDefinitionGroupTuned = 0x467e203709e2bb15;
 constexpr uint64_t kDefinitionGroupTyped = 0x3976b46019a423a6;
@@ -251,6 +262,102 @@ void SetUpPose(Character* character, const CharacterTypeRecord* type) {
     (void)RandomFloat01();
 }
 
+// Bits of the behaviour state's flag word: its first byte is bits 0 to 7, its second 8 to 15,
+// its third 16 to 23.
+constexpr uint32_t kBehaviourFlagA = 1u << 0;
+constexpr uint32_t kBehaviourOption = 1u << 9;
+constexpr uint32_t kBehaviourFlagB = 1u << 13;
+constexpr uint32_t kBehaviourTargetTaken = 1u << 16;
+
+void SetFlag(uint32_t* flags, uint32_t bit, bool on) {
+    *flags = on ? *flags | bit : *flags & ~bit;
+}
+
+void SetBehaviourFlags(BehaviourStateRecord* state, const SpawnParameterSet* d, const TuningRecord& tuning) {
+    SetFlag(&state->flags, kBehaviourFlagA, tuning.behaviourFlagA != 0);
+    SetFlag(&state->flags, kBehaviourOption, SpawnParameterSet::GetBool(d, kBehaviourOptionKey, false));
+    SetFlag(&state->flags, kBehaviourFlagB, tuning.behaviourFlagB != 0);
+}
+
+// A target the spawn names that the behaviour does not hold yet is taken over and announced.
+void TakeBehaviourTarget(Character* character, BehaviourStateRecord* state, const TuningRecord& tuning) {
+    const bool differs =
+        tuning.behaviourTargetObject != state->spawnTargetObject || tuning.behaviourTargetValue != state->spawnTargetValue;
+    if (!differs && state->spawnTargetIndex == -1) return;
+    state->spawnTargetObject = tuning.behaviourTargetObject;
+    state->spawnTargetValue = tuning.behaviourTargetValue;
+    state->spawnTargetIndex = -1;
+    SetFlag(&state->flags, kBehaviourTargetTaken, false);
+    TypedValue reply;
+    SendNamedMessage(&reply, EntityHandle{}, kBehaviourTargetMessage, character->GetHandle(),
+                     TypedValue::MakeKey(tuning.behaviourTargetObject, 7), TypedValue::MakeKey(tuning.behaviourTargetValue, 7),
+                     TypedValue::MakeKey(static_cast<uint64_t>(-1), 2));
+}
+
+struct ScriptIdLookup {
+    uint64_t id;
+    WorldEntity* found;
+};
+
+bool VisitForAnchor(WorldEntity* entity, void* context) {
+    auto* lookup = static_cast<ScriptIdLookup*>(context);
+    if (entity->scriptId != lookup->id) return true;
+    lookup->found = entity;
+    return false;
+}
+
+// The entity of the world's lists whose script id is the anchor id; a missing one is named
+// and the anchor kept. This engine keeps no default anchor record, so id 0 keeps it too.
+void ResolveAnchor(Character* character, const TuningRecord& tuning) {
+    if (tuning.anchorEntityId == 0) return;
+    ScriptIdLookup lookup{tuning.anchorEntityId, nullptr};
+    for (int32_t group = 0; group < kWorldGroupCount && lookup.found == nullptr; ++group) {
+        WorldGroupIterator iterator{};
+        ForEachInWorldList(&iterator, static_cast<WorldGroup>(group), &VisitForAnchor, &lookup, 0);
+    }
+    if (lookup.found == nullptr) {
+        LogWarning("character 0x%016llx: no entity has its anchor id 0x%016llx; the anchor is kept",
+                   static_cast<unsigned long long>(character->nameHash),
+                   static_cast<unsigned long long>(tuning.anchorEntityId));
+        return;
+    }
+    character->anchorEntity = lookup.found->GetHandle();
+}
+
+void AnnounceSpawn(Character* character) {
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kSpawnedEvent, TypedValue::MakeHandle(character->GetHandle()),
+                          TypedValue::MakeHandle(EntityHandle::FromEntity(character->anchorEntity.Resolve())));
+    SetBit(&character->originFlags, 0x04, false);
+}
+
+void ApplyStartKey(Character* character, const SpawnParameterSet* d, const TuningRecord& tuning) {
+    if (IsPlayerTeam(character)) {
+        const uint64_t value = SpawnParameterSet::GetU64(d, kPlayerStartValueKey, 0);
+        if (value != 0) character->SetStartKey(kPlayerStartKey, value);
+        return;
+    }
+    if (tuning.startKey == 0) return;
+    character->SetStartKey(tuning.startKey, 0);
+    if (tuning.startAnnouncement == 0) return;
+    TypedValue reply;
+    SendNamedMessage(&reply, EntityHandle{}, kStartAnnouncementMessage, character->GetHandle());
+}
+
+void SetAnimationStartValue(Character* character, const SpawnParameterSet* d) {
+    const int32_t value = SpawnParameterSet::GetInt(d, kAnimationStartKey, -1);
+    if (value < 0) return;
+    AnimationComponent* animation = Entity::GetAnimationComponent(character);
+    AnimParameter* parameter = AnimationComponent::FindParameter(animation, kAnimationStartParameter);
+    if (parameter == nullptr) parameter = AnimationComponent::AddParameter(animation, kAnimationStartParameter);
+    if (parameter != nullptr) AnimParameter::SetFloat(parameter, static_cast<float>(value), 0.0f, 0);
+}
+
+void SetPhaseValue(Character* character) {
+    const CharacterSpawnSettings& settings = GetCharacterSpawnSettings();
+    const float low = static_cast<float>(character->scriptId & 0xffff);
+    character->phaseValue = low * settings.phaseScale / settings.phaseDivisor - settings.phaseOffset;
+}
+
 void RegisterIndex(Character* character) {
     if (character->IsReduced() && !GetCharacterSpawnSettings().coordinatorWhenReduced) return;
     character->registeredIndex = EntityIndexTable::Acquire(character->GetHandle());
@@ -318,6 +425,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     const EventFlagDefinition* profile = TuningRecord::FindTickProfile(&tuning);
     SpawnFlags::CopyFrom(&baseFlags, profile);
     ReadFirstFlagSet(this, params, tuning);
+    if (behaviourState != nullptr) behaviourState->startValue = SpawnParameterSet::GetU64(params, kBehaviourStartKey, 0);
 
     behaviourRoot = SpawnParameterSet::QueryBehaviourRoot(params);
     if (behaviourRoot == 0) {
@@ -348,7 +456,12 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     SpawnStageB(out);
     if (out->code > 0) return;
 
+    if (behaviourState != nullptr) SetBehaviourFlags(behaviourState, params, tuning);
     ResetModuleMask(this);
+    if (behaviourState != nullptr) {
+        TakeBehaviourTarget(this, behaviourState, tuning);
+        behaviourState->secondStartValue = SpawnParameterSet::GetU64(params, kBehaviourSecondStartKey, 0);
+    }
     if (behaviourModules == nullptr) behaviourModules = NewOrNull<BehaviourModuleTable>();
     SetUpPose(this, type);
     lifeFlags |= 0x30;
@@ -356,7 +469,12 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     startPosition = transform.position;
     if (NetworkSessionFlag == 0) ApplySessionRecord(nullptr);
     RegisterIndex(this);
+    ResolveAnchor(this, tuning);
+    AnnounceSpawn(this);
+    ApplyStartKey(this, params, tuning);
     ReadSecondFlagSet(this, params);
+    SetAnimationStartValue(this, params);
+    SetPhaseValue(this);
     keptTuningInt = tuning.keptInt;
     RegisterNavAgent(this);
     ApplySessionTeamFlag(this);

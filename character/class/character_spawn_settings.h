@@ -16,6 +16,10 @@ struct CharacterSpawnSettings {
     bool fullUpdateRateWhenReduced = false;
     bool entityOptionBit1 = false;
     float navAgentSetting = 0.5f;
+    // The phase value: the low 16 bits of the script id x scale / divisor - offset.
+    float phaseScale = 1.0f;
+    float phaseDivisor = 65536.0f;
+    float phaseOffset = 0.0f;
 };
 
 CharacterSpawnSettings& GetCharacterSpawnSettings();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "animation/limb_ik.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_spawn_settings.h"
 #include "character/class/pose_values.h"
@@ -17,6 +18,7 @@
 #include "engine/navigation/agent_registry.h"
 #include "engine/world/entity_index_table.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 #include "engine/world/world_groups.h"
 #include "gameplay/requests/request_holder.h"
 #include "knowledge/character_knowledge.h"
@@ -294,6 +296,46 @@ TEST_F(CharacterSpawnTest, TheNavigationAgentRegistersOnceAndARefusalIsNoRegistr
     owned_.clear();  // the characters give their registrations back
     EXPECT_EQ(NavAgentRegistry::Count(), 0);
     EXPECT_EQ(EntityIndexTable::Count(), 0);
+}
+
+TEST_F(CharacterSpawnTest, TheSpawnAnchorsAnnouncesAndStartsTheCharacter) {
+    SpawnResult result;
+    const SpawnedCharacter* anchor = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+
+    params_.parameters.scriptId = 502;
+    SetKey(TuningKeys::kAnchorEntityId, TypedValue::MakeKey(501));
+    SetKey(TuningKeys::kStartKey, TypedValue::MakeKey(0x5151));
+    SetKey(TuningKeys::kBehaviourFlagA, TypedValue::MakeBool(true));
+    SetKey(0x5bfba533155f0736, TypedValue::MakeBool(true));
+    SetKey(0xd930ab77e0c17c91, TypedValue::MakeInt(3));
+    const size_t queued = GetGlobalMessageQueue()->Size();
+    const SpawnedCharacter* character = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(character->anchorEntity, anchor->GetHandle());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);  // the spawned event
+    EXPECT_EQ(character->startKey, 0x5151u);
+    EXPECT_EQ(character->startKeyValue, 0u);
+    EXPECT_EQ(character->behaviourState->flags & 0x201u, 0x201u);
+    const AnimParameter* parameter =
+        AnimationComponent::FindParameter(Entity::GetAnimationComponent(character), 0x8544630f064bd359);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->value, 3.0f);
+    EXPECT_FLOAT_EQ(character->phaseValue, 502.0f / 65536.0f);
+
+    // A player-team character starts from the description's own value under a fixed key.
+    params_.parameters.scriptId = 503;
+    SetKey(TuningKeys::kTeamName, TypedValue::MakeKey(HashName64("team.7")));
+    SetKey(0xde619f7a24fffb8e, TypedValue::MakeKey(0x77));
+    ScopedLogCapture capture;
+    SetKey(TuningKeys::kAnchorEntityId, TypedValue::MakeKey(999));
+    const SpawnedCharacter* player = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(player->startKey, 0x125a98770fdf00b4u);
+    EXPECT_EQ(player->startKeyValue, 0x77u);
+    EXPECT_FALSE(player->anchorEntity.IsValid());
+    EXPECT_EQ(capture.Lines().size(), 1u);  // the missing anchor is named
+    GetGlobalMessageQueue()->Clear();
 }
 
 TEST(LookupTierOverrideTest, KeysTheTableListsTakeTheCurrentTiersValue) {
