@@ -17,5 +17,12 @@ public:
     static void OnSignalA(EventTracker* tracker, const Character* character) { (void)tracker, (void)character; }
     static void OnSignalB(EventTracker* tracker, const Character* character) { (void)tracker, (void)character; }
 
+    // False when the tracker's time gates forbid an event of the character for the observer;
+    // the tracker keeps no gates, so nothing is forbidden.
+    static bool MayTrigger(const EventTracker* tracker, const Character* character, const Character* observer) {
+        (void)tracker, (void)character, (void)observer;
+        return true;
+    }
+
     EntityHandle tracked;  // the entity the tracker follows; may go stale
 };

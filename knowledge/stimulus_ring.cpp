@@ -2,11 +2,71 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "character/class/character.h"
+#include "engine/memory/zone_scope.h"
+#include "engine/world/world.h"
 
 namespace {
+
 std::atomic<int32_t> g_posted{0};
 StimulusRing g_ring;
+
+struct TypeTable {
+    std::mutex mutex;
+    std::unordered_map<uint64_t, const StimulusDescriptor*> byType;
+};
+
+TypeTable& Types() {
+    static TypeTable* table = new TypeTable;
+    return *table;
+}
+
 }  // namespace
+
+namespace StimulusTypes {
+
+void Register(const StimulusDescriptor* descriptor) {
+    const std::lock_guard hold(Types().mutex);
+    Types().byType[descriptor->type] = descriptor;
+}
+
+const StimulusDescriptor* Find(uint64_t type) {
+    const std::lock_guard hold(Types().mutex);
+    const auto found = Types().byType.find(type);
+    return found != Types().byType.end() ? found->second : nullptr;
+}
+
+void Reset() {
+    const std::lock_guard hold(Types().mutex);
+    Types().byType.clear();
+}
+
+}  // namespace StimulusTypes
+
+Vec4* StimulusRecord::ClosestPoint(const StimulusRecord* record, Vec4* out, const Vec4& observer) {
+    *out = record->point;
+    if (record->isSegment == 0) return out;
+    const Vec4 along = record->segmentEnd - record->point;
+    const float squared = Dot3(along, along);
+    if (!(squared > 0.0f)) return out;
+    const float t = std::clamp(Dot3(observer - record->point, along) / squared, 0.0f, 1.0f);
+    *out = record->point + along * t;
+    return out;
+}
+
+const StimulusDescriptor* StimulusRecord::ResolveSource(const StimulusRecord* record,
+                                                        const Character* character) {
+    if (character != nullptr && character->stimulusProfileOverride != 0) {
+        const auto* table =
+            static_cast<const StimulusProfileTable*>(NameRegistry::Get(character->stimulusProfileOverride));
+        for (int32_t i = 0; table != nullptr && i < table->count; ++i)
+            if (table->descriptors[i].type == record->type) return &table->descriptors[i];
+    }
+    return record->descriptor;
+}
 
 StimulusRing* GetStimulusRing() {
     return &g_ring;
@@ -14,6 +74,33 @@ StimulusRing* GetStimulusRing() {
 
 void StimulusRing::PostAtPosition(void*) {
     ++g_posted;
+}
+
+bool StimulusRing::PostAtPosition(uint64_t type, const Vec4& position, const EntityHandle& source,
+                                  float value, const float* extra) {
+    StimulusRecord record{};
+    record.type = type;
+    record.source = source;
+    record.instigator = source;
+    record.intensity = value;
+    record.hasExtraFactor = extra != nullptr ? 1 : 0;
+    record.extraFactor = extra != nullptr ? *extra : 1.0f;
+    record.point = position;
+    record.descriptor = StimulusTypes::Find(type);
+    return Post(GetStimulusRing(), record);
+}
+
+bool StimulusRing::Post(StimulusRing* ring, const StimulusRecord& record) {
+    ring->Mutex.Lock();
+    const bool room = ring->Count < ring->Capacity && ring->Capacity <= kCapacity;
+    if (room) {
+        ring->records[ring->WriteIndex] = record;
+        ring->WriteIndex = (ring->WriteIndex + 1) % ring->Capacity;
+        ++ring->Count;
+        ++g_posted;
+    }
+    ring->Mutex.Unlock();
+    return room;
 }
 
 uint8_t StimulusRing::Query(uint64_t, const float*, void*) {
@@ -24,6 +111,27 @@ int32_t StimulusRing::PostedCount() {
     return g_posted.load();
 }
 
+void StimulusRing::Snapshot(StimulusRing* ring, StimulusSnapshot* out) {
+    out->count = 0;
+    out->records = nullptr;
+    ring->Mutex.Lock();
+    const int32_t count = std::clamp(ring->Count, 0, std::min(ring->Capacity, kCapacity));
+    auto* records =
+        count > 0 ? static_cast<StimulusRecord*>(TempAlloc(sizeof(StimulusRecord) * count)) : nullptr;
+    if (records != nullptr) {
+        for (int32_t i = 0; i < count; ++i)
+            records[i] = ring->records[(ring->ReadIndex + i) % ring->Capacity];
+        out->count = count;
+        out->records = records;
+    }
+    // The first snapshot of the frame marks what the late pass drops; later posts wait a frame.
+    if (ring->MarkCount < 0) {
+        ring->MarkIndex = ring->ReadIndex;
+        ring->MarkCount = count;
+    }
+    ring->Mutex.Unlock();
+}
+
 void StimulusRing::RetireConsumed(StimulusRing* ring) {
     ring->Mutex.Lock();
     const int32_t dropped = std::clamp(ring->MarkCount, 0, std::max(ring->Count, 0));
@@ -31,5 +139,12 @@ void StimulusRing::RetireConsumed(StimulusRing* ring) {
     if (ring->Capacity > 0) ring->ReadIndex = (ring->ReadIndex + dropped) % ring->Capacity;
     ring->MarkIndex = -1;
     ring->MarkCount = -1;
+    ring->Mutex.Unlock();
+}
+
+void StimulusRing::Clear(StimulusRing* ring) {
+    ring->Mutex.Lock();
+    ring->ReadIndex = ring->WriteIndex = ring->Count = 0;
+    ring->MarkIndex = ring->MarkCount = -1;
     ring->Mutex.Unlock();
 }

@@ -1,10 +1,12 @@
-// Natives through which scripts add stimulus dampening volumes and ask how strongly a point is
-// dampened. A missing argument, or a vector argument that names no vector, is reported and the
-// native adds nothing; the query then answers 0.
+// Natives through which scripts add stimulus dampening volumes, ask how strongly a point is
+// dampened and choose the stimulus descriptor table a character perceives with. A missing
+// argument, or a vector argument that names no vector, is reported and the native adds or
+// changes nothing; the query then answers 0.
 
 #include <cstdint>
 #include <cstring>
 
+#include "character/class/character.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
@@ -89,10 +91,23 @@ uint64_t* Query(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t
     return Answer(out, bits, &reader);
 }
 
+uint64_t* SetStimulusProfile(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    ScriptArgReader reader;
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    if (!Passed(&reader, 2)) return Answer(out, 0, &reader);
+    Character* character = Character::Cast(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0));
+    if (character == nullptr) return Answer(out, 0, &reader);
+    uint64_t profile = 0;
+    ScriptArgReader::ReadInto(&reader, &profile, ScriptArgAdvance);
+    character->stimulusProfileOverride = profile;
+    return Answer(out, 0, &reader);
+}
+
 const ScriptNativeRegistration kDampeningNatives[] = {
     {0x83205bd96da289c9, &AddArea},
     {0x6097e8791074368b, &AddSphere},
     {0x09ec394c29b84975, &Query},
+    {0x0a438c71a8c46ec1, &SetStimulusProfile},
 };
 
 }  // namespace

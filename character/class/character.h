@@ -26,6 +26,7 @@
 #include "engine/world/named_records.h"
 #include "engine/navigation/location_ref.h"
 #include "navigation/nav_agent.h"
+#include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/tuning_record.h"
 #include "targeting/target_request.h"
@@ -462,6 +463,14 @@ public:
     const CharacterAttachedRecord* attachedRecord = nullptr;
 
     ActorKnowledge* knowledge = nullptr;  // owned
+    // What the character perceives of the stimulus ring each frame.
+    PerceptionState perception;
+    // The id of the stimulus descriptor table the character perceives with; 0: its type's.
+    uint64_t stimulusProfileOverride = 0;
+    // The point stimuli are perceived from, and the share of a stimulus's range the character
+    // perceives it at for a visibility class (Perception's classes -1 to 3).
+    static Vec4* GetPerceptionOrigin(const Character* character, Vec4* out);
+    static float GetPerceptionRangeScale(const Character* character, int32_t visibilityClass);
     int32_t HoldOffFrames = 0;            // a script sets 2; the frame step counts it down
     uint32_t frameFlags = 0;              // bit 0: the frame step ran
     uint64_t typeKey = 0;

@@ -195,6 +195,7 @@ void CreateOwnedObjects(Character* character) {
     const CharacterSpawnSettings& settings = GetCharacterSpawnSettings();
     const bool reduced = character->IsReduced();
     if (character->knowledge == nullptr) Character::AttachKnowledge(character);
+    PerceptionState::Init(&character->perception, character->GetHandle());
     if (!reduced || settings.targetSlotsWhenReduced) character->targetSlots = MakeZeroed<TargetSlots>();
     if (character->behaviourState == nullptr) character->behaviourState = BehaviourStateRecord::Create();
     if (!reduced || settings.inventoryWhenReduced) character->inventory = NewOrNull<Inventory>();

@@ -18,6 +18,12 @@ public:
     static CharacterVariantA* CastAny(WorldEntity* object);
 
     EntityHandle boundCharacter;  // the character this one stands for in events
+    // Perception: bit 1 of the status makes it unperceivable; the character it is linked to
+    // and that character's script id.
+    static constexpr uint8_t kUnperceivable = 0x02;
+    uint8_t perceptionStatus = 0;
+    EntityHandle linkedHandle;
+    uint64_t linkedId = 0;
 };
 
 // A carrier of up to two occupants, with an owner.

@@ -43,7 +43,8 @@ bool AreaContains(const NamedArea* area, const Vec4& point, Vec4* closest) {
     const Vec4 low = area->centre - area->halfExtents;
     const Vec4 high = area->centre + area->halfExtents;
     auto clamp = [](float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); };
-    *closest = {clamp(point.x, low.x, high.x), clamp(point.y, low.y, high.y), clamp(point.z, low.z, high.z), point.w};
+    *closest = {clamp(point.x, low.x, high.x), clamp(point.y, low.y, high.y), clamp(point.z, low.z, high.z),
+                point.w};
     return closest->x == point.x && closest->y == point.y && closest->z == point.z;
 }
 

@@ -429,3 +429,10 @@ KnowledgeEntryBase* SingleEntryKnowledge::GetPrimaryEntry() const {
 void SingleEntryKnowledge::Begin(Iterator* out) const {
     *out = KnowledgeSwitches::knowledgeDebug != 0 ? nullptr : Entry;
 }
+
+void ActorKnowledge::SubmitRecord(const PerceivedStimulus& record) {
+    Lock.LockExclusive();
+    perceived[perceivedCount % kPerceivedCapacity] = record;
+    ++perceivedCount;
+    Lock.UnlockExclusive();
+}

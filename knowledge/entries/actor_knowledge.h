@@ -18,6 +18,7 @@
 #include "gameplay/pointer_list64.h"
 #include "knowledge/entries/indexed_handle.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/perceived_stimulus.h"
 
 class Character;
 class TrackedRecord;
@@ -181,6 +182,10 @@ public:
     void ClearOverrideB();
     void UpdateMaxDistance();
 
+    // Keeps the newest perceived stimuli, under the exclusive lock.
+    static constexpr uint32_t kPerceivedCapacity = 8;
+    void SubmitRecord(const PerceivedStimulus& record);
+
     RwLock Lock;
     uint64_t ProfileId;
     EntityHandle Owner;
@@ -192,6 +197,9 @@ public:
     float MaxDistance = 0.0f;
     Mutex KeyMutex;
     void* reserved = nullptr;
+    // The record of stimulus n is perceived[n % kPerceivedCapacity].
+    PerceivedStimulus perceived[kPerceivedCapacity] = {};
+    uint32_t perceivedCount = 0;
 
 protected:
     KnowledgeSourceRecord lastSource;

@@ -170,6 +170,7 @@ public:
     virtual bool HasStateD() const { return false; }
     virtual bool TestReach() const { return false; }
     virtual bool IsAware() const { return IsValid(); }
+    virtual bool IsSuspected() const { return false; }
     virtual void OnSubjectReleased() {}
 
     int32_t Kind = 0;

@@ -50,9 +50,12 @@ float AreaAttenuation(const DampeningVolume& volume, const Vec4& point) {
 
 float Attenuation(const DampeningVolume& volume, const Vec4& point) {
     switch (volume.kind) {
-        case DampeningVolume::kSphere: return SphereAttenuation(volume, point);
-        case DampeningVolume::kArea: return AreaAttenuation(volume, point);
-        default: return 1.0f;
+        case DampeningVolume::kSphere:
+            return SphereAttenuation(volume, point);
+        case DampeningVolume::kArea:
+            return AreaAttenuation(volume, point);
+        default:
+            return 1.0f;
     }
 }
 
@@ -64,8 +67,8 @@ uint64_t CategoryTestWord(int32_t category) {
 
 }  // namespace
 
-void DampeningVolume::MakeSphere(DampeningVolume* volume, uint64_t categoryKey, const Vec4& centre, float fullRadius,
-                                 float fadeRadius) {
+void DampeningVolume::MakeSphere(DampeningVolume* volume, uint64_t categoryKey, const Vec4& centre,
+                                 float fullRadius, float fadeRadius) {
     std::memset(static_cast<void*>(volume), 0, sizeof(*volume));
     ResolveCategory(volume, categoryKey);
     volume->kind = kSphere;
@@ -77,7 +80,8 @@ void DampeningVolume::MakeSphere(DampeningVolume* volume, uint64_t categoryKey, 
     volume->sphere.fadeRadius = fadeRadius;
 }
 
-void DampeningVolume::MakeArea(DampeningVolume* volume, uint64_t categoryKey, uint64_t areaKey, float fadeDistance) {
+void DampeningVolume::MakeArea(DampeningVolume* volume, uint64_t categoryKey, uint64_t areaKey,
+                               float fadeDistance) {
     std::memset(static_cast<void*>(volume), 0, sizeof(*volume));
     ResolveCategory(volume, categoryKey);
     volume->kind = kArea;
@@ -100,7 +104,8 @@ void DampeningVolumeList::Construct(DampeningVolumeList* list) {
 
 void DampeningVolumeList::Add(DampeningVolumeList* list, const DampeningVolume& volume) {
     list->lock.LockExclusive();
-    if (list->pendingCount < kBankCapacity) DampeningVolume::Copy(&list->pending[list->pendingCount++], volume);
+    if (list->pendingCount < kBankCapacity)
+        DampeningVolume::Copy(&list->pending[list->pendingCount++], volume);
     list->lock.UnlockExclusive();
 }
 
@@ -108,7 +113,8 @@ void DampeningVolumeList::FrameStep(DampeningVolumeList* list) {
     const FrameState* state = GetFrameState();
     list->lock.LockExclusive();
     if (state != nullptr && state->frameStepSeconds != 0.0f) {
-        for (uint32_t i = 0; i < list->pendingCount; ++i) DampeningVolume::Copy(&list->published[i], list->pending[i]);
+        for (uint32_t i = 0; i < list->pendingCount; ++i)
+            DampeningVolume::Copy(&list->published[i], list->pending[i]);
         list->publishedCount = list->pendingCount;
         list->pendingCount = 0;
     }

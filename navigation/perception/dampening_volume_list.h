@@ -31,8 +31,8 @@ struct DampeningVolume {
         } area;
     };
 
-    static void MakeSphere(DampeningVolume* volume, uint64_t categoryKey, const Vec4& centre, float fullRadius,
-                           float fadeRadius);
+    static void MakeSphere(DampeningVolume* volume, uint64_t categoryKey, const Vec4& centre,
+                           float fullRadius, float fadeRadius);
     static void MakeArea(DampeningVolume* volume, uint64_t categoryKey, uint64_t areaKey, float fadeDistance);
     static void Copy(DampeningVolume* to, const DampeningVolume& from);
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "character/class/character.h"
 #include "engine/core/services.h"
 #include "engine/data/area_registry.h"
 #include "engine/script/script_harness.h"
@@ -71,7 +72,10 @@ TEST_F(DampeningNativesTest, AMissingOrWrongArgumentIsReportedAndAddsNothing) {
     const Case cases[] = {
         {"an area without its category", kAddArea, {kRoom, Float(2.0f)}, true},
         {"a sphere without its radii", kAddSphere, {values_.Vector({0, 0, 0, 1})}, true},
-        {"a sphere whose centre is not a vector", kAddSphere, {0x77, Float(1.0f), Float(2.0f), kSmoke}, false},
+        {"a sphere whose centre is not a vector",
+         kAddSphere,
+         {0x77, Float(1.0f), Float(2.0f), kSmoke},
+         false},
         {"a query without its category", kQuery, {values_.Vector({0, 0, 0, 1})}, true},
         {"a query of no point", kQuery, {0x77, Int(2)}, false},
     };
@@ -87,6 +91,24 @@ TEST_F(DampeningNativesTest, AMissingOrWrongArgumentIsReportedAndAddsNothing) {
         EXPECT_EQ(call.reports[0].missing, c.missing);
         EXPECT_EQ(GetDampeningVolumeList()->pendingCount, 1u);
     }
+}
+
+TEST_F(DampeningNativesTest, AScriptChoosesTheStimulusProfileOfACharacter) {
+    constexpr uint64_t kSetProfile = 0x0a438c71a8c46ec1;
+    Character character;
+    character.scriptId = 0x5c1d;
+    const ScriptCallRecord set = ScriptHarness::Call(kSetProfile, {character.scriptId, 0xfeed});
+    EXPECT_EQ(set.result, 0u);
+    EXPECT_TRUE(set.reports.empty());
+    EXPECT_EQ(character.stimulusProfileOverride, 0xfeedu);
+
+    const ScriptCallRecord missing = ScriptHarness::Call(kSetProfile, {character.scriptId});
+    ASSERT_EQ(missing.reports.size(), 1u);
+    EXPECT_TRUE(missing.reports[0].missing);
+    const ScriptCallRecord nobody = ScriptHarness::Call(kSetProfile, {0x404, 0xbeef});
+    ASSERT_EQ(nobody.reports.size(), 1u);
+    EXPECT_FALSE(nobody.reports[0].missing);
+    EXPECT_EQ(character.stimulusProfileOverride, 0xfeedu);
 }
 
 }  // namespace

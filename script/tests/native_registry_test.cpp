@@ -28,7 +28,7 @@ const std::vector<uint64_t> kNatives = {
     0x98edf704ef3ad127, 0x3c1904a72065137f, 0x370b751b96b56f64, 0x79cde34f1bbd224c, 0xe493d2a2d011aa6f,
     0x925c597d07d1b7f7, 0x4ec8b52901b0963e, 0x33af62ee5873eb19, 0x9cb87f88f40baade, 0x2487693cabb430e3,
     0xf350c57a3cd702e8,
-    0x83205bd96da289c9, 0x6097e8791074368b, 0x09ec394c29b84975,
+    0x83205bd96da289c9, 0x6097e8791074368b, 0x09ec394c29b84975, 0x0a438c71a8c46ec1,
 };
 
 // The one native that answers a value object even without the player: a new zero vector.

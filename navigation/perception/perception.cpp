@@ -1,0 +1,376 @@
+#include "navigation/perception/perception.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/fixed_string.h"
+#include "engine/memory/frame_memory.h"
+#include "engine/memory/zone_scope.h"
+#include "engine/render/effect_visibility.h"
+#include "engine/spatial/probe_queue.h"
+#include "engine/world/held_item.h"
+#include "engine/world/world.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "events/sorted_key_vector.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
+#include "knowledge/perceived_stimulus.h"
+#include "knowledge/stimulus_ring.h"
+#include "navigation/perception/dampening_volume_list.h"
+#include "world/world_entity_manager.h"
+
+uint8_t Perception::ProbesOff = 0;
+
+namespace {
+
+using namespace Perception;
+
+// Sources of variant D are heard only this near unless the observer knows the player for sure.
+constexpr float kUnconfirmedRangeSq = 15.0f * 15.0f;
+// A presence without an actor behind it is not perceived this near and this level with it.
+constexpr float kPresenceNearSq = 1.0f;
+constexpr float kPresenceNearHeight = 2.0f;
+// The share of the ambient light that counts as direct in the lighting test.
+constexpr float kAmbientLightFactor = 0.5f;
+// The frame-memory tag of the per-frame entries.
+constexpr int32_t kFrameTag = 18;
+// The strength of a perceived stimulus is its range over at least this base range.
+constexpr float kStrengthMinimumRange = 0.1f;
+// The two probes of a stimulus end this far above and beside its point.
+constexpr Vec4 kProbeOffsets[2] = {{0.0f, 0.3f, 0.0f, 0.0f}, {0.0f, 1.2f, 0.0f, 0.0f}};
+// Descriptor kinds whose stimulus point stays where it was posted, whatever the source.
+constexpr int32_t kPointKinds[] = {0, 1, 5, 7, 11, 14};
+// Types an ally's stimulus is heeded for.
+constexpr uint64_t kAllyTypes[] = {0xb08bacce4737cb7a, 0x6d457876992e06b3, kCallType,
+                                   kSignalType,        kAlarmType,         0xf913f0fb4eb1602d};
+
+template <size_t N, typename T>
+bool OneOf(const T (&values)[N], T value) {
+    return std::find(std::begin(values), std::end(values), value) != std::end(values);
+}
+
+float Length3(const Vec4& v) {
+    return std::sqrt(Dot3(v, v));
+}
+
+float HorizontalLength(const Vec4& v) {
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+Character* Owner(const PerceptionState* state) {
+    return Character::Cast(state->owner.Resolve());
+}
+
+void Note(FixedString* text, const char* format, float value) {
+    if (text != nullptr) text->AppendFormat(format, static_cast<double>(value));
+}
+
+bool Fail(FixedString* text, const char* reason) {
+    if (text != nullptr) text->AppendFormat("%s; ", reason);
+    return false;
+}
+
+KnowledgeEntryBase* NewestAbout(const Character* owner, const EntityHandle& subject) {
+    return ActorKnowledge::FindNewestByHandle(owner->knowledge, subject);
+}
+
+bool AlliedInstigator(const Character* owner, const StimulusRecord* stimulus) {
+    const Character* instigator = Character::Cast(stimulus->instigator.Resolve());
+    return instigator != nullptr && TeamRelations::AreAllied(owner->team, instigator->team);
+}
+
+// Step 5 of the decision: -1 goes on, 0 fails, 1 succeeds at once.
+int32_t CheckSource(const Character* owner, const StimulusRecord* stimulus, int32_t visibilityClass,
+                    const Vec4& v, FixedString* text) {
+    WorldEntity* source = stimulus->source.Resolve();
+    if (source == nullptr) return -1;
+    if (CharacterVariantD* d = CharacterVariantD::CastAny(source)) {
+        const KnowledgeEntryBase* player =
+            owner->knowledge != nullptr ? NewestAbout(owner, EntityHandle::FromEntity(GetPlayerCharacter()))
+                                        : nullptr;
+        if ((player == nullptr || !player->IsConfirmed()) && Dot3(v, v) > kUnconfirmedRangeSq)
+            return Fail(text, "too far from an unconfirmed source"), 0;
+        if (d->eventTracker != nullptr && !EventTracker::MayTrigger(d->eventTracker, d, owner))
+            return Fail(text, "the source's tracker forbids it"), 0;
+        return -1;
+    }
+    if (CharacterVariantA* a = CharacterVariantA::CastAny(source)) {
+        if ((a->perceptionStatus & CharacterVariantA::kUnperceivable) != 0)
+            return Fail(text, "unperceivable"), 0;
+        const bool linkedType =
+            stimulus->type == kCallType || stimulus->type == kSignalType || stimulus->type == kAlarmType;
+        if (linkedType && a->IsInactive() && a->linkedHandle == owner->GetHandle()) return 1;
+        return -1;
+    }
+    const bool actor = Character::Cast(source) != nullptr;
+    if (!actor && stimulus->type == kPresenceType) {
+        if (v.x * v.x + v.z * v.z < kPresenceNearSq && std::fabs(v.y) < kPresenceNearHeight)
+            return Fail(text, "a presence too near"), 0;
+    }
+    if (actor && (stimulus->type == kSightTypeA || stimulus->type == kSightTypeB) && visibilityClass != 0)
+        return Fail(text, "seen types need a clear view"), 0;
+    return -1;
+}
+
+}  // namespace
+
+namespace Perception {
+
+bool IsIrrelevant(const PerceptionState* state, const StimulusRecord* stimulus) {
+    const Character* owner = Owner(state);
+    if (owner == nullptr || StimulusRecord::ResolveSource(stimulus, owner) == nullptr) return true;
+    if (AlliedInstigator(owner, stimulus)) return !OneOf(kAllyTypes, stimulus->type);
+    if (stimulus->type != kSuspicionType) return false;
+    const KnowledgeEntryBase* entry = NewestAbout(owner, stimulus->instigator);
+    return entry == nullptr || !(entry->IsConfirmed() || entry->IsSuspected());
+}
+
+bool CanPerceive(const PerceptionState* state, const StimulusRecord* stimulus, int32_t visibilityClass,
+                 FixedString* text, float* outRange) {
+    if (IsIrrelevant(state, stimulus)) return Fail(text, "irrelevant");
+    Character* owner = Character::Cast(state->owner.ResolveAndTouch());
+    if (owner == nullptr) return Fail(text, "no owner");
+    const StimulusDescriptor* d = StimulusRecord::ResolveSource(stimulus, owner);
+    Vec4 origin;
+    Character::GetPerceptionOrigin(owner, &origin);
+    Vec4 point;
+    StimulusRecord::ClosestPoint(stimulus, &point, origin);
+    const Vec4 v = origin - point;
+    const bool horizontal = d->distanceMode == 1;
+    if (horizontal && std::fabs(v.y) > d->verticalLimit) return Fail(text, "beyond the vertical limit");
+    if (d->classCap != -1 && visibilityClass >= d->classCap) return Fail(text, "class at or above the cap");
+
+    const int32_t source = CheckSource(owner, stimulus, visibilityClass, v, text);
+    if (source == 0) return false;
+    if (source == 1) return true;
+
+    const float attenuation = DampeningVolumeList::Query(GetDampeningVolumeList(), point, d->category);
+    float range = d->baseRange * stimulus->intensity;
+    if (stimulus->hasExtraFactor != 0) range *= stimulus->extraFactor;
+    range *= 1.0f - attenuation;
+    const float dist = horizontal ? HorizontalLength(v) : Length3(v);
+    Note(text, "base %.2f ", d->baseRange);
+    Note(text, "intensity %.2f ", stimulus->intensity);
+    if (stimulus->hasExtraFactor != 0) Note(text, "extra %.2f ", stimulus->extraFactor);
+    Note(text, "dampening %.2f ", attenuation);
+    Note(text, "range %.2f ", range);
+    Note(text, "distance %.2f ", dist);
+
+    if (d->fixedRange != 0 && visibilityClass <= d->fixedRangeClass) {
+        if (outRange != nullptr) *outRange = range;
+        return range < dist ? Fail(text, "out of fixed range") : true;
+    }
+    const float scale = Character::GetPerceptionRangeScale(owner, visibilityClass);
+    Note(text, "scale %.2f ", scale);
+    if (outRange != nullptr) *outRange = scale * range;
+    if (dist > scale * range) return Fail(text, "out of range");
+    if (visibilityClass != -1 && visibilityClass != 2) return true;
+    float direct = 0.0f;
+    float ambient = 0.0f;
+    EffectVisibility::Query(origin, point, &direct, &ambient);
+    const float lit = std::max(direct, ambient * kAmbientLightFactor);
+    Note(text, "light %.2f ", lit);
+    if (outRange != nullptr) *outRange = lit * range;
+    return dist > lit * range ? Fail(text, "too dark") : true;
+}
+
+uint32_t CountProbeRequests(const PerceptionState* state) {
+    ZoneRecord zone{"perception count", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 1, &zone);
+    StimulusSnapshot snapshot;
+    StimulusRing::Snapshot(GetStimulusRing(), &snapshot);
+    uint32_t count = 0;
+    for (int32_t i = 0; i < snapshot.count; ++i)
+        if (!IsIrrelevant(state, &snapshot.records[i])) count += 2;
+    ZoneScope::End(&scope);
+    return count;
+}
+
+int32_t KindGroup(int32_t kind) {
+    switch (kind) {
+        case 0:
+        case 8:
+        case 10:
+            return 1;
+        case 1:
+        case 13:
+            return 5;
+        case 2:
+        case 4:
+            return 2;
+        case 3:
+            return 3;
+        case 5:
+        case 6:
+        case 7:
+        case 9:
+        case 14:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace Perception
+
+namespace {
+
+bool HoldsEngagingItem(const Character* owner) {
+    const auto* item = static_cast<const HeldItem*>(owner->GetHeldItem());
+    return item != nullptr && item->user == owner->GetHandle() && item->definition != nullptr &&
+           (item->definition->flags & HeldItemDefinition::kEngagesWhenUsed) != 0;
+}
+
+// The class of one stimulus, submitting its two probes when it needs them.
+int32_t Classify(PerceptionState* state, const StimulusRecord* stimulus, const Vec4& origin,
+                 ProbeQueue* queue, const QueryFilter* filter, StimulusProbe* entry, int32_t* submitted) {
+    if (state->skipProbes != 0 || ProbesOff != 0) return StimulusProbe::kClear;
+    const StimulusDescriptor* d = StimulusRecord::ResolveSource(stimulus, Owner(state));
+    if (d == nullptr) return StimulusProbe::kIgnore;
+    if (OneOf(kUnprobedCategories, d->category)) return StimulusProbe::kClear;
+    Vec4 point;
+    StimulusRecord::ClosestPoint(stimulus, &point, origin);
+    if (DistanceSquared3(point, origin) < kMinProbeDistance * kMinProbeDistance) return StimulusProbe::kClear;
+    float range = -1.0f;
+    if (!CanPerceive(state, stimulus, 0, nullptr, &range)) return StimulusProbe::kIgnore;
+    WorldEntityManager* world = GetWorldEntityManager();
+    if (world == nullptr || queue == nullptr) return StimulusProbe::kClear;
+    SpinLock::Lock(&world->probeLock);
+    // Without room for both probes the stimulus is taken as not probed.
+    const bool room = ProbeQueue::FreeRoom(queue) >= 2;
+    for (int32_t j = 0; room && j < 2; ++j) {
+        entry->probeIds[j] = ProbeQueue::Reserve(queue);
+        ProbeQueue::Submit(queue, origin, point + kProbeOffsets[j], filter);
+    }
+    SpinLock::Unlock(&world->probeLock);
+    if (!room) return StimulusProbe::kClear;
+    *submitted += 2;
+    return StimulusProbe::kPending;
+}
+
+// The class the probes give: the number blocked, or for the seen types all or nothing.
+int32_t ReadProbes(const StimulusRecord* stimulus, const StimulusProbe& entry, const ProbeQueue* results) {
+    const int32_t blocked =
+        (ProbeQueue::IsBlocked(results, static_cast<uint16_t>(entry.probeIds[0])) ? 1 : 0) +
+        (ProbeQueue::IsBlocked(results, static_cast<uint16_t>(entry.probeIds[1])) ? 1 : 0);
+    if (stimulus->type == kSightTypeA || stimulus->type == kSightTypeB)
+        return blocked == 2 ? StimulusProbe::kIgnore : StimulusProbe::kClear;
+    return blocked;
+}
+
+void RaiseHeard(Character* owner, const Character* source, uint64_t type) {
+    KeyedValue inline_[32];
+    LockedKeyVector values;
+    values.vector.items = inline_;
+    values.vector.capacity = 32;
+    uint64_t name = 0;
+    Character::GetEffectiveNameHash(source, &name);
+    const Vec4 a = owner->transform.position;
+    const Vec4 b = source->transform.position;
+    SortedKeyInsertResult result;
+    const uint64_t keys[3] = {kSourceNameKey, kSourceDistanceKey, kSourceIdKey};
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[0], TypedValue::MakeKey(name));
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[1],
+                                    TypedValue::MakeFloat(std::sqrt(DistanceSquared3(a, b))));
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[2], TypedValue::MakeKey(source->scriptId));
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, owner->GetHandle(), 0, 1, nullptr);
+    EventService* service = EventService::Get();
+    if (service != nullptr)
+        EventService::RaiseFromContext(service, type == kAlarmType ? kAlarmEvent : kCallEvent, &context,
+                                       &values, nullptr, 0);
+    SortedKeyVector::Free(&values.vector);
+}
+
+void Submit(Character* owner, const StimulusRecord* stimulus, int32_t visibilityClass, float range) {
+    const StimulusDescriptor* d = StimulusRecord::ResolveSource(stimulus, owner);
+    Vec4 origin;
+    Character::GetPerceptionOrigin(owner, &origin);
+    PerceivedStimulus record{};
+    StimulusRecord::ClosestPoint(stimulus, &record.point, origin);
+    WorldEntity* source = stimulus->source.Resolve();
+    if (Character* actor = Character::Cast(source)) {
+        if (!OneOf(kPointKinds, d->kind)) record.point = actor->transform.position;
+        actor->GetMotionVector(&record.velocity);
+    }
+    record.type = stimulus->type;
+    record.kind = d->kind;
+    record.visibilityClass = visibilityClass;
+    for (int32_t i = 0; i < 3; ++i) record.copied[i] = d->copied[i];
+    record.source = source != nullptr ? stimulus->source : EntityHandle{};
+    if (Character::Cast(stimulus->instigator.Resolve()) != nullptr) record.instigator = stimulus->instigator;
+    record.strength = range / std::max(kStrengthMinimumRange, d->baseRange);
+    if (owner->knowledge != nullptr) owner->knowledge->SubmitRecord(record);
+}
+
+}  // namespace
+
+namespace Perception {
+
+int32_t ProbePass(PerceptionState* state, ProbeQueue* queue) {
+    state->entryCount = 0;
+    Character* owner = Owner(state);
+    if (state->disabled != 0 || owner == nullptr || HoldsEngagingItem(owner)) return 0;
+    Vec4 origin;
+    Character::GetPerceptionOrigin(owner, &origin);
+    ZoneRecord zone{"perception probes", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 1, &zone);
+    StimulusSnapshot snapshot;
+    StimulusRing::Snapshot(GetStimulusRing(), &snapshot);
+    state->entries = snapshot.count > 0
+                         ? static_cast<StimulusProbe*>(FrameAlloc(sizeof(StimulusProbe) * snapshot.count,
+                                                                  kFrameTag, alignof(StimulusProbe)))
+                         : nullptr;
+    state->entryCount = state->entries != nullptr ? static_cast<uint32_t>(snapshot.count) : 0;
+    QueryFilter filter;
+    QueryFilter::Init(&filter, owner);
+    int32_t submitted = 0;
+    for (uint32_t i = 0; i < state->entryCount; ++i) {
+        StimulusProbe* entry = &state->entries[i];
+        *entry = StimulusProbe{{0, 0}, StimulusProbe::kClear};
+        entry->visibilityClass =
+            Classify(state, &snapshot.records[i], origin, queue, &filter, entry, &submitted);
+    }
+    ZoneScope::End(&scope);
+    QueryFilter::Destroy(&filter);
+    return submitted;
+}
+
+void ConsumePass(PerceptionState* state, ProbeQueue* results) {
+    Character* owner = Owner(state);
+    if (state->disabled != 0 || owner == nullptr || state->entries == nullptr || state->entryCount == 0) {
+        state->entryCount = 0;
+        state->entries = nullptr;
+        return;
+    }
+    ZoneRecord zone{"perception results", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 1, &zone);
+    StimulusSnapshot snapshot;
+    StimulusRing::Snapshot(GetStimulusRing(), &snapshot);
+    // Stimuli posted since the probe pass have no entry: they wait for the next frame.
+    const uint32_t count = std::min(state->entryCount, static_cast<uint32_t>(std::max(snapshot.count, 0)));
+    for (uint32_t i = 0; i < count; ++i) {
+        const StimulusRecord* stimulus = &snapshot.records[i];
+        int32_t c = state->entries[i].visibilityClass;
+        if (c == StimulusProbe::kIgnore) continue;
+        if (c == StimulusProbe::kPending) c = ReadProbes(stimulus, state->entries[i], results);
+        float range = -1.0f;
+        if (!CanPerceive(state, stimulus, c, nullptr, &range)) continue;
+        const Character* source = Character::Cast(stimulus->source.Resolve());
+        if (source != nullptr && (stimulus->type == kAlarmType || stimulus->type == kCallType))
+            RaiseHeard(owner, source, stimulus->type);
+        Submit(owner, stimulus, c, range);
+    }
+    state->entryCount = 0;
+    state->entries = nullptr;
+    ZoneScope::End(&scope);
+}
+
+}  // namespace Perception

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/core/fixed_string.h"
+#include "engine/core/services.h"
+#include "engine/memory/frame_memory.h"
+#include "engine/render/effect_visibility.h"
+#include "engine/spatial/probe_queue.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/stimulus_ring.h"
+#include "navigation/perception/dampening_volume_list.h"
+#include "navigation/perception/perception.h"
+#include "options/frame_state.h"
+#include "world/tests/world_fixture.h"
+
+namespace {
+
+constexpr uint64_t kNoise = 0x1111;
+constexpr uint64_t kQuietCategorySet = 0xc47;
+constexpr uint8_t kOwnTeam = 41;
+constexpr uint8_t kOtherTeam = 42;
+
+StimulusDescriptor Descriptor(uint64_t type) {
+    StimulusDescriptor d{};
+    d.type = type;
+    d.baseRange = 10.0f;
+    d.verticalLimit = 3.0f;
+    d.category = 2;
+    d.kind = 3;
+    d.copied[0] = 0xc0;
+    d.fixedRangeClass = -1;
+    d.classCap = -1;
+    return d;
+}
+
+class PerceptionTest : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        // The probes are submitted under the world's probe lock.
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        DampeningVolumeList::Construct(GetDampeningVolumeList());
+        StimulusRing::Clear(GetStimulusRing());
+        NameRegistry::Register(kQuietCategorySet, &categoryMask_);
+        TeamRelations::SetAllied(TeamRelations::GetTable(), kOwnTeam, kOwnTeam, true);
+        for (StimulusDescriptor* d : {&noise_, &alarm_, &seen_, &unprobed_}) StimulusTypes::Register(d);
+        owner_.team = kOwnTeam;
+        owner_.transform.position = {0, 0, 0, 1};
+        owner_.knowledge = new ActorKnowledge(0);
+        owner_.knowledge->Attach(owner_.GetHandle());
+        PerceptionState::Init(&owner_.perception, owner_.GetHandle());
+        source_.team = kOtherTeam;
+        ally_.team = kOwnTeam;
+        queue_ = &manager_->probeQueue;
+        EffectVisibility::SetSceneLevels(1.0f, 1.0f);
+    }
+    void TearDown() override {
+        StimulusRing::Clear(GetStimulusRing());
+        DampeningVolumeList::Construct(GetDampeningVolumeList());
+        StimulusTypes::Reset();
+        NameRegistry::Unregister(kQuietCategorySet);
+        TeamRelations::SetAllied(TeamRelations::GetTable(), kOwnTeam, kOwnTeam, false);
+        EffectVisibility::SetSceneLevels(1.0f, 1.0f);
+        FrameMemory::Reset();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldFixture::TearDown();
+    }
+
+    // A stimulus `distance` ahead of the owner's eyes, from the source.
+    StimulusRecord At(uint64_t type, float distance, const Character* from = nullptr) {
+        StimulusRecord record{};
+        record.type = type;
+        record.source = from != nullptr ? from->GetHandle() : source_.GetHandle();
+        record.instigator = record.source;
+        record.intensity = 1.0f;
+        record.point = {distance, 1.6f, 0.0f, 1.0f};
+        record.descriptor = StimulusTypes::Find(type);
+        return record;
+    }
+
+    bool Perceives(const StimulusRecord& record, int32_t visibilityClass, float* range = nullptr) {
+        return Perception::CanPerceive(&owner_.perception, &record, visibilityClass, nullptr, range);
+    }
+
+    void Post(const StimulusRecord& record) { ASSERT_TRUE(StimulusRing::Post(GetStimulusRing(), record)); }
+
+    uint64_t categoryMask_ = 1u << 2;
+    StimulusDescriptor noise_ = Descriptor(kNoise);
+    StimulusDescriptor alarm_ = Descriptor(Perception::kAlarmType);
+    StimulusDescriptor seen_ = Descriptor(Perception::kSightTypeA);
+    StimulusDescriptor unprobed_ = [] {
+        StimulusDescriptor d = Descriptor(0x2222);
+        d.category = 7;
+        return d;
+    }();
+    Character owner_;
+    Character source_;
+    Character ally_;
+    ProbeQueue* queue_ = nullptr;
+};
+
+TEST_F(PerceptionTest, TheDecisionWeighsRangeClassDampeningAndLight) {
+    struct Case {
+        const char* what;
+        float distance;
+        int32_t visibilityClass;
+        bool perceived;
+        float range;
+    };
+    const Case cases[] = {
+        {"within the base range", 5.0f, 0, true, 10.0f},
+        {"beyond it", 12.0f, 0, false, 10.0f},
+        {"partly hidden scales the range", 5.0f, 1, true, 6.0f},
+        {"partly hidden, too far", 7.0f, 1, false, 6.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float range = -1.0f;
+        EXPECT_EQ(Perceives(At(kNoise, c.distance), c.visibilityClass, &range), c.perceived);
+        EXPECT_FLOAT_EQ(range, c.range);
+    }
+
+    // Dark, the unprobed and the hidden classes see only as far as the light reaches.
+    EffectVisibility::SetSceneLevels(0.2f, 0.2f);
+    EXPECT_FALSE(Perceives(At(kNoise, 5.0f), -1));
+    EXPECT_TRUE(Perceives(At(kNoise, 1.5f), -1));
+    EXPECT_TRUE(Perceives(At(kNoise, 5.0f), 0)) << "a clear view needs no light";
+
+    StimulusRecord weak = At(kNoise, 6.0f);
+    weak.hasExtraFactor = 1;
+    weak.extraFactor = 0.5f;
+    EXPECT_FALSE(Perceives(weak, 0));
+
+    FixedStringOf<256> text;
+    EXPECT_FALSE(Perception::CanPerceive(&owner_.perception, &weak, 0, &text, nullptr));
+    EXPECT_NE(std::string(text.Text()).find("out of range"), std::string::npos) << text.Text();
+}
+
+TEST_F(PerceptionTest, CapsVerticalLimitsAndFullDampening) {
+    noise_.fixedRange = 1;
+    noise_.fixedRangeClass = 10;
+    noise_.classCap = 2;
+    EXPECT_FALSE(Perceives(At(kNoise, 1.0f), 2)) << "a class equal to the cap fails";
+    EXPECT_TRUE(Perceives(At(kNoise, 1.0f), 1));
+    noise_.classCap = -1;
+    EXPECT_TRUE(Perceives(At(kNoise, 1.0f), 7)) << "no cap";
+    noise_.fixedRange = 0;
+    noise_.fixedRangeClass = -1;
+
+    noise_.distanceMode = 1;
+    StimulusRecord high = At(kNoise, 2.0f);
+    high.point.y = 6.0f;
+    EXPECT_FALSE(Perceives(high, 0)) << "beyond the vertical limit";
+    high.point = {9.8f, 4.5f, 0.0f, 1.0f};
+    EXPECT_TRUE(Perceives(high, 0)) << "the horizontal distance counts";
+    noise_.distanceMode = 0;
+    EXPECT_FALSE(Perceives(high, 0)) << "in three dimensions it is out of range";
+
+    // Full dampening leaves a range of 0: the fixed range reaches only its own point.
+    DampeningVolume smoke;
+    DampeningVolume::MakeSphere(&smoke, kQuietCategorySet, {0, 1.6f, 0, 1}, 20.0f, 20.0f);
+    DampeningVolumeList::Add(GetDampeningVolumeList(), smoke);
+    EXPECT_FALSE(Perceives(At(kNoise, 3.0f), 0));
+    noise_.fixedRange = 1;
+    noise_.fixedRangeClass = 0;
+    float range = -1.0f;
+    EXPECT_TRUE(Perceives(At(kNoise, 0.0f), 0, &range));
+    EXPECT_EQ(range, 0.0f);
+    EXPECT_FALSE(Perceives(At(kNoise, 0.5f), 0));
+}
+
+TEST_F(PerceptionTest, AlliesAreHeardOnlyForTheirTypesAndSeenTypesNeedAClearView) {
+    EXPECT_FALSE(Perceives(At(kNoise, 2.0f, &ally_), 0)) << "an ally's noise";
+    EXPECT_TRUE(Perceives(At(Perception::kAlarmType, 2.0f, &ally_), 0));
+    EXPECT_TRUE(Perceives(At(kNoise, 2.0f, &source_), 0));
+
+    EXPECT_FALSE(Perceives(At(Perception::kSightTypeA, 2.0f), 1));
+    EXPECT_FALSE(Perceives(At(Perception::kSightTypeA, 2.0f), 2));
+    EXPECT_TRUE(Perceives(At(Perception::kSightTypeA, 2.0f), 0));
+
+    StimulusRecord unknown = At(0x9999, 2.0f);
+    EXPECT_TRUE(Perception::IsIrrelevant(&owner_.perception, &unknown)) << "no descriptor";
+    EXPECT_EQ(Perception::KindGroup(13), 5);
+    EXPECT_EQ(Perception::KindGroup(11), 0);
+}
+
+TEST_F(PerceptionTest, TheProbePassClassifiesAndProbesOnlyWhatCouldBePerceived) {
+    Post(At(kNoise, 5.0f));   // probed
+    Post(At(0x2222, 5.0f));   // category 7: never probed
+    Post(At(kNoise, 0.2f));   // too near to probe
+    Post(At(kNoise, 50.0f));  // out of range: ignored
+    Post(At(0x9999, 5.0f));   // no descriptor: ignored
+
+    EXPECT_EQ(Perception::ProbePass(&owner_.perception, queue_), 0) << "probes are skipped after start-up";
+    ASSERT_EQ(owner_.perception.entryCount, 5u);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(owner_.perception.entries[i].visibilityClass, 0);
+    EXPECT_EQ(queue_->used, 0u);
+
+    owner_.perception.skipProbes = 0;
+    EXPECT_EQ(Perception::ProbePass(&owner_.perception, queue_), 2);
+    const StimulusProbe* entries = owner_.perception.entries;
+    EXPECT_EQ(entries[0].visibilityClass, StimulusProbe::kPending);
+    EXPECT_EQ(entries[1].visibilityClass, StimulusProbe::kClear);
+    EXPECT_EQ(entries[2].visibilityClass, StimulusProbe::kClear);
+    EXPECT_EQ(entries[3].visibilityClass, StimulusProbe::kIgnore);
+    EXPECT_EQ(entries[4].visibilityClass, StimulusProbe::kIgnore);
+    EXPECT_EQ(queue_->used, 2u);
+    EXPECT_EQ(Perception::CountProbeRequests(&owner_.perception), 8u);
+
+    owner_.perception.disabled = 1;
+    EXPECT_EQ(Perception::ProbePass(&owner_.perception, queue_), 0);
+    EXPECT_EQ(owner_.perception.entryCount, 0u);
+}
+
+TEST_F(PerceptionTest, TheConsumePassReadsTheProbesAndHandsOnWhatWasPerceived) {
+    owner_.perception.skipProbes = 0;
+    Post(At(kNoise, 5.0f));
+    Post(At(Perception::kSightTypeA, 5.0f));
+    Post(At(kNoise, 20.0f));
+    ASSERT_EQ(Perception::ProbePass(&owner_.perception, queue_), 4);
+    // Both probes of the seen stimulus are blocked, one of the noise's.
+    ProbeQueue::Trace(queue_);
+    for (uint32_t id : {owner_.perception.entries[0].probeIds[0], owner_.perception.entries[1].probeIds[0],
+                        owner_.perception.entries[1].probeIds[1]})
+        queue_->probes[id].blocked = 1;
+    // Stimuli posted between the passes have no entry and wait for the next frame.
+    Post(At(kNoise, 1.0f));
+    Post(At(kNoise, 1.0f));
+
+    Perception::ConsumePass(&owner_.perception, queue_);
+    EXPECT_EQ(owner_.perception.entryCount, 0u);
+    EXPECT_EQ(owner_.perception.entries, nullptr);
+    ASSERT_EQ(owner_.knowledge->perceivedCount, 1u);
+    const PerceivedStimulus& heard = owner_.knowledge->perceived[0];
+    EXPECT_EQ(heard.type, kNoise);
+    EXPECT_EQ(heard.visibilityClass, 1) << "one probe blocked";
+    EXPECT_FLOAT_EQ(heard.strength, 0.6f);
+    EXPECT_EQ(heard.source, source_.GetHandle());
+    EXPECT_EQ(heard.copied[0], 0xc0u);
+    EXPECT_EQ(heard.point.x, source_.transform.position.x) << "kind 3 takes the source's own position";
+}
+
+}  // namespace
