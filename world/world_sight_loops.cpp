@@ -4,6 +4,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/world/sight_world.h"
+#include "navigation/perception/perception.h"
 #include "options/frame_state.h"
 #include "world/world_entity_manager.h"
 
@@ -30,12 +31,14 @@ void GatherActing(WorldEntityManager* m, LoopCharacters* out) {
 
 // One character's share of the issue loop.
 void IssueFor(Character* character, WorldEntityManager* m) {
+    Perception::ProbePass(&character->perception, &m->probeQueue);
     VariantSelector::IssueSightRays(&character->variantSelector, &m->probeQueue);
 }
 
 // One character's share of the results loop.
 void ReadFor(Character* character, WorldEntityManager* m) {
     VariantSelector::ReadSightResults(&character->variantSelector, &m->probeQueue);
+    Perception::ConsumePass(&character->perception, &m->probeQueue);
 }
 
 struct IssueWork {
