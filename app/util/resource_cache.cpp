@@ -6,6 +6,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/sync/sync.h"
 
 namespace {
 
@@ -54,18 +55,6 @@ const void* KeyOf(const ResourceDescription& desc) {
 bool IsReleasableKind(uint8_t kind) {
     return kind <= 3 || kind == 8;
 }
-
-// Unlocks on every way out, a failed check that throws included.
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(RwLock* lock) : lock_(lock) { lock_->LockExclusive(); }
-    ~ExclusiveHold() { lock_->UnlockExclusive(); }
-    ExclusiveHold(const ExclusiveHold&) = delete;
-    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-private:
-    RwLock* lock_;
-};
 
 }  // namespace
 
@@ -348,7 +337,7 @@ const CachedResourceRef* ResourceCache::AcquireKind1(const ResourceDescription& 
 const CachedResourceRef* ResourceCache::Acquire(uint8_t kind, const ResourceDescription& desc,
                                                 bool uncached) {
     if ((desc.flags & kResourceOptional) != 0 && !EngineFeatureTest(0)) return nullptr;
-    ExclusiveHold hold(&lock_);
+    RwExclusiveHold hold(&lock_);
     return uncached ? AcquireUncached(kind, desc) : AcquireCached(kind, desc);
 }
 
@@ -406,13 +395,13 @@ void ResourceCache::ReleaseUncached(const CachedResourceRef* ref) {
 void ResourceCache::Release(const CachedResourceRef* ref, bool uncached) {
     if (ref == nullptr) return;
     if (uncached) {
-        ExclusiveHold hold(&lock_);
+        RwExclusiveHold hold(&lock_);
         ReleaseUncached(ref);
         return;
     }
     const uint32_t index = EntryOf(ref);
     if (!Check(index != kEntryCount, "index != kEntryCount", "ref outside the resource cache")) return;
-    ExclusiveHold hold(&lock_);
+    RwExclusiveHold hold(&lock_);
     Entry& entry = entries_[index];
     PointerKeyMap::Iterator found = map_.Find(entry.key);
     if (!Check(!found.IsEnd(), "!found.IsEnd()", "cache key missing from its map")) return;

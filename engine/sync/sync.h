@@ -84,6 +84,38 @@ private:
     SharedMutex* mutex_;
 };
 
+// Holds a reader-writer lock shared, or exclusive, for a scope: released on every way out, a
+// failed check that throws included.
+class RwSharedHold {
+public:
+    explicit RwSharedHold(RwLock* lock, std::source_location loc = std::source_location::current())
+        : lock_(lock), loc_(loc) {
+        lock_->LockShared(loc_);
+    }
+    ~RwSharedHold() { lock_->UnlockShared(loc_); }
+    RwSharedHold(const RwSharedHold&) = delete;
+    RwSharedHold& operator=(const RwSharedHold&) = delete;
+
+private:
+    RwLock* lock_;
+    std::source_location loc_;
+};
+
+class RwExclusiveHold {
+public:
+    explicit RwExclusiveHold(RwLock* lock, std::source_location loc = std::source_location::current())
+        : lock_(lock), loc_(loc) {
+        lock_->LockExclusive(loc_);
+    }
+    ~RwExclusiveHold() { lock_->UnlockExclusive(loc_); }
+    RwExclusiveHold(const RwExclusiveHold&) = delete;
+    RwExclusiveHold& operator=(const RwExclusiveHold&) = delete;
+
+private:
+    RwLock* lock_;
+    std::source_location loc_;
+};
+
 class Mutex {
 public:
     // `self` is the mutex again, as callers pass it twice.

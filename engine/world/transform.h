@@ -34,6 +34,9 @@ inline float DistanceSquared3(const Vec4& a, const Vec4& b) {
     const Vec4 d = a - b;
     return Dot3(d, d);
 }
+inline float Distance3(const Vec4& a, const Vec4& b) {
+    return std::sqrt(DistanceSquared3(a, b));
+}
 
 // A unit quaternion (x, y, z, w); the identity is (0, 0, 0, 1).
 struct Quat {

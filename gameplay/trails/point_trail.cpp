@@ -31,10 +31,6 @@ constexpr int32_t kTrailLogChannel = 23;
 
 ProfileRecord g_dropExcludedProfile{"PointTrail::DropExcludedPoints", 0, 0, 0};
 
-float Distance3(const Vec4& a, const Vec4& b) {
-    return std::sqrt(DistanceSquared3(a, b));
-}
-
 // The distance from p to the segment a-b, the segment parameter held to 0..1; a segment of no
 // length is its end point.
 float DistanceToSegment(const Vec4& p, const Vec4& a, const Vec4& b) {

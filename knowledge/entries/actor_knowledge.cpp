@@ -3,43 +3,13 @@
 #include <new>
 
 #include "engine/memory/memory.h"
+#include "engine/sync/sync.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "knowledge/entries/tracked_record.h"
 
 namespace {
-
-// Holds the container's lock for one operation.
-class SharedHold {
-public:
-    explicit SharedHold(RwLock* lock, std::source_location loc = std::source_location::current())
-        : lock_(lock), loc_(loc) {
-        lock_->LockShared(loc_);
-    }
-    ~SharedHold() { lock_->UnlockShared(loc_); }
-    SharedHold(const SharedHold&) = delete;
-    SharedHold& operator=(const SharedHold&) = delete;
-
-private:
-    RwLock* lock_;
-    std::source_location loc_;
-};
-
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(RwLock* lock, std::source_location loc = std::source_location::current())
-        : lock_(lock), loc_(loc) {
-        lock_->LockExclusive(loc_);
-    }
-    ~ExclusiveHold() { lock_->UnlockExclusive(loc_); }
-    ExclusiveHold(const ExclusiveHold&) = delete;
-    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-private:
-    RwLock* lock_;
-    std::source_location loc_;
-};
 
 bool IsAbout(const KnowledgeEntryBase* entry, const EntityHandle& handle) {
     EntityHandle subject;
@@ -170,7 +140,7 @@ bool ActorKnowledge::HasOtherEntryAtLevel(const KnowledgeEntryBase* entry) const
 // ---- changes and locked queries ----
 
 void ActorKnowledge::ClearAll() {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     Reset();
     RemoveAllUnlocked();
 }
@@ -210,43 +180,43 @@ void* ActorKnowledge::GetObjectBOf(const EntityHandle& handle) const {
 }
 
 void ActorKnowledge::ActionAOnHandle(const EntityHandle& handle) {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     if (KnowledgeEntryBase* entry = FindNewestByHandle(this, handle)) entry->ActionA();
 }
 
 void ActorKnowledge::ActionBOnHandle(const EntityHandle& handle) {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     if (KnowledgeEntryBase* entry = FindNewestByHandle(this, handle)) entry->ActionB();
 }
 
 void ActorKnowledge::ActionCOnHandle(const EntityHandle& handle) {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     if (KnowledgeEntryBase* entry = FindNewestByHandle(this, handle)) entry->ActionC();
 }
 
 void ActorKnowledge::ActionDOnHandle(const EntityHandle& handle) {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     if (KnowledgeEntryBase* entry = FindNewestByHandle(this, handle)) entry->ActionD();
 }
 
 void ActorKnowledge::SetFloatAOnHandle(const EntityHandle& handle, float value, uint8_t flag) {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     if (KnowledgeEntryBase* entry = FindNewestByHandle(this, handle)) entry->SetFloatA(value, flag);
 }
 
 void ActorKnowledge::SetFloatBOnHandle(const EntityHandle& handle, float value) {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     if (KnowledgeEntryBase* entry = FindNewestByHandle(this, handle)) entry->SetFloatB(value);
 }
 
 void ActorKnowledge::SetFloatCOnHandle(const EntityHandle& handle, float value) {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     if (KnowledgeEntryBase* entry = FindNewestByHandle(this, handle)) entry->SetFloatC(value);
 }
 
 void ActorKnowledge::NotifySubject(const EntityHandle& handle) {
     const EntityHandle subject = handle;
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     const Iterator end = End();
     for (Iterator it = Begin(); it != end; it = it->Next)
         if (it->IsValid() && IsAbout(it, subject)) it->PostInitialise();
@@ -255,13 +225,13 @@ void ActorKnowledge::NotifySubject(const EntityHandle& handle) {
 void ActorKnowledge::ReplaceHandleEverywhere(const EntityHandle& from, const EntityHandle& to) {
     const EntityHandle oldHandle = from;
     const EntityHandle newHandle = to;
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     const Iterator end = End();
     for (Iterator it = Begin(); it != end; it = it->Next) it->ReplaceHandle(oldHandle, newHandle);
 }
 
 void ActorKnowledge::CollectByKind(PointerList64* list, int32_t kind) {
-    const ExclusiveHold hold(&Lock);
+    const RwExclusiveHold hold(&Lock);
     ForEachActive([&](KnowledgeEntryBase* entry) {
         if (PointerList64::Count(list) >= PointerList64::kCapacity) return false;
         if (entry->Kind == kind) PointerList64::Push(list, entry);
@@ -270,13 +240,13 @@ void ActorKnowledge::CollectByKind(PointerList64* list, int32_t kind) {
 }
 
 void ActorKnowledge::MarkByKey(uint64_t key, int32_t code) {
-    const SharedHold hold(&Lock);
+    const RwSharedHold hold(&Lock);
     Mark(FindByKey(key), code);
 }
 
 bool ActorKnowledge::AnyEntryWithCount(int32_t minimum) {
     const int32_t least = minimum > 1 ? minimum : 1;
-    const SharedHold hold(&Lock);
+    const RwSharedHold hold(&Lock);
     bool found = false;
     ForEachActive([&](KnowledgeEntryBase* entry) {
         found = entry->IsValid() && !entry->StateTestF() && entry->GetMode() == 3 && entry->QueryB() >= least;
@@ -297,12 +267,12 @@ bool ActorKnowledge::AnyThreatUnlocked() const {
 }
 
 bool ActorKnowledge::AnyThreat() {
-    const SharedHold hold(&Lock);
+    const RwSharedHold hold(&Lock);
     return AnyThreatUnlocked();
 }
 
 bool ActorKnowledge::AnyThreatB() {
-    const SharedHold hold(&Lock);
+    const RwSharedHold hold(&Lock);
     const WorldEntity* owner = Owner.Resolve();
     bool found = false;
     ForEachActive([&](KnowledgeEntryBase* entry) {
@@ -315,7 +285,7 @@ bool ActorKnowledge::AnyThreatB() {
 
 void ActorKnowledge::CollectNearest(KnowledgeEntryBase** entries, float* weights, int32_t capacity,
                                     int32_t* count) {
-    const SharedHold hold(&Lock);
+    const RwSharedHold hold(&Lock);
     *count = 0;
     const WorldEntity* owner = Owner.Resolve();
     const Vec4 p = owner != nullptr ? owner->transform.position : Vec4{};

@@ -20,6 +20,7 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/perceived_stimulus.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/event_hearing.h"
 #include "navigation/perception/dampening_volume_list.h"
 #include "world/world_entity_manager.h"
 
@@ -191,29 +192,9 @@ uint32_t CountProbeRequests(const PerceptionState* state) {
     return count;
 }
 
+// A stimulus's kind is the type of the event it stands for, grouped as hearing groups them.
 int32_t KindGroup(int32_t kind) {
-    switch (kind) {
-        case 0:
-        case 8:
-        case 10:
-            return 1;
-        case 1:
-        case 13:
-            return 5;
-        case 2:
-        case 4:
-            return 2;
-        case 3:
-            return 3;
-        case 5:
-        case 6:
-        case 7:
-        case 9:
-        case 14:
-            return 4;
-        default:
-            return 0;
-    }
+    return EventTypeClass(kind);
 }
 
 }  // namespace Perception

@@ -1,22 +1,7 @@
 #include "navigation/routes/graph_cache.h"
 
+#include "engine/sync/sync.h"
 #include "engine/world/world.h"
-
-namespace {
-
-// Releases the graph lock even when a failed check leaves the build early.
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(RwLock* lock) : lock_(lock) { lock_->LockExclusive(); }
-    ~ExclusiveHold() { lock_->UnlockExclusive(); }
-    ExclusiveHold(const ExclusiveHold&) = delete;
-    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-private:
-    RwLock* lock_;
-};
-
-}  // namespace
 
 RouteGraph* GraphCache::GetOrBuild(uint64_t key) {
     const std::lock_guard hold(mutex);
@@ -33,7 +18,7 @@ RouteGraph* GraphCache::GetOrBuild(uint64_t key) {
     }
     RouteGraph* graph = &graphs[next];
     {
-        const ExclusiveHold exclusive(&graph->lock);
+        const RwExclusiveHold exclusive(&graph->lock);
         graph->Build(key, definition);
     }
     next = (next + 1) % kCapacity;

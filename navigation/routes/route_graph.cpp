@@ -7,22 +7,12 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "navigation/routes/route_math.h"
 
 namespace {
 
 constexpr int32_t kRouteErrorLevel = 3;
 
-Vec4 Normalised(const Vec4& v) {
-    const float squared = Dot3(v, v);
-    if (!(squared > 0.0f)) return Vec4{};
-    float r = 1.0f / std::sqrt(squared);
-    r = r * (1.5f - 0.5f * squared * r * r);
-    return v * r;
-}
-
-float Distance(const Vec4& a, const Vec4& b) {
-    return std::sqrt(DistanceSquared3(a, b));
-}
 
 void EmptyRecord(RouteReservation* record) {
     for (int32_t j = 0; j < RouteReservation::kPairCount; ++j) {
@@ -89,12 +79,12 @@ void RouteGraph::FindJunctions(std::source_location loc) {
             const float o = to.FractionOf(end);
             Vec4 q;
             to.PointAt(&q, o);
-            if (Distance(end, q) < EndJoinDistance && o < EndJoinMaxFraction) {
+            if (Distance3(end, q) < EndJoinDistance && o < EndJoinMaxFraction) {
                 Vec4 d1;
                 Vec4 d2;
                 from.DirectionAtDistance(&d1, from.GetLength());
                 to.DirectionAt(&d2, o);
-                if (Dot3(Normalised(d1), Normalised(d2)) > 0.0f) {
+                if (Dot3(RouteUnit(d1), RouteUnit(d2)) > 0.0f) {
                     AppendJunction({w, from.IsReversed() ? 0.0f : 1.0f, s, HandleFraction(s, o),
                                     RouteJunction::kEndJoin},
                                    loc);
@@ -107,12 +97,12 @@ void RouteGraph::FindJunctions(std::source_location loc) {
             Vec4 p;
             from.PointAt(&p, u);
             const float tolerance = to.exit != 0 ? ExitBranchTolerance : BranchTolerance;
-            if (!(Distance(start, p) < tolerance)) continue;
+            if (!(Distance3(start, p) < tolerance)) continue;
             Vec4 d1;
             Vec4 d2;
             from.DirectionAt(&d1, u);
             to.DirectionAt(&d2, 0.0f);
-            if (Dot3(Normalised(d1), Normalised(d2)) > 0.0f) {
+            if (Dot3(RouteUnit(d1), RouteUnit(d2)) > 0.0f) {
                 AppendJunction(
                     {w, HandleFraction(w, u), s, to.IsReversed() ? 1.0f : 0.0f, RouteJunction::kBranch}, loc);
             }
@@ -147,7 +137,7 @@ bool RouteGraph::ContainsRouteKey(uint64_t routeKey) const {
 float RouteGraph::DistanceToPoint(int32_t i, float fraction, const Vec4& point) const {
     Vec4 at;
     routes[i].PointAt(&at, fraction);
-    return Distance(at, point);
+    return Distance3(at, point);
 }
 
 void RouteGraph::Reserve(int32_t route, int32_t segment, uint64_t agent) {

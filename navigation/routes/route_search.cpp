@@ -4,6 +4,7 @@
 
 #include "engine/core/assert.h"
 #include "navigation/routes/route_graph.h"
+#include "navigation/routes/route_math.h"
 
 // Searches compare and store handle fractions throughout: a junction's raw fraction is read
 // as its route's handle fraction, so a reversed route is left at the place it reaches in its
@@ -46,24 +47,13 @@ struct SearchGoal {
     const Vec4* target;  // the point search's heuristic target, or null
 };
 
-Vec4 Normalised(const Vec4& v) {
-    const float squared = Dot3(v, v);
-    if (!(squared > 0.0f)) return Vec4{};
-    float r = 1.0f / std::sqrt(squared);
-    r = r * (1.5f - 0.5f * squared * r * r);
-    return v * r;
-}
-
-float Distance(const Vec4& a, const Vec4& b) {
-    return std::sqrt(DistanceSquared3(a, b));
-}
 
 float DirectionDot(const RouteHandle& a, float fa, const RouteHandle& b, float fb) {
     Vec4 da;
     Vec4 db;
     a.DirectionAt(&da, fa);
     b.DirectionAt(&db, fb);
-    return Dot3(Normalised(da), Normalised(db));
+    return Dot3(RouteUnit(da), RouteUnit(db));
 }
 
 // Runs the loop until a goal route is selected; returns it, or -1 when the open list ran empty.
@@ -269,7 +259,7 @@ bool RouteGraph::FindPathToPoint(const RouteHandle& start, float startFraction, 
         SelectGoalRoute(start.index, startFraction, target, &goalExit, side, RouteSearch::GoalCheckKey);
     if (goal.index < 0) return false;
 
-    const float nearDistance = Distance(near, target);
+    const float nearDistance = Distance3(near, target);
     if ((h > startFraction) != (side != 0) && goal.index != start.index && std::isfinite(nearDistance) &&
         nearDistance != 0.0f) {
         path->count = 0;

@@ -17,6 +17,7 @@
 #include "engine/points/point_status_table.h"
 #include "engine/points/point_table.h"
 #include "engine/spatial/zone.h"
+#include "engine/sync/sync.h"
 #include "navigation/area_pool.h"
 #include "navigation/area_record_log.h"
 #include "options/frame_state.h"
@@ -121,17 +122,6 @@ void ScoreEach(CandidateSet* set, Score score) {
     }
 }
 
-class SharedHold {
-public:
-    explicit SharedHold(RwLock* lock) : lock_(lock) { lock_->LockShared(); }
-    ~SharedHold() { lock_->UnlockShared(); }
-    SharedHold(const SharedHold&) = delete;
-    SharedHold& operator=(const SharedHold&) = delete;
-
-private:
-    RwLock* lock_;
-};
-
 bool ReadStatus(uint16_t index, PointStatus* out) {
     if (PointTable::Find(GetPointTable(), index) == nullptr) return false;
     return PointStatusTable::Read(GetPointStatusTable(), index, out);
@@ -221,7 +211,7 @@ void PointTest720D(const PointTestHeader* params, const AttachedState* state, Ca
     const float d = s != nullptr ? s->defaultScore : 1.0f;
     const int32_t column = CandidateSet::FindColumn(set, p->columnKey, value);
     if (column < 0) return CandidateSet::SetAllScores(set, d);
-    SharedHold hold(GetPointDataLock());
+    RwSharedHold hold(GetPointDataLock());
     ScoreEach(set, [&](const CandidateIterator* it) {
         return RemapClamped(p->x0, p->x1, 1.0f, p->endScore, CandidateSet::GetValue(set, column, it));
     });
@@ -334,7 +324,7 @@ void PointTest058C(const PointTestHeader* params, const AttachedState*, Candidat
     const auto* p = reinterpret_cast<const DataTest*>(params);
     if (p->testId == 0) return CandidateSet::SetAllScores(set, p->passScore);
     const PointDataCondition condition = DecodePointDataTest(p->testId);
-    SharedHold hold(GetPointDataLock());
+    RwSharedHold hold(GetPointDataLock());
     ScoreEach(set, [&](const CandidateIterator* it) {
         return PointDataPasses(CandidateIterator::GetPointData(it), condition) ? p->passScore : p->failScore;
     });

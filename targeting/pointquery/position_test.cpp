@@ -10,6 +10,7 @@
 #include "engine/points/point_data_lock.h"
 #include "engine/points/point_table.h"
 #include "engine/points/world_query_registry.h"
+#include "engine/sync/sync.h"
 #include "engine/world/tracked_entity.h"
 #include "targeting/pointquery/position_test_constants.h"
 
@@ -89,24 +90,13 @@ float FactorProduct(const PositionTestRun*, const CharacterSnapshot*, const Cand
     return 1.0f;
 }
 
-class SharedHold {
-public:
-    explicit SharedHold(RwLock* lock) : lock_(lock) { lock_->LockShared(); }
-    ~SharedHold() { lock_->UnlockShared(); }
-    SharedHold(const SharedHold&) = delete;
-    SharedHold& operator=(const SharedHold&) = delete;
-
-private:
-    RwLock* lock_;
-};
-
 void Run(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTestParams* params, const NavPath* pathA,
          const NavPath* pathB) {
     PositionTestRun run;
     PreparePositionTest(snapshot, set, params, &run);
     run.pathA = pathA;
     run.pathB = pathB;
-    SharedHold hold(GetPointDataLock());
+    RwSharedHold hold(GetPointDataLock());
     CandidateIterator it;
     for (CandidateSet::Begin(set, &it); !CandidateIterator::AtEnd(&it); CandidateSet::Next(&it)) {
         CandidateIterator::SetScore(&it, ScorePositionCandidate(&run, snapshot, &it));
