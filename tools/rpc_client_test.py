@@ -105,8 +105,12 @@ def run(client):
 def main():
     if len(sys.argv) != 2:
         fail("usage: rpc_client_test.py GAME")
-    data_home = tempfile.mkdtemp(prefix="rpc-client-")
-    env = dict(os.environ, XDG_DATA_HOME=data_home)
+    with tempfile.TemporaryDirectory(prefix="rpc-client-") as data_home:
+        run_program(dict(os.environ, XDG_DATA_HOME=data_home))
+    print("ok")
+
+
+def run_program(env):
     game = subprocess.Popen([sys.argv[1], "-rpcport=0", "-engineframes=1000000"], stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, env=env, text=True)
     port_found = threading.Event()
@@ -133,7 +137,6 @@ def main():
             game.kill()
             fail("the program did not end after SIGTERM")
     expect(code == 0, "the program ended with %d" % code)
-    print("ok")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,10 @@ namespace {
 class StoreDataHome : public ::testing::Environment {
 public:
     void SetUp() override {
+        // A death test's child process runs this again: it keeps its parent's directory,
+        // which the parent removes.
+        const char* inherited = getenv("XDG_DATA_HOME");
+        if (inherited != nullptr && std::string(inherited).starts_with(kPrefix)) return;
         char pattern[] = "/tmp/app-tests-data-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
@@ -22,10 +26,11 @@ public:
     // A store still running writes its file now, before the directory goes.
     void TearDown() override {
         StoreStandIn::Reset();
-        std::filesystem::remove_all(directory_);
+        if (!directory_.empty()) std::filesystem::remove_all(directory_);
     }
 
 private:
+    static constexpr const char* kPrefix = "/tmp/app-tests-data-";
     std::string directory_;
 };
 
