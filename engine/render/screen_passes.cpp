@@ -1,12 +1,10 @@
 #include "engine/render/screen_passes.h"
 
-#include <mutex>
+#include "engine/render/call_recorder.h"
 
 namespace {
 
-std::mutex g_mutex;
-int32_t g_count = 0;
-ScreenPasses::Pass g_last = {};
+CallRecorder<ScreenPasses::Pass> g_passes;
 
 }  // namespace
 
@@ -15,25 +13,13 @@ namespace ScreenPasses {
 void Run(uint32_t x, uint32_t y, uint32_t z, ConstantCallback callback, const void* record) {
     Pass pass = {{x, y, z}, {}};
     if (callback != nullptr) callback(pass.constants, record);
-    std::lock_guard lock(g_mutex);
-    ++g_count;
-    g_last = pass;
+    g_passes.Record(pass);
 }
 
-int32_t Count() {
-    std::lock_guard lock(g_mutex);
-    return g_count;
-}
+int32_t Count() { return g_passes.Count(); }
 
-Pass Last() {
-    std::lock_guard lock(g_mutex);
-    return g_last;
-}
+Pass Last() { return g_passes.Last(); }
 
-void Reset() {
-    std::lock_guard lock(g_mutex);
-    g_count = 0;
-    g_last = {};
-}
+void Reset() { g_passes.Reset(); }
 
 }  // namespace ScreenPasses

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "engine/render/call_recorder.h"
+
 namespace {
 
 struct VisualSlot {
@@ -15,8 +17,6 @@ struct VisualSlot {
 
 std::mutex g_mutex;
 VisualSlot g_slots[VisualSystem::kCapacity] = {};
-int32_t g_quads = 0;
-float g_lastOpacity = 0.0f;
 
 // The live slot the handle names, or null; call with the mutex held.
 VisualSlot* Find(const VisualHandle& handle) {
@@ -92,49 +92,30 @@ void Reset() {
 
 }  // namespace VisualSystem
 
+namespace {
+
+CallRecorder<float> g_quads;
+CallRecorder<ScreenQuads::Rect> g_rects;
+
+}  // namespace
+
 namespace ScreenQuads {
 
-int32_t g_rects = 0;
-Rect g_lastRect = {};
+void Draw(float opacity) { g_quads.Record(opacity); }
 
-void Draw(float opacity) {
-    std::lock_guard lock(g_mutex);
-    ++g_quads;
-    g_lastOpacity = opacity;
-}
+int32_t Count() { return g_quads.Count(); }
 
-int32_t Count() {
-    std::lock_guard lock(g_mutex);
-    return g_quads;
-}
+float LastOpacity() { return g_quads.Last(); }
 
-float LastOpacity() {
-    std::lock_guard lock(g_mutex);
-    return g_lastOpacity;
-}
+void DrawRect(const Rect& rect) { g_rects.Record(rect); }
 
-void DrawRect(const Rect& rect) {
-    std::lock_guard lock(g_mutex);
-    ++g_rects;
-    g_lastRect = rect;
-}
+int32_t RectCount() { return g_rects.Count(); }
 
-int32_t RectCount() {
-    std::lock_guard lock(g_mutex);
-    return g_rects;
-}
-
-Rect LastRect() {
-    std::lock_guard lock(g_mutex);
-    return g_lastRect;
-}
+Rect LastRect() { return g_rects.Last(); }
 
 void Reset() {
-    std::lock_guard lock(g_mutex);
-    g_quads = 0;
-    g_lastOpacity = 0.0f;
-    g_rects = 0;
-    g_lastRect = {};
+    g_quads.Reset();
+    g_rects.Reset();
 }
 
 }  // namespace ScreenQuads
