@@ -28,6 +28,7 @@
 #include "engine/spatial/simulation.h"
 #include "engine/platform/store.h"
 #include "engine/core/time.h"
+#include "engine/world/messages.h"
 #include "entities/appstate/app_state.h"
 #include "events/event_service.h"
 #include "gameplay/target_point_providers.h"
@@ -269,6 +270,8 @@ void MainLoop(uint64_t) {
         WaitForPreviousFence();
         FrameRecord* record = GetFrameRecord(GetFrameNumber());
         RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobRunFlags);
+        // Messages queued during the frame reach their recipients once no frame job runs.
+        GetGlobalMessageQueue()->Pump();
         CountFrame();
         StepIdleThrottle();
         if (g_loop.idleFlag.load() != 0) SleepMs(kIdleSleepMs);

@@ -26,6 +26,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/engine_main.h"
+#include "engine/world/messages.h"
 #include "engine/render/frame.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"
@@ -128,6 +129,20 @@ TEST_F(MainLoopTest, EachIterationRunsOneFrameAndCountsIt) {
     EXPECT_EQ(GetFrameNumber(), 4);
     EXPECT_EQ(frameState_->frameCounter, 4u);
     EXPECT_EQ(frameState_->steppedFrameCounter, 0u);
+}
+
+TEST_F(MainLoopTest, MessagesQueuedBeforeAFrameAreDeliveredAfterIt) {
+    constexpr uint64_t kMessage = 0x51c0ffee0001;
+    int32_t heard = 0;
+    auto listener = [](void* context, NamedMessage*) { ++*static_cast<int32_t*>(context); };
+    RegisterNamedMessageListener(kMessage, listener, &heard);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kMessage);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kMessage);
+    EXPECT_EQ(heard, 0);
+    RunFrames(1);
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+    UnregisterNamedMessageListener(kMessage, listener, &heard);
 }
 
 TEST_F(MainLoopTest, CountdownRunsFromFiveAndIsReachedOnTheSeventhIteration) {
