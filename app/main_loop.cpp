@@ -272,6 +272,7 @@ void MainLoop(uint64_t) {
         RunJobAndWait(&FrameJob, reinterpret_cast<uint64_t>(record), kFrameJobRunFlags);
         // Messages queued during the frame reach their recipients once no frame job runs.
         GetGlobalMessageQueue()->Pump();
+        GetDebugEventQueue()->Pump();
         CountFrame();
         StepIdleThrottle();
         if (g_loop.idleFlag.load() != 0) SleepMs(kIdleSleepMs);

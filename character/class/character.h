@@ -1105,6 +1105,8 @@ public:
     int32_t pendingModuleIndex = -1;
     CharacterTypeRef typeRef{};
     EntityHandle linkedEntity;
+    // The variant character linked to this one that this one last perceived and knows of.
+    EntityHandle linkedRecord;
     EntityHandle handleB;
     EntityHandle localTargetHandle;
     EntityHandle handleC;

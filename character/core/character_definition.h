@@ -8,4 +8,5 @@ struct CharacterDefinition {
     uint64_t key;
     uint8_t flagBytes[8];  // bytes 3 and 4 are read by the team rule and the feature test
     uint8_t auxOption;
+    uint8_t debugEvents;  // a developer event for each stimulus the character perceives
 };

@@ -371,6 +371,11 @@ EventQueue* GetGlobalMessageQueue() {
     return queue;
 }
 
+EventQueue* GetDebugEventQueue() {
+    static EventQueue* queue = new EventQueue;
+    return queue;
+}
+
 void QueueNamedMessage(const EntityHandle& sender, EventQueue* queue, uint64_t messageId,
                        const EntityHandle& recipient, const TypedValue& a1, const TypedValue& a2,
                        const TypedValue& a3, const TypedValue& a4) {

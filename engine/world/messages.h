@@ -179,6 +179,8 @@ private:
 
 // The engine's global message queue, pumped once per frame.
 EventQueue* GetGlobalMessageQueue();
+// Developer events for the listeners of developer tools, pumped with the global queue.
+EventQueue* GetDebugEventQueue();
 
 void QueueNamedMessage(const EntityHandle& sender, EventQueue* queue, uint64_t messageId,
                        const EntityHandle& recipient, const TypedValue& a1 = EmptyTypedValue(),

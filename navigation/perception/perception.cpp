@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/fixed_string.h"
 #include "engine/memory/frame_memory.h"
@@ -11,6 +12,7 @@
 #include "engine/render/effect_visibility.h"
 #include "engine/spatial/probe_queue.h"
 #include "engine/world/held_item.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
@@ -268,6 +270,16 @@ void RaiseHeard(Character* owner, const Character* source, uint64_t type) {
     SortedKeyVector::Free(&values.vector);
 }
 
+// A variant linked to the owner that the owner knows of becomes the owner's linked record.
+void KeepLinkedVariant(Character* owner, const StimulusRecord* stimulus) {
+    if (stimulus->type != kCallType && stimulus->type != kAlarmType && stimulus->type != kSignalType) return;
+    CharacterVariantA* variant = CharacterVariantA::Cast(stimulus->source.Resolve());
+    if (variant == nullptr || variant->linkedHandle != owner->GetHandle()) return;
+    const KnowledgeEntryBase* entry = NewestAbout(owner, variant->GetHandle());
+    if (entry == nullptr || !(entry->IsKnown() || entry->IsAware())) return;
+    owner->linkedRecord = variant->GetHandle();
+}
+
 void Submit(Character* owner, const StimulusRecord* stimulus, int32_t visibilityClass, float range) {
     const StimulusDescriptor* d = StimulusRecord::ResolveSource(stimulus, owner);
     Vec4 origin;
@@ -347,6 +359,9 @@ void ConsumePass(PerceptionState* state, ProbeQueue* results) {
         const Character* source = Character::Cast(stimulus->source.Resolve());
         if (source != nullptr && (stimulus->type == kAlarmType || stimulus->type == kCallType))
             RaiseHeard(owner, source, stimulus->type);
+        KeepLinkedVariant(owner, stimulus);
+        if (Character::GetDefinitionRecord(owner)->debugEvents != 0)
+            EventQueue::PostNamed(GetDebugEventQueue(), kPerceivedDebugEvent, TypedValue::MakeKey(stimulus->type));
         Submit(owner, stimulus, c, range);
     }
     state->entryCount = 0;

@@ -29,6 +29,9 @@ constexpr uint64_t kCallEvent = 0xbf4cd05cb6adfbac;
 constexpr uint64_t kSourceNameKey = 0x8f01cb73ae66853c;
 constexpr uint64_t kSourceDistanceKey = 0xdd6fbd38986b7842;
 constexpr uint64_t kSourceIdKey = 0x16f3e46051eee3e8;
+// Posted to the debug event queue for each perceived stimulus of a character whose
+// definition asks for it, with the stimulus type.
+constexpr uint64_t kPerceivedDebugEvent = 0x15b0af775cdefb1c;
 
 // Stimuli of these dampening categories are never probed.
 constexpr int32_t kUnprobedCategories[] = {1, 7, 13};

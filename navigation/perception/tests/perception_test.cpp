@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "character/class/character.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/fixed_string.h"
@@ -10,12 +11,17 @@
 #include "engine/memory/frame_memory.h"
 #include "engine/render/effect_visibility.h"
 #include "engine/spatial/probe_queue.h"
+#include "engine/world/messages.h"
+#include "engine/world/named_records.h"
 #include "engine/world/world.h"
+#include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/perception/dampening_volume_list.h"
 #include "navigation/perception/perception.h"
 #include "options/frame_state.h"
+#include "tasks/task_controller.h"
 #include "world/tests/world_fixture.h"
 
 namespace {
@@ -38,6 +44,18 @@ StimulusDescriptor Descriptor(uint64_t type) {
     return d;
 }
 
+// An entry about one subject, known while `valid` is set.
+class SubjectEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsValid() const override { return valid; }
+    EntityHandle subject;
+    bool valid = true;
+};
+
 class PerceptionTest : public WorldFixture {
 protected:
     void SetUp() override {
@@ -51,7 +69,8 @@ protected:
         for (StimulusDescriptor* d : {&noise_, &alarm_, &seen_, &unprobed_}) StimulusTypes::Register(d);
         owner_.team = kOwnTeam;
         owner_.transform.position = {0, 0, 0, 1};
-        owner_.knowledge = new ActorKnowledge(0);
+        knowledge_ = new CharacterKnowledge(0);
+        owner_.knowledge = knowledge_;
         owner_.knowledge->Attach(owner_.GetHandle());
         PerceptionState::Init(&owner_.perception, owner_.GetHandle());
         source_.team = kOtherTeam;
@@ -101,6 +120,7 @@ protected:
     Character owner_;
     Character source_;
     Character ally_;
+    CharacterKnowledge* knowledge_ = nullptr;
     ProbeQueue* queue_ = nullptr;
 };
 
@@ -243,6 +263,67 @@ TEST_F(PerceptionTest, TheConsumePassReadsTheProbesAndHandsOnWhatWasPerceived) {
     EXPECT_EQ(heard.source, source_.GetHandle());
     EXPECT_EQ(heard.copied[0], 0xc0u);
     EXPECT_EQ(heard.point.x, source_.transform.position.x) << "kind 3 takes the source's own position";
+}
+
+TEST_F(PerceptionTest, AKnownVariantLinkedToTheOwnerBecomesItsLinkedRecord) {
+    CharacterVariantA variant;
+    variant.team = kOtherTeam;
+    variant.transform.position = {4.0f, 0.0f, 0.0f, 1.0f};
+    SubjectEntry about;
+    about.subject = variant.GetHandle();
+    knowledge_->AppendEntry(&about);
+    auto consume = [&](const CharacterVariantA* from) {
+        Post(At(Perception::kAlarmType, 5.0f, from));
+        Perception::ProbePass(&owner_.perception, queue_);
+        Perception::ConsumePass(&owner_.perception, queue_);
+        StimulusRing::Clear(GetStimulusRing());
+    };
+
+    consume(&variant);
+    EXPECT_FALSE(owner_.linkedRecord.IsLive()) << "not linked to the owner";
+
+    variant.linkedHandle = owner_.GetHandle();
+    about.valid = false;
+    consume(&variant);
+    EXPECT_FALSE(owner_.linkedRecord.IsLive()) << "linked, but the owner knows nothing of it";
+
+    about.valid = true;
+    consume(&variant);
+    EXPECT_EQ(owner_.linkedRecord, variant.GetHandle());
+    knowledge_->UnlinkEntry(&about);
+}
+
+TEST_F(PerceptionTest, ADefinitionWithItsDebugByteSetPostsADeveloperEventPerPerceivedStimulus) {
+    constexpr uint64_t kDefinition = 0x3131;
+    CharacterDefinition definition{};
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDefinition, &definition);
+    const TypedValue name = TypedValue::MakeKey(kDefinition);
+    ASSERT_TRUE(owner_.taskController->SetParameter(kTaskParamDefinition, &name, 0));
+    EventQueue* queue = GetDebugEventQueue();
+    queue->Clear();
+    auto consume = [&] {
+        Post(At(kNoise, 5.0f));
+        Post(At(kNoise, 50.0f));  // out of range: not perceived
+        Perception::ProbePass(&owner_.perception, queue_);
+        Perception::ConsumePass(&owner_.perception, queue_);
+        StimulusRing::Clear(GetStimulusRing());
+    };
+
+    consume();
+    EXPECT_EQ(queue->Size(), 0u);
+
+    definition.debugEvents = 1;
+    consume();
+    EXPECT_EQ(queue->Size(), 1u);
+    uint64_t heardType = 0;
+    auto listener = [](void* context, NamedMessage* message) {
+        *static_cast<uint64_t*>(context) = message->args[0].GetKey();
+    };
+    RegisterNamedMessageListener(Perception::kPerceivedDebugEvent, listener, &heardType);
+    queue->Pump();
+    UnregisterNamedMessageListener(Perception::kPerceivedDebugEvent, listener, &heardType);
+    EXPECT_EQ(heardType, kNoise);
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDefinition);
 }
 
 }  // namespace
