@@ -70,6 +70,7 @@ struct LoadServiceState {
     uint8_t quickEnd;       // a load may end with the fade alone
     uint8_t loadingDone;    // set when the overlay ends
     uint8_t overlayWanted;  // the engine asks for the overlay while loading
+    uint8_t recordSaysNoWait;  // the engine's record says a load need not wait
     // The local user's name, compared with the target's text.
     const char* localUserName;
     // Announcements made of the target (how many, and the last value).

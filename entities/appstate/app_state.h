@@ -233,6 +233,18 @@ public:
     // The player's lighting option: nonzero shows effects on the lighting devices.
     int32_t lightingOption = 1;
 
+    // What the progress screen asks of the application: its option queries, by key and by
+    // group and item (no option of the game answers either), the option bytes that shorten,
+    // lengthen or let the engine's record end a load, the session kind, and the loading
+    // events posted to the state.
+    virtual bool QueryOption(uint64_t /*key*/) const { return false; }
+    virtual bool QueryOption(int32_t /*group*/, int32_t /*item*/) const { return false; }
+    uint8_t shortLoadOption = 0;
+    uint8_t recordLoadOption = 0;
+    uint8_t longLoadOption = 0;
+    int32_t sessionKind = 0;
+    int32_t loadingEvents = 0;
+
     // The count query: kind 0 counts the players, kind 1 the tracked owners (one point trail
     // each, at most 64); other kinds count nothing.
     int32_t GetCount(int32_t kind) const { return kind == 0 ? playerCount : kind == 1 ? trackedOwnerCount : 0; }

@@ -12,6 +12,7 @@
 #include "engine/render/visual_system.h"
 #include "engine/world/messages.h"
 #include "engine/world/template_service.h"
+#include "entities/appstate/app_state.h"
 #include "entities/base/class_registry.h"
 #include "options/frame_state.h"
 #include "platform/loading/screen_fade_overlay.h"
@@ -57,7 +58,6 @@ constexpr float kPulseScale = 1.0f;
 constexpr ScreenQuads::Rect kPulsePlaces[2] = {{1800.0f, 1000.0f, 24.0f, 24.0f, 0, 11, 4, 1, 0},
                                                {1840.0f, 1000.0f, 24.0f, 24.0f, 0, 11, 4, 1, 0}};
 
-ProgressScreenOptions g_options = {};
 
 GameTime Now() {
     return GetFrameTime();
@@ -71,8 +71,40 @@ LoadServiceState* Services() {
     return LoadServices::Get();
 }
 
+// The application state (service 0) answers the screen's option questions; without one,
+// no option is on and the session is of kind 0.
+AppState* App() {
+    return AppState::Get();
+}
+
+bool ShortLoadAsked() {
+    const AppState* app = App();
+    return app != nullptr && (app->QueryOption(kShortLoadQuery) || app->shortLoadOption != 0);
+}
+
+bool DeveloperStartAsked() {
+    const AppState* app = App();
+    return app != nullptr && app->QueryOption(8, 1);
+}
+
+bool LongLoad() {
+    const AppState* app = App();
+    return app != nullptr && app->longLoadOption != 0;
+}
+
+int32_t SessionKind() {
+    const AppState* app = App();
+    return app != nullptr ? app->sessionKind : 0;
+}
+
+// The second option byte lets the engine's record end a load without its minimum time.
+bool RecordEndsLoad() {
+    const AppState* app = App();
+    return app != nullptr && app->recordLoadOption != 0 && LoadServices::Get()->recordSaysNoWait != 0;
+}
+
 void PostLoadingEvent() {
-    ++g_options.loadingEvents;
+    if (AppState* app = App()) ++app->loadingEvents;
 }
 
 bool NamesDiffer(const LoadTarget* target) {
@@ -86,7 +118,7 @@ int32_t PromptFor(const LoadTarget* target) {
 }
 
 float ExpectedSeconds() {
-    return g_options.longLoad != 0 ? kExpectedLongLoadSeconds : kExpectedLoadSeconds;
+    return LongLoad() ? kExpectedLongLoadSeconds : kExpectedLoadSeconds;
 }
 
 bool SessionKindSkipsMinimum(int32_t kind) {
@@ -337,7 +369,7 @@ public:
         repeatCount = 0;
         pulseMode = 0;
         const LoadTarget* target = screen->loadTarget;
-        if (g_options.developerStart != 0 && !IsNetworkedSession() && target != nullptr &&
+        if (DeveloperStartAsked() && !IsNetworkedSession() && target != nullptr &&
             target->id == kSpecialTarget) {
             specialId = kSpecialLoadId;
             LogToChannel(1, "developer start: the level loads under its special id");
@@ -352,7 +384,7 @@ public:
         const float minimum = MinimumSeconds(screen);
         ProgressScreen::RequestTargetResource(screen);
         const bool finished = UpdateLoadProgress(&screen->progress, Services()->engineBusy != 0);
-        UpdateLoadTime(&screen->progress, now, g_options.longLoad != 0);
+        UpdateLoadTime(&screen->progress, now, LongLoad());
         const float value = GetLoadProgressGlobals()->progressItems;
         repeatCount = value == lastValue ? repeatCount + 1 : 0;
         lastValue = value;
@@ -368,14 +400,13 @@ private:
     // The minimum loading time: 1 s, unless the short-load query, its option or a networked
     // session asks for less.
     float MinimumSeconds(const ProgressScreen* screen) const {
-        if (g_options.shortLoadQuery == 0 && g_options.shortLoadOption == 0 && !IsNetworkedSession())
+        if (!ShortLoadAsked() && !IsNetworkedSession())
             return kMinimumLoadSeconds;
         float minimum = kMinimumLoadSeconds;
         const LoadTarget* target = screen->loadTarget;
         if (target != nullptr && target->entryFlagged != 0)
             minimum = std::min(minimum, 2.0f * Seconds(stateStart - screen->loadStartTime));
-        if (SessionKindSkipsMinimum(g_options.sessionKind) ||
-            (g_options.recordOption != 0 && g_options.recordSaysNoWait != 0))
+        if (SessionKindSkipsMinimum(SessionKind()) || RecordEndsLoad())
             minimum = 0.0f;
         return minimum;
     }
@@ -389,7 +420,7 @@ private:
             screen->loadFinished = 1;
             return false;
         }
-        if (finished || minimum != kMinimumLoadSeconds || g_options.recordSaysNoWait != 0) {
+        if (finished || minimum != kMinimumLoadSeconds || LoadServices::Get()->recordSaysNoWait != 0) {
             if (limit > now) return false;
             if (Services()->quickEnd != 0) {
                 ProgressScreen::TransitionL(screen, duration);
@@ -431,7 +462,7 @@ public:
     bool Tick() override {
         ProgressScreen* screen = Owner<ProgressScreen>();
         const bool finished = UpdateLoadProgress(&screen->progress, Services()->engineBusy != 0);
-        const float limitSeconds = g_options.longLoad != 0 ? kLongFinalLimitSeconds : kFinalLimitSeconds;
+        const float limitSeconds = LongLoad() ? kLongFinalLimitSeconds : kFinalLimitSeconds;
         const float elapsed = Seconds(Now() - limit);
         LoadProgressBlock& block = screen->progress;
         const float before = block.maxProgress;
@@ -440,7 +471,7 @@ public:
         SetProgressItemsOnly(block.maxProgress);
         SetProgressTime((elapsed + kFinalStartSeconds) / ExpectedSeconds());
         const bool timeUp =
-            elapsed >= limitSeconds || (g_options.recordOption != 0 && g_options.recordSaysNoWait != 0);
+            elapsed >= limitSeconds || RecordEndsLoad();
         if (finished || timeUp) {
             if (Services()->quickEnd != 0) {
                 ProgressScreen::TransitionL(screen, elapsed);
@@ -552,9 +583,6 @@ void Change(ProgressScreen* screen, const StateDescriptor* state) {
 
 }  // namespace
 
-ProgressScreenOptions* GetProgressScreenOptions() {
-    return &g_options;
-}
 
 void ProgressScreenSpawnParams::Init(ProgressScreenSpawnParams* request, LoadTarget* target,
                                      bool alternative) {
@@ -773,5 +801,4 @@ void ResetProgressScreenGlobals() {
     finishSeconds = 0.0f;
     screenValue = kDefaultScreenValue;
     screenPointer = 0;
-    g_options = ProgressScreenOptions{};
 }

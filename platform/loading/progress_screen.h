@@ -73,19 +73,6 @@ constexpr int32_t kRecordLogInterval = 120;
 constexpr float kDownloadPromptSeconds = 900.0f;
 constexpr int32_t kDownloadPromptPending = 5;
 
-// What the screen asks of the application state (service 0); the shell fills it in.
-struct ProgressScreenOptions {
-    uint8_t shortLoadQuery;    // the answer of the option query kShortLoadQuery
-    uint8_t shortLoadOption;   // the option byte with the same effect
-    uint8_t recordOption;      // the second option byte: with recordSaysNoWait, no minimum
-    uint8_t recordSaysNoWait;  // the engine's record says the load need not wait
-    uint8_t longLoad;          // the option byte choosing the longer expected times
-    uint8_t developerStart;    // the (8, 1) option query
-    int32_t sessionKind;
-    int32_t loadingEvents;  // loading events posted to the application state
-};
-ProgressScreenOptions* GetProgressScreenOptions();
-
 // The spawn request of a progress screen.
 struct ProgressScreenSpawnParams : SpawnParams {
     uint32_t words[4];

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/data/completion_data.h"
+#include "engine/core/services.h"
 #include "engine/data/level_data.h"
 #include "engine/render/loading_progress.h"
 #include "engine/render/visual_system.h"
 #include "engine/tick/tick_scheduler.h"
+#include "entities/appstate/app_state.h"
 #include "platform/lighting/tests/lighting_fixture.h"
 #include "platform/loading/screen_fade_overlay.h"
 
@@ -256,8 +259,17 @@ TEST_F(ProgressScreenTest, AFailedCompanionIsNotTriedAgainAndThePulseStandsInFor
     EXPECT_EQ(ScreenQuads::RectCount() - before, 2 * 92 + 1);
 }
 
+// An application state whose short-load option query answers as set.
+class ShortLoadAppState : public AppState {
+public:
+    bool QueryOption(uint64_t key) const override { return key == kShortLoadQuery && shortLoad; }
+    bool shortLoad = false;
+};
+
 // The minimum loading time decides where an unfinished load goes once it has passed.
 TEST_F(ProgressScreenTest, TheMinimumLoadTimeIsOneSecondUnlessTheShortLoadRulesAllowNone) {
+    auto app = std::make_unique<ShortLoadAppState>();
+    ServiceLocator::Register(AppState::kServiceId, app.get(), sizeof(AppState));
     struct Case {
         const char* name;
         uint8_t query;
@@ -272,8 +284,8 @@ TEST_F(ProgressScreenTest, TheMinimumLoadTimeIsOneSecondUnlessTheShortLoadRulesA
         SCOPED_TRACE(c.name);
         LoadServices::Reset();
         ResetProgressScreenGlobals();
-        GetProgressScreenOptions()->shortLoadQuery = c.query;
-        GetProgressScreenOptions()->sessionKind = c.sessionKind;
+        app->shortLoad = c.query != 0;
+        app->sessionKind = c.sessionKind;
         ProgressScreen* screen = Spawn();
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(RunUntil("LoadLoading"));
@@ -281,7 +293,8 @@ TEST_F(ProgressScreenTest, TheMinimumLoadTimeIsOneSecondUnlessTheShortLoadRulesA
         Step(0.0);
         EXPECT_EQ(State(), StateNamed(c.expected));
         Entity::Destroy(screen);
-    }
+    }    EXPECT_GT(app->loadingEvents, 0) << "the loading state posts its event to the application";
+    ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
 }
 
 TEST_F(ProgressScreenTest, ABusyTargetWaitsForItsDownloadPromptsOnceAndTheRecordWaitGivesUp) {
