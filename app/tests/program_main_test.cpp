@@ -55,6 +55,13 @@
 #include "options/frame_state.h"
 #include "world/world_update.h"
 
+#include "app/world_from_data.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/position_sink.h"
+#include "targeting/look/look_controllers.h"
+#include "targeting/look/slot_controller.h"
+#include "tasks/controller_slots.h"
+
 namespace {
 
 class ProgramMainTest : public ::testing::Test {
@@ -678,9 +685,15 @@ TEST_F(ProgramMainTest, TheCommandLineAndTheStartUpDataReachTheBuild) {
 // The default data's eight watchers spawn with code 0 at the world build, enter the world's
 // pool and are all still there, alive, when the bounded run ends. The character tracker ran
 // in every frame and, as none of them is after an entity, left them unranked and uncounted.
+// Activated at their spawn, each took its late update in every frame, which ran its controller
+// slots: the spawn's request holds slot 0 of both banks and won the selection. Once the world
+// is released no task node and no controller is left.
 TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     ScopedLogCapture capture;
     const uint64_t trackerUpdates = GetCharacterTracker()->updateCount;
+    const uint64_t lateUpdates = PositionSink::GetCount();
+    const int64_t nodesBefore = TaskControllerBase::LiveNodeCount();
+    const int64_t controllersBefore = SlotController::LiveCount();
     ASSERT_EQ(Run({"game", "-engineframes=600"}), 0);
     EXPECT_EQ(GetCharacterTracker()->updateCount - trackerUpdates, static_cast<uint64_t>(GetFrameNumber()));
     EXPECT_EQ(GetFrameNumber(), 600);
@@ -696,15 +709,40 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     WorldEntityManager* manager = GetWorldEntityManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(report.entities.size(), 8u);
-    ScopedSharedLock hold(&manager->worldLock);
-    for (const EntityHandle& handle : report.entities) {
-        const CharacterVariantA* character = CharacterVariantA::CastAny(handle.Resolve());
-        ASSERT_NE(character, nullptr);
-        EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr) << character->scriptId;
-        EXPECT_NE(character->typeRef.record, nullptr);
-        EXPECT_TRUE(Character::IsNavAgentRegistered(character));
-        EXPECT_EQ(character->trackedEntityRank, Character::kNoTrackedEntityRank);
+    {
+        ScopedSharedLock hold(&manager->worldLock);
+        for (const EntityHandle& handle : report.entities) {
+            const CharacterVariantA* character = CharacterVariantA::CastAny(handle.Resolve());
+            ASSERT_NE(character, nullptr);
+            EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr)
+                << character->scriptId;
+            EXPECT_NE(character->typeRef.record, nullptr);
+            EXPECT_TRUE(Character::IsNavAgentRegistered(character));
+            EXPECT_EQ(character->trackedEntityRank, Character::kNoTrackedEntityRank);
+
+            const ControllerSlots* slots = character->controllerSlots;
+            ASSERT_NE(slots, nullptr);
+            EXPECT_EQ(slots->bankA[0].type, SlotController8871::kTypeHash);
+            EXPECT_EQ(slots->bankB[0].type, SlotController8871::kTypeHash);
+            EXPECT_TRUE(slots->bankB[0].FollowsBankA());
+            for (int32_t i = 0; i < ControllerSlots::kSlotCount; ++i) {
+                for (const ControllerSlot* slot :
+                     {&slots->bankA[i], static_cast<const ControllerSlot*>(&slots->bankB[i])}) {
+                    if (slot->type == 0) continue;
+                    EXPECT_NE(TypeRegistry::Find(slot->type), nullptr) << i;
+                    ASSERT_NE(ControllerSlot::GetController(slot), nullptr) << i;
+                    EXPECT_EQ(ControllerSlot::GetController(slot)->typeHash, slot->type) << i;
+                }
+            }
+            EXPECT_EQ(slots->bankAWinner, 0);
+            EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
+            EXPECT_EQ(slots->bankBWinner, 0);
+        }
     }
+    EXPECT_EQ(PositionSink::GetCount() - lateUpdates, 8u * static_cast<uint64_t>(GetFrameNumber()));
+    ReleaseWorldFromStartupData();
+    EXPECT_EQ(TaskControllerBase::LiveNodeCount(), nodesBefore);
+    EXPECT_EQ(SlotController::LiveCount(), controllersBefore);
 }
 
 }  // namespace

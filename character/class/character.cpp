@@ -223,6 +223,11 @@ ActorKnowledge* Character::CreateKnowledge() {
     return new (block) CharacterKnowledge(CharacterKnowledge::kCharacterKindKey);
 }
 
+void Character::OnActivated() {
+    flags |= kFrameActiveFlag;
+    flags2 |= kLateUpdateFlag;
+}
+
 void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
     // The agent's small vector points at its own inline storage, which moved with us.
     const auto items = reinterpret_cast<uintptr_t>(navAgent.items);

@@ -198,6 +198,9 @@ public:
     // The spawn-time stage: the base stage, then the knowledge object and the component
     // registration (the rest of the spawn is the spawn Part's).
     void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
+    // Once the engine has activated it, the character takes part in the frame's world steps
+    // and takes its late update.
+    void OnActivated() override;
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
     // ---- spawn initialisation: what the spawn resolves, reads and makes ----

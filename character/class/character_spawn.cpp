@@ -32,10 +32,12 @@
 #include "navigation/target_slots.h"
 #include "options/frame_state.h"
 #include "options/tiered_records.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
 // Description flags of the first set: the value, or its inverse, goes to one bit.
+constexpr uint64_t kSpawnControllerType = 0x8871e1d46b886b68;
 constexpr uint64_t kOriginFlagKey = 0x6262c31472a9372d;        // default true; bit 4 of originFlags := !value
 constexpr uint64_t kLimbIkForbiddenKey = 0x36d349e190afe8b2;   // default false
 constexpr uint64_t kLifecycleNoticeKey = 0x343469c963d0ce81;   // default false
@@ -374,6 +376,16 @@ uint64_t TypeDefinitionKey(uint64_t typeKey) {
 
 CharacterSpawnSettings g_spawnSettings;
 
+// The character's default request, in slot 0 of both banks when the character takes it.
+void ActivateSpawnController(Character* c) {
+    if (c->controllerSlots == nullptr) return;
+    ControllerRequest request;
+    request.hasParams = 0;
+    request.type = kSpawnControllerType;
+    if (c->CanUseControllerSlot(0, request))
+        ControllerSlots::ActivateInBothBanks(c->controllerSlots, 0, request, kDefaultControllerDuration);
+}
+
 }  // namespace
 
 CharacterSpawnSettings& GetCharacterSpawnSettings() {
@@ -482,6 +494,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (LimbIKSolver::IsEligible(this) && limbIkAllowed != 0 &&
         (!IsReduced() || GetCharacterSpawnSettings().limbIkWhenReduced))
         limbIk = NewOrNull<LimbIKSolver>();
+    ActivateSpawnController(this);
     VariantSelector::Bind(&variantSelector, this);
     *out = SpawnResult{};
 }

@@ -125,6 +125,11 @@ CharacterComponentTable* CharacterBase::GetComponentTable() const {
     return static_cast<CharacterComponentTable*>(componentTable);
 }
 
+void CharacterBase::Activate(SpawnResult* out, const SpawnParameterSet* params) {
+    WorldEntity::Activate(out, params);
+    if (out->code < 1) OnActivated();
+}
+
 void CharacterBase::Deactivate() {
     if (aimHelper != nullptr) aimHelper->Deactivate();
 }

@@ -60,6 +60,8 @@ public:
     // The base stage: stamps, agent, the engine's own stage (its failure above 0 returns at
     // once), the aim helper, the two options and the contact radius.
     virtual void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params);
+    // The root's activation; once it succeeds, OnActivated.
+    void Activate(SpawnResult* out, const SpawnParameterSet* params) override;
     // Offers the message to the agent first; what it does not handle goes to the root.
     void HandleMessage(NamedMessage* message) override;
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;

@@ -383,6 +383,10 @@ void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
     if (refused > 0) out->code = refused;
 }
 
+void WorldEntity::Activate(SpawnResult* out, const SpawnParameterSet* /*params*/) {
+    *out = SpawnResult{};
+}
+
 void WorldEntity::HandleMessage(NamedMessage* /*message*/) {}
 
 namespace {

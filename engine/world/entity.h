@@ -284,6 +284,9 @@ public:
     // Spawn-time initialise from a parameter set. The engine's own step fails with the code a
     // request carries under kSpawnRefusedKey (a request refused upstream).
     virtual void SpawnInit(SpawnResult* out, const SpawnParameterSet* params);
+    // The engine activates an entity once its spawn-time initialise has succeeded; a code
+    // above 0 undoes the spawn. A plain entity has nothing to activate.
+    virtual void Activate(SpawnResult* out, const SpawnParameterSet* params);
     virtual void HandleMessage(NamedMessage* message);
     virtual void FrameUpdate() {}
     virtual void UpdateStep() {}

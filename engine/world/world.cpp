@@ -165,6 +165,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     if (params->parameters.animationComponent != 0) Entity::CreateAnimationComponent(entity);
     SpawnResult result;
     entity->SpawnInit(&result, &params->parameters);
+    if (result.code < 1) entity->Activate(&result, &params->parameters);
     if (result.code >= 1) {
         state.lastSpawnCode = result.code;
         // Nothing half-made stays behind: the entity never entered the world.

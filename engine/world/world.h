@@ -91,9 +91,9 @@ struct SpawnParams {
     static void InitForType(SpawnParams* params, uint64_t typeHash, const void* ownerData, uint32_t spawnValue);
 };
 
-// Makes the entity of the request's type at once: the new entity, or null for an unknown
-// or abstract type, a type that is not a world entity, a failed allocation, or a failed
-// spawn-time initialise (the half-made entity is destroyed).
+// Makes the entity of the request's type at once and activates it: the new entity, or null
+// for an unknown or abstract type, a type that is not a world entity, a failed allocation,
+// or a failed spawn-time initialise or activation (the half-made entity is destroyed).
 WorldEntity* SpawnEntity(SpawnParams* params, void* unused = nullptr);
 
 // The result code of the last spawn-time initialise SpawnEntity ran (0 when none failed).

@@ -16,6 +16,13 @@
 
 class SlotController : public ObjectBase {
 public:
+    SlotController();
+    ~SlotController() override;
+    SlotController(const SlotController&) = delete;
+    SlotController& operator=(const SlotController&) = delete;
+    // Controllers built and not yet destroyed, for the shutdown check.
+    static int64_t LiveCount();
+
     // typeHash stored, the registry's record of it looked up, owner empty.
     static void Construct(SlotController* controller, uint64_t typeHash);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/assert.h"
@@ -14,7 +15,7 @@ constexpr uint64_t kNotEntityType = 0x4000000000000004;
 constexpr uint64_t kPowerKey = 0x77;
 
 int liveProbes = 0;
-std::vector<const char*> calls;
+std::vector<std::string> calls;
 
 class TickCounter : public LogicComponent {
 public:
@@ -37,6 +38,11 @@ public:
         WorldEntity::SpawnInit(out, params);
         power = SpawnParameterSet::GetFloat(params, kPowerKey, -1.0f);
         if (SpawnParameterSet::GetBool(params, 0x99, false)) out->code = 5;
+    }
+    void Activate(SpawnResult* out, const SpawnParameterSet* params) override {
+        WorldEntity::Activate(out, params);
+        calls.push_back("activated");
+        if (SpawnParameterSet::GetBool(params, 0x98, false)) out->code = 6;
     }
     void Remove() override { calls.push_back("removed"); }
     LogicComponent* CreateLogicComponent(void*) override { return new TickCounter; }
@@ -92,6 +98,7 @@ TEST_F(WorldTest, SpawnBuildsInitialisesAndHandsTheEntityOver) {
     auto* probe = static_cast<Probe*>(SpawnEntity(&params, nullptr));
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(hooked, probe);
+    EXPECT_EQ(calls, std::vector<std::string>{"activated"});
     EXPECT_EQ(reinterpret_cast<uintptr_t>(probe) % 32, 0u);
     EXPECT_EQ(probe->transform.position, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
     EXPECT_EQ(probe->definitionName, 0xabcu);
@@ -126,15 +133,30 @@ TEST_F(WorldTest, SpawnRefusesWhatItCannotMake) {
     EXPECT_EQ(liveProbes, 0);
 }
 
-TEST_F(WorldTest, FailedSpawnInitLeavesNothingBehind) {
-    static int hooked = 0;
-    SetSpawnHook([](void*, WorldEntity*) { ++hooked; }, nullptr);
-    SpawnParams params = Request(kProbeType);
-    SpawnParameterSet::Set(&params.parameters, 0x99, TypedValue::MakeBool(true));
-    EXPECT_EQ(SpawnEntity(&params), nullptr);
-    EXPECT_EQ(GetLastSpawnCode(), 5);
-    EXPECT_EQ(liveProbes, 0);
-    EXPECT_EQ(hooked, 0);
+// A failed initialise is never activated; a failed activation undoes the spawn as well.
+TEST_F(WorldTest, FailedSpawnInitOrActivationLeavesNothingBehind) {
+    struct Case {
+        uint64_t failingKey;
+        int32_t code;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {0x99, 5, {"removed", "destroyed"}},
+        {0x98, 6, {"activated", "removed", "destroyed"}},
+    };
+    for (const Case& c : cases) {
+        static int hooked = 0;
+        hooked = 0;
+        calls.clear();
+        SetSpawnHook([](void*, WorldEntity*) { ++hooked; }, nullptr);
+        SpawnParams params = Request(kProbeType);
+        SpawnParameterSet::Set(&params.parameters, c.failingKey, TypedValue::MakeBool(true));
+        EXPECT_EQ(SpawnEntity(&params), nullptr) << c.code;
+        EXPECT_EQ(GetLastSpawnCode(), c.code);
+        EXPECT_EQ(calls, c.calls) << c.code;
+        EXPECT_EQ(liveProbes, 0);
+        EXPECT_EQ(hooked, 0);
+    }
 }
 
 TEST_F(WorldTest, RemovalRequestsWaitForTheFlushAndCountOnce) {
@@ -155,7 +177,7 @@ TEST_F(WorldTest, RemovalRequestsWaitForTheFlushAndCountOnce) {
     EXPECT_EQ(Entity::FlushRemovalRequests(), 1);
     EXPECT_EQ(ha.Resolve(), nullptr);
     EXPECT_EQ(removedByHook, 2);
-    EXPECT_EQ(calls, (std::vector<const char*>{"removed", "destroyed"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"removed", "destroyed"}));
     EXPECT_EQ(liveProbes, 0);
 }
 
@@ -180,7 +202,7 @@ TEST_F(WorldTest, HeldDeletionsWaitForTheSafePointAndClaimTheEntityOnce) {
     EXPECT_EQ(removedByHook, 0);
 
     EXPECT_EQ(Entity::DeleteHeld(), 1);
-    EXPECT_EQ(calls, (std::vector<const char*>{"removed", "destroyed"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"removed", "destroyed"}));
     EXPECT_EQ(removedByHook, 1);
     EXPECT_EQ(liveProbes, 0);
     // The hold ended at the safe point: the next destroy goes at once.
