@@ -8,6 +8,7 @@
 #include "camera/follow/camera_math.h"
 #include "camera/follow/follow_camera_tuning.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
@@ -187,6 +188,9 @@ bool FollowCamera::HasNearbyHostile() {
     Character* c = GetFollowedCharacter();
     WorldEntity* followed = followedEntity.Resolve();
     if (c == nullptr || followed == nullptr) return false;
+    // Without a motion component there is no velocity to read: no character counts as slow.
+    const CharacterComponentTable* table = c->GetComponentTable();
+    if (table == nullptr || CharacterComponentTable::GetSlot0(table) == nullptr) return false;
     Vec4 velocity{};
     c->GetMotion(&velocity);
     const Vec4 planarVelocity{velocity.x, 0.0f, velocity.z, 0.0f};

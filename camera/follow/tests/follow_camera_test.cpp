@@ -9,6 +9,7 @@
 
 #include "camera/follow/camera_math.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
@@ -766,6 +767,18 @@ TEST_F(FollowCameraTest, AHostileThreatCloseByOrAheadUnsettlesTheView) {
     TeamRelationTable* relations = TeamRelations::GetTable();
     character_.team = 1;
     TeamRelations::SetHostile(relations, 1, 2, true);
+    // A threat right beside a still character, first without a motion component: nothing to
+    // read a speed from, so nothing counts.
+    CameraThreatEntry beside{};
+    beside.position = Point(1.0f, 0.0f, 0.0f);
+    beside.team = 2;
+    beside.state = 4;
+    SetCameraThreatList(&beside, 1);
+    EXPECT_FALSE(camera_->HasNearbyHostile());
+    character_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(character_.componentTable, nullptr);
+    ComponentTable::Set(character_.componentTable, 0, new TableComponent);
+    EXPECT_TRUE(camera_->HasNearbyHostile());
     struct Case {
         Vec4 at;
         uint8_t team, state;
