@@ -1152,9 +1152,15 @@ JobLocalSlot RegisterJobLocal(size_t bytes, std::source_location loc) {
     return static_cast<JobLocalSlot>(offset);
 }
 
-void* GetJobLocal(JobLocalSlot slot) {
-    Fiber* fiber = CurrentFiber();
+// Never inlined, like CurrentHost: its caller may wait and go on on another thread.
+[[gnu::noinline]] void* GetJobLocal(JobLocalSlot slot) {
+    asm volatile("" ::: "memory");
+    const Host* host = t_host;
+    Fiber* fiber = host ? host->current : nullptr;
     if (!fiber) return t_threadLocals + slot;
+    // Every heap allocation comes here: a job whose storage is already zeroed returns at once.
+    if (!fiber->localsStale && fiber->localsZeroed >= g_jobLocalUsed.load(std::memory_order_relaxed)) [[likely]]
+        return fiber->locals + slot;
     if (fiber->localsStale) {
         fiber->localsZeroed = 0;
         fiber->localsStale = false;

@@ -48,16 +48,18 @@ int32_t TakeCacheIndex() {
 
 // One thread's spare blocks of one heap. Only its thread reads the lists; the counts and the
 // share are atomics because reports read them from other threads.
-struct BlockHeap::ThreadCache {
+// Its size is a power of two, so finding a heap's cache is a shift.
+struct alignas(128) BlockHeap::ThreadCache {
     std::atomic<BlockHeap*> heap{nullptr};
+    FreeNode* lists[kCachedClasses] = {};
+    std::atomic<uint16_t> counts[kCachedClasses] = {};
+    UseShare share;
     ThreadCache* previous = nullptr;  // in the heap's list, guarded by the heap's lock
     ThreadCache* next = nullptr;
-    FreeNode* lists[kCachedClasses] = {};
-    std::atomic<uint32_t> counts[kCachedClasses] = {};
-    UseShare share;
 };
+static_assert(kMaxCachedBlocks < UINT16_MAX);
 
-thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap::kCacheTableSize];
+thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap::kCacheTableSize + 1];
 thread_local bool BlockHeap::threadCachesStarted_ = false;
 thread_local bool BlockHeap::threadCachesEnded_ = false;
 
@@ -72,7 +74,12 @@ struct ThreadCacheRelease {
     }
 };
 
-BlockHeap::BlockHeap(const char* name) : Heap(name), cacheIndex_(TakeCacheIndex()) {}
+BlockHeap::BlockHeap(const char* name)
+    : Heap(name),
+      cacheIndex_(TakeCacheIndex()),
+      cachePlace_(cacheIndex_ >= 0 ? cacheIndex_ : kCacheTableSize) {
+    static_assert(sizeof(ThreadCache) == 128);
+}
 
 BlockHeap::~BlockHeap() {
     DetachCaches();
@@ -212,9 +219,73 @@ size_t BlockHeap::DoFree(void* block) {
     return ClassBytes(cls);
 }
 
-// Defined ahead of the two fast paths so that both inline it.
+namespace {
+
+// The checked paths, out of line so that the fast paths save no registers for them.
+[[gnu::noinline, gnu::cold]] void* CheckedAlloc(Heap* heap, size_t size, size_t alignment) {
+    return heap->Heap::Alloc(size, alignment);
+}
+
+[[gnu::noinline, gnu::cold]] void CheckedFree(Heap* heap, void* block, size_t size, size_t alignment) {
+    heap->Heap::Free(block, size, alignment);
+}
+
+}  // namespace
+
+void* BlockHeap::Alloc(size_t size, size_t alignment) {
+    // A power of two up to the header's own alignment: the block starts right after its header.
+    const bool plainAlignment = alignment - 1 < kHeaderBytes && (alignment & (alignment - 1)) == 0;
+    if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
+        return CheckedAlloc(this, size, alignment);
+    ThreadCache& cache = threadCaches_[cachePlace_];
+    if (cache.heap.load(std::memory_order_relaxed) != this || !PlainTakes()) [[unlikely]]
+        return CheckedAlloc(this, size, alignment);
+    const auto cls = static_cast<int32_t>(std::bit_width((size + kHeaderBytes - 1) | 31)) - 5;
+    FreeNode* node = cache.lists[cls];
+    if (!node) [[unlikely]]
+        return CheckedAlloc(this, size, alignment);
+    cache.lists[cls] = node->next;
+    cache.counts[cls].store(static_cast<uint16_t>(cache.counts[cls].load(std::memory_order_relaxed) - 1),
+                            std::memory_order_relaxed);
+    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    *reinterpret_cast<BlockHeader*>(node) = {kBlockMagic, cls, kHeaderBytes};
+    return reinterpret_cast<char*>(node) + kHeaderBytes;
+}
+
+void BlockHeap::Free(void* block, size_t size, size_t alignment) {
+    ThreadCache& cache = threadCaches_[cachePlace_];
+    char* user = static_cast<char*>(block);
+    const bool inside = InRange(block, RangeBase(), RangeSize()) &&
+                        user - RangeBase() >= static_cast<ptrdiff_t>(kHeaderBytes) &&
+                        reinterpret_cast<uintptr_t>(user) % kHeaderBytes == 0;
+    if (cache.heap.load(std::memory_order_relaxed) != this || !inside) [[unlikely]]
+        return CheckedFree(this, block, size, alignment);
+    auto* header = reinterpret_cast<BlockHeader*>(user - kHeaderBytes);
+    const int32_t cls = header->cls;
+    // Only a block placed right after its header was cached; a fault takes the checked path.
+    if (header->magic != kBlockMagic || header->offset != kHeaderBytes ||
+        static_cast<uint32_t>(cls) >= kCachedClasses) [[unlikely]]
+        return CheckedFree(this, block, size, alignment);
+    // The link overwrites the header's magic: a second free of the block fails the checks.
+    auto* node = reinterpret_cast<FreeNode*>(header);
+    node->next = cache.lists[cls];
+    cache.lists[cls] = node;
+    const auto count = static_cast<uint16_t>(cache.counts[cls].load(std::memory_order_relaxed) + 1);
+    cache.counts[cls].store(count, std::memory_order_relaxed);
+    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    if (count > cacheLimits_[cls]) [[unlikely]]
+        DrainCache(cache, cls);
+}
+
+bool BlockHeap::FreeIfMine(void* block, size_t size, size_t alignment) {
+    if (!Initialised() || !InRange(block, RangeBase(), RangeSize())) return false;
+    Free(block, size, alignment);
+    return true;
+}
+
+// Defined ahead of the checked paths so that both inline it.
 inline BlockHeap::ThreadCache* BlockHeap::CacheOfThisThread() {
-    ThreadCache& cache = threadCaches_[cacheIndex_];
+    ThreadCache& cache = threadCaches_[cachePlace_];
     if (cache.heap.load(std::memory_order_relaxed) == this) return &cache;
     return AttachThisThread();
 }
@@ -226,7 +297,7 @@ void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location l
     if (!cache->lists[cls] && !RefillCache(*cache, cls)) return nullptr;
     FreeNode* node = cache->lists[cls];
     cache->lists[cls] = node->next;
-    cache->counts[cls].store(cache->counts[cls].load(std::memory_order_relaxed) - 1,
+    cache->counts[cls].store(static_cast<uint16_t>(cache->counts[cls].load(std::memory_order_relaxed) - 1),
                              std::memory_order_relaxed);
     AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
     // A caching kind has no hooks and no room of its own in front of the header.
@@ -261,7 +332,7 @@ void BlockHeap::GiveBlock(void* block) {
     auto* node = reinterpret_cast<FreeNode*>(start);
     node->next = cache->lists[cls];
     cache->lists[cls] = node;
-    const uint32_t count = cache->counts[cls].load(std::memory_order_relaxed) + 1;
+    const auto count = static_cast<uint16_t>(cache->counts[cls].load(std::memory_order_relaxed) + 1);
     cache->counts[cls].store(count, std::memory_order_relaxed);
     AddToShare(cache->share, -bytes);
     if (count > cacheLimits_[cls]) DrainCache(*cache, cls);
@@ -315,7 +386,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
         cache.lists[cls] = node;
         moved = 1;
     }
-    cache.counts[cls].store(cache.counts[cls].load(std::memory_order_relaxed) + moved,
+    cache.counts[cls].store(static_cast<uint16_t>(cache.counts[cls].load(std::memory_order_relaxed) + moved),
                             std::memory_order_relaxed);
     return true;
 }
@@ -331,7 +402,7 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
         PutStartLocked(reinterpret_cast<char*>(node), cls);
         --count;
     }
-    cache.counts[cls].store(count, std::memory_order_relaxed);
+    cache.counts[cls].store(static_cast<uint16_t>(count), std::memory_order_relaxed);
 }
 
 void BlockHeap::FlushShareLocked(ThreadCache& cache) {

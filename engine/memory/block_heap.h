@@ -28,6 +28,13 @@ public:
     explicit BlockHeap(const char* name);
     ~BlockHeap() override;
 
+    // The fast paths: a small block of this thread's cache taken or given back with no lock
+    // and no call; anything else goes through the checked paths of the base.
+    void* Alloc(size_t size, size_t alignment) final;
+    void Free(void* block, size_t size, size_t alignment) final;
+    // A block in the heap's range is its own (its header decides whether it is live).
+    bool FreeIfMine(void* block, size_t size, size_t alignment) final;
+
     void Init(void* base, size_t size);
     bool InitOverBlock(void* block, size_t size) override;
     // Forgets the range (the memory stays with its owner).
@@ -74,6 +81,8 @@ private:
     // Classes 0 to 7 (32 bytes to 4 KB) may be cached.
     static constexpr int32_t kCachedClasses = 8;
     static size_t ClassBytes(int32_t cls) { return size_t{32} << cls; }
+    // The largest request, at the least alignment, that a cached class holds.
+    static constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
 
     // The class that holds `size` bytes at `alignment`; -1 when none does.
     int32_t ClassFor(size_t size, size_t alignment) const {
@@ -104,8 +113,9 @@ private:
     int64_t SignedUseLocked() const;
 
     // This thread's caches, by the heaps' places. Kept in the thread's own storage so that
-    // finding one is a single load from the thread pointer.
-    static thread_local ThreadCache threadCaches_[kCacheTableSize];
+    // finding one is a single load from the thread pointer. The last place belongs to no heap:
+    // a heap that found no place of its own looks there and never finds its cache.
+    static thread_local ThreadCache threadCaches_[kCacheTableSize + 1];
     static thread_local bool threadCachesStarted_;
     static thread_local bool threadCachesEnded_;
 
@@ -119,6 +129,7 @@ private:
 
     size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
     int32_t cacheIndex_;           // the heap's place in every thread's cache table; -1 when none is left
+    int32_t cachePlace_;           // cacheIndex_, or the place of no heap
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
     ThreadCache* caches_ = nullptr;              // the threads' caches of this heap, guarded by the lock
     int64_t flushedUse_ = 0;                     // the threads' shares moved here, guarded by the lock

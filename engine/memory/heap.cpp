@@ -69,6 +69,14 @@ void Heap::RaisePeakLocked(size_t bytes) {
     peak_ = std::max(peak_, bytes);
 }
 
+void Heap::MarkNotPlain(uint32_t reason, bool on) {
+    if (on) {
+        notPlain_.fetch_or(reason, std::memory_order_relaxed);
+    } else {
+        notPlain_.fetch_and(~reason, std::memory_order_relaxed);
+    }
+}
+
 const char* Heap::Name() const {
     const char* name = name_.load(std::memory_order_relaxed);
     return name ? name : "unnamed heap";
@@ -107,6 +115,8 @@ void Heap::Configure(bool fixedStep, int32_t minimumAlignment, int64_t budget) {
                                 : kMinAlignment,
                             std::memory_order_relaxed);
     budget_.store(budget < 0 ? -1 : budget, std::memory_order_relaxed);
+    MarkNotPlain(kBudget, budget >= 0);
+    MarkNotPlain(kRaisedAlignment, minimumAlignment_.load(std::memory_order_relaxed) != kMinAlignment);
 }
 
 bool Heap::Check() {
@@ -132,11 +142,13 @@ void Heap::SetFlagA(bool on) {
 
 void Heap::SetFlagB(bool on) {
     flagB_.store(on, std::memory_order_relaxed);
+    MarkNotPlain(kZeroFill, on);
 }
 
 void Heap::Shutdown(int32_t mode) {
     Hold hold(*this);
     shutDown_.store(true, std::memory_order_relaxed);
+    MarkNotPlain(kShutDown, true);
     const size_t live = UseLocked();
     if (mode != 0 && live != 0) LogToChannel(1, "heap %s: %zu bytes live at shutdown", Name(), live);
 }
@@ -164,6 +176,8 @@ void Heap::BindRange(void* base, size_t size) {
     inUse_ = 0;
     peak_ = 0;
     initialised_.store(true, std::memory_order_release);
+    MarkNotPlain(kShutDown, false);
+    MarkNotPlain(kNotBound, false);
 }
 
 void Heap::AddRange(void* base, size_t size) {
@@ -172,6 +186,7 @@ void Heap::AddRange(void* base, size_t size) {
 
 void Heap::Unbind() {
     initialised_.store(false, std::memory_order_release);
+    MarkNotPlain(kNotBound, true);
     RemoveOwnedRanges(this);
     base_ = nullptr;
     size_ = 0;

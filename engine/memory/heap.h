@@ -23,8 +23,9 @@ public:
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
 
-    void* Alloc(size_t size, size_t alignment) final;
-    void Free(void* block, size_t size, size_t alignment) final;
+    // A kind with a lock-free fast path overrides these two and falls back to them.
+    void* Alloc(size_t size, size_t alignment) override;
+    void Free(void* block, size_t size, size_t alignment) override;
     void* Allocate(size_t size, size_t alignment,
                    std::source_location loc = std::source_location::current()) final;
 
@@ -104,6 +105,9 @@ protected:
     bool OpenWithoutBudget() const {
         return Initialised() && !IsShutDown() && budget_.load(std::memory_order_relaxed) < 0;
     }
+    // Open without a budget, without zero-fill and at the least alignment: a block asked for at
+    // most that alignment may be handed out as it is, with no other check.
+    bool PlainTakes() const { return notPlain_.load(std::memory_order_relaxed) == 0; }
 
     mutable SpinLock lock_;
 
@@ -119,6 +123,17 @@ private:
     uint8_t mark_ = 0;
     std::atomic<size_t> minimumAlignment_{16};
     std::atomic<int64_t> budget_{-1};
+    // One bit for each reason a block may not be handed out plainly (see PlainTakes); each is
+    // set and cleared on its own, so changes on several threads never undo each other.
+    enum NotPlain : uint32_t {
+        kNotBound = 1,
+        kShutDown = 2,
+        kBudget = 4,
+        kZeroFill = 8,
+        kRaisedAlignment = 16,
+    };
+    void MarkNotPlain(uint32_t reason, bool on);
+    std::atomic<uint32_t> notPlain_{kNotBound};
     size_t inUse_ = 0;
     size_t peak_ = 0;
 };

@@ -131,6 +131,14 @@ public:
         return FreeStoreOwner(block) == this ? BlockOwnership::kMine : BlockOwnership::kNotMine;
     }
 
+    // Reads the header once where Claims and Free would read it twice.
+    bool FreeIfMine(void* block, size_t size, size_t) override {
+        if (FreeStoreOwner(block) != this) return false;
+        std::free(ClearFreeStoreHeader(block));
+        CountDefaultUse(-static_cast<int64_t>(size));
+        return true;
+    }
+
     const char* Name() const override { return "default"; }
 
     size_t BytesInUse() const override {
@@ -175,7 +183,7 @@ struct HeapScopeStack {
 };
 
 // The scopes belong to the running job, which may wait and go on on another worker.
-HeapScopeStack& HeapScopes() {
+inline HeapScopeStack& HeapScopes() {
     static const JobLocalSlot slot = RegisterJobLocal(sizeof(HeapScopeStack));
     return *static_cast<HeapScopeStack*>(GetJobLocal(slot));
 }
@@ -185,6 +193,14 @@ HeapScopeStack& HeapScopes() {
 Allocator* HeapOrDefault(int32_t id) {
     Allocator* heap = g_heaps[id].load(std::memory_order_acquire);
     return heap ? heap : &g_defaultAllocator;
+}
+
+// Inlined into every allocation and free.
+inline Allocator* CurrentHeap() {
+    const HeapScopeStack& stack = HeapScopes();
+    if (stack.depth == 0) return &g_defaultAllocator;
+    if (Allocator* heap = stack.heaps[stack.depth - 1]) return heap;
+    return HeapOrDefault(stack.ids[stack.depth - 1]);
 }
 
 Allocator* TaggedHeap(const HeapTag* tag, std::source_location loc = std::source_location::current()) {
@@ -277,10 +293,7 @@ void Pop() {
 }
 
 Allocator* Current() {
-    const HeapScopeStack& stack = HeapScopes();
-    if (stack.depth == 0) return &g_defaultAllocator;
-    if (Allocator* heap = stack.heaps[stack.depth - 1]) return heap;
-    return HeapOrDefault(stack.ids[stack.depth - 1]);
+    return CurrentHeap();
 }
 
 int32_t CurrentId() {
@@ -299,11 +312,14 @@ void MemFree(void* block, size_t size) {
 
 void* MemAllocAligned(size_t size, size_t alignment) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
-    return HeapScope::Current()->Alloc(size, alignment);
+    return CurrentHeap()->Alloc(size, alignment);
 }
 
 void MemFreeAligned(void* block, size_t size, size_t alignment) {
-    FreeToOwner(block, size, alignment, HeapScope::Current());
+    if (!block) return;
+    Allocator* current = CurrentHeap();
+    if (current->FreeIfMine(block, size, alignment)) return;
+    FreeToOwner(block, size, alignment, current);
 }
 
 void* MemAllocTagged(size_t size, const HeapTag* tag) {

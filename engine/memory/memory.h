@@ -50,6 +50,13 @@ public:
         (void)block;
         return BlockOwnership::kUnknown;
     }
+    // Frees `block` and returns true when this allocator claims it (Claims says kMine);
+    // returns false, doing nothing, otherwise. A free tries the current heap this way first.
+    virtual bool FreeIfMine(void* block, size_t size, size_t alignment) {
+        if (Claims(block) != BlockOwnership::kMine) return false;
+        Free(block, size, alignment);
+        return true;
+    }
     // This allocator when `address` lies in its memory, else null.
     virtual void* Query(uintptr_t address) {
         (void)address;

@@ -23,6 +23,11 @@ inline void AddToShare(UseShare& share, int64_t bytes) {
         share.high.store(delta, std::memory_order_relaxed);
 }
 
+// A share that falls cannot raise its high mark.
+inline void TakeFromShare(UseShare& share, int64_t bytes) {
+    share.delta.store(share.delta.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+}
+
 // The heap's peak as judged from one share, given the heap's whole use `total` now.
 inline int64_t PeakFromShare(const UseShare& share, int64_t total) {
     return total - share.delta.load(std::memory_order_relaxed) + share.high.load(std::memory_order_relaxed);

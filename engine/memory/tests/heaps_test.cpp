@@ -159,6 +159,7 @@ TEST_F(HeapsTest, UninitialisedOrShutDownHeapsHandOutNothing) {
     BlockHeap heap("heap");
     heap.Init(backing.base, backing.size);
     void* live = heap.Alloc(100, 16);
+    heap.Free(heap.Alloc(16, 16), 16, 16);  // a spare block of that size waits in this thread's cache
     heap.Shutdown(0);
     EXPECT_EQ(heap.Alloc(16, 16), nullptr);
     heap.Free(live, 100, 16);  // a late free is still taken
