@@ -41,6 +41,9 @@ constexpr int32_t kIdleSpinRounds = 1000;
 constexpr int32_t kTakeOverRounds = 64;
 constexpr int32_t kTakeOverEvery = 8;
 constexpr int32_t kWaitSpinRounds = 2000;
+// An idle worker's pauses between looks double every kBackOffRounds looks, up to a cap.
+constexpr int32_t kBackOffRounds = 32;
+constexpr int32_t kMaxBackOffPauses = 16;
 
 constexpr int64_t kNoWaiter = INT64_MIN;
 
@@ -70,7 +73,8 @@ struct Waiter {
 // kicked job that will count it down, and every party that waits on it hold a reference. It
 // keeps its own waiters; a change that brings the count to a waited-for value readies exactly
 // those, and a change nobody waits for takes no lock.
-struct JobCounter {
+// Each on a line of its own: counters of unrelated work never share one.
+struct alignas(64) JobCounter {
     std::atomic<int64_t> count{0};
     std::atomic<int32_t> references{0};
     std::atomic<int64_t> highestWait{kNoWaiter};  // the largest value a listed waiter waits for
@@ -80,7 +84,9 @@ struct JobCounter {
 
 namespace {
 
-struct Job {
+// Each on lines of its own, its hot fields first: a kicker filling one job record never
+// takes a line from the worker running the job before it.
+struct alignas(64) Job {
     JobEntry entry;
     uint64_t argument;
     JobCounter* counter;  // counted down when the job ends; may be null
@@ -342,15 +348,25 @@ void WakeWorker(Worker* worker) {
     worker->wakeWord.notify_one();
 }
 
-// Wakes up to `count` sleeping workers among `allowed`. Called after the work is queued. The
-// idle set is read with a read-modify-write, which sees the latest set: either it holds a worker
-// that marked itself idle (and what that worker did before, its spinner count included), or
-// that worker's own marking comes later and its look after it finds the work queued here.
+// Wakes up to `count` sleeping workers among `allowed`. Called after the work is queued.
+//
+// Shared work (any worker may run it) wakes at most one sleeper, and none while a worker is
+// looking for work: that one takes it, and a worker that finds work with more behind it wakes
+// the next (PassOnTheLook), so a burst draws workers in one at a time while it lasts and a few
+// small jobs never wake the pool. The spinner count is read in the single order of all
+// sequentially consistent operations, as is every queue's claim of a place: a looker's
+// decrement comes after this read, and then its last look (in Sleep) sees the work, or
+// before it, and this read sees the count without it.
+//
+// Work for some workers only is for those to find. There the idle set is read with a
+// read-modify-write, which sees the latest set: either it holds a worker that marked itself
+// idle, or that worker's own marking comes later and its look after it finds the work.
 void WakeIdle(int32_t count, uint64_t allowed) {
+    if (allowed == ~uint64_t{0}) {
+        if (g.spinners.load(std::memory_order_seq_cst) > 0) return;
+        count = 1;
+    }
     uint64_t idle = g.idleWorkers.fetch_or(0, std::memory_order_acq_rel) & allowed;
-    // A worker looking for work takes shared work before it sleeps; work for one worker only
-    // is for that worker to find.
-    if (allowed == ~uint64_t{0}) count -= g.spinners.load(std::memory_order_relaxed);
     while (count > 0 && idle != 0) {
         const uint64_t bit = idle & (~idle + 1);
         const uint64_t before = g.idleWorkers.fetch_and(~bit, std::memory_order_acq_rel);
@@ -675,37 +691,58 @@ uintptr_t RunOnHost(Host* host, Fiber* fiber) {
 // ---- workers ----
 
 // This worker's own work first, then waiting jobs that may go on, then jobs not yet begun by
-// band, highest first.
-bool TakeWork(Worker* worker, uintptr_t* item) {
+// band, highest first. `more` says whether the place the work came from still holds work any
+// other worker could take.
+bool TakeWork(Worker* worker, uintptr_t* item, bool* more) {
+    *more = false;
     if (worker->host.next.load(std::memory_order_relaxed) != 0 &&
         (*item = worker->host.next.exchange(0, std::memory_order_acq_rel)) != 0) {
         return true;
     }
     if (PopPinned(worker, item)) return true;
-    if (g.resumable.Pop(item)) return true;
+    if (g.resumable.Pop(item)) {
+        *more = !g.resumable.LooksEmpty();
+        return true;
+    }
     // The worker counts its own pushes, so a count of 0 means its queues are empty.
     const bool ownWork = worker->queued.load(std::memory_order_relaxed) > 0;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
-        if (ownWork && PopLocal(worker, band, item)) return true;
-        if (g.bands[band].Pop(item)) return true;
+        if (ownWork && PopLocal(worker, band, item)) {
+            *more = worker->queued.load(std::memory_order_relaxed) > 0;
+            return true;
+        }
+        if (g.bands[band].Pop(item)) {
+            *more = !g.bands[band].LooksEmpty();
+            return true;
+        }
     }
     return false;
 }
 
 // Takes the oldest job that another worker's jobs kicked, leaving each of that worker's queues
 // its newest `leave`. With `hinted`, a worker whose count says it has no more is passed over.
-bool Steal(Worker* thief, uintptr_t* item, int64_t leave, bool hinted) {
+bool Steal(Worker* thief, uintptr_t* item, int64_t leave, bool hinted, bool* more) {
+    *more = false;
     const int32_t count = g.workerCount.load(std::memory_order_acquire);
     for (int32_t step = 1; step < count; ++step) {
         Worker& victim = g.workers[(thief->index + step) % count];
         if (hinted && victim.queued.load(std::memory_order_relaxed) <= leave) continue;
         for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
             if (!victim.local[band].Steal(item, leave)) continue;
-            victim.queued.fetch_sub(1, std::memory_order_relaxed);
+            *more = victim.queued.fetch_sub(1, std::memory_order_relaxed) - 1 > 1;
             return true;
         }
     }
     return false;
+}
+
+bool SharedQueuesLookEmpty();
+
+// A worker that found work with more behind it, there or in the shared queues, wakes a
+// sleeper to look for the rest, unless someone already looks.
+void PassOnTheLook(bool more) {
+    if (g.spinners.load(std::memory_order_seq_cst) > 0) return;
+    if (more || !SharedQueuesLookEmpty()) WakeIdle(1, ~uint64_t{0});
 }
 
 // Takes the next work of another worker that has not got to it.
@@ -742,6 +779,12 @@ void RunItem(Host* host, uintptr_t item) {
     }
 }
 
+bool SharedQueuesLookEmpty() {
+    if (!g.resumable.LooksEmpty()) return false;
+    return std::all_of(std::begin(g.bands), std::end(g.bands),
+                       [](const ReadyQueue& band) { return band.LooksEmpty(); });
+}
+
 // Marks the worker idle, looks once more, and sleeps until a kick or Stop wakes it.
 void Sleep(Worker* worker) {
     const uint64_t bit = uint64_t{1} << worker->index;
@@ -750,9 +793,17 @@ void Sleep(Worker* worker) {
     // work before it, for the look below to find.
     g.idleWorkers.fetch_or(bit, std::memory_order_acq_rel);
     uintptr_t item;
-    if (TakeWork(worker, &item) || Steal(worker, &item, 0, false) || TakeOverNext(worker, &item)) {
+    bool more = false;
+    if (TakeWork(worker, &item, &more) || Steal(worker, &item, 0, false, &more) ||
+        TakeOverNext(worker, &item)) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
+        PassOnTheLook(more);
         RunItem(&worker->host, item);
+        return;
+    }
+    // A kick that has claimed a place and not yet filled it woke nobody: look again.
+    if (!SharedQueuesLookEmpty()) {
+        g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
         return;
     }
     if (!g.stopping.load(std::memory_order_acquire)) worker->wakeWord.wait(seen, std::memory_order_acquire);
@@ -770,16 +821,18 @@ void WorkerMain(void* argument) {
     int32_t idleRounds = 0;
     while (!g.stopping.load(std::memory_order_acquire)) {
         uintptr_t item;
-        if (TakeWork(worker, &item) || Steal(worker, &item, 1, true)) {
-            if (spinning) g.spinners.fetch_sub(1, std::memory_order_relaxed);
+        bool more = false;
+        if (TakeWork(worker, &item, &more) || Steal(worker, &item, 1, true, &more)) {
+            if (spinning) g.spinners.fetch_sub(1, std::memory_order_seq_cst);
             spinning = false;
+            PassOnTheLook(more);
             RunItem(&worker->host, item);
             continue;
         }
         if (!spinning) {
-            if (g.spinners.fetch_add(1, std::memory_order_relaxed) >=
+            if (g.spinners.fetch_add(1, std::memory_order_seq_cst) >=
                 g.maxSpinners.load(std::memory_order_relaxed)) {
-                g.spinners.fetch_sub(1, std::memory_order_relaxed);
+                g.spinners.fetch_sub(1, std::memory_order_seq_cst);
                 Sleep(worker);
                 continue;
             }
@@ -788,26 +841,30 @@ void WorkerMain(void* argument) {
         }
         if (++idleRounds < kIdleSpinRounds) {
             if (idleRounds >= kTakeOverRounds && idleRounds % kTakeOverEvery == 0 &&
-                (Steal(worker, &item, 0, true) || TakeOverNext(worker, &item))) {
-                g.spinners.fetch_sub(1, std::memory_order_relaxed);
+                (Steal(worker, &item, 0, true, &more) || TakeOverNext(worker, &item))) {
+                g.spinners.fetch_sub(1, std::memory_order_seq_cst);
                 spinning = false;
+                PassOnTheLook(more);
                 RunItem(&worker->host, item);
                 continue;
             }
             // Late in the look, give the processor to whoever waits for it: on a busy machine
             // that may be the very job this worker's work waits on.
             if (idleRounds < kIdleSpinRounds / 2) {
-                Pause();
+                // Looks grow apart: each reads lines a kicker writes, and a crowd of lookers
+                // slows the very kick they wait for.
+                const int32_t pauses = std::min(1 << (idleRounds / kBackOffRounds), kMaxBackOffPauses);
+                for (int32_t i = 0; i < pauses; ++i) Pause();
             } else {
                 std::this_thread::yield();
             }
             continue;
         }
-        g.spinners.fetch_sub(1, std::memory_order_relaxed);
+        g.spinners.fetch_sub(1, std::memory_order_seq_cst);
         spinning = false;
         Sleep(worker);
     }
-    if (spinning) g.spinners.fetch_sub(1, std::memory_order_relaxed);
+    if (spinning) g.spinners.fetch_sub(1, std::memory_order_seq_cst);
     t_host = nullptr;
 }
 
@@ -1159,7 +1216,8 @@ JobLocalSlot RegisterJobLocal(size_t bytes, std::source_location loc) {
     Fiber* fiber = host ? host->current : nullptr;
     if (!fiber) return t_threadLocals + slot;
     // Every heap allocation comes here: a job whose storage is already zeroed returns at once.
-    if (!fiber->localsStale && fiber->localsZeroed >= g_jobLocalUsed.load(std::memory_order_relaxed)) [[likely]]
+    const size_t registered = g_jobLocalUsed.load(std::memory_order_relaxed);
+    if (!fiber->localsStale && fiber->localsZeroed >= registered) [[likely]]
         return fiber->locals + slot;
     if (fiber->localsStale) {
         fiber->localsZeroed = 0;

@@ -28,6 +28,12 @@ public:
 
     bool IsReady() const { return cells_ != nullptr; }
 
+    // Read without taking anything: no producer had claimed a cell not yet taken. A cell
+    // claimed and not yet filled counts as an item.
+    bool LooksEmpty() const {
+        return head_.load(std::memory_order_seq_cst) >= tail_.load(std::memory_order_seq_cst);
+    }
+
     // False when the queue is full.
     bool Push(uintptr_t item) {
         uint64_t position = tail_.load(std::memory_order_relaxed);
@@ -37,7 +43,9 @@ public:
             const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
             const int64_t lag = static_cast<int64_t>(sequence - position);
             if (lag == 0) {
-                if (tail_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
+                // Sequentially consistent, as is LooksEmpty's read: a waker that reads the
+                // spinner count after a push knows that a looker stopping later sees the claim.
+                if (tail_.compare_exchange_weak(position, position + 1, std::memory_order_seq_cst)) break;
             } else if (lag < 0) {
                 return false;
             } else {
