@@ -30,4 +30,5 @@ public:
     bool IsActive() const override { return active != 0; }
 
     uint8_t active = 0;
+    void* actionObject = nullptr;  // the action in hand, not owned
 };

@@ -26,3 +26,7 @@ public:
 
     EntityHandle tracked;  // the entity the tracker follows; may go stale
 };
+
+// Answered from the character alone: its item-use gate holds, no record blocks it, and its
+// fallback tracked entity is an actor.
+bool IsEntityEligible(const EventTracker* tracker, const Character* character);

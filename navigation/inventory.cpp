@@ -70,3 +70,10 @@ InventoryItem* Inventory::GetItem(const Inventory* inventory, int32_t index) {
     if (index < 0 || index >= inventory->count) return nullptr;
     return inventory->items_[index];
 }
+
+InventoryItem* Inventory::FindItemInState(const Inventory* inventory, int32_t state) {
+    for (int32_t i = 0; i < inventory->count; ++i) {
+        if (inventory->items_[i]->state == state) return inventory->items_[i];
+    }
+    return nullptr;
+}

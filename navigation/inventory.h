@@ -24,6 +24,7 @@ public:
     uint64_t id;
     uint64_t typeName;
     float value = 0.0f;
+    int32_t state = 0;  // the item's state; 8 once it is ready for use
 };
 
 namespace Item {
@@ -63,6 +64,8 @@ public:
     // The item in the slot, or null outside the slots.
     static InventoryItem* GetItem(const Inventory* inventory, int32_t index);
     static int32_t GetItemCount(const Inventory* inventory) { return inventory->count; }
+    // The first item in that state, or null.
+    static InventoryItem* FindItemInState(const Inventory* inventory, int32_t state);
 
 private:
     InventoryItem* items_[kCapacity] = {};

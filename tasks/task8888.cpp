@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/class/action_driver.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
-#include "character/class/action_driver.h"
-#include "gameplay/handle_record.h"
+#include "character/core/character_definition.h"
 #include "engine/events/event_completion.h"
 #include "engine/render/camera.h"
 #include "engine/world/messages.h"
-#include "knowledge/events/event_post.h"
 #include "events/event_service.h"
+#include "gameplay/handle_record.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
+#include "knowledge/events/event_post.h"
 #include "targeting/look/slot_controller.h"
 #include "tasks/controller_slots.h"
 
@@ -35,8 +37,17 @@ constexpr GameTime kFreshSpan = Units(1500);
 constexpr GameTime kPressAfter = Units(150);
 // What a completed event's message takes off the wait for the next one.
 constexpr GameTime kEventDoneShortening = Units(900);
-// The gate's freshness span without the mode flag.
+// The gate's freshness spans: without the mode flag or a ready item, with both, and the
+// longer wait the mode flag allows; then how recent a position must be.
 constexpr GameTime kGateFreshSpan = Units(900);
+constexpr GameTime kGateReadyItemSpan = Units(240);
+constexpr GameTime kGateLongSpan = Units(9000);
+constexpr GameTime kGatePositionSpan = Units(210);
+// With the mode flag and no ready item the facing must be this close to the subject.
+constexpr float kModeCosLimit = 0.5f;
+// The item that keeps a character waiting just after it became current, and for how long.
+constexpr uint64_t kWaitingItemId = 0x9e453deafdfdb6c8;
+constexpr GameTime kItemSettleSpan = Units(450);
 constexpr int32_t kSlot = 3;
 constexpr int32_t kAimModeClear = 1;
 constexpr float kDirectionEpsilon = 1.0e-6f;
@@ -61,6 +72,25 @@ Vec4 ViewDirectionInWorld(const Character* character) {
 }
 
 bool AimFlag(const Character* character) { return character->control.aimFlags[0] != 0; }
+
+bool ModeFlag(const Character* character) {
+    return WorldEntity::HasModeFlag(character);
+}
+
+// With its mode flag, a character sitting in a ready containing object equips nothing.
+bool InReadyContainer(const Character* character) {
+    return ModeFlag(character) && Character::SitsInReadyContainer(character);
+}
+
+// The engine's state flag set at level 0 with its ready test.
+bool InReadyState(const Character* character) {
+    const CharacterStateRecord* state = character->GetStateRecord();
+    return state->set && state->level == 0 && character->IsReadyToAct();
+}
+
+bool DefinitionLetsGoOn(const Character* character) {
+    return Character::GetDefinitionRecord(character)->secondFlagWord != 0;
+}
 
 // Bytes 0 and 1 of the control record's request pair.
 bool ModuleRequestsClear(const Character* character) { return (character->control.flagPair & 0xffff) == 0; }
@@ -102,6 +132,9 @@ Character* Task8888::OwnerCharacter() const {
 
 void Task8888::OnStart() {
     Character* character = OwnerCharacter();
+    if (character != nullptr && !InReadyContainer(character) && character->GetHeldItem() == nullptr &&
+        !Character::HasLinkedEntity(character))
+        Character::EquipSuitableItem(character, 1);
     if (character != nullptr && character->controllerSlots != nullptr &&
         character->CanUseControllerSlot(kSlot, params.request)) {
         ControllerSlots::ActivateInBothBanks(character->controllerSlots, kSlot, params.request,
@@ -146,20 +179,33 @@ void Task8888::SetEnabled(Task8888* task, bool value) {
 
 bool Task8888::IsActionAllowed(Character* character) const {
     if ((params.flags & Task8888Params::kActAtOnce) != 0) return true;
+    if (character->eventTracker != nullptr && !IsEntityEligible(character->eventTracker, character))
+        return false;
+    const bool mode = ModeFlag(character);
+    if (!mode && InReadyState(character)) return true;
     if ((params.flags & Task8888Params::kEnabled) == 0) return false;
+    const bool readyItem = Character::GetReadyItem(character) != nullptr;
+    if (!mode && readyItem) return true;
     const Vec4 facing = Forward(character);
-    constexpr float kCosLimit = 0.0f;
+    const float cosLimit = mode && !readyItem ? kModeCosLimit : 0.0f;
     KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
-    if (record != nullptr) {
+    const bool hosted = Character::GetHostEntity(character) != nullptr;
+    if ((!mode || hosted) && record != nullptr) {
         const WorldEntity* subject = record->GetSubjectEntity();
         HandleAndTransform known;
         HandleAndTransform::Init(&known);
         const Vec4 target = subject != nullptr ? subject->transform.position : record->GetPosition(&known)->transform.position;
-        if (kCosLimit > Dot3(Normalised(target - character->transform.position), facing)) return false;
+        if (cosLimit > Dot3(Normalised(target - character->transform.position), facing)) return false;
     }
-    if (kCosLimit > Dot3(Normalised(ViewDirectionInWorld(character)), facing)) return false;
+    if (!hosted && cosLimit > Dot3(Normalised(ViewDirectionInWorld(character)), facing)) return false;
+    if (mode && record != nullptr && !readyItem && InReadyState(character)) return true;
     if (record == nullptr) return false;
-    return record->WithinTime(-1, kGateFreshSpan);
+    const GameTime span = mode && readyItem ? kGateReadyItemSpan : kGateFreshSpan;
+    if (record->WithinTime(-1, span) || DefinitionLetsGoOn(character)) return true;
+    if (!mode) return false;
+    // The mode flag waits longer for a record whose position is still recent.
+    if (!record->WithinTime(-1, kGateLongSpan)) return false;
+    return record->HasPosition() && record->WithinTime(-1, kGatePositionSpan);
 }
 
 uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
@@ -169,7 +215,16 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
         return kBlockedNoModule;
     }
     if ((params.flags & Task8888Params::kEnabled) == 0) return kBlockedDisabled;
+    if (ModeFlag(character) && Character::GetActiveModuleIndex(character) != 0) {
+        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+        const Character* subject = record != nullptr ? Character::Cast(record->GetSubjectEntity()) : nullptr;
+        if (subject != nullptr && subject->IsBusy()) return kBlockedSubjectBusy;
+    }
     if (Character::IsItemActionActive(character)) return kBlockedActionActive;
+    uint64_t itemId = 0;
+    if (*Character::GetCurrentItemId(character, &itemId) == kWaitingItemId &&
+        TaskNode::Now(this) - character->itemStamp < kItemSettleSpan)
+        return kBlockedItemSettling;
     if (!character->IsReadyToAct()) return kBlockedNotReady;
     if (Character::GetHandleRecord(character) == nullptr) return kBlockedNoTrigger;
     switch (status) {
@@ -243,6 +298,10 @@ bool Task8888::Act() {
     ActionDriver* driver = table != nullptr ? table->GetActionDriver() : nullptr;
     const bool allowed = IsActionAllowed(character);
     const bool visible = Camera::IsPointInView(Camera::Get(0), character->transform.position);
+    if (!InReadyContainer(character) && character->GetHeldItem() == nullptr &&
+        !Character::HasLinkedEntity(character) && character->GetCurrentTarget() == nullptr &&
+        !character->TestEquipVeto())
+        Character::EquipSuitableItem(character, 1);
     if (driver != nullptr) {
         if (allowed && !ActionDriver::IsRunning(driver)) ActionDriver::Start(driver);
         if (!allowed && ActionDriver::IsRunning(driver)) ActionDriver::Stop(driver);
@@ -252,7 +311,8 @@ bool Task8888::Act() {
 
     bool lookAheadFlag = false;
     const bool mayFinish = !Character::TestLookAheadPoints(character, &lookAheadFlag) &&
-                           !Character::HasLinkedEntity(character) && !AimFlag(character);
+                           !Character::HasLinkedEntity(character) && !DefinitionLetsGoOn(character) &&
+                           !AimFlag(character);
     const bool idle = mayFinish || !allowed;
     const bool pressing = idle ? false : OutOfViewRule(character, idle, visible);
 
@@ -260,8 +320,11 @@ bool Task8888::Act() {
     bool ready = false;
     if (HandleRecord* trigger = Character::GetHandleRecord(character)) {
         const bool holdClear = (params.flags & Task8888Params::kHoldTrigger) == 0 || trigger->hold == 0;
-        if (holdClear && !HandleRecord::IsAvailable(trigger)) {
+        if ((ModeFlag(character) && Character::GetItemActionObject(character) != nullptr) ||
+            (holdClear && !HandleRecord::IsAvailable(trigger))) {
             ready = continuous || lastReason == 0;
+        } else {
+            Character::SetActionRequest(character, 0);
         }
         if (HandleRecord::IsActive(trigger)) {
             HandleRecord::Stop(trigger);

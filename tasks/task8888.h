@@ -37,7 +37,9 @@ struct Task8888Params {
 constexpr uint64_t kItemActionDone = 0xad31bd5199336731;
 constexpr uint64_t kBlockedNoModule = 0x4503b6eeb91fdd2b;
 constexpr uint64_t kBlockedDisabled = 0x954db1224fa27e85;
+constexpr uint64_t kBlockedSubjectBusy = 0x4934c40dfac61917;
 constexpr uint64_t kBlockedActionActive = 0xf2cccd8b9509fb8c;
+constexpr uint64_t kBlockedItemSettling = 0x311e01c182e92215;
 constexpr uint64_t kBlockedNotReady = 0xc0132d18483ae77a;
 constexpr uint64_t kBlockedNoTrigger = 0xf56994867a3a6ee3;
 constexpr uint64_t kBlockedOtherStatus = 0x98c94a0b80ac037d;

@@ -948,7 +948,34 @@ public:
     virtual bool IsReadyToAct() const { return true; }
     static HandleRecord* GetHandleRecord(const Character* character) { return character->handleRecord; }
 
+    // The gate for item use; a plain character keeps none.
+    virtual bool ActionGateA() const { return true; }
+    // The record that blocks the character's actions, or null; a plain character keeps none.
+    virtual const void* GetBlockingRecord() const { return nullptr; }
+    // True while something vetoes equipping; a plain character keeps no veto.
+    virtual bool TestEquipVeto() const { return false; }
+    // Makes the first item of the inventory the current one (flag 1: at once), stamping the
+    // change; nothing without an inventory item.
+    static void EquipSuitableItem(Character* character, int32_t flag);
+    // The id of the current item; 0 without one.
+    static uint64_t* GetCurrentItemId(const Character* character, uint64_t* out);
+    // The inventory's item that is ready for use (item state 8), or null.
+    static InventoryItem* GetReadyItem(const Character* character);
+    // The action object the item-action component reports now, or null.
+    static void* GetItemActionObject(const Character* character);
+    // The entity the character is attached to as an occupant while its handle still names it;
+    // not marked touched.
+    static WorldEntity* GetHostEntity(const Character* character);
+    static void SetActionRequest(Character* character, int32_t value) { character->actionRequest = value; }
+    // Whether it sits in a containing object in state 0 that the engine reports ready; this
+    // engine has no containing objects.
+    static bool SitsInReadyContainer(const Character* character) { return (void)character, false; }
+
     HandleRecord* handleRecord = nullptr;  // the trigger object, kept by whoever set it
+    EntityHandle hostHandle;               // weak: the host entity of an occupant
+    uint64_t currentItemId = 0;
+    GameTime itemStamp = NeverStamp;  // when the current item last changed
+    int32_t actionRequest = 0;
     GameTime lastActionStamp = NeverStamp;
     EventPost* registryEntry = nullptr;    // kept by the coordinator registry
 

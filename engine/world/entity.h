@@ -335,6 +335,8 @@ public:
     static uint32_t GatherNearbyEntities(const WorldEntity* entity, int32_t kind, WorldEntity** out,
                                          uint32_t capacity, uint32_t maximum);
 
+    // The entity's mode flag; the engine sets it for entities of its own modes, none here.
+    static bool HasModeFlag(const WorldEntity* entity) { return entity->modeFlag != 0; }
     bool IsDistanceManaged() const { return (poolFlags & kDistanceManagedFlag) != 0; }
     bool IsDormant() const { return (poolFlags & kDormantFlag) != 0; }
     EntityHandle GetHandle() const { return EntityHandle::FromEntity(this); }
@@ -347,6 +349,7 @@ public:
     uint8_t poolFlags = 0;  // kDistanceManagedFlag, kDormantFlag
     uint8_t flags = 0;      // first flag byte
     uint8_t flags2 = 0;     // second flag byte
+    uint8_t modeFlag = 0;
     uint8_t team = 0;
     uint64_t nameHash = 0;
     uint64_t scriptId = 0;  // the script-visible second id

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "character/class/character.h"
+#include <cmath>
+
 #include "character/class/action_driver.h"
-#include "gameplay/handle_record.h"
-#include "engine/tasks/task_controller_base.h"
+#include "character/class/character.h"
 #include "engine/render/camera.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/world/held_item.h"
 #include "engine/world/messages.h"
-#include "knowledge/events/event_post.h"
+#include "gameplay/handle_record.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
+#include "knowledge/events/event_post.h"
+#include "navigation/inventory.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task8888.h"
 #include "tasks/task_controller.h"
@@ -17,6 +21,7 @@
 namespace {
 
 constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr uint64_t kWaitingItem = 0x9e453deafdfdb6c8;
 
 // A parent that runs the task of its record as its sub-task, so a test can read the
 // sub-task's ending after it happened.
@@ -49,10 +54,13 @@ public:
     HeldItem* item = nullptr;
 };
 
-// A record seen just now, whenever it is asked.
+// A record seen just now, whenever it is asked, about the subject it is given.
 class FreshRecord : public KnowledgeEntryBase {
 public:
-    bool WithinTime(int32_t, GameTime) const override { return true; }
+    bool WithinTime(int32_t, GameTime) const override { return fresh; }
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    bool fresh = true;
+    WorldEntity* subject = nullptr;
 };
 
 class OneRecordKnowledge : public ActorKnowledge {
@@ -90,6 +98,7 @@ public:
     void GiveFreshRecord() {
         auto* knowledge = new OneRecordKnowledge;
         knowledge->record = &record;
+        delete character->knowledge;
         character->knowledge = knowledge;
     }
     // The fixture's character as SetUp leaves it, for the next case of a table.
@@ -101,6 +110,8 @@ public:
         character->handleRecord = &trigger;
         character->linkedEntity.Clear();
         character->lastActionStamp = NeverStamp;
+        character->currentItemId = 0;
+        character->itemStamp = NeverStamp;
         item.definition = &definition;
         Task8888::SetEnabled(task, true);
     }
@@ -156,12 +167,31 @@ TEST_F(ItemActionTaskTest, BlockReasonsComeInOrderAndByStatus) {
         {"status 12", 12, nullptr, 0x6dbc68025e1319fe},
         {"status 13", 13, nullptr, kBlockedOtherStatus},
         {"no item", 14, nullptr, kBlockedOtherStatus},
-        {"status 4, acted just now", 4, [](ItemActionTaskTest* t, Task8888*) { t->character->lastActionStamp = t->clock.now; },
+        {"status 4, acted just now", 4,
+         [](ItemActionTaskTest* t, Task8888*) { t->character->lastActionStamp = t->clock.now; },
          kBlockedNotTimedOut},
         {"status 4, linked", 4, [](ItemActionTaskTest* t, Task8888*) { t->Link(); }, 0},
         {"status 4, never acted", 4, nullptr, 0},
-        {"disabled before the status", 1, [](ItemActionTaskTest*, Task8888* n) { Task8888::SetEnabled(n, false); },
-         kBlockedDisabled},
+        {"disabled before the status", 1,
+         [](ItemActionTaskTest*, Task8888* n) { Task8888::SetEnabled(n, false); }, kBlockedDisabled},
+        {"the waiting item became current just now", 1,
+         [](ItemActionTaskTest* t, Task8888*) {
+             t->character->currentItemId = kWaitingItem;
+             t->character->itemStamp = t->clock.now - 449 * kUnit;
+         },
+         kBlockedItemSettling},
+        {"the waiting item settled", 1,
+         [](ItemActionTaskTest* t, Task8888*) {
+             t->character->currentItemId = kWaitingItem;
+             t->character->itemStamp = t->clock.now - 450 * kUnit;
+         },
+         0x9ebb325da5e2b006},
+        {"another item just now", 1,
+         [](ItemActionTaskTest* t, Task8888*) {
+             t->character->currentItemId = 7;
+             t->character->itemStamp = t->clock.now;
+         },
+         0x9ebb325da5e2b006},
         {"no trigger", 1, [](ItemActionTaskTest* t, Task8888*) { t->character->handleRecord = nullptr; },
          kBlockedNoTrigger},
         {"default module, no requests", 1,
@@ -269,6 +299,119 @@ TEST_F(ItemActionTaskTest, TheEventDoneMessageShortensTheWaitOnlyForItsEvent) {
     EXPECT_EQ(task->lastEventTime, 4100 * kUnit);
     TaskNode::SendMessage(task, &out, kEventDoneMessage);
     EXPECT_EQ(task->lastEventTime, 4100 * kUnit);
+}
+
+// The gate: the rules without the mode flag, then what the mode flag changes: a narrower
+// facing limit unless an item is ready, the subject's direction only for a hosted character,
+// and a longer wait for a record whose position is still recent.
+TEST_F(ItemActionTaskTest, TheGateFollowsItsRulesWithAndWithoutTheModeFlag) {
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    EventTracker tracker;
+    InventoryItem* ready = nullptr;
+    struct Case {
+        const char* name;
+        bool mode;
+        bool record;
+        float viewDegrees;     // the view direction turned off the facing, about y
+        float subjectDegrees;  // where the record's subject stands, about y
+        bool hosted;
+        bool readyItem;
+        bool result;
+    };
+    const Case cases[] = {
+        {"no record", false, false, 0, 0, false, false, false},
+        {"a fresh record", false, true, 0, 0, false, false, true},
+        {"the subject behind", false, true, 0, 180, false, false, false},
+        {"the view aside", false, true, 100, 0, false, false, false},
+        {"a ready item without a record", false, false, 100, 0, false, true, true},
+        {"mode: view 45 degrees off", true, true, 45, 0, false, false, true},
+        {"mode: view 70 degrees off", true, true, 70, 0, false, false, false},
+        {"mode: view 70 degrees off, an item ready", true, true, 70, 0, false, true, true},
+        {"mode: the subject behind is not asked", true, true, 0, 180, false, false, true},
+        {"mode, hosted: the subject behind", true, true, 0, 180, true, false, false},
+        {"mode, hosted: the view is not asked", true, true, 100, 0, true, false, true},
+        {"mode: a ready item needs a record", true, false, 0, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        character->modeFlag = c.mode ? 1 : 0;
+        const float view = c.viewDegrees * 3.14159265f / 180.0f;
+        character->viewDirection = Vec4{std::sin(view), 0.0f, std::cos(view), 0.0f};
+        const float at = c.subjectDegrees * 3.14159265f / 180.0f;
+        other.transform.position = Vec4{10.0f * std::sin(at), 0.0f, 10.0f * std::cos(at), 1.0f};
+        record.subject = &other;
+        if (c.record) {
+            GiveFreshRecord();
+        } else {
+            delete character->knowledge;
+            character->knowledge = nullptr;
+        }
+        character->hostHandle = c.hosted ? other.GetHandle() : EntityHandle{};
+        if (c.readyItem && character->inventory == nullptr) {
+            character->inventory = new Inventory;
+            ready = new InventoryItem(3);
+            Inventory::AddItem(character->inventory, ready);
+        }
+        if (ready != nullptr) ready->state = c.readyItem ? 8 : 0;
+        EXPECT_EQ(task->IsActionAllowed(character), c.result);
+    }
+
+    // A stale record passes only under the mode flag, while its position is recent: never
+    // here, as the record has none.
+    character->modeFlag = 0;
+    character->viewDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    other.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    ready->state = 0;
+    GiveFreshRecord();
+    record.fresh = false;
+    EXPECT_FALSE(task->IsActionAllowed(character));
+    character->modeFlag = 1;
+    EXPECT_FALSE(task->IsActionAllowed(character));
+    record.fresh = true;
+    EXPECT_TRUE(task->IsActionAllowed(character));
+
+    // An event tracker asks whether the character is eligible: with no actor to follow it is
+    // not; acting at once comes first.
+    character->eventTracker = &tracker;
+    EXPECT_FALSE(task->IsActionAllowed(character));
+    task->params.flags |= Task8888Params::kActAtOnce;
+    EXPECT_TRUE(task->IsActionAllowed(character));
+    character->eventTracker = nullptr;
+    character->hostHandle = EntityHandle{};
+    character->modeFlag = 0;
+}
+
+// A character with nothing in hand and nothing linked takes its first inventory item at the
+// start; the waiting item then holds the action off for 450 units.
+TEST_F(ItemActionTaskTest, TheStartEquipsAnEmptyHandedCharacter) {
+    character->inventory = new Inventory;
+    Inventory::AddItem(character->inventory, new InventoryItem(kWaitingItem));
+    Link();
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(character->currentItemId, 0u) << "a held item and a linked entity keep the hand";
+    character->linkedEntity.Clear();
+    character->item = nullptr;
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(character->currentItemId, kWaitingItem);
+    EXPECT_EQ(character->itemStamp, clock.now);
+    Tick();
+    EXPECT_EQ(task->lastReason, kBlockedItemSettling);
+    Tick(450 * kUnit);
+    EXPECT_EQ(task->lastReason, kBlockedOtherStatus) << "no held item: status 14";
+}
+
+// A trigger that can be used now (and is not held) takes no new start: the character's
+// action request is dropped instead.
+TEST_F(ItemActionTaskTest, AnAvailableTriggerDropsTheActionRequest) {
+    trigger.handle = other.GetHandle();
+    trigger.targetActive = 1;
+    character->actionRequest = 5;
+    ASSERT_NE(Start(), nullptr);
+    Tick();
+    EXPECT_EQ(character->actionRequest, 0);
+    EXPECT_EQ(trigger.starts, 0u);
 }
 
 }  // namespace
