@@ -1,6 +1,7 @@
 #include "app/world_from_data.h"
 
 #include "behaviour/character_type_records.h"
+#include "camera/follow/follow_camera_records.h"
 #include "engine/data/data_loader.h"
 #include "engine/world/world_build.h"
 #include "navigation/tick_profiles.h"
@@ -13,6 +14,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return CharacterTypeRecords::AddFromData(key, record, whyRefused);
         case WorldRecordKind::TickProfile:
             return TickProfiles::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::CameraSettings:
+            return FollowCameraSettingsRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -29,4 +32,5 @@ void ReleaseWorldFromStartupData() {
     WorldBuild::Release();
     CharacterTypeRecords::Reset();
     TickProfiles::Reset();
+    FollowCameraSettingsRecords::Reset();
 }

@@ -56,8 +56,10 @@
 #include "world/world_update.h"
 
 #include "app/world_from_data.h"
+#include "camera/follow/follow_camera_settings.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/position_sink.h"
+#include "engine/world/world.h"
 #include "targeting/look/look_controllers.h"
 #include "targeting/look/slot_controller.h"
 #include "tasks/controller_slots.h"
@@ -680,6 +682,27 @@ TEST_F(ProgramMainTest, TheCommandLineAndTheStartUpDataReachTheBuild) {
         << "the command line's entry is the one started, ahead of the data's";
     WorldUpdate::ResetLimits();
     std::filesystem::remove_all(root);
+}
+
+// The start-up data files the follow camera's settings under each profile the camera picks,
+// its values read over the tuned record under their raw keys; the release takes them back.
+TEST_F(ProgramMainTest, TheDefaultDataFilesTheFollowCameraProfiles) {
+    ASSERT_EQ(Run({"game", "-engineframes=2"}), 0);
+    for (uint64_t profile : {FollowCameraProfiles::kDefault, FollowCameraProfiles::kModeNoCharacter,
+                             FollowCameraProfiles::kMountedAlong, FollowCameraProfiles::kMountedAgainst,
+                             FollowCameraProfiles::kViewTest, FollowCameraProfiles::kSecondLocomotion,
+                             FollowCameraProfiles::kTagged, FollowCameraProfiles::kStateAction,
+                             FollowCameraProfiles::kViewModeOne})
+        EXPECT_NE(NameRegistry::Get(profile), nullptr) << std::hex << profile;
+    const auto* settings =
+        static_cast<const FollowCameraSettings*>(NameRegistry::Get(FollowCameraProfiles::kDefault));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FLOAT_EQ(settings->boomRangeMin, 0.15f);
+    EXPECT_FLOAT_EQ(settings->boomRangeMax, 0.85f);
+    EXPECT_FLOAT_EQ(settings->probeRadiusFar, 0.4f);
+    EXPECT_EQ(settings->noAutoTurn, 0);
+    ReleaseWorldFromStartupData();
+    EXPECT_EQ(NameRegistry::Get(FollowCameraProfiles::kDefault), nullptr);
 }
 
 // The default data's eight watchers spawn with code 0 at the world build, enter the world's

@@ -52,13 +52,22 @@ bool ReadNumbers(const PropertyTree* tree, const char* name, float* out, size_t 
 }
 
 const char* RecordListName(WorldRecordKind kind) {
-    return kind == WorldRecordKind::Type ? "types" : "tickProfiles";
+    switch (kind) {
+        case WorldRecordKind::Type:
+            return "types";
+        case WorldRecordKind::TickProfile:
+            return "tickProfiles";
+        case WorldRecordKind::CameraSettings:
+            return "cameraSettings";
+    }
+    return "";
 }
 
 void ReadRecords(const PropertyTree& root) {
     const PropertyValue* records = root.Find(Key("records"));
     if (records == nullptr || records->kind != PropertyKind::kTree) return;
-    for (WorldRecordKind kind : {WorldRecordKind::Type, WorldRecordKind::TickProfile}) {
+    for (WorldRecordKind kind :
+         {WorldRecordKind::Type, WorldRecordKind::TickProfile, WorldRecordKind::CameraSettings}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

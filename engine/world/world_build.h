@@ -21,7 +21,7 @@
 
 class PropertyTree;
 
-enum class WorldRecordKind : int32_t { Type, TickProfile };
+enum class WorldRecordKind : int32_t { Type, TickProfile, CameraSettings };
 
 // The game's reader of the data's records: false when the record is refused, with a text
 // saying why (the build names the record and the text in the log).
