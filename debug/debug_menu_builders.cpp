@@ -4,10 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "debug/follow_camera_menu.h"
 #include "debug/world_limits_menu.h"
-#include "engine/world/build_objects.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
+#include "engine/world/build_objects.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void BuildCustomDebugPage() {
 void BuildDevelopmentDebugPage() {
     MenuGroup* limits = BuildWorldLimitsMenu();
     if (limits->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), limits);
+    MenuGroup* camera = BuildFollowCameraMenu();
+    if (camera->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), camera);
     ++g_pagesBuilt;
 }
 
