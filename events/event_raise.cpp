@@ -2,7 +2,6 @@
 // container with the role keys set, which is handled at once or queued as a pending request.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "engine/memory/memory.h"
@@ -17,8 +16,6 @@
 #include "events/sorted_key_vector.h"
 
 namespace {
-
-std::atomic<EventService::HandlingObserver> g_handlingObserver{nullptr};
 
 constexpr uint64_t kRoleRoom = 7;
 constexpr uint64_t kDispatchRoom = 2;
@@ -285,16 +282,6 @@ void EventService::QueueInstanceRequest(EventService*, const EventInstanceHandle
     request->completion = nullptr;
     EventCompletion::Release(completion);
     request->Destroy();
-}
-
-void EventService::ObserveHandling(HandlingObserver observer) {
-    g_handlingObserver.store(observer, std::memory_order_relaxed);
-}
-
-void EventService::HandleImmediately(EventService*, uint64_t eventKey, LockedKeyVector* values,
-                                     const EventInstanceHandle&, EventCompletion* completion, uint8_t) {
-    if (HandlingObserver observer = g_handlingObserver.load(std::memory_order_relaxed)) observer(eventKey, values);
-    EventCompletion::Signal(completion, eventKey, false);
 }
 
 LockedKeyVector* EventService::RemapRoleValues(EventService*, uint64_t roleKey, LockedKeyVector* values) {

@@ -22,15 +22,16 @@ DeferredNameRequests* GetDeferredNameRequests() {
     return &g_requests;
 }
 
-bool DeferNameRequest(uint64_t key, const char* name, bool extraOnly) {
+DeferResult DeferNameRequest(uint64_t key, const char* name, bool extraOnly) {
     const char* text = name != nullptr ? name : "";
-    if (AlreadyWaiting(key, text) || g_requests.count == DeferredNameRequests::kCapacity) return false;
+    if (AlreadyWaiting(key, text)) return DeferResult::kAlreadyWaiting;
+    if (g_requests.count == DeferredNameRequests::kCapacity) return DeferResult::kFull;
     DeferredNameRequest& request = g_requests.requests[g_requests.count++];
     request = {};
     request.key = key;
     if (key == 0) std::strncpy(request.name, text, DeferredNameRequest::kNameCapacity - 1);
     request.extraOnly = extraOnly ? 1 : 0;
-    return true;
+    return DeferResult::kQueued;
 }
 
 void ResetDeferredNameRequestsForTests() {

@@ -25,7 +25,8 @@ DeferredNameRequests* GetDeferredNameRequests();
 // The deferral flag: while it is set, name requests queue instead of being served.
 extern uint8_t NameRequestDeferral;
 
-// Queues a request by key (when key is not 0) or by name; false when the key or the name is
-// already waiting or all eight records are taken.
-bool DeferNameRequest(uint64_t key, const char* name, bool extraOnly);
+enum class DeferResult { kQueued, kAlreadyWaiting, kFull };
+// Queues a request by key (when key is not 0) or by name, once per key or name, while one of
+// the eight records is free.
+DeferResult DeferNameRequest(uint64_t key, const char* name, bool extraOnly);
 void ResetDeferredNameRequestsForTests();

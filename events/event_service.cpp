@@ -17,7 +17,9 @@
 #include "engine/world/world.h"
 #include "events/event_entity_hooks.h"
 #include "events/event_requests.h"
+#include "events/definition_scopes.h"
 #include "events/event_sort.h"
+#include "events/keyed_registries.h"
 #include "events/name_references.h"
 #include "events/response_rules.h"
 #include "events/service_entity.h"
@@ -128,6 +130,8 @@ void DestroyCallback(NamedCallback*& record) {
 }
 
 void ReleaseSetUp() {
+    // The two indexes live in the region block, which goes back below.
+    ReleaseFedIndexes();
     if (ServiceLocator::Get(kEventServiceId) == g_service) ServiceLocator::Register(kEventServiceId, nullptr, 0);
     if (WorldEntity* entity = g_shared.serviceEntity.Resolve()) Entity::Destroy(entity);
     DestroyCallback(g_shared.callbacks[0]);
@@ -215,6 +219,8 @@ void EventService::SetUp() {
     }
     BlockAllocScope scope;
     BlockAllocScope::Begin(&scope, g_shared.regionBlock, g_shared.regionBlockSize);
+    if (!ObjectIndex::IsReady()) ObjectIndex::Init();
+    if (!ResponseTableIndex::IsReady()) ResponseTableIndex::Init();
     if (g_service == nullptr) {
         if (void* memory = MemAllocTagged(sizeof(EventService), &kMapHeapTag)) g_service = Construct(memory);
     }
@@ -256,12 +262,16 @@ void EventService::FrameStep() {
 }
 
 void EventService::ResetLevelState() {
+    ResetChoiceCycle();
     PooledHashMap::Clear(&g_shared.pointerSlots);
+    SuppressionLists::ClearAll();
     NamedEntitySet::Reset();
 }
 
 int32_t EventService::ShutDown() {
     if (EventService* service = Get()) ClearReady(service);
+    ResponseTableIndex::Shutdown();
+    ObjectIndex::Shutdown();
     // What the set-up made lives in heaps the program's end gives back next, so it goes now,
     // entity and callbacks first, and a later set-up starts from nothing.
     ReleaseSetUp();
@@ -283,7 +293,7 @@ EventService* EventService::Construct(void* object) {
 }
 
 void EventService::Init(EventService*) {
-    g_globals.defaultSettings[0] = 0xff;
+    g_globals.defaultSettings.priority = -1;
     g_globals.tableCount = 0;
     g_globals.dirty = 1;
     g_globals.dirtyWord = 0;
@@ -481,6 +491,8 @@ void EventService::ResetForTests() {
     g_state = {};
     g_requestsSeen = 0;
     ResetDeferredNameRequestsForTests();
+    ResetDefinitionScopesForTests();
+    NameReferences::ResetForTests();
     EventInstanceUpdateHold = 0;
 }
 

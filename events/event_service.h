@@ -36,14 +36,47 @@ struct EventServiceState {
     int32_t index;
 };
 
+// The extra role keys a response's settings name.
+struct ExtraRoleKeys {
+    int32_t count;
+    const uint64_t* keys;
+};
+
+// A response's settings block: its priority and second level (-1 unset), the extra role keys
+// its instance tracks, and a word of the response's own.
+struct ResponseSettings {
+    int8_t priority;
+    int8_t secondLevel;
+    uint8_t bytes[6];
+    const ExtraRoleKeys* extraRoles;
+    uint64_t lastWord;
+};
+
+// What a chosen candidate carries on down the response chain.
+struct ResponsePayload {
+    const void* objectA;  // replace the inherited objects when not null
+    const void* objectB;
+    TypedValue target;    // its first word: the event raised on the target's role
+    uint64_t targetWord;
+    uint64_t targetKey;  // the role the chain turns to; 0: none
+    TypedValue value;
+    uint64_t word;
+    uint8_t byte;  // the redirect kind the target's actor is asked about
+    uint8_t instanceBytes[2];
+    uint64_t followUpKey;  // triggered in the script machine; 0: none
+    float delayMinimum;    // seconds; a maximum above the minimum draws between them
+    float delayMaximum;
+};
+
 // One entry of a response table: the candidate responses for one event key.
 struct ResponseEntry {
     uint32_t candidateCount;
-    const TypedValue* candidates;
-    const void* const* criteria;  // one per candidate
-    const uint8_t* settings;      // null: the service's default settings
+    const TypedValue* candidates;  // their first word: the chosen key
+    const void* const* criteria;   // one per candidate
+    const ResponseSettings* settings;  // null: the service's default settings
     int64_t lastUse;
     uint32_t session;
+    const ResponsePayload* const* payloads;  // one per candidate, or null
 };
 
 // A table of response entries keyed by event key, registered by other code.
@@ -78,7 +111,7 @@ struct EventServiceGlobals {
     uint64_t currentInstanceId;
     void* currentInstanceData;
     uint64_t latchedKey;
-    uint8_t defaultSettings[16];
+    ResponseSettings defaultSettings;
     uint8_t immediateMode;
     EventRegionClient* regionClient;
 };
@@ -218,8 +251,7 @@ public:
     // Queued mode only: a kind-2 request that continues the instance with the record.
     static void QueueInstanceRequest(EventService* service, const EventInstanceHandle& instance, const void* record,
                                      LockedKeyVector* values, uint8_t flag, EventCompletion* completion);
-    // The response handling of a dispatched event. Until responses are handled, the event
-    // finds none: the completion hears that it was not handled.
+    // The response handling of a dispatched event: the gate, the instance, then the chain.
     static void HandleImmediately(EventService* service, uint64_t eventKey, LockedKeyVector* values,
                                   const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
     // Told of every event the response handling is handed, with the values it gets (tests
@@ -229,6 +261,33 @@ public:
     // A copy of the values re-centred on the role of the key, from the response-rule store;
     // the values themselves for role 0, a key that is no role key, or null values.
     static LockedKeyVector* RemapRoleValues(EventService* service, uint64_t roleKey, LockedKeyVector* values);
+
+    // ---- response handling ----
+    // One step of the response chain; true when a delayed response was spawned.
+    static bool HandleKey(EventService* service, WorldEntity* actor, EventInstanceHandle* instance, uint64_t key,
+                          LockedKeyVector* values, const struct ResponseRecord* parent, EventCompletion* completion);
+    static void RedirectToRole(EventService* service, EventInstanceHandle* instance, const struct ResponseRecord* record,
+                               LockedKeyVector* values, bool notify, EventCompletion* completion);
+    static void EnqueueResponse(EventService* service, WorldEntity* actor, EventInstanceHandle* instance,
+                                uint64_t lineKey, const uint64_t* secondKey, LockedKeyVector* values,
+                                EventCompletion* completion);
+    static struct ResponseChoice* SelectResponse(struct ResponseChoice* out, uint64_t key, LockedKeyVector* values,
+                                                 bool hasParent);
+    // out := {the newest use stamp of the entries, tag 8}; entries of another session count
+    // as never used.
+    static TypedValue* LatestUseTime(EventService* service, TypedValue* out, const ResponseEntry* const* entries,
+                                     int32_t count);
+    static void BindInstanceRoles(EventService* service, EventInstanceHandle* instance,
+                                  const ResponseSettings* settings, LockedKeyVector* values);
+    static void BindInstanceRolesIfUnbound(EventService* service, EventInstanceHandle* instance,
+                                           LockedKeyVector* values, const ResponseSettings* settings);
+    static void EndInstance(EventService* service, EventInstanceHandle* instance);
+    static bool AttachInstanceToRoles(EventService* service, EventInstanceHandle* instance, LockedKeyVector* values,
+                                      WorldEntity* entity);
+    // Stamps every table's entry for the key with now and the current session.
+    static void StampResponse(EventService* service, uint64_t key);
+    static uint64_t GetCurrentInstanceId();
+    static void* GetCurrentInstanceData();
 
     // Starts the event flush job once *prerequisite (when set) has finished; *out receives the
     // job's counter (null when nothing was started).

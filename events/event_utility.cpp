@@ -56,7 +56,7 @@ void PrepareInstance(EventInstanceHandle* out, const EventInstanceHandle& existi
         return;
     }
     EventInstance::Create(out, key, flag);
-    EventInstance::StartResponse(out, key, key, definition, nullptr, GetEventServiceGlobals()->defaultSettings, actor,
+    EventInstance::StartResponse(out, key, key, definition, nullptr, &GetEventServiceGlobals()->defaultSettings, actor,
                                  nullptr, 0);
     EventInstance::ClearRoleKeys(out);
     EventInstance::TrackRoleKey(out, kPrimaryRoleKey);

@@ -1,8 +1,11 @@
 #include "events/family_b_entity.h"
 
 #include "engine/world/spawned_object.h"
+#include "events/definition_scopes.h"
 #include "events/event_service.h"
+#include "events/keyed_registries.h"
 #include "events/participant_lookup.h"
+#include "events/response_handling.h"
 
 FamilyBEntity::FamilyBEntity() {
     EventInstanceHandle::Copy(&instance, EventInstanceHandle::None);
@@ -57,4 +60,47 @@ void FamilyBEntity::GetStyleKeys(uint32_t eventFlags, uint64_t* out1, uint64_t* 
 void FamilyBEntity::SetInstance(const EventInstanceHandle& handle, std::source_location loc) {
     EventLockScope lock(loc);
     EventInstanceHandle::Assign(&instance, handle);
+}
+
+void FamilyBEntity::GetPerformerKey(uint64_t* out) const {
+    // A performer's own detail and definition keys are read once performers exist.
+    *out = fallbackKey;
+}
+
+Vec4 FamilyBEntity::GetPerformerPosition() const {
+    EventLockScope lock;
+    constexpr uint8_t kHeldInPlace = 0x02;
+    const WorldEntity* entity = performer.Resolve();
+    if (entity == nullptr || blockedUntil != 0 || (configFlags & kHeldInPlace) != 0) return Vec4{};
+    Transform world;
+    Transform::GetWorld(&entity->transform, &world);
+    return world.position;
+}
+
+int32_t FamilyBEntity::DefinitionClass() const {
+    EventLockScope lock;
+    return KindIndex::Classify(definitionKey);
+}
+
+bool FamilyBEntity::HasDefinitionEntry(uint64_t definition, uint64_t detailKey) const {
+    if (detailKey == 0) return false;
+    const DefinitionEntry* entry = FindDefinitionEntry(FindResponseDefinition(definition), definitionKey);
+    if (entry == nullptr || entry->details == nullptr) return false;
+    for (int32_t i = 0; i < entry->detailCount; ++i)
+        if (entry->details[i].key == detailKey) return true;
+    return false;
+}
+
+void FamilyBEntity::SetSuspended(bool flag) {
+    EventLockScope lock;
+    configFlags = flag ? static_cast<uint8_t>(configFlags & ~kSuspendedFlag) : static_cast<uint8_t>(configFlags | kSuspendedFlag);
+}
+
+void FamilyBEntity::ClearBlockAndNotify(uint64_t a, uint64_t b, uint64_t c) {
+    blockedUntil = 0;
+    OnPerformanceEnded(a, b, c);
+}
+
+void FamilyBEntity::EnqueueResponse(const ResponseRequest& request, EngineRequestSlot*) {
+    EventCompletion::Signal(request.completion, request.lineKey, false);
 }

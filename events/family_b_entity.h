@@ -16,7 +16,10 @@
 #include "engine/world/entity.h"
 #include "events/sorted_key_vector.h"
 
+struct ResponseRequest;
+namespace FamilyB {
 struct KindRecord;
+}
 
 // The engine's request slot: armed while a request waits on it.
 struct EngineRequestSlot {
@@ -116,6 +119,31 @@ public:
     // Values above 3 become 3.
     void SetLevelClamped(uint8_t value) { level = value > kMaximumLevel ? kMaximumLevel : value; }
     uint8_t Level() const { return level; }
+    // The performer's key while it performs; the fallback key otherwise.
+    void GetPerformerKey(uint64_t* out) const;
+    // The performer's slot on its target, -1 without a performer.
+    int32_t PerformerSlot() const { return -1; }
+    // Where the performer is; the zero vector while blocked, held in place or without one.
+    Vec4 GetPerformerPosition() const;
+    // The class of the definition key in the kind index: 0 not found, else 1 or 2.
+    int32_t DefinitionClass() const;
+    // True when the definition found for the key has an entry related to this participant's
+    // definition key that lists the detail.
+    bool HasDefinitionEntry(uint64_t definition, uint64_t detailKey) const;
+    // Suspension bit = not flag.
+    void SetSuspended(bool flag);
+    bool IsSuspended() const { return (configFlags & kSuspendedFlag) != 0; }
+    void ClearBlockAndNotify(uint64_t a, uint64_t b, uint64_t c);
+
+    // ---- operations the service and scripts call ----
+    // Evaluates a response request and starts or defers it. Until requests are evaluated, a
+    // participant refuses every request: its completion hears that it was not handled.
+    virtual void EnqueueResponse(const ResponseRequest& request, EngineRequestSlot* slot);
+    // Takes a pointer value a script handed over.
+    virtual void TakeScriptPointer(uint64_t /*value*/) {}
+    // Told after the definition indexes were rebuilt.
+    virtual void OnDefinitionsChanged() {}
+    virtual void OnPerformanceEnded(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {}
 
     // ---- the instance ----
     // Attaches the participant to the instance, under the global recursive lock.
@@ -131,7 +159,7 @@ public:
     EntityHandle owner;
     uint64_t responseSetKey = 0;  // 0: the default key
     uint64_t baseResponseSetKey = 0;
-    const KindRecord* settings = nullptr;
+    const FamilyB::KindRecord* settings = nullptr;
     float playTime = 0.0f;
     EngineRequestSlot requestSlot;
     GameTime quietUntilStamp = kNeverTime;

@@ -7,6 +7,18 @@ namespace {
 constexpr uint64_t kNodeAlignment = 16;
 constexpr uint64_t kNodeHeader = sizeof(PooledHashNode);
 
+void* Take(size_t bytes, const HeapTag* heap, size_t alignment) {
+    return heap != nullptr ? MemAllocTaggedAligned(bytes, heap, alignment) : MemAllocAligned(bytes, alignment);
+}
+
+void Give(void* block, size_t bytes, const HeapTag* heap, size_t alignment) {
+    if (heap != nullptr) {
+        MemFreeTagged(block, bytes, heap, alignment);
+    } else {
+        MemFreeAligned(block, bytes, alignment);
+    }
+}
+
 void EmptyChains(PooledHashMap* map) {
     for (PooledHashNode** slot = map->bucketBegin; slot != map->bucketEnd; ++slot) *slot = nullptr;
 }
@@ -14,13 +26,14 @@ void EmptyChains(PooledHashMap* map) {
 }  // namespace
 
 bool PooledHashMap::Build(PooledHashMap* map, uint64_t capacity, uint64_t nodeSize, const HeapTag* heap,
-                          std::source_location loc) {
+                          std::source_location loc, uint32_t bucketCount) {
     map->flags &= ~kReadyBit;
+    const uint64_t buckets = bucketCount != 0 ? bucketCount : capacity;
     const HeapTag poolTag{0, 0};
     SlotPool::Construct(&map->pool);
     if (!SlotPool::Init(&map->pool, capacity, nodeSize, &poolTag, kNodeAlignment, loc)) return false;
-    const size_t bucketBytes = (capacity + 1) * sizeof(PooledHashNode*);
-    map->buckets = static_cast<PooledHashNode**>(MemAllocTagged(bucketBytes, heap));
+    const size_t bucketBytes = (buckets + 1) * sizeof(PooledHashNode*);
+    map->buckets = static_cast<PooledHashNode**>(Take(bucketBytes, heap, alignof(PooledHashNode*)));
     if (map->buckets == nullptr) {
         SlotPool::Destroy(&map->pool);
         return false;
@@ -28,21 +41,21 @@ bool PooledHashMap::Build(PooledHashMap* map, uint64_t capacity, uint64_t nodeSi
     map->nodeSize = nodeSize;
     map->capacity = capacity;
     map->bucketBegin = map->buckets;
-    map->bucketEnd = map->buckets + capacity;
+    map->bucketEnd = map->buckets + buckets;
     map->count = 0;
     map->flags &= kReadyBit;
-    map->sentinel = static_cast<PooledHashNode*>(MemAllocTaggedAligned(nodeSize, heap, kNodeAlignment));
+    map->sentinel = static_cast<PooledHashNode*>(Take(nodeSize, heap, kNodeAlignment));
     if (map->sentinel == nullptr) {
         SlotPool::Destroy(&map->pool);
-        MemFreeTagged(map->buckets, bucketBytes, heap);
+        Give(map->buckets, bucketBytes, heap, alignof(PooledHashNode*));
         map->buckets = nullptr;
         return false;
     }
     std::memset(static_cast<void*>(map->sentinel), 0, nodeSize);
     map->sentinel->next = map->sentinel;
     map->sentinel->previous = map->sentinel;
-    map->bucketCount = static_cast<uint32_t>(capacity);
-    map->buckets[capacity] = map->sentinel;
+    map->bucketCount = static_cast<uint32_t>(buckets);
+    map->buckets[buckets] = map->sentinel;
     EmptyChains(map);
     SlotPool::Reset(&map->pool);
     map->flags |= kReadyBit;
@@ -50,8 +63,13 @@ bool PooledHashMap::Build(PooledHashMap* map, uint64_t capacity, uint64_t nodeSi
 }
 
 void PooledHashMap::Destroy(PooledHashMap* map, const HeapTag* heap) {
-    if (map->sentinel != nullptr) MemFreeTagged(map->sentinel, map->nodeSize, heap, kNodeAlignment);
-    if (map->buckets != nullptr) MemFreeTagged(map->buckets, (map->capacity + 1) * sizeof(PooledHashNode*), heap);
+    if (map->sentinel != nullptr) Give(map->sentinel, map->nodeSize, heap, kNodeAlignment);
+    if (map->buckets != nullptr)
+        Give(map->buckets, (map->bucketCount + 1) * sizeof(PooledHashNode*), heap, alignof(PooledHashNode*));
+    Abandon(map);
+}
+
+void PooledHashMap::Abandon(PooledHashMap* map) {
     SlotPool::Destroy(&map->pool);
     *map = PooledHashMap{};
     SlotPool::Construct(&map->pool);

@@ -34,7 +34,7 @@ static_assert(sizeof(NameReferenceNode) == 48);
 struct PooledHashMap {
     static constexpr uint32_t kReadyBit = 0x80000000u;
 
-    PooledHashNode** buckets;  // capacity + 1 slots: the chain heads, then the sentinel
+    PooledHashNode** buckets;  // bucketCount + 1 slots: the chain heads, then the sentinel
     SlotPool pool;
     PooledHashNode* sentinel;
     uint64_t nodeSize;
@@ -45,12 +45,16 @@ struct PooledHashMap {
     uint32_t bucketCount;
     uint32_t flags;  // bit 31 ready; bits 0..30 the highest count reached
 
-    // Builds the map with `capacity` nodes and buckets, the buckets and the sentinel from
-    // `heap`. False (the map not ready) when memory ran out.
+    // Builds the map with `capacity` nodes and as many buckets (or `bucketCount` when it is not
+    // 0), the buckets and the sentinel from `heap` (the current heap for null). False (the map
+    // not ready) when memory ran out.
     static bool Build(PooledHashMap* map, uint64_t capacity, uint64_t nodeSize, const HeapTag* heap,
-                      std::source_location loc = std::source_location::current());
+                      std::source_location loc = std::source_location::current(), uint32_t bucketCount = 0);
     // Gives the map's memory back; the map is then not ready.
     static void Destroy(PooledHashMap* map, const HeapTag* heap);
+    // For a map built in a block that goes back whole: gives back the node pool only.
+    static void Abandon(PooledHashMap* map);
+    static bool IsFull(const PooledHashMap* map) { return map->pool.IsFull(); }
     static bool IsReady(const PooledHashMap* map) { return (map->flags & kReadyBit) != 0; }
     static uint32_t Peak(const PooledHashMap* map) { return map->flags & ~kReadyBit; }
     static uint32_t BucketOf(const PooledHashMap* map, uint64_t key);

@@ -1,6 +1,7 @@
 #include "events/response_rules.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -69,6 +70,37 @@ void SetMode(ResponseRuleStore* store, int32_t mode, int32_t a, int32_t b) {
 
 int32_t LiveContainers() {
     return g_live.load(std::memory_order_relaxed);
+}
+
+}  // namespace ResponseRules
+
+namespace ResponseRules {
+
+void InitSelection(SelectionContext* context) {
+    *context = SelectionContext{};
+}
+
+void AddArgument(SelectionContext* context, const TypedValue& value) {
+    if (context->argumentCount >= SelectionContext::kArgumentCapacity) return;
+    context->arguments[context->argumentCount++] = value;
+}
+
+bool Qualifies(const void* criterion, LockedKeyVector* values) {
+    const auto* rule = static_cast<const ResponseCriterion*>(criterion);
+    if (rule == nullptr || rule->key == 0) return true;
+    TypedValue found;
+    if (values == nullptr || !LockedKeyVector::TryGetValue(values, &rule->key, &found)) return false;
+    uint64_t word = 0;
+    std::memcpy(&word, found.payload, sizeof(word));
+    return word == rule->value;
+}
+
+int32_t SelectBest(ResponseRuleStore*, uint32_t count, const void* const* criteria, LockedKeyVector* values,
+                   SelectionContext*, int32_t, uint32_t) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (Qualifies(criteria != nullptr ? criteria[i] : nullptr, values)) return static_cast<int32_t>(i);
+    }
+    return -1;
 }
 
 }  // namespace ResponseRules

@@ -31,3 +31,32 @@ void SetMode(ResponseRuleStore* store, int32_t mode, int32_t a, int32_t b);
 int32_t LiveContainers();
 
 }  // namespace ResponseRules
+
+// The rule store's selection: each candidate carries one criterion; it qualifies when the
+// criterion is null or keyless, or when the values hold the criterion's key with a first word
+// equal to its value. The first qualifying candidate is the best.
+struct ResponseCriterion {
+    uint64_t key;
+    uint64_t value;
+};
+
+struct SelectionContext {
+    static constexpr int32_t kArgumentCapacity = 4;
+
+    TypedValue time;
+    TypedValue arguments[kArgumentCapacity];
+    int32_t argumentCount;
+};
+
+namespace ResponseRules {
+
+void InitSelection(SelectionContext* context);
+// Adds an argument the criteria may read; beyond the capacity it is dropped.
+void AddArgument(SelectionContext* context, const TypedValue& value);
+// The index of the best qualifying candidate, or -1 when none qualifies.
+int32_t SelectBest(ResponseRuleStore* store, uint32_t count, const void* const* criteria, LockedKeyVector* values,
+                   SelectionContext* context, int32_t zero, uint32_t flags);
+// True when the candidate's criterion holds for the values.
+bool Qualifies(const void* criterion, LockedKeyVector* values);
+
+}  // namespace ResponseRules

@@ -9,6 +9,7 @@
 #include "engine/core/key_latch.h"
 #include "engine/core/named_callback.h"
 #include "engine/core/services.h"
+#include "engine/data/resources.h"
 #include "engine/world/world.h"
 #include "events/event_requests.h"
 #include "events/name_references.h"
@@ -155,8 +156,9 @@ TEST_F(EventServiceTest, MapsBucketByTheLowWordAndKeepTheirPeak) {
 
 TEST_F(EventServiceTest, FrameStepServesNameRequestsOnceNotDeferredAndTicksTheEntity) {
     EventService::SetUp();
-    ASSERT_TRUE(DeferNameRequest(0, "crowd", false));
-    EXPECT_FALSE(DeferNameRequest(0, "crowd", false));  // already waiting
+    Resource::Declare(NameReferences::VariantKey(NameReferences::PrefixOf(ModeIndex::Get()), "crowd"));
+    ASSERT_EQ(DeferNameRequest(0, "crowd", false), DeferResult::kQueued);
+    EXPECT_EQ(DeferNameRequest(0, "crowd", false), DeferResult::kAlreadyWaiting);
     NameRequestDeferral = 1;
     EventService::FrameStep();
     EXPECT_EQ(GetDeferredNameRequests()->count, 1);
@@ -166,6 +168,7 @@ TEST_F(EventServiceTest, FrameStepServesNameRequestsOnceNotDeferredAndTicksTheEn
     EXPECT_EQ(GetDeferredNameRequests()->count, 0);
     EXPECT_EQ(NameReferenceTable::ReferenceCount("crowd"), 1);
     EXPECT_EQ(Entity()->ticks, 2u);
+    Resource::ResetForTests();
 }
 
 TEST_F(EventServiceTest, TheProgramsEndShutsTheServiceDownForAFreshSetUp) {
