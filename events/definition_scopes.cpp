@@ -42,7 +42,8 @@ int32_t DetailIndexOf(const DefinitionEntry* entry, uint64_t nameKey) {
     return -1;
 }
 
-void Adopt(DefinitionRef* ref, const ResponseDefinition* definition, const DefinitionEntry* entry, int32_t index) {
+void Adopt(DefinitionRef* ref, const ResponseDefinition* definition, const DefinitionEntry* entry,
+           int32_t index) {
     ref->definition = definition;
     ref->entry = entry;
     ref->detail = &entry->details[index];
@@ -56,7 +57,8 @@ void Shift(T*& pointer, intptr_t delta, uintptr_t begin, uintptr_t end) {
 }
 
 bool TellParticipant(WorldEntity* entity, void*) {
-    if (auto* participant = static_cast<FamilyBEntity*>(entity->GetFamilyBEntity())) participant->OnDefinitionsChanged();
+    if (auto* participant = static_cast<FamilyBEntity*>(entity->GetFamilyBEntity()))
+        participant->OnDefinitionsChanged();
     return true;
 }
 
@@ -73,7 +75,8 @@ void Refresh(uint64_t changedKey) {
 void RebuildAliasIndex() {
     PooledHashMap* aliases = &Shared()->aliasIndex;
     PooledHashMap::Clear(aliases);
-    const auto* list = static_cast<const RegistryEntryList*>(NameRegistry::GetGroup(ScopeKeys::Current(), kAliasGroupKey, 0));
+    const auto* list = static_cast<const RegistryEntryList*>(
+        NameRegistry::GetGroup(ScopeKeys::Current(), kAliasGroupKey, 0));
     if (list == nullptr || list->records == nullptr) return;
     for (int32_t i = 0; i < list->count; ++i) {
         const RegistryEntry& entry = list->records[i];
@@ -160,7 +163,7 @@ void RemoveScope(uint64_t key) {
     ScopeMutexScope hold;
     EventServiceShared* shared = Shared();
     if (key == Current() || key == shared->fallbackScopeKey) {
-        EventQueue::PostSimple(GetGlobalMessageQueue(), kScopesChangedEvent);
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kScopesChangedEvent);
         return;
     }
     int32_t at = -1;
@@ -169,7 +172,7 @@ void RemoveScope(uint64_t key) {
     if (at < 0) return;
     shared->addedScopes[at] = shared->addedScopes[--shared->addedScopeCount];
     shared->addedScopes[shared->addedScopeCount] = 0;
-    EventQueue::PostSimple(GetGlobalMessageQueue(), kScopesChangedEvent);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kScopesChangedEvent);
     Refresh(kDefinitionRefreshKey);
 }
 
@@ -244,11 +247,13 @@ void ResolveDefinitionRef(DefinitionRef* ref, uint64_t changedKey) {
         }
         return;
     }
-    for (const RegisteredItem* item = RegisteredItems::NextRelated(ref->settingsKey, nullptr); item != nullptr;
-         item = RegisteredItems::NextRelated(ref->settingsKey, item)) {
+    for (const RegisteredItem* item = RegisteredItems::NextRelated(ref->settingsKey, nullptr);
+         item != nullptr; item = RegisteredItems::NextRelated(ref->settingsKey, item)) {
         const auto* table = static_cast<const NamedTable*>(item->first);
-        const auto* entry = table != nullptr ? static_cast<const DefinitionEntry*>(NamedTable::Find(table, definition->identity))
-                                             : nullptr;
+        const auto* entry =
+            table != nullptr
+                ? static_cast<const DefinitionEntry*>(NamedTable::Find(table, definition->identity))
+                : nullptr;
         const int32_t index = DetailIndexOf(entry, ref->nameKey);
         if (index >= 0) return Adopt(ref, definition, entry, index);
     }
@@ -259,23 +264,27 @@ void ResolveDefinitionRef(DefinitionRef* ref, uint64_t changedKey) {
 const FamilyB::KindRecord* ChooseKindRecord(uint64_t key) {
     const KindTableVector table = KindTable::Get();
     int32_t matches = 0;
-    for (int32_t i = 0; i < table.count; ++i) matches += table.records[i].groupKey != 0 && table.records[i].groupKey == key;
+    for (int32_t i = 0; i < table.count; ++i)
+        matches += table.records[i].groupKey != 0 && table.records[i].groupKey == key;
     if (matches == 0) return Shared()->setUp != 0 ? KindIndex::Find(key) : nullptr;
     ZoneRecord zone{"ChooseKindRecord", 0, 0};
     ZoneScope scope = {};
     ZoneScope::Begin(&scope, 0, &zone);
-    auto* found = static_cast<const FamilyB::KindRecord**>(TempAlloc(sizeof(const FamilyB::KindRecord*) * matches));
+    auto* found =
+        static_cast<const FamilyB::KindRecord**>(TempAlloc(sizeof(const FamilyB::KindRecord*) * matches));
     const FamilyB::KindRecord* chosen = nullptr;
     if (found != nullptr) {
         int32_t n = 0;
         for (int32_t i = 0; i < table.count; ++i)
-            if (table.records[i].groupKey != 0 && table.records[i].groupKey == key) found[n++] = &table.records[i];
+            if (table.records[i].groupKey != 0 && table.records[i].groupKey == key)
+                found[n++] = &table.records[i];
         ChoiceCycleTable::Entry* entry = FindCycleEntry(key);
         int32_t index = 0;
         if (entry != nullptr && entry->lastIndex >= 0) {
             index = entry->lastIndex + 1 < matches ? entry->lastIndex + 1 : 0;
         } else {
-            index = static_cast<int32_t>(Random::Next(&Shared()->choiceRandom) % static_cast<uint32_t>(matches));
+            index =
+                static_cast<int32_t>(Random::Next(&Shared()->choiceRandom) % static_cast<uint32_t>(matches));
         }
         if (entry != nullptr) entry->lastIndex = index;
         chosen = found[index];
@@ -320,7 +329,8 @@ namespace RegisteredItems {
 void Add(const RegisteredItem& item) {
     ScopeMutexScope hold;
     EventServiceShared* shared = Shared();
-    if (shared->registeredItems == nullptr || shared->registeredItemCount >= EventServiceShared::kRegisteredItemCapacity)
+    if (shared->registeredItems == nullptr ||
+        shared->registeredItemCount >= EventServiceShared::kRegisteredItemCapacity)
         return;
     shared->registeredItems[shared->registeredItemCount++] = item;
     Refresh(item.key);
@@ -420,7 +430,8 @@ void DefinitionRefList::ShiftStamps(DefinitionRefList* list, const int64_t* delt
         if (list->entries[i].stamp != kNeverTime) list->entries[i].stamp += *delta;
 }
 
-void DefinitionRefList::RelocateEntries(DefinitionRefList* list, intptr_t delta, const void* begin, const void* end) {
+void DefinitionRefList::RelocateEntries(DefinitionRefList* list, intptr_t delta, const void* begin,
+                                        const void* end) {
     const auto from = reinterpret_cast<uintptr_t>(begin);
     const auto to = reinterpret_cast<uintptr_t>(end);
     for (int32_t i = 0; i < list->count; ++i) {

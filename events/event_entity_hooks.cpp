@@ -4,6 +4,7 @@ namespace {
 
 EventCharacterHooks g_characters = {};
 EventFamilyAHooks g_familyA = {};
+EventActorHooks g_actors = {};
 
 }  // namespace
 
@@ -25,6 +26,11 @@ const EventFamilyAHooks& GetEventFamilyAHooks() {
     return g_familyA;
 }
 
+bool SetEventActorHooks(const EventActorHooks& hooks) {
+    g_actors = hooks;
+    return true;
+}
+
 namespace EventEntity {
 
 bool IsCharacter(const WorldEntity* entity) {
@@ -41,6 +47,18 @@ bool StandInFor(const WorldEntity* entity, EntityHandle* out) {
 
 bool IsAwareOf(const WorldEntity* character, const WorldEntity* subject) {
     return g_characters.isAwareOf != nullptr && g_characters.isAwareOf(character, subject);
+}
+
+void OnEventRole(WorldEntity* entity) {
+    if (entity != nullptr && g_actors.onEventRole != nullptr) g_actors.onEventRole(entity);
+}
+
+bool AcceptsEvents(const WorldEntity* actor) {
+    return g_actors.acceptsEvents == nullptr || g_actors.acceptsEvents(actor);
+}
+
+bool AcceptsRedirect(const WorldEntity* actor, uint8_t kind) {
+    return g_actors.acceptsRedirect == nullptr || g_actors.acceptsRedirect(actor, kind);
 }
 
 bool FamilyAStateFlags(const WorldEntity* entity, uint8_t* out) {

@@ -29,6 +29,17 @@ struct EventFamilyAHooks {
     void* (*dataComponent)(const WorldEntity* entity);
 };
 
+// What the response handling asks of the actors of events; whoever owns the actor classes
+// registers them.
+struct EventActorHooks {
+    // Told that an event being handled names the entity in one of its roles.
+    void (*onEventRole)(WorldEntity* entity);
+    // Whether events may start responses on the actor.
+    bool (*acceptsEvents)(const WorldEntity* actor);
+    // Whether an event may be redirected to the actor, given the response's redirect kind.
+    bool (*acceptsRedirect)(const WorldEntity* actor, uint8_t kind);
+};
+
 // The family-A state flag bits the event service reads.
 constexpr uint8_t kFamilyAEventsBlocked = 0x40;
 constexpr uint8_t kFamilyAStateBit = 0x08;
@@ -38,6 +49,7 @@ bool SetEventCharacterHooks(const EventCharacterHooks& hooks);
 const EventCharacterHooks& GetEventCharacterHooks();
 bool SetEventFamilyAHooks(const EventFamilyAHooks& hooks);
 const EventFamilyAHooks& GetEventFamilyAHooks();
+bool SetEventActorHooks(const EventActorHooks& hooks);
 
 // The hooks' answers; with no hook registered, those of a plain entity.
 namespace EventEntity {
@@ -45,6 +57,10 @@ bool IsCharacter(const WorldEntity* entity);
 void ClearEventFlag(WorldEntity* character);
 bool StandInFor(const WorldEntity* entity, EntityHandle* out);
 bool IsAwareOf(const WorldEntity* character, const WorldEntity* subject);
+// With no hook: nothing is told, and every actor accepts events and redirects.
+void OnEventRole(WorldEntity* entity);
+bool AcceptsEvents(const WorldEntity* actor);
+bool AcceptsRedirect(const WorldEntity* actor, uint8_t kind);
 bool FamilyAStateFlags(const WorldEntity* entity, uint8_t* out);
 void* FamilyADataComponent(const WorldEntity* entity);
 }  // namespace EventEntity

@@ -67,9 +67,15 @@ public:
         if (call == nullptr) return 0;
         RegistryMutexScope hold;
         switch (call->kind) {
-            case RegistryFeedCall::kAdd: add_(call->object); break;
-            case RegistryFeedCall::kRemove: remove_(call->key); break;
-            case RegistryFeedCall::kRelocate: relocate_(call->newBase, call->oldBegin, call->oldEnd); break;
+            case RegistryFeedCall::kAdd:
+                add_(call->object);
+                break;
+            case RegistryFeedCall::kRemove:
+                remove_(call->key);
+                break;
+            case RegistryFeedCall::kRelocate:
+                relocate_(call->newBase, call->oldBegin, call->oldEnd);
+                break;
         }
         return 1;
     }
@@ -117,7 +123,8 @@ bool Store(FedIndex* index, uint64_t key, void* object) {
     if (fresh && PooledHashMap::IsFull(&index->map)) return false;
     const auto value = reinterpret_cast<uint64_t>(object);
     PooledHashMap::InsertOrAssign(&index->map, key, &value);
-    if (fresh && ++index->statistics.current > index->statistics.peak) index->statistics.peak = index->statistics.current;
+    if (fresh && ++index->statistics.current > index->statistics.peak)
+        index->statistics.peak = index->statistics.current;
     return true;
 }
 
@@ -169,7 +176,7 @@ void AddObject(void* object) {
 
 void RemoveObject(const uint64_t* key) {
     if (key == nullptr) return;
-    EventQueue::PostSimple(GetGlobalMessageQueue(), ObjectIndex::kRemovalEvent, *key);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), ObjectIndex::kRemovalEvent, TypedValue::MakeKey(*key));
     // The engine's registrations go with the object, so nothing names memory that is gone.
     if (FindIn(&g_objects, *key) != nullptr) {
         NameRegistry::RegisterInGroup(ObjectIndex::kEngineGroupA, *key, nullptr);
@@ -196,7 +203,7 @@ void AddTable(void* object) {
 
 void RemoveTable(const uint64_t* key) {
     if (key == nullptr) return;
-    EventQueue::PostSimple(GetGlobalMessageQueue(), ObjectIndex::kRemovalEvent, *key);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), ObjectIndex::kRemovalEvent, TypedValue::MakeKey(*key));
     Drop(&g_tables, key);
 }
 
@@ -297,7 +304,8 @@ const ResponseChoiceTable* FindForGroup(uint64_t groupKey, uint64_t tableKey) {
          item = RegisteredItems::NextRelated(groupKey, item)) {
         const auto* held = static_cast<const NamedTable*>(item->third);
         if (held == nullptr) continue;
-        if (const void* table = NamedTable::Find(held, tableKey)) return static_cast<const ResponseChoiceTable*>(table);
+        if (const void* table = NamedTable::Find(held, tableKey))
+            return static_cast<const ResponseChoiceTable*>(table);
     }
     return Find(tableKey);
 }
@@ -324,8 +332,9 @@ uint64_t* ChooseFromTable(uint64_t* out, uint64_t value, uint64_t groupKey, uint
     EventService::LatestUseTime(EventService::Get(), &latest, &none, 0);
     context.time = latest;
     ResponseRules::AddArgument(&context, TypedValue::MakeKey(value));
-    const int32_t best = ResponseRules::SelectBest(ResponseRules::GetStore(), static_cast<uint32_t>(table->candidateCount),
-                                                   table->criteria, values, &context, 0, 1);
+    const int32_t best =
+        ResponseRules::SelectBest(ResponseRules::GetStore(), static_cast<uint32_t>(table->candidateCount),
+                                  table->criteria, values, &context, 0, 1);
     *out = best >= 0 ? table->candidates[best].key : 0;
     ProfileScope::End(&profile);
     return out;
@@ -376,7 +385,8 @@ void PruneGroup(void*, const StampGroup* group) {
             secondStamp = firstStamp;
             first = i;
             firstStamp = stamp;
-        } else if (firstStamp - stamp > kRecencyTolerance && (second < 0 || stamp - secondStamp > kRecencyTolerance)) {
+        } else if (firstStamp - stamp > kRecencyTolerance &&
+                   (second < 0 || stamp - secondStamp > kRecencyTolerance)) {
             second = i;
             secondStamp = stamp;
         }
@@ -410,14 +420,16 @@ struct ByDefinition {
 void MatchDefinition(PooledHashNode* node, void* context) {
     auto* search = static_cast<ByDefinition*>(context);
     const auto* record = static_cast<const FamilyB::KindRecord*>(ValueOf(node));
-    if (search->found == nullptr && record != nullptr && record->definition == search->definition) search->found = node;
+    if (search->found == nullptr && record != nullptr && record->definition == search->definition)
+        search->found = node;
 }
 }  // namespace
 
 const FamilyB::KindRecord* FindByDefinition(uint64_t* out, const void* definition, float* outValue) {
     ByDefinition search{definition, nullptr};
     PooledHashMap::ForEach(&GetEventServiceShared()->kindIndex, &MatchDefinition, &search);
-    const auto* record = search.found != nullptr ? static_cast<const FamilyB::KindRecord*>(ValueOf(search.found)) : nullptr;
+    const auto* record =
+        search.found != nullptr ? static_cast<const FamilyB::KindRecord*>(ValueOf(search.found)) : nullptr;
     *out = search.found != nullptr ? search.found->key : 0;
     if (outValue != nullptr) *outValue = record != nullptr ? record->value : 0.0f;
     return record;
@@ -439,7 +451,8 @@ KindTableVector Get() {
     // The table is filed in the content set's group.
     const auto* table = static_cast<const KindTableVector*>(
         NameRegistry::GetGroup(g_kindTable.ref.group, g_kindTable.ref.id, 0));
-    if (table == nullptr || table->records == nullptr || table->count <= 0) return KindTableVector{0, nullptr};
+    if (table == nullptr || table->records == nullptr || table->count <= 0)
+        return KindTableVector{0, nullptr};
     return *table;
 }
 

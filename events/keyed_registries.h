@@ -97,7 +97,9 @@ uint64_t* ChooseFromTableLocked(uint64_t* out, uint64_t value, uint64_t groupKey
                                 LockedKeyVector* values, const ResponseChoiceTable** outTable);
 
 // The size the set-up reports for this unit's allocations.
-constexpr int32_t CountCapacity() { return 795; }
+constexpr int32_t CountCapacity() {
+    return 795;
+}
 
 }  // namespace ResponseTableIndex
 

@@ -52,8 +52,8 @@ bool ScriptRunning() {
 
 void Defer(uint64_t key, const char* name, bool extraOnly) {
     if (DeferNameRequest(key, name, extraOnly) != DeferResult::kFull) return;
-    LogWarning("name request dropped: all %d deferred records are taken (%s)", DeferredNameRequests::kCapacity,
-               name != nullptr && name[0] != '\0' ? name : "by key");
+    LogWarning("name request dropped: all %d deferred records are taken (%s)",
+               DeferredNameRequests::kCapacity, name != nullptr && name[0] != '\0' ? name : "by key");
 }
 
 void ReleaseIfExists(uint64_t key, int32_t flag, int32_t last) {
@@ -152,7 +152,8 @@ uint64_t VariantKey(uint64_t prefix, const char* name) {
 }
 
 uint64_t PrefixOf(int32_t modeIndex) {
-    const bool alternate = (modeIndex == kModeIndexA && Shared()->alternateContentSet != 0) || modeIndex == kModeIndexB;
+    const bool alternate =
+        (modeIndex == kModeIndexA && Shared()->alternateContentSet != 0) || modeIndex == kModeIndexB;
     return alternate ? kAlternateSetPrefix : kBaseSetPrefix;
 }
 
@@ -295,9 +296,11 @@ void ClearAll() {
 
 bool IsEventSuppressedForTeam(uint64_t key, int32_t team, bool allowMiss) {
     if (!ValidTeam(team)) team = SuppressionLists::kEveryTeam;
-    if (team != SuppressionLists::kEveryTeam && IsEventSuppressedForTeam(key, SuppressionLists::kEveryTeam, allowMiss))
+    if (team != SuppressionLists::kEveryTeam &&
+        IsEventSuppressedForTeam(key, SuppressionLists::kEveryTeam, allowMiss))
         return true;
-    if (const NameKeyList* allow = ListOf(g_allowLists[team])) return ListHolds(allow, key) ? false : !allowMiss;
+    if (const NameKeyList* allow = ListOf(g_allowLists[team]))
+        return ListHolds(allow, key) ? false : !allowMiss;
     const NameKeyList* block = ListOf(g_blockLists[team]);
     return block != nullptr && ListHolds(block, key);
 }

@@ -16,6 +16,7 @@
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
 #include "events/event_context.h"
+#include "events/event_entity_hooks.h"
 #include "events/family_b_entity.h"
 #include "events/keyed_registries.h"
 #include "events/name_references.h"
@@ -52,7 +53,7 @@ bool IsGateFree(uint64_t key) {
 bool PassesGate(EventService* service, const WorldEntity* actor, uint64_t key) {
     if (actor == nullptr) return false;
     if (IsGateFree(key)) return true;
-    if (!actor->AcceptsEvents()) return false;
+    if (!EventEntity::AcceptsEvents(actor)) return false;
     return actor->team >= kTeamsWithSwitches || EventService::IsTeamEnabled(service, actor->team);
 }
 
@@ -126,8 +127,8 @@ ResponseRecord BuildRecord(const ResponseChoice& choice, const ResponseRecord* p
     return record;
 }
 
-bool SpawnDelayedResponse(EventInstanceHandle* instance, const ResponseRecord& parent, LockedKeyVector* values,
-                          EventCompletion* completion) {
+bool SpawnDelayedResponse(EventInstanceHandle* instance, const ResponseRecord& parent,
+                          LockedKeyVector* values, EventCompletion* completion) {
     SpawnParams params;
     SpawnParams::ConstructWithOwner(&params, kDelayedResponseClass, WorldGroup::DelayedResponses);
     SpawnParams::Init(&params, 0);
@@ -165,10 +166,11 @@ void StartLeaf(EventService* service, WorldEntity* actor, EventInstanceHandle* i
         return;
     }
     const ResponseDefinition* definition = FindResponseDefinition(found);
-    EventInstance::StartResponse(instance, record.rootKey != 0 ? record.rootKey : key, found, definition, &record,
-                                 settings, actor, entry, 1);
+    EventInstance::StartResponse(instance, record.rootKey != 0 ? record.rootKey : key, found, definition,
+                                 &record, settings, actor, entry, 1);
     EventService::BindInstanceRolesIfUnbound(service, instance, values, settings);
-    EventCompletion* made = MakeChained(&StampOnHandled, record.rootKey != 0 ? record.rootKey : key, completion);
+    EventCompletion* made =
+        MakeChained(&StampOnHandled, record.rootKey != 0 ? record.rootKey : key, completion);
     if (made == nullptr) {
         EventCompletion::Signal(completion, key, false);
         return;
@@ -208,7 +210,8 @@ void TellMembersOfRefusal(EventInstanceHandle* instance, bool notify, uint64_t r
         TypedValue reply;
         SendNamedMessage(&reply, member->GetHandle(), kRedirectRefusedMessage, EntityHandle{},
                          TypedValue::MakeKey(static_cast<uint64_t>(live->id.load())),
-                         TypedValue::MakeKey(reinterpret_cast<uint64_t>(live->data)), TypedValue::MakeKey(roleZeroId));
+                         TypedValue::MakeKey(reinterpret_cast<uint64_t>(live->data)),
+                         TypedValue::MakeKey(roleZeroId));
     }
 }
 
@@ -248,12 +251,14 @@ void EventService::ObserveHandling(HandlingObserver observer) {
 }
 
 void EventService::HandleImmediately(EventService* service, uint64_t eventKey, LockedKeyVector* values,
-                                     const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag) {
-    if (HandlingObserver observer = g_handlingObserver.load(std::memory_order_relaxed)) observer(eventKey, values);
+                                     const EventInstanceHandle& instance, EventCompletion* completion,
+                                     uint8_t flag) {
+    if (HandlingObserver observer = g_handlingObserver.load(std::memory_order_relaxed))
+        observer(eventKey, values);
     WorldEntity* actor = nullptr;
     for (int32_t role = 0; values != nullptr && role < kEventRoleCount; ++role) {
         WorldEntity* entity = LockedKeyVector::GetRoleEntity(role, values);
-        if (entity != nullptr) entity->OnEventRole();
+        EventEntity::OnEventRole(entity);
         if (role == 0) actor = entity;
     }
     if (!PassesGate(service, actor, eventKey)) {
@@ -272,8 +277,9 @@ void EventService::HandleImmediately(EventService* service, uint64_t eventKey, L
     EventInstanceHandle::Release(&copy);
 }
 
-bool EventService::HandleKey(EventService* service, WorldEntity* actor, EventInstanceHandle* instance, uint64_t key,
-                             LockedKeyVector* values, const ResponseRecord* parent, EventCompletion* completion) {
+bool EventService::HandleKey(EventService* service, WorldEntity* actor, EventInstanceHandle* instance,
+                             uint64_t key, LockedKeyVector* values, const ResponseRecord* parent,
+                             EventCompletion* completion) {
     if (IsEventSuppressedForTeam(key, actor != nullptr ? actor->team : SuppressionLists::kEveryTeam, false)) {
         EventCompletion::Signal(completion, key, false);
         return false;
@@ -312,20 +318,22 @@ bool EventService::HandleKey(EventService* service, WorldEntity* actor, EventIns
     return false;
 }
 
-void EventService::RedirectToRole(EventService* service, EventInstanceHandle* instance, const ResponseRecord* record,
-                                  LockedKeyVector* values, bool notify, EventCompletion* completion) {
+void EventService::RedirectToRole(EventService* service, EventInstanceHandle* instance,
+                                  const ResponseRecord* record, LockedKeyVector* values, bool notify,
+                                  EventCompletion* completion) {
     ProfileRecord profile{"RedirectToRole", 0, 0, 0};
     ProfileScope::Begin(&profile);
     LockedKeyVector* recentred = RemapRoleValues(service, record->targetKey, values);
     TypedValue roleZero;
     const uint64_t roleKey = kEventRoleKeys[0];
-    const bool hasRoleZero = recentred != nullptr && LockedKeyVector::TryGetValue(recentred, &roleKey, &roleZero);
+    const bool hasRoleZero =
+        recentred != nullptr && LockedKeyVector::TryGetValue(recentred, &roleKey, &roleZero);
     const uint64_t roleZeroId = hasRoleZero ? FirstWord(roleZero) : 0;
     const bool blocked = MembersBound(instance) && !EventInstance::HasMember(instance, roleZeroId);
     if (hasRoleZero && !blocked) {
         WorldEntity* entity = World::FindEntityById(roleZeroId);
         WorldEntity* actor = entity != nullptr ? Entity::AsActor(entity) : nullptr;
-        if (entity != nullptr && (actor == nullptr || actor->AcceptsRedirect(record->byte))) {
+        if (entity != nullptr && (actor == nullptr || EventEntity::AcceptsRedirect(actor, record->byte))) {
             HandleImmediately(service, record->NextEventKey(), recentred, *instance, completion, 0);
             completion = nullptr;
         } else if (MembersBound(instance)) {
@@ -338,8 +346,9 @@ void EventService::RedirectToRole(EventService* service, EventInstanceHandle* in
     ProfileScope::End(&profile);
 }
 
-void EventService::EnqueueResponse(EventService*, WorldEntity* actor, EventInstanceHandle* instance, uint64_t lineKey,
-                                   const uint64_t* secondKey, LockedKeyVector* values, EventCompletion* completion) {
+void EventService::EnqueueResponse(EventService*, WorldEntity* actor, EventInstanceHandle* instance,
+                                   uint64_t lineKey, const uint64_t* secondKey, LockedKeyVector* values,
+                                   EventCompletion* completion) {
     uint8_t mode = 2;
     if (values != nullptr) {
         TypedValue found;
@@ -368,7 +377,8 @@ void EventService::EnqueueResponse(EventService*, WorldEntity* actor, EventInsta
     EventInstanceHandle::Release(&request.instance);
 }
 
-ResponseChoice* EventService::SelectResponse(ResponseChoice* out, uint64_t key, LockedKeyVector* values, bool) {
+ResponseChoice* EventService::SelectResponse(ResponseChoice* out, uint64_t key, LockedKeyVector* values,
+                                             bool) {
     *out = ResponseChoice{};
     out->settings = Globals()->defaultSettings;
     const ResponseEntry* kept[EventServiceGlobals::kTableCapacity];
@@ -376,8 +386,9 @@ ResponseChoice* EventService::SelectResponse(ResponseChoice* out, uint64_t key, 
     uint32_t total = 0;
     for (int32_t i = 0; i < Globals()->tableCount && keptCount < EventServiceGlobals::kTableCapacity; ++i) {
         const ResponseTable* table = Globals()->responseTables[i];
-        const auto* entry = table != nullptr ? static_cast<const ResponseEntry*>(NamedTable::Find(&table->entries, key))
-                                             : nullptr;
+        const auto* entry = table != nullptr
+                                ? static_cast<const ResponseEntry*>(NamedTable::Find(&table->entries, key))
+                                : nullptr;
         if (entry == nullptr) continue;
         kept[keptCount++] = entry;
         total += entry->candidateCount;
@@ -424,9 +435,9 @@ ResponseChoice* EventService::SelectResponse(ResponseChoice* out, uint64_t key, 
         criteria = allCriteria;
         payloads = allPayloads;
     }
-    const int32_t index = usable ? ResponseRules::SelectBest(ResponseRules::GetStore(), total, criteria, values,
-                                                             &context, 0, 0)
-                                 : -1;
+    const int32_t index =
+        usable ? ResponseRules::SelectBest(ResponseRules::GetStore(), total, criteria, values, &context, 0, 0)
+               : -1;
     if (index >= 0) {
         out->chosen = candidates[index];
         out->payload = payloads != nullptr ? payloads[index] : nullptr;
@@ -454,15 +465,16 @@ void EventService::StampResponse(EventService*, uint64_t key) {
     const GameTime now = GetFrameTime();
     for (int32_t i = 0; i < Globals()->tableCount; ++i) {
         const ResponseTable* table = Globals()->responseTables[i];
-        auto* entry = table != nullptr ? static_cast<ResponseEntry*>(NamedTable::Find(&table->entries, key)) : nullptr;
+        auto* entry =
+            table != nullptr ? static_cast<ResponseEntry*>(NamedTable::Find(&table->entries, key)) : nullptr;
         if (entry == nullptr) continue;
         entry->session = CurrentEventSession();
         entry->lastUse = now;
     }
 }
 
-void EventService::BindInstanceRoles(EventService*, EventInstanceHandle* instance, const ResponseSettings* settings,
-                                     LockedKeyVector* values) {
+void EventService::BindInstanceRoles(EventService*, EventInstanceHandle* instance,
+                                     const ResponseSettings* settings, LockedKeyVector* values) {
     if (!instance->IsLive()) return;
     EventInstance::ClearRoleKeys(instance);
     EventInstance::TrackRoleKey(instance, kEventRoleKeys[0]);
@@ -496,15 +508,16 @@ void EventService::EndInstance(EventService*, EventInstanceHandle* instance) {
     if (EventShutDownSwitch == 0) EventInstance::End(instance);
 }
 
-bool EventService::AttachInstanceToRoles(EventService*, EventInstanceHandle* instance, LockedKeyVector* values,
-                                         WorldEntity* entity) {
+bool EventService::AttachInstanceToRoles(EventService*, EventInstanceHandle* instance,
+                                         LockedKeyVector* values, WorldEntity* entity) {
     if (!instance->IsLive()) return false;
     const bool forced = EventInstance::GetKind(instance) == 26;
     if (values != nullptr) {
         for (int32_t role = 0; role < kEventRoleCount; ++role) {
             if (!EventInstance::TracksRoleKey(instance, kEventRoleKeys[role])) continue;
             WorldEntity* member = LockedKeyVector::GetRoleEntity(role, values);
-            if (FamilyBEntity* handler = member != nullptr ? GetEntityRequestHandler(member, forced) : nullptr)
+            if (FamilyBEntity* handler =
+                    member != nullptr ? GetEntityRequestHandler(member, forced) : nullptr)
                 handler->SetInstance(*instance);
         }
         return true;

@@ -28,8 +28,8 @@ constexpr uint64_t kDefaultLineKey = HashName64("event response line");
 struct ResponseChoice {
     TypedValue chosen;  // its first word: the chosen key
     ResponseSettings settings;
-    uint8_t evaluated;  // some table had entries for the key
-    uint8_t found;      // a candidate was chosen
+    uint8_t evaluated;               // some table had entries for the key
+    uint8_t found;                   // a candidate was chosen
     const ResponsePayload* payload;  // the chosen candidate's, or null
 };
 

@@ -326,12 +326,6 @@ public:
     virtual EntityStatus* GetStatusObject() const { return nullptr; }
     // The entity's event participant, or null.
     virtual EntityRequestHandler* GetFamilyBEntity() { return nullptr; }
-    // Told that an event being handled names the entity in one of its roles.
-    virtual void OnEventRole() {}
-    // Whether events may start responses on the entity as their actor.
-    virtual bool AcceptsEvents() const { return true; }
-    // Whether an event may be redirected to the entity, given the response's redirect byte.
-    virtual bool AcceptsRedirect(uint8_t /*kind*/) const { return true; }
     // The entity's attached state when it is a valid AttachedStateC; null otherwise and for null.
     static AttachedState* GetAttachedStateC(const WorldEntity* entity);
 

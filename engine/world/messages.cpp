@@ -366,10 +366,6 @@ void EventQueue::PostNamed(EventQueue* queue, uint64_t eventId, const TypedValue
     queue->Push(EntityHandle{}, message);
 }
 
-void EventQueue::PostSimple(EventQueue* queue, uint64_t eventId, uint64_t key) {
-    PostNamed(queue, eventId, key != 0 ? TypedValue::MakeKey(key) : EmptyTypedValue());
-}
-
 EventQueue* GetGlobalMessageQueue() {
     static EventQueue* queue = new EventQueue;
     return queue;

@@ -163,8 +163,6 @@ public:
 
     // Queues a copy of a message someone else received, for the listeners of its id.
     static void ForwardMessage(EventQueue* queue, const NamedMessage& message);
-    // Posts a named event (no recipient) with at most one key argument.
-    static void PostSimple(EventQueue* queue, uint64_t eventId, uint64_t key = 0);
     // Posts a named event (no recipient) with four arguments.
     static void PostNamed(EventQueue* queue, uint64_t eventId, const TypedValue& a1 = EmptyTypedValue(),
                           const TypedValue& a2 = EmptyTypedValue(), const TypedValue& a3 = EmptyTypedValue(),

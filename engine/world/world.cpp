@@ -109,7 +109,6 @@ struct WorldState {
     EntityHandle system;
     std::unordered_map<uint64_t, void*> names;
     std::map<std::pair<uint64_t, uint64_t>, void*> grouped;
-    std::map<std::pair<uint64_t, uint64_t>, uint64_t> typeTags;
     int32_t lastSpawnCode = 0;
     const WorldEntity* spawning = nullptr;  // the entity whose spawn-time initialise runs
     char spawnError[256] = {};
@@ -387,28 +386,9 @@ void RegisterInGroup(uint64_t group, uint64_t key, void* record) {
     std::lock_guard<std::mutex> hold(state.mutex);
     if (record == nullptr) {
         state.grouped.erase({group, key});
-        state.typeTags.erase({group, key});
         return;
     }
     state.grouped[{group, key}] = record;
-    state.typeTags.erase({group, key});
-}
-
-void RegisterTagged(uint64_t group, uint64_t key, void* record, uint64_t typeTag) {
-    RegisterInGroup(group, key, record);
-    if (record == nullptr) return;
-    WorldState& state = State();
-    std::lock_guard<std::mutex> hold(state.mutex);
-    state.typeTags[{group, key}] = typeTag;
-}
-
-RegistryEntry FindIn(uint64_t key, uint64_t group, int32_t /*zero*/) {
-    WorldState& state = State();
-    std::lock_guard<std::mutex> hold(state.mutex);
-    const auto it = state.grouped.find({group, key});
-    if (it == state.grouped.end()) return RegistryEntry{};
-    const auto tag = state.typeTags.find({group, key});
-    return RegistryEntry{it->second, tag != state.typeTags.end() ? tag->second : 0};
 }
 
 void* GetGroup(uint64_t group, uint64_t key, int32_t /*zero*/) {
@@ -427,7 +407,6 @@ void Reset() {
     std::lock_guard<std::mutex> hold(state.mutex);
     state.names.clear();
     state.grouped.clear();
-    state.typeTags.clear();
 }
 
 namespace {

@@ -177,26 +177,6 @@ struct NameKeyList {
     const uint64_t* keys;
 };
 
-// A record found in a group with the type tag it was filed with (0 for an untagged record).
-// The tag travels with the entry, so a record of another kind is never read as this one.
-struct RegistryEntry {
-    void* record = nullptr;
-    uint64_t typeTag = 0;
-};
-
-// A group's list of records, each with its tag.
-struct RegistryEntryList {
-    int32_t count;
-    const RegistryEntry* records;
-};
-
-namespace RegistryRecord {
-// True when the entry holds a record filed with the type tag.
-inline bool CheckKind(const RegistryEntry& entry, uint64_t typeTag) {
-    return entry.record != nullptr && entry.typeTag == typeTag;
-}
-}  // namespace RegistryRecord
-
 // Records registered under 64-bit keys (definitions and the like), on their own or within a
 // named group, and the chain of static records added by name hash from static initialisers.
 namespace NameRegistry {
@@ -207,10 +187,6 @@ void Unregister(uint64_t key);
 // A record under (group, key); a null record removes the entry.
 void RegisterInGroup(uint64_t group, uint64_t key, void* record);
 void* GetGroup(uint64_t group, uint64_t key, int32_t zero);
-// A record under (group, key) filed with its type tag; a null record removes the entry.
-void RegisterTagged(uint64_t group, uint64_t key, void* record, uint64_t typeTag);
-// The record under (group, key) with its tag; an empty entry when there is none.
-RegistryEntry FindIn(uint64_t key, uint64_t group, int32_t zero);
 // The key list registered as `key` in `group`, or null.
 const NameKeyList* FindKeyList(uint64_t key, uint64_t group);
 // Clears the keyed and grouped records; the chain of static records stays, as its nodes do.

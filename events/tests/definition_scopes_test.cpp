@@ -19,7 +19,8 @@ constexpr uint64_t kGroup = 0x6000;
 constexpr uint64_t kMember = 0x6001;
 constexpr uint64_t kOtherMember = 0x6002;
 
-ResponseDefinition Definition(uint64_t identity, uint8_t entryCount = 0, const DefinitionEntry* entries = nullptr) {
+ResponseDefinition Definition(uint64_t identity, uint8_t entryCount = 0,
+                              const DefinitionEntry* entries = nullptr) {
     ResponseDefinition made{};
     made.identity = identity;
     made.entryCount = entryCount;
@@ -32,7 +33,8 @@ protected:
     void AllowScopes(std::vector<uint64_t> keys) {
         allowed_ = std::move(keys);
         allowedList_ = {static_cast<int32_t>(allowed_.size()), allowed_.data()};
-        NameRegistry::RegisterInGroup(EventService::kAllowedScopeGroup, EventService::kAllowedScopeList, &allowedList_);
+        NameRegistry::RegisterInGroup(EventService::kAllowedScopeGroup, EventService::kAllowedScopeList,
+                                      &allowedList_);
     }
 
     std::vector<uint64_t> allowed_;
@@ -93,10 +95,11 @@ TEST_F(DefinitionScopesTest, KeysAreRelatedThroughTheKindTable) {
         uint64_t b;
         bool related;
     };
-    for (const Case c : {Case{0, 0, true}, Case{0x42, 0x42, true}, Case{kWildcardKey, 0x42, true},
-                         Case{0x42, kWildcardKey, true}, Case{kMember, kGroup, true}, Case{kGroup, kMember, true},
-                         Case{kOtherMember, kGroup, true}, Case{kMember, kOtherMember, false},
-                         Case{kGroup, 0x42, false}, Case{0x42, 0x43, false}})
+    for (const Case c :
+         {Case{0, 0, true}, Case{0x42, 0x42, true}, Case{kWildcardKey, 0x42, true},
+          Case{0x42, kWildcardKey, true}, Case{kMember, kGroup, true}, Case{kGroup, kMember, true},
+          Case{kOtherMember, kGroup, true}, Case{kMember, kOtherMember, false}, Case{kGroup, 0x42, false},
+          Case{0x42, 0x43, false}})
         EXPECT_EQ(AreKeysRelated(c.a, c.b), c.related) << std::hex << c.a << " " << c.b;
 }
 
@@ -183,7 +186,8 @@ TEST_F(DefinitionScopesTest, AGroupsKindRecordsAreChosenAtRandomThenInTurn) {
 
 TEST_F(DefinitionScopesTest, AliasesOfTheCurrentScopeAreIndexedOnceByKind) {
     AliasRecord first{0xa1, "first", 0}, again{0xa1, "again", 0}, wrongKind{0xa2, "wrong", 0};
-    const RegistryEntry records[3] = {{&first, kAliasRecordKind}, {&again, kAliasRecordKind}, {&wrongKind, 0x1}};
+    const RegistryEntry records[3] = {
+        {&first, kAliasRecordKind}, {&again, kAliasRecordKind}, {&wrongKind, 0x1}};
     RegistryEntryList list{3, records};
     NameRegistry::RegisterInGroup(kPrimary, kAliasGroupKey, &list);
     RebuildIndexes();

@@ -48,7 +48,7 @@ protected:
     void FileKinds(std::vector<FamilyB::KindRecord> records, bool alternate = false) {
         kinds_[alternate ? 1 : 0] = std::move(records);
         tables_[alternate ? 1 : 0] = {static_cast<int32_t>(kinds_[alternate ? 1 : 0].size()),
-                                       kinds_[alternate ? 1 : 0].data()};
+                                      kinds_[alternate ? 1 : 0].data()};
         const uint64_t set = alternate ? Shared()->alternateScopeKey : Shared()->primaryScopeKey;
         NameRegistry::RegisterInGroup(set, KindTable::kTableName, &tables_[alternate ? 1 : 0]);
     }

@@ -6,7 +6,9 @@
 
 #include "engine/world/actor_entity.h"
 #include "engine/world/world.h"
+#include "engine/events/event_completion.h"
 #include "events/event_service.h"
+#include "events/response_handling.h"
 
 namespace {
 
@@ -36,6 +38,36 @@ TEST_F(FamilyBEntityTest, NewParticipantAnswersItsDefaults) {
     EXPECT_EQ(participant.GetPerformer(), nullptr);
     EXPECT_FALSE(participant.HasPerformer());
     EXPECT_FALSE(participant.IsInstanceKey(0));
+    participant.GetPerformerKey(&key);
+    EXPECT_EQ(key, 0u);
+    participant.fallbackKey = 0x77;
+    participant.GetPerformerKey(&key);
+    EXPECT_EQ(key, 0x77u);
+    EXPECT_EQ(participant.PerformerSlot(), -1);
+    const Vec4 position = participant.GetPerformerPosition();
+    EXPECT_EQ(position.x, 0.0f);
+    EXPECT_EQ(position.y, 0.0f);
+    EXPECT_EQ(position.z, 0.0f);
+    EXPECT_EQ(participant.DefinitionClass(), 0);
+    EXPECT_FALSE(participant.HasDefinitionEntry(0x1234, 0));
+}
+
+TEST_F(FamilyBEntityTest, UntilRequestsAreEvaluatedAParticipantRefusesThem) {
+    FamilyBEntity participant;
+    bool heard = true;
+    static bool* s_heard = nullptr;
+    s_heard = &heard;
+    EventCompletion* completion = EventCompletion::Create();
+    completion->callback = [](bool handled, EventCompletion*) { *s_heard = handled; };
+    ResponseRequest request{};
+    request.completion = completion;
+    participant.EnqueueResponse(request, nullptr);
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(EventCompletion::LiveCount(), 0);
+    participant.SetSuspended(false);
+    EXPECT_TRUE(participant.IsSuspended());
+    participant.SetSuspended(true);
+    EXPECT_FALSE(participant.IsSuspended());
 }
 
 TEST_F(FamilyBEntityTest, LevelIsClampedAndTheBasicKindStartsAtZero) {

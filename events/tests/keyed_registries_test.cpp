@@ -14,9 +14,16 @@ namespace {
 
 class KeyedRegistriesTest : public EventContentFixture {
 protected:
-    static void Feed(uint64_t callbackKey, RegistryFeedCall call) { NamedCallback::Raise(callbackKey, &call); }
-    static void AddObject(void* object) { Feed(ObjectIndex::kCallbackKey, {RegistryFeedCall::kAdd, object, nullptr, nullptr, nullptr, nullptr}); }
-    static void AddTable(void* table) { Feed(ResponseTableIndex::kCallbackKey, {RegistryFeedCall::kAdd, table, nullptr, nullptr, nullptr, nullptr}); }
+    static void Feed(uint64_t callbackKey, RegistryFeedCall call) {
+        NamedCallback::Raise(callbackKey, &call);
+    }
+    static void AddObject(void* object) {
+        Feed(ObjectIndex::kCallbackKey, {RegistryFeedCall::kAdd, object, nullptr, nullptr, nullptr, nullptr});
+    }
+    static void AddTable(void* table) {
+        Feed(ResponseTableIndex::kCallbackKey,
+             {RegistryFeedCall::kAdd, table, nullptr, nullptr, nullptr, nullptr});
+    }
 };
 
 TEST_F(KeyedRegistriesTest, TheObjectIndexIsBuiltInTheRegionAndRefusesWhatItCannotKeep) {
@@ -56,8 +63,8 @@ TEST_F(KeyedRegistriesTest, TheObjectIndexIsBuiltInTheRegionAndRefusesWhatItCann
 
     // A move of the objects' memory moves the values that lay inside it.
     std::vector<IndexedObject> moved(objects.begin(), objects.end());
-    Feed(ObjectIndex::kCallbackKey, {RegistryFeedCall::kRelocate, nullptr, nullptr, moved.data(), objects.data(),
-                                     objects.data() + objects.size()});
+    Feed(ObjectIndex::kCallbackKey, {RegistryFeedCall::kRelocate, nullptr, nullptr, moved.data(),
+                                     objects.data(), objects.data() + objects.size()});
     EXPECT_EQ(ObjectIndex::Find(1001), &moved[1]);
 
     EventService::ShutDown();
@@ -167,8 +174,10 @@ TEST_F(KeyedRegistriesTest, PruningAGroupKeepsItsMostRecentDistinctStamps) {
 TEST_F(KeyedRegistriesTest, OccupancyEdges) {
     for (const int32_t slot : {-1, 0, 63, 64, 4991, 4992, 4995, 4999}) {
         OccupancyBits bits{};
-        if (slot >= 64 * OccupancyBits::kWords) bits.tail = static_cast<uint8_t>(1u << (slot - 4992));
-        else if (slot >= 0) bits.words[slot / 64] = 1ull << (slot % 64);
+        if (slot >= 64 * OccupancyBits::kWords)
+            bits.tail = static_cast<uint8_t>(1u << (slot - 4992));
+        else if (slot >= 0)
+            bits.words[slot / 64] = 1ull << (slot % 64);
         EXPECT_EQ(FirstSetBit(bits), slot);
     }
     OccupancyBits both{};
@@ -179,7 +188,8 @@ TEST_F(KeyedRegistriesTest, OccupancyEdges) {
 
 TEST_F(KeyedRegistriesTest, TheKindTableAndContentKeysFollowTheContentSet) {
     FileKinds({{"base", 0x11, 0x10, 0, 0, 1.0f, nullptr}});
-    FileKinds({{"alternate", 0x21, 0x20, 0, 0, 2.0f, nullptr}, {"second", 0x22, 0x20, 0, 0, 2.0f, nullptr}}, true);
+    FileKinds({{"alternate", 0x21, 0x20, 0, 0, 2.0f, nullptr}, {"second", 0x22, 0x20, 0, 0, 2.0f, nullptr}},
+              true);
     struct Case {
         uint8_t flag;
         int32_t count;

@@ -1,0 +1,340 @@
+#include "events/response_handling.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/data/named_table.h"
+#include "engine/events/event_completion.h"
+#include "engine/script/script_events.h"
+#include "engine/world/actor_entity.h"
+#include "events/event_context.h"
+#include "events/event_entity_hooks.h"
+#include "events/family_b_entity.h"
+#include "events/name_references.h"
+#include "events/response_rules.h"
+#include "events/tests/event_content_fixture.h"
+
+namespace {
+
+constexpr uint64_t kEvent = 0xe100;
+constexpr uint64_t kFirstStep = 0xe101;
+constexpr uint64_t kLeaf = 0xe102;
+constexpr uint64_t kNext = 0xe103;
+constexpr uint64_t kFollowUp = 0xf011;
+
+// A participant that takes every request it is handed and says whether it was handled.
+class RecordingParticipant : public FamilyBEntity {
+public:
+    struct Taken {
+        uint8_t mode;
+        uint64_t completionKey;
+        uint64_t lineKey;
+    };
+    void EnqueueResponse(const ResponseRequest& request, EngineRequestSlot*) override {
+        taken.push_back(
+            {request.mode, request.completion != nullptr ? request.completion->key : 0, request.lineKey});
+        EventCompletion::Signal(request.completion, request.lineKey, true);
+    }
+    std::vector<Taken> taken;
+};
+
+class Actor : public ActorEntity {
+public:
+    EntityRequestHandler* GetFamilyBEntity() override { return &participant; }
+    RecordingParticipant participant;
+    bool accepts = true;
+};
+
+bool ActorAccepts(const WorldEntity* actor) {
+    const auto* ours = dynamic_cast<const Actor*>(actor);
+    return ours == nullptr || ours->accepts;
+}
+
+// A response table with room for a few entries.
+struct Table {
+    explicit Table(uint64_t key) {
+        table.key = key;
+        NamedTable::Init(&table.entries, 8, used, keys, entries);
+    }
+    void Add(uint64_t eventKey, ResponseEntry* entry) { NamedTable::Insert(&table.entries, eventKey, entry); }
+
+    ResponseTable table{};
+    uint8_t used[8];
+    uint64_t keys[8];
+    void* entries[8];
+};
+
+struct Heard {
+    int signals = 0;
+    bool handled = false;
+};
+Heard g_heard;
+
+EventCompletion* Completion() {
+    EventCompletion* completion = EventCompletion::Create();
+    completion->callback = [](bool handled, EventCompletion*) {
+        ++g_heard.signals;
+        g_heard.handled = handled;
+    };
+    return completion;
+}
+
+class ResponseHandlingTest : public EventContentFixture {
+protected:
+    void SetUp() override {
+        EventContentFixture::SetUp();
+        g_heard = {};
+        SetEventActorHooks({nullptr, &ActorAccepts, nullptr});
+        service_ = EventService::Get();
+        ASSERT_NE(service_, nullptr);
+    }
+    void TearDown() override {
+        for (LockedKeyVector* values : values_) ResponseRules::ReleaseValues(values);
+        actors_.clear();
+        SetEventActorHooks({});
+        EXPECT_EQ(EventCompletion::LiveCount(), 0);
+        EventContentFixture::TearDown();
+    }
+
+    Actor* MakeActor(uint64_t id, uint8_t team = 3) {
+        actors_.push_back(std::make_unique<Actor>());
+        Actor* actor = actors_.back().get();
+        actor->scriptId = id;
+        actor->team = team;
+        return actor;
+    }
+
+    LockedKeyVector* Values(std::vector<KeyedValue> records) {
+        LockedKeyVector* values =
+            ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), records.size() + 4);
+        for (const KeyedValue& record : records) {
+            SortedKeyInsertResult result;
+            LockedKeyVector::InsertOrAssign(values, &result, &record.key, record.value);
+        }
+        values_.push_back(values);
+        return values;
+    }
+
+    static KeyedValue Role(int32_t role, const Actor* actor) {
+        return {kEventRoleKeys[role], TypedValue::MakeKey(actor->scriptId)};
+    }
+
+    void Handle(uint64_t key, LockedKeyVector* values, EventInstanceHandle* kept = nullptr) {
+        EventInstanceHandle instance;
+        EventInstance::Create(&instance, key, 0);
+        EventService::HandleImmediately(service_, key, values, instance, Completion(), 0);
+        if (kept != nullptr) EventInstanceHandle::Assign(kept, instance);
+        EventInstanceHandle::Release(&instance);
+    }
+
+    EventService* service_ = nullptr;
+    std::vector<std::unique_ptr<Actor>> actors_;
+    std::vector<LockedKeyVector*> values_;
+};
+
+TEST_F(ResponseHandlingTest, TheGateNeedsAnAcceptingActorOfAnEnabledTeamUnlessTheKeyIsFree) {
+    std::vector<uint64_t> blocked = {0xb10c};
+    NameKeyList list{1, blocked.data()};
+    NameRegistry::RegisterInGroup(NameReferences::kContentGroups[0], 0x901, &list);
+    SuppressionLists::Set(3, 0x901, 0);
+    EventService::SetTeamEnabled(service_, 5, false);
+    struct Case {
+        uint64_t key;
+        uint8_t team;
+        bool accepts;
+        bool withActor;
+        bool started;
+    };
+    for (const Case c :
+         {Case{0x1234, 3, true, true, true}, Case{0x1234, 5, true, true, false},
+          Case{kGateFreeKeys[0], 5, true, true, true}, Case{kGateFreeKeys[1], 5, false, true, true},
+          Case{0x1234, 3, false, true, false}, Case{0x1234, 3, true, false, false},
+          Case{0xb10c, 3, true, true, false}, Case{0x1234, 200, true, true, true}}) {
+        g_heard = {};
+        Actor* actor = MakeActor(100 + actors_.size(), c.team);
+        actor->accepts = c.accepts;
+        Handle(c.key,
+               Values(c.withActor ? std::vector<KeyedValue>{Role(0, actor)} : std::vector<KeyedValue>{}));
+        EXPECT_EQ(actor->participant.taken.size(), c.started ? 1u : 0u)
+            << std::hex << c.key << " team " << int(c.team);
+        EXPECT_EQ(g_heard.signals, 1);
+        EXPECT_EQ(g_heard.handled, c.started);
+    }
+}
+
+TEST_F(ResponseHandlingTest, TwoTableStepsStartOneResponseWithOneCompletionForTheRootKey) {
+    const TypedValue first[1] = {TypedValue::MakeKey(kFirstStep)};
+    const TypedValue second[1] = {TypedValue::MakeKey(kLeaf)};
+    ResponseEntry eventEntry{1, first, nullptr, nullptr, 0, 0, nullptr};
+    ResponseEntry stepEntry{1, second, nullptr, nullptr, 0, 0, nullptr};
+    Table a(1), b(2);
+    a.Add(kEvent, &eventEntry);
+    b.Add(kFirstStep, &stepEntry);
+    EventService::AddTable(service_, 1, &a.table);
+    EventService::AddTable(service_, 2, &b.table);
+    Actor* actor = MakeActor(100);
+    Actor* other = MakeActor(101);
+    EventInstanceHandle instance;
+    Handle(kEvent, Values({Role(0, actor), Role(1, other)}), &instance);
+
+    ASSERT_EQ(actor->participant.taken.size(), 1u);
+    EXPECT_EQ(actor->participant.taken[0].completionKey, kEvent);
+    EXPECT_EQ(actor->participant.taken[0].lineKey, kDefaultLineKey);
+    EXPECT_EQ(actor->participant.taken[0].mode, 2);
+    ASSERT_TRUE(instance.IsLive());
+    EXPECT_EQ(instance.instance->rootKey, kEvent);
+    EXPECT_EQ(instance.instance->responseEntry, kLeaf);
+    EXPECT_TRUE(EventInstance::HasMember(&instance, 101));
+    EXPECT_TRUE(g_heard.handled);
+    // The handled response stamped the root key's entry in this session.
+    EXPECT_EQ(eventEntry.session, CurrentEventSession());
+    EXPECT_EQ(stepEntry.session, 0u);
+    EventInstanceHandle::Release(&instance);
+}
+
+TEST_F(ResponseHandlingTest, CandidatesThatAllFailStartNothing) {
+    const ResponseCriterion never{0xc1, 99};
+    const void* criteria[1] = {&never};
+    const TypedValue candidates[1] = {TypedValue::MakeKey(kLeaf)};
+    ResponseEntry entry{1, candidates, criteria, nullptr, 0, 0, nullptr};
+    Table a(1);
+    a.Add(kEvent, &entry);
+    EventService::AddTable(service_, 1, &a.table);
+    Actor* actor = MakeActor(100);
+    EventInstanceHandle instance;
+    Handle(kEvent, Values({Role(0, actor)}), &instance);
+    EXPECT_TRUE(actor->participant.taken.empty());
+    EXPECT_EQ(instance.instance->rootKey, 0u);
+    EXPECT_EQ(g_heard.signals, 1);
+    EXPECT_FALSE(g_heard.handled);
+    EventInstanceHandle::Release(&instance);
+}
+
+TEST_F(ResponseHandlingTest, SelectionTakesOneEntryPerTableAndSettlesThePriority) {
+    const ResponseCriterion never{0xc1, 99};
+    const void* refused[1] = {&never};
+    const TypedValue firstCandidates[1] = {TypedValue::MakeKey(0xa1)};
+    const TypedValue secondCandidates[1] = {TypedValue::MakeKey(0xa2)};
+    ResponseSettings level5{};
+    level5.priority = 5;
+    level5.secondLevel = -1;
+    struct Case {
+        const ResponseSettings* secondSettings;
+        int8_t priority;
+    };
+    for (const Case c : {Case{nullptr, 2}, Case{&level5, 5}}) {
+        GetEventServiceGlobals()->tableCount = 0;
+        ResponseEntry first{1, firstCandidates, refused, nullptr, 0, 0, nullptr};
+        ResponseEntry second{1, secondCandidates, nullptr, c.secondSettings, 0, 0, nullptr};
+        Table a(1), b(2);
+        a.Add(kEvent, &first);
+        b.Add(kEvent, &second);
+        EventService::AddTable(service_, 1, &a.table);
+        EventService::AddTable(service_, 2, &b.table);
+        ResponseChoice choice;
+        EventService::SelectResponse(&choice, kEvent, Values({}), false);
+        EXPECT_EQ(choice.evaluated, 1);
+        EXPECT_EQ(choice.found, 1);
+        EXPECT_EQ(choice.chosen.GetKey(), 0xa2u);
+        EXPECT_EQ(choice.settings.priority, c.priority);
+        EventService::SelectResponse(&choice, 0x4444, nullptr, false);
+        EXPECT_EQ(choice.evaluated, 0);
+        EXPECT_EQ(choice.found, 0);
+    }
+}
+
+TEST_F(ResponseHandlingTest, TheDelayResponseRedirectsAtOnceOrFinishesTheInstance) {
+    ResponsePayload redirect{};
+    redirect.targetKey = kEventRoleKeys[1];
+    redirect.target = TypedValue::MakeKey(kNext);
+    redirect.followUpKey = kFollowUp;
+    ResponsePayload delayed = redirect;
+    delayed.delayMinimum = 1.5f;
+    ResponsePayload followUpOnly{};
+    followUpOnly.followUpKey = kFollowUp;
+    const TypedValue candidates[1] = {TypedValue::MakeKey(kDelayResponseKey)};
+    struct Case {
+        const ResponsePayload* payload;
+        bool secondTakes;  // the redirected event reaches the second actor
+        int followUps;
+        bool handled;
+        bool finished;
+    };
+    for (const Case c : {Case{&redirect, true, 1, true, false}, Case{&delayed, false, 0, false, false},
+                         Case{&followUpOnly, false, 1, true, true}}) {
+        GetEventServiceGlobals()->tableCount = 0;
+        ScriptEvents::ResetForTests();
+        g_heard = {};
+        const ResponsePayload* payloads[1] = {c.payload};
+        ResponseEntry entry{1, candidates, nullptr, nullptr, 0, 0, payloads};
+        Table a(1);
+        a.Add(kEvent, &entry);
+        EventService::AddTable(service_, 1, &a.table);
+        Actor* actor = MakeActor(100 + actors_.size());
+        Actor* second = MakeActor(100 + actors_.size());
+        EventInstanceHandle instance;
+        Handle(kEvent, Values({Role(0, actor), Role(1, second)}), &instance);
+        EXPECT_TRUE(actor->participant.taken.empty());
+        EXPECT_EQ(second->participant.taken.size(), c.secondTakes ? 1u : 0u);
+        EXPECT_EQ(ScriptEvents::CountOf(kFollowUp), c.followUps);
+        EXPECT_EQ(g_heard.handled, c.handled);
+        EXPECT_EQ(g_heard.signals, 1);
+        EXPECT_EQ((instance.instance->flags & EventInstance::kFinished) != 0, c.finished);
+        EventInstanceHandle::Release(&instance);
+    }
+}
+
+TEST_F(ResponseHandlingTest, TheRequestModeComesFromTheValues) {
+    struct Case {
+        uint64_t value;  // 0: absent
+        uint8_t mode;
+    };
+    for (const Case c : {Case{kRequestModeOne, 1}, Case{kRequestModeZero, 0}, Case{kRequestModeTwo, 2},
+                         Case{0x1111, 2}, Case{0, 2}}) {
+        Actor* actor = MakeActor(100 + actors_.size());
+        std::vector<KeyedValue> records = {Role(0, actor)};
+        if (c.value != 0) records.push_back({kRequestModeKey, TypedValue::MakeKey(c.value)});
+        Handle(kLeaf, Values(records));
+        ASSERT_EQ(actor->participant.taken.size(), 1u);
+        EXPECT_EQ(actor->participant.taken[0].mode, c.mode) << std::hex << c.value;
+    }
+}
+
+TEST_F(ResponseHandlingTest, UseTimesOfAnotherSessionCountAsNeverUsed) {
+    SetCurrentEventSession(4);
+    ResponseEntry now{0, nullptr, nullptr, nullptr, 100, 4, nullptr};
+    ResponseEntry old{0, nullptr, nullptr, nullptr, 900, 3, nullptr};
+    const ResponseEntry* both[2] = {&now, &old};
+    TypedValue latest;
+    EventService::LatestUseTime(service_, &latest, both, 2);
+    EXPECT_EQ(latest.tag, 8);
+    EXPECT_EQ(static_cast<int64_t>(latest.GetKey()), 100);
+    EventService::LatestUseTime(service_, &latest, both + 1, 1);
+    EXPECT_EQ(static_cast<int64_t>(latest.GetKey()), kNeverTime);
+    SetCurrentEventSession(1);
+}
+
+TEST_F(ResponseHandlingTest, AnEndedInstanceLeavesEveryMember) {
+    Actor* first = MakeActor(100);
+    Actor* second = MakeActor(101);
+    EventInstanceHandle instance;
+    EventInstance::Create(&instance, kEvent, 0);
+    EventInstance::TrackRoleKey(&instance, kEventRoleKeys[0]);
+    EventInstance::TrackRoleKey(&instance, kEventRoleKeys[1]);
+    EventInstance::SetRoleMember(&instance, 100, kEventRoleKeys[0]);
+    EventInstance::SetRoleMember(&instance, 101, kEventRoleKeys[1]);
+    EventInstance::CommitRoles(&instance);
+    EXPECT_TRUE(EventService::AttachInstanceToRoles(service_, &instance,
+                                                    Values({Role(0, first), Role(1, second)}), nullptr));
+    EXPECT_TRUE(first->participant.instance.IsLive());
+    EXPECT_TRUE(second->participant.instance.IsLive());
+    EventService::EndInstance(service_, &instance);
+    EXPECT_FALSE(first->participant.instance.IsLive());
+    EXPECT_FALSE(second->participant.instance.IsLive());
+    EXPECT_EQ(EventInstance::MemberCount(&instance), 0);
+    EventInstanceHandle::Release(&instance);
+}
+
+}  // namespace
