@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "engine/core/name_hash.h"
@@ -232,11 +233,14 @@ const ScriptNativeRegistration kPointerSlotsNative{PointerSlots::kSetFromScriptN
 
 // ---- the kind table's cached reference ----
 
+// Read from the handling job and the game thread alike, so the reference is rebuilt under a
+// lock of its own.
 struct KindTableCache {
-    NamedRef ref;
-    uint64_t contentSetKey;
+    std::mutex mutex;
+    NamedRef ref{};
+    uint64_t contentSetKey = 0;
 };
-KindTableCache g_kindTable{};
+KindTableCache g_kindTable;
 
 }  // namespace
 
@@ -442,15 +446,19 @@ namespace KindTable {
 KindTableVector Get() {
     uint64_t contentSet = 0;
     ContentSet::CurrentKey(&contentSet);
-    if (g_kindTable.ref.id == 0 || g_kindTable.contentSetKey != contentSet) {
-        NamedRef built{};
-        NamedRef::Init(&built, kTableName, contentSet);
-        NamedRef::Assign(&g_kindTable.ref, built);
-        g_kindTable.contentSetKey = contentSet;
+    NamedRef ref{};
+    {
+        std::lock_guard<std::mutex> hold(g_kindTable.mutex);
+        if (g_kindTable.ref.id == 0 || g_kindTable.contentSetKey != contentSet) {
+            NamedRef built{};
+            NamedRef::Init(&built, kTableName, contentSet);
+            NamedRef::Assign(&g_kindTable.ref, built);
+            g_kindTable.contentSetKey = contentSet;
+        }
+        ref = g_kindTable.ref;
     }
     // The table is filed in the content set's group.
-    const auto* table = static_cast<const KindTableVector*>(
-        NameRegistry::GetGroup(g_kindTable.ref.group, g_kindTable.ref.id, 0));
+    const auto* table = static_cast<const KindTableVector*>(NameRegistry::GetGroup(ref.group, ref.id, 0));
     if (table == nullptr || table->records == nullptr || table->count <= 0)
         return KindTableVector{0, nullptr};
     return *table;
@@ -466,7 +474,9 @@ bool Lists(uint64_t key, bool asMember, bool asGroup) {
 }
 
 void ResetCache() {
-    g_kindTable = {};
+    std::lock_guard<std::mutex> hold(g_kindTable.mutex);
+    g_kindTable.ref = NamedRef{};
+    g_kindTable.contentSetKey = 0;
 }
 
 }  // namespace KindTable

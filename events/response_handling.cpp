@@ -35,6 +35,7 @@ constexpr int8_t kChosenPriority = 2;
 
 std::atomic<EventService::HandlingObserver> g_handlingObserver{nullptr};
 std::atomic<uint32_t> g_session{1};
+thread_local int32_t t_redirectDepth = 0;
 
 EventServiceGlobals* Globals() {
     return GetEventServiceGlobals();
@@ -124,6 +125,7 @@ ResponseRecord BuildRecord(const ResponseChoice& choice, const ResponseRecord* p
         record.hasDelay = record.delay > 0.0f ? 1 : 0;
     }
     record.rootKey = parent != nullptr ? parent->rootKey : key;
+    record.steps = static_cast<uint8_t>(parent != nullptr ? parent->steps + 1 : 1);
     return record;
 }
 
@@ -287,6 +289,10 @@ bool EventService::HandleKey(EventService* service, WorldEntity* actor, EventIns
     ResponseChoice choice;
     SelectResponse(&choice, key, values, parent != nullptr);
     if (choice.found != 0) {
+        if (parent != nullptr && parent->steps >= kMaxChainSteps) {
+            EventCompletion::Signal(completion, key, false);
+            return false;
+        }
         const ResponseRecord record = BuildRecord(choice, parent, key);
         return HandleKey(service, actor, instance, FirstWord(choice.chosen), values, &record, completion);
     }
@@ -333,8 +339,11 @@ void EventService::RedirectToRole(EventService* service, EventInstanceHandle* in
     if (hasRoleZero && !blocked) {
         WorldEntity* entity = World::FindEntityById(roleZeroId);
         WorldEntity* actor = entity != nullptr ? Entity::AsActor(entity) : nullptr;
-        if (entity != nullptr && (actor == nullptr || EventEntity::AcceptsRedirect(actor, record->byte))) {
+        const bool accepted = actor == nullptr || EventEntity::AcceptsRedirect(actor, record->byte);
+        if (entity != nullptr && accepted && t_redirectDepth < kMaxRedirectDepth) {
+            ++t_redirectDepth;
             HandleImmediately(service, record->NextEventKey(), recentred, *instance, completion, 0);
+            --t_redirectDepth;
             completion = nullptr;
         } else if (MembersBound(instance)) {
             TellMembersOfRefusal(instance, notify, roleZeroId);

@@ -21,6 +21,10 @@ constexpr uint64_t kRequestModeTwo = 0x249f1fb6f3a680e8;
 // The class of the delayed-response object and the message a refused redirect sends.
 constexpr uint64_t kDelayedResponseClass = 0x1e70597b3164812a;
 constexpr uint64_t kRedirectRefusedMessage = 0xe99b9a8986f3935a;
+// Steps a response chain may take, and redirects that may nest, before it is refused: content
+// whose chain leads back to itself must not recurse without end.
+constexpr uint8_t kMaxChainSteps = 32;
+constexpr int32_t kMaxRedirectDepth = 8;
 // The line key of a response that names none.
 constexpr uint64_t kDefaultLineKey = HashName64("event response line");
 
@@ -53,6 +57,7 @@ struct ResponseRecord {
     uint8_t instanceBytes[2];
     uint64_t lineKey;
     const uint64_t* secondKey;
+    uint8_t steps;  // the table steps taken to reach this record
 
     // The event a redirect raises on the target's role.
     uint64_t NextEventKey() const;

@@ -31,7 +31,9 @@
 #include "character/variants/character_variants.h"
 #include "world/character_tracker.h"
 #include "world/world_entity_manager.h"
+#include "events/definition_scopes.h"
 #include "events/event_service.h"
+#include "events/keyed_registries.h"
 #include "events/service_entity.h"
 #include "engine/render/frame.h"
 #include "engine/render/gpu.h"
@@ -465,6 +467,11 @@ TEST_F(ProgramMainTest, BoundedRunSetsUpTheEventServiceAndTicksItsEntityEachFram
     EXPECT_NE(EventService::Get(), nullptr);
     EXPECT_TRUE(PooledHashMap::IsReady(&GetEventServiceShared()->stampIndex));
     EXPECT_TRUE(PooledHashMap::IsReady(&GetEventServiceShared()->nameReferences));
+    // The engine-fed indexes are built in region 65's block and the searched scopes are set.
+    EXPECT_TRUE(ObjectIndex::IsReady());
+    EXPECT_TRUE(ResponseTableIndex::IsReady());
+    EXPECT_EQ(ScopeKeys::Current(), 0x313a2d00e34a1384u);
+    EXPECT_EQ(GetEventServiceShared()->addedScopeCount, 1);
     EXPECT_EQ(WorldGroups::Count(WorldGroup::ServiceObjects), 1);
     const auto* entity = ServiceEntity::Cast(GetEventServiceShared()->serviceEntity.Resolve());
     ASSERT_NE(entity, nullptr);

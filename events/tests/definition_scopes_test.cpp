@@ -89,7 +89,9 @@ TEST_F(DefinitionScopesTest, ScopesAreAddedOnceWhenAllowedAndTheFixedOnesOnlyAnn
 }
 
 TEST_F(DefinitionScopesTest, KeysAreRelatedThroughTheKindTable) {
-    FileKinds({{"m", kMember, kGroup, 0, 0, 0, nullptr}, {"m2", kOtherMember, kGroup, 0, 0, 0, nullptr}});
+    FileKinds({{"m", kMember, kGroup, 0, 0, 0, nullptr},
+               {"m2", kOtherMember, kGroup, 0, 0, 0, nullptr},
+               {"n", 0x6101, 0x6100, 0, 0, 0, nullptr}});
     struct Case {
         uint64_t a;
         uint64_t b;
@@ -99,7 +101,7 @@ TEST_F(DefinitionScopesTest, KeysAreRelatedThroughTheKindTable) {
          {Case{0, 0, true}, Case{0x42, 0x42, true}, Case{kWildcardKey, 0x42, true},
           Case{0x42, kWildcardKey, true}, Case{kMember, kGroup, true}, Case{kGroup, kMember, true},
           Case{kOtherMember, kGroup, true}, Case{kMember, kOtherMember, false}, Case{kGroup, 0x42, false},
-          Case{0x42, 0x43, false}})
+          Case{0x42, 0x43, false}, Case{0x6101, kGroup, false}, Case{0x6101, 0x6100, true}})
         EXPECT_EQ(AreKeysRelated(c.a, c.b), c.related) << std::hex << c.a << " " << c.b;
 }
 

@@ -212,6 +212,33 @@ TEST_F(ResponseHandlingTest, CandidatesThatAllFailStartNothing) {
     EventInstanceHandle::Release(&instance);
 }
 
+TEST_F(ResponseHandlingTest, ChainsThatLeadBackToThemselvesAreRefused) {
+    // A step that chooses its own key, and a delay leaf that redirects the event back to the
+    // first role: both end with a refusal instead of recursing.
+    const TypedValue itself[1] = {TypedValue::MakeKey(kEvent)};
+    ResponseEntry loop{1, itself, nullptr, nullptr, 0, 0, nullptr};
+    ResponsePayload back{};
+    back.targetKey = kEventRoleKeys[1];
+    back.target = TypedValue::MakeKey(kFirstStep);
+    const ResponsePayload* payloads[1] = {&back};
+    const TypedValue delay[1] = {TypedValue::MakeKey(kDelayResponseKey)};
+    ResponseEntry bounce{1, delay, nullptr, nullptr, 0, 0, payloads};
+    Table a(1);
+    a.Add(kEvent, &loop);
+    a.Add(kFirstStep, &bounce);
+    EventService::AddTable(service_, 1, &a.table);
+    Actor* actor = MakeActor(100);
+    Actor* other = MakeActor(101);
+    for (uint64_t key : {kEvent, kFirstStep}) {
+        g_heard = {};
+        Handle(key, Values({Role(0, actor), Role(1, other)}));
+        EXPECT_EQ(g_heard.signals, 1);
+        EXPECT_FALSE(g_heard.handled);
+        EXPECT_TRUE(actor->participant.taken.empty());
+        EXPECT_TRUE(other->participant.taken.empty());
+    }
+}
+
 TEST_F(ResponseHandlingTest, SelectionTakesOneEntryPerTableAndSettlesThePriority) {
     const ResponseCriterion never{0xc1, 99};
     const void* refused[1] = {&never};
