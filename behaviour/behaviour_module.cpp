@@ -1,6 +1,11 @@
 #include "behaviour/behaviour_module.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "character/class/character.h"
+#include "engine/core/name_hash.h"
+#include "engine/memory/memory.h"
 
 namespace {
 
@@ -9,15 +14,74 @@ void SetRequestBit(BehaviourModule* module, uint8_t bit, bool on) {
         module->flags &= static_cast<uint8_t>(~bit);
         return;
     }
-    if (module->owner != nullptr && Character::GetModuleListing(module->owner, module->index) == 3)
+    if (module->owner != nullptr && Character::GetModuleListing(module->owner, module->slot) == 3)
         module->flags |= bit;
 }
 
 }  // namespace
 
+BehaviourModule::BehaviourModule(const char* nameText)
+    : name(nameText), nameId(HashName64(nameText)), flags(0) {}
+
+BehaviourModule::~BehaviourModule() {
+    StateRunner::Destroy(&runner);
+}
+
+void* BehaviourModule::operator new(size_t size) {
+    void* block = MemAlloc(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void* BehaviourModule::operator new(size_t size, std::align_val_t alignment) {
+    void* block = MemAllocAligned(size, static_cast<size_t>(alignment));
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void BehaviourModule::operator delete(void* block, size_t size) {
+    MemFree(block, size);
+}
+
+void BehaviourModule::operator delete(void* block, size_t size, std::align_val_t alignment) {
+    MemFreeAligned(block, size, static_cast<size_t>(alignment));
+}
+
+void BehaviourModule::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    runner.Relocate(delta, oldBegin, oldEnd);
+    const auto at = reinterpret_cast<uintptr_t>(owner);
+    if (at >= reinterpret_cast<uintptr_t>(oldBegin) && at < reinterpret_cast<uintptr_t>(oldEnd))
+        owner = reinterpret_cast<Character*>(at + delta);
+}
+
+float BehaviourModule::GetValueCap(Character* character, uint64_t first, uint64_t second) {
+    (void)character, (void)first, (void)second;
+    return std::numeric_limits<float>::max();
+}
+
+bool BehaviourModule::Init(BehaviourModule* module, Character* character, int32_t slot) {
+    module->slot = static_cast<int16_t>(slot);
+    module->owner = character;
+    if ((module->flags & kRequestADefault) == 0)
+        module->flags &= static_cast<uint8_t>(~kRequestA);
+    else if (Character::GetModuleListing(character, slot) == 3)
+        module->flags |= kRequestA;
+    module->flags &= static_cast<uint8_t>(~kRequestB);
+    const size_t argumentSize = module->GetLargestArgumentSize();
+    const size_t stateSize = std::max(sizeof(RunnerState), module->GetLargestStateSize());
+    StateRunner::Init(&module->runner, module, stateSize, argumentSize);
+    return module->OnAttach(character);
+}
+
+bool BehaviourModule::IsIdle(BehaviourModule* module) {
+    StateRunner::Sync(&module->runner);
+    const RunnerState* state = module->runner.GetCurrent();
+    return state == nullptr || state->IsIdle();
+}
+
 void BehaviourModule::StopRunner(BehaviourModule* module) {
     if (module->runner.GetCurrent() != nullptr) StateRunner::Stop(&module->runner);
-    module->runner.current = nullptr;
+    module->runner.ClearPendingSwitch();
 }
 
 void BehaviourModule::SetActivationRequestA(BehaviourModule* module, bool on) {
@@ -26,4 +90,9 @@ void BehaviourModule::SetActivationRequestA(BehaviourModule* module, bool on) {
 
 void BehaviourModule::SetActivationRequestB(BehaviourModule* module, bool on) {
     SetRequestBit(module, kRequestB, on);
+}
+
+const EntityClock* BehaviourModule::GetOwnerClock(const BehaviourModule* module) {
+    if (module->owner != nullptr && module->owner->clock != nullptr) return module->owner->clock;
+    return GetEntityClock();
 }

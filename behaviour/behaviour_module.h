@@ -1,71 +1,118 @@
 #pragma once
 
-// The base of every behaviour module: its name and id, its place in the owner's table, its
-// activation-request flags and the state runner its states tick on. Each kind overrides the
-// operations below; the base module never activates.
+// The base of every behaviour module: its owner, its name and id, its place in the owner's
+// table, its activation-request flags and the state runner its states tick on. Each kind
+// overrides the operations below; the base module never activates.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
-#include "engine/core/game_time.h"
-#include "engine/core/object_base.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/entity.h"
 
 class Character;
+struct EntityClock;
 struct NamedMessage;
 
-class BehaviourModule : public ObjectBase {
+class BehaviourModule {
 public:
     static constexpr int16_t kNoTableIndex = 63;
-    // Bits of flags.
+    // Bits of flags; bits 4 to 7 belong to the module's kind.
     static constexpr uint8_t kRequestA = 0x01;
     static constexpr uint8_t kRequestB = 0x02;
+    // Request A is set again each time the module ends (when the type lists it opt-in).
     static constexpr uint8_t kRequestADefault = 0x04;
+    // The next selection takes the module without asking it; cleared when it activates.
     static constexpr uint8_t kSelectionRequested = 0x08;
+    static constexpr uint8_t kBaseFlags = 0x0f;
 
-    ~BehaviourModule() override = default;
+    // `nameText` is static; the id is its hash.
+    explicit BehaviourModule(const char* nameText = "");
+    // Destroys the runner without leaving its state.
+    virtual ~BehaviourModule();
+    BehaviourModule(const BehaviourModule&) = delete;
+    BehaviourModule& operator=(const BehaviourModule&) = delete;
 
-    // In slot order.
+    // Modules live in the current heap; the table builds them zero-filled in place.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, std::align_val_t alignment);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void* block, size_t size);
+    static void operator delete(void* block, size_t size, std::align_val_t alignment);
+    static void operator delete(void*, void*) {}
+
+    // ---- operations, in slot order ----
+    // The last step of Init; its answer is Init's.
+    virtual bool OnAttach(Character* character) {
+        (void)character;
+        return true;
+    }
+    // After the owner's memory block moved by delta: the runner, then the owner pointer.
+    virtual void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    // May fill a value that Activate is then given.
     virtual bool CanActivate(Character* character, uint64_t* outValue) {
         (void)character;
         *outValue = 0;
         return false;
     }
-    // True while the module stays active.
+    // The active module's tick: false makes the character end the module.
     virtual bool Update(Character* character) {
         (void)character;
         return false;
     }
-    virtual void Activate(Character* character, uint64_t value) { (void)character, (void)value; }
+    virtual void Activate(Character* character, uint64_t value, uint64_t secondValue) {
+        (void)character, (void)value, (void)secondValue;
+    }
     virtual void End(Character* character) { (void)character; }
-    // Asked to give way to another module.
-    virtual void RequestSwitch(Character* character, const char* name, const char* otherName) {
-        (void)character, (void)name, (void)otherName;
+    // Asked to give way: selection passes the winner's name (or a default text) and the
+    // module's own; the module answers by ending itself in its own time.
+    virtual uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) {
+        (void)character, (void)first, (void)second;
+        return 0;
     }
-    // May write the message's result.
-    virtual void HandleMessage(Character* character, NamedMessage* message) { (void)character, (void)message; }
-    // False while the module is active keeps full-body hit reactions from playing.
-    virtual bool AllowsHitReaction(Character* character) {
-        (void)character;
-        return true;
+    // May write the message's result, which tells the sender it was handled.
+    virtual void OnMessage(Character* character, NamedMessage* message) { (void)character, (void)message; }
+    // The character's action gates refuse an action while the active module answers false.
+    virtual bool PermitsAction() { return true; }
+    // The runner's block and argument sizes that Init declares.
+    virtual size_t GetLargestStateSize() const { return sizeof(RunnerState); }
+    virtual size_t GetLargestArgumentSize() const { return 0; }
+    // Caps a value the character computes; the base caps nothing.
+    virtual float GetValueCap(Character* character, uint64_t first, uint64_t second);
+    // A factor of a character computation (kind 0 to 2); the base leaves the value as it is.
+    virtual float GetMultiplier(Character* character, int32_t kind, float value) {
+        (void)character, (void)kind, (void)value;
+        return 1.0f;
     }
-    // The equip mode and item the module asked for are in place.
-    virtual void OnRequestsReached(Character* character) { (void)character; }
+    virtual void OnNotification(uint64_t first, uint64_t second, uint64_t third) {
+        (void)first, (void)second, (void)third;
+    }
+    // A change the module waited for (its equip mode or item) is in place.
+    virtual void OnPendingChange(Character* character, const char* moduleName, uint64_t first, uint64_t second) {
+        (void)character, (void)moduleName, (void)first, (void)second;
+    }
 
-    // When the runner has a current state it is stopped; the runner's current-object word is
-    // cleared either way.
+    // Once, by the table: owner and slot, request A from the keep bit and the listing,
+    // request B cleared, the runner registered (in this call's order), then OnAttach.
+    static bool Init(BehaviourModule* module, Character* character, int32_t slot);
+    // Applies the runner's pending switch; true without a state, else the state's own idle
+    // answer. Module kinds end their update with it.
+    static bool IsIdle(BehaviourModule* module);
+    // When the runner has a current state it is stopped; the pending switch is dropped either way.
     static void StopRunner(BehaviourModule* module);
     // False clears the request; true sets it only when the owner's type lists the module as
     // opt-in, since only opt-in entries run on a request.
     static void SetActivationRequestA(BehaviourModule* module, bool on);
     static void SetActivationRequestB(BehaviourModule* module, bool on);
+    // The owner's clock (its now is the game time); the engine's before Init.
+    static const EntityClock* GetOwnerClock(const BehaviourModule* module);
 
+    StateRunner runner;
     Character* owner = nullptr;
     const char* name = nullptr;
     uint64_t nameId = 0;
-    int16_t index = kNoTableIndex;
+    int16_t slot = kNoTableIndex;
     uint8_t flags = 0;
-    GameTime stamp = kNeverTime;
     EntityHandle heldHandle;  // the entity the module holds on to, when it holds one
-    StateRunner runner;
 };

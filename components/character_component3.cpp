@@ -420,7 +420,7 @@ bool CharacterComponent3::ActiveModuleBlocksReaction(const CharacterComponent3* 
     Character* owner = Character::Cast(component->entity);
     if (owner == nullptr) return false;
     BehaviourModule* module = Character::GetActiveModule(owner);
-    return module != nullptr && !module->AllowsHitReaction(owner);
+    return module != nullptr && !module->PermitsAction();
 }
 
 uint64_t* CharacterComponent3::GetHeavyPhaseKey(CharacterComponent3* component, uint64_t* out) {

@@ -130,6 +130,9 @@ public:
 class CharacterComponent19 : public TableComponent {
 public:
     void Refresh() override { ++refreshes; }
+    // The component holds the request of the character's linked entity; until its actions
+    // exist it holds none.
+    virtual bool HoldsRequest() const { return false; }
     void Rebuild() { ++rebuilds; }
 
     uint32_t refreshes = 0;

@@ -28,6 +28,8 @@
 #include "engine/core/named_callback.h"
 #include "engine/world/world_build.h"
 #include "engine/world/world_groups.h"
+#include "behaviour/behaviour_module0.h"
+#include "behaviour/behaviour_module_table.h"
 #include "character/variants/character_variants.h"
 #include "world/character_tracker.h"
 #include "world/world_entity_manager.h"
@@ -767,6 +769,16 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(slots->bankAWinner, 0);
             EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
             EXPECT_EQ(slots->bankBWinner, 0);
+
+            // The data's type lists the default module alone; no request was posted, so it never ran.
+            for (uint32_t slot = 1; slot < BehaviourModuleTable::kSlotCount; ++slot)
+                EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot), nullptr) << slot;
+            const BehaviourModule* module = BehaviourModuleTable::GetModule(character->behaviourModules, 0);
+            ASSERT_NE(dynamic_cast<const BehaviourModule0*>(module), nullptr) << character->scriptId;
+            EXPECT_TRUE(module->runner.IsRegistered());
+            EXPECT_EQ(module->runner.GetCurrent(), nullptr);
+            EXPECT_EQ(character->activeModule, nullptr);
+            EXPECT_EQ(character->activeModuleIndex, Character::kNoModule);
         }
     }
     EXPECT_EQ(PositionSink::GetCount() - lateUpdates, 8u * static_cast<uint64_t>(GetFrameNumber()));

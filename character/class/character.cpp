@@ -233,6 +233,7 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     const auto items = reinterpret_cast<uintptr_t>(navAgent.items);
     if (items >= reinterpret_cast<uintptr_t>(oldBegin) && items < reinterpret_cast<uintptr_t>(oldEnd))
         navAgent.items = reinterpret_cast<uint64_t*>(items + delta);
+    if (behaviourModules != nullptr) BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
     CharacterBase::Relocate(delta, oldBegin, oldEnd);
 }
 

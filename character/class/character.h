@@ -552,6 +552,24 @@ public:
     virtual bool StepKeyedRecords() { return false; }
 
     static void SetNavAgentMode(Character* character, int32_t mode) { character->navAgentMode = mode; }
+    // Back to the agent's default mode.
+    static void ResetNavAgentMode(Character* character) { character->navAgentMode = kDefaultNavAgentMode; }
+    static constexpr int32_t kDefaultNavAgentMode = 13;
+    // The default module's stamp of the character's last request: now.
+    static void StampDefaultModuleTime(Character* character);
+    // The request's target link (controlHandle): dropped, or told `id` by a queued message.
+    static void ReleaseRequestTarget(Character* character) { character->controlHandle = EntityHandle{}; }
+    static void SignalRequestTarget(Character* character, uint64_t id);
+    // Posts an action request of `kind` (1 to 31) for the default module: a request still held
+    // loses its target link, the new one is stamped now, marked posted and, when asked, linked
+    // to the target.
+    static void PostActionRequest(Character* character, int32_t kind, const WorldEntity* target, bool withTarget);
+    // The default module runs on request A while the override bit of the request flags is set.
+    static void SetExternalOverride(Character* character, bool on);
+    static void ClearExternalOverride(Character* character, bool on, bool mode);
+    static bool IsExternalOverrideActive(const Character* character);
+    // The posture mode (1 to 5) the behaviour modules set.
+    static void SetPostureMode(Character* character, int32_t mode, int32_t /*blend*/) { character->postureMode = mode; }
     static float NavDistanceTo(const Character* character, const Vec4& point, int32_t /*zero*/) {
         return character->NavigationDistance(point);
     }
@@ -572,6 +590,7 @@ public:
     int64_t eventStamp = 0;    // the last ambient event raised for the character
     int64_t holdStamp = 0;     // compared with a known entity's clock by the ambient event
     int32_t navAgentMode = 0;
+    int32_t postureMode = 0;
     uint8_t priorityMark = 0;
     uint8_t bankMember = 0;
     uint8_t debugDraw = 0;  // the character's debug-draw bit

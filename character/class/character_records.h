@@ -164,6 +164,12 @@ struct CharacterControlRecord {
     int32_t reactionMode = 0;
     uint8_t reactionFallback = 0;
     EntityHandle reactionTarget;
+    // What the default module's states read of the request: when it was posted, how long it
+    // lasts, and the posture mode it waits for.
+    GameTime requestTime = 0;
+    GameTime duration = 0;
+    int32_t requestedPosture = 0;
+    uint8_t forceReach = 0;  // a carrier request boards without the reach test's other checks
 
     // Copies every field; copying a record onto itself leaves it as it is.
     static CharacterControlRecord* CopyFrom(CharacterControlRecord* destination, const CharacterControlRecord* source);

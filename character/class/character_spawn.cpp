@@ -475,7 +475,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
         TakeBehaviourTarget(this, behaviourState, tuning);
         behaviourState->secondStartValue = SpawnParameterSet::GetU64(params, kBehaviourSecondStartKey, 0);
     }
-    if (behaviourModules == nullptr) behaviourModules = NewOrNull<BehaviourModuleTable>();
+    if (behaviourModules == nullptr) behaviourModules = BehaviourModuleTable::Create(this);
     SetUpPose(this, type);
     lifeFlags |= 0x30;
     startStamp = GetFrameTime();

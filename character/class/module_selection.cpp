@@ -20,7 +20,7 @@ constexpr int32_t kOwnerStateCategoryFour = 4;
 // The look-ahead entries whose armed bit an ending module clears.
 constexpr int32_t kLookAheadEntries[] = {9, 10};
 constexpr int32_t kFixedSetModules[] = {8, 13, 24};
-// What RequestSwitch is told when selection chose nothing.
+// What OnSwitchRequest is told when selection chose nothing.
 constexpr const char* kNoModuleText = "none";
 
 uint64_t ModuleBit(uint32_t index) {
@@ -33,7 +33,7 @@ const CharacterTypeRecord* TypeOf(const Character* character) {
 
 BehaviourModule* ModuleAt(const Character* character, uint32_t index) {
     if (index >= static_cast<uint32_t>(BehaviourModuleTable::kSlotCount)) return nullptr;
-    return BehaviourModuleTable::GetModule(character->behaviourModules, static_cast<int32_t>(index));
+    return BehaviourModuleTable::GetModule(character->behaviourModules, index);
 }
 
 const char* NameOf(const BehaviourModule* module) {
@@ -74,11 +74,11 @@ void EndIfFinished(Character* character) {
 
 void ActivateModule(Character* character, BehaviourModule* module, uint64_t value) {
     character->activeModule = module;
-    character->activeModuleIndex = module->index;
+    character->activeModuleIndex = module->slot;
     character->statusFlags[1] &=
         static_cast<uint8_t>(~(Character::kWaitingForEquipMode | Character::kWaitingForItem));
     character->moduleHoldFlag = 0;
-    module->Activate(character, value);
+    module->Activate(character, value, 0);
     module->flags &= static_cast<uint8_t>(~BehaviourModule::kSelectionRequested);
     StateRunner::Sync(&module->runner);
     EndIfFinished(character);
@@ -101,12 +101,12 @@ bool ChooseModule(Character* character) {
     if (EnableMask(character) == 0 || character->IsActionBlocked()) return false;
     uint64_t value = 0;
     BehaviourModule* chosen = Character::FindSelectableModule(character, &value);
-    character->pendingModuleIndex = chosen != nullptr ? chosen->index : Character::kNoModule;
+    character->pendingModuleIndex = chosen != nullptr ? chosen->slot : Character::kNoModule;
     BehaviourModule* active = character->activeModule;
     if (active != nullptr) {
         // The active module gives way in its own time: it ends when its update says so, and
         // the choice starts at a later selection if it is still eligible then.
-        if (chosen != active) active->RequestSwitch(character, chosen != nullptr ? NameOf(chosen) : kNoModuleText,
+        if (chosen != active) active->OnSwitchRequest(character, chosen != nullptr ? NameOf(chosen) : kNoModuleText,
                                                     NameOf(active));
         return false;
     }
@@ -164,7 +164,9 @@ bool WaitForRequests(Character* character) {
         if (Character::IsItemActionActive(character) && equipment != nullptr) equipment->OnModuleWaiting();
         return true;
     }
-    character->activeModule->OnRequestsReached(character);
+    BehaviourModule* module = character->activeModule;
+    module->OnPendingChange(character, NameOf(module), static_cast<uint64_t>(character->equipModeRequest),
+                            static_cast<uint64_t>(character->itemRequest));
     character->statusFlags[1] &= static_cast<uint8_t>(~Character::kWaitingForEquipMode);
     return false;
 }
@@ -294,7 +296,7 @@ void Character::EndActiveModule(Character* character) {
     module->End(character);
     BehaviourModule::SetActivationRequestA(module, (module->flags & BehaviourModule::kRequestADefault) != 0);
     BehaviourModule::SetActivationRequestB(module, false);
-    character->lastEndedModuleIndex = module->index;
+    character->lastEndedModuleIndex = module->slot;
     character->activeModuleIndex = kNoModule;
     character->activeModule = nullptr;
     if (character->behaviourState != nullptr)
@@ -313,7 +315,7 @@ void Character::StopActiveModule(Character* character) {
 void Character::AskActiveModuleToSwitch(Character* character, const char* reason) {
     BehaviourModule* active = character->activeModule;
     if (active == nullptr) return;
-    active->RequestSwitch(character, NameOf(active), reason);
+    active->OnSwitchRequest(character, NameOf(active), reason);
 }
 
 void Character::RequestEquipModeForModule(Character* character, int32_t mode) {
@@ -335,7 +337,7 @@ bool Character::SendToActiveModule(Character* character, uint64_t messageId) {
     NamedMessage message;
     message.id = messageId;
     message.sender = character->GetHandle();
-    active->HandleMessage(character, &message);
+    active->OnMessage(character, &message);
     return message.result.tag != ValueTag::None && message.result.payload[0] != 0;
 }
 

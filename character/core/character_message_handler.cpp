@@ -621,7 +621,7 @@ void OfferToItems(Character* c, NamedMessage* m) {
 void Character::HandleMessage(NamedMessage* message) {
     if (taskController != nullptr) TaskControllerBase::DeliverMessage(taskController, message);
     if (const BehaviourModule* module = GetActiveModuleConst(this))
-        const_cast<BehaviourModule*>(module)->HandleMessage(this, message);
+        const_cast<BehaviourModule*>(module)->OnMessage(this, message);
     if (message->result.tag != ValueTag::None) return;
     OfferToItems(this, message);
     if (HandleTrackingMessage(this, message)) return;

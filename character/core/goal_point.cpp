@@ -91,9 +91,9 @@ float VelocityFactor(float velocity, float ceiling) {
 
 float AdjustLookAhead(const Character* c, float lookAhead) {
     const BehaviourModule* module = Character::GetActiveModuleConst(c);
-    if (module != nullptr && module->index == kShortLookModule && module->runner.GetCurrentNameHash() == kShortLookState)
+    if (module != nullptr && module->slot == kShortLookModule && module->runner.GetCurrentNameHash() == kShortLookState)
         lookAhead *= kModuleStateFactor;
-    const bool defaultModule = module != nullptr && module->index == 0;
+    const bool defaultModule = module != nullptr && module->slot == 0;
     int32_t mode = c->GetLocomotionMode();
     if (mode != 1) mode = c->GetLocomotionMode();
     if (mode != 1 && mode != 2) return lookAhead;

@@ -220,7 +220,7 @@ TEST_F(HitReactionTest, AnEndedAdditiveReactionFadesItsWeightAndStops) {
 
 class RefusingModule : public BehaviourModule {
 public:
-    bool AllowsHitReaction(Character*) override { return false; }
+    bool PermitsAction() override { return false; }
 };
 
 TEST_F(HitReactionTest, TheActiveModuleAndTheOwnerKindGateTheAnswers) {

@@ -92,6 +92,11 @@ DefinitionSet GetDefinitionSet(const WorldEntity* entity) {
     return {definition->setKeys, definition->setKeyCount};
 }
 
+bool IsInBlockingState(const WorldEntity* entity) {
+    const auto* state = entity != nullptr ? dynamic_cast<const AttachedStateB*>(entity->attachedState) : nullptr;
+    return state != nullptr && (state->stateFlags & AttachedStateB::kHeldStateMask) != 0;
+}
+
 }  // namespace Entity
 
 namespace ExclusionOverrides {

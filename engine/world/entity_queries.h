@@ -37,6 +37,8 @@ WorldEntity* AsActor(WorldEntity* entity);
 WorldEntity* AsTargetActor(WorldEntity* entity);
 // The definition set the entity's definition lists; empty (no keys) without one.
 DefinitionSet GetDefinitionSet(const WorldEntity* entity);
+// True while the entity's controller state holds it in place (carried, scripted).
+bool IsInBlockingState(const WorldEntity* entity);
 
 }  // namespace Entity
 

@@ -180,7 +180,7 @@ TEST_F(CharacterDestruction, ReleasesWhatItOwnsAndHandsTheAttachedEntityBack) {
             Character c;
             c.inventory = new CountedInventory;
             c.behaviourModules = new BehaviourModuleTable;
-            BehaviourModuleTable::SetModule(c.behaviourModules, 4, new CountedModule);
+            BehaviourModuleTable::SetModule(c.behaviourModules, &c, 4, new CountedModule);
             c.attachedEntity = attached.GetHandle();
         }
         EXPECT_EQ(attached.touched, 1);

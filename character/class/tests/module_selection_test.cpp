@@ -20,10 +20,7 @@ namespace {
 // A module whose answers the test scripts and whose calls it counts.
 class ScriptedModule : public BehaviourModule {
 public:
-    ScriptedModule(const char* text, uint64_t id = 0) {
-        name = text;
-        nameId = id;
-    }
+    ScriptedModule(const char* text, uint64_t id = 0) : BehaviourModule(text) { nameId = id; }
     bool CanActivate(Character*, uint64_t* outValue) override {
         ++canActivateAsks;
         *outValue = canActivateValue;
@@ -34,22 +31,23 @@ public:
         if (onUpdate) onUpdate(character);
         return stayActive;
     }
-    void Activate(Character* character, uint64_t value) override {
+    void Activate(Character* character, uint64_t value, uint64_t) override {
         ++activations;
         activatedWith = value;
         if (onActivate) onActivate(character);
     }
     void End(Character*) override { ++ends; }
-    void RequestSwitch(Character*, const char* to, const char* from) override {
+    uint64_t OnSwitchRequest(Character*, const char* to, const char* from) override {
         ++switchRequests;
         switchTo = to;
         switchFrom = from;
+        return 0;
     }
-    void HandleMessage(Character*, NamedMessage* message) override {
+    void OnMessage(Character*, NamedMessage* message) override {
         ++messages;
         message->result = reply;
     }
-    void OnRequestsReached(Character*) override {
+    void OnPendingChange(Character*, const char*, uint64_t, uint64_t) override {
         ++requestsReached;
         updatesWhenReached = updates;
     }
@@ -104,7 +102,7 @@ protected:
     ScriptedModule* Add(int32_t index, const char* text, uint64_t id = 0) {
         auto* module = new ScriptedModule(text, id);
         module->owner = &c_;
-        BehaviourModuleTable::SetModule(c_.behaviourModules, index, module);
+        BehaviourModuleTable::SetModule(c_.behaviourModules, &c_, index, module);
         return module;
     }
     void EnableAll() { c_.behaviourState->enableMask = ~uint64_t{0}; }
@@ -406,7 +404,6 @@ TEST_F(ModuleSelection, EndingAModuleStopsItsStatesAndClearsWhatItLeftBehind) {
     ScriptedModule* module = Add(8, "ending");
     module->flags = BehaviourModule::kRequestB | BehaviourModule::kRequestADefault | BehaviourModule::kSelectionRequested;
     EnableAll();
-    ASSERT_TRUE(StateRunner::Init(&module->runner, module, sizeof(ExitCountingState), 0));
     ASSERT_TRUE(StateRunner::SwitchTo(&module->runner, &kExitCountingState));
     PointList points;
     points.points[9].flags = points.points[10].flags = points.points[11].flags = ProbePoint::kArmed;

@@ -117,7 +117,7 @@ public:
 
 class AnsweringModule : public BehaviourModule {
 public:
-    void HandleMessage(Character*, NamedMessage* message) override {
+    void OnMessage(Character*, NamedMessage* message) override {
         ++seen;
         message->result = reply;
     }

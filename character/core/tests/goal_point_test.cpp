@@ -227,8 +227,8 @@ TEST_F(GoalPoint, AnUpcomingLinkIsTakenOnceThePathLeftIsWithinReach) {
         {1, 2.5f, true, 4.5f, true},    {1, 2.5f, true, 4.51f, false},  // halfway: 1 + 0.5 x (2 - 1)
     };
     BehaviourModule defaultModule, otherModule;
-    defaultModule.index = 0;
-    otherModule.index = 9;
+    defaultModule.slot = 0;
+    otherModule.slot = 9;
     for (const auto& k : cases) {
         c_.locomotion = k.locomotion;
         c_.velocity = {0, 0, k.speed, 0};
@@ -256,7 +256,7 @@ TEST_F(GoalPoint, Module20InItsShortLookStateHalvesTheLookAhead) {
     c_.path = &path;
     c_.remaining = 1.5f;
     BehaviourModule module;
-    module.index = 20;
+    module.slot = 20;
     ASSERT_TRUE(StateRunner::Init(&module.runner, &module, sizeof(ShortLookState), 0));
     c_.activeModule = &module;
     EXPECT_TRUE(IsSameXYZ(Goal(1.0f).position, link.exit.position)) << "1 x 1.5 reaches 1.5";

@@ -1,0 +1,46 @@
+#pragma once
+
+// The 32 states of the default module, numbered in the order their descriptors are defined.
+// Most serve one or more request kinds by handing a task to the character's task controller,
+// watch it, and end the request when it is over.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/game_time.h"
+#include "engine/tick/state_runner.h"
+
+class Character;
+
+namespace DefaultModuleStates {
+
+// Given to the state that waits for its turn to start a hand-over (state 23): other
+// characters' default modules look for it.
+constexpr uint64_t kHandOverWaitStateId = 0x4fa4987a4a1ee510;
+// How long state 23 waits at most, how recent another character's request must be to make it
+// wait, and how long that character must have waited itself before it no longer counts.
+constexpr GameTime kHandOverWaitLimit = GameTime{1500} << 32;
+constexpr GameTime kRecentRequest = GameTime{600} << 32;
+constexpr GameTime kSettledWait = GameTime{30} << 32;
+// The message whose handled answer from a character's linked entity takes it out of the check.
+constexpr uint64_t kSkipCheckMessage = 0x250783950333313a;
+
+// How old a carrier request must be before the carrier states board regardless: the shorter
+// wait while the carrier's hurry bit is set.
+constexpr GameTime kCarrierShortWait = GameTime{3000} << 32;
+constexpr GameTime kCarrierLongWait = GameTime{9000} << 32;
+
+// The descriptor of state 0 to 31; null outside.
+const StateDescriptor* Descriptor(int32_t state);
+// The largest state object: the runner's block size.
+size_t LargestStateSize();
+// State 23's check before it starts: true at once past the wait limit; otherwise false while
+// another live character's default module took a request within kRecentRequest and is not
+// settled in its own wait.
+bool MayStartHandOver(const Character* character, GameTime timeInState);
+// The carrier states' reach test: false without a carrier (the request's target, a carrier
+// character), a distinguished character or an occupant; then true when the request forces it,
+// has waited long enough, or the carrier is far or out of the navigation's reach.
+bool CarrierReachPasses(const Character* character, GameTime now);
+
+}  // namespace DefaultModuleStates

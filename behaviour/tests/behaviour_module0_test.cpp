@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "behaviour/behaviour_module0.h"
+#include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/behaviour_module_table.h"
+#include "behaviour/default_module_states.h"
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/tasks/task_node.h"
+#include "engine/tasks/task_type_registry.h"
+#include "engine/tick/tick_scheduler.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "engine/world/world_groups.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+using Module = BehaviourModule0;
+
+constexpr GameTime Units(int64_t n) {
+    return GameTime{n} << 32;
+}
+
+GameTime g_now = 0;
+GameTime Now() {
+    return g_now;
+}
+
+// A task that runs until the test ends it.
+class Lingering : public TaskNode {
+public:
+    static constexpr uint64_t kTypeId = 0x7a52000000000022;
+    explicit Lingering(const void*) { TaskNode::Construct(this, kTypeId); }
+    ~Lingering() override { TaskNode::Destroy(this); }
+};
+TaskTypeDescriptor g_lingering{};
+const bool kRegistered = [] {
+    TaskTypeRegistry::Register(&g_lingering, "Lingering", Lingering::kTypeId, CreateTaskNode<Lingering, void>,
+                               sizeof(Lingering), 0, TaskTypeRegistry::Root()->TypeId());
+    return true;
+}();
+
+// Stands for another character's wait state: the check knows that state by its id alone.
+class WaitStandIn : public RunnerState {};
+constexpr StateDescriptor kWaitStandIn{&CreateStateInPlace<WaitStandIn>, "wait", DefaultModuleStates::kHandOverWaitStateId,
+                                       sizeof(WaitStandIn)};
+
+class TargetCharacter : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    const char* GetNameText() const override { return "tester"; }
+    EngineObject* target = nullptr;
+};
+
+struct Listed {
+    std::vector<ModuleListEntry> entries;
+    CharacterTypeRecord type{};
+};
+
+// A character of a type listing the default module (and module 20), with its table, a task
+// controller and a clock the test moves.
+class DefaultModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_now = Units(1000);
+        TickScheduler::SetClock(&Now);
+        module_ = Make(&c_);
+    }
+    void TearDown() override {
+        GetGlobalMessageQueue()->Clear();
+        TickScheduler::SetClock(nullptr);
+    }
+
+    Module* Make(TargetCharacter* c) {
+        c->clock = &clock_;
+        CharacterTypeRef::Build(&c->typeRef, 0xdef0, &listed_.type);
+        c->behaviourModules = BehaviourModuleTable::Create(c);
+        if (c->taskController == nullptr) c->taskController = TaskController::Create(c);
+        if (c->behaviourState == nullptr) c->behaviourState = BehaviourStateRecord::Create();
+        c->behaviourState->enableMask = ~uint64_t{0};
+        return static_cast<Module*>(BehaviourModuleTable::GetModule(c->behaviourModules, 0));
+    }
+    void SetTime(GameTime now) {
+        g_now = now;
+        clock_.now = now;
+    }
+    void Post(int32_t kind) {
+        c_.control.reason = kind;
+        c_.controlFlags |= Module::kRequestPosted;
+    }
+    int32_t State() {
+        StateRunner::Sync(&module_->runner);
+        return Module::GetCurrentState(module_);
+    }
+    // One tick of the current state, as the scheduler's pass gives it.
+    void Tick() {
+        StateRunner::Sync(&module_->runner);
+        StateRunner::TickCurrent(&module_->runner);
+        StateRunner::Sync(&module_->runner);
+    }
+    TaskNode* Task() const { return TaskControllerBase::GetCurrentState(c_.taskController); }
+    void PushLingering() { ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 1, Lingering::kTypeId, nullptr, 0)); }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{0, Units(1000), 0};
+    Listed listed_{{{0, {}, 0, 0}, {20, {}, 0, 0}}, {}};
+    bool typeBuilt_ = [this] {
+        listed_.type = CharacterTypeRecord{listed_.entries.data(), static_cast<uint32_t>(listed_.entries.size())};
+        return true;
+    }();
+    TargetCharacter c_;
+    Module* module_ = nullptr;
+};
+
+TEST_F(DefaultModuleTest, TheModuleCarriesItsIdAndKeepsRequestA) {
+    ASSERT_NE(module_, nullptr);
+    EXPECT_EQ(module_->nameId, 0x613fb837405307bu);
+    EXPECT_NE(module_->flags & BehaviourModule::kRequestADefault, 0);
+    EXPECT_EQ(module_->lastRequestTime, kNeverTime);
+    EXPECT_EQ(module_->runner.GetBlockSize(), DefaultModuleStates::LargestStateSize());
+    Character::StampDefaultModuleTime(&c_);
+    EXPECT_EQ(module_->lastRequestTime, Units(1000));
+    EXPECT_EQ(DefaultModuleStates::Descriptor(23)->nameHash, 0x4fa4987a4a1ee510u);
+}
+
+// Each request kind reaches the state its dispatch names; kinds without one, and states that
+// hand over on entry, end in the state named here.
+TEST_F(DefaultModuleTest, EachKindIsDispatchedToItsState) {
+    struct Case {
+        int32_t kind;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {0, 0},   {1, 11},  {2, 9},   {3, 10},  {4, 12},  {5, 9},   {6, 21},  {7, 9},
+        {8, 9},   // the point state finds no point: a plain move
+        {9, 18},  {10, 22}, {11, 9},  {12, 9},
+        {13, 0},  // no point-table entry: the request ends at once
+        {14, 7},  {15, 24}, {16, 13}, {17, 14},
+        {18, 0},  // nothing to adopt: ends at once
+        {19, 8},  {20, 16}, {21, 26}, {22, 27},
+        {23, 0},  // no such interactive entity: the default choice
+        {24, 3},  {25, 4},  {26, 5},  {27, 6},  {28, 0},
+        {29, 0},  // no carrier: the request ends
+        {30, 30}, {31, 2},
+        {32, 0},  {99, 0},  {-1, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        BehaviourModule::StopRunner(module_);
+        TaskControllerBase::Clear(c_.taskController);
+        c_.control.reason = k.kind;
+        Module::Dispatch(module_, &c_);
+        EXPECT_EQ(State(), k.state);
+    }
+}
+
+// The update dispatches a posted request once and keeps the module while its state goes on;
+// a state that ended its request leaves the module done.
+TEST_F(DefaultModuleTest, TheUpdateDispatchesOnceAndEndsWhenNothingGoesOn) {
+    c_.control.duration = Units(10);
+    Post(4);
+    EXPECT_TRUE(module_->Update(&c_));
+    EXPECT_EQ(State(), 12);
+    EXPECT_EQ(c_.controlFlags, Module::kRequestInProgress);
+    EXPECT_TRUE(module_->Update(&c_));
+    EXPECT_EQ(State(), 12) << "not dispatched again";
+
+    Post(13);  // ends at once
+    EXPECT_FALSE(module_->Update(&c_));
+    EXPECT_EQ(State(), Module::kDoneState);
+}
+
+TEST_F(DefaultModuleTest, KindEighteenAgainInTheAdoptStateKeepsTheTask) {
+    PushLingering();
+    TaskNode* task = Task();
+    Post(18);
+    module_->Update(&c_);
+    ASSERT_EQ(State(), 15);
+    EXPECT_NE(module_->moduleFlags & Module::kAdoptedTask, 0);
+
+    Post(18);
+    module_->Update(&c_);
+    EXPECT_EQ(State(), 15);
+    EXPECT_EQ(Task(), task) << "re-entering does not end the adopted task";
+    EXPECT_FALSE(TaskNode::HasEnded(task));
+
+    // Leaving for another request ends the task the state owns.
+    Post(4);
+    module_->Update(&c_);
+    EXPECT_EQ(State(), 12);
+    EXPECT_TRUE(Task() == nullptr || TaskNode::HasEnded(Task()));
+    EXPECT_EQ(module_->moduleFlags & Module::kAdoptedTask, 0);
+}
+
+TEST_F(DefaultModuleTest, TheHoldMessagesSetAndClearTheHoldBit) {
+    struct Case {
+        std::vector<uint64_t> ids;
+        bool held;
+    };
+    const Case cases[] = {
+        {{Module::kHoldMessage}, true},
+        {{Module::kHoldMessage, Module::kReleaseMessage}, false},
+        {{Module::kHoldMessage, 0x1234}, true},
+        {{0x1234}, false},
+    };
+    for (const Case& k : cases) {
+        module_->moduleFlags = 0;
+        for (uint64_t id : k.ids) {
+            NamedMessage message;
+            message.id = id;
+            module_->OnMessage(&c_, &message);
+            EXPECT_EQ(message.result.tag, ValueTag::None) << "never marked handled";
+        }
+        EXPECT_EQ((module_->moduleFlags & Module::kMessageHold) != 0, k.held);
+    }
+}
+
+TEST_F(DefaultModuleTest, ASwitchRequestActsOnceUntilTheNextDispatch) {
+    auto* handOver = static_cast<BehaviourModule20*>(BehaviourModuleTable::GetModule(c_.behaviourModules, 20));
+    ASSERT_NE(handOver, nullptr);
+    c_.pendingModuleIndex = 20;
+    c_.controlFlags = Module::kRequestInProgress;
+    const size_t queued = GetGlobalMessageQueue()->Size();
+    Module::RequestSwitch(module_, &c_, 1);
+    EXPECT_EQ(handOver->handOverWord, 2u);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
+    EXPECT_NE(module_->moduleFlags & Module::kSwitchWord, 0);
+
+    handOver->handOverWord = 0;
+    c_.controlFlags = Module::kRequestInProgress;
+    module_->OnSwitchRequest(&c_, "other", "default");
+    EXPECT_EQ(handOver->handOverWord, 0u) << "the second request does nothing";
+    EXPECT_EQ(c_.controlFlags, Module::kRequestInProgress);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
+
+    Post(4);
+    module_->Update(&c_);
+    EXPECT_EQ(module_->moduleFlags & (Module::kSwitchRequested | Module::kSwitchWord), 0);
+    module_->OnSwitchRequest(&c_, "other", "default");
+    EXPECT_EQ(handOver->handOverWord, 2u) << "a dispatch lets the next request act";
+}
+
+TEST_F(DefaultModuleTest, ActivationResumesASavedRequest) {
+    c_.controlSaved.reason = 4;
+    c_.controlSaved.duration = Units(5);
+    module_->Activate(&c_, 0, 0);
+    EXPECT_EQ(c_.control.reason, 4);
+    EXPECT_EQ(c_.controlSaved.reason, 0);
+    EXPECT_NE(c_.controlFlags & Module::kRequestInProgress, 0);
+    module_->Update(&c_);
+    EXPECT_EQ(State(), 12) << "the resumed request is dispatched by the next update";
+}
+
+TEST_F(DefaultModuleTest, ActivationWithoutASavedRequestChoosesADefaultState) {
+    c_.control.reason = 7;
+    EngineObject target{};
+    c_.target = &target;
+    module_->Activate(&c_, 0, 0);
+    EXPECT_EQ(c_.control.reason, 7) << "a saved kind of 0 restores nothing";
+    EXPECT_EQ(State(), 1) << "a target whose selector is 0";
+}
+
+TEST_F(DefaultModuleTest, EndingARequestReleasesItAndChoosesTheDefault) {
+    TargetCharacter other;
+    EngineObject target{};
+    struct Case {
+        const char* what;
+        EngineObject* target;
+        uint8_t kind;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"no target", nullptr, 0, 0},
+        {"a target whose selector is 0", &target, 0, 1},
+        {"any other target", &target, 1, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        target.kind = k.kind;
+        c_.target = k.target;
+        c_.controlHandle = other.GetHandle();
+        c_.controlFlags = Module::kRequestInProgress | Module::kExternalOverride;
+        c_.controlSaved.reason = 9;
+        c_.control.aimFlags[0] = c_.control.aimFlags[1] = 1;
+        Module::ReturnToDefault(module_, &c_);
+        EXPECT_EQ(State(), k.state);
+        EXPECT_FALSE(c_.controlHandle.IsLive());
+        EXPECT_EQ(c_.controlFlags, Module::kExternalOverride);
+        EXPECT_EQ(c_.controlSaved.reason, 0);
+        EXPECT_EQ(c_.control.aimFlags[0] | c_.control.aimFlags[1], 0);
+    }
+    c_.target = nullptr;
+    c_.linkedEntity = other.GetHandle();
+    Module::ChooseDefaultState(module_, &c_);
+    EXPECT_EQ(State(), 3) << "a linked entity the slot 19 component does not hold";
+}
+
+TEST_F(DefaultModuleTest, AWaitLastsTheRequestsDuration) {
+    struct Case {
+        GameTime duration;
+        GameTime stillThere;  // time after entry at which the state still stays
+    };
+    for (const Case& k : {Case{0, -1}, Case{Units(5), Units(5) - 1}}) {
+        SCOPED_TRACE(k.duration);
+        SetTime(Units(1000));
+        c_.control.duration = k.duration;
+        Post(4);
+        module_->Update(&c_);
+        ASSERT_EQ(State(), 12);
+        if (k.stillThere >= 0) {
+            SetTime(Units(1000) + k.stillThere);
+            Tick();
+            EXPECT_EQ(State(), 12);
+            EXPECT_NE(c_.controlFlags & Module::kRequestInProgress, 0);
+        }
+        SetTime(Units(1000) + k.duration);
+        Tick();
+        EXPECT_EQ(State(), 0);
+        EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+    }
+}
+
+// Kind 31 waits for a recent event mark, or for its delay, before it starts.
+TEST_F(DefaultModuleTest, KindThirtyOneWaitsForAMarkOrItsDelay) {
+    struct Case {
+        const char* what;
+        GameTime markAge;  // -1: no mark
+        GameTime tickAt;   // after entry
+        bool waits;
+    };
+    const Case cases[] = {
+        {"no mark, before the delay", -1, Units(5), true},
+        {"no mark, past the delay", -1, Units(5) + (GameTime{1} << 31), false},
+        {"a recent mark", Units(149), 0, false},
+        {"an old mark", Units(150), 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetTime(Units(1000));
+        c_.markStampA = k.markAge < 0 ? kNeverTime : g_now - k.markAge;
+        Post(31);
+        module_->Update(&c_);
+        ASSERT_EQ(State(), 2);
+        SetTime(Units(1000) + k.tickAt);
+        Tick();
+        EXPECT_EQ(State() == 2, k.waits);
+    }
+}
+
+// Through the character's selection: a posted request activates the module, its state ends
+// the request, and the module then ends itself.
+TEST_F(DefaultModuleTest, TheSelectionRunsARequestToItsEnd) {
+    c_.control.duration = 0;
+    Post(4);
+    Character::SelectModule(&c_, true);
+    ASSERT_EQ(c_.activeModule, module_);
+    EXPECT_EQ(State(), 12);
+    Tick();
+    Character::SelectModule(&c_, true);
+    EXPECT_EQ(c_.activeModule, nullptr) << "with the request ended and no override the module is done";
+    EXPECT_EQ(module_->runner.GetCurrent(), nullptr);
+
+    // Under the external override the default state keeps the module going.
+    c_.controlFlags = Module::kExternalOverride;
+    Character::SelectModule(&c_, true);
+    Character::SelectModule(&c_, true);
+    EXPECT_EQ(c_.activeModule, module_);
+    EXPECT_EQ(State(), 0);
+}
+
+// A request posted over one still held drops the old target link, and the default module
+// serves the new one.
+TEST_F(DefaultModuleTest, APostedRequestReplacesTheOneHeldAndIsServed) {
+    TargetCharacter oldTarget, newTarget;
+    c_.controlHandle = oldTarget.GetHandle();
+    c_.controlFlags = Module::kRequestInProgress;
+    c_.controlSaved.reason = 9;
+    c_.control.aimFlags[0] = 1;
+    c_.control.duration = Units(3);
+    SetTime(Units(1234));
+    Character::PostActionRequest(&c_, 4, &newTarget, false);
+    EXPECT_FALSE(c_.controlHandle.IsLive()) << "the held request's link is released";
+    EXPECT_EQ(c_.controlFlags, Module::kRequestPosted);
+    EXPECT_EQ(c_.controlSaved.reason, 0);
+    EXPECT_EQ(c_.control.aimFlags[0], 0);
+    EXPECT_EQ(c_.control.reason, 4);
+    EXPECT_EQ(c_.control.requestTime, Units(1234));
+    EXPECT_EQ(c_.control.duration, 0);
+
+    Character::PostActionRequest(&c_, 4, &newTarget, true);
+    EXPECT_EQ(c_.controlHandle.Resolve(), &newTarget);
+    Character::SelectModule(&c_, true);
+    EXPECT_EQ(c_.activeModule, module_);
+    EXPECT_EQ(State(), 12);
+    Tick();
+    EXPECT_FALSE(c_.controlHandle.IsLive()) << "ending the request releases its link";
+}
+
+TEST_F(DefaultModuleTest, TheExternalOverrideRunsTheModuleOnRequestA) {
+    listed_.entries[0].optIn = 1;  // listed opt-in, so request A can be set
+    Character::SetExternalOverride(&c_, true);
+    EXPECT_TRUE(Character::IsExternalOverrideActive(&c_));
+    Character::SelectModule(&c_, true);
+    EXPECT_EQ(c_.activeModule, module_);
+    Character::ClearExternalOverride(&c_, false, false);
+    EXPECT_FALSE(Character::IsExternalOverrideActive(&c_));
+    EXPECT_EQ(module_->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestADefault), 0);
+}
+
+// The check state 23 makes before it starts, against other characters' default modules.
+TEST_F(DefaultModuleTest, TheHandOverWaitsForOtherCharactersRecentRequests) {
+    WorldGroups::ResetForTests();
+    TargetCharacter other;
+    Module* otherModule = Make(&other);
+    WorldGroups::Join(WorldGroup::Characters, &c_);
+    WorldGroups::Join(WorldGroup::Characters, &other);
+    const auto enterWait = [&](GameTime at) {
+        const GameTime now = g_now;
+        g_now = at;
+        StateRunner::SwitchTo(&otherModule->runner, &kWaitStandIn);
+        StateRunner::Sync(&otherModule->runner);
+        g_now = now;
+    };
+    struct Case {
+        const char* what;
+        GameTime requestAge;  // -1: never
+        GameTime waitingFor;  // -1: not in the wait state
+        GameTime timeInState;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"no other request", -1, -1, 0, true},
+        {"a recent request", Units(600), -1, 0, false},
+        {"an old request", Units(600) + 1, -1, 0, true},
+        {"the other waits, just entered", Units(10), Units(30), 0, false},
+        {"the other waits, settled", Units(10), Units(30) + 1, 0, true},
+        {"past the limit whatever the others do", Units(10), -1, Units(1500) + 1, true},
+        {"at the limit", Units(10), -1, Units(1500), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetTime(Units(5000));
+        BehaviourModule::StopRunner(otherModule);
+        otherModule->lastRequestTime = k.requestAge < 0 ? kNeverTime : g_now - k.requestAge;
+        if (k.waitingFor >= 0) enterWait(g_now - k.waitingFor);
+        EXPECT_EQ(DefaultModuleStates::MayStartHandOver(&c_, k.timeInState), k.passes);
+    }
+    BehaviourModule::StopRunner(otherModule);
+    WorldGroups::ResetForTests();
+}
+
+}  // namespace
+
+namespace {
+
+class NavCharacter : public Character {
+public:
+    float NavigationDistance(const Vec4&) const override { return navDistance; }
+    float navDistance = 10.0f;
+};
+
+TEST(CarrierReachTest, BoardsWhenForcedOldFarOrOutOfReach) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantB carrier;
+    Character occupant, player;
+    NavCharacter c;
+    const GameTime now = Units(20000);
+    struct Case {
+        const char* what;
+        bool carrier, player, occupant;
+        uint8_t force, hurry;
+        GameTime age;
+        float navDistance;
+        float distance;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"no carrier", false, true, true, 1, 0, 0, 10, 1, false},
+        {"no distinguished character", true, false, true, 1, 0, 0, 10, 1, false},
+        {"an empty carrier", true, true, false, 1, 0, 0, 10, 1, false},
+        {"forced", true, true, true, 1, 0, 0, 10, 1, true},
+        {"near and recent", true, true, true, 0, 0, Units(9000), 10, 4, false},
+        {"older than the long wait", true, true, true, 0, 0, Units(9000) + 1, 10, 4, true},
+        {"the hurry bit shortens the wait", true, true, true, 0, 1, Units(3000) + 1, 10, 4, true},
+        {"at the short wait", true, true, true, 0, 1, Units(3000), 10, 4, false},
+        {"no navigation answer", true, true, true, 0, 0, 0, -1, 4, true},
+        {"beyond the navigation limit", true, true, true, 0, 0, 0, 31, 4, true},
+        {"farther than the near distance", true, true, true, 0, 0, 0, 10, 6, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.controlHandle = k.carrier ? carrier.GetHandle() : EntityHandle{};
+        SetPlayerCharacter(k.player ? &player : nullptr);
+        carrier.occupants[1] = k.occupant ? occupant.GetHandle() : EntityHandle{};
+        carrier.flags = k.hurry != 0 ? 0x02 : 0;
+        c.control.forceReach = k.force;
+        c.control.requestTime = now - k.age;
+        c.navDistance = k.navDistance;
+        c.transform.position = Vec4{k.distance, 0, 0, 1};
+        carrier.transform.position = Vec4{0, 0, 0, 1};
+        EXPECT_EQ(DefaultModuleStates::CarrierReachPasses(&c, now), k.passes);
+    }
+    SetPlayerCharacter(nullptr);
+}
+
+}  // namespace
