@@ -25,6 +25,8 @@
 #include "engine/spatial/point_query_service.h"
 #include "engine/world/named_records.h"
 #include "engine/navigation/location_ref.h"
+#include "engine/navigation/point_projection.h"
+#include "engine/script/script_wait_link.h"
 #include "navigation/nav_agent.h"
 #include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
@@ -34,6 +36,10 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+class EntityActionComponent;
+class NavPath;
+struct ActionRequestRecord;
+struct ScoringRecord;
 class KnowledgeEntryBase;
 struct PerceptionProfile;
 struct TimedStatus;
@@ -954,6 +960,85 @@ public:
     static bool TestLookAheadPoints(const Character* character, bool* outFlag);
     // The late update's controller step, run while the character may act.
     static void UpdateControllerSlots(Character* character);
+
+    // ---- the action request: orders that scripts give, carried out by the update ----
+    // Every setter starts a new request: a script that waited on the previous one goes on
+    // first, the request is stamped and keyed, and with wait set and a thread id the calling
+    // script is registered on the character's wait link.
+    static void BeginActionRequest(Character* character, int32_t kind, uint64_t threadId, int32_t programIndex,
+                                   bool wait);
+    // The request reports back: it is no longer pending and its waiting script goes on.
+    static void ReportActionRequestDone(Character* character);
+    static void IssueMoveRequest(Character* character, const ProjectedPoint& target, const ProjectedPoint& destination,
+                                 int32_t speedClass, int32_t value, int32_t index, uint64_t threadId,
+                                 int32_t programIndex, bool wait);
+    static void IssueMoveRequestByIndex(Character* character, uint16_t routeIndex, const ProjectedPoint& destination,
+                                        int32_t speedClass, int32_t value, int32_t index, uint64_t threadId,
+                                        int32_t programIndex, bool wait);
+    static void IssueFollowRequest(Character* character, const ProjectedPoint& position, int32_t value,
+                                   const ActionRequestOptions& options, uint64_t followDefault, bool flag,
+                                   uint64_t threadId, int32_t programIndex, bool wait);
+    // Hands the request to the entity-action component; false (nothing started) without one.
+    static bool IssueEntityActionRequest(Character* character, uint64_t threadId, int32_t programIndex,
+                                         const ActionRequestRecord* record);
+    static void IssueHaltRequest(Character* character, uint64_t threadId, int32_t programIndex, bool wait);
+    static void IssuePathRequest(Character* character, const NavPath* path, float start, float end, float speed,
+                                 const ActionRequestOptions& options, bool flagA, uint64_t threadId,
+                                 int32_t programIndex, bool wait);
+    static void IssueTurnRequest(Character* character, const Vec4& direction, const ActionRequestOptions& options,
+                                 bool flag, uint64_t threadId, int32_t programIndex);
+    static void IssueMoveWithDataRequest(Character* character, const ProjectedPoint& target,
+                                         const ActionRequestOptions& options, int32_t speedClass, bool flag,
+                                         uint64_t dataKey, const Transform& transform, uint64_t threadId,
+                                         int32_t programIndex, bool wait);
+    static void IssueMoveToRequest(Character* character, const ProjectedPoint& target, const Vec4& facing,
+                                   const ActionRequestOptions& options, int32_t speedClass, bool flag, uint8_t byteA,
+                                   uint8_t byteB, uint64_t threadId, int32_t programIndex, bool wait);
+    static void IssueMoveToObjectRequest(Character* character, const ProjectedPoint& target, const Vec4& facing,
+                                         const Transform* transform, uint8_t objectFlag, uint64_t dataKey,
+                                         const EntityHandle* targetHandle, const ActionRequestOptions& options,
+                                         bool flag, uint8_t byteA, uint64_t threadId, int32_t programIndex,
+                                         bool wait);
+    static void IssueRouteRequest(Character* character, uint64_t routeKey, const ActionRequestOptions& options,
+                                  int32_t speedClass, bool flag, uint8_t byteA, uint8_t byteB, uint64_t threadId,
+                                  int32_t programIndex, bool wait);
+    static void IssueSlotMoveRequest(Character* character, uint16_t slotIndex, const ActionRequestOptions& options,
+                                     const Vec4& direction, bool flagA, bool flagB, bool flagC, uint64_t threadId,
+                                     int32_t programIndex, bool wait);
+    // The aim block of the control record.
+    static void SetAimAtEntity(Character* character, const EntityHandle* handle, int32_t a, int32_t b, int32_t c,
+                               uint64_t data);
+    static void SetAimAtTransform(Character* character, const Transform& transform, int32_t a, int32_t b, int32_t c);
+    static void ClearAimRequest(Character* character);
+    // Ends the aim hold and resets the aim controller slot.
+    static void EndAimHold(Character* character);
+    // Module 0 holds an external-control request and the character's override flag is set.
+    static bool IsExternalOverrideActive(const Character* character);
+    // Where a mover stops short of its goal.
+    struct MoveDefaults {
+        float arrivalDistance = 0.5f;
+    };
+    static const MoveDefaults* GetMoveDefaults(const Character* character) { return &character->moveDefaults; }
+    // Stops the character where it stands; the second form also turns it to the direction.
+    static void HaltMotion(Character* character, float tolerance,
+                           std::source_location loc = std::source_location::current());
+    static void HaltAndFace(Character* character, const Vec4& direction, float tolerance,
+                            std::source_location loc = std::source_location::current());
+    // What the last halt asked: how many halts, the tolerance and the direction to face
+    // (kept while facing is set).
+    struct HaltRecord {
+        int32_t count = 0;
+        float tolerance = 0.0f;
+        uint8_t facing = 0;
+        Vec4 direction{};
+    };
+
+    ScriptWaitLink requestWait{};  // the script waiting on the current action request
+    MoveDefaults moveDefaults;
+    HaltRecord halt;
+    uint8_t movementFlags[2] = {};  // byte 1 bit 7: an animated move forced its speed class
+    EntityActionComponent* entityActionComponent = nullptr;  // kept by whoever set it
+    ScoringRecord* scoringRecord = nullptr;                  // kept by whoever set it
 
     // ---- what the item action task asks of a character ----
     // Whether the held item can be used on the primary target now: 14 without an item, an

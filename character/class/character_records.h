@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "character/core/action_request_options.h"
+#include "engine/core/game_time.h"
 #include "engine/core/object_base.h"
 #include "engine/world/entity.h"
 #include "engine/world/handle_holder.h"
@@ -124,6 +126,59 @@ struct CharacterParamsC {
 };
 static_assert(sizeof(CharacterParamsC) == 400);
 
+// The aim the request setters keep: who or what to aim at, with the order's three integers.
+struct ActionRequestAim {
+    uint8_t active = 0;
+    uint8_t flagB = 0;  // the aim hold
+    uint8_t flagC = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+    uint8_t hasTransform = 0;
+    Transform transform;
+    EntityHandle handle;
+    uint64_t data = 0;
+};
+
+// The command of the current action request, beside the fields the record already had.
+struct ActionRequestCommand {
+    GameTime start = kNeverTime;
+    uint64_t key = 0;  // fresh for every request
+    Vec4 destination[2] = {};
+    int32_t speedClass = 0;
+    int32_t countWord = 0;
+    int32_t nodeWord = 0;
+    float speedFactor = 0.0f;
+    float limit = 0.0f;
+    int32_t enumIndex = 0;  // the 0..6 slot enumeration index
+    uint8_t byIndex = 0;
+    uint16_t routeIndex = 0;
+    int32_t counters[2] = {};
+    float requestFloats[2] = {-1.0f, -1.0f};
+    ActionRequestAim aim;
+    ActionRequestOptions options = ActionRequestOptions::Zeroed();  // also the follow options
+    int32_t value = 0;
+    uint8_t flag = 0;
+    uint8_t byteA = 0;
+    uint8_t byteB = 0;
+    uint8_t byteC = 0;
+    uint8_t alignment = 0;
+    Vec4 facing{};
+    uint64_t dataKey = 0;
+    EntityHandle target;
+    Transform objectTransform;
+    uint8_t hasObjectTransform[2] = {};
+    const void* pathNode = nullptr;
+    float startDistance = 0.0f;
+    float endDistance = 0.0f;
+    float speed = 0.0f;
+    Vec4 pathPosition{};
+    Vec4 travelDirection{};
+    uint64_t routeKey = 0;
+    uint16_t slotIndex = 0;
+    uint64_t entityKind = 0;
+};
+
 // The control record of the active module, and the copy taken when modules switch.
 struct CharacterControlRecord {
     CharacterControlRecord();
@@ -170,6 +225,10 @@ struct CharacterControlRecord {
     GameTime duration = 0;
     int32_t requestedPosture = 0;
     uint8_t forceReach = 0;  // a carrier request boards without the reach test's other checks
+
+    // The action request the character's request setters start: mode is its kind, point and
+    // secondPoint its move target, flagBits its wait bits and pending its pending flag.
+    ActionRequestCommand command;
 
     // Copies every field; copying a record onto itself leaves it as it is.
     static CharacterControlRecord* CopyFrom(CharacterControlRecord* destination, const CharacterControlRecord* source);

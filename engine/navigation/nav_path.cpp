@@ -24,3 +24,48 @@ bool NavPath::Request(const Vec4& from, const Vec4& to, NavPath* out) {
     out->flags = 1;
     return true;
 }
+
+namespace {
+
+uint32_t PointCount(const NavPath* path) {
+    return path->count < NavPath::kCapacity ? path->count : NavPath::kCapacity;
+}
+
+// The segments of the path in order: i to i + 1, and for a closed path the last to the first.
+uint32_t SegmentCount(const NavPath* path) {
+    const uint32_t count = PointCount(path);
+    if (count < 2) return 0;
+    return NavPath::IsClosed(path) ? count : count - 1;
+}
+
+const Vec4& SegmentEnd(const NavPath* path, uint32_t segment) {
+    return path->points[(segment + 1) % PointCount(path)];
+}
+
+}  // namespace
+
+float NavPath::GetLength(const NavPath* path) {
+    float length = 0.0f;
+    for (uint32_t i = 0; i < SegmentCount(path); ++i) length += Distance3(path->points[i], SegmentEnd(path, i));
+    return length;
+}
+
+float NavPath::ProjectDistance(const NavPath* path, const Vec4& point) {
+    float along = 0.0f;
+    float best = -1.0f;
+    float bestAlong = 0.0f;
+    for (uint32_t i = 0; i < SegmentCount(path); ++i) {
+        const Vec4& a = path->points[i];
+        const Vec4 ab = SegmentEnd(path, i) - a;
+        const float lengthSq = Dot3(ab, ab);
+        float t = lengthSq > 0.0f ? Dot3(point - a, ab) / lengthSq : 0.0f;
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        const float squared = DistanceSquared3(a + ab * t, point);
+        if (best < 0.0f || squared < best) {
+            best = squared;
+            bestAlong = along + std::sqrt(lengthSq) * t;
+        }
+        along += std::sqrt(lengthSq);
+    }
+    return bestAlong;
+}

@@ -16,7 +16,16 @@ public:
     virtual uint32_t PointLimit() const { return kCapacity; }
     virtual Vec4 PointAt(uint32_t index) const { return index < count ? points[index] : Vec4{}; }
 
-    static bool IsValid(const NavPath* path) { return path != nullptr && (path->flags & 1u) != 0; }
+    static constexpr uint8_t kUsable = 0x01;
+    static constexpr uint8_t kClosed = 0x02;  // the last point joins the first
+
+    static bool IsValid(const NavPath* path) { return path != nullptr && (path->flags & kUsable) != 0; }
+    static bool IsClosed(const NavPath* path) { return (path->flags & kClosed) != 0; }
+    // The length along the points, with the closing segment of a closed path.
+    static float GetLength(const NavPath* path);
+    // The length along the path up to the point of the path nearest to `point` (the
+    // projection onto the nearest segment, in 3-D).
+    static float ProjectDistance(const NavPath* path, const Vec4& point);
     static float MeasureAt(const NavPath* path, const Vec4& position);
     // The navigation layer's path from `from` to `to` into *out (its points in the world
     // frame); false when none is found. Without a walkable mesh the path is the straight one.
@@ -24,5 +33,5 @@ public:
 
     uint32_t count = 0;
     Vec4 points[kCapacity];
-    uint8_t flags = 0;  // bit 0: a usable result
+    uint8_t flags = 0;  // kUsable, kClosed
 };

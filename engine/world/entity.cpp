@@ -1,5 +1,7 @@
 #include "engine/world/entity.h"
 
+#include <cstdio>
+
 #include "engine/world/component_table.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -427,6 +429,12 @@ void WorldEntity::SetFocusPoint(WorldEntity* entity, const Vec4& point) {
 
 void WorldEntity::ClearFocusPoint(WorldEntity* entity) {
     entity->focusFlags = static_cast<uint8_t>((entity->focusFlags | kFocusCleared) & ~kFocusSet);
+}
+
+const char* WorldEntity::GetDebugName() const {
+    thread_local char text[24];
+    std::snprintf(text, sizeof(text), "entity %016llx", static_cast<unsigned long long>(nameHash));
+    return text;
 }
 
 Vec4* WorldEntity::GetMotion(Vec4* out) const {

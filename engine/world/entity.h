@@ -326,6 +326,9 @@ public:
     virtual EntityStatus* GetStatusObject() const { return nullptr; }
     // The entity's event participant, or null.
     virtual EntityRequestHandler* GetFamilyBEntity() { return nullptr; }
+    // The name trace and error lines give the entity: its name hash as text unless a class
+    // knows better. The text stays until the calling thread's next call.
+    virtual const char* GetDebugName() const;
     // The entity's attached state when it is a valid AttachedStateC; null otherwise and for null.
     static AttachedState* GetAttachedStateC(const WorldEntity* entity);
 

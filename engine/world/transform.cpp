@@ -1,5 +1,7 @@
 #include "engine/world/transform.h"
 
+#include <cmath>
+
 void Transform::InitIdentity(Transform* transform) {
     transform->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     transform->rotation = Quat{};
@@ -34,6 +36,29 @@ Vec4 Transform::Rotate(const Transform* transform, const Vec4& v) {
 Vec4 Transform::TransformPoint(const Transform* transform, const Vec4& point) {
     const Vec4 r = Rotate(transform, point);
     return Vec4{r.x + transform->position.x, r.y + transform->position.y, r.z + transform->position.z, 1.0f};
+}
+
+bool Transform::IsValid(const Transform* transform) {
+    const Vec4& p = transform->position;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return Quat::IsNormalized(transform->rotation, kRotationTolerance);
+}
+
+void Transform::Multiply(Transform* out, const Transform* a, const Transform* b) {
+    const Vec4 position = TransformPoint(b, a->position);
+    const Quat& p = b->rotation;
+    const Quat& q = a->rotation;
+    // The rotation of b applied after a's: p * q.
+    const Quat rotation{p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
+                        p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+    out->position = position;
+    out->rotation = rotation;
+}
+
+Vec4 Transform::InverseRotate(const Transform* transform, const Vec4& vector) {
+    Transform inverse;
+    inverse.rotation = Quat{-transform->rotation.x, -transform->rotation.y, -transform->rotation.z, transform->rotation.w};
+    return Rotate(&inverse, vector);
 }
 
 Vec4 Transform::Forward(const Transform* transform) {

@@ -78,4 +78,10 @@ struct Transform {
     static bool IsValidWithin(const Transform* transform, const Vec4& bound);
     // The rotation tolerance IsValidWithin allows.
     static constexpr float kRotationTolerance = 1.0e-3f;
+    // Finite position and a normalised rotation, wherever the position lies.
+    static bool IsValid(const Transform* transform);
+    // out := a then b: a's local frame placed in b's (out may be either argument).
+    static void Multiply(Transform* out, const Transform* a, const Transform* b);
+    // The vector rotated by the inverse of the transform's rotation (world into local).
+    static Vec4 InverseRotate(const Transform* transform, const Vec4& vector);
 };

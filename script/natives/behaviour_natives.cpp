@@ -1,17 +1,34 @@
 // Natives that steer a character's behaviour from outside its own decisions: switch its
 // behaviour modules on and off, set the target and switches of its behaviour state, read the
-// state back and reset its controller slots.
+// state back, order it to move, follow, aim and act on entities, reset its request holder and
+// controller slots, raise target requests and set the focus of its scoring record.
 
 #include <cstdint>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "components/entity_action_component.h"
+#include "engine/core/name_hash.h"
+#include "engine/navigation/move_speed.h"
+#include "engine/navigation/point_projection.h"
 #include "engine/script/script_native.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_type_registry.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "navigation/slot_enumeration.h"
 #include "navigation/timed_status.h"
+#include "script/natives/behaviour_natives.h"
+#include "script/natives/bound_function.h"
 #include "script/natives/native_frame.h"
+#include "script/natives/team_natives.h"
 #include "script/script_arg_readers.h"
+#include "targeting/scoring_record.h"
 #include "tasks/controller_slots.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -133,6 +150,257 @@ uint64_t* ResetScriptSlot(uint64_t* out, uint64_t passed, const uint64_t* values
     return NativeAnswer::Nothing(out);
 }
 
+// ---- orders ----
+
+constexpr char kNoTarget[] = "%s: the move has no target object";
+constexpr char kDestinationUnusable[] = "%s: the destination (%f, %f, %f) cannot be reached";
+constexpr char kTargetUnusable[] = "%s: the target point (%f, %f, %f) cannot be reached";
+constexpr char kTaskRefused[] = "%s: the task 0x%llx was not taken";
+constexpr char kTaskArguments[] = "the task order lacks its character or task type";
+constexpr char kNoCharacter[] = "no character (%s)";
+constexpr char kOverrideContext[] = "external override";
+const ScriptWaitDescriptor kMoveWait{"move order"};
+// What the entity-action order hands on: its kind and key.
+constexpr int32_t kEntityActionKind = 3;
+constexpr uint64_t kEntityActionKey = 0x9a46ff9baa276602;
+// Sent to a character whose aim was reset by a script.
+constexpr uint64_t kAimResetMessage = 0xf962013bf68eeed0;
+// The follow default the natives pass: none, so the engine's follow setting stays.
+constexpr uint64_t kFollowTargetDefault = 0;
+// The duration bounds of target requests that give none (seconds).
+constexpr float kDefaultRequestMinimum = 5.0f;
+constexpr float kDefaultRequestMaximum = 10.0f;
+// The task controller rank script orders push at.
+constexpr int32_t kScriptTaskMode = 1;
+
+const Transform* ReadObjectTransform(ScriptArgReader* reader) {
+    return static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(reader, ScriptArgAdvance));
+}
+
+Vec4 WorldPositionOf(const Transform* object) {
+    Transform world;
+    Transform::GetWorld(object, &world);
+    return world.position;
+}
+
+// Projects the object's world position for the character; false (reported with `format`)
+// when the point cannot be used.
+bool ProjectUsable(ScriptArgReader* reader, Character* character, const Transform* object, const char* format,
+                   ProjectedPoint* out) {
+    const Vec4 position = WorldPositionOf(object);
+    Navigation::ProjectPointForCharacter(character, out, position, Navigation::kProjectOntoSurface);
+    if (Navigation::IsPointUsable(character, out, DefaultTolerance)) return true;
+    ScriptArgReader::ReportError(reader, format, character->GetDebugName(), static_cast<double>(position.x),
+                                 static_cast<double>(position.y), static_cast<double>(position.z));
+    return false;
+}
+
+uint64_t* IssueMove(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context, bool byIndex) {
+    NativeArgs args(passed, values, context, 2);
+    IssueMoveFromArgs(out, args.get(), 0, false, byIndex);
+    return out;
+}
+
+uint64_t* IssueMoveToTarget(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    return IssueMove(out, passed, values, context, false);
+}
+
+uint64_t* IssueMoveByIndex(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    return IssueMove(out, passed, values, context, true);
+}
+
+// Reads its arguments and the calling script as a move order would, and orders nothing.
+uint64_t* ReadMoveArguments(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 2);
+    Character* character = ReadCharacter(args);
+    const Transform* object = ReadObjectTransform(args.get());
+    MoveSpeed::FromScript(args.Int());
+    if (character != nullptr && object != nullptr) GetNativeScriptCaller();
+    return NativeAnswer::Bool(out, true);
+}
+
+uint64_t* IssueFollow(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 2);
+    IssueFollowFromArgs(out, args.get(), values, nullptr);
+    return NativeAnswer::Bool(out, true);
+}
+
+uint64_t* AimAtTransform(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 5);
+    Character* character = ReadCharacter(args);
+    const Transform* object = ReadObjectTransform(args.get());
+    const int32_t a = args.Int();
+    const int32_t b = args.Int();
+    const int32_t c = static_cast<int32_t>(args.UInt());
+    if (character == nullptr) return NativeAnswer::Nothing(out);
+    Transform target;
+    if (object != nullptr) Transform::GetWorld(object, &target);
+    Character::SetAimAtTransform(character, target, a, b, c);
+    return NativeAnswer::Nothing(out);
+}
+
+uint64_t* AimAtEntity(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 6);
+    Character* character = ReadCharacter(args);
+    const WorldEntity* entity = ScriptArgReader::ReadEntity(args.get(), ScriptArgReport, ScriptArgAdvance);
+    const int32_t a = args.Int();
+    const int32_t b = args.Int();
+    const int32_t c = static_cast<int32_t>(args.UInt());
+    const uint64_t data = args.Raw();
+    if (character == nullptr) return NativeAnswer::Nothing(out);
+    const EntityHandle handle = entity != nullptr ? entity->GetHandle() : EntityHandle{};
+    Character::SetAimAtEntity(character, &handle, a, b, c, data);
+    return NativeAnswer::Nothing(out);
+}
+
+uint64_t* ClearAim(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 1);
+    if (Character* character = ReadCharacter(args)) Character::ClearAimRequest(character);
+    return NativeAnswer::Nothing(out);
+}
+
+uint64_t* ResetAim(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 1);
+    Character* character = ReadCharacter(args);
+    if (character == nullptr) return NativeAnswer::Nothing(out);
+    Character::ResetControllerSlot(character, kScriptControllerSlot);
+    Character::EndAimHold(character);
+    TypedValue reply;
+    SendNamedMessage(&reply, character->GetHandle(), kAimResetMessage, EntityHandle{});
+    return NativeAnswer::Nothing(out);
+}
+
+// Empties the action holder (its waiting script goes on) and makes the caller its requester.
+uint64_t* ResetRequestHolder(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 1);
+    Character* character = ReadCharacter(args);
+    if (character == nullptr || character->requestSlot == nullptr) return NativeAnswer::Bool(out, false);
+    RequestHolder::Clear(character->requestSlot);
+    ScriptContext::GetCallerRef(&character->requestSlot->requester);
+    return NativeAnswer::Bool(out, true);
+}
+
+uint64_t* IssueEntityAction(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 2);
+    Character* character = ReadCharacter(args);
+    const WorldEntity* entity = ScriptArgs::ReadTaggedEntity(args.get(), ScriptArgAdvance);
+    if (character == nullptr || entity == nullptr) return NativeAnswer::Bool(out, false);
+    ActionRequestRecord record;
+    ActionRequestRecord::Init(&record);
+    record.handle = entity->GetHandle();
+    record.kind = kEntityActionKind;
+    record.key = kEntityActionKey;
+    const NativeScriptCaller caller = GetNativeScriptCaller();
+    return NativeAnswer::Bool(out,
+                              Character::IssueEntityActionRequest(character, caller.threadId, caller.programIndex, &record));
+}
+
+// The task parameters a script order gives: the type and the target's world transform.
+struct ScriptTaskParams {
+    uint64_t typeId;
+    Transform target;
+};
+
+bool PushTaskFromArgs(ScriptArgReader* reader, bool wait) {
+    (void)wait;  // the pushing natives here never wait
+    Character* character = Character::Cast(ScriptArgs::ReadCharacter(reader, ScriptArgAdvance, 0));
+    uint64_t typeId = 0;
+    ScriptArgReader::ReadInto(reader, &typeId, ScriptArgAdvance);
+    const Transform* object = ReadObjectTransform(reader);
+    if (character == nullptr || typeId == 0 || character->taskController == nullptr) {
+        ScriptArgReader::ReportError(reader, kTaskArguments);
+        return false;
+    }
+    ScriptTaskParams params{typeId, {}};
+    if (object != nullptr) Transform::GetWorld(object, &params.target);
+    if (TaskControllerBase::Push(character->taskController, kScriptTaskMode, typeId, &params, sizeof(params)))
+        return true;
+    ScriptArgReader::ReportError(reader, kTaskRefused, character->GetDebugName(), static_cast<unsigned long long>(typeId));
+    return false;
+}
+
+uint64_t* PushTask(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 2);
+    ScriptArgs::ReadCharacter(args.get(), ScriptArgPeek, 0);
+    return NativeAnswer::Bool(out, PushTaskFromArgs(args.get(), false));
+}
+
+uint64_t* TargetPlayerDefault(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 3);
+    Character* character = ReadCharacter(args);
+    const bool alternate = args.Bool();
+    const bool flag = args.Bool();
+    RequestTargetOnPlayer(character, kDefaultRequestMinimum, kDefaultRequestMaximum, alternate, flag);
+    return NativeAnswer::Nothing(out);
+}
+
+uint64_t* TargetPlayer(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 5);
+    Character* character = ReadCharacter(args);
+    const float minimum = args.Float();
+    const float maximum = args.Float();
+    const bool alternate = args.Bool();
+    const bool flag = args.Bool();
+    RequestTargetOnPlayer(character, minimum, maximum, alternate, flag);
+    return NativeAnswer::Nothing(out);
+}
+
+uint64_t* TargetPointDefault(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 4);
+    Character* character = ReadCharacter(args);
+    Vec4 point{};
+    ScriptArgReader::ReadVector(args.get(), &point, ScriptArgAdvance);
+    const bool alternate = args.Bool();
+    const bool flag = args.Bool();
+    RequestTargetPoint(character, point, kDefaultRequestMinimum, kDefaultRequestMaximum, alternate, flag);
+    return NativeAnswer::Nothing(out);
+}
+
+uint64_t* TargetPoint(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 6);
+    Character* character = ReadCharacter(args);
+    Vec4 point{};
+    ScriptArgReader::ReadVector(args.get(), &point, ScriptArgAdvance);
+    const float minimum = args.Float();
+    const float maximum = args.Float();
+    const bool alternate = args.Bool();
+    const bool flag = args.Bool();
+    RequestTargetPoint(character, point, minimum, maximum, alternate, flag);
+    return NativeAnswer::Nothing(out);
+}
+
+uint64_t* SetScoringPoint(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 2);
+    Character* character = ReadCharacter(args);
+    uint8_t value[16] = {};
+    ScriptArgReader::ReadValue16(args.get(), value, ScriptArgAdvance);
+    if (character != nullptr && character->scoringRecord != nullptr) ScoringRecord::SetPoint(character->scoringRecord, value);
+    return NativeAnswer::Nothing(out);
+}
+
+// 0 without the external override; else 2 while the knowledge's override bit is set, 1 while clear.
+uint64_t* ExternalOverrideState(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 1);
+    const Character* character = ReadCharacter(args);
+    if (character == nullptr) {
+        ScriptArgReader::ReportError(args.get(), kNoCharacter, kOverrideContext);
+        return NativeAnswer::Int(out, 0);
+    }
+    if (!Character::IsExternalOverrideActive(character)) return NativeAnswer::Int(out, 0);
+    const bool overrideBit =
+        character->knowledge != nullptr && (character->knowledge->Flags & ActorKnowledge::kExternalOverride) != 0;
+    return NativeAnswer::Int(out, overrideBit ? 2 : 1);
+}
+
+// The identifier of the active module's current state, null without one.
+uint64_t* ActiveModuleStateValue(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    NativeArgs args(passed, values, context, 1);
+    const Character* character = ReadCharacter(args);
+    const BehaviourModule* module = character != nullptr ? Character::GetActiveModuleConst(character) : nullptr;
+    if (module == nullptr || module->runner.GetCurrent() == nullptr) return NativeAnswer::Whole(out, 0);
+    return NativeAnswer::Whole(out, module->runner.GetCurrentNameHash());
+}
+
 const ScriptNativeRegistration kDisableModule(0xd52b50958317a921, &DisableModule);
 const ScriptNativeRegistration kEnableModule(0x179020d35c1331ac, &EnableModule);
 const ScriptNativeRegistration kClearBehaviourTargetObject(0x2e7657cc12a0404f, &ClearBehaviourTargetObject);
@@ -144,5 +412,111 @@ const ScriptNativeRegistration kGetBehaviourStateValue(0x8894b8e8f5355676, &GetB
 const ScriptNativeRegistration kTimedStatusSecondsLeft(0x94da4a587b240df8, &TimedStatusSecondsLeft);
 const ScriptNativeRegistration kResetSlotBankA(0xe0405777f2c2fd16, &ResetScriptSlot<&ControllerSlots::ResetBankA>);
 const ScriptNativeRegistration kResetSlotBankB(0xa68725afa529f1ce, &ResetScriptSlot<&ControllerSlots::ResetBankB>);
+const ScriptNativeRegistration kExternalOverrideState(0x755ef9e2a0d3b40d, &ExternalOverrideState);
+const ScriptNativeRegistration kActiveModuleStateValue(0x8cab58058464b141, &ActiveModuleStateValue);
+const ScriptNativeRegistration kResetRequestHolder(0x8e18610cd9bfde5e, &ResetRequestHolder);
+const ScriptNativeRegistration kClearAim(0xc5c781445cb2debc, &ClearAim);
+const ScriptNativeRegistration kResetAim(0x8c383d32fc80ba1a, &ResetAim);
+const ScriptNativeRegistration kIssueMoveToTarget(0xf0754915b7fc389b, &IssueMoveToTarget);
+const ScriptNativeRegistration kIssueMoveByIndex(0x78c3f26fc7408084, &IssueMoveByIndex);
+const ScriptNativeRegistration kReadMoveArguments(0x4c22b97318255e71, &ReadMoveArguments);
+const ScriptNativeRegistration kIssueFollow(0xa4fbc646b8595a85, &IssueFollow);
+const ScriptNativeRegistration kAimAtTransform(0xd8c9a9395079afb4, &AimAtTransform);
+const ScriptNativeRegistration kAimAtEntity(0x3323a0bc67922d55, &AimAtEntity);
+const ScriptNativeRegistration kIssueEntityAction(0x35e4c3edd73c964e, &IssueEntityAction);
+const ScriptNativeRegistration kPushTask(0xae1c925d426af0af, &PushTask);
+const ScriptNativeRegistration kTargetPlayerDefault(0x3009f9733b74c6b9, &TargetPlayerDefault);
+const ScriptNativeRegistration kTargetPlayer(0xaaebd86f58de3a6f, &TargetPlayer);
+const ScriptNativeRegistration kTargetPointDefault(0xbbab71fe8b91c2ba, &TargetPointDefault);
+const ScriptNativeRegistration kTargetPoint(0x8a9958f1e0656750, &TargetPoint);
+const ScriptNativeRegistration kSetScoringPoint(0x0db6abae73ddc870, &SetScoringPoint);
 
 }  // namespace
+
+bool IssueMoveFromArgs(uint64_t* out, ScriptArgReader* reader, int32_t value, bool wait, bool byIndex) {
+    Character* character = Character::Cast(ScriptArgs::ReadCharacter(reader, ScriptArgAdvance, 0));
+    uint16_t routeIndex = 0xffff;
+    const Transform* target = nullptr;
+    if (byIndex) {
+        if (reader->cursor < reader->count)
+            routeIndex = static_cast<uint16_t>(ScriptArgReader::ReadUInt(reader, ScriptArgAdvance));
+    } else {
+        target = ReadObjectTransform(reader);
+    }
+    const Transform* destinationObject = ReadObjectTransform(reader);
+    const int32_t speedClass = MoveSpeed::FromScript(ScriptArgReader::ReadInt(reader, ScriptArgAdvance));
+    int32_t index = 0;
+    EnumToIndexOrCount(&index, ScriptArgReader::ReadInt(reader, ScriptArgAdvance));
+    *out = 0;
+    if (character == nullptr) return false;
+
+    const NativeScriptCaller caller = GetNativeScriptCaller();
+    const bool waits = MayNativeWait(reader, caller, wait);
+    ProjectedPoint destination{Vec4{}, Vec4{}};
+    if (destinationObject != nullptr &&
+        !ProjectUsable(reader, character, destinationObject, kDestinationUnusable, &destination))
+        return false;
+    if (byIndex) {
+        Character::IssueMoveRequestByIndex(character, routeIndex, destination, speedClass, value, index,
+                                           caller.threadId, caller.programIndex, waits);
+    } else {
+        if (target == nullptr) {
+            ScriptArgReader::ReportError(reader, kNoTarget, character->GetDebugName());
+            return false;
+        }
+        ProjectedPoint projected;
+        if (!ProjectUsable(reader, character, target, kTargetUnusable, &projected)) return false;
+        Character::IssueMoveRequest(character, projected, destination, speedClass, value, index, caller.threadId,
+                                    caller.programIndex, waits);
+    }
+    if (waits) {
+        NativeTrace(character, "%s waits for its move", character->GetDebugName());
+        SuspendNativeCall(reader, &kMoveWait);
+    }
+    *out = 1;
+    return true;
+}
+
+bool IssueFollowFromArgs(uint64_t* out, ScriptArgReader* reader, const uint64_t* argumentBlock,
+                         const ScriptWaitDescriptor* waitLabel) {
+    Character* character = Character::Cast(ScriptArgs::ReadCharacter(reader, ScriptArgAdvance, 0));
+    const Transform* object = ReadObjectTransform(reader);
+    const int32_t speedClass = MoveSpeed::FromScript(ScriptArgReader::ReadInt(reader, ScriptArgAdvance));
+    const bool f1 = ScriptArgReader::ReadBool(reader, ScriptArgAdvance);
+    uint64_t followKey = 0;
+    ScriptArgReader::ReadInto(reader, &followKey, ScriptArgAdvance);
+    const bool f2 = ScriptArgReader::ReadBool(reader, ScriptArgAdvance);
+    *out = 1;
+    if (character == nullptr || object == nullptr) return true;
+
+    const Vec4 position = WorldPositionOf(object);
+    NativeTrace(character, "follow at %s", MoveSpeed::GetName(speedClass));
+    const NativeScriptCaller caller = GetNativeScriptCaller();
+    if (waitLabel != nullptr) ScriptContext::BeginWait(waitLabel);
+    ActionRequestOptions options = ActionRequestOptions::Zeroed();
+    options.speedClass = speedClass;
+    options.index = -1;
+    options.tolerance = DefaultTolerance;
+    options.keyA = followKey;
+    ProjectedPoint projected;
+    Navigation::ProjectPointForCharacter(character, &projected, position, Navigation::kProjectOntoSurface);
+    Character::IssueFollowRequest(character, projected, f1 ? 4 : 0, options, kFollowTargetDefault, f2,
+                                  caller.threadId, caller.programIndex, waitLabel != nullptr);
+    if (waitLabel != nullptr) ScriptNative::SuspendCall(argumentBlock);
+    return true;
+}
+
+namespace BoundFunctions {
+
+int32_t GetActiveModuleIndexOrNone(WorldEntity* character) {
+    const Character* resolved = Character::Cast(character);
+    return resolved != nullptr ? Character::GetActiveModuleIndex(resolved) : Character::kNoModule;
+}
+
+ScriptBoundFunctionBase* ActiveModuleIndexBinding() {
+    static ScriptBoundFunction<int32_t, BoundArg::CharacterArg<BoundArg::kNullable>> binding(
+        HashName64("GetActiveModuleIndexOrNone"), &GetActiveModuleIndexOrNone);
+    return &binding;
+}
+
+}  // namespace BoundFunctions

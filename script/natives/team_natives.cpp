@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/random.h"
 #include "engine/core/game_time.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
@@ -17,6 +19,7 @@
 #include "options/local_player_team.h"
 #include "options/team_index.h"
 #include "script/natives/native_frame.h"
+#include "script/natives/team_natives.h"
 #include "world/entity_pool.h"
 #include "world/handle_and_transform.h"
 #include "world/world_entity_manager.h"
@@ -188,6 +191,38 @@ uint64_t* RankByPlayerKnowledge(uint64_t* out, uint64_t passed, const uint64_t* 
     }
     return NativeAnswer::Whole(out, ScriptArray::Handle(array));
 }
+
+}  // namespace
+
+namespace {
+
+// The kind target requests from scripts carry, and the two request settings.
+constexpr int32_t kScriptRequestKind = 2;
+constexpr TargetRequest::Timing kNormalSettings{1, 1};
+constexpr TargetRequest::Timing kAlternateSettings{3, 2};
+
+GameTime DrawDuration(float minimum, float maximum) {
+    return SecondsToTime(minimum + RandomFloat01() * (maximum - minimum));
+}
+
+}  // namespace
+
+void RequestTargetOnPlayer(Character* character, float minimum, float maximum, bool alternate, bool flag) {
+    if (character == nullptr || GetPlayerCharacter() == nullptr) return;
+    const GameTime duration = DrawDuration(minimum, maximum);
+    TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration, kScriptRequestKind,
+                                               alternate ? &kAlternateSettings : &kNormalSettings, flag);
+}
+
+void RequestTargetPoint(Character* character, const Vec4& point, float minimum, float maximum, bool alternate,
+                        bool flag) {
+    if (CharacterVariantD::Cast(character) == nullptr) return;
+    const GameTime duration = DrawDuration(minimum, maximum);
+    TargetRequest::SetPoint(&character->targetRequest, character, point, &duration, kScriptRequestKind,
+                            alternate ? &kAlternateSettings : &kNormalSettings, flag);
+}
+
+namespace {
 
 const ScriptNativeRegistration kAllMembersMarked(0xcd470ad5adbf9d01, &AllMembersMarked);
 const ScriptNativeRegistration kAnyMemberGroupActive(0x09a7afa6e419125f, &AnyMemberGroupActive);
