@@ -8,6 +8,7 @@
 #include "engine/animation/anim_request.h"
 
 struct BindingComponent;
+struct ClipHandle;
 
 struct AnimationBinding {
     BindingComponent* component;
@@ -90,4 +91,7 @@ struct AnimationComponent {
     // name is known, null when the component is full.
     static AnimWeight* AddWeight(AnimationComponent* component, uint64_t name);
     static AnimSubGraph* AddSubGraph(AnimationComponent* component, uint64_t name);
+    // out := a handle of the component's clip under the key; null when the component has no
+    // clip of that key (or for a null component).
+    static ClipHandle* FindClip(const AnimationComponent* component, ClipHandle* out, uint64_t key);
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/world/object_records.h"
 #include "engine/world/transform.h"
 
 class PlacedObject {
@@ -20,6 +21,7 @@ public:
     uint8_t flags2 = 0;
     EntityHandle spawned;  // the entity the object spawned, if any
     Transform worldTransform;
+    const ObjectPropertyTable* properties = nullptr;  // its configured values, when it has any
 
     // Files the object under its id for scripts (replacing what was filed there), or takes it
     // out again; Find gives the object filed under the id, or null.
