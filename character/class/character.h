@@ -1012,8 +1012,6 @@ public:
     static void ClearAimRequest(Character* character);
     // Ends the aim hold and resets the aim controller slot.
     static void EndAimHold(Character* character);
-    // Module 0 holds an external-control request and the character's override flag is set.
-    static bool IsExternalOverrideActive(const Character* character);
     // Where a mover stops short of its goal.
     struct MoveDefaults {
         float arrivalDistance = 0.5f;

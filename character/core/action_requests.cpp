@@ -306,15 +306,6 @@ void Character::EndAimHold(Character* character) {
     ResetControllerSlot(character, kAimControllerSlot);
 }
 
-bool Character::IsExternalOverrideActive(const Character* character) {
-    const BehaviourModule* module0 = character->behaviourModules != nullptr
-                                         ? BehaviourModuleTable::GetModule(character->behaviourModules, 0)
-                                         : nullptr;
-    if (module0 == nullptr) return false;
-    const uint8_t external = BehaviourModule::kRequestA | BehaviourModule::kRequestB;
-    return (module0->flags & external) != 0 && character->overrideFlags[0] != 0;
-}
-
 void Character::HaltMotion(Character* character, float tolerance, std::source_location /*loc*/) {
     character->halt.count++;
     character->halt.tolerance = tolerance;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
@@ -263,7 +264,7 @@ TEST_F(BehaviourOrdersTest, TheExternalOverrideStateReadsModuleZeroTheCharacterA
                  {BehaviourModule::kRequestB, 1, 1, 2}};
     for (const Case& c : cases) {
         module0->flags = c.moduleFlags;
-        character_->overrideFlags[0] = c.characterFlag;
+        character_->controlFlags = c.characterFlag != 0 ? BehaviourModule0::kExternalOverride : 0;
         knowledge.Flags = c.knowledgeFlags;
         EXPECT_EQ(ScriptHarness::Call(kOverrideState, {Id()}).result, static_cast<uint64_t>(c.state));
     }
