@@ -37,6 +37,11 @@ PathObject& PathObject::operator=(const PathObject& other) {
     return *this;
 }
 
+PathObject* PathObject::Assign(PathObject* dst, const PathObject* src) {
+    if (dst != src) CopyPointBlock(dst, src);
+    return dst;
+}
+
 Vec4* PathObject::PointAt(Vec4* out, int32_t at) const {
     if (!Check(at >= 0 && at < count, "at >= 0 && at < count", "a path point outside the stored points")) {
         *out = Vec4{};

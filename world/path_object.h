@@ -31,6 +31,8 @@ public:
     // Takes every field the path service or a follower writes.
     PathObject& operator=(const PathObject& other);
     virtual ~PathObject() = default;
+    // Copies the point count and every point with its entry; returns dst.
+    static PathObject* Assign(PathObject* dst, const PathObject* src);
 
     virtual int32_t PointCount() const { return count; }
     // out := point `index`; an index outside the stored points is a failed check.

@@ -30,7 +30,7 @@ bool AnimRequest::Play(AnimRequest* channel, AnimationComponent* component, uint
     channel->duration = duration > 0.0f ? duration : 0.0f;
     channel->takesGraph = fullBody ? 1 : 0;
     channel->targetName = 0;
-    channel->state = {key, 0.0f, 0};
+    channel->state = {key, 0.0f, 0, 0.0f};
     if (fullBody) component->graph.activeState = &channel->state;
     return true;
 }

@@ -14,6 +14,7 @@ struct AnimState {
     uint64_t nameHash;
     float normalisedTime;
     uint32_t flags;
+    float clipDuration;  // seconds of the state's clip, 0 without one
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
     static float GetNormalisedTime(const AnimState* state) { return state->normalisedTime; }

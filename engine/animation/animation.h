@@ -37,6 +37,15 @@ struct PoseRecord {
     float scales[4];
 };
 
+// The per-character locomotion record the movement writes each frame for the animation side.
+struct LocomotionOutput {
+    float speed;
+    float turnAngle;
+    float heading;
+    uint8_t blocked;
+    uint32_t writes;  // records written so far
+};
+
 struct AnimationComponent {
     static constexpr uint32_t kMaxPoseRecords = 2;
     static constexpr uint32_t kMaxBindings = 8;
@@ -58,6 +67,21 @@ struct AnimationComponent {
     AnimSubGraph subGraphs[kMaxSubGraphs];
     uint32_t subGraphCount;
     PoseRecord poses[kMaxPoseRecords];  // the per-index pose records; index 0 is the entity's own
+    LocomotionOutput motion;
+    uint64_t graphBState;  // the second graph's current state id
+    uint64_t variantSet;   // the animation set the variant channel selected
+
+    // The per-character locomotion record, or null for a null component.
+    static LocomotionOutput* GetMotionRecord(AnimationComponent* component) {
+        return component != nullptr ? &component->motion : nullptr;
+    }
+    // The variant channel: an animation set by id, or by name when there is no set.
+    static void SetVariant(AnimationComponent* component, uint64_t setId) {
+        if (component != nullptr) component->variantSet = setId;
+    }
+    static uint64_t GetGraphBStateId(const AnimationComponent* component) {
+        return component != nullptr ? component->graphBState : 0;
+    }
 
     // The pose record of that index, or null (also for a null component).
     static PoseRecord* GetPoseRecord(AnimationComponent* component, uint32_t index) {

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "engine/animation/locomotion_data.h"
+#include "engine/animation/motion_record.h"
 #include "engine/world/component_table.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/support_object.h"
 #include "engine/world/world.h"
 
 #include <atomic>
@@ -377,6 +380,9 @@ WorldEntity::~WorldEntity() {
     // What the engine kept beside the entity goes with it, so an entity made later at the
     // same address starts with none of it.
     Entity::ForgetState(this);
+    Entity::SetLocomotionData(this, nullptr);
+    Entity::ForgetTransitionRecord(this);
+    SupportObject::ReleaseAll(this);
 }
 
 void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
