@@ -20,10 +20,6 @@ T* CreateFor(Character* character) {
 
 }  // namespace
 
-CharacterComponent0* CharacterComponent0::Create(Character* character) {
-    return CreateFor<CharacterComponent0>(character);
-}
-
 CharacterComponent4* CharacterComponent4::Create(Character* character) {
     return CreateFor<CharacterComponent4>(character);
 }

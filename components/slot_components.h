@@ -8,15 +8,10 @@
 #include <cstdint>
 
 #include "character/class/character_component_table.h"
+#include "components/character_component0.h"
 #include "engine/world/transform.h"
 
 class Character;
-
-class CharacterComponent0 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent0* Create(Character* character);
-};
 
 // Classifies the owner's state and holds the close-alignment permission (the toggle byte).
 class CharacterComponent2 : public TableComponent {

@@ -22,15 +22,30 @@ public:
     bool registeredWith = false;
 };
 
-// The slots in the order their components are made.
-constexpr int32_t kOrder[] = {0, 3, 4, 5, 6, 12, 13, 7, 8, 11, 14, 27, 20, 24};
+// The slots in the order their components are made, with the allocations each makes: the
+// movement component of slot 0 also gives its state runner a state block and two argument
+// records.
+constexpr struct {
+    int32_t slot;
+    int32_t allocations;
+} kOrder[] = {{0, 4}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {12, 1}, {13, 1},
+              {7, 1}, {8, 1}, {11, 1}, {14, 1}, {27, 1}, {20, 1}, {24, 1}};
+
+// The slot whose component the n-th allocation (from 1) is for.
+int32_t SlotOfAllocation(int32_t n) {
+    for (const auto& made : kOrder) {
+        if (n <= made.allocations) return made.slot;
+        n -= made.allocations;
+    }
+    return -1;
+}
 
 TEST(CharacterComponents, RegistrationMakesEachSlotInOrderAndGoesOnPastAFailure) {
     ScopedAssertThrow assertThrow;
     FailingHeap heap;
     ScopedHeap scope(&heap);
-    // Failing the n-th allocation empties exactly the n-th slot of the order.
-    for (int32_t n = 1; n <= static_cast<int32_t>(std::size(kOrder)); ++n) {
+    // Failing any allocation of a slot's component empties exactly that slot.
+    for (int32_t n = 1; SlotOfAllocation(n) >= 0; ++n) {
         RegisteringCharacter c;
         c.componentTable = CharacterComponentTable::Create();
         ASSERT_NE(c.componentTable, nullptr);
@@ -38,7 +53,7 @@ TEST(CharacterComponents, RegistrationMakesEachSlotInOrderAndGoesOnPastAFailure)
         Character::RegisterComponents(&c);
         heap.FailAllocation(0);
 
-        const int32_t failed = kOrder[n - 1];
+        const int32_t failed = SlotOfAllocation(n);
         EXPECT_EQ(ComponentTable::Get(c.componentTable, failed), nullptr) << "n " << n;
         EXPECT_EQ(c.Filled(), static_cast<int32_t>(std::size(kOrder)) - 1) << "n " << n;
         EXPECT_EQ(c.registeredWith, failed != 24) << "called after the last slot, n " << n;

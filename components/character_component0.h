@@ -1,0 +1,269 @@
+#pragma once
+
+// The movement component in slot 0 of every character's table: it takes move and turn
+// requests with a ticket and a status, follows the path navigation supplies, steers, keeps a
+// trail of the owner's recent placements and writes speed, turn and heading into the
+// owner's locomotion record each frame. Each phase of a move is a state of its own runner,
+// which the component ticks itself from its two per-frame steps.
+
+#include <cstdint>
+
+#include "character/class/character_component_table.h"
+#include "components/movement_request.h"
+#include "engine/animation/keyed_value_set.h"
+#include "engine/core/game_time.h"
+#include "engine/tick/state_runner.h"
+
+class Character;
+struct LocomotionData;
+struct LocomotionSetEntry;
+class MovementState;
+
+// Values shared by the movement's steps (one name is one value).
+namespace Movement {
+constexpr float kUnit = 1.0f;
+constexpr float kLowUnit = -1.0f;
+constexpr float kCosMin = -1.0f;
+constexpr float kHalfUnit = 0.5f;
+constexpr float kMinDistance = 1.0e-3f;
+constexpr float kSmallSpan = 0.1f;
+constexpr float kFarDistance = 1.0e4f;
+constexpr float kUnitTolerance = 1.0e-3f;
+constexpr float kEpsilon = 1.0e-6f;
+constexpr float kAngleScale = 57.2957795f;  // radians to degrees, the records' angle unit
+constexpr float kAngleToRadians = 1.0f / kAngleScale;
+constexpr float kClockToSeconds = 1.0f / 4294967296.0f;
+constexpr int64_t kSecondsToClock = int64_t{1} << 32;
+constexpr float kMinSpeedScale = 0.1f;
+constexpr float kStartTolerance = 10.0f;
+constexpr float kStartMinDistance = 0.25f;
+constexpr float kDefaultBlend = 0.2f;
+constexpr float kBehindAngle = 1.74532925f;  // 100 degrees, in radians
+constexpr float kEndBlendFar = 3.0f;
+constexpr float kEndSpeedMode2 = 0.5f;
+constexpr float kPassMargin = 0.05f;
+constexpr float kSlerpEpsilon = 1.0e-4f;
+constexpr float kStraightCos = 0.95f;
+constexpr float kLookAheadDistance = 1.0f;
+constexpr float kMoveSpeed = 0.3f;
+constexpr float kStopTurnLimit = 30.0f;
+constexpr float kStartMaxAngle = 45.0f;
+// The built-in response-curve name of each mode and the group every curve is named in.
+constexpr uint64_t kModeCurveNames[3] = {0x5b7f0c3a61d24e81, 0x5b7f0d3a61d25034, 0x5b7f0e3a61d251e7};
+constexpr uint64_t kCurveGroup = 0x75f42619fa6a9f36;
+constexpr uint64_t kDefaultCurveName = 0xfb4d68e6cdf25b3e;
+// The animation-set name selected when a mode has no entry.
+constexpr uint64_t kNoSetName = 0x5fdd00774fcfd349;
+// The key of the value the owner's locomotion data supplies.
+constexpr uint64_t kDataValueKey = 0xf07a43adca282a6b;
+// The support object the moving state follows and the link component attached to it.
+constexpr uint64_t kSupportKind = 0x19097f51417c39d2;
+constexpr uint64_t kMoveLinkType = 0xec9ee8ef7ecc9c65;
+// Tuning values.
+extern float gDefaultSpeedScale;
+extern float gSteerTurnRate;
+// The forward (+z) and default vectors of the movement.
+constexpr Vec4 kForward{0.0f, 0.0f, 1.0f, 0.0f};
+}  // namespace Movement
+
+class CharacterComponent0 : public TableComponent {
+public:
+    static constexpr int32_t kStatusIdle = 0;
+    static constexpr int32_t kStatusPending = 1;
+    static constexpr int32_t kStatusRunning = 2;
+    static constexpr int32_t kStatusSucceeded = 3;
+    static constexpr int32_t kStatusFailed = 4;
+
+    CharacterComponent0();
+    ~CharacterComponent0() override;
+
+    // A new component for the character from the current heap, zero-filled and attached, or
+    // null when memory ran out.
+    static CharacterComponent0* Create(Character* character);
+    // Binds the component to its owner and starts the runner in the idle state; false when
+    // the runner could not get its memory.
+    static bool OnAttach(CharacterComponent0* component, Character* owner);
+
+    // ---- requests ----
+    // Takes the request for the next frame step; returns its ticket.
+    static uint32_t SubmitRequest(CharacterComponent0* component, const MovementRequest& request);
+    static void SubmitMove(CharacterComponent0* component, const MoveSpec& spec);
+    static void SubmitTurn(CharacterComponent0* component, const TurnSpec& spec);
+    static void TakePendingRequest(CharacterComponent0* component);
+    static bool IsRunningRequest(const CharacterComponent0* component, const MovementRequest& request);
+    static void ApplyTurnSpec(CharacterComponent0* component, const FacingSpec& spec);
+    static bool StartMove(CharacterComponent0* component, MovementRequest* request);
+    // Ends the current request with status 3 or 4.
+    static void FinishRequest(CharacterComponent0* component, int32_t status);
+    static void Stop(CharacterComponent0* component, bool notify);
+    static void Reset(CharacterComponent0* component, const void* argument);
+    static void ResetToIdle(CharacterComponent0* component);
+
+    // ---- the two per-frame steps ----
+    // Returns whether the owner's motion is handled this frame.
+    static bool Tick(CharacterComponent0* component);
+    static void LateTick(CharacterComponent0* component);
+    static bool WriteLocomotionOutput(CharacterComponent0* component);
+
+    // ---- modes and clips ----
+    static LocomotionModeSelector ResolveMode(CharacterComponent0* component, const LocomotionModeSelector& selector);
+    static uint64_t SelectModeAnimationSet(CharacterComponent0* component, int32_t mode);
+    static void RefreshSetEntries(CharacterComponent0* component, const LocomotionData* data);
+    static uint64_t GetLocomotionClip(const CharacterComponent0* component, const LocomotionModeSelector& selector);
+    static void SetClipOverride(CharacterComponent0* component, uint64_t clip, int64_t duration, float maxDistance);
+    static int32_t FirstAvailableMode(const CharacterComponent0* component);
+    static uint32_t MovementMask(const CharacterComponent0* component);
+    static float GetNormalizedSpeed(const CharacterComponent0* component);
+    static void SetTargetFacingDirection(CharacterComponent0* component, const Vec4& direction);
+    static void SetRequestedMode(CharacterComponent0* component, int32_t mode);
+    // Stores a mode set through the component; the echo of the component's own change is not.
+    static void SetMotionMode(CharacterComponent0* component, int32_t mode);
+    // The owner's locomotion data changed: entries, modes, the animation set and the data's
+    // value and curve follow it.
+    static void OnLocomotionDataChanged(CharacterComponent0* component, int32_t motionMode, const LocomotionData* data);
+    static void RefreshAnimValues(CharacterComponent0* component);
+    static void SetValue(CharacterComponent0* component, uint64_t key, float value) {
+        KeyedValueSet::Set(&component->values, key, value);
+    }
+    static bool GetValue(const CharacterComponent0* component, uint64_t key, float* out) {
+        return KeyedValueSet::Get(&component->values, out, key);
+    }
+    static void RemoveValue(CharacterComponent0* component, uint64_t key) { KeyedValueSet::Remove(&component->values, key); }
+    static void SetStrideClip(CharacterComponent0* component, uint64_t handle, float weight) {
+        component->strideClip = handle;
+        component->strideClipWeight = weight;
+    }
+    // Motion and action modes: the owner keeps its motion mode and no stride step blocks
+    // until the components that choose modes and match strides exist.
+    static int32_t ChooseMotionMode(const CharacterComponent0* component) { return component->motionMode; }
+    static void UpdateMotionMode(CharacterComponent0* /*component*/) {}
+    static int32_t CountBlockingSteps(const CharacterComponent0* /*component*/, float /*scale*/) { return 0; }
+    // The runner's pending word, cleared after a stop and before a dispatch.
+    static void ClearRunnerWord(CharacterComponent0* component) { component->runner.ClearPendingSwitch(); }
+
+    // ---- the trail ----
+    static void ResetTrail(CharacterComponent0* component);
+    static void TransformTrail(CharacterComponent0* component, const Transform& shift);
+
+    // ---- path following and steering ----
+    static void CorrectPathEnd(CharacterComponent0* component, const Quat& facing, float arriveRadius);
+    static bool IsNearPathEnd(const CharacterComponent0* component, float extraRadius);
+    static bool IsFacingAligned(const CharacterComponent0* component, float tolerance);
+    // May turn a pass-through end into an arrival, marking the request as one with a target.
+    static void CheckTargetBehind(CharacterComponent0* component, MovementRequest* request, bool* passed);
+    static void DetectEndPassed(CharacterComponent0* component);
+    static void ReplacePath(CharacterComponent0* component, const PathObject* path, const FacingSpec& spec);
+    static bool SteerTowards(CharacterComponent0* component, const Vec4& direction, bool immediate);
+    static void SetMoveDirection(CharacterComponent0* component, const Vec4& direction);
+    static bool TwoPointEndReached(const CharacterComponent0* component);
+    static void DirectionAlongPath(CharacterComponent0* component);
+
+    // ---- the states ----
+    static void EnterIdle(CharacterComponent0* component);
+    static void EnterIdleAndSync(CharacterComponent0* component);
+    static void EnterStop(CharacterComponent0* component);
+    static void EnterMoveDefault(CharacterComponent0* component);
+    static void EnterMoveOrIdle(CharacterComponent0* component);
+    static void EnterMoveOrIdleWith(CharacterComponent0* component, const void* params);
+    static void EnterStart(CharacterComponent0* component, const void* motionRecord);
+    static void ResumeFromAnimation(CharacterComponent0* component, bool refreshEntries);
+    MovementState* CurrentState() const;
+    bool IsInState(uint64_t nameHash) const { return runner.GetCurrentNameHash() == nameHash; }
+    bool IsInSelectedActionState() const;
+    bool IsInStopState() const;
+    bool IsInMotionModeChangeState() const;
+    bool IsInClipActionState() const;
+
+    // ---- queries ----
+    bool IsRunning() const { return requestStatus == kStatusRunning; }
+    bool HasSucceeded() const { return requestStatus == kStatusSucceeded; }
+    bool HasFailed() const { return requestStatus == kStatusFailed; }
+    int32_t GetActiveMode() const { return activeMode.mode; }
+    int32_t GetRequestedMode() const { return requestedMode.mode; }
+    int32_t GetEndMode() const { return endMode; }
+    int32_t GetMotionMode() const { return motionMode; }
+    const LocomotionSetEntry* GetActiveSetEntry() const;
+    bool IsModeExplicit() const { return activeMode.isExplicit != 0 && activeMode.alternative != 0; }
+    Character* Owner() const;
+    Vec4 OwnerForward() const;
+    Vec4 OwnerPosition() const;
+    float OwnerRadius() const;
+    Vec4 OwnerVelocity() const;
+    // The owner's position at the last late step (its own position before the first).
+    Vec4 PreviousPosition() const;
+    GameTime OwnerClock() const;
+    float FrameStepSeconds() const;
+    // The current state's reference vector, the forward vector without a state.
+    Vec4 ReferenceVector() const;
+
+    // ---- the component's own virtual operations ----
+    virtual void OnStop() {}
+    virtual bool CanAccept() const { return true; }
+    // A move request is running.
+    virtual bool IsMoving() const { return requestStatus == kStatusRunning && currentRequest.kind == MovementRequest::kMove; }
+    virtual bool IsTurning() const { return requestStatus == kStatusRunning && currentRequest.kind == MovementRequest::kTurn; }
+    // The component steers while a locomotion mode is explicitly driving the owner.
+    virtual bool IsSteering() const { return activeMode.isExplicit != 0; }
+    virtual bool IsHolding() const { return false; }
+    virtual void OnPassedTarget(int32_t /*value*/) { ++passedTargetNotices; }
+    virtual bool PassesEnd() const { return false; }
+    virtual bool IsAlternativeVariant(int32_t /*mode*/) const { return false; }
+    virtual void AttachTarget(uint64_t target, const Quat& facing) {
+        attachedTarget = target;
+        attachedFacing = facing;
+    }
+    virtual void OnStopNotification(const void* /*record*/, int32_t /*argument*/) {}
+    virtual void Abort(const void* params);
+    virtual float ReferenceLength() const { return Movement::kUnit; }
+    virtual int32_t ResolveModeValue(int32_t mode, int32_t alternative);
+    virtual bool KeepsMode() const { return false; }
+
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+
+    // ---- data, in the order the component keeps it ----
+    StateRunner runner;
+    int32_t motionMode = 0;
+    LocomotionModeSelector activeMode;
+    LocomotionModeSelector requestedMode;
+    uint8_t orientOnly = 0;
+    uint8_t hasLocomotionSets = 0;
+    uint8_t suppressModeEcho = 0;
+    uint8_t speedFlag = 0;
+    uint8_t endApproached = 0;
+    Quat targetFacing;
+    int32_t endMode = 0;
+    int32_t requestValueB = 1;
+    uint8_t requestFlagC = 0;
+    uint64_t strideClip = 0;
+    float strideClipWeight = 0.0f;
+    float remainingDistance = -1.0f;
+    Vec4 desiredDirection = Movement::kForward;
+    Vec4 steerDirection = Movement::kForward;
+    PathFollowState path;
+    int32_t requestStatus = kStatusIdle;
+    uint32_t requestCounter = 0;
+    MovementRequest pendingRequest;
+    MovementRequest currentRequest;
+    MovementRequest previousRequest;
+    GameTime modeTimestamp = kNeverTime;
+    KeyedValueSet values{};
+    const LocomotionSetEntry* setEntries[3] = {};
+    uint64_t setRefs[4] = {};
+    uint64_t modeOverride[3] = {};
+    uint64_t modeResolved[3] = {};
+    uint8_t strideRateValid = 0;
+    float stridesLeft = 0.0f;
+    uint8_t routeUsable = 0;
+    MovementTrail trail;
+    uint64_t clipOverride = 0;
+    GameTime clipOverrideStart = kNeverTime;
+    int64_t clipOverrideDuration = 0;
+    float clipOverrideMaxDistance = -1.0f;
+
+    // What the base forms of the virtual hooks keep, for the code that reads them.
+    uint64_t attachedTarget = 0;
+    Quat attachedFacing;
+    uint32_t passedTargetNotices = 0;
+    uint32_t aborts = 0;
+    uint32_t lateSteps = 0;  // late steps run, the trail's evidence of each frame
+};

@@ -1,0 +1,536 @@
+#include "components/movement_states.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "character/class/character.h"
+#include "components/character_component0.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/locomotion_data.h"
+#include "engine/core/assert.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/support_object.h"
+
+using namespace Movement;
+
+namespace {
+
+// The graph states the start and resume decisions compare with.
+constexpr uint64_t kStopStates[] = {0x28874edbe610815, 0xf37546f30b2f312, 0xfc71d484cf33fc6, 0x12f8fcf81616fc5b,
+                                    0x9392eb2c583b741e};
+constexpr uint64_t kStartBlockingStates[] = {0x28874edbe610815, 0xfc71d484cf33fc6, 0x9392eb2c583b741e,
+                                             0xe395bb8c9e95ca2e};
+constexpr uint64_t kWalkInPlaceState = 0xa7bab3ef2c54087d;
+constexpr uint32_t kSupportEndedReport = 5;
+
+template <size_t N>
+bool IsOneOf(uint64_t id, const uint64_t (&ids)[N]) {
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
+    const float lengthSq = Dot3(v, v);
+    if (lengthSq <= kEpsilon) return fallback;
+    return v * (1.0f / std::sqrt(lengthSq));
+}
+
+Vec4 Horizontal(const Vec4& v) {
+    return {v.x, 0.0f, v.z, 0.0f};
+}
+
+Vec4 RotateForward(const Quat& q) {
+    const Transform t{{0.0f, 0.0f, 0.0f, 1.0f}, q};
+    return Transform::Rotate(&t, kForward);
+}
+
+uint64_t GraphBState(const CharacterComponent0* c) {
+    return AnimationComponent::GetGraphBStateId(Entity::GetAnimationComponent(c->entity));
+}
+
+// A state's parameter block as its record; a missing block and a short one each stop the
+// program with their own report.
+template <typename T>
+const T& ReadParameters(const MovementState* state, const void* argument) {
+    if (argument == nullptr)
+        AssertFail("argument != nullptr", "a movement state was entered without its parameter block");
+    if (state->Component()->runner.enteredArgumentSize < sizeof(T))
+        AssertFail("enteredArgumentSize >= sizeof(T)", "a movement state's parameter block is shorter than its record");
+    return *static_cast<const T*>(argument);
+}
+
+// The tick both standing states share.
+void StandingTick(CharacterComponent0* c) {
+    c->activeMode.isExplicit = 0;
+    if (c->remainingDistance >= 0.0f) c->remainingDistance = -1.0f;
+    const int32_t kind = c->currentRequest.kind;
+    const bool near = CharacterComponent0::IsNearPathEnd(c, 0.0f);
+    const bool flag = kind != MovementRequest::kMove || near;
+    const bool aligned = CharacterComponent0::IsFacingAligned(c, kStartTolerance);
+    if (c->orientOnly != 0 && c->IsRunning() && kind == MovementRequest::kMove && c->endApproached == 0 && !flag) {
+        c->endApproached = 1;
+        c->orientOnly = 0;
+    }
+    if (!aligned || !flag) {
+        if (c->requestedMode.mode == LocomotionModeSelector::kNone) c->requestedMode.mode = 1;
+        c->activeMode = CharacterComponent0::ResolveMode(c, c->requestedMode);
+        c->activeMode.isExplicit = 0;
+    }
+    CharacterComponent0::UpdateMotionMode(c);
+    if (kind == MovementRequest::kMove && !PathFollowState::IsReady(&c->path)) return;
+    // Inside a state's hooks the current state is always set: what the test asks is
+    // whether a switch is pending.
+    if (!c->IsRunning() || c->runner.HasPendingSwitch()) return;
+    if (flag) {
+        c->endApproached = 0;
+        if (aligned) CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusSucceeded);
+        return;
+    }
+    CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusFailed);
+}
+
+// The reference vector of the standing states.
+Vec4 StandingReference(const CharacterComponent0* c) {
+    const bool endDone = CharacterComponent0::IsNearPathEnd(c, c->OwnerRadius()) || !PathFollowState::IsReady(&c->path);
+    if (endDone && (c->endMode == 0 || c->currentRequest.kind == MovementRequest::kTurn))
+        return RotateForward(c->targetFacing);
+    if (c->activeMode.isExplicit == 0 || c->activeMode.alternative != 0) return c->OwnerForward();
+    return c->steerDirection;
+}
+
+// The reference vector of the moving states.
+Vec4 MovingReference(const CharacterComponent0* c) {
+    const bool movePending = c->pendingRequest.kind == MovementRequest::kMove && c->orientOnly == 0;
+    if ((c->IsSteering() || movePending) && !c->PassesEnd()) return c->steerDirection;
+    if (PathFollowState::IsReady(&c->path) || (c->orientOnly != 0 && c->currentRequest.flags[0] != 0))
+        return RotateForward(c->targetFacing);
+    return c->OwnerForward();
+}
+
+class StandingState : public MovementState {
+public:
+    void TakeMoveRequest(const MovementRequest& /*request*/) override { CharacterComponent0::EnterMoveOrIdle(Component()); }
+    bool Tick() override {
+        StandingTick(Component());
+        return true;
+    }
+    Vec4 ReferenceVector() const override { return StandingReference(Component()); }
+    bool IsIdle() const override { return Component()->requestStatus != CharacterComponent0::kStatusRunning; }
+};
+
+class IdleState : public StandingState {
+public:
+    void Enter(const void* /*argument*/) override { CharacterComponent0::ResumeFromAnimation(Component(), false); }
+};
+
+class StopState : public StandingState {
+public:
+    void Enter(const void* /*argument*/) override { CharacterComponent0::ResumeFromAnimation(Component(), true); }
+};
+
+// The selected and clip actions go idle at once while no action can be chosen or played.
+class ImmediateIdleState : public MovementState {
+public:
+    void Enter(const void* /*argument*/) override { CharacterComponent0::EnterIdle(Component()); }
+};
+
+// Signals a graph state and goes back when the action it started ends.
+class TransitionState : public MovementState {
+public:
+    void Enter(const void* argument) override {
+        const uint64_t state = ReadParameters<uint64_t>(this, argument);
+        AnimActionPlayer::Signal(&player, Entity::GetAnimationComponent(Component()->entity), state, 1, 0, kLowUnit, 0);
+        previous = Component()->runner.GetCurrentDescriptor();
+    }
+    bool Tick() override {
+        CharacterComponent0* c = Component();
+        AnimActionPlayer::Update(&player);
+        if (AnimActionPlayer::IsPlaying(&player)) return true;
+        if (c->IsMoving() && CharacterComponent0::GetLocomotionClip(c, c->activeMode) != 0) {
+            CharacterComponent0::EnterMoveDefault(c);
+        } else {
+            CharacterComponent0::EnterIdle(c);
+        }
+        return true;
+    }
+    void Exit() override { AnimActionPlayer::Abort(&player); }
+    Vec4 ReferenceVector() const override { return StandingReference(Component()); }
+
+    AnimActionPlayer player;
+    const StateDescriptor* previous = nullptr;
+};
+
+class StartState : public MovementState {
+public:
+    void Enter(const void* argument) override {
+        CharacterComponent0* c = Component();
+        record = ReadParameters<MotionRecord>(this, argument);
+        flag = 0;
+        const Vec4 v = Horizontal(c->OwnerVelocity());
+        const Vec4 s = std::sqrt(Dot3(v, v)) > kUnit ? NormalizeOr(v, c->desiredDirection) : c->OwnerForward();
+        c->steerDirection = NormalizeOr(s, kForward);
+        if (!PathFollowState::IsReady(&c->path)) c->desiredDirection = c->steerDirection;
+        c->activeMode = LocomotionModeSelector{};
+        if (record.mode >= 0 && record.mode <= 2) {
+            c->activeMode.mode = c->ResolveModeValue(record.mode, 0);
+            c->activeMode.isExplicit = 1;
+        }
+        if (!c->IsMoving()) c->requestedMode = c->activeMode;
+        if (!Entity::IsTransitionValid(record, c->entity)) CharacterComponent0::EnterIdle(c);
+    }
+
+    bool Tick() override {
+        CharacterComponent0* c = Component();
+        const AnimState* node = AnimGraph::GetActiveState(AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity)));
+        if (node == nullptr) {
+            CharacterComponent0::EnterIdle(c);
+            return true;
+        }
+        if (c->IsMoving() && c->currentRequest.kind == MovementRequest::kTurn && c->activeMode.isExplicit == 0 &&
+            c->requestedMode.isExplicit == 0 && CharacterComponent0::IsFacingAligned(c, kStartTolerance) &&
+            (node->flags & 8) == 0) {
+            c->Abort(nullptr);
+            CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusSucceeded);
+        }
+        const Vec4 velocity = Horizontal(c->OwnerVelocity());
+        const bool fast = std::sqrt(Dot3(velocity, velocity)) > kUnit;
+        flag = record.endTime >= 0.0f && record.endTime <= node->normalisedTime && fast ? 1 : 0;
+        if (PathFollowState::IsReady(&c->path)) CharacterComponent0::DirectionAlongPath(c);
+        if (flag != 0) {
+            CharacterComponent0::SteerTowards(c, c->desiredDirection, false);
+        } else {
+            c->steerDirection = fast ? NormalizeOr(velocity, c->desiredDirection) : c->OwnerForward();
+        }
+        if (!Entity::IsTransitionValid(record, c->entity)) {
+            c->activeMode.isExplicit = 0;
+            CharacterComponent0::EnterIdle(c);
+            return true;
+        }
+        if (IsOneOf(node->nameHash, kStartBlockingStates)) {
+            c->activeMode.isExplicit = 0;
+            CharacterComponent0::EnterIdle(c);
+            return true;
+        }
+        if (!MayEnd(node)) return true;
+        c->activeMode = CharacterComponent0::ResolveMode(c, c->requestedMode);
+        if (record.clipOverride != 0) {
+            CharacterComponent0::SetClipOverride(
+                c, record.clipOverride, static_cast<int64_t>(record.overrideSeconds * static_cast<float>(kSecondsToClock)),
+                record.overrideDistance);
+        }
+        if (CharacterComponent0::GetLocomotionClip(c, c->activeMode) != 0) {
+            CharacterComponent0::EnterMoveDefault(c);
+        } else {
+            c->Abort(nullptr);
+        }
+        return true;
+    }
+
+    Vec4 ReferenceVector() const override { return MovingReference(Component()); }
+
+    bool MayEnd(const AnimState* node) const {
+        const CharacterComponent0* c = Component();
+        if (node->normalisedTime >= record.leaveTime || record.clipOverride != 0) return true;
+        if (flag == 0 && c->activeMode.isExplicit != 0) {
+            const float cosine = std::clamp(Dot3(c->desiredDirection, c->steerDirection), kLowUnit, kUnit);
+            if (std::acos(cosine) * kAngleScale > kStartMaxAngle) return true;
+        }
+        if (c->activeMode.isExplicit != c->requestedMode.isExplicit) return true;
+        if (c->activeMode.mode < 3) {
+            const float threshold = flag != 0 && c->currentRequest.modeFlag == 1 ? kHalfUnit : kStartMinDistance;
+            if (c->remainingDistance >= 0.0f && c->remainingDistance < threshold) return true;
+        }
+        // A node without a clip of its own has nothing left to blend out of.
+        if (node->clipDuration <= kMinDistance) return true;
+        const float remaining = std::max(kUnit - node->normalisedTime, 0.0f) * node->clipDuration;
+        return remaining <= kDefaultBlend;
+    }
+
+    MotionRecord record;
+    uint8_t flag = 0;
+};
+
+class MoveState : public MovementState {
+public:
+    void Enter(const void* argument) override {
+        CharacterComponent0* c = Component();
+        const MoveStateParams params = ReadParameters<MoveStateParams>(this, argument);
+        if (CharacterComponent0::GetLocomotionClip(c, c->requestedMode) == 0) {
+            CharacterComponent0::EnterIdle(c);
+            return;
+        }
+        SupportObject* object = SupportObject::FindChildOfType(c->entity, kSupportKind);
+        if (object != nullptr) {
+            if (SupportObject::IsAlive(object) && SupportObject::Test(object, CharacterComponent0::GetLocomotionClip(c, c->requestedMode))) {
+                SupportObject::AttachComponent(object, kMoveLinkType);
+            } else {
+                SupportObject::Release(object);
+                object = nullptr;
+            }
+        }
+        if (object == nullptr) {
+            SupportObject::SpawnRecord spawn;
+            SupportObject::InitSpawn(&spawn, kSupportKind, c->entity);
+            spawn.componentType = kMoveLinkType;
+            spawn.routeMember = &c->routeUsable;
+            spawn.timeA = kLowUnit;
+            spawn.timeB = c->activeMode.isExplicit != 0 ? kLowUnit : kSmallSpan;
+            spawn.blendMode = 2;
+            if (params.blendTime >= 0.0f) spawn.timeA = params.blendTime;
+            if (params.blendMode != 0) spawn.blendMode = params.blendMode;
+            if (SupportObject::Spawn(&spawn, kSupportKind, c->entity, &object) == SupportObject::kSpawnDeferred) {
+                c->Abort(nullptr);
+                return;
+            }
+        }
+        support = object;
+        if (object == nullptr) {
+            c->Abort(nullptr);
+            active = 0;
+            return;
+        }
+        c->steerDirection = NormalizeOr(c->desiredDirection, kForward);
+        active = 1;
+        divergence = static_cast<int32_t>(c->requestCounter);
+        CharacterComponent0::SelectModeAnimationSet(c, c->activeMode.mode);
+        SyncRoutePath();
+    }
+
+    bool Tick() override {
+        CharacterComponent0* c = Component();
+        if (active == 0) return true;
+        if (!SupportAlive()) {
+            CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusFailed);
+            c->Abort(nullptr);
+            return true;
+        }
+        if (c->runner.HasPendingSwitch()) return true;
+        const LocomotionModeSelector resolved = CharacterComponent0::ResolveMode(c, c->requestedMode);
+        if (resolved.mode != c->activeMode.mode || resolved.alternative != c->activeMode.alternative) {
+            c->activeMode.mode = resolved.mode;
+            c->activeMode.alternative = resolved.alternative;
+            CharacterComponent0::SelectModeAnimationSet(c, c->activeMode.mode);
+        }
+        SyncRoutePath();
+        if (c->IsMoving()) {
+            if (CharacterComponent0::TwoPointEndReached(c))
+                CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusSucceeded);
+            c->steerDirection = NormalizeOr(c->desiredDirection, kForward);
+        }
+        CharacterComponent0::UpdateMotionMode(c);
+        return true;
+    }
+
+    // The arrival test.
+    void LateTick() override {
+        CharacterComponent0* c = Component();
+        if (active == 0 || !SupportAlive()) return;
+        const SupportPointList* points = SupportObject::GetPointList(support);
+        const float scale = std::max(gDefaultSpeedScale, kMinSpeedScale);
+        const float radius = c->requestFlagC != 0 ? kSmallSpan : points->radius;
+        bool near = CharacterComponent0::IsNearPathEnd(c, radius);
+        const float remaining = c->remainingDistance < 0.0f ? kFarDistance : c->remainingDistance;
+        const bool done = (!PathFollowState::IsReady(&c->path) || remaining < kHalfUnit || near) &&
+                          CharacterComponent0::CountBlockingSteps(c, scale) == 0;
+        c->activeMode.isExplicit = done ? 0 : 1;
+        if (!c->IsMoving() && !c->IsTurning()) return;
+        const float turnRate = TurnRate(c);
+        if (c->currentRequest.kind != MovementRequest::kMove) near = true;
+        if (near && CharacterComponent0::IsFacingAligned(c, kStartTolerance) && turnRate < kStopTurnLimit && done) {
+            c->requestedMode.isExplicit = 0;
+            CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusSucceeded);
+            if (c->endMode == 0) c->activeMode.isExplicit = 0;
+        } else if (c->requestedMode.isExplicit == 0 && c->currentRequest.kind == MovementRequest::kMove) {
+            c->requestedMode.isExplicit = 1;
+        }
+    }
+
+    void Exit() override {
+        CharacterComponent0* c = Component();
+        CharacterComponent0::SelectModeAnimationSet(c, c->activeMode.mode);
+        if (SupportAlive()) SupportObject::StopObject(support, 0, 1);
+    }
+
+    Vec4 ReferenceVector() const override { return MovingReference(Component()); }
+
+    bool SupportAlive() const {
+        if (support == nullptr) return false;
+        // The object is resolved through the engine each time: a released one is gone.
+        const SupportObject* found = SupportObject::FindChildOfType(Component()->entity, kSupportKind);
+        return found == support && SupportObject::IsAlive(support) && support->reportKind != kSupportEndedReport;
+    }
+
+    // The owner's turn rate since the last late step, in the records' angle unit a second.
+    static float TurnRate(const CharacterComponent0* c) {
+        const TrailSample* last = MovementTrail::Recent(&c->trail, 0);
+        if (last == nullptr || c->entity == nullptr) return 0.0f;
+        const Quat a = last->transform.rotation;
+        const Quat b = c->entity->transform.rotation;
+        // The relative rotation conj(a) * b: its vector part's length and its scalar.
+        const float w = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+        const float x = a.w * b.x - a.x * b.w - a.y * b.z + a.z * b.y;
+        const float y = a.w * b.y + a.x * b.z - a.y * b.w - a.z * b.x;
+        const float z = a.w * b.z - a.x * b.y + a.y * b.x - a.z * b.w;
+        float step = c->FrameStepSeconds();
+        if (step < kMinDistance) step = kUnit;
+        return 2.0f * std::atan2(std::sqrt(x * x + y * y + z * z), std::fabs(w)) * kAngleScale / step;
+    }
+
+    // Follows the owner's navigation path while moving: a new heading counts as a divergence.
+    void SyncRoutePath() {
+        CharacterComponent0* c = Component();
+        if (!c->IsMoving()) return;
+        const PathObject* ownerPath = c->Owner() != nullptr && c->Owner()->path.count > 0 &&
+                                              (c->Owner()->path.flags & PathObject::kProducedFlag) != 0
+                                          ? &c->Owner()->path
+                                          : nullptr;
+        if (c->currentRequest.followOwnerPath == 0) {
+            divergence = -1;
+            return;
+        }
+        if (ownerPath == nullptr) {
+            routePath.count = 0;
+            return;
+        }
+        const Vec4 position = c->OwnerPosition();
+        const int32_t segment = PathOps::FindNearestSegment(ownerPath, position);
+        const Vec4 l = segment >= 0 ? NormalizeOr(Horizontal(ownerPath->points[segment + 1] - ownerPath->points[segment]), Vec4{})
+                                    : Vec4{};
+        if (PathOps::GetLength(ownerPath) > kHalfUnit || std::fabs(Dot3(c->desiredDirection, c->desiredDirection) - 1.0f) > kUnitTolerance)
+            c->desiredDirection = l;
+        if (routePath.count >= 2) {
+            const int32_t w = PathOps::FindNearestSegment(&routePath, position);
+            Vec4 a = NormalizeOr(Horizontal(routePath.points[w + 1] - routePath.points[w]), Vec4{});
+            auto consider = [&](int32_t from) {
+                const Vec4 candidate = NormalizeOr(Horizontal(routePath.points[from + 1] - routePath.points[from]), Vec4{});
+                if (std::fabs(Dot3(l, candidate)) > std::fabs(Dot3(l, a))) a = candidate;
+            };
+            auto within = [&](int32_t point) {
+                const Vec4 d = Horizontal(routePath.points[point] - position);
+                return std::sqrt(Dot3(d, d)) <= kLookAheadDistance;
+            };
+            if (w + 2 < routePath.count && within(w + 1)) consider(w + 1);
+            if (w > 0 && within(w)) consider(w - 1);
+            const float cosine = std::clamp(Dot3(a, l), kLowUnit, kUnit);
+            const SupportPointList* points = SupportObject::GetPointList(support);
+            if (points != nullptr && std::acos(cosine) * kAngleScale > points->angleLimit) ++divergence;
+        }
+        routePath = *ownerPath;
+    }
+
+    uint8_t active = 0;
+    PathObject routePath;
+    int32_t divergence = 0;
+    SupportObject* support = nullptr;
+    Vec4 routeTarget;
+};
+
+}  // namespace
+
+void MovementState::ResetHook(const void* /*argument*/) {
+    CharacterComponent0::EnterStop(Component());
+}
+
+Vec4 MovementState::ReferenceVector() const {
+    return Component()->OwnerForward();
+}
+
+namespace MovementStates {
+
+const StateDescriptor kIdle = MakeStateDescriptor<IdleState>("IdleState");
+const StateDescriptor kMotionModeChange = MakeStateDescriptor<TransitionState>("MotionModeChangeState");
+const StateDescriptor kActionModeChange = MakeStateDescriptor<TransitionState>("ActionModeChangeState");
+const StateDescriptor kMove = MakeStateDescriptor<MoveState>("MoveState");
+const StateDescriptor kSelectedAction = MakeStateDescriptor<ImmediateIdleState>("SelectedActionState");
+const StateDescriptor kClipAction = MakeStateDescriptor<ImmediateIdleState>("ClipActionState");
+const StateDescriptor kStop = MakeStateDescriptor<StopState>("StopState");
+const StateDescriptor kStart = MakeStateDescriptor<StartState>("StartState");
+const StateDescriptor kSignal = MakeStateDescriptor<TransitionState>("SignalState");
+const MoveStateParams kDefaultMoveParams{};
+
+size_t LargestState() {
+    return std::max({sizeof(IdleState), sizeof(StopState), sizeof(TransitionState), sizeof(StartState),
+                     sizeof(MoveState), sizeof(ImmediateIdleState)});
+}
+
+size_t LargestArgument() {
+    return std::max({sizeof(MoveStateParams), sizeof(MotionRecord), sizeof(uint64_t)});
+}
+
+}  // namespace MovementStates
+
+// ---- the component's switches ----
+
+void CharacterComponent0::EnterIdle(CharacterComponent0* c) {
+    StateRunner::SwitchTo(&c->runner, &MovementStates::kIdle);
+}
+
+void CharacterComponent0::EnterIdleAndSync(CharacterComponent0* c) {
+    EnterIdle(c);
+    StateRunner::Sync(&c->runner);
+}
+
+void CharacterComponent0::EnterStop(CharacterComponent0* c) {
+    StateRunner::SwitchTo(&c->runner, &MovementStates::kStop);
+}
+
+void CharacterComponent0::EnterMoveDefault(CharacterComponent0* c) {
+    StateRunner::SwitchTo(&c->runner, &MovementStates::kMove, &MovementStates::kDefaultMoveParams,
+                          sizeof(MoveStateParams));
+}
+
+void CharacterComponent0::EnterMoveOrIdle(CharacterComponent0* c) {
+    if (GetLocomotionClip(c, c->activeMode) != 0) {
+        EnterMoveDefault(c);
+    } else {
+        EnterIdle(c);
+    }
+}
+
+void CharacterComponent0::EnterMoveOrIdleWith(CharacterComponent0* c, const void* params) {
+    c->activeMode.isExplicit = 0;
+    if (GetLocomotionClip(c, c->activeMode) != 0) {
+        StateRunner::SwitchTo(&c->runner, &MovementStates::kMove,
+                              params != nullptr ? params : &MovementStates::kDefaultMoveParams, sizeof(MoveStateParams));
+        return;
+    }
+    c->OnStopNotification(params, 0);
+    EnterIdle(c);
+}
+
+void CharacterComponent0::EnterStart(CharacterComponent0* c, const void* motionRecord) {
+    StateRunner::SwitchTo(&c->runner, &MovementStates::kStart, motionRecord, sizeof(MotionRecord));
+}
+
+void CharacterComponent0::ResumeFromAnimation(CharacterComponent0* c, bool refreshEntries) {
+    if (refreshEntries) RefreshSetEntries(c, Entity::GetLocomotionData(c->entity));
+    MotionRecord record;
+    const bool haveRecord = Entity::GetTransitionRecord(c->entity, &record);
+    const bool matches = haveRecord && Entity::IsTransitionValid(record, c->entity);
+    const int32_t chosen = ChooseMotionMode(c);
+    if (chosen != c->motionMode) c->motionMode = chosen;
+    c->modeTimestamp = kNeverTime;
+    const uint64_t graphState = GraphBState(c);
+    const bool inStopState = IsOneOf(graphState, kStopStates);
+    if (matches) {
+        c->activeMode = LocomotionModeSelector{};
+        c->activeMode.mode = record.mode < 3 ? c->ResolveModeValue(record.mode, 0) : LocomotionModeSelector::kNone;
+        c->activeMode.isExplicit = record.mode != 3 ? 1 : 0;
+    } else if (inStopState) {
+        c->activeMode.isExplicit = 0;
+    } else if (graphState == kWalkInPlaceState) {
+        const Vec4 v = c->OwnerVelocity();
+        c->activeMode.isExplicit = std::sqrt(Dot3(v, v)) > kMoveSpeed ? 1 : 0;
+    }
+    SelectModeAnimationSet(c, c->activeMode.mode);
+    // Going idle from the idle state's own entry would enter it again without end: there the
+    // idle decisions stay where they are.
+    const bool fromIdle = c->IsInState(MovementStates::kIdle.nameHash);
+    if (inStopState) {
+        c->activeMode.isExplicit = 0;
+        if (!fromIdle) EnterIdle(c);
+    } else if (matches) {
+        EnterStart(c, &record);
+    } else if (!fromIdle) {
+        c->Abort(nullptr);
+    }
+}

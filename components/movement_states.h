@@ -1,0 +1,55 @@
+#pragma once
+
+// The states of the movement component's runner: standing idle, starting, moving along a
+// path with a support object, stopping, the selected and clip actions, and the short
+// transitions that signal the animation graph. Each state's hooks act on the component.
+
+#include <cstdint>
+
+#include "engine/animation/anim_action_player.h"
+#include "engine/animation/motion_record.h"
+#include "engine/tick/state_runner.h"
+#include "engine/world/transform.h"
+
+class CharacterComponent0;
+struct MovementRequest;
+struct SupportObject;
+
+struct MoveStateParams {
+    float blendTime = -1.0f;  // < 0: the selection's value
+    uint32_t reserved = 0;
+    uint8_t blendMode = 0;
+};
+
+// Base of the movement states: the hooks the component calls beside the runner's own.
+class MovementState : public RunnerState {
+public:
+    CharacterComponent0* Component() const { return static_cast<CharacterComponent0*>(owner); }
+    // The tick hook is RunnerState::Tick; the second per-frame step's hook:
+    virtual void LateTick() {}
+    virtual void TakeTurnRequest(const MovementRequest& /*request*/) {}
+    virtual void TakeMoveRequest(const MovementRequest& /*request*/) {}
+    // Without a reset of its own a state hands over to the stop state.
+    virtual void ResetHook(const void* argument);
+    virtual void MotionModeNotify(int32_t /*mode*/) {}
+    // The direction the state regards as forward.
+    virtual Vec4 ReferenceVector() const;
+    virtual float SpeedValue() const { return 0.0f; }
+};
+
+namespace MovementStates {
+extern const StateDescriptor kIdle;
+extern const StateDescriptor kMotionModeChange;
+extern const StateDescriptor kActionModeChange;
+extern const StateDescriptor kMove;
+extern const StateDescriptor kSelectedAction;
+extern const StateDescriptor kClipAction;
+extern const StateDescriptor kStop;
+extern const StateDescriptor kStart;
+extern const StateDescriptor kSignal;
+// The largest state object and argument record the component's runner is given.
+size_t LargestState();
+size_t LargestArgument();
+extern const MoveStateParams kDefaultMoveParams;
+
+}  // namespace MovementStates

@@ -1,0 +1,535 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "character/class/character.h"
+#include "components/character_component0.h"
+#include "components/movement_states.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/locomotion_data.h"
+#include "engine/animation/motion_record.h"
+#include "engine/core/assert.h"
+#include "engine/core/time.h"
+#include "engine/memory/memory.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/support_object.h"
+
+namespace {
+
+using C0 = CharacterComponent0;
+
+constexpr uint64_t kWalkClip = 0x7001;
+constexpr uint64_t kJogClip = 0x7002;
+constexpr uint64_t kRunClip = 0x7003;
+
+Quat FacingAlong(float x, float z) {
+    Quat q;
+    Quat::FromDirection(&q, Vec4{x, 0.0f, z, 0.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+    return q;
+}
+
+// A produced path through the given points.
+PathObject MakePath(std::initializer_list<Vec4> points) {
+    PathObject path;
+    for (const Vec4& p : points) path.points[path.count++] = p;
+    path.flags = PathObject::kProducedFlag;
+    return path;
+}
+
+// A character that may stand still or move, whose velocity tests choose.
+class TestCharacter : public Character {
+public:
+    Vec4* GetVelocity(Vec4* out) const override {
+        *out = velocity;
+        return out;
+    }
+    Vec4 velocity;
+};
+
+class MovementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedStep = GetFrameDeltaTime();
+        SetFrameDeltaTime(1.0f / 30.0f);
+        clock.now = GameTime{100} << 32;
+        character = new TestCharacter;
+        character->clock = &clock;
+        Entity::SetAnimationComponent(character, &animation);
+        for (int32_t mode = 0; mode < 3; ++mode) {
+            LocomotionSetEntry& entry = entries[mode];
+            entry = LocomotionSetEntry{};
+            entry.words[LocomotionSetEntry::kSetIdWord] = 0x5000 + static_cast<uint64_t>(mode);
+            entry.words[LocomotionSetEntry::kClipWord] = kClips[mode];
+            entry.usable = 1;
+            entry.clipBlend = -1.0f;
+            data.modes[mode].entries[0] = &entry;
+            data.modes[mode].count = 1;
+        }
+        data.defaultClip = 0x7000;
+        Entity::SetLocomotionData(character, &data);
+        SupportObject::Reset();
+        component = C0::Create(character);
+        ASSERT_NE(component, nullptr);
+    }
+    void TearDown() override {
+        delete component;
+        Entity::SetLocomotionData(character, nullptr);
+        Entity::ForgetTransitionRecord(character);
+        Entity::ForgetState(character);
+        SupportObject::Reset();
+        delete character;
+        SetFrameDeltaTime(savedStep);
+    }
+
+    // One frame of both movement steps.
+    void Frame() {
+        C0::Tick(component);
+        C0::LateTick(component);
+        clock.now += GameTime{1} << 27;
+    }
+    void Face(float x, float z) { character->transform.rotation = FacingAlong(x, z); }
+    MovementRequest Move(int32_t mode = 1) {
+        MovementRequest request;
+        request.kind = MovementRequest::kMove;
+        request.mode = mode;
+        request.direction = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+        request.followOwnerPath = 1;
+        return request;
+    }
+    void GiveOwnerPath(std::initializer_list<Vec4> points) { character->path = MakePath(points); }
+
+    static constexpr uint64_t kClips[3] = {kWalkClip, kJogClip, kRunClip};
+    float savedStep = 0.0f;
+    EntityClock clock{};
+    AnimationComponent animation{};
+    LocomotionSetEntry entries[3];
+    LocomotionData data{};
+    TestCharacter* character = nullptr;
+    C0* component = nullptr;
+};
+
+TEST_F(MovementTest, StartsIdleOnARunnerItTicksItself) {
+    EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+    EXPECT_TRUE(component->runner.ownerTicks);
+    EXPECT_EQ(component->requestStatus, C0::kStatusIdle);
+    EXPECT_EQ(component->trail.count, 1);  // the reset sample
+    EXPECT_EQ(component->trail.samples[0].clock, kNeverTime);
+    EXPECT_FLOAT_EQ(component->remainingDistance, -1.0f);
+}
+
+// Submit, take and finish: the status walks 0, 1, 2 and then 3 for a turn the owner already
+// faces; kinds other than turn and move, and moves the owner's data cannot drive, fail.
+TEST_F(MovementTest, StatusOfEachRequest) {
+    TurnSpec turn;
+    turn.facing = FacingAlong(0.0f, 1.0f);
+    C0::SubmitTurn(component, turn);
+    EXPECT_EQ(component->requestStatus, C0::kStatusPending);
+    EXPECT_EQ(component->pendingRequest.timeLimit, Movement::kLowUnit);
+    C0::Tick(component);
+    EXPECT_EQ(component->requestStatus, C0::kStatusSucceeded);  // taken (2) and finished in one frame
+    EXPECT_EQ(component->previousRequest.kind, MovementRequest::kTurn);
+
+    MovementRequest odd;
+    odd.kind = 7;
+    C0::SubmitRequest(component, odd);
+    C0::Tick(component);
+    EXPECT_EQ(component->requestStatus, C0::kStatusFailed);
+
+    Entity::SetLocomotionData(character, nullptr);
+    C0::SubmitRequest(component, Move());
+    C0::Tick(component);
+    EXPECT_EQ(component->requestStatus, C0::kStatusFailed);
+
+    for (LocomotionSetEntry& entry : entries) entry.usable = 0;
+    Entity::SetLocomotionData(character, &data);
+    C0::SubmitRequest(component, Move());
+    C0::Tick(component);
+    EXPECT_EQ(component->requestStatus, C0::kStatusFailed);
+}
+
+TEST_F(MovementTest, ATurnAwayFromTheFacingRunsUntilTheOwnerIsAligned) {
+    Face(1.0f, 0.0f);
+    TurnSpec turn;
+    turn.facing = FacingAlong(0.0f, 1.0f);
+    C0::SubmitTurn(component, turn);
+    Frame();
+    EXPECT_EQ(component->requestStatus, C0::kStatusRunning);
+    Frame();
+    EXPECT_EQ(component->requestStatus, C0::kStatusRunning);
+    Face(0.0f, 1.0f);
+    Frame();
+    EXPECT_EQ(component->requestStatus, C0::kStatusSucceeded);
+}
+
+TEST_F(MovementTest, AMoveWithATargetMarksItAndAttachesTheTarget) {
+    MoveSpec spec;
+    spec.target = 0xabc;
+    spec.fields.mode = 0;
+    spec.fields.facing = FacingAlong(1.0f, 0.0f);
+    C0::SubmitMove(component, spec);
+    EXPECT_EQ(component->pendingRequest.kind, MovementRequest::kMove);
+    EXPECT_EQ(component->pendingRequest.targetFlag, 1);
+    EXPECT_EQ(component->attachedTarget, 0xabcu);
+    EXPECT_EQ(component->requestCounter, 1u);
+    spec.target = 0;
+    C0::SubmitMove(component, spec);
+    EXPECT_EQ(component->pendingRequest.targetFlag, 0);
+    EXPECT_EQ(component->attachedTarget, 0xabcu);  // no target, nothing attached
+}
+
+// The values set reaches the owner's graph every frame, and a change of the owner's data
+// brings its value and the entries with it.
+TEST_F(MovementTest, ValuesReachTheGraphAndFollowTheOwnersData) {
+    AnimParameter* parameter = AnimationComponent::AddParameter(&animation, Movement::kDataValueKey);
+    ASSERT_NE(parameter, nullptr);
+    data.animValue = 0.75f;
+    C0::OnLocomotionDataChanged(component, 0, &data);
+    EXPECT_EQ(component->setEntries[2], &entries[2]);
+    C0::Tick(component);
+    EXPECT_FLOAT_EQ(parameter->value, 0.75f);
+    data.animValue = 0.25f;
+    C0::RefreshAnimValues(component);
+    EXPECT_FLOAT_EQ(parameter->value, 0.25f);
+}
+
+TEST_F(MovementTest, TwoSubmitsInAFrameTakeOnlyTheSecond) {
+    const uint32_t first = C0::SubmitRequest(component, Move(0));
+    const uint32_t second = C0::SubmitRequest(component, Move(2));
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(component->requestCounter, 2u);
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 5, 1}});
+    C0::Tick(component);
+    EXPECT_EQ(component->currentRequest.mode, 2);
+    EXPECT_EQ(component->activeMode.mode, 2);
+    EXPECT_EQ(component->previousRequest.kind, MovementRequest::kNoKind);
+}
+
+TEST_F(MovementTest, AMoveFollowsTheOwnersPathWithASupportObjectAndArrives) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 2, 1}, {3, 0, 2, 1}});
+    MovementRequest request = Move(1);
+    request.direction = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    C0::SubmitRequest(component, request);
+    Frame();
+    ASSERT_EQ(component->requestStatus, C0::kStatusRunning);
+    EXPECT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    EXPECT_EQ(SupportObject::SpawnCount(), 1u);
+    // The owner's path is longer than half a unit: its first segment gives the direction.
+    EXPECT_FLOAT_EQ(component->desiredDirection.z, 1.0f);
+    EXPECT_EQ(animation.variantSet, 0x5001u);
+    EXPECT_NEAR(component->remainingDistance, 5.0f, 1e-4f);
+    EXPECT_EQ(component->activeMode.isExplicit, 1);
+    EXPECT_EQ(C0::MovementMask(component), 32u);
+
+    // Navigation hands over the path's last stretch once the owner stands near its end.
+    character->transform.position = Vec4{3.0f, 0.0f, 2.0f, 1.0f};
+    GiveOwnerPath({{3, 0, 2, 1}, {3, 0, 2.1f, 1}});
+    C0::ReplacePath(component, &character->path, FacingSpec{Quat{}, 2, 3, 0});
+    Frame();
+    Frame();
+    EXPECT_EQ(component->requestStatus, C0::kStatusSucceeded);
+    EXPECT_EQ(component->activeMode.isExplicit, 0);
+}
+
+TEST_F(MovementTest, AMoveWhoseEndIsNotNearFailsWhileStanding) {
+    // Without a clip for the mode the move cannot leave the standing state.
+    for (LocomotionSetEntry& entry : entries) entry.words[LocomotionSetEntry::kClipWord] = 0;
+    data.defaultClip = 0;
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    C0::SubmitRequest(component, Move(1));
+    C0::Tick(component);
+    EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+    EXPECT_EQ(component->requestStatus, C0::kStatusFailed);
+}
+
+TEST_F(MovementTest, ADeferredSpawnAbortsToIdleAndALostSupportObjectFails) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 8, 1}});
+    SupportObject::SetSpawnAnswer(SupportObject::kSpawnDeferred);
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+    EXPECT_EQ(component->aborts, 1u);
+
+    SupportObject::SetSpawnAnswer(0);
+    C0::SubmitRequest(component, Move(1));
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    SupportObject::Release(SupportObject::FindChildOfType(character, Movement::kSupportKind));
+    Frame();
+    EXPECT_EQ(component->requestStatus, C0::kStatusFailed);
+    EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+}
+
+TEST_F(MovementTest, AStartWhoseRecordNoLongerMatchesGoesIdleTheSameFrame) {
+    AnimState node{0x99, 0.1f, 0, 0.0f};
+    animation.graph.activeState = &node;
+    MotionRecord record;
+    record.mode = 1;
+    record.leaveTime = 0.9f;
+    record.serial = 1;
+    Entity::SetTransitionRecord(character, record);
+    C0::RefreshSetEntries(component, &data);
+    C0::EnterStart(component, &record);
+    StateRunner::Sync(&component->runner);
+    ASSERT_TRUE(component->IsInState(MovementStates::kStart.nameHash));
+    EXPECT_EQ(component->activeMode.mode, 1);
+
+    // The owner's motion moved on: the engine holds no record the start could follow.
+    Entity::ForgetTransitionRecord(character);
+    C0::Tick(component);
+    EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+    EXPECT_EQ(component->activeMode.isExplicit, 0);
+    animation.graph.activeState = nullptr;
+}
+
+// Inside a state's own hooks the current state is always there; a switch already asked for
+// is what keeps the standing tick from finishing a request.
+TEST_F(MovementTest, APendingSwitchHoldsTheStandingFinish) {
+    TurnSpec turn;
+    turn.facing = FacingAlong(0.0f, 1.0f);
+    C0::SubmitTurn(component, turn);
+    C0::TakePendingRequest(component);
+    C0::EnterStop(component);
+    StateRunner::TickCurrent(&component->runner);
+    EXPECT_EQ(component->requestStatus, C0::kStatusRunning);
+    StateRunner::Sync(&component->runner);
+    StateRunner::TickCurrent(&component->runner);
+    EXPECT_EQ(component->requestStatus, C0::kStatusSucceeded);
+}
+
+TEST_F(MovementTest, AMissingOrShortParameterBlockStopsWithItsOwnReport) {
+    struct Case {
+        const void* argument;
+        size_t size;
+        const char* message;
+    };
+    const uint8_t shortBlock[2] = {};
+    ScopedAssertThrow throwing;
+    for (const Case& c : {Case{nullptr, 0, "without its parameter block"},
+                          Case{shortBlock, sizeof shortBlock, "shorter than its record"}}) {
+        StateRunner::SwitchTo(&component->runner, &MovementStates::kMove, c.argument, c.size);
+        try {
+            StateRunner::Sync(&component->runner);
+            ADD_FAILURE() << c.message;
+        } catch (const AssertionFailure& failure) {
+            EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
+        }
+        component->runner.busy = 0;  // the report left the sync through its exception
+    }
+}
+
+TEST_F(MovementTest, MovementMaskByHoldSteeringAndMode) {
+    struct HoldingComponent : C0 {
+        bool IsHolding() const override { return true; }
+    };
+    EXPECT_EQ(C0::MovementMask(component), 4u);  // not steering
+    const struct {
+        int32_t mode;
+        uint32_t mask;
+    } cases[] = {{0, 16}, {1, 32}, {2, 64}, {3, 8}};
+    component->activeMode.isExplicit = 1;
+    for (const auto& c : cases) {
+        component->activeMode.mode = c.mode;
+        EXPECT_EQ(C0::MovementMask(component), c.mask) << c.mode;
+    }
+    HoldingComponent holding;
+    holding.activeMode.isExplicit = 1;
+    EXPECT_EQ(C0::MovementMask(&holding), 0u);
+}
+
+TEST_F(MovementTest, TheTrailKeepsThirtySamplesAndWraps) {
+    for (int32_t i = 1; i <= 31; ++i) {
+        character->transform.position.x = static_cast<float>(i);
+        C0::LateTick(component);
+    }
+    EXPECT_EQ(component->trail.count, MovementTrail::kCapacity);
+    // 32 pushes in all: the reset sample and the first push are gone.
+    EXPECT_EQ(component->trail.head, 2);
+    EXPECT_EQ(component->trail.writeIndex, 2);
+    EXPECT_FLOAT_EQ(component->trail.samples[component->trail.head].transform.position.x, 2.0f);
+    EXPECT_FLOAT_EQ(MovementTrail::Recent(&component->trail, 0)->transform.position.x, 31.0f);
+    EXPECT_EQ(MovementTrail::Recent(&component->trail, MovementTrail::kCapacity), nullptr);
+}
+
+TEST_F(MovementTest, TheClipOverrideHoldsOnlyInItsWindowAndReach) {
+    LocomotionModeSelector jog;
+    jog.mode = 1;
+    C0::RefreshSetEntries(component, &data);
+    EXPECT_EQ(C0::GetLocomotionClip(component, jog), kJogClip);
+    C0::SetClipOverride(component, 0x7777, GameTime{2} << 32, 3.0f);
+    component->remainingDistance = -1.0f;
+    EXPECT_EQ(C0::GetLocomotionClip(component, jog), 0x7777u);  // no distance known: no limit
+    component->remainingDistance = 4.0f;
+    EXPECT_EQ(C0::GetLocomotionClip(component, jog), 0x7777u);
+    component->remainingDistance = 2.0f;
+    EXPECT_EQ(C0::GetLocomotionClip(component, jog), kJogClip);
+    component->remainingDistance = -1.0f;
+    clock.now += GameTime{2} << 32;
+    EXPECT_EQ(C0::GetLocomotionClip(component, jog), kJogClip);
+}
+
+TEST_F(MovementTest, TheLocomotionOutputGivesSpeedTurnAndHeading) {
+    component->steerDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    component->activeMode.isExplicit = 1;  // steering: the facing is the steer direction
+    character->velocity = Vec4{2.0f, 0.0f, 1.0f, 0.0f};
+    ASSERT_FALSE(C0::WriteLocomotionOutput(component));
+    EXPECT_FLOAT_EQ(animation.motion.speed, 2.0f);
+    EXPECT_NEAR(animation.motion.heading, 90.0f, 1e-3f);
+    // The idle state regards the owner's +z facing as forward: a quarter turn to the steer.
+    EXPECT_NEAR(std::fabs(animation.motion.turnAngle), 90.0f, 1e-3f);
+    EXPECT_EQ(animation.motion.writes, 1u);
+}
+
+// The copy driver: the component's block moves; its trail ring and runner follow, pointers
+// outside the block stay.
+TEST_F(MovementTest, RelocationMovesTheTrailRingAndTheRunner) {
+    alignas(C0) uint8_t moved[sizeof(C0)];
+    std::memcpy(moved, static_cast<void*>(component), sizeof(C0));
+    auto* copy = reinterpret_cast<C0*>(moved);
+    const ptrdiff_t delta = moved - reinterpret_cast<uint8_t*>(component);
+    copy->Relocate(delta, component, reinterpret_cast<uint8_t*>(component) + sizeof(C0));
+    EXPECT_EQ(copy->trail.samples, copy->trail.ring);
+    EXPECT_EQ(copy->runner.owner, copy);
+    EXPECT_EQ(copy->entity, character);
+    // Back again, so the original is the one registered and destroyed.
+    component->Relocate(-delta, moved, moved + sizeof(C0));
+    EXPECT_EQ(component->trail.samples, component->trail.ring);
+}
+
+// ---- paths and steering ----
+
+TEST_F(MovementTest, AssigningAPath) {
+    PathFollowState state;
+    const PathObject ready = MakePath({{0, 0, 0, 1}, {0, 0, 4, 1}});
+    PathFollowState::AssignPath(&state, &ready, true);
+    ASSERT_TRUE(PathFollowState::IsReady(&state));
+    EXPECT_FLOAT_EQ(state.lastPoint.z, 4.0f);
+    EXPECT_FLOAT_EQ(state.endPlane.z, -1.0f);  // pointing back along the final segment
+    EXPECT_FLOAT_EQ(state.endPlane.w, 4.0f);
+
+    // Refresh off on a ready path: the points change, the end data stay.
+    const PathObject other = MakePath({{0, 0, 0, 1}, {2, 0, 0, 1}});
+    PathFollowState::AssignPath(&state, &other, false);
+    EXPECT_FLOAT_EQ(state.path.points[1].x, 2.0f);
+    EXPECT_FLOAT_EQ(state.lastPoint.z, 4.0f);
+
+    // A vertical final segment ends along the forward vector.
+    const PathObject vertical = MakePath({{0, 0, 0, 1}, {0, 3, 0, 1}});
+    PathFollowState::AssignPath(&state, &vertical, true);
+    EXPECT_FLOAT_EQ(state.endPlane.z, -1.0f);
+
+    // One point, or points not yet computed, clear a ready state.
+    const PathObject single = MakePath({{1, 0, 1, 1}});
+    PathObject unready = ready;  // copied points, no computed ones
+    unready.flags = 0;
+    for (const PathObject* bad : {&single, static_cast<const PathObject*>(&unready)}) {
+        PathFollowState::AssignPath(&state, &ready, true);
+        PathFollowState::AssignPath(&state, bad, true);
+        EXPECT_FALSE(PathFollowState::IsReady(&state));
+        EXPECT_EQ(state.active, 0);
+        EXPECT_EQ(state.path.count, 0);
+    }
+}
+
+TEST_F(MovementTest, TheEndCorrectionSlidesTheEndWithinTheArriveRadiusOnly) {
+    struct Case {
+        Vec4 owner;
+        bool threePoints;
+        float expectedX;
+    };
+    // Travelling along +z at x = 1 toward an end at (0, 0, 10), arrive radius 2: the end
+    // slides toward x = 1 fully inside the radius and not at all from three radii on.
+    const Case cases[] = {
+        {{1.0f, 0.0f, 9.0f, 1.0f}, false, 1.0f},
+        {{1.0f, 0.0f, 2.0f, 1.0f}, false, 0.0f},
+        {{1.0f, 0.0f, 9.0f, 1.0f}, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        component->activeMode.mode = 0;
+        character->velocity = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+        character->transform.position = c.owner - Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+        C0::LateTick(component);  // the placement a frame ago
+        character->transform.position = c.owner;
+        const PathObject path = c.threePoints ? MakePath({{0, 0, 0, 1}, {0, 0, 5, 1}, {0, 0, 10, 1}})
+                                              : MakePath({{0, 0, 0, 1}, {0, 0, 10, 1}});
+        PathFollowState::AssignPath(&component->path, &path, true);
+        C0::CorrectPathEnd(component, Quat{}, 2.0f);
+        EXPECT_NEAR(component->path.path.points[path.count - 1].x, c.expectedX, 1e-4f) << c.owner.z;
+    }
+}
+
+TEST_F(MovementTest, NearTheEnd) {
+    const PathObject path = MakePath({{0, 0, 0, 1}, {0, 0, 0.2f, 1}});
+    PathFollowState::AssignPath(&component->path, &path, true);
+    component->currentRequest.kind = MovementRequest::kMove;
+    EXPECT_TRUE(C0::IsNearPathEnd(component, 0.0f));
+    component->path.path.points[1].y = 1.5f;  // a point more than a unit above
+    EXPECT_FALSE(C0::IsNearPathEnd(component, 0.0f));
+    component->currentRequest.kind = MovementRequest::kTurn;
+    EXPECT_TRUE(C0::IsNearPathEnd(component, 0.0f));
+    PathFollowState::Clear(&component->path);
+    EXPECT_FALSE(C0::IsNearPathEnd(component, 0.0f));
+}
+
+// The end of a pass-through move lies behind the facing the move ends in: the move arrives
+// and turns instead, unless it may pass the end once.
+TEST_F(MovementTest, AnEndBehindTheWantedFacingBecomesAnArrival) {
+    struct PassingComponent : C0 {
+        bool IsAlternativeVariant(int32_t mode) const override { return mode == 0; }
+    };
+    const PathObject path = MakePath({{0, 0, 0, 1}, {0, 0, -3, 1}});
+    MovementRequest request = Move();
+    request.flags[0] = 1;
+    for (const bool passOnce : {false, true}) {
+        PassingComponent passing;
+        C0* c = passOnce ? &passing : component;
+        c->entity = character;
+        c->endMode = 1;
+        c->targetFacing = FacingAlong(0.0f, 1.0f);
+        PathFollowState::AssignPath(&c->path, &path, true);
+        request.flags[3] = passOnce ? 1 : 0;
+        request.targetFlag = 0;
+        bool passed = false;
+        C0::CheckTargetBehind(c, &request, &passed);
+        EXPECT_EQ(passed, passOnce);
+        EXPECT_EQ(c->endMode, passOnce ? 1 : 0);
+        EXPECT_EQ(request.targetFlag, passOnce ? 0 : 1);
+    }
+}
+
+TEST_F(MovementTest, SteeringRateZeroKeepsTheDirectionAndOneTakesTheWantedOne) {
+    const Vec4 wanted{1.0f, 0.0f, 0.0f, 0.0f};
+    const float savedRate = Movement::gSteerTurnRate;
+    Movement::gSteerTurnRate = 0.0f;
+    component->steerDirection = Vec4{0.0f, 0.5f, 2.0f, 0.0f};
+    C0::SteerTowards(component, wanted, false);
+    EXPECT_NEAR(component->steerDirection.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(component->steerDirection.y, 0.0f, 1e-5f);  // flattened
+    EXPECT_NEAR(component->steerDirection.z, 1.0f, 1e-5f);  // and normalised
+    Movement::gSteerTurnRate = 1000.0f;
+    C0::SteerTowards(component, wanted, false);
+    EXPECT_NEAR(component->steerDirection.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(component->steerDirection.z, 0.0f, 1e-5f);
+    Movement::gSteerTurnRate = savedRate;
+}
+
+TEST_F(MovementTest, PassingTheEndOfATwoPointPathFinishesTheMove) {
+    GiveOwnerPath({{0, 0, 0, 1}, {0, 0, 3, 1}});
+    MovementRequest request = Move(1);
+    request.endMode = 1;
+    request.arriveRadius = 1.0f;
+    C0::SubmitRequest(component, request);
+    Frame();
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    ASSERT_EQ(component->requestStatus, C0::kStatusRunning);
+    component->currentRequest.followOwnerPath = 0;  // keep the assigned path as it is
+    character->transform.position = Vec4{0.0f, 0.0f, 2.8f, 1.0f};
+    Frame();
+    character->transform.position = Vec4{0.0f, 0.0f, 3.2f, 1.0f};
+    C0::DetectEndPassed(component);
+    EXPECT_EQ(component->requestStatus, C0::kStatusSucceeded);
+    EXPECT_FALSE(PathFollowState::IsReady(&component->path));
+}
+
+}  // namespace
