@@ -31,6 +31,8 @@
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component0.h"
+#include "components/movement_states.h"
 #include "world/character_tracker.h"
 #include "world/world_entity_manager.h"
 #include "events/definition_scopes.h"
@@ -779,6 +781,16 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(module->runner.GetCurrent(), nullptr);
             EXPECT_EQ(character->activeModule, nullptr);
             EXPECT_EQ(character->activeModuleIndex, Character::kNoModule);
+
+            // Nothing asks the movement to move: it idles, and both its steps ran every frame.
+            const auto* movement =
+                dynamic_cast<const CharacterComponent0*>(Character::GetComponentOfOwner(character, 0));
+            ASSERT_NE(movement, nullptr);
+            EXPECT_TRUE(movement->IsInState(MovementStates::kIdle.nameHash));
+            EXPECT_EQ(movement->requestStatus, CharacterComponent0::kStatusIdle);
+            EXPECT_EQ(movement->lateSteps, static_cast<uint32_t>(GetFrameNumber()));
+            EXPECT_EQ(movement->trail.count, MovementTrail::kCapacity);
+            EXPECT_EQ(MovementTrail::Recent(&movement->trail, 0)->clock, character->clock->now);
         }
     }
     EXPECT_EQ(PositionSink::GetCount() - lateUpdates, 8u * static_cast<uint64_t>(GetFrameNumber()));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "components/character_component0.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -71,12 +72,19 @@ void PostMovementStimuli(const Character* c) {
     if (gait == 1 || gait == 2) PostStimulus(kStridingStimulus);
 }
 
+// The movement component of slot 0, or null while the slot holds none.
+CharacterComponent0* MovementComponent(const Character* c) {
+    return dynamic_cast<CharacterComponent0*>(Character::GetComponentOfOwner(c, 0));
+}
+
 }  // namespace
 
 void Character::FrameUpdate() {
     Update();
+    if (CharacterComponent0* movement = MovementComponent(this)) CharacterComponent0::Tick(movement);
     PoseStep();
     PostWorldStep();
+    if (CharacterComponent0* movement = MovementComponent(this)) CharacterComponent0::LateTick(movement);
     PhysicsStep();
     UpdateWorldGroup();
     TargetSlotsStep(0, 0, 0);
