@@ -717,11 +717,12 @@ TEST_F(ProgramMainTest, TheDefaultDataFilesTheFollowCameraProfiles) {
 }
 
 // The default data's eight watchers spawn with code 0 at the world build, enter the world's
-// pool and are all still there, alive, when the bounded run ends. The character tracker ran
-// in every frame and, as none of them is after an entity, left them unranked and uncounted.
-// Activated at their spawn, each took its late update in every frame, which ran its controller
-// slots: the spawn's request holds slot 0 of both banks and won the selection. Once the world
-// is released no task node and no controller is left.
+// pool and are all still there, alive, when the bounded run ends, each having run its update
+// once in every frame. The character tracker ran in every frame and, as none of them is after
+// an entity, left them unranked and uncounted. Activated at their spawn, each took its late
+// update in every frame, which ran its controller slots: the spawn's request holds slot 0 of
+// both banks and won the selection. Once the world is released no task node and no controller
+// is left.
 TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     ScopedLogCapture capture;
     const uint64_t trackerUpdates = GetCharacterTracker()->updateCount;
@@ -753,6 +754,8 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_NE(character->typeRef.record, nullptr);
             EXPECT_TRUE(Character::IsNavAgentRegistered(character));
             EXPECT_EQ(character->trackedEntityRank, Character::kNoTrackedEntityRank);
+            // Spawned at the world build, before the first frame: one update in each frame.
+            EXPECT_EQ(character->updateCount, static_cast<uint32_t>(GetFrameNumber())) << character->scriptId;
 
             const ControllerSlots* slots = character->controllerSlots;
             ASSERT_NE(slots, nullptr);
