@@ -66,8 +66,12 @@ public:
     static int32_t GetItemCount(const Inventory* inventory) { return inventory->count; }
     // The first item in that state, or null.
     static InventoryItem* FindItemInState(const Inventory* inventory, int32_t state);
+    // The spawn's set-up: how many kinds of item the owner's inventory is sized for.
+    static void SetUp(Inventory* inventory, int32_t sizeClass) { inventory->sizeClass_ = sizeClass; }
+    static int32_t GetSizeClass(const Inventory* inventory) { return inventory->sizeClass_; }
 
 private:
     InventoryItem* items_[kCapacity] = {};
     int32_t count = 0;
+    int32_t sizeClass_ = 0;
 };

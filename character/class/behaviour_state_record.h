@@ -45,4 +45,11 @@ struct BehaviourStateRecord {
     uint64_t spawnTargetObject = 0;
     uint64_t spawnTargetValue = 0;
     int32_t spawnTargetIndex = -1;
+    // The aim-cone limits: an angle in degrees and a value, for the plain case, for a current
+    // target of kind 4 and for a character with a linked entity.
+    struct AimConePair {
+        float angle;
+        int32_t value;
+    };
+    AimConePair aimCone[3] = {{90.0f, 45}, {90.0f, 45}, {110.0f, 45}};
 };

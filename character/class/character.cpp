@@ -151,6 +151,7 @@ Character::~Character() {
     // The sight candidates give their cached view records back.
     VariantSelector::ClearCandidates(&variantSelector);
     ReleaseInventory(this);
+    ReleaseAttachments(this);
     if (tickRegistryIndex != -1) {
         TickRegistry::Remove(tickRegistryIndex);
         tickRegistryIndex = -1;

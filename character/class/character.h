@@ -11,6 +11,7 @@
 #include <source_location>
 
 #include "behaviour/character_type_ref.h"
+#include "character/class/animation_driver.h"
 #include "character/class/character_parts.h"
 #include "character/class/character_records.h"
 #include "character/core/character_base.h"
@@ -71,6 +72,8 @@ class Inventory;
 class InventoryItem;
 class LimbIKSolver;
 struct TargetSlots;
+struct EntityAttachment;
+class PropertyTree;
 
 // The character's controller of the frame phases.
 class EntityController {
@@ -310,6 +313,40 @@ public:
     uint64_t startKey = 0;
     uint64_t startKeyValue = 0;
     float phaseValue = 0.0f;
+    GameTime noticeStamp = kNeverTime;
+    GameTime holdEndStamp = kFarFuture;  // the hold that never ends until a hold sets one
+    uint64_t dataIdWord = 0;             // the data id the tuning record hands the entity
+    float itemValue = 0.0f;
+    float moduleValueSmoothed = 0.0f;
+    uint64_t configValue = 0;
+    NamedRef cueRef{};
+
+    // ---- the rest of the spawn: attachments, the animation driver, team-relation hooks ----
+    static constexpr uint64_t kKeyedAttachmentKey = 0xa8e543b4e1813813;
+    static constexpr int32_t kAttachmentCapacity = 8;
+    // The base makes the keyed attachment every character carries and hands it to
+    // AddAttachment; out is {0, null} (a failed allocation makes nothing).
+    virtual void CreateKeyedAttachments(SpawnResult* out);
+    // The character owns the attachment from then on and releases it with itself; past the
+    // capacity the attachment is released at once and a report says so.
+    virtual void AddAttachment(EntityAttachment* attachment);
+    static void ReleaseAttachments(Character* character);
+    virtual AnimationDriver* GetAnimationDriver() { return &animationDriver; }
+    // The record whose property table the spawn reads configuration fields from, or null.
+    virtual const PropertyTree* GetConfigRecord() const { return configRecord; }
+    // The name the character's reports and hooks use.
+    virtual const char* GetDisplayName() const;
+    // Bit 4 of auxFlags and an offline session: the script hooks of the character's name,
+    // of the local player's hostility (hostile set) and alliance (allied set) are invoked.
+    static void PostTeamRelationEvents(Character* character, uint8_t hostile, uint8_t allied);
+    static constexpr uint8_t kTeamRelationHooksFlag = 0x10;  // auxFlags
+
+    uint8_t auxFlags = 0;
+    char displayName[32] = {};  // the name hash as hex text, written with the identity
+    AnimationDriver animationDriver;
+    const PropertyTree* configRecord = nullptr;
+    EntityAttachment* attachments[kAttachmentCapacity] = {};
+    int32_t attachmentCount = 0;
     // A new CharacterKnowledge from the current heap, or null.
     virtual ActorKnowledge* CreateKnowledge();
     // The single-entry container for a character in the single-entry state, else the one its

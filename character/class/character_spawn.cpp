@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/random.h"
+#include "engine/data/data_loader.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
@@ -47,6 +48,21 @@ constexpr uint64_t kRecentMarkKey = 0x431ddb1480c43b07;        // default false;
 constexpr uint64_t kRecentMarkBit0Key = 0x4495f4e24f80053b;
 constexpr uint64_t kRecentMarkBit1Key = 0x82e8cb47f286a99c;
 constexpr uint64_t kNavFlagBit0Key = 0x9b4c7df349ea9df8;
+constexpr uint64_t kUpdateFlagABit2Key = 0x3237fa1ebca87242;
+constexpr uint64_t kUpdateFlagABit3Key = 0x4dd00174c538df14;
+constexpr uint64_t kAwarenessBit7Key = 0x1957527268da9e6;
+constexpr uint64_t kLatchBit1Key = 0xf73ac5ade121ffd1;
+constexpr uint64_t kModeFlagBit5Key = 0x2cf4ccf3be826be0;   // first set, default true
+constexpr uint64_t kQueryFlagBit5Key = 0x7cee8a6edb0da259;  // first set, default false
+// Integer options of updateFlagsC: a non-zero value sets the bit.
+constexpr struct {
+    uint64_t key;
+    uint8_t bit;
+} kUpdateFlagCOptions[] = {{0x62380cb3eccb435a, 0x02}, {0x55231c3bb404929d, 0x04},
+                           {0xcf1d31152c6b9540, 0x08}, {0xe9a508778e83b257, 0x10}};
+constexpr uint64_t kQueryFlagBit7Key = 0xb30a3adadb9fa66c;
+// A configuration field of the character's config record.
+constexpr uint64_t kConfigValueField = 0xcfa20b5db1e37f27;
 
 constexpr uint64_t kBehaviourStartKey = 0x15d42823c507d22b;
 constexpr uint64_t kBehaviourSecondStartKey = 0xaf4b74f5c561e389;
@@ -160,6 +176,19 @@ void ReadIdentity(Character* character, const SpawnParameterSet* description, co
     character->nameHash = name;
     character->secondName = second;
     character->scriptId = scriptId;
+    std::snprintf(character->displayName, sizeof(character->displayName), "character %016llx",
+                  static_cast<unsigned long long>(name));
+}
+
+// What every life starts without: no override, empty override sets, the approach not yet
+// seen and the character still since now.
+void ResetOverrides(Character* character) {
+    character->forceCondition = 0;
+    character->overrideId = 0;
+    character->overrideSet.count = 0;
+    character->overrideSetB.count = 0;
+    character->trackedStillStamp = GetFrameTime();
+    character->playerApproachStamp = kNeverTime;
 }
 
 void ApplyReducedMode(Character* character, const TuningRecord& tuning) {
@@ -181,14 +210,42 @@ bool IsPlayerTeam(const Character* character) {
     return (character->worldFlags & Character::kPlayerTeamFlag) != 0;
 }
 
-void ResetPerLifeState(Character* character) {
+// The stamps a life starts with: what has not happened yet is unset, what starts now is now,
+// and the hold that has no end yet never ends.
+void ResetPerLifeStamps(Character* character, GameTime now) {
+    GameTime* unset[] = {&character->linkVetoStamp,          &character->playerLookupStamp,
+                         &character->timedModeEnd,           &character->screenSizeStamp,
+                         &character->primaryRecordLostStamp, &character->noticeStamp,
+                         &character->lastActionStamp,        &character->pulseSignalStamp,
+                         &character->randomSignalDue,        &character->externalPeakStamp};
+    for (GameTime* stamp : unset) *stamp = kNeverTime;
+    for (GameTime& stamp : character->slotStamps) stamp = kNeverTime;
+    character->holdEndStamp = kFarFuture;
+    character->linkClearStamp = now;
+    Character::SetStamp(character, Character::kLocalTargetStampSlot, now);
+}
+
+void ResetPerLifeState(Character* character, const CharacterTypeRecord* type) {
     const bool reduced = character->IsReduced();
     const bool fullUpdate = !reduced || GetCharacterSpawnSettings().fullUpdateRateWhenReduced;
+    ResetPerLifeStamps(character, GetFrameTime());
+    character->recordItemValue = 0.0f;
+    character->activityAccumulator = 0.0f;
+    character->externalPeakPoint = kDefaultVector;
+    character->listOverrideKey = 0;
+    character->signalSettingsKey = type->postUpdateRecordKey;
     character->updateRateWord = fullUpdate ? Character::kFullUpdateRate : 0;
+    SetBit(&character->latchFlags, 0x01, false);
     SetBit(&character->interactionFlags, 0xf0, false);
+    SetBit(&character->awarenessFlags, 0x02, false);
     SetBit(&character->recentMarkFlags, 0x28, false);
-    SetBit(&character->originFlags, 0x08, false);
+    SetBit(&character->modeFlags, 0x05, false);
     SetBit(&character->navFlags, 0x20, false);
+    SetBit(&character->updateFlagsB, 0x0b, false);
+    if (!fullUpdate) SetBit(&character->updateFlagsB, 0x40, false);
+    SetBit(&character->originFlags, 0x08, false);
+    SetBit(&character->updateFlagsC, 0xc0, true);
+    SetBit(&character->modeFlags, 0x10, true);
     SetBit(&character->recentMarkFlags, 0x10, true);
     HandleAndTransform::Init(&character->reference);
 }
@@ -215,12 +272,19 @@ void ReadFirstFlagSet(Character* character, const SpawnParameterSet* d, const Tu
     const bool notice = SpawnParameterSet::GetBool(d, kLifecycleNoticeKey, false) && tuning.forceNoNotice == 0;
     character->lifecycleNoticeByte = notice ? 1 : 0;
     character->lifecycleNoticeNext = SpawnParameterSet::GetBool(d, kLifecycleNoticeNextKey, true) ? 1 : 0;
+    SetBit(&character->modeFlags, 0x20, SpawnParameterSet::GetBool(d, kModeFlagBit5Key, true));
+    SetBit(&character->queryFlags, 0x20, SpawnParameterSet::GetBool(d, kQueryFlagBit5Key, false));
     SetBit(&character->recentMarkFlags, 0x08, SpawnParameterSet::GetBool(d, kRecentMarkKey, false));
 }
 
 void ReadSecondFlagSet(Character* character, const SpawnParameterSet* d) {
+    SetBit(&character->updateFlagsA, 0x04, SpawnParameterSet::GetBool(d, kUpdateFlagABit2Key, false));
+    SetBit(&character->updateFlagsA, 0x08, SpawnParameterSet::GetBool(d, kUpdateFlagABit3Key, false));
     SetBit(&character->navFlags, 0x01, SpawnParameterSet::GetBool(d, kNavFlagBit0Key, false));
+    SetBit(&character->modeFlags, 0x40, false);
     SetBit(&character->recentMarkFlags, 0x01, SpawnParameterSet::GetBool(d, kRecentMarkBit0Key, false));
+    SetBit(&character->awarenessFlags, 0x80, SpawnParameterSet::GetBool(d, kAwarenessBit7Key, false));
+    SetBit(&character->latchFlags, 0x02, SpawnParameterSet::GetBool(d, kLatchBit1Key, false));
     SetBit(&character->recentMarkFlags, 0x02, SpawnParameterSet::GetBool(d, kRecentMarkBit1Key, false));
 }
 
@@ -374,6 +438,51 @@ uint64_t TypeDefinitionKey(uint64_t typeKey) {
     return HashName64(text, static_cast<size_t>(written));
 }
 
+// Inventories are sized by the kind of character: two type-code ranges have their own
+// classes; the rest get the larger plain class only when they start with items.
+int32_t InventorySizeClass(const Character* character, const CharacterTypeRecord* type) {
+    if (type->typeCode == 4 || type->typeCode == 5) return 6;
+    if (type->typeCode == 7 || type->typeCode == 8) return 12;
+    // The plain class is 8 only for a character that starts with the items of an item
+    // definition; no item definitions are kept for characters yet, so the rest get 4.
+    (void)character;
+    return 4;
+}
+
+// The spawn hands the driver the definition value it names, then keeps what the driver holds.
+void ExchangeDriverValue(Character* character) {
+    AnimationDriver* driver = character->GetAnimationDriver();
+    if (driver == nullptr || character->tuningRecord == nullptr) return;
+    TuningRecord* tuning = character->tuningRecord;
+    if (tuning->definitionHolderValue != 0) driver->SetValue(tuning->definitionHolderValue);
+    tuning->definitionHolderValue = driver->GetValue();
+}
+
+void ResetAwarenessStamps(Character* character) {
+    character->characterLookup = static_cast<uint64_t>(kNeverTime);
+    character->playerTestStampA = kNeverTime;
+    character->playerTestStampB = kNeverTime;
+}
+
+// Without a value module the target stays 1.0; the smoothing starts from 0.
+void StartModuleValue(Character* character) {
+    character->moduleValueTarget = 1.0f;
+    character->moduleValueSmoothed = 0.0f;
+}
+
+void ReadUpdateOptions(Character* character, const SpawnParameterSet* d) {
+    for (const auto& option : kUpdateFlagCOptions)
+        SetBit(&character->updateFlagsC, option.bit, SpawnParameterSet::GetInt(d, option.key, 0) != 0);
+    SetBit(&character->queryFlags, 0x80, SpawnParameterSet::GetBool(d, kQueryFlagBit7Key, false));
+    SetBit(&character->updateFlagsC, 0x20, true);
+}
+
+void ReadConfigValue(Character* character) {
+    const PropertyTree* config = character->GetConfigRecord();
+    character->configValue =
+        config != nullptr ? static_cast<uint64_t>(config->GetInt(kConfigValueField, 0)) : 0;
+}
+
 CharacterSpawnSettings g_spawnSettings;
 
 // The character's default request, in slot 0 of both banks when the character takes it.
@@ -409,6 +518,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     tuningRecord = MakeZeroed<TuningRecord>();
     if (tuningRecord != nullptr) *tuningRecord = tuning;
     ApplyReducedMode(this, tuning);
+    ResetOverrides(this);
     coordinatorIndex = -1;
     ReadIdentity(this, params, tuning);
 
@@ -430,7 +540,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
         return Refuse(out, this, kNoPoolSlotText);
     }
     SetBit(&entityOptionFlags, 0x02, GetCharacterSpawnSettings().entityOptionBit1);
-    ResetPerLifeState(this);
+    ResetPerLifeState(this, type);
     CreateOwnedObjects(this);
     if (requestSlot == nullptr) requestSlot = CreateRequestHolder<ActionRequestHolder>(GetHandle());
     if (reactionGate == nullptr) reactionGate = CreateRequestHolder<ReactionGateHolder>(GetHandle());
@@ -447,6 +557,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     }
     PlaceWithHeadingOnly(this, params);
     ResolveMovementMode(this, tuning);
+    if (tuning.dataIdFlag != 0 && tuning.dataId != 0) dataIdWord = tuning.dataId;
 
     CharacterBase::InitialiseFromSpawn(out, params);
     if (out->code > 0) return;
@@ -456,7 +567,9 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     guardValue = tuning.guardValue;
 
     if (HasDuplicateScriptId(this)) return Refuse(out, this, kDuplicateScriptIdText);
+    if (inventory != nullptr) Inventory::SetUp(inventory, InventorySizeClass(this, type));
     if (profile == nullptr) return Refuse(out, this, kNoTickProfileText);
+    ExchangeDriverValue(this);
     if (Entity::GetAnimationComponent(this) == nullptr) {
         out->code = kNoAnimationComponent;
         return;
@@ -485,12 +598,18 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     ResolveAnchor(this, tuning);
     AnnounceSpawn(this);
     ApplyStartKey(this, params, tuning);
+    ResetAwarenessStamps(this);
     ReadSecondFlagSet(this, params);
     SetAnimationStartValue(this, params);
+    StartModuleValue(this);
     SetPhaseValue(this);
+    for (int32_t slot = 0; slot < 4; ++slot) ClearSlotPointer(this, slot);
+    ReadUpdateOptions(this, params);
     keptTuningInt = tuning.keptInt;
     RegisterNavAgent(this);
+    presenceStamp = GetFrameTime();
     ApplySessionTeamFlag(this);
+    ReadConfigValue(this);
     if (LimbIKSolver::IsEligible(this) && limbIkAllowed != 0 &&
         (!IsReduced() || GetCharacterSpawnSettings().limbIkWhenReduced))
         limbIk = NewOrNull<LimbIKSolver>();

@@ -1,5 +1,7 @@
 #include "character/class/shared_settings.h"
 
+#include "engine/data/named_ref.h"
+
 namespace {
 
 constexpr uint16_t kDefaultTierCapacities[3] = {8, 16, 32};
@@ -28,6 +30,9 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultAllyDistance,
     0};
 
+// Set from scripts and developer tools; read by the frame's character work on the same thread.
+NamedRef g_override{};
+
 }  // namespace
 
 void SharedSettingsRecord::Reset(SharedSettingsRecord* record) {
@@ -36,5 +41,13 @@ void SharedSettingsRecord::Reset(SharedSettingsRecord* record) {
 
 SharedSettingsRecord* GetSharedSettingsRecord() {
     static SharedSettingsRecord record = kStartValues;
+    // The registry holds data records as const; the override's record is one the data made
+    // for this use, handed out as the built-in one is.
+    if (const void* named = NamedRef::Get(&g_override))
+        return static_cast<SharedSettingsRecord*>(const_cast<void*>(named));
     return &record;
+}
+
+void SetSharedSettingsOverride(const NamedRef& ref) {
+    NamedRef::Assign(&g_override, ref);
 }

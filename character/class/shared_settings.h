@@ -1,8 +1,11 @@
 #pragma once
 
-// The shared settings record of the character class, resolved once per run.
+// The shared settings record of the character class: its built-in record, or the record a
+// run-time override names while that override resolves.
 
 #include <cstdint>
+
+struct NamedRef;
 
 struct SharedSettingsRecord {
     // Capacities of detail tiers 0, 1 and 2.
@@ -29,4 +32,7 @@ struct SharedSettingsRecord {
     static void Reset(SharedSettingsRecord* record);
 };
 
+// The override's record while the override names one, else the built-in record.
 SharedSettingsRecord* GetSharedSettingsRecord();
+// Replaces the override; an empty reference brings the built-in record back.
+void SetSharedSettingsOverride(const NamedRef& ref);

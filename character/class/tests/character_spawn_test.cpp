@@ -23,6 +23,7 @@
 #include "gameplay/requests/request_holder.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "navigation/inventory.h"
 #include "options/tiered_records.h"
 #include "world/tests/population_fixture.h"
 
@@ -46,6 +47,7 @@ public:
         WorldGroups::ResetForTests();
         GetCharacterSpawnSettings() = CharacterSpawnSettings{};
         TickProfiles::Add(kDefaultTickProfileKey, EventFlagDefinition{{1, 0, 1, 0, 1}});
+        params_ = SpawnParams{};  // a case's keys never reach the next
         SpawnDataFixture::Describe(&params_, CharacterVariantA::kTypeHash, 501);
     }
 
@@ -336,6 +338,115 @@ TEST_F(CharacterSpawnTest, TheSpawnAnchorsAnnouncesAndStartsTheCharacter) {
     EXPECT_FALSE(player->anchorEntity.IsValid());
     EXPECT_EQ(capture.Lines().size(), 1u);  // the missing anchor is named
     GetGlobalMessageQueue()->Clear();
+}
+
+TEST_F(CharacterSpawnTest, DescriptionFlagsAndOptionsReachTheirBits) {
+    struct Case {
+        const char* name;
+        uint64_t key;  // 0: the description leaves the key out
+        TypedValue value;
+        uint8_t Character::*field;
+        uint8_t bit;
+        bool set;
+    };
+    const Case cases[] = {
+        {"mode bit 5 by default", 0, {}, &Character::modeFlags, 0x20, true},
+        {"mode bit 5 off", 0x2cf4ccf3be826be0, TypedValue::MakeBool(false), &Character::modeFlags, 0x20, false},
+        {"query bit 5", 0x7cee8a6edb0da259, TypedValue::MakeBool(true), &Character::queryFlags, 0x20, true},
+        {"update A bit 2", 0x3237fa1ebca87242, TypedValue::MakeBool(true), &Character::updateFlagsA, 0x04, true},
+        {"update A bit 3", 0x4dd00174c538df14, TypedValue::MakeBool(true), &Character::updateFlagsA, 0x08, true},
+        {"awareness bit 7", 0x1957527268da9e6, TypedValue::MakeBool(true), &Character::awarenessFlags, 0x80, true},
+        {"latch bit 1", 0xf73ac5ade121ffd1, TypedValue::MakeBool(true), &Character::latchFlags, 0x02, true},
+        {"update C option bit 1", 0x62380cb3eccb435a, TypedValue::MakeInt(5), &Character::updateFlagsC, 0x02, true},
+        {"update C option bit 4 at 0", 0xe9a508778e83b257, TypedValue::MakeInt(0), &Character::updateFlagsC, 0x10,
+         false},
+        {"query bit 7", 0xb30a3adadb9fa66c, TypedValue::MakeBool(true), &Character::queryFlags, 0x80, true},
+        {"update C bits 5 to 7 always", 0, {}, &Character::updateFlagsC, 0xe0, true},
+        {"mode bit 4 always", 0, {}, &Character::modeFlags, 0x10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.key != 0) SetKey(c.key, c.value);
+        SpawnResult result;
+        const SpawnedCharacter* character = SpawnOne(&result);
+        ASSERT_EQ(result.code, 0);
+        EXPECT_EQ(character->*c.field & c.bit, c.set ? c.bit : 0);
+    }
+}
+
+// A character that lived before is spawned again: what its last life left is reset.
+TEST_F(CharacterSpawnTest, ASpawnStartsTheLifeFromItsResetState) {
+    auto character = std::make_unique<SpawnedCharacter>();
+    Entity::CreateAnimationComponent(character.get());
+    character->overrideId = 7;
+    character->overrideSet.count = 3;
+    character->timedModeEnd = 100;
+    character->slotStamps[63] = 100;
+    character->holdEndStamp = 100;
+    character->recordItemValue = 2.0f;
+    character->listOverrideKey = 9;
+    character->modeFlags = 0x05;
+    character->latchFlags = 0x01;
+    character->updateFlagsB = 0x4b;
+    character->awarenessFlags = 0x02;
+    character->moduleValueTarget = 0.25f;
+    SpawnResult result;
+    character->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(character->overrideId, 0u);
+    EXPECT_EQ(character->overrideSet.count, 0);
+    EXPECT_EQ(character->timedModeEnd, kNeverTime);
+    EXPECT_EQ(character->slotStamps[63], kNeverTime);
+    EXPECT_EQ(character->holdEndStamp, kFarFuture);
+    EXPECT_EQ(character->linkClearStamp, GetFrameTime());
+    EXPECT_EQ(character->trackedStillStamp, GetFrameTime());
+    EXPECT_EQ(character->recordItemValue, 0.0f);
+    EXPECT_EQ(character->listOverrideKey, 0u);
+    EXPECT_EQ(character->modeFlags & 0x05, 0);
+    EXPECT_EQ(character->latchFlags & 0x01, 0);
+    EXPECT_EQ(character->updateFlagsB & 0x0b, 0);
+    EXPECT_EQ(character->updateFlagsB & 0x40, 0x40) << "kept at the full update rate";
+    EXPECT_EQ(character->awarenessFlags & 0x02, 0);
+    EXPECT_EQ(character->moduleValueTarget, 1.0f);
+    EXPECT_STREQ(character->GetDisplayName(), "character 0000000000000000");
+}
+
+TEST_F(CharacterSpawnTest, TheInventoryIsSizedByTypeCode) {
+    const struct {
+        int32_t typeCode;
+        int32_t sizeClass;
+    } cases[] = {{4, 6}, {5, 6}, {7, 12}, {8, 12}, {3, 4}, {9, 4}};
+    for (const auto& c : cases) {
+        SpawnDataFixture data(c.typeCode);
+        params_.parameters.scriptId = 0;
+        SpawnResult result;
+        const SpawnedCharacter* character = SpawnOne(&result);
+        ASSERT_EQ(result.code, 0);
+        ASSERT_NE(character->inventory, nullptr);
+        EXPECT_EQ(Inventory::GetSizeClass(character->inventory), c.sizeClass) << c.typeCode;
+    }
+}
+
+// The driver takes the definition value the description names; a description naming none
+// takes the driver's value instead.
+TEST_F(CharacterSpawnTest, TheSpawnExchangesTheDefinitionValueWithTheAnimationDriver) {
+    SetKey(TuningKeys::kDefinitionHolderValue, TypedValue::MakeKey(0x4444));
+    SpawnResult result;
+    SpawnedCharacter* given = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(given->GetAnimationDriver()->GetValue(), 0x4444u);
+    EXPECT_EQ(given->tuningRecord->definitionHolderValue, 0x4444u);
+
+    TearDown();
+    SetUp();
+    auto character = std::make_unique<SpawnedCharacter>();
+    Entity::CreateAnimationComponent(character.get());
+    character->GetAnimationDriver()->SetValue(0x5555);
+    character->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(character->tuningRecord->definitionHolderValue, 0x5555u);
 }
 
 TEST(LookupTierOverrideTest, KeysTheTableListsTakeTheCurrentTiersValue) {

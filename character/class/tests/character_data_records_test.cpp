@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "character/class/aim_cone_limits.h"
+#include "character/class/animation_driver.h"
+#include "character/class/behaviour_state_record.h"
+#include "character/class/shared_settings.h"
+#include "engine/data/named_ref.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/platform/session.h"
+#include "engine/script/script_hook.h"
+#include "engine/world/entity_attachment.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/world.h"
+#include "options/local_player_team.h"
+
+namespace {
+
+// A character whose current target the test chooses.
+class TargetingCharacter : public CharacterVariantA {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    EngineObject* target = nullptr;
+};
+
+TEST(AimConeLimits, TheSituationPicksThePairAndACarrierOnlyTheAngle) {
+    TargetingCharacter character;
+    character.behaviourState = BehaviourStateRecord::Create();
+    ASSERT_NE(character.behaviourState, nullptr);
+    character.behaviourState->aimCone[0] = {60.0f, 1};
+    character.behaviourState->aimCone[1] = {70.0f, 2};
+    character.behaviourState->aimCone[2] = {80.0f, 3};
+    CharacterVariantA linked;
+    CharacterVariantA carrier;
+    EngineObject kind4{};
+    kind4.kind = 4;
+    EngineObject kind1{};
+    kind1.kind = 1;
+    const struct {
+        const char* name;
+        EngineObject* target;
+        bool linked;
+        bool carried;
+        int32_t value;
+        float angle;
+    } cases[] = {
+        {"plain", nullptr, false, false, 1, 60.0f},
+        {"target of another kind", &kind1, false, false, 1, 60.0f},
+        {"target of kind 4", &kind4, false, false, 2, 70.0f},
+        {"linked wins over the target", &kind4, true, false, 3, 80.0f},
+        {"carried: the carrier's angle, the situation's value", &kind4, false, true, 2, kCarrierAimConeAngle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        character.target = c.target;
+        character.linkedEntity = c.linked ? linked.GetHandle() : EntityHandle{};
+        character.carrierHandle = c.carried ? carrier.GetHandle() : EntityHandle{};
+        int32_t value = -1;
+        float angle = -1.0f;
+        GetAimConeLimits(&character, &value, &angle);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(angle, c.angle);
+    }
+}
+
+TEST(AimConeLimits, AFreshBehaviourStateStartsWithItsDefaultPairs) {
+    CharacterVariantA character;
+    character.behaviourState = BehaviourStateRecord::Create();
+    ASSERT_NE(character.behaviourState, nullptr);
+    int32_t value = 0;
+    float angle = 0.0f;
+    GetAimConeLimits(&character, &value, &angle);
+    EXPECT_EQ(value, 45);
+    EXPECT_EQ(angle, 90.0f);
+    CharacterVariantA linked;
+    character.linkedEntity = linked.GetHandle();
+    GetAimConeLimits(&character, &value, &angle);
+    EXPECT_EQ(angle, 110.0f);
+}
+
+TEST(AnimationDriverRequest, TheCharactersDriverTakesTheKey) {
+    CharacterVariantA character;
+    SendAnimationDriverRequest(&character, 0x1234);
+    SendAnimationDriverRequest(&character, 0x5678);
+    EXPECT_EQ(character.GetAnimationDriver()->lastRequestKey, 0x5678u);
+    EXPECT_EQ(character.GetAnimationDriver()->requestCount, 2);
+}
+
+TEST(CharacterAttachments, TheKeyedAttachmentIsOwnedAndAFullListReleasesTheNewcomer) {
+    auto character = std::make_unique<CharacterVariantA>();
+    SpawnResult out{7, nullptr};
+    character->CreateKeyedAttachments(&out);
+    EXPECT_EQ(out.code, 0);
+    ASSERT_EQ(character->attachmentCount, 1);
+    EXPECT_EQ(character->attachments[0]->key, Character::kKeyedAttachmentKey);
+    EXPECT_EQ(character->attachments[0]->owner, character->GetHandle());
+
+    for (int32_t i = 1; i < Character::kAttachmentCapacity; ++i) character->AddAttachment(EntityAttachment::Create());
+    ScopedLogCapture capture;
+    character->AddAttachment(EntityAttachment::Create());
+    EXPECT_EQ(character->attachmentCount, Character::kAttachmentCapacity);
+    EXPECT_EQ(capture.Lines().size(), 1u);
+    character.reset();  // the sanitizer build sees every attachment returned
+}
+
+// Records each invocation of a hook.
+struct HookLog {
+    int32_t calls = 0;
+    uint64_t scriptId = 0;
+};
+
+void RecordHook(ScriptHook* hook, uint64_t scriptId, bool) {
+    auto* log = static_cast<HookLog*>(hook->context);
+    ++log->calls;
+    log->scriptId = scriptId;
+}
+
+class TeamRelationHooksTest : public ::testing::Test {
+public:
+    static constexpr uint64_t kHostileHook = 0x3a2f6c25be7ff880;
+    static constexpr uint64_t kAlliedHook = 0x439dd90da8840816;
+
+    void SetUp() override {
+        TeamRelations::Reset(TeamRelations::GetTable());
+        NameRegistry::Register(kHostileHook, &hostile_);
+        NameRegistry::Register(kAlliedHook, &allied_);
+        SetLocalPlayerRecord(&player_);
+        SetLocalPlayerTeam(2);
+        character_.team = 6;
+        character_.scriptId = 77;
+        character_.auxFlags = Character::kTeamRelationHooksFlag;
+    }
+    void TearDown() override {
+        NameRegistry::Unregister(kHostileHook);
+        NameRegistry::Unregister(kAlliedHook);
+        SetLocalPlayerRecord(nullptr);
+        SetLocalPlayerTeam(0);
+        NetworkSessionFlag = 0;
+        TeamRelations::Reset(TeamRelations::GetTable());
+    }
+
+    HookLog hostileLog_;
+    HookLog alliedLog_;
+    ScriptHook hostile_{0, &RecordHook, &hostileLog_};
+    ScriptHook allied_{0, &RecordHook, &alliedLog_};
+    LocalPlayerRecord player_{0};
+    CharacterVariantA character_;
+};
+
+TEST_F(TeamRelationHooksTest, EachAskedRelationThatHoldsInvokesItsHook) {
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 6, true);
+    Character::PostTeamRelationEvents(&character_, 0, 1);
+    EXPECT_EQ(hostileLog_.calls, 0) << "hostility not asked for";
+    Character::PostTeamRelationEvents(&character_, 1, 1);
+    EXPECT_EQ(hostileLog_.calls, 1);
+    EXPECT_EQ(hostileLog_.scriptId, 77u);
+    EXPECT_EQ(alliedLog_.calls, 0) << "not allied";
+
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 6, false);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 2, 6, true);
+    Character::PostTeamRelationEvents(&character_, 1, 0);
+    Character::PostTeamRelationEvents(&character_, 0, 1);
+    EXPECT_EQ(hostileLog_.calls, 1);
+    EXPECT_EQ(alliedLog_.calls, 1);
+}
+
+TEST_F(TeamRelationHooksTest, NothingIsInvokedOffTheFlagInASessionWithoutAPlayerOrForAnotherKey) {
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 6, true);
+    const struct {
+        const char* name;
+        void (*prepare)(TeamRelationHooksTest* test);
+    } cases[] = {
+        {"flag clear", [](TeamRelationHooksTest* t) { t->character_.auxFlags = 0; }},
+        {"networked", [](TeamRelationHooksTest*) { NetworkSessionFlag = 1; }},
+        {"no local player", [](TeamRelationHooksTest*) { SetLocalPlayerRecord(nullptr); }},
+        {"hook keyed to another name", [](TeamRelationHooksTest* t) { t->hostile_.key = 0x99; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 6, true);
+        c.prepare(this);
+        Character::PostTeamRelationEvents(&character_, 1, 1);
+        EXPECT_EQ(hostileLog_.calls, 0);
+        hostile_.key = 0;
+    }
+}
+
+TEST_F(TeamRelationHooksTest, TheNameHookIsFoundByTheCharactersDisplayName) {
+    std::snprintf(character_.displayName, sizeof(character_.displayName), "watcher");
+    // The engine's hash of the name under its prefix, then the suffix.
+    uint64_t name = 0xd8f7ab8dc356d5dc;
+    for (const char* p = "watcher.relation"; *p != '\0'; ++p) {
+        name ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(*p)));
+        name *= kNameHashPrime;
+    }
+    HookLog log;
+    ScriptHook hook{0, &RecordHook, &log};
+    NameRegistry::Register(name, &hook);
+    Character::PostTeamRelationEvents(&character_, 0, 0);
+    EXPECT_EQ(log.calls, 1);
+    SetLocalPlayerRecord(nullptr);
+    Character::PostTeamRelationEvents(&character_, 0, 0);
+    EXPECT_EQ(log.calls, 2) << "the name hook needs no local player";
+    NameRegistry::Unregister(name);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedSettings, AnOverrideThatResolvesReplacesTheBuiltInRecordUntilCleared) {
+    SharedSettingsRecord* builtIn = GetSharedSettingsRecord();
+    SharedSettingsRecord replacement = *builtIn;
+    replacement.defaultRange = 5.0f;
+    constexpr uint64_t kName = 0x51a7ed5e771a6500;
+    NamedRef ref{};
+    NamedRef::Init(&ref, kName, 0x89c3b07b545891f);
+
+    SetSharedSettingsOverride(ref);
+    EXPECT_EQ(GetSharedSettingsRecord(), builtIn) << "the override names nothing yet";
+    NameRegistry::Register(kName, &replacement);
+    EXPECT_EQ(GetSharedSettingsRecord()->defaultRange, 5.0f);
+    NamedRef empty{};
+    SetSharedSettingsOverride(empty);
+    EXPECT_EQ(GetSharedSettingsRecord(), builtIn);
+    NameRegistry::Unregister(kName);
+}
+
+}  // namespace
