@@ -31,6 +31,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/world/held_item.h"
 #include "engine/world/world.h"
+#include "entities/effect_slot_list.h"
 #include "engine/world/sight_world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/nav_agent.h"
@@ -102,6 +103,8 @@ void ReleaseSpawnObjects(Character* character) {
     FreeOwned(&character->ownedBlockA);
     FreeOwned(&character->ownedBlockD);
     FreeOwned(&character->ownedBlockE);
+    EffectSlotList::Release(character->effectSlots);
+    character->effectSlots = nullptr;
 }
 
 void ReleaseInventory(Character* character) {

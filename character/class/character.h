@@ -73,6 +73,7 @@ class InventoryItem;
 class LimbIKSolver;
 struct TargetSlots;
 struct EntityAttachment;
+struct EffectSlotList;
 class PropertyTree;
 
 // The character's controller of the frame phases.
@@ -265,9 +266,12 @@ public:
         startKeyValue = value;
     }
 
-    // The record of five words kept for a character off the player team.
+    // The record kept for a character off the player team: bound to the character with a
+    // value of 1 once the spawn has its start state.
     struct SpawnBlockA {
-        uint64_t words[4];
+        EntityHandle owner;
+        uint64_t value;
+        uint64_t word;
         uint8_t reduced;
     };
     // The candidate record and the description record of a spawned character.
@@ -320,6 +324,7 @@ public:
     float moduleValueSmoothed = 0.0f;
     uint64_t configValue = 0;
     NamedRef cueRef{};
+    EffectSlotList* effectSlots = nullptr;  // owned; only characters of the effect-carrying types
 
     // ---- the rest of the spawn: attachments, the animation driver, team-relation hooks ----
     static constexpr uint64_t kKeyedAttachmentKey = 0xa8e543b4e1813813;

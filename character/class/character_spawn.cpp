@@ -28,6 +28,7 @@
 #include "engine/world/world.h"
 #include "engine/world/messages.h"
 #include "engine/world/world_groups.h"
+#include "entities/effect_slot_list.h"
 #include "gameplay/requests/request_holder.h"
 #include "navigation/inventory.h"
 #include "navigation/target_slots.h"
@@ -477,6 +478,16 @@ void ReadUpdateOptions(Character* character, const SpawnParameterSet* d) {
     SetBit(&character->updateFlagsC, 0x20, true);
 }
 
+// The selector follows the spawn's variant; the off-team record is bound to the character.
+void BindStartRecords(Character* character) {
+    VariantSelector::Bind(&character->variantSelector, character);
+    Character::SpawnBlockA* block = character->ownedBlockA;
+    if (block == nullptr) return;
+    block->owner = character->GetHandle();
+    block->value = 1;
+    block->word = 0;
+}
+
 void ReadConfigValue(Character* character) {
     const PropertyTree* config = character->GetConfigRecord();
     character->configValue =
@@ -594,6 +605,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     startStamp = GetFrameTime();
     startPosition = transform.position;
     if (NetworkSessionFlag == 0) ApplySessionRecord(nullptr);
+    BindStartRecords(this);
     RegisterIndex(this);
     ResolveAnchor(this, tuning);
     AnnounceSpawn(this);
@@ -605,7 +617,6 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     SetPhaseValue(this);
     for (int32_t slot = 0; slot < 4; ++slot) ClearSlotPointer(this, slot);
     ReadUpdateOptions(this, params);
-    keptTuningInt = tuning.keptInt;
     RegisterNavAgent(this);
     presenceStamp = GetFrameTime();
     ApplySessionTeamFlag(this);
@@ -614,7 +625,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
         (!IsReduced() || GetCharacterSpawnSettings().limbIkWhenReduced))
         limbIk = NewOrNull<LimbIKSolver>();
     ActivateSpawnController(this);
-    VariantSelector::Bind(&variantSelector, this);
+    keptTuningInt = tuning.keptInt;
+    EffectSlotList::Make(&effectSlots, typeKey);
     *out = SpawnResult{};
 }
 

@@ -20,6 +20,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world_groups.h"
+#include "entities/effect_slot_list.h"
 #include "gameplay/requests/request_holder.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -115,7 +116,9 @@ TEST_F(CharacterSpawnTest, OutcomesCodesTextsAndWhatWasMade) {
         EXPECT_EQ(Character::IsNavAgentRegistered(character), c.code == 0);
         if (c.code != 0) continue;
         EXPECT_NE(character->targetSlots, nullptr);
-        EXPECT_NE(character->ownedBlockA, nullptr);
+        ASSERT_NE(character->ownedBlockA, nullptr);
+        EXPECT_EQ(character->ownedBlockA->owner, character->GetHandle());
+        EXPECT_EQ(character->ownedBlockA->value, 1u);
         EXPECT_NE(character->ownedBlockE, nullptr);
         EXPECT_NE(character->limbIk, nullptr);
         EXPECT_NE(character->behaviourModules, nullptr);
@@ -447,6 +450,43 @@ TEST_F(CharacterSpawnTest, TheSpawnExchangesTheDefinitionValueWithTheAnimationDr
     character->SpawnInit(&result, &params_.parameters);
     ASSERT_EQ(result.code, 0);
     EXPECT_EQ(character->tuningRecord->definitionHolderValue, 0x5555u);
+}
+
+// Characters of the effect-carrying types keep one slot for each entry the data's record
+// counts, for as long as they live; other characters, and all while the data names no record,
+// keep none.
+TEST_F(CharacterSpawnTest, EffectCarryingCharactersKeepTheirEffectSlots) {
+    EffectSlotRecord record{3};
+    const struct {
+        const char* name;
+        uint64_t typeKey;
+        const EffectSlotRecord* record;
+        int32_t slots;  // -1: no list
+    } cases[] = {{"carrier type", EffectSlotList::kCarrierTypes[1], &record, 3},
+                 {"other type", 0x1234, &record, -1},
+                 {"no record", EffectSlotList::kCarrierTypes[0], nullptr, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetEffectSlotRecord(c.record);
+        auto character = std::make_unique<SpawnedCharacter>();
+        Entity::CreateAnimationComponent(character.get());
+        character->typeKey = c.typeKey;
+        params_.parameters.scriptId = 0;
+        SpawnResult result;
+        character->SpawnInit(&result, &params_.parameters);
+        ASSERT_EQ(result.code, 0);
+        if (c.slots < 0) {
+            EXPECT_EQ(character->effectSlots, nullptr);
+            continue;
+        }
+        ASSERT_NE(character->effectSlots, nullptr);
+        ASSERT_EQ(character->effectSlots->count, c.slots);
+        const EffectSlotEntry& last = character->effectSlots->entries[c.slots - 1];
+        EXPECT_EQ(last.effect, nullptr);
+        EXPECT_EQ(last.enabled, 1);
+        EXPECT_EQ(last.stamp, kNeverTime);
+    }
+    SetEffectSlotRecord(nullptr);
 }
 
 TEST(LookupTierOverrideTest, KeysTheTableListsTakeTheCurrentTiersValue) {

@@ -1,0 +1,49 @@
+#include "entities/effect_slot_list.h"
+
+#include <new>
+
+#include "engine/memory/memory.h"
+
+namespace {
+const EffectSlotRecord* g_record = nullptr;
+
+bool CarriesEffectSlots(uint64_t typeKey) {
+    for (uint64_t type : EffectSlotList::kCarrierTypes) {
+        if (type == typeKey) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void SetEffectSlotRecord(const EffectSlotRecord* record) {
+    g_record = record;
+}
+
+const EffectSlotRecord* GetEffectSlotRecord() {
+    return g_record;
+}
+
+// The list lives as long as its character, so it comes from the current heap rather than a
+// scoped temporary allocator that would take it back at the end of the spawn.
+EffectSlotList** EffectSlotList::Make(EffectSlotList** out, uint64_t typeKey) {
+    *out = nullptr;
+    if (!CarriesEffectSlots(typeKey) || g_record == nullptr || g_record->count <= 0) return out;
+    const int32_t count = g_record->count;
+    void* listBlock = MemAlloc(sizeof(EffectSlotList));
+    if (listBlock == nullptr) return out;
+    void* entryBlock = MemAlloc(sizeof(EffectSlotEntry) * static_cast<size_t>(count));
+    if (entryBlock == nullptr) {
+        MemFree(listBlock, sizeof(EffectSlotList));
+        return out;
+    }
+    auto* entries = static_cast<EffectSlotEntry*>(entryBlock);
+    for (int32_t i = 0; i < count; ++i) new (&entries[i]) EffectSlotEntry{nullptr, 0, 1, kNeverTime};
+    *out = new (listBlock) EffectSlotList{count, entries};
+    return out;
+}
+
+void EffectSlotList::Release(EffectSlotList* list) {
+    if (list == nullptr) return;
+    MemFree(list->entries, sizeof(EffectSlotEntry) * static_cast<size_t>(list->count));
+    MemFree(list, sizeof(EffectSlotList));
+}
