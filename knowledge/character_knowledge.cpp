@@ -35,6 +35,7 @@ void CharacterKnowledge::Relocate(ptrdiff_t delta, const void* from, const void*
 }
 
 void CharacterKnowledge::Tick(Character* /*argument*/) {
+    ++tickCount;
     for (KnowledgeEntryBase* entry = first; entry != nullptr; entry = entry->Next) entry->Update();
     for (KnowledgeEntryBase* entry = first; entry != nullptr;) {
         KnowledgeEntryBase* next = entry->Next;

@@ -50,4 +50,6 @@ public:
     uint64_t SecondaryKey = 0;
     KnowledgeEntryBase* first = nullptr;
     KnowledgeEntryBase* last = nullptr;
+    // How many ticks the world update gave the container, so a run can tell it was ticked.
+    uint64_t tickCount = 0;
 };

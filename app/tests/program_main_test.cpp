@@ -33,6 +33,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/movement_states.h"
+#include "knowledge/character_knowledge.h"
 #include "world/character_tracker.h"
 #include "world/world_entity_manager.h"
 #include "events/definition_scopes.h"
@@ -746,6 +747,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     ASSERT_EQ(report.entities.size(), 8u);
     {
         ScopedSharedLock hold(&manager->worldLock);
+        const uint64_t spawnFrameTicks = static_cast<uint64_t>(GetFrameNumber());
         for (const EntityHandle& handle : report.entities) {
             const CharacterVariantA* character = CharacterVariantA::CastAny(handle.Resolve());
             ASSERT_NE(character, nullptr);
@@ -794,6 +796,17 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(movement->lateSteps, static_cast<uint32_t>(GetFrameNumber()));
             EXPECT_EQ(movement->trail.count, MovementTrail::kCapacity);
             EXPECT_EQ(MovementTrail::Recent(&movement->trail, 0)->clock, character->clock->now);
+
+            // Each holds the plain character's container, ticked in every frame since its
+            // spawn, and without perception it ends the run knowing nothing and holding no
+            // history ring.
+            ASSERT_NE(character->knowledge, nullptr);
+            EXPECT_EQ(character->knowledge->ProfileId, CharacterKnowledge::kCharacterKindKey);
+            const auto* knowledge = dynamic_cast<const CharacterKnowledge*>(character->knowledge);
+            ASSERT_NE(knowledge, nullptr);
+            EXPECT_EQ(knowledge->tickCount, spawnFrameTicks) << character->scriptId;
+            EXPECT_EQ(knowledge->EntryCount(), 0);
+            EXPECT_EQ(knowledge->GetPrimaryEntry(), nullptr);
         }
     }
     EXPECT_EQ(PositionSink::GetCount() - lateUpdates, 8u * static_cast<uint64_t>(GetFrameNumber()));
