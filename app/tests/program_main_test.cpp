@@ -807,6 +807,12 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(knowledge->tickCount, spawnFrameTicks) << character->scriptId;
             EXPECT_EQ(knowledge->EntryCount(), 0);
             EXPECT_EQ(knowledge->GetPrimaryEntry(), nullptr);
+            // Nothing asked any of them to look anywhere.
+            const TargetRequest& look = character->targetRequest;
+            EXPECT_EQ(look.kind, TargetKind::Idle);
+            EXPECT_EQ(look.priority, 0);
+            EXPECT_EQ(look.expiry, kNeverTime);
+            EXPECT_EQ(look.userCount, 0);
         }
     }
     EXPECT_EQ(PositionSink::GetCount() - lateUpdates, 8u * static_cast<uint64_t>(GetFrameNumber()));

@@ -32,7 +32,7 @@
 #include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/tuning_record.h"
-#include "targeting/target_request.h"
+#include "targeting/look/target_request.h"
 #include "tasks/controller_request.h"
 #include "world/world_entity_manager.h"
 

@@ -196,10 +196,11 @@ uint64_t* RankByPlayerKnowledge(uint64_t* out, uint64_t passed, const uint64_t* 
 
 namespace {
 
-// The kind target requests from scripts carry, and the two request settings.
-constexpr int32_t kScriptRequestKind = 2;
-constexpr TargetRequest::Timing kNormalSettings{1, 1};
-constexpr TargetRequest::Timing kAlternateSettings{3, 2};
+// The priority target requests from scripts carry, and the two request settings: the
+// alternate one counts the target in view only within a narrower angle.
+constexpr int32_t kScriptRequestPriority = 2;
+constexpr TargetLimits kNormalSettings = TargetRequest::kDefaultLimits;
+constexpr TargetLimits kAlternateSettings{TargetRequest::kDefaultLimits.maxDistance, 0.0f, 90.0f};
 
 GameTime DrawDuration(float minimum, float maximum) {
     return SecondsToTime(minimum + RandomFloat01() * (maximum - minimum));
@@ -210,16 +211,17 @@ GameTime DrawDuration(float minimum, float maximum) {
 void RequestTargetOnPlayer(Character* character, float minimum, float maximum, bool alternate, bool flag) {
     if (character == nullptr || GetPlayerCharacter() == nullptr) return;
     const GameTime duration = DrawDuration(minimum, maximum);
-    TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration, kScriptRequestKind,
-                                               alternate ? &kAlternateSettings : &kNormalSettings, flag);
+    TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration,
+                                               kScriptRequestPriority,
+                                               alternate ? &kAlternateSettings : &kNormalSettings, flag ? 1 : 0);
 }
 
 void RequestTargetPoint(Character* character, const Vec4& point, float minimum, float maximum, bool alternate,
                         bool flag) {
     if (CharacterVariantD::Cast(character) == nullptr) return;
     const GameTime duration = DrawDuration(minimum, maximum);
-    TargetRequest::SetPoint(&character->targetRequest, character, point, &duration, kScriptRequestKind,
-                            alternate ? &kAlternateSettings : &kNormalSettings, flag);
+    TargetRequest::SetPoint(&character->targetRequest, character, point, &duration, kScriptRequestPriority,
+                            alternate ? &kAlternateSettings : &kNormalSettings, flag ? 1 : 0);
 }
 
 namespace {

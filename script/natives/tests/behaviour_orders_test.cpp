@@ -309,21 +309,23 @@ TEST_F(BehaviourOrdersTest, TargetRequestsNeedTheDistinguishedCharacterOrAVarian
     const GameTime now = character_->clock->now;
     ScriptHarness::Call(kTargetPlayer,
                         {Id(), ScriptHarness::Float(2.0f), ScriptHarness::Float(4.0f), 0, ScriptHarness::Bool(true)});
-    EXPECT_EQ(character_->targetRequest.target, other_->scriptId);
-    EXPECT_EQ(character_->targetRequest.requestFlag, 1);
+    EXPECT_EQ(character_->targetRequest.kind, TargetKind::DistinguishedCharacter);
+    EXPECT_EQ(character_->targetRequest.entity, other_->GetHandle());
+    EXPECT_EQ(character_->targetRequest.priority, 2);
+    EXPECT_NE(character_->targetRequest.flags & TargetRequest::kSetterFlag, 0);
     EXPECT_GE(character_->targetRequest.expiry, now + SecondsToTime(2.0));
     EXPECT_LE(character_->targetRequest.expiry, now + SecondsToTime(4.0));
 
     Vec4 point{3, 0, 0, 1};
     ScriptHarness::Call(kTargetPoint, {Id(), values_.Vector(point), ScriptHarness::Float(1.0f),
                                        ScriptHarness::Float(1.0f), 0, 0});
-    EXPECT_EQ(character_->targetRequest.hasPoint, 0);  // not a variant D
+    EXPECT_EQ(character_->targetRequest.kind, TargetKind::DistinguishedCharacter);  // not a variant D
     CharacterVariantD* d = EnterAt<CharacterVariantD>(0.0f);
     d->scriptId = 0x4402;
     Settle();
     ScriptHarness::Call(kTargetPoint, {d->scriptId, values_.Vector(point), ScriptHarness::Float(1.0f),
                                        ScriptHarness::Float(1.0f), 0, 0});
-    EXPECT_EQ(d->targetRequest.hasPoint, 1);
+    EXPECT_EQ(d->targetRequest.kind, TargetKind::LocalPoint);
     EXPECT_EQ(d->targetRequest.localPoint.x, 3.0f);
 }
 

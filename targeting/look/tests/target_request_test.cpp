@@ -1,0 +1,197 @@
+#include "targeting/look/target_request.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/world/messages.h"
+#include "engine/world/player_record.h"
+#include "engine/world/sight_world.h"
+#include "engine/world/world.h"
+#include "navigation/target_slots.h"
+
+namespace {
+
+constexpr GameTime Units(int64_t n) {
+    return GameTime{n} << 32;
+}
+
+struct Posted {
+    std::vector<uint64_t> keys;
+    int32_t thirdTag = 0;
+    Vec4 thirdPoint{};
+};
+
+void Record(void* context, NamedMessage* message) {
+    auto* posted = static_cast<std::vector<Posted>*>(context);
+    Posted p;
+    for (int32_t i = 0; i < 2; ++i) p.keys.push_back(message->Arg(i).GetKey());
+    p.thirdTag = message->Arg(2).tag;
+    if (const void* block = message->Arg(2).GetOwnedBlock()) std::memcpy(&p.thirdPoint, block, sizeof(Vec4));
+    else p.keys.push_back(message->Arg(2).GetKey());
+    posted->push_back(p);
+}
+
+class TargetRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        character_.clock = &clock_;
+        character_.scriptId = 77;
+        GetGlobalMessageQueue()->Clear();
+        RegisterNamedMessageListener(TargetRequest::kNewTargetEvent, Record, &posted_);
+    }
+    void TearDown() override {
+        UnregisterNamedMessageListener(TargetRequest::kNewTargetEvent, Record, &posted_);
+        GetGlobalMessageQueue()->Clear();
+        character_.clock = GetEntityClock();
+    }
+    std::vector<Posted>& Pump() {
+        GetGlobalMessageQueue()->Pump();
+        return posted_;
+    }
+
+    EntityClock clock_{1, Units(1000), Units(1) / 30};
+    Character character_;
+    TargetRequest request_;
+    std::vector<Posted> posted_;
+    const GameTime duration_ = Units(90);
+    const TargetLimits limits_{10.0f, 0.0f, 45.0f};
+};
+
+TEST_F(TargetRequestTest, SettersNeedTheCurrentPrioritySetExpiryAndTellListeners) {
+    WorldEntity other;
+    other.scriptId = 5;
+    TargetRequest::SetEntity(&request_, &character_, &other, &duration_, 3, &limits_, 0);
+    EXPECT_EQ(request_.kind, TargetKind::Entity);
+    EXPECT_EQ(request_.expiry, Units(1090));
+    EXPECT_EQ(request_.flags & TargetRequest::kSetterFlag, 0);
+    EXPECT_EQ(request_.limits.maxAngle, 45.0f);
+
+    // A lower priority changes nothing and posts nothing; an equal one replaces.
+    TargetRequest::SetPathAhead(&request_, &character_, &duration_, 2, &limits_, 1);
+    EXPECT_EQ(request_.kind, TargetKind::Entity);
+    clock_.now = Units(1010);
+    const Vec4 point{1.0f, 2.0f, 3.0f, 1.0f};
+    TargetRequest::SetPoint(&request_, &character_, point, &duration_, 3, &limits_, 1);
+    EXPECT_EQ(request_.kind, TargetKind::LocalPoint);
+    EXPECT_EQ(request_.expiry, Units(1100));
+    EXPECT_NE(request_.flags & TargetRequest::kSetterFlag, 0);
+
+    const std::vector<Posted>& posted = Pump();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].keys, (std::vector<uint64_t>{77, TargetRequest::kCharacterClass, 5}));
+    EXPECT_EQ(posted[1].keys, (std::vector<uint64_t>{77, TargetRequest::kLocalPointClass}));
+    EXPECT_EQ(posted[1].thirdTag, ValueTag::OwnedBlock);
+    EXPECT_EQ(posted[1].thirdPoint, point);
+}
+
+TEST_F(TargetRequestTest, AReferenceIsSetOnceInItsWindowAndNeverAgainForTheSameObject) {
+    WorldEntity first;
+    first.engineKey = 0x1001;
+    WorldEntity second;
+    second.engineKey = 0x1002;
+    // The unset stamp of a fresh request never limits.
+    TargetRequest::SetReference(&request_, &character_, &first, &duration_, 1, &limits_, 0);
+    EXPECT_EQ(request_.referenceId, 0x1001u);
+    clock_.now += Units(300);
+    TargetRequest::SetReference(&request_, &character_, &second, &duration_, 1, &limits_, 0);
+    EXPECT_EQ(request_.referenceId, 0x1001u) << "within 300 units";
+    clock_.now += Units(1);
+    TargetRequest::SetReference(&request_, &character_, &first, &duration_, 1, &limits_, 0);
+    EXPECT_EQ(request_.lastReferenceSet, Units(1000)) << "the same object is ignored at any time";
+    TargetRequest::SetReference(&request_, &character_, &second, &duration_, 1, &limits_, 0);
+    EXPECT_EQ(request_.referenceId, 0x1002u);
+    EXPECT_EQ(Pump().size(), 2u);
+}
+
+TEST_F(TargetRequestTest, APointTurnsAndMovesWithTheCharacter) {
+    TargetRequest::SetPoint(&request_, &character_, Vec4{0.0f, 0.0f, 5.0f, 1.0f}, &duration_, 1, &limits_, 0);
+    TargetOutput out;
+    TargetRequest::Resolve(&request_, &out, &character_);
+    EXPECT_EQ(out.status, TargetOutput::kValid);
+    EXPECT_NEAR(out.first.z, 5.0f, 1e-5f);
+    // A half turn about the vertical axis and a step along x.
+    character_.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
+    character_.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    TargetRequest::Resolve(&request_, &out, &character_);
+    EXPECT_NEAR(out.first.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(out.first.z, -5.0f, 1e-5f);
+    EXPECT_EQ(out.second, out.first);
+}
+
+TEST_F(TargetRequestTest, ResolvingAGoneTargetGivesNothingAndLeavesTheRequest) {
+    TargetOutput out;
+    {
+        WorldEntity gone;
+        TargetRequest::SetEntity(&request_, &character_, &gone, &duration_, 1, &limits_, 0);
+    }
+    EXPECT_EQ(TargetRequest::Resolve(&request_, &out, &character_)->status, TargetOutput::kNothing);
+    EXPECT_EQ(request_.kind, TargetKind::Entity);
+    // The distinguished character is looked at through its record's first focus point only.
+    WorldEntity player;
+    PlayerRecord record;
+    record.focusPoints[0] = Vec4{4.0f, 5.0f, 6.0f, 1.0f};
+    SetPlayerCharacter(&player);
+    TargetRequest::SetToDistinguishedCharacter(&request_, &character_, &duration_, 1, &limits_, 0);
+    EXPECT_EQ(TargetRequest::Resolve(&request_, &out, &character_)->status, TargetOutput::kNothing);
+    player.attachedState = &record;
+    EXPECT_EQ(TargetRequest::Resolve(&request_, &out, &character_)->first, record.focusPoints[0]);
+    player.attachedState = nullptr;
+    SetPlayerCharacter(nullptr);
+    // Idle answers the stored point while its status is set.
+    TargetRequest::Init(&request_);
+    request_.storedFirst = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    EXPECT_EQ(TargetRequest::Resolve(&request_, &out, &character_)->first, request_.storedFirst);
+    request_.storedStatus = 0;
+    EXPECT_EQ(TargetRequest::Resolve(&request_, &out, &character_)->status, TargetOutput::kNothing);
+}
+
+TEST_F(TargetRequestTest, SatisfiedByHoldOrByDistanceThenHorizontalAngle) {
+    Transform eye;
+    character_.GetEyeTransform(&eye);
+    const Vec4 ahead = eye.position + Vec4{0.0f, 0.0f, 5.0f, 0.0f};
+    const Vec4 behind = eye.position + Vec4{0.0f, 0.0f, -5.0f, 0.0f};
+    const Vec4 above = eye.position + Vec4{0.0f, 5.0f, 0.0f, 0.0f};
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        Vec4 point;
+        TargetLimits limits;
+        uint8_t hold;
+        uint8_t force;
+        bool satisfied;
+    };
+    const Case cases[] = {
+        {"ahead, in the cone", ahead, {10.0f, 0.0f, 45.0f}, 0, 0, true},
+        {"ahead, too far", ahead, {4.0f, 0.0f, 45.0f}, 0, 0, false},
+        {"behind", behind, {10.0f, 0.0f, 45.0f}, 0, 0, false},
+        {"behind, held", behind, {10.0f, 0.0f, 45.0f}, 1, 0, true},
+        {"behind, held but forced", behind, {10.0f, 0.0f, 45.0f}, 1, 1, false},
+        {"above is 90 degrees", above, {10.0f, 89.0f, 91.0f}, 0, 0, true},
+        {"above, under 80", above, {10.0f, 0.0f, 80.0f}, 0, 0, false},
+        {"NaN bounds pass", behind, {10.0f, nan, nan}, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        request_.flags = c.hold != 0 ? TargetRequest::kHold : 0;
+        EXPECT_EQ(TargetRequest::IsSatisfied(&request_, &character_, c.point, &c.limits, c.force), c.satisfied)
+            << c.name;
+    }
+}
+
+TEST_F(TargetRequestTest, UsersHoldTheInterestSlotWhileAnyIsActive) {
+    TargetSlots slots{};
+    character_.targetSlots = &slots;
+    TargetRequest::AddUser(&request_, &character_);
+    TargetRequest::AddUser(&request_, &character_);
+    EXPECT_GE(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), 0);
+    TargetRequest::ReleaseUser(&request_, &character_);
+    EXPECT_GE(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), 0);
+    TargetRequest::ReleaseUser(&request_, &character_);
+    EXPECT_EQ(TargetSlots::Find(&slots, TargetRequest::kInterestSlotKey), -1);
+    character_.targetSlots = nullptr;
+}
+
+}  // namespace
