@@ -105,6 +105,50 @@ void BM_AwarenessMeterPlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_AwarenessMeterPlainLoop);
 
+// The per-tick update of 24 watching entries: the state's step, the meter, the level stamps,
+// the engage and reaction tests, the forget test and the post-update.
+void BM_KnowledgeEntryUpdate(benchmark::State& state) {
+    KnownWorld world;
+    for (auto& entry : world.entries) {
+        entry->SwitchToLevel(0);
+        entry->SyncRunner();
+    }
+    for (auto _ : state) {
+        for (auto& entry : world.entries) entry->Update();
+        benchmark::DoNotOptimize(world.entries.front()->Level);
+    }
+}
+BENCHMARK(BM_KnowledgeEntryUpdate);
+
+// The peer: a plain switch-driven state machine over 24 records stepping a value and a stamp.
+void BM_KnowledgeEntryUpdatePlainSwitch(benchmark::State& state) {
+    struct Plain {
+        int32_t level;
+        float value;
+        GameTime stamps[3];
+    };
+    Plain plain[kEntries] = {};
+    GameTime now = Units(1000);
+    for (auto _ : state) {
+        now += Units(1);
+        for (Plain& p : plain) {
+            switch (p.level) {
+                case 0:
+                    p.value = std::min(p.value + 0.01f, 1.0f);
+                    if (p.value >= 1.0f) p.level = 2;
+                    break;
+                default:
+                    p.value = std::max(p.value - 0.01f, 0.0f);
+                    if (p.value <= 0.0f) p.level = 0;
+                    break;
+            }
+            p.stamps[p.level % 3] = now;
+        }
+        benchmark::DoNotOptimize(plain);
+    }
+}
+BENCHMARK(BM_KnowledgeEntryUpdatePlainSwitch);
+
 }  // namespace
 
 BENCHMARK_MAIN();

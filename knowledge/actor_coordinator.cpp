@@ -46,3 +46,15 @@ CoordinatorRegistry* GetCoordinatorRegistry() {
     static CoordinatorRegistry registry;
     return &registry;
 }
+
+namespace CoordinatorQueries {
+
+const MemberHandleSet* MembersOf(const Character* /*character*/) {
+    return nullptr;
+}
+
+bool TestMember(const Character* /*character*/, const Character* /*member*/, uint64_t /*key*/) {
+    return false;
+}
+
+}  // namespace CoordinatorQueries

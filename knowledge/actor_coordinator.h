@@ -55,3 +55,14 @@ struct CoordinatorRegistry {
 };
 
 CoordinatorRegistry* GetCoordinatorRegistry();
+
+class Character;
+
+// What knowledge asks of a character's coordinator. Characters are not coordinator members
+// yet, so a character has no members to ask and no member passes a test.
+namespace CoordinatorQueries {
+
+const MemberHandleSet* MembersOf(const Character* character);
+bool TestMember(const Character* character, const Character* member, uint64_t key);
+
+}  // namespace CoordinatorQueries

@@ -14,6 +14,9 @@ struct TierRecord4 {
     // Sight distance scales: the first always, the second times the first under both global
     // difficulty switches.
     float sightFactors[2] = {1.0f, 1.0f};
+    // What the awareness states scale their waits and their distances by.
+    float timeFactor = 1.0f;
+    float distanceFactor = 1.0f;
 };
 
 // The record of the current tier (tier mode 0), or the default.

@@ -44,6 +44,8 @@ struct ScoringRecord;
 class KnowledgeEntryBase;
 struct PerceptionProfile;
 struct TimedStatus;
+struct ReactionSettings;
+struct IndexedHandle;
 struct SharedWorldEntry;
 struct TargetEvalRecord;
 class CharacterComponentTable;
@@ -543,6 +545,10 @@ public:
     // Carries out a world action; what each index does is the character's business.
     virtual void OnWorldAction(int32_t /*action*/) {}
     virtual bool MayEngage(int32_t /*argument*/) const { return true; }
+    // Whether the character may engage a subject that is guarded.
+    virtual bool MayEngageGuarded() const { return true; }
+    // Whether the character takes over a subject another controller hands over.
+    virtual bool AcceptsHandover() const { return true; }
     virtual CharacterLinkedObject* GetLinkedObject() const { return nullptr; }
     // The reset operation of the character's state object.
     virtual void ResetStateObject() {}
@@ -679,6 +685,11 @@ public:
     }
     // True when the character's navigation agent can reach the point; false while it is unbound.
     static bool NavTestPoint(const Character* character, const Vec4& point, int32_t flag);
+    // The tag of entities a character keeps track of near the places it knows.
+    static constexpr uint64_t kTrackedTag = 0x6c1f3a92d04e7b15;
+    // Whether the character knows a live entity with the tracked tag within `radius` of
+    // `point`.
+    static bool IsTrackedTaggedEntityNearPoint(const Character* character, const Vec4& point, float radius);
     // True when the state flags let the character know everything, else when its newest
     // record about `other` was known within `seconds`.
     static bool IsEntityKnownWithin(const Character* character, const WorldEntity* other, float seconds);
@@ -686,6 +697,11 @@ public:
     static bool TestStateFlag3(const Character* character) { return character->TestState(1); }
     // Bit 1 of the knowledge object's flag byte; false without one.
     static bool IsKnowledgeSetFlag1(const Character* character);
+    // Hands a replaced knowledge index key to the character's knowledge.
+    static void NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey, const IndexedHandle& newKey);
+    // The knowledge kind of the handle's entity: 1 for an entity that is no character, 2 for a
+    // character.
+    static int32_t DeriveKindFromHandle(const EntityHandle& handle);
     // True when the character's own held item, or the distinguished character's, is held by
     // this character, has a definition and is engaged (shared, used past its threshold, of the
     // always-engaged category or marked always engaged).
@@ -759,6 +775,12 @@ public:
     uint32_t knowledgeFlagWord = 0;
     const PerceptionProfile* perceptionProfile = nullptr;
     TimedStatus* timedStatus = nullptr;
+    // What knowledge reactions read: no reaction before the hold-off stamp, the last alert and
+    // level stamps, and the settings the reactions are paced by (none: no crowding test).
+    GameTime reactionHoldOff = kNeverTime;
+    GameTime lastAlertStamp = kNeverTime;
+    GameTime lastLevelStamp = kNeverTime;
+    const ReactionSettings* reactionSettings = nullptr;
     uint64_t feedbackSettingsKey = 0;  // 0: the default feedback settings
     GameTime ownStamp = kNeverTime;
 

@@ -1,4 +1,5 @@
 #include "character/class/character.h"
+#include "engine/world/entity_state.h"
 #include "knowledge/entries/actor_knowledge.h"
 
 namespace {
@@ -20,4 +21,25 @@ float Character::GetKnowledgeScore(const Character* character, const EntityHandl
     if (character->IsIncapacitated() || character->IsBusy() || knowledge == nullptr) return 0.0f;
     const float value = GetKnowledgeValueExcept(character, handle, except);
     return (value + knowledge->GetValue2OrDefault(*handle)) * kKnowledgeScoreFactor;
+}
+
+bool Character::IsTrackedTaggedEntityNearPoint(const Character* character, const Vec4& point, float radius) {
+    const ActorKnowledge* knowledge = character->knowledge;
+    if (knowledge == nullptr) return false;
+    const float limit = radius * radius;
+    for (KnowledgeEntryBase* entry = knowledge->Begin(); entry != knowledge->End(); entry = entry->Next) {
+        const WorldEntity* subject = entry->GetSubjectEntity();
+        if (subject != nullptr && HasTag(subject, kTrackedTag) &&
+            DistanceSquared3(subject->transform.position, point) <= limit)
+            return true;
+    }
+    return false;
+}
+
+int32_t Character::DeriveKindFromHandle(const EntityHandle& handle) {
+    return Cast(handle.Resolve()) != nullptr ? 2 : 1;
+}
+
+void Character::NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey, const IndexedHandle& newKey) {
+    if (character->knowledge != nullptr) character->knowledge->ReplaceIndexKey(oldKey, newKey);
 }

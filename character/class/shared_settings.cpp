@@ -15,6 +15,19 @@ constexpr float kDefaultSightFactor = 1.0f;
 constexpr float kDefaultSpecialTeamFactor = 1.0f;
 constexpr float kDefaultAlternateRayTolerance = 0.5f;
 constexpr float kDefaultAllyDistance = 20.0f;
+constexpr float kDefaultSupportDistance = 30.0f;
+constexpr float kDefaultSuspectTime = 8.0f;
+constexpr float kDefaultSuspectRadius = 4.0f;
+constexpr float kDefaultLostSightTime = 20.0f;
+constexpr float kDefaultPursuitTime = 30.0f;
+constexpr float kDefaultGiveUpTime = 60.0f;
+constexpr float kDefaultRetreatTime = 15.0f;
+constexpr float kDefaultFarTime = 10.0f;
+constexpr float kDefaultNearDistance = 3.0f;
+constexpr float kDefaultFarDistance = 8.0f;
+constexpr float kDefaultVariantEDistance = 5.0f;
+constexpr float kDefaultSmoothingRate = 2.0f;
+constexpr float kDefaultEngageRange = 30.0f;
 
 constexpr SharedSettingsRecord kStartValues = {
     {kDefaultTierCapacities[0], kDefaultTierCapacities[1], kDefaultTierCapacities[2]},
@@ -28,7 +41,22 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultSpecialTeamFactor,
     kDefaultAlternateRayTolerance,
     kDefaultAllyDistance,
-    0};
+    0,
+    kDefaultSupportDistance,
+    kDefaultSuspectTime,
+    kDefaultSuspectRadius,
+    1,
+    0,
+    kDefaultLostSightTime,
+    kDefaultPursuitTime,
+    kDefaultGiveUpTime,
+    kDefaultRetreatTime,
+    kDefaultFarTime,
+    kDefaultNearDistance,
+    kDefaultFarDistance,
+    kDefaultVariantEDistance,
+    kDefaultSmoothingRate,
+    kDefaultEngageRange};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};

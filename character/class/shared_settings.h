@@ -27,6 +27,28 @@ struct SharedSettingsRecord {
     float alternateRayTolerance;
     float allyDistance;
     uint8_t sameRegionSwitch;
+    // How near a group member must be to support another's engagement.
+    float supportDistance;
+    // What the awareness states read: how long a suspicion lasts (seconds) and how near a
+    // subject must come to be noticed at once; whether alerted characters pursue (and pursue
+    // subjects of kind 7); how long sight may be lost, how long a pursuit lasts, when it is
+    // given up and when a pursuer retreats (seconds); after how long a far subject counts as
+    // moved far, and how far it must move (near, far, or for a variant E owner); how fast a
+    // stand-down point follows its subject; and within what range a kind-12 entry stays 12.
+    float suspectTime;
+    float suspectRadius;
+    uint8_t pursuitFlag;
+    uint8_t pursueKind7;
+    float lostSightTime;
+    float pursuitTime;
+    float giveUpTime;
+    float retreatTime;
+    float farTime;
+    float nearDistance;
+    float farDistance;
+    float variantEDistance;
+    float smoothingRate;
+    float engageRange;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

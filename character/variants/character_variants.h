@@ -24,6 +24,7 @@ public:
     uint8_t perceptionStatus = 0;
     EntityHandle linkedHandle;
     uint64_t linkedId = 0;
+    EntityHandle partner;
 };
 
 // A carrier of up to two occupants, with an owner.
@@ -75,6 +76,10 @@ public:
 // The registry entry a variant E needs; its flag byte keeps it out of world messages.
 struct VariantRequiredEntry {
     uint8_t flags = 0;
+    // Knowledge passes to the variant within the share radius of what it is about, or while
+    // the two characters are within the smaller of their contact radii.
+    float shareRadius = 0.0f;
+    float contactRadius = 0.0f;
 };
 
 class CharacterVariantE : public Character {

@@ -4,6 +4,8 @@
 
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/random.h"
 #include "engine/core/assert.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_switches.h"
@@ -300,4 +302,364 @@ bool StandDownState::GetSearchSphere(float out[4]) {
     out[2] = Point.z;
     out[3] = std::min(std::max(t * growth, lo), hi);
     return true;
+}
+
+// ---- enter and update ----
+
+namespace {
+
+// Below it the meter counts as low.
+constexpr float kLowThreshold = 0.1f;
+// A suspect variant-D subject is suspected this long (seconds) whatever the settings say.
+constexpr float kVariantDSuspectTime = 4.0f;
+constexpr GameTime kSearchLowWindow = Units(150);
+constexpr GameTime kLostWindow = Units(300);
+constexpr GameTime kDescriptorWindow = Units(75);
+constexpr GameTime kStandDownFollowAfter = Units(900);
+constexpr GameTime kReactionWindow = Units(600);
+// The react delay of a variant-D owner: base plus a random share of the spread (seconds).
+constexpr float kReactDelayBase = 0.5f;
+constexpr float kReactDelaySpread = 1.0f;
+constexpr float kRetreatConstant = 10.0f;
+// The critically damped spring's constants.
+constexpr float kSpringC0 = 1.0f;
+constexpr float kSpringK2 = 0.48f;
+constexpr float kSpringK3 = 0.235f;
+constexpr uint8_t kClassFlag = 1u << 1;
+
+bool CarriesClassFlag(const WorldEntity* entity) {
+    return entity != nullptr && (entity->flags & kClassFlag) != 0;
+}
+
+float FrameSeconds(const KnowledgeEntry* entry) {
+    return static_cast<float>(static_cast<double>(entry->GetClock()->elapsed) * kClockToSeconds);
+}
+
+GameTime SecondsToUnits(float seconds) {
+    return static_cast<GameTime>(static_cast<double>(seconds) * kSecondsToClock);
+}
+
+bool PrimaryIsConfirmed(const Character* owner, bool orEngaged) {
+    const KnowledgeEntryBase* primary = owner != nullptr ? Character::GetPrimaryKnowledgeRecord(owner) : nullptr;
+    return primary != nullptr && (primary->StateTestD() || (orEngaged && primary->StateTestB()));
+}
+
+}  // namespace
+
+void AwarenessState::FeedMeterOnce(bool holdDecay) {
+    KnowledgeEntry* entry = Entry();
+    entry->Awareness.Update(entry->ResolveOwner(), entry, entry->MeterCap(), entry->Perception.subjectHandle,
+                            holdDecay);
+}
+
+void AwarenessState::Raise(int32_t level) {
+    KnowledgeEntry* entry = Entry();
+    if (entry->Level == level) return;
+    entry->LevelSince = entry->Now();
+    entry->SwitchToLevel(level);
+}
+
+void WatchState::Enter(const void* argument) {
+    AwarenessState::Enter(argument);
+    KnowledgeEntry* entry = Entry();
+    entry->Awareness.Reset(false, false);
+    entry->SightLevel = entry->HearLevel = 0;
+    entry->LastRefresh = entry->Now();
+}
+
+int32_t WatchState::GetStimulusKind() const {
+    int32_t reason = AwarenessMeter::kReasonNone;
+    Entry()->Awareness.Level(&reason);
+    switch (reason) {
+        case AwarenessMeter::kReasonSight:
+            return 1;
+        case AwarenessMeter::kReasonHearing:
+            return 2;
+        case AwarenessMeter::kReasonStatus:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+void WatchState::Update() {
+    KnowledgeEntry* entry = Entry();
+    FeedMeterOnce();
+    Character* owner = entry->ResolveOwner();
+    const Character* actor = entry->SubjectActor();
+    const int32_t mode = entry->GetMode();
+    if (mode == 1 && actor != nullptr && actor->IsOutOfAction()) {
+        if (HasRecentStimulus(3, kRecentSight) || HasRecentStimulus(2, kRecentSight)) {
+            HandleAndTransform place;
+            place.handle = actor->GetHandle();
+            Transform::CopyConstruct(&place.transform, &actor->transform);
+            entry->SetPosition(place, entry->Now());
+            entry->Perception.sourceHandle.Clear();
+            if (entry->Level != 2) entry->SwitchToLevel(2);
+        }
+        return;
+    }
+    AwarenessMeter& meter = entry->Awareness;
+    int32_t reason = 0;
+    if (meter.Level(&reason) < kFull) return;
+    int32_t level = 2;
+    const bool full = meter.IsFull() || CarriesClassFlag(owner);
+    if (!full && mode != 1) {
+        level = PrimaryIsConfirmed(owner, true) && GetStimulusKind() != 1 ? 2 : 1;
+    } else if (!full && mode == 1) {
+        level = meter.LastEvent.Stamped != 0 && meter.LastEvent.eventArg == 0 && meter.HearingValue >= kFull ? 3 : 2;
+    }
+    if (level == entry->Level) return;
+    entry->LevelSince = entry->Now();
+    entry->SwitchToLevel(level);
+    entry->RefreshFromStoredDescriptors();
+}
+
+void SuspectState::Enter(const void* argument) {
+    AwarenessState::Enter(argument);
+    KnowledgeEntry* entry = Entry();
+    entry->Flags1 |= KnowledgeEntry::kF1Noticed;
+    entry->Awareness.Reset(true, false);
+    entry->SightLevel = entry->HearLevel = 0;
+    flags = kCheckRadiusOnce;
+    Countdown = CharacterVariantD::CastAny(entry->GetSubjectEntity()) != nullptr
+                    ? kVariantDSuspectTime
+                    : GetSharedSettingsRecord()->suspectTime;
+    queryResult = nullptr;
+}
+
+void SuspectState::Update() {
+    KnowledgeEntry* entry = Entry();
+    Character* owner = entry->ResolveOwner();
+    const int32_t mode = entry->GetMode();
+    if (mode == 1 && PrimaryIsConfirmed(owner, false)) {
+        Raise(2);
+        return;
+    }
+    FeedMeterOnce();
+    int32_t reason = 0;
+    const float level = entry->Awareness.Level(&reason);
+    bool notice = level >= kFull;
+    if (!notice && (flags & kCheckRadiusOnce) != 0 && entry->GetSubjectEntity() != nullptr &&
+        (entry->GetPerception()->flags & PerceptionRecord::kReportedFromDescriptor) != 0 && level > 0.0f) {
+        flags &= static_cast<uint8_t>(~kCheckRadiusOnce);
+        const WorldEntity* subject = entry->GetSubjectEntity();
+        const float radius = GetSharedSettingsRecord()->suspectRadius;
+        notice = owner != nullptr && Distance3(subject->transform.position, owner->transform.position) < radius;
+    }
+    if (notice && entry->Level != 2) {
+        entry->LevelSince = entry->Now();
+        entry->SwitchToLevel(2);
+        entry->RefreshFromStoredDescriptors();
+        return;
+    }
+    if (level >= kLowThreshold || entry->Kind == 8 || mode == 1 || CharacterVariantE::CastAny(owner) != nullptr) return;
+    Countdown -= FrameSeconds(entry);
+    if (Countdown <= 0.0f) entry->ForceLevel4(entry->Now());
+}
+
+void AlertState::Enter(const void* argument) {
+    AwarenessState::Enter(argument);
+    KnowledgeEntry* entry = Entry();
+    entry->Awareness.Reset(true, false);
+    entry->Flags1 |= KnowledgeEntry::kF1Noticed;
+    LastSeen = kInvalidTime;
+    flags |= kEntered;
+    LostSince = kInvalidTime;
+    LastDescriptorAt = kInvalidTime;
+}
+
+void AlertState::Exit() {
+    Entry()->PathPointFlag = 0;
+}
+
+void AlertState::DescriptorArrived(const TrackedRecord* descriptor) {
+    KnowledgeEntry* entry = Entry();
+    if (!entry->IsAlarmed() && descriptor->Stamped != 0) LastDescriptorAt = entry->Now();
+    TakeMeterAndPosition(descriptor);
+}
+
+bool AlertState::SwitchToSearch() {
+    KnowledgeEntry* entry = Entry();
+    if (entry->Level == 3) return true;
+    entry->LevelSince = entry->Now();
+    entry->SwitchToLevel(3);
+    return true;
+}
+
+bool AlertState::StandDownRule() {
+    // A flagged subject whose event memory forbids the encounter stands the owner down; event
+    // memories keep no encounter rule yet, so none does.
+    return false;
+}
+
+bool AlertState::LostSightRule(GameTime sinceContact) {
+    KnowledgeEntry* entry = Entry();
+    const SharedSettingsRecord* settings = GetSharedSettingsRecord();
+    if (entry->GetMode() == 1 || entry->StateTestJ(0) || settings == nullptr) return false;
+    const float timeFactor = GetTierRecord4()->timeFactor;
+    const GameTime now = entry->Now();
+    if ((entry->Kind == 2 || entry->Kind == 3) && !entry->RecentStimulus(2, kRecentSight)) return SwitchToSearch();
+    if (LostSince > kEarliestValidTime && now - LostSince >= kLostWindow) {
+        if (!entry->IsAlarmed()) return SwitchToSearch();
+        LostSince = kInvalidTime;
+    }
+    if (now - LastSeen > SecondsToUnits(settings->lostSightTime * timeFactor)) return SwitchToSearch();
+    if (entry->StateTestM()) return SwitchToSearch();
+    Character* owner = entry->ResolveOwner();
+    if (owner == nullptr || Character::GetRegistryEntry(owner) == nullptr) return false;
+    const bool pursue = (entry->Flags2 & KnowledgeEntry::kF2SightBit3) == 0 ||
+                        CharacterVariantE::CastAny(owner) != nullptr ||
+                        SecondsToUnits(settings->pursuitTime * timeFactor) >= std::min(sinceContact, now - EnteredAt);
+    if (!pursue) return SwitchToSearch();
+    if (entry->IsAlarmed() || now - LastDescriptorAt < kDescriptorWindow) return false;
+    GameTime newest;
+    if (now - *entry->GetNewestStamp(&newest) > SecondsToUnits(settings->giveUpTime)) return SwitchToSearch();
+    const float w = (entry->StateTestH() ? settings->retreatTime : kRetreatConstant) * timeFactor;
+    if (w <= 0.0f) return false;
+    GameTime positionStamp;
+    if (now - newest < SecondsToUnits(w) || now - *entry->GetLastPositionStamp(&positionStamp) < SecondsToUnits(w))
+        return false;
+    if (!entry->StateTestH()) return SwitchToSearch();
+    // A pressing pursuer retreats only when its coordinator's roles let it; coordinators keep no
+    // roles yet.
+    return false;
+}
+
+void AlertState::FollowSubject(GameTime sinceContact) {
+    KnowledgeEntry* entry = Entry();
+    const SharedSettingsRecord* settings = GetSharedSettingsRecord();
+    const WorldEntity* subject = entry->SubjectActor();
+    if (subject == nullptr) {
+        if (!entry->StateTestJ(0) && settings->pursuitFlag != 0 && entry->Level != 3) {
+            entry->LevelSince = entry->Now();
+            entry->SwitchToLevel(3);
+        }
+        return;
+    }
+    const GameTime now = entry->Now();
+    GameTime stamp;
+    if (*entry->GetLastPositionStamp(&stamp) >= now) return;
+    const Vec4 previous = entry->Perception.lastPosition.transform.position;
+    HandleAndTransform place;
+    place.handle = subject->GetHandle();
+    Transform::CopyConstruct(&place.transform, &subject->transform);
+    entry->SetPosition(place, now);
+    const Character* owner = entry->ResolveOwner();
+    const float distance = CharacterVariantE::CastAny(const_cast<Character*>(owner)) != nullptr
+                               ? settings->variantEDistance
+                           : sinceContact > SecondsToUnits(settings->farTime) ? settings->farDistance
+                                                                              : settings->nearDistance;
+    if (Distance3(subject->transform.position, previous) > distance * GetTierRecord4()->distanceFactor &&
+        settings->pursuitFlag != 0)
+        LostSince = now;
+}
+
+void AlertState::Update() {
+    KnowledgeEntry* entry = Entry();
+    flags &= static_cast<uint8_t>(~kEntered);
+    const GameTime now = entry->Now();
+    if (entry->HasPosition() && (entry->GetPerception()->flags & PerceptionRecord::kReportedFromDescriptor) != 0 &&
+        CharacterVariantD::CastAny(entry->GetSubjectEntity()) == nullptr)
+        LastSeen = now;
+    Character* owner = entry->ResolveOwner();
+    if (!CarriesClassFlag(owner)) {
+        if (StandDownRule()) return;
+        GameTime c;
+        GameTime b;
+        const GameTime since = std::min(now - *entry->StampC(&c), now - *entry->GetSharedStampB(&b));
+        if (LostSightRule(since)) return;
+    }
+    GameTime c;
+    GameTime b;
+    const GameTime sinceContact = std::min(now - *entry->StampC(&c), now - *entry->GetSharedStampB(&b));
+    const Character* actor = entry->SubjectActor();
+    if (actor != nullptr && actor->IsOutOfAction() && CharacterVariantD::CastAny(owner) != nullptr &&
+        entry->ReactDeadline <= kEarliestValidTime)
+        entry->ReactDeadline = now + SecondsToUnits(RandomFloat01() * kReactDelaySpread + kReactDelayBase);
+    entry->PathPointFlag = 0;
+    if (sinceContact <= kDescriptorWindow || CarriesClassFlag(owner) || entry->GetMode() != 3 ||
+        (entry->Flags2 & KnowledgeEntry::kF2SightBit3) != 0 || entry->IsAlarmed() || !entry->MayPursue())
+        return;
+    FollowSubject(sinceContact);
+}
+
+void SearchState::Enter(const void* argument) {
+    AwarenessState::Enter(argument);
+    KnowledgeEntry* entry = Entry();
+    entry->Awareness.Reset(true, false);
+    LowSince = kInvalidTime;
+    StartedUnengaged = entry->CanEngage() ? 0 : 1;
+}
+
+void SearchState::Update() {
+    KnowledgeEntry* entry = Entry();
+    FeedMeterOnce();
+    int32_t reason = 0;
+    const float level = entry->Awareness.Level(&reason);
+    Character* owner = entry->ResolveOwner();
+    if (level >= kFull && owner != nullptr && Character::ResolveFallbackTrackedEntity(owner) != nullptr) {
+        entry->RefreshFromStoredDescriptors();
+        Raise(2);
+        return;
+    }
+    const GameTime now = entry->Now();
+    if (level < kLowThreshold) {
+        if (LowSince <= kEarliestValidTime) LowSince = now;
+    } else {
+        LowSince = kInvalidTime;
+    }
+    if (!entry->IsGuarded() || entry->StateTestJ(0)) {
+        if (LowSince <= kEarliestValidTime || now - LowSince <= kSearchLowWindow) return;
+        if (entry->IsHolding() || (owner != nullptr && owner->IsBusy())) return;
+        entry->LevelSince = now;
+        entry->SwitchToLevel(0);
+        entry->SyncRunner();
+        return;
+    }
+    const TimedStatus* status = owner != nullptr ? owner->timedStatus : nullptr;
+    if (status == nullptr) return;
+    GameTime threshold;
+    if (TimedStatus::IsActive(status) && *TimedStatus::GetThreshold(status, &threshold) >= entry->Perception.statusStamp)
+        entry->Forget(now);
+    if (PrimaryIsConfirmed(owner, false)) {
+        GameTime a;
+        TimedStatus::Stamp(owner->timedStatus, *entry->GetSharedStampA(&a), true);
+        entry->Forget(now);
+    }
+}
+
+void StandDownState::Enter(const void* argument) {
+    AwarenessState::Enter(argument);
+    KnowledgeEntry* entry = Entry();
+    entry->Flags1 |= KnowledgeEntry::kF1Noticed;
+    entry->Awareness.Reset(false, false);
+    entry->SightLevel = entry->HearLevel = 0;
+    entry->LastRefresh = entry->Now();
+    Point = entry->Perception.lastPosition.transform.position;
+    PointVelocity = Vec4{};
+}
+
+void StandDownState::Update() {
+    KnowledgeEntry* entry = Entry();
+    FeedMeterOnce();
+    const WorldEntity* target = entry->GetSubjectEntity();
+    if (target == nullptr) {
+        const Character* owner = entry->ResolveOwner();
+        target = owner != nullptr ? Character::ResolveFallbackTrackedEntity(owner) : nullptr;
+    }
+    if (entry->Now() - EnteredAt >= kStandDownFollowAfter && target != nullptr) {
+        const float w = GetSharedSettingsRecord()->smoothingRate;
+        const float dt = FrameSeconds(entry);
+        const float x = w * dt;
+        const float decay = 1.0f / (kSpringC0 + x + kSpringK2 * x * x + kSpringK3 * x * x * x);
+        const Vec4 goal = target->transform.position;
+        const Vec4 temp = ((Point - goal) * w + PointVelocity) * dt;
+        PointVelocity = (PointVelocity - temp * w) * decay;
+        Point = (Point - goal + temp) * decay + goal;
+    }
+    int32_t reason = 0;
+    if (entry->Awareness.Level(&reason) < kFull) return;
+    Raise(entry->Awareness.IsFull() ? 2 : 1);
+    entry->RefreshFromStoredDescriptors();
 }

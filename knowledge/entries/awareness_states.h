@@ -5,8 +5,8 @@
 // runner's owner), the argument it was made with and when it was entered, answers the
 // queries the entry forwards to it, and takes arriving descriptors its own way.
 //
-// Until the states' own enter, update and accept rules exist they accept every descriptor and
-// run no update of their own.
+// The entry calls the current state's Update from its own per-tick update; the runner's tick
+// leaves the states alone.
 
 #include <cstdint>
 
@@ -21,12 +21,16 @@ class AwarenessState : public RunnerState {
 public:
     // The level this state stands for.
     virtual int32_t GetLevel() const = 0;
-    // The common enter step, then the class's own.
+    // The common enter step; each class adds its own after it.
     void Enter(const void* argument) override;
+    // The state's step in the entry's per-tick update.
+    virtual void Update() {}
     // The arriving descriptor, taken the class's way.
     virtual void DescriptorArrived(const TrackedRecord* descriptor) = 0;
     virtual bool AcceptsDescriptor(const TrackedRecord* /*descriptor*/) { return true; }
     virtual bool RemovalTest() { return false; }
+    // Whether the owner may react to the subject while in this state.
+    virtual bool ReactTest() const { return true; }
     virtual bool HasRecentStimulus(int32_t kind, GameTime duration);
     virtual float FirstValueQuery(float argument, bool classTest);
     virtual float SecondValueQuery(float argument, bool classTest);
@@ -40,6 +44,10 @@ public:
     }
 
     KnowledgeEntry* Entry() const { return static_cast<KnowledgeEntry*>(owner); }
+    // The meter's step with the owner, its knowledge's cap and the subject.
+    void FeedMeterOnce(bool holdDecay = false);
+    // Switches the entry to `level` with LevelSince = now, unless it is there already.
+    void Raise(int32_t level);
     // The three tests of the threat query shared by the classes that answer it.
     float CommonThreatValue();
 
@@ -64,6 +72,10 @@ protected:
 class WatchState final : public AwarenessState {
 public:
     int32_t GetLevel() const override { return 0; }
+    void Enter(const void* argument) override;
+    void Update() override;
+    // The kind of the stimulus the meter last took: 1 sight, 2 hearing, 3 status, 0 none.
+    int32_t GetStimulusKind() const;
     void DescriptorArrived(const TrackedRecord* descriptor) override { TakeFull(descriptor); }
     // The unaware have no reaction.
     int32_t GetReactionCategory(const void* /*settings*/) const override { return -1; }
@@ -75,6 +87,8 @@ public:
     static constexpr uint8_t kCheckRadiusOnce = 1u << 1;
 
     int32_t GetLevel() const override { return 1; }
+    void Enter(const void* argument) override;
+    void Update() override;
     void DescriptorArrived(const TrackedRecord* descriptor) override { TakeStatusFirst(descriptor); }
     int32_t GetReactionCategory(const void* settings) const override;
     float GetThreatValue() override;
@@ -86,8 +100,13 @@ public:
 
 class AlertState final : public AwarenessState {
 public:
+    static constexpr uint8_t kEntered = 1u << 0;
+
     int32_t GetLevel() const override { return 2; }
-    void DescriptorArrived(const TrackedRecord* descriptor) override { TakeMeterAndPosition(descriptor); }
+    void Enter(const void* argument) override;
+    void Update() override;
+    void Exit() override;
+    void DescriptorArrived(const TrackedRecord* descriptor) override;
     // Answers 0 once 600 units have passed since it was entered or while the owner's
     // knowledge flag 1 is set.
     float GetThreatValue() override;
@@ -98,12 +117,22 @@ public:
     GameTime LastSeen = 0;
     GameTime LastDescriptorAt = 0;
     uint8_t flags = 0;
+
+private:
+    // True when a rule switched the entry to standing down or to searching.
+    bool StandDownRule();
+    bool LostSightRule(GameTime sinceContact);
+    bool SwitchToSearch();
+    void FollowSubject(GameTime sinceContact);
 };
 
 class SearchState final : public AwarenessState {
 public:
     int32_t GetLevel() const override { return 3; }
+    void Enter(const void* argument) override;
+    void Update() override;
     void DescriptorArrived(const TrackedRecord* descriptor) override { TakeMeterAndSightLevel(descriptor); }
+    void MarkStartedUnengaged() { StartedUnengaged = 1; }
 
     GameTime LowSince = 0;
     uint8_t StartedUnengaged = 0;
@@ -112,6 +141,8 @@ public:
 class StandDownState final : public AwarenessState {
 public:
     int32_t GetLevel() const override { return 4; }
+    void Enter(const void* argument) override;
+    void Update() override;
     void DescriptorArrived(const TrackedRecord* descriptor) override { TakeMeterOnly(descriptor); }
     // (Point, r): r grows with the time since the entry's reported stamp, from the smallest to
     // the largest search radius of the settings and the tier.

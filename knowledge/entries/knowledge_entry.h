@@ -54,8 +54,10 @@ public:
     static constexpr uint8_t kF1Command3 = 1u << 4;
     static constexpr uint8_t kF1PendingPost = 1u << 5;
     static constexpr uint8_t kF1PostLevel = 1u << 6;
+    static constexpr uint8_t kF1Noticed = 1u << 7;
     // Bits of Flags2.
     static constexpr uint8_t kF2SightBit3 = 1u << 0;
+    static constexpr uint8_t kF2KeyChange = 1u << 1;
     static constexpr uint8_t kF2PositionPending = 1u << 2;
     static constexpr uint8_t kF2Initialised = 1u << 3;
 
@@ -103,7 +105,8 @@ public:
     float GetValueB(float argument) override;
     bool CheckRecentStimulus(int32_t kind, GameTime duration, bool fromMeter) override;
     bool RecentStimulus(int32_t kind, GameTime duration) override;
-    void SetIndexKey(const IndexedHandle& key) override { IndexKey = key; }
+    // A replaced valid key is handed to the owner, which follows it.
+    void SetIndexKey(const IndexedHandle& key) override;
     IndexedHandle GetIndexKey() const override { return IndexKey; }
     bool WithinTime(int32_t index, GameTime duration) const override;
     // The time of the newest accepted descriptor.
@@ -234,9 +237,59 @@ public:
     Character* ResolveOwner() const;
     GameTime Now() const { return GetClock()->now; }
 
-    // The category the owner's reaction falls in, -1 for none (the reaction tests are not
-    // built yet: none).
-    int32_t ReactionCategory() const { return -1; }
+    // ---- engaging, reacting and sharing ----
+    // Whether the owner may engage the subject now.
+    bool CanEngage();
+    // The category the owner's reaction falls in: -1 none, 2 on a recent alert, else the
+    // current state's.
+    int32_t ReactionCategory();
+    // The most recent sight level (2, 1, 0) within the owner's level window; -1 for none.
+    int32_t RecentLevelWithin();
+    // The highest hearing class (5 to 1) heard within `duration`; 0 for none.
+    int32_t HighestHearingWithin(GameTime duration) const;
+    // 1 allied, 2 neutral, 3 hostile or undetermined.
+    int32_t RelationToOwner() const;
+    bool ShouldRemove() override;
+    // Whether what the entry knows may go to the character of `other`.
+    bool CanShareWith(const EntityHandle& other);
+
+    // ---- awareness levels ----
+    // The per-tick update: the state's step, the level stamps, the still test, forgetting and
+    // the post-update.
+    void Update() override;
+    // Back to watching, or to standing down for an entry that keeps its distance; a kind-12
+    // entry posts its subject instead.
+    void Forget(GameTime time, std::source_location loc = std::source_location::current());
+    // Nothing when already at that level.
+    void ForceLevel4(GameTime time, std::source_location loc = std::source_location::current());
+    void ForceLevel3(GameTime time, std::source_location loc = std::source_location::current());
+    bool ShouldForget();
+    // The cap the owner's knowledge sets on the meter; null for none.
+    const float* MeterCap() const;
+    // The entry's post-update: its kind, the level and value reports and the owner watch.
+    void PostUpdate();
+
+    // ---- setters ----
+    // On: the condition-since stamp starts now unless it runs already; off: it is cleared.
+    void SetConditionHeld(bool on);
+    // The condition-since stamp is set and not after the last refresh.
+    bool IsConditionHeld() const;
+
+    // ---- threat and visibility ----
+    // Whether the subject is a threat to act on; also what engaging it needs first.
+    bool IsThreat();
+    // Whether the owner may react to the subject now.
+    bool MayReact();
+    // The character the subject entity is; null when it is none.
+    Character* SubjectActor() const;
+    // 0 while the react deadline holds the owner back; else whether `p` may not act now.
+    bool ReactGated(const WorldEntity* p) const;
+    // The level-change and value events the post-update raises.
+    static constexpr uint64_t kLevelChangedEvent = 0x753cb5a0377a007e;
+    static constexpr uint64_t kFirstValueEvent = 0x81ee3435aac02f71;
+    static constexpr uint64_t kSecondValueEvent = 0x7bebf460d5b46dfd;
+    // The owner's blocking test for this entry.
+    bool IsReactionBlocked() const { return ReactGated(Owner.Resolve()); }
 
     StateRunner Runner;
     PerceptionRecord Perception;
@@ -284,12 +337,21 @@ public:
     HistoryLog* History;
     // The state last entered, for the transition log.
     uint64_t EnteredStateName;
+
+private:
+    bool CanEngageInMode1(Character* owner, WorldEntity* subject);
+    // Modes 2 and 3 past their own tests: confirmed, and newly perceived or engaged by a member.
+    bool CanEngageWithSupport(Character* owner);
+    bool IsLeaderLinkedToSubject(const Character* owner) const;
+    bool IsCrowdedOut(Character* owner, float crowdingDistance) const;
 };
 
 // The two final entry classes; each pooled container builds one of them.
 class KnowledgeEntryA final : public KnowledgeEntry {
 public:
     using KnowledgeEntry::KnowledgeEntry;
+    // Also removed beside a primary entry that is confirmed or engaged.
+    bool ShouldRemove() override;
 };
 
 class KnowledgeEntryB final : public KnowledgeEntry {

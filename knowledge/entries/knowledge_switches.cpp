@@ -10,11 +10,13 @@ uint8_t knowledgeDebug = 0;
 uint8_t threatTestSight = 0;
 uint8_t threatTestHearing = 0;
 uint8_t threatTestStatus = 0;
+uint8_t noReaction = 0;
 
 void Reset() {
     historyHeader = historyPositions = historySources = suppressPositions = 0;
     knowledgeDebug = 0;
     threatTestSight = threatTestHearing = threatTestStatus = 0;
+    noReaction = 0;
 }
 
 }  // namespace KnowledgeSwitches

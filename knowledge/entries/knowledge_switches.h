@@ -17,6 +17,8 @@ extern uint8_t knowledgeDebug;
 extern uint8_t threatTestSight;
 extern uint8_t threatTestHearing;
 extern uint8_t threatTestStatus;
+// No entry reacts to what it knows.
+extern uint8_t noReaction;
 
 void Reset();
 

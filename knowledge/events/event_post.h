@@ -11,6 +11,7 @@ class KnowledgeEntry;
 
 struct EventPost {
     GameTime stamp = NeverStamp;
+    GameTime secondStamp = NeverStamp;
     const EntityClock* clock = nullptr;  // null reads the engine's clock
 
     // out := NeverExpires for a record never stamped, else now minus the stamp.

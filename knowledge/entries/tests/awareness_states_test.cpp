@@ -69,6 +69,8 @@ TEST_F(StateTest, TheSuspectStateHasNoReactionOrThreatWhileItChecksItsRadius) {
     Start(&entry, 1);
     auto* state = dynamic_cast<SuspectState*>(entry.CurrentState());
     ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->flags, SuspectState::kCheckRadiusOnce) << "a suspicion starts by checking its radius";
+    state->flags = 0;
     EXPECT_EQ(state->GetReactionCategory(nullptr), 2);
     entry.Awareness.Stamps[5] = Now();
     EXPECT_FLOAT_EQ(state->GetThreatValue(), AwarenessMeter::kFullLevel);

@@ -1,0 +1,15 @@
+#include "knowledge/entries/entity_classes.h"
+
+#include "character/class/character.h"
+
+namespace KnowledgeClasses {
+
+bool IsKindOf(const TypeRecord* record, uint64_t typeHash) {
+    return IsOfClass(record, TypeRegistry::Find(typeHash));
+}
+
+}  // namespace KnowledgeClasses
+
+bool IsEntityClassY(const WorldEntity* entity) {
+    return Character::Cast(const_cast<WorldEntity*>(entity)) != nullptr;
+}

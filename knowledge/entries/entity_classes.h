@@ -1,0 +1,19 @@
+#pragma once
+
+// The entity classes knowledge tells subjects apart by.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+namespace KnowledgeClasses {
+
+// Whether the type record is of the registered class named by `typeHash`; false when no class
+// has that name.
+bool IsKindOf(const TypeRecord* record, uint64_t typeHash);
+
+}  // namespace KnowledgeClasses
+
+// Class Y: the subjects that are characters, which a character in mode 3 may always engage
+// and whose alert never times out for sharing.
+bool IsEntityClassY(const WorldEntity* entity);

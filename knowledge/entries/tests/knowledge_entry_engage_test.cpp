@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "character/class/reaction_settings.h"
+#include "engine/world/world.h"
+#include "gameplay/pointer_list64.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/tests/knowledge_fixture.h"
+
+namespace {
+
+// An entry whose state tests a test sets.
+class ScriptedEntry : public KnowledgeEntry {
+public:
+    int32_t GetMode() const override { return mode; }
+    bool MayEngage() const override { return mayEngage; }
+    bool StateTestD() const override { return confirmed; }
+    bool StateTestG() const override { return anySubject; }
+
+    int32_t mode = 0;
+    bool mayEngage = false;
+    bool confirmed = false;
+    bool anySubject = false;
+};
+
+class EngageTest : public KnowledgeFixture {
+protected:
+    void Place(KnowledgeEntry* entry) {
+        entry->Perception.flags |= PerceptionRecord::kPositionUpdated;
+        entry->Perception.lastPosition.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    }
+    Character characterSubject_;
+};
+
+TEST_F(EngageTest, EngagingNeedsAPositionAThreatAndTheModesOwnTest) {
+    struct Case {
+        const char* name;
+        int32_t level;
+        bool placed;
+        int32_t mode;
+        bool mayEngage;
+        bool confirmed;
+        bool characterSubject;
+        int64_t newestAge;
+        bool engage;
+    };
+    const Case cases[] = {
+        {"mode 2 within 300 units", 2, true, 2, true, true, false, 100, true},
+        {"no position", 2, false, 2, true, true, false, 100, false},
+        {"mode 2 after 300 units, no members", 2, true, 2, true, true, false, 301, false},
+        {"mode 2 may not engage", 2, true, 2, false, true, false, 100, false},
+        {"mode 2 unconfirmed", 2, true, 2, true, false, false, 100, false},
+        {"mode 3 character subject, unconfirmed", 2, true, 3, true, false, true, 1000, true},
+        {"mode 3 character subject, may not engage", 2, true, 3, false, false, true, 100, false},
+        {"mode 3 other subject, confirmed and recent", 3, true, 3, true, true, false, 100, true},
+        {"mode 3 other subject, unconfirmed", 3, true, 3, true, false, false, 100, false},
+        {"mode 0", 2, true, 0, true, true, true, 100, false},
+        {"standing down is never a threat", 4, true, 3, true, true, true, 100, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedEntry entry;
+        Start(&entry, c.level);
+        if (c.characterSubject) entry.Perception.subjectHandle = characterSubject_.GetHandle();
+        if (c.placed) Place(&entry);
+        entry.mode = c.mode;
+        entry.mayEngage = c.mayEngage;
+        entry.confirmed = c.confirmed;
+        entry.LastAccepted = Now() - Units(c.newestAge);
+        EXPECT_EQ(entry.CanEngage(), c.engage) << c.name;
+    }
+}
+
+TEST_F(EngageTest, AnUnconfirmedEntryReactsToARecentAlertBeforeItsStateIsAsked) {
+    ScriptedEntry entry;
+    Start(&entry);
+    entry.SwitchToLevel(0);
+    entry.SyncRunner();
+    entry.anySubject = true;
+    // Watching has no reaction of its own.
+    ASSERT_EQ(entry.CurrentState()->GetReactionCategory(nullptr), -1);
+    EXPECT_EQ(entry.ReactionCategory(), -1);
+    owner_.lastAlertStamp = Now() - Units(299);
+    EXPECT_EQ(entry.ReactionCategory(), 2);
+    entry.confirmed = true;
+    EXPECT_EQ(entry.ReactionCategory(), -1) << "confirmed entries ask their state";
+    entry.confirmed = false;
+    owner_.lastAlertStamp = Now() - Units(300);
+    EXPECT_EQ(entry.ReactionCategory(), -1);
+    // The hold-off stamp and the forget deadline silence it.
+    owner_.lastAlertStamp = Now();
+    owner_.reactionHoldOff = Now() + 1;
+    EXPECT_EQ(entry.ReactionCategory(), -1);
+    owner_.reactionHoldOff = kNeverTime;
+    entry.ForgetDeadline = Now() + 1;
+    EXPECT_EQ(entry.ReactionCategory(), -1);
+    entry.ForgetDeadline = 0;
+    entry.mode = 1;
+    EXPECT_EQ(entry.ReactionCategory(), -1);
+}
+
+TEST_F(EngageTest, AnotherPositionedConfirmedEntryCrowdsOutANearOne) {
+    ReactionSettings settings{3.0f, 10.0f};
+    owner_.reactionSettings = &settings;
+    CharacterKnowledge knowledge;
+    owner_.knowledge = &knowledge;
+    ScriptedEntry entry;
+    Start(&entry, 2);
+    Place(&entry);
+    entry.anySubject = true;
+    EXPECT_EQ(entry.ReactionCategory(), 2) << "the alerted state's category";
+    ScriptedEntry other;
+    Start(&other, 2);
+    Place(&other);
+    other.confirmed = true;
+    PointerList64::Push(knowledge.GetRelevantEntries(), &other);
+    EXPECT_EQ(entry.ReactionCategory(), -1);
+    other.Perception.lastPosition.transform.position.x = 9.0f;
+    EXPECT_EQ(entry.ReactionCategory(), 2);
+    owner_.knowledge = nullptr;
+    owner_.reactionSettings = nullptr;
+}
+
+TEST_F(EngageTest, HearingClassesAndTheRelationToTheOwner) {
+    ScriptedEntry entry;
+    Start(&entry);
+    entry.HearLevelStamps[0] = Now();
+    EXPECT_EQ(entry.HighestHearingWithin(Units(30)), 0) << "class 0 is not a hearing class";
+    entry.HearLevelStamps[2] = Now() - Units(10);
+    entry.HearLevelStamps[4] = Now() - Units(40);
+    EXPECT_EQ(entry.HighestHearingWithin(Units(30)), 2);
+    EXPECT_EQ(entry.HighestHearingWithin(Units(50)), 4);
+
+    TeamRelationTable* table = TeamRelations::GetTable();
+    TeamRelations::Reset(table);
+    owner_.team = 1;
+    subject_.team = 2;
+    EXPECT_EQ(entry.RelationToOwner(), 2);
+    TeamRelations::SetHostile(table, 2, 1, true);
+    EXPECT_EQ(entry.RelationToOwner(), 3);
+    TeamRelations::Reset(table);
+    TeamRelations::SetAllied(table, 1, 2, true);
+    EXPECT_EQ(entry.RelationToOwner(), 1);
+    for (int32_t kind : {5, 9}) {
+        entry.Kind = kind;
+        EXPECT_EQ(entry.RelationToOwner(), 3) << kind;
+    }
+    TeamRelations::Reset(table);
+}
+
+// A container that records the index keys its owner hands it.
+class KeyWatcher : public CharacterKnowledge {
+public:
+    void ReplaceIndexKey(const IndexedHandle& from, const IndexedHandle& to) override {
+        replaced.push_back({from, to});
+    }
+    std::vector<std::pair<IndexedHandle, IndexedHandle>> replaced;
+};
+
+TEST_F(EngageTest, AHeldConditionKeepsItsFirstTimeAndOnlyAValidKeyReplacementIsNotified) {
+    ScriptedEntry entry;
+    Start(&entry);
+    entry.SetConditionHeld(true);
+    const GameTime first = Now();
+    Advance(5);
+    entry.SetConditionHeld(true);
+    EXPECT_EQ(entry.ConditionSince, first);
+    EXPECT_FALSE(entry.IsConditionHeld()) << "not refreshed since";
+    entry.LastRefresh = Now();
+    EXPECT_TRUE(entry.IsConditionHeld());
+    entry.SetConditionHeld(false);
+    EXPECT_FALSE(entry.IsConditionHeld());
+
+    KeyWatcher knowledge;
+    owner_.knowledge = &knowledge;
+    int table = 0;
+    const IndexedHandle a{&table, 1, 1};
+    const IndexedHandle b{&table, 2, 1};
+    entry.SetIndexKey(a);
+    EXPECT_TRUE(knowledge.replaced.empty()) << "the stored key was invalid";
+    entry.Flags2 |= KnowledgeEntry::kF2KeyChange;
+    entry.SetIndexKey(a);
+    EXPECT_EQ(entry.Flags2 & KnowledgeEntry::kF2KeyChange, 0);
+    EXPECT_TRUE(knowledge.replaced.empty()) << "the same key";
+    entry.SetIndexKey(b);
+    ASSERT_EQ(knowledge.replaced.size(), 1u);
+    EXPECT_EQ(knowledge.replaced[0].first, a);
+    EXPECT_EQ(knowledge.replaced[0].second, b);
+    entry.SetIndexKey(IndexedHandle{});
+    EXPECT_EQ(knowledge.replaced.size(), 1u);
+    EXPECT_FALSE(entry.GetIndexKey().IsValid());
+    owner_.knowledge = nullptr;
+}
+
+}  // namespace
