@@ -27,6 +27,7 @@
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
 #include "engine/render/frame.h"
+#include "engine/world/world_build.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_type_tables.h"
 #include "options/definition_readers.h"
@@ -66,22 +67,15 @@ constexpr uint32_t kEngineLimits[8] = {26000, 3000, 106, 1088, 192, 1700, 10912,
 std::mutex g_listenerMutex;
 EngineListener* g_listeners = nullptr;
 
-// A member name written as 0x and up to sixteen hex digits is that key itself, so the data
-// can carry records' raw keys; every other name is hashed.
+// A member name written as 0x and hex digits is that key itself, as the data's key texts
+// are, so the data can carry records' raw keys; every other name is hashed.
 uint64_t HashKey(const char* text, size_t length) {
-    if (length > 2 && length <= 18 && text[0] == '0' && text[1] == 'x') {
-        uint64_t key = 0;
-        size_t i = 2;
-        for (; i < length; ++i) {
-            const char c = text[i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0) break;
-            key = (key << 4) | static_cast<uint64_t>(digit);
-        }
-        if (i == length) return key;
+    constexpr size_t kLongestKeyText = 18;
+    if (length > 2 && length <= kLongestKeyText && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        char keyText[kLongestKeyText + 1];
+        std::memcpy(keyText, text, length);
+        keyText[length] = '\0';
+        return WorldBuild::ParseKeyText(keyText);
     }
     return HashName64(text, length);
 }

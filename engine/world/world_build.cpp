@@ -280,7 +280,9 @@ namespace WorldBuild {
 
 uint64_t ParseKeyText(const char* text) {
     if (text == nullptr || text[0] == '\0') return 0;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && text[2] != '\0') {
+    const bool hexDigits = text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && text[2] != '\0' &&
+                           std::strspn(text + 2, "0123456789abcdefABCDEF") == std::strlen(text + 2);
+    if (hexDigits) {
         char* end = nullptr;
         errno = 0;
         const unsigned long long value = std::strtoull(text + 2, &end, 16);

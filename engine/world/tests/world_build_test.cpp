@@ -115,6 +115,9 @@ TEST(WorldBuildKeys, HexTextIsTheKeyAndAnyOtherTextItsNameHash) {
     EXPECT_EQ(WorldBuild::ParseKeyText("watch"), HashName64("watch"));
     EXPECT_EQ(WorldBuild::ParseKeyText("0xnothex"), HashName64("0xnothex"));
     EXPECT_EQ(WorldBuild::ParseKeyText("0x"), HashName64("0x"));
+    // Signs and spaces are not hex digits, though the number reader would take them.
+    EXPECT_EQ(WorldBuild::ParseKeyText("0x-1"), HashName64("0x-1"));
+    EXPECT_EQ(WorldBuild::ParseKeyText("0x 5"), HashName64("0x 5"));
     EXPECT_EQ(WorldBuild::ParseKeyText(""), 0u);
     EXPECT_EQ(WorldBuild::ParseKeyText(nullptr), 0u);
 }
