@@ -5,6 +5,7 @@
 
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
+#include "bench/counting_state.h"
 #include "character/class/character.h"
 #include "engine/tick/state_runner.h"
 #include "engine/tick/tick_scheduler.h"
@@ -14,16 +15,6 @@ namespace {
 constexpr int32_t kCharacters = 128;
 // What a character of the start-up data lists, and two more kinds beside it.
 const ModuleListEntry kModules[] = {{0, {}, 0, 0}, {43, {}, 0, 0}, {59, {}, 1, 0}};
-
-int64_t g_ticks = 0;
-class CountingState : public RunnerState {
-public:
-    bool Tick() override {
-        ++g_ticks;
-        return true;
-    }
-};
-constexpr StateDescriptor kCounting = MakeStateDescriptor<CountingState>("counting");
 
 // 128 characters, each with its module table built from the list and every module's runner
 // in a state.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/counting_state.h"
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/tick/state_runner.h"
@@ -52,16 +53,6 @@ void BM_DynamicCast(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 128);
 }
-
-int64_t g_ticks = 0;
-class CountingState : public RunnerState {
-public:
-    bool Tick() override {
-        ++g_ticks;
-        return true;
-    }
-};
-constexpr StateDescriptor kCounting = MakeStateDescriptor<CountingState>("Counting");
 
 void BM_SchedulerPass(benchmark::State& state) {
     TickScheduler::Reset();
