@@ -434,6 +434,10 @@ void FrameState::UpdatePad(FrameState* service, PadState* pad, InputDevice* devi
     InputDevice::RunDefaultSteps(device, pad, index, PadExtraStepFlag != 0);
 }
 
+void FrameState::UpdatePads(FrameState* service) {
+    for (int32_t i = 0; i < kPadCount; ++i) UpdatePad(service, InputSystem::Pad(i), InputSystem::Device(i), i);
+}
+
 void FrameState::SpinInputStep(FrameState* service, PadState* pad, InputDevice* device, int32_t index) {
     InputOverrideBytes[0] = InputOverrideBytes[1] = 1;
     const float t = static_cast<float>(TimeToSeconds(service->time));

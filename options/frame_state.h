@@ -12,6 +12,7 @@
 #include "engine/core/game_time.h"
 #include "engine/core/option_set.h"
 #include "engine/core/override_var.h"
+#include "engine/platform/input_system.h"
 #include "engine/world/entity.h"
 
 struct HeapTag;
@@ -67,7 +68,7 @@ struct RandomInputRecord {
     static void Step(RandomInputRecord* record, float dt, PadState* pad, InputDevice* device, int32_t index);
 };
 
-constexpr int32_t kPadCount = 6;
+constexpr int32_t kPadCount = kInputPadCount;
 
 class FrameState {
 public:
@@ -96,6 +97,8 @@ public:
     static void UpdateFrame(FrameState* service, float dt);
     // The per-pad input step of a frame.
     static void UpdatePad(FrameState* service, PadState* pad, InputDevice* device, int32_t index);
+    // The frame's pad step: every engine pad through `UpdatePad`, in index order.
+    static void UpdatePads(FrameState* service);
     // Fades the fade variable from its current value to `target` over `seconds`; `message`
     // goes to the handle's entity when the fade ends. A message still pending is sent first.
     static void StartFade(FrameState* service, float target, float seconds, float exponent,

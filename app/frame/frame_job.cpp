@@ -387,7 +387,10 @@ void FrameJob(uint64_t frameRecord) {
 }
 
 void FrameBegin(float) {
-    if (FrameState* state = GetFrameState()) FrameState::UpdateFrame(state, g_loop.frameSeconds);
+    if (FrameState* state = GetFrameState()) {
+        FrameState::UpdateFrame(state, g_loop.frameSeconds);
+        FrameState::UpdatePads(state);
+    }
     WarmUpRandom();
     WorldControllerEntity::EnsureSpawned();
     TakeReferenceTime();

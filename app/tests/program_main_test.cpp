@@ -48,6 +48,7 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/platform/os.h"
+#include "engine/platform/input_system.h"
 #include "engine/core/quit.h"
 #include "engine/core/services.h"
 #include "engine/data/settings.h"
@@ -448,6 +449,20 @@ TEST_F(ProgramMainTest, ABoundedRunSetsFamilyAUpAndStepsItEveryFrame) {
     EXPECT_EQ(PointTable::Find(GetPointTable(), agedIndex), nullptr);
     *GetViewRecord(0) = ViewRecord{};
     DynamicPointPool::Reset(points);
+}
+
+// Every frame steps each engine pad through the frame-state service: a pad the engine finds
+// no device for gets the engine's own routine, a present one the default steps.
+TEST_F(ProgramMainTest, EveryFrameStepsEachPad) {
+    InputSystem::ResetPads();
+    InputSystem::Device(1)->queryAnswer = 1;
+    EXPECT_EQ(Run({"game", "-engineframes=4"}), 0);
+    EXPECT_EQ(InputSystem::Device(0)->defaultRoutineRuns, 4);
+    EXPECT_EQ(InputSystem::Device(0)->submits, 4);
+    EXPECT_EQ(InputSystem::Device(1)->defaultRoutineRuns, 0);
+    EXPECT_EQ(InputSystem::Device(1)->defaultSteps, 12);
+    EXPECT_EQ(InputSystem::Device(kInputPadCount - 1)->submits, 4);
+    InputSystem::ResetPads();
 }
 
 TEST_F(ProgramMainTest, FailuresBeforeTheWindowStartNoThread) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/platform/input_system.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -31,6 +32,14 @@ float Input::GetCameraStickMagnitude(const CameraInput* input, uint32_t view) {
 
 float Input::GetCameraStickSecondary(const CameraInput* input, uint32_t view) {
     return input != nullptr && ValidView(view) ? input->stick[view][1] : 0.0f;
+}
+
+void Input::ReadCameraInput(CameraInput* input) {
+    for (int32_t view = 0; view < kCameraViewCount; ++view) {
+        const PadState& pad = InputSystem::Device(view)->last;
+        input->stick[view][0] = pad.sticks[0][2];
+        input->stick[view][1] = pad.sticks[0][3];
+    }
 }
 
 void CameraFrameContext::Init(CameraFrameContext* context) {

@@ -26,6 +26,8 @@ struct CameraInput {
 namespace Input {
 float GetCameraStickMagnitude(const CameraInput* input, uint32_t view);
 float GetCameraStickSecondary(const CameraInput* input, uint32_t view);
+// Each view's camera stick is the right stick of its pad (view v, pad v) as last submitted.
+void ReadCameraInput(CameraInput* input);
 }  // namespace Input
 
 // What the camera system hands its cameras every frame.

@@ -1,5 +1,16 @@
 #include "engine/platform/input_system.h"
 
+namespace {
+
+PadState g_pads[kInputPadCount] = {};
+InputDevice g_devices[kInputPadCount] = {};
+
+bool ValidPad(int32_t index) {
+    return index >= 0 && index < kInputPadCount;
+}
+
+}  // namespace
+
 InputSystem* InputSystem::Get() {
     static InputSystem system{};
     return &system;
@@ -7,6 +18,21 @@ InputSystem* InputSystem::Get() {
 
 void InputSystem::SetOverlayBlock(InputSystem* system, bool blocked) {
     system->overlayBlock = blocked ? 1 : 0;
+}
+
+PadState* InputSystem::Pad(int32_t index) {
+    return ValidPad(index) ? &g_pads[index] : nullptr;
+}
+
+InputDevice* InputSystem::Device(int32_t index) {
+    return ValidPad(index) ? &g_devices[index] : nullptr;
+}
+
+void InputSystem::ResetPads() {
+    for (int32_t i = 0; i < kInputPadCount; ++i) {
+        g_pads[i] = PadState{};
+        g_devices[i] = InputDevice{};
+    }
 }
 
 bool InputDevice::Query(const InputDevice* device) {

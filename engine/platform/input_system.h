@@ -1,16 +1,27 @@
 #pragma once
 
 // The engine's pads as the game's frame-state service drives them: the input system's
-// overlay block, a pad's state record and the device it is submitted to. Headless, a device
-// keeps the last state submitted and counts the steps the engine's pad routines ran.
+// overlay block, a pad's state record and the device it is submitted to, one of each per pad.
+// Headless, a device keeps the last state submitted and counts the steps the engine's pad
+// routines ran.
 
 #include <cstdint>
+
+constexpr int32_t kInputPadCount = 6;
+
+struct PadState;
+struct InputDevice;
 
 struct InputSystem {
     uint8_t overlayBlock;
 
     static InputSystem* Get();
     static void SetOverlayBlock(InputSystem* system, bool blocked);
+    // The engine's state record and device of pad `index`; null outside [0, kInputPadCount).
+    static PadState* Pad(int32_t index);
+    static InputDevice* Device(int32_t index);
+    // Every pad back to its start: zero state, a device that answers no and counts nothing.
+    static void ResetPads();
 };
 
 // One pad's state for a frame; both stick blocks carry left x, y and right x, y.
