@@ -202,7 +202,9 @@ uint64_t* MoveToWorldObject(uint64_t* out, uint64_t passed, const uint64_t* valu
     return ScriptMoveToWorldObject(out, args.get(), false);
 }
 
-uint64_t* MoveToTransform(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+// The transform forms: the plain one reads flag A among its arguments, the other reads no
+// flag A and sets flag B.
+uint64_t* MoveToTransformOf(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context, bool flagB) {
     NativeArgs args(passed, values, context, 2);
     ScriptArgReader* reader = args.get();
     Character* character = ReadCharacter(reader);
@@ -211,10 +213,15 @@ uint64_t* MoveToTransform(uint64_t* out, uint64_t passed, const uint64_t* values
     request.speedValue = ReadInt(reader);
     request.modeValue = ReadInt(reader);
     request.keyA = ReadKey(reader);
-    request.flagA = ReadBool(reader) ? 1 : 0;
+    if (!flagB) request.flagA = ReadBool(reader) ? 1 : 0;
     request.flagC = ReadBool(reader) ? 1 : 0;
     request.keyB = ReadKey(reader);
+    request.flagB = flagB ? 1 : 0;
     return ScriptMoveToTransform(out, reader, character, &request);
+}
+
+uint64_t* MoveToTransform(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    return MoveToTransformOf(out, passed, values, context, false);
 }
 
 // The object forms: a data key and a live target object, and for the paired form a second
@@ -283,20 +290,8 @@ uint64_t* MoveAlongRoute(uint64_t* out, uint64_t passed, const uint64_t* values,
     return ScriptMoveAlongRoute(out, args.get(), false);
 }
 
-// A move to a transform with flag B set and flag A clear.
 uint64_t* MoveToTransformFlagB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    ScriptArgReader* reader = args.get();
-    Character* character = ReadCharacter(reader);
-    TransformMoveRequest request{};
-    request.target = ReadTransform(reader);
-    request.speedValue = ReadInt(reader);
-    request.modeValue = ReadInt(reader);
-    request.keyA = ReadKey(reader);
-    request.flagC = ReadBool(reader) ? 1 : 0;
-    request.keyB = ReadKey(reader);
-    request.flagB = 1;
-    return ScriptMoveToTransform(out, reader, character, &request);
+    return MoveToTransformOf(out, passed, values, context, true);
 }
 
 uint64_t* Halt(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
