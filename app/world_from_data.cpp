@@ -4,6 +4,7 @@
 #include "camera/follow/follow_camera_records.h"
 #include "engine/data/data_loader.h"
 #include "engine/world/world_build.h"
+#include "navigation/sight/sight_grid_records.h"
 #include "navigation/tick_profiles.h"
 
 namespace {
@@ -16,6 +17,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return TickProfiles::AddFromData(key, record, whyRefused);
         case WorldRecordKind::CameraSettings:
             return FollowCameraSettingsRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::SightGrid:
+            return SightGridRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -33,4 +36,5 @@ void ReleaseWorldFromStartupData() {
     CharacterTypeRecords::Reset();
     TickProfiles::Reset();
     FollowCameraSettingsRecords::Reset();
+    SightGridRecords::Reset();
 }

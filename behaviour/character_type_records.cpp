@@ -23,8 +23,6 @@ struct Store {
     std::vector<uint64_t> keys;
     std::vector<void*> records;
     DataRecordTable table{};
-    DataRecordRegistry registry{nullptr, nullptr};
-    bool registered = false;
 };
 
 Store& TheStore() {
@@ -40,16 +38,8 @@ void RebuildTable(Store* store) {
         store->records.push_back(&type.record);
     }
     store->table = {static_cast<int32_t>(store->keys.size()), store->keys.data(), store->records.data()};
-    store->registry.typeTable = &store->table;
-}
-
-// Another registry (a test's, say) already filed under the name is left in place.
-void RegisterOnce(Store* store) {
-    if (store->registered) return;
-    NamedEntry entry;
-    if (NameRegistry::FindNamed(kNamedRecordNamespace, kDataRecordRegistryName, &entry)) return;
-    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &store->registry);
-    store->registered = true;
+    GameDataRecords::Registry()->typeTable = &store->table;
+    GameDataRecords::Refresh();
 }
 
 bool ReadInt(const PropertyTree* data, const char* name, int64_t low, int64_t high, int64_t* out) {
@@ -72,7 +62,6 @@ bool Add(uint64_t key, const CharacterTypeRecord& record) {
     stored.record = record;
     stored.record.modules = stored.modules.data();
     RebuildTable(&store);
-    RegisterOnce(&store);
     return true;
 }
 
@@ -117,8 +106,6 @@ int32_t Count() {
 
 void Reset() {
     Store& store = TheStore();
-    if (store.registered) NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
-    store.registered = false;
     store.types.clear();
     RebuildTable(&store);
 }

@@ -19,7 +19,7 @@ bool Add(uint64_t key, const CharacterTypeRecord& record);
 // wrong kind.
 bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
 int32_t Count();
-// Forgets every record and unregisters the registry when it is ours.
+// Forgets every record; the registry is unfiled once none of its tables holds one.
 void Reset();
 
 }  // namespace CharacterTypeRecords

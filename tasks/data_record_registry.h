@@ -22,3 +22,12 @@ struct DataRecordRegistry {
 
 // The registry registered under its name, or null.
 DataRecordRegistry* GetDataRecordRegistry();
+
+// The game's own registry, whose tables the start-up data's record stores fill. It is filed
+// under the name while any of its tables holds a record, unless another registry (a test's)
+// was filed first: that one is left in place.
+namespace GameDataRecords {
+DataRecordRegistry* Registry();
+// Files the game's registry when its tables hold records, unfiles it when they are all empty.
+void Refresh();
+}  // namespace GameDataRecords

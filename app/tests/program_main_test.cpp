@@ -60,6 +60,7 @@
 #include "engine/points/point_table.h"
 #include "families/entity/family_a_registry.h"
 #include "targeting/pointquery/dynamic_point_pool.h"
+#include "navigation/sight/sight_profile.h"
 #include "options/frame_state.h"
 #include "world/world_update.h"
 
@@ -821,6 +822,9 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             ASSERT_NE(knowledge, nullptr);
             EXPECT_EQ(knowledge->tickCount, spawnFrameTicks) << character->scriptId;
             EXPECT_EQ(knowledge->EntryCount(), 0);
+            // Its sight sensor holds the data's default grid.
+            EXPECT_EQ(character->variantSelector.defaultRecord, FindVariantRecord(kDefaultSightKey));
+            EXPECT_NE(character->variantSelector.defaultRecord, nullptr);
             EXPECT_EQ(knowledge->GetPrimaryEntry(), nullptr);
             // Nothing asked any of them to look anywhere.
             const TargetRequest& look = character->targetRequest;

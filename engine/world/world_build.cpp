@@ -59,6 +59,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "tickProfiles";
         case WorldRecordKind::CameraSettings:
             return "cameraSettings";
+        case WorldRecordKind::SightGrid:
+            return "sightGrids";
     }
     return "";
 }
@@ -67,7 +69,8 @@ void ReadRecords(const PropertyTree& root) {
     const PropertyValue* records = root.Find(Key("records"));
     if (records == nullptr || records->kind != PropertyKind::kTree) return;
     for (WorldRecordKind kind :
-         {WorldRecordKind::Type, WorldRecordKind::TickProfile, WorldRecordKind::CameraSettings}) {
+         {WorldRecordKind::Type, WorldRecordKind::TickProfile, WorldRecordKind::CameraSettings,
+          WorldRecordKind::SightGrid}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

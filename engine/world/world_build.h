@@ -8,7 +8,8 @@
 //
 // Data form (keys are texts; "0x" and hex digits give the key itself, any other text its name
 // hash):
-//   "records": {"types": [{"key": ..., ...}], "tickProfiles": [{"key": ..., ...}]}
+//   "records": {"types": [{"key": ..., ...}], "tickProfiles": [...], "cameraSettings": [...],
+//               "sightGrids": [...]}
 //   "objects": [{"name": "...", "id": 7, "type": "0x...", "position": [x, y, z],
 //                "rotation": [x, y, z, w], "behaviourRoot": "...", "animation": true,
 //                "properties": [{"key": "0x...", "text": "..." | "value": 3 | "flag": true}]}]
@@ -21,7 +22,7 @@
 
 class PropertyTree;
 
-enum class WorldRecordKind : int32_t { Type, TickProfile, CameraSettings };
+enum class WorldRecordKind : int32_t { Type, TickProfile, CameraSettings, SightGrid };
 
 // The game's reader of the data's records: false when the record is refused, with a text
 // saying why (the build names the record and the text in the log).
