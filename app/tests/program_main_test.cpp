@@ -746,6 +746,8 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     const uint64_t lateUpdates = PositionSink::GetCount();
     const int64_t nodesBefore = TaskControllerBase::LiveNodeCount();
     const int64_t controllersBefore = SlotController::LiveCount();
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, true);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 4, 3, true);
     ASSERT_EQ(Run({"game", "-engineframes=600"}), 0);
     EXPECT_EQ(GetCharacterTracker()->updateCount - trackerUpdates, static_cast<uint64_t>(GetFrameNumber()));
     EXPECT_EQ(GetFrameNumber(), 600);
@@ -822,6 +824,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             ASSERT_NE(knowledge, nullptr);
             EXPECT_EQ(knowledge->tickCount, spawnFrameTicks) << character->scriptId;
             EXPECT_EQ(knowledge->EntryCount(), 0);
+            fprintf(stderr, "TMP total=%d lists=%d,%d\n", character->variantSelector.totalQueries, character->variantSelector.lists[0].size, character->variantSelector.lists[1].size);
             // Its sight sensor holds the data's default grid.
             EXPECT_EQ(character->variantSelector.defaultRecord, FindVariantRecord(kDefaultSightKey));
             EXPECT_NE(character->variantSelector.defaultRecord, nullptr);

@@ -31,9 +31,21 @@ struct Segment {
 
 constexpr uint32_t kMaxSegments = 8192;
 
+struct Flat {
+    uintptr_t begin, end;
+    Allocator* owner;
+    const PageManager* pages;
+};
+
 struct RangeTable {
     std::mutex writer;
     std::vector<OwnedRange> ranges;
+    // The writer's working space, kept so that a publish allocates nothing once warm.
+    std::vector<uintptr_t> points;
+    std::vector<size_t> byBegin;
+    std::vector<size_t> byEnd;
+    std::vector<size_t> holding;
+    std::vector<Flat> flat;
     uint64_t nextOrder = 0;
     std::atomic<uint64_t> sequence{0};
     std::atomic<uint32_t> segmentCount{0};
@@ -46,37 +58,57 @@ RangeTable& Table() {
     return *table;
 }
 
-// The range that wins at `point`: the smallest holding it, the newest of equal sizes.
-const OwnedRange* Winner(const std::vector<OwnedRange>& ranges, uintptr_t point) {
-    const OwnedRange* best = nullptr;
-    for (const OwnedRange& range : ranges) {
-        if (point < range.begin || point >= range.end) continue;
-        const uintptr_t size = range.end - range.begin;
-        const uintptr_t bestSize = best ? best->end - best->begin : 0;
-        if (!best || size < bestSize || (size == bestSize && range.order > best->order)) best = &range;
-    }
-    return best;
-}
-
-// Called with the writer lock held.
+// Called with the writer lock held. Every add and remove publishes, and short-lived heaps
+// add and remove often, so the sweep is O(R log R) and reuses its working space.
 void Publish(RangeTable& table) {
-    std::vector<uintptr_t> points;
-    for (const OwnedRange& range : table.ranges) {
+    const std::vector<OwnedRange>& ranges = table.ranges;
+    std::vector<uintptr_t>& points = table.points;
+    points.clear();
+    for (const OwnedRange& range : ranges) {
         points.push_back(range.begin);
         points.push_back(range.end);
     }
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
 
-    struct Flat {
-        uintptr_t begin, end;
-        Allocator* owner;
-        const PageManager* pages;
+    // One sweep over the points, keeping the ranges that hold the segment from a point to
+    // the next; ranges nest only a few deep, so the winner is found by looking at each.
+    std::vector<size_t>& byBegin = table.byBegin;
+    std::vector<size_t>& byEnd = table.byEnd;
+    byBegin.resize(ranges.size());
+    byEnd.resize(ranges.size());
+    for (size_t i = 0; i < ranges.size(); ++i) byBegin[i] = byEnd[i] = i;
+    std::sort(byBegin.begin(), byBegin.end(), [&](size_t a, size_t b) { return ranges[a].begin < ranges[b].begin; });
+    std::sort(byEnd.begin(), byEnd.end(), [&](size_t a, size_t b) { return ranges[a].end < ranges[b].end; });
+    // The smallest wins, the newest of equal sizes.
+    const auto wins = [&](size_t a, size_t b) {
+        const uintptr_t sizeA = ranges[a].end - ranges[a].begin;
+        const uintptr_t sizeB = ranges[b].end - ranges[b].begin;
+        if (sizeA != sizeB) return sizeA < sizeB;
+        return ranges[a].order > ranges[b].order;
     };
-    std::vector<Flat> flat;
+    std::vector<size_t>& holding = table.holding;
+    holding.clear();
+    std::vector<Flat>& flat = table.flat;
+    flat.clear();
+    size_t nextBegin = 0;
+    size_t nextEnd = 0;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
-        const OwnedRange* winner = Winner(table.ranges, points[i]);
-        if (!winner) continue;
+        for (; nextEnd < byEnd.size() && ranges[byEnd[nextEnd]].end <= points[i]; ++nextEnd) {
+            const auto at = std::find(holding.begin(), holding.end(), byEnd[nextEnd]);
+            if (at == holding.end()) continue;
+            *at = holding.back();
+            holding.pop_back();
+        }
+        for (; nextBegin < byBegin.size() && ranges[byBegin[nextBegin]].begin <= points[i]; ++nextBegin) {
+            if (ranges[byBegin[nextBegin]].end > points[i]) holding.push_back(byBegin[nextBegin]);
+        }
+        if (holding.empty()) continue;
+        size_t best = holding[0];
+        for (size_t k = 1; k < holding.size(); ++k) {
+            if (wins(holding[k], best)) best = holding[k];
+        }
+        const OwnedRange* winner = &ranges[best];
         if (!flat.empty() && flat.back().end == points[i] && flat.back().owner == winner->owner &&
             flat.back().pages == winner->pages) {
             flat.back().end = points[i + 1];
