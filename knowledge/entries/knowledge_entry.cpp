@@ -79,7 +79,7 @@ KnowledgeEntry::KnowledgeEntry(std::source_location loc)
       ProbeId(0),
       ProbeMasks{},
       ProbePoints{},
-      ProbeResults{},
+      ProbeTargets{},
       ProbeResultStamp(0),
       ContactPoint{},
       ContactStamp(0),

@@ -18,6 +18,8 @@
 
 class Character;
 class AwarenessState;
+struct ProbeQueue;
+struct DebugText;
 
 // What GetTargetDescription writes.
 struct TargetDescription {
@@ -111,6 +113,13 @@ public:
     bool WithinTime(int32_t index, GameTime duration) const override;
     // The time of the newest accepted descriptor.
     GameTime* GetNewestStamp(GameTime* out) const override;
+
+    // ---- debug display ----
+    // The entry's block of text lines, to the cursor (may be null) and, with the log mirror
+    // on, to the knowledge log channel.
+    void DebugText(::DebugText* cursor) const;
+    // The four display values: the meter's three channels and its level.
+    void GetDisplayValues(float out[4]) const;
 
     // ---- dispatch and matching ----
     void ApplyDescriptor(const TrackedRecord* descriptor);
@@ -269,11 +278,59 @@ public:
     // The entry's post-update: its kind, the level and value reports and the owner watch.
     void PostUpdate();
 
+    // ---- level, kind and flag queries ----
+    // The runner's requested state is not watching.
+    bool IsNotLevel0Requested() const;
+    // The current state is not watching (true without a state object).
+    bool IsAboveLevel0() const;
+    // False without a state object.
+    bool IsAtLevel1() const { return IsAtLevel(1); }
+    bool IsAtLevel2() const { return IsAtLevel(2); }
+    bool IsAtLevel3() const { return IsAtLevel(3); }
+    bool IsAtLevel4() const { return IsAtLevel(4); }
+    bool IsKind7Or8() const { return Kind == 7 || Kind == 8; }
+    bool IsKind1Or2() const { return Kind == 1 || Kind == 2; }
+    bool IsKeyChangeMarked() const { return (Flags2 & kF2KeyChange) != 0; }
+    bool HasKindEHold() const { return (Flags2 & kF2SightBit3) != 0; }
+    bool HasEventPosition() const { return (Flags2 & kF2PositionPending) != 0; }
+    bool CanEngageCached() const { return (Flags1 & kF1CanEngage) != 0; }
+    bool IsNoticed() const { return (Flags1 & kF1Noticed) != 0; }
+    bool HasValue() const { return (Perception.valuePresent & 1u) != 0; }
+    bool HasKindDFlag() const { return (Flags0 & kF0StatusFlag) != 0; }
+    bool WasUpdated() const { return (Flags0 & kF0Resync) != 0; }
+    bool WasLevelSetByDescriptor() const { return (Flags1 & kF1PostLevel) != 0; }
+    bool IsPositionUpdated() const { return (GetPerception()->flags & PerceptionRecord::kPositionUpdated) != 0; }
+    bool IsNotWithheld() const { return !StateTestJ(0); }
+
     // ---- setters ----
+    void MarkNoticed() { Flags1 |= kF1Noticed; }
+    void MarkKeyChange() { Flags2 |= kF2KeyChange; }
+    void SetArmed(bool on);
+    void SetVisibleTarget(bool on) { SetFlag(&Flags0, 0x01, on); }
+    // `which` 1 to 4: the visible point and its Flags0 bit.
+    void SetVisiblePoint(int32_t which, bool on, const Vec4& point);
+    void StampSeen() { SeenStamp = Now(); }
+    void StampProbeResult() { ProbeResultStamp = Now(); }
+    // With `apply` the meter is held at `level` too.
+    void SetForcedLevel(float level, bool apply);
+    void SetValue1(float value);
+    void SetValue2(float value);
+    // The reaction category, when there is one, is stamped now.
+    void StampCategory();
+    void CacheCanEngage();
     // On: the condition-since stamp starts now unless it runs already; off: it is cleared.
     void SetConditionHeld(bool on);
     // The condition-since stamp is set and not after the last refresh.
     bool IsConditionHeld() const;
+
+    // ---- time windows ----
+    bool IsWithinStampWindow(int32_t index, GameTime limit) const;
+    bool IsWithin75s() const { return IsWithinStampWindow(-1, kSeventyFiveUnits); }
+    bool IsWithinRefreshWindow(int32_t index, GameTime limit) const;
+    bool IsWithin300s() const { return WithinTime(-1, kDefaultWindow); }
+    GameTime* DefaultWindow(GameTime* out) const { return &(*out = kDefaultWindow); }
+    static constexpr GameTime kSeventyFiveUnits = GameTime{75} << 32;
+    static constexpr GameTime kDefaultWindow = GameTime{300} << 32;
 
     // ---- threat and visibility ----
     // Whether the subject is a threat to act on; also what engaging it needs first.
@@ -290,6 +347,25 @@ public:
     static constexpr uint64_t kSecondValueEvent = 0x7bebf460d5b46dfd;
     // The owner's blocking test for this entry.
     bool IsReactionBlocked() const { return ReactGated(Owner.Resolve()); }
+    // ReactGated with bit 4 of p's flag byte in place of p's may-act gate.
+    bool ReactGated2(const WorldEntity* p) const;
+    // Kinds the owner gives precedence to.
+    bool IsPriorityKind() const;
+    // The subject actor's may-act gate: true when it may not act now; false without an actor.
+    bool SubjectMayAct() const;
+    // Whether the subject, seen within 375 units, has a clear line to `entity`.
+    bool SubjectSeesPoint(const WorldEntity* entity) const;
+    // The same within 300 units of the last sight of the subject, with a wider point.
+    bool SubjectSeesPointRecently(const WorldEntity* entity) const;
+
+    // ---- probes ----
+    static constexpr uint8_t kProbeTargetCount = 6;
+    // Rays from the owner's eye toward the subject's points, one per set mask bit of each
+    // start, queued in `request` under the world's probe lock; the number of rays queued.
+    uint32_t SendProbes(ProbeQueue* request, bool force);
+    // Reads the rays queued by SendProbes once `results` was traced; nothing without a batch.
+    void TakeProbeResults(const ProbeQueue* results);
+    void ClearProbe() { ProbeId = -1; }
 
     StateRunner Runner;
     PerceptionRecord Perception;
@@ -322,8 +398,8 @@ public:
     float ValueCaches[2];
     int16_t ProbeId;
     uint8_t ProbeMasks[3];
-    Vec4 ProbePoints[3];
-    Vec4 ProbeResults[3];
+    Vec4 ProbePoints[3];   // the starts: eye, target-record aim point, weapon aim point
+    Vec4 ProbeTargets[6];
     GameTime ProbeResultStamp;
     Vec4 ContactPoint;
     GameTime ContactStamp;
@@ -339,6 +415,12 @@ public:
     uint64_t EnteredStateName;
 
 private:
+    bool IsAtLevel(int32_t level) const;
+    // The owner's sight profile for the subject holds the subject's position.
+    bool RaisedPointInView() const;
+    static void SetFlag(uint8_t* flags, uint8_t bit, bool on) {
+        *flags = on ? static_cast<uint8_t>(*flags | bit) : static_cast<uint8_t>(*flags & ~bit);
+    }
     bool CanEngageInMode1(Character* owner, WorldEntity* subject);
     // Modes 2 and 3 past their own tests: confirmed, and newly perceived or engaged by a member.
     bool CanEngageWithSupport(Character* owner);

@@ -19,6 +19,12 @@ extern uint8_t threatTestHearing;
 extern uint8_t threatTestStatus;
 // No entry reacts to what it knows.
 extern uint8_t noReaction;
+// Entry text goes to the screen cursor; it is also mirrored to the log; extra stamp lines;
+// the alert state draws its reach rings.
+extern uint8_t textToScreen;
+extern uint8_t logMirror;
+extern uint8_t extraStamps;
+extern uint8_t rangeDrawing;
 
 void Reset();
 

@@ -1,0 +1,195 @@
+// The entry's rays toward its subject and what it reads from them a frame later.
+
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/spatial/probe_queue.h"
+#include "engine/spatial/spatial.h"
+#include "engine/world/sight_world.h"
+#include "knowledge/entries/entity_classes.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_time.h"
+#include "navigation/sight/variant_selector.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+constexpr uint64_t kNamedPointA = 0x51135e2ed62c85c3;
+constexpr uint64_t kNamedPointB = 0xaa3fb72a47b9dc8b;
+constexpr uint64_t kNamedPointBVariantD = 0x64eba9cab4cfd43d;
+// Target 3 sits this far above the subject's position; targets 1 and 2 this far to each side.
+constexpr Vec4 kRaisedTargetOffset{0.0f, 0.9f, 0.0f, 0.0f};
+constexpr float kSideShift = 0.3f;
+constexpr uint8_t kSightBits = 0x07;      // targets 0 to 2
+constexpr uint8_t kUnblockedBits = 0x31;  // targets 0, 4 and 5
+
+constexpr GameTime kSeesPointWindow = Units(375);
+constexpr GameTime kSeesPointRecentWindow = Units(300);
+// The radius a seen point keeps around an entity's position, and its wider form.
+constexpr float kPointRadius = 0.5f;
+constexpr float kRecentPointRadius = 1.0f;
+
+// A point `side` to the right of `target` across the horizontal line from `from`.
+Vec4 Shifted(const Vec4& from, const Vec4& target, float side) {
+    const float dx = target.x - from.x;
+    const float dz = target.z - from.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    if (length <= 1e-4f) return target;
+    return target + Vec4{dz / length * side, 0.0f, -dx / length * side, 0.0f};
+}
+
+// A clear line from the viewer's eye to within `radius` of the point.
+bool SeesPoint(const Character* viewer, const Vec4& point, float radius) {
+    Transform eye;
+    viewer->GetEyeTransform(&eye);
+    ProbeHit hit;
+    if (!SpatialScene::CastNearest(eye.position, point, ~0u, viewer, &hit)) return true;
+    const float length = Distance3(eye.position, point);
+    return length * (1.0f - hit.fraction) <= radius;
+}
+
+}  // namespace
+
+bool KnowledgeEntry::ReactGated2(const WorldEntity* p) const {
+    WorldEntity* owner = Owner.Resolve();
+    if (CharacterVariantD::CastAny(owner) != nullptr && ReactDeadline <= kEarliestValidTime) return false;
+    if (Now() < ReactDeadline) return false;
+    return p != nullptr && (p->flags & (1u << 4)) != 0;
+}
+
+bool KnowledgeEntry::IsPriorityKind() const {
+    switch (Kind) {
+        case 2: {
+            WorldEntity* owner = Owner.Resolve();
+            return CharacterVariantE::CastAny(owner) != nullptr || CharacterVariantA::CastAny(owner) != nullptr;
+        }
+        case 12:
+            return ReactDeadline > kEarliestValidTime && Now() < ReactDeadline;
+        case 3:
+        case 4:
+        case 5:
+        case 7:
+        case 8:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool KnowledgeEntry::SubjectMayAct() const {
+    const Character* actor = SubjectActor();
+    return actor != nullptr && actor->IsOutOfAction();
+}
+
+bool KnowledgeEntry::SubjectSeesPoint(const WorldEntity* entity) const {
+    const Character* actor = SubjectActor();
+    if (actor == nullptr || entity == nullptr) return false;
+    if (!WithinTime(-1, kSeesPointWindow)) return false;
+    return SeesPoint(actor, entity->transform.position, kPointRadius);
+}
+
+bool KnowledgeEntry::SubjectSeesPointRecently(const WorldEntity* entity) const {
+    const Character* actor = SubjectActor();
+    if (actor == nullptr || entity == nullptr) return false;
+    GameTime seen;
+    GetSightStamp(&seen, -1);
+    if (seen <= kEarliestValidTime || Now() - seen > kSeesPointRecentWindow) return false;
+    return SeesPoint(actor, entity->transform.position, kRecentPointRadius);
+}
+
+bool KnowledgeEntry::RaisedPointInView() const {
+    WorldEntity* subject = Perception.subjectHandle.Resolve();
+    Character* owner = ResolveOwner();
+    if (subject == nullptr || owner == nullptr) return false;
+    VariantSelector* selector = &owner->variantSelector;
+    const SightProfile* profile = VariantSelector::SelectForTarget(selector, subject, true);
+    const Vec4& at = subject->transform.position;
+    bool primary = false;
+    VariantSelector::TestPoint(selector, subject, profile, Vec4{at.x, at.y, at.z, kPointRadius}, &primary, nullptr);
+    return primary;
+}
+
+uint32_t KnowledgeEntry::SendProbes(ProbeQueue* request, bool force) {
+    if (request == nullptr) return 0;
+    if (!force && !StateTestI()) return 0;
+    Character* owner = ResolveOwner();
+    if (owner == nullptr) return 0;
+    WorldEntity* subject = GetSubjectEntity();
+
+    Transform eye;
+    owner->GetEyeTransform(&eye);
+    const Vec4 origin = eye.position;
+    GetProbePoint(&ProbeTargets[0]);
+    ProbeTargets[1] = Shifted(origin, ProbeTargets[0], -kSideShift);
+    ProbeTargets[2] = Shifted(origin, ProbeTargets[0], kSideShift);
+    ProbeTargets[3] = Perception.lastPosition.transform.position + kRaisedTargetOffset;
+
+    uint8_t mask = 1;
+    if (GetMode() != 1) {
+        mask = 9;
+        if (IsEntityClassY(subject) || Kind == 6) {
+            const uint64_t second = CharacterVariantD::CastAny(owner) != nullptr ? kNamedPointBVariantD : kNamedPointB;
+            // A subject without both points is probed at the others only.
+            if (Entity::GetNamedPoint(subject, kNamedPointA, &ProbeTargets[4]) &&
+                Entity::GetNamedPoint(subject, second, &ProbeTargets[5]))
+                mask = 57;
+        }
+        if (StateTestI()) mask |= 6;
+    }
+    ProbeMasks[0] = mask;
+    ProbeMasks[1] = ProbeMasks[2] = 0;
+    ProbePoints[0] = origin;
+
+    QueryFilter filter;
+    QueryFilter::Init(&filter, subject);
+    uint32_t rays = 0;
+    WorldEntityManager* manager = GetWorldEntityManager();
+    SpinLock* lock = manager != nullptr ? &manager->probeLock : nullptr;
+    if (lock != nullptr) SpinLock::Lock(lock);
+    uint32_t wanted = 0;
+    for (uint8_t start = 0; start < 3; ++start) wanted += static_cast<uint32_t>(__builtin_popcount(ProbeMasks[start]));
+    if (ProbeQueue::FreeRoom(request) >= wanted) {
+        ProbeId = static_cast<int16_t>(ProbeQueue::Reserve(request));
+        for (uint8_t start = 0; start < 3; ++start) {
+            for (uint8_t bit = 0; bit < kProbeTargetCount; ++bit) {
+                if ((ProbeMasks[start] & (1u << bit)) == 0) continue;
+                ProbeQueue::Submit(request, ProbePoints[start], ProbeTargets[bit], &filter);
+                ++rays;
+            }
+        }
+    }
+    if (lock != nullptr) SpinLock::Unlock(lock);
+    QueryFilter::Destroy(&filter);
+    return rays;
+}
+
+void KnowledgeEntry::TakeProbeResults(const ProbeQueue* results) {
+    if (ProbeId == -1 || results == nullptr) return;
+    uint8_t clear[3] = {};
+    uint16_t id = static_cast<uint16_t>(ProbeId);
+    for (uint8_t start = 0; start < 3; ++start) {
+        for (uint8_t bit = 0; bit < kProbeTargetCount; ++bit) {
+            if ((ProbeMasks[start] & (1u << bit)) == 0) continue;
+            if (!ProbeQueue::IsBlocked(results, id)) clear[start] |= static_cast<uint8_t>(1u << bit);
+            ++id;
+        }
+    }
+    const uint8_t seen = clear[0] | clear[1] | clear[2];
+    SetVisibleTarget((seen & 1u) != 0);
+    const GameTime now = Now();
+    if ((seen & kSightBits) != 0) SeenStamp = now;
+    SetFlag(&Flags1, kF1PendingPost, (seen & kUnblockedBits) == 0);
+    SetConditionHeld((seen & (1u << 3)) != 0 && RaisedPointInView());
+    const uint8_t probed = ProbeMasks[0] | ProbeMasks[1] | ProbeMasks[2];
+    if ((probed & (1u << 4)) != 0) {
+        SetVisiblePoint(3, (seen & (1u << 4)) != 0, ProbeTargets[4]);
+        SetVisiblePoint(4, (seen & (1u << 5)) != 0, ProbeTargets[5]);
+    }
+    if ((probed & (1u << 1)) != 0) {
+        SetVisiblePoint(1, (seen & (1u << 1)) != 0, ProbeTargets[1]);
+        SetVisiblePoint(2, (seen & (1u << 2)) != 0, ProbeTargets[2]);
+    }
+    ProbeResultStamp = now;
+    ProbeId = -1;
+}

@@ -1,0 +1,77 @@
+// The entry's small level queries, setters and time windows.
+
+#include "knowledge/entries/awareness_states.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_time.h"
+
+namespace {
+
+// Whether `stamp` is set and at most `limit` before `now`.
+bool WithinSince(GameTime stamp, GameTime now, GameTime limit) {
+    return stamp > kEarliestValidTime && now - stamp <= limit;
+}
+
+}  // namespace
+
+bool KnowledgeEntry::IsNotLevel0Requested() const {
+    return Runner.GetPendingSwitch() != AwarenessStates::ForLevel(0);
+}
+
+bool KnowledgeEntry::IsAboveLevel0() const {
+    return Runner.GetCurrentDescriptor() != AwarenessStates::ForLevel(0);
+}
+
+bool KnowledgeEntry::IsAtLevel(int32_t level) const {
+    return CurrentState() != nullptr && Runner.GetCurrentDescriptor() == AwarenessStates::ForLevel(level);
+}
+
+void KnowledgeEntry::SetArmed(bool on) {
+    if (on) {
+        Perception.flags |= PerceptionRecord::kArmed;
+    } else {
+        Perception.flags &= ~PerceptionRecord::kArmed;
+    }
+}
+
+void KnowledgeEntry::SetVisiblePoint(int32_t which, bool on, const Vec4& point) {
+    if (which < 1 || which > 4) return;
+    SetFlag(&Flags0, static_cast<uint8_t>(1u << which), on);
+    MarkedPoints[which - 1] = point;
+}
+
+void KnowledgeEntry::SetForcedLevel(float level, bool apply) {
+    Flags1 |= kF1OverrideA;
+    OverrideValues[0] = level;
+    if (apply) Awareness.SetForcedLevel(level, this);
+}
+
+void KnowledgeEntry::SetValue1(float value) {
+    Flags1 |= kF1OverrideB;
+    OverrideValues[1] = value;
+}
+
+void KnowledgeEntry::SetValue2(float value) {
+    Flags1 |= kF1OverrideC;
+    OverrideValues[2] = value;
+}
+
+void KnowledgeEntry::StampCategory() {
+    const int32_t category = ReactionCategory();
+    if (category >= 0 && category < 3) CategoryStamps[category] = Now();
+}
+
+void KnowledgeEntry::CacheCanEngage() {
+    SetFlag(&Flags1, kF1CanEngage, CanEngage());
+}
+
+bool KnowledgeEntry::IsWithinStampWindow(int32_t index, GameTime limit) const {
+    GameTime stamp;
+    return WithinSince(*GetStampE(&stamp, index), Now(), limit);
+}
+
+bool KnowledgeEntry::IsWithinRefreshWindow(int32_t index, GameTime limit) const {
+    GameTime stamp;
+    StampD(&stamp, index);
+    if (LastRefresh > kEarliestValidTime && stamp >= LastRefresh) return true;
+    return WithinSince(stamp, Now(), limit);
+}

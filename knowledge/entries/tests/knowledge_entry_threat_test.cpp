@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/spatial/probe_queue.h"
+#include "engine/spatial/spatial.h"
+#include "engine/world/messages.h"
+#include "engine/world/sight_world.h"
+#include "knowledge/entries/tests/knowledge_fixture.h"
+#include "targeting/damage/debug_text.h"
+
+namespace {
+
+// An entry whose mode, engagement and probing test a test sets.
+class ThreatEntry : public KnowledgeEntry {
+public:
+    int32_t GetMode() const override { return mode; }
+    bool MayEngage() const override { return mayEngage; }
+    bool StateTestB() const override { return engaged; }
+    bool StateTestI() const override { return probing; }
+    bool RecentStimulus(int32_t kind, GameTime /*duration*/) override { return kind == stimulusKind; }
+
+    int32_t mode = 0;
+    bool mayEngage = false;
+    bool engaged = false;
+    bool probing = false;
+    int32_t stimulusKind = 0;
+};
+
+class ThreatTest : public KnowledgeFixture {
+protected:
+    void SetUp() override {
+        KnowledgeFixture::SetUp();
+        SpatialScene::Clear();
+        ProbeQueue::Reset(&queue_);
+        owner_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        characterSubject_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    }
+    void TearDown() override {
+        SpatialScene::Clear();
+        KnowledgeFixture::TearDown();
+    }
+    void StartAbout(ThreatEntry* entry, WorldEntity* subject, int32_t level) {
+        Start(entry, level);
+        entry->Perception.subjectHandle = subject->GetHandle();
+        entry->Perception.lastPosition.transform.position = subject->transform.position;
+    }
+
+    ProbeQueue queue_;
+    Character characterSubject_;
+};
+
+TEST_F(ThreatTest, WatchingAndStandingDownAreNeverAThreatWhateverTheMode) {
+    struct Case {
+        int32_t level;
+        int32_t mode;
+        bool mayEngage;
+        bool engaged;
+        bool threat;
+    };
+    const Case cases[] = {
+        {0, 2, true, true, false}, {4, 2, true, true, false}, {4, 1, true, true, false},
+        {2, 2, true, false, true}, {2, 3, false, true, false}, {1, 1, false, true, true},
+        {1, 1, true, false, false}, {2, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        ThreatEntry entry;
+        StartAbout(&entry, &subject_, c.level);
+        entry.mode = c.mode;
+        entry.mayEngage = c.mayEngage;
+        entry.engaged = c.engaged;
+        EXPECT_EQ(entry.IsThreat(), c.threat) << "level " << c.level << " mode " << c.mode;
+    }
+}
+
+TEST_F(ThreatTest, PriorityKindsAndTheSecondReactGate) {
+    ThreatEntry entry;
+    StartAbout(&entry, &subject_, 1);
+    for (int32_t kind : {3, 4, 5, 7, 8}) {
+        entry.Kind = kind;
+        EXPECT_TRUE(entry.IsPriorityKind()) << kind;
+    }
+    entry.Kind = 2;
+    EXPECT_FALSE(entry.IsPriorityKind());
+    entry.Kind = 12;
+    EXPECT_FALSE(entry.IsPriorityKind());
+    entry.ReactDeadline = Now() + Units(5);
+    EXPECT_TRUE(entry.IsPriorityKind());
+
+    subject_.flags = 1u << 4;
+    EXPECT_FALSE(entry.ReactGated2(&subject_));  // the deadline holds the owner back
+    Advance(6);
+    EXPECT_TRUE(entry.ReactGated2(&subject_));
+    subject_.flags = 0;
+    EXPECT_FALSE(entry.ReactGated2(&subject_));
+}
+
+TEST_F(ThreatTest, TheSubjectSeesAPointOnlyWithin375UnitsOfBeingPerceived) {
+    ThreatEntry entry;
+    StartAbout(&entry, &characterSubject_, 2);
+    characterSubject_.clock = &clock_;
+    entry.SightLevelStamps[1] = Now();
+    EXPECT_TRUE(entry.SubjectSeesPoint(&owner_));
+    Advance(376);
+    EXPECT_FALSE(entry.SubjectSeesPoint(&owner_));
+    EXPECT_FALSE(entry.SubjectSeesPoint(nullptr));
+
+    ThreatEntry plain;
+    StartAbout(&plain, &subject_, 2);  // a subject that is no character sees nothing
+    plain.SightLevelStamps[1] = Now();
+    EXPECT_FALSE(plain.SubjectSeesPoint(&owner_));
+}
+
+TEST_F(ThreatTest, ProbeMasksFollowTheModeTheSubjectAndTheProbingTest) {
+    ASSERT_TRUE(Entity::SetNamedPoint(&characterSubject_, 0x51135e2ed62c85c3, Vec4{0.0f, 1.7f, 0.0f, 0.0f}));
+    ASSERT_TRUE(Entity::SetNamedPoint(&characterSubject_, 0xaa3fb72a47b9dc8b, Vec4{0.0f, 1.2f, 0.0f, 0.0f}));
+    struct Case {
+        int32_t mode;
+        bool characterSubject;
+        bool probing;
+        bool force;
+        uint8_t mask;
+        uint32_t rays;
+    };
+    const Case cases[] = {
+        {1, false, true, false, 1, 1}, {2, false, false, true, 9, 2},  {2, false, true, false, 15, 4},
+        {2, true, false, true, 57, 4}, {3, true, true, false, 63, 6},  {2, false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ProbeQueue::Reset(&queue_);
+        ThreatEntry entry;
+        StartAbout(&entry, c.characterSubject ? static_cast<WorldEntity*>(&characterSubject_) : &subject_, 2);
+        entry.mode = c.mode;
+        entry.probing = c.probing;
+        EXPECT_EQ(entry.SendProbes(&queue_, c.force), c.rays) << "mode " << c.mode;
+        EXPECT_EQ(queue_.used, c.rays);
+        if (c.rays > 0) {
+            EXPECT_EQ(entry.ProbeMasks[0], c.mask) << "mode " << c.mode;
+            EXPECT_EQ(queue_.probes[0].ignored, entry.GetSubjectEntity());
+        }
+    }
+}
+
+TEST_F(ThreatTest, ProbeResultsAreReadTheFrameAfterAtTheirBatchIds) {
+    ThreatEntry entry;
+    StartAbout(&entry, &subject_, 2);
+    entry.mode = 2;
+    ProbeQueue::Reserve(&queue_);  // someone else's ray comes first in the batch
+    ProbeQueue::Submit(&queue_, Vec4{}, Vec4{1.0f, 0.0f, 0.0f, 1.0f}, nullptr);
+    ASSERT_EQ(entry.SendProbes(&queue_, true), 2u);
+    ASSERT_EQ(entry.ProbeId, 1);
+    const GameTime sent = Now();
+
+    // Next frame: target 0 is hidden, the raised point 3 is clear.
+    Advance(1);
+    ProbeQueue::ScriptAnswer(&queue_, 0, false, nullptr, Vec4{});
+    ProbeQueue::ScriptAnswer(&queue_, 1, true, nullptr, Vec4{});
+    ProbeQueue::ScriptAnswer(&queue_, 2, false, nullptr, Vec4{});
+    entry.SeenStamp = sent;
+    entry.TakeProbeResults(&queue_);
+    EXPECT_EQ(entry.Flags0 & 0x01, 0);
+    EXPECT_EQ(entry.SeenStamp, sent);
+    EXPECT_NE(entry.Flags1 & KnowledgeEntry::kF1PendingPost, 0);
+    EXPECT_EQ(entry.ProbeResultStamp, Now());
+    EXPECT_EQ(entry.ProbeId, -1);
+
+    // A second batch where target 0 is clear marks the subject seen.
+    ProbeQueue::Reset(&queue_);
+    ASSERT_EQ(entry.SendProbes(&queue_, true), 2u);
+    Advance(1);
+    ProbeQueue::ScriptAnswer(&queue_, 0, false, nullptr, Vec4{});
+    ProbeQueue::ScriptAnswer(&queue_, 1, true, nullptr, Vec4{});
+    entry.TakeProbeResults(&queue_);
+    EXPECT_EQ(entry.Flags0 & 0x01, 1);
+    EXPECT_EQ(entry.SeenStamp, Now());
+    EXPECT_EQ(entry.Flags1 & KnowledgeEntry::kF1PendingPost, 0);
+
+    entry.SeenStamp = sent;
+    entry.TakeProbeResults(&queue_);  // nothing pending: nothing read
+    EXPECT_EQ(entry.SeenStamp, sent);
+}
+
+std::vector<int32_t> postedLevels;
+void RecordLevel(void* /*context*/, NamedMessage* message) {
+    postedLevels.push_back(EventArg::GetInt32(message->Arg(1), -1));
+}
+
+TEST_F(ThreatTest, PostUpdateTurnsAKindOneEntryIntoAThreeAndReportsModeThreeLevelChanges) {
+    ThreatEntry entry;
+    StartAbout(&entry, &subject_, 1);
+    entry.Kind = 1;
+    entry.EventArg = 7;
+    entry.stimulusKind = 2;
+    entry.PostUpdate();
+    EXPECT_EQ(entry.Kind, 3);
+    entry.stimulusKind = 0;
+    entry.Kind = 1;
+    entry.PostUpdate();
+    EXPECT_NE(entry.Kind, 3);
+
+    postedLevels.clear();
+    GetGlobalMessageQueue()->Clear();
+    RegisterNamedMessageListener(KnowledgeEntry::kLevelChangedEvent, RecordLevel, nullptr);
+    entry.mode = 3;
+    entry.SwitchToLevel(2);
+    entry.PostUpdate();  // the pending level counts
+    entry.PostUpdate();  // unchanged: no report
+    entry.SyncRunner();
+    entry.mode = 2;
+    entry.SwitchToLevel(3);
+    entry.PostUpdate();  // not mode 3: no report
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(KnowledgeEntry::kLevelChangedEvent, RecordLevel, nullptr);
+    EXPECT_EQ(postedLevels, std::vector<int32_t>{2});
+    EXPECT_EQ(entry.Level, 3);
+}
+
+TEST_F(ThreatTest, LevelQueriesFollowTheRunnerAndSettersKeepTheirBits) {
+    ThreatEntry entry;
+    Start(&entry);
+    entry.Runner.ClearPendingSwitch();
+    EXPECT_FALSE(entry.IsAtLevel2());  // no state object yet
+    entry.SwitchToLevel(2);
+    EXPECT_TRUE(entry.IsNotLevel0Requested());
+    entry.SyncRunner();
+    EXPECT_TRUE(entry.IsAtLevel2());
+    EXPECT_TRUE(entry.IsAboveLevel0());
+    entry.SwitchToLevel(0);
+    EXPECT_FALSE(entry.IsNotLevel0Requested());
+    entry.SyncRunner();
+    EXPECT_FALSE(entry.IsAboveLevel0());
+    EXPECT_FALSE(entry.IsAtLevel2());
+
+    const Vec4 point{1.0f, 2.0f, 3.0f, 1.0f};
+    entry.SetVisiblePoint(3, true, point);
+    EXPECT_EQ(entry.Flags0 & KnowledgeEntry::kF0MarkedThird, KnowledgeEntry::kF0MarkedThird);
+    Vec4 out;
+    ASSERT_TRUE(entry.HasMarkedPoint3(&out));
+    EXPECT_EQ(out, point);
+    entry.SetVisiblePoint(3, false, point);
+    EXPECT_FALSE(entry.HasMarkedPoint3(&out));
+
+    entry.SetValue2(0.25f);
+    EXPECT_FLOAT_EQ(entry.GetValueC(), 0.25f);
+    entry.SetArmed(true);
+    EXPECT_TRUE(entry.IsArmed());
+    entry.SetArmed(false);
+    EXPECT_FALSE(entry.IsArmed());
+}
+
+TEST_F(ThreatTest, TheDebugTextGoesToTheCursorAndWithTheMirrorToTheKnowledgeChannel) {
+    ThreatEntry entry;
+    StartAbout(&entry, &subject_, 2);
+    ::DebugText cursor{};
+    cursor.flags = ::DebugText::kEnabled;
+    cursor.scale = 1.0f;
+    {
+        ScopedLogCapture capture;
+        entry.DebugText(&cursor);  // both switches off: nothing anywhere
+        EXPECT_EQ(cursor.y, 0.0f);
+        EXPECT_TRUE(capture.Lines().empty());
+    }
+    KnowledgeSwitches::textToScreen = 1;
+    entry.DebugText(&cursor);
+    EXPECT_GT(cursor.y, 0.0f);
+
+    KnowledgeSwitches::logMirror = 1;
+    KnowledgeSwitches::extraStamps = 1;
+    ScopedLogCapture capture;
+    entry.DebugText(nullptr);  // no cursor: the log still gets the block
+    EXPECT_TRUE(capture.Contains("kind 0: unset"));
+    EXPECT_TRUE(capture.Contains("may pursue: no"));
+    bool allOnChannel2 = true;
+    for (const LogLine& line : capture.Lines()) allOnChannel2 = allOnChannel2 && line.channel == 2;
+    EXPECT_TRUE(allOnChannel2);
+}
+
+}  // namespace
