@@ -84,6 +84,8 @@ struct AwarenessMeter {
     float Level(int32_t* reason) const;
     float SavedLevel(int32_t* reason) const;
     float SightMaximum() const;
+    // Three labelled bars at `p`: the sight maximum, the hearing value and the status value.
+    void DrawBars(const float colour[4], const Vec4& p) const;
     bool IsFull() const;
     void SetForcedLevel(float level, const KnowledgeEntry* entry);
     GameTime SightStamp(int32_t index) const;

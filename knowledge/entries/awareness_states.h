@@ -16,6 +16,7 @@
 
 class KnowledgeEntry;
 class TrackedRecord;
+struct DebugText;
 
 class AwarenessState : public RunnerState {
 public:
@@ -42,6 +43,11 @@ public:
         (void)out;
         return false;
     }
+    // The state's colour (red, green, blue, alpha) for developer drawing.
+    virtual void GetColour(float out[4]) const = 0;
+    // Developer drawing of the entry at `p`: a marker at the subject's reported position, a
+    // label and the meter's bars, then what the class adds.
+    virtual void DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p);
 
     KnowledgeEntry* Entry() const { return static_cast<KnowledgeEntry*>(owner); }
     // The meter's step with the owner, its knowledge's cap and the subject.
@@ -55,6 +61,12 @@ public:
     GameTime EnteredAt = 0;
 
 protected:
+    static void SetColour(float out[4], float r, float g, float b) {
+        out[0] = r;
+        out[1] = g;
+        out[2] = b;
+        out[3] = 1.0f;
+    }
     // The descriptor-arrived variants.
     void TakeFull(const TrackedRecord* descriptor);
     void TakeMeterOnly(const TrackedRecord* descriptor);
@@ -72,6 +84,7 @@ protected:
 class WatchState final : public AwarenessState {
 public:
     int32_t GetLevel() const override { return 0; }
+    void GetColour(float out[4]) const override { SetColour(out, 0.0f, 1.0f, 0.0f); }
     void Enter(const void* argument) override;
     void Update() override;
     // The kind of the stimulus the meter last took: 1 sight, 2 hearing, 3 status, 0 none.
@@ -87,6 +100,9 @@ public:
     static constexpr uint8_t kCheckRadiusOnce = 1u << 1;
 
     int32_t GetLevel() const override { return 1; }
+    void GetColour(float out[4]) const override { SetColour(out, 1.0f, 1.0f, 0.0f); }
+    // The countdown line after the common drawing.
+    void DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) override;
     void Enter(const void* argument) override;
     void Update() override;
     void DescriptorArrived(const TrackedRecord* descriptor) override { TakeStatusFirst(descriptor); }
@@ -103,6 +119,9 @@ public:
     static constexpr uint8_t kEntered = 1u << 0;
 
     int32_t GetLevel() const override { return 2; }
+    void GetColour(float out[4]) const override { SetColour(out, 1.0f, 0.0f, 0.0f); }
+    // The seconds since the last descriptor and since sight was lost after the common drawing.
+    void DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) override;
     void Enter(const void* argument) override;
     void Update() override;
     void Exit() override;
@@ -129,6 +148,7 @@ private:
 class SearchState final : public AwarenessState {
 public:
     int32_t GetLevel() const override { return 3; }
+    void GetColour(float out[4]) const override { SetColour(out, 1.0f, 0.5f, 0.0f); }
     void Enter(const void* argument) override;
     void Update() override;
     void DescriptorArrived(const TrackedRecord* descriptor) override { TakeMeterAndSightLevel(descriptor); }
@@ -141,6 +161,7 @@ public:
 class StandDownState final : public AwarenessState {
 public:
     int32_t GetLevel() const override { return 4; }
+    void GetColour(float out[4]) const override { SetColour(out, 0.5f, 0.5f, 0.5f); }
     void Enter(const void* argument) override;
     void Update() override;
     void DescriptorArrived(const TrackedRecord* descriptor) override { TakeMeterOnly(descriptor); }

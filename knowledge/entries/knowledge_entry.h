@@ -358,6 +358,9 @@ public:
     // The same within 300 units of the last sight of the subject, with a wider point.
     bool SubjectSeesPointRecently(const WorldEntity* entity) const;
 
+    // Whether what the entry knows may go to the character of `handle`.
+    bool MayPassTo(const EntityHandle& handle) const;
+
     // ---- probes ----
     static constexpr uint8_t kProbeTargetCount = 6;
     // Rays from the owner's eye toward the subject's points, one per set mask bit of each

@@ -7,10 +7,13 @@
 #include "engine/spatial/probe_queue.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/sight_world.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "navigation/sight/variant_selector.h"
+#include "navigation/timed_status.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -192,4 +195,31 @@ void KnowledgeEntry::TakeProbeResults(const ProbeQueue* results) {
     }
     ProbeResultStamp = now;
     ProbeId = -1;
+}
+
+bool KnowledgeEntry::MayPassTo(const EntityHandle& handle) const {
+    WorldEntity* other = handle.Resolve();
+    if (other == nullptr) return false;
+    Character* receiver = Character::Cast(other);
+    const KnowledgeEntryBase* theirs =
+        receiver != nullptr ? ActorKnowledge::FindNewestByHandle(receiver->knowledge, Perception.subjectHandle) : nullptr;
+    if (GetMode() == 1 && StateTestD() && !StateTestF()) {
+        if (theirs == nullptr || theirs->StateTestD()) return false;
+    }
+    if (IsGuarded() && IsAtLevel1()) return false;
+    if ((LastAccepted <= kEarliestValidTime && LevelSince <= kEarliestValidTime) || !HasPosition()) return false;
+    if (handle == Perception.subjectHandle) return false;
+    // Watching with nothing requested, or about to change level: nothing settled to pass on.
+    if (Runner.HasPendingSwitch() || AwarenessStates::LevelOf(Runner.GetCurrentDescriptor()) == 0) return false;
+
+    if (CharacterVariantA::CastAny(other) == nullptr) return true;
+    if (StateTestB()) return theirs == nullptr || !theirs->StateTestB();
+    if (!IsAtLevel1()) return true;
+    const TimedStatus* status = receiver != nullptr ? receiver->timedStatus : nullptr;
+    if (status != nullptr && TimedStatus::IsActive(status) && status->linked == Perception.subjectHandle) {
+        GameTime threshold;
+        GameTime shared;
+        if (*GetSharedStampB(&shared) < *TimedStatus::GetThreshold(status, &threshold)) return false;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/probe_queue.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/messages.h"
@@ -19,12 +20,16 @@ public:
     bool MayEngage() const override { return mayEngage; }
     bool StateTestB() const override { return engaged; }
     bool StateTestI() const override { return probing; }
+    bool StateTestD() const override { return confirmed; }
+    bool IsGuarded() const override { return guarded; }
     bool RecentStimulus(int32_t kind, GameTime /*duration*/) override { return kind == stimulusKind; }
 
     int32_t mode = 0;
     bool mayEngage = false;
     bool engaged = false;
     bool probing = false;
+    bool confirmed = false;
+    bool guarded = false;
     int32_t stimulusKind = 0;
 };
 
@@ -274,6 +279,73 @@ TEST_F(ThreatTest, TheDebugTextGoesToTheCursorAndWithTheMirrorToTheKnowledgeChan
     bool allOnChannel2 = true;
     for (const LogLine& line : capture.Lines()) allOnChannel2 = allOnChannel2 && line.channel == 2;
     EXPECT_TRUE(allOnChannel2);
+}
+
+TEST_F(ThreatTest, AnEntryPassesOnlyASettledPositionedLevelToAnotherEntity) {
+    WorldEntity receiver;
+    Character characterReceiver;
+    struct Case {
+        const char* name;
+        int32_t level;
+        bool placed;
+        bool pending;
+        bool guarded;
+        int32_t mode;
+        bool confirmed;
+        WorldEntity* to;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"alerted and placed", 2, true, false, false, 0, false, &receiver, true},
+        {"watching", 0, true, false, false, 0, false, &receiver, false},
+        {"no position", 2, false, false, false, 0, false, &receiver, false},
+        {"a switch pending", 2, true, true, false, 0, false, &receiver, false},
+        {"guarded suspicion", 1, true, false, true, 0, false, &receiver, false},
+        {"unguarded suspicion", 1, true, false, false, 0, false, &receiver, true},
+        {"to the subject", 2, true, false, false, 0, false, &subject_, false},
+        {"confirmed in mode 1 to one who knows nothing", 2, true, false, false, 1, true, &characterReceiver, false},
+        {"to no one", 2, true, false, false, 0, false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        ThreatEntry entry;
+        StartAbout(&entry, &subject_, c.level);
+        if (c.placed) entry.Perception.flags |= PerceptionRecord::kPositionUpdated;
+        entry.LastAccepted = Now();
+        entry.guarded = c.guarded;
+        entry.mode = c.mode;
+        entry.confirmed = c.confirmed;
+        if (c.pending) entry.SwitchToLevel(3);
+        const EntityHandle to = c.to != nullptr ? c.to->GetHandle() : EntityHandle{};
+        EXPECT_EQ(entry.MayPassTo(to), c.passes) << c.name;
+    }
+}
+
+TEST_F(ThreatTest, StatesDrawAMarkerTheMeterBarsAndTheirOwnLines) {
+    ThreatEntry entry;
+    StartAbout(&entry, &subject_, 1);
+    DebugDraw::Clear();
+    ::DebugText cursor{};
+    cursor.flags = ::DebugText::kEnabled;
+    cursor.scale = 1.0f;
+    float colour[4];
+    entry.CurrentState()->GetColour(colour);
+    entry.CurrentState()->DebugDraw(&cursor, colour, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_EQ(DebugDraw::TextCount(), 4u) << "the label and three bars";
+    EXPECT_GT(cursor.y, 0.0f) << "the countdown line";
+
+    // Without a subject entity only the bars are drawn.
+    ThreatEntry lost;
+    Start(&lost, 2);
+    lost.Perception.subjectHandle = EntityHandle{};
+    DebugDraw::Clear();
+    lost.CurrentState()->DebugDraw(nullptr, colour, Vec4{});
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u);
+    EXPECT_EQ(DebugDraw::TextCount(), 3u);
+    float other[4];
+    lost.CurrentState()->GetColour(other);
+    EXPECT_NE(other[1], colour[1]) << "each level draws in its own colour";
+    DebugDraw::Clear();
 }
 
 }  // namespace

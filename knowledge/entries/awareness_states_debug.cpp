@@ -1,0 +1,83 @@
+// Developer drawing of the awareness states and their entry's meter.
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "engine/render/debug_draw.h"
+#include "knowledge/entries/awareness_meter.h"
+#include "knowledge/entries/awareness_states.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_time.h"
+#include "targeting/damage/debug_text.h"
+
+namespace {
+
+constexpr uint32_t kMarkerColour = 0xff0000ffu;
+constexpr uint32_t kSuspectMarkerColour = 0xff7f7f7fu;
+constexpr float kMarkerRadius = 0.25f;
+constexpr Vec4 kLabelOffset{0.0f, 2.2f, 0.0f, 0.0f};
+constexpr Vec4 kBarOffsets[3] = {{0.0f, 2.0f, 0.0f, 0.0f}, {0.0f, 1.9f, 0.0f, 0.0f}, {0.0f, 1.8f, 0.0f, 0.0f}};
+constexpr float kBarAlphaFactor = 0.75f;
+constexpr int32_t kBarSize = 10;
+constexpr GameTime kRecentDescriptorWindow = Units(75);
+
+uint8_t ColourByte(float value) {
+    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return static_cast<uint8_t>(clamped * 255.0f);
+}
+
+// Alpha in the top byte, then blue, green and red.
+uint32_t PackColour(const float colour[4]) {
+    return static_cast<uint32_t>(ColourByte(colour[3])) << 24 | static_cast<uint32_t>(ColourByte(colour[2])) << 16 |
+           static_cast<uint32_t>(ColourByte(colour[1])) << 8 | ColourByte(colour[0]);
+}
+
+void DrawBar(const char* label, float value, const Vec4& at, uint32_t colour) {
+    char text[64];
+    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    const int32_t filled = static_cast<int32_t>(clamped * static_cast<float>(kBarSize) + 0.5f);
+    char bar[kBarSize + 1];
+    for (int32_t i = 0; i < kBarSize; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[kBarSize] = '\0';
+    std::snprintf(text, sizeof(text), "%s [%s] %.2f", label, bar, static_cast<double>(value));
+    DebugDraw::Text(at, text, colour);
+}
+
+double SecondsSince(GameTime stamp, GameTime now) {
+    return static_cast<double>(now - stamp) * kClockToSeconds;
+}
+
+}  // namespace
+
+void AwarenessMeter::DrawBars(const float colour[4], const Vec4& p) const {
+    const float faded[4] = {colour[0], colour[1], colour[2], colour[3] * kBarAlphaFactor};
+    const uint32_t packed = PackColour(faded);
+    DrawBar("sight", SightMaximum(), p + kBarOffsets[0], packed);
+    DrawBar("hearing", HearingValue, p + kBarOffsets[1], packed);
+    DrawBar("status", StatusValue, p + kBarOffsets[2], packed);
+}
+
+void AwarenessState::DebugDraw(DebugText* /*cursor*/, const float colour[4], const Vec4& p) {
+    const KnowledgeEntry* entry = Entry();
+    if (entry->GetSubjectEntity() != nullptr) {
+        const uint32_t marker = GetLevel() == 1 ? kSuspectMarkerColour : kMarkerColour;
+        DebugDraw::Sphere(entry->Perception.reportedPosition.transform.position, kMarkerRadius, marker);
+        DebugDraw::Text(p + kLabelOffset, entry->GetDebugName("?"), PackColour(colour));
+    }
+    entry->Awareness.DrawBars(colour, p);
+}
+
+void SuspectState::DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) {
+    AwarenessState::DebugDraw(cursor, colour, p);
+    if (cursor != nullptr) DebugText::Printf(cursor, colour, "countdown %.2f", static_cast<double>(Countdown));
+}
+
+void AlertState::DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) {
+    AwarenessState::DebugDraw(cursor, colour, p);
+    if (cursor == nullptr) return;
+    const GameTime now = Entry()->Now();
+    if (LastDescriptorAt > kEarliestValidTime && now - LastDescriptorAt < kRecentDescriptorWindow)
+        DebugText::Printf(cursor, colour, "descriptor %.2f s ago", SecondsSince(LastDescriptorAt, now));
+    if (LostSince > kEarliestValidTime)
+        DebugText::Printf(cursor, colour, "lost %.2f s ago", SecondsSince(LostSince, now));
+}
