@@ -1,0 +1,89 @@
+#pragma once
+
+// What the damage code reads and changes on a damageable body besides the entity itself: its
+// body-type bits and zone table, its dismember flag, skeleton, anchor parameters, model
+// attachments and mesh parts, and what hits left on it (hidden parts and bones, released
+// bones, material parameters, overlays, attached items, wound effects) with its keyed event
+// store. A body is attached to its entity while it can be hit.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+#include "engine/world/world.h"
+#include "targeting/damage/body_zone_table.h"
+
+struct LockedKeyVector;
+
+// A named anchor on the body: its transform, and the engine record index (0xffff: none) and
+// key that anchor the damage.
+struct DamageAnchorParameter {
+    uint64_t name;
+    Transform transform;
+    uint16_t index;
+    uint64_t recordKey;
+};
+
+struct ModelAttachment {
+    uint32_t kind;
+    uint64_t sourceKey;
+    uint32_t variant;
+};
+
+struct DamageBody {
+    static constexpr uint32_t kMaxMarks = 32;
+    // Bit of bodyBits: the body is never damaged.
+    static constexpr uint32_t kUndamageable = 1u << 4;
+
+    // A list of up to kMaxMarks keys with no key twice.
+    struct KeySet {
+        uint64_t keys[kMaxMarks];
+        uint32_t count;
+
+        static bool Contains(const KeySet* set, uint64_t key);
+        // False when full; a held key counts as added.
+        static bool Add(KeySet* set, uint64_t key);
+        static void Remove(KeySet* set, uint64_t key);
+    };
+
+    uint32_t bodyBits;
+    BodyZoneTable zones;
+    uint8_t dismember;  // bit 0: the body may lose parts
+    uint32_t bodyType;  // for a body that is no character
+    const Skeleton* skeleton;
+    const DamageAnchorParameter* parameters;
+    int32_t parameterCount;
+    const ModelAttachment* attachments[3];  // the model's attachment lists 1 to 3
+    int32_t attachmentCounts[3];
+    uint64_t modelId;
+    const uint64_t* meshParts;  // the parts the mesh has
+    int32_t meshPartCount;
+    KeySet hiddenParts;
+    KeySet shownParts;
+    KeySet hiddenBones;
+    KeySet releasedBones;
+    KeySet materialKeys;
+    KeySet overlays;
+    KeySet items;
+    KeySet woundEffects;
+    LockedKeyVector* eventStore;  // may be null
+    // The body's consent to an anchored light rule for a hit's amount; null consents.
+    bool (*acceptsAmount)(const WorldEntity* entity, float amount);
+
+    static void Init(DamageBody* body);
+    // The anchor parameter named `name`, or null.
+    static const DamageAnchorParameter* FindParameter(const DamageBody* body, uint64_t name);
+    static bool MeshHasPart(const DamageBody* body, uint64_t key);
+};
+
+namespace DamageBodies {
+
+constexpr int32_t kCapacity = 128;
+
+// False when the table is full or the entity is null.
+bool Attach(const WorldEntity* entity, DamageBody* body);
+void Detach(const WorldEntity* entity);
+// The body attached to the entity, or null.
+DamageBody* Find(const WorldEntity* entity);
+void Reset();
+
+}  // namespace DamageBodies
