@@ -1,0 +1,236 @@
+#include "targeting/damage/damage_application.h"
+
+#include "engine/core/log.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "events/sorted_key_vector.h"
+#include "targeting/damage/damage_body.h"
+#include "targeting/damage/damage_lookup.h"
+#include "targeting/damage/hit_event_message.h"
+
+namespace {
+
+constexpr uint64_t kFallbackAnchorParameter = 0x48372f989dc9d75a;
+constexpr uint16_t kNoRecord = 0xffff;
+
+// The bones below a severed zone that come loose with it; zones 6 and 8 keep the bone at
+// the end of their own list, which stays with the body.
+struct ReleaseList {
+    int32_t count;
+    uint64_t bones[4];
+};
+constexpr ReleaseList kSeveredRelease[BodyZoneTable::kZoneCount] = {
+    {0, {}},
+    {2, {0x083017c71debf63b, 0x0f8fe2f80927b397}},
+    {1, {0x0f8fe2f80927b397}},
+    {2, {0x2950bb040960d515, 0xf164c82adc8fd1b1}},
+    {1, {0xf164c82adc8fd1b1}},
+    {4, {0x78c11121f30a230b, 0x61212bb72e527fd3, 0x7613f909fef96ca2, 0xb35089339429a0b0}},
+    {2, {0x61212bb72e527fd3, 0x7613f909fef96ca2}},
+    {4, {0x32e5af0ee7ca6d65, 0x1932141f23d602f1, 0x229c93152722f404, 0x9235c0b22295b632}},
+    {2, {0x1932141f23d602f1, 0x229c93152722f404}},
+    {0, {}}, {0, {}}, {0, {}}, {0, {}}, {0, {}},
+};
+
+// Overlays of zones 0 to 11 at Severed and at Missing (0 after the last).
+constexpr uint64_t kZone0MissingOverlays[2] = {0x5a1e0f3c7b2d4e61, 0x5a1e0f3c7b2d4e62};
+constexpr uint64_t kSeveredOverlays[12][1] = {
+    {0xfe1766d9cdefba25}, {0}, {0x71288ea74a4dd033}, {0}, {0x7128aca74a4e032d}, {0x8eb6b2b8027d225e},
+    {0xca8456afa2cb2c6f}, {0x8eb6bcb8027d335c}, {0xca844cafa2cb1b71}, {0}, {0}, {0},
+};
+constexpr uint64_t kMissingOverlays[12][3] = {
+    {0xfe1766d9cdefba25, kZone0MissingOverlays[0], kZone0MissingOverlays[1]},
+    {0xfc66b10f6999b034, 0, 0},
+    {0x71288ea74a4dd033, 0, 0},
+    {0xfc66970f69998406, 0, 0},
+    {0x7128aca74a4e032d, 0, 0},
+    {0x8eb6b2b8027d225e, 0xd0f249939fbd6c52, 0},
+    {0xca8456afa2cb2c6f, 0, 0},
+    {0x8eb6bcb8027d335c, 0xd0f25b939fbd8ae8, 0},
+    {0xca844cafa2cb1b71, 0, 0},
+    {0x82d5d67636f69a16, 0xc5c9655e7ef165b3, 0},
+    {0x82d5d67636f69a16, 0xc5c9655e7ef165b3, 0},
+    {0xbe4e244d07e89b83, 0xd5d7a1a0fb15d5e4, 0},
+};
+
+bool IsHeavy(const DamageRule* rule) {
+    return !DamageRule::IsLight(rule);
+}
+
+bool AnyZoneMissing(const BodyZoneTable& table) {
+    for (const BodyZone& zone : table.zones) {
+        if (zone.state == ZoneState::Missing) return true;
+    }
+    return false;
+}
+
+// Releases the named bone when the skeleton has it; whether it had.
+bool ReleaseBone(DamageBody* body, uint64_t bone) {
+    if (body->skeleton == nullptr || Skeleton::FindBone(body->skeleton, bone) < 0) return false;
+    DamageBody::KeySet::Add(&body->releasedBones, bone);
+    return true;
+}
+
+void AddOverlays(DamageBody* body, const BodyZoneTable& table) {
+    for (int32_t zone = 0; zone < 12; ++zone) {
+        const ZoneState state = table.zones[zone].state;
+        if (state == ZoneState::Severed) {
+            if (kSeveredOverlays[zone][0] != 0) DamageBody::KeySet::Add(&body->overlays, kSeveredOverlays[zone][0]);
+        } else if (state == ZoneState::Missing) {
+            for (uint64_t key : kMissingOverlays[zone]) {
+                if (key != 0) DamageBody::KeySet::Add(&body->overlays, key);
+            }
+        }
+    }
+}
+
+// The anchor transform, and the anchor key the anchor parameter's record gives.
+Transform AnchorOf(DamageBody* body, const WorldEntity* target, const DamageRule* rule, DamageResult* result) {
+    if (body->parameterCount == 0) return Transform{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Quat{}};
+    uint64_t name = BodyZones::kDefaultAnchorBone;
+    bool recordSlot = false;
+    if (rule->anchored != 0) {
+        name = rule->anchorKey != 0 ? rule->anchorKey : kFallbackAnchorParameter;
+        recordSlot = rule->anchorKey != 0 && rule->recordWoundSlot != 0;
+    }
+    const DamageAnchorParameter* parameter = DamageBody::FindParameter(body, name);
+    if (parameter == nullptr) return target->transform;
+    if (parameter->index != kNoRecord) {
+        result->anchorKey = parameter->recordKey;
+        if (recordSlot) DamageBody::KeySet::Add(&body->woundEffects, parameter->recordKey);
+    }
+    return parameter->transform;
+}
+
+}  // namespace
+
+void RemoveZoneRuleItems(WorldEntity* target, const DamageCandidate* candidate) {
+    DamageBody* body = DamageBodies::Find(target);
+    if (body == nullptr) return;
+    const BodyZoneTable& current = body->zones;
+    bool loses = false;
+    for (uint64_t key : current.ruleKeys) {
+        if (key == 0) continue;
+        bool kept = false;
+        for (uint64_t next : candidate->zones.ruleKeys) kept = kept || next == key;
+        loses = loses || !kept;
+    }
+    if (!loses) return;
+    for (int32_t zone = 0; zone < BodyZoneTable::kZoneCount; ++zone) {
+        const ZoneState s = candidate->zones.zones[zone].state;
+        const ZoneState c = current.zones[zone].state;
+        if (s != ZoneState::Missing && !(s == ZoneState::Severed && c == ZoneState::Severed)) continue;
+        for (int32_t slot = 0; slot < BodyZoneTable::kKeyCount; ++slot) {
+            if ((current.zones[zone].keyMask & (1u << slot)) == 0) continue;
+            const uint64_t key = current.ruleKeys[slot];
+            const DamageRule* rule = DamageRules::FindForBody(key, body->bodyBits, nullptr);
+            for (int32_t a = 0; rule == nullptr && a < body->attachmentCounts[0]; ++a) {
+                const ModelAttachment& attachment = body->attachments[0][a];
+                if (attachment.kind == 0) rule = DamageRules::FindForSource(key, attachment.sourceKey);
+            }
+            if (rule == nullptr) continue;
+            DamageBody::KeySet::Remove(&body->items, rule->pieceAttachKey);
+            DamageBody::KeySet::Remove(&body->items, rule->attachKey);
+            if (rule->shownPart != 0) {
+                DamageBody::KeySet::Remove(&body->shownParts, rule->shownPart);
+                DamageBody::KeySet::Add(&body->hiddenParts, rule->shownPart);
+            }
+        }
+    }
+}
+
+void HideMissingZoneBones(WorldEntity* target) {
+    DamageBody* body = DamageBodies::Find(target);
+    if (body == nullptr || body->skeleton == nullptr) return;
+    for (int32_t zone = 0; zone < BodyZoneTable::kZoneCount; ++zone) {
+        if (body->zones.zones[zone].state != ZoneState::Missing) continue;
+        uint64_t bones[4];
+        const int32_t count = GetZoneBoneKeys(bones, zone, true);
+        for (int32_t i = 0; i < count; ++i) {
+            if (Skeleton::FindBone(body->skeleton, bones[i]) >= 0) DamageBody::KeySet::Add(&body->hiddenBones, bones[i]);
+        }
+    }
+}
+
+DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* candidate, WorldEntity* target,
+                                    int32_t mode, const HitEventMessage* hit, bool heavyChange,
+                                    uint16_t /*groupSlots*/[4]) {
+    *out = DamageResult{};
+    const DamageRule* u = candidate != nullptr ? candidate->rule : nullptr;
+    DamageBody* body = DamageBodies::Find(target);
+    if (u == nullptr || target == nullptr || body == nullptr) return out;
+    const HitRegion* v = candidate->region;
+    const bool heavy = IsHeavy(u);
+    if ((body->dismember & 1u) == 0) {
+        if (heavy && GetHitDamageTypes(hit) == kUntypedKind2Damage) return out;
+        if (u->severKey != 0 || (v != nullptr && v->severDefinition != 0) || AnyZoneMissing(candidate->zones))
+            return out;
+    }
+    out->region = v;
+    out->ruleValue = u->resultTag;
+    if (hit != nullptr && hit->impactCount > 0) {
+        if (const BoneRecord* bone = ReferenceId::Resolve(hit->impacts[0].bone)) out->anchorKey = bone->name;
+    }
+    AnchorOf(body, target, u, out);
+    if (heavyChange) RemoveZoneRuleItems(target, candidate);
+    if (u->woundEffectKey != 0 && u->woundEffectSlot <= 31) DamageBody::KeySet::Add(&body->woundEffects, u->woundEffectKey);
+
+    if (u->hiddenParts.count > 0) {
+        uint64_t parts[32];
+        const int32_t count = BuildMeshPartKeys(parts, body, candidate->sourceKey, u->hiddenParts.count, u->hiddenParts.names);
+        for (int32_t i = 0; i < count; ++i) DamageBody::KeySet::Add(&body->hiddenParts, parts[i]);
+    }
+    if (u->shownPart != 0 && ModelHasAttachment(body, 0, u->shownPart)) {
+        DamageBody::KeySet::Remove(&body->hiddenParts, u->shownPart);
+        DamageBody::KeySet::Add(&body->shownParts, u->shownPart);
+    }
+    if (u->attachKey != 0 && mode != kApplyLookOnly) {
+        DamageBody::KeySet::Remove(&body->items, u->attachKey);
+        DamageBody::KeySet::Add(&body->items, u->attachKey);
+        out->severity = 2;
+    }
+    // Severing a part into a body of its own joins here; the body already knows it lost it.
+    if (heavy && (u->severKey != 0 || (v != nullptr && v->severDefinition != 0))) out->severity = 3;
+    for (int32_t i = 0; i < u->parameters.count; ++i) DamageBody::KeySet::Add(&body->materialKeys, u->parameters.entries[i].key);
+    if (u->messageKey != 0 && mode != kApplyLookOnly) {
+        TypedValue answer;
+        SendNamedMessage(&answer, EntityHandle{}, u->messageKey, target->GetHandle());
+    }
+
+    if (mode != kApplyLookOnly) {
+        if (u->missingMask != 0) {
+            for (int32_t zone = 0; zone < BodyZoneTable::kZoneCount; ++zone) {
+                if ((u->missingMask & (1u << zone)) == 0) continue;
+                uint64_t bones[4];
+                const int32_t count = GetZoneBoneKeys(bones, zone, false);
+                for (int32_t i = 0; i < count; ++i) ReleaseBone(body, bones[i]);
+            }
+            out->severity = 3;
+        } else if (u->severKey == 0) {
+            for (int32_t zone = 0; zone < BodyZoneTable::kZoneCount; ++zone) {
+                if (candidate->zones.zones[zone].state != ZoneState::Severed) continue;
+                const ReleaseList& list = kSeveredRelease[zone];
+                for (int32_t i = 0; i < list.count; ++i) {
+                    if (ReleaseBone(body, list.bones[i])) out->severity = 3;
+                }
+            }
+        }
+    }
+
+    BodyZoneTable table = body->zones;
+    if (mode != kApplyLookOnly) {
+        BodyZoneTable::Merge(&table, &candidate->zones);
+        body->zones = table;
+        BodyZoneTable::ClearUnusedKeys(&body->zones);
+    }
+    AddOverlays(body, table);
+    HideMissingZoneBones(target);
+
+    if (out->severity < 3 && AnyZoneMissing(candidate->zones)) out->severity = 3;
+    if (out->severity >= 2 && body->eventStore != nullptr) {
+        SortedKeyInsertResult inserted;
+        const uint64_t key = kDamagedStoreKey;
+        LockedKeyVector::InsertOrAssign(body->eventStore, &inserted, &key, TypedValue::MakeBool(true));
+    }
+    return out;
+}

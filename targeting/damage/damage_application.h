@@ -1,0 +1,28 @@
+#pragma once
+
+// One damage candidate carried out on one body: anchored at a bone or parameter, with wound
+// effects, mesh parts, attached items, material parameters, released bones of cut limbs, the
+// zone preview folded into the body's table, overlays for cut and missing zones and the
+// damage noted in the body's event store.
+
+#include <cstdint>
+
+#include "targeting/damage/body_zone_table.h"
+
+class HitEventMessage;
+class WorldEntity;
+
+// Modes: the look only, a re-application without spawning, a full hit.
+constexpr int32_t kApplyLookOnly = 0;
+constexpr int32_t kApplyAgain = 1;
+constexpr int32_t kApplyFull = 2;
+// What the event store keeps once a body lost or carries something.
+constexpr uint64_t kDamagedStoreKey = 0x42486ac522a00e8a;
+
+DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* candidate, WorldEntity* target,
+                                    int32_t mode, const HitEventMessage* hit, bool heavyChange,
+                                    uint16_t groupSlots[4]);
+// Takes off the items and shown parts of the rules the candidate's zones lose.
+void RemoveZoneRuleItems(WorldEntity* target, const DamageCandidate* candidate);
+// Hides the bones of every missing zone.
+void HideMissingZoneBones(WorldEntity* target);

@@ -1,0 +1,239 @@
+#include "targeting/damage/hit_evaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "character/class/character.h"
+#include "targeting/damage/damage_application.h"
+#include "targeting/damage/hit_locations.h"
+#include "targeting/damage/tests/damage_fixture.h"
+
+namespace damage_test {
+namespace {
+
+using HitEvaluationTest = DamageFixture;
+
+BodyZoneTable TableWith(int32_t zone, ZoneState state, uint64_t key = 0) {
+    BodyZoneTable table;
+    BodyZoneTable::Reset(&table);
+    table.zones[zone].state = state;
+    if (key != 0) BodyZoneTable::AddKey(&table, zone, key);
+    return table;
+}
+
+TEST_F(HitEvaluationTest, PreviewsRaiseZonesByLevelAndNeverReapplyAHeldKey) {
+    const HitRegion* upper = &regions1_[0];
+    const HitRegion* torso = &regions1_[4];
+    const HitRegion severing{kUpperArm, 0, {}, 1, 0x77, {}};
+    struct Case {
+        const char* name;
+        BodyZoneTable current;
+        const DamageRule* rule;
+        const HitRegion* region;
+        uint8_t level;
+        uint8_t lightAllowed;
+        bool changes;
+        int32_t zone;
+        ZoneState state;
+    };
+    const Case cases[] = {
+        {"heavy at level 0 severs", TableWith(1, ZoneState::None), &cutRule_, upper, 0, 0, true, 1, ZoneState::Severed},
+        {"level 1 takes a severed zone", TableWith(1, ZoneState::Severed), &cutRule_, upper, 1, 0, true, 1,
+         ZoneState::Missing},
+        {"level 1 needs a severed zone", TableWith(1, ZoneState::None), &cutRule_, upper, 1, 0, false, 1,
+         ZoneState::Missing},
+        {"level 1 takes a wound when light is allowed", TableWith(0, ZoneState::Wounded), &cutRule_, torso, 1, 1, true,
+         0, ZoneState::Missing},
+        {"level 2 stops at missing", TableWith(1, ZoneState::Severed), &cutRule_, upper, 2, 0, true, 1,
+         ZoneState::Missing},
+        {"light on a wound applies again", TableWith(0, ZoneState::Wounded), &woundRule_, torso, 0, 0, true, 0,
+         ZoneState::Wounded},
+        {"a held key never applies again", TableWith(0, ZoneState::Wounded, kWoundRule), &woundRule_, torso, 0, 0,
+         false, 0, ZoneState::Wounded},
+        {"no worse than now", TableWith(1, ZoneState::Missing), &cutRule_, upper, 0, 0, false, 1, ZoneState::Severed},
+        {"a missing mask", TableWith(2, ZoneState::None), &loseRule_, upper, 0, 0, true, 2, ZoneState::Missing},
+    };
+    for (const Case& c : cases) {
+        BodyZoneTable preview;
+        BodyZoneTable::Reset(&preview);
+        const uint64_t key = c.rule == &woundRule_ ? kWoundRule : kCutRule;
+        EXPECT_EQ(PreviewZoneChange(key, &c.current, c.rule, c.region, &preview, c.level, c.lightAllowed), c.changes)
+            << c.name;
+        EXPECT_EQ(preview.zones[c.zone].state, c.state) << c.name;
+    }
+
+    BodyZoneTable current = TableWith(1, ZoneState::None);
+    BodyZoneTable preview;
+    BodyZoneTable::Reset(&preview);
+    ASSERT_TRUE(PreviewZoneChange(kCutRule, &current, &cutRule_, &severing, &preview, 0, 0));
+    EXPECT_EQ(preview.zones[2].state, ZoneState::Missing) << "a severing cut takes the lower arm with it";
+    const HitRegion nowhere{0x4242, 0, {}, 1, 0, {}};
+    BodyZoneTable::Reset(&preview);
+    EXPECT_FALSE(PreviewZoneChange(kCutRule, &current, &cutRule_, &nowhere, &preview, 0, 0));
+}
+
+TEST_F(HitEvaluationTest, LocationsPreferKeysDropTheLowerArmAndStopAtSixteen) {
+    DamageCandidate out[kMaxHitLocations];
+    for (DamageCandidate& c : out) DamageCandidate::Reset(&c);
+    HitEventMessage none = HitOn({});
+    EXPECT_EQ(GatherHitLocations(out, kBlade, &none, &target_, nullptr), 0);
+    EXPECT_EQ(GatherHitLocations(out, kBlade, nullptr, &target_, nullptr), 0);
+
+    HitEventMessage arm = HitOn({kLowerArm, kUpperArm});
+    ASSERT_EQ(GatherHitLocations(out, kBlade, &arm, &target_, nullptr), 1);
+    EXPECT_EQ(out[0].region->key, kUpperArm);
+    EXPECT_FLOAT_EQ(out[0].score, kExplicitKeyScore);
+
+    // Two impact points on the same bone region make one location.
+    HitEventMessage points = HitOn({});
+    const BoneRecord bone{0x20, 0, Transform{}};
+    for (int32_t i = 0; i < 2; ++i) points.impacts[points.impactCount++] = HitImpactPoint{Vec4{}, Vec4{}, {&bone}, 0};
+    ASSERT_EQ(GatherHitLocations(out, kBlade, &points, &target_, nullptr), 1);
+    EXPECT_EQ(out[0].region->key, kLowerArm);
+    EXPECT_EQ(out[0].bone, &bone);
+
+    HitEventMessage many = HitOn({});
+    for (uint32_t i = 0; i < HitEventMessage::kMaxHitKeys; ++i) many.hitKeys[many.hitKeyCount++] = kTorso;
+    many.impacts[many.impactCount++] = HitImpactPoint{Vec4{}, Vec4{}, {nullptr}, kZone9};
+    EXPECT_EQ(GatherHitLocations(out, kBlade, &many, &target_, nullptr), kMaxHitLocations);
+
+    // The place key needs an anchor bone; this skeleton has neither name.
+    HitEventMessage place = HitOn({BodyZones::kDefaultAnchorBone, kTorso});
+    ASSERT_EQ(GatherHitLocations(out, kBlade, &place, &target_, nullptr), 1);
+    EXPECT_EQ(out[0].region->key, kTorso);
+}
+
+TEST_F(HitEvaluationTest, AKindZeroHitKeepsTheImpactNearestItsAimLine) {
+    HitEventMessage hit = HitOn({}, 0);
+    hit.aim = Transform{Vec4{0.0f, 0.0f, -5.0f, 1.0f}, Quat{}};  // looking along +z
+    hit.impacts[hit.impactCount++] = HitImpactPoint{Vec4{3.0f, 0.0f, 0.0f, 1.0f}, Vec4{}, {nullptr}, kZone9};
+    hit.impacts[hit.impactCount++] = HitImpactPoint{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{}, {nullptr}, kTorso};
+    hit.impacts[hit.impactCount++] = HitImpactPoint{Vec4{0.0f, 3.0f, 0.0f, 1.0f}, Vec4{}, {nullptr}, kZone10};
+    DamageCandidate out[kMaxHitLocations];
+    for (DamageCandidate& c : out) DamageCandidate::Reset(&c);
+    ASSERT_EQ(GatherHitLocations(out, kBlade, &hit, &target_, nullptr), 1);
+    EXPECT_EQ(out[0].region->key, kTorso);
+}
+
+std::vector<uint64_t> damagedTargets;
+void RecordDamaged(void* /*context*/, NamedMessage* message) {
+    uint64_t id = 0;
+    damagedTargets.push_back(*EventArg::GetInt(message->Arg(0), &id, 0));
+}
+
+TEST_F(HitEvaluationTest, AHeavyHitSeversTheArmEndToEndAndIsNotTakenTwice) {
+    target_.scriptId = 0x51;
+    damagedTargets.clear();
+    GetGlobalMessageQueue()->Clear();
+    RegisterNamedMessageListener(kBodyDamagedEvent, RecordDamaged, nullptr);
+    HitEventMessage hit = HitOn({kUpperArm});
+    DamageResult result;
+    ProcessHitDamage(&result, &hit, &target_);
+    GetGlobalMessageQueue()->Pump();
+
+    EXPECT_EQ(result.severity, 3);
+    EXPECT_EQ(result.region, &regions1_[0]);
+    EXPECT_EQ(body_.zones.zones[1].state, ZoneState::Severed);
+    EXPECT_EQ(body_.zones.zones[0].state, ZoneState::None) << "the light rule beside it was dropped";
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.releasedBones, 0x083017c71debf63b));
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.releasedBones, 0x0f8fe2f80927b397));
+    EXPECT_FALSE(DamageBody::KeySet::Contains(&body_.releasedBones, 0x40f32982f879fcdc));
+    EXPECT_EQ(body_.overlays.count, 0u) << "a severed upper arm adds no overlay";
+    TypedValue stored;
+    const uint64_t key = kDamagedStoreKey;
+    ASSERT_TRUE(LockedKeyVector::TryGetValue(&store_, &key, &stored));
+    EXPECT_EQ(stored.tag, ValueTag::Bool);
+    EXPECT_EQ(damagedTargets, std::vector<uint64_t>{0x51});
+
+    // The body holds the rule's key now: the same hit changes nothing.
+    const BodyZoneTable before = body_.zones;
+    ProcessHitDamage(&result, &hit, &target_);
+    EXPECT_EQ(result.severity, 0);
+    EXPECT_EQ(std::memcmp(&before, &body_.zones, sizeof(before)), 0);
+    UnregisterNamedMessageListener(kBodyDamagedEvent, RecordDamaged, nullptr);
+}
+
+TEST_F(HitEvaluationTest, BodiesThatMayNotBeDamagedOrCutRefuse) {
+    HitEventMessage hit = HitOn({kUpperArm});
+    DamageResult result;
+    body_.bodyBits = DamageBody::kUndamageable;
+    ProcessHitDamage(&result, &hit, &target_);
+    EXPECT_EQ(body_.zones.zones[1].state, ZoneState::None);
+
+    // Without the dismember flag the cut is refused, and the light wound beside it went too.
+    body_.bodyBits = 0;
+    body_.dismember = 0;
+    cutRule_.severKey = 0x88;
+    ProcessHitDamage(&result, &hit, &target_);
+    EXPECT_EQ(result.severity, 0);
+    EXPECT_EQ(body_.zones.zones[1].state, ZoneState::None);
+
+    // A character in mode 3 is never damaged.
+    Character character;
+    character.modeWord = 3;
+    DamageBody characterBody;
+    DamageBody::Init(&characterBody);
+    characterBody = body_;
+    characterBody.dismember = 1;
+    ASSERT_TRUE(DamageBodies::Attach(&character, &characterBody));
+    ProcessHitDamage(&result, &hit, &character);
+    EXPECT_EQ(characterBody.zones.zones[1].state, ZoneState::None);
+    DamageBodies::Detach(&character);
+
+    WorldEntity stranger;
+    ProcessHitDamage(&result, &hit, &stranger);  // no body: nothing
+    EXPECT_EQ(result.severity, 0);
+}
+
+TEST_F(HitEvaluationTest, APriorityAnchorHoldsAgainstLowerScoresAndTheLookOnlyModeKeepsTheZones) {
+    // A kind-2 hit scores named places by their distance to its aim: zone 9 scores low enough
+    // to anchor for good, so the torso scoring lower still is not taken.
+    const DamageAnchorParameter places[2] = {
+        {kZone9, Transform{Vec4{0.7071f, 0.0f, 0.0f, 1.0f}, Quat{}}, 0xffff, 0},
+        {kTorso, Transform{Vec4{0.3162f, 0.0f, 0.0f, 1.0f}, Quat{}}, 0xffff, 0},
+    };
+    body_.parameters = places;
+    body_.parameterCount = 2;
+    HitEventMessage hit = HitOn({kZone9, kTorso}, 2);
+    DamageResult result;
+    ProcessHitDamage(&result, &hit, &target_);
+    EXPECT_EQ(body_.zones.zones[9].state, ZoneState::Severed);
+    EXPECT_EQ(body_.zones.zones[0].state, ZoneState::None);
+
+    // Farther off, zone 9 is no priority anchor and the lower score takes the anchor.
+    DamageBody::Init(&body_);
+    body_.bodyType = kBodyType;
+    body_.modelId = 0x3d;
+    body_.dismember = 1;
+    const DamageAnchorParameter farPlaces[2] = {
+        {kZone9, Transform{Vec4{1.2f, 0.0f, 0.0f, 1.0f}, Quat{}}, 0xffff, 0},
+        {kTorso, Transform{Vec4{0.3162f, 0.0f, 0.0f, 1.0f}, Quat{}}, 0xffff, 0},
+    };
+    body_.parameters = farPlaces;
+    body_.parameterCount = 2;
+    ProcessHitDamage(&result, &hit, &target_);
+    EXPECT_EQ(body_.zones.zones[9].state, ZoneState::None);
+    EXPECT_EQ(body_.zones.zones[0].state, ZoneState::Severed);
+    body_.skeleton = &skeleton_;
+    body_.eventStore = &store_;
+
+    DamageCandidate candidate;
+    DamageCandidate::Reset(&candidate);
+    candidate.rule = &loseRule_;
+    candidate.region = &regions1_[0];
+    BodyZoneTable::Reset(&candidate.zones);
+    ASSERT_TRUE(PreviewZoneChange(kLoseRule, &body_.zones, &loseRule_, candidate.region, &candidate.zones, 0, 0));
+    uint16_t slots[4] = {};
+    ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyLookOnly, nullptr, false, slots);
+    EXPECT_EQ(body_.zones.zones[2].state, ZoneState::None) << "the look only";
+    EXPECT_EQ(result.severity, 3) << "a preview that loses a zone";
+    ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyFull, nullptr, false, slots);
+    EXPECT_EQ(body_.zones.zones[2].state, ZoneState::Missing);
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.overlays, 0x71288ea74a4dd033));
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.hiddenBones, 0x083017c71debf63b));
+}
+
+}  // namespace
+}  // namespace damage_test
