@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/modules/behaviour_module53.h"
 
 class BehaviourModule1 : public BehaviourModule {
 public:
@@ -214,10 +215,6 @@ public:
 class BehaviourModule52 : public BehaviourModule {
 public:
     BehaviourModule52() : BehaviourModule("module 52") {}
-};
-class BehaviourModule53 : public BehaviourModule {
-public:
-    BehaviourModule53() : BehaviourModule("module 53") {}
 };
 class BehaviourModule54 : public BehaviourModule {
 public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/random.h"
+
 namespace {
 
 uint8_t Advance(uint8_t cursor) {
@@ -69,4 +71,13 @@ bool ChancePattern::NextBit(ChancePattern* pattern, float rate) {
     const bool answer = TestBit(pattern->bits, pattern->cursor);
     pattern->cursor = Advance(pattern->cursor);
     return answer;
+}
+
+void ChancePattern::Reset(ChancePattern* pattern) {
+    *pattern = ChancePattern{};
+}
+
+void ChancePattern::RandomiseAtRate(ChancePattern* pattern, float rate) {
+    SetRate(pattern, rate);
+    pattern->cursor = static_cast<uint8_t>(RandomUInt() % 32);
 }

@@ -21,6 +21,10 @@ struct ChancePattern {
     static void SetRate(ChancePattern* pattern, float rate);
     // SetRate, then the bit at the cursor; the cursor moves on one step.
     static bool NextBit(ChancePattern* pattern, float rate);
+    // No pattern, rate 0, cursor 0.
+    static void Reset(ChancePattern* pattern);
+    // SetRate, then the cursor at a random step of the cycle (one draw).
+    static void RandomiseAtRate(ChancePattern* pattern, float rate);
     // Bit (index modulo 32) for index in -32..63; negative indices count back from 32.
     static bool TestBit(uint32_t bits, int32_t index);
 };

@@ -1,0 +1,1024 @@
+#include "behaviour/modules/behaviour_module53.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/random.h"
+#include "engine/navigation/location_ref.h"
+#include "engine/navigation/nav_graph.h"
+#include "engine/navigation/nav_query.h"
+#include "engine/navigation/route_node.h"
+#include "engine/world/entity.h"
+#include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
+#include "knowledge/gait_range.h"
+#include "knowledge/route_visit_log.h"
+#include "options/spring_damper.h"
+
+namespace {
+
+// ---- the table's constants ----
+constexpr float kVerticalFactor = 2.0f;    // a climb counts double in the straight distances
+constexpr float kFallbackFactor = 1.5f;    // a follower's unreachable path: its straight distance, longer
+constexpr float kDirectionEpsilon = 1.0e-6f;
+constexpr Vec4 kDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
+constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
+constexpr float kFacingThreshold = 1.0e-3f;
+constexpr float kMissingFloat = -1.0f;
+constexpr int32_t kMissingInt = static_cast<int32_t>(0xdeafbabeu);
+constexpr float kVisitUnitFactor = 1.0f;  // visit times in whole seconds
+// A point never visited: the never stamp in the visit unit.
+constexpr int32_t kInitialVisitTime = -(1 << 30);
+constexpr GameTime kRecentVisit = SecondsToWorldTime(150);
+constexpr float kNavLocationRadius = 1.0f;
+constexpr float kNavLocationHeight = 2.0f;
+constexpr int32_t kNavLayerRecord = 0;  // the fixed record of the nav layer
+
+// ---- the evaluation's constants ----
+constexpr float kKnownSeconds = 3.0f;
+constexpr float kGoalLookAhead = 1.0f;
+constexpr Vec4 kAnticipationLimit{4.0f, 1.0f, 4.0f, 0.0f};
+constexpr float kRouteMarginExtra = 1.0f;
+constexpr float kLeadCosineLimit = 0.9f;
+constexpr float kLeadDistanceD1 = 6.0f;
+constexpr float kLeadDistanceD2 = 12.0f;
+constexpr float kLeadProgressJump = 8.0f;
+constexpr float kDetourAtD2 = 4.0f;
+constexpr float kDetourFarDistance = 30.0f;
+constexpr float kDetourAtFar = 12.0f;
+constexpr float kVelocityWeight = 0.5f;  // F3
+constexpr float kRateWeight = 0.5f;      // F4
+constexpr float kRateCapOnFoot = 6.0f;
+constexpr float kRateCapCarried = 15.0f;
+constexpr float kSpeedOmega = 4.0f;
+constexpr float kGapOmega = 3.0f;
+constexpr float kLookAheadOffRoute = 3.0f;
+constexpr float kSmallLength = 1.0e-3f;
+constexpr float kLargeRatio = 1.0e6f;
+constexpr float kRatioR = 1.6f;
+constexpr float kAheadA0 = 2.0f;
+constexpr float kRatioR1 = 1.1f, kGapG1 = 2.0f;
+constexpr float kRatioR2 = 1.3f, kSlopeS2 = 2.0f, kGapG2 = 6.0f;
+constexpr float kRatioR3 = 1.5f, kSlopeS3 = 4.0f, kGapG3 = 12.0f;
+constexpr float kLeadShrinkStart = 1.0f;  // C1
+constexpr float kLeadShrinkScale = 1.0f;  // S1
+constexpr float kLeadShrinkLimit = 4.0f;  // V
+constexpr float kGoalNearDistance = 2.0f;
+constexpr float kGoalNearBonus = 2.0f;  // the tuning value of the near end
+constexpr float kGoalSpeedCapOnFoot = 6.0f;
+constexpr float kGoalSpeedCapCarried = 12.0f;
+constexpr float kGoalReachFree = 4.0f;     // B0
+constexpr float kGoalReachBlocked = 2.0f;  // B1
+constexpr float kAtPointPull = 2.0f;       // K10
+constexpr float kAtPointPullSeconds = 3.0f;  // K11
+constexpr float kWantedReachStep = 1.0f;
+constexpr float kWantedVisitStep = 2.0f;
+constexpr GameTime kApartTooLong = SecondsToWorldTime(300);
+constexpr float kWaitActivitySeconds = 10.0f;
+constexpr float kWaitAtPointSeconds = 5.0f;
+constexpr float kWaitBackMargin = 1.0f;
+constexpr float kFarAheadByGait[3] = {10.0f, 15.0f, 25.0f};
+
+// ---- the gait choice's constants ----
+constexpr float kOffRouteDistance = 5.0f;
+constexpr float kPaceScaleUpper = 1.5f;
+constexpr float kLeadOffsetExtra = 1.0f;
+constexpr float kDeadZone = 0.5f;
+constexpr float kOffRouteCap = 4.0f;
+constexpr float kOffRouteScale = 1.0f;
+constexpr float kPastSpeedAt = 2.0f, kPastFactorAt = 0.5f, kPastScale = 1.0f;  // k1, k2, k3
+constexpr float kGapLow = -1.0f, kGapLowFactor = 0.5f;                        // k4, k5
+constexpr float kLeadWeight = 1.0f, kNoLeadWeight = 0.5f;                     // k6, k7
+constexpr float kPaceLimitOnFoot = 4.0f;
+constexpr float kPaceLimitCarried = 8.0f;
+constexpr float kBlendBelowTop = 0.6f, kBlendAtTop = 0.4f;
+constexpr float kBlendAtLow = 0.6f, kBlendAboveLow = 0.4f;
+constexpr float kPaceScaleFloor = 0.5f, kPaceScaleCeiling = 2.0f;  // c1, c2
+constexpr GameTime kRaiseSettle = SecondsToWorldTime(240);
+constexpr GameTime kLowerSettle = SecondsToWorldTime(300);
+constexpr float kSlowSpeedFactor = 0.25f;  // k of the gait-0 value
+
+float Length3(const Vec4& v) {
+    return std::sqrt(Dot3(v, v));
+}
+
+Vec4 Horizontal(const Vec4& v) {
+    return Vec4{v.x, 0.0f, v.z, 0.0f};
+}
+
+Vec4 NormalisedOr(const Vec4& v, const Vec4& fallback) {
+    const float squared = Dot3(v, v);
+    if (squared <= kDirectionEpsilon) return fallback;
+    return v * (1.0f / std::sqrt(squared));
+}
+
+// The vertical part of the difference counts more than the horizontal one.
+float ScaledDistance(const Vec4& a, const Vec4& b) {
+    Vec4 d = a - b;
+    d.y *= kVerticalFactor;
+    return Length3(d);
+}
+
+// y0 + (x - x0) / (x1 - x0) x (y1 - y0), held at the ends, for either order of x0 and x1.
+float RemapClamped(float x0, float x1, float y0, float y1, float x) {
+    if (x0 <= x1) {
+        if (x <= x0) return y0;
+        if (x >= x1) return y1;
+    } else {
+        if (x >= x0) return y0;
+        if (x <= x1) return y1;
+    }
+    return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
+}
+
+GameTime Now(const BehaviourModule53* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
+}
+
+float FrameSeconds(const BehaviourModule53* module) {
+    return static_cast<float>(TimeToSeconds(BehaviourModule::GetOwnerClock(module)->elapsed));
+}
+
+float SecondsInState(const BehaviourModule53* module) {
+    const RunnerState* state = module->runner.GetCurrent();
+    if (state == nullptr) return 0.0f;
+    return static_cast<float>(TimeToSeconds(Now(module) - state->entryTime));
+}
+
+bool InState(const BehaviourModule53* module, const StateDescriptor* descriptor) {
+    return module->runner.GetCurrent() != nullptr && module->runner.GetCurrentDescriptor() == descriptor;
+}
+
+// A pace enumeration value as a gait index: walk, run and sprint are themselves; the values the
+// locomotion cannot carry out count as the top gait.
+int32_t GaitOfPace(int32_t value) {
+    return std::clamp(value, 0, 2);
+}
+
+// The guide request's route key travels in the payload's object word.
+uint64_t RouteKeyOf(const TypedPayload3419* request) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(request->object));
+}
+
+uint64_t RouteIdOf(const RouteNode* route) {
+    return Route::Info(route)->id;
+}
+
+Vec4 RouteDirectionAt(const RouteNode* route, float s) {
+    const RouteSegmentPos place = Route::SegmentAt(route, std::max(0.0f, s));
+    return NormalisedOr(Route::SegmentDirection(route, place.segment, 0.0f), kDefaultDirection);
+}
+
+uint64_t LocationIdOf(const WorldEntity* entity) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(entity->id));
+}
+
+Vec4 ProbePositionOf(WorldEntity* entity) {
+    if (Character* character = Character::CastAny(entity)) {
+        Vec4 probe{};
+        character->GetProbePosition(&probe);
+        return probe;
+    }
+    return entity->transform.position;
+}
+
+Vec4 VelocityOf(WorldEntity* entity) {
+    Vec4 velocity{};
+    if (Character* character = Character::CastAny(entity)) character->GetVelocity(&velocity);
+    return velocity;
+}
+
+bool IsUnreachable(float distance) {
+    return distance >= kUnreachablePathDistance || distance == kNoNavDistance;
+}
+
+// ---- the three states: their work comes with the module's operations; until then each goes
+// on (its continue answer, which the module's evaluation ends with, is true) ----
+class GuideState : public RunnerState {
+public:
+    bool Tick() override { return true; }
+    bool IsIdle() const override { return true; }
+};
+class GuideAtPointState : public GuideState {};
+class GuideWalkState : public GuideState {};
+class GuideEngageState : public GuideState {};
+
+constexpr StateDescriptor kAtPointState = MakeStateDescriptor<GuideAtPointState>("BehaviourModule53::AtPointState");
+constexpr StateDescriptor kWalkState = MakeStateDescriptor<GuideWalkState>("BehaviourModule53::WalkState");
+constexpr StateDescriptor kEngageState = MakeStateDescriptor<GuideEngageState>("BehaviourModule53::EngageState");
+
+}  // namespace
+
+BehaviourModule53::BehaviourModule53() : BehaviourModule("BehaviourModule53") {
+    ChancePattern::Reset(&idleChance);
+    for (RoutePointEntry& entry : points) entry = RoutePointEntry{};
+    moduleFlags &= static_cast<uint8_t>(~(kStopRequested | kTableValid));
+}
+
+BehaviourModule53::~BehaviourModule53() {
+    for (RoutePointEntry& entry : points) NavLocationService::Destroy(NavLocationHandle::Resolve(entry.navLocation));
+}
+
+const StateDescriptor* BehaviourModule53::AtPointState() {
+    return &kAtPointState;
+}
+const StateDescriptor* BehaviourModule53::WalkState() {
+    return &kWalkState;
+}
+const StateDescriptor* BehaviourModule53::EngageState() {
+    return &kEngageState;
+}
+
+void BehaviourModule53::SwitchToAtPointState(BehaviourModule53* module) {
+    StateRunner::SwitchTo(&module->runner, &kAtPointState);
+}
+void BehaviourModule53::SwitchToWalkState(BehaviourModule53* module) {
+    StateRunner::SwitchTo(&module->runner, &kWalkState);
+}
+void BehaviourModule53::SwitchToEngageState(BehaviourModule53* module) {
+    StateRunner::SwitchTo(&module->runner, &kEngageState);
+}
+
+size_t BehaviourModule53::GetLargestStateSize() const {
+    return std::max({sizeof(GuideAtPointState), sizeof(GuideWalkState), sizeof(GuideEngageState)});
+}
+
+// ---- binding ----
+
+void BehaviourModule53::BindGuideRequest(BehaviourModule53* module, Character* character) {
+    module->guideRequest = nullptr;
+    module->followedEntity = nullptr;
+    module->guideSettings = nullptr;
+    module->route = nullptr;
+    if (character->requestSlot == nullptr) return;
+    module->guideRequest = TypedPayload3419::Cast(character->requestSlot);
+    if (module->guideRequest == nullptr) return;
+    WorldEntity* followed = module->guideRequest->target.Resolve();
+    if (followed == nullptr) return;
+    module->followedEntity = followed;
+    module->route = NavGraph::FindNode(NavGraph::GlobalRoutes(), RouteKeyOf(module->guideRequest), 0);
+    if (module->route == nullptr) return;
+    module->guideSettings = static_cast<const GuideSettings*>(
+        NameRegistry::GetGroup(kGuideSettingsGroup, module->guideRequest->definitionName, 0));
+}
+
+bool BehaviourModule53::IsBound(const BehaviourModule53* module) {
+    return module->guideRequest != nullptr && module->followedEntity != nullptr && module->guideSettings != nullptr &&
+           module->route != nullptr;
+}
+
+// ---- the route-point table ----
+
+float BehaviourModule53::AlongDistanceOf(const RouteNode* route, const Vec4& position) {
+    const float along = Route::DistanceAlong(route, position);
+    if (along > 0.0f || Route::PointCount(route) == 0) return along;
+    const Vec4 direction = NormalisedOr(Route::SegmentDirection(route, 0, 0.0f), kDefaultDirection);
+    return Dot3(direction, position - Route::PointPosition(route, 0));
+}
+
+Vec4 BehaviourModule53::RoutePositionAt(const RouteNode* route, float s, float margin) {
+    if (Route::PointCount(route) == 0) return kNoPosition;
+    if (s >= 0.0f) return Route::PositionOnSegment(route, Route::SegmentAt(route, s));
+    const Vec4 direction = NormalisedOr(Route::SegmentDirection(route, 0, 0.0f), kDefaultDirection);
+    return Route::PointPosition(route, 0) + direction * std::max(s, -margin);
+}
+
+void BehaviourModule53::EnsureNavLocation(NavLocationHandle* handle, const Vec4& position) {
+    NavLocationObject* location = NavLocationHandle::Resolve(*handle);
+    if (location == nullptr) {
+        const NavLocationRequest request{position, kNavLocationRadius, kNavLocationHeight, &kNavLayerRecord,
+                                         127,      1,                  kNoPosition};
+        *handle = NavLocationHandle::Make(NavLocationService::Create(request));
+        return;
+    }
+    if ((location->flags & NavLocationObject::kReplaced) == 0) return;
+    if (NavLocationObject* replacement = NavLocationObject::GetReplacement(location)) *handle = NavLocationHandle::Make(replacement);
+}
+
+namespace {
+
+// Option bits 0 to 3: bits 0 and 1 default to on, bits 2 and 3 to off.
+uint8_t ReadOptionBits(const RouteInfo* info, int32_t index) {
+    struct Option {
+        uint64_t key;
+        uint8_t bit;
+        bool missingOn;
+    };
+    static constexpr Option kOptions[] = {
+        {BehaviourModule53::kStopPointKey, RoutePointEntry::kStopPoint, true},
+        {BehaviourModule53::kWaitPointKey, RoutePointEntry::kWaitPoint, true},
+        {BehaviourModule53::kTopGaitKey, RoutePointEntry::kTopGait, false},
+        {BehaviourModule53::kHasFacingKey, RoutePointEntry::kHasFacing, false},
+    };
+    uint8_t bits = 0;
+    for (const Option& option : kOptions) {
+        const int32_t value = RouteInfo::GetInt(info, option.key, index, kMissingInt);
+        const bool on = value == kMissingInt ? option.missingOn : value != 0;
+        if (on) bits |= option.bit;
+    }
+    return bits;
+}
+
+void FillEntry(RoutePointEntry* entry, const RouteNode* route, int32_t index) {
+    const RouteInfo* info = Route::Info(route);
+    entry->position = Route::PointPosition(route, index);
+    entry->alongDistance = BehaviourModule53::AlongDistanceOf(route, entry->position);
+    entry->followedPathDistance = -1.0f;
+    entry->visitTime = kInitialVisitTime;
+    entry->visitPosition = kNoPosition;
+    entry->reachFlags = 0;
+    // The table owns the locations it made; a refill starts with none.
+    NavLocationService::Destroy(NavLocationHandle::Resolve(entry->navLocation));
+    entry->navLocation = NavLocationHandle::Make(nullptr);
+    entry->pointTag = RouteInfo::GetU64(info, BehaviourModule53::kPointTagKey, index, 0);
+    entry->optionFlags = ReadOptionBits(info, index);
+
+    if ((entry->optionFlags & RoutePointEntry::kHasFacing) != 0) {
+        const Transform transform = Route::PointTransform(route, index);
+        const Vec4 facing = Horizontal(Transform::Rotate(&transform, kForwardAxis));
+        const float length = Length3(facing);
+        if (length > kFacingThreshold) {
+            entry->facing = facing * (1.0f / length);
+        } else {
+            entry->optionFlags &= static_cast<uint8_t>(~RoutePointEntry::kHasFacing);
+        }
+    }
+    const float overrideA = RouteInfo::GetFloat(info, BehaviourModule53::kOverrideAKey, index, kMissingFloat);
+    if (overrideA >= 0.0f) {
+        entry->overrideA = overrideA;
+        entry->optionFlags |= RoutePointEntry::kHasOverrideA;
+    }
+    const float overrideB = RouteInfo::GetFloat(info, BehaviourModule53::kOverrideBKey, index, kMissingFloat);
+    if (overrideB >= 0.0f) {
+        entry->overrideB = overrideB;
+        entry->optionFlags |= RoutePointEntry::kHasOverrideB;
+    }
+}
+
+}  // namespace
+
+bool BehaviourModule53::FillRouteTable(BehaviourModule53* module) {
+    // Routes longer than the table are followed up to its last entry.
+    const int32_t count = std::min(Route::PointCount(module->route), kMaxPoints);
+    module->pointCount = count;
+    module->nearestPointIndex = -1;
+    module->followedPointIndex = -1;
+    module->targetPointIndex = -1;
+    module->furthestPointIndex = -1;
+    module->arrivedPointIndex = -1;
+    for (int32_t i = 0; i < count; ++i) FillEntry(&module->points[i], module->route, i);
+    module->moduleFlags |= kTableValid;
+    module->routeId = RouteIdOf(module->route);
+    return true;
+}
+
+void BehaviourModule53::RefreshPoints(BehaviourModule53* module, Character* guide, uint64_t followedLocation,
+                                      bool prepared, const Vec4& followed, const Vec4& guidePosition) {
+    const uint64_t followedId = module->followedEntity->scriptId;
+    const uint64_t guideId = guide->scriptId;
+    const RouteVisitLog* log = RouteVisitLog::Get();
+    const GameTime now = Now(module);
+    for (int32_t i = 0; i < module->pointCount; ++i) {
+        RoutePointEntry& entry = module->points[i];
+        EnsureNavLocation(&entry.navLocation, entry.position);
+        entry.distanceToFollowed = ScaledDistance(entry.position, followed);
+        entry.distanceToGuide = ScaledDistance(entry.position, guidePosition);
+
+        const NavPoint point = NavPoint::Make(entry.position, entry.navLocation);
+        uint8_t reached = 1;
+        const float path = NavQuery::PathDistance(NavQuery::Global(), followedLocation, point, &reached);
+        if (!IsUnreachable(path)) {
+            entry.reachFlags = static_cast<uint8_t>((entry.reachFlags & ~RoutePointEntry::kFollowedReach) |
+                                                    (reached != 0 ? RoutePointEntry::kFollowedReach : 0));
+            entry.followedPathDistance = path;
+        } else if (entry.followedPathDistance < 0.0f || prepared) {
+            entry.reachFlags |= RoutePointEntry::kFollowedReach;
+            entry.followedPathDistance = entry.distanceToFollowed * kFallbackFactor;
+        }
+
+        const float guidePath = Character::NavDistanceTo(guide, entry.position, 0);
+        const bool guideReached = !IsUnreachable(guidePath);
+        entry.guidePathDistance = guidePath;
+        entry.optionFlags = static_cast<uint8_t>((entry.optionFlags & ~RoutePointEntry::kGuidePathReached) |
+                                                 (guideReached ? RoutePointEntry::kGuidePathReached : 0));
+        entry.reachFlags = static_cast<uint8_t>((entry.reachFlags & ~RoutePointEntry::kGuideReach) |
+                                                (guideReached ? RoutePointEntry::kGuideReach : 0));
+
+        GameTime visit = kNeverTime;
+        RouteVisitLog::GetVisitTime(log, &visit, followedId, guideId, module->routeId, i);
+        const double visitUnits = static_cast<double>(visit) * kVisitUnitFactor / 4294967296.0;
+        entry.visitTime = static_cast<int32_t>(std::clamp(visitUnits, -2147483648.0, 2147483647.0));
+        GameTime since = 0;
+        RouteVisitLog::TimeSinceVisit(log, &since, now, followedId, guideId, module->routeId, i);
+        if (since < kRecentVisit) {
+            entry.optionFlags |= RoutePointEntry::kRecentlyVisited;
+            entry.visitPosition = followed;
+        } else {
+            entry.optionFlags &= static_cast<uint8_t>(~RoutePointEntry::kRecentlyVisited);
+        }
+    }
+}
+
+// ---- carriers ----
+
+Character* BehaviourModule53::GetCarrierOf(Character* character) {
+    if (CharacterVariantB::CastAny(character) != nullptr) return character;
+    return Character::CastAny(character->carrierHandle.Resolve());
+}
+
+Character* BehaviourModule53::GetOwnOccupantOrSelf(Character* character) {
+    const CharacterVariantB* carrier = CharacterVariantB::CastAny(character);
+    if (carrier == nullptr) return character;
+    if (Character* first = CharacterVariantB::GetOccupantCharacter(carrier, 0)) return first;
+    if (Character* second = CharacterVariantB::GetOccupantCharacter(carrier, 1)) return second;
+    return character;
+}
+
+WorldEntity* BehaviourModule53::GetFollowedRider(const BehaviourModule53* module) {
+    const CharacterVariantB* carrier = CharacterVariantB::CastAny(module->followedEntity);
+    if (carrier == nullptr) return module->followedEntity;
+    if (Character* first = CharacterVariantB::GetOccupantCharacter(carrier, 0)) return first;
+    if (Character* second = CharacterVariantB::GetOccupantCharacter(carrier, 1)) return second;
+    return module->followedEntity;
+}
+
+Character* BehaviourModule53::GetFollowedCarrier(const BehaviourModule53* module) {
+    if (CharacterVariantB* carrier = CharacterVariantB::CastAny(module->followedEntity)) return carrier;
+    if (Character* character = Character::CastAny(module->followedEntity))
+        return Character::CastAny(character->carrierHandle.Resolve());
+    return nullptr;
+}
+
+// ---- operations ----
+
+bool BehaviourModule53::CanActivate(Character* character, uint64_t* outValue) {
+    *outValue = 0;
+    BindGuideRequest(this, character);
+    return IsBound(this);
+}
+
+void BehaviourModule53::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    const GameTime now = Now(this);
+    guideSettings = nullptr;
+    guideRequest = nullptr;
+    followedEntity = nullptr;
+    route = nullptr;
+    turnSide = 0;
+    moduleFlags &= static_cast<uint8_t>(~(kStopRequested | kTableValid | kFarAhead));
+    lastNearTime = kNeverTime;
+    lastApartTime = kNeverTime;
+    facingOnTime = kNeverTime;
+    facingOffTime = now;
+    routeId = 0;
+    pointCount = 0;
+    targetPointIndex = -1;
+    furthestPointIndex = -1;
+    arrivedPointIndex = -1;
+    targetProgress = -1.0f;
+    goalProgress = -1.0f;
+
+    for (float& sample : progressSamples) sample = 0.0f;
+    progressSampleCount = 0;
+    progressSampleIndex = 0;
+    moduleFlags &= static_cast<uint8_t>(~(kPastTarget | kCatchUpPosted));
+    measuredSpeed = -1.0f;
+    smoothedSpeed = -1.0f;
+    progressGap = 0.0f;
+    smoothedProgressGap = FLT_MAX;
+    paceScale = -1.0f;
+    gait = 0;
+    gaitMoveSet = nullptr;
+    leadMode = 0;
+    paceBase = -1.0f;
+    paceExtra = -1.0f;
+    paceWanted = -1.0f;
+    gaitLoweredTime = kNeverTime;
+    gaitRaisedTime = kNeverTime;
+
+    BindGuideRequest(this, character);
+    randomPhase = RandomFloat01();
+    if (guideSettings != nullptr) ChancePattern::RandomiseAtRate(&idleChance, guideSettings->idleRate);
+}
+
+void BehaviourModule53::End(Character* /*character*/) {
+    moduleFlags &= static_cast<uint8_t>(~kStopRequested);
+}
+
+uint64_t BehaviourModule53::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
+    moduleFlags |= kStopRequested;
+    return 0;
+}
+
+bool BehaviourModule53::CanProceed(const BehaviourModule53* /*module*/) {
+    return true;
+}
+
+// ---- the evaluation ----
+
+namespace {
+
+using Module = BehaviourModule53;
+
+// Step 5: where the follower will soon be, and where the guide stands on the route.
+void MeasureProgress(Module* module, const Vec4& followed, const Vec4& guidePosition) {
+    if (Character* character = Character::CastAny(module->followedEntity)) {
+        Transform goal{};
+        uint64_t meshRef = 0;
+        uint64_t polyRef = 0;
+        Character::ComputeGoalPointAndFacing(character, &goal, kGoalLookAhead, &meshRef, &polyRef);
+        const Vec4 toGoal = goal.position - followed;
+        const Vec4 limited{std::clamp(toGoal.x, -kAnticipationLimit.x, kAnticipationLimit.x),
+                           std::clamp(toGoal.y, -kAnticipationLimit.y, kAnticipationLimit.y),
+                           std::clamp(toGoal.z, -kAnticipationLimit.z, kAnticipationLimit.z), 0.0f};
+        module->anticipatedPosition = followed + limited;
+    } else {
+        module->anticipatedPosition = followed;
+    }
+    module->ownProgress = Module::AlongDistanceOf(module->route, guidePosition);
+    module->ownSegmentIndex = module->pointCount - 1;
+    for (int32_t i = 1; i < module->pointCount; ++i) {
+        if (module->points[i].alongDistance > module->ownProgress) {
+            module->ownSegmentIndex = i - 1;
+            break;
+        }
+    }
+    if (module->pointCount < 2) module->ownSegmentIndex = module->pointCount - 1;
+}
+
+struct Lead {
+    float progress;
+    Vec4 position;
+    float distance;
+    float routeOffset;  // cw: how far the anticipated position lies off the route
+    float anticipated;  // e
+    int32_t index;
+};
+
+int32_t NearestByFollowedPath(const Module* module) {
+    int32_t nearest = -1;
+    for (int32_t i = 0; i < module->pointCount; ++i) {
+        const float path = module->points[i].followedPathDistance;
+        if (path < 0.0f || IsUnreachable(path)) continue;
+        if (nearest < 0 || path < module->points[nearest].followedPathDistance) nearest = i;
+    }
+    return nearest;
+}
+
+// The cosine at point 0 between the route and the follower's path to it; false when a length
+// is unset, unreachable or zero, so nothing is divided by it.
+bool StartCosine(const Module* module, float* out) {
+    const float g = module->points[0].followedPathDistance;
+    const float h = module->points[1].followedPathDistance;
+    const float l = module->points[1].alongDistance - module->points[0].alongDistance;
+    if (g <= 0.0f || h < 0.0f || IsUnreachable(g) || IsUnreachable(h) || l <= 0.0f) return false;
+    *out = (l * l + g * g - h * h) / (2.0f * g * l);
+    return true;
+}
+
+// Steps 8 to 10: the nearest point, the follower's route place and the lead reference.
+Lead ChooseLead(Module* module, uint64_t followedLocation, const Vec4& navPosition) {
+    const GuideSettings* settings = module->guideSettings;
+    module->nearestPointIndex = NearestByFollowedPath(module);
+    float d0 = 0.0f;
+    float c = 0.0f;
+    if (module->nearestPointIndex >= 0) {
+        const RoutePointEntry& nearest = module->points[module->nearestPointIndex];
+        module->nearestPointPosition = nearest.position;
+        d0 = nearest.alongDistance;
+        c = nearest.followedPathDistance;
+    }
+
+    const float e = Module::AlongDistanceOf(module->route, module->anticipatedPosition);
+    module->followedRoutePosition =
+        Module::RoutePositionAt(module->route, e, settings->leadOffset + kRouteMarginExtra);
+    const float cw = Distance3(module->followedRoutePosition, module->anticipatedPosition);
+    int32_t f = module->pointCount - 1;
+    for (int32_t i = 0; i < module->pointCount; ++i) {
+        if (e <= module->points[i].alongDistance) {
+            f = i;
+            break;
+        }
+    }
+    module->followedPointIndex = f;
+    float cC = kUnreachablePathDistance;
+    float cH = 0.0f;
+    if (f >= 0) {
+        const RoutePointEntry& point = module->points[f];
+        uint8_t reached = 1;
+        cC = NavQuery::PathDistance(NavQuery::Global(), followedLocation,
+                                    NavPoint::Make(point.position, point.navLocation), &reached);
+        cH = Length3(Horizontal(point.position - navPosition));
+    }
+
+    bool farRuleApplies = true;
+    float cosine = 0.0f;
+    if (module->pointCount >= 2 && StartCosine(module, &cosine) && cosine > kLeadCosineLimit) farRuleApplies = false;
+
+    const int32_t nearestIndex = module->nearestPointIndex;
+    if (farRuleApplies && nearestIndex == 0 && c > settings->leadOffset + kLeadDistanceD1) {
+        module->leadMode = 0;
+        return Lead{d0, module->nearestPointPosition, c, cw, e, 0};
+    }
+    if (nearestIndex > 0 && cw > kLeadDistanceD1) {
+        bool byNearest = false;
+        if (nearestIndex != f - 1 && nearestIndex != f && std::fabs(e - d0) > kLeadProgressJump) {
+            byNearest = true;
+        } else if (cw > kLeadDistanceD2 && !IsUnreachable(cC) &&
+                   std::fabs(cH - cC) > RemapClamped(kLeadDistanceD2, kDetourFarDistance, kDetourAtD2, kDetourAtFar, cw)) {
+            byNearest = true;
+        }
+        if (byNearest) {
+            module->leadMode = 2;
+            return Lead{d0, module->nearestPointPosition, c, cw, e, nearestIndex};
+        }
+    }
+    module->leadMode = 1;
+    return Lead{e, module->followedRoutePosition, cw, cw, e, f};
+}
+
+// Step 11: the follower's speed along the route from a ring of four progress samples.
+void MeasureLeadSpeed(Module* module, float leadProgress) {
+    const Vec4 followed = module->followedEntity->transform.position;
+    const float sample = Module::AlongDistanceOf(module->route, followed);
+    module->progressSamples[module->progressSampleIndex] = sample;
+    module->progressSampleCount = std::min(module->progressSampleCount + 1, Module::kSampleCount);
+    const Vec4 velocity = VelocityOf(module->followedEntity);
+    const float dt = FrameSeconds(module);
+    const int32_t n = module->progressSampleCount;
+    if (n == 1) {
+        module->measuredSpeed = Dot3(velocity, RouteDirectionAt(module->route, leadProgress));
+    } else {
+        const int32_t oldest = (module->progressSampleIndex - n + 1 + Module::kSampleCount) % Module::kSampleCount;
+        const float span = dt * static_cast<float>(n - 1);
+        // A frame without a time step gives no rate: only the velocity term counts.
+        float rateTerm = 0.0f;
+        if (span > 0.0f) {
+            const float rate = (module->progressSamples[module->progressSampleIndex] - module->progressSamples[oldest]) / span;
+            const float cap = Module::GetFollowedCarrier(module) != nullptr ? kRateCapCarried : kRateCapOnFoot;
+            const float sign = rate > 0.0f ? 1.0f : (rate < 0.0f ? -1.0f : 0.0f);
+            rateTerm = sign * std::min(std::fabs(rate), cap) * kRateWeight;
+        }
+        module->measuredSpeed = Length3(velocity) * kVelocityWeight + rateTerm;
+    }
+    if (module->smoothedSpeed == -1.0f) {
+        module->smoothedSpeed = module->measuredSpeed;
+    } else {
+        module->smoothedSpeed = SpringDamperStep(&module->speedSpringVelocity, &module->smoothedSpeed,
+                                                 &module->measuredSpeed, dt, kSpeedOmega);
+    }
+    module->progressSampleIndex = (module->progressSampleIndex + 1) % Module::kSampleCount;
+    module->moduleFlags &= static_cast<uint8_t>(~Module::kLookAheadTaken);
+}
+
+// Step 12: a point further on that the follower reaches nearly as directly as the lead.
+void LookAhead(Module* module, Lead* lead, const Vec4& navPosition) {
+    if (module->leadMode == 0 || lead->routeOffset > kLookAheadOffRoute) return;
+    const Vec4 t = RouteDirectionAt(module->route, lead->progress);
+    const float extra = module->leadMode == 1 ? Length3(Horizontal(module->anticipatedPosition - navPosition)) : 0.0f;
+    for (int32_t i = module->pointCount - 1; i >= std::max(lead->index, 0); --i) {
+        const RoutePointEntry& point = module->points[i];
+        if (point.followedPathDistance < 0.0f || IsUnreachable(point.followedPathDistance)) continue;
+        const float a = Dot3(t, point.position - lead->position);
+        const float b = extra + point.followedPathDistance;
+        const float r1 = a > kSmallLength ? b / a : kLargeRatio;
+        const float r2 = lead->distance > kSmallLength ? b / lead->distance : kLargeRatio;
+        const float gap = b - lead->distance;
+        const float ahead = point.alongDistance - lead->progress;
+        if (!(r1 < kRatioR && ahead > kAheadA0)) continue;
+        const bool taken = (r2 < kRatioR1 && gap < kGapG1) || (r2 < kRatioR2 && ahead > gap * kSlopeS2 && gap < kGapG2) ||
+                           (r2 < kRatioR3 && ahead > gap * kSlopeS3 && gap < kGapG3);
+        if (!taken) continue;
+        lead->progress = point.alongDistance;
+        lead->position = point.position;
+        lead->distance = point.followedPathDistance;
+        module->moduleFlags |= Module::kLookAheadTaken;
+        return;
+    }
+}
+
+// Steps 13 to 17: the target and goal progress and the guide's gap to its lead band.
+void PlaceGoal(Module* module, const Lead& lead) {
+    const GuideSettings* settings = module->guideSettings;
+    module->leadProgress = lead.progress;
+    module->leadPosition = lead.position;
+    float front = lead.progress;
+    float back = lead.progress;
+    if (module->leadMode != 0) {
+        const float shrink =
+            std::max(0.0f, std::min(settings->leadOffset,
+                                    std::min(kLeadShrinkLimit, std::max(0.0f, lead.routeOffset - kLeadShrinkStart)) *
+                                        kLeadShrinkScale));
+        module->targetProgress = std::max(0.0f, lead.progress + settings->leadOffset - shrink);
+        front = lead.progress + settings->leadBandFrontOffset;
+        back = lead.progress + settings->leadBandBackOffset;
+    } else {
+        module->targetProgress = lead.progress;
+    }
+    const float margin = settings->leadOffset + kRouteMarginExtra;
+    module->targetRoutePosition = Module::RoutePositionAt(module->route, module->targetProgress, margin);
+    const float own = module->ownProgress;
+    module->progressGap = (own >= back && own <= front) ? 0.0f : (own >= front ? front - own : back - own);
+
+    float goal = module->targetProgress;
+    if (module->leadMode != 0) {
+        const float cap = Module::GetFollowedCarrier(module) != nullptr ? kGoalSpeedCapCarried : kGoalSpeedCapOnFoot;
+        const float reach = std::min(module->smoothedSpeed, cap) * kGoalReachFree;
+        goal += RemapClamped(kGoalNearDistance, reach, kGoalNearBonus, 0.0f, lead.distance);
+    }
+    if ((module->moduleFlags & Module::kPastTarget) == 0 && module->leadMode != 0 &&
+        InState(module, Module::AtPointState())) {
+        goal -= RemapClamped(0.0f, kAtPointPullSeconds, kAtPointPull, 0.0f, SecondsInState(module));
+    }
+    module->goalProgress = goal;
+    module->goalPosition = Module::RoutePositionAt(module->route, goal, margin);
+    const bool unset = module->smoothedProgressGap == FLT_MAX;
+    const bool bothAhead = module->smoothedProgressGap < 0.0f && module->progressGap < 0.0f;
+    if (unset || bothAhead) {
+        module->smoothedProgressGap = module->progressGap;
+    } else {
+        module->smoothedProgressGap = SpringDamperStep(&module->gapSpringVelocity, &module->smoothedProgressGap,
+                                                       &module->progressGap, FrameSeconds(module), kGapOmega);
+    }
+}
+
+// Step 18: the first point at or beyond the goal, later points counting a little further.
+int32_t WantedPoint(const Module* module, GameTime now) {
+    if (module->pointCount == 0) return -1;
+    const float last = module->points[module->pointCount - 1].alongDistance;
+    float t = module->goalProgress;
+    for (int32_t i = 0; i < module->pointCount; ++i) {
+        const RoutePointEntry& point = module->points[i];
+        if (module->targetPointIndex >= 0 && i >= module->targetPointIndex) {
+            if ((point.reachFlags & RoutePointEntry::kFollowedReach) != 0 &&
+                (point.optionFlags & RoutePointEntry::kGuidePathReached) == 0)
+                t += kWantedReachStep;
+            const bool visitedEdge = (point.optionFlags & RoutePointEntry::kRecentlyVisited) != 0 &&
+                                     i + 1 < module->pointCount &&
+                                     (module->points[i + 1].optionFlags & RoutePointEntry::kRecentlyVisited) == 0;
+            if (visitedEdge || now - module->lastNearTime > kApartTooLong) t += kWantedVisitStep;
+        }
+        if (std::min(std::max(0.0f, t), last) <= point.alongDistance) return i;
+    }
+    return -1;
+}
+
+bool IsStopPoint(const RoutePointEntry& point) {
+    return (point.optionFlags & RoutePointEntry::kStopPoint) != 0;
+}
+
+bool GuideReaches(const RoutePointEntry& point) {
+    return (point.reachFlags & RoutePointEntry::kGuideReach) != 0;
+}
+
+// Step 19: the stop point the guide should make for.
+int32_t CandidateTarget(const Module* module, int32_t wanted) {
+    if (wanted < 0 || module->targetPointIndex >= wanted) return -1;
+    for (int32_t i = wanted; i < module->pointCount; ++i)
+        if (IsStopPoint(module->points[i])) return i;
+    for (int32_t i = wanted; i > module->targetPointIndex; --i)
+        if (IsStopPoint(module->points[i])) return i;
+    return -1;
+}
+
+// Step 20: a wait point behind the guide to go back to while the follower lags.
+int32_t GoBackPoint(const Module* module, const Character* guide, GameTime now) {
+    const GuideSettings* settings = module->guideSettings;
+    const int32_t target = module->targetPointIndex;
+    if (settings->waitAtWaitPoints == 0 || target < 0) return -1;
+    const RoutePointEntry& current = module->points[target];
+    if ((current.optionFlags & RoutePointEntry::kWaitPoint) == 0) return -1;
+    if (!(settings->waitLeadMargin + module->leadProgress < current.alongDistance)) return -1;
+    const float t1 = static_cast<float>(TimeToSeconds(now - guide->activityStamp));
+    const float t2 = InState(module, Module::AtPointState()) ? SecondsInState(module) : 0.0f;
+    if (!(t1 > kWaitActivitySeconds || t2 > kWaitAtPointSeconds)) return -1;
+
+    int64_t newest = kInitialVisitTime;
+    for (int32_t i = target; i < module->pointCount; ++i) newest = std::max<int64_t>(newest, module->points[i].visitTime);
+    int32_t remembered = -1;
+    for (int32_t i = target - 1; i >= 0 && (module->points[i].optionFlags & RoutePointEntry::kWaitPoint) != 0; --i) {
+        const RoutePointEntry& point = module->points[i];
+        const bool qualifies = GuideReaches(point) && newest - point.visitTime < 150 &&
+                               point.alongDistance >= module->leadProgress + settings->leadOffset &&
+                               point.alongDistance < module->ownProgress - kWaitBackMargin;
+        if (!qualifies) continue;
+        if (point.alongDistance < module->leadProgress + settings->waitLeadMargin) return i;
+        remembered = i;
+    }
+    if (remembered < 0) return -1;
+    // The follower has waited long enough when it stays away for longer than its distance allows.
+    const float apart = static_cast<float>(TimeToSeconds(now - module->lastNearTime));
+    const float allowed = RemapClamped(0.0f, settings->waitFollowerDistanceLimit, settings->waitPaceLimit, 0.0f,
+                                       module->points[remembered].distanceToFollowed);
+    const float remaining = module->ownProgress - module->points[remembered].alongDistance;
+    if (apart > allowed || (t2 > kWaitAtPointSeconds && remaining > settings->waitLeadMargin)) return remembered;
+    return -1;
+}
+
+// Step 21: the candidate moved onto a point the guide can reach, perhaps further on.
+int32_t ReachableTarget(const Module* module, int32_t candidate) {
+    int32_t m = candidate;
+    if (!GuideReaches(module->points[m])) {
+        int32_t found = -1;
+        for (int32_t i = candidate + 1; i < module->pointCount && found < 0; ++i)
+            if (GuideReaches(module->points[i]) && IsStopPoint(module->points[i])) found = i;
+        for (int32_t i = candidate - 1; i >= 0 && found < 0; --i)
+            if (GuideReaches(module->points[i]) && IsStopPoint(module->points[i])) found = i;
+        m = found >= 0 ? found : 0;
+    }
+    const GuideSettings* settings = module->guideSettings;
+    if (module->targetPointIndex >= 0 && GuideReaches(module->points[m]) &&
+        settings->lookAheadStartLimit > module->points[m].guidePathDistance) {
+        for (int32_t i = m + 1; i < module->pointCount; ++i) {
+            const RoutePointEntry& point = module->points[i];
+            if (GuideReaches(point) && IsStopPoint(point) &&
+                (point.optionFlags & RoutePointEntry::kRecentlyVisited) != 0 &&
+                point.guidePathDistance < settings->lookAheadPointLimit)
+                return i;
+        }
+    }
+    return m;
+}
+
+void ChooseTarget(Module* module, const Character* guide, GameTime now) {
+    const int32_t wanted = WantedPoint(module, now);
+    const int32_t candidate = CandidateTarget(module, wanted);
+    int32_t m = GoBackPoint(module, guide, now);
+    if (m < 0) {
+        if (candidate < 0) return;
+        m = ReachableTarget(module, candidate);
+    }
+    if (m == module->targetPointIndex) return;
+    module->targetPointIndex = m;
+    module->furthestPointIndex = std::max(module->furthestPointIndex, m);
+}
+
+// Step 23: the guide has run too far ahead of its lead.
+void TestFarAhead(Module* module) {
+    module->moduleFlags &= static_cast<uint8_t>(~Module::kFarAhead);
+    const GuideSettings* settings = module->guideSettings;
+    if (settings->farAheadSwitch == 0) return;
+    float limit = settings->farAheadDistance;
+    if (limit == Module::kFarAheadByCeiling) limit = kFarAheadByGait[GaitOfPace(settings->gaitCeilingValue)];
+    if (module->ownProgress - module->leadProgress > limit) module->moduleFlags |= Module::kFarAhead;
+}
+
+}  // namespace
+
+bool BehaviourModule53::Update(Character* guide) {
+    BindGuideRequest(this, guide);
+    if ((moduleFlags & kStopRequested) != 0 || !IsBound(this)) return false;
+
+    if ((moduleFlags & kTableValid) != 0 && RouteIdOf(route) != routeId)
+        moduleFlags &= static_cast<uint8_t>(~kTableValid);
+    if ((moduleFlags & kTableValid) == 0) FillRouteTable(this);
+
+    const GameTime now = Now(this);
+    if (Character::IsEntityKnownWithin(GetOwnOccupantOrSelf(guide), GetFollowedRider(this), kKnownSeconds)) {
+        lastNearTime = now;
+    } else {
+        lastApartTime = now;
+    }
+
+    const Vec4 followed = followedEntity->transform.position;
+    const Vec4 guidePosition = guide->transform.position;
+    MeasureProgress(this, followed, guidePosition);
+
+    const uint64_t location = LocationIdOf(followedEntity);
+    const bool prepared = NavQuery::PrepareLocation(NavQuery::Global(), location, ProbePositionOf(followedEntity), 0);
+    RefreshPoints(this, guide, location, prepared, followed, guidePosition);
+    const Vec4 navPosition = NavQuery::Release(NavQuery::Global(), location, kNoPosition);
+
+    Lead lead = ChooseLead(this, location, navPosition);
+    MeasureLeadSpeed(this, lead.progress);
+    LookAhead(this, &lead, navPosition);
+    PlaceGoal(this, lead);
+    ChooseTarget(this, guide, now);
+    TestFarAhead(this);
+
+    Character* gaitOwner = guide;
+    if (CharacterVariantB::CastAny(guide) == nullptr) {
+        if (Character* carrier = GetCarrierOf(guide)) gaitOwner = carrier;
+    }
+    if (!ComputeTripleRange(gaitOwner, GaitOfPace(guideSettings->gaitFloorValue),
+                            GaitOfPace(guideSettings->gaitCeilingValue), guideSettings->moveSets, gaitSpeeds,
+                            gaitValues, guideSettings->componentFlag != 0))
+        return true;
+    if (runner.GetCurrent() == nullptr) SwitchToWalkState(this);
+    return BehaviourModule::IsIdle(this);
+}
+
+// ---- the gait ----
+
+float BehaviourModule53::GaitValueAtSpeed(const BehaviourModule53* module, const Character* character) {
+    Vec4 velocity{};
+    character->GetVelocity(&velocity);
+    const float root = std::sqrt(Length3(velocity));
+    const float* s = module->gaitSpeeds;
+    const float* w = module->gaitValues;
+    if (module->gait <= 0) {
+        return RemapClamped(std::sqrt(std::max(0.0f, kSlowSpeedFactor * s[0])), std::sqrt(std::max(0.0f, s[0])),
+                            kSlowSpeedFactor * w[0], w[0], root);
+    }
+    if (module->gait >= 2) return w[module->gait > 2 ? 2 : module->gait];
+    const int32_t lo = Length3(velocity) > s[1] ? 1 : 0;
+    return RemapClamped(std::sqrt(std::max(0.0f, s[lo])), std::sqrt(std::max(0.0f, s[lo + 1])), w[lo], w[lo + 1], root);
+}
+
+namespace {
+
+// Dwell gates: a gait stays a while after entering the walk and after the last change the
+// other way.
+bool MayRaise(const Module* module, GameTime now) {
+    if (InState(module, Module::WalkState()) && now - module->runner.GetCurrent()->entryTime <= kRaiseSettle)
+        return false;
+    if (module->gait >= 2) return true;
+    const float dwell = module->guideSettings->raiseDwell[module->gait];
+    return now - module->gaitLoweredTime >= SecondsToClockTicks(dwell);
+}
+
+bool MayLower(const Module* module, GameTime now) {
+    if (InState(module, Module::WalkState()) && now - module->runner.GetCurrent()->entryTime <= kLowerSettle)
+        return false;
+    if (module->gait <= 0) return true;
+    const float dwell = module->guideSettings->lowerDwell[std::min(module->gait, 2) - 1];
+    return now - module->gaitRaisedTime >= SecondsToClockTicks(dwell);
+}
+
+void StoreGait(Module* module, int32_t gait, float scale, GameTime now) {
+    if (gait < module->gait) module->gaitLoweredTime = now;
+    if (gait > module->gait) module->gaitRaisedTime = now;
+    module->gait = gait;
+    module->gaitMoveSet = module->guideSettings->moveSets[gait];
+    module->paceScale = scale;
+}
+
+}  // namespace
+
+void BehaviourModule53::SelectPace(BehaviourModule53* module, Character* guide) {
+    const GuideSettings* settings = module->guideSettings;
+    const GameTime now = Now(module);
+    const Vec4 onRoute = RoutePositionAt(module->route, module->ownProgress, settings->leadOffset + kRouteMarginExtra);
+    const float offRoute = Distance3(onRoute, guide->transform.position);
+    if (offRoute > kOffRouteDistance && module->ownProgress <= 0.0f) {
+        StoreGait(module, 2, std::clamp(settings->paceScaleMax[2], 1.0f, kPaceScaleUpper), now);
+        return;
+    }
+
+    const float base = module->smoothedSpeed;
+    const float q = settings->leadOffset != 0.0f ? settings->leadOffset + kLeadOffsetExtra : 1.0f;
+    const float offTerm = std::min(std::max(0.0f, offRoute - kDeadZone), kOffRouteCap) * kOffRouteScale;
+    const float gapSign = module->smoothedProgressGap > 0.0f ? 1.0f : (module->smoothedProgressGap < 0.0f ? -1.0f : 0.0f);
+    const float l = gapSign * std::max(std::fabs(module->smoothedProgressGap), offTerm);
+    const bool past = (module->moduleFlags & kPastTarget) != 0;
+    float extra = 0.0f;
+    if (past) {
+        extra = std::sqrt(std::fabs(l)) * RemapClamped(0.0f, kPastSpeedAt, 1.0f, kPastFactorAt, module->measuredSpeed) *
+                kPastScale / q;
+    } else {
+        const float limit = GetCarrierOf(guide) != nullptr ? kPaceLimitCarried : kPaceLimitOnFoot;
+        const float weight = module->leadMode != 0 ? kLeadWeight : kNoLeadWeight;
+        extra = RemapClamped(kGapLow, 1.0f, kGapLowFactor, 1.0f, l) *
+                std::min(limit, weight * std::max(kPastScale, module->measuredSpeed) * l / q);
+    }
+    module->paceExtra = extra;
+    module->paceBase = base;
+    module->paceWanted = extra + base;
+
+    int32_t floor = GaitOfPace(settings->gaitFloorValue);
+    int32_t ceiling = GaitOfPace(settings->gaitCeilingValue);
+    if (past) ceiling = std::min(ceiling, GaitOfPace(settings->pastTargetCeilingValue));
+    if (!MayRaise(module, now)) ceiling = std::min(ceiling, module->gait);
+    if (!MayLower(module, now)) floor = std::max(floor, module->gait);
+
+    const float* s = module->gaitSpeeds;
+    const float topBlend = module->gait < 2 ? kBlendBelowTop : kBlendAtTop;
+    const float lowBlend = module->gait == 0 ? kBlendAtLow : kBlendAboveLow;
+    int32_t wanted = 0;
+    if (module->paceWanted > s[1] + (s[2] - s[1]) * topBlend) {
+        wanted = 2;
+    } else if (module->paceWanted > s[0] + (s[1] - s[0]) * lowBlend) {
+        wanted = 1;
+    }
+    if (module->ownSegmentIndex >= 0 && module->ownSegmentIndex < module->pointCount &&
+        (module->points[module->ownSegmentIndex].optionFlags & RoutePointEntry::kTopGait) != 0)
+        wanted = 2;
+
+    int32_t gait = std::max(floor, std::min(wanted, ceiling));
+    if (!CanProceed(module)) gait = module->gait;
+
+    float scale = 1.0f;
+    if (!past) {
+        const float lo = std::max(settings->paceScaleMin[gait], kPaceScaleFloor);
+        const float hi = std::min(settings->paceScaleMax[gait], kPaceScaleCeiling);
+        scale = s[gait] > 0.0f ? module->paceWanted / s[gait] : 1.0f;
+        scale = std::clamp(scale, lo, std::max(lo, hi));
+        if (module->smoothedProgressGap < 0.0f) scale = std::min(scale, 1.0f);
+        if (module->smoothedProgressGap > 0.0f) scale = std::max(scale, 1.0f);
+    }
+    StoreGait(module, gait, scale, now);
+}

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/modules/behaviour_module53.h"
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/navigation/nav_graph.h"
+#include "engine/navigation/nav_query.h"
+#include "engine/navigation/route_node.h"
+#include "engine/tick/tick_scheduler.h"
+#include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "knowledge/gait_range.h"
+#include "knowledge/route_visit_log.h"
+
+namespace {
+
+using Module = BehaviourModule53;
+
+constexpr uint64_t kRouteKey = 0x5301;
+constexpr uint64_t kOtherRouteKey = 0x5302;
+constexpr uint64_t kSettingsKey = 0x5303;
+
+GameTime g_now = 0;
+GameTime Now() {
+    return g_now;
+}
+
+class Guide : public Character {
+public:
+    float NavigationDistance(const Vec4& point) const override {
+        return reachable ? Distance3(point, transform.position) : kNoNavDistance;
+    }
+    bool reachable = true;
+};
+
+class Follower : public Character {
+public:
+    Vec4* GetMotionVector(Vec4* out) const override {
+        *out = velocity;
+        return out;
+    }
+    Vec4 velocity{};
+};
+
+Transform At(float x, float z) {
+    Transform point;
+    Transform::InitIdentity(&point);
+    point.position = Vec4{x, 0.0f, z, 1.0f};
+    return point;
+}
+
+// A guide on the first point of a straight route along +z, its follower beside it, and the
+// request, settings and gait table that bind the module.
+class RouteGuideTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeedRandom(53);
+        g_now = SecondsToWorldTime(1000);
+        clock_.now = g_now;
+        TickScheduler::SetClock(&Now);
+        guide_.clock = &clock_;
+        follower_.clock = &clock_;
+        follower_.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+        guide_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        route_.info.id = 0x77;
+        for (int32_t i = 0; i < 5; ++i) Route::AddPoint(&route_, At(0.0f, 10.0f * static_cast<float>(i)));
+        NavGraph::FileNode(NavGraph::GlobalRoutes(), kRouteKey, &route_);
+        settings_.leadOffset = 3.0f;
+        settings_.leadBandFrontOffset = 5.0f;
+        settings_.leadBandBackOffset = 1.0f;
+        settings_.gaitCeilingValue = 2;
+        settings_.idleRate = 0.5f;
+        settings_.raiseDwell[0] = settings_.raiseDwell[1] = 20.0f;
+        settings_.lowerDwell[0] = settings_.lowerDwell[1] = 20.0f;
+        for (int32_t g = 0; g < 3; ++g) {
+            settings_.moveSets[g] = &sets_[g];
+            settings_.paceScaleMin[g] = 0.5f;
+            settings_.paceScaleMax[g] = 2.0f;
+        }
+        NameRegistry::RegisterInGroup(Module::kGuideSettingsGroup, kSettingsKey, &settings_);
+        guide_.requestSlot = CreateRequestHolder<ActionRequestHolder>(guide_.GetHandle());
+        Request(kRouteKey);
+        module_ = static_cast<Module*>(BuildBehaviourModule(53));
+        ASSERT_NE(module_, nullptr);
+        module_->owner = &guide_;
+        ASSERT_TRUE(StateRunner::Init(&module_->runner, module_, module_->GetLargestStateSize(), 0));
+    }
+    void TearDown() override {
+        delete module_;
+        NavGraph::Clear(NavGraph::GlobalRoutes());
+        NameRegistry::RegisterInGroup(Module::kGuideSettingsGroup, kSettingsKey, nullptr);
+        NavQuery::Reset(NavQuery::Global());
+        RouteVisitLog::Reset(RouteVisitLog::Get());
+        TickScheduler::SetClock(nullptr);
+    }
+    void Request(uint64_t routeKey) {
+        TypedPayload3419 payload{};
+        TypedPayload3419::Construct(&payload, follower_.GetHandle(), reinterpret_cast<void*>(routeKey), kSettingsKey,
+                                    0, 0);
+        RequestHolder::Assign(guide_.requestSlot, &payload);
+    }
+    void Advance(double seconds) {
+        clock_.elapsed = SecondsToTime(seconds);
+        g_now += SecondsToTime(seconds);
+        clock_.now = g_now;
+    }
+    void Activate() {
+        uint64_t value = 0;
+        ASSERT_TRUE(module_->CanActivate(&guide_, &value));
+        module_->Activate(&guide_, value, 0);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{0, 0, 0};
+    Guide guide_;
+    Follower follower_;
+    RouteNode route_;
+    GaitMoveSet sets_[3] = {{1.0f, 1.0f}, {3.0f, 2.0f}, {6.0f, 3.0f}};
+    GuideSettings settings_{};
+    Module* module_ = nullptr;
+};
+
+TEST_F(RouteGuideTest, ActivationResetsTheGuideStateAndBindsTheRequest) {
+    Activate();
+    EXPECT_TRUE(Module::IsBound(module_));
+    EXPECT_EQ(module_->followedEntity, &follower_);
+    EXPECT_EQ(module_->route, &route_);
+    EXPECT_EQ(module_->guideSettings, &settings_);
+    EXPECT_EQ(module_->targetPointIndex, -1);
+    EXPECT_EQ(module_->furthestPointIndex, -1);
+    EXPECT_EQ(module_->arrivedPointIndex, -1);
+    EXPECT_EQ(module_->smoothedProgressGap, FLT_MAX);
+    EXPECT_EQ(module_->measuredSpeed, -1.0f);
+    EXPECT_EQ(module_->paceWanted, -1.0f);
+    EXPECT_EQ(module_->lastNearTime, kNeverTime);
+    EXPECT_EQ(module_->gaitRaisedTime, kNeverTime);
+    EXPECT_EQ(module_->facingOffTime, g_now);
+    EXPECT_EQ(module_->moduleFlags & Module::kTableValid, 0);
+    EXPECT_EQ(module_->pointCount, 0);
+}
+
+TEST_F(RouteGuideTest, AnUnboundRequestDoesNotActivate) {
+    uint64_t value = 0;
+    Request(0x9999);  // no route under this key
+    EXPECT_FALSE(module_->CanActivate(&guide_, &value));
+    EXPECT_EQ(module_->followedEntity, &follower_);
+    EXPECT_EQ(module_->route, nullptr);
+    EXPECT_EQ(module_->guideSettings, nullptr);
+    EXPECT_FALSE(module_->Update(&guide_));
+}
+
+// Option bits from the route's per-point values: missing stop and wait keys read as on,
+// missing top-gait and facing keys as off; a facing that points straight up is dropped.
+TEST_F(RouteGuideTest, TheTableReadsEachPointsOptions) {
+    RouteInfo* info = &route_.info;
+    RouteInfo::SetU64(info, Module::kPointTagKey, 1, 0xabc);
+    RouteInfo::SetInt(info, Module::kStopPointKey, 1, 0);
+    RouteInfo::SetInt(info, Module::kTopGaitKey, 2, 7);
+    RouteInfo::SetInt(info, Module::kHasFacingKey, 2, 1);
+    RouteInfo::SetInt(info, Module::kHasFacingKey, 3, 1);
+    RouteInfo::SetFloat(info, Module::kOverrideAKey, 3, 0.25f);
+    RouteInfo::SetFloat(info, Module::kOverrideBKey, 3, -2.0f);
+    // Point 2 faces +x; point 3 looks straight up.
+    Quat::FromDirection(&route_.points[2].rotation, Vec4{1.0f, 0.0f, 0.0f, 0.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
+                        Quat::kAboutUp);
+    Quat::FromDirection(&route_.points[3].rotation, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Vec4{1.0f, 0.0f, 0.0f, 0.0f},
+                        Quat::kLookAlong);
+    Activate();
+    ASSERT_TRUE(Module::FillRouteTable(module_));
+
+    const struct {
+        int32_t index;
+        uint8_t options;
+    } cases[] = {
+        {0, RoutePointEntry::kStopPoint | RoutePointEntry::kWaitPoint},
+        {1, RoutePointEntry::kWaitPoint},
+        {2, RoutePointEntry::kStopPoint | RoutePointEntry::kWaitPoint | RoutePointEntry::kTopGait |
+                RoutePointEntry::kHasFacing},
+        {3, RoutePointEntry::kStopPoint | RoutePointEntry::kWaitPoint | RoutePointEntry::kHasOverrideA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(module_->points[c.index].optionFlags, c.options);
+        EXPECT_FLOAT_EQ(module_->points[c.index].alongDistance, 10.0f * static_cast<float>(c.index));
+    }
+    EXPECT_EQ(module_->points[1].pointTag, 0xabcu);
+    EXPECT_NEAR(module_->points[2].facing.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(module_->points[2].facing.y, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(module_->points[3].overrideA, 0.25f);
+    EXPECT_EQ(module_->pointCount, 5);
+    EXPECT_EQ(module_->routeId, 0x77u);
+}
+
+TEST_F(RouteGuideTest, PositionsBeforeTheStartHaveNegativeProgress) {
+    EXPECT_FLOAT_EQ(Module::AlongDistanceOf(&route_, Vec4{0.0f, 0.0f, -4.0f, 1.0f}), -4.0f);
+    EXPECT_FLOAT_EQ(Module::AlongDistanceOf(&route_, Vec4{2.0f, 0.0f, 15.0f, 1.0f}), 15.0f);
+    const Vec4 before = Module::RoutePositionAt(&route_, -10.0f, 3.0f);
+    EXPECT_FLOAT_EQ(before.z, -3.0f);
+    RouteNode single;
+    Route::AddPoint(&single, At(0.0f, 0.0f));
+    // One point: the default direction (+z) stands for the route's.
+    EXPECT_FLOAT_EQ(Module::AlongDistanceOf(&single, Vec4{0.0f, 0.0f, -2.0f, 1.0f}), -2.0f);
+}
+
+TEST_F(RouteGuideTest, ALongerRouteFillsTheWholeTableAndNoMore) {
+    RouteNode longRoute;
+    longRoute.info.id = 0x78;
+    for (int32_t i = 0; i < 300; ++i) Route::AddPoint(&longRoute, At(0.0f, static_cast<float>(i)));
+    NavGraph::FileNode(NavGraph::GlobalRoutes(), kOtherRouteKey, &longRoute);
+    Request(kOtherRouteKey);
+    Activate();
+    EXPECT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(module_->pointCount, Module::kMaxPoints);
+    EXPECT_FLOAT_EQ(module_->points[255].alongDistance, 255.0f);
+}
+
+// The table is rebuilt only when the bound route's id changes.
+TEST_F(RouteGuideTest, TheTableIsRebuiltOnlyForAnotherRoute) {
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_NE(module_->moduleFlags & Module::kTableValid, 0);
+    module_->points[0].pointTag = 0x1234;  // a fill would clear it
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(module_->points[0].pointTag, 0x1234u);
+
+    RouteNode other;
+    other.info.id = 0x79;
+    for (int32_t i = 0; i < 2; ++i) Route::AddPoint(&other, At(5.0f, 7.0f * static_cast<float>(i)));
+    NavGraph::FileNode(NavGraph::GlobalRoutes(), kOtherRouteKey, &other);
+    Request(kOtherRouteKey);
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(module_->pointCount, 2);
+    EXPECT_EQ(module_->routeId, 0x79u);
+    EXPECT_EQ(module_->points[0].pointTag, 0u);
+    EXPECT_FLOAT_EQ(module_->points[1].alongDistance, 7.0f);
+}
+
+// Path distances: the follower's filed distances and its straight fallback when unreachable,
+// the guide's own distance and reach bit, and the nearest point by the follower's path.
+TEST_F(RouteGuideTest, TheRefreshMeasuresPathsAndFallsBack) {
+    const uint64_t location = static_cast<uint64_t>(static_cast<uint32_t>(follower_.id));
+    NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[1].position, 2.5f);
+    NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[2].position, kUnreachablePathDistance);
+    guide_.reachable = false;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    const RoutePointEntry* p = module_->points;
+    EXPECT_FLOAT_EQ(p[1].followedPathDistance, 2.5f);
+    EXPECT_NE(p[2].reachFlags & RoutePointEntry::kFollowedReach, 0);
+    EXPECT_FLOAT_EQ(p[2].followedPathDistance, p[2].distanceToFollowed * 1.5f);
+    EXPECT_EQ(p[0].reachFlags & RoutePointEntry::kGuideReach, 0);
+    EXPECT_NE(NavLocationHandle::Resolve(p[0].navLocation), nullptr);
+    EXPECT_EQ(module_->nearestPointIndex, 0);  // 1.0 straight from the follower, below 2.5
+
+    guide_.reachable = true;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_NE(p[3].reachFlags & RoutePointEntry::kGuideReach, 0);
+    EXPECT_FLOAT_EQ(p[3].guidePathDistance, 30.0f);
+}
+
+TEST_F(RouteGuideTest, RecentVisitsMarkThePointWithTheFollowersPosition) {
+    RouteVisitLog::RecordVisit(RouteVisitLog::Get(), follower_.scriptId, guide_.scriptId, 0x77, 2,
+                               g_now - SecondsToWorldTime(100));
+    RouteVisitLog::RecordVisit(RouteVisitLog::Get(), follower_.scriptId, guide_.scriptId, 0x77, 3,
+                               g_now - SecondsToWorldTime(200));
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_NE(module_->points[2].optionFlags & RoutePointEntry::kRecentlyVisited, 0);
+    EXPECT_EQ(module_->points[2].visitPosition, follower_.transform.position);
+    EXPECT_EQ(module_->points[3].optionFlags & RoutePointEntry::kRecentlyVisited, 0);
+    EXPECT_EQ(module_->points[3].visitTime, 800);
+}
+
+// The follower's speed: one sample reads its velocity along the route; then the ring of four
+// adds the rate of progress, which a frame without a time step leaves out.
+TEST_F(RouteGuideTest, TheSampleRingMeasuresTheFollowersProgress) {
+    follower_.velocity = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    Activate();
+    Advance(1.0);
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_FLOAT_EQ(module_->measuredSpeed, 2.0f);
+    EXPECT_FLOAT_EQ(module_->smoothedSpeed, 2.0f);
+    EXPECT_EQ(module_->progressSampleCount, 1);
+
+    follower_.transform.position.z += 2.0f;
+    Advance(1.0);
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_FLOAT_EQ(module_->measuredSpeed, 2.0f * 0.5f + 2.0f * 0.5f);
+
+    for (int32_t i = 0; i < 4; ++i) {
+        follower_.transform.position.z += 2.0f;
+        Advance(1.0);
+        ASSERT_TRUE(module_->Update(&guide_));
+    }
+    EXPECT_EQ(module_->progressSampleCount, 4);
+    EXPECT_EQ(module_->progressSampleIndex, 2);
+    EXPECT_FLOAT_EQ(module_->measuredSpeed, 2.0f);
+
+    follower_.transform.position.z += 2.0f;
+    Advance(0.0);
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_FLOAT_EQ(module_->measuredSpeed, 1.0f);
+    EXPECT_TRUE(std::isfinite(module_->smoothedSpeed));
+}
+
+TEST_F(RouteGuideTest, TheFirstEvaluationEntersTheWalkAndPicksAStopPointAhead) {
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(module_->runner.GetCurrentDescriptor(), Module::WalkState());
+    EXPECT_EQ(module_->leadMode, 1);
+    EXPECT_GT(module_->targetPointIndex, 0);
+    EXPECT_EQ(module_->furthestPointIndex, module_->targetPointIndex);
+    EXPECT_FLOAT_EQ(module_->gaitSpeeds[1], 3.0f);
+
+    module_->OnSwitchRequest(&guide_, "", "");
+    EXPECT_FALSE(module_->Update(&guide_));
+}
+
+// Raising waits 240 s after the walk began and lowering 300 s; then the settings' dwell
+// after the last change the other way rules.
+TEST_F(RouteGuideTest, TheDwellGatesHoldTheGait) {
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    module_->smoothedProgressGap = 20.0f;  // far behind the band: wants the top gait
+    module_->measuredSpeed = 6.0f;
+    module_->smoothedSpeed = 6.0f;
+
+    const struct {
+        double after;  // seconds since the walk began
+        int32_t gait;
+    } raises[] = {{240.0, 0}, {241.0, 2}};
+    const GameTime walkStart = g_now;
+    for (const auto& c : raises) {
+        g_now = walkStart + SecondsToTime(c.after);
+        clock_.now = g_now;
+        Module::SelectPace(module_, &guide_);
+        EXPECT_EQ(module_->gait, c.gait) << c.after;
+    }
+    EXPECT_EQ(module_->gaitRaisedTime, g_now);
+
+    module_->smoothedProgressGap = -20.0f;  // far ahead: wants gait 0
+    module_->measuredSpeed = 0.0f;
+    module_->smoothedSpeed = 0.0f;
+    const struct {
+        double after;
+        int32_t gait;
+    } lowers[] = {{250.0, 2}, {300.0, 2}, {301.0, 0}};
+    for (const auto& c : lowers) {
+        g_now = walkStart + SecondsToTime(c.after);
+        clock_.now = g_now;
+        Module::SelectPace(module_, &guide_);
+        EXPECT_EQ(module_->gait, c.gait) << c.after;
+    }
+    EXPECT_EQ(module_->gaitLoweredTime, g_now);
+    EXPECT_EQ(module_->gaitMoveSet, &sets_[0]);
+}
+
+}  // namespace
