@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "character/class/character.h"
 #include "engine/memory/memory.h"
 #include "engine/sync/sync.h"
+#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
@@ -269,6 +271,14 @@ bool ActorKnowledge::AnyThreatUnlocked() const {
 bool ActorKnowledge::AnyThreat() {
     const RwSharedHold hold(&Lock);
     return AnyThreatUnlocked();
+}
+
+bool ActorKnowledge::QueryFromOwner(const Vec4& point) const {
+    const Character* owner = Character::Cast(Owner.Resolve());
+    if (owner == nullptr) return false;
+    Transform origin;
+    owner->GetQueryPosition(&origin);
+    return SightZoneQuery::TestSegment(origin.position, point);
 }
 
 bool ActorKnowledge::AnyThreatB() {

@@ -175,6 +175,9 @@ public:
     // replaces the lightest.
     void CollectNearest(KnowledgeEntryBase** entries, float* weights, int32_t capacity, int32_t* count);
     const EntityClock* GetOwnerClock() const;
+    // Whether a sight zone lies between the owner's query position and `point`; false once
+    // the owner is gone.
+    bool QueryFromOwner(const Vec4& point) const;
     void SetOwner(const EntityHandle& owner);
     void SetOverrideA(float value);
     void SetOverrideB(float value);

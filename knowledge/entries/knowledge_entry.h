@@ -323,6 +323,11 @@ public:
     // The condition-since stamp is set and not after the last refresh.
     bool IsConditionHeld() const;
 
+    // The live entity of `handle` is of the registered class `typeHash`.
+    static bool IsKindOf(const EntityHandle& handle, uint64_t typeHash);
+    // The live entity of `handle` carries the class bit that `classRecord` holds.
+    static bool HasClassBit(const EntityHandle& handle, const TypeRecord* classRecord);
+
     // ---- time windows ----
     bool IsWithinStampWindow(int32_t index, GameTime limit) const;
     bool IsWithin75s() const { return IsWithinStampWindow(-1, kSeventyFiveUnits); }

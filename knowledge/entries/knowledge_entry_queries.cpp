@@ -1,6 +1,7 @@
 // The entry's small level queries, setters and time windows.
 
 #include "knowledge/entries/awareness_states.h"
+#include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
 
@@ -74,4 +75,15 @@ bool KnowledgeEntry::IsWithinRefreshWindow(int32_t index, GameTime limit) const 
     StampD(&stamp, index);
     if (LastRefresh > kEarliestValidTime && stamp >= LastRefresh) return true;
     return WithinSince(stamp, Now(), limit);
+}
+
+bool KnowledgeEntry::IsKindOf(const EntityHandle& handle, uint64_t typeHash) {
+    const WorldEntity* entity = handle.Resolve();
+    return entity != nullptr && KnowledgeClasses::IsKindOf(entity->typeRecord, typeHash);
+}
+
+bool KnowledgeEntry::HasClassBit(const EntityHandle& handle, const TypeRecord* classRecord) {
+    const WorldEntity* entity = handle.Resolve();
+    if (entity == nullptr || entity->typeRecord == nullptr || classRecord == nullptr) return false;
+    return entity->typeRecord->HasBit(classRecord->bitIndex);
 }

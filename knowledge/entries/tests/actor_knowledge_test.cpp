@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -222,6 +223,26 @@ TEST(CharacterSpawn, EveryCharacterHoldsAnAttachedContainerOfItsKind) {
     Character::AttachKnowledge(&single);
     ASSERT_NE(single.knowledge, nullptr);
     EXPECT_EQ(single.knowledge->ProfileId, ActorKnowledge::kSingleEntryProfile);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContainerQueryTest, AQueryFromTheOwnerMeetsTheSightZonesOnItsWay) {
+    ScopedAssertThrow assertThrow;
+    SightZoneQuery::Reset();
+    Character owner;
+    owner.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    CharacterKnowledge knowledge;
+    const Vec4 far{0.0f, 1.6f, 20.0f, 1.0f};
+    EXPECT_FALSE(knowledge.QueryFromOwner(far)) << "no owner";
+    knowledge.SetOwner(owner.GetHandle());
+    EXPECT_FALSE(knowledge.QueryFromOwner(far));
+    ASSERT_TRUE(SightZoneQuery::Add(Vec4{0.0f, 1.6f, 10.0f, 1.0f}));
+    EXPECT_TRUE(knowledge.QueryFromOwner(far));
+    EXPECT_FALSE(knowledge.QueryFromOwner(Vec4{0.0f, 1.6f, 5.0f, 1.0f})) << "the zone lies beyond the point";
+    SightZoneQuery::Reset();
 }
 
 }  // namespace

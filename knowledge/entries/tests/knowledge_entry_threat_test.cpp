@@ -320,6 +320,16 @@ TEST_F(ThreatTest, AnEntryPassesOnlyASettledPositionedLevelToAnotherEntity) {
     }
 }
 
+TEST_F(ThreatTest, HandleClassTestsAskTheLiveEntitysTypeRecord) {
+    const EntityHandle character = characterSubject_.GetHandle();
+    EXPECT_TRUE(KnowledgeEntry::IsKindOf(character, Character::kTypeHash));
+    EXPECT_FALSE(KnowledgeEntry::IsKindOf(subject_.GetHandle(), Character::kTypeHash));
+    EXPECT_FALSE(KnowledgeEntry::IsKindOf(EntityHandle{}, Character::kTypeHash));
+    EXPECT_TRUE(KnowledgeEntry::HasClassBit(character, Character::StaticType()));
+    EXPECT_FALSE(KnowledgeEntry::HasClassBit(subject_.GetHandle(), Character::StaticType()));
+    EXPECT_FALSE(KnowledgeEntry::HasClassBit(character, nullptr));
+}
+
 TEST_F(ThreatTest, StatesDrawAMarkerTheMeterBarsAndTheirOwnLines) {
     ThreatEntry entry;
     StartAbout(&entry, &subject_, 1);

@@ -170,6 +170,23 @@ TEST_F(HitEvaluationTest, BodiesThatMayNotBeDamagedOrCutRefuse) {
     EXPECT_EQ(result.severity, 0);
     EXPECT_EQ(body_.zones.zones[1].state, ZoneState::None);
 
+    // Nor does a heavy rule take an untyped kind-2 hit; a light one does.
+    cutRule_.severKey = 0;
+    HitEventMessage untyped = HitOn({}, 2);
+    untyped.weaponData = nullptr;
+    DamageCandidate candidate;
+    DamageCandidate::Reset(&candidate);
+    candidate.region = &regions1_[4];
+    uint16_t slots[4] = {};
+    for (DamageRule* rule : {&cutRule_, &woundRule_}) {
+        candidate.rule = rule;
+        BodyZoneTable::Reset(&candidate.zones);
+        candidate.zones.zones[0].state = rule == &cutRule_ ? ZoneState::Severed : ZoneState::Wounded;
+        ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyFull, &untyped, false, slots);
+        EXPECT_EQ(result.region != nullptr, rule == &woundRule_);
+    }
+    EXPECT_EQ(body_.zones.zones[0].state, ZoneState::Wounded);
+
     // A character in mode 3 is never damaged.
     Character character;
     character.modeWord = 3;
