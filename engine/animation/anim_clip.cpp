@@ -1,5 +1,7 @@
 #include "engine/animation/anim_clip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -32,6 +34,31 @@ bool AnimClip::ComputeStartTransform(uint32_t /*rigId*/, const AnimClip* clip, f
     if (clip->hasStart == 0) return false;
     Transform::Assign(out, &clip->startOffset);
     return true;
+}
+
+Vec4* AnimTrack::Sample(const AnimTrack* track, float t, float weight, Vec4* out, Quat* rotation) {
+    *out = track->displacement * (t * weight);
+    if (rotation != nullptr) {
+        // The share t of the track's turn, by slerp from the identity.
+        const Quat& q = track->rotation;
+        const float w = std::clamp(q.w, -1.0f, 1.0f);
+        const float angle = 2.0f * std::acos(w) * t * weight;
+        const float s = std::sqrt(std::max(0.0f, 1.0f - w * w));
+        if (s < 1.0e-6f) {
+            *rotation = Quat{};
+        } else {
+            const float k = std::sin(angle * 0.5f) / s;
+            *rotation = Quat{q.x * k, q.y * k, q.z * k, std::cos(angle * 0.5f)};
+        }
+    }
+    return out;
+}
+
+const AnimTrack* AnimClip::FindTrack(const AnimClip* clip, uint64_t name) {
+    if (clip == nullptr) return nullptr;
+    for (int32_t i = 0; i < clip->trackCount && i < kMaxTracks; ++i)
+        if (clip->tracks[i].name == name) return &clip->tracks[i];
+    return nullptr;
 }
 
 const AnimClip* ResourceHandle::Resolve(const ClipHandle* handle) {

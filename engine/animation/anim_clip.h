@@ -8,9 +8,26 @@
 
 #include "engine/world/transform.h"
 
+// A track of a clip: the displacement and turn it makes over the whole clip; a sample at a
+// normalised time takes that share of both.
+struct AnimTrack {
+    uint64_t name = 0;
+    Vec4 displacement;
+    Quat rotation;
+
+    // out := the track's displacement at normalised time t, scaled by weight; returns out.
+    static Vec4* Sample(const AnimTrack* track, float t, float weight, Vec4* out, Quat* rotation = nullptr);
+};
+
 struct AnimClip {
+    static constexpr int32_t kMaxTracks = 4;
+
     uint64_t key = 0;
     float duration = 0.0f;  // seconds at play rate 1
+    uint32_t frameCount = 0;
+    float frameTime = 0.0f;  // seconds per frame
+    AnimTrack tracks[kMaxTracks];
+    int32_t trackCount = 0;  // 0: the clip has no track list
     // Where the clip starts, in the frame of where it ends; kept only when hasStart is set.
     Transform startOffset;
     uint8_t hasStart = 0;
@@ -19,6 +36,8 @@ struct AnimClip {
     // out := the start relative to the end transform's frame; false when the clip has none.
     // The rig, play rate, variant and flag choose among a clip's variants, which the
     // library's clips do not have.
+    // The track of that name, or null (also without a track list).
+    static const AnimTrack* FindTrack(const AnimClip* clip, uint64_t name);
     static bool ComputeStartTransform(uint32_t rigId, const AnimClip* clip, float playRate, const Transform* end,
                                       uint64_t variantKey, Transform* out, bool flag);
 };

@@ -46,6 +46,13 @@ struct LocomotionOutput {
     uint32_t writes;  // records written so far
 };
 
+// The playback record of a component: four rate factors the game and the engine multiply,
+// and the rate the clips then play at.
+struct AnimPlayback {
+    float rateFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float rate = 1.0f;
+};
+
 struct AnimationComponent {
     static constexpr uint32_t kMaxPoseRecords = 2;
     static constexpr uint32_t kMaxBindings = 8;
@@ -70,6 +77,12 @@ struct AnimationComponent {
     LocomotionOutput motion;
     uint64_t graphBState;  // the second graph's current state id
     uint64_t variantSet;   // the animation set the variant channel selected
+    AnimPlayback playback;
+
+    // The playback record, or null for a null component.
+    static AnimPlayback* GetPlayback(AnimationComponent* component) {
+        return component != nullptr ? &component->playback : nullptr;
+    }
 
     // The per-character locomotion record, or null for a null component.
     static LocomotionOutput* GetMotionRecord(AnimationComponent* component) {

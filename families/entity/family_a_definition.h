@@ -25,7 +25,9 @@ struct FamilyADefinition {
     uint8_t alwaysUpdateVisible;  // 246
     uint8_t pad247;
     float renderFarDistance;  // 248
-    uint8_t pad252[68];
+    uint8_t pad252[28];
+    uint64_t defaultProfileId;  // 280: the motion profile the controller starts with
+    uint8_t pad288[32];
     uint8_t wakeSwitchA;  // 320
     uint8_t pad321[75];
     uint8_t wakeSwitchB;  // 396
@@ -42,6 +44,7 @@ static_assert(offsetof(FamilyADefinition, optionalComponentA) == 204);
 static_assert(offsetof(FamilyADefinition, optionalAnimEntry) == 207);
 static_assert(offsetof(FamilyADefinition, alwaysUpdateVisible) == 246);
 static_assert(offsetof(FamilyADefinition, renderFarDistance) == 248);
+static_assert(offsetof(FamilyADefinition, defaultProfileId) == 280);
 static_assert(offsetof(FamilyADefinition, wakeSwitchA) == 320);
 static_assert(offsetof(FamilyADefinition, wakeSwitchB) == 396);
 static_assert(offsetof(FamilyADefinition, wakeSwitchC) == 424);

@@ -165,6 +165,12 @@ bool FamilyAEntity::IsCommandLive(const FamilyAEntity* entity, const FamilyAComm
     return true;
 }
 
+bool FamilyAEntity::IsSuspended(const FamilyAEntity* entity, bool frameTest) {
+    if (entity->motionMode == FamilyACommand::kSuspend) return true;
+    if (FindQueuedCommand(entity, uint32_t{1} << FamilyACommand::kSuspend) != nullptr) return true;
+    return frameTest && FrameNumber() == entity->suspendFrame;
+}
+
 bool FamilyAEntity::CanMove() const {
     const FamilyADefinition* definition = Definition();
     return definition == nullptr || definition->movementDisabled == 0;

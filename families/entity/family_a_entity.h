@@ -68,6 +68,7 @@ public:
     // flagsC
     static constexpr uint8_t kRouteEndReported = 0x01;
     static constexpr uint8_t kOptionalParameterRequested = 0x04;
+    static constexpr uint8_t kTrackResource = kOptionalParameterRequested;  // the controller tracks its switch
     static constexpr uint8_t kOptionalComponentRequested = 0x08;
     static constexpr uint8_t kAvoidanceMoved = 0x20;
     static constexpr uint8_t kFar = 0x80;
@@ -110,6 +111,16 @@ public:
     // at the first record that is not live.
     static const FamilyACommand* FindQueuedCommand(const FamilyAEntity* entity, uint32_t kindMask);
     static bool IsCommandLive(const FamilyAEntity* entity, const FamilyACommand& command);
+    // Mode 7 or a queued kind-7 command; with the frame test, also while this frame is the
+    // one last written in mode 7.
+    static bool IsSuspended(const FamilyAEntity* entity, bool frameTest);
+    // The key of the entity's clip of that kind (1 move, 2 approach), chosen with `choice`;
+    // 0 while the entity names no clips.
+    virtual uint64_t GetClipKey(int32_t kind, int32_t choice) const {
+        (void)kind;
+        (void)choice;
+        return 0;
+    }
 
     virtual bool CanMove() const;
     virtual void ClearRouteState();

@@ -1,42 +1,172 @@
 #pragma once
 
-// The motion controller of a family-A entity: the state machine that turns a target heading
-// and speed into animation requests. Its states come with the motion states of the family;
-// until then it keeps the target it is given and reports no motion and no use.
+// The motion controller of a family-A entity: a state runner with the family's own data. It
+// turns the heading and speed targets of the entity's motion record into motion states,
+// measures the move clip's speed, sets the animation rate and tells a listener each frame.
+// The entity's behaviour step ticks it (the scheduler holds it at priority 240 but leaves the
+// tick to its owner, so it runs once a frame, after the steering that feeds it).
 
+#include <cfloat>
 #include <cstdint>
 
+#include "engine/data/named_ref.h"
 #include "engine/tick/state_runner.h"
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "families/steering/target_params.h"
 
 class EngineController;
+class FamilyAEntity;
+class InteractionUser;
+struct AnimClip;
+
+// The engine data record a profile id names; read only.
+struct FamilyAMotionProfile {
+    float standBlendIn;   // 0
+    float standBlendOut;  // 4
+    uint8_t pad8[24];
+    float blendD929;  // 32: graph variable 0xd929926dbf27f334
+    float blend3654;  // 36: 0x3654bdcbc20b9e9a
+    float blendDa59;  // 40: 0xda590fa2a798dbe9
+    float reactionBlendIn;  // 44
+    uint8_t variation;      // 48
+};
+
+// An object target the controller keeps for later (filled by the use operations).
+struct FamilyAPendingTarget {
+    int32_t objectId = -1;
+    GameTime stamp = NeverStamp;
+};
 
 class FamilyAMotionController : public StateRunner {
 public:
-    static void Shutdown(FamilyAMotionController* controller) { (void)controller; }
-    static void PreUpdate(FamilyAMotionController* controller) { (void)controller; }
-    static void PostUpdate(FamilyAMotionController* controller) { (void)controller; }
-    static bool IsMoving(const FamilyAMotionController* controller) { return controller->moving; }
-    static bool IsInUseState(const FamilyAMotionController* controller) { return controller->inUse; }
-    static float GetTargetSpeed(const FamilyAMotionController* controller) { return controller->targetSpeed; }
-    static void SetTargetHeadingSpeed(FamilyAMotionController* controller, const Vec4& direction, float speed) {
-        controller->targetDirection = direction;
-        controller->targetSpeed = speed;
-    }
+    static constexpr uint64_t kStandMode = 0x9e9b04c54923ae13;
+    static constexpr uint64_t kMoveMode = 0x0d0f17a2c3f687b4;
+    static constexpr uint64_t kStartMoveMode = 0xba34516444576e8e;
+    static constexpr uint64_t kStopMoveMode = 0xbcd112d192611588;
+    static constexpr uint64_t kHoldMode = 0x2b880a192bc0490e;
+    static constexpr uint64_t kListenerMessage = 0xbda71a94118a1124;
+    static constexpr uint64_t kTrackedResource = 0xeed0be9177357068;
+    static constexpr uint64_t kRootTrack = 0x509903bb65ac341e;
+    static constexpr size_t kStateBlockSize = 544;
+    static constexpr size_t kArgumentCapacity = 128;
+    static constexpr int32_t kTickPriority = 240;
+    static constexpr float kNotMeasured = FLT_MAX;
+    // Below this many seconds a clip is too short to measure.
+    static constexpr float kSamplingLimit = 1.0e-3f;
+    static constexpr float kStopSpeed = 0.05f;
 
-    // A developer's request for the reaction of `kind`.
-    static void RequestReaction(FamilyAMotionController* controller, int32_t kind) {
-        controller->requestedReaction = kind;
+    // flags
+    static constexpr uint8_t kInTransition = 0x01;
+    static constexpr uint8_t kProfileOverride = 0x02;
+    static constexpr uint8_t kStrongReaction = 0x04;
+    static constexpr uint8_t kHoldStill = 0x08;
+
+    // ---- life cycle ----
+    // A zero-filled, constructed controller from the current heap; null when out of memory.
+    // The entity frees it with delete.
+    static FamilyAMotionController* Create(uint64_t defaultMode);
+    static void Construct(FamilyAMotionController* controller, uint64_t defaultMode);
+    // Binds the entity, registers the tick and sets the per-run defaults; false when the tick
+    // could not be registered.
+    static bool Init(FamilyAMotionController* controller, InteractionUser* user, FamilyAEntity* entity);
+    static size_t GetStateBlockSize() { return kStateBlockSize; }
+    static void Shutdown(FamilyAMotionController* controller);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+
+    // ---- per-frame hooks ----
+    static void PreUpdate(FamilyAMotionController* controller);
+    static void Tick(FamilyAMotionController* controller);
+    static void PostUpdate(FamilyAMotionController* controller);
+    static float UpdateAnimationRate(FamilyAMotionController* controller);
+
+    // ---- mode requests and queries ----
+    static void SetMode(FamilyAMotionController* controller, uint64_t mode, float blend);
+    static void ApplyDefaultMode(FamilyAMotionController* controller);
+    static uint64_t* GetModeId(const FamilyAMotionController* controller, uint64_t* out);
+    static bool IsMoving(const FamilyAMotionController* controller);
+    static bool IsInUseState(const FamilyAMotionController* controller);
+    static bool IsHoldingInUseState(const FamilyAMotionController* controller);
+    static bool IsAttached(const FamilyAMotionController* controller);
+    static bool IsHoldingStill(const FamilyAMotionController* controller) {
+        return (controller->flags & kHoldStill) != 0;
     }
-    // An engine object the controller may be using went away.
-    static void OnObjectRemoved(FamilyAMotionController* controller, EngineController* object) {
+    static bool QueryState(FamilyAMotionController* controller, uint64_t a, uint64_t b, uint64_t c);
+
+    // ---- clip speed ----
+    static float MeasureClipSpeed(FamilyAMotionController* controller, uint64_t clipKey);
+    static float MeasureMoveClipSpeed(FamilyAMotionController* controller);
+    // The length of the clip's root displacement at its end; *duration := its frames times
+    // its frame time. 0 (and 0) without a loaded clip or a root track.
+    static float SampleClipDisplacement(const FamilyAMotionController* controller, uint64_t clipKey,
+                                        float* duration);
+    static float RateForSpeed(const FamilyAMotionController* controller, float speed);
+    static float SpeedForRate(const FamilyAMotionController* controller, float rate) {
+        return rate * controller->clipSpeed;
+    }
+    static bool IsBelowStopSpeed(const FamilyAMotionController* controller, float speed) {
         (void)controller;
-        (void)object;
+        return speed < kStopSpeed;
+    }
+    static bool IsBelowStopRate(const FamilyAMotionController* controller, float rate) {
+        return rate < kStopSpeed * controller->clipSpeed;
+    }
+    static float GetProfileBlend(const FamilyAMotionController* controller, uint64_t variable);
+
+    // ---- heading and speed setters (they write the entity's motion record) ----
+    static void SetTargetHeadingSpeed(FamilyAMotionController* controller, const Vec4& direction, float speed);
+    static void SetTargetFromVector(FamilyAMotionController* controller, const Vec4& vector);
+    static void SetMotionType(FamilyAMotionController* controller, int32_t type);
+    static void ResetGoal(FamilyAMotionController* controller);
+    static void StopTargetSpeed(FamilyAMotionController* controller);
+    static float GetTargetSpeed(const FamilyAMotionController* controller);
+    static void SetTurnRateFactorA(FamilyAMotionController* controller, float factor) {
+        controller->turnRateFactorA = factor;
+    }
+    static void SetTurnRateFactorB(FamilyAMotionController* controller, float factor) {
+        controller->turnRateFactorB = factor;
     }
 
-    Vec4 targetDirection;
-    float targetSpeed = 0.0f;
-    bool moving = false;
-    bool inUse = false;
-    int32_t requestedReaction = -1;
+    // ---- other operations ----
+    static void SetProfile(FamilyAMotionController* controller, uint64_t profileId, bool override);
+    static void SetListener(FamilyAMotionController* controller, const WorldEntity* entity);
+    // The object the controller uses, or null; no use starts before the use operations exist.
+    static EngineController* GetUseObject(const FamilyAMotionController* controller);
+    // Use and reaction requests: refused until the use operations exist.
+    static bool TurnToPoint(FamilyAMotionController* controller, const Vec4& point, float minimumAngle);
+    static void RequestReaction(FamilyAMotionController* controller, int32_t kind);
+    static void OnObjectRemoved(FamilyAMotionController* controller, EngineController* object);
+
+    EntityHandle listener;
+    NamedRef profile = {};
+    uint64_t defaultMode = 0;
+    float animationRateScale = 1.0f;
+    float turnRateFactorA = 1.0f;
+    float turnRateFactorB = 1.0f;
+    float clipSpeed = 0.0f;
+    float inverseClipSpeed = kNotMeasured;
+    int32_t resumeRequest = 0;
+    uint64_t graphId = 0;
+    GameTime lastGraphEventTime = NeverStamp;
+    NamedRef trackedResource = {};
+    int32_t pendingReaction = -1;
+    int32_t currentReaction = -1;
+    uint64_t actionValue = 0;
+    uint8_t flags = 0;
+    InteractionUser* interactionUser = nullptr;
+    FamilyAEntity* entity = nullptr;
+    const StateDescriptor* history[3] = {};
+    GameTime historyTime = 0;
+    GameTime useStartTime = 0;
+    GameTime useEndTime = 0;
+    GameTime takeTime = 0;
+    GameTime notifyTime = 0;
+    int64_t useCooldown = 0;
+    int32_t useObject = -1;
+    int32_t lastUseObject = -1;
+    int32_t usePhase = 0;
+    int32_t useKind = -1;
+    TargetParamsPair approach;
+    FamilyAPendingTarget pendingTargets[8];
+    const void* trackedItem = nullptr;  // what the tracked resource resolved to last
 };

@@ -1,32 +1,21 @@
 #pragma once
 
-// The motion record every family-A entity embeds: its own placement, four target records, the
-// entity it is attached to, and the point list of the path it follows. Placement is taken
-// from the attached entity while that one lives.
+// The motion record every family-A entity embeds: where steering, the motion states and the
+// use operations meet. It holds the heading and speed pairs, the goal, the entity or object
+// targeted, the route request followed and the approach state toward an object.
 
 #include <cstdint>
 
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
-// The point-list part of the engine's path object: up to 32 points with one annotation each.
-class FamilyAMotionPath {
-public:
-    static constexpr uint32_t kCapacity = 32;
-
-    struct Annotation {
-        uint64_t word = 0;
-        int32_t index = -1;
-    };
-
-    virtual ~FamilyAMotionPath() = default;
-    // The most points the list holds.
-    virtual uint32_t PointLimit() const { return kCapacity; }
-    virtual Vec4 PointAt(uint32_t index) const { return index < count ? points[index] : Vec4{}; }
-
-    uint32_t count = 0;
-    Vec4 points[kCapacity];
-    Annotation annotations[kCapacity];
+// A route request as the route follower is handed it, copied whole.
+struct FamilyARouteRequest {
+    int32_t first;  // 1 once a request is built
+    int32_t pointCount;
+    uint64_t words[4];
+    Transform points[4];
+    uint32_t trailing[4];
 };
 
 class FamilyAMotionRecordBase {
@@ -36,31 +25,43 @@ public:
 
 class FamilyAMotionRecord : public FamilyAMotionRecordBase {
 public:
-    struct Target {
-        Transform transform;
-    };
+    static constexpr int32_t kNoObject = -1;
 
     FamilyAMotionRecord();
 
-    // The attached entity's transform while `attachTo` resolves, else the record's own.
+    // Every field but the goal mode back to its reset value.
+    static void Reset(FamilyAMotionRecord* record);
+    // Targets the entity with that script id (the empty handle when none answers it).
+    static void SetTargetById(FamilyAMotionRecord* record, uint64_t entityId, int32_t kind, float range,
+                              float rangeValue2);
+    // The target entity's transform while its handle resolves, else the goal transform.
     static const Transform* GetPlacement(const FamilyAMotionRecord* record);
+    // The target entity (marked touched) while its handle resolves, else null.
+    static WorldEntity* TouchTargetEntity(const FamilyAMotionRecord* record);
 
-    Transform transform;
-    uint64_t serial = 1;
-    Target targets[4];
-    Vec4 axis = {0.0f, 0.0f, 1.0f, 0.0f};
-    uint64_t motionValues[3] = {};
-    EntityHandle attachTo;
-    int32_t attachIndex = -1;
-    FamilyAMotionPath path;
-    uint64_t pathWord = 0;
-    struct {
-        Vec4 vector = {0.0f, 0.0f, 1.0f, 0.0f};
-        int32_t first = -1;
-        uint32_t second = 0;
-        uint32_t third = 0;
-        int32_t fourth = -1;
-        uint64_t word = 0;
-    } goal;
-    uint64_t lastWord = 0;
+    Transform goal;
+    FamilyARouteRequest route;
+    int32_t routeIndex = 0;
+    float currentHeading = 0.0f;
+    float currentSpeed = 0.0f;
+    float targetHeading = 0.0f;
+    float targetSpeed = 0.0f;
+    float turnState = 0.0f;
+    float speedRate = 0.0f;
+    Vec4 forwardDefault = {0.0f, 0.0f, 1.0f, 0.0f};
+    uint8_t flags = 0;
+    EntityHandle targetEntity;
+    void* objectLink = nullptr;
+    int32_t object = kNoObject;
+    int32_t targetKind = 1;
+    float range = -1.0f;
+    float rangeValue2 = 0.0f;
+    int32_t goalMode = 3;
+    uint8_t reached = 0;
+    uint8_t arrived = 0;
+    uint8_t goalValid = 0;
+    int32_t goalResetCountdown = 0;
+    uint8_t otherByte = 0;
+    int32_t otherValue = 0;
+    uint64_t otherWords[2] = {};
 };

@@ -1,0 +1,28 @@
+#include "families/motion/family_a_heading.h"
+
+#include <cmath>
+
+float FamilyAHeadingOf(float* out, const Vec4& vector) {
+    const float heading = Dot3(vector, vector) > kFamilyAMinLengthSquared ? std::atan2(vector.x, vector.z) : 0.0f;
+    if (out != nullptr) *out = heading;
+    return heading;
+}
+
+Vec4* FamilyADirectionOfHeading(const float* heading, Vec4* out) {
+    // The rotation about +y by h applied to +z.
+    Transform turn;
+    turn.rotation = Quat{0.0f, std::sin(*heading * 0.5f), 0.0f, std::cos(*heading * 0.5f)};
+    *out = Transform::Rotate(&turn, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    out->y = 0.0f;
+    return out;
+}
+
+float FamilyAHorizontalHeadingOf(const Vec4& vector, const Vec4& fallback) {
+    const Vec4 flat{vector.x, 0.0f, vector.z, 0.0f};
+    if (Dot3(flat, flat) > kFamilyAMinLengthSquared) return FamilyAHeadingOf(nullptr, flat);
+    return FamilyAHeadingOf(nullptr, Vec4{fallback.x, 0.0f, fallback.z, 0.0f});
+}
+
+float FamilyAFacingHeading(const Transform* transform) {
+    return FamilyAHeadingOf(nullptr, Transform::Rotate(transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}));
+}

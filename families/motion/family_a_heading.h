@@ -1,0 +1,18 @@
+#pragma once
+
+// Headings of the family: an angle in radians about the up axis, atan2(x, z) of a horizontal
+// direction; the direction of heading h is (sin h, 0, cos h).
+
+#include "engine/world/transform.h"
+
+// Squared lengths at or below this make a direction degenerate (its heading is 0).
+inline constexpr float kFamilyAMinLengthSquared = 1.0e-8f;
+
+// The heading of the vector (its full length decides degeneracy), also stored to out.
+float FamilyAHeadingOf(float* out, const Vec4& vector);
+// The unit direction of *heading.
+Vec4* FamilyADirectionOfHeading(const float* heading, Vec4* out);
+// The heading of the vector's horizontal part, or of `fallback` when that part is degenerate.
+float FamilyAHorizontalHeadingOf(const Vec4& vector, const Vec4& fallback);
+// The facing heading of a transform: the heading of its rotation applied to +z.
+float FamilyAFacingHeading(const Transform* transform);

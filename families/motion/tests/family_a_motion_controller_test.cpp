@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/world/interaction_user.h"
+#include "engine/world/messages.h"
+#include "families/entity/tests/family_a_fixture.h"
+#include "families/motion/family_a_heading.h"
+#include "families/motion/family_a_motion_controller.h"
+#include "families/motion/family_a_motion_states.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+class MotionControllerTest : public FamilyAFixture {
+protected:
+    void SetUp() override {
+        FamilyAFixture::SetUp();
+        entity_ = Make(false);
+        // Facing +x: heading pi/2.
+        entity_->transform.rotation = Quat{0.0f, std::sin(kPi / 4.0f), 0.0f, std::cos(kPi / 4.0f)};
+        entity_->animation = &animation_;
+        controller_ = FamilyAMotionController::Create(0);
+        ASSERT_NE(controller_, nullptr);
+        ASSERT_TRUE(FamilyAMotionController::Init(controller_, &user_, entity_));
+        entity_->motionController = controller_;
+    }
+    void TearDown() override {
+        entity_->animation = nullptr;
+        Entity::Destroy(entity_);
+        AnimClips::Reset();
+        FamilyAFixture::TearDown();
+    }
+
+    const FamilyAMotionRecord& record() const { return entity_->motionRecord; }
+
+    FamilyAEntity* entity_ = nullptr;
+    FamilyAMotionController* controller_ = nullptr;
+    AnimationComponent animation_{};
+    InteractionUser user_;
+};
+
+TEST_F(MotionControllerTest, StartsFacingItsEntityWithTheStandModeAndNoMeasuredClip) {
+    EXPECT_EQ(controller_->defaultMode, FamilyAMotionController::kStandMode);
+    EXPECT_EQ(controller_->inverseClipSpeed, FLT_MAX);
+    EXPECT_EQ(controller_->clipSpeed, 0.0f);
+    EXPECT_TRUE(controller_->IsRegistered());
+    EXPECT_EQ(controller_->priority, 240);
+    EXPECT_EQ(controller_->GetBlockSize(), 544u);
+    EXPECT_NEAR(record().currentHeading, kPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(record().targetHeading, kPi / 2.0f, 1e-5f);
+    EXPECT_EQ(controller_->GetCurrent(), nullptr);
+    uint64_t mode = 1;
+    EXPECT_EQ(*FamilyAMotionController::GetModeId(controller_, &mode), 0u);
+
+    FamilyAMotionController* custom = FamilyAMotionController::Create(0x1234);
+    EXPECT_EQ(custom->defaultMode, 0x1234u);
+    delete custom;
+}
+
+TEST_F(MotionControllerTest, SetModeChoosesTheStateAndSpeedsAndTheModeIdNamesIt) {
+    struct Case {
+        uint64_t mode;
+        uint64_t stateHash;
+        float currentSpeed;
+        float targetSpeed;
+        uint64_t modeId;
+    };
+    const Case cases[] = {
+        {FamilyAMotionController::kMoveMode, FamilyAMotionStates::kMoveHash, 1.0f, 1.0f,
+         FamilyAMotionController::kMoveMode},
+        {FamilyAMotionController::kStartMoveMode, FamilyAMotionStates::kStartMoveHash, 1.0f, 0.0f,
+         FamilyAMotionController::kStartMoveMode},
+        {FamilyAMotionController::kStopMoveMode, FamilyAMotionStates::kStopMoveHash, 1.0f, 0.0f,
+         FamilyAMotionController::kStopMoveMode},
+        {FamilyAMotionController::kStandMode, FamilyAMotionStates::kStandHash, 0.0f, 0.0f,
+         FamilyAMotionController::kStandMode},
+        {0x5555, FamilyAMotionStates::kStandHash, 0.0f, 0.0f, FamilyAMotionController::kStandMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        entity_->motionRecord.currentHeading = 0.0f;
+        entity_->motionRecord.targetHeading = 0.0f;
+        FamilyAMotionController::SetMode(controller_, c.mode, -1.0f);
+        EXPECT_EQ(controller_->GetCurrentNameHash(), c.stateHash);
+        EXPECT_EQ(record().currentSpeed, c.currentSpeed);
+        EXPECT_EQ(record().targetSpeed, c.targetSpeed);
+        EXPECT_NEAR(record().currentHeading, kPi / 2.0f, 1e-5f);
+        EXPECT_NEAR(record().targetHeading, kPi / 2.0f, 1e-5f);
+        uint64_t id = 0;
+        EXPECT_EQ(*FamilyAMotionController::GetModeId(controller_, &id), c.modeId);
+    }
+    EXPECT_EQ(static_cast<FamilyAStandState*>(controller_->GetCurrent())->blend, -1.0f);
+
+    FamilyAMotionController::ApplyDefaultMode(controller_);
+    EXPECT_EQ(controller_->GetCurrentNameHash(), FamilyAMotionStates::kStandHash);
+    EXPECT_EQ(static_cast<FamilyAStandState*>(controller_->GetCurrent())->blend, 0.0f);
+
+    StateRunner::SwitchTo(controller_, FamilyAMotionStates::Get(FamilyAMotionStates::kHold));
+    StateRunner::Sync(controller_);
+    uint64_t id = 0;
+    EXPECT_EQ(*FamilyAMotionController::GetModeId(controller_, &id), FamilyAMotionController::kHoldMode);
+    StateRunner::SwitchTo(controller_, FamilyAMotionStates::Get(FamilyAMotionStates::kReaction));
+    StateRunner::Sync(controller_);
+    EXPECT_EQ(*FamilyAMotionController::GetModeId(controller_, &id), 0u);
+}
+
+TEST_F(MotionControllerTest, SetMotionTypeSetsTheResumeRequestAndTargetSpeed) {
+    struct Case {
+        int32_t type;
+        int32_t resume;
+        float speed;
+    };
+    const Case cases[] = {{1, 1, 0.0f}, {2, 0, 1.0f}, {26, 2, 1.0f}, {28, 4, 0.0f}, {3, 0, 0.0f}, {0, 0, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        controller_->resumeRequest = 9;
+        entity_->motionRecord.targetSpeed = 7.0f;
+        entity_->motionRecord.currentHeading = 0.0f;
+        FamilyAMotionController::SetMotionType(controller_, c.type);
+        EXPECT_EQ(controller_->resumeRequest, c.resume);
+        EXPECT_EQ(record().targetSpeed, c.speed);
+        EXPECT_NEAR(record().currentHeading, kPi / 2.0f, 1e-5f);
+    }
+    // 27 changes only the resume request.
+    entity_->motionRecord.targetSpeed = 7.0f;
+    entity_->motionRecord.currentHeading = 0.25f;
+    FamilyAMotionController::SetMotionType(controller_, 27);
+    EXPECT_EQ(controller_->resumeRequest, 3);
+    EXPECT_EQ(record().targetSpeed, 7.0f);
+    EXPECT_EQ(record().currentHeading, 0.25f);
+}
+
+TEST_F(MotionControllerTest, ClipSpeedComesFromTheRootTrackAndWithoutOneEveryRateIsZero) {
+    AnimClip flat;
+    flat.key = 0xc1;
+    flat.frameCount = 30;
+    flat.frameTime = 1.0f / 30.0f;
+    AnimClips::File(&flat);
+    EXPECT_EQ(FamilyAMotionController::MeasureClipSpeed(controller_, 0xc1), FLT_MAX);
+    EXPECT_EQ(controller_->clipSpeed, 0.0f);
+    for (float speed : {0.0f, 1.0f, 50.0f}) EXPECT_EQ(FamilyAMotionController::RateForSpeed(controller_, speed), 0.0f);
+
+    AnimClip walk = flat;
+    walk.key = 0xc2;
+    walk.frameCount = 60;  // two seconds
+    walk.tracks[0] = AnimTrack{0x1111, Vec4{9.0f, 0.0f, 0.0f, 0.0f}, Quat{}};
+    walk.tracks[1] = AnimTrack{FamilyAMotionController::kRootTrack, Vec4{0.0f, 0.0f, 4.0f, 0.0f}, Quat{}};
+    walk.trackCount = 2;
+    AnimClips::File(&walk);
+    EXPECT_NEAR(FamilyAMotionController::MeasureClipSpeed(controller_, 0xc2), 0.5f, 1e-5f);
+    EXPECT_NEAR(controller_->clipSpeed, 2.0f, 1e-5f);
+    EXPECT_NEAR(FamilyAMotionController::RateForSpeed(controller_, 3.0f), 1.5f, 1e-5f);
+    EXPECT_NEAR(FamilyAMotionController::SpeedForRate(controller_, 3.0f), 6.0f, 1e-5f);
+
+    // An unfiled clip measures as none again.
+    EXPECT_EQ(FamilyAMotionController::MeasureClipSpeed(controller_, 0xc3), FLT_MAX);
+    EXPECT_EQ(FamilyAMotionController::RateForSpeed(controller_, 3.0f), 0.0f);
+}
+
+TEST_F(MotionControllerTest, AnimationRateMultipliesTheFactorsAndTheSpeedOutsideTheUseGroup) {
+    AnimPlayback& playback = animation_.playback;
+    playback.rateFactors[0] = 0.5f;
+    playback.rateFactors[1] = 2.0f;
+    playback.rateFactors[2] = 3.0f;
+    playback.rateFactors[3] = 0.5f;
+    controller_->animationRateScale = 2.0f;
+    entity_->motionRecord.currentSpeed = 0.25f;
+    EXPECT_FLOAT_EQ(FamilyAMotionController::UpdateAnimationRate(controller_), 3.0f);
+    EXPECT_FLOAT_EQ(playback.rate, 0.75f);
+
+    // Suspended: F1 becomes 1.
+    entity_->motionMode = FamilyACommand::kSuspend;
+    EXPECT_FLOAT_EQ(FamilyAMotionController::UpdateAnimationRate(controller_), 6.0f);
+    EXPECT_EQ(playback.rateFactors[0], 1.0f);
+    entity_->motionMode = 0;
+
+    // In the use group the speed does not count.
+    StateRunner::SwitchTo(controller_, FamilyAMotionStates::Get(FamilyAMotionStates::kUse));
+    StateRunner::Sync(controller_);
+    EXPECT_TRUE(FamilyAMotionController::IsInUseState(controller_));
+    for (float speed : {0.0f, 0.25f, 4.0f}) {
+        entity_->motionRecord.currentSpeed = speed;
+        EXPECT_FLOAT_EQ(FamilyAMotionController::UpdateAnimationRate(controller_), 6.0f);
+        EXPECT_FLOAT_EQ(playback.rate, 6.0f);
+    }
+
+    entity_->animation = nullptr;
+    EXPECT_EQ(FamilyAMotionController::UpdateAnimationRate(controller_), 0.0f);
+}
+
+struct Heard {
+    int32_t count = 0;
+    EntityHandle sender;
+};
+
+void CountListenerMessage(void* context, NamedMessage* message) {
+    auto* heard = static_cast<Heard*>(context);
+    heard->count += 1;
+    heard->sender = message->sender;
+}
+
+TEST_F(MotionControllerTest, PreUpdateTellsOnlyALiveListener) {
+    Heard heard;
+    RegisterNamedMessageListener(FamilyAMotionController::kListenerMessage, &CountListenerMessage, &heard);
+    FamilyAMotionController::PreUpdate(controller_);
+    EXPECT_EQ(heard.count, 0);
+
+    FamilyAEntity* listener = Make(false);
+    FamilyAMotionController::SetListener(controller_, listener);
+    FamilyAMotionController::PreUpdate(controller_);
+    EXPECT_EQ(heard.count, 1);
+    EXPECT_EQ(heard.sender.Resolve(), listener);
+
+    Entity::Destroy(listener);
+    FamilyAMotionController::PreUpdate(controller_);
+    EXPECT_EQ(heard.count, 1);
+    UnregisterNamedMessageListener(FamilyAMotionController::kListenerMessage, &CountListenerMessage, &heard);
+}
+
+TEST_F(MotionControllerTest, RelocateMovesOnlyThePointersInsideTheOldBlock) {
+    // A controller and its interaction user in one block, the entity outside it.
+    struct Block {
+        alignas(FamilyAMotionController) unsigned char controller[sizeof(FamilyAMotionController)];
+        InteractionUser user;
+    };
+    auto from = std::make_unique<Block>();
+    auto* original = reinterpret_cast<FamilyAMotionController*>(from->controller);
+    FamilyAMotionController::Construct(original, 0);
+    original->interactionUser = &from->user;
+    original->entity = entity_;
+
+    auto to = std::make_unique<Block>();
+    std::memcpy(static_cast<void*>(to->controller), from->controller, sizeof(FamilyAMotionController));
+    auto* moved = reinterpret_cast<FamilyAMotionController*>(to->controller);
+    const ptrdiff_t delta = reinterpret_cast<uint8_t*>(to.get()) - reinterpret_cast<uint8_t*>(from.get());
+    moved->Relocate(delta, from.get(), reinterpret_cast<uint8_t*>(from.get()) + sizeof(Block));
+    EXPECT_EQ(moved->interactionUser, &to->user);
+    EXPECT_EQ(moved->entity, entity_);
+    moved->~FamilyAMotionController();
+}
+
+TEST(FamilyAHeading, HeadingsAndDirectionsAgree) {
+    float out = 9.0f;
+    EXPECT_EQ(FamilyAHeadingOf(&out, Vec4{0.0f, 5.0f, 0.0f, 0.0f}), 0.0f);
+    EXPECT_EQ(FamilyAHeadingOf(&out, Vec4{}), 0.0f);
+    EXPECT_NEAR(FamilyAHeadingOf(&out, Vec4{1.0f, 0.0f, 0.0f, 0.0f}), kPi / 2.0f, 1e-6f);
+    EXPECT_NEAR(out, kPi / 2.0f, 1e-6f);
+    for (float h : {0.0f, 0.7f, -2.0f, 3.0f}) {
+        Vec4 direction;
+        FamilyADirectionOfHeading(&h, &direction);
+        EXPECT_NEAR(direction.x, std::sin(h), 1e-5f);
+        EXPECT_NEAR(direction.z, std::cos(h), 1e-5f);
+        EXPECT_EQ(direction.y, 0.0f);
+        EXPECT_NEAR(FamilyAHeadingOf(nullptr, direction), h, 1e-5f);
+    }
+}
+
+}  // namespace
