@@ -20,6 +20,7 @@
 #include "engine/core/services.h"
 #include "engine/spatial/simulation.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/value_override.h"
 #include "engine/render/view.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
@@ -133,7 +134,11 @@ void TickEntitiesUnderWorldLock() {
 }
 
 void RunStatePass() {
-    if (const FrameState* clock = GetFrameState()) TickScheduler::RunPass(clock->frameCounter);
+    const FrameState* clock = GetFrameState();
+    if (clock == nullptr) return;
+    TickScheduler::RunPass(clock->frameCounter);
+    // Timed overrides run out with the game's time, not the wall clock.
+    ValueOverride::Update(clock->frameStepSeconds);
 }
 
 void TickAllEntitiesJob(uint64_t) {

@@ -35,6 +35,7 @@ struct PoseRecord {
     float scalar;
     uint64_t values[3];
     float scales[4];
+    float scalarB;  // a second scale scripts may set
 };
 
 // The per-character locomotion record the movement writes each frame for the animation side.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/navigation/node_ref.h"
+
 class NavPath;
 struct RouteNode;
 
@@ -18,6 +20,17 @@ Graph* Global();
 void FileNode(Graph* graph, uint64_t key, NavPath* path);
 // The path filed under the key, or null. `flags` is the engine's search option (0 here).
 NavPath* FindNode(const Graph* graph, uint64_t key, int32_t flags);
+// Route nodes are filed beside the paths: each gets a node id (1, 2, ...) that references
+// carry; filing a key again replaces its node.
+uint32_t FileRouteNode(Graph* graph, uint64_t key, const RouteNode* node);
+// The route node filed under the key, or null.
+const RouteNode* FindRouteNode(const Graph* graph, uint64_t key, int32_t flags);
+// The node a reference names (by node id, else by key), or null.
+const RouteNode* ResolveNodeRef(const Graph* graph, const NodeRef& ref);
+// The reference of a filed node; the empty reference for null or a node not filed.
+NodeRef RefOf(const Graph* graph, const RouteNode* node);
+// The key a node is filed under, 0 when it is not.
+uint64_t KeyOf(const Graph* graph, const RouteNode* node);
 void Clear(Graph* graph);
 
 // The level's routes as guides follow them, filed by key the same way.

@@ -16,6 +16,8 @@ struct NavObstacle {
     uint16_t mask;  // the avoidance masks that see it
 };
 
+struct RouteNode;
+
 struct NavigationAgent {
     static constexpr int32_t kMaxObstacles = 16;
     static constexpr int32_t kMaxWalkable = 8;
@@ -26,12 +28,14 @@ struct NavigationAgent {
     NavObstacle obstacles[kMaxObstacles] = {};
     int32_t obstacleCount = 0;
     void* navObject = nullptr;  // the navigation object bound to the agent, when any
+    const RouteNode* currentNode = nullptr;  // the route node the agent stands on, when any
 
     // True when the point lies (within `tolerance`) in one of the agent's walkable regions.
     static bool Projects(const NavigationAgent* agent, const Vec4& point, float tolerance);
     // The engine's agent test: the number of walkable regions the agent knows.
     static int32_t Test(const NavigationAgent* agent) { return agent->walkableCount; }
     static void* GetNavObject(const NavigationAgent* agent) { return agent->navObject; }
+    static const RouteNode* CurrentNode(const NavigationAgent* agent) { return agent->currentNode; }
 
     // One avoidance step from `from` toward `to`: true with `to` moved out of every obstacle that
     // `mask` sees (obstacle radius plus `radius`, horizontally), the last one it moved away from

@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/navigation/nav_graph.h"
+
+namespace {
+
+// Continuations a plan follows at most (a ring of nodes never ends).
+constexpr int32_t kMaxPlanSteps = 256;
+
+}  // namespace
+
 float RouteNode::Length(const RouteNode* node) {
     return std::sqrt(DistanceSquared3(node->end, node->start));
 }
@@ -45,4 +54,22 @@ Vec4 RouteFollower::Direction(const RouteFollower* follower) {
     const float length = RouteNode::Length(node);
     if (length <= 0.0f) return Vec4{};
     return (node->end - node->start) * (1.0f / length);
+}
+
+bool RouteFollower::PlanRoute(RouteFollower* /*follower*/, NodeRef* out, const RouteNode* target, int32_t /*mode*/,
+                              const RouteNode* start) {
+    NavGraph::Graph* graph = NavGraph::Global();
+    const NodeRef ref = NavGraph::RefOf(graph, target);
+    if (NodeRef::IsEmpty(ref) || start == target) return false;
+    bool reached = start == nullptr;
+    const RouteNode* node = start != nullptr ? start->next : nullptr;
+    for (int32_t step = 0; !reached && node != nullptr && step < kMaxPlanSteps; ++step, node = node->next)
+        reached = node == target;
+    if (!reached) return false;
+    *out = ref;
+    return true;
+}
+
+bool RouteFollower::IsValidRef(const RouteFollower* /*follower*/, const NodeRef& ref) {
+    return NavGraph::ResolveNodeRef(NavGraph::Global(), ref) != nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/navigation/node_ref.h"
 #include "engine/world/transform.h"
 
 struct RouteNode {
@@ -34,4 +35,12 @@ struct RouteFollower {
     // The point of the route at the follower's progress, and the node's direction there.
     static Vec4 RoutePoint(const RouteFollower* follower);
     static Vec4 Direction(const RouteFollower* follower);
+    // Plans a route from `start` (null: wherever the follower stands) to `target` over the
+    // global graph's nodes: the target must be filed and, from a start node, reached along
+    // the start's continuations; a route from a node to itself is no route. *out := the
+    // target's reference on success. `mode` is the caller's node mode.
+    static bool PlanRoute(RouteFollower* follower, NodeRef* out, const RouteNode* target, int32_t mode,
+                          const RouteNode* start);
+    // Whether the reference names a node of the global graph.
+    static bool IsValidRef(const RouteFollower* follower, const NodeRef& ref);
 };

@@ -83,6 +83,16 @@ void ScriptArgReader::Close(ScriptArgReader* reader) {
     call->closes++;
 }
 
+void ScriptArgReader::RaiseError(ScriptArgReader* reader, const char* message, const char* text) {
+    ReportError(reader, "%s (%s)", message, text);
+}
+
+bool ScriptArgReader::SetResult(ScriptArgReader* reader, const ScriptArray* array) {
+    if (!ScriptValues::Contains(array, ScriptValueKind::Array)) return false;
+    if (reader->call != nullptr && reader->call->result != nullptr) *reader->call->result = ScriptArray::Handle(array);
+    return true;
+}
+
 bool ScriptArgReader::Take(ScriptArgReader* reader, int32_t advance, uint64_t* value, int32_t* position) {
     if (reader->cursor >= reader->count) return false;
     *value = reader->values[reader->cursor];

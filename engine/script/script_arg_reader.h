@@ -166,6 +166,13 @@ struct ScriptArgReader {
         Report(reader, true, format, args...);
     }
 
+    // A script error: the fixed message with one text argument, filed like any report.
+    static void RaiseError(ScriptArgReader* reader, const char* message, const char* text);
+    // The calling script's context value (0 without a script machine).
+    static uint64_t GetContext(const ScriptArgReader* reader) { return ScriptCallContext::ToValue(reader->call); }
+    // Makes a script array the call's result: false unless the script side holds the array.
+    static bool SetResult(ScriptArgReader* reader, const ScriptArray* array);
+
     // Files a report already formatted.
     static void AddReport(ScriptArgReader* reader, ScriptReport report);
 

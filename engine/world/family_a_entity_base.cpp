@@ -24,3 +24,15 @@ void FamilyAEntityBase::SetRegion(FamilyAEntityBase* entity, const NavRegion* re
     entity->region = region;
     if (entity->navAgent != nullptr) entity->navAgent->region = region;
 }
+
+bool FamilyAEntityBase::HandleResume(FamilyAEntityBase* entity, NamedMessage* message) {
+    entity->stateFlags &= ~kAsleepFlag;
+    ++entity->resumes;
+    if (message != nullptr) message->result = TypedValue::MakeBool(true);
+    return true;
+}
+
+bool FamilyAEntityBase::DisableStep(FamilyAEntityBase* entity, int32_t mode) {
+    entity->disabledMode = mode;
+    return true;
+}

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "engine/navigation/node_ref.h"
 #include "engine/world/entity.h"
+#include "engine/world/messages.h"
 #include "engine/world/transform.h"
 
 class EngineController;
@@ -66,6 +68,12 @@ public:
     static void StepComponents(FamilyAEntityBase* entity) { ++entity->componentSteps; }
     static void PostStepComponents(FamilyAEntityBase* entity) { ++entity->componentPostSteps; }
     static void BaseTick(FamilyAEntityBase* entity) { ++entity->baseTicks; }
+    // The engine's handler of the resume message (0x949be7b7822d4798): the entity is awake
+    // again; answers true.
+    static constexpr uint64_t kResumeMessage = 0x949be7b7822d4798;
+    static bool HandleResume(FamilyAEntityBase* entity, NamedMessage* message);
+    // The base's disable step: the entity leaves the engine's update lists; answers true.
+    static bool DisableStep(FamilyAEntityBase* entity, int32_t mode);
     // The engine is told that the entity moved to `position` by `offset`.
     static void ReportMove(FamilyAEntityBase* entity, const Vec4& position, const Vec4& offset);
 
@@ -92,4 +100,11 @@ public:
     uint32_t baseTicks = 0;
     uint32_t movesReported = 0;
     Vec4 lastReportedMove;
+    uint32_t resumes = 0;
+    int32_t disabledMode = 0;  // 0 until the disable step ran
+    // The stop on the route: its progress, the node it is on and the entity it waits for.
+    float stopProgress = 0.0f;
+    NodeRef stopNode = {};
+    EntityHandle stopEntity;
+    int32_t stopValue = 0;
 };

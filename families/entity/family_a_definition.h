@@ -12,7 +12,41 @@ struct FamilyADefinition {
     uint8_t pad2[2];
     float rampDistances[2];  // start, end of the distance ramp
     float rampRates[2];      // spring rates at the start and end of the ramp
-    uint8_t pad20[176];
+    uint8_t pad20[4];
+    // Steering tuning (degrees for angles; a weight of 0 switches its behaviour off).
+    uint8_t keepMovingWhenSensing;  // 24
+    uint8_t repeatSighting;         // 25
+    uint8_t sensePlayer;            // 26
+    uint8_t senseWorld;             // 27
+    uint8_t senseNeighbours;        // 28
+    uint8_t pad29[3];
+    float senseForwardRadius;  // 32
+    float senseSideRadius;     // 36
+    float freeAlignWeight;     // 40
+    uint8_t pad44[12];
+    float freeAlignAngle;  // 56
+    uint8_t pad60[4];
+    float corridorWeight;     // 64
+    float followAlignWeight;  // 68
+    float followAlignAngle;   // 72
+    uint8_t pad76[4];
+    float corridorInner;     // 80
+    float corridorOuter;     // 84
+    float separationWeight;  // 88
+    float separationOuter;   // 92
+    float separationInner;   // 96
+    uint8_t pad100[32];
+    float followWeight;  // 132
+    uint8_t pad136[4];
+    float followNear;     // 140
+    float followFar;      // 144
+    float speedDiffLow;   // 148
+    float speedDiffHigh;  // 152
+    uint8_t pad156[20];
+    float seekWeight;     // 176
+    float seekAngle;      // 180
+    float arrivalRadius;  // 184
+    uint8_t pad188[8];
     uint8_t movementDisabled;  // 196
     uint8_t pad197;
     uint8_t placementExempt;  // 198
@@ -33,11 +67,30 @@ struct FamilyADefinition {
     uint8_t wakeSwitchB;  // 396
     uint8_t pad397[27];
     uint8_t wakeSwitchC;  // 424
-    uint8_t pad425[7];
+    uint8_t pad425[47];
+    uint8_t ignoreEvents;  // 472
+    uint8_t pad473[3];
+    uint32_t eventTeamMask;  // 476: events from these teams are not handled
 };
+
+// Byte 0 is read by the route spring (springOn) and by free steering, which then steers
+// straight along its desired direction.
+inline bool SteersStraight(const FamilyADefinition* definition) {
+    return definition->springOn != 0;
+}
 
 static_assert(offsetof(FamilyADefinition, rampDistances) == 4);
 static_assert(offsetof(FamilyADefinition, rampRates) == 12);
+static_assert(offsetof(FamilyADefinition, keepMovingWhenSensing) == 24);
+static_assert(offsetof(FamilyADefinition, senseForwardRadius) == 32);
+static_assert(offsetof(FamilyADefinition, freeAlignAngle) == 56);
+static_assert(offsetof(FamilyADefinition, corridorWeight) == 64);
+static_assert(offsetof(FamilyADefinition, corridorInner) == 80);
+static_assert(offsetof(FamilyADefinition, separationInner) == 96);
+static_assert(offsetof(FamilyADefinition, followWeight) == 132);
+static_assert(offsetof(FamilyADefinition, speedDiffHigh) == 152);
+static_assert(offsetof(FamilyADefinition, seekWeight) == 176);
+static_assert(offsetof(FamilyADefinition, arrivalRadius) == 184);
 static_assert(offsetof(FamilyADefinition, movementDisabled) == 196);
 static_assert(offsetof(FamilyADefinition, placementExempt) == 198);
 static_assert(offsetof(FamilyADefinition, optionalComponentA) == 204);
@@ -48,3 +101,5 @@ static_assert(offsetof(FamilyADefinition, defaultProfileId) == 280);
 static_assert(offsetof(FamilyADefinition, wakeSwitchA) == 320);
 static_assert(offsetof(FamilyADefinition, wakeSwitchB) == 396);
 static_assert(offsetof(FamilyADefinition, wakeSwitchC) == 424);
+static_assert(offsetof(FamilyADefinition, ignoreEvents) == 472);
+static_assert(offsetof(FamilyADefinition, eventTeamMask) == 476);

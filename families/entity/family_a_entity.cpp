@@ -62,10 +62,6 @@ uint64_t FrameNumber() {
     return clock != nullptr ? clock->frameCounter : 0;
 }
 
-int64_t EntityNow(const FamilyAEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : 0;
-}
-
 }  // namespace
 
 FamilyAEntity::FamilyAEntity() {
@@ -125,23 +121,6 @@ void FamilyAEntity::ClearCommandQueue(FamilyAEntity* entity) {
     entity->commandQueue.count = 0;
 }
 
-void FamilyAEntity::QueueCommand(const FamilyACommand& command) {
-    if (command.kind == FamilyACommand::kNoCommand) return;
-    FamilyACommandQueue& queue = commandQueue;
-    if (queue.count >= queue.capacity) {
-        LogToChannel(1, "family A entity %s: command queue full, the oldest command is dropped", GetNameText());
-        queue.count -= 1;
-        queue.head = Wrap(queue.head + 1, queue.capacity);
-    }
-    FamilyACommand& stored = queue.items[Wrap(queue.tail, queue.capacity)];
-    stored = command;
-    stored.stamp = FrameNumber();
-    queue.tail = queue.tail + 1 == queue.capacity ? 0 : queue.tail + 1;
-    queue.count += 1;
-    lastQueuedTime = EntityNow(this);
-    flagsD |= kForcedUpdate;
-}
-
 const FamilyACommand* FamilyAEntity::FindQueuedCommand(const FamilyAEntity* entity, uint32_t kindMask) {
     const FamilyACommandQueue& queue = entity->commandQueue;
     if (queue.count <= 0 || queue.head < 0) return nullptr;
@@ -154,21 +133,21 @@ const FamilyACommand* FamilyAEntity::FindQueuedCommand(const FamilyAEntity* enti
     return nullptr;
 }
 
-bool FamilyAEntity::IsCommandLive(const FamilyAEntity* entity, const FamilyACommand& command) {
-    if (command.kind == FamilyACommand::kNoCommand) return false;
-    if (command.kind == 1 || command.kind == 2) {
-        // Until the navigation graph plans routes, a node command is live while the entity can
-        // follow a route and the command names a node.
-        return entity->routeFollower != nullptr && (command.node.nodeId != 0 || command.node.word != 0);
-    }
-    // Other kinds wait only while the motion controller is attached; it never is yet.
-    return true;
-}
-
 bool FamilyAEntity::IsSuspended(const FamilyAEntity* entity, bool frameTest) {
     if (entity->motionMode == FamilyACommand::kSuspend) return true;
     if (FindQueuedCommand(entity, uint32_t{1} << FamilyACommand::kSuspend) != nullptr) return true;
     return frameTest && FrameNumber() == entity->suspendFrame;
+}
+
+bool FamilyAEntity::IsInStateA(const FamilyAEntity* entity) {
+    const FamilyAMotionController* controller = entity->motionController;
+    return controller != nullptr && FamilyAMotionController::GetUseObject(controller) != nullptr &&
+           FamilyAMotionController::IsInUseState(controller);
+}
+
+bool FamilyAEntity::IsInStateB(const FamilyAEntity* entity) {
+    const FamilyAMotionController* controller = entity->motionController;
+    return controller != nullptr && entity->QueryTestB() != nullptr && FamilyAMotionController::IsAttached(controller);
 }
 
 bool FamilyAEntity::CanMove() const {

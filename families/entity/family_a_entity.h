@@ -19,6 +19,7 @@
 #include "families/motion/family_a_motion_record.h"
 #include "families/script/family_a_command.h"
 
+class EventMessage;
 class FamilyAComponent;
 class FamilyAInterceptor;
 class FamilyAMotionController;
@@ -111,6 +112,21 @@ public:
     // at the first record that is not live.
     static const FamilyACommand* FindQueuedCommand(const FamilyAEntity* entity, uint32_t kindMask);
     static bool IsCommandLive(const FamilyAEntity* entity, const FamilyACommand& command);
+    // The oldest queued command when it is live, else null.
+    static const FamilyACommand* PeekCommand(const FamilyAEntity* entity);
+    // Starts every live queued command in order; a head that is not live waits, and the
+    // commands behind it with it. While disabled only kind-7 commands start.
+    virtual void RunCommands();
+    // A stop at `progress` on the node the entity's route will be on; false when there is
+    // none (or the progress is already behind it).
+    virtual bool SetRouteStop(float progress, const WorldEntity* other, int32_t value);
+    // One of the two auxiliary slots takes the pointer and the other is cleared; returns the
+    // second slot.
+    virtual void* SetCommandAux(void* pointer, bool second);
+    // A hit: unless the definition ignores it, the entity reacts and is disabled.
+    void HandleEvent(const EventMessage* event);
+    // Disables the entity (flagsB bit 6) and posts the disabled event with the causer.
+    bool Disable(uint64_t causer);
     // Mode 7 or a queued kind-7 command; with the frame test, also while this frame is the
     // one last written in mode 7.
     static bool IsSuspended(const FamilyAEntity* entity, bool frameTest);
@@ -133,6 +149,40 @@ public:
     // The two integers the animation component request carries.
     virtual int32_t GetAnimationValueA() const { return 0; }
     virtual int32_t GetAnimationValueB() const { return 0; }
+
+    // ---- operations of the family whose work comes later; until then they do nothing
+    // and their queries answer null or false ----
+    virtual void AlignMotion(bool keep) { (void)keep; }
+    virtual void PlayKeyedResource(int32_t zero, uint64_t key, float value) {
+        (void)zero, (void)key, (void)value;
+    }
+    virtual const void* QueryTestA() const { return nullptr; }
+    virtual const void* QueryTestB() const { return nullptr; }
+    virtual bool IsFreeOfMoveCommands() const { return false; }
+    // Starting a use of an object and approaching a point: refused and nothing, until the
+    // approach paths exist.
+    virtual bool TryBeginUse(int32_t objectId, float displacement, int32_t kind, float range, uint8_t flag,
+                             int32_t routeKnown) {
+        (void)objectId, (void)displacement, (void)kind, (void)range, (void)flag, (void)routeKnown;
+        return false;
+    }
+    virtual void ApproachPoint(const Transform& goal, uint64_t object, int32_t kind, float range, float displacement) {
+        (void)goal, (void)object, (void)kind, (void)range, (void)displacement;
+    }
+    // The directional reaction to a hit: refused until reactions exist.
+    virtual bool PlayDirectionalReaction(const Vec4& direction, const Vec4& position, bool blocking, int32_t kind) {
+        (void)direction, (void)position, (void)blocking, (void)kind;
+        return false;
+    }
+    virtual void SetGraphVariable(const char* variable, const char* value, int32_t a, int32_t b) {
+        (void)variable, (void)value, (void)a, (void)b;
+    }
+    // The segment category mask of the entity's probes.
+    virtual void SetTeamKind(uint32_t tag) { teamValue = static_cast<int32_t>(tag); }
+    // In a use state with an object, and attached with the second test.
+    static bool IsInStateA(const FamilyAEntity* entity);
+    static bool IsInStateB(const FamilyAEntity* entity);
+    virtual const char* GetDisplayName() const { return GetNameText(); }
 
     // ---- the frame (family registry) and the tick (engine entity update) ----
     static void FrameStep(FamilyAEntity* entity);

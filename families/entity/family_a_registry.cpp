@@ -21,6 +21,7 @@
 #include "engine/world/object_notifier.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_entity.h"
+#include "families/entity/family_a_gather_list.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "options/frame_state.h"
 
@@ -205,6 +206,7 @@ FamilyAEntity* FamilyARegistryEntityAt(const FamilyARegistry* /*registry*/, int3
 void FamilyARegistry::Construct(FamilyARegistry* registry) {
     ProxySet::Reset(&registry->proxySet);
     registry->watchList = FamilyAWatchList{};
+    registry->steering = FamilyASteeringSwitches{};
     registry->spawnLimit = -1;
     registry->debugLimit = -1;
     registry->restInterval = 1.0f / 15.0f;
@@ -320,6 +322,22 @@ int32_t* FamilyARegistry::Register(int32_t* outSlot, FamilyAEntity* entity, uint
         GetFamilyARegistry()->occupancy[*outSlot / 64] |= uint64_t{1} << (*outSlot % 64);
     return outSlot;
 }
+
+FamilyAEntity* FamilyARegistry::FindNearest(const FamilyAEntity* /*entity*/, float /*radius*/) {
+    return nullptr;
+}
+
+int32_t FamilyARegistry::QueryInRadius(FamilyAGatherList* list, uint8_t /*team*/, const Vec4& /*position*/,
+                                       float /*radius*/, float /*draw*/) {
+    FamilyAGatherList::Clear(list);
+    return 0;
+}
+
+void FamilyARegistry::GatherNearForEntity(const FamilyAEntity* /*entity*/, FamilyAGatherList* list) {
+    FamilyAGatherList::Clear(list);
+}
+
+void FamilyARegistry::SetWatch(const EntityHandle& /*handle*/, float /*a*/, float /*b*/) {}
 
 void FamilyARegistry::Unregister(uint64_t /*key*/, int32_t slot) {
     if (slot < 0 || slot >= kCapacity) return;

@@ -20,6 +20,7 @@
 
 class EngineController;
 class FamilyAEntity;
+struct FamilyAGatherList;
 class LinearHeap;
 
 struct FamilyAWatchList {
@@ -28,6 +29,31 @@ struct FamilyAWatchList {
     EntityHandle handles[kCapacity];
     float values[kCapacity];
     float reaches[kCapacity];
+};
+
+// The developer switches of the steering code (0 at start but disableEdgeObstacles).
+struct FamilyASteeringSwitches {
+    uint8_t drawAlign = 0;
+    uint8_t drawCorridor = 0;
+    uint8_t drawFollow = 0;
+    uint8_t drawAvoidance = 0;
+    uint8_t drawAvoidanceText = 0;
+    uint8_t drawSeparation = 0;
+    uint8_t drawNeighbourObstacles = 0;
+    uint8_t drawSeek = 0;
+    uint8_t drawFollowForce = 0;
+    uint8_t disableAlign = 0;
+    uint8_t disableCorridor = 0;
+    uint8_t disableFollowSpeed = 0;
+    uint8_t disableLaneObstacles = 0;
+    uint8_t disableEdgeObstacles = 1;
+    uint8_t disableSeparation = 0;
+    uint8_t disableNeighbourObstacles = 0;
+    uint8_t disableSeek = 0;
+    uint8_t avoidanceSideMode = 0;
+    uint8_t disableDirectionClassA = 0;
+    uint8_t disableDirectionClassB = 0;
+    uint8_t drawDirectionClass = 0;
 };
 
 // A cursor over the occupancy bits: clears the lowest set bit of the current word and moves
@@ -89,6 +115,7 @@ struct FamilyARegistry {
     Vec4 viewPosition;
     Vec4 viewDirection;
     FamilyAWatchList watchList;
+    FamilyASteeringSwitches steering;
     uint64_t occupancy[kWords];
     RwLock lock;  // guards walks over occupancy and the slot table
 
@@ -119,6 +146,14 @@ struct FamilyARegistry {
 
     static int32_t Count(const FamilyARegistry* registry);
     // The slot's handle while it resolves to a live family-A entity, else the empty handle.
+    // Registry queries: the nearest peer, the peers within a radius and the watch list.
+    // They answer nothing until the registry's spatial queries exist.
+    static FamilyAEntity* FindNearest(const FamilyAEntity* entity, float radius);
+    static int32_t QueryInRadius(FamilyAGatherList* list, uint8_t team, const Vec4& position, float radius,
+                                 float draw);
+    static void GatherNearForEntity(const FamilyAEntity* entity, FamilyAGatherList* list);
+    static void SetWatch(const EntityHandle& handle, float a, float b);
+
     static EntityHandle* HandleAtSlot(const FamilyARegistry* registry, EntityHandle* out, int32_t slot);
 
     // The view tests of a sphere {centre, radius} against the captured planes.

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Every native the game files: the override natives, the message natives, the player natives and
-// the dampening natives.
+// Every native the game files: the override natives, the message natives, the player natives,
+// the dampening natives and the family-A natives.
 const std::vector<uint64_t> kNatives = {
     0x8f0ffb08cbd94ea8, 0x9f00d96cf0678882, 0x1babb76a12d9a47f, 0x708baf8551f92df3, 0x757442ec4f08b168,
     0xeb17d4371d195a54, 0x77c9c1e7b36960ac, 0xb9007ddad38b615e, 0x9129f073adb0c194, 0xe5c9e0c4bdff18d7,
@@ -29,6 +29,14 @@ const std::vector<uint64_t> kNatives = {
     0x925c597d07d1b7f7, 0x4ec8b52901b0963e, 0x33af62ee5873eb19, 0x9cb87f88f40baade, 0x2487693cabb430e3,
     0xf350c57a3cd702e8,
     0x83205bd96da289c9, 0x6097e8791074368b, 0x09ec394c29b84975, 0x0a438c71a8c46ec1,
+    0x70903618171d7342, 0x32da7092ccf9ea72, 0xe4f826c267436d9a, 0xfd75b7c78938b668, 0xa9d67ce6310cf2e5,
+    0x7f1c648607cfba85, 0x936f86440d8b105f, 0x6b31ace5cc1154df, 0x7104437b9abaae95, 0xff5843852b34a01d,
+    0x986275953b6975f3, 0xfda96582675ae894, 0xd80dc4c05d01069e, 0x336d27c4133947be, 0x112eb79e6c6401b0,
+    0x8c4b782996966cd7, 0xa0aad27e59cb4173, 0x894b5a746adffe44, 0x925152886800eab4, 0xcd0a5fc9f72986c7,
+    0x3679bc2d53b3b4dd, 0xadd1eb76f16239a3, 0xf9d10a08e573dcd3, 0x9f00649af7b1e3b0, 0x29c858640ff6881f,
+    0xa78486d2e14ab9c7, 0x69d1d601f7eeed7a, 0xfe02a2e481a26d3a, 0x53d208a437de542c, 0x7c990612487d8d1d,
+    0x53f0052cb592264d, 0x905959798d2c672b, 0xad442f4a21ac39ba, 0xa92c615e2da4ff2b, 0xc404d23ccba36b9c,
+    0xe32d9c4098e39695, 0xaf21f7e57dc2c888,
 };
 
 // The one native that answers a value object even without the player: a new zero vector.

@@ -230,10 +230,13 @@ TEST_F(FamilyAEntityTest, TheQueueKeepsEightCommandsDroppingTheOldestAndFindsByK
     ASSERT_NE(suspend, nullptr);
     EXPECT_EQ(suspend->kind, 7);
     EXPECT_EQ(FamilyAEntity::FindQueuedCommand(entity, 0x01)->value, 2u);
-    // A node command at the head is not live without a route follower and hides the rest.
+    // A node command at the head is not live without a route follower and hides the rest
+    // (queueing would drop it unplanned, so it is stored as a queue would hold it).
     FamilyAEntity::ClearCommandQueue(entity);
-    entity->QueueCommand(Command(1));
-    entity->QueueCommand(Command(7));
+    entity->commandStorage[0] = Command(1);
+    entity->commandStorage[1] = Command(7);
+    entity->commandQueue.tail = 2;
+    entity->commandQueue.count = 2;
     EXPECT_EQ(FamilyAEntity::FindQueuedCommand(entity, 0x80), nullptr);
     Entity::Destroy(entity);
 }

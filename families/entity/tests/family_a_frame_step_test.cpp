@@ -181,7 +181,8 @@ TEST_F(FamilyAFrameStepTest, ASkippedEntitySleepsOnceAndWakesIntoItsUpdateMode) 
         SCOPED_TRACE(c.name);
         FamilyADefinition definition{};
         NameRegistry::Register(kDefinitionKey, &definition);
-        PlaybackObject player{1, 0};
+        PlaybackObject player{};
+        player.stateWord = 1;
         NamedRef::Init(&entity->dataRecord, kDefinitionKey, 0);
         c.arrange(entity, &definition, &player);
         clock_->frameCounter = 3;
