@@ -17,6 +17,7 @@
 #include "app/app_create.h"
 #include "app/render/query_batch.h"
 #include "app/spawn_hooks.h"
+#include "engine/world/world.h"
 #include "engine/core/name_hash.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/core/assert.h"
@@ -802,6 +803,35 @@ TEST_F(GameMainTest, StartupDataSetsTheStartEntryAndTheWorldsFarLimits) {
         ResetStartRequestQueue();
     }
     WorldUpdate::ResetLimits();
+}
+
+// The start-up data's team relations reach the engine's table for as long as the build
+// lasts: hostility one way, alliance both; a pair that is not two teams is named and left out.
+TEST_F(GameMainTest, StartupDataSetsTheTeamRelationsUntilTheBuildIsReleased) {
+    WriteData(R"({"world": {"hostileTeams": [[3, 4], [7], [1, 300], "x"], "alliedTeams": [[3, 5]]}})");
+    ScopedLogCapture log;
+    Build();
+    EXPECT_TRUE(TeamRelations::Test(3, 4));
+    EXPECT_FALSE(TeamRelations::Test(4, 3));
+    EXPECT_TRUE(TeamRelations::AreAllied(3, 5));
+    EXPECT_TRUE(TeamRelations::AreAllied(5, 3));
+    EXPECT_FALSE(TeamRelations::Test(1, 44)) << "300 is no team: nothing of its pair is kept";
+    for (int item : {1, 2, 3}) {
+        EXPECT_TRUE(log.Contains("item " + std::to_string(item) +
+                                 " of \"world.hostileTeams\" is not two teams from 0 to 255"))
+            << item;
+    }
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
+    EXPECT_FALSE(TeamRelations::Test(3, 4));
+    EXPECT_FALSE(TeamRelations::AreAllied(3, 5));
+
+    WriteData(R"({"world": {"alliedTeams": 2}})");
+    ScopedLogCapture second;
+    Build();
+    EXPECT_TRUE(second.Contains("\"world.alliedTeams\" is not a list; it is ignored"));
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
 }
 
 // Service 0's start-up byte 0 and warm-up switch each make the build run its engine step.

@@ -746,8 +746,6 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     const uint64_t lateUpdates = PositionSink::GetCount();
     const int64_t nodesBefore = TaskControllerBase::LiveNodeCount();
     const int64_t controllersBefore = SlotController::LiveCount();
-    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, true);
-    TeamRelations::SetHostile(TeamRelations::GetTable(), 4, 3, true);
     ASSERT_EQ(Run({"game", "-engineframes=600"}), 0);
     EXPECT_EQ(GetCharacterTracker()->updateCount - trackerUpdates, static_cast<uint64_t>(GetFrameNumber()));
     EXPECT_EQ(GetFrameNumber(), 600);
@@ -824,10 +822,14 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             ASSERT_NE(knowledge, nullptr);
             EXPECT_EQ(knowledge->tickCount, spawnFrameTicks) << character->scriptId;
             EXPECT_EQ(knowledge->EntryCount(), 0);
-            fprintf(stderr, "TMP total=%d lists=%d,%d\n", character->variantSelector.totalQueries, character->variantSelector.lists[0].size, character->variantSelector.lists[1].size);
-            // Its sight sensor holds the data's default grid.
-            EXPECT_EQ(character->variantSelector.defaultRecord, FindVariantRecord(kDefaultSightKey));
-            EXPECT_NE(character->variantSelector.defaultRecord, nullptr);
+            // Its sight sensor holds the data's default grid, lists the four characters of
+            // the hostile team as candidates and sent sight rays towards them in the frames.
+            const VariantSelector& sight = character->variantSelector;
+            EXPECT_EQ(sight.defaultRecord, FindVariantRecord(kDefaultSightKey));
+            EXPECT_NE(sight.defaultRecord, nullptr);
+            EXPECT_EQ(sight.lists[VariantSelector::kHostile].size, 4) << character->scriptId;
+            EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, 0) << character->scriptId;
+            EXPECT_GT(sight.totalQueries, 600u) << character->scriptId;
             EXPECT_EQ(knowledge->GetPrimaryEntry(), nullptr);
             // Nothing asked any of them to look anywhere.
             const TargetRequest& look = character->targetRequest;

@@ -32,7 +32,7 @@ void Character::FillReplacementRecord(TargetEvalRecord* record) const {
     record->kindId = typeKey;
     record->instanceWords[0] = id;
     record->instanceWords[1] = handleSlot != nullptr ? static_cast<int32_t>(handleSlot->generation) : 0;
-    record->classWord = typeRecord != nullptr ? typeRecord->membership[0] : 0;
+    record->classWord = typeRecord != nullptr ? TypeRecord::Word(typeRecord, 0) : 0;
     record->typeCode = variantCode;
     Transform::Assign(&record->transform, &transform);
     record->transform.position.w = kDescribedPositionW;

@@ -158,16 +158,23 @@ ClassDescriptor* FindLocked(Registry& registry, uint64_t typeHash) {
     return nullptr;
 }
 
+// A class registered in the middle of a run rebuilds the records while other threads test
+// objects against them: each record is worked out aside and only the words that change are
+// stored, one atomic store each, so a reader never sees a bit of an unchanged class drop.
 void BuildLocked(Registry& registry) {
     for (ClassDescriptor* d = registry.head; d != nullptr; d = d->next) {
         d->parent = d->parentHash != 0 ? FindLocked(registry, d->parentHash) : nullptr;
     }
     for (ClassDescriptor* d = registry.head; d != nullptr; d = d->next) {
-        std::memset(d->record.membership, 0, sizeof(d->record.membership));
+        uint64_t membership[kTypeBitWords] = {};
         // The chain is walked at most `count` steps so a cycle of parents cannot hang.
         size_t steps = 0;
         for (ClassDescriptor* p = d; p != nullptr && steps <= registry.count; p = p->parent, ++steps) {
-            d->record.membership[p->record.bitIndex / 64] |= uint64_t{1} << (p->record.bitIndex % 64);
+            membership[p->record.bitIndex / 64] |= uint64_t{1} << (p->record.bitIndex % 64);
+        }
+        for (uint32_t w = 0; w < kTypeBitWords; ++w) {
+            if (TypeRecord::Word(&d->record, w) != membership[w])
+                __atomic_store_n(&d->record.membership[w], membership[w], __ATOMIC_RELAXED);
         }
     }
     registry.dirty.store(false, std::memory_order_release);

@@ -87,7 +87,11 @@ struct TypeRecord {
     uint64_t membership[kTypeBitWords];
 
     bool HasBit(uint32_t bit) const {
-        return bit < kMaxTypeBits && (membership[bit / 64] >> (bit % 64) & 1u) != 0;
+        return bit < kMaxTypeBits && (Word(this, bit / 64) >> (bit % 64) & 1u) != 0;
+    }
+    // The registry may store a word while objects are tested against it.
+    static uint64_t Word(const TypeRecord* record, uint32_t index) {
+        return __atomic_load_n(&record->membership[index], __ATOMIC_RELAXED);
     }
 };
 
