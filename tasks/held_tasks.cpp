@@ -1,0 +1,245 @@
+#include "tasks/held_tasks.h"
+
+namespace {
+
+struct HeldType {
+    TaskTypeDescriptor* descriptor;
+    const char* name;
+    uint64_t typeId;
+    TaskFactory factory;
+    uint32_t nodeSize;
+    uint32_t paramsSize;
+    uint64_t parentTypeId;
+};
+
+template <typename T, typename Params>
+HeldType Held(const char* name, uint64_t parent) {
+    return {&T::descriptor, name, T::kTypeId, &T::Create, sizeof(T), sizeof(Params), parent};
+}
+
+TaskTypeDescriptor g_task1D63{};
+TaskTypeDescriptor g_task78BB{};
+TaskTypeDescriptor g_task69B1{};
+
+const bool kRegistered = [] {
+    const HeldType types[] = {
+        Held<Task4DBD, Task4DBDParams>("Task4DBD", StateTask::kTypeId),
+        Held<Task12C1, Task12C1Params>("Task12C1", StateTask::kTypeId),
+        Held<TaskD828, TaskD828Params>("TaskD828", StateTask::kTypeId),
+        Held<Task3F2D, Task3F2DParams>("Task3F2D", kTaskNodeTypeId),
+        Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
+        Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
+        Held<TaskFC99, TaskFC99Params>("TaskFC99", kTaskNodeTypeId),
+        Held<TaskF192, TaskF192Params>("TaskF192", StateTask::kTypeId),
+        Held<Task8176, Task8176Params>("Task8176", StateTask::kTypeId),
+        Held<Task718D, Task718DParams>("Task718D", StateTask::kTypeId),
+        Held<TaskE1F4, TaskE1F4Params>("TaskE1F4", StateTask::kTypeId),
+        Held<Task5E3E, Task5E3EParams>("Task5E3E", kTaskNodeTypeId),
+        Held<UseInteractiveEntityTask, UseInteractiveEntityTaskParams>("UseInteractiveEntityTask",
+                                                                       StateTask::kTypeId),
+        {&g_task1D63, "Task1D63", Task1D63::kTypeId, &Task1D63::Create, sizeof(Task1D63), 0, kTaskNodeTypeId},
+        {&g_task78BB, "Task78BB", Task78BB::kTypeId, &Task78BB::Create, sizeof(Task78BB), sizeof(Task78BBParams),
+         MovementTask::kTypeId},
+        {&g_task69B1, "Task69B1", Task69B1::kTypeId, &Task69B1::Create, sizeof(Task69B1), sizeof(Task69B1Params),
+         MoveToTask::kTypeId},
+    };
+    for (const HeldType& type : types)
+        TaskTypeRegistry::Register(type.descriptor, type.name, type.typeId, type.factory, type.nodeSize,
+                                   type.paramsSize, type.parentTypeId);
+    return true;
+}();
+
+template <typename T>
+T* Reset(T* params) {
+    *params = T{};
+    return params;
+}
+
+}  // namespace
+
+Task12C1Params* Task12C1Params::Init(Task12C1Params* params) {
+    Reset(params);
+    Task8888Params::Init(&params->actionParams);
+    return params;
+}
+
+Task718DParams* Task718DParams::Init(Task718DParams* params, int32_t actionMode, int32_t countLimit) {
+    Reset(params);
+    Task8888Params::Init(&params->action);
+    params->actionMode = actionMode;
+    params->countLimit = countLimit;
+    return params;
+}
+
+Task5E3EParams* Task5E3EParams::Init(Task5E3EParams* params) {
+    return Reset(params);
+}
+
+TaskE1F4Params* TaskE1F4Params::Init(TaskE1F4Params* params) {
+    return Reset(params);
+}
+
+TaskFC99Params* TaskFC99Params::Init(TaskFC99Params* params) {
+    return Reset(params);
+}
+
+Task42A7Params* Task42A7Params::Init(Task42A7Params* params) {
+    Reset(params);
+    Transform::InitIdentity(&params->targetTransform);
+    params->settings.moveMode = 3;
+    params->settings.floatSettingC = 0.0f;
+    return params;
+}
+
+TaskD828Params* TaskD828Params::Init(TaskD828Params* params, uint64_t recordId) {
+    Reset(params);
+    params->recordId = recordId;
+    return params;
+}
+
+Task4DBDParams* Task4DBDParams::Init(Task4DBDParams* params) {
+    Reset(params);
+    params->settings.moveMode = 3;
+    params->settings.floatSettingC = 0.0f;
+    return params;
+}
+
+Task259CParams* Task259CParams::Init(Task259CParams* params) {
+    return Reset(params);
+}
+
+TaskF192Params* TaskF192Params::Init(TaskF192Params* params, uint32_t object, int32_t moveMode) {
+    Reset(params);
+    params->object = object;
+    params->moveMode = moveMode;
+    return params;
+}
+
+Task3F2DParams* Task3F2DParams::Init(Task3F2DParams* params) {
+    return Reset(params);
+}
+
+Task69B1Params* Task69B1Params::Init(Task69B1Params* params) {
+    Reset(params);
+    MoveToTaskParams::Init(&params->move);
+    params->move.controllerRequest = ControllerRequest{};
+    params->move.controllerRequest.type = kMoveController;
+    Task8888Params::Init(&params->action);
+    return params;
+}
+
+Task8176Params* Task8176Params::Init(Task8176Params* params) {
+    Reset(params);
+    MoveToTaskParams::Init(&params->move);
+    return params;
+}
+
+Task78BBParams* Task78BBParams::Init(Task78BBParams* params, uint64_t type) {
+    Reset(params);
+    if (type != 0) params->type = type;
+    params->settings.floatSettingC = 1.0f;
+    return params;
+}
+
+UseInteractiveEntityTaskParams* UseInteractiveEntityTaskParams::Init(UseInteractiveEntityTaskParams* params,
+                                                                     uint32_t target, int32_t value) {
+    Reset(params);
+    params->target = target;
+    params->value = value;
+    return params;
+}
+
+TaskNode* Task1D63::Create(const void* params, void* memory) {
+    return CreateTaskNode<Task1D63, void>(params, memory);
+}
+
+const TaskTypeDescriptor* Task1D63::StaticType() {
+    return TaskTypeRegistry::Built(&g_task1D63);
+}
+
+Task78BB::Task78BB(const Task78BBParams* record) : MovementTask(kTypeId) {
+    Task78BBParams::Init(&params);
+    if (record != nullptr) params = *record;
+}
+
+TaskNode* Task78BB::Create(const void* params, void* memory) {
+    return CreateTaskNode<Task78BB, Task78BBParams>(params, memory);
+}
+
+const TaskTypeDescriptor* Task78BB::StaticType() {
+    return TaskTypeRegistry::Built(&g_task78BB);
+}
+
+void Task78BB::SetMoveMode(int32_t mode) {
+    if (params.settings.moveMode == mode) return;
+    params.settings.moveMode = mode;
+    changed = 1;
+}
+
+void Task78BB::SetIntSettingA(int32_t value) {
+    if (params.settings.intSettingA == value) return;
+    params.settings.intSettingA = value;
+    changed = 1;
+}
+
+void Task78BB::SetIntSettingB(int32_t value) {
+    if (params.settings.intSettingB == value) return;
+    params.settings.intSettingB = value;
+    changed = 1;
+}
+
+void Task78BB::SetGroupStateHash(uint64_t hash) {
+    if (params.settings.groupStateHash == hash) return;
+    params.settings.groupStateHash = hash;
+    changed = 1;
+}
+
+uint64_t* Task78BB::GetGroupStateHash(uint64_t* out) const {
+    *out = params.settings.groupStateHash;
+    return out;
+}
+
+void Task78BB::SetFacingPoint(const Vec4& point) {
+    params.facingPoint = point;
+    params.hasFacingPoint = 1;
+    changed = 1;
+}
+
+bool Task78BB::GetFacingPoint(Vec4* out) const {
+    if (params.hasFacingPoint == 0) return false;
+    *out = params.facingPoint;
+    return true;
+}
+
+void Task78BB::ClearFacingPoint() {
+    params.hasFacingPoint = 0;
+    changed = 1;
+}
+
+void Task78BB::ApplyControllerRequest(const ControllerRequest& request) {
+    params.controllerRequest = request;
+    controllerActive = 1;
+}
+
+void Task78BB::SetTargetPosition(const Vec4& position) {
+    params.targetPosition = position;
+    changed = 1;
+}
+
+Task69B1::Task69B1(const Task69B1Params* record) : MoveToTask(nullptr) {
+    TaskNode::Construct(this, kTypeId);
+    Task69B1Params defaults;
+    Task69B1Params::Init(&defaults);
+    const Task69B1Params& source = record != nullptr ? *record : defaults;
+    params = source.move;
+    action = source.action;
+    actionFlag = (action.flags & Task8888Params::kEnabled) != 0 ? 1 : 0;
+}
+
+TaskNode* Task69B1::Create(const void* params, void* memory) {
+    return CreateTaskNode<Task69B1, Task69B1Params>(params, memory);
+}
+
+const TaskTypeDescriptor* Task69B1::StaticType() {
+    return TaskTypeRegistry::Built(&g_task69B1);
+}

@@ -1,0 +1,323 @@
+#pragma once
+
+// The task types that behaviour modules hand to characters before their own steps are
+// written. Each has its full parameter record, so callers fill it as they will for good, and a
+// node that keeps its copy, starts, runs until its owner ends or replaces it and then ends.
+// None of them ends by itself: a caller waiting for one sees it running, never a result it did
+// not earn. Task69B1 already walks, as the move-to task it derives from.
+
+#include <cstdint>
+
+#include "engine/core/game_time.h"
+#include "engine/navigation/location_ref.h"
+#include "engine/navigation/move_settings.h"
+#include "engine/world/entity.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/transform.h"
+#include "tasks/controller_request.h"
+#include "tasks/move_to_task.h"
+#include "tasks/movement_task.h"
+#include "tasks/state_task.h"
+#include "tasks/task8888.h"
+
+// ---- parameter records, fields in their record order; Init gives the defaults ----
+
+struct Task12C1Params {
+    static constexpr uint64_t kTypeId = 0x12c19d1431bd8ece;
+    uint64_t type = kTypeId;
+    Task8888Params actionParams;
+    uint64_t pendingItem = 0;
+    uint8_t enabled = 1;
+    uint8_t allowPause = 1;
+    uint8_t useFirst = 0;
+    uint8_t flags = 0;
+    static Task12C1Params* Init(Task12C1Params* params);
+};
+
+struct Task718DParams {
+    static constexpr uint64_t kTypeId = 0x718dab3a950371ac;
+    uint64_t type = kTypeId;
+    Task8888Params action;
+    int32_t actionMode = 2;
+    int32_t countLimit = -1;  // negative: no limit
+    static Task718DParams* Init(Task718DParams* params, int32_t actionMode = 2, int32_t countLimit = -1);
+};
+
+struct Task5E3EParams {
+    static constexpr uint64_t kTypeId = 0x05e3e0c49262ead4;
+    static constexpr int32_t kTurnToEntity = 0;
+    static constexpr int32_t kTurnToPoint = 1;
+    uint64_t type = kTypeId;
+    int32_t mode = kTurnToPoint;
+    Vec4 point{};  // in the character's frame
+    EntityHandle target;
+    uint8_t runAction = 0;
+    static Task5E3EParams* Init(Task5E3EParams* params);
+};
+
+struct TaskE1F4Params {
+    static constexpr uint64_t kTypeId = 0xe1f44014d44a1b51;
+    uint64_t type = kTypeId;
+    Vec4 targetPoint{};
+    uint8_t option = 0;
+    uint8_t releaseMode = 0;
+    static TaskE1F4Params* Init(TaskE1F4Params* params);
+};
+
+struct TaskFC99Params {
+    static constexpr uint64_t kTypeId = 0xfc99cc6c4987f4f0;
+    // The start request's vector when the caller gives none.
+    static constexpr Vec4 kDefaultRequestVector{0.0f, 0.0f, 0.0f, 1.0f};
+    uint64_t type = kTypeId;
+    Vec4 target{};
+    Vec4 secondVector{};
+    uint64_t requestKey = 0;
+    uint64_t requestValue = 0;
+    Vec4 requestVector = kDefaultRequestVector;
+    int32_t actionKind = 2;
+    uint64_t requestId = 0;
+    uint8_t options = 0;
+    float requestFloat = -1.0f;
+    uint8_t requestByte = 0;
+    static TaskFC99Params* Init(TaskFC99Params* params);
+};
+
+struct Task42A7Params {
+    static constexpr uint64_t kTypeId = 0x42a7d4c2b027b91d;
+    uint64_t type = kTypeId;
+    Transform targetTransform;
+    LocationRef targetLocation;
+    MoveSettings settings;
+    uint64_t recordName = 0;
+    int32_t approachMoveMode = 3;  // 3 or more: none
+    uint8_t waitWhenBlocked = 0;
+    uint8_t finishOnBlockTimeout = 0;
+    static Task42A7Params* Init(Task42A7Params* params);
+};
+
+struct TaskD828Params {
+    static constexpr uint64_t kTypeId = 0xd8285c5e62d1e3ca;
+    uint64_t type = kTypeId;
+    uint64_t recordId = 0;  // 0: target and record from the character's current request
+    static TaskD828Params* Init(TaskD828Params* params, uint64_t recordId = 0);
+};
+
+struct Task4DBDParams {
+    static constexpr uint64_t kTypeId = 0x4dbd38d0af826c2e;
+    uint64_t type = kTypeId;
+    MoveSettings settings;
+    uint32_t objectId = ObjectId::kNone;
+    LocationRef targetLocation;
+    float limitA = -1.0f;
+    static Task4DBDParams* Init(Task4DBDParams* params);
+};
+
+struct Task259CParams {
+    static constexpr uint64_t kTypeId = 0x259cefc1e29d44fd;
+    uint64_t type = kTypeId;
+    EngineObject* anchorObject = nullptr;
+    uint8_t startReversed = 0;
+    static Task259CParams* Init(Task259CParams* params);
+};
+
+struct TaskF192Params {
+    static constexpr uint64_t kTypeId = 0xf192cc218694ae19;
+    uint64_t type = kTypeId;
+    uint32_t object = ObjectId::kNone;
+    uint64_t linkedEntityId = 0;
+    int32_t moveMode = 0;
+    uint64_t groupStateHash = 0;
+    ControllerRequest controllerRequest;
+    GameTime useDuration = 0;  // 0 or below: the object's own duration
+    static TaskF192Params* Init(TaskF192Params* params, uint32_t object = ObjectId::kNone, int32_t moveMode = 0);
+};
+
+struct Task3F2DParams {
+    static constexpr uint64_t kTypeId = 0x03f2d24e6d60f8e0;
+    uint64_t type = kTypeId;
+    Vec4 point{};  // in the character's frame
+    int32_t hasPoint = 0;
+    static Task3F2DParams* Init(Task3F2DParams* params);
+};
+
+struct Task69B1Params {
+    static constexpr uint64_t kTypeId = 0x69b1b89781fdbb98;
+    static constexpr uint64_t kMoveController = 0x23dfcc0b7c7bb7dd;
+    uint64_t type = kTypeId;
+    MoveToTaskParams move;
+    Task8888Params action;
+    static Task69B1Params* Init(Task69B1Params* params);
+};
+
+struct Task8176Params {
+    static constexpr uint64_t kTypeId = 0x817687b50736b2fe;
+    uint64_t type = kTypeId;
+    MoveToTaskParams move;
+    static Task8176Params* Init(Task8176Params* params);
+};
+
+struct Task78BBParams {
+    static constexpr uint64_t kTypeId = 0x78bbc8207a35bdb6;
+    uint64_t type = kTypeId;
+    Vec4 targetPosition{};
+    MoveSettings settings;
+    Vec4 facingPoint{};  // valid only with hasFacingPoint
+    ControllerRequest controllerRequest;
+    uint8_t hasFacingPoint = 0;
+    // The type given, or the record's own for 0.
+    static Task78BBParams* Init(Task78BBParams* params, uint64_t type = 0);
+};
+
+struct UseInteractiveEntityTaskParams {
+    static constexpr uint64_t kTypeId = 0x46f9879bc6b6c976;
+    uint64_t type = kTypeId;
+    uint32_t target = ObjectId::kNone;
+    int32_t value = 0;
+    uint64_t moveSettingA = 0;
+    uint64_t moveSettingB = 0;
+    ControllerRequest request;
+    EntityHandle partner;
+    float moveValue = -1.0f;
+    uint8_t useController = 1;
+    uint8_t waitForCondition = 0;
+    uint8_t forceFlag = 0;
+    static UseInteractiveEntityTaskParams* Init(UseInteractiveEntityTaskParams* params, uint32_t target = ObjectId::kNone,
+                                                int32_t value = 0);
+};
+
+// ---- nodes ----
+
+// A node derived from the engine's task node itself.
+class RootTask : public TaskNode {
+public:
+    explicit RootTask(uint64_t typeId) { TaskNode::Construct(this, typeId); }
+    ~RootTask() override { TaskNode::Destroy(this); }
+};
+
+// Keeps its copy of the record (the defaults, then the given record) and runs until ended.
+template <typename Self, typename Base, typename Params>
+class HeldTask : public Base {
+public:
+    static constexpr uint64_t kTypeId = Params::kTypeId;
+
+    explicit HeldTask(const Params* record) : Base(kTypeId) {
+        Params::Init(&params);
+        if (record != nullptr) params = *record;
+    }
+    static TaskNode* Create(const void* params, void* memory) { return CreateTaskNode<Self, Params>(params, memory); }
+    static const TaskTypeDescriptor* StaticType() { return TaskTypeRegistry::Built(&descriptor); }
+
+    // Registered once, in tasks/held_tasks.cpp.
+    inline static TaskTypeDescriptor descriptor{};
+    Params params;
+};
+
+class Task12C1 : public HeldTask<Task12C1, StateTask, Task12C1Params> {
+public:
+    using HeldTask::HeldTask;
+    // The hold operation: callers hold the task while they keep its item still.
+    void SetHold(bool on) { held = on ? 1 : 0; }
+    uint8_t held = 0;
+};
+class Task718D : public HeldTask<Task718D, StateTask, Task718DParams> {
+public:
+    using HeldTask::HeldTask;
+};
+class Task5E3E : public HeldTask<Task5E3E, RootTask, Task5E3EParams> {
+public:
+    using HeldTask::HeldTask;
+};
+class TaskE1F4 : public HeldTask<TaskE1F4, StateTask, TaskE1F4Params> {
+public:
+    using HeldTask::HeldTask;
+    // Where the released object goes, refreshed while its target moves.
+    void SetTargetPoint(const Vec4& point) { params.targetPoint = point; }
+};
+class TaskFC99 : public HeldTask<TaskFC99, RootTask, TaskFC99Params> {
+public:
+    using HeldTask::HeldTask;
+};
+class Task42A7 : public HeldTask<Task42A7, StateTask, Task42A7Params> {
+public:
+    using HeldTask::HeldTask;
+    // Read directly by the modules that watch the task.
+    uint8_t arrived = 0;
+};
+class TaskD828 : public HeldTask<TaskD828, StateTask, TaskD828Params> {
+public:
+    using HeldTask::HeldTask;
+};
+class Task4DBD : public HeldTask<Task4DBD, StateTask, Task4DBDParams> {
+public:
+    using HeldTask::HeldTask;
+};
+class Task259C : public HeldTask<Task259C, StateTask, Task259CParams> {
+public:
+    using HeldTask::HeldTask;
+};
+class TaskF192 : public HeldTask<TaskF192, StateTask, TaskF192Params> {
+public:
+    using HeldTask::HeldTask;
+};
+class Task3F2D : public HeldTask<Task3F2D, RootTask, Task3F2DParams> {
+public:
+    using HeldTask::HeldTask;
+};
+class Task8176 : public HeldTask<Task8176, StateTask, Task8176Params> {
+public:
+    using HeldTask::HeldTask;
+};
+class UseInteractiveEntityTask : public HeldTask<UseInteractiveEntityTask, StateTask, UseInteractiveEntityTaskParams> {
+public:
+    using HeldTask::HeldTask;
+};
+
+// Takes no record.
+class Task1D63 : public RootTask {
+public:
+    static constexpr uint64_t kTypeId = 0x1d63d2d7cbfa26b8;
+    explicit Task1D63(const void*) : RootTask(kTypeId) {}
+    static TaskNode* Create(const void* params, void* memory);
+    static const TaskTypeDescriptor* StaticType();
+};
+
+// The movement settings' setters store what differs and mark the request changed; the node
+// issues no request of its own yet.
+class Task78BB : public MovementTask {
+public:
+    static constexpr uint64_t kTypeId = Task78BBParams::kTypeId;
+    explicit Task78BB(const Task78BBParams* record);
+    static TaskNode* Create(const void* params, void* memory);
+    static const TaskTypeDescriptor* StaticType();
+
+    void SetMoveMode(int32_t mode) override;
+    int32_t GetMoveMode() const override { return params.settings.moveMode; }
+    void SetIntSettingA(int32_t value) override;
+    int32_t GetIntSettingA() const override { return params.settings.intSettingA; }
+    void SetIntSettingB(int32_t value) override;
+    int32_t GetIntSettingB() const override { return params.settings.intSettingB; }
+    void SetGroupStateHash(uint64_t hash) override;
+    uint64_t* GetGroupStateHash(uint64_t* out) const override;
+    void SetFacingPoint(const Vec4& point) override;
+    bool GetFacingPoint(Vec4* out) const override;
+    void ClearFacingPoint() override;
+    void ApplyControllerRequest(const ControllerRequest& request) override;
+    void IssueMoveRequest() override {}
+    void SetTargetPosition(const Vec4& position);
+
+    Task78BBParams params;
+    uint8_t changed = 0;
+    uint8_t controllerActive = 0;
+};
+
+// The move-to walk of its record's move; the action it carries waits for its own steps.
+class Task69B1 : public MoveToTask {
+public:
+    static constexpr uint64_t kTypeId = Task69B1Params::kTypeId;
+    explicit Task69B1(const Task69B1Params* record);
+    static TaskNode* Create(const void* params, void* memory);
+    static const TaskTypeDescriptor* StaticType();
+
+    Task8888Params action;
+    uint8_t actionFlag = 0;
+};
