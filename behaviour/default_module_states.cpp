@@ -1,10 +1,12 @@
 #include "behaviour/default_module_states.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/sync/sync.h"
@@ -16,6 +18,9 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+#include "engine/points/point_table.h"
+#include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task8888.h"
 #include "world/world_entity_manager.h"
@@ -25,7 +30,16 @@ namespace {
 using Module = BehaviourModule0;
 
 constexpr uint64_t kDefaultTargetEvent = 0x3afc600f2547843a;
-constexpr uint64_t kTaskE1F4 = 0xe1f44014d44a1b51;
+// Aim-target modes handed to tasks, and the controllers the states ask for.
+constexpr uint64_t kAimAtPosition = 0x91dad8e488ad7ddd;
+constexpr uint64_t kAimAtEntity = 0x16a962aeb1c17010;
+constexpr uint64_t kNoAim = 0x2118ed24947fa80b;
+constexpr uint64_t kNavAgentController = 0xa1b073aa819d8bc9;
+constexpr uint64_t kWalkController = 0x176112caa3b9e8c;
+constexpr uint64_t kActionController = 0x23dfcc0b7c7bb7dd;
+constexpr int32_t kActionSlot = 2;
+// The request target's wait bit (of the request's wait bits).
+constexpr uint8_t kRequestWaitBit = 0x01;
 // Kind 31 starts at the latest this many seconds after its state began.
 constexpr double kRequest31Delay = 5.0;
 constexpr GameTime kMarkRecent = GameTime{150} << 32;
@@ -34,8 +48,12 @@ constexpr int32_t kMoveKinds[] = {2, 5, 7, 11, 12};
 // Kinds whose destination is the request's position block; the others start where the
 // character stands.
 constexpr int32_t kPositionKinds[] = {2, 7, 11};
-constexpr int32_t kPointKind = 8, kMoveKind = 2;
-constexpr int32_t kMoveState = 9, kSeatState = 29;
+constexpr int32_t kPointKind = 8, kMoveKind = 2, kFacingKind = 12, kTakePointKind = 3;
+constexpr int32_t kMoveState = 9, kSeatState = 29, kDefaultState = 0, kInteractionPointState = 18,
+                  kApproachState = 21;
+constexpr int32_t kInteractionPointKind = 9;
+// How near the named character must be to the request's place.
+constexpr float kNamedEntityReach = 2.0f;
 constexpr int32_t kLocomotionSlot = 1;
 // The carrier reach test's navigation limit and its near distance, squared.
 constexpr float kCarrierNavLimit = 30.0f;
@@ -76,6 +94,57 @@ bool Push(Character* character, int32_t mode, uint64_t typeId, const void* param
            TaskControllerBase::Push(character->taskController, mode, typeId, params, size);
 }
 
+template <typename Params>
+bool PushTask(Character* character, const Params& params, int32_t mode = 1) {
+    return Push(character, mode, Params::kTypeId, &params, sizeof(params));
+}
+
+// Activates the controller in both banks of the slot when the character accepts it.
+void ActivateController(Character* character, int32_t slot, uint64_t type) {
+    if (character->controllerSlots == nullptr) return;
+    ControllerRequest request;
+    request.type = type;
+    if (!character->CanUseControllerSlot(slot, request)) return;
+    ControllerSlots::ActivateInBothBanks(character->controllerSlots, slot, request, -1.0f);
+}
+
+void ActivateNavAgentController(Character* character) {
+    if (Character::IsNavAgentRegistered(character))
+        ActivateController(character, kLocomotionSlot, kNavAgentController);
+}
+
+bool HasAimByte(const Character* character) {
+    return character->control.aimFlags[0] != 0 || character->control.aimFlags[1] != 0;
+}
+
+// The aim-target mode of the request: its aim position, else its live aim entity, else none,
+// with the point or handle as the controller's parameters.
+ControllerRequest AimRequest(const Character* character) {
+    ControllerRequest request;
+    const CharacterControlRecord& control = character->control;
+    if (control.aimAtPosition != 0) {
+        request.type = kAimAtPosition;
+        request.hasParams = 1;
+        std::memcpy(request.params, &control.aimPosition, sizeof(control.aimPosition));
+    } else if (control.aimEntity.IsLive()) {
+        request.type = kAimAtEntity;
+        request.hasParams = 1;
+        std::memcpy(request.params, &control.aimEntity, sizeof(control.aimEntity));
+    } else {
+        request.type = kNoAim;
+    }
+    return request;
+}
+
+// Keeps a Task718D running, aimed as the request says.
+void KeepAimTask(Character* character) {
+    if (RunsTask(character, Task718D::kTypeId)) return;
+    Task718DParams params;
+    Task718DParams::Init(&params);
+    params.action.request = AimRequest(character);
+    PushTask(character, params);
+}
+
 // What the default states answer: the module goes on under an external override, or while a
 // request is in progress under the message hold.
 bool DefaultAnswer(const Module* module, const Character* character) {
@@ -111,44 +180,56 @@ public:
     }
 };
 
-// Keeps the state while the current task is of `TypeId` and not over; else ends the request.
-// The task is the state's: leaving ends it.
-template <uint64_t TypeId>
-class StayWhileTaskState : public DefaultModuleState {
-public:
-    bool Tick() override {
-        if (RunsTask(GetCharacter(), TypeId)) return true;
-        EndRequest();
-        return false;
-    }
-    void Exit() override { AbortAll(GetCharacter()); }
-};
-
-// 0: the default state without a target (or a target whose selector is not 0). Without an aim
-// request nothing of the module runs, so no task is kept.
+// 0: the default state without a target (or a target whose selector is not 0): keeps the
+// request's aim with an aim task, or a turn while only the second aim byte is set.
 class State0 : public DefaultModuleState {
 public:
+    void Enter(const void*) override { ActivateNavAgentController(GetCharacter()); }
     bool Tick() override {
         Character* character = GetCharacter();
-        if (character->control.aimFlags[0] == 0 && character->control.aimFlags[1] == 0 && CurrentTask(character) != nullptr)
+        if (character->control.aimFlags[0] != 0) {
+            KeepAimTask(character);
+        } else if (character->control.aimFlags[1] != 0) {
+            if (!RunsTask(character, Task5E3E::kTypeId)) {
+                Task5E3EParams params;
+                Task5E3EParams::Init(&params);
+                params.point = character->control.aimPosition;
+                PushTask(character, params);
+            }
+        } else if (CurrentTask(character) != nullptr) {
             AbortAll(character);
+        }
         return DefaultAnswer(GetModule(), character);
     }
     bool IsIdle() const override { return DefaultAnswer(GetModule(), GetCharacter()); }
 };
 
-// 1: the default state with a target whose selector is 0.
+// 1: the default state with a target whose selector is 0: keeps an item-use task, held
+// while the module's message hold is on.
 class State1 : public DefaultModuleState {
 public:
     void Enter(const void*) override {
-        EventQueue::PostNamed(GetGlobalMessageQueue(), kDefaultTargetEvent, TypedValue::MakeKey(GetCharacter()->scriptId));
+        Character* character = GetCharacter();
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kDefaultTargetEvent, TypedValue::MakeKey(character->scriptId));
+        if (character->control.equipRequest != 0) Character::RequestEquipMode(character, 1, -1);
+        PushUseTask();
     }
     bool Tick() override {
-        if (GetCharacter()->GetCurrentTarget() == nullptr) ChooseDefault();
+        Character* character = GetCharacter();
+        if (!RunsTask(character, Task12C1::kTypeId)) PushUseTask();
+        if (character->GetCurrentTarget() == nullptr) ChooseDefault();
+        if (auto* task = dynamic_cast<Task12C1*>(CurrentTask(character)))
+            task->SetHold((GetModule()->moduleFlags & Module::kMessageHold) != 0);
         return IsIdle();
     }
     bool IsIdle() const override {
         return DefaultAnswer(GetModule(), GetCharacter()) || !IsRunning(CurrentTask(GetCharacter()));
+    }
+
+private:
+    void PushUseTask() const {
+        Task12C1Params params;
+        PushTask(GetCharacter(), *Task12C1Params::Init(&params));
     }
 };
 
@@ -168,13 +249,30 @@ public:
                 TimeToSeconds(Now() - startTime) <= kRequest31Delay)
                 return true;
             started = 1;
+            TaskE1F4Params params;
+            TaskE1F4Params::Init(&params);
+            params.targetPoint = TargetPoint();
+            PushTask(GetCharacter(), params);
+            return true;
         }
-        if (RunsTask(character, kTaskE1F4)) return true;
+        auto* task = dynamic_cast<TaskE1F4*>(CurrentTask(character));
+        if (task != nullptr && IsRunning(task)) {
+            const bool markRecent = IsMarkRecent(character->markStampA) || IsMarkRecent(character->markStampB);
+            if (markRecent && character->controlHandle.IsLive()) task->SetTargetPoint(TargetPoint());
+            return true;
+        }
         EndRequest();
         return false;
     }
+    void Exit() override { AbortAll(GetCharacter()); }
 
 private:
+    // The request's entity where it names a live one, else its stored vector.
+    Vec4 TargetPoint() const {
+        const Character* character = GetCharacter();
+        const WorldEntity* entity = character->controlHandle.Resolve();
+        return entity != nullptr ? entity->transform.position : character->control.point;
+    }
     bool IsMarkRecent(GameTime stamp) const { return stamp != kNeverTime && Now() - stamp < kMarkRecent; }
 };
 
@@ -238,14 +336,46 @@ public:
     }
 
 private:
+    // First move option without aim: a walk with an action; with an aim byte the same walk
+    // aimed (not pushed again while one runs); then the second and third move options' tasks;
+    // otherwise a plain move.
     void PushMove() const {
         Character* character = GetCharacter();
+        const CharacterControlRecord& control = character->control;
         const Vec4 destination =
-            IsOneOf(character->control.reason, kPositionKinds) ? character->control.point : character->transform.position;
-        MoveToTaskParams params;
-        MoveToTaskParams::Init(&params, 0);
-        params.destination = LocationRef::At(destination);
-        Push(character, 1, MoveToTaskParams::kTypeId, &params, sizeof(params));
+            IsOneOf(control.reason, kPositionKinds) ? control.point : character->transform.position;
+        MoveToTaskParams move;
+        MoveToTaskParams::Init(&move, 0);
+        move.destination = LocationRef::At(destination);
+        if (control.reason == kFacingKind) {
+            move.settings.direction = control.secondPoint;
+            move.settings.hasDirection = 1;
+        }
+        if (HasAimByte(character) || control.moveOptions[0] != 0) {
+            if (HasAimByte(character) && RunsTask(character, Task69B1::kTypeId)) return;
+            Task69B1Params params;
+            Task69B1Params::Init(&params);
+            params.move.destination = move.destination;
+            params.move.settings = move.settings;
+            if (HasAimByte(character)) params.action.request = AimRequest(character);
+            PushTask(character, params);
+            return;
+        }
+        if (control.moveOptions[1] != 0) {
+            Task8176Params params;
+            Task8176Params::Init(&params);
+            params.move = move;
+            PushTask(character, params);
+            return;
+        }
+        if (control.moveOptions[2] != 0) {
+            Task78BBParams params;
+            Task78BBParams::Init(&params);
+            params.targetPosition = destination;
+            PushTask(character, params);
+            return;
+        }
+        PushTask(character, move);
     }
 };
 
@@ -440,11 +570,339 @@ private:
     }
 };
 
+// Pushes its task on entry and keeps the state while a task of `TypeId` runs and is not
+// over; then the request ends. The task is the state's: leaving ends it.
+template <uint64_t TypeId>
+class PushedTaskState : public DefaultModuleState {
+public:
+    bool Tick() override {
+        if (RunsTask(GetCharacter(), TypeId)) return true;
+        EndRequest();
+        return false;
+    }
+    void Exit() override { AbortAll(GetCharacter()); }
+};
+
+// 7 (kind 14): stands; with an aim byte it keeps the aim task until the request ends. Unless
+// the request target waits for it the request ends at once.
+class State7 : public DefaultModuleState {
+public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        Push(character, 1, Task1D63::kTypeId, nullptr, 0);
+        if (!TargetWaits()) EndRequest();
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        if (HasAimByte(character)) {
+            KeepAimTask(character);
+            if (IsRunning(CurrentTask(character))) return true;
+            EndRequest();
+            return false;
+        }
+        AbortAll(character);
+        if (TargetWaits()) {
+            Module::ReturnToDefault(GetModule(), character);
+            return true;
+        }
+        EndRequest();
+        return false;
+    }
+    void Exit() override { AbortAll(GetCharacter()); }
+
+private:
+    bool TargetWaits() const {
+        const Character* character = GetCharacter();
+        return character->controlHandle.IsLive() && (character->control.flagBits & kRequestWaitBit) != 0;
+    }
+};
+
+// 8 (kind 19): places the request's object at the module's request transform.
+class State8 : public DefaultModuleState {
+public:
+    void Enter(const void*) override {
+        TaskFC99Params params;
+        TaskFC99Params::Init(&params);
+        params.target = GetModule()->requestTransform.position;
+        params.actionKind = GetCharacter()->control.flagBits != 0 ? 2 : 1;
+        PushTask(GetCharacter(), params);
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        if (IsRunning(CurrentTask(character))) return true;
+        ActivateController(character, kActionSlot, kActionController);
+        EndRequest();
+        return false;
+    }
+    void Exit() override { AbortAll(GetCharacter()); }
+};
+
+// The exits of the states that moved the character: their tasks end and the locomotion
+// controller goes back to the default.
+void EndMoveStateTasks(Character* character) {
+    AbortAll(character);
+    Character::ResetControllerSlot(character, kLocomotionSlot);
+}
+
+// 10 (kind 3): walks to the request's place and takes it, with the request's settings.
+class State10 : public DefaultModuleState {
+public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        const CharacterControlRecord& control = character->control;
+        Task42A7Params params;
+        Task42A7Params::Init(&params);
+        Transform::SetPosition(&params.targetTransform, control.point);
+        params.targetLocation = LocationRef::At(control.point);
+        params.settings.direction = control.secondPoint;
+        params.settings.hasDirection = 1;
+        params.settings.intSettingA = control.options[0];
+        params.recordName = control.nameId;
+        params.waitWhenBlocked = control.moveOptions[0];
+        params.finishOnBlockTimeout = control.moveOptions[1];
+        PushTask(character, params);
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        if (character->control.reason != kTakePointKind) {
+            ChooseDefault();
+            return true;
+        }
+        const auto* task = dynamic_cast<const Task42A7*>(CurrentTask(character));
+        if (task != nullptr && IsRunning(task) && task->arrived == 0) return true;
+        EndRequest();
+        return false;
+    }
+    void Exit() override { EndMoveStateTasks(GetCharacter()); }
+};
+
+// 13 (kind 16): waits while the component table reports a condition the request's masks name.
+class State13 : public DefaultModuleState {
+public:
+    bool Tick() override {
+        const Character* character = GetCharacter();
+        uint64_t masks[2] = {};
+        CharacterComponentTable::GetConditionMasks(character->GetComponentTable(), masks);
+        const uint64_t* wanted = character->control.conditionMasks;
+        if ((masks[0] & wanted[0]) != 0 || (masks[1] & wanted[1]) != 0) return true;
+        EndRequest();
+        return false;
+    }
+};
+
+// 16 (kind 20): waits for the named character. Near the request's place and free to act, it
+// no longer needs waiting for; a name that names no character ends the request.
+class State16 : public DefaultModuleState {
+public:
+    bool Tick() override {
+        Character* character = GetCharacter();
+        WorldEntityManager* manager = GetWorldEntityManager();
+        WorldEntity* found = manager != nullptr
+                                 ? WorldEntityManager::FindEntityByNameHash(manager, character->control.nameId, 7)
+                                 : nullptr;
+        const Character* named = Character::CastAny(found);
+        if (named == nullptr) {
+            EndRequest();
+            return false;
+        }
+        const Vec4 d = named->transform.position - character->control.point;
+        const bool near = d.x * d.x + d.y * d.y + d.z * d.z <= kNamedEntityReach * kNamedEntityReach;
+        if (near && !Entity::IsInBlockingState(named)) Module::ReturnToDefault(GetModule(), character);
+        return true;
+    }
+};
+
+// 18 (kind 9): moves to the request's interaction point; a point the table does not hold
+// ends the request.
+class State18 : public DefaultModuleState {
+public:
+    uint8_t flags = 0;
+    int32_t entryId = -1;
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        const PointEntry* entry = PointTable::Find(GetPointTable(), character->control.pointId);
+        if (entry == nullptr) {
+            EndRequest();
+            return;
+        }
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params, 0);
+        params.destination = LocationRef::At(entry->standing);
+        PushTask(character, params);
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        const TaskNode* task = CurrentTask(character);
+        if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
+            SwitchTo(kInteractionPointState);
+            return true;
+        }
+        if (IsRunning(task)) return true;
+        if (character->control.reason == kInteractionPointKind) {
+            Module::ReturnToDefault(GetModule(), character);
+        } else {
+            ChooseDefault();
+        }
+        return true;
+    }
+    void Exit() override { AbortAll(GetCharacter()); }
+};
+
+// 20 (reached only through its switch routine): keeps its place near the request's target.
+class State20 : public PushedTaskState<TaskD828::kTypeId> {
+public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        ActivateController(character, kLocomotionSlot, kWalkController);
+        TaskD828Params params;
+        PushTask(character, *TaskD828Params::Init(&params, 0));
+    }
+    void Exit() override { EndMoveStateTasks(GetCharacter()); }
+};
+
+// 21 (kind 6): walks to the request's target, following it while it moves, and walks again
+// when the walk failed; without a live target the request ends.
+class State21 : public DefaultModuleState {
+public:
+    int32_t pointIndex = -1;
+    uint8_t handedOver = 0;
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        const WorldEntity* target = character->controlHandle.Resolve();
+        if (target == nullptr) {
+            EndRequest();
+            return;
+        }
+        pointIndex = -1;
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params, 0);
+        params.destination = LocationRef::At(target->transform.position);
+        PushTask(character, params);
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        const WorldEntity* target = character->controlHandle.Resolve();
+        TaskNode* task = CurrentTask(character);
+        if (target == nullptr) {
+            EndRequest();
+            return false;
+        }
+        if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
+            SwitchTo(kApproachState);
+            return true;
+        }
+        // Without a slot 19 component there is no action to hand over to: the approach over,
+        // the request is.
+        if (!IsRunning(task) && Character::GetComponentOfOwner(character, 19) == nullptr) {
+            EndRequest();
+            return false;
+        }
+        if (auto* move = dynamic_cast<MoveToTask*>(task); move != nullptr && pointIndex < 0 && IsRunning(move))
+            move->SetDestination(LocationRef::At(target->transform.position), 3);
+        return true;
+    }
+    void Exit() override {
+        if (handedOver == 0) AbortAll(GetCharacter());
+    }
+};
+
+// 22 (kind 10): takes the point the request names in the global point table.
+class State22 : public PushedTaskState<Task4DBD::kTypeId> {
+public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        const CharacterControlRecord& control = character->control;
+        const PointEntry* entry = PointTable::Find(GetPointTable(), control.pointId);
+        if (entry == nullptr) {
+            EndRequest();
+            return;
+        }
+        Task4DBDParams params;
+        Task4DBDParams::Init(&params);
+        params.objectId = entry->objectId != 0 ? static_cast<uint32_t>(entry->objectId) : ObjectId::kNone;
+        params.targetLocation = LocationRef::At(entry->standing);
+        params.settings.direction = control.secondPoint;
+        params.settings.engineVector[0] = static_cast<uint32_t>(control.options[0]);
+        PushTask(character, params);
+        // The request's posture, 6 taken as 5.
+        Character::SetPostureMode(character, control.requestedPosture == 6 ? 5 : control.requestedPosture, -1);
+        ActivateController(character, kLocomotionSlot, kWalkController);
+    }
+    void Exit() override { EndMoveStateTasks(GetCharacter()); }
+};
+
+// 24 (kind 15): turns as the request's vector says.
+class State24 : public PushedTaskState<Task5E3E::kTypeId> {
+public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        ActivateNavAgentController(character);
+        Task5E3EParams params;
+        Task5E3EParams::Init(&params);
+        params.point = character->control.point;
+        params.mode = character->control.requestOption;
+        params.runAction = character->control.moveOptions[0];
+        PushTask(character, params);
+    }
+};
+
+// 26 (kind 21): a keyed task on the object the request names.
+class State26 : public PushedTaskState<Task259C::kTypeId> {
+public:
+    void Enter(const void*) override {
+        Task259CParams params;
+        Task259CParams::Init(&params);
+        params.anchorObject = ObjectId::Resolve(static_cast<uint32_t>(GetCharacter()->control.taskValue));
+        PushTask(GetCharacter(), params);
+    }
+};
+
+// 27 (kind 22): uses the object the request names; a failed use is an error.
+class State27 : public DefaultModuleState {
+public:
+    void Enter(const void*) override {
+        const CharacterControlRecord& control = GetCharacter()->control;
+        TaskF192Params params;
+        TaskF192Params::Init(&params, static_cast<uint32_t>(control.taskValue), control.requestOption);
+        params.linkedEntityId = control.requestWords[0];
+        params.groupStateHash = control.requestWords[1];
+        PushTask(GetCharacter(), params);
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        const TaskNode* task = CurrentTask(character);
+        if (IsRunning(task)) return true;
+        if (task == nullptr || TaskNode::GetStatus(task) == kTaskCompleted) {
+            SwitchTo(kDefaultState);
+            return true;
+        }
+        LogWarning("%s: the object use of its request failed", character->GetNameText());
+        return false;
+    }
+    void Exit() override {
+        AbortAll(GetCharacter());
+        EndRequest();
+    }
+};
+
+// 30 (kind 30): moves by the request's vector, taken in the character's frame.
+class State30 : public PushedTaskState<Task3F2D::kTypeId> {
+public:
+    void Enter(const void*) override {
+        Task3F2DParams params;
+        Task3F2DParams::Init(&params);
+        params.point = GetCharacter()->control.point;
+        params.hasPoint = 1;
+        PushTask(GetCharacter(), params, 2);
+    }
+};
+
 // 31: the module is done.
 class State31 : public DefaultModuleState {};
 
-// States whose task, component or lookup the character cannot have yet end their request at the
-// first update; each has its own class, so its descriptor (and its name id) is its own.
+// 5 and 6 (kinds 26, 25): the slot 19 component acts with a partner among the characters
+// linked to the distinguished character; no character here takes part, so the request ends at
+// the first update. Each has its own class, so its descriptor (and its name id) is its own.
 template <int32_t N>
 class PendingState : public EndAtUpdateState {};
 
@@ -461,31 +919,31 @@ const StateDescriptor kDescriptors[BehaviourModule0::kStateCount] = {
     Describe<State4>("component action"),
     Describe<PendingState<5>>("partner action"),
     Describe<PendingState<6>>("partner second action"),
-    Describe<PendingState<7>>("stand"),
-    Describe<PendingState<8>>("place object"),
+    Describe<State7>("stand"),
+    Describe<State8>("place object"),
     Describe<State9>("move"),
-    Describe<StayWhileTaskState<0x42a7d4c2b027b91d>>("interact"),
+    Describe<State10>("interact"),
     Describe<State11>("message request"),
     Describe<State12>("wait"),
-    Describe<PendingState<13>>("condition wait"),
+    Describe<State13>("condition wait"),
     Describe<State14>("posture wait"),
     Describe<State15>("adopt task"),
-    Describe<PendingState<16>>("named character"),
+    Describe<State16>("named character"),
     Describe<State17>("point object"),
-    Describe<PendingState<18>>("interaction point"),
+    Describe<State18>("interaction point"),
     Describe<State19>("use object"),
-    Describe<StayWhileTaskState<0xd8285c5e62d1e3ca>>("scripted task"),
-    Describe<PendingState<21>>("approach target"),
-    Describe<StayWhileTaskState<0x4dbd38d0af826c2e>>("take point"),
+    Describe<State20>("scripted task"),
+    Describe<State21>("approach target"),
+    Describe<State22>("take point"),
     StateDescriptor{&CreateStateInPlace<State23>, "hand-over wait", DefaultModuleStates::kHandOverWaitStateId,
                     sizeof(State23)},
-    Describe<StayWhileTaskState<0x05e3e0c49262ead4>>("vector task"),
+    Describe<State24>("vector task"),
     Describe<State25>("use interactive entity"),
-    Describe<StayWhileTaskState<0x259cefc1e29d44fd>>("keyed task"),
-    Describe<PendingState<27>>("sub-object task"),
+    Describe<State26>("keyed task"),
+    Describe<State27>("sub-object task"),
     Describe<State28>("board carrier"),
     Describe<State29>("carrier seat"),
-    Describe<StayWhileTaskState<0x03f2d24e6d60f8e0>>("local move"),
+    Describe<State30>("local move"),
     Describe<State31>("done"),
 };
 

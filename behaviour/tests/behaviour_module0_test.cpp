@@ -18,6 +18,8 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+#include "engine/points/point_table.h"
+#include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -138,11 +140,16 @@ TEST_F(DefaultModuleTest, EachKindIsDispatchedToItsState) {
         int32_t state;
     };
     const Case cases[] = {
-        {0, 0},   {1, 11},  {2, 9},   {3, 10},  {4, 12},  {5, 9},   {6, 21},  {7, 9},
+        {0, 0},   {1, 11},  {2, 9},   {3, 10},  {4, 12},  {5, 9},
+        {6, 0},   // no live request target: the request ends
+        {7, 9},
         {8, 9},   // the point state finds no point: a plain move
-        {9, 18},  {10, 22}, {11, 9},  {12, 9},
+        {9, 0},   // no interaction point in the table: the request ends
+        {10, 0},  // no point-table entry to take: the request ends
+        {11, 9},  {12, 9},
         {13, 0},  // no point-table entry: the request ends at once
-        {14, 7},  {15, 24}, {16, 13}, {17, 14},
+        {14, 0},  // the request target does not wait: the request ends at once
+        {15, 24}, {16, 13}, {17, 14},
         {18, 0},  // nothing to adopt: ends at once
         {19, 8},  {20, 16}, {21, 26}, {22, 27},
         {23, 0},  // no such interactive entity: the default choice
@@ -334,7 +341,7 @@ TEST_F(DefaultModuleTest, KindThirtyOneWaitsForAMarkOrItsDelay) {
         const char* what;
         GameTime markAge;  // -1: no mark
         GameTime tickAt;   // after entry
-        bool waits;
+        bool waits;  // else it started its release task
     };
     const Case cases[] = {
         {"no mark, before the delay", -1, Units(5), true},
@@ -351,7 +358,10 @@ TEST_F(DefaultModuleTest, KindThirtyOneWaitsForAMarkOrItsDelay) {
         ASSERT_EQ(State(), 2);
         SetTime(Units(1000) + k.tickAt);
         Tick();
-        EXPECT_EQ(State() == 2, k.waits);
+        ASSERT_EQ(State(), 2);
+        const bool started = Task() != nullptr && TaskNode::IsOfType(Task(), TaskE1F4::StaticType());
+        EXPECT_EQ(started, !k.waits);
+        TaskControllerBase::Clear(c_.taskController);
     }
 }
 
@@ -509,6 +519,118 @@ TEST(CarrierReachTest, BoardsWhenForcedOldFarOrOutOfReach) {
         EXPECT_EQ(DefaultModuleStates::CarrierReachPasses(&c, now), k.passes);
     }
     SetPlayerCharacter(nullptr);
+}
+
+// The states that serve a request with a task hand it to the task controller with the record
+// the request fills; cancelling the task ends the request by the one sequence.
+TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsGone) {
+    TargetCharacter other;
+    other.transform.position = Vec4{7, 0, 1, 1};
+    PointEntry point{};
+    point.live = 1;
+    point.standing = Vec4{3, 0, 3, 1};
+    point.objectId = 41;
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    struct Case {
+        const char* what;
+        int32_t kind;
+        void (*setUp)(CharacterControlRecord* control);
+        uint64_t taskType;
+        int32_t state;
+        bool (*check)(const TaskNode* task);
+    };
+    const auto none = [](CharacterControlRecord*) {};
+    const Case cases[] = {
+        {"take a place", 3, none, Task42A7::kTypeId, 10,
+         [](const TaskNode* t) {
+             return LocationRef::GetPosition(static_cast<const Task42A7*>(t)->params.targetLocation).x == 2.0f;
+         }},
+        {"take a point of the table", 10, [](CharacterControlRecord* c) { c->pointId = 12; }, Task4DBD::kTypeId, 22,
+         [](const TaskNode* t) { return static_cast<const Task4DBD*>(t)->params.objectId == 41u; }},
+        {"follow the target", 6, none, MoveToTask::kTypeId, 21,
+         [](const TaskNode* t) {
+             return LocationRef::GetPosition(static_cast<const MoveToTask*>(t)->params.destination).x == 7.0f;
+         }},
+        {"turn", 15, [](CharacterControlRecord* c) { c->requestOption = 1; }, Task5E3E::kTypeId, 24,
+         [](const TaskNode* t) { return static_cast<const Task5E3E*>(t)->params.point.x == 2.0f; }},
+        {"place an object", 19, none, TaskFC99::kTypeId, 8,
+         [](const TaskNode* t) { return static_cast<const TaskFC99*>(t)->params.target.x == 2.0f; }},
+        {"a keyed task", 21, none, Task259C::kTypeId, 26, nullptr},
+        {"use an object", 22, [](CharacterControlRecord* c) { c->requestWords[0] = 77; }, TaskF192::kTypeId, 27,
+         [](const TaskNode* t) { return static_cast<const TaskF192*>(t)->params.linkedEntityId == 77u; }},
+        {"a local move", 30, none, Task3F2D::kTypeId, 30,
+         [](const TaskNode* t) { return static_cast<const Task3F2D*>(t)->params.hasPoint == 1 && t->mode == 2; }},
+        {"a walk with an action", 2, [](CharacterControlRecord* c) { c->moveOptions[0] = 1; }, Task69B1::kTypeId, 9,
+         nullptr},
+        {"an aimed walk", 2, [](CharacterControlRecord* c) { c->aimFlags[0] = 1, c->aimAtPosition = 1; },
+         Task69B1::kTypeId, 9,
+         [](const TaskNode* t) { return static_cast<const Task69B1*>(t)->action.request.type == 0x91dad8e488ad7dddu; }},
+        {"the second move option", 2, [](CharacterControlRecord* c) { c->moveOptions[1] = 1; }, Task8176::kTypeId, 9,
+         nullptr},
+        {"the third move option", 2, [](CharacterControlRecord* c) { c->moveOptions[2] = 1; }, Task78BB::kTypeId, 9,
+         nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c_.control = CharacterControlRecord{};
+        c_.control.point = Vec4{2, 0, 5, 1};
+        k.setUp(&c_.control);
+        c_.controlHandle = other.GetHandle();
+        c_.controlFlags = 0;
+        Post(k.kind);
+        module_->Update(&c_);
+        ASSERT_EQ(State(), k.state);
+        ASSERT_NE(Task(), nullptr);
+        EXPECT_EQ(Task()->descriptor->TypeId(), k.taskType);
+        EXPECT_EQ(Task()->mode, k.kind == 30 ? 2 : 1);
+        if (k.check != nullptr) {
+            EXPECT_TRUE(k.check(Task()));
+        }
+        Tick();
+        EXPECT_EQ(State(), k.state) << "the state stays while its task runs";
+        TaskControllerBase::Clear(c_.taskController);
+        Tick();
+        EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0) << "the request ended";
+        EXPECT_FALSE(c_.controlHandle.IsLive());
+        EXPECT_EQ(State(), 0);
+    }
+    PointTable::Reset(GetPointTable());
+}
+
+// The default states keep the request's aim: an aim task on the first aim byte, a turn on the
+// second alone, nothing without either; with a target whose selector is 0 an item-use task.
+TEST_F(DefaultModuleTest, DefaultStatesKeepTheAimAndTheItemUseTask) {
+    Module::SwitchToState(module_, 0);
+    c_.control.aimFlags[0] = 1;
+    Tick();
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_EQ(Task()->descriptor->TypeId(), Task718D::kTypeId);
+    const TaskNode* aim = Task();
+    Tick();
+    EXPECT_EQ(Task(), aim) << "kept, not pushed again";
+    c_.control.aimFlags[0] = 0;
+    c_.control.aimFlags[1] = 1;
+    Tick();
+    EXPECT_EQ(Task()->descriptor->TypeId(), Task5E3E::kTypeId);
+    c_.control.aimFlags[1] = 0;
+    Tick();
+    EXPECT_EQ(Task(), nullptr);
+
+    EngineObject target{};
+    c_.target = &target;
+    Module::SwitchToState(module_, 1);
+    ASSERT_EQ(State(), 1);
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_EQ(Task()->descriptor->TypeId(), Task12C1::kTypeId);
+    NamedMessage hold;
+    hold.id = Module::kHoldMessage;
+    module_->OnMessage(&c_, &hold);
+    Tick();
+    EXPECT_EQ(static_cast<const Task12C1*>(Task())->held, 1) << "held under the message hold";
+    TaskControllerBase::Clear(c_.taskController);
+    Tick();
+    EXPECT_EQ(Task()->descriptor->TypeId(), Task12C1::kTypeId) << "pushed again when it is gone";
+    c_.target = nullptr;
 }
 
 }  // namespace

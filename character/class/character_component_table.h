@@ -57,6 +57,12 @@ public:
     // The range-limit component, or null while the table has none.
     static RangeLimiter* GetRangeLimiter(const CharacterComponentTable* table) { return table->rangeLimiter; }
     RangeLimiter* rangeLimiter = nullptr;
+    // The two 64-bit condition masks the table's components report; zero without a table.
+    static void GetConditionMasks(const CharacterComponentTable* table, uint64_t out[2]) {
+        out[0] = table != nullptr ? table->conditionMasks[0] : 0;
+        out[1] = table != nullptr ? table->conditionMasks[1] : 0;
+    }
+    uint64_t conditionMasks[2] = {};
 
     // Each accessor in the twin forms callers use.
     static LogicComponent* GetSlot0(const CharacterComponentTable* table) { return Get(table, 0); }

@@ -225,6 +225,24 @@ struct CharacterControlRecord {
     GameTime duration = 0;
     int32_t requestedPosture = 0;
     uint8_t forceReach = 0;  // a carrier request boards without the reach test's other checks
+    // The further parameters the request wrappers write for the default module's states: the
+    // three move options (the walk with an action, then two other move kinds), where to aim,
+    // a point-table entry (0xffff for none), a name, two condition masks, a keyed task's value,
+    // two request words, a 32-bit option, the eight 32-bit options and three option bytes.
+    uint8_t moveOptions[3] = {};
+    uint8_t aimAtPosition = 0;  // aim at aimPosition, else at aimEntity
+    Vec4 aimPosition{};
+    EntityHandle aimEntity;
+    uint16_t pointId = 0xffff;
+    uint64_t nameId = 0;
+    uint64_t conditionMasks[2] = {};
+    uint64_t taskValue = 0;
+    uint64_t requestWords[2] = {};
+    int32_t requestOption = 0;
+    int32_t options[8] = {};
+    uint8_t taskByte = 0;      // the kind-1 request keeps an item action running
+    uint8_t equipRequest = 0;  // the default states ask for equip mode 1
+    uint8_t searchFilter = 0;  // a point search takes filter 8
 
     // The action request the character's request setters start: mode is its kind, point and
     // secondPoint its move target, flagBits its wait bits and pending its pending flag.
