@@ -13,7 +13,8 @@ namespace {
 
 struct StoredType {
     CharacterTypeRecord record;
-    std::vector<ModuleListEntry> modules;
+    std::vector<TypeModuleEntry> entries;
+    TypeModuleList modules{nullptr, 0};
 };
 
 // Records sit in map nodes, so a record a character points at stays where it is while others
@@ -58,16 +59,20 @@ bool Add(uint64_t key, const CharacterTypeRecord& record) {
     if (key == 0) return false;
     Store& store = TheStore();
     StoredType& stored = store.types[key];
-    stored.modules.assign(record.modules, record.modules + record.moduleCount);
+    if (record.modules != nullptr)
+        stored.entries.assign(record.modules->entries, record.modules->entries + record.modules->count);
+    else
+        stored.entries.clear();
+    stored.modules = {stored.entries.data(), static_cast<uint32_t>(stored.entries.size())};
     stored.record = record;
-    stored.record.modules = stored.modules.data();
+    stored.record.modules = &stored.modules;
     RebuildTable(&store);
     return true;
 }
 
 bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused) {
-    CharacterTypeRecord record{nullptr, 0};
-    std::vector<ModuleListEntry> modules;
+    CharacterTypeRecord record;
+    std::vector<TypeModuleEntry> modules;
     if (const PropertyValue* list = data->Find(HashName64("modules")); list != nullptr) {
         if (list->kind != PropertyKind::kList || list->tree == nullptr) {
             *whyRefused = "its \"modules\" is not a list";
@@ -80,23 +85,23 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
                 *whyRefused = "its \"modules\" holds a slot that is no whole number from 0 to 62";
                 return false;
             }
-            modules.push_back({static_cast<uint32_t>(slot->intValue), {}, 0, 0});
+            modules.push_back({static_cast<int32_t>(slot->intValue), {}, 0, 0});
         }
     }
-    int64_t typeCode = 0;
-    int64_t level = 0;
-    int64_t stampFlag = 0;
-    if (!ReadInt(data, "typeCode", 0, 255, &typeCode) || !ReadInt(data, "level", 0, 1000, &level) ||
+    int64_t typeCode = record.typeCode;
+    int64_t level = record.level;
+    int64_t stampFlag = record.stampFlag ? 1 : 0;
+    if (!ReadInt(data, "typeCode", 0, 26, &typeCode) || !ReadInt(data, "level", 0, 1000, &level) ||
         !ReadInt(data, "stampFlag", 0, 1, &stampFlag)) {
-        *whyRefused = "its \"typeCode\" (0 to 255), \"level\" (0 to 1000) or \"stampFlag\" (0 or 1) is out of range";
+        *whyRefused = "its \"typeCode\" (0 to 26), \"level\" (0 to 1000) or \"stampFlag\" (0 or 1) is out of range";
         return false;
     }
     record.typeCode = static_cast<int32_t>(typeCode);
-    record.startLevel = static_cast<int32_t>(level);
-    record.stampFlag = static_cast<uint8_t>(stampFlag);
+    record.level = static_cast<int32_t>(level);
+    record.stampFlag = stampFlag != 0;
     record.poseScale = static_cast<float>(data->GetFloat(HashName64("poseScale"), 1.0));
-    record.modules = modules.data();
-    record.moduleCount = static_cast<uint32_t>(modules.size());
+    const TypeModuleList list{modules.data(), static_cast<uint32_t>(modules.size())};
+    record.modules = &list;
     return Add(key, record);
 }
 

@@ -1,53 +1,162 @@
 #pragma once
 
-// A character's reference to its type: the definition key, the type record it resolved to,
-// and the record's list of behaviour modules.
+// A character's binding to its type record: the record that says what kind of character it
+// is (type code, behaviour-module list, default profile, tuning values), with per-character
+// copies of five of the record's keys and an override of the profile.
 
 #include <cstdint>
 
 #include "engine/data/named_ref.h"
-#include "engine/world/named_records.h"
 
-// One module the type lists: its table index, and whether the module is opt-in (1: it may run
-// only on an activation request). The other words belong to the type's data.
-struct ModuleListEntry {
-    uint32_t moduleIndex;
+// One module kind the type lists. The other words belong to the definition loader.
+struct TypeModuleEntry {
+    int32_t slot;  // 0..62, the kind's index in the module table
     uint32_t words[3];
-    int32_t optIn;
+    int32_t optIn;  // 1: a candidate only while it has an activation request; else only without
     uint32_t tail;
 };
-static_assert(sizeof(ModuleListEntry) == 24);
+static_assert(sizeof(TypeModuleEntry) == 24);
 
-// The order of the list is the priority order of module selection: earlier entries win.
+// The order of the entries is the priority order of module selection; a slot may stand twice.
+struct TypeModuleList {
+    const TypeModuleEntry* entries;
+    uint32_t count;
+};
+
+// The loader owns the layout; the game reads these words of it.
+struct CharacterProfileRecord {
+    uint16_t flags;
+    uint8_t flagA;
+    uint8_t flagB;
+    float values[4];
+    uint8_t flagC;
+};
+
+// The fixed record that field 64 of every type record points at by default.
+extern const uint64_t kTypeRecordSharedConstant;
+
+// Shared and read-only for the game; owned by the data-record registry. The fields keep the
+// definition's order; the comment after a field says who reads it.
 struct CharacterTypeRecord {
-    const ModuleListEntry* modules;
-    uint32_t moduleCount;
-    // What a character's spawn reads of its type.
-    int32_t typeCode = 0;         // picks the team of a character whose spawn names none
-    int32_t startLevel = 0;       // unless the spawn overrides it
-    float poseScale = 1.0f;       // the third scale word of the character's pose
-    uint8_t stampFlag = 0;        // the character's start-stamp flag
-    uint64_t postUpdateRecordKey = 0;
-    uint64_t variantKey = 0;      // the variant key of a spawn that names none
+    CharacterTypeRecord() = default;
+
+    int32_t typeCode = 0;                  // 0..26
+    uint64_t accessorKey = 0;              // copy 2
+    uint64_t spawnCopyKey = 0;             // copy 4
+    uint64_t component4Key = 0;
+    uint8_t accessorByte = 0;
+    const void* characterRecord = nullptr;
+    bool coreFlag = false;
+    bool component3Flag = true;
+    uint64_t accessorHash = 0x11b8e9ee5fafffd1;
+    uint64_t coreKey = 0;
+    uint64_t navigationKey = 0;
+    uint64_t lookupName = 0x40a43c6bd90d8598;
+    const TypeModuleList* modules = nullptr;
+    uint64_t characterKey = 0;
+    uint64_t unreadKey15 = 0;
+    bool unreadFlag16 = true;
+    uint64_t characterKey17 = 0;
+    int32_t level = 100;  // handed to a component; module 34 scales it
+    int32_t unreadValue19 = -1;
+    int32_t hitValueA = 0;  // taken when a hit difference is positive
+    int32_t hitValueB = 0;
+    bool flags[11] = {};  // flag N is flags[N - 1]
+    float componentValueA = 0.0f;
+    float componentValueB = 0.0f;
+    int32_t unreadValue25 = 35;
+    int32_t unreadValue26 = -1;
+    uint64_t unreadKeys27[4] = {};
+    uint64_t secondaryKey = 0;  // names the secondary definition
+    const void* vectorRecord = nullptr;
+    float poseScale = 1.0f;
+    uint8_t coreBytes[2] = {};
+    float messageScale = 1.0f;
+    uint64_t interactionKey = 0;
+    float coreScale = 1.0f;
+    float unreadValue35 = 0.6f;
+    float coreFactor = 1.0f;
+    float coreValueA = 0.7f;
+    float coreValueB = 0.4f;
+    uint64_t stimulusTableKey = 0;
+    uint64_t postUpdateRecordKey = 0x192254b8f50983bd;
+    float accessorValueA = 1.0f;
+    float accessorValueB = 1.0f;
+    float failedTestValue = 1.0f;
+    float passedTestValue = 1.0f;
+    uint64_t keys45[4] = {};
+    float scoreBonus = 0.0f;
+    bool stampFlag = true;
+    float unreadValue48 = 1.0f;
+    bool coreFlag49 = false;
+    const uint64_t* component5Value = nullptr;
+    const CharacterProfileRecord* defaultProfile = nullptr;
+    uint64_t appliedKey = 0xc5e6d7607a14fb6b;     // copy 5
+    uint64_t recordName = 0;                      // copy 1
+    uint64_t referenceName = 0x9689ac9ace676d3f;  // the named reference's name
+    uint64_t variantValue = 0;                    // copy 3
+    const void* variantDClasses = nullptr;
+    float unreadValue57 = 8.0f;
+    float unreadValue58 = 25.0f;
+    uint32_t unreadValue59 = 0;
+    float unreadValue60 = 1.0f;
+    uint64_t spawnKeyA = 0;
+    uint64_t spawnKeyB = 0;
+    uint64_t unreadKey63 = 0;
+    const void* sharedConstant = &kTypeRecordSharedConstant;
+    uint64_t spawnKeyC = 0;
+    uint64_t variantSpawnKey = 0;
+    float moduleCopyValue = 0.5f;
+    float unreadValue68 = 0.75f;
+    bool accessorFlag = false;
 };
 
+// A value the character holds as a member; copying it copies every field.
 struct CharacterTypeRef {
-    uint64_t definitionKey;
-    const CharacterTypeRecord* record;
-    uint64_t words[3];
-    NamedRef nameRef;
-    uint64_t tail[6];
+    static constexpr uint64_t kDefaultKey = 0xebada5168620c5fe;
+    static constexpr uint64_t kNamedRefGroup = 0x89c3b07b545891f;
 
-    static void Build(CharacterTypeRef* out, uint64_t typeKey, const CharacterTypeRecord* record);
-    // Copies the leading words, the name reference and the words after it.
+    CharacterTypeRef() { NamedRef::InitEmpty(&namedRef); }
+    CharacterTypeRef(const CharacterTypeRef& from) { Assign(this, from); }
+    CharacterTypeRef& operator=(const CharacterTypeRef& from) {
+        Assign(this, from);
+        return *this;
+    }
+
+    const char* nameText = nullptr;
+    uint64_t key = 0;
+    const CharacterTypeRecord* typeRecord = nullptr;
+    const void* secondaryDefinition = nullptr;
+    const CharacterProfileRecord* profile = nullptr;
+    NamedRef namedRef;
+    uint64_t copy1 = 0;
+    uint64_t copy2 = 0;
+    uint64_t copy3 = 0;
+    uint64_t copy4 = 0;
+    uint64_t copy5 = 0;
+    uint64_t overrideKey = 0;
+
     static void Assign(CharacterTypeRef* ref, const CharacterTypeRef& from);
-    static const CharacterTypeRecord* GetRecord(const CharacterTypeRef* ref) { return ref->record; }
-    // Looks the definition up again by its key (LookupDataRecord3) and points the reference at
-    // what it finds; a key no longer registered leaves the reference without a record.
+    // Key = the text's name hash (0 for null).
+    static void FromName(CharacterTypeRef* ref, const char* name, const CharacterTypeRecord* record);
+    static void FromKey(CharacterTypeRef* ref, uint64_t key, const CharacterTypeRecord* record);
+    // The process-wide default record, built on first use, under kDefaultKey.
+    static void MakeDefault(CharacterTypeRef* ref);
+    static void Bind(CharacterTypeRef* ref, const CharacterTypeRecord* record);
+    // Binds again to the record the key names; a key that names none keeps the record bound
+    // now (bound afresh), so a default reference survives a rebind.
     static void Rebind(CharacterTypeRef* ref);
+    static void SetOverride(CharacterTypeRef* ref, uint64_t key);
+    static const CharacterProfileRecord* GetRecord(const CharacterTypeRef* ref) { return ref->profile; }
+    // The name text of the type code; one shared text for codes outside 0..26.
+    static const char* GetStaticDescriptor(const CharacterTypeRef* ref);
 };
-static_assert(sizeof(CharacterTypeRef) == 40 + sizeof(NamedRef) + 48);
 
-// The character type record the data-record registry holds under the type key; null for key 0,
-// an unknown key or without a registry.
-const CharacterTypeRecord* LookupDataRecord3(uint64_t typeKey);
+// The default record itself, built once.
+const CharacterTypeRecord* GetDefaultCharacterTypeRecord();
+
+// The records the data-record registry files in its second and third tables under a key;
+// null for key 0, an unknown key or without a registry. Type and profile records are in the
+// third.
+const void* LookupDataRecord2(uint64_t key);
+const void* LookupDataRecord3(uint64_t key);

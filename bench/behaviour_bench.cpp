@@ -14,21 +14,23 @@ namespace {
 
 constexpr int32_t kCharacters = 128;
 // What a character of the start-up data lists, and two more kinds beside it.
-const ModuleListEntry kModules[] = {{0, {}, 0, 0}, {43, {}, 0, 0}, {59, {}, 1, 0}};
+const TypeModuleEntry kModules[] = {{0, {}, 0, 0}, {43, {}, 0, 0}, {59, {}, 1, 0}};
+const TypeModuleList kModuleList{kModules, 3};
 
 // 128 characters, each with its module table built from the list and every module's runner
 // in a state.
 struct ModuleCharacters {
     ModuleCharacters() {
         TickScheduler::Reset();
-        type = CharacterTypeRecord{kModules, 3};
+        type.modules = &kModuleList;
         for (int32_t i = 0; i < kCharacters; ++i) {
             characters.push_back(std::make_unique<Character>());
             Character* c = characters.back().get();
-            CharacterTypeRef::Build(&c->typeRef, 0xbe7c, &type);
+            CharacterTypeRef::FromKey(&c->typeRef, 0xbe7c, &type);
             c->behaviourModules = BehaviourModuleTable::Create(c);
-            for (const ModuleListEntry& entry : kModules) {
-                BehaviourModule* module = BehaviourModuleTable::GetModule(c->behaviourModules, entry.moduleIndex);
+            for (const TypeModuleEntry& entry : kModules) {
+                BehaviourModule* module =
+                    BehaviourModuleTable::GetModule(c->behaviourModules, static_cast<uint32_t>(entry.slot));
                 StateRunner::SwitchTo(&module->runner, &kCounting);
                 StateRunner::Sync(&module->runner);
                 modules.push_back(module);
@@ -39,7 +41,7 @@ struct ModuleCharacters {
         characters.clear();
         TickScheduler::Reset();
     }
-    CharacterTypeRecord type{};
+    CharacterTypeRecord type;
     std::vector<std::unique_ptr<Character>> characters;
     std::vector<BehaviourModule*> modules;
 };

@@ -64,7 +64,7 @@ void TuningRecord::LoadFromPropertyBag(TuningRecord* record, const SpawnParamete
 }
 
 const CharacterTypeRecord* TuningRecord::FindTypeDefinition(const TuningRecord* record) {
-    return LookupDataRecord3(record->typeDefinitionKey);
+    return static_cast<const CharacterTypeRecord*>(LookupDataRecord3(record->typeDefinitionKey));
 }
 
 const EventFlagDefinition* TuningRecord::FindTickProfile(const TuningRecord* record) {

@@ -18,6 +18,7 @@ struct DataRecordRegistry {
     const DataRecordTable* keyedTable;           // null when the registry has none
     const DataRecordTable* typeTable = nullptr;  // the character type records, by type key
     const DataRecordTable* sightGridTable = nullptr;  // the sight-profile grids, by sight key
+    const DataRecordTable* secondTable = nullptr;     // the secondary definitions of type records
 };
 
 // The registry registered under its name, or null.

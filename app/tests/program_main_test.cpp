@@ -30,6 +30,7 @@
 #include "engine/world/world_groups.h"
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
+#include "behaviour/character_type_ref.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/movement_states.h"
@@ -769,7 +770,17 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             ASSERT_NE(character, nullptr);
             EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr)
                 << character->scriptId;
-            EXPECT_NE(character->typeRef.record, nullptr);
+            // Bound by key to the start-up data's record, whose list selection reads.
+            const CharacterTypeRef& ref = character->typeRef;
+            ASSERT_NE(ref.typeRecord, nullptr);
+            EXPECT_EQ(ref.key, WorldBuild::ParseKeyText("watch"));
+            EXPECT_EQ(ref.nameText, nullptr);
+            EXPECT_EQ(LookupDataRecord3(ref.key), ref.typeRecord);
+            ASSERT_NE(ref.typeRecord->modules, nullptr);
+            EXPECT_EQ(ref.typeRecord->modules->count, 1u);
+            EXPECT_EQ(ref.typeRecord->typeCode, 9);
+            EXPECT_EQ(Character::GetModuleListing(character, 0), 1);
+            EXPECT_FALSE(Character::TypeListsModule(character, 34));
             EXPECT_TRUE(Character::IsNavAgentRegistered(character));
             EXPECT_EQ(character->trackedEntityRank, Character::kNoTrackedEntityRank);
             // Spawned at the world build, before the first frame: one update in each frame.

@@ -62,8 +62,9 @@ public:
 };
 
 struct Listed {
-    std::vector<ModuleListEntry> entries;
-    CharacterTypeRecord type{};
+    std::vector<TypeModuleEntry> entries;
+    TypeModuleList list{};
+    CharacterTypeRecord type;
 };
 
 // A character of a type listing the default module (and module 20), with its table, a task
@@ -82,7 +83,7 @@ protected:
 
     Module* Make(TargetCharacter* c) {
         c->clock = &clock_;
-        CharacterTypeRef::Build(&c->typeRef, 0xdef0, &listed_.type);
+        CharacterTypeRef::FromKey(&c->typeRef, 0xdef0, &listed_.type);
         c->behaviourModules = BehaviourModuleTable::Create(c);
         if (c->taskController == nullptr) c->taskController = TaskController::Create(c);
         if (c->behaviourState == nullptr) c->behaviourState = BehaviourStateRecord::Create();
@@ -112,9 +113,10 @@ protected:
 
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{0, Units(1000), 0};
-    Listed listed_{{{0, {}, 0, 0}, {20, {}, 0, 0}}, {}};
+    Listed listed_{{{0, {}, 0, 0}, {20, {}, 0, 0}}, {}, {}};
     bool typeBuilt_ = [this] {
-        listed_.type = CharacterTypeRecord{listed_.entries.data(), static_cast<uint32_t>(listed_.entries.size())};
+        listed_.list = TypeModuleList{listed_.entries.data(), static_cast<uint32_t>(listed_.entries.size())};
+        listed_.type.modules = &listed_.list;
         return true;
     }();
     TargetCharacter c_;

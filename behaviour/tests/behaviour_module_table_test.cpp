@@ -19,18 +19,20 @@ namespace {
 class IdleTestState : public RunnerState {};
 constexpr StateDescriptor kIdleTestState = MakeStateDescriptor<IdleTestState>("idle test state");
 
-ModuleListEntry Entry(uint32_t slot, int32_t optIn = 0) {
-    return ModuleListEntry{slot, {}, optIn, 0};
+TypeModuleEntry Entry(int32_t slot, int32_t optIn = 0) {
+    return TypeModuleEntry{slot, {}, optIn, 0};
 }
 
 // A character whose type lists the given entries.
 struct ListedCharacter {
-    explicit ListedCharacter(std::vector<ModuleListEntry> list) : entries(std::move(list)) {
-        type = CharacterTypeRecord{entries.data(), static_cast<uint32_t>(entries.size())};
-        CharacterTypeRef::Build(&character.typeRef, 0x7e57, &type);
+    explicit ListedCharacter(std::vector<TypeModuleEntry> entries) : entries(std::move(entries)) {
+        list = TypeModuleList{this->entries.data(), static_cast<uint32_t>(this->entries.size())};
+        type.modules = &list;
+        CharacterTypeRef::FromKey(&character.typeRef, 0x7e57, &type);
     }
-    std::vector<ModuleListEntry> entries;
-    CharacterTypeRecord type{};
+    std::vector<TypeModuleEntry> entries;
+    TypeModuleList list{};
+    CharacterTypeRecord type;
     Character character;
 };
 
@@ -142,10 +144,12 @@ TEST_F(BehaviourModuleTableTest, IsIdleWithoutAStateAnswersTrue) {
 TEST_F(BehaviourModuleTableTest, MovingTheCharacterRebasesEveryOwner) {
     alignas(32) static uint8_t oldBlock[sizeof(Character)];
     alignas(32) static uint8_t newBlock[sizeof(Character)];
-    std::vector<ModuleListEntry> entries{Entry(0), Entry(43)};
-    CharacterTypeRecord type{entries.data(), 2};
+    std::vector<TypeModuleEntry> entries{Entry(0), Entry(43)};
+    const TypeModuleList list{entries.data(), 2};
+    CharacterTypeRecord type;
+    type.modules = &list;
     auto* c = new (oldBlock) Character;
-    CharacterTypeRef::Build(&c->typeRef, 0x7e57, &type);
+    CharacterTypeRef::FromKey(&c->typeRef, 0x7e57, &type);
     c->behaviourModules = BehaviourModuleTable::Create(c);
     BehaviourModuleTable* table = c->behaviourModules;
     BehaviourModule* first = BehaviourModuleTable::GetModule(table, 0);

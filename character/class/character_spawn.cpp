@@ -539,8 +539,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
         return Refuse(out, this, kNoTypeDefinitionText);
     }
     CharacterTypeRef built;
-    CharacterTypeRef::Build(&built, tuning.typeDefinitionKey, type);
-    CharacterTypeRef::Assign(&typeRef, built);
+    CharacterTypeRef::FromKey(&built, tuning.typeDefinitionKey, type);
+    typeRef = built;
     OnTypeRefChanged();
     ResolveTeam(this, tuning, params, type);
 

@@ -27,8 +27,9 @@ uint64_t ModuleBit(uint32_t index) {
     return uint64_t{1} << (index % 64);
 }
 
-const CharacterTypeRecord* TypeOf(const Character* character) {
-    return CharacterTypeRef::GetRecord(&character->typeRef);
+const TypeModuleList* ModuleListOf(const Character* character) {
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    return type != nullptr ? type->modules : nullptr;
 }
 
 BehaviourModule* ModuleAt(const Character* character, uint32_t index) {
@@ -45,7 +46,7 @@ uint64_t EnableMask(const Character* character) {
 }
 
 // Opt-in entries run only on an activation request, the others only without one.
-bool AgreesWithActivationRequests(const ModuleListEntry& entry, const BehaviourModule* module) {
+bool AgreesWithActivationRequests(const TypeModuleEntry& entry, const BehaviourModule* module) {
     const bool optIn = entry.optIn == 1;
     const bool requested = (module->flags & kActivationRequests) != 0;
     return optIn == requested;
@@ -202,12 +203,12 @@ bool Character::TypeListsModule(const Character* character, int32_t index) {
 }
 
 int32_t Character::GetModuleListing(const Character* character, int32_t index) {
-    const CharacterTypeRecord* type = TypeOf(character);
-    if (type == nullptr) return 0;
+    const TypeModuleList* list = ModuleListOf(character);
+    if (list == nullptr) return 0;
     int32_t listing = 0;
-    for (uint32_t i = 0; i < type->moduleCount; ++i) {
-        const ModuleListEntry& entry = type->modules[i];
-        if (entry.moduleIndex != static_cast<uint32_t>(index)) continue;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        const TypeModuleEntry& entry = list->entries[i];
+        if (entry.slot != index) continue;
         listing = entry.optIn == 1 ? 3 : (listing == 0 ? 1 : listing);
         if (listing == 3) return 3;
     }
@@ -232,10 +233,9 @@ void Character::ResetModuleMask(Character* character) {
     BehaviourStateRecord* state = character->behaviourState;
     if (state == nullptr) return;
     state->enableMask = 0;
-    const CharacterTypeRecord* type = TypeOf(character);
-    if (type == nullptr) return;
-    for (uint32_t i = 0; i < type->moduleCount; ++i)
-        EnableModule(character, static_cast<int32_t>(type->modules[i].moduleIndex));
+    const TypeModuleList* list = ModuleListOf(character);
+    if (list == nullptr) return;
+    for (uint32_t i = 0; i < list->count; ++i) EnableModule(character, list->entries[i].slot);
     if (TypeListsModule(character, kNeverStartsEnabled)) state->enableMask &= kResetKeepMask;
 }
 
@@ -253,13 +253,15 @@ bool Character::RequestModule(Character* character, int32_t index) {
 
 BehaviourModule* Character::FindSelectableModule(Character* character, uint64_t* outValue) {
     *outValue = 0;
-    const CharacterTypeRecord* type = TypeOf(character);
-    if (type == nullptr) return nullptr;
-    for (uint32_t i = 0; i < type->moduleCount; ++i) {
-        const ModuleListEntry& entry = type->modules[i];
+    const TypeModuleList* list = ModuleListOf(character);
+    if (list == nullptr) return nullptr;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        const TypeModuleEntry& entry = list->entries[i];
         *outValue = 0;
-        BehaviourModule* module = ModuleAt(character, entry.moduleIndex);
-        if (module == nullptr || (EnableMask(character) & ModuleBit(entry.moduleIndex)) == 0) continue;
+        if (entry.slot < 0) continue;
+        const uint32_t slot = static_cast<uint32_t>(entry.slot);
+        BehaviourModule* module = ModuleAt(character, slot);
+        if (module == nullptr || (EnableMask(character) & ModuleBit(slot)) == 0) continue;
         if (!AgreesWithActivationRequests(entry, module)) continue;
         if (module == character->activeModule || (module->flags & BehaviourModule::kSelectionRequested) != 0 ||
             module->CanActivate(character, outValue))

@@ -76,7 +76,7 @@ CharacterComponent3* ReactionComponentOf(const Character* character) {
 
 // The game runs in the rate mode that takes rate B for characters with a type.
 float RateOf(const Character* character) {
-    return character->typeRef.record != nullptr ? kRateB : kRateC;
+    return character->typeRef.typeRecord != nullptr ? kRateB : kRateC;
 }
 
 // Steps 4 to 6 of the classifier for the categories that look their type up.

@@ -119,8 +119,10 @@ TEST_F(WorldControllerTest, EveryEventReachesEveryEntityFamilyAObjectAndKindZero
 
 TEST_F(WorldControllerTest, NamedEventsResetMasksAndReachTableComponents) {
     // A type that lists modules 0 and 2, filed where the reset looks it up again.
-    const ModuleListEntry modules[] = {{0, {}, 0, 0}, {2, {}, 0, 0}};
-    const CharacterTypeRecord type{modules, 2};
+    const TypeModuleEntry modules[] = {{0, {}, 0, 0}, {2, {}, 0, 0}};
+    const TypeModuleList list{modules, 2};
+    CharacterTypeRecord type;
+    type.modules = &list;
     const uint64_t typeKey = 0x77;
     void* const typeRecords[] = {const_cast<CharacterTypeRecord*>(&type)};
     const DataRecordTable typeTable{1, &typeKey, typeRecords};
@@ -128,7 +130,7 @@ TEST_F(WorldControllerTest, NamedEventsResetMasksAndReachTableComponents) {
     NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
 
     Character* a = EnterAt(0.0f);
-    CharacterTypeRef::Build(&a->typeRef, typeKey, nullptr);
+    CharacterTypeRef::FromKey(&a->typeRef, typeKey, nullptr);
     a->behaviourState = BehaviourStateRecord::Create();
     a->behaviourState->enableMask = 0xff;
     CountingComponent component;

@@ -94,10 +94,11 @@ protected:
     }
 
     // The character's type lists `entries` in this order; the table gets a module per entry.
-    void ListModules(std::vector<ModuleListEntry> entries) {
+    void ListModules(std::vector<TypeModuleEntry> entries) {
         entries_ = std::move(entries);
-        type_ = CharacterTypeRecord{entries_.data(), static_cast<uint32_t>(entries_.size())};
-        CharacterTypeRef::Build(&c_.typeRef, kTypeKey, &type_);
+        list_ = TypeModuleList{entries_.data(), static_cast<uint32_t>(entries_.size())};
+        type_.modules = &list_;
+        CharacterTypeRef::FromKey(&c_.typeRef, kTypeKey, &type_);
     }
     ScriptedModule* Add(int32_t index, const char* text, uint64_t id = 0) {
         auto* module = new ScriptedModule(text, id);
@@ -116,26 +117,27 @@ protected:
 
     ScopedAssertThrow assertThrow_;
     BlockableCharacter c_;
-    std::vector<ModuleListEntry> entries_;
-    CharacterTypeRecord type_{};
+    std::vector<TypeModuleEntry> entries_;
+    TypeModuleList list_{};
+    CharacterTypeRecord type_;
     void* typeRecords_[1] = {};
     DataRecordTable typeTable_{};
     DataRecordRegistry registry_{nullptr};
 };
 
-ModuleListEntry Entry(uint32_t index, int32_t optIn = 0) {
-    return ModuleListEntry{index, {}, optIn, 0};
+TypeModuleEntry Entry(int32_t index, int32_t optIn = 0) {
+    return TypeModuleEntry{index, {}, optIn, 0};
 }
 
 TEST_F(ModuleSelection, ResetEnablesTheListedModulesButNeverModule61) {
     ListModules({Entry(0), Entry(5), Entry(61, 1), Entry(5, 1)});
     RegisterType();
-    c_.typeRef.record = nullptr;  // the reset finds the record again by its key
+    c_.typeRef.typeRecord = nullptr;  // the reset finds the record again by its key
     c_.behaviourState->enableMask = uint64_t{1} << 9;
     ScopedLogCapture log;
 
     Character::ResetModuleMask(&c_);
-    EXPECT_EQ(c_.typeRef.record, &type_);
+    EXPECT_EQ(c_.typeRef.typeRecord, &type_);
     EXPECT_EQ(c_.behaviourState->enableMask, (uint64_t{1} << 0) | (uint64_t{1} << 5));
     EXPECT_TRUE(log.Lines().empty()) << "every listed index enables without a warning";
 
@@ -210,7 +212,7 @@ TEST_F(ModuleSelection, TheWalkChoosesByListOrderRequestsAndCanActivate) {
         c_.activeModuleIndex = c_.pendingModuleIndex = -1;
         delete c_.behaviourModules;
         c_.behaviourModules = new BehaviourModuleTable;
-        std::vector<ModuleListEntry> entries;
+        std::vector<TypeModuleEntry> entries;
         std::vector<ScriptedModule*> modules;
         for (size_t i = 0; i < k.list.size(); ++i) {
             const int32_t index = static_cast<int32_t>(i) + 1;

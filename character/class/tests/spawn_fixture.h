@@ -15,7 +15,8 @@ public:
     static constexpr const char* kTypeText = "test.type";
 
     explicit SpawnDataFixture(int32_t typeCode = 9) {
-        CharacterTypeRecord record{kModules, 1};
+        CharacterTypeRecord record;
+        record.modules = &kModuleList;
         record.typeCode = typeCode;
         record.poseScale = 0.75f;
         CharacterTypeRecords::Add(HashName64(kTypeText), record);
@@ -41,5 +42,6 @@ public:
     }
 
 private:
-    static constexpr ModuleListEntry kModules[1] = {{0, {}, 0, 0}};
+    static constexpr TypeModuleEntry kModules[1] = {{0, {}, 0, 0}};
+    static constexpr TypeModuleList kModuleList{kModules, 1};
 };
