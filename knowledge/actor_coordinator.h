@@ -7,6 +7,7 @@
 
 #include "engine/world/entity.h"
 #include "engine/sync/sync.h"
+#include "knowledge/coordinator_roles.h"
 
 struct RelationTable {
     static constexpr int32_t kCapacity = 32;
@@ -39,6 +40,24 @@ struct ActorCoordinator {
     MemberHandleSet members;
     uint8_t team = 0;
     RelationTable relations;
+    CoordinatorRoles roles;
+
+    // Group roles, keyed by name hash; a member is given by any entity of it.
+    static bool HasRole(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    // The group wants the member in the role: it holds it, or the role has room.
+    static bool IsRoleWanted(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    // The role is full of other holders.
+    static bool IsRoleBlocked(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    // True when the member holds the role afterwards; false when it is blocked or no holding
+    // is free.
+    static bool TakeRole(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key, int32_t flag);
+    static void DropRole(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    // The member's number among the role's holders (1 for the first to take it); -1 when it
+    // does not hold it.
+    static int32_t GetRoleNumber(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    static int32_t CountRoleHolders(const ActorCoordinator* coordinator, uint64_t key);
+    // How many members the role admits (at least 1); false when no more limits can be kept.
+    static bool SetRoleLimit(ActorCoordinator* coordinator, uint64_t key, int32_t holders);
 };
 
 // Up to 64 coordinators, taken in the order of the set bits of the occupancy word.

@@ -51,6 +51,8 @@ struct TargetEvalRecord;
 class CharacterComponentTable;
 struct PlayerSystems;
 class TaskController;
+class TaskNode;
+struct ActorCoordinator;
 class ActionRequestHolder;
 class ReactionGateHolder;
 class EventMessage;
@@ -649,6 +651,78 @@ public:
     uint8_t bankMember = 0;
     uint8_t debugDraw = 0;  // the character's debug-draw bit
     EntityController* controller = nullptr;
+
+    // ---- what behaviour modules share: mode, facing, arming, overrides, moves ----
+    // A timed facing request: the default facing, or a direction, until `until`.
+    struct FaceRequest {
+        static constexpr uint8_t kNone = 0;
+        static constexpr uint8_t kDefault = 1;
+        static constexpr uint8_t kDirection = 2;
+        uint8_t kind = kNone;
+        Vec4 direction{};
+        GameTime until = kNeverTime;
+    };
+    // The carrier the character rides: mode 1 or 2 while it rides, 0 when it does not.
+    struct CarrierRecord {
+        int32_t mode = 0;
+        EntityHandle carrier;
+    };
+    // A position the character keeps in mind for a while.
+    struct RememberedPosition {
+        Vec4 point{};
+        float radius = 0.0f;
+        GameTime until = kNeverTime;
+    };
+    static constexpr uint8_t kOverrideA = 0x01;
+    static constexpr uint8_t kOverrideB = 0x02;
+    static constexpr uint8_t kOverrideC = 0x04;
+
+    static void SetModeCode(Character* character, int32_t code, int32_t blend = -1);
+    static void SetActivityMode(Character* character, int32_t mode, int32_t blend = -1);
+    static void RequestFaceDefault(Character* character, GameTime duration,
+                                   std::source_location loc = std::source_location::current());
+    static void RequestFaceDirection(Character* character, const Vec4& direction, GameTime duration,
+                                     std::source_location loc = std::source_location::current());
+    // 0 puts the weapon away, 1 draws it; nothing while equipping is blocked.
+    static void SetArmedState(Character* character, int32_t state, bool flag, const void* unused = nullptr);
+    static bool IsEquipBlocked(const Character* character) { return character->equipBlocked != 0; }
+    // The destination a move task is handed for the wanted transform: the transform itself
+    // (the move task finds its way there); returns out.
+    static Transform* ComputeMoveDestination(const Character* character, Transform* out, const Transform& wanted,
+                                             int32_t mode);
+    // The registered navigation agent, or null.
+    static NavAgentRecord* GetNavigationAgent(Character* character);
+    // The destination of the running move-to task, else where the character stands.
+    static Vec4* GetMoveGoal(const Character* character, Vec4* out);
+    static CarrierRecord* GetCarrierRecord(Character* character);
+    static void BeginOverrideA(Character* character) { character->engineOverrides |= kOverrideA; }
+    static void BeginOverrideB(Character* character) { character->engineOverrides |= kOverrideB; }
+    static void BeginOverrideC(Character* character) { character->engineOverrides |= kOverrideC; }
+    static void EndOverrideA(Character* character) { character->engineOverrides &= ~kOverrideA; }
+    static void EndOverrideB(Character* character) { character->engineOverrides &= ~kOverrideB; }
+    static void EndOverrideC(Character* character) { character->engineOverrides &= ~kOverrideC; }
+    // The linked entity is live.
+    static bool IsLinkReady(const Character* character) { return character->linkedEntity.IsLive(); }
+    static void RememberPosition(Character* character, const Vec4& point, float radius, GameTime duration);
+    // The current top-level task when it is of the class (or derives from it), else null.
+    static TaskNode* GetCurrentTaskOfTypeD(const Character* character);  // Task12C1
+    static TaskNode* GetCurrentMoveToTask(const Character* character);
+    static TaskNode* GetCurrentTaskOfType78BB(const Character* character);
+    static bool IsModuleZeroActive(const Character* character) { return character->activeModuleIndex == 0; }
+    static bool IsInBlockingState(const Character* character);
+    // The host entity of the character (the entity it is attached to), or null.
+    static WorldEntity* GetLinkedHostEntity(const Character* character) { return GetHostEntity(character); }
+    // The coordinator the character is registered with, or null.
+    static ActorCoordinator* GetCoordinator(const Character* character);
+
+    int32_t modeCode = 0;
+    int32_t activityMode = 0;
+    FaceRequest faceRequest;
+    int32_t armedState = 0;
+    uint8_t equipBlocked = 0;  // the engine's veto on equipping
+    uint8_t engineOverrides = 0;
+    CarrierRecord carrierRecord;
+    RememberedPosition rememberedPosition;
 
     // ---- what the world's presentation and situation passes ask of a character ----
     // out := where the character will be a short distance ahead and which way it will face

@@ -42,6 +42,9 @@ public:
     static TaskNode* GetCurrentState(const TaskControllerBase* controller) { return controller->head; }
     // Ends every task.
     static void Clear(TaskControllerBase* controller);
+    // Cancels the running task: the top-level task and its chain end and go, so the
+    // controller answers no current task afterwards.
+    static void CancelCurrent(TaskControllerBase* controller) { Clear(controller); }
     // One tick: each running node of the chain, top first, then the ending of what ended.
     static void Update(TaskControllerBase* controller);
     // The owner's late update runs these once a frame: the first ticks the chain (Update);

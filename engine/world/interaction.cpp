@@ -1,7 +1,9 @@
 #include "engine/world/interaction.h"
 
+#include <map>
 #include <mutex>
-#include <unordered_map>
+
+#include "engine/world/entity_targets.h"
 
 void InteractionRecord::Init(InteractionRecord* record) {
     *record = InteractionRecord{};
@@ -20,8 +22,25 @@ uint8_t InteractionRecord::GetType(const InteractionRecord* record) {
 }
 
 namespace {
+
+struct PlacedPoint {
+    Transform transform;
+    uint8_t kind = 0;
+    uint32_t ownerId = 0;  // 0: on no object
+};
+
 std::mutex g_pointLock;
-std::unordered_map<uint16_t, Vec4> g_points;
+// Ordered by point id, so searches visit points in id order.
+std::map<uint16_t, PlacedPoint> g_points;
+
+InteractionRecord RecordOf(uint16_t pointId, const PlacedPoint& point) {
+    InteractionRecord record;
+    record.pointId = pointId;
+    record.type = point.kind;
+    record.objectId = point.ownerId;
+    return record;
+}
+
 }  // namespace
 
 bool InteractionRecord::GetPoint(const InteractionRecord* record, Vec4* out) {
@@ -29,15 +48,61 @@ bool InteractionRecord::GetPoint(const InteractionRecord* record, Vec4* out) {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     const auto found = g_points.find(record->pointId);
     if (found == g_points.end()) return false;
-    *out = found->second;
+    *out = found->second.transform.position;
     return true;
+}
+
+Transform* InteractionRecord::GetTransform(const InteractionRecord* record, Transform* out) {
+    Transform::InitIdentity(out);
+    if (record == nullptr || !IsValid(record)) return out;
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_points.find(record->pointId);
+    if (found != g_points.end()) *out = found->second.transform;
+    return out;
+}
+
+EngineObject* InteractionRecord::GetObject(const InteractionRecord* record) {
+    if (record == nullptr || !IsValid(record) || record->objectId == 0) return nullptr;
+    return ObjectId::Resolve(record->objectId);
+}
+
+InteractionRecord* InteractionRecord::InitForObject(InteractionRecord* out, const EngineObject* object, uint8_t kind,
+                                                    float radius) {
+    Init(out);
+    if (object == nullptr || object->id == 0) return out;
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    for (const auto& [id, point] : g_points) {
+        if (point.ownerId != object->id || point.kind != kind) continue;
+        if (radius >= 0.0f && DistanceSquared3(point.transform.position, object->position) > radius * radius)
+            continue;
+        *out = RecordOf(id, point);
+        return out;
+    }
+    return out;
 }
 
 namespace InteractionPoints {
 
 void Place(uint16_t pointId, const Vec4& position) {
     const std::lock_guard<std::mutex> hold(g_pointLock);
-    g_points[pointId] = position;
+    PlacedPoint& point = g_points[pointId];
+    Transform::InitIdentity(&point.transform);
+    point.transform.position = position;
+}
+
+void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, uint32_t ownerId) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    g_points[pointId] = PlacedPoint{transform, kind, ownerId};
+}
+
+int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    int32_t count = 0;
+    for (const auto& [id, point] : g_points) {
+        if (count >= maximum) break;
+        if (point.kind == kind && id != InteractionRecord::kNoPoint) out[count++] = RecordOf(id, point);
+    }
+    return count;
 }
 
 void Reset() {

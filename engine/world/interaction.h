@@ -7,6 +7,8 @@
 
 #include "engine/world/transform.h"
 
+struct EngineObject;
+
 struct InteractionRecord {
     static constexpr uint16_t kNoPoint = 0xffff;
 
@@ -22,14 +24,32 @@ struct InteractionRecord {
     // Same point.
     static bool Equals(const InteractionRecord* a, const InteractionRecord* b);
     static uint8_t GetType(const InteractionRecord* record);
+    // The point kind (the type code under its other name).
+    static uint8_t GetKind(const InteractionRecord* record) { return GetType(record); }
     // The world position of the record's point; false for an invalid record or a point the
     // world does not place.
     static bool GetPoint(const InteractionRecord* record, Vec4* out);
+    static bool GetPosition(const InteractionRecord* record, Vec4* out) { return GetPoint(record, out); }
+    // The point's world transform: its position and the facing it was placed with; the
+    // identity for a point the world does not place.
+    static Transform* GetTransform(const InteractionRecord* record, Transform* out);
+    // The object that owns the point, or null.
+    static EngineObject* GetObject(const InteractionRecord* record);
+    // out := the first point of `kind` that `object` owns within `radius` of it (a negative
+    // radius: any distance), or the empty record.
+    static InteractionRecord* InitForObject(InteractionRecord* out, const EngineObject* object, uint8_t kind,
+                                            float radius);
 };
 
+// The world's interaction points: a position and facing each, and, when placed on an object,
+// the point kind and the owner's object id.
 namespace InteractionPoints {
 // Places point `pointId` in the world (a later call moves it).
 void Place(uint16_t pointId, const Vec4& position);
+void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, uint32_t ownerId);
+// Calls visit(record) for each placed point of `kind` in point-id order until it answers false.
+// The placed points of `kind` in point-id order, up to `maximum`; returns the count.
+int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum);
 void Reset();
 }  // namespace InteractionPoints
 static_assert(sizeof(InteractionRecord) == 12);

@@ -15,6 +15,7 @@
 #include "engine/platform/session.h"
 #include "engine/world/messages.h"
 #include "options/frame_state.h"
+#include "options/game_clock.h"
 
 namespace {
 
@@ -63,6 +64,21 @@ protected:
     FrameState* service_ = nullptr;
     ScopedAssertThrow assertThrow_;
 };
+
+TEST_F(FrameStateService, TheGameClockIsTheServicesTimeAndStep) {
+    FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    ASSERT_GT(service_->timeStep, 0);
+    const GameClock clock = GetGameClock();
+    EXPECT_EQ(clock.now, service_->time);
+    EXPECT_EQ(clock.step, service_->timeStep);
+
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    const GameClock stopped = GetGameClock();
+    EXPECT_EQ(stopped.now, 0);
+    EXPECT_EQ(stopped.step, 0);
+    ServiceLocator::Register(kFrameStateServiceId, service_, sizeof(FrameState));
+}
 
 TEST_F(FrameStateService, AFadeEasesBothVariablesAndSendsItsMessageOnce) {
     struct Case {

@@ -1,0 +1,100 @@
+#include "character/class/character.h"
+#include "engine/world/entity_queries.h"
+#include "knowledge/actor_coordinator.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+#include "tasks/task_types.h"
+
+namespace {
+
+GameTime NowOf(const Character* character) {
+    const EntityClock* clock = character->clock != nullptr ? character->clock : GetEntityClock();
+    return clock->now;
+}
+
+TaskNode* CurrentTaskOfClass(const Character* character, const TaskTypeDescriptor* type) {
+    if (character->taskController == nullptr || type == nullptr) return nullptr;
+    TaskNode* task = TaskControllerBase::GetCurrentState(character->taskController);
+    return task != nullptr && TaskNode::IsOfType(task, type) ? task : nullptr;
+}
+
+}  // namespace
+
+void Character::SetModeCode(Character* character, int32_t code, int32_t /*blend*/) {
+    character->modeCode = code;
+}
+
+void Character::SetActivityMode(Character* character, int32_t mode, int32_t /*blend*/) {
+    character->activityMode = mode;
+}
+
+void Character::RequestFaceDefault(Character* character, GameTime duration, std::source_location /*loc*/) {
+    character->faceRequest = FaceRequest{FaceRequest::kDefault, Vec4{}, NowOf(character) + duration};
+}
+
+void Character::RequestFaceDirection(Character* character, const Vec4& direction, GameTime duration,
+                                     std::source_location /*loc*/) {
+    character->faceRequest = FaceRequest{FaceRequest::kDirection, direction, NowOf(character) + duration};
+}
+
+void Character::SetArmedState(Character* character, int32_t state, bool /*flag*/, const void* /*unused*/) {
+    if (state != 0 && IsEquipBlocked(character)) return;
+    character->armedState = state != 0 ? 1 : 0;
+}
+
+Transform* Character::ComputeMoveDestination(const Character* character, Transform* out, const Transform& wanted,
+                                             int32_t /*mode*/) {
+    (void)character;
+    *out = wanted;
+    return out;
+}
+
+NavAgentRecord* Character::GetNavigationAgent(Character* character) {
+    return IsNavAgentRegistered(character) ? &character->navAgent : nullptr;
+}
+
+Vec4* Character::GetMoveGoal(const Character* character, Vec4* out) {
+    if (const auto* move = static_cast<const MoveToTask*>(GetCurrentMoveToTask(character)); move != nullptr) {
+        LocationRef destination;
+        move->GetDestination(&destination);
+        if (LocationRef::IsValid(destination)) {
+            *out = LocationRef::GetPosition(destination);
+            return out;
+        }
+    }
+    *out = character->transform.position;
+    return out;
+}
+
+Character::CarrierRecord* Character::GetCarrierRecord(Character* character) {
+    CarrierRecord* record = &character->carrierRecord;
+    return record->mode == 1 || record->mode == 2 ? record : nullptr;
+}
+
+void Character::RememberPosition(Character* character, const Vec4& point, float radius, GameTime duration) {
+    character->rememberedPosition = RememberedPosition{point, radius, NowOf(character) + duration};
+}
+
+TaskNode* Character::GetCurrentTaskOfTypeD(const Character* character) {
+    return CurrentTaskOfClass(character, Task12C1::StaticType());
+}
+
+TaskNode* Character::GetCurrentMoveToTask(const Character* character) {
+    return CurrentTaskOfClass(character, MoveToTask::StaticType());
+}
+
+TaskNode* Character::GetCurrentTaskOfType78BB(const Character* character) {
+    return CurrentTaskOfClass(character, Task78BB::StaticType());
+}
+
+bool Character::IsInBlockingState(const Character* character) {
+    return Entity::IsInBlockingState(character);
+}
+
+ActorCoordinator* Character::GetCoordinator(const Character* character) {
+    const int32_t index = character->coordinatorIndex;
+    const CoordinatorRegistry* registry = GetCoordinatorRegistry();
+    if (registry == nullptr || index < 0 || index >= CoordinatorRegistry::kCapacity) return nullptr;
+    if ((registry->occupancy & (uint64_t{1} << index)) == 0) return nullptr;
+    return registry->slots[index];
+}
