@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/game_time.h"
+#include "engine/navigation/location_ref.h"
 #include "engine/world/entity.h"
 
 class Character;
@@ -24,7 +26,24 @@ public:
         return true;
     }
 
+    // A target the character is told to act on: a point (in point mode) or an entity. A point
+    // equal to kNoPosition in x, y and z is not set.
+    struct TargetSpec {
+        Vec4 point = kNoPosition;
+        EntityHandle entity;
+        uint8_t pointMode = 0;
+    };
+    static constexpr int32_t kPartnerSpec = 0;
+    static constexpr int32_t kFirstSpec = 1;
+    static constexpr int32_t kSecondSpec = 2;
+
+    // now minus the tracker's last registration of the player character (never before one).
+    static GameTime TimeSinceOrNever(const EventTracker* tracker, GameTime now) { return now - tracker->playerStamp; }
+
     EntityHandle tracked;  // the entity the tracker follows; may go stale
+    TargetSpec targetSpecs[3];
+    uint8_t watchByte = 0;
+    GameTime playerStamp = kNeverTime;
 };
 
 // Answered from the character alone: its item-use gate holds, no record blocks it, and its

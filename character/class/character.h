@@ -53,6 +53,7 @@ struct PlayerSystems;
 class TaskController;
 class TaskNode;
 struct ActorCoordinator;
+struct LockedKeyVector;
 class ActionRequestHolder;
 class ReactionGateHolder;
 class EventMessage;
@@ -712,11 +713,36 @@ public:
     static bool IsInBlockingState(const Character* character);
     // The host entity of the character (the entity it is attached to), or null.
     static WorldEntity* GetLinkedHostEntity(const Character* character) { return GetHostEntity(character); }
+    // true with `record` naming the first placed point of `kind` (at most 32 asked) that is not
+    // the character's own and no other character uses; the record is empty when there is none.
+    static bool FindFreeInteractionPoint(Character* character, int32_t kind, InteractionRecord* record, bool flag,
+                                         float* outValue, bool startNow);
+    // Takes the record's point in place of the one held (released); an empty record releases
+    // it, and the same point is kept as it is. A point another character uses is not taken:
+    // the character then holds none.
+    static void SetInteractionRecord(Character* character, const InteractionRecord& record, int32_t zero);
     // The coordinator the character is registered with, or null.
     static ActorCoordinator* GetCoordinator(const Character* character);
 
+    // What modules ask of the character's state; a kind of character that knows more
+    // answers for itself.
+    virtual bool IsActBlocked() const { return false; }  // true: may not act
+    virtual bool IsExcludedFromGroup() const { return false; }
+    virtual bool IsIdleState() const { return false; }
+    virtual bool IsInStateA() const { return false; }
+    // The character's named values, or null when it keeps none.
+    virtual LockedKeyVector* GetNamedValues() { return nullptr; }
+    // No request definitions are filed, so no request's definition has its first byte set.
+    static bool HasRequestDefinitionFlag(const Character* character) { return (void)character, false; }
+    static bool IsTypeCode16(const Character* character) {
+        return character->typeRef.typeRecord != nullptr && character->typeRef.typeRecord->typeCode == 16;
+    }
+    static constexpr uint8_t kPointHeld = 0x02;
+    static constexpr uint8_t kPointHoldingModule = 0x04;  // set while module 34 runs
+
     int32_t modeCode = 0;
     int32_t activityMode = 0;
+    uint8_t pointHoldingFlags = 0;
     FaceRequest faceRequest;
     int32_t armedState = 0;
     uint8_t equipBlocked = 0;  // the engine's veto on equipping

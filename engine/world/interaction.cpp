@@ -29,6 +29,8 @@ struct PlacedPoint {
     uint32_t ownerId = 0;  // 0: on no object
 };
 
+std::map<uint16_t, const void*> g_users;
+
 std::mutex g_pointLock;
 // Ordered by point id, so searches visit points in id order.
 std::map<uint16_t, PlacedPoint> g_points;
@@ -90,6 +92,26 @@ void Place(uint16_t pointId, const Vec4& position) {
     point.transform.position = position;
 }
 
+bool Claim(uint16_t pointId, const void* user) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const void*& holder = g_users[pointId];
+    if (holder != nullptr && holder != user) return false;
+    holder = user;
+    return true;
+}
+
+void Release(uint16_t pointId, const void* user) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_users.find(pointId);
+    if (found != g_users.end() && found->second == user) g_users.erase(found);
+}
+
+const void* GetUser(uint16_t pointId) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_users.find(pointId);
+    return found != g_users.end() ? found->second : nullptr;
+}
+
 void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, uint32_t ownerId) {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     g_points[pointId] = PlacedPoint{transform, kind, ownerId};
@@ -108,6 +130,7 @@ int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum) {
 void Reset() {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     g_points.clear();
+    g_users.clear();
 }
 
 }  // namespace InteractionPoints

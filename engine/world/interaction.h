@@ -50,6 +50,12 @@ void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, u
 // Calls visit(record) for each placed point of `kind` in point-id order until it answers false.
 // The placed points of `kind` in point-id order, up to `maximum`; returns the count.
 int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum);
+// Who uses a point: at most one user at a time. Claim is false while another user holds it;
+// Release frees it only for its user.
+bool Claim(uint16_t pointId, const void* user);
+void Release(uint16_t pointId, const void* user);
+// The point's user, or null.
+const void* GetUser(uint16_t pointId);
 void Reset();
 }  // namespace InteractionPoints
 static_assert(sizeof(InteractionRecord) == 12);

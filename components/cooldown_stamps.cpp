@@ -1,0 +1,29 @@
+#include "components/cooldown_stamps.h"
+
+void CooldownStamps::Lock(CooldownStamps* table, std::source_location /*loc*/) {
+    table->lock.lock();
+}
+
+void CooldownStamps::Unlock(CooldownStamps* table, std::source_location /*loc*/) {
+    table->lock.unlock();
+}
+
+GameTime CooldownStamps::ElapsedSince(const CooldownStamps* table, int32_t slot, GameTime now) {
+    if (slot < 0 || slot >= kSlotCount) return now - kNeverTime;
+    return now - table->stamps[slot];
+}
+
+void CooldownStamps::Stamp(CooldownStamps* table, int32_t slot, GameTime now) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    table->stamps[slot] = now;
+}
+
+void CooldownStamps::Reset(CooldownStamps* table) {
+    const std::lock_guard<std::mutex> hold(table->lock);
+    for (GameTime& stamp : table->stamps) stamp = kNeverTime;
+}
+
+CooldownStamps* GetCooldownStamps() {
+    static CooldownStamps table;
+    return &table;
+}

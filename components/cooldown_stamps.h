@@ -1,0 +1,30 @@
+#pragma once
+
+// The cooldown stamps shared by every character: a small table of stamps with its own lock,
+// so that a test of the time since a stamp, the new stamp and what follows from it happen as
+// one step for all characters.
+
+#include <cstdint>
+#include <mutex>
+#include <source_location>
+
+#include "engine/core/game_time.h"
+
+struct CooldownStamps {
+    static constexpr int32_t kSlotCount = 2;
+
+    std::mutex lock;
+    GameTime stamps[kSlotCount] = {kNeverTime, kNeverTime};
+
+    // The caller holds the lock (Lock / Unlock).
+    static void Lock(CooldownStamps* table, std::source_location loc = std::source_location::current());
+    static void Unlock(CooldownStamps* table, std::source_location loc = std::source_location::current());
+    // now minus the slot's stamp; a never stamp gives the span since never, so every
+    // cooldown test passes.
+    static GameTime ElapsedSince(const CooldownStamps* table, int32_t slot, GameTime now);
+    static void Stamp(CooldownStamps* table, int32_t slot, GameTime now);
+    // Both stamps back to never.
+    static void Reset(CooldownStamps* table);
+};
+
+CooldownStamps* GetCooldownStamps();
