@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/modules/behaviour_module40.h"
 #include "behaviour/modules/behaviour_module53.h"
 
 class BehaviourModule1 : public BehaviourModule {
@@ -163,10 +164,6 @@ public:
 class BehaviourModule39 : public BehaviourModule {
 public:
     BehaviourModule39() : BehaviourModule("module 39") {}
-};
-class BehaviourModule40 : public BehaviourModule {
-public:
-    BehaviourModule40() : BehaviourModule("module 40") {}
 };
 class alignas(32) BehaviourModule41 : public BehaviourModule {
 public:

@@ -28,6 +28,10 @@ constexpr float kDefaultFarDistance = 8.0f;
 constexpr float kDefaultVariantEDistance = 5.0f;
 constexpr float kDefaultSmoothingRate = 2.0f;
 constexpr float kDefaultEngageRange = 30.0f;
+constexpr float kDefaultEvadeMinDistance = 4.0f;
+constexpr float kDefaultEvadeLookAhead = 2.0f;
+constexpr float kDefaultEvadeConeAngle = 60.0f;
+constexpr float kDefaultEvadeHeightLimit = 2.0f;
 
 constexpr SharedSettingsRecord kStartValues = {
     {kDefaultTierCapacities[0], kDefaultTierCapacities[1], kDefaultTierCapacities[2]},
@@ -56,7 +60,11 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultFarDistance,
     kDefaultVariantEDistance,
     kDefaultSmoothingRate,
-    kDefaultEngageRange};
+    kDefaultEngageRange,
+    kDefaultEvadeMinDistance,
+    kDefaultEvadeLookAhead,
+    kDefaultEvadeConeAngle,
+    kDefaultEvadeHeightLimit};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};

@@ -49,6 +49,12 @@ struct SharedSettingsRecord {
     float variantEDistance;
     float smoothingRate;
     float engageRange;
+    // What module 40 reads: the minimum evade distance, the look-ahead time (seconds), the
+    // cone's full angle (degrees) and the height limit above the host entity.
+    float evadeMinDistance;
+    float evadeLookAhead;
+    float evadeConeAngle;
+    float evadeHeightLimit;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);
