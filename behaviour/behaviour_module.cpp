@@ -69,8 +69,13 @@ bool BehaviourModule::Init(BehaviourModule* module, Character* character, int32_
     module->flags &= static_cast<uint8_t>(~kRequestB);
     const size_t argumentSize = module->GetLargestArgumentSize();
     const size_t stateSize = std::max(sizeof(RunnerState), module->GetLargestStateSize());
-    StateRunner::Init(&module->runner, module, stateSize, argumentSize);
+    StateRunner::Init(&module->runner, module, stateSize, argumentSize, module->GetTickPriority());
     return module->OnAttach(character);
+}
+
+const char* BehaviourModule::GetStateName() const {
+    const StateDescriptor* state = runner.GetCurrentDescriptor();
+    return state != nullptr && state->name != nullptr ? state->name : "no state";
 }
 
 bool BehaviourModule::IsIdle(BehaviourModule* module) {

@@ -78,6 +78,10 @@ public:
     // The runner's block and argument sizes that Init declares.
     virtual size_t GetLargestStateSize() const { return sizeof(RunnerState); }
     virtual size_t GetLargestArgumentSize() const { return 0; }
+    // The runner's tick priority, handed to its registration (lower ticks first).
+    virtual int32_t GetTickPriority() const { return 0; }
+    // The current state's name text, or a fixed text without a state.
+    virtual const char* GetStateName() const;
     // Caps a value the character computes; the base caps nothing.
     virtual float GetValueCap(Character* character, uint64_t first, uint64_t second);
     // A factor of a character computation (kind 0 to 2); the base leaves the value as it is.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/modules/behaviour_module34.h"
 #include "behaviour/modules/behaviour_module40.h"
 #include "behaviour/modules/behaviour_module53.h"
 
@@ -140,10 +141,6 @@ public:
 class BehaviourModule33 : public BehaviourModule {
 public:
     BehaviourModule33() : BehaviourModule("module 33") {}
-};
-class BehaviourModule34 : public BehaviourModule {
-public:
-    BehaviourModule34() : BehaviourModule("module 34") {}
 };
 class BehaviourModule35 : public BehaviourModule {
 public:

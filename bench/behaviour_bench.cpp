@@ -1,12 +1,18 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
+#include "behaviour/modules/behaviour_module34.h"
+#include "bench/bench_world.h"
 #include "bench/counting_state.h"
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/world/world.h"
+#include "knowledge/event_tracker.h"
 #include "engine/tick/state_runner.h"
 #include "engine/tick/tick_scheduler.h"
 
@@ -66,6 +72,76 @@ void BM_ModulePlainLoop(benchmark::State& state) {
 
 BENCHMARK(BM_ModuleSchedulerPass);
 BENCHMARK(BM_ModulePlainLoop);
+
+// 128 characters in the world's pool: the player, a variant-D owner with module 34 and its
+// tracker, and related characters around them; the owner decides once per iteration.
+struct DecidingWorld {
+    static constexpr uint8_t kOwnerTeam = 1;
+    static constexpr uint8_t kRelatedTeam = 2;
+
+    DecidingWorld() {
+        TeamRelations::SetHostile(TeamRelations::GetTable(), kOwnerTeam, kRelatedTeam, true);
+        auto owned = std::make_unique<CharacterVariantD>();
+        owner = owned.get();
+        owner->team = kOwnerTeam;
+        owner->transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+        owner->clock = &clock;
+        owner->eventTracker = &tracker;
+        tracker.playerStamp = clock.now;
+        characters.push_back(std::move(owned));
+        for (int32_t i = 1; i < kCharacters; ++i) {
+            characters.push_back(std::make_unique<Character>());
+            Character* c = characters.back().get();
+            c->team = i == 1 ? 0 : kRelatedTeam;
+            c->transform.position = {static_cast<float>(i % 16), 0.0f, static_cast<float>(i / 16), 1.0f};
+        }
+        SetPlayerCharacter(characters[1].get());
+        for (const auto& character : characters) WorldEntityManager::EnterEntity(world.manager(), character.get());
+        WorldEntityManager::Update(world.manager());  // entered characters are no longer pending
+        BehaviourModule::Init(&module, owner, 34);
+        module.Activate(owner, 0, 0);
+    }
+    ~DecidingWorld() {
+        StateRunner::Destroy(&module.runner);
+        owner->eventTracker = nullptr;
+        SetPlayerCharacter(nullptr);
+        for (const auto& character : characters) WorldEntityManager::RemoveEntity(world.manager(), character.get());
+        TeamRelations::Reset(TeamRelations::GetTable());
+    }
+
+    BenchWorld world;
+    EntityClock clock{0, GameTime{1000} << 32, 0};
+    EventTracker tracker;
+    BehaviourModule34 module;
+    CharacterVariantD* owner = nullptr;
+    std::vector<std::unique_ptr<Character>> characters;
+};
+
+void BM_Module34Decide(benchmark::State& state) {
+    DecidingWorld set;
+    for (auto _ : state) benchmark::DoNotOptimize(set.module.Decide(set.owner));
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+// The plain peer: one pass over the same characters computing the nearest related distances.
+void BM_Module34PlainPass(benchmark::State& state) {
+    DecidingWorld set;
+    for (auto _ : state) {
+        float nearest = 3.0e38f;
+        int32_t related = 0;
+        for (const auto& c : set.characters) {
+            if (c.get() == set.owner || !TeamRelations::Test(set.owner->team, c->team)) continue;
+            ++related;
+            nearest = std::fmin(nearest, Distance3(c->transform.position, set.owner->transform.position));
+        }
+        benchmark::DoNotOptimize(nearest);
+        benchmark::DoNotOptimize(related);
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+BENCHMARK(BM_Module34Decide);
+BENCHMARK(BM_Module34PlainPass);
 
 }  // namespace
 

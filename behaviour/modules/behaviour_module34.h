@@ -1,0 +1,124 @@
+#pragma once
+
+// Module 34: keeps a variant-D character engaged with the player character. It holds and
+// moves between interaction points, approaches the player, follows a related character and
+// opens an opportunity task; a time-gated decision, run at every keep-running test, assesses
+// the characters of related teams, picks the mode and moves the runner between its states.
+// Opportunities of all characters share one cooldown.
+
+#include <cstdint>
+
+#include "behaviour/behaviour_module.h"
+#include "engine/world/transform.h"
+
+class EventTracker;
+
+class BehaviourModule34 : public BehaviourModule {
+public:
+    // Decide's answers.
+    static constexpr int32_t kNoEngagement = 0;
+    static constexpr int32_t kSwitched = 1;
+    static constexpr int32_t kNoChange = 2;
+
+    // Bits of stateFlags.
+    static constexpr uint8_t kStopRequested = 0x01;
+    static constexpr uint8_t kLinkedTracked = 0x02;
+    static constexpr uint8_t kNearSighting = 0x04;
+    static constexpr uint8_t kHoldsBack = 0x08;
+    static constexpr uint8_t kSeenRecently = 0x10;
+    static constexpr uint8_t kRelatedIdle = 0x20;
+    static constexpr uint8_t kPointInReach = 0x40;
+    static constexpr uint8_t kLineBlocked = 0x80;
+    // Bits of relatedFlags.
+    static constexpr uint8_t kNearestIsVariantE = 0x01;
+    static constexpr uint8_t kNearestEngaged = 0x04;
+    static constexpr uint8_t kNearestHasLookup = 0x08;
+    static constexpr uint8_t kRelatedKnowsPlayer = 0x10;
+    static constexpr uint8_t kRelatedKnowsFlagged = 0x20;
+    static constexpr uint8_t kRelatedKnowsOwner = 0x40;
+    // Bits of extraFlags.
+    static constexpr uint8_t kTaskNoticeGiven = 0x01;
+    static constexpr uint8_t kPathFree = 0x02;
+    static constexpr uint8_t kSecondKindOpportunity = 0x04;
+
+    // A related character whose named values hold a nonzero byte under this key counts, but
+    // takes no part in the distances.
+    static constexpr uint64_t kStandAsideKey = 0xd99e026ed62e5812;
+    static constexpr uint64_t kAlertMarkerKey = 0xfe19dda9ad405d7c;
+    // The opportunity cooldown: slot 0 of the shared cooldown stamps, 6000 units.
+    static constexpr int32_t kCooldownSlot = 0;
+    static constexpr GameTime kOpportunityCooldown = GameTime{6000} << 32;
+
+    static const StateDescriptor kHoldPointState;
+    static const StateDescriptor kMoveToPointState;
+    static const StateDescriptor kApproachPlayerState;
+    static const StateDescriptor kFollowTrackedState;
+    static const StateDescriptor kOpportunityState;
+
+    BehaviourModule34();
+
+    bool CanActivate(Character* character, uint64_t* outValue) override;
+    // The keep-running test: eligible, not asked to stop, and Decide keeps it (0 ends it, 1
+    // goes on, 2 asks the current state); any other answer is a fatal failure.
+    bool Update(Character* character) override;
+    void Activate(Character* character, uint64_t value, uint64_t secondValue) override;
+    void End(Character* character) override;
+    size_t GetLargestStateSize() const override;
+
+    static bool IsEligible(const Character* character);
+    // 0: no engagement; 1: the runner was switched; 2: no change.
+    virtual int32_t Decide(Character* owner);
+    // The opportunity the character sees now: 0 none, 1 or 2 its kind.
+    virtual int32_t FindOpportunity();
+    // The mode choice; false only when the character is kept out.
+    bool ChooseMode(Character* owner);
+    // Whether the held point is in use range; the point rules answer no.
+    bool IsPointInUseRange(const Character* owner) const;
+    int32_t GetPointKind(const Character* owner, int32_t variantFlag) const;
+    static bool HasFirstTargetSpec(const EventTracker* tracker);
+    void RequestStop() { stateFlags |= kStopRequested; }
+    void EnterModeTwo(Character* owner, uint8_t flag);
+    const char* GetModeName() const;
+    // The current state's descriptor, or null.
+    const StateDescriptor* CurrentState() const;
+    GameTime Now() const;
+
+    GameTime playerSightingAge = 0;
+    GameTime blockStamp = 0;
+    GameTime moveCalloutStamp = 0;
+    GameTime sideCalloutStamp = 0;
+    GameTime nearestRelatedStamp = 0;
+    GameTime holdCheckStamp = 0;
+    GameTime holdDeadline = 0;
+    GameTime modeTwoStamp = 0;
+    GameTime interruptStamp = 0;
+    GameTime pointRetryStamp = 0;
+    GameTime itemAimStamp = 0;
+    GameTime itemNoAimStamp = 0;
+    Vec4 nearestRelatedPosition{};
+    Character* linkedCharacter = nullptr;
+    int32_t mode = 0;
+    int32_t relatedCount = 0;
+    int32_t freeRelatedCount = 0;
+    int32_t alertedRelatedCount = 0;
+    float nearestRelatedDistance = 0.0f;
+    float targetedByRelatedDistance = 0.0f;
+    float nearestTypeFourDistance = 0.0f;
+    float nearestFighterDistance = 0.0f;
+    float nearestTypeCodeDistance = 0.0f;
+    float nearestReadyToPlayerDistance = 0.0f;
+    float nearestToPlayerDistance = 0.0f;
+    float secondNearestToPlayerDistance = 0.0f;
+    float nearestSightingDistanceSq = 0.0f;
+    float playerDistance = 0.0f;
+    float personality = 0.0f;
+    uint8_t relatedFlags = 0;
+    uint8_t stateFlags = 0;
+    uint8_t extraFlags = 0;
+
+private:
+    void AssessRelated(Character* owner, const Character* player);
+    int32_t OpenOpportunity(int32_t kind);
+    bool ModeTwoAllows(const Character* owner, const Character* player) const;
+    int32_t SwitchAndSync(const StateDescriptor* state);
+};
