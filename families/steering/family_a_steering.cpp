@@ -1,0 +1,255 @@
+#include "families/steering/family_a_steering.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/world/entity_targets.h"
+#include "engine/world/messages.h"
+#include "families/entity/family_a_definition.h"
+#include "families/entity/family_a_entity.h"
+#include "families/entity/family_a_registry.h"
+#include "families/motion/family_a_heading.h"
+#include "families/motion/family_a_motion_controller.h"
+#include "families/steering/steering_behaviours.h"
+#include "families/steering/target_params.h"
+#include "options/frame_state.h"
+
+namespace {
+
+constexpr float kEpsilonSquared = 1.0e-8f;
+// The minimum corridor width and the width scale of the corridor behaviour.
+constexpr float kSharedScale = 1.5f;
+constexpr float kSharedThreshold = 0.5f;
+// The follow range: the far distance times this.
+constexpr float kFollowRangeFactor = 2.0f;
+const float kHuge = UnsetVector.x;
+
+Vec4 Normalised(const Vec4& v, const Vec4& fallback = Vec4{}) {
+    const float lengthSquared = Dot3(v, v);
+    if (!(lengthSquared > kEpsilonSquared)) return fallback;
+    return v * (1.0f / std::sqrt(lengthSquared));
+}
+
+Vec4 Divided(const Vec4& v, const Vec4& by) {
+    return {v.x / by.x, v.y / by.y, v.z / by.z, 0.0f};
+}
+
+// normalize(force / reachScale + F): the force bends the present heading.
+Vec4 BentHeading(const FamilyAEntity* entity, const SteeringContext* context, const Vec4& force) {
+    Vec4 heading;
+    FamilyADirectionOfHeading(&entity->motionRecord.currentHeading, &heading);
+    return Normalised(Divided(force, context->reachScale) + heading, heading);
+}
+
+const FamilyASteeringSwitches& Switches() {
+    return GetFamilyARegistry()->steering;
+}
+
+void Hand(FamilyAEntity* entity, const Vec4& direction, float speed) {
+    if (entity->motionController != nullptr)
+        FamilyAMotionController::SetTargetHeadingSpeed(entity->motionController, direction, speed);
+}
+
+bool BelowStopSpeed(const FamilyAEntity* entity, float speed) {
+    return entity->motionController == nullptr || FamilyAMotionController::IsBelowStopSpeed(entity->motionController, speed);
+}
+
+// The placement goal's offset from the entity, level when the goal is only a little off.
+Vec4 GoalOffset(const FamilyAEntity* entity, const SteeringContext* context) {
+    Vec4 offset = FamilyAMotionRecord::GetPlacement(&entity->motionRecord)->position - context->position;
+    if (offset.y > FamilyASteering::kVerticalLowerBound && offset.y < FamilyASteering::kVerticalUpperBound) offset.y = 0.0f;
+    offset.w = 0.0f;
+    return offset;
+}
+
+void SendSensing(FamilyAEntity* entity, uint64_t message, const WorldEntity* other) {
+    TypedValue reply;
+    SendNamedMessage(&reply, EntityHandle{}, message, entity->GetHandle(), TypedValue::MakeKey(entity->scriptId),
+                     TypedValue::MakeKey(other != nullptr ? other->scriptId : 0));
+}
+
+float CorridorOuter(const FamilyADefinition* tuning, const SteeringContext* context) {
+    if (tuning->corridorOuter > 0.0f) return tuning->corridorOuter;
+    return std::max(kSharedScale * context->widthFactor.x, kSharedThreshold);
+}
+
+}  // namespace
+
+namespace FamilyASteering {
+
+float WantedSpeed(const FamilyAEntity* entity) {
+    if (entity->motionController != nullptr && FamilyAMotionController::IsHoldingStill(entity->motionController))
+        return 0.0f;
+    return entity->speedScaleA * entity->speedScaleB;
+}
+
+void SeekStep(FamilyAEntity* entity, SteeringContext* context) {
+    const FamilyASteeringBehaviours* behaviours = FamilyASteeringBehaviours::Get();
+    const FamilyASteeringSwitches& switches = Switches();
+    const FamilyADefinition* tuning = context->tuning;
+    FamilyAMotionRecord& record = entity->motionRecord;
+    const float wanted = WantedSpeed(entity);
+
+    SteeringOutput avoidance;
+    SteeringOutput::Init(&avoidance);
+    if (context->avoidanceEnabled != 0) behaviours->avoidance(entity, context, false, &avoidance);
+    const float s = avoidance.strength.x;
+
+    SteeringOutput separation;
+    SteeringOutput::Init(&separation);
+    if (tuning != nullptr && switches.disableSeparation == 0 && tuning->separationWeight != 0.0f)
+        behaviours->separation(entity, context, tuning->separationWeight, tuning->separationOuter,
+                               tuning->separationInner, &separation);
+
+    const Vec4 goal = GoalOffset(entity, context);
+    SteeringOutput seek;
+    SteeringOutput::Init(&seek);
+    float speedTerm = 0.0f;
+    if (tuning != nullptr && switches.disableSeek == 0 && tuning->seekWeight != 0.0f) {
+        if (record.arrived != 0) {
+            speedTerm = (record.targetKind & 0x2) == 0 ? -kHuge : 0.0f;
+        } else {
+            behaviours->seek(entity, context, context->position + goal, tuning->seekAngle, tuning->seekWeight, &seek);
+            if (!(s == 0.0f || BelowStopSpeed(entity, context->baseSpeed))) seek.force = Vec4{};
+            if (behaviours->arrival(entity, context, goal)) {
+                record.reached = 1;
+                speedTerm = -kHuge;
+            } else {
+                speedTerm = wanted - context->speed;
+            }
+        }
+    }
+
+    float speed = 0.0f;
+    if (speedTerm > -kHuge) {
+        speed = std::clamp(separation.speedChange.x + speedTerm + context->baseSpeed, 0.0f, kMaxSpeed);
+    } else if (entity->motionController != nullptr) {
+        FamilyAMotionController::StopTargetSpeed(entity->motionController);
+    }
+
+    Vec4 force;
+    if (!BelowStopSpeed(entity, speed))
+        force = separation.force * (1.0f - s) + avoidance.force + seek.force * (1.0f - s);
+    float turnRate = std::max(avoidance.turnRate.x, seek.turnRate.x);
+    if (record.arrived != 0) {
+        if (const WorldEntity* linked = entity->linkedEntity.Resolve()) {
+            Vec4 toward = linked->transform.position - context->position;
+            toward.y = 0.0f;
+            force = Normalised(toward);
+            turnRate = 1.0f;
+        }
+    }
+    Hand(entity, BentHeading(entity, context, force), speed);
+    if (entity->motionController != nullptr) FamilyAMotionController::SetTurnRateFactorA(entity->motionController, turnRate);
+}
+
+void FollowStep(FamilyAEntity* entity, SteeringContext* context) {
+    if (context->region == nullptr) return;
+    const FamilyASteeringBehaviours* behaviours = FamilyASteeringBehaviours::Get();
+    const FamilyASteeringSwitches& switches = Switches();
+    const FamilyADefinition* tuning = context->tuning;
+    if (tuning == nullptr) return;
+    const float wanted = WantedSpeed(entity);
+    WorldEntity* target = FamilyAMotionRecord::TouchTargetEntity(&entity->motionRecord);
+    const Vec4 targetPosition = target != nullptr ? target->transform.position : Vec4{};
+    const auto* familyTarget = target != nullptr ? FamilyAEntity::Cast(target) : nullptr;
+    const bool targetHasRegion = familyTarget != nullptr && familyTarget->region != nullptr;
+    const float distance = Distance3(context->position, targetPosition);
+    const bool matching = switches.disableFollowSpeed == 0 && tuning->followWeight != 0.0f && targetHasRegion &&
+                          distance < tuning->followFar * kFollowRangeFactor;
+
+    SteeringOutput align;
+    SteeringOutput::Init(&align);
+    if (switches.disableAlign == 0 && tuning->followAlignWeight != 0.0f)
+        behaviours->align(entity, context, tuning->followAlignAngle, tuning->followAlignWeight, &align);
+
+    SteeringOutput follow;
+    SteeringOutput::Init(&follow);
+    float speedTerm = wanted - context->speed;
+    if (matching) {
+        // The engine's lane distance between the two stands in for their distance apart.
+        behaviours->followSpeed(entity, context, distance, &follow);
+        speedTerm = follow.speedChange.x;
+    }
+
+    SteeringOutput steer;
+    SteeringOutput::Init(&steer);
+    if (context->avoidanceEnabled != 0) {
+        behaviours->avoidance(entity, context, matching, &steer);
+    } else if (switches.disableCorridor == 0 && tuning->corridorWeight != 0.0f) {
+        const float inner = tuning->corridorOuter > 0.0f ? tuning->corridorInner : 0.0f;
+        behaviours->corridor(entity, context, inner, CorridorOuter(tuning, context), &steer);
+    }
+    const float s = steer.strength.x;
+
+    SteeringOutput separation;
+    SteeringOutput::Init(&separation);
+    if (switches.disableSeparation == 0 && tuning->separationWeight != 0.0f)
+        behaviours->separation(entity, context, tuning->separationWeight, tuning->separationOuter,
+                               tuning->separationInner, &separation);
+
+    const float speed = std::clamp(separation.speedChange.x + speedTerm + context->baseSpeed, 0.0f, kMaxSpeed);
+    const FrameState* clock = GetFrameState();
+    const float frameSeconds = clock != nullptr && clock->frameStepSeconds > 0.0f ? clock->frameStepSeconds : 1.0f;
+    Vec4 force;
+    const bool stopped = entity->motionController == nullptr ||
+                         FamilyAMotionController::IsBelowStopSpeed(
+                             entity->motionController,
+                             FamilyAMotionController::RateForSpeed(entity->motionController, context->reach.x / frameSeconds));
+    if (!stopped) force = align.force * (1.0f - s) + steer.force + separation.force * (1.0f - s);
+    Hand(entity, BentHeading(entity, context, force), speed);
+    if (entity->motionController != nullptr)
+        FamilyAMotionController::SetTurnRateFactorA(entity->motionController, steer.turnRate.x);
+}
+
+void FreeStep(FamilyAEntity* entity, SteeringContext* context) {
+    if (context->region == nullptr) return;
+    const FamilyASteeringBehaviours* behaviours = FamilyASteeringBehaviours::Get();
+    const FamilyASteeringSwitches& switches = Switches();
+    const FamilyADefinition* tuning = context->tuning;
+    if (tuning == nullptr) return;
+    const int32_t sources = (tuning->sensePlayer != 0 ? 1 : 0) | (tuning->senseWorld != 0 ? 2 : 0) |
+                            (tuning->senseNeighbours != 0 ? 4 : 0);
+    float speed = WantedSpeed(entity);
+
+    if ((tuning->keepMovingWhenSensing == 0 && speed > kSensingSpeed) || sources != 0) {
+        int32_t kind = 0;
+        WorldEntity* found = behaviours->sense(entity, context, sources != 0 ? sources : 3, &kind);
+        if (found != nullptr) {
+            SendSensing(entity, kSensedMessage, found);
+            if (tuning->keepMovingWhenSensing == 0 && kind != 1 && kind != 2) speed = 0.0f;
+        } else if (entity->previousSensedEntity != nullptr) {
+            SendSensing(entity, kSensedLostMessage, entity->previousSensedEntity);
+        }
+        entity->sensedEntity = found;
+    }
+
+    if (speed > 0.0f) {
+        if (SteersStraight(tuning)) {
+            Hand(entity, context->desiredDirection, speed);
+        } else {
+            SteeringOutput align;
+            SteeringOutput::Init(&align);
+            if (switches.disableAlign == 0 && tuning->freeAlignWeight != 0.0f)
+                behaviours->align(entity, context, tuning->freeAlignAngle, tuning->freeAlignWeight, &align);
+            SteeringOutput corridor;
+            SteeringOutput::Init(&corridor);
+            if (switches.disableCorridor == 0 && tuning->corridorWeight != 0.0f)
+                behaviours->corridor(entity, context, 0.0f, CorridorOuter(tuning, context), &corridor);
+            Hand(entity, BentHeading(entity, context, align.force + corridor.force), speed);
+            entity->springVelocityA = Vec4{};
+            entity->springVelocityB = Vec4{};
+        }
+        FamilyAMotionRecord& record = entity->motionRecord;
+        if (record.object != FamilyAMotionRecord::kNoObject &&
+            ObjectId::Resolve(static_cast<uint32_t>(record.object)) != nullptr && record.arrived == 0 &&
+            behaviours->arrival(entity, context, GoalOffset(entity, context))) {
+            if (entity->motionController != nullptr) FamilyAMotionController::StopTargetSpeed(entity->motionController);
+            record.reached = 1;
+        }
+        return;
+    }
+    Hand(entity, context->desiredDirection, speed);
+}
+
+}  // namespace FamilyASteering

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/world/messages.h"
+#include "families/entity/family_a_definition.h"
+#include "families/entity/tests/family_a_fixture.h"
+#include "families/motion/family_a_heading.h"
+#include "families/motion/family_a_motion_controller.h"
+#include "families/steering/family_a_steering.h"
+#include "families/steering/steering_behaviours.h"
+
+namespace {
+
+// What the replaced behaviours answer and what they were asked.
+struct Answers {
+    SteeringOutput avoidance;
+    SteeringOutput separation;
+    SteeringOutput seek;
+    bool arrive = false;
+    Vec4 seekTarget;
+    Vec4 arrivalOffset;
+    WorldEntity* sensed = nullptr;
+    int32_t sensedKind = 0;
+    int32_t senses = 0;
+};
+Answers* g_answers = nullptr;
+
+void Avoid(FamilyAEntity*, SteeringContext*, bool, SteeringOutput* out) {
+    *out = g_answers->avoidance;
+}
+void Separate(FamilyAEntity*, SteeringContext*, float, float, float, SteeringOutput* out) {
+    *out = g_answers->separation;
+}
+void Seek(FamilyAEntity*, SteeringContext*, const Vec4& target, float, float, SteeringOutput* out) {
+    g_answers->seekTarget = target;
+    *out = g_answers->seek;
+}
+bool Arrive(FamilyAEntity*, SteeringContext*, const Vec4& offset) {
+    g_answers->arrivalOffset = offset;
+    return g_answers->arrive;
+}
+WorldEntity* Sense(FamilyAEntity*, SteeringContext*, int32_t, int32_t* kind) {
+    ++g_answers->senses;
+    *kind = g_answers->sensedKind;
+    return g_answers->sensed;
+}
+
+struct Heard {
+    int32_t found = 0;
+    int32_t lost = 0;
+    uint64_t args[2] = {};
+};
+
+void Listen(void* context, NamedMessage* message) {
+    auto* heard = static_cast<Heard*>(context);
+    (message->id == FamilyASteering::kSensedMessage ? heard->found : heard->lost) += 1;
+    heard->args[0] = message->Arg(0).GetKey();
+    heard->args[1] = message->Arg(1).GetKey();
+}
+
+SteeringOutput Output(const Vec4& force, float strength = 0.0f, float turnRate = 1.0f, float speedChange = 0.0f) {
+    SteeringOutput out;
+    SteeringOutput::Init(&out);
+    out.force = force;
+    out.strength = {strength, strength, strength, strength};
+    out.turnRate = {turnRate, turnRate, turnRate, turnRate};
+    out.speedChange = {speedChange, speedChange, speedChange, speedChange};
+    return out;
+}
+
+class FamilyASteeringTest : public FamilyAFixture {
+protected:
+    void SetUp() override {
+        FamilyAFixture::SetUp();
+        g_answers = &answers_;
+        SteeringOutput::Init(&answers_.avoidance);
+        SteeringOutput::Init(&answers_.separation);
+        SteeringOutput::Init(&answers_.seek);
+        FamilyASteeringBehaviours* behaviours = FamilyASteeringBehaviours::Get();
+        behaviours->avoidance = &Avoid;
+        behaviours->separation = &Separate;
+        behaviours->seek = &Seek;
+        behaviours->arrival = &Arrive;
+        behaviours->sense = &Sense;
+        entity_ = Make(false);
+        entity_->scriptId = 0x6100;
+        entity_->motionController = FamilyAMotionController::Create(0);
+        FamilyAMotionController::Init(entity_->motionController, nullptr, entity_);
+        context_.owner = entity_;
+        context_.tuning = &tuning_;
+        context_.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        entity_->motionRecord.goal.position = {0.0f, 0.0f, 10.0f, 1.0f};
+    }
+    void TearDown() override {
+        FamilyASteeringBehaviours::Reset();
+        g_answers = nullptr;
+        Entity::Destroy(entity_);
+        FamilyAFixture::TearDown();
+    }
+    const FamilyAMotionRecord& record() const { return entity_->motionRecord; }
+    Vec4 Handed() const {
+        Vec4 direction;
+        FamilyADirectionOfHeading(&entity_->motionRecord.targetHeading, &direction);
+        return direction;
+    }
+
+    Answers answers_;
+    FamilyAEntity* entity_ = nullptr;
+    FamilyADefinition tuning_{};
+    SteeringContext context_;
+};
+
+TEST_F(FamilyASteeringTest, WithoutARegionFollowAndFreeChangeNothing) {
+    entity_->motionRecord.targetHeading = 0.3f;
+    entity_->motionRecord.targetSpeed = 2.0f;
+    tuning_.sensePlayer = 1;
+    FamilyASteering::FollowStep(entity_, &context_);
+    FamilyASteering::FreeStep(entity_, &context_);
+    EXPECT_EQ(record().targetHeading, 0.3f);
+    EXPECT_EQ(record().targetSpeed, 2.0f);
+    EXPECT_EQ(answers_.senses, 0);
+}
+
+TEST_F(FamilyASteeringTest, WithEveryWeightZeroSeekHandsTheHeadingAndTheClampedBaseSpeed) {
+    entity_->motionRecord.currentHeading = 0.5f;
+    for (float base : {3.0f, 20.0f, -1.0f}) {
+        SCOPED_TRACE(base);
+        context_.baseSpeed = base;
+        context_.speed = base;
+        FamilyASteering::SeekStep(entity_, &context_);
+        EXPECT_NEAR(record().targetHeading, 0.5f, 1e-5f);
+        EXPECT_EQ(record().targetSpeed, std::clamp(base, 0.0f, FamilyASteering::kMaxSpeed));
+    }
+}
+
+TEST_F(FamilyASteeringTest, SeekBlendsAvoidanceSeparationAndSeekAndDropsSeekWhileAvoidingAtSpeed) {
+    tuning_.seekWeight = 1.0f;
+    tuning_.separationWeight = 1.0f;
+    context_.avoidanceEnabled = 1;
+    context_.reachScale = {2.0f, 2.0f, 2.0f, 2.0f};
+    answers_.avoidance = Output({1.0f, 0.0f, 0.0f, 0.0f}, 0.5f, 2.0f);
+    answers_.separation = Output({2.0f, 0.0f, 0.0f, 0.0f});
+    answers_.seek = Output({4.0f, 0.0f, 0.0f, 0.0f});
+
+    // Below the stop speed seek keeps its force: 2 x 0.5 + 1 + 4 x 0.5 = 4, halved by the reach.
+    FamilyASteering::SeekStep(entity_, &context_);
+    EXPECT_NEAR(record().targetHeading, std::atan2(2.0f, 1.0f), 1e-5f);
+    EXPECT_EQ(record().targetSpeed, 1.0f);  // the wanted speed
+    EXPECT_EQ(entity_->motionController->turnRateFactorA, 2.0f);
+
+    // Moving while avoiding: seek's force is dropped, 2 x 0.5 + 1 = 2.
+    context_.baseSpeed = 1.0f;
+    context_.speed = 1.0f;
+    FamilyASteering::SeekStep(entity_, &context_);
+    EXPECT_NEAR(record().targetHeading, std::atan2(1.0f, 1.0f), 1e-5f);
+    EXPECT_EQ(record().targetSpeed, 1.0f);
+}
+
+TEST_F(FamilyASteeringTest, ALittleVerticalOffsetOfTheGoalIsIgnored) {
+    tuning_.seekWeight = 1.0f;
+    struct Case {
+        float y;
+        float seen;
+    };
+    const Case cases[] = {{1.5f, 0.0f}, {-0.5f, 0.0f}, {2.0f, 2.0f}, {-1.0f, -1.0f}, {3.0f, 3.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        entity_->motionRecord.goal.position.y = c.y;
+        FamilyASteering::SeekStep(entity_, &context_);
+        EXPECT_EQ(answers_.seekTarget.y, c.seen);
+        EXPECT_EQ(answers_.arrivalOffset.y, c.seen);
+    }
+}
+
+TEST_F(FamilyASteeringTest, OnArrivalSeekStopsAndMarksTheGoalReached) {
+    tuning_.seekWeight = 1.0f;
+    context_.baseSpeed = 2.0f;
+    entity_->motionRecord.targetSpeed = 2.0f;
+    answers_.arrive = true;
+    FamilyASteering::SeekStep(entity_, &context_);
+    EXPECT_EQ(record().targetSpeed, 0.0f);
+    EXPECT_EQ(record().reached, 1);
+
+    // Once arrived, a target kind with bit 1 keeps the speed term at 0.
+    entity_->motionRecord.arrived = 1;
+    entity_->motionRecord.targetKind = 2;
+    FamilyASteering::SeekStep(entity_, &context_);
+    EXPECT_EQ(record().targetSpeed, 2.0f);
+}
+
+TEST_F(FamilyASteeringTest, FreeSteeringTellsWhatItSensesAndWhenTheSightingIsGone) {
+    Heard heard;
+    RegisterNamedMessageListener(FamilyASteering::kSensedMessage, &Listen, &heard);
+    RegisterNamedMessageListener(FamilyASteering::kSensedLostMessage, &Listen, &heard);
+    FamilyAEntity* other = Make(false);
+    other->scriptId = 0x6101;
+    NavRegion* region = reinterpret_cast<NavRegion*>(&heard);  // only tested for null
+    context_.region = region;
+    context_.desiredDirection = {1.0f, 0.0f, 0.0f, 0.0f};
+    tuning_.springOn = 1;  // steer straight along the desired direction
+    tuning_.senseNeighbours = 1;
+
+    answers_.sensed = other;
+    answers_.sensedKind = 3;  // not a family-A entity: it stops
+    FamilyASteering::FreeStep(entity_, &context_);
+    EXPECT_EQ(heard.found, 1);
+    EXPECT_EQ(heard.args[0], 0x6100u);
+    EXPECT_EQ(heard.args[1], 0x6101u);
+    EXPECT_EQ(entity_->sensedEntity, other);
+    EXPECT_EQ(record().targetSpeed, 0.0f);
+    EXPECT_NEAR(record().targetHeading, std::atan2(1.0f, 0.0f), 1e-5f);
+
+    answers_.sensedKind = 1;  // family A: it keeps moving
+    FamilyASteering::FreeStep(entity_, &context_);
+    EXPECT_EQ(record().targetSpeed, 1.0f);
+
+    entity_->previousSensedEntity = other;
+    answers_.sensed = nullptr;
+    FamilyASteering::FreeStep(entity_, &context_);
+    EXPECT_EQ(heard.lost, 1);
+    EXPECT_EQ(heard.args[1], 0x6101u);
+    EXPECT_EQ(entity_->sensedEntity, nullptr);
+    entity_->previousSensedEntity = nullptr;
+
+    UnregisterNamedMessageListener(FamilyASteering::kSensedMessage, &Listen, &heard);
+    UnregisterNamedMessageListener(FamilyASteering::kSensedLostMessage, &Listen, &heard);
+    Entity::Destroy(other);
+}
+
+}  // namespace
