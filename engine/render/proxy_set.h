@@ -15,6 +15,9 @@ struct RenderProxy {
     int64_t refreshFrame;  // the set frame of the last refresh; -1 before any
     uint32_t refreshes;
     uint8_t kind;  // what the proxy base was built with
+    // The contact record: bits 2 and 3 set while the proxy touches contactObject.
+    uint8_t contactFlags;
+    void* contactObject;
 
     // The engine's proxy base constructor.
     static void Construct(RenderProxy* proxy, uint8_t kind);

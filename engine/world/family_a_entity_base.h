@@ -68,6 +68,8 @@ public:
     static void StepComponents(FamilyAEntityBase* entity) { ++entity->componentSteps; }
     static void PostStepComponents(FamilyAEntityBase* entity) { ++entity->componentPostSteps; }
     static void BaseTick(FamilyAEntityBase* entity) { ++entity->baseTicks; }
+    // The behaviour step of the component table.
+    static void BehaviourStepComponents(FamilyAEntityBase* entity) { ++entity->componentBehaviourSteps; }
     // The engine's handler of the resume message (0x949be7b7822d4798): the entity is awake
     // again; answers true.
     static constexpr uint64_t kResumeMessage = 0x949be7b7822d4798;
@@ -98,6 +100,7 @@ public:
     uint32_t componentSteps = 0;
     uint32_t componentPostSteps = 0;
     uint32_t baseTicks = 0;
+    uint32_t componentBehaviourSteps = 0;
     uint32_t movesReported = 0;
     Vec4 lastReportedMove;
     uint32_t resumes = 0;

@@ -25,4 +25,5 @@ public:
     uint8_t active = 0;
     float value = 0.0f;
     uint32_t framesFinished = 0;
+    int32_t motionType = 1;  // what the controller resumes with when a hold ends
 };

@@ -21,6 +21,7 @@
 
 class EventMessage;
 class FamilyAComponent;
+struct SteeringContext;
 class FamilyAInterceptor;
 class FamilyAMotionController;
 class FamilyBCompanion;
@@ -71,7 +72,9 @@ public:
     static constexpr uint8_t kOptionalParameterRequested = 0x04;
     static constexpr uint8_t kTrackResource = kOptionalParameterRequested;  // the controller tracks its switch
     static constexpr uint8_t kOptionalComponentRequested = 0x08;
+    static constexpr uint8_t kHeld = 0x10;
     static constexpr uint8_t kAvoidanceMoved = 0x20;
+    static constexpr uint8_t kToBeRemoved = 0x40;
     static constexpr uint8_t kFar = 0x80;
     // flagsD
     static constexpr uint8_t kForcedUpdate = 0x01;
@@ -183,6 +186,15 @@ public:
     static bool IsInStateA(const FamilyAEntity* entity);
     static bool IsInStateB(const FamilyAEntity* entity);
     virtual const char* GetDisplayName() const { return GetNameText(); }
+    // The flag byte of the entity's property record, or null without one.
+    virtual uint8_t* GetPropertyRecordFlags() { return nullptr; }
+    virtual void WatchPlayer(int32_t mode) { (void)mode; }
+    // The entity's own per-frame hook of the behaviour step.
+    virtual void OnBehaviourFrame() {}
+    virtual void UpdateGroundContact() {}
+    // The render proxy's contact touches `object`.
+    virtual void OnContact(void* object) { (void)object; }
+    virtual void UpdateInterceptorProximity() {}
 
     // ---- the frame (family registry) and the tick (engine entity update) ----
     static void FrameStep(FamilyAEntity* entity);
@@ -190,7 +202,17 @@ public:
     virtual RenderObject* UpdateRenderLevel();
     static void SyncSleepingRenderObject(RenderObject* renderObject);
     static void Tick(FamilyAEntity* entity);
-    void FrameUpdate() override { Tick(this); }
+    // The engine's entity update: the behaviour step, then (unless the step removed the
+    // entity) the tick.
+    void FrameUpdate() override {
+        const bool removing = (flagsC & kToBeRemoved) != 0;
+        UpdateBehaviour();
+        if (!removing) Tick(this);
+    }
+    // Commands, steering, the motion controller and the smaller per-frame duties, in order.
+    virtual void UpdateBehaviour();
+    void FillSteeringContext(SteeringContext* context, bool debugSelected);
+    static void StopTargetSpeed(FamilyAEntity* entity);
     virtual void UpdateFarState();
     virtual void TickPlacement();
     virtual void ApplyDesiredTransform();

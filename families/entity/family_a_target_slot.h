@@ -17,6 +17,10 @@ public:
 
     FamilyATargetSlot() = default;
     virtual ~FamilyATargetSlot() = default;
+    // The slot let go of its target.
+    virtual void Stop(WorldEntity* owner) { (void)owner; }
+    // The slot's per-frame step; slots are kept up by their users until the slot step exists.
+    static void Update(FamilyATargetSlot* slot, WorldEntity* owner) { (void)slot, (void)owner; }
 
     Vec4 point;
     uint8_t active = 0;

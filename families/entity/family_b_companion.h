@@ -6,4 +6,6 @@
 class FamilyBCompanion {
 public:
     virtual ~FamilyBCompanion() = default;
+    // The companion's per-frame operation.
+    virtual void FrameStep() {}
 };

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "engine/world/world.h"
+#include "families/entity/family_a_component.h"
+#include "families/entity/family_a_definition.h"
+#include "families/entity/family_a_idle_time.h"
+#include "families/entity/tests/family_a_fixture.h"
+#include "families/motion/family_a_motion_controller.h"
+#include "families/motion/family_a_motion_states.h"
+#include "families/steering/steering_behaviours.h"
+
+namespace {
+
+constexpr uint64_t kDefinitionKey = 0xbe11a001;
+
+// Counts what the behaviour step asks of the entity and its slot.
+class CountingEntity : public FamilyAEntity {
+public:
+    uint8_t* GetPropertyRecordFlags() override { return &propertyFlags; }
+    void OnBehaviourFrame() override { ++frames; }
+    uint8_t propertyFlags = 0;
+    int32_t frames = 0;
+};
+
+// Takes the third slot's place, so it adds no fields: what it sees is kept outside.
+WorldEntity* g_stoppedBy = nullptr;
+int32_t g_stops = 0;
+class CountingSlot : public FamilyATargetSlot {
+public:
+    void Stop(WorldEntity* owner) override {
+        g_stoppedBy = owner;
+        ++g_stops;
+    }
+};
+static_assert(sizeof(CountingSlot) == sizeof(FamilyATargetSlot));
+
+int32_t g_seeks = 0;
+void CountSeek(FamilyAEntity*, SteeringContext*, const Vec4&, float, float, SteeringOutput* out) {
+    ++g_seeks;
+    SteeringOutput::Init(out);
+}
+
+class FamilyABehaviourTest : public FamilyAFixture {
+protected:
+    void SetUp() override {
+        FamilyAFixture::SetUp();
+        definition_.seekWeight = 1.0f;
+        NameRegistry::Register(kDefinitionKey, &definition_);
+        entity_ = Make<CountingEntity>(false);
+        NamedRef::Init(&entity_->dataRecord, kDefinitionKey, 0);
+        entity_->motionController = FamilyAMotionController::Create(0);
+        FamilyAMotionController::Init(entity_->motionController, nullptr, entity_);
+        entity_->thirdSlotExpiry = kIdleTimerValue;
+        g_seeks = 0;
+        FamilyASteeringBehaviours::Get()->seek = &CountSeek;
+    }
+    void TearDown() override {
+        FamilyASteeringBehaviours::Reset();
+        if (entity_ != nullptr) Entity::Destroy(entity_);
+        NameRegistry::Unregister(kDefinitionKey);
+        FamilyAFixture::TearDown();
+    }
+    void Queue(int32_t kind, uint64_t value = 0) {
+        FamilyACommand command;
+        FamilyACommand::Init(&command);
+        command.kind = kind;
+        command.value = value;
+        entity_->QueueCommand(command);
+    }
+
+    FamilyADefinition definition_{};
+    CountingEntity* entity_ = nullptr;
+};
+
+TEST_F(FamilyABehaviourTest, AnEntityToBeRemovedIsDestroyedAndRunsNothingElse) {
+    Queue(FamilyACommand::kHalt);
+    entity_->flagsC |= FamilyAEntity::kToBeRemoved;
+    const size_t pending = Entity::PendingRemovalCount();
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(Entity::PendingRemovalCount(), pending + 1);
+    EXPECT_NE(entity_->propertyFlags & 0x04, 0);
+    EXPECT_EQ(entity_->commandQueue.count, 1);  // commands did not run
+    EXPECT_EQ(entity_->frames, 0);
+    Entity::FlushRemovalRequests();
+    entity_ = nullptr;
+}
+
+TEST_F(FamilyABehaviourTest, TheMovementModeChoosesTheSteeringAndHoldingInUseSteersAsModeZero) {
+    struct Case {
+        int32_t kind;
+        int32_t seeks;
+    };
+    const Case cases[] = {{FamilyACommand::kHalt, 0}, {FamilyACommand::kPoint, 1}, {FamilyACommand::kValue, 1},
+                          {FamilyACommand::kSuspend, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        g_seeks = 0;
+        Queue(c.kind);
+        entity_->motionRecord.targetSpeed = 3.0f;
+        entity_->UpdateBehaviour();
+        EXPECT_EQ(entity_->motionMode, c.kind);
+        EXPECT_EQ(g_seeks, c.seeks);
+        if (c.kind == FamilyACommand::kHalt) {
+            EXPECT_EQ(entity_->motionRecord.targetSpeed, 0.0f);
+        }
+    }
+    EXPECT_EQ(entity_->frames, 4);
+
+    // Holding still in a use state: mode 0 whatever the command was.
+    Queue(FamilyACommand::kPoint);
+    entity_->UpdateBehaviour();
+    StateRunner::SwitchTo(entity_->motionController, FamilyAMotionStates::Get(FamilyAMotionStates::kUse));
+    StateRunner::Sync(entity_->motionController);
+    entity_->motionController->flags |= FamilyAMotionController::kHoldStill;
+    g_seeks = 0;
+    entity_->motionRecord.targetSpeed = 3.0f;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(entity_->motionMode, FamilyACommand::kPoint);
+    EXPECT_EQ(g_seeks, 0);
+    EXPECT_EQ(entity_->motionRecord.targetSpeed, 0.0f);
+}
+
+TEST_F(FamilyABehaviourTest, ModeSixClaimsOnlyAFamilyATarget) {
+    FamilyAEntity* target = Make(false);
+    target->scriptId = 0x6601;
+    target->claimedTime = 0;
+    GameTime now = 0x2800000000;
+    EntityClock clock{1, now, 0};
+    target->clock = &clock;
+    Queue(FamilyACommand::kValue, target->scriptId);
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(target->claimedTime, now);
+
+    // A target of another class: nothing changes on it.
+    WorldEntity* plain = new WorldEntity;
+    plain->engineOwned = 1;
+    plain->scriptId = 0x6602;
+    Queue(FamilyACommand::kValue, plain->scriptId);
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(entity_->motionMode, FamilyACommand::kValue);
+    EXPECT_EQ(target->claimedTime, now);
+    target->clock = GetEntityClock();
+    Entity::Destroy(plain);
+    Entity::Destroy(target);
+}
+
+TEST_F(FamilyABehaviourTest, AHoldSetsTheMotionTypeOnceWhenItEnds) {
+    FamilyAComponent component;
+    component.motionType = 26;
+    entity_->familyComponent = &component;
+    Queue(FamilyACommand::kSuspend);
+    for (int32_t step = 0; step < 3; ++step) {
+        entity_->motionController->resumeRequest = 0;
+        entity_->UpdateBehaviour();
+        EXPECT_NE(entity_->flagsC & FamilyAEntity::kHeld, 0);
+        EXPECT_EQ(entity_->motionController->resumeRequest, 0);  // no motion type while held
+    }
+    EXPECT_EQ(entity_->heldMotionType, 26);
+    component.motionType = 1;  // no longer copied once the hold is over
+
+    Queue(FamilyACommand::kHalt);
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(entity_->flagsC & FamilyAEntity::kHeld, 0);
+    EXPECT_EQ(entity_->motionController->resumeRequest, 2);  // type 26
+    entity_->motionController->resumeRequest = 0;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(entity_->motionController->resumeRequest, 0);
+    entity_->familyComponent = nullptr;
+
+    // The definition's hold byte holds too.
+    definition_.wakeSwitchA = 1;
+    entity_->UpdateBehaviour();
+    EXPECT_NE(entity_->flagsC & FamilyAEntity::kHeld, 0);
+}
+
+TEST_F(FamilyABehaviourTest, TheThirdSlotExpiresWhenItsTimeIsNowAndWhatWasSensedMovesOn) {
+    GameTime now = 0x4b00000000;
+    EntityClock clock{1, now, 0};
+    entity_->clock = &clock;
+    // The third slot as the entity keeps it, with a slot object of its own kind.
+    entity_->targetSlots[2].~FamilyATargetSlot();
+    g_stops = 0;
+    g_stoppedBy = nullptr;
+    auto* slot = new (&entity_->targetSlots[2]) CountingSlot;
+    slot->active = 1;
+    slot->index = 4;
+    slot->point = {1.0f, 2.0f, 3.0f, 1.0f};
+    slot->target = entity_->GetHandle();
+
+    entity_->thirdSlotExpiry = now + 1;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(g_stops, 0);
+    EXPECT_EQ(slot->active, 1);
+
+    entity_->thirdSlotExpiry = now;
+    entity_->sensedEntity = entity_;
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(g_stops, 1);
+    EXPECT_EQ(g_stoppedBy, entity_);
+    EXPECT_EQ(slot->active, 0);
+    EXPECT_EQ(slot->index, -1);
+    EXPECT_FALSE(slot->target.IsValid());
+    EXPECT_EQ(slot->point.y, 2.0f);  // the point stays
+    EXPECT_EQ(entity_->thirdSlotExpiry, kIdleTimerValue);
+    EXPECT_EQ(entity_->previousSensedEntity, entity_);
+    EXPECT_EQ(entity_->sensedEntity, nullptr);
+
+    slot->~CountingSlot();
+    new (&entity_->targetSlots[2]) FamilyATargetSlot;
+    entity_->previousSensedEntity = nullptr;
+    entity_->clock = GetEntityClock();
+}
+
+}  // namespace
