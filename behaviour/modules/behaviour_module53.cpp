@@ -16,6 +16,9 @@
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "engine/navigation/point_sequence.h"
+#include "engine/world/entity_targets.h"
+#include "tasks/move_to_task.h"
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
 #include "options/spring_damper.h"
@@ -74,6 +77,16 @@ constexpr float kGoalSpeedCapOnFoot = 6.0f;
 constexpr float kGoalSpeedCapCarried = 12.0f;
 constexpr float kGoalReachFree = 4.0f;     // B0
 constexpr float kGoalReachBlocked = 2.0f;  // B1
+constexpr float kWalkGaitWeight = 1.5f;     // K1
+constexpr float kUnreachedExtra = 2.0f;     // K2
+constexpr float kHeadingAway = -0.5f;       // K3
+constexpr float kHeadingOn = 1.0f;          // K4
+constexpr float kHeadingAwayFactor = 0.25f;  // the tuning value A
+constexpr float kHeadingOnFactor = 1.0f;     // the tuning value B
+constexpr float kFarTravel = 3.0f;           // K5
+constexpr float kNearFactor = 0.5f;          // K6
+constexpr float kArrivedPull = -1.0f;        // K7
+constexpr float kTargetDetour = 1.0f;
 constexpr float kAtPointPull = 2.0f;       // K10
 constexpr float kAtPointPullSeconds = 3.0f;  // K11
 constexpr float kWantedReachStep = 1.0f;
@@ -702,7 +715,33 @@ void LookAhead(Module* module, Lead* lead, const Vec4& navPosition) {
 }
 
 // Steps 13 to 17: the target and goal progress and the guide's gap to its lead band.
-void PlaceGoal(Module* module, const Lead& lead) {
+// Step 16 in the walk: near its target point the guide's goal moves on by its gait; right
+// before arriving it is pulled back and the follower is asked to catch up.
+float WalkCorrection(Module* module, Character* guide) {
+    const int32_t target = module->targetPointIndex;
+    if (target < 0 || target >= module->pointCount) return 0.0f;
+    const RoutePointEntry& point = module->points[target];
+    if ((point.optionFlags & RoutePointEntry::kGuidePathReached) != 0) return 0.0f;
+    const float v = Module::GaitValueAtSpeed(module, guide);
+    float t = kUnreachablePathDistance;
+    if (TaskNode* task = Character::GetCurrentMoveToTask(guide)) {
+        LocationRef destination;
+        static_cast<MoveToTask*>(task)->GetDestination(&destination);
+        if (LocationRef::IsValid(destination))
+            t = Module::EstimateTravelDistance(guide, LocationRef::GetPosition(destination));
+    }
+    if (t > v * kFarTravel) return 0.0f;
+    const float base =
+        v * kWalkGaitWeight + ((point.reachFlags & RoutePointEntry::kFollowedReach) != 0 ? 0.0f : kUnreachedExtra);
+    const Vec4 toPoint = NormalisedOr(Horizontal(point.position - guide->transform.position), Vec4{});
+    const Vec4 heading = NormalisedOr(VelocityOf(guide), Vec4{});
+    const float f = RemapClamped(kHeadingAway, kHeadingOn, kHeadingAwayFactor, kHeadingOnFactor, Dot3(toPoint, heading));
+    if (t > v) return RemapClamped(v * kFarTravel, v, 0.0f, base * f, t);
+    module->moduleFlags |= Module::kCatchUpPosted;
+    return RemapClamped(v, 0.0f, base * kNearFactor, kArrivedPull, t);
+}
+
+void PlaceGoal(Module* module, Character* guide, const Lead& lead) {
     const GuideSettings* settings = module->guideSettings;
     module->leadProgress = lead.progress;
     module->leadPosition = lead.position;
@@ -730,9 +769,10 @@ void PlaceGoal(Module* module, const Lead& lead) {
         const float reach = std::min(module->smoothedSpeed, cap) * kGoalReachFree;
         goal += RemapClamped(kGoalNearDistance, reach, kGoalNearBonus, 0.0f, lead.distance);
     }
-    if ((module->moduleFlags & Module::kPastTarget) == 0 && module->leadMode != 0 &&
-        InState(module, Module::AtPointState())) {
-        goal -= RemapClamped(0.0f, kAtPointPullSeconds, kAtPointPull, 0.0f, SecondsInState(module));
+    if ((module->moduleFlags & Module::kPastTarget) == 0 && module->leadMode != 0) {
+        if (InState(module, Module::WalkState())) goal += WalkCorrection(module, guide);
+        if (InState(module, Module::AtPointState()))
+            goal -= RemapClamped(0.0f, kAtPointPullSeconds, kAtPointPull, 0.0f, SecondsInState(module));
     }
     module->goalProgress = goal;
     module->goalPosition = Module::RoutePositionAt(module->route, goal, margin);
@@ -896,7 +936,7 @@ bool BehaviourModule53::Update(Character* guide) {
     Lead lead = ChooseLead(this, location, navPosition);
     MeasureLeadSpeed(this, lead.progress);
     LookAhead(this, &lead, navPosition);
-    PlaceGoal(this, lead);
+    PlaceGoal(this, guide, lead);
     ChooseTarget(this, guide, now);
     TestFarAhead(this);
 
@@ -910,6 +950,23 @@ bool BehaviourModule53::Update(Character* guide) {
         return true;
     if (runner.GetCurrent() == nullptr) SwitchToWalkState(this);
     return BehaviourModule::IsIdle(this);
+}
+
+float BehaviourModule53::EstimateTravelDistance(const Character* character, const Vec4& point) {
+    Vec4 from = character->transform.position;
+    float result = 0.0f;
+    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    if (target != nullptr && target->kind == EngineObject::kWorldKind) {
+        from = target->position;
+        result = Distance3(from, character->transform.position) + kTargetDetour;
+    }
+    const float remaining = character->GetRemainingPathLength();
+    if (remaining <= 0.0f) return result + Distance3(point, from);
+    const PointSequence* path = character->GetMovementPath();
+    if (path == nullptr || path->count < 2) return result;
+    Vec4 last{};
+    path->GetPoint(path->count - 1, &last);
+    return result + Distance3(point, Transform::TransformPoint(&character->transform, last)) + remaining;
 }
 
 // ---- the gait ----

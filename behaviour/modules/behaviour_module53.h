@@ -139,6 +139,8 @@ public:
     static void SelectPace(BehaviourModule53* module, Character* guide);
     static float GaitValueAtSpeed(const BehaviourModule53* module, const Character* character);
     static bool CanProceed(const BehaviourModule53* module);
+    // How far the character still travels to `point`: along its path when it has one.
+    static float EstimateTravelDistance(const Character* character, const Vec4& point);
 
     // Carrier routines.
     static Character* GetCarrierOf(Character* character);

@@ -17,6 +17,8 @@
 #include "gameplay/requests/request_holder.h"
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -321,6 +323,25 @@ TEST_F(RouteGuideTest, TheFirstEvaluationEntersTheWalkAndPicksAStopPointAhead) {
 
     module_->OnSwitchRequest(&guide_, "", "");
     EXPECT_FALSE(module_->Update(&guide_));
+}
+
+// Walking onto its target point with the move nearly done, the guide asks the follower to catch
+// up; without a move under way it does not.
+TEST_F(RouteGuideTest, AGuideAboutToArriveAsksTheFollowerToCatchUp) {
+    guide_.reachable = false;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    ASSERT_TRUE(module_->Update(&guide_));
+    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), Module::WalkState());
+    ASSERT_EQ(module_->targetPointIndex, 0);
+    EXPECT_EQ(module_->moduleFlags & Module::kCatchUpPosted, 0);
+
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.destination = LocationRef::At(route_.points[0].position);
+    ASSERT_TRUE(TaskControllerBase::Push(guide_.taskController, 2, MoveToTask::kTypeId, &params, sizeof(params)));
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_NE(module_->moduleFlags & Module::kCatchUpPosted, 0);
 }
 
 // Raising waits 240 s after the walk began and lowering 300 s; then the settings' dwell
