@@ -158,7 +158,7 @@ uint64_t BehaviourModule0::OnSwitchRequest(Character* character, const char* /*f
     moduleFlags |= kSwitchRequested;
     BehaviourModule* handOver = BehaviourModuleTable::GetModule(character->behaviourModules, kHandOverModule);
     if (handOver != nullptr && character->pendingModuleIndex == kHandOverModule) {
-        static_cast<BehaviourModule20*>(handOver)->handOverWord = kHandOverWord;
+        static_cast<BehaviourModule20*>(handOver)->controlMode = kHandOverWord;
         ClearRequestFlag(character, kRequestInProgress);
         EventQueue::PostNamed(GetGlobalMessageQueue(), kHandOverEvent, TypedValue::MakeKey(character->scriptId));
     } else {

@@ -9,6 +9,7 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/modules/behaviour_module34.h"
 #include "behaviour/modules/behaviour_module40.h"
+#include "behaviour/modules/behaviour_module20.h"
 #include "behaviour/modules/behaviour_module53.h"
 
 class BehaviourModule1 : public BehaviourModule {
@@ -82,13 +83,6 @@ public:
 class BehaviourModule19 : public BehaviourModule {
 public:
     BehaviourModule19() : BehaviourModule("module 19") {}
-};
-class BehaviourModule20 : public BehaviourModule {
-public:
-    BehaviourModule20() : BehaviourModule("module 20") {}
-
-    // Set to 2 by the default module when it gives way to this module.
-    uint32_t handOverWord = 0;
 };
 class BehaviourModule21 : public BehaviourModule {
 public:

@@ -238,15 +238,15 @@ TEST_F(DefaultModuleTest, ASwitchRequestActsOnceUntilTheNextDispatch) {
     c_.controlFlags = Module::kRequestInProgress;
     const size_t queued = GetGlobalMessageQueue()->Size();
     Module::RequestSwitch(module_, &c_, 1);
-    EXPECT_EQ(handOver->handOverWord, 2u);
+    EXPECT_EQ(handOver->controlMode, 2u);
     EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
     EXPECT_NE(module_->moduleFlags & Module::kSwitchWord, 0);
 
-    handOver->handOverWord = 0;
+    handOver->controlMode = 0;
     c_.controlFlags = Module::kRequestInProgress;
     module_->OnSwitchRequest(&c_, "other", "default");
-    EXPECT_EQ(handOver->handOverWord, 0u) << "the second request does nothing";
+    EXPECT_EQ(handOver->controlMode, 0u) << "the second request does nothing";
     EXPECT_EQ(c_.controlFlags, Module::kRequestInProgress);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
 
@@ -254,7 +254,7 @@ TEST_F(DefaultModuleTest, ASwitchRequestActsOnceUntilTheNextDispatch) {
     module_->Update(&c_);
     EXPECT_EQ(module_->moduleFlags & (Module::kSwitchRequested | Module::kSwitchWord), 0);
     module_->OnSwitchRequest(&c_, "other", "default");
-    EXPECT_EQ(handOver->handOverWord, 2u) << "a dispatch lets the next request act";
+    EXPECT_EQ(handOver->controlMode, 2u) << "a dispatch lets the next request act";
 }
 
 TEST_F(DefaultModuleTest, ActivationResumesASavedRequest) {

@@ -1,0 +1,106 @@
+#pragma once
+
+// Group investigation, table slot 20: a character investigates the subject of its secondary
+// knowledge record with the other members of its coordinator's group, one member leading in
+// role A and another perhaps in role B. Members see the module by its id and ask it for its
+// lead stage; the characters that raised a target event are kept in one shared table until
+// their module ends.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "behaviour/behaviour_module.h"
+#include "engine/core/game_time.h"
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+class Character;
+struct NamedMessage;
+
+// The characters whose target event is out: at most 32, none twice. Shared by every
+// investigating character.
+struct SharedHandleTable {
+    static constexpr int32_t kCapacity = 32;
+
+    EntityHandle entries[kCapacity];
+    int32_t count;
+
+    static SharedHandleTable* Get();
+    // False when the handle is already held or the table is full (it takes no more).
+    static bool Add(SharedHandleTable* table, const EntityHandle& handle);
+    // The last entry moves into the freed place, and the vacated entry is cleared.
+    static void Remove(SharedHandleTable* table, const EntityHandle& handle);
+    static bool Contains(const SharedHandleTable* table, const EntityHandle& handle);
+    static void Reset(SharedHandleTable* table);
+};
+
+class BehaviourModule20 : public BehaviourModule {
+public:
+    // Other members recognise an investigating character's active module by this id.
+    static constexpr uint64_t kNameId = 0x200914eeea20dd39;
+    static constexpr uint64_t kRoleA = 0x2a0c89412e1d5910;
+    static constexpr uint64_t kRoleB = 0x2e0cb1c10862e622;
+
+    static constexpr uint64_t kLeadStageMessage = 0xa14b6c96629214c;
+    static constexpr uint64_t kShareMessage = 0x35bf21969be3968e;
+    static constexpr uint64_t kReplaceEntityMessage = 0x3699ada164a15705;
+    static constexpr uint64_t kReportMessage = 0xd368432265c5d107;
+    static constexpr uint64_t kRoleQueryMessage = 0xdac46bb1869d7ee5;
+    static constexpr uint64_t kHandOverMessage = 0xf0caf1d277ffa2b5;
+    static constexpr uint64_t kStateHoldMessage = 0xe0a799e0e6785dc5;
+
+    // Bits of flagsA.
+    static constexpr uint8_t kStopRequested = 0x01;
+    static constexpr uint8_t kAnnouncePending = 0x02;
+    static constexpr uint8_t kTargetOfType4 = 0x04;
+    static constexpr uint8_t kUseAltLocation = 0x10;
+    static constexpr uint8_t kEscalation1 = 0x20;
+    static constexpr uint8_t kEscalation2 = 0x40;
+    static constexpr uint8_t kEscalation3 = 0x80;
+    // Bits of flagsB.
+    static constexpr uint8_t kRestartRequested = 0x08;
+    static constexpr uint8_t kShared = 0x04;
+
+    BehaviourModule20();
+    ~BehaviourModule20() override = default;
+
+    bool CanActivate(Character* character, uint64_t* outValue) override;
+    void Activate(Character* character, uint64_t value, uint64_t secondValue) override;
+    bool Update(Character* character) override;
+    void End(Character* character) override;
+    uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
+    void OnMessage(Character* character, NamedMessage* message) override;
+    size_t GetLargestStateSize() const override;
+
+    // The ten states in descriptor order: start, hold, alert move, announce, await lead,
+    // search, stand, investigate, task 612E, wait.
+    static constexpr int32_t kStateCount = 10;
+    static const StateDescriptor* GetStateDescriptor(int32_t state);
+    static void SwitchToState(BehaviourModule20* module, int32_t state);
+
+    // The character holds the role in its coordinator's group; false without a coordinator.
+    static bool HoldsRole(const Character* character, uint64_t role);
+    // The group member that holds the role, as a character, or null.
+    static Character* FindRoleHolder(const BehaviourModule20* module, uint64_t role);
+    static bool IsOutsideLeadRole(const BehaviourModule20* module, const Character* character);
+    // What the lead stage is for other members: the leader's own stage (2 while its record
+    // is engaged); a member asks the leader and takes at most 1 of its answer.
+    static int32_t GetLeadStage(const BehaviourModule20* module);
+    // Adds the character to the shared table unless it is there or the table is full.
+    static void NoteTargetEvent(const BehaviourModule20* module);
+
+    uint8_t flagsA = 0;
+    uint8_t flagsB = 0;
+    EntityHandle contact;
+    EntityHandle partnerHandle;
+    EntityHandle watchHandle;
+    GameTime activationStamp = 0;
+    float reportValue = 0.0f;
+    float pointDistance = 0.0f;
+    int32_t componentValue = 0;
+    uint64_t recordKey = 0;
+    // Set to 2 by the default module when it gives way to this module: the module then saves
+    // and restores the character's control record.
+    int32_t controlMode = 0;
+    int32_t leadStage = 0;
+};

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/modules/behaviour_module20.h"
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/world/messages.h"
+#include "knowledge/actor_coordinator.h"
+
+namespace {
+
+using Module = BehaviourModule20;
+
+// Two characters of one coordinator, each with its own module 20.
+class GroupInvestigationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SharedHandleTable::Reset(SharedHandleTable::Get());
+        for (int32_t i = 0; i < 2; ++i) {
+            modules_[i] = static_cast<Module*>(BuildBehaviourModule(20));
+            ASSERT_NE(modules_[i], nullptr);
+            modules_[i]->owner = &characters_[i];
+            ASSERT_TRUE(StateRunner::Init(&modules_[i]->runner, modules_[i], modules_[i]->GetLargestStateSize(), 0));
+        }
+    }
+    void TearDown() override {
+        for (Character& c : characters_) c.activeModule = nullptr;
+        for (Module* module : modules_) delete module;
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        SharedHandleTable::Reset(SharedHandleTable::Get());
+    }
+    void JoinCoordinator() {
+        const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
+        ASSERT_GE(index, 0);
+        for (Character& c : characters_) {
+            c.coordinatorIndex = index;
+            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c.GetHandle()));
+        }
+    }
+    NamedMessage Ask(uint64_t id, std::initializer_list<TypedValue> args = {}) {
+        NamedMessage message;
+        message.id = id;
+        for (const TypedValue& arg : args) message.AddArg(arg);
+        modules_[0]->OnMessage(&characters_[0], &message);
+        return message;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    Character characters_[2];
+    Module* modules_[2] = {};
+    ActorCoordinator coordinator_;
+};
+
+TEST_F(GroupInvestigationTest, MembersKnowTheModuleByItsId) {
+    EXPECT_EQ(modules_[0]->nameId, 0x200914eeea20dd39u);
+}
+
+TEST_F(GroupInvestigationTest, ActivationStartsAfreshAndTheModuleRunsOnlyInACoordinatorsGroup) {
+    Module* module = modules_[0];
+    module->flagsA = 0xff;
+    module->contact = characters_[1].GetHandle();
+    module->Activate(&characters_[0], 0, 0);
+    StateRunner::Sync(&module->runner);
+    EXPECT_EQ(module->runner.GetCurrentDescriptor(), Module::GetStateDescriptor(0));
+    EXPECT_EQ(module->flagsA, 0);
+    EXPECT_FLOAT_EQ(module->pointDistance, -1.0f);
+    EXPECT_FALSE(module->contact.IsValid());
+    EXPECT_FALSE(module->Update(&characters_[0])) << "no coordinator";
+    JoinCoordinator();
+    EXPECT_TRUE(module->Update(&characters_[0]));
+    module->OnSwitchRequest(&characters_[0], "", "");
+    EXPECT_FALSE(module->Update(&characters_[0]));
+}
+
+TEST_F(GroupInvestigationTest, TheSharedTableHoldsEachHandleOnceAndAtMost32) {
+    std::vector<std::unique_ptr<Character>> many;
+    SharedHandleTable* table = SharedHandleTable::Get();
+    for (int32_t i = 0; i < 33; ++i) {
+        many.push_back(std::make_unique<Character>());
+        EXPECT_EQ(SharedHandleTable::Add(table, many.back()->GetHandle()), i < 32) << i;
+    }
+    EXPECT_EQ(table->count, 32);
+    EXPECT_FALSE(SharedHandleTable::Contains(table, many[32]->GetHandle()));
+    EXPECT_FALSE(SharedHandleTable::Add(table, many[5]->GetHandle()));
+
+    // Removal moves the last entry into the freed place and clears the vacated one.
+    SharedHandleTable::Remove(table, many[5]->GetHandle());
+    EXPECT_EQ(table->count, 31);
+    EXPECT_EQ(table->entries[5], many[31]->GetHandle());
+    EXPECT_EQ(table->entries[31], EntityHandle{});
+    EXPECT_TRUE(SharedHandleTable::Add(table, many[32]->GetHandle()));
+
+    // A module's end takes its character out.
+    SharedHandleTable::Reset(table);
+    Module::NoteTargetEvent(modules_[0]);
+    Module::NoteTargetEvent(modules_[0]);
+    EXPECT_EQ(table->count, 1);
+    modules_[0]->End(&characters_[0]);
+    EXPECT_EQ(table->count, 0);
+}
+
+TEST_F(GroupInvestigationTest, MessagesAnswerTheStageTheReportAndTheRoleQuery) {
+    modules_[0]->leadStage = 4;
+    modules_[0]->reportValue = 2.5f;
+    const NamedMessage stage = Ask(Module::kLeadStageMessage);
+    EXPECT_EQ(stage.result.tag, ValueTag::Int);
+    EXPECT_EQ(stage.result.GetInt(), 4);
+    const NamedMessage report = Ask(Module::kReportMessage);
+    EXPECT_EQ(report.result.tag, ValueTag::Float);
+    EXPECT_FLOAT_EQ(report.result.GetFloat(), 2.5f);
+
+    const TypedValue yes = TypedValue::MakeBool(true);
+    const TypedValue no = TypedValue::MakeBool(false);
+    NamedMessage query = Ask(Module::kRoleQueryMessage, {yes, yes, yes});
+    EXPECT_EQ(query.result.tag, ValueTag::Bool);
+    EXPECT_FALSE(query.result.GetBool()) << "no coordinator";
+
+    JoinCoordinator();
+    EXPECT_FALSE(Ask(Module::kRoleQueryMessage, {yes, no, no}).result.GetBool());
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+    EXPECT_TRUE(Ask(Module::kRoleQueryMessage, {yes, no, no}).result.GetBool());
+    EXPECT_TRUE(Ask(Module::kRoleQueryMessage, {no, yes, no}).result.GetBool());
+    EXPECT_FALSE(Ask(Module::kRoleQueryMessage, {no, no, yes}).result.GetBool());
+}
+
+TEST_F(GroupInvestigationTest, AReplacedEntityIsReplacedInTheContactAndPartner) {
+    Character replacement;
+    modules_[0]->contact = characters_[1].GetHandle();
+    modules_[0]->partnerHandle = characters_[1].GetHandle();
+    Ask(Module::kReplaceEntityMessage,
+        {TypedValue::MakeHandle(characters_[1].GetHandle()), TypedValue::MakeHandle(replacement.GetHandle())});
+    EXPECT_EQ(modules_[0]->contact, replacement.GetHandle());
+    EXPECT_EQ(modules_[0]->partnerHandle, replacement.GetHandle());
+}
+
+// A member asks the leader, and sees at most stage 1 of the leader's answer.
+TEST_F(GroupInvestigationTest, AMemberSeesAtMostStageOneOfTheLeaders) {
+    EXPECT_EQ(Module::GetLeadStage(modules_[1]), 0) << "nobody leads";
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+    characters_[0].activeModule = modules_[0];
+    modules_[0]->leadStage = 2;
+    EXPECT_EQ(Module::GetLeadStage(modules_[1]), 1);
+    EXPECT_EQ(Module::GetLeadStage(modules_[0]), 0) << "the leader without a record to investigate";
+}
+
+}  // namespace
