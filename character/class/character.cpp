@@ -6,9 +6,11 @@
 
 #include "animation/limb_ik.h"
 #include "behaviour/behaviour_module_table.h"
+#include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "engine/jobs/jobs.h"
+#include "engine/memory/debug_allocation.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/world/entity_index_table.h"
@@ -23,6 +25,8 @@
 #include "navigation/inventory.h"
 #include "navigation/target_slots.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/navigation/point_list.h"
+#include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
 
@@ -103,6 +107,16 @@ void ReleaseSpawnObjects(Character* character) {
     FreeOwned(&character->ownedBlockA);
     FreeOwned(&character->ownedBlockD);
     FreeOwned(&character->ownedBlockE);
+    FreeOwned(&character->ownedBlockC);
+    FreeOwned(&character->ownedBlockG);
+    FreeOwned(&character->lookAheadPoints);
+    if (character->areaRecord != nullptr) {
+        character->areaRecord->~AreaRecord();
+        MemFree(character->areaRecord, sizeof(AreaRecord));
+        character->areaRecord = nullptr;
+    }
+    DebugFree(character->debugText, Character::kDebugTextSize);
+    character->debugText = nullptr;
     EffectSlotList::Release(character->effectSlots);
     character->effectSlots = nullptr;
 }

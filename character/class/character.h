@@ -79,6 +79,7 @@ class LimbIKSolver;
 struct TargetSlots;
 struct EntityAttachment;
 struct EffectSlotList;
+struct ControlLinkRecord;
 class PropertyTree;
 
 // The character's controller of the frame phases.
@@ -293,6 +294,18 @@ public:
     SpawnBlockA* ownedBlockA = nullptr;    // owned; none for the player team
     SpawnBlockD* ownedBlockD = nullptr;    // owned
     SpawnBlockE* ownedBlockE = nullptr;    // owned; none when reduced
+    // The two-word record that holds the character's own handle once the spawn binds it.
+    struct SpawnBlockC {
+        EntityHandle handle;
+    };
+    SpawnBlockC* ownedBlockC = nullptr;         // owned
+    ControlLinkRecord* ownedBlockG = nullptr;   // owned
+    uint64_t kindId = 0;  // the engine's kind of the entity; the world remembers the kinds it met
+    uint8_t childFlag = 0;  // what the character's attached children are told in their flag
+    // Every counting child is told the flag; the first counting child is updated, or a new
+    // one spawned (false when that spawn fails).
+    static void SignalAttachedChild(Character* character, bool flag);
+    static bool SpawnOrUpdateAttachedChild(Character* character, uint64_t value, float x);
     uint64_t secondName = 0;
     uint64_t behaviourRoot = 0;  // what the description's behaviour-root query answered
     uint8_t worldFlags = 0;
@@ -1594,7 +1607,8 @@ public:
     int32_t includedIdCount = 0;
     uint8_t overrideTargetSet = 0;
     Vec4 overrideTarget{};
-    const char* debugText = nullptr;
+    static constexpr size_t kDebugTextSize = 256;
+    char* debugText = nullptr;  // owned, made only while debug allocations are on
     EntityHandle effectEntity;
     GameTime idleStamp = kNeverTime;
     GameTime activityStamp = kNeverTime;

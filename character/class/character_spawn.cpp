@@ -9,6 +9,7 @@
 
 #include "animation/limb_ik.h"
 #include "behaviour/behaviour_module_table.h"
+#include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character.h"
@@ -20,10 +21,15 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/random.h"
 #include "engine/data/data_loader.h"
+#include "engine/memory/debug_allocation.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/zeroed_object.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/platform/session.h"
+#include "engine/platform/session_identity.h"
 #include "engine/world/entity_index_table.h"
+#include "engine/navigation/point_list.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "engine/world/messages.h"
@@ -34,6 +40,7 @@
 #include "navigation/target_slots.h"
 #include "options/frame_state.h"
 #include "options/tiered_records.h"
+#include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
 
 namespace {
@@ -62,6 +69,12 @@ constexpr struct {
 } kUpdateFlagCOptions[] = {{0x62380cb3eccb435a, 0x02}, {0x55231c3bb404929d, 0x04},
                            {0xcf1d31152c6b9540, 0x08}, {0xe9a508778e83b257, 0x10}};
 constexpr uint64_t kQueryFlagBit7Key = 0xb30a3adadb9fa66c;
+// Description flags read alone: the engine's per-entity option, and the one that clears bit 3
+// of the entity state flags.
+constexpr uint64_t kEntityOptionKey = 0xa562e5a62e92db64;
+constexpr uint64_t kEntityStateBit3Key = 0x52bdb79fd9669420;
+// The allocation tag of the character's debug text.
+constexpr int32_t kDebugTextTag = 11;
 // A configuration field of the character's config record.
 constexpr uint64_t kConfigValueField = 0xcfa20b5db1e37f27;
 
@@ -169,11 +182,9 @@ void ReadIdentity(Character* character, const SpawnParameterSet* description, co
         scriptId = SpawnParameterSet::QueryScriptId(description, character->scriptId);
         const bool placedBySession = description != nullptr && description->placement != nullptr &&
                                      (description->placement->flags & SpawnParameterSet::PlacementRecord::kPlacedBySession) != 0;
-        // A session would translate the three for its slot here; this engine has no session
-        // of its own that renames.
-        (void)placedBySession;
-        (void)tuning;
+        if (placedBySession) Session::TranslateIdentity(description->sessionSlot, &name, &second, &scriptId);
     }
+    (void)tuning;
     character->nameHash = name;
     character->secondName = second;
     character->scriptId = scriptId;
@@ -251,12 +262,27 @@ void ResetPerLifeState(Character* character, const CharacterTypeRecord* type) {
     HandleAndTransform::Init(&character->reference);
 }
 
+// A zero-filled object of a class with a virtual destructor, built in the current heap.
+template <typename T>
+T* MakeZeroedObject() {
+    void* block = MemAlloc(sizeof(T));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return ConstructZeroed<T>(block);
+}
+
 void CreateOwnedObjects(Character* character) {
     const CharacterSpawnSettings& settings = GetCharacterSpawnSettings();
     const bool reduced = character->IsReduced();
+    if (character->lookAheadPoints == nullptr) {
+        character->lookAheadPoints = MakeZeroed<PointList>();
+        if (character->lookAheadPoints != nullptr) PointList::Construct(character->lookAheadPoints, reduced);
+    }
     if (character->knowledge == nullptr) Character::AttachKnowledge(character);
     PerceptionState::Init(&character->perception, character->GetHandle());
+    if (character->areaRecord == nullptr) character->areaRecord = MakeZeroedObject<AreaRecord>();
     if (!reduced || settings.targetSlotsWhenReduced) character->targetSlots = MakeZeroed<TargetSlots>();
+    if (character->ownedBlockC == nullptr) character->ownedBlockC = MakeZeroed<Character::SpawnBlockC>();
     if (character->behaviourState == nullptr) character->behaviourState = BehaviourStateRecord::Create();
     if (!reduced || settings.inventoryWhenReduced) character->inventory = NewOrNull<Inventory>();
     // A reduced character's sight sensor starts disabled.
@@ -265,6 +291,19 @@ void CreateOwnedObjects(Character* character) {
         character->ownedBlockA = MakeZeroed<Character::SpawnBlockA>();
         if (character->ownedBlockA != nullptr) character->ownedBlockA->reduced = reduced ? 1 : 0;
     }
+    character->hitResponses = nullptr;
+    if (character->ownedBlockG == nullptr) character->ownedBlockG = MakeZeroed<ControlLinkRecord>();
+    if (character->ownedBlockG != nullptr) {
+        ControlLinkRecord::Construct(character->ownedBlockG);
+        ControlLinkRecord::Bind(character->ownedBlockG, character->GetHandle());
+    }
+}
+
+// The records the spawn made early take the character (and the area record its description)
+// once the character has its stages behind it.
+void BindEarlyRecords(Character* character, const SpawnParameterSet* description) {
+    if (character->areaRecord != nullptr) AreaRecord::Bind(character->areaRecord, character, description);
+    if (character->ownedBlockC != nullptr) character->ownedBlockC->handle = character->GetHandle();
 }
 
 void ReadFirstFlagSet(Character* character, const SpawnParameterSet* d, const TuningRecord& tuning) {
@@ -279,6 +318,7 @@ void ReadFirstFlagSet(Character* character, const SpawnParameterSet* d, const Tu
 }
 
 void ReadSecondFlagSet(Character* character, const SpawnParameterSet* d) {
+    if (SpawnParameterSet::GetBool(d, kEntityStateBit3Key, false)) character->frameFlags &= ~0x08u;
     SetBit(&character->updateFlagsA, 0x04, SpawnParameterSet::GetBool(d, kUpdateFlagABit2Key, false));
     SetBit(&character->updateFlagsA, 0x08, SpawnParameterSet::GetBool(d, kUpdateFlagABit3Key, false));
     SetBit(&character->navFlags, 0x01, SpawnParameterSet::GetBool(d, kNavFlagBit0Key, false));
@@ -520,6 +560,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     limbIk = nullptr;
     serviceClockStamp = -2;
     spawnIndexWord = -1;
+    if (debugText == nullptr && DebugAllocationEnabled(0))
+        debugText = static_cast<char*>(DebugAllocate(kDebugTextSize, kDebugTextTag));
 
     // The record is read from a local copy, so a failed allocation of the character's own
     // copy leaves only the field null.
@@ -575,6 +617,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     // The spine's component registration runs with the base's step, as before.
     if (componentTable == nullptr) componentTable = CreateComponentTable();
     if (componentTable != nullptr) RegisterComponents(this);
+    if (tuning.dataIdFlag != 0) WorldEntityManager::RememberKind(manager, kindId);
+    Entity::SetEntityOption(this, SpawnParameterSet::GetBool(params, kEntityOptionKey, false));
     guardValue = tuning.guardValue;
 
     if (HasDuplicateScriptId(this)) return Refuse(out, this, kDuplicateScriptIdText);
@@ -589,6 +633,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
 
     SpawnStageA(out);
     if (out->code > 0) return;
+    BindEarlyRecords(this, params);
     CreateLaterObjects(this);
     SpawnStageB(out);
     if (out->code > 0) return;
@@ -617,6 +662,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     SetPhaseValue(this);
     for (int32_t slot = 0; slot < 4; ++slot) ClearSlotPointer(this, slot);
     ReadUpdateOptions(this, params);
+    if (EngineStateRecord* engineRecord = Entity::GetEngineStateRecord(this)) engineRecord->startWord = 1;
     RegisterNavAgent(this);
     presenceStamp = GetFrameTime();
     ApplySessionTeamFlag(this);

@@ -34,6 +34,7 @@ constexpr float kDefaultEvadeConeAngle = 60.0f;
 constexpr float kDefaultEvadeHeightLimit = 2.0f;
 
 constexpr SharedSettingsRecord kStartValues = {
+    0,
     {kDefaultTierCapacities[0], kDefaultTierCapacities[1], kDefaultTierCapacities[2]},
     kDefaultRange,
     kDefaultReach,
@@ -64,12 +65,16 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultEvadeMinDistance,
     kDefaultEvadeLookAhead,
     kDefaultEvadeConeAngle,
-    kDefaultEvadeHeightLimit};
+    kDefaultEvadeHeightLimit,
+    kDefaultSharedSettingsValue};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};
 
 }  // namespace
+
+int32_t SharedSettingsIntOverride = -1;
+float SharedSettingsFloatOverride = kDefaultSharedSettingsValue;
 
 void SharedSettingsRecord::Reset(SharedSettingsRecord* record) {
     *record = kStartValues;
@@ -86,4 +91,21 @@ SharedSettingsRecord* GetSharedSettingsRecord() {
 
 void SetSharedSettingsOverride(const NamedRef& ref) {
     NamedRef::Assign(&g_override, ref);
+    SharedSettingsFloatOverride = kDefaultSharedSettingsValue;
+    SharedSettingsIntOverride = -1;
+}
+
+int32_t GetSharedSettingsFirstValue(const SharedSettingsRecord* record) {
+    if (record == nullptr) return 0;
+    if (SharedSettingsIntOverride >= 0) return SharedSettingsIntOverride;
+    return record->firstValue;
+}
+
+float GetSharedSettingsFloat() {
+    if (!NamedRef::IsSet(&g_override)) return kDefaultSharedSettingsValue;
+    if (SharedSettingsFloatOverride >= 0.0f) return SharedSettingsFloatOverride;
+    const void* named = NamedRef::Get(&g_override);
+    // An override whose record is gone reads as no record: the default value.
+    if (named == nullptr) return kDefaultSharedSettingsValue;
+    return static_cast<const SharedSettingsRecord*>(named)->sharedValue;
 }

@@ -8,6 +8,8 @@
 struct NamedRef;
 
 struct SharedSettingsRecord {
+    // The record's own value that the integer override stands in for.
+    int32_t firstValue;
     // Capacities of detail tiers 0, 1 and 2.
     uint16_t tierCapacities[3];
     // What knowledge entries read: the range and reach of a subject that is no character, and
@@ -55,6 +57,8 @@ struct SharedSettingsRecord {
     float evadeLookAhead;
     float evadeConeAngle;
     float evadeHeightLimit;
+    // The value GetSharedSettingsFloat reads of an override's record.
+    float sharedValue;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);
@@ -62,5 +66,16 @@ struct SharedSettingsRecord {
 
 // The override's record while the override names one, else the built-in record.
 SharedSettingsRecord* GetSharedSettingsRecord();
-// Replaces the override; an empty reference brings the built-in record back.
+// Replaces the override; an empty reference brings the built-in record back. The float
+// override goes back to the default settings value and the integer override to -1.
 void SetSharedSettingsOverride(const NamedRef& ref);
+// 0 for null; the integer override while it is 0 or more; else the record's first value.
+int32_t GetSharedSettingsFirstValue(const SharedSettingsRecord* record);
+// With an override: the float override while it is 0 or more, else the override record's
+// shared value. Without one: the default settings value.
+float GetSharedSettingsFloat();
+
+// What scripts and developer tools set beside the override; plain values read without a lock.
+constexpr float kDefaultSharedSettingsValue = 1.0f;
+extern int32_t SharedSettingsIntOverride;
+extern float SharedSettingsFloatOverride;

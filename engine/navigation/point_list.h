@@ -18,6 +18,13 @@ struct PointList {
     static constexpr int32_t kCount = 12;
 
     ProbePoint points[kCount];
+    uint8_t reduced = 0;  // the list of a reduced character: its owner probes less
+
+    // A list for a character, reduced or not.
+    static void Construct(PointList* list, bool reducedOwner) {
+        *list = PointList{};
+        list->reduced = reducedOwner ? 1 : 0;
+    }
 
     // Entry `index`, or null outside the list (and for a null list).
     static ProbePoint* GetPoint(PointList* list, int32_t index) {

@@ -4,6 +4,7 @@
 
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/motion_record.h"
+#include "engine/world/attached_children.h"
 #include "engine/world/component_table.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/support_object.h"
@@ -387,6 +388,7 @@ WorldEntity::~WorldEntity() {
     // What the engine kept beside the entity goes with it, so an entity made later at the
     // same address starts with none of it.
     Entity::ForgetState(this);
+    Entity::ReleaseChildren(this);
     Entity::SetLocomotionData(this, nullptr);
     Entity::ForgetTransitionRecord(this);
     SupportObject::ReleaseAll(this);

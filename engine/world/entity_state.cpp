@@ -1,5 +1,7 @@
 #include "engine/world/entity_state.h"
 
+#include "engine/world/engine_state_record.h"
+
 #include "engine/animation/animation.h"
 
 #include <memory>
@@ -25,6 +27,7 @@ struct HeldState {
     std::unique_ptr<AnimationComponent> ownedAnimation;
     void* mover = nullptr;
     bool item = false;
+    std::unique_ptr<EngineStateRecord> engineState;
 };
 
 // Never destroyed: an entity destroyed during the program's exit still forgets its state.
@@ -109,6 +112,25 @@ AnimationComponent* CreateAnimationComponent(const WorldEntity* entity) {
     }
     held.animation = held.ownedAnimation.get();
     return held.animation;
+}
+
+EngineStateRecord* GetEngineStateRecord(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->engineState.get(); });
+}
+
+EngineStateRecord* CreateEngineStateRecord(const WorldEntity* entity) {
+    const std::lock_guard guard(Held().mutex);
+    HeldState& held = HeldFor(entity);
+    if (held.engineState == nullptr) held.engineState.reset(new (std::nothrow) EngineStateRecord{});
+    return held.engineState.get();
+}
+
+void SetEntityOption(const WorldEntity* entity, bool on) {
+    if (EngineStateRecord* record = GetEngineStateRecord(entity)) record->option = on ? 1 : 0;
+}
+
+void SetEntityMode(const WorldEntity* entity, int32_t mode) {
+    if (EngineStateRecord* record = GetEngineStateRecord(entity)) record->mode = mode;
 }
 
 void* GetMoverRecord(const WorldEntity* entity) {

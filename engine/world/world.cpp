@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
 
 // ---- spawn parameter sets ----
@@ -163,6 +164,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     entity->definitionName = params->definitionId;
     entity->definition = static_cast<const EntityDefinition*>(NameRegistry::Get(params->definitionId));
     if (params->parameters.animationComponent != 0) Entity::CreateAnimationComponent(entity);
+    Entity::CreateEngineStateRecord(entity);
     SpawnResult result;
     entity->SpawnInit(&result, &params->parameters);
     if (result.code < 1) entity->Activate(&result, &params->parameters);

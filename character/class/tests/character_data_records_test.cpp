@@ -4,6 +4,7 @@
 
 #include "character/class/aim_cone_limits.h"
 #include "character/class/animation_driver.h"
+#include "character/class/attached_children.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/shared_settings.h"
 #include "engine/data/named_ref.h"
@@ -12,7 +13,9 @@
 #include "engine/core/name_hash.h"
 #include "engine/platform/session.h"
 #include "engine/script/script_hook.h"
+#include "engine/world/attached_children.h"
 #include "engine/world/entity_attachment.h"
+#include "engine/world/named_value_object.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "options/local_player_team.h"
@@ -229,6 +232,127 @@ TEST(SharedSettings, AnOverrideThatResolvesReplacesTheBuiltInRecordUntilCleared)
     SetSharedSettingsOverride(empty);
     EXPECT_EQ(GetSharedSettingsRecord(), builtIn);
     NameRegistry::Unregister(kName);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedSettings, TheIntegerAndFloatOverridesStandInUntilTheOverrideIsReplaced) {
+    SharedSettingsRecord record = *GetSharedSettingsRecord();
+    record.firstValue = 12;
+    record.sharedValue = 0.25f;
+    EXPECT_EQ(GetSharedSettingsFirstValue(nullptr), 0);
+    EXPECT_EQ(GetSharedSettingsFirstValue(&record), 12) << "at -1 the record's own value";
+    SharedSettingsIntOverride = 0;
+    EXPECT_EQ(GetSharedSettingsFirstValue(&record), 0) << "0 is an override too";
+    EXPECT_EQ(GetSharedSettingsFloat(), kDefaultSharedSettingsValue) << "no override: the default value";
+
+    constexpr uint64_t kName = 0x51a7ed5e771a6501;
+    NameRegistry::Register(kName, &record);
+    NamedRef ref{};
+    NamedRef::Init(&ref, kName, 0x89c3b07b545891f);
+    SetSharedSettingsOverride(ref);
+    EXPECT_EQ(SharedSettingsIntOverride, -1);
+    EXPECT_EQ(GetSharedSettingsFirstValue(&record), 12);
+    EXPECT_EQ(GetSharedSettingsFloat(), kDefaultSharedSettingsValue) << "the float override starts at the default";
+    SharedSettingsFloatOverride = -1.0f;
+    EXPECT_EQ(GetSharedSettingsFloat(), 0.25f) << "a negative float override reads the override's record";
+    SharedSettingsFloatOverride = 3.0f;
+    EXPECT_EQ(GetSharedSettingsFloat(), 3.0f);
+
+    NamedRef empty{};
+    SetSharedSettingsOverride(empty);
+    NameRegistry::Unregister(kName);
+    EXPECT_EQ(SharedSettingsFloatOverride, kDefaultSharedSettingsValue);
+    EXPECT_EQ(GetSharedSettingsFloat(), kDefaultSharedSettingsValue);
+}
+
+class AttachedChildrenTest : public ::testing::Test {
+protected:
+    // A child of the given kind and type attached to the character; the character owns it.
+    AttachedChild* Attach(uint64_t kind, uint64_t type) {
+        auto* child = new AttachedChild(kind, type);
+        Entity::AttachChild(&character_, child);
+        return child;
+    }
+    static uint8_t FlagOf(const AttachedChild* child) {
+        const TypedValue* flag = AttachedChild::FindParameter(child, AttachedChildKeys::kFlagParameter);
+        return flag != nullptr ? static_cast<uint8_t>(flag->GetInt()) : 0xff;
+    }
+
+    CharacterVariantA character_;
+};
+
+TEST_F(AttachedChildrenTest, EveryCountingChildIsSignalledAndOthersAreLeftAlone) {
+    AttachedChild* first = Attach(AttachedChild::kSpawnedKind, AttachedChildKeys::kChildType);
+    AttachedChild* otherKind = Attach(0x1234, AttachedChildKeys::kChildType);
+    AttachedChild* alternate = Attach(AttachedChild::kSpawnedKind, AttachedChildKeys::kAlternateChildType);
+    AttachedChild* second = Attach(AttachedChild::kSpawnedKind, AttachedChildKeys::kChildType);
+    Character::SignalAttachedChild(&character_, true);
+    Character::SignalAttachedChild(&character_, false);
+    for (const AttachedChild* child : {first, second}) {
+        ASSERT_EQ(child->messageCount, 2);
+        EXPECT_EQ(child->messages[0], AttachedChildKeys::kFlagSetMessage);
+        EXPECT_EQ(child->messages[1], AttachedChildKeys::kFlagClearMessage);
+    }
+    EXPECT_EQ(otherKind->messageCount, 0);
+    EXPECT_EQ(alternate->messageCount, 0);
+}
+
+TEST_F(AttachedChildrenTest, AnExistingChildTakesOnlyTheFlagAndANewOneAllThree) {
+    character_.childFlag = 1;
+    ASSERT_TRUE(Character::SpawnOrUpdateAttachedChild(&character_, 0x77, 2.5f));
+    AttachedChild* spawned = Entity::FirstChild(&character_);
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->GetDefinitionRecord()->typeKey, AttachedChildKeys::kChildType);
+    EXPECT_EQ(AttachedChild::FindParameter(spawned, AttachedChildKeys::kFloatParameter)->GetFloat(), 2.5f);
+    EXPECT_EQ(AttachedChild::FindParameter(spawned, AttachedChildKeys::kValueParameter)->GetKey(), 0x77u);
+    EXPECT_EQ(FlagOf(spawned), 1);
+    ASSERT_EQ(spawned->messageCount, 1);
+    EXPECT_EQ(spawned->messages[0], AttachedChildKeys::kSpawnedMessage);
+
+    character_.childFlag = 0;
+    ASSERT_TRUE(Character::SpawnOrUpdateAttachedChild(&character_, 0x99, 7.0f));
+    EXPECT_EQ(Entity::ChildCount(&character_), 1);
+    EXPECT_EQ(FlagOf(spawned), 0);
+    EXPECT_EQ(AttachedChild::FindParameter(spawned, AttachedChildKeys::kFloatParameter)->GetFloat(), 2.5f);
+    EXPECT_EQ(AttachedChild::FindParameter(spawned, AttachedChildKeys::kValueParameter)->GetKey(), 0x77u);
+    ASSERT_EQ(spawned->messageCount, 2);
+    EXPECT_EQ(spawned->messages[1], AttachedChildKeys::kUpdatedMessage);
+}
+
+TEST_F(AttachedChildrenTest, FindOrSpawnTakesEitherTypeAndSpawnsTheAlternateOne) {
+    AttachedChild* alternate = Attach(AttachedChild::kSpawnedKind, AttachedChildKeys::kAlternateChildType);
+    EXPECT_TRUE(FindOrSpawnAttachedChild(&character_, 5, 1.0f));
+    EXPECT_EQ(Entity::ChildCount(&character_), 1);
+    EXPECT_EQ(alternate->messageCount, 0) << "a found child is not told anything";
+    Entity::ReleaseChildren(&character_);
+
+    Attach(0x1234, AttachedChildKeys::kAlternateChildType);
+    EXPECT_TRUE(FindOrSpawnAttachedChild(&character_, 5, 1.0f));
+    ASSERT_EQ(Entity::ChildCount(&character_), 2);
+    const AttachedChild* spawned = Entity::NextSibling(Entity::FirstChild(&character_));
+    EXPECT_EQ(spawned->GetDefinitionRecord()->typeKey, AttachedChildKeys::kAlternateChildType);
+    ASSERT_EQ(spawned->messageCount, 1);
+    EXPECT_EQ(spawned->messages[0], AttachedChildKeys::kSpawnedMessage);
+    // The plain update does not count the alternate type: it spawns a child of its own.
+    EXPECT_TRUE(Character::SpawnOrUpdateAttachedChild(&character_, 5, 1.0f));
+    EXPECT_EQ(Entity::ChildCount(&character_), 3);
+}
+
+TEST(ComputedNamedValue, TheObjectTakesTheEnginesValueUnderItsKeyWithFlagOne) {
+    NamedValueObject object;
+    EXPECT_EQ(SetComputedNamedValue(&object, 1, 2, 3), &object);
+    const NamedValueObject::Entry* entry = NamedValueObject::Find(&object, AttachedChildKeys::kComputedValueKey);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->value, ComputeNamedValue(&object, 1, 2, 3));
+    EXPECT_EQ(entry->flags, 1u);
+    SetComputedNamedValue(&object, 3, 2, 1);
+    EXPECT_EQ(object.count, 1) << "the value is replaced, not added";
+    EXPECT_EQ(NamedValueObject::Find(&object, AttachedChildKeys::kComputedValueKey)->value,
+              ComputeNamedValue(&object, 3, 2, 1));
+    EXPECT_NE(ComputeNamedValue(&object, 1, 2, 3), ComputeNamedValue(&object, 3, 2, 1));
 }
 
 }  // namespace

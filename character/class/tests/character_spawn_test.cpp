@@ -5,6 +5,7 @@
 #include <string>
 
 #include "animation/limb_ik.h"
+#include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_spawn_settings.h"
@@ -15,9 +16,15 @@
 #include "engine/animation/animation.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/memory/debug_allocation.h"
 #include "engine/navigation/agent_registry.h"
+#include "engine/navigation/point_list.h"
+#include "engine/platform/session_identity.h"
 #include "engine/world/entity_index_table.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
+#include "navigation/target_slots.h"
+#include "tasks/control_link_record.h"
 #include "engine/world/messages.h"
 #include "engine/world/world_groups.h"
 #include "entities/effect_slot_list.h"
@@ -376,6 +383,106 @@ TEST_F(CharacterSpawnTest, DescriptionFlagsAndOptionsReachTheirBits) {
         const SpawnedCharacter* character = SpawnOne(&result);
         ASSERT_EQ(result.code, 0);
         EXPECT_EQ(character->*c.field & c.bit, c.set ? c.bit : 0);
+    }
+}
+
+TEST_F(CharacterSpawnTest, TheSpawnMakesItsSmallRecordsAndBindsThemToTheCharacter) {
+    SpawnResult result;
+    SpawnedCharacter* character = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(character->lookAheadPoints, nullptr);
+    EXPECT_EQ(character->lookAheadPoints->reduced, 0);
+    ASSERT_NE(character->areaRecord, nullptr);
+    EXPECT_EQ(character->areaRecord->owner, character->GetHandle());
+    ASSERT_GE(character->areaRecord->targetIndex, 0);
+    EXPECT_EQ(TargetSlots::Find(character->targetSlots, AreaRecord::kTargetEntryKey), character->areaRecord->targetIndex);
+    ASSERT_NE(character->ownedBlockC, nullptr);
+    EXPECT_EQ(character->ownedBlockC->handle, character->GetHandle());
+    ASSERT_NE(character->ownedBlockG, nullptr);
+    EXPECT_EQ(character->ownedBlockG->owner, character->GetHandle());
+    EXPECT_EQ(character->debugText, nullptr) << "no debug text while debug allocations are off";
+
+    // The description can keep the area record out of the target slots; a reduced character
+    // has no slots to hold the entry in.
+    params_.parameters.scriptId = 0;
+    SetKey(AreaRecord::kKeepsTargetEntryKey, TypedValue::MakeBool(false));
+    const SpawnedCharacter* declined = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(declined->areaRecord->targetIndex, -1);
+    EXPECT_EQ(TargetSlots::Find(declined->targetSlots, AreaRecord::kTargetEntryKey), -1);
+    SetKey(AreaRecord::kKeepsTargetEntryKey, TypedValue::MakeBool(true));
+    SetKey(TuningKeys::kReducedMode, TypedValue::MakeBool(true));
+    const SpawnedCharacter* reduced = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(reduced->lookAheadPoints->reduced, 1);
+    EXPECT_EQ(reduced->areaRecord->targetIndex, -1);
+}
+
+TEST_F(CharacterSpawnTest, DebugTextIsMadeOnlyWhileDebugAllocationsAreOnAndGoesWithTheCharacter) {
+    SetDebugAllocationEnabled(true);
+    SpawnResult result;
+    const SpawnedCharacter* character = SpawnOne(&result);
+    SetDebugAllocationEnabled(false);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_NE(character->debugText, nullptr);
+    EXPECT_EQ(DebugAllocationCount(), 1);
+    owned_.clear();
+    EXPECT_EQ(DebugAllocationCount(), 0);
+}
+
+TEST_F(CharacterSpawnTest, ASessionPlacedCharacterTakesItsSlotsIdentity) {
+    const SpawnParameterSet::PlacementRecord placed{SpawnParameterSet::PlacementRecord::kPlacedBySession};
+    params_.parameters.scriptId = 0;
+    params_.parameters.placement = &placed;
+    params_.parameters.sessionSlot = 3;
+    SpawnResult result;
+    const SpawnedCharacter* untranslated = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(untranslated->scriptId, 0u) << "a slot the session gave nothing keeps the spawner's identity";
+
+    ASSERT_TRUE(Session::SetSlotIdentity(3, {0x11, 0x22, 777}));
+    const SpawnedCharacter* translated = SpawnOne(&result);
+    Session::ClearSlotIdentities();
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(translated->nameHash, 0x11u);
+    EXPECT_EQ(translated->secondName, 0x22u);
+    EXPECT_EQ(translated->scriptId, 777u);
+
+    // A description the session did not place is not translated, and neither is a chosen id.
+    ASSERT_TRUE(Session::SetSlotIdentity(3, {0x11, 0x22, 778}));
+    const SpawnParameterSet::PlacementRecord unplaced{0};
+    params_.parameters.placement = &unplaced;
+    const SpawnedCharacter* notPlaced = SpawnOne(&result);
+    params_.parameters.placement = &placed;
+    params_.parameters.scriptId = 600;
+    const SpawnedCharacter* chosen = SpawnOne(&result);
+    Session::ClearSlotIdentities();
+    EXPECT_EQ(notPlaced->scriptId, 0u);
+    EXPECT_EQ(chosen->scriptId, 600u);
+}
+
+TEST_F(CharacterSpawnTest, TheEngineRecordsOfASpawnedCharacterAreSet) {
+    SetKey(0xa562e5a62e92db64, TypedValue::MakeBool(true));
+    WorldEntity* entity = SpawnEntity(&params_);
+    ASSERT_NE(entity, nullptr);
+    const EngineStateRecord* record = Entity::GetEngineStateRecord(entity);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->startWord, 1);
+    EXPECT_EQ(record->option, 1);
+    Entity::Destroy(entity);
+
+    // Bit 3 of the entity state flags goes only when the description says so.
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear);
+        SetKey(0x52bdb79fd9669420, TypedValue::MakeBool(clear));
+        params_.parameters.scriptId = 0;
+        auto character = std::make_unique<SpawnedCharacter>();
+        Entity::CreateAnimationComponent(character.get());
+        character->frameFlags = 0x08;
+        SpawnResult result;
+        character->SpawnInit(&result, &params_.parameters);
+        ASSERT_EQ(result.code, 0);
+        EXPECT_EQ(character->frameFlags & 0x08u, clear ? 0u : 0x08u);
     }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+// The engine's state record of an entity: the start word the game sets once the entity is
+// set up, the entity's mode and its per-entity option. The engine gives one to every entity
+// it spawns; an entity built otherwise has none until given one.
+
+#include <cstdint>
+
+class WorldEntity;
+
+struct EngineStateRecord {
+    int32_t startWord = 0;
+    int32_t mode = 0;
+    uint8_t option = 0;
+};
+
+namespace Entity {
+
+// The entity's record, or null while it has none.
+EngineStateRecord* GetEngineStateRecord(const WorldEntity* entity);
+// Gives the entity its record (the one it has when called again); null when memory runs out.
+EngineStateRecord* CreateEngineStateRecord(const WorldEntity* entity);
+// The engine's per-entity option and mode calls; nothing for an entity without a record.
+void SetEntityOption(const WorldEntity* entity, bool on);
+void SetEntityMode(const WorldEntity* entity, int32_t mode);
+
+}  // namespace Entity
