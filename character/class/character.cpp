@@ -13,6 +13,8 @@
 #include "engine/memory/debug_allocation.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
+#include "engine/world/attachment_record.h"
+#include "engine/world/channel_set.h"
 #include "engine/world/entity_index_table.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_spawner.h"
@@ -110,6 +112,10 @@ void ReleaseSpawnObjects(Character* character) {
     FreeOwned(&character->ownedBlockC);
     FreeOwned(&character->ownedBlockG);
     FreeOwned(&character->lookAheadPoints);
+    ChannelSet::Release(character->channelSet);
+    character->channelSet = nullptr;
+    AttachmentRecord::Release(character->attachmentRecord);
+    character->attachmentRecord = nullptr;
     if (character->areaRecord != nullptr) {
         character->areaRecord->~AreaRecord();
         MemFree(character->areaRecord, sizeof(AreaRecord));

@@ -80,6 +80,8 @@ struct TargetSlots;
 struct EntityAttachment;
 struct EffectSlotList;
 struct ControlLinkRecord;
+struct ChannelSet;
+struct AttachmentRecord;
 class PropertyTree;
 
 // The character's controller of the frame phases.
@@ -302,6 +304,15 @@ public:
     ControlLinkRecord* ownedBlockG = nullptr;   // owned
     uint64_t kindId = 0;  // the engine's kind of the entity; the world remembers the kinds it met
     uint8_t childFlag = 0;  // what the character's attached children are told in their flag
+    ChannelSet* channelSet = nullptr;              // owned
+    AttachmentRecord* attachmentRecord = nullptr;  // owned
+    uint8_t physicsActive = 0;
+    // The name the character's attachment record is made under.
+    virtual uint64_t* GetAttachmentName(uint64_t* out) const {
+        *out = nameHash;
+        return out;
+    }
+    virtual void SetPhysicsActive(bool active) { physicsActive = active ? 1 : 0; }
     // Every counting child is told the flag; the first counting child is updated, or a new
     // one spawned (false when that spawn fails).
     static void SignalAttachedChild(Character* character, bool flag);

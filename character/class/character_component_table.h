@@ -20,6 +20,21 @@ public:
 
 class EquipmentComponent;
 class ControlComponent;
+
+// What the table says of its character's readiness to act: a state object that is ready or
+// not, and a blocking object that reports whether the character is blocked.
+class ActionStateObject {
+public:
+    virtual ~ActionStateObject() = default;
+    virtual bool IsReady() const { return ready != 0; }
+    uint8_t ready = 1;
+};
+class ActionBlockingObject {
+public:
+    virtual ~ActionBlockingObject() = default;
+    virtual bool IsBlocked() const { return blocked != 0; }
+    uint8_t blocked = 0;
+};
 class ItemActionComponent;
 struct ActionDriver;
 
@@ -54,6 +69,11 @@ public:
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
     virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
     virtual ActionDriver* GetActionDriver() const { return nullptr; }
+    // The readiness objects, or null while the table has none (nothing then blocks).
+    virtual ActionStateObject* GetActionStateObject() const { return actionState; }
+    virtual ActionBlockingObject* GetActionBlockingObject() const { return actionBlocking; }
+    ActionStateObject* actionState = nullptr;        // not owned
+    ActionBlockingObject* actionBlocking = nullptr;  // not owned
     // The range-limit component, or null while the table has none.
     static RangeLimiter* GetRangeLimiter(const CharacterComponentTable* table) { return table->rangeLimiter; }
     RangeLimiter* rangeLimiter = nullptr;

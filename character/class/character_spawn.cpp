@@ -6,17 +6,20 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "animation/limb_ik.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
+#include "character/class/camera_track_hook.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character.h"
 #include "character/class/character_spawn_settings.h"
 #include "character/class/pose_values.h"
 #include "character/class/tier_override_table.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_channels.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/random.h"
@@ -29,6 +32,14 @@
 #include "engine/platform/session_identity.h"
 #include "engine/world/entity_index_table.h"
 #include "engine/navigation/point_list.h"
+#include "engine/render/debug_markers.h"
+#include "engine/render/scene_node.h"
+#include "engine/world/anchor_records.h"
+#include "engine/world/attachment_record.h"
+#include "engine/world/channel_set.h"
+#include "engine/world/engine_listener.h"
+#include "engine/world/keyed_registrations.h"
+#include "engine/world/player_lookup_table.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -39,6 +50,7 @@
 #include "navigation/inventory.h"
 #include "navigation/target_slots.h"
 #include "options/frame_state.h"
+#include "options/local_player_team.h"
 #include "options/tiered_records.h"
 #include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
@@ -73,6 +85,32 @@ constexpr uint64_t kQueryFlagBit7Key = 0xb30a3adadb9fa66c;
 // of the entity state flags.
 constexpr uint64_t kEntityOptionKey = 0xa562e5a62e92db64;
 constexpr uint64_t kEntityStateBit3Key = 0x52bdb79fd9669420;
+// The channels a character drives: a fixed table of fifteen keys; a reduced character takes
+// the mask the named record gives, when the data has one.
+constexpr int32_t kChannelCount = 15;
+constexpr uint32_t kAllChannels = (1u << kChannelCount) - 1;
+constexpr uint64_t kChannelKeys[kChannelCount] = {
+    HashName64(std::string_view("character.channel.0")),  HashName64(std::string_view("character.channel.1")),
+    HashName64(std::string_view("character.channel.2")),  HashName64(std::string_view("character.channel.3")),
+    HashName64(std::string_view("character.channel.4")),  HashName64(std::string_view("character.channel.5")),
+    HashName64(std::string_view("character.channel.6")),  HashName64(std::string_view("character.channel.7")),
+    HashName64(std::string_view("character.channel.8")),  HashName64(std::string_view("character.channel.9")),
+    HashName64(std::string_view("character.channel.10")), HashName64(std::string_view("character.channel.11")),
+    HashName64(std::string_view("character.channel.12")), HashName64(std::string_view("character.channel.13")),
+    HashName64(std::string_view("character.channel.14"))};
+constexpr uint64_t kReducedChannelMaskRecord = 0x65e14a7c716e65aa;
+constexpr uint64_t kRecordGroup = 0x89c3b07b545891f;
+constexpr uint64_t kChannelSetFlagKey = 0x8629c52002ad1941;
+// A character hostile to the local player is flagged and announced unless this says not to.
+constexpr uint64_t kQuietHostileKey = 0x940e74a976054820;
+constexpr uint64_t kCameraTrackKey = 0xfe796b2740594625;
+constexpr uint64_t kCharacterRegistrationKey = 0x6cfe7b69b4b2a1df;
+// Types that carry debug markers and start with their physics active.
+constexpr uint64_t kTwoMarkerType = 0x89085211bf245603;
+constexpr uint64_t kOneMarkerType = 0x2090090e610c1300;
+constexpr uint64_t kSecondMarkerKey = 0x9abd7e20cc35bc03;
+constexpr uint8_t kMarkerColour[4] = {255, 128, 0, 255};
+constexpr uint32_t kMarkerFlags = 0x800;
 // The allocation tag of the character's debug text.
 constexpr int32_t kDebugTextTag = 11;
 // A configuration field of the character's config record.
@@ -100,6 +138,7 @@ constexpr const char* kNoTypeDefinitionText = "the spawn names no type definitio
 constexpr const char* kNoPoolSlotText = "the world's character pool has no room for the character";
 constexpr const char* kDuplicateScriptIdText = "another entity of the world has the same script id";
 constexpr const char* kNoTickProfileText = "the spawn's tick profile is not in the data";
+constexpr const char* kNoChannelText = "an animation channel of the character does not resolve";
 
 // The team a type code picks for a character whose spawn names none; kNoTeam for the rest.
 uint8_t TeamOfTypeCode(int32_t code) {
@@ -415,9 +454,16 @@ bool VisitForAnchor(WorldEntity* entity, void* context) {
 }
 
 // The entity of the world's lists whose script id is the anchor id; a missing one is named
-// and the anchor kept. This engine keeps no default anchor record, so id 0 keeps it too.
+// and the anchor kept. Id 0 takes the default anchor record's live entity, or none; without
+// that record the anchor is kept.
 void ResolveAnchor(Character* character, const TuningRecord& tuning) {
-    if (tuning.anchorEntityId == 0) return;
+    if (tuning.anchorEntityId == 0) {
+        const AnchorRecord* record = AnchorRecords::Get(AnchorRecords::kDefault);
+        if (record == nullptr) return;
+        WorldEntity* anchor = record->handle.ResolveAndTouch();
+        character->anchorEntity = anchor != nullptr ? anchor->GetHandle() : EntityHandle{};
+        return;
+    }
     ScriptIdLookup lookup{tuning.anchorEntityId, nullptr};
     for (int32_t group = 0; group < kWorldGroupCount && lookup.found == nullptr; ++group) {
         WorldGroupIterator iterator{};
@@ -534,6 +580,48 @@ void ReadConfigValue(Character* character) {
         config != nullptr ? static_cast<uint64_t>(config->GetInt(kConfigValueField, 0)) : 0;
 }
 
+// Every channel of the mask resolves, or the spawn is refused; each resolved one joins the
+// channel set with its byte.
+bool ResolveChannels(Character* character) {
+    uint32_t mask = kAllChannels;
+    if (character->IsReduced()) {
+        NamedRef named{};
+        NamedRef::Init(&named, kReducedChannelMaskRecord, kRecordGroup);
+        if (const auto* record = static_cast<const uint32_t*>(NamedRef::Get(&named))) mask = *record;
+    }
+    // A set kept from an earlier life starts over.
+    if (character->channelSet != nullptr) character->channelSet->count = 0;
+    for (int32_t i = 0; i < kChannelCount; ++i) {
+        if ((mask >> i & 1u) == 0) continue;
+        uint8_t byte = 255;
+        if (!ResolveAnimationChannel(character, kChannelKeys[i], &byte)) return false;
+        if (character->channelSet != nullptr) ChannelSet::Add(character->channelSet, i, byte);
+    }
+    return true;
+}
+
+// A character hostile to the local player is flagged and its engine object announced to the
+// engine's listener, unless its description keeps it quiet.
+void AnnounceHostility(Character* character, const SpawnParameterSet* d) {
+    uint8_t local = 0;
+    GetLocalPlayerTeam(&local);
+    if (!TeamRelations::Test(character->team, local)) return;
+    if (SpawnParameterSet::GetBool(d, kQuietHostileKey, false)) return;
+    Entity::SetEntityFlag(character, true);
+    EngineListener::NoteObject(character->engineKey);
+}
+
+void PlaceDebugMarkers(Character* character) {
+    if (character->typeKey == kTwoMarkerType) {
+        DebugMarkers::Register(character, 0, kMarkerColour, kMarkerFlags);
+        DebugMarkers::Register(character, kSecondMarkerKey, kMarkerColour, kMarkerFlags);
+        character->SetPhysicsActive(true);
+    } else if (character->typeKey == kOneMarkerType) {
+        DebugMarkers::Register(character, 0, kMarkerColour, kMarkerFlags);
+        character->SetPhysicsActive(true);
+    }
+}
+
 CharacterSpawnSettings g_spawnSettings;
 
 // The character's default request, in slot 0 of both banks when the character takes it.
@@ -630,15 +718,24 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
         return;
     }
     WorldGroups::Join(WorldGroup::Characters, this);
+    uint64_t attachmentName = 0;
+    if (attachmentRecord == nullptr) attachmentRecord = AttachmentRecord::Create(*GetAttachmentName(&attachmentName), 1);
+    if (channelSet == nullptr) channelSet = ChannelSet::Create(this);
+    if (!ResolveChannels(this)) return Refuse(out, this, kNoChannelText);
+    if (channelSet != nullptr)
+        SetFlag(&channelSet->flags, ChannelSet::kFlagBit1, SpawnParameterSet::GetBool(params, kChannelSetFlagKey, false));
 
     SpawnStageA(out);
     if (out->code > 0) return;
+    Entity::SetEntityMode(this, 3);
     BindEarlyRecords(this, params);
     CreateLaterObjects(this);
     SpawnStageB(out);
     if (out->code > 0) return;
+    AnnounceHostility(this, params);
 
     if (behaviourState != nullptr) SetBehaviourFlags(behaviourState, params, tuning);
+    if (WorldEntity* player = GetPlayerCharacter()) PlayerLookupTable::Add(player, static_cast<uint64_t>(id));
     ResetModuleMask(this);
     if (behaviourState != nullptr) {
         TakeBehaviourTarget(this, behaviourState, tuning);
@@ -664,15 +761,22 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     ReadUpdateOptions(this, params);
     if (EngineStateRecord* engineRecord = Entity::GetEngineStateRecord(this)) engineRecord->startWord = 1;
     RegisterNavAgent(this);
+    if (TeamRelations::Test(2, team)) {
+        if (CameraTrackHook track = GetCameraTrackHook()) track(this, kCameraTrackKey);
+    }
     presenceStamp = GetFrameTime();
     ApplySessionTeamFlag(this);
+    if (typeKey != behaviourRoot) SceneNode::SetFlag(this, SceneNode::kSeparateBehaviourFlag);
     ReadConfigValue(this);
+    KeyedRegistrations::Register(kCharacterRegistrationKey, this);
+    KeyedRegistrations::Commit();
     if (LimbIKSolver::IsEligible(this) && limbIkAllowed != 0 &&
         (!IsReduced() || GetCharacterSpawnSettings().limbIkWhenReduced))
         limbIk = NewOrNull<LimbIKSolver>();
     ActivateSpawnController(this);
     keptTuningInt = tuning.keptInt;
     EffectSlotList::Make(&effectSlots, typeKey);
+    PlaceDebugMarkers(this);
     *out = SpawnResult{};
 }
 

@@ -12,6 +12,7 @@ struct EngineStateRecord {
     int32_t startWord = 0;
     int32_t mode = 0;
     uint8_t option = 0;
+    uint8_t flag = 0;  // the engine's flag call
 };
 
 namespace Entity {
@@ -23,5 +24,6 @@ EngineStateRecord* CreateEngineStateRecord(const WorldEntity* entity);
 // The engine's per-entity option and mode calls; nothing for an entity without a record.
 void SetEntityOption(const WorldEntity* entity, bool on);
 void SetEntityMode(const WorldEntity* entity, int32_t mode);
+void SetEntityFlag(const WorldEntity* entity, bool on);
 
 }  // namespace Entity

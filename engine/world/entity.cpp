@@ -4,9 +4,11 @@
 
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/motion_record.h"
+#include "engine/render/debug_markers.h"
 #include "engine/world/attached_children.h"
 #include "engine/world/component_table.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/keyed_registrations.h"
 #include "engine/world/support_object.h"
 #include "engine/world/world.h"
 
@@ -389,6 +391,8 @@ WorldEntity::~WorldEntity() {
     // same address starts with none of it.
     Entity::ForgetState(this);
     Entity::ReleaseChildren(this);
+    KeyedRegistrations::Forget(this);
+    DebugMarkers::Forget(this);
     Entity::SetLocomotionData(this, nullptr);
     Entity::ForgetTransitionRecord(this);
     SupportObject::ReleaseAll(this);

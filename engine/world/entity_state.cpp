@@ -1,6 +1,8 @@
 #include "engine/world/entity_state.h"
 
+#include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/player_lookup_table.h"
 
 #include "engine/animation/animation.h"
 
@@ -28,6 +30,9 @@ struct HeldState {
     void* mover = nullptr;
     bool item = false;
     std::unique_ptr<EngineStateRecord> engineState;
+    bool hasSceneNode = false;
+    uint32_t sceneNodeFlags = 0;
+    std::vector<uint64_t> lookupIds;  // the player lookup table of a player character
 };
 
 // Never destroyed: an entity destroyed during the program's exit still forgets its state.
@@ -133,6 +138,10 @@ void SetEntityMode(const WorldEntity* entity, int32_t mode) {
     if (EngineStateRecord* record = GetEngineStateRecord(entity)) record->mode = mode;
 }
 
+void SetEntityFlag(const WorldEntity* entity, bool on) {
+    if (EngineStateRecord* record = GetEngineStateRecord(entity)) record->flag = on ? 1 : 0;
+}
+
 void* GetMoverRecord(const WorldEntity* entity) {
     return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->mover; });
 }
@@ -173,3 +182,55 @@ bool HasTag(const WorldEntity* entity, uint64_t tag) {
         return false;
     });
 }
+
+namespace SceneNode {
+
+bool Exists(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr && s->hasSceneNode; });
+}
+
+void Create(const WorldEntity* entity) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).hasSceneNode = true;
+}
+
+void SetFlag(const WorldEntity* entity, uint32_t flag) {
+    const std::lock_guard guard(Held().mutex);
+    const auto found = Held().states.find(entity);
+    if (found == Held().states.end() || !found->second.hasSceneNode) return;
+    found->second.sceneNodeFlags |= flag;
+}
+
+uint32_t GetFlags(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr && s->hasSceneNode ? s->sceneNodeFlags : 0u; });
+}
+
+}  // namespace SceneNode
+
+namespace PlayerLookupTable {
+
+void Add(const WorldEntity* owner, uint64_t lookupId) {
+    if (owner == nullptr) return;
+    const std::lock_guard guard(Held().mutex);
+    std::vector<uint64_t>& ids = HeldFor(owner).lookupIds;
+    for (const uint64_t id : ids) {
+        if (id == lookupId) return;
+    }
+    ids.push_back(lookupId);
+}
+
+bool Contains(const WorldEntity* owner, uint64_t lookupId) {
+    return ReadHeld(owner, [lookupId](HeldState* s) {
+        if (s == nullptr) return false;
+        for (const uint64_t id : s->lookupIds) {
+            if (id == lookupId) return true;
+        }
+        return false;
+    });
+}
+
+int32_t Count(const WorldEntity* owner) {
+    return ReadHeld(owner, [](HeldState* s) { return s == nullptr ? 0 : static_cast<int32_t>(s->lookupIds.size()); });
+}
+
+}  // namespace PlayerLookupTable

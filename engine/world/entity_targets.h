@@ -22,6 +22,8 @@ struct EngineObject {
     uint8_t requiresAdmission;
     const WorldEntity* admitted;
     Vec4 anchorOffset;
+    // 1 while the object is busy (an action on it runs in mode 1).
+    int32_t stateWord = 0;
 
     static bool Admits(const EngineObject* object, const WorldEntity* character) {
         return object->requiresAdmission == 0 || object->admitted == character;

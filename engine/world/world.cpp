@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
 
@@ -165,6 +166,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     entity->definition = static_cast<const EntityDefinition*>(NameRegistry::Get(params->definitionId));
     if (params->parameters.animationComponent != 0) Entity::CreateAnimationComponent(entity);
     Entity::CreateEngineStateRecord(entity);
+    SceneNode::Create(entity);
     SpawnResult result;
     entity->SpawnInit(&result, &params->parameters);
     if (result.code < 1) entity->Activate(&result, &params->parameters);

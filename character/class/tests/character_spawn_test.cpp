@@ -16,12 +16,23 @@
 #include "engine/animation/animation.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "character/class/camera_track_hook.h"
+#include "engine/animation/animation_channels.h"
 #include "engine/memory/debug_allocation.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session_identity.h"
 #include "engine/world/entity_index_table.h"
+#include "engine/render/debug_markers.h"
+#include "engine/render/scene_node.h"
+#include "engine/world/anchor_records.h"
+#include "engine/world/attachment_record.h"
+#include "engine/world/channel_set.h"
+#include "engine/world/engine_listener.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/keyed_registrations.h"
+#include "engine/world/player_lookup_table.h"
+#include "options/local_player_team.h"
 #include "engine/world/entity_state.h"
 #include "navigation/target_slots.h"
 #include "tasks/control_link_record.h"
@@ -73,6 +84,8 @@ public:
         SpawnedCharacter* character = owned_.back().get();
         character->transform = params_.transform;
         if (params_.parameters.animationComponent != 0) Entity::CreateAnimationComponent(character);
+        Entity::CreateEngineStateRecord(character);
+        SceneNode::Create(character);
         character->SpawnInit(result, &params_.parameters);
         return character;
     }
@@ -483,6 +496,126 @@ TEST_F(CharacterSpawnTest, TheEngineRecordsOfASpawnedCharacterAreSet) {
         character->SpawnInit(&result, &params_.parameters);
         ASSERT_EQ(result.code, 0);
         EXPECT_EQ(character->frameFlags & 0x08u, clear ? 0u : 0x08u);
+    }
+}
+
+TEST_F(CharacterSpawnTest, EveryChannelMustResolveAndJoinsTheChannelSet) {
+    SetKey(0x8629c52002ad1941, TypedValue::MakeBool(true));
+    SpawnResult result;
+    const SpawnedCharacter* character = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(character->channelSet, nullptr);
+    EXPECT_EQ(character->channelSet->count, 15);
+    EXPECT_EQ(character->channelSet->entries[14].index, 14);
+    EXPECT_EQ(character->channelSet->flags & ChannelSet::kFlagBit1, ChannelSet::kFlagBit1);
+    EXPECT_NE(character->attachmentRecord, nullptr);
+
+    // A reduced character drives only the channels of the data's mask, when it has one.
+    uint32_t mask = 0x5;
+    NameRegistry::Register(0x65e14a7c716e65aa, &mask);
+    params_.parameters.scriptId = 0;
+    SetKey(TuningKeys::kReducedMode, TypedValue::MakeBool(true));
+    const SpawnedCharacter* reduced = SpawnOne(&result);
+    NameRegistry::Unregister(0x65e14a7c716e65aa);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_EQ(reduced->channelSet->count, 2);
+    EXPECT_EQ(reduced->channelSet->entries[1].index, 2);
+
+    // A rig without the channels refuses the spawn, with the sub-objects made so far kept.
+    SetKey(TuningKeys::kReducedMode, TypedValue::MakeBool(false));
+    SetRigChannels(nullptr, 0);
+    Entity::SetSpawnError(nullptr, "");
+    const SpawnedCharacter* refused = SpawnOne(&result);
+    ResetRigChannels();
+    EXPECT_EQ(result.code, Character::kSpawnRefused);
+    EXPECT_STREQ(GetLastSpawnErrorText(), "an animation channel of the character does not resolve");
+    EXPECT_NE(refused->inventory, nullptr);
+    EXPECT_EQ(refused->channelSet->count, 0);
+}
+
+TEST_F(CharacterSpawnTest, ACharacterHostileToTheLocalPlayerIsFlaggedAndAnnouncedUnlessQuiet) {
+    SetLocalPlayerTeam(2);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 2, true);
+    EngineListener::Reset();
+    SpawnResult result;
+    const SpawnedCharacter* hostile = SpawnOne(&result);  // the test type's code gives team 3
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(Entity::GetEngineStateRecord(hostile)->flag, 1);
+    EXPECT_TRUE(EngineListener::WasNoted(hostile->engineKey));
+    EXPECT_EQ(Entity::GetEngineStateRecord(hostile)->mode, 3);
+
+    params_.parameters.scriptId = 0;
+    SetKey(0x940e74a976054820, TypedValue::MakeBool(true));
+    const SpawnedCharacter* quiet = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(Entity::GetEngineStateRecord(quiet)->flag, 0);
+    EXPECT_EQ(EngineListener::NotedCount(), 1);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 2, false);
+    SetLocalPlayerTeam(0);
+    EngineListener::Reset();
+}
+
+TEST_F(CharacterSpawnTest, TheSpawnRegistersTheCharacterWithThePlayerTheCameraAndTheEngine) {
+    SpawnResult result;
+    const SpawnedCharacter* player = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    SetPlayerCharacter(const_cast<SpawnedCharacter*>(player));
+    static std::vector<std::pair<const WorldEntity*, uint64_t>> tracked;
+    tracked.clear();
+    const CameraTrackHook previous = GetCameraTrackHook();
+    SetCameraTrackHook([](WorldEntity* c, uint64_t key) { tracked.emplace_back(c, key); });
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 3, true);
+
+    params_.parameters.scriptId = 0;
+    const SpawnedCharacter* character = SpawnOne(&result);
+    SetCameraTrackHook(previous);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 2, 3, false);
+    SetPlayerCharacter(nullptr);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_TRUE(PlayerLookupTable::Contains(player, static_cast<uint64_t>(character->id)));
+    ASSERT_EQ(tracked.size(), 1u) << "only while team 2 is hostile to the character's team";
+    EXPECT_EQ(tracked[0].first, character);
+    EXPECT_EQ(tracked[0].second, 0xfe796b2740594625u);
+    EXPECT_TRUE(KeyedRegistrations::IsRegistered(0x6cfe7b69b4b2a1df, character));
+    EXPECT_EQ(SceneNode::GetFlags(character) & SceneNode::kSeparateBehaviourFlag, SceneNode::kSeparateBehaviourFlag)
+        << "the type key differs from the behaviour root";
+    owned_.clear();
+    EXPECT_EQ(KeyedRegistrations::CommittedCount(), 0) << "a destroyed character's registration goes with it";
+}
+
+TEST_F(CharacterSpawnTest, WithoutAnAnchorIdTheDefaultAnchorRecordsLiveEntityIsTheAnchor) {
+    SpawnResult result;
+    const SpawnedCharacter* anchor = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    params_.parameters.scriptId = 0;
+    const SpawnedCharacter* withoutRecord = SpawnOne(&result);
+    EXPECT_FALSE(withoutRecord->anchorEntity.IsSet());
+
+    AnchorRecords::SetDefault(anchor->GetHandle());
+    const SpawnedCharacter* anchored = SpawnOne(&result);
+    EXPECT_EQ(anchored->anchorEntity, anchor->GetHandle());
+    owned_.erase(owned_.begin());  // the anchor is gone: its record holds a stale handle
+    const SpawnedCharacter* orphan = SpawnOne(&result);
+    AnchorRecords::Clear();
+    EXPECT_FALSE(orphan->anchorEntity.IsSet());
+}
+
+TEST_F(CharacterSpawnTest, MarkerTypesGetTheirDebugMarkersAndActivePhysics) {
+    const struct {
+        uint64_t typeKey;
+        int32_t markers;
+    } cases[] = {{0x89085211bf245603, 2}, {0x2090090e610c1300, 1}, {0x1234, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markers);
+        auto character = std::make_unique<SpawnedCharacter>();
+        Entity::CreateAnimationComponent(character.get());
+        character->typeKey = c.typeKey;
+        params_.parameters.scriptId = 0;
+        SpawnResult result;
+        character->SpawnInit(&result, &params_.parameters);
+        ASSERT_EQ(result.code, 0);
+        EXPECT_EQ(DebugMarkers::CountAt(character.get()), c.markers);
+        EXPECT_EQ(character->physicsActive, c.markers > 0 ? 1 : 0);
     }
 }
 

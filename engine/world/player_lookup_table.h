@@ -1,0 +1,17 @@
+#pragma once
+
+// The lookup table the engine keeps for a player character: the lookup ids of the characters
+// registered with it. It goes with its owner.
+
+#include <cstdint>
+
+class WorldEntity;
+
+namespace PlayerLookupTable {
+
+// Adds the id to the owner's table once; nothing for a null owner.
+void Add(const WorldEntity* owner, uint64_t lookupId);
+bool Contains(const WorldEntity* owner, uint64_t lookupId);
+int32_t Count(const WorldEntity* owner);
+
+}  // namespace PlayerLookupTable
