@@ -9,6 +9,7 @@
 #include "character/core/character_definition.h"
 #include "engine/events/event_completion.h"
 #include "engine/render/camera.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "events/event_service.h"
 #include "gameplay/handle_record.h"
@@ -90,6 +91,24 @@ bool InReadyState(const Character* character) {
 
 bool DefinitionLetsGoOn(const Character* character) {
     return Character::GetDefinitionRecord(character)->secondFlagWord != 0;
+}
+
+// The table's state object must be ready and its blocking object not blocked; a table
+// without them blocks nothing.
+uint64_t TableBlockReason(const Character* character) {
+    const CharacterComponentTable* table = character->GetComponentTable();
+    if (table == nullptr) return 0;
+    const ActionStateObject* state = table->GetActionStateObject();
+    if (state != nullptr && !state->IsReady()) return kBlockedStateNotReady;
+    const ActionBlockingObject* blocking = table->GetActionBlockingObject();
+    if (blocking != nullptr && blocking->IsBlocked()) return kBlockedByTable;
+    return 0;
+}
+
+// A current target in mode 1 is one the character is busy with: it equips nothing then.
+bool BusyWithTarget(const Character* character) {
+    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    return target != nullptr && target->stateWord == 1;
 }
 
 // Bytes 0 and 1 of the control record's request pair.
@@ -225,6 +244,7 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
     if (*Character::GetCurrentItemId(character, &itemId) == kWaitingItemId &&
         TaskNode::Now(this) - character->itemStamp < kItemSettleSpan)
         return kBlockedItemSettling;
+    if (const uint64_t reason = TableBlockReason(character); reason != 0) return reason;
     if (!character->IsReadyToAct()) return kBlockedNotReady;
     if (Character::GetHandleRecord(character) == nullptr) return kBlockedNoTrigger;
     switch (status) {
@@ -299,7 +319,7 @@ bool Task8888::Act() {
     const bool allowed = IsActionAllowed(character);
     const bool visible = Camera::IsPointInView(Camera::Get(0), character->transform.position);
     if (!InReadyContainer(character) && character->GetHeldItem() == nullptr &&
-        !Character::HasLinkedEntity(character) && character->GetCurrentTarget() == nullptr &&
+        !Character::HasLinkedEntity(character) && !BusyWithTarget(character) &&
         !character->TestEquipVeto())
         Character::EquipSuitableItem(character, 1);
     if (driver != nullptr) {

@@ -4,6 +4,8 @@
 
 #include "character/class/action_driver.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "engine/world/entity_targets.h"
 #include "engine/render/camera.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/held_item.h"
@@ -51,7 +53,9 @@ int32_t StatusValidator(const HeldItem*, const WorldEntity*, bool) { return g_st
 class HeldCharacter : public Character {
 public:
     void* GetHeldItem() const override { return item; }
+    void* GetCurrentTarget() const override { return target; }
     HeldItem* item = nullptr;
+    EngineObject* target = nullptr;
 };
 
 // A record seen just now, whenever it is asked, about the subject it is given.
@@ -412,6 +416,48 @@ TEST_F(ItemActionTaskTest, AnAvailableTriggerDropsTheActionRequest) {
     Tick();
     EXPECT_EQ(character->actionRequest, 0);
     EXPECT_EQ(trigger.starts, 0u);
+}
+
+TEST_F(ItemActionTaskTest, TheTablesStateAndBlockingObjectsBlockAfterTheItemAndBeforeReadiness) {
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    character->componentTable = table;
+    ActionStateObject state;
+    ActionBlockingObject blocking;
+    g_status = 1;
+    const auto reason = [&] { return task->GetBlockReason(character, Character::GetItemUseStatus(character, false)); };
+    EXPECT_EQ(reason(), 0x9ebb325da5e2b006u) << "a table without the objects blocks nothing";
+    table->actionState = &state;
+    table->actionBlocking = &blocking;
+    EXPECT_EQ(reason(), 0x9ebb325da5e2b006u);
+    blocking.blocked = 1;
+    EXPECT_EQ(reason(), kBlockedByTable);
+    state.ready = 0;
+    EXPECT_EQ(reason(), kBlockedStateNotReady) << "the state object is asked first";
+    character->itemStamp = clock.now;
+    character->currentItemId = kWaitingItem;
+    EXPECT_EQ(reason(), kBlockedItemSettling) << "a settling item comes before the table";
+    table->actionState = nullptr;
+    table->actionBlocking = nullptr;
+}
+
+TEST_F(ItemActionTaskTest, ACharacterBusyWithItsTargetEquipsNothing) {
+    character->inventory = new Inventory;
+    Inventory::AddItem(character->inventory, new InventoryItem(kWaitingItem));
+    character->item = nullptr;
+    EngineObject target{};
+    character->target = &target;
+    target.stateWord = 1;
+    Link();  // keeps the start from equipping
+    ASSERT_NE(Start(), nullptr);
+    character->linkedEntity.Clear();
+    Tick();
+    EXPECT_EQ(character->currentItemId, 0u) << "a target in mode 1 keeps the hand empty";
+    target.stateWord = 2;
+    Tick();
+    EXPECT_EQ(character->currentItemId, kWaitingItem);
 }
 
 }  // namespace
