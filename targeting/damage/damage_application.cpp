@@ -1,6 +1,9 @@
 #include "targeting/damage/damage_application.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
+#include "engine/world/effect_entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
@@ -53,6 +56,57 @@ constexpr uint64_t kMissingOverlays[12][3] = {
     {0xbe4e244d07e89b83, 0xd5d7a1a0fb15d5e4, 0},
 };
 
+constexpr uint64_t kDirectionParameter = 0x8f5a36f841ad92b1;
+constexpr uint64_t kIntegerParameters[3] = {0x7f3ae307d3cc1f67, 0x2ca6370c3cad1f4e, 0xc1d0c8a352edd6b9};
+constexpr uint64_t kScaleParameter = 0xf32285b01fabde69;
+constexpr uint64_t kSpawnParameterA = 0x8c30080da895c1f4;
+constexpr uint64_t kSpawnParameterB = 0x8c300b0da895c70d;
+constexpr uint64_t kSpawnScaleParameter = 0xea11573f1af59eb5;
+constexpr float kSmallLength = 1e-4f;
+constexpr float kMinEffectScale = 0.0f;
+constexpr Vec4 kUpAxis{0.0f, 1.0f, 0.0f, 0.0f};
+// Bits of an effect entry's flags.
+constexpr uint8_t kEffectNeedsActiveHit = 1u << 0;
+constexpr uint8_t kEffectWhileDown = 1u << 2;
+constexpr uint8_t kEffectWhileUp = 1u << 3;
+
+bool HasGroup(const uint16_t slots[4], uint16_t group) {
+    for (int32_t i = 0; i < 4; ++i) {
+        if (slots[i] == group) return true;
+    }
+    return false;
+}
+
+void TakeGroup(uint16_t slots[4], uint16_t group) {
+    for (int32_t i = 0; i < 4; ++i) {
+        if (slots[i] != 0) continue;
+        slots[i] = group;
+        return;
+    }
+}
+
+Quat Compose(const Quat& a, const Quat& b) {
+    return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// Where an effect entry goes: the anchor, or a bone the skeleton knows, moved and turned by
+// the entry's offsets; at the target's own position when it asks for the aim point.
+Transform PlaceEffect(const DamageEffectEntry& entry, const DamageBody* body, const WorldEntity* target,
+                      const Transform& anchor) {
+    Transform placement = anchor;
+    if (entry.boneKey != 0 && body->skeleton != nullptr) {
+        const int32_t bone = Skeleton::FindBone(body->skeleton, entry.boneKey);
+        if (bone >= 0) Skeleton::GetBoneTransform(body->skeleton, bone, &placement);
+    }
+    if (entry.offset != nullptr) placement.position = placement.position + Transform::Rotate(&placement, *entry.offset);
+    if (entry.rotationOffset != nullptr) placement.rotation = Compose(placement.rotation, *entry.rotationOffset);
+    if (entry.orientation != nullptr && Dot3(*entry.orientation, *entry.orientation) > kSmallLength * kSmallLength)
+        Quat::FromDirection(&placement.rotation, *entry.orientation, kUpAxis, Quat::kLookAlong);
+    if (entry.atAimPoint != 0) placement.position = target->transform.position;
+    return placement;
+}
+
 bool IsHeavy(const DamageRule* rule) {
     return !DamageRule::IsLight(rule);
 }
@@ -104,6 +158,54 @@ Transform AnchorOf(DamageBody* body, const WorldEntity* target, const DamageRule
 
 }  // namespace
 
+bool SpawnDamageEffects(const DamageCandidate* candidate, WorldEntity* target, const HitEventMessage* hit,
+                        const Transform& anchor, uint16_t groupSlots[4]) {
+    const DamageRule* u = candidate->rule;
+    const DamageBody* body = DamageBodies::Find(target);
+    if (u == nullptr || body == nullptr) return false;
+    bool spawned = false;
+    const bool down = target->IsOutOfAction();
+    for (int32_t i = 0; i < u->effects.count; ++i) {
+        const DamageEffectEntry& entry = u->effects.entries[i];
+        if ((entry.flags & kEffectWhileDown) != 0 && !down) continue;
+        if ((entry.flags & kEffectWhileUp) != 0 && down) continue;
+        if ((entry.flags & kEffectNeedsActiveHit) != 0 && !down && candidate->canAct == 0) continue;
+        if (entry.group != 0 && HasGroup(groupSlots, entry.group)) continue;
+        const Transform placement = PlaceEffect(entry, body, target, anchor);
+        const BoneRecord* bone = static_cast<const BoneRecord*>(candidate->bone);
+        const uint64_t ownerBone = entry.atAimPoint == 0 && bone != nullptr ? bone->name : 0;
+        EffectEntity* effect = EffectEntity::Spawn(entry.effectType, target->GetHandle(), ownerBone, placement);
+        if (effect == nullptr) continue;
+        if (hit != nullptr && hit->impactCount > 0 && effect->acceptsDirection != 0) {
+            Vec4 direction;
+            if (entry.direction != nullptr && Dot3(*entry.direction, *entry.direction) > kSmallLength * kSmallLength) {
+                direction = *entry.direction * (1.0f / std::sqrt(Dot3(*entry.direction, *entry.direction)));
+            } else {
+                direction = Transform::Rotate(&placement, hit->impacts[0].direction);
+            }
+            EffectEntity::SetParameter(effect, kDirectionParameter, TypedValue::MakeVector(direction));
+        }
+        for (int32_t p = 0; p < 3; ++p) {
+            if (entry.parameters[p] >= 0)
+                EffectEntity::SetParameter(effect, kIntegerParameters[p], TypedValue::MakeInt(entry.parameters[p]));
+        }
+        if (entry.scale > kMinEffectScale) EffectEntity::SetParameter(effect, kScaleParameter, TypedValue::MakeFloat(entry.scale));
+        if (entry.group != 0) TakeGroup(groupSlots, entry.group);
+        spawned = true;
+    }
+    if (u->effectSpawnKey != 0) {
+        if (EffectEntity* effect = EffectEntity::Spawn(u->effectSpawnKey, EntityHandle{}, 0, anchor)) {
+            if (u->effectParams != nullptr) {
+                EffectEntity::SetParameter(effect, kSpawnParameterA, TypedValue::MakeInt(static_cast<int32_t>(u->effectParams[0])));
+                EffectEntity::SetParameter(effect, kSpawnParameterB, TypedValue::MakeInt(static_cast<int32_t>(u->effectParams[1])));
+            }
+            if (u->effectScale >= 0.0f) EffectEntity::SetParameter(effect, kSpawnScaleParameter, TypedValue::MakeFloat(u->effectScale));
+            spawned = true;
+        }
+    }
+    return spawned;
+}
+
 void RemoveZoneRuleItems(WorldEntity* target, const DamageCandidate* candidate) {
     DamageBody* body = DamageBodies::Find(target);
     if (body == nullptr) return;
@@ -154,7 +256,7 @@ void HideMissingZoneBones(WorldEntity* target) {
 
 DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* candidate, WorldEntity* target,
                                     int32_t mode, const HitEventMessage* hit, bool heavyChange,
-                                    uint16_t /*groupSlots*/[4]) {
+                                    uint16_t groupSlots[4]) {
     *out = DamageResult{};
     const DamageRule* u = candidate != nullptr ? candidate->rule : nullptr;
     DamageBody* body = DamageBodies::Find(target);
@@ -171,7 +273,7 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
     if (hit != nullptr && hit->impactCount > 0) {
         if (const BoneRecord* bone = ReferenceId::Resolve(hit->impacts[0].bone)) out->anchorKey = bone->name;
     }
-    AnchorOf(body, target, u, out);
+    const Transform anchor = AnchorOf(body, target, u, out);
     if (heavyChange) RemoveZoneRuleItems(target, candidate);
     if (u->woundEffectKey != 0 && u->woundEffectSlot <= 31) DamageBody::KeySet::Add(&body->woundEffects, u->woundEffectKey);
 
@@ -184,6 +286,7 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
         DamageBody::KeySet::Remove(&body->hiddenParts, u->shownPart);
         DamageBody::KeySet::Add(&body->shownParts, u->shownPart);
     }
+    if (mode == kApplyFull && SpawnDamageEffects(candidate, target, hit, anchor, groupSlots)) out->severity = 1;
     if (u->attachKey != 0 && mode != kApplyLookOnly) {
         DamageBody::KeySet::Remove(&body->items, u->attachKey);
         DamageBody::KeySet::Add(&body->items, u->attachKey);

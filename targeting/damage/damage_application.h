@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/world/transform.h"
 #include "targeting/damage/body_zone_table.h"
 
 class HitEventMessage;
@@ -22,6 +23,10 @@ constexpr uint64_t kDamagedStoreKey = 0x42486ac522a00e8a;
 DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* candidate, WorldEntity* target,
                                     int32_t mode, const HitEventMessage* hit, bool heavyChange,
                                     uint16_t groupSlots[4]);
+// The rule's effect entities for the candidate at the anchor; a group already spawned for
+// this hit (one of the four shared slots) spawns no more. Whether an effect was spawned.
+bool SpawnDamageEffects(const DamageCandidate* candidate, WorldEntity* target, const HitEventMessage* hit,
+                        const Transform& anchor, uint16_t groupSlots[4]);
 // Takes off the items and shown parts of the rules the candidate's zones lose.
 void RemoveZoneRuleItems(WorldEntity* target, const DamageCandidate* candidate);
 // Hides the bones of every missing zone.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/world/effect_entity.h"
 #include "targeting/damage/damage_application.h"
 #include "targeting/damage/hit_locations.h"
 #include "targeting/damage/tests/damage_fixture.h"
@@ -250,6 +251,53 @@ TEST_F(HitEvaluationTest, APriorityAnchorHoldsAgainstLowerScoresAndTheLookOnlyMo
     EXPECT_EQ(body_.zones.zones[2].state, ZoneState::Missing);
     EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.overlays, 0x71288ea74a4dd033));
     EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.hiddenBones, 0x083017c71debf63b));
+}
+
+}  // namespace
+}  // namespace damage_test
+
+namespace damage_test {
+namespace {
+
+std::vector<EffectEntity*> spawnedEffects;
+void RecordEffect(void* /*context*/, WorldEntity* entity) {
+    if (EffectEntity* effect = EffectEntity::Cast(entity)) spawnedEffects.push_back(effect);
+}
+
+TEST_F(HitEvaluationTest, AnEffectGroupSpawnsOncePerHitAcrossItsCandidates) {
+    spawnedEffects.clear();
+    SetSpawnHook(RecordEffect, nullptr);
+    const Vec4 offset{0.0f, 1.0f, 0.0f, 0.0f};
+    const DamageEffectEntry effects[3] = {
+        {0xe1, 0, &offset, nullptr, nullptr, nullptr, 0, {3, -1, -1}, 2.0f, 7, 0},
+        {0xe2, 0, nullptr, nullptr, nullptr, nullptr, 0, {-1, -1, -1}, 0.0f, 7, 0},
+        {0xe3, 0, nullptr, nullptr, nullptr, nullptr, 1u << 2, {-1, -1, -1}, 0.0f, 0, 0},  // only once down
+    };
+    cutRule_.effects = DamageEffectList{3, effects};
+    headRule_.effects = DamageEffectList{2, effects};
+    DamageCandidate candidates[2];
+    for (DamageCandidate& c : candidates) DamageCandidate::Reset(&c);
+    candidates[0].rule = &cutRule_;
+    candidates[0].region = &regions1_[0];
+    candidates[1].rule = &headRule_;
+    candidates[1].region = &regions1_[2];
+    HitEventMessage hit = HitOn({kUpperArm});
+    DamageResult result;
+    ApplyDamageCandidates(&result, candidates, 2, &target_, &hit);
+    SetSpawnHook(nullptr, nullptr);
+
+    ASSERT_EQ(spawnedEffects.size(), 1u) << "group 7 once, and the target is not down";
+    EffectEntity* effect = spawnedEffects[0];
+    EXPECT_EQ(effect->effectType, 0xe1u);
+    EXPECT_EQ(effect->effectOwner, target_.GetHandle());
+    EXPECT_FLOAT_EQ(effect->transform.position.y, 1.0f);
+    const TypedValue* first = EffectEntity::GetParameter(effect, 0x7f3ae307d3cc1f67);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(EventArg::GetInt32(*first, 0), 3);
+    EXPECT_EQ(EffectEntity::GetParameter(effect, 0x2ca6370c3cad1f4e), nullptr);
+    EXPECT_NE(EffectEntity::GetParameter(effect, 0xf32285b01fabde69), nullptr);
+    EXPECT_EQ(result.severity, 1);
+    for (EffectEntity* spawned : spawnedEffects) Entity::Destroy(spawned);
 }
 
 }  // namespace
