@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "character/class/character.h"
+#include "components/character_component0.h"
 #include "components/entity_action_component.h"
 #include "engine/navigation/nav_path.h"
 #include "behaviour/behaviour_module.h"
@@ -306,14 +307,27 @@ void Character::EndAimHold(Character* character) {
     ResetControllerSlot(character, kAimControllerSlot);
 }
 
-void Character::HaltMotion(Character* character, float tolerance, std::source_location /*loc*/) {
-    character->halt.count++;
-    character->halt.tolerance = tolerance;
-    character->halt.facing = 0;
+namespace {
+
+CharacterComponent0* MovementOf(Character* character) {
+    return dynamic_cast<CharacterComponent0*>(Character::GetComponentOfOwner(character, 0));
 }
 
+}  // namespace
+
+// The movement component stops the character where it stands; a character without one has
+// nothing that moves it.
+void Character::HaltMotion(Character* character, float /*tolerance*/, std::source_location /*loc*/) {
+    if (CharacterComponent0* movement = MovementOf(character)) CharacterComponent0::Stop(movement, true);
+}
+
+// Stops, then turns on the spot to the direction, within the tolerance.
 void Character::HaltAndFace(Character* character, const Vec4& direction, float tolerance, std::source_location loc) {
+    CharacterComponent0* movement = MovementOf(character);
+    if (movement == nullptr) return;
     HaltMotion(character, tolerance, loc);
-    character->halt.facing = 1;
-    character->halt.direction = direction;
+    TurnSpec turn;
+    Quat::FromDirection(&turn.facing, direction, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+    turn.radius = tolerance;
+    CharacterComponent0::SubmitTurn(movement, turn);
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "character/class/character_component_table.h"
+#include "components/character_component0.h"
+#include "components/movement_states.h"
+
 #include <cmath>
 
 #include "character/class/character.h"
@@ -301,13 +305,23 @@ TEST_F(MovementNativesTest, SlotRouteHaltAndValueMovesGiveTheirOrders) {
     EXPECT_EQ(unusable.reports.size(), 1u);
     PlacedObject::Unregister(&route);
 
+    // The halts reach the movement component: it stops in its idle state, and the second form
+    // then asks it to turn toward the point.
+    if (character_->componentTable == nullptr) character_->componentTable = CharacterComponentTable::Create();
+    CharacterComponent0* movement = CharacterComponent0::Create(character_);
+    ASSERT_NE(movement, nullptr);
+    ComponentTable::Set(character_->componentTable, 0, movement);
+    movement->activeMode.isExplicit = 1;  // a mode some move asked for
     EXPECT_EQ(ScriptHarness::Call(kHalt, {Id()}).result, 1u);
     EXPECT_EQ(Kind(), kHaltKind);
-    EXPECT_EQ(character_->halt.count, 1);
+    EXPECT_EQ(movement->activeMode.isExplicit, 0) << "stopped: the asked mode is dropped";
+    EXPECT_TRUE(movement->IsInState(MovementStates::kIdle.nameHash)) << "stopped where it stands";
+    const uint32_t before = movement->requestCounter;
     ScriptHarness::Call(kHaltAndFace, {Id(), Point(3, 5, 4)});
-    EXPECT_EQ(character_->halt.facing, 1);
-    EXPECT_NEAR(character_->halt.direction.x, 0.6f, 1e-5f);  // across the ground, normalised
-    EXPECT_EQ(character_->halt.direction.y, 0.0f);
+    EXPECT_EQ(movement->requestCounter, before + 1);
+    EXPECT_EQ(movement->pendingRequest.kind, MovementRequest::kTurn);
+    EXPECT_NEAR(movement->pendingRequest.point.x, 0.6f, 1e-5f);  // across the ground, normalised
+    EXPECT_NEAR(movement->pendingRequest.point.y, 0.0f, 1e-6f);
     EXPECT_EQ(ScriptHarness::Call(kHalt, {kMissing}).result, 0u);
 
     EXPECT_EQ(ScriptHarness::Call(kMoveWithValue, {Id(), At(2, 0, 1), 0, 0, 0}).result, 1u);
