@@ -21,7 +21,7 @@ DataRecordRegistry* Registry() {
 
 void Refresh() {
     const bool wanted = HoldsRecords(g_registry.keyedTable) || HoldsRecords(g_registry.typeTable) ||
-                        HoldsRecords(g_registry.sightGridTable);
+                        HoldsRecords(g_registry.sightGridTable) || HoldsRecords(g_registry.secondTable);
     if (wanted == g_filed) return;
     if (!wanted) {
         NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);

@@ -1210,18 +1210,9 @@ public:
                            std::source_location loc = std::source_location::current());
     static void HaltAndFace(Character* character, const Vec4& direction, float tolerance,
                             std::source_location loc = std::source_location::current());
-    // What the last halt asked: how many halts, the tolerance and the direction to face
-    // (kept while facing is set).
-    struct HaltRecord {
-        int32_t count = 0;
-        float tolerance = 0.0f;
-        uint8_t facing = 0;
-        Vec4 direction{};
-    };
 
     ScriptWaitLink requestWait{};  // the script waiting on the current action request
     MoveDefaults moveDefaults;
-    HaltRecord halt;
     uint8_t movementFlags[2] = {};  // byte 1 bit 7: an animated move forced its speed class
     EntityActionComponent* entityActionComponent = nullptr;  // kept by whoever set it
     ScoringRecord* scoringRecord = nullptr;                  // kept by whoever set it
