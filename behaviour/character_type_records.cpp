@@ -1,6 +1,5 @@
 #include "behaviour/character_type_records.h"
 
-#include <map>
 #include <vector>
 
 #include "behaviour/behaviour_module_table.h"
@@ -17,14 +16,7 @@ struct StoredType {
     TypeModuleList modules{nullptr, 0};
 };
 
-// Records sit in map nodes, so a record a character points at stays where it is while others
-// are filed; the sorted table is rebuilt from the map on every change.
-struct Store {
-    std::map<uint64_t, StoredType> types;
-    std::vector<uint64_t> keys;
-    std::vector<void*> records;
-    DataRecordTable table{};
-};
+using Store = FiledRecordTable<StoredType>;
 
 Store& TheStore() {
     static Store store;
@@ -32,15 +24,7 @@ Store& TheStore() {
 }
 
 void RebuildTable(Store* store) {
-    store->keys.clear();
-    store->records.clear();
-    for (auto& [key, type] : store->types) {
-        store->keys.push_back(key);
-        store->records.push_back(&type.record);
-    }
-    store->table = {static_cast<int32_t>(store->keys.size()), store->keys.data(), store->records.data()};
-    GameDataRecords::Registry()->typeTable = &store->table;
-    GameDataRecords::Refresh();
+    store->Rebuild(&DataRecordRegistry::typeTable, [](StoredType& type) -> void* { return &type.record; });
 }
 
 bool ReadInt(const PropertyTree* data, const char* name, int64_t low, int64_t high, int64_t* out) {
@@ -58,7 +42,7 @@ namespace CharacterTypeRecords {
 bool Add(uint64_t key, const CharacterTypeRecord& record) {
     if (key == 0) return false;
     Store& store = TheStore();
-    StoredType& stored = store.types[key];
+    StoredType& stored = store.stored[key];
     if (record.modules != nullptr)
         stored.entries.assign(record.modules->entries, record.modules->entries + record.modules->count);
     else
@@ -106,12 +90,12 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
 }
 
 int32_t Count() {
-    return static_cast<int32_t>(TheStore().types.size());
+    return static_cast<int32_t>(TheStore().stored.size());
 }
 
 void Reset() {
     Store& store = TheStore();
-    store.types.clear();
+    store.stored.clear();
     RebuildTable(&store);
 }
 

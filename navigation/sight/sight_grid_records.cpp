@@ -1,6 +1,5 @@
 #include "navigation/sight/sight_grid_records.h"
 
-#include <map>
 #include <vector>
 
 #include "engine/core/name_hash.h"
@@ -19,12 +18,7 @@ struct StoredGrid {
     ViewProfilePointList lists[2]{};
 };
 
-struct Store {
-    std::map<uint64_t, StoredGrid> grids;
-    std::vector<uint64_t> keys;
-    std::vector<void*> records;
-    DataRecordTable table{};
-};
+using Store = FiledRecordTable<StoredGrid>;
 
 Store& TheStore() {
     static Store store;
@@ -32,15 +26,7 @@ Store& TheStore() {
 }
 
 void RebuildTable(Store* store) {
-    store->keys.clear();
-    store->records.clear();
-    for (auto& [key, stored] : store->grids) {
-        store->keys.push_back(key);
-        store->records.push_back(&stored.grid);
-    }
-    store->table = {static_cast<int32_t>(store->keys.size()), store->keys.data(), store->records.data()};
-    GameDataRecords::Registry()->sightGridTable = &store->table;
-    GameDataRecords::Refresh();
+    store->Rebuild(&DataRecordRegistry::sightGridTable, [](StoredGrid& grid) -> void* { return &grid.grid; });
 }
 
 bool ReadNumber(const PropertyValue* value, float* out) {
@@ -114,7 +100,7 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
     }
     profile.primaryEnabled = data->GetBool(HashName64("primaryEnabled"), true) ? 1 : 0;
 
-    StoredGrid& stored = TheStore().grids[key];
+    StoredGrid& stored = TheStore().stored[key];
     stored.samples[0] = std::move(read.samples[0]);
     stored.samples[1] = std::move(read.samples[1]);
     stored.profile = profile;
@@ -131,12 +117,12 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
 }
 
 int32_t Count() {
-    return static_cast<int32_t>(TheStore().grids.size());
+    return static_cast<int32_t>(TheStore().stored.size());
 }
 
 void Reset() {
     Store& store = TheStore();
-    store.grids.clear();
+    store.stored.clear();
     RebuildTable(&store);
 }
 
