@@ -39,11 +39,10 @@ void ReadTeamPairs(const PropertyTree& world, const char* name, bool allied) {
     for (size_t i = 0; i < list->tree->Count(); ++i) {
         const PropertyValue* pair = list->tree->At(i);
         const PropertyTree* teams = pair->kind == PropertyKind::kList ? pair->tree : nullptr;
-        const bool valid = teams != nullptr && teams->Count() == 2 && teams->At(0)->kind == PropertyKind::kInt &&
-                           teams->At(1)->kind == PropertyKind::kInt && teams->At(0)->intValue >= 0 &&
-                           teams->At(0)->intValue <= 255 && teams->At(1)->intValue >= 0 &&
-                           teams->At(1)->intValue <= 255;
-        if (!valid) {
+        const auto isTeam = [](const PropertyValue* value) {
+            return value->kind == PropertyKind::kInt && value->intValue >= 0 && value->intValue <= 255;
+        };
+        if (teams == nullptr || teams->Count() != 2 || !isTeam(teams->At(0)) || !isTeam(teams->At(1))) {
             LogToChannel(1, "start-up data: item %zu of \"world.%s\" is not two teams from 0 to 255; it is ignored",
                          i, name);
             continue;

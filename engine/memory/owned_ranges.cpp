@@ -45,6 +45,8 @@ struct RangeTable {
     std::vector<size_t> byBegin;
     std::vector<size_t> byEnd;
     std::vector<size_t> holding;
+    // The segments as last published: every writer leaves it equal to what readers search,
+    // so a change can start from it.
     std::vector<Flat> flat;
     uint64_t nextOrder = 0;
     std::atomic<uint64_t> sequence{0};
@@ -64,6 +66,10 @@ bool Wins(const OwnedRange& a, const OwnedRange& b) {
 RangeTable& Table() {
     static RangeTable* table = new RangeTable;
     return *table;
+}
+
+bool SameOwner(const Flat& a, const Flat& b) {
+    return a.owner == b.owner && a.pages == b.pages;
 }
 
 // Publishes `table.flat` as the segments readers search. Called with the writer lock held.
@@ -131,30 +137,14 @@ void Publish(RangeTable& table) {
         for (size_t k = 1; k < holding.size(); ++k) {
             if (Wins(ranges[holding[k]], ranges[best])) best = holding[k];
         }
-        const OwnedRange* winner = &ranges[best];
-        if (!flat.empty() && flat.back().end == points[i] && flat.back().owner == winner->owner &&
-            flat.back().pages == winner->pages) {
-            flat.back().end = points[i + 1];
+        const Flat segment{points[i], points[i + 1], ranges[best].owner, ranges[best].pages};
+        if (!flat.empty() && flat.back().end == segment.begin && SameOwner(flat.back(), segment)) {
+            flat.back().end = segment.end;
             continue;
         }
-        flat.push_back({points[i], points[i + 1], winner->owner, winner->pages});
+        flat.push_back(segment);
     }
     Store(table);
-}
-
-// The segments as they are published, into `table.flat`. Called with the writer lock held.
-void LoadSegments(RangeTable& table) {
-    const uint32_t count = table.segmentCount.load(std::memory_order_relaxed);
-    table.flat.resize(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const Segment& segment = table.segments[i];
-        table.flat[i] = {segment.begin.load(std::memory_order_relaxed), segment.end.load(std::memory_order_relaxed),
-                         segment.owner.load(std::memory_order_relaxed), segment.pages.load(std::memory_order_relaxed)};
-    }
-}
-
-bool SameOwner(const Flat& a, const Flat& b) {
-    return a.owner == b.owner && a.pages == b.pages;
 }
 
 // Joins segment i with its neighbours where they touch it and have its owner, as a full
@@ -179,7 +169,6 @@ bool AddWithin(RangeTable& table, const OwnedRange& range) {
         if (other.end <= range.begin || other.begin >= range.end) continue;
         if (other.end - other.begin < range.end - range.begin) return false;
     }
-    LoadSegments(table);
     std::vector<Flat>& flat = table.flat;
     const size_t count = flat.size();
     // Segments before the range, what sticks out of it on the left, the range, what sticks
@@ -216,7 +205,6 @@ bool RemoveWithin(RangeTable& table, const OwnedRange& removed) {
         if (range.begin > removed.begin || range.end < removed.end) return false;
         if (beneath == nullptr || Wins(range, *beneath)) beneath = &range;
     }
-    LoadSegments(table);
     std::vector<Flat>& flat = table.flat;
     const auto at = std::lower_bound(flat.begin(), flat.end(), removed.begin,
                                      [](const Flat& segment, uintptr_t point) { return segment.begin < point; });
