@@ -17,6 +17,8 @@ struct TierRecord4 {
     // What the awareness states scale their waits and their distances by.
     float timeFactor = 1.0f;
     float distanceFactor = 1.0f;
+    // What a distance falloff to a class-P entity is scaled by.
+    float classPFalloffScale = 1.0f;
 };
 
 // The record of the current tier (tier mode 0), or the default.

@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "engine/memory/memory.h"
 #include "engine/sync/sync.h"
+#include "engine/world/engine_class_k.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_switches.h"
@@ -271,6 +272,19 @@ bool ActorKnowledge::AnyThreatUnlocked() const {
 bool ActorKnowledge::AnyThreat() {
     const RwSharedHold hold(&Lock);
     return AnyThreatUnlocked();
+}
+
+bool ActorKnowledge::AnyThreatOfClass() {
+    const RwSharedHold hold(&Lock);
+    const WorldEntity* owner = Owner.Resolve();
+    bool found = false;
+    ForEachActive([&](KnowledgeEntryBase* entry) {
+        found = entry->IsValid() && entry->StateTestE() && !entry->StateTestF() &&
+                (entry->OwnerTestA(owner, kThreatRange) || entry->OwnerTestC(owner)) &&
+                EngineClassK::Is(entry->GetSubjectEntity());
+        return !found;
+    });
+    return found;
 }
 
 bool ActorKnowledge::QueryFromOwner(const Vec4& point) const {

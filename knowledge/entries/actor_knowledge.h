@@ -170,6 +170,8 @@ public:
     bool AnyEntryWithCount(int32_t minimum);
     bool AnyThreat();
     bool AnyThreatUnlocked() const;
+    // AnyThreat about subjects of the engine's class K only.
+    bool AnyThreatOfClass();
     bool AnyThreatB();
     // The nearest entries with their weights; once `capacity` are held, a heavier newcomer
     // replaces the lightest.

@@ -1,6 +1,7 @@
 #include "knowledge/entries/entity_classes.h"
 
 #include "character/class/character.h"
+#include "engine/script/script_lookups.h"
 
 namespace KnowledgeClasses {
 
@@ -12,4 +13,8 @@ bool IsKindOf(const TypeRecord* record, uint64_t typeHash) {
 
 bool IsEntityClassY(const WorldEntity* entity) {
     return Character::Cast(const_cast<WorldEntity*>(entity)) != nullptr;
+}
+
+bool IsEntityClassP(const WorldEntity* entity) {
+    return EntityCastP(const_cast<WorldEntity*>(entity)) != nullptr;
 }

@@ -17,3 +17,7 @@ bool IsKindOf(const TypeRecord* record, uint64_t typeHash);
 // Class Y: the subjects that are characters, which a character in mode 3 may always engage
 // and whose alert never times out for sharing.
 bool IsEntityClassY(const WorldEntity* entity);
+
+// Class P: the class the script's class-P cast serves, set by the game at start-up; no entity
+// is of it while none is set.
+bool IsEntityClassP(const WorldEntity* entity);

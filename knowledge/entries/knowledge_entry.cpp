@@ -9,7 +9,9 @@
 #include "character/variants/character_variants.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/spatial/line_tests.h"
+#include "engine/world/reach_object.h"
 #include "knowledge/entries/awareness_states.h"
+#include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "navigation/timed_status.h"
 #include "options/tier_record4.h"
@@ -162,14 +164,17 @@ float KnowledgeEntry::GetDistance() const {
 }
 
 float KnowledgeEntry::GetValueA(float argument) {
-    // The override applies to subjects of an entity class this build does not have.
+    const bool classP = IsEntityClassP(GetSubjectEntity());
+    if (classP && (Flags1 & kF1OverrideA) != 0) return OverrideValues[0];
     AwarenessState* state = CurrentState();
-    return state != nullptr ? state->FirstValueQuery(argument, false) : kFull;
+    return state != nullptr ? state->FirstValueQuery(argument, classP) : kFull;
 }
 
 float KnowledgeEntry::GetValueB(float argument) {
+    const bool classP = IsEntityClassP(GetSubjectEntity());
+    if (classP && (Flags1 & kF1OverrideB) != 0) return OverrideValues[1];
     AwarenessState* state = CurrentState();
-    return state != nullptr ? state->SecondValueQuery(argument, false) : kFull;
+    return state != nullptr ? state->SecondValueQuery(argument, classP) : kFull;
 }
 
 bool KnowledgeEntry::CheckRecentStimulus(int32_t kind, GameTime duration, bool fromMeter) {
@@ -429,15 +434,20 @@ uint8_t* KnowledgeEntry::GetTeam(uint8_t* out) const {
 bool KnowledgeEntry::GetTargetDescription(TargetDescription* out) const {
     if (!HasPosition()) return false;
     const Vec4 position = Perception.lastPosition.transform.position;
-    // The reach case needs an object class with a reach count; none is registered yet.
-    GetProbePoint(&out->points[0]);
-    out->points[1] = position + kThirdOffset;
-    out->points[2] = position;
+    const ReachObject* reach = ReachObject::Cast(GetSubjectEntity());
+    const bool reachCase = reach != nullptr && reach->reachCount > 0;
+    if (reachCase) {
+        out->points[0] = out->points[1] = out->points[2] = position + kThirdOffset + kDescriptionBase;
+    } else {
+        GetProbePoint(&out->points[0]);
+        out->points[1] = position + kThirdOffset;
+        out->points[2] = position;
+    }
     GetSubjectHandle(&out->handle);
     WorldEntity* owner = Owner.Resolve();
     out->bytes[0] = CharacterVariantD::CastAny(owner) != nullptr ? 1 : 0;
     out->bytes[1] = 1;
-    out->bytes[2] = 0;
+    out->bytes[2] = reachCase ? 1 : 0;
     out->bytes[3] = CharacterVariantA::CastAny(owner) != nullptr ? 1 : 0;
     return true;
 }

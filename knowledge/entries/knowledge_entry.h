@@ -290,6 +290,8 @@ public:
     bool IsAtLevel4() const { return IsAtLevel(4); }
     bool IsKind7Or8() const { return Kind == 7 || Kind == 8; }
     bool IsKind1Or2() const { return Kind == 1 || Kind == 2; }
+    // The subject is a live entity of class P and the entry's mode is 3.
+    bool IsClassPInMode3() const;
     bool IsKeyChangeMarked() const { return (Flags2 & kF2KeyChange) != 0; }
     bool HasKindEHold() const { return (Flags2 & kF2SightBit3) != 0; }
     bool HasEventPosition() const { return (Flags2 & kF2PositionPending) != 0; }
@@ -328,6 +330,10 @@ public:
     // The live entity of `handle` carries the class bit that `classRecord` holds.
     static bool HasClassBit(const EntityHandle& handle, const TypeRecord* classRecord);
 
+    // True when the owner is gone or has no valid assigned area; else whether the subject's
+    // range is above the entry's distance.
+    bool IsInsideAreaRange() const;
+
     // ---- time windows ----
     bool IsWithinStampWindow(int32_t index, GameTime limit) const;
     bool IsWithin75s() const { return IsWithinStampWindow(-1, kSeventyFiveUnits); }
@@ -362,6 +368,10 @@ public:
     bool SubjectSeesPoint(const WorldEntity* entity) const;
     // The same within 300 units of the last sight of the subject, with a wider point.
     bool SubjectSeesPointRecently(const WorldEntity* entity) const;
+
+    // The subject actor's own sight toward `entity`'s position; false while its sight is
+    // suppressed or without an actor.
+    bool SubjectSightTest(const WorldEntity* entity) const;
 
     // Whether what the entry knows may go to the character of `handle`.
     bool MayPassTo(const EntityHandle& handle) const;

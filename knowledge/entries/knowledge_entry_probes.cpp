@@ -32,6 +32,8 @@ constexpr GameTime kSeesPointRecentWindow = Units(300);
 // The radius a seen point keeps around an entity's position, and its wider form.
 constexpr float kPointRadius = 0.5f;
 constexpr float kRecentPointRadius = 1.0f;
+// The subject's own sight test asks for a clear line to within this of the point.
+constexpr float kSightPointRadius = 0.1f;
 
 // A point `side` to the right of `target` across the horizontal line from `from`.
 Vec4 Shifted(const Vec4& from, const Vec4& target, float side) {
@@ -99,6 +101,13 @@ bool KnowledgeEntry::SubjectSeesPointRecently(const WorldEntity* entity) const {
     GetSightStamp(&seen, -1);
     if (seen <= kEarliestValidTime || Now() - seen > kSeesPointRecentWindow) return false;
     return SeesPoint(actor, entity->transform.position, kRecentPointRadius);
+}
+
+bool KnowledgeEntry::SubjectSightTest(const WorldEntity* entity) const {
+    const Character* actor = SubjectActor();
+    if (actor == nullptr || entity == nullptr) return false;
+    if ((actor->sightState & Character::kSightSuppressed) != 0) return false;
+    return SeesPoint(actor, entity->transform.position, kSightPointRadius);
 }
 
 bool KnowledgeEntry::RaisedPointInView() const {

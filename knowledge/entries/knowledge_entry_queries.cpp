@@ -1,5 +1,7 @@
 // The entry's small level queries, setters and time windows.
 
+#include "character/class/character.h"
+#include "character/class/character_area.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
@@ -24,6 +26,17 @@ bool KnowledgeEntry::IsAboveLevel0() const {
 
 bool KnowledgeEntry::IsAtLevel(int32_t level) const {
     return CurrentState() != nullptr && Runner.GetCurrentDescriptor() == AwarenessStates::ForLevel(level);
+}
+
+bool KnowledgeEntry::IsClassPInMode3() const {
+    return IsEntityClassP(Perception.subjectHandle.Resolve()) && GetMode() == 3;
+}
+
+bool KnowledgeEntry::IsInsideAreaRange() const {
+    const Character* owner = ResolveOwner();
+    AreaHandle area;
+    if (owner == nullptr || !IsAreaHandleValid(*GetCharacterAreaHandle(owner, &area))) return true;
+    return GetRange() > GetDistance();
 }
 
 void KnowledgeEntry::SetArmed(bool on) {

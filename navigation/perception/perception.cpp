@@ -7,6 +7,7 @@
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/fixed_string.h"
+#include "engine/data/curve.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/render/effect_visibility.h"
@@ -18,12 +19,15 @@
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/perceived_stimulus.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/event_hearing.h"
 #include "navigation/perception/dampening_volume_list.h"
+#include "navigation/perception/source_classes.h"
+#include "options/tier_record4.h"
 #include "world/world_entity_manager.h"
 
 uint8_t Perception::ProbesOff = 0;
@@ -295,8 +299,8 @@ void Submit(Character* owner, const StimulusRecord* stimulus, int32_t visibility
     record.kind = d->kind;
     record.visibilityClass = visibilityClass;
     for (int32_t i = 0; i < 3; ++i) record.copied[i] = d->copied[i];
-    record.source = source != nullptr ? stimulus->source : EntityHandle{};
-    if (Character::Cast(stimulus->instigator.Resolve()) != nullptr) record.instigator = stimulus->instigator;
+    record.source = source != nullptr && !DropsSource(source) ? stimulus->source : EntityHandle{};
+    KeepIfClass(&record.instigator, stimulus->instigator);
     record.strength = range / std::max(kStrengthMinimumRange, d->baseRange);
     if (owner->knowledge != nullptr) owner->knowledge->SubmitRecord(record);
 }
@@ -304,6 +308,17 @@ void Submit(Character* owner, const StimulusRecord* stimulus, int32_t visibility
 }  // namespace
 
 namespace Perception {
+
+float CurveFalloff(const Vec4& point, const FalloffRecord* record, bool useSecond) {
+    const WorldEntity* entity = record->entity.Resolve();
+    if (entity == nullptr) return kFalloffNoEntity;
+    const Curve* curve = useSecond ? record->second : record->first;
+    if (curve == nullptr) return 0.0f;
+    const float distance = std::sqrt(DistanceSquared3(entity->transform.position, point));
+    const float ratio = record->divisor > 0 ? distance / static_cast<float>(record->divisor) : 0.0f;
+    const float scale = IsEntityClassP(entity) ? GetTierRecord4()->classPFalloffScale : 1.0f;
+    return std::fmax(0.0f, Curve::Evaluate(ratio, curve)) * scale;
+}
 
 int32_t ProbePass(PerceptionState* state, ProbeQueue* queue) {
     state->entryCount = 0;

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "engine/world/entity.h"
 #include "navigation/perception/perception_state.h"
 
 class FixedString;
+struct Curve;
 struct ProbeQueue;
 struct StimulusRecord;
 
@@ -47,6 +49,26 @@ bool CanPerceive(const PerceptionState* state, const StimulusRecord* stimulus, i
 // Twice the number of stimuli of a fresh snapshot that are not irrelevant.
 uint32_t CountProbeRequests(const PerceptionState* state);
 int32_t KindGroup(int32_t kind);
+
+// What a distance falloff reads: the entity the distance is measured to, the two curves and
+// the divisor that turns the distance into the curves' argument.
+struct FalloffRecord {
+    EntityHandle entity;
+    const Curve* first;
+    const Curve* second;
+    int32_t divisor;
+};
+// What CurveFalloff answers when the record's entity does not resolve.
+constexpr float kFalloffNoEntity = -1.0f;
+// The chosen curve at |entity - point| / divisor, at least 0, scaled by the tier's class-P
+// scale for a class-P entity; 0 without that curve. A divisor of 0 or less reads the curve at 0.
+float CurveFalloff(const Vec4& point, const FalloffRecord* record, bool useSecond);
+inline float CurveFalloffFirst(const Vec4& point, const FalloffRecord* record) {
+    return CurveFalloff(point, record, false);
+}
+inline float CurveFalloffSecond(const Vec4& point, const FalloffRecord* record) {
+    return CurveFalloff(point, record, true);
+}
 
 // The number of probes submitted.
 int32_t ProbePass(PerceptionState* state, ProbeQueue* queue);

@@ -1,5 +1,6 @@
 #include "targeting/damage/damage_application.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -7,11 +8,21 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
+#include "options/options_services.h"
 #include "targeting/damage/damage_body.h"
 #include "targeting/damage/damage_lookup.h"
 #include "targeting/damage/hit_event_message.h"
 
 namespace {
+
+std::atomic<uint32_t> g_restrictedClassBit{0};
+
+// In the restricted mode a body must be of the class the global names.
+bool RestrictionAllows(const WorldEntity* target) {
+    if (!OptionsAsk::IsRestrictedMode()) return true;
+    const uint32_t bit = g_restrictedClassBit.load(std::memory_order_relaxed);
+    return bit != 0 && target->typeRecord != nullptr && target->typeRecord->HasBit(bit);
+}
 
 constexpr uint64_t kFallbackAnchorParameter = 0x48372f989dc9d75a;
 constexpr uint16_t kNoRecord = 0xffff;
@@ -254,13 +265,21 @@ void HideMissingZoneBones(WorldEntity* target) {
     }
 }
 
+void SetRestrictedDamageClassBit(uint32_t bitIndex) {
+    g_restrictedClassBit.store(bitIndex, std::memory_order_relaxed);
+}
+
+uint32_t GetRestrictedDamageClassBit() {
+    return g_restrictedClassBit.load(std::memory_order_relaxed);
+}
+
 DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* candidate, WorldEntity* target,
                                     int32_t mode, const HitEventMessage* hit, bool heavyChange,
                                     uint16_t groupSlots[4]) {
     *out = DamageResult{};
     const DamageRule* u = candidate != nullptr ? candidate->rule : nullptr;
     DamageBody* body = DamageBodies::Find(target);
-    if (u == nullptr || target == nullptr || body == nullptr) return out;
+    if (u == nullptr || target == nullptr || body == nullptr || !RestrictionAllows(target)) return out;
     const HitRegion* v = candidate->region;
     const bool heavy = IsHeavy(u);
     if ((body->dismember & 1u) == 0) {

@@ -20,6 +20,11 @@ constexpr int32_t kApplyFull = 2;
 // What the event store keeps once a body lost or carries something.
 constexpr uint64_t kDamagedStoreKey = 0x42486ac522a00e8a;
 
+// While service 0 is in its restricted mode only bodies of this class are damaged; 0 (no
+// class set) damages none then.
+void SetRestrictedDamageClassBit(uint32_t bitIndex);
+uint32_t GetRestrictedDamageClassBit();
+
 DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* candidate, WorldEntity* target,
                                     int32_t mode, const HitEventMessage* hit, bool heavyChange,
                                     uint16_t groupSlots[4]);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/world/engine_class_k.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
@@ -243,6 +244,43 @@ TEST(ContainerQueryTest, AQueryFromTheOwnerMeetsTheSightZonesOnItsWay) {
     EXPECT_TRUE(knowledge.QueryFromOwner(far));
     EXPECT_FALSE(knowledge.QueryFromOwner(Vec4{0.0f, 1.6f, 5.0f, 1.0f})) << "the zone lies beyond the point";
     SightZoneQuery::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A listed entry that threatens its owner, about `subject`.
+class ThreatOfClassEntry : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    bool StateTestE() const override { return true; }
+    bool StateTestF() const override { return overridden; }
+    bool OwnerTestC(const WorldEntity* /*owner*/) const override { return true; }
+
+    WorldEntity* subject = nullptr;
+    bool overridden = false;
+};
+
+TEST(ContainerQueryTest, AThreatOfClassNeedsAListedThreatWhoseSubjectIsOfClassK) {
+    ScopedAssertThrow assertThrow;
+    WorldEntity plain;
+    WorldEntity ofClassK;
+    ofClassK.typeRecord = TypeRegistry::RecordOf(EngineClassK::Descriptor());
+    CharacterKnowledge knowledge;
+    ThreatOfClassEntry aboutPlain;
+    aboutPlain.subject = &plain;
+    knowledge.AppendEntry(&aboutPlain);
+    EXPECT_TRUE(knowledge.AnyThreat());
+    EXPECT_FALSE(knowledge.AnyThreatOfClass()) << "a threat, but of no class K";
+
+    ThreatOfClassEntry aboutK;
+    aboutK.subject = &ofClassK;
+    aboutK.overridden = true;
+    knowledge.AppendEntry(&aboutK);
+    EXPECT_FALSE(knowledge.AnyThreatOfClass()) << "an overridden entry is no threat";
+    aboutK.overridden = false;
+    EXPECT_TRUE(knowledge.AnyThreatOfClass());
 }
 
 }  // namespace

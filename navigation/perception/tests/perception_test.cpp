@@ -8,6 +8,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/fixed_string.h"
 #include "engine/core/services.h"
+#include "engine/data/curve.h"
 #include "engine/memory/frame_memory.h"
 #include "engine/render/effect_visibility.h"
 #include "engine/spatial/probe_queue.h"
@@ -20,6 +21,7 @@
 #include "knowledge/stimulus_ring.h"
 #include "navigation/perception/dampening_volume_list.h"
 #include "navigation/perception/perception.h"
+#include "navigation/perception/source_classes.h"
 #include "options/frame_state.h"
 #include "tasks/task_controller.h"
 #include "world/tests/world_fixture.h"
@@ -324,6 +326,82 @@ TEST_F(PerceptionTest, ADefinitionWithItsDebugByteSetPostsADeveloperEventPerPerc
     UnregisterNamedMessageListener(Perception::kPerceivedDebugEvent, listener, &heardType);
     EXPECT_EQ(heardType, kNoise);
     NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDefinition);
+}
+
+}  // namespace
+
+namespace {
+
+// A type record that carries the class bits of `classes` and nothing else.
+TypeRecord RecordOf(std::initializer_list<ClassDescriptor*> classes) {
+    TypeRecord record{};
+    for (ClassDescriptor* c : classes)
+        record.membership[c->record.bitIndex / 64] |= 1ull << (c->record.bitIndex % 64);
+    return record;
+}
+
+TEST_F(PerceptionTest, SourcesOfClassBOrDWithoutCAreNotHandedOnAndInstigatorsMustBeCharacters) {
+    using namespace Perception;
+    const TypeRecord onlyB = RecordOf({SourceClassB()});
+    const TypeRecord onlyD = RecordOf({SourceClassD()});
+    const TypeRecord bAndC = RecordOf({SourceClassB(), SourceClassC()});
+    const TypeRecord onlyC = RecordOf({SourceClassC()});
+    struct Case {
+        const TypeRecord* record;
+        bool kept;
+    };
+    const Case cases[] = {{&onlyB, false}, {&onlyD, false}, {&bAndC, true}, {&onlyC, true}, {nullptr, true}};
+    for (const Case& c : cases) {
+        StimulusRing::Clear(GetStimulusRing());
+        knowledge_->perceivedCount = 0;
+        WorldEntity source;
+        if (c.record != nullptr) source.typeRecord = c.record;
+        StimulusRecord record = At(kNoise, 5.0f);
+        record.source = source.GetHandle();
+        record.instigator = source.GetHandle();
+        Post(record);
+        ASSERT_EQ(ProbePass(&owner_.perception, queue_), 0);
+        ConsumePass(&owner_.perception, queue_);
+        ASSERT_EQ(knowledge_->perceivedCount, 1u);
+        EXPECT_EQ(knowledge_->perceived[0].source, c.kept ? source.GetHandle() : EntityHandle{});
+        EXPECT_EQ(knowledge_->perceived[0].instigator, EntityHandle{})
+            << "an instigator that is no character";
+    }
+    // A character source stays whatever else it is.
+    TypeRecord characterB = *source_.typeRecord;
+    characterB.membership[SourceClassB()->record.bitIndex / 64] |= 1ull
+                                                                   << (SourceClassB()->record.bitIndex % 64);
+    EXPECT_FALSE(DropsSource(&source_));
+    const TypeRecord* own = source_.typeRecord;
+    source_.typeRecord = &characterB;
+    EXPECT_FALSE(DropsSource(&source_));
+    source_.typeRecord = own;
+    EntityHandle kept;
+    EXPECT_EQ(*KeepIfClass(&kept, source_.GetHandle()), source_.GetHandle());
+}
+
+TEST_F(PerceptionTest, CurveFalloffReadsTheChosenCurveAtTheScaledDistance) {
+    const CurvePoint points[] = {{0.0f, 1.0f}, {1.0f, -1.0f}};
+    const Curve falling{points, 2};
+    const CurvePoint flat[] = {{0.0f, 0.5f}};
+    const Curve half{flat, 1};
+    source_.transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    Perception::FalloffRecord record{source_.GetHandle(), &falling, &half, 10};
+    const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FLOAT_EQ(Perception::CurveFalloffFirst(origin, &record), 0.0f)
+        << "distance 5 of 10: the curve's 0";
+    EXPECT_FLOAT_EQ(Perception::CurveFalloffSecond(origin, &record), 0.5f);
+    record.divisor = 20;
+    EXPECT_FLOAT_EQ(Perception::CurveFalloffFirst(origin, &record), 0.5f);
+    record.divisor = 4;
+    EXPECT_FLOAT_EQ(Perception::CurveFalloffFirst(origin, &record), 0.0f) << "never below 0";
+    record.divisor = 0;
+    EXPECT_FLOAT_EQ(Perception::CurveFalloffFirst(origin, &record), 1.0f)
+        << "no divisor reads the curve at 0";
+    record.second = nullptr;
+    EXPECT_FLOAT_EQ(Perception::CurveFalloffSecond(origin, &record), 0.0f) << "no curve";
+    record.entity = EntityHandle{};
+    EXPECT_FLOAT_EQ(Perception::CurveFalloffFirst(origin, &record), Perception::kFalloffNoEntity);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "character/class/character.h"
 #include "engine/world/effect_entity.h"
+#include "options/options_services.h"
 #include "targeting/damage/damage_application.h"
 #include "targeting/damage/hit_locations.h"
 #include "targeting/damage/tests/damage_fixture.h"
@@ -298,6 +299,47 @@ TEST_F(HitEvaluationTest, AnEffectGroupSpawnsOncePerHitAcrossItsCandidates) {
     EXPECT_NE(EffectEntity::GetParameter(effect, 0xf32285b01fabde69), nullptr);
     EXPECT_EQ(result.severity, 1);
     for (EffectEntity* spawned : spawnedEffects) Entity::Destroy(spawned);
+}
+
+}  // namespace
+}  // namespace damage_test
+
+namespace damage_test {
+namespace {
+
+TEST_F(HitEvaluationTest, InTheRestrictedModeOnlyBodiesOfTheNamedClassAreDamaged) {
+    bool restricted = false;
+    static bool* g_restricted = nullptr;
+    g_restricted = &restricted;
+    OptionsServices services{};
+    services.isRestrictedMode = [] { return *g_restricted; };
+    SetOptionsServices(services);
+    DamageCandidate candidate;
+    DamageCandidate::Reset(&candidate);
+    candidate.rule = &woundRule_;
+    candidate.region = &regions1_[4];
+    candidate.zones.zones[0].state = ZoneState::Wounded;
+    uint16_t slots[4] = {};
+    DamageResult result;
+    struct Case {
+        bool restricted;
+        uint32_t classBit;
+        bool applied;
+    };
+    const uint32_t characterBit = Character::Descriptor()->record.bitIndex;
+    const Case cases[] = {{false, 0, true},
+                          {true, 0, false},
+                          {true, characterBit, true},
+                          {true, EffectEntity::Descriptor()->record.bitIndex, false}};
+    for (const Case& c : cases) {
+        restricted = c.restricted;
+        SetRestrictedDamageClassBit(c.classBit);
+        ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyFull, nullptr, false, slots);
+        EXPECT_EQ(result.region != nullptr, c.applied)
+            << "restricted " << c.restricted << " bit " << c.classBit;
+    }
+    SetRestrictedDamageClassBit(0);
+    SetOptionsServices(OptionsServices{});
 }
 
 }  // namespace

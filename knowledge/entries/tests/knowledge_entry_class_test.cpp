@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "character/class/shared_settings.h"
+#include "engine/script/script_lookups.h"
+#include "engine/spatial/spatial.h"
+#include "engine/world/reach_object.h"
+#include "knowledge/entries/tests/knowledge_fixture.h"
+#include "navigation/area_pool.h"
+
+namespace {
+
+// The class the game names class P, registered for these tests only.
+ClassDescriptor* TestClassP() {
+    static ClassDescriptor descriptor{};
+    static const bool registered = [] {
+        WorldEntity::Descriptor();
+        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("KnowledgeTestClassP"), nullptr, 0,
+                               kWorldEntityTypeHash);
+        return true;
+    }();
+    (void)registered;
+    return &descriptor;
+}
+
+class ModeEntry : public KnowledgeEntry {
+public:
+    int32_t GetMode() const override { return mode; }
+    int32_t mode = 0;
+};
+
+class EntryClassTest : public KnowledgeFixture {
+protected:
+    void SetUp() override {
+        KnowledgeFixture::SetUp();
+        SpatialScene::Clear();
+        SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+        classP_.typeRecord = TypeRegistry::RecordOf(TestClassP());
+    }
+    void TearDown() override {
+        SetScriptEntityClass(ScriptEntityClass::P, nullptr);
+        SpatialScene::Clear();
+        KnowledgeFixture::TearDown();
+    }
+    void StartAbout(KnowledgeEntry* entry, WorldEntity* subject, int32_t level = 2) {
+        Start(entry, level);
+        entry->Perception.subjectHandle = subject->GetHandle();
+        entry->Perception.lastPosition.transform.position = subject->transform.position;
+        entry->Perception.flags |= PerceptionRecord::kPositionUpdated;
+    }
+
+    WorldEntity classP_;
+};
+
+TEST_F(EntryClassTest, ClassPSubjectsTakeTheOverridesAndCountInMode3Only) {
+    ModeEntry entry;
+    StartAbout(&entry, &classP_);
+    entry.mode = 3;
+    entry.SetForcedLevel(0.25f, false);
+    entry.SetValue1(0.75f);
+    EXPECT_FALSE(entry.IsClassPInMode3()) << "no class is class P until the game names one";
+    EXPECT_FLOAT_EQ(entry.GetValueA(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(entry.GetValueB(0.0f), 1.0f);
+
+    SetScriptEntityClass(ScriptEntityClass::P, TestClassP());
+    EXPECT_TRUE(entry.IsClassPInMode3());
+    EXPECT_FLOAT_EQ(entry.GetValueA(0.0f), 0.25f);
+    EXPECT_FLOAT_EQ(entry.GetValueB(0.0f), 0.75f);
+    entry.mode = 2;
+    EXPECT_FALSE(entry.IsClassPInMode3());
+
+    ModeEntry plain;
+    StartAbout(&plain, &subject_);
+    plain.mode = 3;
+    plain.SetForcedLevel(0.25f, false);
+    EXPECT_FALSE(plain.IsClassPInMode3());
+    EXPECT_FLOAT_EQ(plain.GetValueA(0.0f), 1.0f) << "the override is for class-P subjects only";
+}
+
+TEST_F(EntryClassTest, TheAreaRangeHoldsWithoutAnAssignedAreaElseTheRangeMustExceedTheDistance) {
+    const float range = GetSharedSettingsRecord()->defaultRange;
+    owner_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    subject_.transform.position = Vec4{0.0f, 0.0f, range + 5.0f, 1.0f};
+    KnowledgeEntry entry;
+    StartAbout(&entry, &subject_);
+    EXPECT_TRUE(entry.IsInsideAreaRange()) << "no assigned area";
+
+    AreaPool* pool = GetAreaPool();
+    AreaHandle area;
+    ASSERT_TRUE(AreaPool::Add(pool, 77, Transform{}, &area));
+    owner_.areaHandle = {static_cast<int32_t>(area.id), static_cast<int16_t>(area.slot)};
+    EXPECT_FALSE(entry.IsInsideAreaRange()) << "beyond the range";
+    entry.Perception.lastPosition.transform.position = Vec4{0.0f, 0.0f, range - 1.0f, 1.0f};
+    EXPECT_TRUE(entry.IsInsideAreaRange());
+    AreaPool::Remove(pool, area);
+    entry.Perception.lastPosition.transform.position = Vec4{0.0f, 0.0f, range + 5.0f, 1.0f};
+    EXPECT_TRUE(entry.IsInsideAreaRange()) << "the area is gone";
+    owner_.areaHandle = {-1, -1};
+}
+
+TEST_F(EntryClassTest, TheSubjectsOwnSightNeedsItsSightOnAndAClearLine) {
+    Character seer;
+    seer.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    owner_.transform.position = Vec4{0.0f, 1.6f, 10.0f, 1.0f};
+    KnowledgeEntry entry;
+    StartAbout(&entry, &seer);
+    EXPECT_TRUE(entry.SubjectSightTest(&owner_));
+    EXPECT_FALSE(entry.SubjectSightTest(nullptr));
+    seer.sightState |= Character::kSightSuppressed;
+    EXPECT_FALSE(entry.SubjectSightTest(&owner_)) << "sight suppressed";
+    seer.sightState &= static_cast<uint8_t>(~Character::kSightSuppressed);
+    ASSERT_GE(SpatialScene::AddBox({-1, 0, 4, 1}, {1, 3, 5, 1}, {nullptr, 0, 1}), 0);
+    EXPECT_FALSE(entry.SubjectSightTest(&owner_)) << "the line is blocked";
+
+    KnowledgeEntry plain;
+    StartAbout(&plain, &subject_);
+    EXPECT_FALSE(plain.SubjectSightTest(&owner_)) << "a subject that is no character";
+}
+
+TEST_F(EntryClassTest, AReachSubjectAimsEveryDescribedPointAtOnePlace) {
+    ReachObject reach;
+    reach.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    KnowledgeEntry entry;
+    StartAbout(&entry, &reach);
+    TargetDescription plain{};
+    ASSERT_TRUE(entry.GetTargetDescription(&plain));
+    EXPECT_EQ(plain.bytes[2], 0) << "no reach points offered";
+
+    reach.reachCount = 2;
+    TargetDescription out{};
+    ASSERT_TRUE(entry.GetTargetDescription(&out));
+    EXPECT_EQ(out.bytes[2], 1);
+    const Vec4 at =
+        reach.transform.position + KnowledgeEntry::kThirdOffset + KnowledgeEntry::kDescriptionBase;
+    for (const Vec4& p : out.points) {
+        EXPECT_FLOAT_EQ(p.x, at.x);
+        EXPECT_FLOAT_EQ(p.y, at.y);
+        EXPECT_FLOAT_EQ(p.z, at.z);
+    }
+    EXPECT_NE(plain.points[0].y, out.points[0].y);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+// The entity classes perception tells stimulus sources apart by. Characters are the first:
+// a character source stands where it is, not where its stimulus was put. Of the others, a
+// source of class B or D that is not also of class C is not handed on with what it caused.
+
+#include "engine/world/entity.h"
+
+namespace Perception {
+
+// Registered as children of the entity root on first use.
+ClassDescriptor* SourceClassB();
+ClassDescriptor* SourceClassC();
+ClassDescriptor* SourceClassD();
+
+// False for null: a source that is not a character and is of class B or D but not C.
+bool DropsSource(const WorldEntity* source);
+
+// `handle` when it names a live character, else the empty handle.
+EntityHandle* KeepIfClass(EntityHandle* out, const EntityHandle& handle);
+
+}  // namespace Perception
