@@ -1,5 +1,7 @@
 // The family-A behaviour step with its motion controller tick for 512 entities that seek a
-// goal, beside a plain loop that turns the same heading and speed targets toward a goal.
+// goal, beside a plain loop that turns the same heading and speed targets toward a goal; and
+// the neighbour gathering of 512 registered entities beside a plain radius filter over the
+// same positions.
 
 #include <benchmark/benchmark.h>
 
@@ -7,9 +9,12 @@
 #include <vector>
 
 #include "engine/core/services.h"
+#include "engine/world/family_a_slot_table.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
+#include "families/entity/family_a_gather_list.h"
+#include "families/entity/family_a_registry.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "options/frame_state.h"
 
@@ -46,7 +51,8 @@ struct Seekers {
             entity->transform.position = {static_cast<float>(i % 32), 0.0f, static_cast<float>(i / 32), 1.0f};
             entity->motionController = FamilyAMotionController::Create(0);
             FamilyAMotionController::Init(entity->motionController, nullptr, entity);
-            FamilyAMotionController::SetMode(entity->motionController, FamilyAMotionController::kMoveMode, 0.0f);
+            FamilyAMotionController::SetMode(entity->motionController, FamilyAMotionController::kMoveMode,
+                                             0.0f);
             FamilyACommand seek;
             FamilyACommand::Init(&seek);
             seek.kind = FamilyACommand::kPoint;
@@ -84,7 +90,8 @@ struct PlainSeeker {
 void BM_PlainSeekLoop(benchmark::State& state) {
     std::vector<PlainSeeker> seekers(kEntities);
     for (int32_t i = 0; i < kEntities; ++i)
-        seekers[i] = PlainSeeker{static_cast<float>(i % 32), static_cast<float>(i / 32), 0.0f, 0.0f, 0.0f, 0.0f};
+        seekers[i] =
+            PlainSeeker{static_cast<float>(i % 32), static_cast<float>(i / 32), 0.0f, 0.0f, 0.0f, 0.0f};
     for (auto _ : state) {
         for (PlainSeeker& s : seekers) {
             const float dx = 16.0f - s.x;
@@ -100,6 +107,57 @@ void BM_PlainSeekLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEntities);
 }
 BENCHMARK(BM_PlainSeekLoop);
+
+constexpr float kNeighbourRadius = 4.0f;
+
+// 512 registered entities on a 32 x 16 grid, each gathering what is within 4 of it.
+void BM_FamilyAGatherNear(benchmark::State& state) {
+    std::vector<FamilyAEntity*> entities;
+    for (int32_t i = 0; i < kEntities; ++i) {
+        auto* entity = new FamilyAEntity;
+        entity->engineOwned = 1;
+        entity->transform.position = {static_cast<float>(i % 32), 0.0f, static_cast<float>(i / 32), 1.0f};
+        FamilyARegistry::Register(&entity->registrySlot, entity, 0, 0.5f);
+        entities.push_back(entity);
+    }
+    FamilyAGatherList list;
+    int64_t gathered = 0;
+    for (auto _ : state) {
+        for (FamilyAEntity* entity : entities) {
+            gathered +=
+                FamilyARegistry::GatherNear(GetFamilyASlotTable(), &list, entity->team, entity->registrySlot,
+                                            entity->transform.position, kNeighbourRadius, false, false);
+        }
+        benchmark::DoNotOptimize(gathered);
+    }
+    state.SetItemsProcessed(state.iterations() * kEntities);
+    FamilyARegistry::DestroyAll(GetFamilyARegistry());
+}
+BENCHMARK(BM_FamilyAGatherNear);
+
+// The peer: for each of the same positions, copy every other position within the radius.
+void BM_PlainRadiusFilter(benchmark::State& state) {
+    std::vector<Vec4> positions(kEntities);
+    for (int32_t i = 0; i < kEntities; ++i)
+        positions[i] = {static_cast<float>(i % 32), 0.0f, static_cast<float>(i / 32), 1.0f};
+    std::vector<Vec4> found;
+    found.reserve(FamilyAGatherList::kCapacity);
+    int64_t gathered = 0;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kEntities; ++i) {
+            found.clear();
+            for (int32_t j = 0; j < kEntities && found.size() < FamilyAGatherList::kCapacity; ++j) {
+                if (j != i &&
+                    DistanceSquared3(positions[i], positions[j]) < kNeighbourRadius * kNeighbourRadius)
+                    found.push_back(positions[j]);
+            }
+            gathered += static_cast<int64_t>(found.size());
+        }
+        benchmark::DoNotOptimize(gathered);
+    }
+    state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_PlainRadiusFilter);
 
 }  // namespace
 

@@ -24,3 +24,7 @@ struct InteractiveEntity : EngineObject {
     Vec4 alignAxis{0.0f, 0.0f, 1.0f, 0.0f};
     Vec4 faceAxis{0.0f, 0.0f, 1.0f, 0.0f};
 };
+
+// The object that `value` names through the engine's object lookup when its kind field is 2
+// (an object others can use); null when nothing answers the value or its kind differs.
+EngineObject* FindInteractiveEntityKind2(uint64_t value);

@@ -76,9 +76,12 @@ struct AnimationComponent {
     uint32_t subGraphCount;
     PoseRecord poses[kMaxPoseRecords];  // the per-index pose records; index 0 is the entity's own
     LocomotionOutput motion;
-    uint64_t graphBState;  // the second graph's current state id
-    uint64_t variantSet;   // the animation set the variant channel selected
+    uint64_t graphBState;   // the second graph's current state id
+    uint8_t graphBPresent;  // the component has a second graph
+    uint8_t graphBBusy;     // the second graph is between states
+    uint64_t variantSet;    // the animation set the variant channel selected
     AnimPlayback playback;
+    uint64_t graphResource;  // the id of the graph resource the component plays now
 
     // The playback record, or null for a null component.
     static AnimPlayback* GetPlayback(AnimationComponent* component) {

@@ -79,3 +79,15 @@ const NavRegion* NavRegions::QueryPoint(const Vec4& worldPoint, uint32_t mask, i
 const NavRegion* NavRegion::FromPoint(const Vec4& worldPoint) {
     return NavRegions::QueryPoint(worldPoint, NavRegions::kAllObjects, 0);
 }
+
+bool NavRegions::FindObjectValue(const NavRegion* region, uint64_t key, int32_t index, uint64_t* out) {
+    if (region == nullptr || index < 0) return false;
+    for (int32_t i = 0; i < region->objectTableCount; ++i) {
+        const NavRegionObjectTable& table = region->objectTables[i];
+        if (table.key != key) continue;
+        if (index >= table.count) return false;
+        *out = table.values[index];
+        return true;
+    }
+    return false;
+}

@@ -12,12 +12,21 @@ struct NavRegionBody {
     Transform frame;
 };
 
+// One keyed column of values a region keeps about the points in it (by point index).
+struct NavRegionObjectTable {
+    uint64_t key;
+    const uint64_t* values;
+    int32_t count;
+};
+
 struct NavRegion {
     Vec4 min;  // box corners in the body's frame
     Vec4 max;
     const NavRegionBody* body;  // null: the world frame
     uint32_t mask;              // object mask bits the region answers to
     int32_t type = 0;
+    const NavRegionObjectTable* objectTables = nullptr;
+    int32_t objectTableCount = 0;
 
     // The region that holds the world point, or null.
     static const NavRegion* FromPoint(const Vec4& worldPoint);
@@ -48,6 +57,9 @@ const NavRegion* FindInBody(const NavRegionBody* body, const Vec4& localPoint, f
 // or kOutside when `to` leaves every region of the body.
 NavSegmentResult QuerySegment(const NavRegionBody* body, const Vec4& from, const Vec4& to, uint32_t mask,
                               int32_t flag, const NavRegion** out);
+// *out := the value at `index` of the region's table keyed `key`; false (out untouched) without
+// a region, without that table or for an index outside it.
+bool FindObjectValue(const NavRegion* region, uint64_t key, int32_t index, uint64_t* out);
 // The global point query: the first region of any body that holds the world point.
 const NavRegion* QueryPoint(const Vec4& worldPoint, uint32_t mask, int32_t flag);
 

@@ -29,6 +29,8 @@ struct NavigationAgent {
     int32_t obstacleCount = 0;
     void* navObject = nullptr;  // the navigation object bound to the agent, when any
     const RouteNode* currentNode = nullptr;  // the route node the agent stands on, when any
+    // The index of the region point the agent stands at, -1 for none.
+    int32_t pointIndex = -1;
 
     // True when the point lies (within `tolerance`) in one of the agent's walkable regions.
     static bool Projects(const NavigationAgent* agent, const Vec4& point, float tolerance);
@@ -36,6 +38,11 @@ struct NavigationAgent {
     static int32_t Test(const NavigationAgent* agent) { return agent->walkableCount; }
     static void* GetNavObject(const NavigationAgent* agent) { return agent->navObject; }
     static const RouteNode* CurrentNode(const NavigationAgent* agent) { return agent->currentNode; }
+    static int32_t GetPointIndex(const NavigationAgent* agent) { return agent->pointIndex; }
+    // The agent's point test: true when an obstacle the agent knows covers the point.
+    static bool IsPointBlocked(const NavigationAgent* agent, const Vec4& point) {
+        return FindOverlap(agent, point, 0.0f) != nullptr;
+    }
 
     // One avoidance step from `from` toward `to`: true with `to` moved out of every obstacle that
     // `mask` sees (obstacle radius plus `radius`, horizontally), the last one it moved away from

@@ -105,6 +105,7 @@ public:
     Vec4 lastReportedMove;
     uint32_t resumes = 0;
     int32_t disabledMode = 0;  // 0 until the disable step ran
+    Vec4 localVelocity;        // the velocity estimate, in the entity's own frame
     // The stop on the route: its progress, the node it is on and the entity it waits for.
     float stopProgress = 0.0f;
     NodeRef stopNode = {};

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "engine/platform/session.h"
 #include "engine/render/proxy_set.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
+#include "families/entity/family_a_attachment.h"
 #include "families/entity/family_a_component.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
@@ -16,6 +18,7 @@
 #include "families/entity/family_b_companion.h"
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
+#include "families/script/family_a_follower.h"
 #include "families/steering/family_a_steering.h"
 #include "families/steering/steering_behaviours.h"
 
@@ -41,19 +44,31 @@ Vec4 Right(const Vec4& v) {
 
 void RunSteering(FamilyAEntity* entity, SteeringContext* context, int32_t mode) {
     switch (mode) {
-        case 0: FamilyAEntity::StopTargetSpeed(entity); break;
-        case 1: FamilyASteering::FreeStep(entity, context); break;
-        case 2: FamilyASteering::FollowStep(entity, context); break;
+        case 0:
+            FamilyAEntity::StopTargetSpeed(entity);
+            break;
+        case 1:
+            FamilyASteering::FreeStep(entity, context);
+            break;
+        case 2:
+            FamilyASteering::FollowStep(entity, context);
+            break;
         case 3:
-        case 4: FamilyASteering::SeekStep(entity, context); break;
-        case 5: FamilyASteeringBehaviours::Get()->pathStep(entity, context); break;
+        case 4:
+            FamilyASteering::SeekStep(entity, context);
+            break;
+        case 5:
+            FamilyASteeringBehaviours::Get()->pathStep(entity, context);
+            break;
         case 6: {
             FamilyASteering::SeekStep(entity, context);
-            FamilyAEntity* target = FamilyAEntity::Cast(FamilyAMotionRecord::TouchTargetEntity(&entity->motionRecord));
+            FamilyAEntity* target =
+                FamilyAEntity::Cast(FamilyAMotionRecord::TouchTargetEntity(&entity->motionRecord));
             if (target != nullptr) target->claimedTime = Now(target);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -66,7 +81,8 @@ void UpdateHold(FamilyAEntity* entity, const FamilyADefinition* definition) {
     } else if ((entity->flagsC & FamilyAEntity::kHeld) != 0 && entity->motionController != nullptr) {
         FamilyAMotionController::SetMotionType(entity->motionController, entity->heldMotionType);
     }
-    entity->flagsC = static_cast<uint8_t>(held ? entity->flagsC | FamilyAEntity::kHeld : entity->flagsC & ~FamilyAEntity::kHeld);
+    entity->flagsC = static_cast<uint8_t>(held ? entity->flagsC | FamilyAEntity::kHeld
+                                               : entity->flagsC & ~FamilyAEntity::kHeld);
 }
 
 void UpdateContact(FamilyAEntity* entity) {
@@ -101,10 +117,15 @@ void FamilyAEntity::StopTargetSpeed(FamilyAEntity* entity) {
 }
 
 void FamilyAEntity::FillSteeringContext(SteeringContext* context, bool debugSelected) {
+    const FamilyADefinition* definition = Definition();
     context->owner = this;
-    context->tuning = Definition();
+    context->tuning = definition;
     context->region = region;
-    FamilyARegistry::GatherNearForEntity(this, &context->neighbours);
+    FamilyAGatherList::Clear(&context->neighbours);
+    if ((definition != nullptr && definition->separationWeight > 0.0f) ||
+        GetFamilyARegistry()->forceNeighbourSearch != 0)
+        FamilyARegistry::GatherNearForEntity(&context->neighbours, this, transform.position,
+                                             definition != nullptr ? definition->neighbourRadius : 0.0f);
     context->now = Now(this);
     context->position = transform.position;
     Vec4 facing = Transform::Rotate(&transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
@@ -117,8 +138,8 @@ void FamilyAEntity::FillSteeringContext(SteeringContext* context, bool debugSele
     context->reach = forwardStep;
     context->reachScale = Max(forwardStep, kMinimumReach);
     context->baseSpeed = motionRecord.currentSpeed;
-    const bool belowStop = motionController != nullptr &&
-                           FamilyAMotionController::IsBelowStopSpeed(motionController, motionRecord.currentSpeed);
+    const bool belowStop = motionController != nullptr && FamilyAMotionController::IsBelowStopSpeed(
+                                                              motionController, motionRecord.currentSpeed);
     context->speed = belowStop ? 0.0f : motionRecord.currentSpeed;
     context->avoidanceEnabled = (flagsB & kAvoidance) != 0 ? 1 : 0;
     context->debugSelected = debugSelected ? 1 : 0;
@@ -141,21 +162,28 @@ void FamilyAEntity::UpdateBehaviour() {
     int32_t mode = context.movementMode;
     if (controller != nullptr && FamilyAMotionController::IsHoldingInUseState(controller)) mode = 0;
     RunSteering(this, &context, mode);
-    if (controller != nullptr && controller->usePhase == 2 && motionRecord.object != FamilyAMotionRecord::kNoObject) {
+    if (controller != nullptr && controller->usePhase == 2 &&
+        motionRecord.object != FamilyAMotionRecord::kNoObject) {
         const EngineObject* object = ObjectId::Resolve(static_cast<uint32_t>(motionRecord.object));
         if (object != nullptr && object == ObjectId::Resolve(static_cast<uint32_t>(controller->useObject)))
             motionRecord.targetSpeed = 0.0f;
     }
-    if ((flagsC & kWatchesPlayer) != 0 && (controller == nullptr || !FamilyAMotionController::IsAttached(controller)))
+    if ((flagsC & kWatchesPlayer) != 0 &&
+        (controller == nullptr || !FamilyAMotionController::IsAttached(controller)))
         WatchPlayer(0);
 
+    if (attachment != nullptr) attachment->FrameStep();
+    if (follower != nullptr && follower->Test()) follower->Step();
     OnBehaviourFrame();
     UpdateHold(this, definition);
     if (controller != nullptr) FamilyAMotionController::Tick(controller);
     BehaviourStepComponents(this);
+    if (const LocalPlayerRecord* player = GetLocalPlayerRecord())
+        FamilyASteeringBehaviours::Get()->reactToApproach(this, player);
     UpdateGroundContact();
     UpdateContact(this);
-    if (companion != nullptr && definition != nullptr && definition->optionalComponentA != 0) companion->FrameStep();
+    if (companion != nullptr && definition != nullptr && definition->optionalComponentA != 0)
+        companion->FrameStep();
     UpdateTargetSlots(this);
     UpdateInterceptorProximity();
     previousSensedEntity = sensedEntity;

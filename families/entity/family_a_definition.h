@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct FamilyADefinition {
-    uint8_t springOn;      // 0: the route spring does nothing
-    uint8_t timeRamp;      // the spring rate follows the time since the last route change
+    uint8_t springOn;  // 0: the route spring does nothing
+    uint8_t timeRamp;  // the spring rate follows the time since the last route change
     uint8_t pad2[2];
     float rampDistances[2];  // start, end of the distance ramp
     float rampRates[2];      // spring rates at the start and end of the ramp
@@ -35,7 +35,8 @@ struct FamilyADefinition {
     float separationWeight;  // 88
     float separationOuter;   // 92
     float separationInner;   // 96
-    uint8_t pad100[32];
+    float neighbourRadius;   // 100: how far an entity gathers its neighbours
+    uint8_t pad104[28];
     float followWeight;  // 132
     uint8_t pad136[4];
     float followNear;     // 140
@@ -51,10 +52,10 @@ struct FamilyADefinition {
     uint8_t pad197;
     uint8_t placementExempt;  // 198
     uint8_t pad199[5];
-    uint8_t optionalComponentA;   // 204
-    uint8_t optionalComponentB;   // 205
-    uint8_t optionalParameter;    // 206
-    uint8_t optionalAnimEntry;    // 207
+    uint8_t optionalComponentA;  // 204
+    uint8_t optionalComponentB;  // 205
+    uint8_t optionalParameter;   // 206
+    uint8_t optionalAnimEntry;   // 207
     uint8_t pad208[38];
     uint8_t alwaysUpdateVisible;  // 246
     uint8_t pad247;

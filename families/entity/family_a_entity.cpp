@@ -7,6 +7,7 @@
 #include "engine/world/component_requests.h"
 #include "engine/world/placement_table.h"
 #include "entities/base/class_registry.h"
+#include "families/entity/family_a_attachment.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_idle_time.h"
 #include "families/entity/family_a_interceptor.h"
@@ -14,6 +15,7 @@
 #include "families/entity/family_a_registry.h"
 #include "families/entity/family_b_companion.h"
 #include "families/motion/family_a_motion_controller.h"
+#include "families/script/family_a_follower.h"
 #include "navigation/inventory.h"
 #include "navigation/tuning_record.h"
 #include "options/frame_state.h"
@@ -41,7 +43,8 @@ constexpr uint32_t kPlacementCheckedFlag = 0x10000;
 constexpr int32_t kPlacementRefused = 0xcf10005;
 constexpr int32_t kCommandKindBits = 32;
 
-ComponentRequest MakeRequest(uint64_t key, int32_t kind, int32_t type, int32_t first = 0, int32_t second = 0) {
+ComponentRequest MakeRequest(uint64_t key, int32_t kind, int32_t type, int32_t first = 0,
+                             int32_t second = 0) {
     ComponentRequest request{};
     request.key = key;
     request.kind = kind;
@@ -74,6 +77,8 @@ FamilyAEntity::FamilyAEntity() {
 
 FamilyAEntity::~FamilyAEntity() {
     delete companion;
+    delete attachment;
+    delete follower;
     delete messageInterceptor;
     messageInterceptor = nullptr;
     if (motionController != nullptr) {
@@ -87,6 +92,15 @@ FamilyAEntity::~FamilyAEntity() {
         PlaybackObject::Release(player);
         MemFree(player, sizeof(PlaybackObject));
     }
+}
+
+bool FamilyAEntity::IsRecentlyClaimed(const FamilyAEntity* entity) {
+    constexpr int64_t kClaimWindow = 0x2800004000;
+    const int64_t now = entity->clock != nullptr ? entity->clock->now : 0;
+    // Wrapping subtraction: a claim far in the past never overflows into a recent one.
+    const auto since =
+        static_cast<int64_t>(static_cast<uint64_t>(now) - static_cast<uint64_t>(entity->claimedTime));
+    return since < kClaimWindow;
 }
 
 const TypeRecord* FamilyAEntity::StaticType() {
@@ -147,7 +161,8 @@ bool FamilyAEntity::IsInStateA(const FamilyAEntity* entity) {
 
 bool FamilyAEntity::IsInStateB(const FamilyAEntity* entity) {
     const FamilyAMotionController* controller = entity->motionController;
-    return controller != nullptr && entity->QueryTestB() != nullptr && FamilyAMotionController::IsAttached(controller);
+    return controller != nullptr && entity->QueryTestB() != nullptr &&
+           FamilyAMotionController::IsAttached(controller);
 }
 
 bool FamilyAEntity::CanMove() const {

@@ -20,6 +20,8 @@
 #include "families/script/family_a_command.h"
 
 class EventMessage;
+class FamilyAAttachment;
+class FamilyAFollowerBase;
 class FamilyAComponent;
 struct SteeringContext;
 class FamilyAInterceptor;
@@ -70,7 +72,8 @@ public:
     // flagsC
     static constexpr uint8_t kRouteEndReported = 0x01;
     static constexpr uint8_t kOptionalParameterRequested = 0x04;
-    static constexpr uint8_t kTrackResource = kOptionalParameterRequested;  // the controller tracks its switch
+    static constexpr uint8_t kTrackResource =
+        kOptionalParameterRequested;  // the controller tracks its switch
     static constexpr uint8_t kOptionalComponentRequested = 0x08;
     static constexpr uint8_t kHeld = 0x10;
     static constexpr uint8_t kAvoidanceMoved = 0x20;
@@ -104,7 +107,9 @@ public:
     virtual uint64_t* GetClassificationName(uint64_t* out) const;
 
     // Bit 3 of flagsB, 0 or 1.
-    static int32_t GetStateBit3(const FamilyAEntity* entity) { return (entity->flagsB & kStateBit) != 0 ? 1 : 0; }
+    static int32_t GetStateBit3(const FamilyAEntity* entity) {
+        return (entity->flagsB & kStateBit) != 0 ? 1 : 0;
+    }
 
     // Empties the command queue; the stored records stay as they are.
     static void ClearCommandQueue(FamilyAEntity* entity);
@@ -133,6 +138,9 @@ public:
     // Mode 7 or a queued kind-7 command; with the frame test, also while this frame is the
     // one last written in mode 7.
     static bool IsSuspended(const FamilyAEntity* entity, bool frameTest);
+    // Another entity sought this one (movement mode 6) within the last 40 seconds, or its
+    // claim lies in the future.
+    static bool IsRecentlyClaimed(const FamilyAEntity* entity);
     // The key of the entity's clip of that kind (1 move, 2 approach), chosen with `choice`;
     // 0 while the entity names no clips.
     virtual uint64_t GetClipKey(int32_t kind, int32_t choice) const {
@@ -169,11 +177,13 @@ public:
         (void)objectId, (void)displacement, (void)kind, (void)range, (void)flag, (void)routeKnown;
         return false;
     }
-    virtual void ApproachPoint(const Transform& goal, uint64_t object, int32_t kind, float range, float displacement) {
+    virtual void ApproachPoint(const Transform& goal, uint64_t object, int32_t kind, float range,
+                               float displacement) {
         (void)goal, (void)object, (void)kind, (void)range, (void)displacement;
     }
     // The directional reaction to a hit: refused until reactions exist.
-    virtual bool PlayDirectionalReaction(const Vec4& direction, const Vec4& position, bool blocking, int32_t kind) {
+    virtual bool PlayDirectionalReaction(const Vec4& direction, const Vec4& position, bool blocking,
+                                         int32_t kind) {
         (void)direction, (void)position, (void)blocking, (void)kind;
         return false;
     }
@@ -221,12 +231,12 @@ public:
     // step limit on (a jump is no step), in all four lanes.
     static Vec4 MeasureForwardStep(const Vec4& current, const Vec4& desired, const Quat& rotation,
                                    bool wholeLength);
-    static bool SmoothTowardRoute(FamilyAEntity* entity, const Transform& desired, float dt, Vec4* outPosition,
-                                  Vec4* outDirection);
+    static bool SmoothTowardRoute(FamilyAEntity* entity, const Transform& desired, float dt,
+                                  Vec4* outPosition, Vec4* outDirection);
     static void UpdateRegion(FamilyAEntity* entity, const Vec4& oldPosition, const Vec4& newPosition);
     // The position and rotation the entity's animation layers want, from `base`.
-    static Transform* EvaluateDesiredTransform(const FamilyAEntity* entity, Transform* out, const Transform& base,
-                                               const void* layers, int32_t flag);
+    static Transform* EvaluateDesiredTransform(const FamilyAEntity* entity, Transform* out,
+                                               const Transform& base, const void* layers, int32_t flag);
     // Keeps the entity upright and on the ground after a move.
     static void AlignToGround(FamilyAEntity* entity, FamilyAComponent* component, bool useProbe);
     // The settled position for a move from `from` to `to`.
@@ -282,8 +292,8 @@ public:
     FamilyBCompanion* companion = nullptr;
     void* helperA = nullptr;
     void* helperB = nullptr;
-    void* follower = nullptr;
-    void* attachment = nullptr;
+    FamilyAFollowerBase* follower = nullptr;
+    FamilyAAttachment* attachment = nullptr;
     Inventory* inventory = nullptr;
     Vec4 previousPosition;
     Quat previousRotation;
@@ -346,4 +356,7 @@ public:
     PlaybackObject* player = nullptr;
     EntityHandle playerTarget;
     uint8_t playerFlag = 0;
+    // A direction the entity faces along instead of its heading while the byte is set.
+    Vec4 facingOverride = {0.0f, 0.0f, 1.0f, 0.0f};
+    uint8_t facingOverrideSet = 0;
 };

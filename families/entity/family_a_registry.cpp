@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -18,6 +19,7 @@
 #include "engine/render/view_frustum.h"
 #include "engine/world/developer_selection.h"
 #include "engine/world/engine_controller.h"
+#include "engine/world/family_a_slot_table.h"
 #include "engine/world/object_notifier.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_entity.h"
@@ -38,6 +40,12 @@ constexpr int32_t kProxyMaxDepth = 21;
 // The sphere-query helper: mode 2 over cells of this size, spheres up to this radius.
 constexpr float kHelperCellSize = 8.0f;
 constexpr float kHelperMaxRadius = 64.0f;
+// Debug marks of a gather's second group and its sphere.
+constexpr float kGatherMarkerSize = 0.2f;
+constexpr uint32_t kGatherKept = 0xff00ff00;
+constexpr uint32_t kGatherOutside = 0xff0000ff;
+constexpr uint32_t kGatherUnsized = 0xff0080ff;
+constexpr uint32_t kGatherSphere = 0xffff00ff;
 // Where and how the captured side planes are drawn.
 constexpr float kPlaneDrawDistance = 10.0f;
 constexpr float kPlaneDrawSize = 2.0f;
@@ -118,7 +126,8 @@ bool UpdateEntities(FamilyARegistry* registry, int32_t count) {
     registry->lock.LockShared();
     const HeapTag frameHeap = {FamilyARegistry::kFrameHeap, 0};
     const size_t arrayBytes = sizeof(FamilyAEntity*) * static_cast<size_t>(count);
-    auto** entities = static_cast<FamilyAEntity**>(MemAllocTaggedAligned(arrayBytes, &frameHeap, kFrameAlignment));
+    auto** entities =
+        static_cast<FamilyAEntity**>(MemAllocTaggedAligned(arrayBytes, &frameHeap, kFrameAlignment));
     const size_t jobBytes = sizeof(JobDescriptor) * FamilyARegistry::kUpdateJobs;
     auto* jobs = static_cast<JobDescriptor*>(MemAllocTaggedAligned(jobBytes, &frameHeap, kFrameAlignment));
     if (entities == nullptr || jobs == nullptr) {
@@ -177,7 +186,8 @@ void ResetProxySet(FamilyARegistry* registry) {
 void ReleaseSetUpBlock(FamilyARegistry* registry) {
     if (registry->setUpBlock == nullptr) return;
     const int32_t heapId = FamilyARegistry::kSetUpHeap;
-    if (Allocator* heap = HeapRegistry::Get(&heapId)) heap->Free(registry->setUpBlock, registry->setUpBlockSize, 16);
+    if (Allocator* heap = HeapRegistry::Get(&heapId))
+        heap->Free(registry->setUpBlock, registry->setUpBlockSize, 16);
     registry->setUpBlock = nullptr;
     registry->setUpBlockSize = 0;
 }
@@ -186,17 +196,20 @@ void ReleaseSetUpBlock(FamilyARegistry* registry) {
 
 void FamilyARegistryCursor::Begin(FamilyARegistryCursor* cursor, const uint64_t* bits) {
     *cursor = {bits, bits[0], FamilyARegistry::kWords, FamilyARegistry::kCapacity, 0, 0};
-    while (cursor->word == 0 && ++cursor->wordIndex < cursor->wordCount) cursor->word = bits[cursor->wordIndex];
-    cursor->slot = cursor->wordIndex < cursor->wordCount ? cursor->wordIndex * 64 + std::countr_zero(cursor->word)
-                                                         : cursor->end;
+    while (cursor->word == 0 && ++cursor->wordIndex < cursor->wordCount)
+        cursor->word = bits[cursor->wordIndex];
+    cursor->slot = cursor->wordIndex < cursor->wordCount
+                       ? cursor->wordIndex * 64 + std::countr_zero(cursor->word)
+                       : cursor->end;
 }
 
 void FamilyARegistryCursor::Next(FamilyARegistryCursor* cursor) {
     cursor->word &= cursor->word - 1;
     while (cursor->word == 0 && ++cursor->wordIndex < cursor->wordCount)
         cursor->word = cursor->bits[cursor->wordIndex];
-    cursor->slot = cursor->wordIndex < cursor->wordCount ? cursor->wordIndex * 64 + std::countr_zero(cursor->word)
-                                                         : cursor->end;
+    cursor->slot = cursor->wordIndex < cursor->wordCount
+                       ? cursor->wordIndex * 64 + std::countr_zero(cursor->word)
+                       : cursor->end;
 }
 
 FamilyAEntity* FamilyARegistryEntityAt(const FamilyARegistry* /*registry*/, int32_t slot) {
@@ -317,24 +330,103 @@ void FamilyARegistry::DestroyAll(FamilyARegistry* registry) {
 }
 
 int32_t* FamilyARegistry::Register(int32_t* outSlot, FamilyAEntity* entity, uint32_t value, float radius) {
-    *outSlot = FamilyASlotTable::Insert(GetFamilyASlotTable(), entity, value, radius, FamilyASlotTable::kNoTeam);
+    *outSlot =
+        FamilyASlotTable::Insert(GetFamilyASlotTable(), entity, value, radius, FamilyASlotTable::kNoTeam);
     if (*outSlot != FamilyASlotTable::kInvalidSlot)
         GetFamilyARegistry()->occupancy[*outSlot / 64] |= uint64_t{1} << (*outSlot % 64);
     return outSlot;
 }
 
-FamilyAEntity* FamilyARegistry::FindNearest(const FamilyAEntity* /*entity*/, float /*radius*/) {
-    return nullptr;
+FamilyAEntity* FamilyARegistry::FindNearest(const FamilyAEntity* entity, float radius) {
+    if (entity == nullptr || GetFamilyASpatialHelper() == nullptr) return nullptr;
+    FamilyARegistry* registry = GetFamilyARegistry();
+    FamilyASlotMask mask;
+    FamilyASlotTable::QuerySphere(GetFamilyASlotTable(), entity->transform.position, radius, &mask);
+    float best = radius * radius;
+    FamilyAEntity* result = nullptr;
+    for (int32_t w = 0; w < FamilyASlotTable::kWords; ++w) {
+        for (uint64_t bits = mask.words[w] & registry->occupancy[w]; bits != 0; bits &= bits - 1) {
+            FamilyAEntity* other = FamilyARegistryEntityAt(registry, w * 64 + std::countr_zero(bits));
+            if (other == nullptr || other == entity || FamilyAEntity::IsRecentlyClaimed(other)) continue;
+            if (!TeamRelations::Test(TeamRelations::GetTable(), entity->team, other->team)) continue;
+            const float d = DistanceSquared3(entity->transform.position, other->transform.position);
+            if (d < best) {
+                best = d;
+                result = other;
+            }
+        }
+    }
+    return result;
 }
 
-int32_t FamilyARegistry::QueryInRadius(FamilyAGatherList* list, uint8_t /*team*/, const Vec4& /*position*/,
-                                       float /*radius*/, float /*draw*/) {
-    FamilyAGatherList::Clear(list);
-    return 0;
+int32_t FamilyARegistry::GatherNear(FamilyASlotTable* table, FamilyAGatherList* list, uint8_t team,
+                                    int32_t ownSlot, const Vec4& position, float radius,
+                                    bool includeZeroRadius, bool draw) {
+    table->lock.Lock();
+    FamilyASlotMask mask;
+    FamilyASlotTable::QuerySphere(table, position, radius, &mask);
+    const TeamRelationTable* relations = TeamRelations::GetTable();
+    const int32_t capacity = std::clamp(list->capacity, 0, FamilyAGatherList::kCapacity);
+    const float radiusSquared = radius * radius;
+    const auto inside = [&](const FamilyASlotRecord* record) {
+        return DistanceSquared3(record->position, position) < radiusSquared;
+    };
+    const auto sized = [&](const FamilyASlotRecord* record) {
+        return includeZeroRadius || record->radius > 0.0f;
+    };
+    const auto copy = [&](const FamilyASlotRecord* record, int32_t at) {
+        list->entries[at] = FamilyAGatherEntry{record->position, record->velocity, record->handle,
+                                               record->key, record->radius};
+    };
+    list->countA = 0;
+    list->countB = 0;
+    for (int32_t w = 0; w < FamilyASlotTable::kWords && team != FamilyASlotTable::kNoTeam; ++w) {
+        for (uint64_t bits = mask.words[w]; bits != 0 && list->countA < capacity; bits &= bits - 1) {
+            const int32_t slot = w * 64 + std::countr_zero(bits);
+            const FamilyASlotRecord* record = FamilyASlotTable::GetRecord(table, slot);
+            if (slot == ownSlot || record == nullptr) continue;
+            if (!TeamRelations::Test(relations, team, record->team) || !inside(record) || !sized(record))
+                continue;
+            copy(record, list->countA);
+            list->countA += 1;
+        }
+    }
+    for (int32_t w = 0; w < FamilyASlotTable::kWords; ++w) {
+        for (uint64_t bits = mask.words[w]; bits != 0 && list->countA + list->countB < capacity;
+             bits &= bits - 1) {
+            const int32_t slot = w * 64 + std::countr_zero(bits);
+            const FamilyASlotRecord* record = FamilyASlotTable::GetRecord(table, slot);
+            if (slot == ownSlot || record == nullptr) continue;
+            if (team != FamilyASlotTable::kNoTeam && TeamRelations::Test(relations, team, record->team))
+                continue;
+            const bool kept = inside(record) && sized(record);
+            if (draw)
+                DebugDraw::Sphere(record->position, kGatherMarkerSize,
+                                  kept             ? kGatherKept
+                                  : inside(record) ? kGatherUnsized
+                                                   : kGatherOutside);
+            if (!kept) continue;
+            copy(record, list->countA + list->countB);
+            list->countB += 1;
+        }
+    }
+    if (draw) DebugDraw::Sphere(position, radius, kGatherSphere);
+    table->lock.Unlock();
+    return list->countA + list->countB;
 }
 
-void FamilyARegistry::GatherNearForEntity(const FamilyAEntity* /*entity*/, FamilyAGatherList* list) {
-    FamilyAGatherList::Clear(list);
+int32_t FamilyARegistry::QueryInRadius(FamilyAGatherList* list, uint8_t team, const Vec4& position,
+                                       float radius, float draw) {
+    if (GetFamilyASpatialHelper() == nullptr) return 0;
+    return GatherNear(GetFamilyASlotTable(), list, team, FamilyASlotTable::kInvalidSlot, position, radius,
+                      true, draw >= 0.0f);
+}
+
+void FamilyARegistry::GatherNearForEntity(FamilyAGatherList* list, const FamilyAEntity* entity,
+                                          const Vec4& position, float radius) {
+    if (GetFamilyASpatialHelper() == nullptr) return;
+    GatherNear(GetFamilyASlotTable(), list, entity->team, entity->registrySlot, position, radius, false,
+               false);
 }
 
 void FamilyARegistry::SetWatch(const EntityHandle& /*handle*/, float /*a*/, float /*b*/) {}
@@ -355,7 +447,8 @@ int32_t FamilyARegistry::Count(const FamilyARegistry* registry) {
     return count;
 }
 
-EntityHandle* FamilyARegistry::HandleAtSlot(const FamilyARegistry* registry, EntityHandle* out, int32_t slot) {
+EntityHandle* FamilyARegistry::HandleAtSlot(const FamilyARegistry* registry, EntityHandle* out,
+                                            int32_t slot) {
     out->Clear();
     if (slot < 0 || slot >= kCapacity || !BitSet(registry->occupancy, slot)) return out;
     if (FamilyAEntity* entity = LiveEntityAt(slot, true)) *out = entity->GetHandle();
@@ -365,7 +458,8 @@ EntityHandle* FamilyARegistry::HandleAtSlot(const FamilyARegistry* registry, Ent
 bool FamilyARegistry::IsSphereInView(const FamilyARegistry* registry, const Vec4& sphere) {
     for (const Vec4& plane : registry->viewPlanes) {
         // Adding +0 turns a -0 sum into +0, so only a truly negative side reads as outside.
-        const float side = plane.x * sphere.x + plane.y * sphere.y + plane.z * sphere.z + plane.w + sphere.w + 0.0f;
+        const float side =
+            plane.x * sphere.x + plane.y * sphere.y + plane.z * sphere.z + plane.w + sphere.w + 0.0f;
         if (std::signbit(side)) return false;
     }
     return true;
@@ -373,7 +467,8 @@ bool FamilyARegistry::IsSphereInView(const FamilyARegistry* registry, const Vec4
 
 bool FamilyARegistry::IsBeyondFarPlane(const FamilyARegistry* registry, const Vec4& sphere) {
     const Vec4& plane = registry->viewPlanes[4];
-    const float side = plane.x * sphere.x + plane.y * sphere.y + plane.z * sphere.z + plane.w + sphere.w + 1.0f;
+    const float side =
+        plane.x * sphere.x + plane.y * sphere.y + plane.z * sphere.z + plane.w + sphere.w + 1.0f;
     return std::signbit(side);
 }
 

@@ -22,6 +22,7 @@ class EngineController;
 class FamilyAEntity;
 struct FamilyAGatherList;
 class LinearHeap;
+class FamilyASlotTable;
 
 struct FamilyAWatchList {
     static constexpr int32_t kCapacity = 8;
@@ -85,7 +86,8 @@ struct FamilyARegistry {
     uint8_t suppressSpawns;
     uint8_t selectedEntityOnly;
     uint8_t noInterceptors;
-    uint8_t suspendProxySet;  // RebuildProxySet only resets the set
+    uint8_t suspendProxySet;       // RebuildProxySet only resets the set
+    uint8_t forceNeighbourSearch;  // every entity gathers its neighbours
     uint8_t interceptorSwitch;
     uint8_t pendingAction;  // one-shot reaction request on the selected entity
     int32_t pendingActionValue;
@@ -145,13 +147,20 @@ struct FamilyARegistry {
     static void UpdateSlot(FamilyAEntity* entity, uint32_t value, float radius);
 
     static int32_t Count(const FamilyARegistry* registry);
-    // The slot's handle while it resolves to a live family-A entity, else the empty handle.
-    // Registry queries: the nearest peer, the peers within a radius and the watch list.
-    // They answer nothing until the registry's spatial queries exist.
+    // The nearest live peer within `radius` that the entity's team is hostile to and that no
+    // seeker claimed lately; null without the spatial helper or when none.
     static FamilyAEntity* FindNearest(const FamilyAEntity* entity, float radius);
+    // The slot records strictly within `radius` of `position`, in slot order: first those the
+    // querier's team is hostile to (none for team 255), then the others; a record of radius 0
+    // only with includeZeroRadius. The own slot is skipped. Returns countA + countB.
+    static int32_t GatherNear(FamilyASlotTable* table, FamilyAGatherList* list, uint8_t team, int32_t ownSlot,
+                              const Vec4& position, float radius, bool includeZeroRadius, bool draw);
+    // GatherNear for a script query (no own slot, zero radii included, drawn for draw >= 0) and
+    // for an entity's neighbours; both leave the list as it was without the spatial helper.
     static int32_t QueryInRadius(FamilyAGatherList* list, uint8_t team, const Vec4& position, float radius,
                                  float draw);
-    static void GatherNearForEntity(const FamilyAEntity* entity, FamilyAGatherList* list);
+    static void GatherNearForEntity(FamilyAGatherList* list, const FamilyAEntity* entity,
+                                    const Vec4& position, float radius);
     static void SetWatch(const EntityHandle& handle, float a, float b);
 
     static EntityHandle* HandleAtSlot(const FamilyARegistry* registry, EntityHandle* out, int32_t slot);
@@ -180,7 +189,8 @@ void FamilyARegistry::ForEachLive(FamilyARegistry* registry, Visit&& visit) {
     FamilyARegistryCursor cursor;
     for (FamilyARegistryCursor::Begin(&cursor, registry->occupancy); cursor.slot < kCapacity;
          FamilyARegistryCursor::Next(&cursor)) {
-        if (FamilyAEntity* entity = FamilyARegistryEntityAt(registry, cursor.slot)) visit(entity, cursor.slot);
+        if (FamilyAEntity* entity = FamilyARegistryEntityAt(registry, cursor.slot))
+            visit(entity, cursor.slot);
     }
     registry->lock.UnlockShared();
 }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/navigation/navigation_agent.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
@@ -30,6 +33,15 @@ float FacingHeading(const FamilyAMotionController* controller) {
     return controller->entity != nullptr ? FamilyAFacingHeading(&controller->entity->transform) : 0.0f;
 }
 
+float Length3(const Vec4& v) {
+    return std::sqrt(Dot3(v, v));
+}
+
+float HorizontalLengthOrZero(const Vec4& v) {
+    const float lengthSquared = v.x * v.x + v.z * v.z;
+    return lengthSquared < kFamilyAMinLengthSquared ? 0.0f : std::sqrt(lengthSquared);
+}
+
 Vec4 FacingDirection(const FamilyAMotionController* controller) {
     if (controller->entity == nullptr) return Vec4{0.0f, 0.0f, 1.0f, 0.0f};
     return Transform::Rotate(&controller->entity->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
@@ -40,11 +52,13 @@ FamilyAMotionState* CurrentState(const FamilyAMotionController* controller) {
 }
 
 uint64_t DefaultProfileId(const FamilyAMotionController* controller) {
-    const FamilyADefinition* definition = controller->entity != nullptr ? controller->entity->Definition() : nullptr;
+    const FamilyADefinition* definition =
+        controller->entity != nullptr ? controller->entity->Definition() : nullptr;
     return definition != nullptr ? definition->defaultProfileId : 0;
 }
 
-void Switch(FamilyAMotionController* controller, int32_t order, const void* argument = nullptr, size_t size = 0) {
+void Switch(FamilyAMotionController* controller, int32_t order, const void* argument = nullptr,
+            size_t size = 0) {
     StateRunner::SwitchTo(controller, FamilyAMotionStates::Get(order), argument, size);
 }
 
@@ -77,7 +91,8 @@ bool FamilyAMotionController::Init(FamilyAMotionController* controller, Interact
     // The behaviour step ticks the controller after steering has fed it.
     StateRunner::SetOwnerTicks(controller, true);
     NamedRef::Init(&controller->profile, DefaultProfileId(controller), 0);
-    controller->flags &= static_cast<uint8_t>(~(kProfileOverride | kInTransition | kStrongReaction | kHoldStill));
+    controller->flags &=
+        static_cast<uint8_t>(~(kProfileOverride | kInTransition | kStrongReaction | kHoldStill));
     controller->animationRateScale = 1.0f;
     controller->lastGraphEventTime = NeverStamp;
     controller->currentReaction = -1;
@@ -96,7 +111,8 @@ bool FamilyAMotionController::Init(FamilyAMotionController* controller, Interact
     controller->inverseClipSpeed = kNotMeasured;
     controller->resumeRequest = 0;
     controller->graphId = 0;
-    if (controller->trackedResource.id != kTrackedResource) NamedRef::Init(&controller->trackedResource, kTrackedResource, 0);
+    if (controller->trackedResource.id != kTrackedResource)
+        NamedRef::Init(&controller->trackedResource, kTrackedResource, 0);
     return registered;
 }
 
@@ -112,7 +128,8 @@ void FamilyAMotionController::Relocate(ptrdiff_t delta, const void* oldBegin, co
         return p >= static_cast<const uint8_t*>(oldBegin) && p < static_cast<const uint8_t*>(oldEnd);
     };
     if (interactionUser != nullptr && inside(interactionUser))
-        interactionUser = reinterpret_cast<InteractionUser*>(reinterpret_cast<uint8_t*>(interactionUser) + delta);
+        interactionUser =
+            reinterpret_cast<InteractionUser*>(reinterpret_cast<uint8_t*>(interactionUser) + delta);
     if (entity != nullptr && inside(entity))
         entity = reinterpret_cast<FamilyAEntity*>(reinterpret_cast<uint8_t*>(entity) + delta);
     StateRunner::Relocate(delta, oldBegin, oldEnd);
@@ -136,7 +153,8 @@ void FamilyAMotionController::Tick(FamilyAMotionController* controller) {
     const void* item = NamedRef::Get(&fresh);
     if (item != controller->trackedItem) {
         AnimParameter* parameter = AnimationComponent::FindParameter(entity->animation, kSwitchParameter);
-        if (parameter != nullptr) AnimParameter::SetFloat(parameter, item != nullptr ? 1.0f : 0.0f, kParameterBlend, 0);
+        if (parameter != nullptr)
+            AnimParameter::SetFloat(parameter, item != nullptr ? 1.0f : 0.0f, kParameterBlend, 0);
         controller->trackedItem = item;
     }
     controller->trackedResource = fresh;
@@ -192,12 +210,24 @@ void FamilyAMotionController::ApplyDefaultMode(FamilyAMotionController* controll
 
 uint64_t* FamilyAMotionController::GetModeId(const FamilyAMotionController* controller, uint64_t* out) {
     switch (controller->GetCurrentNameHash()) {
-        case FamilyAMotionStates::kStartMoveHash: *out = kStartMoveMode; break;
-        case FamilyAMotionStates::kStopMoveHash: *out = kStopMoveMode; break;
-        case FamilyAMotionStates::kMoveHash: *out = kMoveMode; break;
-        case FamilyAMotionStates::kHoldHash: *out = kHoldMode; break;
-        case FamilyAMotionStates::kStandHash: *out = kStandMode; break;
-        default: *out = 0; break;
+        case FamilyAMotionStates::kStartMoveHash:
+            *out = kStartMoveMode;
+            break;
+        case FamilyAMotionStates::kStopMoveHash:
+            *out = kStopMoveMode;
+            break;
+        case FamilyAMotionStates::kMoveHash:
+            *out = kMoveMode;
+            break;
+        case FamilyAMotionStates::kHoldHash:
+            *out = kHoldMode;
+            break;
+        case FamilyAMotionStates::kStandHash:
+            *out = kStandMode;
+            break;
+        default:
+            *out = 0;
+            break;
     }
     return out;
 }
@@ -218,16 +248,43 @@ bool FamilyAMotionController::IsAttached(const FamilyAMotionController* controll
     return controller->GetCurrentDescriptor() == FamilyAMotionStates::Get(FamilyAMotionStates::kAttached);
 }
 
-bool FamilyAMotionController::QueryState(FamilyAMotionController* controller, uint64_t a, uint64_t b, uint64_t c) {
+bool FamilyAMotionController::QueryState(FamilyAMotionController* controller, uint64_t a, uint64_t b,
+                                         uint64_t c) {
     FamilyAMotionState* state = CurrentState(controller);
     if (state != nullptr && state->Query(a, b, c)) return true;
     return controller->currentReaction != -1 || controller->listener.Resolve() != nullptr;
 }
 
-float FamilyAMotionController::SampleClipDisplacement(const FamilyAMotionController* controller, uint64_t clipKey,
-                                                      float* duration) {
+bool FamilyAMotionController::FaceAlongHeading(const FamilyAMotionController* controller,
+                                               const FamilyAPoseNode* node, const Transform& source,
+                                               Transform* out) {
+    const FamilyAEntity* entity = controller->entity;
+    if (node == nullptr || entity == nullptr || node->item == nullptr || !IsMoving(controller)) return false;
+    if ((node->flags & FamilyAPoseNode::kFixedFlags) != 0) return false;
+    Vec4 facing;
+    if (entity->facingOverrideSet != 0) {
+        facing = entity->facingOverride;
+    } else {
+        FamilyADirectionOfHeading(&entity->motionRecord.currentHeading, &facing);
+    }
+    out->position = source.position;
+    Quat::FromDirection(&out->rotation, facing, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kLookAlong);
+    return true;
+}
+
+void FamilyAMotionController::OnGraphVariable(FamilyAMotionController* controller, uint64_t variable,
+                                              int32_t a, int32_t b) {
+    FamilyAEntity* entity = controller->entity;
+    controller->lastGraphEventTime = entity != nullptr && entity->clock != nullptr ? entity->clock->now : 0;
+    MeasureClipSpeed(controller, entity != nullptr ? entity->GetClipKey(kMoveClipKind, b) : 0);
+    if (FamilyAMotionState* state = CurrentState(controller)) state->OnGraphVariable(variable, a, b);
+}
+
+float FamilyAMotionController::SampleClipDisplacement(const FamilyAMotionController* controller,
+                                                      uint64_t clipKey, float* duration) {
     if (duration != nullptr) *duration = 0.0f;
-    const AnimationComponent* component = controller->entity != nullptr ? controller->entity->animation : nullptr;
+    const AnimationComponent* component =
+        controller->entity != nullptr ? controller->entity->animation : nullptr;
     ClipHandle handle;
     if (AnimationComponent::FindClip(component, &handle, clipKey) == nullptr) return 0.0f;
     const AnimClip* clip = ResourceHandle::Resolve(&handle);
@@ -260,15 +317,19 @@ float FamilyAMotionController::GetProfileBlend(const FamilyAMotionController* co
     const auto* profile = static_cast<const FamilyAMotionProfile*>(NamedRef::Get(&controller->profile));
     if (profile == nullptr) return 1.0f;
     switch (variable) {
-        case kVariable3654: return profile->blend3654;
-        case kVariableD929: return profile->blendD929;
-        case kVariableDa59: return profile->blendDa59;
-        default: return 1.0f;
+        case kVariable3654:
+            return profile->blend3654;
+        case kVariableD929:
+            return profile->blendD929;
+        case kVariableDa59:
+            return profile->blendDa59;
+        default:
+            return 1.0f;
     }
 }
 
-void FamilyAMotionController::SetTargetHeadingSpeed(FamilyAMotionController* controller, const Vec4& direction,
-                                                    float speed) {
+void FamilyAMotionController::SetTargetHeadingSpeed(FamilyAMotionController* controller,
+                                                    const Vec4& direction, float speed) {
     FamilyAMotionRecord* record = RecordOf(controller);
     if (record == nullptr) return;
     record->targetHeading = FamilyAHorizontalHeadingOf(direction, FacingDirection(controller));
@@ -283,6 +344,52 @@ void FamilyAMotionController::SetTargetFromVector(FamilyAMotionController* contr
     record->targetSpeed = lengthSquared < kFamilyAMinLengthSquared ? 0.0f : std::sqrt(lengthSquared);
 }
 
+void FamilyAMotionController::SetTurnTarget(FamilyAMotionController* controller, const Vec4& direction,
+                                            float speed) {
+    FamilyAMotionRecord* record = RecordOf(controller);
+    if (record == nullptr) return;
+    record->targetHeading = FamilyAHorizontalHeadingOf(direction, FacingDirection(controller));
+    record->currentHeading = record->targetHeading;
+    record->targetSpeed = speed;
+}
+
+int32_t FamilyAMotionController::SetAllFromDirection(FamilyAMotionController* controller,
+                                                     const Vec4& direction, float speed) {
+    FamilyAMotionRecord* record = RecordOf(controller);
+    if (record == nullptr) return 0;
+    record->currentHeading = FamilyAHorizontalHeadingOf(direction, FacingDirection(controller));
+    record->targetHeading = record->currentHeading;
+    record->currentSpeed = speed;
+    record->targetSpeed = speed;
+    record->turnState = 0.0f;
+    return 0;
+}
+
+int32_t FamilyAMotionController::SetAllFromVector(FamilyAMotionController* controller, const Vec4& vector) {
+    FamilyAMotionRecord* record = RecordOf(controller);
+    if (record == nullptr) return 0;
+    record->currentHeading = FamilyAHorizontalHeadingOf(vector, FacingDirection(controller));
+    record->targetHeading = record->currentHeading;
+    record->currentSpeed = HorizontalLengthOrZero(vector);
+    record->targetSpeed = record->currentSpeed;
+    record->turnState = 0.0f;
+    record->speedRate = 0.0f;
+    return 0;
+}
+
+void FamilyAMotionController::FaceLookTarget(FamilyAMotionController* controller) {
+    FamilyAEntity* entity = controller->entity;
+    if (entity == nullptr) return;
+    const Vec4 velocity = Transform::Rotate(&entity->transform, entity->localVelocity);
+    const float length = Length3(velocity);
+    const bool moving = length * length >= kFamilyAMinLengthSquared;
+    FamilyAMotionRecord& record = entity->motionRecord;
+    record.currentHeading = FamilyAHorizontalHeadingOf(moving ? velocity : FacingDirection(controller),
+                                                       FacingDirection(controller));
+    record.currentSpeed =
+        controller->inverseClipSpeed == kNotMeasured ? 0.0f : length * controller->inverseClipSpeed;
+}
+
 void FamilyAMotionController::SetMotionType(FamilyAMotionController* controller, int32_t type) {
     FamilyAMotionRecord* record = RecordOf(controller);
     if (type == 27) {
@@ -291,11 +398,21 @@ void FamilyAMotionController::SetMotionType(FamilyAMotionController* controller,
     }
     float speed = 0.0f;
     switch (type) {
-        case 1: controller->resumeRequest = 1; break;
-        case 2: controller->resumeRequest = 0, speed = 1.0f; break;
-        case 26: controller->resumeRequest = 2, speed = 1.0f; break;
-        case 28: controller->resumeRequest = 4; break;
-        default: controller->resumeRequest = 0; break;
+        case 1:
+            controller->resumeRequest = 1;
+            break;
+        case 2:
+            controller->resumeRequest = 0, speed = 1.0f;
+            break;
+        case 26:
+            controller->resumeRequest = 2, speed = 1.0f;
+            break;
+        case 28:
+            controller->resumeRequest = 4;
+            break;
+        default:
+            controller->resumeRequest = 0;
+            break;
     }
     if (record == nullptr) return;
     record->targetSpeed = speed;
@@ -320,7 +437,8 @@ float FamilyAMotionController::GetTargetSpeed(const FamilyAMotionController* con
     return controller->entity != nullptr ? controller->entity->motionRecord.targetSpeed : 0.0f;
 }
 
-void FamilyAMotionController::SetProfile(FamilyAMotionController* controller, uint64_t profileId, bool override) {
+void FamilyAMotionController::SetProfile(FamilyAMotionController* controller, uint64_t profileId,
+                                         bool override) {
     NamedRef named;
     NamedRef::Init(&named, profileId, 0);
     if (profileId != 0 && NamedRef::IsSet(&named)) {
@@ -337,12 +455,80 @@ void FamilyAMotionController::SetListener(FamilyAMotionController* controller, c
     controller->listener = entity != nullptr ? entity->GetHandle() : EntityHandle{};
 }
 
+const EntityClock* FamilyAMotionController::GetClock(const FamilyAMotionController* controller) {
+    return controller->entity != nullptr ? controller->entity->clock : nullptr;
+}
+
+void FamilyAMotionController::StampGraphId(FamilyAMotionController* controller) {
+    const AnimationComponent* component =
+        controller->entity != nullptr ? controller->entity->animation : nullptr;
+    controller->graphId = component != nullptr ? component->graphResource : 0;
+}
+
+bool FamilyAMotionController::HasGraphChanged(const FamilyAMotionController* controller) {
+    const AnimationComponent* component =
+        controller->entity != nullptr ? controller->entity->animation : nullptr;
+    return (component != nullptr ? component->graphResource : 0) != controller->graphId;
+}
+
+bool FamilyAMotionController::IsGraphBInState(const FamilyAMotionController* controller) {
+    const AnimationComponent* component =
+        controller->entity != nullptr ? controller->entity->animation : nullptr;
+    return component != nullptr && component->graphBPresent != 0 && component->graphBBusy == 0 &&
+           component->graphBState == kGraphBState;
+}
+
+float FamilyAMotionController::GetFamilyGraphValue(AnimationComponent* component) {
+    const AnimParameter* parameter = AnimationComponent::FindParameter(component, kFamilyGraphValue);
+    return parameter != nullptr ? parameter->value : 0.0f;
+}
+
+bool FamilyAMotionController::IsPointClear(const FamilyAMotionController* controller, const Vec4& point) {
+    const FamilyAEntity* entity = controller->entity;
+    if (entity == nullptr) return false;
+    return entity->navAgent == nullptr || !NavigationAgent::IsPointBlocked(entity->navAgent, point);
+}
+
+const Transform* FamilyAMotionController::GetWorldTransform(const FamilyAMotionController* controller) {
+    return controller->entity != nullptr ? &controller->entity->transform : nullptr;
+}
+
+void FamilyAMotionController::Describe(const FamilyAMotionController* controller, char* text,
+                                       size_t capacity) {
+    if (text == nullptr || capacity == 0) return;
+    const FamilyAMotionRecord* record =
+        controller->entity != nullptr ? &controller->entity->motionRecord : nullptr;
+    std::snprintf(
+        text, capacity, "%s %s heading %.2f/%.2f speed %.2f/%.2f",
+        (controller->flags & kInTransition) != 0 ? "in transition" : "settled", GetStateLabel(controller),
+        record != nullptr ? record->currentHeading : 0.0f, record != nullptr ? record->targetHeading : 0.0f,
+        record != nullptr ? record->currentSpeed : 0.0f, record != nullptr ? record->targetSpeed : 0.0f);
+}
+
+const char* FamilyAMotionController::GetStateLabel(const FamilyAMotionController* controller) {
+    static constexpr const char* kUseLabels[] = {"using a kind-0 object", "holding an object",
+                                                 "using an object", "using a kind-3 object"};
+    const EngineObject* object = controller->useObject != -1
+                                     ? ObjectId::Resolve(static_cast<uint32_t>(controller->useObject))
+                                     : nullptr;
+    if (object != nullptr && object->kind <= 3) return kUseLabels[object->kind];
+    const StateDescriptor* descriptor = controller->GetCurrentDescriptor();
+    return descriptor != nullptr && descriptor->name != nullptr ? descriptor->name : "";
+}
+
+const char* FamilyAMotionController::GetUseKindName(int32_t kind) {
+    static constexpr const char* kNames[] = {"point", "hold",    "use",    "seat",   "door",  "ladder",
+                                             "cover", "vehicle", "switch", "pickup", "mount", "rest"};
+    return kind >= 0 && kind < 12 ? kNames[kind] : "unknown";
+}
+
 EngineController* FamilyAMotionController::GetUseObject(const FamilyAMotionController* controller) {
     (void)controller;
     return nullptr;
 }
 
-bool FamilyAMotionController::TurnToPoint(FamilyAMotionController* controller, const Vec4& point, float minimumAngle) {
+bool FamilyAMotionController::TurnToPoint(FamilyAMotionController* controller, const Vec4& point,
+                                          float minimumAngle) {
     (void)controller, (void)point, (void)minimumAngle;
     return false;
 }

@@ -17,6 +17,8 @@
 
 class EngineController;
 class FamilyAEntity;
+struct AnimationComponent;
+struct EntityClock;
 class InteractionUser;
 struct AnimClip;
 
@@ -25,11 +27,20 @@ struct FamilyAMotionProfile {
     float standBlendIn;   // 0
     float standBlendOut;  // 4
     uint8_t pad8[24];
-    float blendD929;  // 32: graph variable 0xd929926dbf27f334
-    float blend3654;  // 36: 0x3654bdcbc20b9e9a
-    float blendDa59;  // 40: 0xda590fa2a798dbe9
+    float blendD929;        // 32: graph variable 0xd929926dbf27f334
+    float blend3654;        // 36: 0x3654bdcbc20b9e9a
+    float blendDa59;        // 40: 0xda590fa2a798dbe9
     float reactionBlendIn;  // 44
     uint8_t variation;      // 48
+};
+
+// The pose node a pose evaluation hands the controller: the engine item it places and its
+// flags (any of kFixedFlags keeps the pose as the graph made it).
+struct FamilyAPoseNode {
+    static constexpr uint32_t kFixedFlags = 0x4038;
+
+    const void* item = nullptr;
+    uint32_t flags = 0;
 };
 
 // An object target the controller keeps for later (filled by the use operations).
@@ -48,6 +59,8 @@ public:
     static constexpr uint64_t kListenerMessage = 0xbda71a94118a1124;
     static constexpr uint64_t kTrackedResource = 0xeed0be9177357068;
     static constexpr uint64_t kRootTrack = 0x509903bb65ac341e;
+    static constexpr uint64_t kGraphBState = 0x12dac4598598e6de;
+    static constexpr uint64_t kFamilyGraphValue = 0x9a7ce19baa54c278;
     static constexpr size_t kStateBlockSize = 544;
     static constexpr size_t kArgumentCapacity = 128;
     static constexpr int32_t kTickPriority = 240;
@@ -92,6 +105,15 @@ public:
         return (controller->flags & kHoldStill) != 0;
     }
     static bool QueryState(FamilyAMotionController* controller, uint64_t a, uint64_t b, uint64_t c);
+    // While moving, out := the source position turned to face along the heading (or the
+    // entity's facing override); false, out untouched, for any other node or state.
+    static bool FaceAlongHeading(const FamilyAMotionController* controller, const FamilyAPoseNode* node,
+                                 const Transform& source, Transform* out);
+
+    // ---- graph variables ----
+    // The entity set one of the tracked graph variables: stamp the time, measure the move clip
+    // chosen with b, and tell the current state.
+    static void OnGraphVariable(FamilyAMotionController* controller, uint64_t variable, int32_t a, int32_t b);
 
     // ---- clip speed ----
     static float MeasureClipSpeed(FamilyAMotionController* controller, uint64_t clipKey);
@@ -114,8 +136,15 @@ public:
     static float GetProfileBlend(const FamilyAMotionController* controller, uint64_t variable);
 
     // ---- heading and speed setters (they write the entity's motion record) ----
-    static void SetTargetHeadingSpeed(FamilyAMotionController* controller, const Vec4& direction, float speed);
+    static void SetTargetHeadingSpeed(FamilyAMotionController* controller, const Vec4& direction,
+                                      float speed);
     static void SetTargetFromVector(FamilyAMotionController* controller, const Vec4& vector);
+    static void SetTurnTarget(FamilyAMotionController* controller, const Vec4& direction, float speed);
+    static int32_t SetAllFromDirection(FamilyAMotionController* controller, const Vec4& direction,
+                                       float speed);
+    static int32_t SetAllFromVector(FamilyAMotionController* controller, const Vec4& vector);
+    // The current heading and speed from the entity's velocity estimate.
+    static void FaceLookTarget(FamilyAMotionController* controller);
     static void SetMotionType(FamilyAMotionController* controller, int32_t type);
     static void ResetGoal(FamilyAMotionController* controller);
     static void StopTargetSpeed(FamilyAMotionController* controller);
@@ -130,6 +159,22 @@ public:
     // ---- other operations ----
     static void SetProfile(FamilyAMotionController* controller, uint64_t profileId, bool override);
     static void SetListener(FamilyAMotionController* controller, const WorldEntity* entity);
+    static const EntityClock* GetClock(const FamilyAMotionController* controller);
+    static void StampGraphId(FamilyAMotionController* controller);
+    static bool HasGraphChanged(const FamilyAMotionController* controller);
+    static bool IsGraphBInState(const FamilyAMotionController* controller);
+    static float GetFamilyGraphValue(AnimationComponent* component);
+    // False without an entity; else whether no obstacle of the entity's navigation agent covers
+    // the point.
+    static bool IsPointClear(const FamilyAMotionController* controller, const Vec4& point);
+    static const Transform* GetWorldTransform(const FamilyAMotionController* controller);
+
+    // ---- debug texts ----
+    // One line into text (cut at capacity, always ended).
+    static void Describe(const FamilyAMotionController* controller, char* text, size_t capacity);
+    static const char* GetStateLabel(const FamilyAMotionController* controller);
+    static const char* GetUseKindName(int32_t kind);
+
     // The object the controller uses, or null; no use starts before the use operations exist.
     static EngineController* GetUseObject(const FamilyAMotionController* controller);
     // Use and reaction requests: refused until the use operations exist.

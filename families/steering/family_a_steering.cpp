@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/core/interactive_entity.h"
+#include "engine/navigation/navigation_agent.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "families/entity/family_a_definition.h"
@@ -51,20 +53,23 @@ void Hand(FamilyAEntity* entity, const Vec4& direction, float speed) {
 }
 
 bool BelowStopSpeed(const FamilyAEntity* entity, float speed) {
-    return entity->motionController == nullptr || FamilyAMotionController::IsBelowStopSpeed(entity->motionController, speed);
+    return entity->motionController == nullptr ||
+           FamilyAMotionController::IsBelowStopSpeed(entity->motionController, speed);
 }
 
 // The placement goal's offset from the entity, level when the goal is only a little off.
 Vec4 GoalOffset(const FamilyAEntity* entity, const SteeringContext* context) {
     Vec4 offset = FamilyAMotionRecord::GetPlacement(&entity->motionRecord)->position - context->position;
-    if (offset.y > FamilyASteering::kVerticalLowerBound && offset.y < FamilyASteering::kVerticalUpperBound) offset.y = 0.0f;
+    if (offset.y > FamilyASteering::kVerticalLowerBound && offset.y < FamilyASteering::kVerticalUpperBound)
+        offset.y = 0.0f;
     offset.w = 0.0f;
     return offset;
 }
 
 void SendSensing(FamilyAEntity* entity, uint64_t message, const WorldEntity* other) {
     TypedValue reply;
-    SendNamedMessage(&reply, EntityHandle{}, message, entity->GetHandle(), TypedValue::MakeKey(entity->scriptId),
+    SendNamedMessage(&reply, EntityHandle{}, message, entity->GetHandle(),
+                     TypedValue::MakeKey(entity->scriptId),
                      TypedValue::MakeKey(other != nullptr ? other->scriptId : 0));
 }
 
@@ -73,12 +78,35 @@ float CorridorOuter(const FamilyADefinition* tuning, const SteeringContext* cont
     return std::max(kSharedScale * context->widthFactor.x, kSharedThreshold);
 }
 
+// A free-moving entity that stands at a region point with a usable object starts using it,
+// unless it already has an object or is using one.
+void UseObjectAtPoint(FamilyAEntity* entity, const SteeringContext* context) {
+    const NavigationAgent* agent = entity->navAgent;
+    FamilyAMotionRecord& record = entity->motionRecord;
+    if (agent == nullptr || record.object != FamilyAMotionRecord::kNoObject) return;
+    const FamilyAMotionController* controller = entity->motionController;
+    if (controller != nullptr && controller->useObject != -1 &&
+        ObjectId::Resolve(static_cast<uint32_t>(controller->useObject)) != nullptr)
+        return;
+    const int32_t point = NavigationAgent::GetPointIndex(agent);
+    if (point == -1) return;
+    uint64_t value = 0;
+    const int32_t index = point + (entity->routeReverse == 0 ? 1 : 0);
+    if (!NavRegions::FindObjectValue(context->region, FamilyASteering::kPointObjectKey, index, &value))
+        return;
+    EngineObject* object = FindInteractiveEntityKind2(value);
+    if (object == nullptr) return;
+    const int32_t id = static_cast<int32_t>(ObjectId::Make(object));
+    if (entity->TryBeginUse(id, record.rangeValue2, 2, record.range, 0, 0)) record.targetKind = 2;
+}
+
 }  // namespace
 
 namespace FamilyASteering {
 
 float WantedSpeed(const FamilyAEntity* entity) {
-    if (entity->motionController != nullptr && FamilyAMotionController::IsHoldingStill(entity->motionController))
+    if (entity->motionController != nullptr &&
+        FamilyAMotionController::IsHoldingStill(entity->motionController))
         return 0.0f;
     return entity->speedScaleA * entity->speedScaleB;
 }
@@ -109,7 +137,8 @@ void SeekStep(FamilyAEntity* entity, SteeringContext* context) {
         if (record.arrived != 0) {
             speedTerm = (record.targetKind & 0x2) == 0 ? -kHuge : 0.0f;
         } else {
-            behaviours->seek(entity, context, context->position + goal, tuning->seekAngle, tuning->seekWeight, &seek);
+            behaviours->seek(entity, context, context->position + goal, tuning->seekAngle, tuning->seekWeight,
+                             &seek);
             if (!(s == 0.0f || BelowStopSpeed(entity, context->baseSpeed))) seek.force = Vec4{};
             if (behaviours->arrival(entity, context, goal)) {
                 record.reached = 1;
@@ -140,7 +169,8 @@ void SeekStep(FamilyAEntity* entity, SteeringContext* context) {
         }
     }
     Hand(entity, BentHeading(entity, context, force), speed);
-    if (entity->motionController != nullptr) FamilyAMotionController::SetTurnRateFactorA(entity->motionController, turnRate);
+    if (entity->motionController != nullptr)
+        FamilyAMotionController::SetTurnRateFactorA(entity->motionController, turnRate);
 }
 
 void FollowStep(FamilyAEntity* entity, SteeringContext* context) {
@@ -155,8 +185,8 @@ void FollowStep(FamilyAEntity* entity, SteeringContext* context) {
     const auto* familyTarget = target != nullptr ? FamilyAEntity::Cast(target) : nullptr;
     const bool targetHasRegion = familyTarget != nullptr && familyTarget->region != nullptr;
     const float distance = Distance3(context->position, targetPosition);
-    const bool matching = switches.disableFollowSpeed == 0 && tuning->followWeight != 0.0f && targetHasRegion &&
-                          distance < tuning->followFar * kFollowRangeFactor;
+    const bool matching = switches.disableFollowSpeed == 0 && tuning->followWeight != 0.0f &&
+                          targetHasRegion && distance < tuning->followFar * kFollowRangeFactor;
 
     SteeringOutput align;
     SteeringOutput::Init(&align);
@@ -188,14 +218,17 @@ void FollowStep(FamilyAEntity* entity, SteeringContext* context) {
         behaviours->separation(entity, context, tuning->separationWeight, tuning->separationOuter,
                                tuning->separationInner, &separation);
 
-    const float speed = std::clamp(separation.speedChange.x + speedTerm + context->baseSpeed, 0.0f, kMaxSpeed);
+    const float speed =
+        std::clamp(separation.speedChange.x + speedTerm + context->baseSpeed, 0.0f, kMaxSpeed);
     const FrameState* clock = GetFrameState();
-    const float frameSeconds = clock != nullptr && clock->frameStepSeconds > 0.0f ? clock->frameStepSeconds : 1.0f;
+    const float frameSeconds =
+        clock != nullptr && clock->frameStepSeconds > 0.0f ? clock->frameStepSeconds : 1.0f;
     Vec4 force;
-    const bool stopped = entity->motionController == nullptr ||
-                         FamilyAMotionController::IsBelowStopSpeed(
-                             entity->motionController,
-                             FamilyAMotionController::RateForSpeed(entity->motionController, context->reach.x / frameSeconds));
+    const bool stopped =
+        entity->motionController == nullptr ||
+        FamilyAMotionController::IsBelowStopSpeed(
+            entity->motionController,
+            FamilyAMotionController::RateForSpeed(entity->motionController, context->reach.x / frameSeconds));
     if (!stopped) force = align.force * (1.0f - s) + steer.force + separation.force * (1.0f - s);
     Hand(entity, BentHeading(entity, context, force), speed);
     if (entity->motionController != nullptr)
@@ -223,6 +256,7 @@ void FreeStep(FamilyAEntity* entity, SteeringContext* context) {
         }
         entity->sensedEntity = found;
     }
+    UseObjectAtPoint(entity, context);
 
     if (speed > 0.0f) {
         if (SteersStraight(tuning)) {
@@ -244,7 +278,8 @@ void FreeStep(FamilyAEntity* entity, SteeringContext* context) {
         if (record.object != FamilyAMotionRecord::kNoObject &&
             ObjectId::Resolve(static_cast<uint32_t>(record.object)) != nullptr && record.arrived == 0 &&
             behaviours->arrival(entity, context, GoalOffset(entity, context))) {
-            if (entity->motionController != nullptr) FamilyAMotionController::StopTargetSpeed(entity->motionController);
+            if (entity->motionController != nullptr)
+                FamilyAMotionController::StopTargetSpeed(entity->motionController);
             record.reached = 1;
         }
         return;

@@ -14,6 +14,8 @@ namespace FamilyASteering {
 
 constexpr uint64_t kSensedMessage = 0x3c1b84e74a38dcd4;
 constexpr uint64_t kSensedLostMessage = 0x135c0917aca4d8b9;
+// The region's table of the objects that stand at its points.
+constexpr uint64_t kPointObjectKey = 0x51d063bc33ee6172;
 // The speed a mode hands on at most.
 constexpr float kMaxSpeed = 8.0f;
 // Vertical goal offsets strictly between these are ignored (the goal counts as level).

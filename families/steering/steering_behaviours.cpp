@@ -28,9 +28,11 @@ WorldEntity* NothingSensed(FamilyAEntity*, SteeringContext*, int32_t, int32_t* k
     return nullptr;
 }
 void NoPathStep(FamilyAEntity*, SteeringContext*) {}
+void NoReaction(FamilyAEntity*, const LocalPlayerRecord*) {}
 
-constexpr FamilyASteeringBehaviours kNeutral = {&NoAvoidance, &NoSeparation, &NoSeek,    &NoAlign,   &NoCorridor,
-                                                &NoFollowSpeed, &NoArrival,  &NothingSensed, &NoPathStep};
+constexpr FamilyASteeringBehaviours kNeutral = {&NoAvoidance, &NoSeparation,  &NoSeek,    &NoAlign,
+                                                &NoCorridor,  &NoFollowSpeed, &NoArrival, &NothingSensed,
+                                                &NoPathStep,  &NoReaction};
 
 FamilyASteeringBehaviours g_behaviours = kNeutral;
 

@@ -2,13 +2,16 @@
 
 #include <new>
 
+#include "engine/platform/session.h"
 #include "engine/world/world.h"
+#include "families/entity/family_a_attachment.h"
 #include "families/entity/family_a_component.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_idle_time.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "families/motion/family_a_motion_states.h"
+#include "families/script/family_a_follower.h"
 #include "families/steering/steering_behaviours.h"
 
 namespace {
@@ -40,6 +43,40 @@ int32_t g_seeks = 0;
 void CountSeek(FamilyAEntity*, SteeringContext*, const Vec4&, float, float, SteeringOutput* out) {
     ++g_seeks;
     SteeringOutput::Init(out);
+}
+
+// What the owned objects and the approach reaction were asked, kept outside: the entity frees
+// its objects with itself.
+struct OwnedCalls {
+    int32_t attachmentFrames = 0;
+    int32_t followerTests = 0;
+    int32_t followerSteps = 0;
+    int32_t approaches = 0;
+    const LocalPlayerRecord* approachedBy = nullptr;
+};
+OwnedCalls g_owned;
+
+class CountingAttachment : public FamilyAAttachment {
+public:
+    void FrameStep() override { ++g_owned.attachmentFrames; }
+};
+
+class CountingFollower : public FamilyAFollowerBase {
+public:
+    explicit CountingFollower(bool passes) : passes_(passes) {}
+    bool Test() override {
+        ++g_owned.followerTests;
+        return passes_;
+    }
+    void Step() override { ++g_owned.followerSteps; }
+
+private:
+    bool passes_;
+};
+
+void CountApproach(FamilyAEntity*, const LocalPlayerRecord* player) {
+    ++g_owned.approaches;
+    g_owned.approachedBy = player;
 }
 
 class FamilyABehaviourTest : public FamilyAFixture {
@@ -92,7 +129,9 @@ TEST_F(FamilyABehaviourTest, TheMovementModeChoosesTheSteeringAndHoldingInUseSte
         int32_t kind;
         int32_t seeks;
     };
-    const Case cases[] = {{FamilyACommand::kHalt, 0}, {FamilyACommand::kPoint, 1}, {FamilyACommand::kValue, 1},
+    const Case cases[] = {{FamilyACommand::kHalt, 0},
+                          {FamilyACommand::kPoint, 1},
+                          {FamilyACommand::kValue, 1},
                           {FamilyACommand::kSuspend, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -214,3 +253,30 @@ TEST_F(FamilyABehaviourTest, TheThirdSlotExpiresWhenItsTimeIsNowAndWhatWasSensed
 }
 
 }  // namespace
+
+TEST_F(FamilyABehaviourTest, OwnedObjectsAndTheApproachReactionRunOnlyWhenPresent) {
+    g_owned = OwnedCalls{};
+    FamilyASteeringBehaviours::Get()->reactToApproach = &CountApproach;
+    LocalPlayerRecord* savedPlayer = GetLocalPlayerRecord();
+    SetLocalPlayerRecord(nullptr);
+    entity_->UpdateBehaviour();  // nothing owned, no local player
+    EXPECT_EQ(g_owned.approaches, 0);
+
+    entity_->attachment = new CountingAttachment;
+    entity_->follower = new CountingFollower(false);
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(g_owned.attachmentFrames, 1);
+    EXPECT_EQ(g_owned.followerTests, 1);
+    EXPECT_EQ(g_owned.followerSteps, 0);  // the test refused the step
+
+    delete entity_->follower;
+    entity_->follower = new CountingFollower(true);
+    LocalPlayerRecord player{};
+    SetLocalPlayerRecord(&player);
+    entity_->UpdateBehaviour();
+    EXPECT_EQ(g_owned.attachmentFrames, 2);
+    EXPECT_EQ(g_owned.followerSteps, 1);
+    EXPECT_EQ(g_owned.approaches, 1);
+    EXPECT_EQ(g_owned.approachedBy, &player);
+    SetLocalPlayerRecord(savedPlayer);
+}

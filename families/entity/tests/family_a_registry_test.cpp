@@ -10,6 +10,7 @@
 #include "engine/navigation/navigation_objects.h"
 #include "engine/render/proxy_set.h"
 #include "engine/world/family_a_slot_table.h"
+#include "families/entity/family_a_gather_list.h"
 #include "families/entity/tests/family_a_fixture.h"
 
 namespace {
@@ -207,3 +208,93 @@ TEST_F(FamilyARegistryTest, DestroyAllDestroysEveryRegisteredEntity) {
 }
 
 }  // namespace
+
+// Peers placed through their slots, hostile teams 3 -> 4, the spatial helper configured.
+class FamilyARegistryQueryTest : public FamilyAFixture {
+protected:
+    void SetUp() override {
+        FamilyAFixture::SetUp();
+        ConfigureFamilyASpatialHelper(2, 0, 0, 8.0f, 64.0f, 1);
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, true);
+    }
+    void TearDown() override {
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, false);
+        ResetFamilyASpatialHelper();
+        FamilyAFixture::TearDown();
+    }
+    FamilyAEntity* Place(float x, uint8_t team, float radius, uint64_t key) {
+        FamilyAEntity* entity = Make();
+        entity->transform.position = Vec4{x, 0.0f, 0.0f, 1.0f};
+        entity->team = team;
+        entity->scriptId = key;
+        entity->claimedTime = NeverStamp;
+        entity->clock = GetEntityClock();
+        FamilyARegistry::UpdateSlot(entity, 0, radius);
+        // The table keeps the team and the key it was registered with.
+        GetFamilyASlotTable()->records[entity->registrySlot].team = team;
+        GetFamilyASlotTable()->records[entity->registrySlot].key = key;
+        return entity;
+    }
+    static std::vector<uint64_t> Keys(const FamilyAGatherList& list, int32_t first, int32_t count) {
+        std::vector<uint64_t> keys;
+        for (int32_t i = first; i < first + count; ++i) keys.push_back(list.entries[i].key);
+        return keys;
+    }
+};
+
+TEST_F(FamilyARegistryQueryTest, GatherNearSplitsByHostilityAndKeepsOnlyWhatIsStrictlyInside) {
+    Place(1.0f, 4, 1.0f, 0xa0);  // hostile
+    Place(2.0f, 4, 1.0f, 0xa1);  // hostile
+    Place(1.0f, 3, 1.0f, 0xb0);  // own team
+    Place(1.5f, 5, 1.0f, 0xb1);  // unrelated
+    Place(5.0f, 4, 1.0f, 0xc0);  // exactly on the radius
+    Place(3.0f, 4, 0.0f, 0xd0);  // hostile of radius 0
+    FamilyASlotTable* table = GetFamilyASlotTable();
+    const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+    FamilyAGatherList list;
+
+    EXPECT_EQ(FamilyARegistry::GatherNear(table, &list, 3, -1, origin, 5.0f, false, false), 4);
+    EXPECT_EQ(Keys(list, 0, list.countA), (std::vector<uint64_t>{0xa0, 0xa1}));
+    EXPECT_EQ(Keys(list, list.countA, list.countB), (std::vector<uint64_t>{0xb0, 0xb1}));
+
+    FamilyARegistry::GatherNear(table, &list, 3, -1, origin, 5.0f, true, false);
+    EXPECT_EQ(Keys(list, 0, list.countA), (std::vector<uint64_t>{0xa0, 0xa1, 0xd0}));
+
+    // Team 255 relates to nobody: every record is in the second group.
+    FamilyARegistry::GatherNear(table, &list, FamilyASlotTable::kNoTeam, -1, origin, 5.0f, true, false);
+    EXPECT_EQ(list.countA, 0);
+    EXPECT_EQ(Keys(list, 0, list.countB), (std::vector<uint64_t>{0xa0, 0xa1, 0xb0, 0xb1, 0xd0}));
+
+    // The own slot is skipped; a small list fills its first group first.
+    FamilyARegistry::GatherNear(table, &list, 3, 0, origin, 5.0f, false, false);
+    EXPECT_EQ(Keys(list, 0, list.countA), (std::vector<uint64_t>{0xa1}));
+    list.capacity = 3;
+    FamilyARegistry::GatherNear(table, &list, 3, -1, origin, 5.0f, false, false);
+    EXPECT_EQ(list.countA, 2);
+    EXPECT_EQ(list.countB, 1);
+
+    // Without the spatial helper the wrappers leave the list as it was.
+    ResetFamilyASpatialHelper();
+    list.countA = 7;
+    EXPECT_EQ(FamilyARegistry::QueryInRadius(&list, 3, origin, 5.0f, -1.0f), 0);
+    EXPECT_EQ(list.countA, 7);
+}
+
+TEST_F(FamilyARegistryQueryTest, FindNearestSkipsItselfClaimedAndUnrelatedPeers) {
+    const int64_t savedNow = GetEntityClock()->now;
+    GetEntityClock()->now = 0x10000000000;  // 256 s
+    FamilyAEntity* seeker = Place(0.0f, 3, 1.0f, 0x1);
+    FamilyAEntity* claimed = Place(1.0f, 4, 1.0f, 0x2);
+    claimed->claimedTime = GetEntityClock()->now - 0x2800000000;  // 40 s ago: still within the window
+    Place(1.5f, 5, 1.0f, 0x3);                                    // not hostile
+    Place(3.0f, 4, 1.0f, 0x4);
+    Place(2.5f, 4, 1.0f, 0x5);
+    FamilyAEntity* nearest = FamilyARegistry::FindNearest(seeker, 10.0f);
+    ASSERT_NE(nearest, nullptr);
+    EXPECT_EQ(nearest->scriptId, 0x5u);
+
+    claimed->claimedTime = GetEntityClock()->now - 0x2800004000;  // the window has passed
+    EXPECT_EQ(FamilyARegistry::FindNearest(seeker, 10.0f), claimed);
+    EXPECT_EQ(FamilyARegistry::FindNearest(seeker, 0.5f), nullptr);
+    GetEntityClock()->now = savedNow;
+}

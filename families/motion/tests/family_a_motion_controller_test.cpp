@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/navigation/navigation_agent.h"
 #include "engine/world/interaction_user.h"
 #include "engine/world/messages.h"
 #include "families/entity/tests/family_a_fixture.h"
@@ -118,7 +120,8 @@ TEST_F(MotionControllerTest, SetMotionTypeSetsTheResumeRequestAndTargetSpeed) {
         int32_t resume;
         float speed;
     };
-    const Case cases[] = {{1, 1, 0.0f}, {2, 0, 1.0f}, {26, 2, 1.0f}, {28, 4, 0.0f}, {3, 0, 0.0f}, {0, 0, 0.0f}};
+    const Case cases[] = {{1, 1, 0.0f},  {2, 0, 1.0f}, {26, 2, 1.0f},
+                          {28, 4, 0.0f}, {3, 0, 0.0f}, {0, 0, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         controller_->resumeRequest = 9;
@@ -146,7 +149,8 @@ TEST_F(MotionControllerTest, ClipSpeedComesFromTheRootTrackAndWithoutOneEveryRat
     AnimClips::File(&flat);
     EXPECT_EQ(FamilyAMotionController::MeasureClipSpeed(controller_, 0xc1), FLT_MAX);
     EXPECT_EQ(controller_->clipSpeed, 0.0f);
-    for (float speed : {0.0f, 1.0f, 50.0f}) EXPECT_EQ(FamilyAMotionController::RateForSpeed(controller_, speed), 0.0f);
+    for (float speed : {0.0f, 1.0f, 50.0f})
+        EXPECT_EQ(FamilyAMotionController::RateForSpeed(controller_, speed), 0.0f);
 
     AnimClip walk = flat;
     walk.key = 0xc2;
@@ -245,6 +249,166 @@ TEST_F(MotionControllerTest, RelocateMovesOnlyThePointersInsideTheOldBlock) {
     EXPECT_EQ(moved->interactionUser, &to->user);
     EXPECT_EQ(moved->entity, entity_);
     moved->~FamilyAMotionController();
+}
+
+TEST_F(MotionControllerTest, HeadingSettersWriteTheHeadingsAndSpeedsTheyName) {
+    // Facing +x (heading pi/2); the record starts at rest.
+    FamilyAMotionRecord& r = entity_->motionRecord;
+    r.turnState = 0.7f;
+    r.speedRate = 0.3f;
+    r.currentSpeed = 0.25f;
+
+    FamilyAMotionController::SetTurnTarget(controller_, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 2.0f);
+    EXPECT_FLOAT_EQ(r.targetHeading, 0.0f);
+    EXPECT_FLOAT_EQ(r.currentHeading, 0.0f);
+    EXPECT_FLOAT_EQ(r.targetSpeed, 2.0f);
+    EXPECT_FLOAT_EQ(r.currentSpeed, 0.25f);  // only the target speed
+    EXPECT_FLOAT_EQ(r.turnState, 0.7f);
+
+    EXPECT_EQ(FamilyAMotionController::SetAllFromDirection(controller_, Vec4{-1.0f, 4.0f, 0.0f, 0.0f}, 3.0f),
+              0);
+    EXPECT_NEAR(r.currentHeading, -kPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(r.targetHeading, -kPi / 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(r.currentSpeed, 3.0f);
+    EXPECT_FLOAT_EQ(r.targetSpeed, 3.0f);
+    EXPECT_FLOAT_EQ(r.turnState, 0.0f);
+    EXPECT_FLOAT_EQ(r.speedRate, 0.3f);  // the direction form keeps the speed rate
+
+    r.turnState = 0.7f;
+    EXPECT_EQ(FamilyAMotionController::SetAllFromVector(controller_, Vec4{3.0f, 9.0f, 4.0f, 0.0f}), 0);
+    EXPECT_NEAR(r.currentHeading, std::atan2(3.0f, 4.0f), 1e-5f);
+    EXPECT_NEAR(r.targetHeading, std::atan2(3.0f, 4.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(r.currentSpeed, 5.0f);  // the horizontal length only
+    EXPECT_FLOAT_EQ(r.targetSpeed, 5.0f);
+    EXPECT_FLOAT_EQ(r.turnState, 0.0f);
+    EXPECT_FLOAT_EQ(r.speedRate, 0.0f);
+
+    // A vertical vector has no heading of its own: the facing's, at speed 0.
+    FamilyAMotionController::SetAllFromVector(controller_, Vec4{0.0f, 7.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(r.currentHeading, kPi / 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(r.currentSpeed, 0.0f);
+}
+
+TEST_F(MotionControllerTest, FaceLookTargetTakesTheVelocityInTheWorldAndScalesItByTheClip) {
+    FamilyAMotionRecord& r = entity_->motionRecord;
+    // Forward in the entity's frame is +x in the world.
+    entity_->localVelocity = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    r.currentHeading = 1.0f;
+    r.currentSpeed = 9.0f;
+    FamilyAMotionController::FaceLookTarget(controller_);
+    EXPECT_NEAR(r.currentHeading, kPi / 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(r.currentSpeed, 0.0f);  // the clip is not measured
+
+    controller_->inverseClipSpeed = 0.5f;
+    entity_->localVelocity = Vec4{-2.0f, 0.0f, 0.0f, 0.0f};  // -x of the entity is +z of the world
+    FamilyAMotionController::FaceLookTarget(controller_);
+    EXPECT_NEAR(r.currentHeading, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(r.currentSpeed, 1.0f);
+
+    entity_->localVelocity = Vec4{};
+    FamilyAMotionController::FaceLookTarget(controller_);
+    EXPECT_NEAR(r.currentHeading, kPi / 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(r.currentSpeed, 0.0f);
+}
+
+TEST_F(MotionControllerTest, FaceAlongHeadingTurnsThePoseOnlyWhileMovingOnAFreeNode) {
+    const int item = 0;
+    FamilyAPoseNode node{&item, 0};
+    Transform source;
+    source.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    Transform out;
+    out.position = Vec4{-5.0f, -5.0f, -5.0f, 1.0f};
+
+    EXPECT_FALSE(FamilyAMotionController::FaceAlongHeading(controller_, &node, source, &out));  // no state
+    FamilyAMotionController::SetMode(controller_, FamilyAMotionController::kMoveMode, 0.0f);
+    const FamilyAPoseNode blocked[] = {{nullptr, 0}, {&item, 0x8}, {&item, 0x4000}};
+    for (const FamilyAPoseNode& b : blocked)
+        EXPECT_FALSE(FamilyAMotionController::FaceAlongHeading(controller_, &b, source, &out));
+    EXPECT_FALSE(FamilyAMotionController::FaceAlongHeading(controller_, nullptr, source, &out));
+    EXPECT_FLOAT_EQ(out.position.x, -5.0f);
+
+    entity_->motionRecord.currentHeading = 0.0f;  // +z
+    ASSERT_TRUE(FamilyAMotionController::FaceAlongHeading(controller_, &node, source, &out));
+    EXPECT_FLOAT_EQ(out.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.position.z, 3.0f);
+    Vec4 forward = Transform::Rotate(&out, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(forward.z, 1.0f, 1e-5f);
+
+    entity_->facingOverrideSet = 1;
+    entity_->facingOverride = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(FamilyAMotionController::FaceAlongHeading(controller_, &node, source, &out));
+    forward = Transform::Rotate(&out, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(forward.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(Transform::Rotate(&out, Vec4{0.0f, 1.0f, 0.0f, 0.0f}).y, 1.0f, 1e-5f);
+}
+
+TEST_F(MotionControllerTest, GraphQueriesAndTheGraphVariableHook) {
+    GetEntityClock()->now = 0x500000000;
+    entity_->clock = GetEntityClock();
+    controller_->inverseClipSpeed = 2.0f;
+    FamilyAMotionController::OnGraphVariable(controller_, 0xd929926dbf27f334, 0, 1);
+    EXPECT_EQ(controller_->lastGraphEventTime, 0x500000000);
+    EXPECT_EQ(controller_->inverseClipSpeed, FLT_MAX);  // measured again: the entity names no clip
+
+    animation_.graphResource = 7;
+    EXPECT_TRUE(FamilyAMotionController::HasGraphChanged(controller_));
+    FamilyAMotionController::StampGraphId(controller_);
+    EXPECT_FALSE(FamilyAMotionController::HasGraphChanged(controller_));
+    animation_.graphResource = 8;
+    EXPECT_TRUE(FamilyAMotionController::HasGraphChanged(controller_));
+
+    struct Case {
+        uint8_t present, busy;
+        uint64_t state;
+        bool expected;
+    };
+    const Case cases[] = {{1, 0, FamilyAMotionController::kGraphBState, true},
+                          {0, 0, FamilyAMotionController::kGraphBState, false},
+                          {1, 1, FamilyAMotionController::kGraphBState, false},
+                          {1, 0, 0x1234, false}};
+    for (const Case& c : cases) {
+        animation_.graphBPresent = c.present;
+        animation_.graphBBusy = c.busy;
+        animation_.graphBState = c.state;
+        EXPECT_EQ(FamilyAMotionController::IsGraphBInState(controller_), c.expected);
+    }
+
+    EXPECT_EQ(FamilyAMotionController::GetFamilyGraphValue(&animation_), 0.0f);
+    EXPECT_EQ(FamilyAMotionController::GetFamilyGraphValue(nullptr), 0.0f);
+    AnimationComponent::AddParameter(&animation_, FamilyAMotionController::kFamilyGraphValue)->value = 0.75f;
+    EXPECT_EQ(FamilyAMotionController::GetFamilyGraphValue(&animation_), 0.75f);
+}
+
+TEST_F(MotionControllerTest, APointIsClearUnlessAnObstacleOfTheAgentCoversIt) {
+    const Vec4 point{4.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(FamilyAMotionController::IsPointClear(controller_, point));  // no agent
+    NavigationAgent agent;
+    agent.obstacles[0] = NavObstacle{Vec4{4.5f, 0.0f, 0.0f, 1.0f}, 1.0f, 1, 0xffff};
+    agent.obstacleCount = 1;
+    entity_->navAgent = &agent;
+    EXPECT_FALSE(FamilyAMotionController::IsPointClear(controller_, point));
+    EXPECT_TRUE(FamilyAMotionController::IsPointClear(controller_, Vec4{9.0f, 0.0f, 0.0f, 1.0f}));
+    entity_->navAgent = nullptr;
+
+    FamilyAMotionController* orphan = FamilyAMotionController::Create(0);
+    EXPECT_FALSE(FamilyAMotionController::IsPointClear(orphan, point));
+    delete orphan;
+}
+
+TEST_F(MotionControllerTest, DebugTextsNameTheStateAndStayInsideTheirBuffer) {
+    EXPECT_STREQ(FamilyAMotionController::GetStateLabel(controller_), "");
+    FamilyAMotionController::SetMode(controller_, FamilyAMotionController::kMoveMode, 0.0f);
+    EXPECT_STREQ(FamilyAMotionController::GetStateLabel(controller_),
+                 FamilyAMotionStates::Get(FamilyAMotionStates::kMove)->name);
+    EXPECT_STREQ(FamilyAMotionController::GetUseKindName(12), "unknown");
+    EXPECT_STREQ(FamilyAMotionController::GetUseKindName(-1), "unknown");
+
+    char text[12];
+    std::memset(text, 'x', sizeof(text));
+    controller_->flags |= FamilyAMotionController::kInTransition;
+    FamilyAMotionController::Describe(controller_, text, sizeof(text));
+    EXPECT_EQ(text[sizeof(text) - 1], '\0');
+    EXPECT_EQ(std::string(text), std::string("in transition").substr(0, sizeof(text) - 1));
 }
 
 TEST(FamilyAHeading, HeadingsAndDirectionsAgree) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/navigation/navigation_agent.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/tests/family_a_fixture.h"
@@ -60,7 +62,8 @@ void Listen(void* context, NamedMessage* message) {
     heard->args[1] = message->Arg(1).GetKey();
 }
 
-SteeringOutput Output(const Vec4& force, float strength = 0.0f, float turnRate = 1.0f, float speedChange = 0.0f) {
+SteeringOutput Output(const Vec4& force, float strength = 0.0f, float turnRate = 1.0f,
+                      float speedChange = 0.0f) {
     SteeringOutput out;
     SteeringOutput::Init(&out);
     out.force = force;
@@ -227,6 +230,83 @@ TEST_F(FamilyASteeringTest, FreeSteeringTellsWhatItSensesAndWhenTheSightingIsGon
     UnregisterNamedMessageListener(FamilyASteering::kSensedMessage, &Listen, &heard);
     UnregisterNamedMessageListener(FamilyASteering::kSensedLostMessage, &Listen, &heard);
     Entity::Destroy(other);
+}
+
+// Records the use it is asked to begin and accepts it.
+class UsingEntity : public FamilyAEntity {
+public:
+    bool TryBeginUse(int32_t objectId, float displacement, int32_t kind, float range, uint8_t flag,
+                     int32_t routeKnown) override {
+        ++uses;
+        usedId = objectId;
+        usedDisplacement = displacement;
+        usedKind = kind;
+        usedRange = range;
+        usedFlags = flag + routeKnown;
+        return true;
+    }
+    int32_t uses = 0;
+    int32_t usedId = -1;
+    float usedDisplacement = 0.0f;
+    int32_t usedKind = 0;
+    float usedRange = 0.0f;
+    int32_t usedFlags = -1;
+};
+
+TEST_F(FamilyASteeringTest, FreeSteeringStartsUsingTheObjectAtTheAgentsPoint) {
+    UsingEntity* user = Make<UsingEntity>(false);
+    user->motionController = FamilyAMotionController::Create(0);
+    FamilyAMotionController::Init(user->motionController, nullptr, user);
+    context_.owner = user;
+    EngineObject usable{2, 0, Vec4{}, 0, nullptr, Vec4{}};
+    EngineObject plain{1, 0, Vec4{}, 0, nullptr, Vec4{}};
+    const uint64_t usableId = ObjectId::Make(&usable);
+    const uint64_t plainId = ObjectId::Make(&plain);
+    // Point 3 of the region: the object behind it (index 3) or ahead of it (index 4).
+    const uint64_t values[] = {0, 0, 0, plainId, usableId};
+    const NavRegionObjectTable tables[] = {{0x1111, values, 5},
+                                           {FamilyASteering::kPointObjectKey, values, 5}};
+    NavRegion region{};
+    region.objectTables = tables;
+    region.objectTableCount = 2;
+    context_.region = &region;
+    NavigationAgent agent;
+    user->navAgent = &agent;
+    user->motionRecord.range = 1.5f;
+    user->motionRecord.rangeValue2 = 0.25f;
+
+    FamilyASteering::FreeStep(user, &context_);  // the agent stands at no point
+    EXPECT_EQ(user->uses, 0);
+
+    agent.pointIndex = 3;
+    user->routeReverse = 1;  // the object at the point itself: not usable
+    FamilyASteering::FreeStep(user, &context_);
+    EXPECT_EQ(user->uses, 0);
+
+    user->routeReverse = 0;
+    FamilyASteering::FreeStep(user, &context_);
+    ASSERT_EQ(user->uses, 1);
+    EXPECT_EQ(user->usedId, static_cast<int32_t>(usableId));
+    EXPECT_EQ(user->usedDisplacement, 0.25f);
+    EXPECT_EQ(user->usedKind, 2);
+    EXPECT_EQ(user->usedRange, 1.5f);
+    EXPECT_EQ(user->usedFlags, 0);
+    EXPECT_EQ(user->motionRecord.targetKind, 2);
+
+    // An entity that already has an object asks for none.
+    user->motionRecord.object = 7;
+    FamilyASteering::FreeStep(user, &context_);
+    EXPECT_EQ(user->uses, 1);
+
+    agent.pointIndex = 4;  // past the end of the table
+    user->motionRecord.object = FamilyAMotionRecord::kNoObject;
+    FamilyASteering::FreeStep(user, &context_);
+    EXPECT_EQ(user->uses, 1);
+
+    user->navAgent = nullptr;
+    ObjectId::Forget(&usable);
+    ObjectId::Forget(&plain);
+    Entity::Destroy(user);
 }
 
 }  // namespace

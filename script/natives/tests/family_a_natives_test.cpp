@@ -9,6 +9,7 @@
 #include "engine/navigation/route_follower.h"
 #include "engine/script/script_harness.h"
 #include "engine/script/script_values.h"
+#include "engine/world/family_a_slot_table.h"
 #include "engine/world/keyed_object_registry.h"
 #include "engine/world/player_roster.h"
 #include "engine/world/relative_target_provider.h"
@@ -157,8 +158,8 @@ TEST_F(FamilyANativesTest, ValueCommandsCarryValueModeAndScalarAndAValueOfZeroQu
 }
 
 TEST_F(FamilyANativesTest, PointAndWorldObjectCommandsTargetTheirPositionAndAlternateGivesKindFive) {
-    Call(kQueuePointCommand,
-         {Id(), values_.Vector({1.0f, 2.0f, 3.0f, 0.0f}), Int(1), Bool(true), Float(0.75f), Bool(false), Bool(false)});
+    Call(kQueuePointCommand, {Id(), values_.Vector({1.0f, 2.0f, 3.0f, 0.0f}), Int(1), Bool(true),
+                              Float(0.75f), Bool(false), Bool(false)});
     ASSERT_EQ(Queued(), 1);
     EXPECT_EQ(Last().kind, FamilyACommand::kPoint);
     EXPECT_EQ(Last().target, (Vec4{1.0f, 2.0f, 3.0f, 0.0f}));
@@ -182,12 +183,14 @@ TEST_F(FamilyANativesTest, PointAndWorldObjectCommandsTargetTheirPositionAndAlte
     }
     EXPECT_EQ(Queued(), 3);
     WorldObject::Unregister(&object);
-    Call(kQueueWorldObjectCommand, {Id(), 0, object.id, Int(2), Bool(false), Float(1.0f), Bool(false), Bool(true)});
+    Call(kQueueWorldObjectCommand,
+         {Id(), 0, object.id, Int(2), Bool(false), Float(1.0f), Bool(false), Bool(true)});
     EXPECT_EQ(Queued(), 3);
 }
 
 TEST_F(FamilyANativesTest, KeyedObjectAndPlayerBoundCommandsRaiseScriptErrorsWhenTheirLookupsFail) {
-    ScriptCallRecord call = Call(kQueueKeyedObjectCommand, {Id(), 0x4d01, Bool(true), Bool(false), Bool(false)});
+    ScriptCallRecord call =
+        Call(kQueueKeyedObjectCommand, {Id(), 0x4d01, Bool(true), Bool(false), Bool(false)});
     EXPECT_EQ(call.reports.size(), 1u);
     EXPECT_EQ(call.result, 0u);
     EXPECT_EQ(Queued(), 0);
@@ -216,7 +219,8 @@ TEST_F(FamilyANativesTest, KeyedObjectAndPlayerBoundCommandsRaiseScriptErrorsWhe
     // Player-bound without a primary player: an error and nothing queued.
     call = Call(kQueueKeyedObjectCommand, {Id(), 0x4d01, Bool(false), Bool(true), Bool(false)});
     EXPECT_EQ(call.reports.size(), 1u);
-    call = Call(kQueuePointCommand, {Id(), values_.Vector({}), Int(1), Bool(false), Float(1.0f), Bool(true), Bool(false)});
+    call = Call(kQueuePointCommand,
+                {Id(), values_.Vector({}), Int(1), Bool(false), Float(1.0f), Bool(true), Bool(false)});
     EXPECT_EQ(call.reports.size(), 1u);
     EXPECT_EQ(Queued(), 1);
 
@@ -229,7 +233,8 @@ TEST_F(FamilyANativesTest, KeyedObjectAndPlayerBoundCommandsRaiseScriptErrorsWhe
     player.hasSlot = 1;
     PlayerRoster::Set(PlayerRoster::kPrimary, &player);
     const uint32_t notified = PlayerRoster::ScriptNotifications();
-    call = Call(kQueuePointCommand, {Id(), values_.Vector({}), Int(1), Bool(false), Float(1.0f), Bool(true), Bool(false)});
+    call = Call(kQueuePointCommand,
+                {Id(), values_.Vector({}), Int(1), Bool(false), Float(1.0f), Bool(true), Bool(false)});
     EXPECT_TRUE(call.reports.empty());
     ASSERT_EQ(Queued(), 2);
     EXPECT_EQ(Last().playerIndex, 3);
@@ -391,6 +396,29 @@ TEST_F(FamilyANativesTest, PeersNearAreAnArrayOfKeysNearestFirst) {
 
     list.countB = 0;
     EXPECT_EQ(FamilyANatives::BuildPeerArray(&reader, &list, Vec4{}), 0u);
+}
+
+TEST_F(FamilyANativesTest, PeersNearAreFoundAmongTheRegisteredEntities) {
+    ConfigureFamilyASpatialHelper(2, 0, 0, 8.0f, 64.0f, 1);
+    const float xs[] = {3.0f, 1.0f, 9.0f};  // the last lies outside the radius
+    for (int32_t i = 0; i < 3; ++i) {
+        FamilyAEntity* peer = Make();
+        peer->transform.position = Vec4{xs[i], 0.0f, 0.0f, 1.0f};
+        FamilyARegistry::UpdateSlot(peer, 0, 1.0f);
+        GetFamilyASlotTable()->records[peer->registrySlot].key = 0x100 + static_cast<uint64_t>(i);
+    }
+    // Team -1 is no team: every peer within the radius counts.
+    const ScriptCallRecord call =
+        Call(kFindPeersNear, {values_.Vector({0, 0, 0, 1}), Float(5.0f), Int(-1), Float(-1.0f)});
+    ASSERT_NE(call.result, 0u);
+    const auto* array = reinterpret_cast<const ScriptArray*>(static_cast<uintptr_t>(call.result));
+    ASSERT_EQ(ScriptArray::Count(array), 2);
+    EXPECT_EQ(ScriptArray::At(array, 0), 0x101u);
+    EXPECT_EQ(ScriptArray::At(array, 1), 0x100u);
+    ScriptValues::Release(const_cast<ScriptArray*>(array));
+    EXPECT_EQ(
+        Call(kFindPeersNear, {values_.Vector({20, 0, 0, 1}), Float(5.0f), Int(-1), Float(-1.0f)}).result, 0u);
+    ResetFamilyASpatialHelper();
 }
 
 }  // namespace
