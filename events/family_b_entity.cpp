@@ -1,11 +1,19 @@
 #include "events/family_b_entity.h"
 
+#include <atomic>
+
+#include "engine/world/entity_kind_tables.h"
 #include "engine/world/spawned_object.h"
+#include "events/definition_records.h"
 #include "events/definition_scopes.h"
 #include "events/event_service.h"
 #include "events/keyed_registries.h"
 #include "events/participant_lookup.h"
 #include "events/response_handling.h"
+
+namespace {
+std::atomic<uint32_t> g_alternateResponseClass{FamilyBEntity::kNoClassBit};
+}
 
 FamilyBEntity::FamilyBEntity() {
     EventInstanceHandle::Copy(&instance, EventInstanceHandle::None);
@@ -45,12 +53,34 @@ bool FamilyBEntity::IsInstanceKey(uint64_t key) const {
     return (live->flags & kActiveInstanceFlag) != 0 && live->eventKey == key;
 }
 
+void FamilyBEntity::UpdateResponseSetKey() {
+    const WorldEntity* ownerEntity = owner.Resolve();
+    const TypeRecord* type = ownerEntity != nullptr ? ownerEntity->typeRecord : nullptr;
+    uint64_t key = baseResponseSetKey;
+    if (key == 0) {
+        if (type == nullptr || !EntityKindTables::Find(type->bitIndex, &key)) key = 0;
+        if (key == 0 && settings != nullptr) key = settings->groupKey;
+    }
+    const uint32_t alternateClass = g_alternateResponseClass.load(std::memory_order_relaxed);
+    if (GetEventServiceShared()->alternateContentSet != 0 && type != nullptr &&
+        type->HasBit(alternateClass) && key != kKeptResponseSetKey)
+        key = kAlternateResponseSetKey;
+    const uint64_t previous = responseSetKey;
+    responseSetKey = key;
+    if (key != previous) OnResponseSetChanged();
+}
+
+void FamilyBEntity::SetAlternateResponseClass(uint32_t typeBit) {
+    g_alternateResponseClass.store(typeBit, std::memory_order_relaxed);
+}
+
 void FamilyBEntity::GetStyleKeys(uint32_t eventFlags, uint64_t* out1, uint64_t* out2, uint64_t* out3) const {
     *out1 = styleKeys[0];
     *out2 = styleKeys[1];
     *out3 = styleKeys[2];
     if ((eventFlags & kDefaultStyleBit) == 0 || (eventFlags & kOwnStyleBit) != 0) return;
-    if (*out1 == 0) *out1 = GetEventServiceShared()->alternateContentSet != 0 ? kAlternateFirstStyleKey : kFirstStyleKey;
+    if (*out1 == 0)
+        *out1 = GetEventServiceShared()->alternateContentSet != 0 ? kAlternateFirstStyleKey : kFirstStyleKey;
     if (*out2 == 0) {
         *out2 = kSecondStyleKey;
         *out3 = kThirdStyleKey;
@@ -93,7 +123,8 @@ bool FamilyBEntity::HasDefinitionEntry(uint64_t definition, uint64_t detailKey) 
 
 void FamilyBEntity::SetSuspended(bool flag) {
     EventLockScope lock;
-    configFlags = flag ? static_cast<uint8_t>(configFlags & ~kSuspendedFlag) : static_cast<uint8_t>(configFlags | kSuspendedFlag);
+    configFlags = flag ? static_cast<uint8_t>(configFlags & ~kSuspendedFlag)
+                       : static_cast<uint8_t>(configFlags | kSuspendedFlag);
 }
 
 void FamilyBEntity::ClearBlockAndNotify(uint64_t a, uint64_t b, uint64_t c) {

@@ -66,6 +66,9 @@ struct FamilyBStartRequest {
 class FamilyBEntity : public EntityRequestHandler {
 public:
     static constexpr uint64_t kDefaultResponseSetKey = 0x56b93843b1151c08;
+    static constexpr uint64_t kAlternateResponseSetKey = 0x5e944fca9a150370;
+    static constexpr uint64_t kKeptResponseSetKey = 0x827a3cc035e14da5;
+    static constexpr uint32_t kNoClassBit = UINT32_MAX;
     static constexpr uint8_t kMaximumLevel = 3;
     static constexpr int32_t kNotificationSlots = 32;
     static constexpr int32_t kRecentInstanceCapacity = 4;
@@ -102,6 +105,15 @@ public:
     void GetEngineLink(uint64_t* out) const { *out = engineLink; }
     // The effective response-set key; the default key while none is derived.
     virtual void GetResponseSetKey(uint64_t* out) const;
+    // Derives the response-set key: the base key, else the owner's kind key from the engine's
+    // kind tables, else the group key of the settings record. Owners of the alternate class
+    // answer the alternate set while the alternative content set is active. A changed key is
+    // told to OnResponseSetChanged.
+    virtual void UpdateResponseSetKey();
+    virtual void OnResponseSetChanged() {}
+    // The type bit of the class whose participants answer the alternate set; kNoClassBit for
+    // none.
+    static void SetAlternateResponseClass(uint32_t typeBit);
     // The entity each handle names, marked touched, or null.
     virtual WorldEntity* GetPerformer() const { return performer.ResolveAndTouch(); }
     WorldEntity* GetCompanion() const { return companion.ResolveAndTouch(); }
@@ -147,7 +159,8 @@ public:
 
     // ---- the instance ----
     // Attaches the participant to the instance, under the global recursive lock.
-    void SetInstance(const EventInstanceHandle& handle, std::source_location loc = std::source_location::current());
+    void SetInstance(const EventInstanceHandle& handle,
+                     std::source_location loc = std::source_location::current());
     // Keeps the instance among the recent ones; the ring is filled once its operations exist.
     void NoteInstance(const EventInstanceHandle&) {}
     // The address of the instance handle, read under the global recursive lock.

@@ -4,9 +4,11 @@
 
 #include <memory>
 
-#include "engine/world/actor_entity.h"
-#include "engine/world/world.h"
 #include "engine/events/event_completion.h"
+#include "engine/world/actor_entity.h"
+#include "engine/world/entity_kind_tables.h"
+#include "engine/world/world.h"
+#include "events/definition_records.h"
 #include "events/event_service.h"
 #include "events/response_handling.h"
 
@@ -32,8 +34,8 @@ TEST_F(FamilyBEntityTest, NewParticipantAnswersItsDefaults) {
     EXPECT_EQ(participant.startRequest.eventKind, 255);
     EXPECT_EQ(participant.startRequest.values.storage, participant.startRequest.inlineValues);
     EXPECT_EQ(participant.recentInstances.storage, participant.recentInstances.inlineStorage);
-    for (GameTime stamp : {participant.quietUntilStamp, participant.restUntilStamp, participant.performerSeenStamp,
-                           participant.nextIdleStamp})
+    for (GameTime stamp : {participant.quietUntilStamp, participant.restUntilStamp,
+                           participant.performerSeenStamp, participant.nextIdleStamp})
         EXPECT_EQ(stamp, kNeverTime);
     EXPECT_EQ(participant.GetPerformer(), nullptr);
     EXPECT_FALSE(participant.HasPerformer());
@@ -108,6 +110,70 @@ TEST_F(FamilyBEntityTest, StyleKeysTakeTheDefaultsOnlyWhenTheEventAsks) {
 }
 
 class Companion : public ActorEntity {};
+
+class CountingParticipant : public FamilyBEntity {
+public:
+    void OnResponseSetChanged() override { ++changes; }
+    int32_t changes = 0;
+};
+
+TEST_F(FamilyBEntityTest, TheResponseSetKeyComesFromTheBaseKeyTheKindTablesOrTheSettings) {
+    constexpr uint32_t kKind = 77;
+    constexpr uint32_t kOtherKind = 78;
+    auto* owner = new Companion;
+    owner->engineOwned = 1;
+    const TypeRecord* ownType = owner->typeRecord;
+    TypeRecord type{kKind, 0, {}};
+    type.membership[kKind / 64] |= uint64_t{1} << (kKind % 64);
+    owner->typeRecord = &type;
+    FamilyB::KindRecord settings{"kind", 0x111, 0x222, 0, 0, 0.0f, nullptr};
+    EntityKindTables::Add(1, kKind, 0x333);
+
+    CountingParticipant p;
+    p.owner = owner->GetHandle();
+    p.settings = &settings;
+    struct Step {
+        uint64_t base;
+        uint8_t alternate;
+        uint32_t alternateClass;
+        uint64_t expected;
+        int32_t changes;
+    };
+    const Step steps[] = {
+        {0x444, 0, FamilyBEntity::kNoClassBit, 0x444, 1},  // the base key wins
+        {0, 0, FamilyBEntity::kNoClassBit, 0x333, 2},      // the second kind table lists the kind
+        {0, 0, FamilyBEntity::kNoClassBit, 0x333, 2},      // the same key: no change told
+        {0, 1, kOtherKind, 0x333, 2},                      // another class keeps its set
+        {0, 1, kKind, FamilyBEntity::kAlternateResponseSetKey, 3},
+        {FamilyBEntity::kKeptResponseSetKey, 1, kKind, FamilyBEntity::kKeptResponseSetKey, 4},
+    };
+    for (const Step& step : steps) {
+        p.baseResponseSetKey = step.base;
+        GetEventServiceShared()->alternateContentSet = step.alternate;
+        FamilyBEntity::SetAlternateResponseClass(step.alternateClass);
+        p.UpdateResponseSetKey();
+        EXPECT_EQ(p.responseSetKey, step.expected) << std::hex << step.base;
+        EXPECT_EQ(p.changes, step.changes);
+    }
+    FamilyBEntity::SetAlternateResponseClass(FamilyBEntity::kNoClassBit);
+    GetEventServiceShared()->alternateContentSet = 0;
+
+    // A kind no table lists falls back to the settings' group key, and without settings to
+    // nothing: the default set.
+    EntityKindTables::Reset();
+    p.baseResponseSetKey = 0;
+    p.UpdateResponseSetKey();
+    EXPECT_EQ(p.responseSetKey, 0x222u);
+    p.settings = nullptr;
+    p.UpdateResponseSetKey();
+    EXPECT_EQ(p.responseSetKey, 0u);
+    uint64_t key = 0;
+    p.GetResponseSetKey(&key);
+    EXPECT_EQ(key, FamilyBEntity::kDefaultResponseSetKey);
+
+    owner->typeRecord = ownType;
+    Entity::Destroy(owner);
+}
 
 TEST_F(FamilyBEntityTest, DestructionDespawnsALiveCompanionAndReleasesResources) {
     auto* companion = new Companion;
