@@ -11,6 +11,7 @@
 #include "behaviour/modules/behaviour_module40.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "behaviour/modules/behaviour_module53.h"
+#include "behaviour/modules/behaviour_module55.h"
 
 class BehaviourModule1 : public BehaviourModule {
 public:
@@ -207,10 +208,6 @@ public:
 class BehaviourModule54 : public BehaviourModule {
 public:
     BehaviourModule54() : BehaviourModule("module 54") {}
-};
-class BehaviourModule55 : public BehaviourModule {
-public:
-    BehaviourModule55() : BehaviourModule("module 55") {}
 };
 class BehaviourModule56 : public BehaviourModule {
 public:

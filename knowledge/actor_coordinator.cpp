@@ -2,6 +2,32 @@
 
 #include <bit>
 
+#include "character/class/character.h"
+#include "knowledge/entries/actor_knowledge.h"
+
+namespace {
+
+bool HoldsActiveEntryOfKind(const ActorKnowledge* knowledge, int32_t kind) {
+    RwSharedHold hold(const_cast<RwLock*>(&knowledge->Lock));
+    const ActorKnowledge::Iterator end = knowledge->EndActive();
+    for (ActorKnowledge::Iterator it = knowledge->BeginActive(); it != end; it = it->Next) {
+        if (it->IsValid() && it->Kind == kind) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ActorCoordinator::AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind) {
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {
+        const Character* member = Character::Cast(handle->Resolve());
+        if (member == nullptr || member->team != team || member->knowledge == nullptr) continue;
+        if (HoldsActiveEntryOfKind(member->knowledge, kind)) return true;
+    }
+    return false;
+}
+
 void RelationTable::ReplaceHandle(RelationTable* table, const EntityHandle& newHandle,
                                   const EntityHandle& oldHandle) {
     table->lock.LockExclusive();

@@ -58,6 +58,9 @@ struct ActorCoordinator {
     static int32_t CountRoleHolders(const ActorCoordinator* coordinator, uint64_t key);
     // How many members the role admits (at least 1); false when no more limits can be kept.
     static bool SetRoleLimit(ActorCoordinator* coordinator, uint64_t key, int32_t holders);
+    // A live member character of `team` holds, in its knowledge (read under that knowledge's
+    // lock), a valid active entry of `kind`.
+    static bool AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind);
 };
 
 // Up to 64 coordinators, taken in the order of the set bits of the occupancy word.

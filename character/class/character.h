@@ -441,7 +441,7 @@ public:
     // Bit 5 of the first flag byte: the character takes part in this frame's world steps.
     static constexpr uint8_t kFrameActiveFlag = 0x20;
     bool IsActiveThisFrame() const { return (flags & kFrameActiveFlag) != 0 && IsActive(); }
-    virtual bool IsBusy() const { return false; }
+    virtual bool IsBusy() const { return (busyFlags & kBusy) != 0; }
     // ---- what hit reactions ask ----
     // The may-act gate under the name the natives and hit reactions give it: true while the
     // character cannot act, which keeps it out of acting and out of the natives' queries.
@@ -773,6 +773,43 @@ public:
     uint8_t engineOverrides = 0;
     CarrierRecord carrierRecord;
     RememberedPosition rememberedPosition;
+
+    // ---- what the watcher query and the paired-character module ask of a character ----
+    static constexpr uint8_t kBusy = 0x01;  // busyFlags bit 0, written only by SetBusy
+    // Whether a live variant-E character the character knows stands within factor x the near
+    // radius of `point` (or reaches it on a short path), or watches the character or the point.
+    static bool AnyTrackedCharacterNearPoint(const Character* character, const Vec4& point, float factor);
+    // The watcher test applies at all: always while the global mode flag is clear.
+    static bool PassesModeGate(const Character* character);
+    // A held item whose definition has no kind record or one other than 20.
+    static bool HeldItemIsNotKind20(const Character* character);
+    static bool IsFlaggedOrStampElapsed(const Character* character);
+    static bool IsNearDistinguishedOrStale(const Character* character);
+    static bool PassesActionRules(const Character* character);
+    // Clearing stamps the time and gives up a held interaction point.
+    static void SetBusy(Character* character, bool busy);
+    static void SetFacePoint(Character* character, const Vec4& point);
+    // While a timed facing request has not run out.
+    static bool IsAligning(const Character* character);
+    // The held point's facing in the character's own frame; zero without a point. Returns out.
+    static Vec4* GetPointDirection(const Character* character, Vec4* out);
+    // Whether the point can be used now: `outReachable` says it is placed and free for the
+    // character. False only when the character's group side could not be prepared.
+    static bool TryUseInteractionPoint(Character* character, const InteractionRecord& record, int32_t kind,
+                                       bool* outReachable, float* outCost, int32_t unused, const void* request);
+    // The live entity of the pair handle (touched), else null.
+    static WorldEntity* GetPairedCharacter(const Character* character);
+    // Whether the character is free for the global mode; a kind that knows more answers itself.
+    virtual bool IsIdleForMode() const { return IsIdleState(); }
+    // The character's forward direction in world space. Returns out.
+    virtual Vec4* GetFacingVector(Vec4* out) const;
+
+    uint8_t busyFlags = 0;
+    uint8_t facePointSet = 0;
+    uint8_t entryKindByte = 0;  // the knowledge-entry kind its group's members are asked about
+    GameTime busyEndStamp = kNeverTime;
+    Vec4 facePoint{};
+    EntityHandle pairHandle;
 
     // ---- what the world's presentation and situation passes ask of a character ----
     // out := where the character will be a short distance ahead and which way it will face

@@ -66,7 +66,8 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultEvadeLookAhead,
     kDefaultEvadeConeAngle,
     kDefaultEvadeHeightLimit,
-    kDefaultSharedSettingsValue};
+    kDefaultSharedSettingsValue,
+    0};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};

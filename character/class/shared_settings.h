@@ -59,6 +59,9 @@ struct SharedSettingsRecord {
     float evadeHeightLimit;
     // The value GetSharedSettingsFloat reads of an override's record.
     float sharedValue;
+    // Set: the watcher query counts only watchers tracking the character while it follows or
+    // is watched by its primary record's subject in the global mode.
+    uint8_t watchRule;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

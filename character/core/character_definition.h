@@ -10,4 +10,18 @@ struct CharacterDefinition {
     uint8_t auxOption;
     uint8_t debugEvents;  // a developer event for each stimulus the character perceives
     uint32_t secondFlagWord;  // non-zero: the item action may go on without a fresh record
+    // How long the special and normal states last before they count as stale (seconds), and
+    // the squared distance within which the distinguished character counts as near.
+    float specialStateTimeout;
+    float nearPlayerDistanceSq;
+    // The primary record's value below which the action rules refuse.
+    float minimumRecordValue;
+    // What the watcher query and module 55 scale by their factor: how near a watcher stands,
+    // tracks the character, or spots a point; the react, inner and outer watch radii.
+    float nearPointRadius;
+    float trackingRadius;
+    float spotRadius;
+    float reactNearRadius;
+    float watchInnerRadius;
+    float watchOuterRadius;
 };

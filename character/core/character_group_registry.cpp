@@ -53,7 +53,7 @@ bool CharacterGroupRegistry::FindGroupOf(CharacterGroupRegistry* registry, const
 }
 
 bool CharacterGroupRegistry::AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind,
-                                          Character* character) {
+                                          Character* character, int32_t role) {
     if (index < 0 || index >= kGroupCount || kind < 0 || kind >= kKindCount || character == nullptr) return false;
     registry->lock.LockExclusive();
     CharacterGroup* existing = nullptr;
@@ -66,6 +66,8 @@ bool CharacterGroupRegistry::AddCharacter(CharacterGroupRegistry* registry, int3
         }
         if (auto* member = static_cast<CharacterGroupMember*>(SlotPool::Alloc(&group.members))) {
             EntityHandle::FromEntity(&member->handle, character);
+            member->role = role;
+            if (group.kind == -1) group.state = CharacterGroup::kNewGroupState;
             group.kind = kind;
             added = true;
         }
@@ -83,6 +85,17 @@ void CharacterGroupRegistry::RemoveCharacter(CharacterGroupRegistry* registry, c
         if (!FindGroupOf(registry, character, kind, &group)) continue;
         SlotPool::Free(&group->members, FindMember(group, handle));
         if (group->members.inUse == 0) ReleaseGroup(group);
+    }
+    registry->lock.UnlockExclusive();
+}
+
+void CharacterGroupRegistry::SetGroupStateOf(CharacterGroupRegistry* registry, const Character* character,
+                                             uint8_t state) {
+    if (character == nullptr) return;
+    registry->lock.LockExclusive();
+    for (int32_t kind = 0; kind < kKindCount; ++kind) {
+        CharacterGroup* group = nullptr;
+        if (FindGroupOf(registry, character, kind, &group)) group->state = state;
     }
     registry->lock.UnlockExclusive();
 }

@@ -14,12 +14,16 @@ class Character;
 
 struct CharacterGroupMember {
     EntityHandle handle;
+    int32_t role;  // 1 or 2 in a pair group
 };
 
 struct CharacterGroup {
     static constexpr uint32_t kMemberCapacity = 32;
 
+    static constexpr uint8_t kNewGroupState = 3;
+
     int32_t kind;  // 0 to 2; -1 while the group is unused
+    uint8_t state;  // kNewGroupState when the group is first used
     SlotPool members;
 };
 
@@ -39,7 +43,11 @@ struct CharacterGroupRegistry {
                             CharacterGroup** out);
     // Files the character in group `index` as a group of `kind`; false when the group is of
     // another kind, is full, or the character is already in a group of that kind.
-    static bool AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind, Character* character);
+    static bool AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind, Character* character,
+                             int32_t role = 1);
+    // Stores the state byte in every group that holds the character. The lock is taken
+    // exclusive: the byte is written while other characters may read it.
+    static void SetGroupStateOf(CharacterGroupRegistry* registry, const Character* character, uint8_t state);
     // Removes the character from its group of each kind; a group left empty is released.
     static void RemoveCharacter(CharacterGroupRegistry* registry, const Character* character);
     // The groups' per-frame visit, under the lock shared; run once per frame by the world.

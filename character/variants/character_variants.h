@@ -54,7 +54,11 @@ public:
     static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantC();
     static ClassDescriptor* Descriptor();
+    static CharacterVariantC* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantC* CastAny(WorldEntity* object);
+
+    EntityHandle linkObjectHandle;  // the link object the variant and its pair share
+    EntityHandle boundCharacter;    // the character it moves to
 };
 
 // A kind of variant C.

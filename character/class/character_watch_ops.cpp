@@ -1,0 +1,128 @@
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "engine/world/held_item.h"
+#include "engine/world/interaction.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "options/team_index.h"
+#include "world/tracker_queries.h"
+
+namespace {
+
+GameTime NowOf(const Character* character) {
+    const EntityClock* clock = character->clock != nullptr ? character->clock : GetEntityClock();
+    return clock->now;
+}
+
+double SecondsSince(const Character* character, GameTime stamp) {
+    return TimeToSeconds(NowOf(character) - stamp);
+}
+
+Transform WorldOf(const WorldEntity* entity) {
+    Transform world;
+    Transform::GetWorld(&entity->transform, &world);
+    return world;
+}
+
+}  // namespace
+
+bool Character::HeldItemIsNotKind20(const Character* character) {
+    const auto* item = static_cast<const HeldItem*>(character->GetHeldItem());
+    return item != nullptr && !IsDescriptorKind20(item);
+}
+
+bool Character::IsFlaggedOrStampElapsed(const Character* character) {
+    if (character->IsInSpecialState()) return true;
+    const CharacterDefinition* definition = GetDefinitionRecord(character);
+    return SecondsSince(character, character->specialStateStamp) >= definition->specialStateTimeout;
+}
+
+bool Character::IsNearDistinguishedOrStale(const Character* character) {
+    if (!character->IsInSpecialState()) return true;
+    const CharacterDefinition* definition = GetDefinitionRecord(character);
+    if (const WorldEntity* player = GetPlayerCharacter()) {
+        const Vec4 a = WorldOf(character).position;
+        const Vec4 b = WorldOf(player).position;
+        const Vec4 d{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+        if (Dot3(d, d) < definition->nearPlayerDistanceSq) return true;
+    }
+    return SecondsSince(character, character->normalStateStamp) >= definition->specialStateTimeout;
+}
+
+// The engine keeps no player records, so no fallback tracked entity has a positive count; the
+// rule on other teams is off until the developer variables exist to switch it on.
+bool Character::PassesActionRules(const Character* character) {
+    const CharacterDefinition* definition = GetDefinitionRecord(character);
+    KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(character);
+    if (record != nullptr && record->GetValueA(0.0f) < definition->minimumRecordValue) return false;
+    if (IsTypeCode16(character)) return false;
+    constexpr int32_t kAlwaysPassesByte = 3;
+    if (definition->flagBytes[kAlwaysPassesByte] != 0) return true;
+    uint8_t team4 = 0;
+    return character->team == *GetFixedTeam4(&team4);
+}
+
+void Character::SetBusy(Character* character, bool busy) {
+    if (busy) {
+        character->busyFlags |= kBusy;
+        return;
+    }
+    character->busyFlags &= static_cast<uint8_t>(~kBusy);
+    character->busyEndStamp = NowOf(character);
+    if (!InteractionRecord::IsValid(GetInteractionRecord(character))) return;
+    InteractionRecord empty;
+    InteractionRecord::Init(&empty);
+    SetInteractionRecord(character, empty, 0);
+}
+
+void Character::SetFacePoint(Character* character, const Vec4& point) {
+    character->facePoint = point;
+    character->facePointSet = 1;
+}
+
+bool Character::IsAligning(const Character* character) {
+    return character->faceRequest.kind != FaceRequest::kNone && NowOf(character) < character->faceRequest.until;
+}
+
+Vec4* Character::GetPointDirection(const Character* character, Vec4* out) {
+    *out = Vec4{};
+    const InteractionRecord* held = &character->interactionRecord;
+    if (!InteractionRecord::IsValid(held)) return out;
+    Transform point;
+    InteractionRecord::GetTransform(held, &point);
+    const Transform own = WorldOf(character);
+    *out = Transform::InverseRotate(&own, Transform::Forward(&point));
+    return out;
+}
+
+// The point is reachable when the world places it and no other character uses it.
+bool Character::TryUseInteractionPoint(Character* character, const InteractionRecord& record, int32_t /*kind*/,
+                                       bool* outReachable, float* outCost, int32_t /*unused*/,
+                                       const void* /*request*/) {
+    *outReachable = false;
+    if (GetCoordinator(character) == nullptr || !InteractionRecord::IsValid(&record)) return true;
+    Vec4 position;
+    if (!InteractionRecord::GetPoint(&record, &position)) return true;
+    const void* user = InteractionPoints::GetUser(record.pointId);
+    *outReachable = user == nullptr || user == character;
+    if (*outReachable && outCost != nullptr) {
+        const Vec4 own = WorldOf(character).position;
+        const Vec4 d{position.x - own.x, position.y - own.y, position.z - own.z, 0.0f};
+        *outCost = std::sqrt(Dot3(d, d));
+    }
+    return true;
+}
+
+WorldEntity* Character::GetPairedCharacter(const Character* character) {
+    const EntityHandle& pair = character->pairHandle;
+    if (pair.slot == nullptr || pair.id == 0) return nullptr;
+    return pair.ResolveAndTouch();
+}
+
+Vec4* Character::GetFacingVector(Vec4* out) const {
+    const Transform world = WorldOf(this);
+    *out = Transform::Forward(&world);
+    return out;
+}
