@@ -10,6 +10,7 @@
 #include "behaviour/modules/behaviour_module34.h"
 #include "behaviour/modules/behaviour_module40.h"
 #include "behaviour/modules/behaviour_module20.h"
+#include "behaviour/modules/behaviour_module25.h"
 #include "behaviour/modules/behaviour_module53.h"
 #include "behaviour/modules/behaviour_module55.h"
 
@@ -100,10 +101,6 @@ public:
 class BehaviourModule24 : public BehaviourModule {
 public:
     BehaviourModule24() : BehaviourModule("module 24") {}
-};
-class BehaviourModule25 : public BehaviourModule {
-public:
-    BehaviourModule25() : BehaviourModule("module 25") {}
 };
 class BehaviourModule26 : public BehaviourModule {
 public:

@@ -18,6 +18,22 @@ bool HoldsActiveEntryOfKind(const ActorKnowledge* knowledge, int32_t kind) {
 
 }  // namespace
 
+bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator, const EntityHandle& subject) {
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {
+        const Character* member = Character::Cast(handle->Resolve());
+        const KnowledgeEntryBase* record = member != nullptr ? Character::GetPrimaryKnowledgeRecord(member) : nullptr;
+        if (record == nullptr) continue;
+        EntityHandle about;
+        if (*record->GetSubjectHandle(&about) == subject) return true;
+    }
+    return false;
+}
+
+bool ActorCoordinator::IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate, uint64_t role) {
+    return candidate != nullptr && IsRoleWanted(coordinator, candidate, role);
+}
+
 bool ActorCoordinator::AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind) {
     const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
     for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {

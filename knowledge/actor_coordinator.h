@@ -61,6 +61,11 @@ struct ActorCoordinator {
     // A live member character of `team` holds, in its knowledge (read under that knowledge's
     // lock), a valid active entry of `kind`.
     static bool AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind);
+    // A live member's primary knowledge record is about the handle's entity.
+    static bool AnyMemberPrimaryAbout(const ActorCoordinator* coordinator, const EntityHandle& subject);
+    // Whether the group wants the candidate in the role: a live candidate that holds it or
+    // that the role still has room for; false for no candidate.
+    static bool IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate, uint64_t role);
 };
 
 // Up to 64 coordinators, taken in the order of the set bits of the occupancy word.

@@ -49,6 +49,14 @@ public:
     static constexpr uint64_t kTypeId = 0x612e04e473137246;
     static const TaskTypeDescriptor* StaticType();
 };
+// Its record holds the type and nothing else.
+struct Task612EParams {
+    uint64_t type = Task612E::kTypeId;
+    static Task612EParams* Init(Task612EParams* params) {
+        params->type = Task612E::kTypeId;
+        return params;
+    }
+};
 class Task934B {
 public:
     static constexpr uint64_t kTypeId = 0x934b13132ef31d07;

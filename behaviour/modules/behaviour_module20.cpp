@@ -3,8 +3,14 @@
 #include <algorithm>
 
 #include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "character/variants/character_variants.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
+#include "tasks/controller_slots.h"
 
 // ---- the shared table ----
 
@@ -123,8 +129,10 @@ bool BehaviourModule20::IsOutsideLeadRole(const BehaviourModule20* module, const
 int32_t BehaviourModule20::GetLeadStage(const BehaviourModule20* module) {
     const Character* character = module->owner;
     if (HoldsRole(character, kRoleA)) {
-        if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return 0;
-        return module->leadStage;
+        const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
+        if (record == nullptr) return 0;
+        // The engaged test of a record is its second state test.
+        return record->StateTestB() ? 2 : module->leadStage;
     }
     Character* holder = FindRoleHolder(module, kRoleA);
     if (holder == nullptr) return 0;
@@ -144,16 +152,82 @@ bool BehaviourModule20::CanActivate(Character* character, uint64_t* outValue) {
            Character::GetSecondaryKnowledgeRecord(character) != nullptr;
 }
 
-void BehaviourModule20::Activate(Character* /*character*/, uint64_t /*value*/, uint64_t /*secondValue*/) {
+namespace {
+
+// The watchers' class: a record about one of them never escalates.
+bool IsOfWatchedClass(const WorldEntity* subject) {
+    return CharacterVariantE::CastAny(const_cast<WorldEntity*>(subject)) != nullptr;
+}
+
+double RepeatWindowSeconds(const Character* character) {
+    const float window = Character::GetDefinitionRecord(character)->investigationRepeatWindow;
+    return window > 0.0f ? window : BehaviourModule20::kDefaultRepeatWindow;
+}
+
+}  // namespace
+
+void BehaviourModule20::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    const GameTime now = GetOwnerClock(this)->now;
+    KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
+    recordKey = record != nullptr ? record->Key : 0;
+    HandleAndTransform::Init(&recordLocation);
+    if (record != nullptr) record->GetPosition(&recordLocation);
     flagsA = 0;
     flagsB = 0;
-    activationStamp = GetOwnerClock(this)->now;
+    activationStamp = now;
     reportValue = 0.0f;
     pointDistance = -1.0f;
+    if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+    Character::ResetControllerSlot(character, 6);
+    savedModeCode = character->modeCode;
+    visitCount = 0;
     leadStage = 0;
     contact = EntityHandle{};
     partnerHandle = EntityHandle{};
+    if (record != nullptr && !IsOfWatchedClass(record->GetSubjectEntity()) && record->Kind != 1)
+        flagsA |= kEscalation1;
+
+    if (investigationStamp == kNeverTime || TimeToSeconds(now - investigationStamp) > RepeatWindowSeconds(character))
+        repeatCount = 0;
+    if ((flagsA & kEscalation1) != 0) ++repeatCount;
+    if (repeatCount >= kRepeatThreshold) {
+        flagsA |= kEscalation2 | kEscalation3;
+        ShareRecord(this, false);
+    }
+    flagsB &= static_cast<uint8_t>(~kRestartRequested);
     SwitchToState(this, 0);
+}
+
+void BehaviourModule20::ShareRecord(BehaviourModule20* module, bool toAll, std::source_location loc) {
+    Character* character = module->owner;
+    WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr) return;
+    const EntityHandle subject = player->GetHandle();
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (coordinator != nullptr && ActorCoordinator::AnyMemberPrimaryAbout(coordinator, subject)) return;
+    if (const CharacterVariantA* variant = CharacterVariantA::CastAny(character)) {
+        const Character* bound = Character::CastAny(variant->boundCharacter.Resolve());
+        if (bound == nullptr || bound->IsActBlocked()) return;
+    }
+    TrackedRecordB shared(loc.file_name(), static_cast<int32_t>(loc.line()), loc.function_name());
+    shared.kind = kSharedRecordKind;
+    shared.perception.subjectHandle = subject;
+    shared.perception.lastPosition =
+        (module->flagsB & kShareFromSecond) != 0 ? module->secondLocation : module->recordLocation;
+    shared.perception.lastPosition.handle = subject;
+    shared.Stamp(GetOwnerClock(module)->now);
+    if (character->knowledge != nullptr) character->knowledge->Perceive(&shared);
+    if (toAll && coordinator != nullptr) {
+        const MemberHandleSet* members = &coordinator->members;
+        for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+            Character* member = Character::CastAny(it->ResolveAndTouch());
+            if (member == nullptr || member == character || member->IsActBlocked() || member->knowledge == nullptr)
+                continue;
+            member->knowledge->Perceive(&shared);
+        }
+    }
+    module->flagsB |= kShared;
+    module->savedModeCode = kSharedModeCode;
 }
 
 bool BehaviourModule20::Update(Character* character) {
@@ -162,8 +236,19 @@ bool BehaviourModule20::Update(Character* character) {
 }
 
 void BehaviourModule20::End(Character* character) {
-    SharedHandleTable::Remove(SharedHandleTable::Get(), character->GetHandle());
+    if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+    Character::ResetControllerSlot(character, 1);
+    if (ActorCoordinator* coordinator = Character::GetCoordinator(character)) {
+        if (HoldsRole(character, kRoleA)) ActorCoordinator::DropRole(coordinator, character, kRoleA);
+        if (HoldsRole(character, kRoleB)) ActorCoordinator::DropRole(coordinator, character, kRoleB);
+    }
+    Character::SetModeCode(character, savedModeCode, -1);
     controlMode = 0;
+    InteractionRecord empty;
+    InteractionRecord::Init(&empty);
+    Character::SetInteractionRecord(character, empty, 0);
+    investigationStamp = GetOwnerClock(this)->now;
+    SharedHandleTable::Remove(SharedHandleTable::Get(), character->GetHandle());
 }
 
 uint64_t BehaviourModule20::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
@@ -190,6 +275,9 @@ void BehaviourModule20::OnMessage(Character* character, NamedMessage* message) {
             break;
         case kReportMessage:
             message->result = TypedValue::MakeFloat(reportValue);
+            break;
+        case kShareMessage:
+            ShareRecord(this, false);
             break;
         case kReplaceEntityMessage: {
             const EntityHandle old = HandleArgument(message, 0);

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <source_location>
 
 #include "behaviour/behaviour_module.h"
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "world/handle_and_transform.h"
 
 class Character;
 struct NamedMessage;
@@ -60,6 +62,15 @@ public:
     // Bits of flagsB.
     static constexpr uint8_t kRestartRequested = 0x08;
     static constexpr uint8_t kShared = 0x04;
+    static constexpr uint8_t kShareFromSecond = 0x10;
+
+    // The third investigation of a subject within the repeat window escalates at once.
+    static constexpr int32_t kRepeatThreshold = 3;
+    // The repeat window when the character's definition gives none (seconds).
+    static constexpr float kDefaultRepeatWindow = 600.0f;
+    // The knowledge kind of the record shared about the distinguished character.
+    static constexpr int32_t kSharedRecordKind = 4;
+    static constexpr int32_t kSharedModeCode = 5;
 
     BehaviourModule20();
     ~BehaviourModule20() override = default;
@@ -88,6 +99,11 @@ public:
     static int32_t GetLeadStage(const BehaviourModule20* module);
     // Adds the character to the shared table unless it is there or the table is full.
     static void NoteTargetEvent(const BehaviourModule20* module);
+    // Tells the character's knowledge (and, with toAll, every free member of its group) of the
+    // distinguished character at the investigated location, unless a member's primary record
+    // is about it already.
+    static void ShareRecord(BehaviourModule20* module, bool toAll,
+                            std::source_location loc = std::source_location::current());
 
     uint8_t flagsA = 0;
     uint8_t flagsB = 0;
@@ -103,4 +119,12 @@ public:
     // and restores the character's control record.
     int32_t controlMode = 0;
     int32_t leadStage = 0;
+    HandleAndTransform recordLocation{};
+    HandleAndTransform secondLocation{};
+    int32_t savedModeCode = 0;
+    uint32_t visitCount = 0;
+    // The character's investigation stamp (the end of its last investigation) and the repeat
+    // counter, kept with the character's own module.
+    GameTime investigationStamp = kNeverTime;
+    int32_t repeatCount = 0;
 };

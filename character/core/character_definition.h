@@ -24,4 +24,7 @@ struct CharacterDefinition {
     float reactNearRadius;
     float watchInnerRadius;
     float watchOuterRadius;
+    // Investigations of one subject within this many seconds count as repeats (0: the
+    // module's own window).
+    float investigationRepeatWindow;
 };

@@ -9,6 +9,9 @@
 #include "engine/core/assert.h"
 #include "engine/world/messages.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -145,6 +148,74 @@ TEST_F(GroupInvestigationTest, AMemberSeesAtMostStageOneOfTheLeaders) {
     modules_[0]->leadStage = 2;
     EXPECT_EQ(Module::GetLeadStage(modules_[1]), 1);
     EXPECT_EQ(Module::GetLeadStage(modules_[0]), 0) << "the leader without a record to investigate";
+}
+
+// A knowledge whose secondary record the test sets, and which keeps the records it is told.
+class SharingKnowledge : public ActorKnowledge {
+public:
+    SharingKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    void Perceive(const TrackedRecord* descriptor) override {
+        const auto* record = static_cast<const TrackedRecordB*>(descriptor);
+        told.push_back({record->kind, record->perception.subjectHandle, record->perception.lastPosition.transform.position});
+    }
+    struct Told {
+        int32_t kind;
+        EntityHandle subject;
+        Vec4 position;
+    };
+    KnowledgeEntryBase* secondary = nullptr;
+    std::vector<Told> told;
+};
+
+// A record about a plain character at x = 12, of a kind other than 1.
+class AboutSomeone : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = Vec4{12.0f, 0.0f, 0.0f, 1.0f};
+        return out;
+    }
+    WorldEntity* subject = nullptr;
+};
+
+TEST_F(GroupInvestigationTest, TheThirdRepeatWithinTheWindowEscalatesAndSharesAtOnce) {
+    Character player;
+    SetPlayerCharacter(&player);
+    Character someone;
+    AboutSomeone record;
+    record.Kind = 3;
+    record.subject = &someone;
+    auto* knowledge = new SharingKnowledge;  // the character owns it
+    knowledge->secondary = &record;
+    Character& c = characters_[0];
+    c.knowledge = knowledge;
+    EntityClock clock{0, GameTime{1000} << 32, 0};
+    c.clock = &clock;
+    Module* module = modules_[0];
+
+    for (int32_t repeat = 1; repeat <= 3; ++repeat) {
+        module->Activate(&c, 0, 0);
+        EXPECT_NE(module->flagsA & Module::kEscalation1, 0);
+        const bool third = repeat == 3;
+        EXPECT_EQ((module->flagsA & (Module::kEscalation2 | Module::kEscalation3)) != 0, third) << repeat;
+        EXPECT_EQ(knowledge->told.size(), third ? 1u : 0u) << repeat;
+        module->End(&c);
+        clock.now += GameTime{10} << 32;
+    }
+    ASSERT_EQ(knowledge->told.size(), 1u);
+    EXPECT_EQ(knowledge->told[0].kind, Module::kSharedRecordKind);
+    EXPECT_EQ(knowledge->told[0].subject, player.GetHandle()) << "about the distinguished character";
+    EXPECT_FLOAT_EQ(knowledge->told[0].position.x, 12.0f) << "where the investigation is";
+    EXPECT_NE(module->flagsB & Module::kShared, 0);
+
+    // Past the window the count starts again.
+    clock.now += SecondsToTime(Module::kDefaultRepeatWindow + 1.0);
+    module->Activate(&c, 0, 0);
+    EXPECT_EQ(module->flagsA & Module::kEscalation2, 0);
+    EXPECT_EQ(module->repeatCount, 1);
+    SetPlayerCharacter(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "behaviour/modules/behaviour_module25.h"
+#include "character/core/character_group_registry.h"
+#include "character/variants/character_variants.h"
+#include "gameplay/pair_link_object.h"
+#include "knowledge/character_knowledge.h"
+#include "tasks/held_tasks.h"
+#include "tasks/task_controller.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+// The variant of the pair, at the path distance the test sets from anywhere.
+class PairVariant : public CharacterVariantC {
+public:
+    float NavigationDistance(const Vec4& /*point*/) const override { return travel; }
+    float travel = 5.0f;
+};
+
+class SecondaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    KnowledgeEntryBase* secondary = nullptr;
+};
+
+// An ordinary character (role 1) and a variant (role 2) in pair group 0; the variant shares
+// a link object and carries module 25.
+class Module25Test : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        first_ = Spawn<Character>(0.0f);
+        second_ = Spawn<PairVariant>(4.0f);
+        CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, first_, 1));
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, second_, 2));
+        link_.id = 7025;
+        link_.handleSlot = HandleSlot::Acquire(&link_);
+        second_->linkObjectHandle = link_.GetHandle();
+        BehaviourModule::Init(&module_, second_, 25);
+    }
+    void TearDown() override {
+        StateRunner::Destroy(&module_.runner);
+        first_->knowledge = nullptr;
+        second_->knowledge = nullptr;
+        HandleSlot::Release(link_.handleSlot);
+        PopulationFixture::TearDown();
+    }
+    uint8_t GroupState() {
+        CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+        CharacterGroup* group = nullptr;
+        EXPECT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, second_, 1, &group));
+        return group != nullptr ? group->state : 0;
+    }
+    bool CanActivate() {
+        uint64_t value = 0;
+        return module_.CanActivate(second_, &value);
+    }
+
+    Character* first_ = nullptr;
+    PairVariant* second_ = nullptr;
+    PairLinkObject link_;
+    BehaviourModule25 module_;
+    SecondaryKnowledge firstKnowledge_;
+    SecondaryKnowledge secondKnowledge_;
+    KnowledgeEntryBase entry_;
+};
+
+TEST_F(Module25Test, ActivatesWhenExactlyOneOfLinkAndGroupStateIsThree) {
+    EXPECT_EQ(GroupState(), CharacterGroup::kNewGroupState) << "a new group starts in state 3";
+    const struct {
+        uint8_t link, group;
+        bool activates;
+    } cases[] = {{3, 3, false}, {0, 3, true}, {3, 0, true}, {1, 0, false}};
+    for (const auto& c : cases) {
+        link_.linkState = c.link;
+        CharacterGroupRegistry::SetGroupStateOf(GetCharacterGroupRegistry(), second_, c.group);
+        EXPECT_EQ(CanActivate(), c.activates) << int(c.link) << " " << int(c.group);
+    }
+    EXPECT_EQ(GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread(), 0);
+}
+
+TEST_F(Module25Test, ThePairMustBeLiveFreeAndWithinReach) {
+    link_.linkState = 0;
+    EXPECT_TRUE(module_.IsPairEligible(second_));
+    second_->travel = BehaviourModule25::kNavigationLimit + 1.0f;
+    EXPECT_FALSE(module_.IsPairEligible(second_)) << "too far along the path";
+    second_->travel = kNoNavDistance;
+    EXPECT_FALSE(module_.IsPairEligible(second_)) << "unreachable";
+    second_->travel = 5.0f;
+
+    // Paired elsewhere counts only when both members have a secondary record.
+    second_->pairHandle = first_->GetHandle();
+    firstKnowledge_.secondary = &entry_;
+    first_->knowledge = &firstKnowledge_;
+    EXPECT_TRUE(module_.IsPairEligible(second_)) << "only one member has a secondary record";
+    secondKnowledge_.secondary = &entry_;
+    second_->knowledge = &secondKnowledge_;
+    EXPECT_FALSE(module_.IsPairEligible(second_));
+    second_->pairHandle = EntityHandle{};
+    EXPECT_TRUE(module_.IsPairEligible(second_));
+
+    module_.OnSwitchRequest(second_, nullptr, nullptr);
+    EXPECT_FALSE(module_.IsPairEligible(second_));
+    EXPECT_FALSE(CanActivate());
+}
+
+TEST_F(Module25Test, EndingRecordsTheLinkStateAndReleasesOnlyOnAStopRequest) {
+    link_.linkState = 1;
+    link_.releasedState = 7;
+    module_.Activate(second_, 0, 0);
+    StateRunner::Sync(&module_.runner);
+    EXPECT_EQ(module_.runner.current->descriptor, &BehaviourModule25::kSecondState) << "activation moves";
+    module_.End(second_);
+    EXPECT_EQ(GroupState(), 1);
+    EXPECT_EQ(link_.releasedState, 7) << "no stop request: the second byte stays";
+    EXPECT_FALSE(CanActivate()) << "the group now agrees with the link";
+
+    link_.linkState = 3;
+    EXPECT_TRUE(CanActivate());
+    module_.OnSwitchRequest(second_, nullptr, nullptr);
+    module_.End(second_);
+    EXPECT_EQ(GroupState(), 3);
+    EXPECT_EQ(link_.releasedState, 1) << "bit 0 of the link state";
+    EXPECT_EQ(module_.stopRequested, 0);
+}
+
+TEST_F(Module25Test, TheMoveStateWalksToTheBoundCharacterAndMovesAgainWhenItEnds) {
+    second_->boundCharacter = first_->GetHandle();
+    module_.Activate(second_, 0, 0);
+    StateRunner::Sync(&module_.runner);
+    const auto* move = static_cast<const TaskFC99*>(TaskControllerBase::GetCurrentState(second_->taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.actionKind, 1);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_.runner));
+    TaskControllerBase::CancelCurrent(second_->taskController);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_.runner));
+    StateRunner::Sync(&module_.runner);
+    EXPECT_NE(TaskControllerBase::GetCurrentState(second_->taskController), nullptr) << "the move was handed again";
+}
+
+}  // namespace
