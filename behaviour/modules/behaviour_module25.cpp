@@ -46,11 +46,11 @@ bool IsRunning(const Character* character, const TaskTypeDescriptor* type) {
     return task != nullptr && TaskNode::IsOfType(task, type) && TaskNode::GetStatus(task) < kTaskFinished;
 }
 
-// Neither member is wanted in one of the two group roles by the variant's coordinator.
+// Either member is wanted in one of the two group roles by the variant's coordinator.
 bool RolesWantEither(const Pair& pair) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(pair.second);
     if (coordinator == nullptr) return false;
-    for (const uint64_t role : {BehaviourModule25::kRoleA, BehaviourModule25::kRoleB}) {
+    for (const uint64_t role : {BehaviourModule25::kRoleB, BehaviourModule25::kRoleA}) {
         if (ActorCoordinator::IsEligible(coordinator, pair.first, role) ||
             ActorCoordinator::IsEligible(coordinator, pair.second, role))
             return true;

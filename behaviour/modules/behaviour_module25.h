@@ -15,8 +15,9 @@ public:
     static constexpr int32_t kPairGroupKind = 1;
     // Beyond this navigation distance from the ordinary member the variant is too far away.
     static constexpr float kNavigationLimit = 30.0f;
-    static constexpr uint64_t kRoleA = 0x2e0cb1c10862e622;
-    static constexpr uint64_t kRoleB = 0x2a0c89412e1d5910;
+    // The group roles of the investigation, asked in the order B, A.
+    static constexpr uint64_t kRoleA = 0x2a0c89412e1d5910;
+    static constexpr uint64_t kRoleB = 0x2e0cb1c10862e622;
 
     static const StateDescriptor kFirstState;
     static const StateDescriptor kSecondState;
