@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -26,6 +27,7 @@
 #include "families/entity/family_a_gather_list.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "options/frame_state.h"
+#include "options/team_index.h"
 
 namespace {
 
@@ -46,6 +48,14 @@ constexpr uint32_t kGatherKept = 0xff00ff00;
 constexpr uint32_t kGatherOutside = 0xff0000ff;
 constexpr uint32_t kGatherUnsized = 0xff0080ff;
 constexpr uint32_t kGatherSphere = 0xffff00ff;
+// The watched player's proximity alert and its debug colours.
+constexpr uint64_t kWatchAlertMessage = 0xbab8a56adc34c47c;
+constexpr int32_t kWatchGatherCapacity = 128;
+constexpr uint8_t kWatchReachFlag = 0x02;  // flagsE: the entity hears the alert out to the reach
+constexpr uint32_t kWatchValueColour = 0xffffff00;
+constexpr uint32_t kWatchReachColour = 0xffff00ff;
+constexpr uint32_t kWatchNearColour = 0xff00ffff;
+constexpr uint32_t kWatchFarColour = 0xff7f7f7f;
 // Where and how the captured side planes are drawn.
 constexpr float kPlaneDrawDistance = 10.0f;
 constexpr float kPlaneDrawSize = 2.0f;
@@ -272,6 +282,8 @@ void FamilyARegistry::Update(FamilyARegistry* registry) {
 void FamilyARegistry::FrameTasks(FamilyARegistry* registry) {
     RebuildProxySet(registry);
     StepRoundRobin(registry);
+    const FrameState* clock = GetFrameState();
+    if (clock != nullptr && clock->frameStepSeconds > 0.0f) AlertWatchedProximity(registry);
 }
 
 void FamilyARegistry::RebuildProxySet(FamilyARegistry* registry) {
@@ -359,14 +371,22 @@ FamilyAEntity* FamilyARegistry::FindNearest(const FamilyAEntity* entity, float r
     return result;
 }
 
-int32_t FamilyARegistry::GatherNear(FamilyASlotTable* table, FamilyAGatherList* list, uint8_t team,
-                                    int32_t ownSlot, const Vec4& position, float radius,
-                                    bool includeZeroRadius, bool draw) {
+namespace {
+
+struct GatherOut {
+    FamilyAGatherEntry* entries;
+    int32_t capacity;
+    int32_t countA;
+    int32_t countB;
+};
+
+int32_t GatherInto(FamilyASlotTable* table, GatherOut* list, uint8_t team, int32_t ownSlot,
+                   const Vec4& position, float radius, bool includeZeroRadius, bool draw) {
     table->lock.Lock();
     FamilyASlotMask mask;
     FamilyASlotTable::QuerySphere(table, position, radius, &mask);
     const TeamRelationTable* relations = TeamRelations::GetTable();
-    const int32_t capacity = std::clamp(list->capacity, 0, FamilyAGatherList::kCapacity);
+    const int32_t capacity = std::max(list->capacity, 0);
     const float radiusSquared = radius * radius;
     const auto inside = [&](const FamilyASlotRecord* record) {
         return DistanceSquared3(record->position, position) < radiusSquared;
@@ -415,6 +435,18 @@ int32_t FamilyARegistry::GatherNear(FamilyASlotTable* table, FamilyAGatherList* 
     return list->countA + list->countB;
 }
 
+}  // namespace
+
+int32_t FamilyARegistry::GatherNear(FamilyASlotTable* table, FamilyAGatherList* list, uint8_t team,
+                                    int32_t ownSlot, const Vec4& position, float radius,
+                                    bool includeZeroRadius, bool draw) {
+    GatherOut out{list->entries, std::clamp(list->capacity, 0, FamilyAGatherList::kCapacity), 0, 0};
+    const int32_t count = GatherInto(table, &out, team, ownSlot, position, radius, includeZeroRadius, draw);
+    list->countA = out.countA;
+    list->countB = out.countB;
+    return count;
+}
+
 int32_t FamilyARegistry::QueryInRadius(FamilyAGatherList* list, uint8_t team, const Vec4& position,
                                        float radius, float draw) {
     if (GetFamilyASpatialHelper() == nullptr) return 0;
@@ -429,7 +461,94 @@ void FamilyARegistry::GatherNearForEntity(FamilyAGatherList* list, const FamilyA
                false);
 }
 
-void FamilyARegistry::SetWatch(const EntityHandle& /*handle*/, float /*a*/, float /*b*/) {}
+bool FamilyAWatchList::AddOrUpdate(FamilyAWatchList* list, const EntityHandle& handle, float value,
+                                   float second) {
+    for (int32_t i = 0; i < kCapacity; ++i) {
+        const EntityHandle& held = list->handles[i];
+        if (held.IsLive() && !(held == handle)) continue;
+        list->handles[i] = handle;
+        list->values[i] = value;
+        list->reaches[i] = std::max(value, second);
+        return true;
+    }
+    return false;
+}
+
+bool FamilyAWatchList::Remove(FamilyAWatchList* list, const EntityHandle& handle) {
+    for (int32_t i = 0; i < kCapacity; ++i) {
+        if (!(list->handles[i] == handle)) continue;
+        list->handles[i] = EntityHandle{};
+        list->values[i] = 0.0f;
+        list->reaches[i] = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+uint32_t FamilyAWatchList::CountActive(const FamilyAWatchList* list) {
+    uint32_t count = 0;
+    for (int32_t i = 0; i < kCapacity; ++i)
+        if (list->handles[i].IsLive() && list->values[i] > 0.0f) ++count;
+    return count;
+}
+
+void FamilyAWatchList::MaxValues(const FamilyAWatchList* list, float* maxValue, float* maxReach) {
+    *maxValue = 0.0f;
+    *maxReach = 0.0f;
+    for (int32_t i = 0; i < kCapacity; ++i) {
+        if (!list->handles[i].IsLive()) continue;
+        *maxValue = std::max(*maxValue, list->values[i]);
+        *maxReach = std::max(*maxReach, list->reaches[i]);
+    }
+}
+
+bool FamilyARegistry::SetWatch(const EntityHandle& handle, float value, float second) {
+    if (!handle.IsLive()) return false;
+    FamilyAWatchList* list = &GetFamilyARegistry()->watchList;
+    if (value <= 0.0f) return FamilyAWatchList::Remove(list, handle);
+    return FamilyAWatchList::AddOrUpdate(list, handle, value, second);
+}
+
+void FamilyARegistry::AlertWatchedProximity(FamilyARegistry* registry) {
+    float maxValue = 0.0f;
+    float maxReach = 0.0f;
+    FamilyAWatchList::MaxValues(&registry->watchList, &maxValue, &maxReach);
+    if (maxReach <= 0.0f) return;
+    uint8_t team = 0;
+    GetTeamConst2(&team);
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr) return;
+    const Vec4 p = player->transform.position;
+    const bool draw = registry->drawWatchRadii != 0;
+    if (draw) {
+        DebugDraw::Sphere(p, maxValue, kWatchValueColour);
+        DebugDraw::Sphere(p, maxReach, kWatchReachColour);
+    }
+    if (GetFamilyASpatialHelper() == nullptr) return;
+    FamilyAGatherEntry gathered[kWatchGatherCapacity];
+    GatherOut list{gathered, kWatchGatherCapacity, 0, 0};
+    GatherInto(GetFamilyASlotTable(), &list, team, FamilyASlotTable::kInvalidSlot, p, maxReach, true, false);
+    const FamilyAGatherEntry* entries = gathered + list.countA;
+    for (int32_t i = 0; i < list.countB; ++i) {
+        WorldEntity* entity = entries[i].handle.Resolve();
+        if (entity == nullptr || entity == player) continue;
+        const float w = Distance3(p, entity->transform.position);
+        float threshold = FLT_MAX;
+        if (const FamilyAEntity* family = FamilyAEntity::Cast(entity))
+            threshold = (family->flagsE & kWatchReachFlag) != 0 ? maxReach : maxValue;
+        if (w > threshold) {
+            if (draw) DebugDraw::Sphere(entity->transform.position, kGatherMarkerSize, kWatchFarColour);
+            continue;
+        }
+        if (draw)
+            DebugDraw::Sphere(entity->transform.position, kGatherMarkerSize,
+                              w <= maxValue ? kWatchNearColour : kWatchReachColour);
+        TypedValue reply;
+        SendNamedMessage(&reply, EntityHandle{}, kWatchAlertMessage, entity->GetHandle(),
+                         TypedValue::MakeFloat(maxReach), TypedValue::MakeFloat(maxValue),
+                         TypedValue::MakeFloat(w));
+    }
+}
 
 void FamilyARegistry::Unregister(uint64_t /*key*/, int32_t slot) {
     if (slot < 0 || slot >= kCapacity) return;

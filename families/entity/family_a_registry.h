@@ -27,6 +27,16 @@ class FamilyASlotTable;
 struct FamilyAWatchList {
     static constexpr int32_t kCapacity = 8;
 
+    // The first entry that is empty, stale or holds the handle takes it, with reach =
+    // max(value, second); false when all eight hold other live handles.
+    static bool AddOrUpdate(FamilyAWatchList* list, const EntityHandle& handle, float value, float second);
+    // Clears the entry of the handle; false when none holds it.
+    static bool Remove(FamilyAWatchList* list, const EntityHandle& handle);
+    // Live entries with a value above 0.
+    static uint32_t CountActive(const FamilyAWatchList* list);
+    // The largest value and reach over the live entries (0 and 0 without one).
+    static void MaxValues(const FamilyAWatchList* list, float* maxValue, float* maxReach);
+
     EntityHandle handles[kCapacity];
     float values[kCapacity];
     float reaches[kCapacity];
@@ -88,6 +98,7 @@ struct FamilyARegistry {
     uint8_t noInterceptors;
     uint8_t suspendProxySet;       // RebuildProxySet only resets the set
     uint8_t forceNeighbourSearch;  // every entity gathers its neighbours
+    uint8_t drawWatchRadii;
     uint8_t interceptorSwitch;
     uint8_t pendingAction;  // one-shot reaction request on the selected entity
     int32_t pendingActionValue;
@@ -161,7 +172,12 @@ struct FamilyARegistry {
                                  float draw);
     static void GatherNearForEntity(FamilyAGatherList* list, const FamilyAEntity* entity,
                                     const Vec4& position, float radius);
-    static void SetWatch(const EntityHandle& handle, float a, float b);
+    // Watches the handle's entity with value and reach (value <= 0 stops watching it); false
+    // when the handle does not resolve, the list is full or, to stop, it was not watched.
+    static bool SetWatch(const EntityHandle& handle, float value, float second);
+    // Tells every entity near the current player, outside the player's team, within the
+    // watched reach (family-A entities within their own threshold) that the player is close.
+    static void AlertWatchedProximity(FamilyARegistry* registry);
 
     static EntityHandle* HandleAtSlot(const FamilyARegistry* registry, EntityHandle* out, int32_t slot);
 

@@ -10,6 +10,7 @@
 #include "engine/navigation/navigation_objects.h"
 #include "engine/render/proxy_set.h"
 #include "engine/world/family_a_slot_table.h"
+#include "engine/world/messages.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/tests/family_a_fixture.h"
 
@@ -297,4 +298,83 @@ TEST_F(FamilyARegistryQueryTest, FindNearestSkipsItselfClaimedAndUnrelatedPeers)
     EXPECT_EQ(FamilyARegistry::FindNearest(seeker, 10.0f), claimed);
     EXPECT_EQ(FamilyARegistry::FindNearest(seeker, 0.5f), nullptr);
     GetEntityClock()->now = savedNow;
+}
+
+TEST_F(FamilyARegistryQueryTest, TheWatchListKeepsTheLargerReachAndForgetsOnlyWhatItHolds) {
+    FamilyAEntity* watched = Make(false);
+    const EntityHandle handle = watched->GetHandle();
+    FamilyAWatchList& list = registry_->watchList;
+    EXPECT_FALSE(FamilyARegistry::SetWatch(handle, 0.0f, 0.0f));  // not watched
+    EXPECT_FALSE(FamilyARegistry::SetWatch(EntityHandle{}, 2.0f, 5.0f));
+    struct Case {
+        float value, second, reach;
+    };
+    for (const Case& c : {Case{2.0f, 5.0f, 5.0f}, Case{5.0f, 2.0f, 5.0f}, Case{3.0f, 0.0f, 3.0f}}) {
+        ASSERT_TRUE(FamilyARegistry::SetWatch(handle, c.value, c.second));
+        EXPECT_EQ(list.values[0], c.value);
+        EXPECT_EQ(list.reaches[0], c.reach);
+    }
+    EXPECT_EQ(FamilyAWatchList::CountActive(&list), 1u);
+    float maxValue = 0.0f, maxReach = 0.0f;
+    FamilyAWatchList::MaxValues(&list, &maxValue, &maxReach);
+    EXPECT_EQ(maxValue, 3.0f);
+    EXPECT_EQ(maxReach, 3.0f);
+    EXPECT_TRUE(FamilyARegistry::SetWatch(handle, -1.0f, 0.0f));
+    EXPECT_FALSE(list.handles[0].IsValid());
+    EXPECT_EQ(FamilyAWatchList::CountActive(&list), 0u);
+
+    // Eight other live entries leave no room; a stale one gives its place up.
+    std::vector<FamilyAEntity*> others;
+    for (int32_t i = 0; i < FamilyAWatchList::kCapacity; ++i) {
+        others.push_back(Make(false));
+        ASSERT_TRUE(FamilyARegistry::SetWatch(others.back()->GetHandle(), 1.0f, 1.0f));
+    }
+    EXPECT_FALSE(FamilyARegistry::SetWatch(handle, 1.0f, 1.0f));
+    Entity::Destroy(others[3]);
+    EXPECT_TRUE(FamilyARegistry::SetWatch(handle, 1.0f, 1.0f));
+    EXPECT_EQ(list.handles[3], handle);
+    for (int32_t i = 0; i < FamilyAWatchList::kCapacity; ++i)
+        if (i != 3) Entity::Destroy(others[i]);
+    Entity::Destroy(watched);
+    list = FamilyAWatchList{};
+}
+
+struct Alerts {
+    std::vector<uint64_t> senders;
+    std::vector<float> distances;
+};
+
+void HearAlert(void* context, NamedMessage* message) {
+    auto* alerts = static_cast<Alerts*>(context);
+    alerts->senders.push_back(message->sender.Resolve() != nullptr ? message->sender.Resolve()->scriptId : 0);
+    alerts->distances.push_back(message->Arg(2).GetFloat());
+}
+
+TEST_F(FamilyARegistryQueryTest, EntitiesNearTheWatchedPlayerHearOfItWithinTheirThreshold) {
+    constexpr uint64_t kAlert = 0xbab8a56adc34c47c;
+    Alerts alerts;
+    RegisterNamedMessageListener(kAlert, &HearAlert, &alerts);
+    WorldEntity* player = Make(false);
+    player->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    WorldEntity* savedPlayer = GetPlayerCharacter();
+    SetPlayerCharacter(player);
+    ASSERT_TRUE(FamilyARegistry::SetWatch(player->GetHandle(), 2.0f, 6.0f));
+
+    Place(1.0f, 255, 1.0f, 0x1);                  // within the value
+    Place(4.0f, 255, 1.0f, 0x2);                  // beyond the value only
+    Place(5.0f, 255, 1.0f, 0x3)->flagsE |= 0x02;  // hears out to the reach
+    Place(9.0f, 255, 1.0f, 0x4);                  // beyond the reach
+    FamilyARegistry::AlertWatchedProximity(registry_);
+    EXPECT_EQ(alerts.senders, (std::vector<uint64_t>{0x1, 0x3}));
+    ASSERT_EQ(alerts.distances.size(), 2u);
+    EXPECT_FLOAT_EQ(alerts.distances[1], 5.0f);
+
+    // Without a watched reach nothing is told.
+    FamilyARegistry::SetWatch(player->GetHandle(), 0.0f, 0.0f);
+    FamilyARegistry::AlertWatchedProximity(registry_);
+    EXPECT_EQ(alerts.senders.size(), 2u);
+
+    UnregisterNamedMessageListener(kAlert, &HearAlert, &alerts);
+    SetPlayerCharacter(savedPlayer);
+    Entity::Destroy(player);
 }
