@@ -2,6 +2,7 @@
 
 #include "behaviour/character_type_records.h"
 #include "camera/follow/follow_camera_records.h"
+#include "character/class/item_records.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
@@ -22,6 +23,14 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return FollowCameraSettingsRecords::AddFromData(key, record, whyRefused);
         case WorldRecordKind::SightGrid:
             return SightGridRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::Item:
+            return ItemRecords::AddDefinitionFromData(key, record, whyRefused);
+        case WorldRecordKind::Loadout:
+            return ItemRecords::AddLoadoutFromData(key, record, whyRefused);
+        case WorldRecordKind::ItemRecord:
+            return ItemRecords::AddItemRecordFromData(key, record, whyRefused);
+        case WorldRecordKind::Cue:
+            return ItemRecords::AddCueFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -80,4 +89,5 @@ void ReleaseWorldFromStartupData() {
     TickProfiles::Reset();
     FollowCameraSettingsRecords::Reset();
     SightGridRecords::Reset();
+    ItemRecords::Reset();
 }

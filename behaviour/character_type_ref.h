@@ -109,6 +109,17 @@ struct CharacterTypeRecord {
     float moduleCopyValue = 0.5f;
     float unreadValue68 = 0.75f;
     bool accessorFlag = false;
+    // Read by the spawn: the item record, loadout and cue record the type names (0 for none), the
+    // cue set its cue binding is bound to with the cue value, and the start values its scalar
+    // source is set up with.
+    uint64_t itemRecordKey = 0;
+    uint64_t loadoutKey = 0;  // the loadout a character without a data id of its own starts with
+    uint64_t cueRecordKey = 0;
+    uint64_t cueSetKey = 0;
+    uint64_t cueValue = 0;
+    float scalarStartFloats[2] = {};
+    int32_t scalarStartInts[3] = {};
+    float scalarStartExtras[2] = {};
 };
 
 // A value the character holds as a member; copying it copies every field.

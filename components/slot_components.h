@@ -122,8 +122,19 @@ public:
     uint8_t levelFromOtherSource = 0;
 };
 
+// The object the slot-19 component gives: whether the character's hands are mirrored.
+class HandednessObject {
+public:
+    virtual ~HandednessObject() = default;
+    virtual bool IsMirrored() const { return mirrored != 0; }
+    uint8_t mirrored = 0;
+};
+
 class CharacterComponent19 : public TableComponent {
 public:
+    // The handedness object, or null while the component has none.
+    virtual const HandednessObject* GetHandednessObject() const { return handedness; }
+    const HandednessObject* handedness = nullptr;  // not owned
     void Refresh() override { ++refreshes; }
     // The component holds the request of the character's linked entity; until its actions
     // exist it holds none.

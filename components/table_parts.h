@@ -13,9 +13,25 @@ public:
     int32_t GetState() const { return equippedItem; }
     // Told each frame the active module waits for its requests while the item action runs.
     void OnModuleWaiting() { ++moduleWaits; }
+    // The stance is the item number in the hand: taking one, at once or blended over the
+    // time given, restarts the equip from it.
+    void SetState(int32_t item, bool immediate, bool keepPending, float blendTime, uint8_t flags) {
+        equippedItem = item;
+        lastImmediate = immediate ? 1 : 0;
+        lastKeepPending = keepPending ? 1 : 0;
+        lastBlendTime = blendTime;
+        lastFlags = flags;
+        ++stateChanges;
+    }
+    int32_t GetStance() const { return equippedItem; }
 
     int32_t equippedItem = 0;
     uint32_t moduleWaits = 0;
+    uint32_t stateChanges = 0;
+    uint8_t lastImmediate = 0;
+    uint8_t lastKeepPending = 0;
+    uint8_t lastFlags = 0;
+    float lastBlendTime = 0.0f;
 };
 
 class ControlComponent : public TableComponent {

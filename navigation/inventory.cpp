@@ -58,6 +58,28 @@ void Inventory::RemoveByName(Inventory* inventory, uint64_t name) {
     delete inventory->items_[index];
     for (int32_t i = index + 1; i < inventory->count; ++i) inventory->items_[i - 1] = inventory->items_[i];
     inventory->items_[--inventory->count] = nullptr;
+    // The selection follows its item down a slot; a removed selected item leaves none.
+    if (inventory->selected_ == index) inventory->selected_ = -1;
+    else if (inventory->selected_ > index) --inventory->selected_;
+}
+
+bool Inventory::AddNewItem(Inventory* inventory, uint64_t id, bool select) {
+    auto* item = new InventoryItem(id);
+    if (item == nullptr) return false;
+    item->kind = 4;
+    if (!AddItem(inventory, item)) return false;
+    if (select) inventory->selected_ = inventory->count - 1;
+    return true;
+}
+
+int32_t Inventory::FindIndexOfKind(const Inventory* inventory, int32_t kind) {
+    for (int32_t i = 0; i < inventory->count; ++i)
+        if (inventory->items_[i]->kind == kind) return i;
+    return -1;
+}
+
+void Inventory::SelectItem(Inventory* inventory, int32_t index) {
+    inventory->selected_ = index >= 0 && index < inventory->count ? index : -1;
 }
 
 int32_t Inventory::FindIndexByName(const Inventory* inventory, uint64_t name) {

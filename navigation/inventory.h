@@ -25,6 +25,7 @@ public:
     uint64_t typeName;
     float value = 0.0f;
     int32_t state = 0;  // the item's state; 8 once it is ready for use
+    int32_t kind = 0;   // 4: an item the character carries to use
 };
 
 namespace Item {
@@ -69,9 +70,23 @@ public:
     // The spawn's set-up: how many kinds of item the owner's inventory is sized for.
     static void SetUp(Inventory* inventory, int32_t sizeClass) { inventory->sizeClass_ = sizeClass; }
     static int32_t GetSizeClass(const Inventory* inventory) { return inventory->sizeClass_; }
+    // The spawn's start: the inventory takes part from then on.
+    static void Start(Inventory* inventory) { inventory->started_ = 1; }
+    static bool IsStarted(const Inventory* inventory) { return inventory->started_ != 0; }
+    // A new carried item (kind 4) of that id, selected when asked; false when it could not be
+    // made or kept.
+    static bool AddNewItem(Inventory* inventory, uint64_t id, bool select);
+    // The slot of the first item of that kind, or -1.
+    static int32_t FindIndexOfKind(const Inventory* inventory, int32_t kind);
+    // Selects the item in the slot; an index outside the slots selects none.
+    static void SelectItem(Inventory* inventory, int32_t index);
+    // The selected item, or null.
+    static InventoryItem* GetSelectedItem(const Inventory* inventory) { return GetItem(inventory, inventory->selected_); }
 
 private:
     InventoryItem* items_[kCapacity] = {};
     int32_t count = 0;
     int32_t sizeClass_ = 0;
+    int32_t selected_ = -1;
+    uint8_t started_ = 0;
 };

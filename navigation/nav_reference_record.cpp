@@ -8,6 +8,8 @@ NavReferenceRecord* GetCurrentNavReference() {
 }
 
 void CopyGlobalRecord128(NavReferenceRecord* record) {
-    std::memcpy(record->data, GetCurrentNavReference()->data, sizeof(record->data));
+    const NavReferenceRecord* current = GetCurrentNavReference();
+    record->reference = current->reference;
+    std::memcpy(record->data, current->data, sizeof(record->data));
     record->last = 0;
 }

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
+#include "navigation/nav_reference.h"
+
 struct NavReferenceRecord {
     const void* source;  // the record's source, null when it has none
     int32_t counter;     // refreshes taken
-    uint8_t data[112];
+    NavReference reference;  // what the character steers by
+    uint8_t data[28];
     uint32_t last;  // cleared by every refresh
 };
 static_assert(sizeof(NavReferenceRecord) == 128);

@@ -61,6 +61,8 @@ void TuningRecord::LoadFromPropertyBag(TuningRecord* record, const SpawnParamete
     record->behaviourFlagB = Flag(d, kBehaviourFlagB);
     record->startAnnouncement = Flag(d, kStartAnnouncement);
     record->reducedModeRequested = Flag(d, kReducedMode);
+    // The session slot has no key: it is the slot the description was placed for.
+    record->sessionSlot = d != nullptr ? d->sessionSlot : 0;
 }
 
 const CharacterTypeRecord* TuningRecord::FindTypeDefinition(const TuningRecord* record) {

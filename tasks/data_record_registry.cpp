@@ -21,7 +21,9 @@ DataRecordRegistry* Registry() {
 
 void Refresh() {
     const bool wanted = HoldsRecords(g_registry.keyedTable) || HoldsRecords(g_registry.typeTable) ||
-                        HoldsRecords(g_registry.sightGridTable) || HoldsRecords(g_registry.secondTable);
+                        HoldsRecords(g_registry.sightGridTable) || HoldsRecords(g_registry.secondTable) ||
+                        HoldsRecords(g_registry.itemTable) || HoldsRecords(g_registry.itemRecordTable) ||
+                        HoldsRecords(g_registry.cueTable);
     if (wanted == g_filed) return;
     if (!wanted) {
         NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);

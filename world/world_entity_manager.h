@@ -25,6 +25,7 @@ class Character;
 class CharacterVariantB;
 class FixedString;
 struct NavReferenceRecord;
+struct NavParameterRecord;
 struct PairTimeTable;
 struct ActorRecordTable;
 struct SpatialCellHash;
@@ -304,6 +305,12 @@ public:
     static uint64_t* GetWeightTableRef(const WorldEntityManager* manager, uint64_t* out);
     static void RefreshCharacterReferencePoint(WorldEntityManager* manager, Character* character);
     static NavReferenceRecord* GetCharacterReferenceRecord(WorldEntityManager* manager, Character* character);
+    // The reference the character steers by follows the object; nothing when the reference is
+    // locked, the character has no record, or the record follows that object already.
+    static void SetCharacterReferencePoint(WorldEntityManager* manager, Character* character, const void* object);
+    // The reference is read from the keyed parameter record with the radius, unless locked.
+    static void UpdateCharacterReferencePoint(WorldEntityManager* manager, Character* character,
+                                              const NavParameterRecord* record, float radius);
 
     // ---- shared world entries and record pools (defined in shared_entries.cpp) ----
     // A new shared entry keyed by `owner`, with one reference; all 48 held is a failed check.

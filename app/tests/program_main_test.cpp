@@ -73,6 +73,11 @@
 #include "targeting/look/look_controllers.h"
 #include "targeting/look/slot_controller.h"
 #include "tasks/controller_slots.h"
+#include "character/class/cue_binding.h"
+#include "character/class/item_records.h"
+#include "character/core/look_ahead_validator.h"
+#include "components/table_parts.h"
+#include "navigation/inventory.h"
 
 namespace {
 
@@ -842,6 +847,28 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, 0) << character->scriptId;
             EXPECT_GT(sight.totalQueries, 600u) << character->scriptId;
             EXPECT_EQ(knowledge->GetPrimaryEntry(), nullptr);
+            // The type's loadout is in hand (the lamp selected), its item record starts the item
+            // value at the curve's first value and the update reads the record's value each
+            // frame; a plain validator, the type's cue record and cue set, and the engine's
+            // default reference are theirs.
+            ASSERT_NE(character->inventory, nullptr);
+            ASSERT_EQ(Inventory::GetItemCount(character->inventory), 2);
+            EXPECT_EQ(Inventory::GetSelectedItem(character->inventory)->id, HashName64("lamp"));
+            EXPECT_EQ(Inventory::GetItem(character->inventory, 1)->id, HashName64("whistle"));
+            EXPECT_EQ(Inventory::GetSizeClass(character->inventory), 8);
+            EXPECT_FLOAT_EQ(character->itemValue, 0.5f);
+            EXPECT_FLOAT_EQ(character->recordItemValue, 1.0f);
+            ASSERT_NE(character->lookAheadValidator, nullptr);
+            EXPECT_EQ(character->lookAheadValidator->owner, handle);
+            const auto* cue = static_cast<const CueRecord*>(NamedRef::Get(&character->cueRef));
+            ASSERT_NE(cue, nullptr);
+            EXPECT_EQ(cue->cueId, HashName64("cue.watch.idle"));
+            ASSERT_NE(character->cueBinding, nullptr);
+            EXPECT_EQ(character->cueBinding->cueSet.id, HashName64("cueSet.watch"));
+            EXPECT_NE(character->referenceRecord, nullptr);
+            ASSERT_NE(character->GetComponentTable()->GetEquipmentComponent(), nullptr);
+            EXPECT_EQ(character->GetComponentTable()->GetEquipmentComponent()->GetStance(), 0);
+
             // Nothing asked any of them to look anywhere.
             const TargetRequest& look = character->targetRequest;
             EXPECT_EQ(look.kind, TargetKind::Idle);

@@ -9,6 +9,9 @@
 #include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
+#include "character/class/cue_binding.h"
+#include "character/core/look_ahead_validator.h"
+#include "navigation/nav_reference_record.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/debug_allocation.h"
 #include "engine/memory/memory.h"
@@ -125,6 +128,12 @@ void ReleaseSpawnObjects(Character* character) {
     character->debugText = nullptr;
     EffectSlotList::Release(character->effectSlots);
     character->effectSlots = nullptr;
+    CueBinding::Release(character->cueBinding);
+    character->cueBinding = nullptr;
+    delete character->lookAheadValidator;
+    character->lookAheadValidator = nullptr;
+    if (character->ownsReferenceRecord != 0) FreeOwned(&character->referenceRecord);
+    character->ownsReferenceRecord = 0;
 }
 
 void ReleaseInventory(Character* character) {

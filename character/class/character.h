@@ -114,6 +114,10 @@ public:
 constexpr float kNoNavDistance = -1.0f;
 struct JobCounter;
 struct NavReferenceRecord;
+struct CueBinding;
+class ScalarSource;
+struct ItemRecord;
+struct LoadoutRecord;
 
 // A character's linked object: the two entities it links and its state word.
 struct CharacterLinkedObject {
@@ -354,6 +358,23 @@ public:
     uint64_t configValue = 0;
     NamedRef cueRef{};
     EffectSlotList* effectSlots = nullptr;  // owned; only characters of the effect-carrying types
+    CueBinding* cueBinding = nullptr;       // owned; made when the type names a cue set
+    ScalarSource* scalarSource = nullptr;   // not owned; whoever gives the character one keeps it
+    uint8_t parameterByte = 255;            // the spawn's byte parameter while slot 19 asks for it
+    uint8_t ownsReferenceRecord = 0;        // 1 when the spawn made referenceRecord
+    // Told once the scalar source has taken its start record.
+    virtual void NotifyScalarSourceReady() {}
+    // The character's loadout key: the data id its tuning record carries, else its type's.
+    uint64_t* GetLoadoutKey(uint64_t* out) const override;
+    // The loadout record of the loadout key, or null.
+    static const LoadoutRecord* GetLoadoutDefinition(const Character* character);
+    // The stance the character takes its first item in: 0 or 1, or its own stance value.
+    static int32_t DecideItemStance(const Character* character);
+    // The loadout's items into the inventory, the first selected and its stance taken;
+    // nothing when the config says so or without a loadout or inventory.
+    static void GiveStartingItems(Character* character);
+    // The flag of the object the slot-19 component gives; false without them.
+    static bool QueryComponent19Flag(const Character* character);
 
     // ---- the rest of the spawn: attachments, the animation driver, team-relation hooks ----
     static constexpr uint64_t kKeyedAttachmentKey = 0xa8e543b4e1813813;
@@ -1607,7 +1628,8 @@ public:
     virtual void OnTimedModeChanged(float value) { (void)value; }
     virtual void OnUpdateStep() {}
     virtual bool WantsDefaultRequest() const { return false; }
-    virtual const float* GetItemRecord() const { return nullptr; }
+    // The item record the character's type names, or null.
+    virtual const ItemRecord* GetItemRecord() const;
     virtual bool TestPlayerRelationA(const WorldEntity* player) const { (void)player; return false; }
     virtual bool TestPlayerRelationB(const WorldEntity* player) const { (void)player; return false; }
     virtual int32_t GetControlMode() const { return 0; }

@@ -3,7 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "components/table_parts.h"
 #include "engine/memory/memory.h"
+
+CharacterComponentTable::~CharacterComponentTable() {
+    delete equipment;
+}
 
 CharacterComponentTable* CharacterComponentTable::Create() {
     void* block = MemAlloc(sizeof(CharacterComponentTable));

@@ -65,13 +65,16 @@ public:
 
     // The components the table gives by role; null until the component that takes the role
     // is made for the table.
-    virtual EquipmentComponent* GetEquipmentComponent() const { return nullptr; }
+    virtual EquipmentComponent* GetEquipmentComponent() const { return equipment; }
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
     virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
     virtual ActionDriver* GetActionDriver() const { return nullptr; }
     // The readiness objects, or null while the table has none (nothing then blocks).
     virtual ActionStateObject* GetActionStateObject() const { return actionState; }
     virtual ActionBlockingObject* GetActionBlockingObject() const { return actionBlocking; }
+    // The equipment component, which also holds the character's stance; owned by the table.
+    EquipmentComponent* equipment = nullptr;
+    ~CharacterComponentTable() override;
     ActionStateObject* actionState = nullptr;        // not owned
     ActionBlockingObject* actionBlocking = nullptr;  // not owned
     // The range-limit component, or null while the table has none.

@@ -5,6 +5,7 @@
 #include "components/character_component27.h"
 #include "components/character_component3.h"
 #include "components/slot_components.h"
+#include "components/table_parts.h"
 #include "engine/world/engine_component24.h"
 
 namespace {
@@ -52,6 +53,9 @@ void Character::RegisterComponents(Character* character) {
     SetSlot(character, 27, MakeComponent27(character));
     SetSlot(character, 20, CharacterComponent20::Create(character));
     SetSlot(character, 24, EngineComponent24::Create(character));
+    // The equipment component is the table's by role, not by slot.
+    if (CharacterComponentTable* table = character->GetComponentTable(); table != nullptr && table->equipment == nullptr)
+        table->equipment = ComponentBase::Create<EquipmentComponent>(character);
     character->OnComponentsRegistered();
 }
 
@@ -78,4 +82,10 @@ LogicComponent* Character::GetComponentOfOwner(const Character* owner, int32_t s
 
 const int32_t* Character::GetPairedSlotRange() {
     return kPairedSlotRange;
+}
+
+bool Character::QueryComponent19Flag(const Character* character) {
+    const auto* component = static_cast<const CharacterComponent19*>(GetComponentOfOwner(character, 19));
+    const HandednessObject* object = component != nullptr ? component->GetHandednessObject() : nullptr;
+    return object != nullptr && object->IsMirrored();
 }

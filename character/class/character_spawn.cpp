@@ -2,6 +2,8 @@
 // spawn description, or is refused with the code that says why. What was made before a
 // refusal stays attached to the character and goes with it.
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,14 @@
 #include <string_view>
 
 #include "animation/limb_ik.h"
+#include "world/world_entity_manager.h"
+#include "navigation/nav_reference_record.h"
+#include "engine/data/service_records.h"
+#include "components/table_parts.h"
+#include "character/core/look_ahead_validator.h"
+#include "character/class/scalar_source.h"
+#include "character/class/item_records.h"
+#include "character/class/cue_binding.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
@@ -113,6 +123,8 @@ constexpr uint8_t kMarkerColour[4] = {255, 128, 0, 255};
 constexpr uint32_t kMarkerFlags = 0x800;
 // The allocation tag of the character's debug text.
 constexpr int32_t kDebugTextTag = 11;
+// A config that sets this keeps the character from its loadout.
+constexpr uint64_t kNoLoadoutField = 0xec2f5e28f67d2ff1;
 // A configuration field of the character's config record.
 constexpr uint64_t kConfigValueField = 0xcfa20b5db1e37f27;
 
@@ -139,6 +151,9 @@ constexpr const char* kNoPoolSlotText = "the world's character pool has no room 
 constexpr const char* kDuplicateScriptIdText = "another entity of the world has the same script id";
 constexpr const char* kNoTickProfileText = "the spawn's tick profile is not in the data";
 constexpr const char* kNoChannelText = "an animation channel of the character does not resolve";
+constexpr const char* kNoItemDefinitionText = "the character's item record names no item definition";
+// Read from the spawn while the slot-19 component asks for it.
+constexpr uint64_t kParameterByteKey = 0xe0a58303a5847ea3;
 
 // The team a type code picks for a character whose spawn names none; kNoTeam for the rest.
 uint8_t TeamOfTypeCode(int32_t code) {
@@ -530,10 +545,12 @@ uint64_t TypeDefinitionKey(uint64_t typeKey) {
 int32_t InventorySizeClass(const Character* character, const CharacterTypeRecord* type) {
     if (type->typeCode == 4 || type->typeCode == 5) return 6;
     if (type->typeCode == 7 || type->typeCode == 8) return 12;
-    // The plain class is 8 only for a character that starts with the items of an item
-    // definition; no item definitions are kept for characters yet, so the rest get 4.
-    (void)character;
-    return 4;
+    // The plain class is 8 for a character that starts with the items of a loadout, unless
+    // its config keeps it from them.
+    const PropertyTree* config = character->GetConfigRecord();
+    const bool skipsLoadout = config != nullptr && config->GetBool(kNoLoadoutField, false);
+    const LoadoutRecord* loadout = Character::GetLoadoutDefinition(character);
+    return !skipsLoadout && loadout != nullptr && loadout->entries[0] != nullptr ? 8 : 4;
 }
 
 // The spawn hands the driver the definition value it names, then keeps what the driver holds.
@@ -554,7 +571,45 @@ void ResetAwarenessStamps(Character* character) {
 // Without a value module the target stays 1.0; the smoothing starts from 0.
 void StartModuleValue(Character* character) {
     character->moduleValueTarget = 1.0f;
+    if (character->lookAheadValidator != nullptr) character->moduleValueTarget = character->lookAheadValidator->GetValue();
     character->moduleValueSmoothed = 0.0f;
+}
+
+// The item value starts at the first value of the item record's curve, kept within the
+// limit; without a curve, at the limit.
+void SetItemValue(Character* character, const ItemRecord* item) {
+    const float limit = GetCharacterSpawnSettings().itemLimit;
+    if (item == nullptr || item->curve == nullptr || item->curve->count == 0) {
+        character->itemValue = limit;
+        return;
+    }
+    character->itemValue = std::clamp(item->curve->values[0], 0.0f, limit);
+}
+
+// The stance component takes its own stance again, at once: a new life starts from it.
+void KeepStance(Character* character) {
+    const CharacterComponentTable* table = character->GetComponentTable();
+    EquipmentComponent* stance = table != nullptr ? table->GetEquipmentComponent() : nullptr;
+    if (stance != nullptr) stance->SetState(stance->GetStance(), true, false, 0.0f, 0);
+}
+
+// The inventory takes part once the character has its items, with its first carried item
+// selected.
+void StartInventory(Character* character) {
+    if (character->inventory == nullptr) return;
+    Inventory::Start(character->inventory);
+    Inventory::SelectItem(character->inventory, Inventory::FindIndexOfKind(character->inventory, 4));
+}
+
+// An item whose definition asks for it gets the larger validator; the rest the smaller one.
+void CreateValueModule(Character* character, const ItemRecord* item) {
+    if (character->lookAheadValidator != nullptr) return;
+    const bool extended = item != nullptr && item->definition->extended != 0;
+    if (extended) {
+        character->lookAheadValidator = new ExtendedLookAheadValidator;
+    } else {
+        character->lookAheadValidator = new LookAheadValidator;
+    }
 }
 
 void ReadUpdateOptions(Character* character, const SpawnParameterSet* d) {
@@ -620,6 +675,88 @@ void PlaceDebugMarkers(Character* character) {
         DebugMarkers::Register(character, 0, kMarkerColour, kMarkerFlags);
         character->SetPhysicsActive(true);
     }
+}
+
+// A byte the spawn carries goes to the character; an absent one leaves its byte.
+void ReadParameterByte(Character* character, const SpawnParameterSet* d) {
+    if (d == nullptr || SpawnParameterSet::Find(d, kParameterByteKey) == nullptr) return;
+    character->parameterByte = static_cast<uint8_t>(SpawnParameterSet::GetInt(d, kParameterByteKey, 255));
+}
+
+WorldEntity* FindByScriptId(uint64_t id) {
+    ScriptIdLookup lookup{id, nullptr};
+    for (int32_t group = 0; group < kWorldGroupCount && lookup.found == nullptr; ++group) {
+        WorldGroupIterator iterator{};
+        ForEachInWorldList(&iterator, static_cast<WorldGroup>(group), &VisitForAnchor, &lookup, 0);
+    }
+    return lookup.found;
+}
+
+// What the character steers by: the entity the spawn names as its source, else the data
+// service's record for the spawn's key with its radius, else the engine's default reference.
+void PlaceReferencePoint(Character* character, const TuningRecord& tuning) {
+    if (character->referenceRecord == nullptr) {
+        character->referenceRecord = MakeZeroed<NavReferenceRecord>();
+        character->ownsReferenceRecord = character->referenceRecord != nullptr ? 1 : 0;
+    }
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (tuning.referencePointSource != 0) {
+        WorldEntity* source = FindByScriptId(tuning.referencePointSource);
+        if (source == nullptr) {
+            LogWarning("character 0x%016llx: no entity has its reference source 0x%016llx",
+                       static_cast<unsigned long long>(character->nameHash),
+                       static_cast<unsigned long long>(tuning.referencePointSource));
+        } else {
+            WorldEntityManager::SetCharacterReferencePoint(manager, character, source);
+        }
+    } else if (const ServiceRecord* record = FindServiceRecord(kDataServiceId, tuning.referencePointRecordKey, 0);
+               tuning.referencePointRecordKey != 0 && record != nullptr) {
+        const NavParameterRecord parameters{record->firstWord, Transform{}, nullptr};
+        WorldEntityManager::UpdateCharacterReferencePoint(manager, character, &parameters, tuning.referencePointValue);
+    } else if (character->referenceRecord != nullptr) {
+        CopyGlobalRecord128(character->referenceRecord);
+    }
+    SetBit(&character->navFlags, 0x04, false);
+}
+
+// A scalar source the character was given starts from the type's values at the spawn's level.
+void StartScalarSource(Character* character, const CharacterTypeRecord* type, const TuningRecord& tuning) {
+    if (character->scalarSource != nullptr) {
+        ScalarSourceStart start{};
+        const int32_t level = tuning.startLevelOverride >= 0 ? tuning.startLevelOverride : type->level;
+        start.startLevel = level;
+        start.currentLevel = level;
+        std::copy(std::begin(type->scalarStartFloats), std::end(type->scalarStartFloats), start.startFloats);
+        std::copy(std::begin(type->scalarStartInts), std::end(type->scalarStartInts), start.startInts);
+        std::copy(std::begin(type->scalarStartExtras), std::end(type->scalarStartExtras), start.extras);
+        start.word = 0x100;
+        character->scalarSource->SetUp(start);
+    }
+    character->NotifyScalarSourceReady();
+}
+
+// The session player record a networked character starts with: its placing slot's (the
+// first for slot 0) when the session placed it, else the session's first.
+const SessionPlayer* StartPlayerRecord(const SpawnParameterSet* d, const TuningRecord& tuning) {
+    const SessionPlayerTable* table = GetSessionPlayerTable();
+    if (table == nullptr || table->count == 0) return nullptr;
+    const bool placed = d != nullptr && d->placement != nullptr &&
+                        (d->placement->flags & SpawnParameterSet::PlacementRecord::kPlacedBySession) != 0;
+    const int32_t slot = placed ? tuning.sessionSlot : 0;
+    return slot >= 0 && slot < table->count ? table->players[slot] : nullptr;
+}
+
+// Offline a character starts without a session record; in a networked session it runs module
+// 61 and starts from its session player's record unless the session overrides the start.
+void ApplyStartState(Character* character, const SpawnParameterSet* d, const TuningRecord& tuning) {
+    if (NetworkSessionFlag == 0) {
+        character->ApplySessionRecord(nullptr);
+    } else {
+        Character::EnableModule(character, 61);
+        character->lifeFlags |= 0x04;
+        character->ApplySessionRecord(SessionStartOverrideFlag != 0 ? nullptr : StartPlayerRecord(d, tuning));
+    }
+    SetBit(&character->lifeFlags, 0x01, false);
 }
 
 CharacterSpawnSettings g_spawnSettings;
@@ -708,6 +845,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (tuning.dataIdFlag != 0) WorldEntityManager::RememberKind(manager, kindId);
     Entity::SetEntityOption(this, SpawnParameterSet::GetBool(params, kEntityOptionKey, false));
     guardValue = tuning.guardValue;
+    if (QueryComponent19Flag(this)) ReadParameterByte(this, params);
 
     if (HasDuplicateScriptId(this)) return Refuse(out, this, kDuplicateScriptIdText);
     if (inventory != nullptr) Inventory::SetUp(inventory, InventorySizeClass(this, type));
@@ -733,8 +871,10 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     SpawnStageB(out);
     if (out->code > 0) return;
     AnnounceHostility(this, params);
+    PlaceReferencePoint(this, tuning);
 
     if (behaviourState != nullptr) SetBehaviourFlags(behaviourState, params, tuning);
+    StartScalarSource(this, type, tuning);
     if (WorldEntity* player = GetPlayerCharacter()) PlayerLookupTable::Add(player, static_cast<uint64_t>(id));
     ResetModuleMask(this);
     if (behaviourState != nullptr) {
@@ -746,19 +886,28 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     lifeFlags |= 0x30;
     startStamp = GetFrameTime();
     startPosition = transform.position;
-    if (NetworkSessionFlag == 0) ApplySessionRecord(nullptr);
+    ApplyStartState(this, params, tuning);
     BindStartRecords(this);
+    GiveStartingItems(this);
+    StartInventory(this);
+    const ItemRecord* item = GetItemRecord();
+    if (item != nullptr && item->definition == nullptr) return Refuse(out, this, kNoItemDefinitionText);
+    CreateValueModule(this, item);
     RegisterIndex(this);
     ResolveAnchor(this, tuning);
     AnnounceSpawn(this);
     ApplyStartKey(this, params, tuning);
+    if (lookAheadValidator != nullptr) LookAheadValidator::Bind(lookAheadValidator, GetHandle());
     ResetAwarenessStamps(this);
     ReadSecondFlagSet(this, params);
     SetAnimationStartValue(this, params);
+    if (type->cueRecordKey != 0) NamedRef::Init(&cueRef, type->cueRecordKey, kCueRecordGroup);
     StartModuleValue(this);
+    SetItemValue(this, item);
     SetPhaseValue(this);
     for (int32_t slot = 0; slot < 4; ++slot) ClearSlotPointer(this, slot);
     ReadUpdateOptions(this, params);
+    KeepStance(this);
     if (EngineStateRecord* engineRecord = Entity::GetEngineStateRecord(this)) engineRecord->startWord = 1;
     RegisterNavAgent(this);
     if (TeamRelations::Test(2, team)) {
@@ -775,6 +924,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
         limbIk = NewOrNull<LimbIKSolver>();
     ActivateSpawnController(this);
     keptTuningInt = tuning.keptInt;
+    if (cueBinding == nullptr && type->cueSetKey != 0) cueBinding = CueBinding::Create(type->cueSetKey, type->cueValue);
     EffectSlotList::Make(&effectSlots, typeKey);
     PlaceDebugMarkers(this);
     *out = SpawnResult{};

@@ -20,6 +20,8 @@ struct CharacterSpawnSettings {
     float phaseScale = 1.0f;
     float phaseDivisor = 65536.0f;
     float phaseOffset = 0.0f;
+    // The most a character's item value starts at, and where it starts without a curve.
+    float itemLimit = 1.0f;
 };
 
 CharacterSpawnSettings& GetCharacterSpawnSettings();

@@ -7,6 +7,7 @@
 
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
+#include "character/class/item_records.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
@@ -109,8 +110,8 @@ void UpdatePrimaryRecordStamps(Character* c, GameTime now) {
     const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(c);
     if (primary == nullptr || !primary->StateTestC()) c->primaryRecordLostStamp = now;
     if (primary != nullptr && !primary->StateTestB() && !primary->StateTestA()) return;
-    const float* item = c->GetItemRecord();
-    c->recordItemValue = item != nullptr ? *item : 0.0f;
+    const ItemRecord* item = c->GetItemRecord();
+    c->recordItemValue = item != nullptr ? item->value : 0.0f;
 }
 
 void EndTimedControlHold(Character* c, GameTime now) {

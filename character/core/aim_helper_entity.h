@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/world/transform.h"
+
 class CharacterBase;
 struct SpawnParameterSet;
 
@@ -29,4 +31,5 @@ public:
     CharacterBase* character = nullptr;
     const void* settings = nullptr;
     uint8_t active = 0;
+    Transform transform{};  // where the helper aims from; its forward axis is the aim
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 
 uint8_t NetworkSessionFlag = 0;
+uint8_t SessionStartOverrideFlag = 0;
 int32_t SessionMode = 0;
 int32_t NetworkHoldCount = 0;
 

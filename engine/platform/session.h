@@ -9,6 +9,8 @@
 
 // Set by the engine while a networked session runs.
 extern uint8_t NetworkSessionFlag;
+// Set while a networked session starts its characters without their session player records.
+extern uint8_t SessionStartOverrideFlag;
 inline bool IsNetworkedSession() {
     return NetworkSessionFlag != 0;
 }

@@ -61,6 +61,14 @@ const char* RecordListName(WorldRecordKind kind) {
             return "cameraSettings";
         case WorldRecordKind::SightGrid:
             return "sightGrids";
+        case WorldRecordKind::Item:
+            return "items";
+        case WorldRecordKind::Loadout:
+            return "loadouts";
+        case WorldRecordKind::ItemRecord:
+            return "itemRecords";
+        case WorldRecordKind::Cue:
+            return "cues";
     }
     return "";
 }
@@ -70,7 +78,8 @@ void ReadRecords(const PropertyTree& root) {
     if (records == nullptr || records->kind != PropertyKind::kTree) return;
     for (WorldRecordKind kind :
          {WorldRecordKind::Type, WorldRecordKind::TickProfile, WorldRecordKind::CameraSettings,
-          WorldRecordKind::SightGrid}) {
+          WorldRecordKind::SightGrid, WorldRecordKind::Item, WorldRecordKind::Loadout, WorldRecordKind::ItemRecord,
+          WorldRecordKind::Cue}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -22,7 +22,8 @@
 
 class PropertyTree;
 
-enum class WorldRecordKind : int32_t { Type, TickProfile, CameraSettings, SightGrid };
+// Read in this order, so a record may name records of the kinds before its own.
+enum class WorldRecordKind : int32_t { Type, TickProfile, CameraSettings, SightGrid, Item, Loadout, ItemRecord, Cue };
 
 // The game's reader of the data's records: false when the record is refused, with a text
 // saying why (the build names the record and the text in the log).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,17 @@
 #include "navigation/inventory.h"
 #include "options/tiered_records.h"
 #include "world/tests/population_fixture.h"
+#include "character/class/cue_binding.h"
+#include "character/class/item_records.h"
+#include "character/class/scalar_source.h"
+#include "character/core/look_ahead_validator.h"
+#include "components/slot_components.h"
+#include "components/table_parts.h"
+#include "engine/data/data_loader.h"
+#include "engine/world/world_build.h"
+#include "engine/data/service_records.h"
+#include "engine/platform/session.h"
+#include "navigation/nav_reference_record.h"
 
 namespace {
 
@@ -55,6 +67,23 @@ public:
         *out = 4;
         return out;
     }
+    void ApplySessionRecord(const void* record) override {
+        sessionRecords.push_back(record);
+        CharacterVariantA::ApplySessionRecord(record);
+    }
+    void NotifyScalarSourceReady() override { ++scalarReadyNotices; }
+    // A slot-19 component with the handedness object the test gives, when it gives one.
+    void OnComponentsRegistered() override {
+        CharacterVariantA::OnComponentsRegistered();
+        if (handedness == nullptr) return;
+        auto* component = ComponentBase::Create<CharacterComponent19>(this);
+        if (component != nullptr) component->handedness = handedness;
+        ComponentTable::Set(componentTable, 19, component);
+    }
+
+    std::vector<const void*> sessionRecords;
+    int32_t scalarReadyNotices = 0;
+    const HandednessObject* handedness = nullptr;
 };
 
 class CharacterSpawnTest : public PopulationFixture {
@@ -774,4 +803,271 @@ TEST(PoseValuesTest, WithoutAnAnimationComponentNothingIsReadOrWritten) {
     Entity::ForgetState(&character);
 }
 
+
+// Items, loadouts and cues the type names, filed as the start-up data files them.
+class SpawnItemsTest : public CharacterSpawnTest {
+public:
+    void TearDown() override {
+        ItemRecords::Reset();
+        CharacterSpawnTest::TearDown();
+    }
+
+    struct Release {
+        void operator()(StartupData* data) const { StartupDataService::Release(data); }
+    };
+    using Data = std::unique_ptr<StartupData, Release>;
+    // Member names are hashed as the game hashes them: a 0x text is that key itself.
+    static uint64_t KeyOfName(const char* text, size_t length) {
+        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
+    }
+    static Data Parse(const char* text) {
+        static StartupDataService service{};
+        StartupDataService::SetKeyHash(&service, &KeyOfName);
+        const StartupDataLoadParams params = {nullptr, "items.json", text, std::strlen(text), 8192, 16, {}, false};
+        return Data(StartupDataService::Load(&service, params));
+    }
+    // Files one record of the kind from a JSON object; the test fails when it is refused.
+    static void File(bool (*add)(uint64_t, const PropertyTree*, const char**), const char* key, const char* json) {
+        Data data = Parse(json);
+        ASSERT_NE(data, nullptr) << json;
+        const char* why = "";
+        ASSERT_TRUE(add(HashName64(key), &data->root, &why)) << why;
+    }
+    // The test type again, now naming what `change` gives it.
+    static void RetypeWith(void (*change)(CharacterTypeRecord*)) {
+        const auto* type = static_cast<const CharacterTypeRecord*>(LookupDataRecord3(HashName64(SpawnDataFixture::kTypeText)));
+        ASSERT_NE(type, nullptr);
+        CharacterTypeRecord record = *type;
+        change(&record);
+        CharacterTypeRecords::Add(HashName64(SpawnDataFixture::kTypeText), record);
+    }
+    void FileDefaults() {
+        File(&ItemRecords::AddDefinitionFromData, "plain", R"({"itemId": "plain.item"})");
+        File(&ItemRecords::AddDefinitionFromData, "wide", R"({"itemId": "wide.item", "extended": true})");
+        File(&ItemRecords::AddDefinitionFromData, "third", R"({"itemId": "third.item"})");
+        File(&ItemRecords::AddLoadoutFromData, "kit", R"({"items": ["plain", "wide", "third"]})");
+        File(&ItemRecords::AddItemRecordFromData, "held", R"({"value": 2.0, "definition": "plain", "curve": [0.25, 0.5]})");
+        File(&ItemRecords::AddCueFromData, "cue", R"({"cueId": "cue.idle"})");
+    }
+};
+
+TEST_F(SpawnItemsTest, TheTypesItemsLoadoutAndCuesReachTheCharacterAndGoWithIt) {
+    FileDefaults();
+    RetypeWith([](CharacterTypeRecord* r) {
+        r->itemRecordKey = HashName64("held");
+        r->loadoutKey = HashName64("kit");
+        r->cueRecordKey = HashName64("cue");
+        r->cueSetKey = HashName64("cues");
+        r->cueValue = 7;
+    });
+    SpawnResult result;
+    SpawnedCharacter* c = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+
+    // The loadout's three items, the first selected, in a started inventory sized for items.
+    ASSERT_NE(c->inventory, nullptr);
+    ASSERT_EQ(Inventory::GetItemCount(c->inventory), 3);
+    EXPECT_EQ(Inventory::GetItem(c->inventory, 0)->id, HashName64("plain.item"));
+    EXPECT_EQ(Inventory::GetItem(c->inventory, 2)->id, HashName64("third.item"));
+    EXPECT_EQ(Inventory::GetItem(c->inventory, 1)->kind, 4);
+    EXPECT_EQ(Inventory::GetSelectedItem(c->inventory), Inventory::GetItem(c->inventory, 0));
+    EXPECT_TRUE(Inventory::IsStarted(c->inventory));
+    EXPECT_EQ(Inventory::GetSizeClass(c->inventory), 8);
+    // The stance was taken with the first item and again, at once, later in the spawn.
+    const EquipmentComponent* equipment = c->GetComponentTable()->GetEquipmentComponent();
+    ASSERT_NE(equipment, nullptr);
+    EXPECT_EQ(equipment->stateChanges, 2u);
+    EXPECT_EQ(equipment->lastImmediate, 1);
+
+    // The item record's definition is plain: the smaller validator, bound to the character.
+    ASSERT_NE(c->lookAheadValidator, nullptr);
+    EXPECT_EQ(dynamic_cast<ExtendedLookAheadValidator*>(c->lookAheadValidator), nullptr);
+    EXPECT_EQ(c->lookAheadValidator->owner, c->GetHandle());
+    EXPECT_EQ(c->moduleValueTarget, c->lookAheadValidator->GetValue());
+    EXPECT_FLOAT_EQ(c->itemValue, 0.25f);
+
+    const auto* cue = static_cast<const CueRecord*>(NamedRef::Get(&c->cueRef));
+    ASSERT_NE(cue, nullptr);
+    EXPECT_EQ(cue->cueId, HashName64("cue.idle"));
+    ASSERT_NE(c->cueBinding, nullptr);
+    EXPECT_EQ(c->cueBinding->cueSet.id, HashName64("cues"));
+    EXPECT_EQ(c->cueBinding->cueSet.group, kCueRecordGroup);
+    EXPECT_EQ(c->cueBinding->value, 7u);
+    EXPECT_EQ(c->cueBinding->flags, CueBinding::kDefaultFlags);
+    EXPECT_FLOAT_EQ(c->cueBinding->scale, 1.0f);
+    // Everything above goes with the character (the sanitizer build reports a leak otherwise).
+}
+
+TEST_F(SpawnItemsTest, TheItemRecordDecidesTheValidatorTheItemValueAndWhetherTheSpawnGoesOn) {
+    FileDefaults();
+    File(&ItemRecords::AddItemRecordFromData, "wideHeld", R"({"definition": "wide", "curve": [9.0]})");
+    File(&ItemRecords::AddItemRecordFromData, "loose", R"({"value": 1.0})");
+    GetCharacterSpawnSettings().itemLimit = 3.0f;
+    struct Case {
+        const char* record;  // null: the type names none
+        int32_t code;
+        bool extended;
+        float itemValue;
+    };
+    const Case cases[] = {
+        {nullptr, 0, false, 3.0f},     // no record: the limit
+        {"held", 0, false, 0.25f},     // the curve's first value
+        {"wideHeld", 0, true, 3.0f},   // clamped to the limit; the extended definition
+        {"loose", Character::kSpawnRefused, false, 0.0f},  // a record without a definition
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.record != nullptr ? k.record : "none");
+        static uint64_t key;
+        key = k.record != nullptr ? HashName64(k.record) : 0;
+        RetypeWith([](CharacterTypeRecord* r) { r->itemRecordKey = key; });
+        ++params_.parameters.scriptId;
+        Entity::SetSpawnError(nullptr, "");
+        SpawnResult result;
+        SpawnedCharacter* c = SpawnOne(&result);
+        EXPECT_EQ(result.code, k.code);
+        if (k.code != 0) {
+            EXPECT_NE(GetLastSpawnErrorText()[0], '\0');
+            EXPECT_EQ(c->lookAheadValidator, nullptr);
+            continue;
+        }
+        ASSERT_NE(c->lookAheadValidator, nullptr);
+        EXPECT_EQ(dynamic_cast<ExtendedLookAheadValidator*>(c->lookAheadValidator) != nullptr, k.extended);
+        EXPECT_FLOAT_EQ(c->itemValue, k.itemValue);
+    }
+}
+
+TEST_F(SpawnItemsTest, TheFirstItemDecidesTheStanceAndAConfigCanKeepTheLoadoutAway) {
+    File(&ItemRecords::AddDefinitionFromData, "special", R"({"itemId": "0x6373f07d73160f61"})");
+    File(&ItemRecords::AddLoadoutFromData, "kit", R"({"items": ["special"]})");
+    RetypeWith([](CharacterTypeRecord* r) { r->loadoutKey = HashName64("kit"); });
+    SpawnResult result;
+    SpawnedCharacter* c = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(Character::DecideItemStance(c), 0) << "once carried, the character's stance value decides";
+    EXPECT_EQ(c->GetComponentTable()->GetEquipmentComponent()->GetStance(), 1);
+
+    Data config = Parse(R"({"0xec2f5e28f67d2ff1": true})");
+    Inventory::RemoveByName(c->inventory, 0x6373f07d73160f61);
+    c->configRecord = &config->root;
+    Character::GiveStartingItems(c);
+    EXPECT_EQ(Inventory::GetItemCount(c->inventory), 0);
+    c->configRecord = nullptr;
+}
+
+TEST_F(SpawnItemsTest, RecordsNamingWhatIsNotFiledAreRefused) {
+    const char* why = "";
+    Data loadout = Parse(R"({"items": ["missing"]})");
+    EXPECT_FALSE(ItemRecords::AddLoadoutFromData(1, &loadout->root, &why));
+    Data record = Parse(R"({"definition": "missing"})");
+    EXPECT_FALSE(ItemRecords::AddItemRecordFromData(2, &record->root, &why));
+    Data curve = Parse(R"({"curve": ["high"]})");
+    EXPECT_FALSE(ItemRecords::AddItemRecordFromData(3, &curve->root, &why));
+    Data definition = Parse(R"({"extended": true})");
+    EXPECT_FALSE(ItemRecords::AddDefinitionFromData(4, &definition->root, &why));
+    EXPECT_EQ(ItemRecords::Count(), 0);
+}
+
+TEST_F(CharacterSpawnTest, TheReferencePointFollowsTheSourceTheDataRecordOrTheDefault) {
+    SpawnResult result;
+    params_.parameters.scriptId = 777;
+    SpawnedCharacter* source = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+
+    params_.parameters.scriptId = 778;
+    SetKey(TuningKeys::kReferencePointSource, TypedValue::MakeKey(777));
+    SpawnedCharacter* following = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(following->referenceRecord, nullptr);
+    EXPECT_EQ(NavReference::TargetObject(&following->referenceRecord->reference), source);
+    EXPECT_EQ(following->navFlags & 0x04, 0);
+
+    static const ServiceRecord service{42, nullptr};
+    ServiceRecords::Register(0x5151, &service);
+    params_.parameters.scriptId = 779;
+    SetKey(TuningKeys::kReferencePointSource, TypedValue::MakeKey(0));
+    SetKey(TuningKeys::kReferencePointRecord, TypedValue::MakeKey(0x5151));
+    SetKey(TuningKeys::kReferencePointValue, TypedValue::MakeFloat(2.5f));
+    SpawnedCharacter* keyed = SpawnOne(&result);
+    ServiceRecords::Unregister(0x5151);
+    ASSERT_EQ(result.code, 0);
+    const NavReference& reference = keyed->referenceRecord->reference;
+    EXPECT_EQ(reference.reference.header, NavReferenceKind::Record);
+    EXPECT_EQ(reference.target, 42u);
+    EXPECT_FLOAT_EQ(reference.reference.value, 2.5f);
+
+    // A locked reference is left as it is; the same object twice changes nothing either.
+    following->navigationFlags |= Character::kReferencePointLocked;
+    WorldEntityManager::SetCharacterReferencePoint(manager_, following, keyed);
+    EXPECT_EQ(NavReference::TargetObject(&following->referenceRecord->reference), source);
+    following->navigationFlags &= static_cast<uint8_t>(~Character::kReferencePointLocked);
+    WorldEntityManager::SetCharacterReferencePoint(manager_, following, keyed);
+    EXPECT_EQ(NavReference::TargetObject(&following->referenceRecord->reference), keyed);
+}
+
+TEST_F(CharacterSpawnTest, ANetworkedSpawnRunsModule61AndStartsFromItsSessionPlayer) {
+    SessionPlayer first;
+    SessionPlayer second;
+    SessionPlayerTable* table = GetSessionPlayerTable();
+    SessionPlayerTable::Clear(table);
+    SessionPlayerTable::Add(table, &first);
+    SessionPlayerTable::Add(table, &second);
+    const SpawnParameterSet::PlacementRecord placed{SpawnParameterSet::PlacementRecord::kPlacedBySession};
+    struct Case {
+        uint8_t networked;
+        uint8_t override;
+        bool placed;
+        const void* record;
+    };
+    const Case cases[] = {{0, 0, true, nullptr}, {1, 0, false, &first}, {1, 0, true, &second}, {1, 1, true, nullptr}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.networked) << int(k.override) << k.placed);
+        NetworkSessionFlag = k.networked;
+        SessionStartOverrideFlag = k.override;
+        params_.parameters.placement = k.placed ? &placed : nullptr;
+        params_.parameters.sessionSlot = 1;
+        ++params_.parameters.scriptId;
+        SpawnResult result;
+        SpawnedCharacter* c = SpawnOne(&result);
+        NetworkSessionFlag = 0;
+        SessionStartOverrideFlag = 0;
+        ASSERT_EQ(result.code, 0);
+        EXPECT_EQ(c->sessionRecords, std::vector<const void*>{k.record});
+        EXPECT_EQ((c->lifeFlags & 0x04) != 0, k.networked != 0);
+        EXPECT_EQ(c->lifeFlags & 0x01, 0);
+    }
+    SessionPlayerTable::Clear(table);
+}
+
+TEST_F(CharacterSpawnTest, TheScalarSourceAndTheSlot19ByteTakeTheirStartValues) {
+    ScalarSource source;
+    HandednessObject mirrored;
+    mirrored.mirrored = 1;
+    SetKey(TuningKeys::kStartLevelOverride, TypedValue::MakeInt(12));
+    SetKey(0xe0a58303a5847ea3, TypedValue::MakeInt(9));
+    auto* c = new SpawnedCharacter;
+    owned_.emplace_back(c);
+    c->scalarSource = &source;
+    c->handedness = &mirrored;
+    Entity::CreateAnimationComponent(c);
+    SpawnResult result;
+    c->SpawnInit(&result, &params_.parameters);
+    ASSERT_EQ(result.code, 0) << GetLastSpawnErrorText();
+    EXPECT_EQ(source.ready, 1);
+    EXPECT_EQ(source.start.startLevel, 12);
+    EXPECT_EQ(source.start.currentLevel, 12);
+    EXPECT_EQ(source.start.word, 0x100);
+    EXPECT_EQ(c->scalarReadyNotices, 1);
+    EXPECT_TRUE(Character::QueryComponent19Flag(c));
+    EXPECT_EQ(c->parameterByte, 9);
+
+    // Without a mirrored handedness object the byte stays where it was.
+    mirrored.mirrored = 0;
+    params_.parameters.scriptId = 502;
+    SpawnedCharacter* plain = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(plain->parameterByte, 255);
+    c->scalarSource = nullptr;
+}
+
 }  // namespace
+

@@ -1,0 +1,61 @@
+#pragma once
+
+// The records a character's items and cues come from, filed by key in the game's data-record
+// registry from the start-up data: item definitions, the loadouts that name three of them,
+// the item record a type names (its value, definition and curve) and cue records.
+
+#include <cstdint>
+
+struct PropertyTree;
+
+// An item definition begins with the item's 64-bit id. An extended one asks for the larger
+// validator; the interval is how long a tracked subject may stay still.
+struct ItemDefinitionRecord {
+    uint64_t itemId;
+    uint8_t extended;
+    float interval;
+};
+
+// A curve of item values; the first value starts the character's item value.
+struct ItemCurve {
+    int32_t count;
+    const float* values;
+};
+
+struct ItemRecord {
+    float value;
+    const ItemDefinitionRecord* definition;  // null: the record is unusable
+    const ItemCurve* curve;                  // may be null
+    int32_t count;
+};
+
+// Three item-definition pointers, each may be null.
+struct LoadoutRecord {
+    const ItemDefinitionRecord* entries[3];
+};
+
+// A cue record: the cue id the character's cue reference names.
+struct CueRecord {
+    uint64_t cueId;
+};
+
+// Cue records and cue sets are named in this group.
+constexpr uint64_t kCueRecordGroup = 0x68fd12194ecb345e;
+
+namespace ItemRecords {
+// Records of the start-up data's lists: "items" {"itemId", "extended", "interval"};
+// "loadouts" {"items": up to three item keys}; "itemRecords" {"value", "definition" (an item
+// key), "curve" (numbers), "count"}; "cues" {"cueId"}. Keys are key texts. False, with the
+// reason, for a record not of that form or naming an item that is not filed.
+bool AddDefinitionFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
+bool AddLoadoutFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
+bool AddItemRecordFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
+bool AddCueFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
+// A record filed under the key, or null.
+const ItemDefinitionRecord* FindDefinition(uint64_t key);
+const LoadoutRecord* FindLoadout(uint64_t key);
+const ItemRecord* FindItemRecord(uint64_t key);
+const CueRecord* FindCue(uint64_t key);
+int32_t Count();
+void Reset();
+}  // namespace ItemRecords

@@ -1,0 +1,32 @@
+#pragma once
+
+// The object a character's attached helper reads its value from. The spawn hands it a start
+// record made from the character's type; whoever gives a character one keeps it.
+
+#include <cstdint>
+
+struct ScalarSourceStart {
+    int32_t startLevel;    // the tuning override when it is 0 or more, else the type's level
+    int32_t currentLevel;  // the same level: the source starts where it stands
+    float startFloats[2];
+    int32_t startInts[3];
+    float extras[2];
+    uint8_t defaults[32];
+    uint16_t word;  // 0x100
+};
+
+class ScalarSource {
+public:
+    virtual ~ScalarSource() = default;
+    // Takes the start record; the value starts from its level.
+    virtual void SetUp(const ScalarSourceStart& record) {
+        start = record;
+        value = static_cast<float>(record.currentLevel);
+        ready = 1;
+    }
+    virtual float GetValue() const { return value; }
+
+    ScalarSourceStart start{};
+    float value = 0.0f;
+    uint8_t ready = 0;
+};
