@@ -6,6 +6,7 @@
 #include "character/class/action_driver.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/aim_helper_entity.h"
 #include "character/core/character_definition.h"
 #include "engine/events/event_completion.h"
 #include "engine/render/camera.h"
@@ -64,6 +65,31 @@ Vec4 Normalised(const Vec4& v) {
 
 Vec4 Forward(const Character* character) {
     return Normalised(Transform::Rotate(&character->transform, kLocalForward));
+}
+
+// With the mode flag, an active aim helper near the character turns the facing toward the
+// helper's forward axis: by the full weight within the near distance, not at all from the far
+// one on, in proportion between.
+constexpr float kAimHelperWeight = 0.5f;
+constexpr float kAimHelperNear = 2.0f;
+constexpr float kAimHelperFar = 6.0f;
+// Below this sine of the angle between the axes the blend is linear and renormalised.
+constexpr float kTinySine = 1.0e-4f;
+
+Vec4 TowardAimHelper(const Character* character, const Vec4& facing) {
+    const AimHelperEntity* helper = character->aimHelper;
+    if (helper == nullptr || helper->active == 0) return facing;
+    const Vec4 offset = helper->transform.position - character->transform.position;
+    const float distance = std::sqrt(Dot3(offset, offset));
+    if (distance >= kAimHelperFar) return facing;
+    const float weight = distance <= kAimHelperNear
+                             ? kAimHelperWeight
+                             : kAimHelperWeight * (kAimHelperFar - distance) / (kAimHelperFar - kAimHelperNear);
+    const Vec4 aim = Normalised(Transform::Rotate(&helper->transform, kLocalForward));
+    const float angle = std::acos(std::clamp(Dot3(facing, aim), -1.0f, 1.0f));
+    const float sine = std::sin(angle);
+    if (sine < kTinySine) return Normalised(facing * (1.0f - weight) + aim * weight);
+    return facing * (std::sin((1.0f - weight) * angle) / sine) + aim * (std::sin(weight * angle) / sine);
 }
 
 Vec4 ViewDirectionInWorld(const Character* character) {
@@ -205,7 +231,7 @@ bool Task8888::IsActionAllowed(Character* character) const {
     if ((params.flags & Task8888Params::kEnabled) == 0) return false;
     const bool readyItem = Character::GetReadyItem(character) != nullptr;
     if (!mode && readyItem) return true;
-    const Vec4 facing = Forward(character);
+    const Vec4 facing = mode ? TowardAimHelper(character, Forward(character)) : Forward(character);
     const float cosLimit = mode && !readyItem ? kModeCosLimit : 0.0f;
     KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     const bool hosted = Character::GetHostEntity(character) != nullptr;

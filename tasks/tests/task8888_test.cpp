@@ -17,6 +17,7 @@
 #include "knowledge/events/event_post.h"
 #include "navigation/inventory.h"
 #include "tasks/controller_slots.h"
+#include "character/core/aim_helper_entity.h"
 #include "tasks/task8888.h"
 #include "tasks/task_controller.h"
 
@@ -383,6 +384,40 @@ TEST_F(ItemActionTaskTest, TheGateFollowsItsRulesWithAndWithoutTheModeFlag) {
     EXPECT_TRUE(task->IsActionAllowed(character));
     character->eventTracker = nullptr;
     character->hostHandle = EntityHandle{};
+    character->modeFlag = 0;
+}
+
+// Under the mode flag an active aim helper near the character turns its facing toward the
+// helper's aim, so a view too far off the body passes; far away, or inactive, it does not.
+TEST_F(ItemActionTaskTest, ANearAimHelperTurnsTheFacingOfTheModeGate) {
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    character->modeFlag = 1;
+    const float view = 70.0f * 3.14159265f / 180.0f;
+    character->viewDirection = Vec4{std::sin(view), 0.0f, std::cos(view), 0.0f};
+    other.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    record.subject = &other;
+    GiveFreshRecord();
+    ASSERT_FALSE(task->IsActionAllowed(character)) << "70 degrees off the body is too far";
+
+    character->aimHelper = AimHelperEntity::Create();
+    ASSERT_NE(character->aimHelper, nullptr);
+    const float half = view / 2.0f;
+    character->aimHelper->transform.rotation = Quat{0.0f, std::sin(half), 0.0f, std::cos(half)};
+    struct Case {
+        float distance;
+        uint8_t active;
+        bool result;
+    };
+    // Within 2 the facing turns half way (35 degrees off the view); at 5 an eighth of the way,
+    // still more than 60 degrees off; from 6 on not at all.
+    const Case cases[] = {{1.0f, 1, true}, {1.0f, 0, false}, {5.0f, 1, false}, {8.0f, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        character->aimHelper->active = c.active;
+        character->aimHelper->transform.position = Vec4{c.distance, 0.0f, 0.0f, 1.0f};
+        EXPECT_EQ(task->IsActionAllowed(character), c.result);
+    }
     character->modeFlag = 0;
 }
 
