@@ -287,6 +287,15 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
     const SlotController* current =
         character->controllerSlots != nullptr ? ControllerSlots::GetCurrentController(character->controllerSlots) : nullptr;
     if (current != nullptr && !current->IsReady()) return kBlockedControllerNotReady;
+    if (AimFlag(character)) return 0;
+    // The primary record must pass its tests, and a subject that is a character must be free
+    // to be acted on.
+    if (const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character)) {
+        if (!record->StateTestA() && !record->StateTestB()) return kBlockedNoRecord;
+        if (!record->StateTestC()) return kBlockedRecordUnconfirmed;
+        const Character* subject = Character::Cast(record->GetSubjectEntity());
+        if (subject != nullptr && subject->IsActionBlocked()) return kBlockedSubjectActionBlocked;
+    }
     return 0;
 }
 

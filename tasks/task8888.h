@@ -48,6 +48,8 @@ constexpr uint64_t kBlockedOtherStatus = 0x98c94a0b80ac037d;
 constexpr uint64_t kBlockedNotTimedOut = 0x3c058d6b0588bc32;
 constexpr uint64_t kBlockedControllerNotReady = 0x93b4989716dadac;
 constexpr uint64_t kBlockedNoRecord = 0xc5d1d3c2ad19336e;
+constexpr uint64_t kBlockedRecordUnconfirmed = 0x5a608eb31cb1b3cc;
+constexpr uint64_t kBlockedSubjectActionBlocked = 0x78944854fe755e10;
 // The out-of-view event and the message its completion sends back.
 constexpr uint64_t kOutOfViewEvent = 0x107dbe5d2d784220;
 constexpr uint64_t kEventDoneMessage = 0x92e8986fd185ff36;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "character/class/action_driver.h"
 #include "character/class/character.h"
@@ -64,8 +65,19 @@ class FreshRecord : public KnowledgeEntryBase {
 public:
     bool WithinTime(int32_t, GameTime) const override { return fresh; }
     WorldEntity* GetSubjectEntity() const override { return subject; }
+    bool StateTestA() const override { return testA; }
+    bool StateTestC() const override { return testC; }
     bool fresh = true;
+    bool testA = true;
+    bool testC = true;
     WorldEntity* subject = nullptr;
+};
+
+// A subject whose own action is blocked while the test says so.
+class BlockedSubject : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool blocked = false;
 };
 
 class OneRecordKnowledge : public ActorKnowledge {
@@ -221,6 +233,36 @@ TEST_F(ItemActionTaskTest, BlockReasonsComeInOrderAndByStatus) {
         if (c.status == 14) item.definition = nullptr;
         EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
     }
+    // Past the timing tests the primary record must pass its own tests, and a character
+    // subject must be free to be acted on; the aim flag answers before the record is asked.
+    auto subject = std::make_unique<BlockedSubject>();
+    record.subject = subject.get();
+    GiveFreshRecord();
+    struct RecordCase {
+        bool testA;
+        bool testC;
+        bool blocked;
+        uint8_t aimFlag;
+        uint64_t reason;
+    };
+    const RecordCase recordCases[] = {
+        {true, true, false, 0, 0},
+        {false, true, false, 0, kBlockedNoRecord},
+        {true, false, false, 0, kBlockedRecordUnconfirmed},
+        {true, true, true, 0, kBlockedSubjectActionBlocked},
+        {false, false, true, 1, 0},
+    };
+    for (const RecordCase& c : recordCases) {
+        SCOPED_TRACE(testing::Message() << c.testA << c.testC << c.blocked << int(c.aimFlag));
+        Reset(task);
+        g_status = 4;
+        record.testA = c.testA;
+        record.testC = c.testC;
+        subject->blocked = c.blocked;
+        character->control.aimFlags[0] = c.aimFlag;
+        EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
+    }
+    record.subject = nullptr;
 }
 
 TEST_F(ItemActionTaskTest, ACycleFinishesOnceNothingBlocksButNeverWhileContinuous) {
