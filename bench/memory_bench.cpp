@@ -116,21 +116,24 @@ BenchHeaps& Heaps() {
     return *heaps;
 }
 
-// One way of taking and giving back a block: the C library, a heap directly, or the heap made
-// current and reached through MemAlloc/MemFree.
-struct Path {
-    Kind kind;
-    Allocator* heap;
-    bool throughScope;
+// The ways of taking and giving back a block: the C library, a heap called directly (through its
+// own type, so that a kind with inline fast paths is timed as its callers see it), or the heap
+// made current and reached through MemAlloc/MemFree.
+struct LibcPath {
+    void* Take(size_t size) const { return std::malloc(size); }
+    void Give(void* block, size_t) const { std::free(block); }
+};
 
-    void* Take(size_t size) const {
-        if (kind == Kind::kLibc) return std::malloc(size);
-        return throughScope ? MemAlloc(size) : heap->Alloc(size, 16);
-    }
-    void Give(void* block, size_t size) const {
-        if (kind == Kind::kLibc) return std::free(block);
-        throughScope ? MemFree(block, size) : heap->Free(block, size, 16);
-    }
+template <typename H>
+struct DirectPath {
+    H* heap;
+    void* Take(size_t size) const { return heap->Alloc(size, 16); }
+    void Give(void* block, size_t size) const { heap->Free(block, size, 16); }
+};
+
+struct ScopePath {
+    void* Take(size_t size) const { return MemAlloc(size); }
+    void Give(void* block, size_t size) const { MemFree(block, size); }
 };
 
 // Keeps the pair from being optimised away. A bump kind's block may be handed out again to
@@ -162,8 +165,8 @@ struct ScopeForThread {
     bool pushed;
 };
 
-void Pairs(benchmark::State& state, KindInfo info, bool throughScope) {
-    const Path path{info.kind, Heaps().Of(info.kind), throughScope};
+template <typename P>
+void Pairs(benchmark::State& state, KindInfo info, bool throughScope, P path) {
     const auto size = static_cast<size_t>(state.range(0));
     const bool alone = state.threads() == 1;
     ScopeForThread scope(info, throughScope);
@@ -181,8 +184,8 @@ void Pairs(benchmark::State& state, KindInfo info, bool throughScope) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void Batches(benchmark::State& state, KindInfo info, bool throughScope) {
-    const Path path{info.kind, Heaps().Of(info.kind), throughScope};
+template <typename P>
+void Batches(benchmark::State& state, KindInfo info, bool throughScope, P path) {
     const auto size = static_cast<size_t>(state.range(0));
     const bool alone = state.threads() == 1;
     ScopeForThread scope(info, throughScope);
@@ -203,6 +206,35 @@ void Batches(benchmark::State& state, KindInfo info, bool throughScope) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// Calls `run` with the path of `kind`: a direct path holds the heap as its own kind.
+template <typename F>
+void WithPath(Kind kind, bool throughScope, F run) {
+    BenchHeaps& heaps = Heaps();
+    if (kind == Kind::kLibc) return run(LibcPath{});
+    if (throughScope) return run(ScopePath{});
+    switch (kind) {
+        case Kind::kBlock:
+            return run(DirectPath<BlockHeap>{&heaps.block});
+        case Kind::kBlockEx:
+            return run(DirectPath<BlockHeapEx>{&heaps.blockEx});
+        case Kind::kGeneralA:
+            return run(DirectPath<GeneralHeapA>{&heaps.generalA});
+        case Kind::kGeneralB:
+            return run(DirectPath<GeneralHeapB>{&heaps.generalB});
+        case Kind::kFreeStore:
+            return run(DirectPath<GeneralHeapC>{&heaps.freeStore});
+        case Kind::kPaged:
+            return run(DirectPath<PagedHeap>{&heaps.paged});
+        case Kind::kLinear:
+            return run(DirectPath<LinearHeap>{&heaps.linear});
+        case Kind::kArena:
+            return run(DirectPath<LinearArena>{&heaps.arena});
+        case Kind::kDefault:
+        case Kind::kLibc:
+            return run(DirectPath<Allocator>{heaps.Of(kind)});
+    }
+}
+
 void RegisterAll() {
     for (const KindInfo& info : kKinds) {
         for (bool throughScope : {false, true}) {
@@ -211,13 +243,19 @@ void RegisterAll() {
             for (int threads : {1, 4}) {
                 auto* pairs = benchmark::RegisterBenchmark(
                     ("Pair/" + std::string(info.name) + how).c_str(),
-                    [info, throughScope](benchmark::State& state) { Pairs(state, info, throughScope); });
+                    [info, throughScope](benchmark::State& state) {
+                        WithPath(info.kind, throughScope,
+                                 [&](auto path) { Pairs(state, info, throughScope, path); });
+                    });
                 pairs->Arg(16)->Arg(64)->Arg(256)->Threads(threads)->UseRealTime();
                 // An arena is reset only once its threads have stopped: bound what four fill.
                 if (info.kind == Kind::kArena && threads > 1) pairs->Iterations(1 << 20);
                 auto* batches = benchmark::RegisterBenchmark(
                     ("Batch10000Shuffled/" + std::string(info.name) + how).c_str(),
-                    [info, throughScope](benchmark::State& state) { Batches(state, info, throughScope); });
+                    [info, throughScope](benchmark::State& state) {
+                        WithPath(info.kind, throughScope,
+                                 [&](auto path) { Batches(state, info, throughScope, path); });
+                    });
                 batches->Arg(16)->Arg(64)->Arg(256)->Threads(threads)->UseRealTime()->Unit(
                     benchmark::kMicrosecond);
                 if (info.kind == Kind::kArena && threads > 1) batches->Iterations(64);

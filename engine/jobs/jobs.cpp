@@ -188,9 +188,12 @@ Scheduler& g = *new Scheduler;
 std::mutex g_lifecycleMutex;  // serialises Start and Stop
 std::atomic<size_t> g_jobLocalUsed{0};
 
-thread_local Host* t_host = nullptr;  // set while this thread runs a fiber, and on workers
+// The engine is linked into programs, never loaded at run time: its thread storage sits at a
+// fixed offset from the thread pointer, and reaching it takes no call. `t_host` is set while
+// this thread runs a fiber, and on workers.
+[[gnu::tls_model("initial-exec")]] thread_local Host* t_host = nullptr;
 thread_local Host t_guestHost;
-alignas(16) thread_local unsigned char t_threadLocals[kJobLocalBytes];
+[[gnu::tls_model("initial-exec")]] alignas(16) thread_local unsigned char t_threadLocals[kJobLocalBytes];
 
 // Thread-local reads go through these, never inlined into code that a fiber switch splits:
 // after a switch a fiber may be on another thread, and a compiler may keep a thread-local's

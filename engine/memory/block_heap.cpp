@@ -11,18 +11,9 @@
 
 namespace {
 
-constexpr uint32_t kBlockMagic = 0x424c4b48u;
-
-// Sits right before every block of a block heap.
-struct alignas(16) BlockHeader {
-    uint32_t magic;
-    int32_t cls;
-    uint64_t offset;  // from the carved start to the block
-};
-
 // Bytes of one class a thread may keep, and the part of the heap they may come to at most.
-constexpr size_t kCacheBytesPerClass = size_t{16} << 10;
-constexpr uint32_t kMaxCachedBlocks = 64;
+constexpr size_t kCacheBytesPerClass = size_t{32} << 10;
+constexpr uint32_t kMaxCachedBlocks = 128;
 constexpr uint64_t kCapacityPerCachedByte = 64;
 
 // Guards which heap each thread's cache belongs to: taken to attach, return and detach a
@@ -46,20 +37,9 @@ int32_t TakeCacheIndex() {
 
 }  // namespace
 
-// One thread's spare blocks of one heap. Only its thread reads the lists; the counts and the
-// share are atomics because reports read them from other threads.
-// Its size is a power of two, so finding a heap's cache is a shift.
-struct alignas(128) BlockHeap::ThreadCache {
-    std::atomic<BlockHeap*> heap{nullptr};
-    FreeNode* lists[kCachedClasses] = {};
-    std::atomic<uint16_t> counts[kCachedClasses] = {};
-    UseShare share;
-    ThreadCache* previous = nullptr;  // in the heap's list, guarded by the heap's lock
-    ThreadCache* next = nullptr;
-};
-static_assert(kMaxCachedBlocks < UINT16_MAX);
+static_assert(kMaxCachedBlocks < UINT8_MAX);
 
-thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap::kCacheTableSize + 1];
+constinit thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap::kCacheTableSize + 1];
 thread_local bool BlockHeap::threadCachesStarted_ = false;
 thread_local bool BlockHeap::threadCachesEnded_ = false;
 
@@ -148,10 +128,39 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
     if (bucket < 0 || bucket >= kClassCount) return 0;
     size_t count = freeCounts_[bucket];
     if (bucket < kCachedClasses) {
+        count += chainBlocks_[bucket];
         for (const ThreadCache* cache = caches_; cache; cache = cache->next)
-            count += cache->counts[bucket].load(std::memory_order_relaxed);
+            count += CachedCount(*cache, bucket);
     }
     return count;
+}
+
+// The first block of a chain of blocks a cache gave back: the chain's blocks are linked by
+// `next` from it, and the chains by `nextChain`. Fits the smallest class.
+struct BlockHeap::ChainHead {
+    FreeNode* next;
+    ChainHead* nextChain;
+    size_t blocks;
+};
+
+BlockHeap::ChainHead* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
+    for (int32_t step = 0; step < kChainShards; ++step) {
+        FreeNode*& top = chains_[cls][(shard + step) % kChainShards];
+        auto* head = reinterpret_cast<ChainHead*>(top);
+        if (!head) continue;
+        top = reinterpret_cast<FreeNode*>(head->nextChain);
+        chainBlocks_[cls] -= head->blocks;
+        return head;
+    }
+    return nullptr;
+}
+
+void BlockHeap::PushChainLocked(int32_t cls, int32_t shard, FreeNode* first, size_t blocks) {
+    auto* head = reinterpret_cast<ChainHead*>(first);
+    head->nextChain = reinterpret_cast<ChainHead*>(chains_[cls][shard]);
+    head->blocks = blocks;
+    chains_[cls][shard] = first;
+    chainBlocks_[cls] += blocks;
 }
 
 char* BlockHeap::TakeStartLocked(int32_t cls) {
@@ -159,6 +168,13 @@ char* BlockHeap::TakeStartLocked(int32_t cls) {
         freeLists_[cls] = node->next;
         --freeCounts_[cls];
         return reinterpret_cast<char*>(node);
+    }
+    if (cls < kCachedClasses) {
+        if (ChainHead* head = PopChainLocked(cls, 0)) {
+            // The rest of the chain goes back as a chain of its own.
+            if (head->next) PushChainLocked(cls, 0, head->next, head->blocks - 1);
+            return reinterpret_cast<char*>(head);
+        }
     }
     const size_t classBytes = ClassBytes(cls);
     if (classBytes > capacity_ - carved_) return nullptr;
@@ -219,62 +235,12 @@ size_t BlockHeap::DoFree(void* block) {
     return ClassBytes(cls);
 }
 
-namespace {
-
-// The checked paths, out of line so that the fast paths save no registers for them.
-[[gnu::noinline, gnu::cold]] void* CheckedAlloc(Heap* heap, size_t size, size_t alignment) {
-    return heap->Heap::Alloc(size, alignment);
+void* BlockHeap::CheckedAlloc(size_t size, size_t alignment) {
+    return Heap::Alloc(size, alignment);
 }
 
-[[gnu::noinline, gnu::cold]] void CheckedFree(Heap* heap, void* block, size_t size, size_t alignment) {
-    heap->Heap::Free(block, size, alignment);
-}
-
-}  // namespace
-
-void* BlockHeap::Alloc(size_t size, size_t alignment) {
-    // A power of two up to the header's own alignment: the block starts right after its header.
-    const bool plainAlignment = alignment - 1 < kHeaderBytes && (alignment & (alignment - 1)) == 0;
-    if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
-        return CheckedAlloc(this, size, alignment);
-    ThreadCache& cache = threadCaches_[cachePlace_];
-    if (cache.heap.load(std::memory_order_relaxed) != this || !PlainTakes()) [[unlikely]]
-        return CheckedAlloc(this, size, alignment);
-    const auto cls = static_cast<int32_t>(std::bit_width((size + kHeaderBytes - 1) | 31)) - 5;
-    FreeNode* node = cache.lists[cls];
-    if (!node) [[unlikely]]
-        return CheckedAlloc(this, size, alignment);
-    cache.lists[cls] = node->next;
-    cache.counts[cls].store(static_cast<uint16_t>(cache.counts[cls].load(std::memory_order_relaxed) - 1),
-                            std::memory_order_relaxed);
-    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    *reinterpret_cast<BlockHeader*>(node) = {kBlockMagic, cls, kHeaderBytes};
-    return reinterpret_cast<char*>(node) + kHeaderBytes;
-}
-
-void BlockHeap::Free(void* block, size_t size, size_t alignment) {
-    ThreadCache& cache = threadCaches_[cachePlace_];
-    char* user = static_cast<char*>(block);
-    const bool inside = InRange(block, RangeBase(), RangeSize()) &&
-                        user - RangeBase() >= static_cast<ptrdiff_t>(kHeaderBytes) &&
-                        reinterpret_cast<uintptr_t>(user) % kHeaderBytes == 0;
-    if (cache.heap.load(std::memory_order_relaxed) != this || !inside) [[unlikely]]
-        return CheckedFree(this, block, size, alignment);
-    auto* header = reinterpret_cast<BlockHeader*>(user - kHeaderBytes);
-    const int32_t cls = header->cls;
-    // Only a block placed right after its header was cached; a fault takes the checked path.
-    if (header->magic != kBlockMagic || header->offset != kHeaderBytes ||
-        static_cast<uint32_t>(cls) >= kCachedClasses) [[unlikely]]
-        return CheckedFree(this, block, size, alignment);
-    // The link overwrites the header's magic: a second free of the block fails the checks.
-    auto* node = reinterpret_cast<FreeNode*>(header);
-    node->next = cache.lists[cls];
-    cache.lists[cls] = node;
-    const auto count = static_cast<uint16_t>(cache.counts[cls].load(std::memory_order_relaxed) + 1);
-    cache.counts[cls].store(count, std::memory_order_relaxed);
-    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    if (count > cacheLimits_[cls]) [[unlikely]]
-        DrainCache(cache, cls);
+void BlockHeap::CheckedFree(void* block, size_t size, size_t alignment) {
+    Heap::Free(block, size, alignment);
 }
 
 bool BlockHeap::FreeIfMine(void* block, size_t size, size_t alignment) {
@@ -297,8 +263,7 @@ void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location l
     if (!cache->lists[cls] && !RefillCache(*cache, cls)) return nullptr;
     FreeNode* node = cache->lists[cls];
     cache->lists[cls] = node->next;
-    cache->counts[cls].store(static_cast<uint16_t>(cache->counts[cls].load(std::memory_order_relaxed) - 1),
-                             std::memory_order_relaxed);
+    CountPopped(*cache, cls, 1);
     AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
     // A caching kind has no hooks and no room of its own in front of the header.
     char* start = reinterpret_cast<char*>(node);
@@ -332,10 +297,9 @@ void BlockHeap::GiveBlock(void* block) {
     auto* node = reinterpret_cast<FreeNode*>(start);
     node->next = cache->lists[cls];
     cache->lists[cls] = node;
-    const auto count = static_cast<uint16_t>(cache->counts[cls].load(std::memory_order_relaxed) + 1);
-    cache->counts[cls].store(count, std::memory_order_relaxed);
-    AddToShare(cache->share, -bytes);
-    if (count > cacheLimits_[cls]) DrainCache(*cache, cls);
+    CountPushed(*cache, cls, 1);
+    TakeFromShare(cache->share, bytes);
+    if (CachedCount(*cache, cls) > cacheLimits_[cls]) DrainCache(*cache, cls);
 }
 
 BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
@@ -350,14 +314,13 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     // A cache left by a heap that had this place before was detached when that heap went.
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         cache.lists[cls] = nullptr;
-        cache.counts[cls].store(0, std::memory_order_relaxed);
+        cache.pushed[cls].store(0, std::memory_order_relaxed);
+        cache.popped[cls].store(0, std::memory_order_relaxed);
     }
-    cache.share.delta.store(0, std::memory_order_relaxed);
-    cache.share.high.store(0, std::memory_order_relaxed);
+    ClearShare(cache.share);
     Hold hold(*this);
-    cache.previous = nullptr;
     cache.next = caches_;
-    if (caches_) caches_->previous = &cache;
+    cache.shard = attached_++ % kChainShards;
     caches_ = &cache;
     cache.heap.store(this, std::memory_order_relaxed);
     return &cache;
@@ -367,6 +330,12 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     Hold hold(*this);
     if (!OpenWithoutBudget()) return false;
     FlushShareLocked(cache);
+    // The cache is empty: a chain another drain gave back becomes its list as it is.
+    if (ChainHead* head = PopChainLocked(cls, cache.shard)) {
+        cache.lists[cls] = reinterpret_cast<FreeNode*>(head);
+        CountPushed(cache, cls, static_cast<uint32_t>(head->blocks));
+        return true;
+    }
     uint32_t moved = 0;
     const uint32_t want = cacheLimits_[cls] / 2;
     while (moved < want && freeLists_[cls]) {
@@ -386,30 +355,37 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
         cache.lists[cls] = node;
         moved = 1;
     }
-    cache.counts[cls].store(static_cast<uint16_t>(cache.counts[cls].load(std::memory_order_relaxed) + moved),
-                            std::memory_order_relaxed);
+    CountPushed(cache, cls, moved);
     return true;
 }
 
 void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
+    // The blocks to give back are cut off the list before the lock is taken: the list is this
+    // thread's own.
+    const uint32_t keep = cacheLimits_[cls] / 2;
+    const uint32_t count = CachedCount(cache, cls);
+    if (count <= keep) return;
+    const uint32_t drained = count - keep;
+    FreeNode* first = cache.lists[cls];
+    FreeNode* last = first;
+    for (uint32_t i = 1; i < drained; ++i) last = last->next;
+    cache.lists[cls] = last->next;
+    last->next = nullptr;
+    CountPopped(cache, cls, drained);
     Hold hold(*this);
     FlushShareLocked(cache);
-    const uint32_t keep = cacheLimits_[cls] / 2;
-    uint32_t count = cache.counts[cls].load(std::memory_order_relaxed);
-    while (count > keep) {
-        FreeNode* node = cache.lists[cls];
-        cache.lists[cls] = node->next;
-        PutStartLocked(reinterpret_cast<char*>(node), cls);
-        --count;
-    }
-    cache.counts[cls].store(static_cast<uint16_t>(count), std::memory_order_relaxed);
+    PushChainLocked(cls, cache.shard, first, drained);
 }
 
 void BlockHeap::FlushShareLocked(ThreadCache& cache) {
-    RaisePeakLocked(static_cast<size_t>(std::max<int64_t>(PeakFromShare(cache.share, SignedUseLocked()), 0)));
-    flushedUse_ += cache.share.delta.load(std::memory_order_relaxed);
-    cache.share.delta.store(0, std::memory_order_relaxed);
-    cache.share.high.store(0, std::memory_order_relaxed);
+    // The peak is judged from what the lock guards and this share alone: reading the other
+    // threads' shares here would hold the lock for a cache miss each. Exact while one thread
+    // makes the use, as the shares promise.
+    const int64_t flushed = static_cast<int64_t>(Heap::UseLocked()) + flushedUse_;
+    RaisePeakLocked(static_cast<size_t>(
+        std::max<int64_t>(flushed + cache.share.high.load(std::memory_order_relaxed), 0)));
+    flushedUse_ += ShareDelta(cache.share);
+    ClearShare(cache.share);
 }
 
 void BlockHeap::ReturnCache(ThreadCache& cache) {
@@ -420,10 +396,11 @@ void BlockHeap::ReturnCache(ThreadCache& cache) {
             cache.lists[cls] = node->next;
             PutStartLocked(reinterpret_cast<char*>(node), cls);
         }
-        cache.counts[cls].store(0, std::memory_order_relaxed);
+        cache.popped[cls].store(cache.pushed[cls].load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
-    (cache.previous ? cache.previous->next : caches_) = cache.next;
-    if (cache.next) cache.next->previous = cache.previous;
+    ThreadCache** link = &caches_;
+    while (*link != &cache) link = &(*link)->next;
+    *link = cache.next;
     cache.heap.store(nullptr, std::memory_order_relaxed);
 }
 
@@ -438,8 +415,7 @@ void BlockHeap::DetachCaches() {
 
 int64_t BlockHeap::SignedUseLocked() const {
     int64_t use = static_cast<int64_t>(Heap::UseLocked()) + flushedUse_;
-    for (const ThreadCache* cache = caches_; cache; cache = cache->next)
-        use += cache->share.delta.load(std::memory_order_relaxed);
+    for (const ThreadCache* cache = caches_; cache; cache = cache->next) use += ShareDelta(cache->share);
     return use;
 }
 
@@ -468,6 +444,25 @@ bool BlockHeap::DoCheck() const {
         }
         if (count != freeCounts_[cls]) return false;
     }
+    for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
+        size_t count = 0;
+        for (int32_t shard = 0; shard < kChainShards; ++shard) {
+            for (auto* head = reinterpret_cast<const ChainHead*>(chains_[cls][shard]); head;
+                 head = head->nextChain) {
+                size_t inChain = 0;
+                for (const FreeNode* node = reinterpret_cast<const FreeNode*>(head); node;
+                     node = node->next) {
+                    const char* at = reinterpret_cast<const char*>(node);
+                    if (at < RangeBase() || at + ClassBytes(cls) > RangeBase() + carved_) return false;
+                    if (++inChain > head->blocks) return false;  // a loop or a stray link
+                }
+                if (inChain != head->blocks) return false;
+                count += inChain;
+                if (count > chainBlocks_[cls]) return false;
+            }
+        }
+        if (count != chainBlocks_[cls]) return false;
+    }
     return true;
 }
 
@@ -477,5 +472,7 @@ void BlockHeap::DoForget() {
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);
     std::fill(std::begin(freeLists_), std::end(freeLists_), nullptr);
+    for (auto& shards : chains_) std::fill(std::begin(shards), std::end(shards), nullptr);
+    std::fill(std::begin(chainBlocks_), std::end(chainBlocks_), 0);
     std::fill(std::begin(cacheLimits_), std::end(cacheLimits_), 0);
 }

@@ -2,11 +2,13 @@
 
 // A bucket heap of power-of-two block classes carved from one range.
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/memory/heap.h"
+#include "engine/memory/use_share.h"
 
 // A bucket heap: blocks of power-of-two classes carved from one range, each class with a
 // free list that reuses its blocks. Buckets 0 to 23 are the classes of 32 bytes to 256 MB;
@@ -28,10 +30,11 @@ public:
     explicit BlockHeap(const char* name);
     ~BlockHeap() override;
 
-    // The fast paths: a small block of this thread's cache taken or given back with no lock
-    // and no call; anything else goes through the checked paths of the base.
-    void* Alloc(size_t size, size_t alignment) final;
-    void Free(void* block, size_t size, size_t alignment) final;
+    // The fast paths, inline so that a caller holding the heap itself pays no call: a small
+    // block of this thread's cache taken or given back with no lock; anything else goes
+    // through the checked paths of the base.
+    [[gnu::always_inline]] void* Alloc(size_t size, size_t alignment) final;
+    [[gnu::always_inline]] void Free(void* block, size_t size, size_t alignment) final;
     // A block in the heap's range is its own (its header decides whether it is live).
     bool FreeIfMine(void* block, size_t size, size_t alignment) final;
 
@@ -75,14 +78,58 @@ private:
     struct FreeNode {
         FreeNode* next;
     };
-    struct ThreadCache;
     friend struct ThreadCacheRelease;
 
     // Classes 0 to 7 (32 bytes to 4 KB) may be cached.
     static constexpr int32_t kCachedClasses = 8;
     static size_t ClassBytes(int32_t cls) { return size_t{32} << cls; }
+    static int32_t SmallClass(size_t size);
     // The largest request, at the least alignment, that a cached class holds.
     static constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
+    static constexpr uint32_t kBlockMagic = 0x424c4b48u;
+
+    // Sits right before every block.
+    struct alignas(16) BlockHeader {
+        uint32_t magic;
+        int32_t cls;
+        uint64_t offset;  // from the carved start to the block
+    };
+    static_assert(sizeof(BlockHeader) == kHeaderBytes);
+
+    // One thread's spare blocks of one heap. Only its thread reads the lists; the counts and
+    // the share are atomics because reports read them from other threads. Blocks put on and
+    // taken off each list are counted apart, like the share's bytes, so that a block taken and
+    // given back at once adds to two words rather than waiting on one; the list holds their
+    // difference (never more than 255). Its size is a power of two, so finding a heap's cache
+    // is a shift.
+    struct alignas(128) ThreadCache {
+        std::atomic<BlockHeap*> heap{nullptr};
+        FreeNode* lists[kCachedClasses] = {};
+        std::atomic<uint8_t> pushed[kCachedClasses] = {};
+        std::atomic<uint8_t> popped[kCachedClasses] = {};
+        UseShare share;
+        ThreadCache* next = nullptr;  // in the heap's list, guarded by the heap's lock
+        int32_t shard = 0;            // where its drained chains go, set as it attaches
+    };
+    static uint32_t CachedCount(const ThreadCache& cache, int32_t cls) {
+        return static_cast<uint8_t>(cache.pushed[cls].load(std::memory_order_relaxed) -
+                                    cache.popped[cls].load(std::memory_order_relaxed));
+    }
+    // Called by the cache's own thread only.
+    static void CountPushed(ThreadCache& cache, int32_t cls, uint32_t blocks) {
+        cache.pushed[cls].store(
+            static_cast<uint8_t>(cache.pushed[cls].load(std::memory_order_relaxed) + blocks),
+            std::memory_order_relaxed);
+    }
+    static void CountPopped(ThreadCache& cache, int32_t cls, uint32_t blocks) {
+        cache.popped[cls].store(
+            static_cast<uint8_t>(cache.popped[cls].load(std::memory_order_relaxed) + blocks),
+            std::memory_order_relaxed);
+    }
+
+    // The checked paths, out of line so that the fast paths save no registers for them.
+    [[gnu::noinline, gnu::cold]] void* CheckedAlloc(size_t size, size_t alignment);
+    [[gnu::noinline, gnu::cold]] void CheckedFree(void* block, size_t size, size_t alignment);
 
     // The class that holds `size` bytes at `alignment`; -1 when none does.
     int32_t ClassFor(size_t size, size_t alignment) const {
@@ -92,8 +139,12 @@ private:
         const int32_t cls = need <= ClassBytes(0) ? 0 : static_cast<int32_t>(std::bit_width(need - 1)) - 5;
         return cls < kClassCount ? cls : -1;
     }
-    // A free block start of class `cls` from the shared list, or freshly carved; lock held.
+    // A free block start of class `cls` from the shared lists, or freshly carved; lock held.
     char* TakeStartLocked(int32_t cls);
+    struct ChainHead;
+    // A chain of class `cls`, from `shard` when it has one; null when no shard has.
+    ChainHead* PopChainLocked(int32_t cls, int32_t shard);
+    void PushChainLocked(int32_t cls, int32_t shard, FreeNode* first, size_t blocks);
     char* PlaceBlock(char* start, int32_t cls, size_t size, size_t alignment, std::source_location loc);
     // The class of a live block and where it starts; -1 (after a failed check) when it is not live.
     int32_t LiveClass(void* block, char** start) const;
@@ -113,11 +164,22 @@ private:
     int64_t SignedUseLocked() const;
 
     // This thread's caches, by the heaps' places. Kept in the thread's own storage so that
-    // finding one is a single load from the thread pointer. The last place belongs to no heap:
-    // a heap that found no place of its own looks there and never finds its cache.
-    static thread_local ThreadCache threadCaches_[kCacheTableSize + 1];
+    // finding one is an offset from the thread pointer: the engine is linked into programs,
+    // never loaded at run time, so that offset is fixed and finding it takes no call. The last
+    // place belongs to no heap: a heap that found no place of its own looks there and never
+    // finds its cache.
+    [[gnu::tls_model(
+        "initial-exec")]] static constinit thread_local ThreadCache threadCaches_[kCacheTableSize + 1];
     static thread_local bool threadCachesStarted_;
     static thread_local bool threadCachesEnded_;
+
+    // Read by the fast paths of every thread, next to the base's range and state bits; what is
+    // written under the lock lies a cache line further on.
+    size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
+    int32_t cacheIndex_;           // the heap's place in every thread's cache table; -1 when none is left
+    int32_t cachePlace_;           // cacheIndex_, or the place of no heap
+    uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
+    char apartFromLocked_[64] = {};
 
     uint64_t capacity_ = 0;
     uint64_t highWater_ = 0;
@@ -126,11 +188,60 @@ private:
     size_t carved_ = 0;
     size_t freeCounts_[kClassCount] = {};
     FreeNode* freeLists_[kClassCount] = {};
-
-    size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
-    int32_t cacheIndex_;           // the heap's place in every thread's cache table; -1 when none is left
-    int32_t cachePlace_;           // cacheIndex_, or the place of no heap
-    uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
-    ThreadCache* caches_ = nullptr;              // the threads' caches of this heap, guarded by the lock
-    int64_t flushedUse_ = 0;                     // the threads' shares moved here, guarded by the lock
+    // Blocks the threads' caches gave back, kept in the chains they came in, so that a cache
+    // drains or refills under the lock in a few instructions, however many blocks move. Each
+    // thread gives back to a shard of its own and takes from it first, so that a block mostly
+    // goes back to the thread whose processor last wrote it.
+    static constexpr int32_t kChainShards = 8;
+    FreeNode* chains_[kCachedClasses][kChainShards] = {};
+    size_t chainBlocks_[kCachedClasses] = {};
+    ThreadCache* caches_ = nullptr;  // the threads' caches of this heap, guarded by the lock
+    int32_t attached_ = 0;           // caches attached so far, guarded by the lock
+    int64_t flushedUse_ = 0;         // the threads' shares moved here, guarded by the lock
 };
+
+// The class of a small request: 32 bytes and up, header included.
+inline int32_t BlockHeap::SmallClass(size_t size) {
+    return static_cast<int32_t>(std::bit_width((size + kHeaderBytes - 1) | 31)) - 5;
+}
+
+inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
+    // A power of two up to the header's own alignment: the block starts right after its header.
+    const bool plainAlignment = alignment - 1 < kHeaderBytes && (alignment & (alignment - 1)) == 0;
+    if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
+        return CheckedAlloc(size, alignment);
+    ThreadCache& cache = threadCaches_[cachePlace_];
+    const int32_t cls = SmallClass(size);
+    FreeNode* node = cache.lists[cls];
+    if (!node || cache.heap.load(std::memory_order_relaxed) != this || !PlainTakes()) [[unlikely]]
+        return CheckedAlloc(size, alignment);
+    cache.lists[cls] = node->next;
+    CountPopped(cache, cls, 1);
+    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    *reinterpret_cast<BlockHeader*>(node) = {kBlockMagic, cls, kHeaderBytes};
+    return reinterpret_cast<char*>(node) + kHeaderBytes;
+}
+
+inline void BlockHeap::Free(void* block, size_t size, size_t alignment) {
+    ThreadCache& cache = threadCaches_[cachePlace_];
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(RangeBase());
+    const bool inside = offset < RangeSize() && offset >= kHeaderBytes && offset % kHeaderBytes == 0;
+    // The class comes from the size given, so that finding its list waits for no load; the
+    // header must agree, and a block placed right after it is the only kind cached. Anything
+    // else, a fault included, takes the checked path.
+    const int32_t cls = SmallClass(size);
+    if (!inside || size > kLargestCachedSize || cache.heap.load(std::memory_order_relaxed) != this)
+        [[unlikely]]
+        return CheckedFree(block, size, alignment);
+    auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
+    if (header->magic != kBlockMagic || header->cls != cls || header->offset != kHeaderBytes) [[unlikely]]
+        return CheckedFree(block, size, alignment);
+    // The link overwrites the header's magic: a second free of the block fails the checks.
+    auto* node = reinterpret_cast<FreeNode*>(header);
+    node->next = cache.lists[cls];
+    cache.lists[cls] = node;
+    CountPushed(cache, cls, 1);
+    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    if (CachedCount(cache, cls) > cacheLimits_[cls]) [[unlikely]]
+        DrainCache(cache, cls);
+}

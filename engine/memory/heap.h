@@ -109,9 +109,15 @@ protected:
     // most that alignment may be handed out as it is, with no other check.
     bool PlainTakes() const { return notPlain_.load(std::memory_order_relaxed) == 0; }
 
+    // The lock and what is written under it come first, a cache line before what the fast
+    // paths of every thread read (the range, the state bits, and a kind's own fields after
+    // them), so that one thread's locked operation never takes that line from the others.
     mutable SpinLock lock_;
 
 private:
+    size_t inUse_ = 0;
+    size_t peak_ = 0;
+    char apart_[64] = {};
     std::atomic<const char*> name_;
     char* base_ = nullptr;
     size_t size_ = 0;
@@ -134,6 +140,4 @@ private:
     };
     void MarkNotPlain(uint32_t reason, bool on);
     std::atomic<uint32_t> notPlain_{kNotBound};
-    size_t inUse_ = 0;
-    size_t peak_ = 0;
 };

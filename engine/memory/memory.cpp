@@ -38,7 +38,8 @@ DefaultUse& TheDefaultUse() {
     return *use;
 }
 
-thread_local DefaultShare* t_share = nullptr;
+// The engine is linked into programs, never loaded at run time: reaching this takes no call.
+[[gnu::tls_model("initial-exec")]] thread_local DefaultShare* t_share = nullptr;
 thread_local bool t_shareEnded = false;
 
 void RaisePeak(std::atomic<int64_t>& peak, int64_t bytes) {
@@ -49,11 +50,9 @@ void RaisePeak(std::atomic<int64_t>& peak, int64_t bytes) {
 
 void FlushShare(DefaultShare& share) {
     DefaultUse& use = TheDefaultUse();
-    const int64_t delta = share.delta.load(std::memory_order_relaxed);
-    const int64_t before = use.flushed.fetch_add(delta, std::memory_order_relaxed);
+    const int64_t before = use.flushed.fetch_add(ShareDelta(share), std::memory_order_relaxed);
     RaisePeak(use.peak, before + share.high.load(std::memory_order_relaxed));
-    share.delta.store(0, std::memory_order_relaxed);
-    share.high.store(0, std::memory_order_relaxed);
+    ClearShare(share);
 }
 
 struct ShareRelease {
@@ -91,8 +90,12 @@ void CountDefaultUse(int64_t bytes) {
         RaisePeak(use.peak, use.flushed.fetch_add(bytes, std::memory_order_relaxed) + bytes);
         return;
     }
-    AddToShare(*share, bytes);
-    const int64_t delta = share->delta.load(std::memory_order_relaxed);
+    if (bytes >= 0) {
+        AddToShare(*share, bytes);
+    } else {
+        TakeFromShare(*share, -bytes);
+    }
+    const int64_t delta = ShareDelta(*share);
     if (delta >= kFlushBytes || delta <= -kFlushBytes) FlushShare(*share);
 }
 
@@ -160,8 +163,7 @@ public:
 private:
     static int64_t TotalLocked(const DefaultUse& use) {
         int64_t total = use.flushed.load(std::memory_order_relaxed);
-        for (const DefaultShare* share = use.shares; share; share = share->next)
-            total += share->delta.load(std::memory_order_relaxed);
+        for (const DefaultShare* share = use.shares; share; share = share->next) total += ShareDelta(*share);
         return total;
     }
 };
@@ -175,11 +177,15 @@ bool ValidHeapId(const int32_t* id) {
 
 constexpr int32_t kMaxHeapScopeDepth = 64;
 
-// A scope names a heap id, or (id -1) a heap object.
+// A scope names a heap id, or (id -1) a heap object. `top` is the innermost scope made ready
+// for every allocation and free: the heap object itself, or, with its low bit set, the
+// registry entry of its id (read on each use, so a heap registered later is found); 0 when no
+// scope is pushed.
 struct HeapScopeStack {
     int32_t ids[kMaxHeapScopeDepth];
     Allocator* heaps[kMaxHeapScopeDepth];
     int32_t depth = 0;
+    uintptr_t top = 0;
 };
 
 // The scopes belong to the running job, which may wait and go on on another worker.
@@ -195,12 +201,24 @@ Allocator* HeapOrDefault(int32_t id) {
     return heap ? heap : &g_defaultAllocator;
 }
 
+void SetTop(HeapScopeStack& stack) {
+    if (stack.depth == 0) {
+        stack.top = 0;
+        return;
+    }
+    const int32_t at = stack.depth - 1;
+    stack.top = stack.heaps[at] ? reinterpret_cast<uintptr_t>(stack.heaps[at])
+                                : reinterpret_cast<uintptr_t>(&g_heaps[stack.ids[at]]) | 1u;
+}
+
 // Inlined into every allocation and free.
 inline Allocator* CurrentHeap() {
-    const HeapScopeStack& stack = HeapScopes();
-    if (stack.depth == 0) return &g_defaultAllocator;
-    if (Allocator* heap = stack.heaps[stack.depth - 1]) return heap;
-    return HeapOrDefault(stack.ids[stack.depth - 1]);
+    const uintptr_t top = HeapScopes().top;
+    if (top == 0) return &g_defaultAllocator;
+    if ((top & 1u) == 0) return reinterpret_cast<Allocator*>(top);
+    Allocator* heap = reinterpret_cast<const std::atomic<Allocator*>*>(top & ~uintptr_t{1})
+                          ->load(std::memory_order_acquire);
+    return heap ? heap : &g_defaultAllocator;
 }
 
 Allocator* TaggedHeap(const HeapTag* tag, std::source_location loc = std::source_location::current()) {
@@ -273,6 +291,7 @@ void Push(const int32_t* id, std::source_location loc) {
     }
     stack.ids[stack.depth] = *id;
     stack.heaps[stack.depth++] = nullptr;
+    SetTop(stack);
 }
 
 void Push(Allocator* heap, std::source_location loc) {
@@ -284,12 +303,14 @@ void Push(Allocator* heap, std::source_location loc) {
     }
     stack.ids[stack.depth] = -1;
     stack.heaps[stack.depth++] = heap;
+    SetTop(stack);
 }
 
 void Pop() {
     HeapScopeStack& stack = HeapScopes();
     if (!Check(stack.depth > 0, "depth > 0", "heap scope popped without a push")) return;
     --stack.depth;
+    SetTop(stack);
 }
 
 Allocator* Current() {
