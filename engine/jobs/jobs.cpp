@@ -135,6 +135,9 @@ struct Host {
     // worker with nothing to do takes it over after a while. Only work any worker may run.
     std::atomic<uintptr_t> next{0};
     Fiber* spare = nullptr;  // a worker keeps its last fiber for its next job
+    // Work a fiber whose job ended found for its worker and could not run itself (a waiting
+    // job, which has its own fiber); the worker runs it as soon as the fiber is back.
+    uintptr_t handedBack = 0;
     bool described = false;
 };
 
@@ -168,19 +171,22 @@ struct Scheduler {
     ReadyQueue resumable;              // waiting jobs that may go on
     ReadyQueue bands[kJobQueueCount];  // jobs not yet begun, by priority band
     Worker workers[kMaxWorkers];
-    std::atomic<int32_t> workerCount{0};
-    std::atomic<uint64_t> idleWorkers{0};  // bit per sleeping worker
-    std::atomic<uint32_t> pinnedCursor{0};
     JobTally tallies[kMaxWorkers + 1];  // the last for threads outside the pool
-    std::atomic<int32_t> spinners{0};   // idle workers looking for work before they sleep
+    // Read by every kick and seldom written, on a line of their own: what workers write as
+    // they look for work and sleep lies on other lines, so a kick reads this one from its
+    // own cache.
+    alignas(64) std::atomic<int32_t> workerCount{0};
     std::atomic<int32_t> maxSpinners{1};
-    std::atomic<int64_t> gatedJobs{0};  // waiting on prerequisites
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
+    std::atomic<bool> poolsReady{false};
     std::atomic<bool> reportedJobShortage{false};
     std::atomic<bool> reportedCounterShortage{false};
     std::atomic<bool> reportedFiberShortage{false};
-    std::atomic<bool> poolsReady{false};
+    alignas(64) std::atomic<uint64_t> idleWorkers{0};  // bit per sleeping worker
+    alignas(64) std::atomic<int32_t> spinners{0};      // idle workers looking for work before they sleep
+    alignas(64) std::atomic<int64_t> gatedJobs{0};     // waiting on prerequisites
+    alignas(64) std::atomic<uint32_t> pinnedCursor{0};
 };
 
 // Never destroyed: a worker may still be looking for work while static objects go away.
@@ -361,15 +367,24 @@ void WakeWorker(Worker* worker) {
 // decrement comes after this read, and then its last look (in Sleep) sees the work, or
 // before it, and this read sees the count without it.
 //
-// Work for some workers only is for those to find. There the idle set is read with a
-// read-modify-write, which sees the latest set: either it holds a worker that marked itself
-// idle, or that worker's own marking comes later and its look after it finds the work.
+// For shared work the idle set, too, is read in that single order, after the work was queued:
+// either it holds a worker that marked itself idle, or that worker's marking comes later and
+// its sequentially consistent look after it (the shared queues' ends, the deques' bottoms)
+// finds the work. A plain load, so that a kick while every worker is busy writes no shared line.
+//
+// Work for some workers only is for those to find, and their queue is read under its own lock.
+// There the idle set is read with a read-modify-write, which sees the latest set: either it
+// holds a worker that marked itself idle, or that worker's own marking comes later and its
+// look after it finds the work.
 void WakeIdle(int32_t count, uint64_t allowed) {
+    uint64_t idle = 0;
     if (allowed == ~uint64_t{0}) {
         if (g.spinners.load(std::memory_order_seq_cst) > 0) return;
         count = 1;
+        idle = g.idleWorkers.load(std::memory_order_seq_cst);
+    } else {
+        idle = g.idleWorkers.fetch_or(0, std::memory_order_acq_rel) & allowed;
     }
-    uint64_t idle = g.idleWorkers.fetch_or(0, std::memory_order_acq_rel) & allowed;
     while (count > 0 && idle != 0) {
         const uint64_t bit = idle & (~idle + 1);
         const uint64_t before = g.idleWorkers.fetch_and(~bit, std::memory_order_acq_rel);
@@ -635,6 +650,29 @@ bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
     return false;
 }
 
+bool TakeWork(Worker* worker, uintptr_t* item, bool* more);
+void PassOnTheLook(bool more);
+
+// Once a fiber's job has ended nothing is left on its stack, so the next job not yet begun
+// that its worker would take runs right here, sparing two switches; a waiting job goes on on
+// its own fiber, after this one is back with its worker. False when there is no work.
+bool TakeNextJob(Fiber* fiber) {
+    Worker* worker = fiber->host->worker;
+    uintptr_t item;
+    bool more = false;
+    if (!worker || !TakeWork(worker, &item, &more)) return false;
+    PassOnTheLook(more);
+    if (IsFiberItem(item)) {
+        fiber->host->handedBack = item;
+        return false;
+    }
+    Job* job = reinterpret_cast<Job*>(item);
+    fiber->job = job;
+    fiber->mask = job->mask;
+    fiber->localsStale = true;
+    return true;
+}
+
 void FiberMain(FiberTransfer transfer) {
     EnterFreshFiber();
     Host* host = static_cast<Host*>(transfer.data);
@@ -642,6 +680,7 @@ void FiberMain(FiberTransfer transfer) {
     fiber->returnTo = transfer.fctx;
     for (;;) {
         EndJob(fiber);
+        if (TakeNextJob(fiber)) continue;
         SwitchOut(fiber, FiberAction::Finished);
     }
 }
@@ -670,6 +709,10 @@ uintptr_t RunOnHost(Host* host, Fiber* fiber) {
         switch (fiber->action) {
             case FiberAction::Finished:
                 GiveBackFiber(host, fiber);
+                if (const uintptr_t item = host->handedBack) {
+                    host->handedBack = 0;
+                    return item;
+                }
                 return host->worker ? host->next.exchange(0, std::memory_order_acq_rel) : 0;
             case FiberAction::Yield:
                 Route(FiberItem(fiber), fiber->mask, &g.resumable);
@@ -792,9 +835,9 @@ bool SharedQueuesLookEmpty() {
 void Sleep(Worker* worker) {
     const uint64_t bit = uint64_t{1} << worker->index;
     const uint32_t seen = worker->wakeWord.load(std::memory_order_acquire);
-    // Pairs with the read-modify-write in WakeIdle: a kick either sees this bit or queued its
-    // work before it, for the look below to find.
-    g.idleWorkers.fetch_or(bit, std::memory_order_acq_rel);
+    // Pairs with the reads in WakeIdle: a kick either sees this bit or queued its work before
+    // it, for the looks below to find.
+    g.idleWorkers.fetch_or(bit, std::memory_order_seq_cst);
     uintptr_t item;
     bool more = false;
     if (TakeWork(worker, &item, &more) || Steal(worker, &item, 0, false, &more) ||
@@ -996,7 +1039,9 @@ int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
         }
     }
     if (started == 0) return 0;
-    g.maxSpinners.store(std::max(1, started / 2), std::memory_order_relaxed);
+    // A couple of lookers pick up a burst and draw in the rest; more would only take
+    // processors and lines from the work itself.
+    g.maxSpinners.store(std::clamp(started / 2, 1, 2), std::memory_order_relaxed);
     g.workerCount.store(started, std::memory_order_release);
     g.running.store(true, std::memory_order_release);
     return started;

@@ -985,3 +985,41 @@ TEST_F(JobsTest, AJobWaitingForPartOfItsJobsGoesOnWhileTheRestWaitForIt) {
         g_partial = nullptr;
     }
 }
+
+namespace {
+
+// Jobs run one after another on the same worker, each dirtying its storage: the next one must
+// still start zeroed, however the worker hands it its fiber.
+JobLocalSlot g_backToBackSlot = 0;
+std::atomic<int> g_dirtyStarts{0};
+
+void DirtiesItsStorageJob(uint64_t) {
+    auto* bytes = static_cast<unsigned char*>(GetJobLocal(g_backToBackSlot));
+    for (int i = 0; i < 32; ++i) {
+        if (bytes[i] != 0) {
+            g_dirtyStarts.fetch_add(1);
+            break;
+        }
+    }
+    for (int i = 0; i < 32; ++i) bytes[i] = 0xcd;
+}
+
+}  // namespace
+
+TEST_F(JobsTest, JobsRunBackToBackOnOneWorkerEachStartWithZeroedStorage) {
+    g_backToBackSlot = RegisterJobLocal(32);
+    JobSystemStartRecord record = {};
+    record.workerCount = 1;
+    ASSERT_EQ(JobSystem::StartWith(record), 1);
+    g_dirtyStarts = 0;
+    FinishesWithin(20s, [] {
+        JobDescriptor jobs[64] = {};
+        for (JobDescriptor& job : jobs) PrepareJob(&job, &DirtiesItsStorageJob, 0);
+        for (int round = 0; round < 20; ++round) {
+            JobCounter* counter = nullptr;
+            KickJob(jobs, 64, &counter, 0, ~0ull);
+            WaitAndReleaseCounter(&counter);
+        }
+    });
+    EXPECT_EQ(g_dirtyStarts.load(), 0);
+}
