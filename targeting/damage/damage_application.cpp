@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/world/debris_entity.h"
 #include "engine/world/effect_entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -25,6 +26,10 @@ bool RestrictionAllows(const WorldEntity* target) {
 }
 
 constexpr uint64_t kFallbackAnchorParameter = 0x48372f989dc9d75a;
+// Debris of the lower legs, never shown once that leg is missing.
+constexpr uint64_t kZone8Debris = 0x2cf02db5f1a5ca5d;
+constexpr uint64_t kZone6Debris = 0x2cf02fb5f1a5cdc3;
+constexpr int32_t kDebrisSettleMode = 3;
 constexpr uint16_t kNoRecord = 0xffff;
 
 // The bones below a severed zone that come loose with it; zones 6 and 8 keep the bone at
@@ -252,6 +257,34 @@ void RemoveZoneRuleItems(WorldEntity* target, const DamageCandidate* candidate) 
     }
 }
 
+int32_t SpawnDamageDebris(const DamageRule* rule, const WorldEntity* target, const DamageBody* body,
+                          const Transform& anchor) {
+    const uint32_t altMask = rule->debrisAltBodyMask;
+    const bool alt = body->bodyType != 0 && altMask != 0 && (body->bodyType & altMask) == altMask;
+    const DamageKeyList* list = alt ? rule->debrisListAlt : rule->debrisList;
+    if (list == nullptr) return 0;
+    DebrisEntity::Descriptor();  // the spawner finds the class by its type hash
+    int32_t spawned = 0;
+    for (int32_t i = 0; i < list->count; ++i) {
+        const uint64_t key = list->keys[i];
+        if (key == kZone8Debris && body->zones.zones[8].state == ZoneState::Missing) continue;
+        if (key == kZone6Debris && body->zones.zones[6].state == ZoneState::Missing) continue;
+        SpawnParams params;
+        SpawnParams::ConstructAt(&params, DebrisEntity::kTypeHash, nullptr, anchor);
+        SpawnParams::Init(&params);
+        params.flags = DebrisEntity::kPlacementFlag;
+        SpawnParameterSet::Set(&params.parameters, DebrisEntity::kDebrisKeyParameter,
+                               TypedValue::MakeKey(key));
+        DebrisEntity* debris = DebrisEntity::Cast(SpawnEntity(&params));
+        if (debris == nullptr) continue;
+        debris->Initialise();
+        debris->team = target->team;
+        debris->Settle(kDebrisSettleMode, 0.0f);
+        ++spawned;
+    }
+    return spawned;
+}
+
 void HideMissingZoneBones(WorldEntity* target) {
     DamageBody* body = DamageBodies::Find(target);
     if (body == nullptr || body->skeleton == nullptr) return;
@@ -314,6 +347,7 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
     // Severing a part into a body of its own joins here; the body already knows it lost it.
     if (heavy && (u->severKey != 0 || (v != nullptr && v->severDefinition != 0))) out->severity = 3;
     for (int32_t i = 0; i < u->parameters.count; ++i) DamageBody::KeySet::Add(&body->materialKeys, u->parameters.entries[i].key);
+    if (mode == kApplyFull) SpawnDamageDebris(u, target, body, anchor);
     if (u->messageKey != 0 && mode != kApplyLookOnly) {
         TypedValue answer;
         SendNamedMessage(&answer, EntityHandle{}, u->messageKey, target->GetHandle());

@@ -11,6 +11,7 @@
 #include "targeting/damage/body_zone_table.h"
 
 class HitEventMessage;
+struct DamageBody;
 class WorldEntity;
 
 // Modes: the look only, a re-application without spawning, a full hit.
@@ -32,6 +33,10 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
 // this hit (one of the four shared slots) spawns no more. Whether an effect was spawned.
 bool SpawnDamageEffects(const DamageCandidate* candidate, WorldEntity* target, const HitEventMessage* hit,
                         const Transform& anchor, uint16_t groupSlots[4]);
+// The rule's debris at the anchor, each a piece of the body's team settling where it lands;
+// the number spawned.
+int32_t SpawnDamageDebris(const DamageRule* rule, const WorldEntity* target, const DamageBody* body,
+                          const Transform& anchor);
 // Takes off the items and shown parts of the rules the candidate's zones lose.
 void RemoveZoneRuleItems(WorldEntity* target, const DamageCandidate* candidate);
 // Hides the bones of every missing zone.

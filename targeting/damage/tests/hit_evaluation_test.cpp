@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/world/debris_entity.h"
 #include "engine/world/effect_entity.h"
 #include "options/options_services.h"
 #include "targeting/damage/damage_application.h"
@@ -340,6 +341,62 @@ TEST_F(HitEvaluationTest, InTheRestrictedModeOnlyBodiesOfTheNamedClassAreDamaged
     }
     SetRestrictedDamageClassBit(0);
     SetOptionsServices(OptionsServices{});
+}
+
+}  // namespace
+}  // namespace damage_test
+
+namespace damage_test {
+namespace {
+
+std::vector<DebrisEntity*> spawnedDebris;
+void RecordDebris(void* /*context*/, WorldEntity* entity) {
+    if (DebrisEntity* debris = DebrisEntity::Cast(entity)) spawnedDebris.push_back(debris);
+}
+
+TEST_F(HitEvaluationTest, AFullHitSpawnsTheRulesDebrisButNoneForAMissingLeg) {
+    const uint64_t plainKeys[3] = {0xd1, 0x2cf02db5f1a5ca5d, 0x2cf02fb5f1a5cdc3};
+    const uint64_t altKeys[1] = {0xd2};
+    const DamageKeyList plain{3, plainKeys};
+    const DamageKeyList alt{1, altKeys};
+    woundRule_.debrisList = &plain;
+    woundRule_.debrisListAlt = &alt;
+    woundRule_.debrisAltBodyMask = 0x6;
+    body_.zones.zones[8].state = ZoneState::Missing;
+    target_.team = 5;
+    DamageCandidate candidate;
+    DamageCandidate::Reset(&candidate);
+    candidate.rule = &woundRule_;
+    candidate.region = &regions1_[4];
+    uint16_t slots[4] = {};
+    DamageResult result;
+    struct Case {
+        int32_t mode;
+        uint32_t bodyType;
+        std::vector<uint64_t> keys;
+    };
+    const Case cases[] = {
+        {kApplyFull, kBodyType, {0xd1, 0x2cf02fb5f1a5cdc3}},  // body type 3 lacks bit 2 of the mask
+        {kApplyFull, 0x7, {0xd2}},
+        {kApplyAgain, kBodyType, {}},
+        {kApplyLookOnly, kBodyType, {}},
+    };
+    for (const Case& c : cases) {
+        spawnedDebris.clear();
+        SetSpawnHook(RecordDebris, nullptr);
+        body_.bodyType = c.bodyType;
+        ApplyDamageRuleToBody(&result, &candidate, &target_, c.mode, nullptr, false, slots);
+        SetSpawnHook(nullptr, nullptr);
+        std::vector<uint64_t> keys;
+        for (DebrisEntity* debris : spawnedDebris) {
+            keys.push_back(debris->debrisKey);
+            EXPECT_EQ(debris->team, 5);
+            EXPECT_EQ(debris->initialised, 1);
+            EXPECT_EQ(debris->settleMode, 3);
+            Entity::Destroy(debris);
+        }
+        EXPECT_EQ(keys, c.keys) << "mode " << c.mode << " body type " << c.bodyType;
+    }
 }
 
 }  // namespace

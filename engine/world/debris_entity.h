@@ -1,0 +1,36 @@
+#pragma once
+
+// The pieces a hit knocks off a body: an entity spawned at the hit's anchor that carries the
+// key of the debris it shows, takes its body's team and settles where it lands.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+class DebrisEntity : public WorldEntity {
+public:
+    static constexpr uint64_t kTypeHash = 0xf2b5f55becfd0df1;
+    // The spawn parameter that names the debris.
+    static constexpr uint64_t kDebrisKeyParameter = HashTypeName("DebrisKey");
+    // The placement flag of a debris spawn request.
+    static constexpr uint32_t kPlacementFlag = 0x10;
+
+    DebrisEntity();
+    static ClassDescriptor* Descriptor();
+    // Null for null or an entity of another class.
+    static DebrisEntity* Cast(WorldEntity* entity);
+
+    void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
+    // Run once by whoever spawned it, before it settles.
+    virtual void Initialise() { initialised = 1; }
+    // Lets the piece come to rest: `mode` says how, `delay` after how long.
+    virtual void Settle(int32_t mode, float delay) {
+        settleMode = mode;
+        settleDelay = delay;
+    }
+
+    uint64_t debrisKey = 0;
+    uint8_t initialised = 0;
+    int32_t settleMode = -1;
+    float settleDelay = 0.0f;
+};
