@@ -22,6 +22,7 @@
 #include "engine/world/engine_controller.h"
 #include "engine/world/family_a_slot_table.h"
 #include "engine/world/object_notifier.h"
+#include "engine/world/player_roster.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_gather_list.h"
@@ -349,6 +350,38 @@ int32_t* FamilyARegistry::Register(int32_t* outSlot, FamilyAEntity* entity, uint
     return outSlot;
 }
 
+FamilyAEntity* FamilyARegistry::FindByScriptId(const FamilyARegistry* registry, uint64_t key) {
+    if (key == kPrimaryPlayerKey) {
+        const PlayerRosterEntry* player = PlayerRoster::Get(PlayerRoster::kPrimary);
+        return player != nullptr ? FamilyAEntity::Cast(player->entity.Resolve()) : nullptr;
+    }
+    for (int32_t w = 0; w < kWords; ++w) {
+        for (uint64_t bits = registry->occupancy[w]; bits != 0; bits &= bits - 1) {
+            FamilyAEntity* entity = FamilyAEntity::Cast(
+                FamilyASlotTable::GetEntity(GetFamilyASlotTable(), w * 64 + std::countr_zero(bits)));
+            if (entity != nullptr && entity->scriptId == key) return entity;
+        }
+    }
+    return nullptr;
+}
+
+FamilyAEntity* FamilyARegistry::EntityAtSlot(int32_t slot) {
+    return FamilyAEntity::Cast(FamilyASlotTable::GetEntity(GetFamilyASlotTable(), slot));
+}
+
+FamilyAEntity* FamilyARegistry::EntityAtKey(uint64_t key) {
+    if (static_cast<int64_t>(key) == FamilyASlotTable::kInvalidSlot) return nullptr;
+    const FamilyASlotTable* table = GetFamilyASlotTable();
+    for (int32_t w = 0; w < FamilyASlotTable::kWords; ++w) {
+        for (uint64_t bits = table->used[w]; bits != 0; bits &= bits - 1) {
+            const FamilyASlotRecord* record =
+                FamilyASlotTable::GetRecord(table, w * 64 + std::countr_zero(bits));
+            if (record != nullptr && record->key == key) return FamilyAEntity::Cast(record->entity);
+        }
+    }
+    return nullptr;
+}
+
 FamilyAEntity* FamilyARegistry::FindNearest(const FamilyAEntity* entity, float radius) {
     if (entity == nullptr || GetFamilyASpatialHelper() == nullptr) return nullptr;
     FamilyARegistry* registry = GetFamilyARegistry();
@@ -589,6 +622,18 @@ bool FamilyARegistry::IsBeyondFarPlane(const FamilyARegistry* registry, const Ve
     const float side =
         plane.x * sphere.x + plane.y * sphere.y + plane.z * sphere.z + plane.w + sphere.w + 1.0f;
     return std::signbit(side);
+}
+
+bool FamilyARegistry::IsSphereInsidePlanes(const FamilyARegistry* registry, const Vec4& sphere,
+                                           const Vec4& margin, int32_t first, int32_t count) {
+    const float lanes[4] = {margin.x, margin.y, margin.z, margin.w};
+    for (int32_t i = std::max(first, 0); i < std::min(first + count, 5); ++i) {
+        const Vec4& plane = registry->viewPlanes[i];
+        const float side = plane.x * sphere.x + plane.y * sphere.y + plane.z * sphere.z + plane.w + sphere.w +
+                           lanes[(i - first) % 4];
+        if (std::signbit(side)) return false;
+    }
+    return true;
 }
 
 float FamilyARegistry::ViewDistance(const FamilyARegistry* registry, const Vec4& sphere) {

@@ -158,6 +158,13 @@ struct FamilyARegistry {
     static void UpdateSlot(FamilyAEntity* entity, uint32_t value, float radius);
 
     static int32_t Count(const FamilyARegistry* registry);
+    // The entity of that script id (the primary player's entity for kPrimaryPlayerKey, when it
+    // is of family A), the checked entity of a slot, and the entity registered under a key
+    // (null for the invalid slot value); null when none.
+    static constexpr uint64_t kPrimaryPlayerKey = 0x2d19e518d40792b7;
+    static FamilyAEntity* FindByScriptId(const FamilyARegistry* registry, uint64_t key);
+    static FamilyAEntity* EntityAtSlot(int32_t slot);
+    static FamilyAEntity* EntityAtKey(uint64_t key);
     // The nearest live peer within `radius` that the entity's team is hostile to and that no
     // seeker claimed lately; null without the spatial helper or when none.
     static FamilyAEntity* FindNearest(const FamilyAEntity* entity, float radius);
@@ -184,6 +191,10 @@ struct FamilyARegistry {
     // The view tests of a sphere {centre, radius} against the captured planes.
     static bool IsSphereInView(const FamilyARegistry* registry, const Vec4& sphere);
     static bool IsBeyondFarPlane(const FamilyARegistry* registry, const Vec4& sphere);
+    // As IsSphereInView over `count` planes from `first`, widened by `margin`: plane first + i
+    // takes lane i % 4, as the planes are tested four at a time.
+    static bool IsSphereInsidePlanes(const FamilyARegistry* registry, const Vec4& sphere, const Vec4& margin,
+                                     int32_t first, int32_t count);
     static float ViewDistance(const FamilyARegistry* registry, const Vec4& sphere);
 
     // Callbacks registered by SetUp.

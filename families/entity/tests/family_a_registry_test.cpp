@@ -11,6 +11,7 @@
 #include "engine/render/proxy_set.h"
 #include "engine/world/family_a_slot_table.h"
 #include "engine/world/messages.h"
+#include "engine/world/player_roster.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/tests/family_a_fixture.h"
 
@@ -377,4 +378,42 @@ TEST_F(FamilyARegistryQueryTest, EntitiesNearTheWatchedPlayerHearOfItWithinTheir
     UnregisterNamedMessageListener(kAlert, &HearAlert, &alerts);
     SetPlayerCharacter(savedPlayer);
     Entity::Destroy(player);
+}
+
+TEST_F(FamilyARegistryQueryTest, LookupsByScriptIdSlotAndKeyAnswerOnlyLiveFamilyAEntities) {
+    FamilyAEntity* a = Place(1.0f, 255, 1.0f, 0x71);
+    FamilyAEntity* b = Place(2.0f, 255, 1.0f, 0x72);
+    EXPECT_EQ(FamilyARegistry::FindByScriptId(registry_, 0x72), b);
+    EXPECT_EQ(FamilyARegistry::FindByScriptId(registry_, 0x73), nullptr);
+    EXPECT_EQ(FamilyARegistry::EntityAtSlot(a->registrySlot), a);
+    EXPECT_EQ(FamilyARegistry::EntityAtSlot(400), nullptr);
+    EXPECT_EQ(FamilyARegistry::EntityAtKey(0x71), a);
+    EXPECT_EQ(FamilyARegistry::EntityAtKey(static_cast<uint64_t>(int64_t{-1})), nullptr);
+
+    // The primary player's key names the player's entity only when it is of family A.
+    EXPECT_EQ(FamilyARegistry::FindByScriptId(registry_, FamilyARegistry::kPrimaryPlayerKey), nullptr);
+    PlayerRosterEntry player;
+    player.entity = b->GetHandle();
+    PlayerRoster::Set(PlayerRoster::kPrimary, &player);
+    EXPECT_EQ(FamilyARegistry::FindByScriptId(registry_, FamilyARegistry::kPrimaryPlayerKey), b);
+    WorldEntity* plain = new WorldEntity;
+    plain->engineOwned = 1;
+    player.entity = plain->GetHandle();
+    PlayerRoster::Set(PlayerRoster::kPrimary, &player);
+    EXPECT_EQ(FamilyARegistry::FindByScriptId(registry_, FamilyARegistry::kPrimaryPlayerKey), nullptr);
+    PlayerRoster::Reset();
+    Entity::Destroy(plain);
+}
+
+TEST_F(FamilyARegistryQueryTest, APlaneRangeTestWidensEachPlaneByItsMarginLane) {
+    // Five planes facing +x at x = 0, 1, 2, 3, 4: a point is inside while x >= the plane's x.
+    for (int32_t i = 0; i < 5; ++i) registry_->viewPlanes[i] = Vec4{1.0f, 0.0f, 0.0f, -static_cast<float>(i)};
+    const Vec4 sphere{2.5f, 0.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{}, 0, 3));
+    EXPECT_FALSE(FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{}, 0, 4));
+    EXPECT_TRUE(FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0, 4));
+    EXPECT_FALSE(
+        FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0, 5));
+    EXPECT_TRUE(FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{2.0f, 0.0f, 0.0f, 1.0f}, 0, 5));
+    EXPECT_TRUE(FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{}, 3, 0));
 }
