@@ -1,18 +1,19 @@
 #include "behaviour/behaviour_module0.h"
 
+#include "behaviour/behaviour_module_kinds.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/default_module_states.h"
 #include "character/class/behaviour_state_record.h"
-#include "behaviour/behaviour_module_kinds.h"
 #include "character/class/character.h"
-#include "components/slot_components.h"
+#include "components/character_component19.h"
 #include "engine/core/log.h"
+#include "engine/data/value_channel.h"
 #include "engine/tasks/task_controller_base.h"
-#include "tasks/task_controller.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ constexpr uint64_t kSwitchTaskEvent = 0x5f8dcdf58fde240d;
 constexpr int32_t kDefaultNoTarget = 0, kDefaultTarget = 1, kDefaultLinked = 3;
 constexpr int32_t kAdoptTaskState = 15;
 constexpr int32_t kAdoptTaskKind = 18, kPlaceKind = 19;
+// What the module publishes its value under, and how.
+constexpr const char* kValueChannelText = "default module value";
+constexpr uint64_t kPublishedValueId = 0xdf8bc11a3c385964;
+constexpr int32_t kPublishedValueCategory = 160;
+constexpr float kDefaultModuleValueFactor = 1.0f;
 
 // Request kind -> state; -1 is the default choice.
 constexpr int32_t kDispatch[32] = {
@@ -223,4 +229,11 @@ void Character::StampDefaultModuleTime(Character* character) {
     auto* module = static_cast<BehaviourModule0*>(BehaviourModuleTable::GetModule(character->behaviourModules, 0));
     if (module == nullptr || module->nameId != BehaviourModule0::kNameId) return;
     module->lastRequestTime = BehaviourModule::GetOwnerClock(module)->now;
+}
+
+void PublishDefaultModuleValue(int32_t value) {
+    ValueChannelRecord channel{};
+    ValueChannel::Prepare(&channel, kValueChannelText);
+    ValueChannel::Publish(kPublishedValueId, &channel, value, kPublishedValueCategory,
+                          kDefaultModuleValueFactor, 0, false);
 }

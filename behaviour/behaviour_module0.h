@@ -82,3 +82,6 @@ public:
     int32_t savedPosture = 0;
     GameTime lastRequestTime = kNeverTime;
 };
+
+// Publishes a value of the default module on its value channel (called by a script native).
+void PublishDefaultModuleValue(int32_t value);

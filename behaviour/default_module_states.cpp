@@ -7,22 +7,25 @@
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component19.h"
 #include "engine/core/log.h"
+#include "engine/points/point_table.h"
 #include "engine/sync/sync.h"
 #include "engine/tasks/task_controller_base.h"
-#include "tasks/task_controller.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_queries.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
-#include "engine/points/point_table.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task8888.h"
+#include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -50,7 +53,7 @@ constexpr int32_t kMoveKinds[] = {2, 5, 7, 11, 12};
 constexpr int32_t kPositionKinds[] = {2, 7, 11};
 constexpr int32_t kPointKind = 8, kMoveKind = 2, kFacingKind = 12, kTakePointKind = 3;
 constexpr int32_t kMoveState = 9, kSeatState = 29, kDefaultState = 0, kInteractionPointState = 18,
-                  kApproachState = 21;
+                  kApproachState = 21, kHandOverState = 23;
 constexpr int32_t kInteractionPointKind = 9;
 // How near the named character must be to the request's place.
 constexpr float kNamedEntityReach = 2.0f;
@@ -60,6 +63,9 @@ constexpr float kCarrierNavLimit = 30.0f;
 constexpr float kCarrierNearSquared = 25.0f;
 // Bit 1 of the carrier's flag byte: the shorter wait applies.
 constexpr uint8_t kCarrierHurryFlag = 0x02;
+
+// The distinguished character's tag that makes an approach hand over at once.
+constexpr uint64_t kHandOverTag = 0x1aa9d22fa6623457;
 
 template <size_t N>
 bool IsOneOf(int32_t value, const int32_t (&list)[N]) {
@@ -83,6 +89,11 @@ bool IsOfTypeId(const TaskNode* task, uint64_t typeId) {
 bool RunsTask(const Character* character, uint64_t typeId) {
     const TaskNode* task = CurrentTask(character);
     return IsOfTypeId(task, typeId) && IsRunning(task);
+}
+
+// The use point component of slot 19, or null.
+CharacterComponent19* UsePointComponent(const Character* character) {
+    return static_cast<CharacterComponent19*>(Character::GetComponentOfOwner(character, 19));
 }
 
 void AbortAll(Character* character) {
@@ -168,16 +179,6 @@ protected:
     void EndRequest() const { Module::ReturnToDefault(GetModule(), GetCharacter()); }
     void ChooseDefault() const { Module::ChooseDefaultState(GetModule(), GetCharacter()); }
     void SwitchTo(int32_t state) const { Module::SwitchToState(GetModule(), state); }
-};
-
-// A state whose task is not one this build can start: the request cannot be served, so it ends
-// at the first update.
-class EndAtUpdateState : public DefaultModuleState {
-public:
-    bool Tick() override {
-        EndRequest();
-        return false;
-    }
 };
 
 // 0: the default state without a target (or a target whose selector is not 0): keeps the
@@ -276,20 +277,41 @@ private:
     bool IsMarkRecent(GameTime stamp) const { return stamp != kNeverTime && Now() - stamp < kMarkRecent; }
 };
 
-// 3 (kind 24; the default choice with a linked entity): the slot 19 component acts for it.
+// 3 (kind 24; the default choice with a linked entity): the slot 19 component starts the
+// request its relay holds; its engaging pauses under the message hold and resumes after.
 class State3 : public DefaultModuleState {
 public:
-    bool Tick() override { return IsIdle(); }
+    void Enter(const void*) override {
+        if (CharacterComponent19* component = UsePointComponent(GetCharacter())) component->RelayRequest();
+    }
+    bool Tick() override {
+        if (CharacterComponent19* component = UsePointComponent(GetCharacter())) {
+            const TargetFollowController* controller = component->GetController();
+            if ((GetModule()->moduleFlags & Module::kMessageHold) != 0) {
+                if (component->IsEngaging()) component->StopEngage();
+            } else if (controller != nullptr && controller->IsPaused()) {
+                component->StartEngage();
+            }
+        }
+        return IsIdle();
+    }
     bool IsIdle() const override { return DefaultAnswer(GetModule(), GetCharacter()); }
 };
 
-// 4 (kind 27): keeps a Task8888 running until the slot 19 component's action ends; without the
-// component there is no action to wait for.
+// 4 (kind 27): the slot 19 component engages; a Task8888 is kept running until the engage
+// action ends. Without the component there is no action to wait for.
 class State4 : public DefaultModuleState {
 public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        ActivateController(character, kActionSlot, kActionController);
+        Character::RequestEquipMode(character, 1, -1);
+        if (CharacterComponent19* component = UsePointComponent(character)) component->StartEngage();
+    }
     bool Tick() override {
         Character* character = GetCharacter();
-        if (Character::GetComponentOfOwner(character, 19) == nullptr) {
+        const CharacterComponent19* component = UsePointComponent(character);
+        if (component == nullptr || component->IsEngageOver()) {
             Module::ReturnToDefault(GetModule(), character);
             return false;
         }
@@ -474,20 +496,36 @@ public:
     void Enter(const void*) override { EndRequest(); }
 };
 
-// 23 (from state 21): starts the slot 19 component's action once no other character's default
-// module still waits for its own turn; without the component there is nothing to start.
+// 23 (from state 21): starts the slot 19 component's relayed request once no other
+// character's default module still waits for its own turn, and ends the request once the
+// component started it after the request was posted. Without the component, or once its
+// approach is over or the target gone, there is nothing to wait for.
 class State23 : public DefaultModuleState {
 public:
     uint8_t started = 0;
     void Enter(const void*) override {
         started = 0;
-        if (Character::GetComponentOfOwner(GetCharacter(), 19) == nullptr) EndRequest();
+        const Character* character = GetCharacter();
+        const CharacterComponent19* component = UsePointComponent(character);
+        if (component == nullptr || component->IsApproachOver() || !character->controlHandle.IsLive())
+            EndRequest();
     }
     bool Tick() override {
-        if (started != 0) return true;
-        if (!DefaultModuleStates::MayStartHandOver(GetCharacter(), TimeInState())) return true;
-        started = 1;
-        return true;
+        Character* character = GetCharacter();
+        CharacterComponent19* component = UsePointComponent(character);
+        if (component == nullptr) {
+            EndRequest();
+            return false;
+        }
+        if (started == 0) {
+            if (!DefaultModuleStates::MayStartHandOver(character, TimeInState())) return true;
+            component->RelayRequest();
+            started = 1;
+            return true;
+        }
+        if (component->GetRelayTime() < character->control.requestTime) return true;
+        EndRequest();
+        return false;
     }
 };
 
@@ -760,19 +798,35 @@ public:
     void Exit() override { EndMoveStateTasks(GetCharacter()); }
 };
 
-// 21 (kind 6): walks to the request's target, following it while it moves, and walks again
-// when the walk failed; without a live target the request ends.
+// 21 (kind 6): walks to the request's target, following it while the slot 19 component has
+// not started a use since the state began, until the component's approach is over; walks
+// again when the walk failed. Under the distinguished character's hand-over tag it hands over
+// to the wait of state 23 at once; without a live target the request ends.
 class State21 : public DefaultModuleState {
 public:
     int32_t pointIndex = -1;
     uint8_t handedOver = 0;
     void Enter(const void*) override {
         Character* character = GetCharacter();
+        handedOver = 0;
+        CharacterComponent19* component = UsePointComponent(character);
+        if (component != nullptr && component->IsApproachOver()) {
+            component->FinishUse();
+            EndRequest();
+            return;
+        }
         const WorldEntity* target = character->controlHandle.Resolve();
         if (target == nullptr) {
             EndRequest();
             return;
         }
+        const WorldEntity* distinguished = GetPlayerCharacter();
+        if (distinguished != nullptr && HasTag(distinguished, kHandOverTag)) {
+            handedOver = 1;
+            SwitchTo(kHandOverState);
+            return;
+        }
+        // The target lists no use points here: the walk goes to the target itself.
         pointIndex = -1;
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params, 0);
@@ -781,6 +835,12 @@ public:
     }
     bool Tick() override {
         Character* character = GetCharacter();
+        const CharacterComponent19* component = UsePointComponent(character);
+        if (component != nullptr && component->IsApproachOver()) {
+            if ((character->controlFlags & Module::kRequestInProgress) == 0) return true;
+            EndRequest();
+            return false;
+        }
         const WorldEntity* target = character->controlHandle.Resolve();
         TaskNode* task = CurrentTask(character);
         if (target == nullptr) {
@@ -793,11 +853,13 @@ public:
         }
         // Without a slot 19 component there is no action to hand over to: the approach over,
         // the request is.
-        if (!IsRunning(task) && Character::GetComponentOfOwner(character, 19) == nullptr) {
+        if (!IsRunning(task) && component == nullptr) {
             EndRequest();
             return false;
         }
-        if (auto* move = dynamic_cast<MoveToTask*>(task); move != nullptr && pointIndex < 0 && IsRunning(move))
+        const bool startedSinceEntry = component != nullptr && component->GetRelayTime() >= entryTime;
+        auto* move = dynamic_cast<MoveToTask*>(task);
+        if (move != nullptr && pointIndex < 0 && IsRunning(move) && !startedSinceEntry)
             move->SetDestination(LocationRef::At(target->transform.position), 3);
         return true;
     }
@@ -900,11 +962,88 @@ public:
 // 31: the module is done.
 class State31 : public DefaultModuleState {};
 
-// 5 and 6 (kinds 26, 25): the slot 19 component acts with a partner among the characters
-// linked to the distinguished character; no character here takes part, so the request ends at
-// the first update. Each has its own class, so its descriptor (and its name id) is its own.
-template <int32_t N>
-class PendingState : public EndAtUpdateState {};
+// The partner of the first member of the distinguished character's groups that takes part in
+// its group: that member's linked entity, while it is alive and in action; empty otherwise.
+EntityHandle FindPartner(const Character* character) {
+    const auto* distinguished = Character::CastAny(GetPlayerCharacter());
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    if (distinguished == nullptr || registry == nullptr) return {};
+    EntityHandle partner;
+    registry->lock.LockShared();
+    for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount && !partner.IsSet(); ++kind) {
+        CharacterGroup* group = nullptr;
+        if (!CharacterGroupRegistry::FindGroupOf(registry, distinguished, kind, &group)) continue;
+        for (uint32_t slot = 0; slot < group->members.capacity; ++slot) {
+            if (!group->members.occupancy.Test(slot)) continue;
+            const auto* record =
+                static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, slot));
+            const auto* member = Character::CastAny(record->handle.Resolve());
+            if (member == nullptr || member == distinguished || member == character ||
+                !member->IsReadyForGroup())
+                continue;
+            // The first member that takes part decides, whatever its partner.
+            const WorldEntity* linked = member->linkedEntity.Resolve();
+            partner = linked != nullptr && !linked->IsOutOfAction() ? member->linkedEntity : EntityHandle{};
+            kind = CharacterGroupRegistry::kKindCount;
+            break;
+        }
+    }
+    registry->lock.UnlockShared();
+    return partner;
+}
+
+// 5 (kind 26): the slot 19 component starts a use on the partner of the distinguished
+// character's group; the request ends once the approach is over or the engage action ended.
+class State5 : public DefaultModuleState {
+public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        CharacterComponent19* component = UsePointComponent(character);
+        const EntityHandle partner = FindPartner(character);
+        if (component == nullptr || !partner.IsLive()) {
+            EndRequest();
+            return;
+        }
+        UseRequest request;
+        UseRequest::Init(&request);
+        request.target = partner;
+        request.mode = UseRequest::kApproachFromSide;
+        component->Request(request);
+    }
+    bool Tick() override {
+        const Character* character = GetCharacter();
+        const CharacterComponent19* component = UsePointComponent(character);
+        const bool inProgress = (character->controlFlags & Module::kRequestInProgress) != 0;
+        if (inProgress && component != nullptr && !component->IsApproachOver() && !component->IsEngageOver())
+            return true;
+        EndRequest();
+        return false;
+    }
+};
+
+// 6 (kind 25): the slot 19 component boards the partner; the state stays while a phase before
+// aboard runs.
+class State6 : public DefaultModuleState {
+public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        CharacterComponent19* component = UsePointComponent(character);
+        const EntityHandle partner = FindPartner(character);
+        if (component == nullptr || !partner.IsLive()) {
+            EndRequest();
+            return;
+        }
+        component->StartBoarding(partner);
+    }
+    bool Tick() override {
+        const CharacterComponent19* component = UsePointComponent(GetCharacter());
+        if (component != nullptr && !component->IsAboard() &&
+            (component->IsApproaching() || component->IsPlacing() || component->IsUsing()))
+            return true;
+        EndRequest();
+        return false;
+    }
+};
 
 template <typename State, size_t L>
 constexpr StateDescriptor Describe(const char (&name)[L]) {
@@ -917,8 +1056,8 @@ const StateDescriptor kDescriptors[BehaviourModule0::kStateCount] = {
     Describe<State2>("await mark"),
     Describe<State3>("linked entity"),
     Describe<State4>("component action"),
-    Describe<PendingState<5>>("partner action"),
-    Describe<PendingState<6>>("partner second action"),
+    Describe<State5>("partner action"),
+    Describe<State6>("partner boarding"),
     Describe<State7>("stand"),
     Describe<State8>("place object"),
     Describe<State9>("move"),

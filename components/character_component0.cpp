@@ -13,6 +13,7 @@
 #include "engine/memory/memory.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
 
 float Movement::gDefaultSpeedScale = 1.0f;
 float Movement::gSteerTurnRate = 6.0f;
@@ -168,7 +169,7 @@ CharacterComponent0* CharacterComponent0::Create(Character* character) {
 bool CharacterComponent0::OnAttach(CharacterComponent0* c, Character* owner) {
     c->entity = owner;
     c->desiredDirection = kForward;
-    c->motionMode = 0;
+    c->motionMode = Entity::GetMotionMode(owner);
     MovementRequest::Clear(&c->pendingRequest);
     MovementRequest::Clear(&c->currentRequest);
     MovementRequest::Clear(&c->previousRequest);
@@ -618,6 +619,10 @@ void CharacterComponent0::SetTargetFacingDirection(CharacterComponent0* c, const
 void CharacterComponent0::SetMotionMode(CharacterComponent0* c, int32_t mode) {
     if (c->suppressModeEcho != 0 || mode == c->motionMode) return;
     c->motionMode = mode;
+    // A carried owner's mode is its carrier's too.
+    const Character* owner = Character::CastAny(c->entity);
+    WorldEntity* carrier = owner != nullptr ? owner->carrierHandle.ResolveAndTouch() : nullptr;
+    if (Character::CastAny(carrier) != nullptr) Entity::SetMotionMode(carrier, mode, -1.0f);
 }
 
 void CharacterComponent0::OnLocomotionDataChanged(CharacterComponent0* c, int32_t mode, const LocomotionData* data) {

@@ -9,6 +9,7 @@
 
 #include "character/class/character_component_table.h"
 #include "components/character_component0.h"
+#include "components/character_component19.h"
 #include "engine/world/transform.h"
 
 class Character;
@@ -120,29 +121,6 @@ public:
     float rate = 0.0f;
     float level = 0.0f;
     uint8_t levelFromOtherSource = 0;
-};
-
-// The object the slot-19 component gives: whether the character's hands are mirrored.
-class HandednessObject {
-public:
-    virtual ~HandednessObject() = default;
-    virtual bool IsMirrored() const { return mirrored != 0; }
-    uint8_t mirrored = 0;
-};
-
-class CharacterComponent19 : public TableComponent {
-public:
-    // The handedness object, or null while the component has none.
-    virtual const HandednessObject* GetHandednessObject() const { return handedness; }
-    const HandednessObject* handedness = nullptr;  // not owned
-    void Refresh() override { ++refreshes; }
-    // The component holds the request of the character's linked entity; until its actions
-    // exist it holds none.
-    virtual bool HoldsRequest() const { return false; }
-    void Rebuild() { ++rebuilds; }
-
-    uint32_t refreshes = 0;
-    uint32_t rebuilds = 0;
 };
 
 // Follows a target point or transform until stopped.

@@ -9,16 +9,22 @@
 #include "behaviour/default_module_states.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component19.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/data/value_channel.h"
+#include "engine/points/point_table.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/use_data.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
-#include "engine/points/point_table.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 
@@ -98,6 +104,12 @@ protected:
         c_.control.reason = kind;
         c_.controlFlags |= Module::kRequestPosted;
     }
+    // The request in progress and dispatched, as the module's update does.
+    void Serve(int32_t kind) {
+        c_.control.reason = kind;
+        c_.controlFlags |= Module::kRequestInProgress;
+        Module::Dispatch(module_, &c_);
+    }
     int32_t State() {
         StateRunner::Sync(&module_->runner);
         return Module::GetCurrentState(module_);
@@ -142,23 +154,19 @@ TEST_F(DefaultModuleTest, EachKindIsDispatchedToItsState) {
         int32_t state;
     };
     const Case cases[] = {
-        {0, 0},   {1, 11},  {2, 9},   {3, 10},  {4, 12},  {5, 9},
-        {6, 0},   // no live request target: the request ends
-        {7, 9},
-        {8, 9},   // the point state finds no point: a plain move
-        {9, 0},   // no interaction point in the table: the request ends
-        {10, 0},  // no point-table entry to take: the request ends
-        {11, 9},  {12, 9},
-        {13, 0},  // no point-table entry: the request ends at once
-        {14, 0},  // the request target does not wait: the request ends at once
-        {15, 24}, {16, 13}, {17, 14},
-        {18, 0},  // nothing to adopt: ends at once
-        {19, 8},  {20, 16}, {21, 26}, {22, 27},
-        {23, 0},  // no such interactive entity: the default choice
-        {24, 3},  {25, 4},  {26, 5},  {27, 6},  {28, 0},
-        {29, 0},  // no carrier: the request ends
-        {30, 30}, {31, 2},
-        {32, 0},  {99, 0},  {-1, 0},
+        {0, 0},   {1, 11},  {2, 9},   {3, 10},  {4, 12},
+        {5, 9},   {6, 0},                       // no live request target: the request ends
+        {7, 9},   {8, 9},                       // the point state finds no point: a plain move
+        {9, 0},                                 // no interaction point in the table: the request ends
+        {10, 0},                                // no point-table entry to take: the request ends
+        {11, 9},  {12, 9},  {13, 0},            // no point-table entry: the request ends at once
+        {14, 0},                                // the request target does not wait: the request ends at once
+        {15, 24}, {16, 13}, {17, 14}, {18, 0},  // nothing to adopt: ends at once
+        {19, 8},  {20, 16}, {21, 26}, {22, 27}, {23, 0},  // no such interactive entity: the default choice
+        {24, 3},  {25, 4},  {26, 0},  {27, 0},  // no partner in the distinguished character's groups: the
+                                                // request ends
+        {28, 0},  {29, 0},                      // no carrier: the request ends
+        {30, 30}, {31, 2},  {32, 0},  {99, 0},  {-1, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind);
@@ -633,6 +641,160 @@ TEST_F(DefaultModuleTest, DefaultStatesKeepTheAimAndTheItemUseTask) {
     Tick();
     EXPECT_EQ(Task()->descriptor->TypeId(), Task12C1::kTypeId) << "pushed again when it is gone";
     c_.target = nullptr;
+}
+
+// The states the slot 19 component serves: state 3 starts what its relay holds and pauses
+// its engaging under the message hold; state 4 engages until the engage action has played
+// out; state 21 ends its request once the component's approach is over, or hands over to state
+// 23, which starts the relay once no other character waits and then ends the request.
+TEST_F(DefaultModuleTest, ComponentStatesDriveTheUsePointComponent) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();  // the character's from now on
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    CharacterComponent19* component = CharacterComponent19::Create(&c_);
+    ASSERT_NE(component, nullptr);
+    ComponentTable::Set(table, 19, component);
+    WorldEntity object;
+    UseData use;
+    Entity::SetUseData(&object, &use);
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&c_);
+    ASSERT_NE(animation, nullptr);
+    animation->graph.blocked = 1;
+    UseRequest request;
+    UseRequest::Init(&request);
+    request.target = object.GetHandle();
+    request.mode = UseRequest::kApproachFromSide;
+    component->SetRelayRequest(request);
+
+    SetTime(Units(1200));
+    // The linked-entity state goes on only under an override or the hold, so it is entered
+    // and ticked here without the module's update.
+    c_.control.reason = 24;
+    Module::Dispatch(module_, &c_);
+    ASSERT_EQ(State(), 3);
+    EXPECT_EQ(component->GetRelayTime(), Units(1200));
+    EXPECT_TRUE(component->IsActive());
+    ASSERT_TRUE(component->StartEngage());
+    module_->moduleFlags |= Module::kMessageHold;
+    Tick();
+    EXPECT_FALSE(component->IsEngaging()) << "paused under the hold";
+    module_->moduleFlags &= static_cast<uint8_t>(~Module::kMessageHold);
+    Tick();
+    EXPECT_TRUE(component->IsEngaging()) << "resumed once the hold is off";
+
+    AnimActionPlayer::Abort(&component->turnPlayer);
+    Post(25);
+    module_->Update(&c_);
+    ASSERT_EQ(State(), 4);
+    EXPECT_TRUE(component->IsEngaging());
+    Tick();
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_EQ(Task()->descriptor->TypeId(), Task8888Params::kTypeId);
+    Tick();
+    EXPECT_EQ(State(), 4) << "stays while the engage action plays";
+    animation->graph.blocked = 0;
+    component->Update();
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+
+    c_.controlHandle = object.GetHandle();
+    Post(6);
+    module_->Update(&c_);
+    ASSERT_EQ(State(), 21);
+    Tick();
+    EXPECT_EQ(State(), 21) << "walking while the approach goes on";
+    component->GetController()->state = TargetFollowController::kPlacing;
+    Tick();
+    EXPECT_EQ(State(), 0) << "the approach is over";
+    EXPECT_FALSE(c_.controlHandle.IsLive()) << "the request ended";
+
+    component->FinishUse();
+    Character player;
+    SetPlayerCharacter(&player);
+    Entity::AddTag(&player, 0x1aa9d22fa6623457);
+    c_.controlHandle = object.GetHandle();
+    c_.control.requestTime = Units(1250);
+    SetTime(Units(1300));
+    Post(6);
+    module_->Update(&c_);
+    ASSERT_EQ(State(), 23) << "the tag hands over at once";
+    Tick();
+    EXPECT_EQ(component->GetRelayTime(), Units(1300)) << "started by the wait state";
+    EXPECT_EQ(State(), 23);
+    Tick();
+    EXPECT_EQ(State(), 0) << "ends once started after the request";
+    SetPlayerCharacter(nullptr);
+    Entity::ForgetState(&player);
+    Entity::ForgetState(&object);
+}
+
+// A character that takes part in its group.
+class GroupCharacter : public Character {
+public:
+    bool IsReadyForGroup() const override { return true; }
+};
+
+// States 5 and 6 act with the partner of the first member of the distinguished character's
+// groups that takes part; without one, or once the component is done, the request ends.
+TEST_F(DefaultModuleTest, PartnerStatesActOnTheGroupMembersPartner) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();  // the character's from now on
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    CharacterComponent19* component = CharacterComponent19::Create(&c_);
+    ASSERT_NE(component, nullptr);
+    ComponentTable::Set(table, 19, component);
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Clear(registry);
+    Character player, bystander;
+    GroupCharacter member;
+    WorldEntity partner;
+    UseData use;
+    Entity::SetUseData(&partner, &use);
+    SetPlayerCharacter(&player);
+
+    Serve(26);
+    EXPECT_EQ(State(), 0) << "the distinguished character is in no group";
+
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &player));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &bystander));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &member));
+    Serve(26);
+    EXPECT_EQ(State(), 0) << "the member that takes part has no partner";
+
+    member.linkedEntity = partner.GetHandle();
+    Serve(26);
+    ASSERT_EQ(State(), 5);
+    EntityHandle target;
+    EXPECT_EQ(*component->GetTarget(&target), partner.GetHandle()) << "the use goes to the partner";
+    Tick();
+    EXPECT_EQ(State(), 5) << "stays while approaching";
+    component->GetController()->state = TargetFollowController::kPlacing;
+    Tick();
+    EXPECT_EQ(State(), 0) << "the approach is over";
+
+    component->FinishUse();
+    Serve(27);
+    ASSERT_EQ(State(), 6);
+    Tick();
+    EXPECT_EQ(State(), 0) << "no use point of the partner was chosen: no phase runs";
+
+    CharacterGroupRegistry::Clear(registry);
+    SetPlayerCharacter(nullptr);
+}
+
+TEST(DefaultModuleValueTest, AValueIsPublishedUnderTheModulesIdAndCategory) {
+    ValueChannel::Reset();
+    PublishDefaultModuleValue(7);
+    PublishDefaultModuleValue(-3);
+    ValueChannelPost post{};
+    ASSERT_TRUE(ValueChannel::Latest(0xdf8bc11a3c385964, &post));
+    EXPECT_EQ(post.value, -3) << "the latest value";
+    EXPECT_EQ(post.category, 160);
+    EXPECT_EQ(post.duration, 0);
+    EXPECT_NE(post.channel, 0u) << "on the module's prepared channel";
+    EXPECT_EQ(ValueChannel::PublishCount(), 2u);
+    ValueChannel::Reset();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
 #include "engine/world/support_object.h"
 
 namespace {
@@ -121,6 +122,33 @@ TEST_F(MovementTest, StartsIdleOnARunnerItTicksItself) {
 
 // Submit, take and finish: the status walks 0, 1, 2 and then 3 for a turn the owner already
 // faces; kinds other than turn and move, and moves the owner's data cannot drive, fail.
+// The component starts from the owner's motion mode; a new mode is handed on to the owner's
+// living carrier, never while the echo is suppressed.
+TEST_F(MovementTest, AMotionModeReachesTheOwnersCarrier) {
+    {
+        TestCharacter other;
+        Entity::SetMotionMode(&other, 2, -1.0f);
+        C0* fresh = C0::Create(&other);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->GetMotionMode(), 2);
+        delete fresh;
+        Entity::ForgetState(&other);
+    }
+    Character carrier;
+    character->carrierHandle = carrier.GetHandle();
+    C0::SetMotionMode(component, 3);
+    EXPECT_EQ(component->GetMotionMode(), 3);
+    EXPECT_EQ(Entity::GetMotionMode(&carrier), 3);
+    component->suppressModeEcho = 1;
+    C0::SetMotionMode(component, 1);
+    EXPECT_EQ(Entity::GetMotionMode(&carrier), 3) << "suppressed";
+    component->suppressModeEcho = 0;
+    character->carrierHandle = EntityHandle{};
+    C0::SetMotionMode(component, 1);
+    EXPECT_EQ(Entity::GetMotionMode(&carrier), 3) << "no carrier any more";
+    Entity::ForgetState(&carrier);
+}
+
 TEST_F(MovementTest, StatusOfEachRequest) {
     TurnSpec turn;
     turn.facing = FacingAlong(0.0f, 1.0f);

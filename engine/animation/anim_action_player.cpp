@@ -13,7 +13,7 @@ void AnimActionPlayer::Signal(AnimActionPlayer* player, AnimationComponent* anim
 void AnimActionPlayer::Update(AnimActionPlayer* player) {
     ++player->updates;
     if (player->state != kPlaying) return;
-    if (!AnimGraph::IsBlocked(AnimationComponent::GetGraph(player->animation))) player->state = 0;
+    if (!AnimGraph::IsBlocked(AnimationComponent::GetGraph(player->animation))) player->state = kEnded;
 }
 
 void AnimActionPlayer::Abort(AnimActionPlayer* player) {

@@ -2,7 +2,8 @@
 
 // Plays one named action on its owner's animation component. Signalling a graph state starts
 // it; the action plays while the owner's graph stays blocked in it, and the state word reads 1
-// while it plays. Its owner updates it once a frame.
+// while it plays and 3 once it has played out (0 when it never started or was aborted). Its
+// owner updates it once a frame.
 
 #include <cstdint>
 
@@ -10,6 +11,7 @@ struct AnimationComponent;
 
 struct AnimActionPlayer {
     static constexpr uint32_t kPlaying = 1;
+    static constexpr uint32_t kEnded = 3;
 
     AnimationComponent* animation = nullptr;
     uint64_t action = 0;

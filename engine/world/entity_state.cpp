@@ -2,7 +2,9 @@
 
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/motion_mode.h"
 #include "engine/world/player_lookup_table.h"
+#include "engine/world/use_data.h"
 
 #include "engine/animation/animation.h"
 
@@ -28,6 +30,8 @@ struct HeldState {
     AnimationComponent* animation = nullptr;
     std::unique_ptr<AnimationComponent> ownedAnimation;
     void* mover = nullptr;
+    UseData* use = nullptr;
+    int32_t motionMode = 0;
     bool item = false;
     std::unique_ptr<EngineStateRecord> engineState;
     bool hasSceneNode = false;
@@ -164,6 +168,27 @@ void MarkAsItem(const WorldEntity* entity, bool item) {
 void AddTag(const WorldEntity* entity, uint64_t tag) {
     const std::lock_guard guard(Held().mutex);
     HeldFor(entity).tags.push_back(tag);
+}
+
+UseData* GetUseData(const WorldEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->use : nullptr; });
+}
+
+void SetUseData(const WorldEntity* entity, UseData* data) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).use = data;
+}
+
+int32_t GetMotionMode(const WorldEntity* entity) {
+    if (entity == nullptr) return 0;
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->motionMode : 0; });
+}
+
+void SetMotionMode(const WorldEntity* entity, int32_t mode, float /*duration*/) {
+    if (entity == nullptr) return;
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).motionMode = mode;
 }
 
 void ForgetState(const WorldEntity* entity) {
