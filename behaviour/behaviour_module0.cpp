@@ -8,11 +8,13 @@
 #include "components/character_component19.h"
 #include "engine/core/log.h"
 #include "engine/data/value_channel.h"
+#include "engine/spatial/shape_query.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/probe_offset.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -37,6 +39,13 @@ constexpr const char* kValueChannelText = "default module value";
 constexpr uint64_t kPublishedValueId = 0xdf8bc11a3c385964;
 constexpr int32_t kPublishedValueCategory = 160;
 constexpr float kDefaultModuleValueFactor = 1.0f;
+// The posture probe: a sphere swept up from the probe point, the shapes it may hit, and how
+// near the character (squared) a hit must lie to block standing.
+constexpr float kPostureProbeRadius = 0.3f;
+constexpr float kPostureProbeHeight = 1.2f;
+constexpr uint64_t kPostureProbeFilter = 0x7f;
+constexpr uint64_t kPostureProbeFlags = 1;
+constexpr float kPostureProbeRange = 4.0f;
 
 // Request kind -> state; -1 is the default choice.
 constexpr int32_t kDispatch[32] = {
@@ -127,6 +136,7 @@ bool BehaviourModule0::Update(Character* character) {
     const bool canIdle = allowed && (character->controlFlags & kOverrideMode) == 0;
     const bool requested = (flags & kActivationRequests) != 0;
     const bool goOnBranch = (moduleFlags & kSwitchWord) != 0 || (!requested && canIdle) || (requested && !busy);
+    UpdatePosture(this, character);
     if (goOnBranch ? (moduleFlags & kSwitchRequested) == 0 && keepGoing : keepGoing) return true;
     Log::Begin(kDebugLevel);
     Log::Printf("default module of %s done (going on %d, switch requested %d, branch %d)", character->GetNameText(),
@@ -214,6 +224,29 @@ bool BehaviourModule0::IsInGroupStates(const BehaviourModule0* module) {
 
 bool BehaviourModule0::IsInState11(const BehaviourModule0* module) {
     return GetCurrentState(module) == 11;
+}
+
+void BehaviourModule0::UpdatePosture(BehaviourModule0* module, Character* character) {
+    if ((character->statusFlags[kPostureProbeByte] & kPostureProbeFlag) == 0) return;
+    Vec4 offset;
+    Entity::GetProbeOffset(character, &offset);
+    const Vec4 position = character->transform.position;
+    CameraProbe probe{};
+    probe.start = position + Transform::Rotate(&character->transform, offset);
+    probe.segment = Vec4{0.0f, kPostureProbeHeight, 0.0f, 0.0f};
+    probe.radius = kPostureProbeRadius;
+    QueryExclusions filter;
+    QueryExclusions::Init(&filter, kPostureProbeFilter, kPostureProbeFlags);
+    filter.excluded = character;
+    SphereCastBatch(&probe, &filter, 1);
+    const Vec4 d = probe.hitPoint - position;
+    const bool blocked = probe.hitFraction >= 0.0f && d.x * d.x + d.y * d.y + d.z * d.z <= kPostureProbeRange;
+    if (!blocked) {
+        Character::SetPostureMode(character, module->savedPosture, -1);
+        return;
+    }
+    if (character->postureMode != kLowPosture) module->savedPosture = character->postureMode;
+    Character::SetPostureMode(character, kLowPosture, -1);
 }
 
 void BehaviourModule0::LogCurrentState(const BehaviourModule0* module) {

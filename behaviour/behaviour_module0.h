@@ -37,6 +37,12 @@ public:
     static constexpr uint64_t kHoldMessage = 0xfd9d994bef959f68;
     static constexpr uint64_t kReleaseMessage = 0xf962013bf68eeed0;
 
+    // The character's posture-probe flag: bit 2 of its third status byte.
+    static constexpr int32_t kPostureProbeByte = 2;
+    static constexpr uint8_t kPostureProbeFlag = 0x04;
+    // The posture mode of a character with no room to stand.
+    static constexpr int32_t kLowPosture = 3;
+
     BehaviourModule0();
     ~BehaviourModule0() override = default;
 
@@ -72,6 +78,9 @@ public:
     static const StateDescriptor* GetStateDescriptor(int32_t state);
     // The current state's number, -1 without one.
     static int32_t GetCurrentState(const BehaviourModule0* module);
+    // While the character's posture-probe flag is set: posture mode 3 while something blocks
+    // the space at the character's probe point, else the posture it had before.
+    static void UpdatePosture(BehaviourModule0* module, Character* character);
     // Two debug lines: the current state's name and the seconds spent in it.
     static void LogCurrentState(const BehaviourModule0* module);
 

@@ -15,12 +15,14 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/value_channel.h"
+#include "engine/spatial/spatial.h"
 #include "engine/points/point_table.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/probe_offset.h"
 #include "engine/world/messages.h"
 #include "engine/world/use_data.h"
 #include "engine/world/world.h"
@@ -795,6 +797,34 @@ TEST(DefaultModuleValueTest, AValueIsPublishedUnderTheModulesIdAndCategory) {
     EXPECT_NE(post.channel, 0u) << "on the module's prepared channel";
     EXPECT_EQ(ValueChannel::PublishCount(), 2u);
     ValueChannel::Reset();
+}
+
+// While the probe flag is set, every update lowers the posture while a shape blocks the space
+// above the probe point near the character, and gives the saved posture back once it is clear.
+TEST_F(DefaultModuleTest, ThePostureProbeLowersThePostureWhileBlocked) {
+    SpatialScene::Clear();
+    Transform::InitIdentity(&c_.transform);
+    c_.postureMode = 1;
+    module_->savedPosture = 1;
+    ASSERT_GE(SpatialScene::AddSphere(Vec4{0, 1, 0, 1}, 0.5f, SceneShapeInfo{nullptr, 0, 1}), 0);
+    module_->Update(&c_);
+    EXPECT_EQ(c_.postureMode, 1) << "the probe flag is off";
+
+    c_.statusFlags[Module::kPostureProbeByte] |= Module::kPostureProbeFlag;
+    module_->Update(&c_);
+    EXPECT_EQ(c_.postureMode, 3);
+    module_->Update(&c_);
+    EXPECT_EQ(module_->savedPosture, 1) << "the low posture itself is never saved";
+
+    SpatialScene::Clear();
+    module_->Update(&c_);
+    EXPECT_EQ(c_.postureMode, 1) << "clear again";
+
+    Entity::SetProbeOffset(&c_, Vec4{10, 0, 0, 0});
+    ASSERT_GE(SpatialScene::AddSphere(Vec4{10, 1, 0, 1}, 0.5f, SceneShapeInfo{nullptr, 0, 1}), 0);
+    module_->Update(&c_);
+    EXPECT_EQ(c_.postureMode, 1) << "a hit beyond the range does not block";
+    SpatialScene::Clear();
 }
 
 }  // namespace

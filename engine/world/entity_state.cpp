@@ -3,6 +3,7 @@
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/motion_mode.h"
+#include "engine/world/probe_offset.h"
 #include "engine/world/player_lookup_table.h"
 #include "engine/world/use_data.h"
 
@@ -32,6 +33,7 @@ struct HeldState {
     void* mover = nullptr;
     UseData* use = nullptr;
     int32_t motionMode = 0;
+    Vec4 probeOffset{};
     bool item = false;
     std::unique_ptr<EngineStateRecord> engineState;
     bool hasSceneNode = false;
@@ -189,6 +191,16 @@ void SetMotionMode(const WorldEntity* entity, int32_t mode, float /*duration*/) 
     if (entity == nullptr) return;
     const std::lock_guard guard(Held().mutex);
     HeldFor(entity).motionMode = mode;
+}
+
+Vec4* GetProbeOffset(const WorldEntity* entity, Vec4* out) {
+    *out = entity == nullptr ? Vec4{} : ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->probeOffset : Vec4{}; });
+    return out;
+}
+
+void SetProbeOffset(const WorldEntity* entity, const Vec4& offset) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).probeOffset = offset;
 }
 
 void ForgetState(const WorldEntity* entity) {
