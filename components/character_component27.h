@@ -30,5 +30,14 @@ public:
     // Back from the table's interface to the object.
     static CharacterComponent27* FromTableInterface(LogicComponent* component);
 
+    // While it keeps its owner reacting, a busy owner still reacts to hits.
+    bool KeepsReacting() const { return (stateA & kStateAHolds) != 0 || (stateB & kStateBReacting) != 0; }
+
+    static constexpr uint8_t kStateAHolds = 0x01;
+    static constexpr uint8_t kStateBIncapacitatedReacts = 0x04;
+    static constexpr uint8_t kStateBReacting = 0x10;
+
     uint8_t secondary;
+    uint8_t stateA = 0;
+    uint8_t stateB = 0;
 };

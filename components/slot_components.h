@@ -10,6 +10,7 @@
 #include "character/class/character_component_table.h"
 #include "components/character_component0.h"
 #include "components/character_component19.h"
+#include "components/character_component5.h"
 #include "engine/world/transform.h"
 
 class Character;
@@ -29,21 +30,6 @@ class CharacterComponent4 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent4* Create(Character* character);
-};
-
-class CharacterComponent5 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent5* Create(Character* character);
-
-    bool IsHolding() const { return holding != 0; }
-    void* GetStateObject() const { return stateObject; }
-    // Told when a blocked character gets the block signal.
-    void OnBlockedSignal() { ++blockedSignals; }
-
-    uint8_t holding = 0;
-    void* stateObject = nullptr;
-    uint32_t blockedSignals = 0;
 };
 
 class CharacterComponent6 : public TableComponent {

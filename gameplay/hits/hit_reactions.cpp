@@ -7,8 +7,11 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "components/character_component27.h"
 #include "components/character_component3.h"
+#include "components/character_component5.h"
 #include "components/hit_reaction_component.h"
+#include "components/table_parts.h"
 #include "engine/core/fixed_string.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/hit_tables.h"
@@ -72,6 +75,34 @@ uint64_t ScriptIdOf(const WorldEntity* entity) {
 CharacterComponent3* ReactionComponentOf(const Character* character) {
     return static_cast<CharacterComponent3*>(
         ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));
+}
+
+CharacterComponent5* HolderOf(const Character* character) {
+    return static_cast<CharacterComponent5*>(ComponentTable::Get(character->componentTable, 5));
+}
+
+const CharacterComponent27* ActionsOf(const Character* character) {
+    LogicComponent* component = Character::GetComponent27(character);
+    return component != nullptr ? CharacterComponent27::FromTableInterface(component) : nullptr;
+}
+
+// A busy character keeps what it does, unless its slot-27 component keeps it reacting (or,
+// for an incapacitated character, lets it react).
+bool BusyKeepsItsAction(const Character* character, bool incapacitated) {
+    if (!character->IsBusy()) return false;
+    const CharacterComponent27* actions = ActionsOf(character);
+    if (actions == nullptr) return true;
+    if (actions->KeepsReacting()) return false;
+    return !incapacitated || (actions->stateB & CharacterComponent27::kStateBIncapacitatedReacts) == 0;
+}
+
+// What an active component of the slot reports of its owner's activity; false when the slot
+// is empty or its component is not active.
+bool ActiveReport(const Character* character, int32_t slot, uint64_t* mask) {
+    const LogicComponent* component = ComponentTable::Get(character->componentTable, slot);
+    if (component == nullptr || !component->IsActive()) return false;
+    *mask |= component->GetFlagWord().low;
+    return true;
 }
 
 // The game runs in the rate mode that takes rate B for characters with a type.
@@ -365,8 +396,26 @@ void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* req
     uint64_t mask = 0;
     if (character->IsInSpecialState()) {
         mask = 2;
-    } else if (character->GetHeldItem() != nullptr) {
-        mask |= 0x10000000000;
+    } else {
+        if (const LogicComponent* slot22 = ComponentTable::Get(character->componentTable, 22))
+            mask |= slot22->GetFlagWord().low;
+        if (character->control.aimFlags[0] != 0 || character->control.aimFlags[1] != 0) mask |= 1;
+        const CharacterComponent27* actions = ActionsOf(character);
+        const CharacterComponentTable* table = character->GetComponentTable();
+        const ItemActionComponent* itemAction = table != nullptr ? table->GetItemActionComponent() : nullptr;
+        if (character->IsBusy() && actions != nullptr &&
+            (actions->stateB & CharacterComponent27::kStateBReacting) != 0 &&
+            (actions->stateA & CharacterComponent27::kStateAHolds) == 0) {
+            mask |= 1;
+        } else if (ActiveReport(character, 19, &mask)) {
+        } else if (itemAction != nullptr && itemAction->IsActive()) {
+            mask |= itemAction->GetFlagWord().low;
+        } else if (character->GetHeldItem() != nullptr) {
+            mask |= 0x10000000000;
+        } else if (ActiveReport(character, 20, &mask) || ActiveReport(character, 4, &mask)) {
+        } else {
+            ActiveReport(character, 13, &mask);
+        }
     }
     if (mask == 0) mask = 4;
     if (outcome != nullptr) {
@@ -405,10 +454,15 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
     CharacterComponent3* component = ReactionComponentOf(character);
     const bool incapacitated = character->IsIncapacitated();
     const bool allow = (character->hitFlags & kAllowBit) != 0;
-    // A busy character keeps what it does; the hit counts as taken.
-    if (character->IsBusy()) return 1;
-
     WorldEntity* sender = message->source.Resolve();
+    CharacterComponent5* holder = HolderOf(character);
+    if (holder != nullptr && message->kind == HitMessageKind::kImpact && message->hit.pointCount > 0)
+        holder->NoteHit(ScriptIdOf(sender), message->hit.points[0].position,
+                        message->hit.points[0].direction);
+    // A busy character keeps what it does; the hit counts as taken.
+    if (BusyKeepsItsAction(character, incapacitated)) return 1;
+    if (message->kind == HitMessageKind::kBlast && holder != nullptr && !holder->AcceptsHitKind2()) return 0;
+
     HitReactionRequest request{};
     BuildHitReactionRequest(character, message, &request);
 
@@ -441,6 +495,9 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
 uint8_t Character::CanReactToHit(Character* character, const EventMessage* message) {
     CharacterComponent3* component = ReactionComponentOf(character);
     if (character->IsBusy()) return 1;
+    const CharacterComponent5* holder = HolderOf(character);
+    if (message->kind == HitMessageKind::kCharacter && holder != nullptr && !holder->AcceptsHitKind0(0.0f))
+        return 0;
     if (message->kind != HitMessageKind::kCharacter && message->kind != HitMessageKind::kBlast) return 0;
     HitReactionRequest request{};
     request.sourceDistance = -1.0f;

@@ -5,7 +5,9 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "components/character_component27.h"
 #include "components/character_component3.h"
+#include "components/character_component5.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/world/hit_tables.h"
@@ -221,6 +223,81 @@ TEST_F(HitReactions, ABusyCharacterTakesTheHitWithoutAReaction) {
     EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
     EXPECT_EQ(Component()->currentHitType, CharacterComponent3::kNoHitType);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+}
+
+// The held-item component of slot 5 hears of impacts and can refuse blasts and queries about
+// character hits.
+TEST_F(HitReactions, TheHolderHearsOfImpactsAndCanRefuseBlastsAndQueries) {
+    CharacterComponent5* holder = CharacterComponent5::Create(character_.get());
+    ASSERT_NE(holder, nullptr);
+    ComponentTable::Set(character_->componentTable, 5, holder);
+    EventMessage impact = Message(1);
+    Character::ReactToHit(character_.get(), &impact, nullptr);
+    EXPECT_EQ(holder->hitNotes, 1u);
+    EXPECT_EQ(holder->lastHitPosition.x, 1.0f);
+    EXPECT_EQ(holder->lastHitDirection.z, 2.0f);
+    EXPECT_EQ(holder->lastHitSender, 0u) << "no sender";
+
+    EventMessage blast = Message(2);
+    blast.subKind = 1;
+    holder->refusesHitKind2 = 1;
+    Component()->currentHitType = CharacterComponent3::kNoHitType;
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &blast, nullptr), 0);
+    EXPECT_EQ(Component()->currentHitType, CharacterComponent3::kNoHitType) << "refused before any reaction";
+    EXPECT_EQ(holder->hitNotes, 1u) << "only impacts are noted";
+
+    EventMessage hit = Message(0);
+    EXPECT_EQ(Character::CanReactToHit(character_.get(), &hit), 1);
+    holder->refusesHitKind0 = 1;
+    EXPECT_EQ(Character::CanReactToHit(character_.get(), &hit), 0);
+}
+
+// A busy character takes the hit without reacting unless its slot-27 component keeps it
+// reacting.
+TEST_F(HitReactions, TheSlot27ComponentKeepsABusyCharacterReacting) {
+    CharacterComponent27* actions = CharacterComponent27::Create(character_.get());
+    ASSERT_NE(actions, nullptr);
+    ComponentTable::Set(character_->componentTable, 27, CharacterComponent27::TableInterface(actions));
+    character_->busy = true;
+    Allow(true);
+    const struct {
+        uint8_t stateA, stateB;
+        bool reacts;
+    } cases[] = {
+        {0, 0, false},
+        {CharacterComponent27::kStateAHolds, 0, true},
+        {0, CharacterComponent27::kStateBReacting, true},
+        {0, CharacterComponent27::kStateBIncapacitatedReacts, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.stateA) << " " << int(c.stateB));
+        actions->stateA = c.stateA;
+        actions->stateB = c.stateB;
+        Component()->currentHitType = CharacterComponent3::kNoHitType;
+        EventMessage message = Message(0, 2);
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
+        EXPECT_EQ(Component()->currentHitType != CharacterComponent3::kNoHitType, c.reacts);
+    }
+}
+
+TEST_F(HitReactions, TheActivityMaskTellsTheAimAndTheReactingSlot27Component) {
+    CharacterComponent27* actions = CharacterComponent27::Create(character_.get());
+    ASSERT_NE(actions, nullptr);
+    ComponentTable::Set(character_->componentTable, 27, CharacterComponent27::TableInterface(actions));
+    HitReactionRequest request{};
+    ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);
+    EXPECT_EQ(request.activityMask, 4u) << "nothing to tell";
+    character_->control.aimFlags[1] = 1;
+    ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);
+    EXPECT_EQ(request.activityMask, 1u);
+    character_->control.aimFlags[1] = 0;
+    character_->busy = true;
+    actions->stateB = CharacterComponent27::kStateBReacting;
+    ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);
+    EXPECT_EQ(request.activityMask, 1u);
+    actions->stateA = CharacterComponent27::kStateAHolds;
+    ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);
+    EXPECT_EQ(request.activityMask, 4u) << "a holding component tells nothing";
 }
 
 }  // namespace
