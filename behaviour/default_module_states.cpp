@@ -40,6 +40,10 @@ constexpr uint64_t kNoAim = 0x2118ed24947fa80b;
 constexpr uint64_t kNavAgentController = 0xa1b073aa819d8bc9;
 constexpr uint64_t kWalkController = 0x176112caa3b9e8c;
 constexpr uint64_t kActionController = 0x23dfcc0b7c7bb7dd;
+// The controller a message request without an item action asks for.
+constexpr uint64_t kReactionController = 0x8871e1d46b886b68;
+// The paired component slots whose activity holds a message request.
+constexpr int32_t kFirstPairedSlot = 27, kPairedSlotEnd = 32;
 constexpr int32_t kActionSlot = 2;
 // The request target's wait bit (of the request's wait bits).
 constexpr uint8_t kRequestWaitBit = 0x01;
@@ -401,33 +405,57 @@ private:
     }
 };
 
-// 11 (kind 1): waits while the character is blocked, then ends the request.
+// 11 (kind 1, posted by the character's message handling): waits while the character is
+// blocked or one of its paired components (slots 27 to 31) is active, then ends the request;
+// while the request asks for an item action it keeps one running.
 class State11 : public DefaultModuleState {
 public:
     int32_t calls = 0;
     void Enter(const void*) override {
+        Character* character = GetCharacter();
         calls = 0;
-        SetBlockedBit(Entity::IsInBlockingState(GetCharacter()));
+        SetHeldBit(IsHeld(character));
+        ActivateController(character, kActionSlot,
+                           character->control.taskByte != 0 ? kActionController : kReactionController);
     }
     bool Tick() override {
         Module* module = GetModule();
         Character* character = GetCharacter();
         ++calls;
-        const bool wasBlocked = (module->moduleFlags & Module::kRequestStateBit) != 0;
-        if (Entity::IsInBlockingState(character)) {
-            SetBlockedBit(true);
-            return true;
-        }
-        if (wasBlocked) {
+        const bool wasHeld = (module->moduleFlags & Module::kRequestStateBit) != 0;
+        if (IsHeld(character)) {
+            SetHeldBit(true);
+        } else if (wasHeld) {
             EndRequest();
             return false;
+        } else if (calls >= 2) {
+            Module::ReturnToDefault(module, character);
+            return true;
         }
-        if (calls >= 2) Module::ReturnToDefault(module, character);
+        if (character->control.taskByte != 0 && !RunsTask(character, Task8888Params::kTypeId)) {
+            Task8888Params params;
+            params.flags = Task8888Params::kEnabled;
+            Push(character, 1, Task8888Params::kTypeId, &params, sizeof(params));
+        }
         return true;
+    }
+    void Exit() override {
+        Character* character = GetCharacter();
+        Character::ResetControllerSlot(character, kLocomotionSlot);
+        AbortAll(character);
     }
 
 private:
-    void SetBlockedBit(bool on) const {
+    // Blocked, or a paired component is active.
+    static bool IsHeld(const Character* character) {
+        if (Entity::IsInBlockingState(character)) return true;
+        for (int32_t slot = kFirstPairedSlot; slot < kPairedSlotEnd; ++slot) {
+            const LogicComponent* component = Character::GetComponentOfOwner(character, slot);
+            if (component != nullptr && component->IsActive()) return true;
+        }
+        return false;
+    }
+    void SetHeldBit(bool on) const {
         Module* module = GetModule();
         module->moduleFlags = on ? module->moduleFlags | Module::kRequestStateBit
                                  : module->moduleFlags & static_cast<uint8_t>(~Module::kRequestStateBit);

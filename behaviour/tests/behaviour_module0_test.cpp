@@ -827,4 +827,46 @@ TEST_F(DefaultModuleTest, ThePostureProbeLowersThePostureWhileBlocked) {
     SpatialScene::Clear();
 }
 
+// A component of the paired slots whose activity tests set.
+class PairedStandIn : public TableComponent {
+public:
+    bool IsActive() const override { return active != 0; }
+    uint8_t active = 0;
+};
+
+// A message request waits while a paired component is active and ends once none is; while it
+// asks for an item action it keeps a Task8888 running. Without anything holding it, it goes
+// back to the default from its second update on.
+TEST_F(DefaultModuleTest, AMessageRequestWaitsForThePairedComponentsAndKeepsItsItemAction) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();  // the character's from now on
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    auto* paired = new PairedStandIn;
+    ComponentTable::Set(table, 28, paired);
+    paired->active = 1;
+    c_.control.taskByte = 1;
+    Serve(1);
+    ASSERT_EQ(State(), 11);
+    EXPECT_NE(module_->moduleFlags & Module::kRequestStateBit, 0);
+    Tick();
+    Tick();
+    EXPECT_EQ(State(), 11) << "held past the second update";
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_EQ(Task()->descriptor->TypeId(), Task8888Params::kTypeId);
+    paired->active = 0;
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
+    EXPECT_TRUE(Task() == nullptr || TaskNode::HasEnded(Task())) << "leaving ends the item action";
+
+    c_.control.taskByte = 0;
+    Serve(1);
+    ASSERT_EQ(State(), 11);
+    Tick();
+    EXPECT_EQ(State(), 11);
+    EXPECT_EQ(Task(), nullptr) << "no item action asked for";
+    Tick();
+    EXPECT_EQ(State(), 0);
+}
+
 }  // namespace
