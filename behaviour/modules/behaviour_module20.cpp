@@ -251,6 +251,114 @@ void BehaviourModule20::End(Character* character) {
     SharedHandleTable::Remove(SharedHandleTable::Get(), character->GetHandle());
 }
 
+bool BehaviourModule20::IsSubjectOfInterest(const KnowledgeEntryBase* record) {
+    if (record == nullptr || IsOfWatchedClass(record->GetSubjectEntity())) return false;
+    return record->Kind != 1;
+}
+
+void BehaviourModule20::ForgetRecord(KnowledgeEntryBase* record) {
+    if (record == nullptr) return;
+    const uint64_t key = record->Key;
+    if (owner->knowledge != nullptr) owner->knowledge->Mark(record, 0);
+    const ActorCoordinator* coordinator = Character::GetCoordinator(owner);
+    if (coordinator == nullptr) return;
+    const MemberHandleSet* members = &coordinator->members;
+    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+        Character* member = Character::CastAny(it->Resolve());
+        if (member == nullptr || member == owner || member->knowledge == nullptr) continue;
+        ActorKnowledge* knowledge = member->knowledge;
+        KnowledgeEntryBase* same = nullptr;
+        {
+            RwSharedHold hold(&knowledge->Lock);
+            same = knowledge->FindByKey(key);
+        }
+        if (same != nullptr) knowledge->Mark(same, 0);
+    }
+}
+
+namespace {
+
+// The bound character of a variant-A or variant-C character, live, or null.
+Character* BoundCharacterOf(Character* character) {
+    if (const CharacterVariantA* a = CharacterVariantA::CastAny(character))
+        return Character::CastAny(a->boundCharacter.Resolve());
+    if (const CharacterVariantC* c = CharacterVariantC::CastAny(character))
+        return Character::CastAny(c->boundCharacter.Resolve());
+    return nullptr;
+}
+
+}  // namespace
+
+void BehaviourModule20::HandOverRecord(Character* character, uint64_t oldKey, uint64_t newKey) {
+    ActorKnowledge* knowledge = character->knowledge;
+    if (knowledge == nullptr) return;
+    KnowledgeEntryBase* oldRecord = nullptr;
+    KnowledgeEntryBase* newRecord = nullptr;
+    {
+        RwSharedHold hold(&knowledge->Lock);
+        oldRecord = knowledge->FindByKey(oldKey);
+        newRecord = knowledge->FindByKey(newKey);
+    }
+    if (newRecord == nullptr) return;
+    if (oldRecord != nullptr) knowledge->Mark(oldRecord, 8);
+    altRecordKey = newRecord->Key;
+    HandleAndTransform::Init(&altLocation);
+    newRecord->GetPosition(&altLocation);
+    flagsA |= kUseAltLocation;
+
+    const bool led = HoldsRole(character, kRoleA);
+    const Character* bound = BoundCharacterOf(character);
+    const bool boundLed = bound != nullptr && HoldsRole(bound, kRoleA);
+
+    if (Character* other = Character::CastAny(contact.Resolve()); other != nullptr && other->knowledge != nullptr) {
+        TrackedRecordB handed;
+        handed.kind = newRecord->Kind;
+        newRecord->GetSubjectHandle(&handed.perception.subjectHandle);
+        handed.perception.lastPosition = altLocation;
+        handed.perception.sourceHandle = character->GetHandle();
+        handed.Stamp(GetOwnerClock(this)->now);
+        other->knowledge->Perceive(&handed);
+    }
+    if (ActorCoordinator* coordinator = Character::GetCoordinator(character)) {
+        if (led) {
+            ForgetRecord(oldRecord);
+            ActorCoordinator::DropRole(coordinator, character, kRoleA);
+        }
+        if (HoldsRole(character, kRoleB)) ActorCoordinator::DropRole(coordinator, character, kRoleB);
+    }
+
+    if (oldRecord != nullptr && oldRecord->Kind == 12 && newRecord->Kind == 1 && (led || boundLed)) {
+        flagsB &= static_cast<uint8_t>(~kApproachRunning);
+        flagsA |= kEscalation2;
+        SwitchToState(this, kSearchState);
+        return;
+    }
+    if (IsSubjectOfInterest(newRecord)) {
+        bool escalate = !IsSubjectOfInterest(oldRecord);
+        if (!escalate) {
+            GameTime oldStamp;
+            GameTime newAge;
+            oldRecord->GetNewestStamp(&oldStamp);
+            newRecord->TimeSince(&newAge);
+            escalate = TimeToSeconds(GetOwnerClock(this)->now - oldStamp - newAge) > kEscalationSeconds;
+        }
+        if (escalate) RaiseEscalation();
+    }
+    if (runner.GetCurrent() == nullptr || runner.GetCurrent()->descriptor != GetStateDescriptor(kSearchState))
+        flagsB |= kRestartRequested;
+}
+
+void BehaviourModule20::RaiseEscalation() {
+    if ((flagsA & kEscalation1) == 0) {
+        flagsA |= kEscalation1;
+    } else if ((flagsA & kEscalation2) == 0) {
+        flagsA |= kEscalation2;
+        ShareRecord(this, false);
+    } else {
+        flagsA |= kEscalation3;
+    }
+}
+
 uint64_t BehaviourModule20::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
     flagsA |= kStopRequested;
     return 0;
@@ -279,6 +387,14 @@ void BehaviourModule20::OnMessage(Character* character, NamedMessage* message) {
         case kShareMessage:
             ShareRecord(this, false);
             break;
+        case kHandOverMessage: {
+            uint64_t oldKey = 0;
+            uint64_t newKey = 0;
+            EventArg::GetInt(message->Arg(0), &oldKey, 0);
+            EventArg::GetInt(message->Arg(1), &newKey, 0);
+            HandOverRecord(character, oldKey, newKey);
+            break;
+        }
         case kReplaceEntityMessage: {
             const EntityHandle old = HandleArgument(message, 0);
             const EntityHandle replacement = HandleArgument(message, 1);

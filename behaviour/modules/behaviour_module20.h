@@ -17,6 +17,7 @@
 #include "world/handle_and_transform.h"
 
 class Character;
+class KnowledgeEntryBase;
 struct NamedMessage;
 
 // The characters whose target event is out: at most 32, none twice. Shared by every
@@ -63,6 +64,11 @@ public:
     static constexpr uint8_t kRestartRequested = 0x08;
     static constexpr uint8_t kShared = 0x04;
     static constexpr uint8_t kShareFromSecond = 0x10;
+    static constexpr uint8_t kApproachRunning = 0x02;
+
+    static constexpr int32_t kSearchState = 5;
+    // How much later than the old record a replacing one may be before it escalates (seconds).
+    static constexpr double kEscalationSeconds = 30.0;
 
     // The third investigation of a subject within the repeat window escalates at once.
     static constexpr int32_t kRepeatThreshold = 3;
@@ -104,6 +110,16 @@ public:
     // is about it already.
     static void ShareRecord(BehaviourModule20* module, bool toAll,
                             std::source_location loc = std::source_location::current());
+    // Takes the record with newKey in place of the one with oldKey: nothing without the new
+    // record; the leader gives its role up, and a sighting replacing a kind-12 record sends it
+    // to search, else the investigation escalates or restarts.
+    void HandOverRecord(Character* character, uint64_t oldKey, uint64_t newKey);
+    // Marks the record forgotten in the character's knowledge and in every group member's.
+    void ForgetRecord(KnowledgeEntryBase* record);
+    // False for no record or a subject of the watchers' class; true unless the record is of kind 1.
+    static bool IsSubjectOfInterest(const KnowledgeEntryBase* record);
+    // One escalation level up: bit 5, then 6 (which shares the record), then 7.
+    void RaiseEscalation();
 
     uint8_t flagsA = 0;
     uint8_t flagsB = 0;
@@ -127,4 +143,6 @@ public:
     // counter, kept with the character's own module.
     GameTime investigationStamp = kNeverTime;
     int32_t repeatCount = 0;
+    uint64_t altRecordKey = 0;
+    HandleAndTransform altLocation{};
 };

@@ -9,6 +9,7 @@
 #include "engine/core/assert.h"
 #include "engine/world/messages.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "engine/world/world.h"
@@ -216,6 +217,52 @@ TEST_F(GroupInvestigationTest, TheThirdRepeatWithinTheWindowEscalatesAndSharesAt
     EXPECT_EQ(module->flagsA & Module::kEscalation2, 0);
     EXPECT_EQ(module->repeatCount, 1);
     SetPlayerCharacter(nullptr);
+}
+
+// A record with a key and a kind in a plain knowledge container.
+class KeyedRecord : public KnowledgeEntryBase {
+public:
+    KeyedRecord(uint64_t key, int32_t kind) {
+        Key = key;
+        Kind = kind;
+    }
+};
+
+class MarkingKnowledge : public CharacterKnowledge {
+public:
+    void Mark(KnowledgeEntryBase* entry, int32_t code) override { marks.push_back({entry->Key, code}); }
+    std::vector<std::pair<uint64_t, int32_t>> marks;
+};
+
+TEST_F(GroupInvestigationTest, AHandedOverSightingOfAKind12RecordSendsTheLeaderToSearch) {
+    JoinCoordinator();
+    Character& c = characters_[0];
+    auto* knowledge = new MarkingKnowledge;  // the character owns it
+    c.knowledge = knowledge;
+    KeyedRecord heard(0x12, 12);
+    KeyedRecord seen(0x1, 1);
+    knowledge->AppendEntry(&heard);
+    knowledge->AppendEntry(&seen);
+    Module* module = modules_[0];
+
+    Ask(Module::kHandOverMessage, {TypedValue::MakeKey(0x12), TypedValue::MakeKey(0x99)});
+    EXPECT_EQ(module->altRecordKey, 0u) << "no record under the new key: nothing changes";
+    EXPECT_TRUE(knowledge->marks.empty());
+
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &c, Module::kRoleA, 0));
+    Ask(Module::kHandOverMessage, {TypedValue::MakeKey(0x12), TypedValue::MakeKey(0x1)});
+    EXPECT_EQ(module->altRecordKey, 0x1u);
+    EXPECT_NE(module->flagsA & Module::kUseAltLocation, 0);
+    EXPECT_NE(module->flagsA & Module::kEscalation2, 0);
+    EXPECT_FALSE(Module::HoldsRole(&c, Module::kRoleA)) << "the leader gives its role up";
+    ASSERT_GE(knowledge->marks.size(), 2u);
+    EXPECT_EQ(knowledge->marks[0], std::make_pair(uint64_t{0x12}, 8));
+    EXPECT_EQ(knowledge->marks[1], std::make_pair(uint64_t{0x12}, 0)) << "and forgets the old record";
+    StateRunner::Sync(&module->runner);
+    ASSERT_NE(module->runner.GetCurrent(), nullptr);
+    EXPECT_EQ(module->runner.GetCurrent()->descriptor, Module::GetStateDescriptor(Module::kSearchState));
+    knowledge->UnlinkEntry(&heard);
+    knowledge->UnlinkEntry(&seen);
 }
 
 }  // namespace
