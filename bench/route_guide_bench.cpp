@@ -10,7 +10,7 @@
 #include "character/class/character.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
-#include "engine/navigation/route_node.h"
+#include "engine/navigation/guide_route.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
@@ -69,7 +69,7 @@ struct GuideOnRoute {
     EntityClock clock{0, SecondsToWorldTime(100), 0};
     StraightGuide guide;
     Character follower;
-    RouteNode route;
+    GuideRoute route;
     GaitMoveSet sets[3] = {{1.0f, 1.0f}, {3.0f, 2.0f}, {6.0f, 3.0f}};
     GuideSettings settings{};
     BehaviourModule53* module = nullptr;

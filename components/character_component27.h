@@ -11,14 +11,14 @@
 class Character;
 
 // The first interface: the component's own key, which the paired lookup compares.
-class KeyedObject : public ObjectBase {
+class KeyedInterface : public ObjectBase {
 public:
     virtual uint64_t GetKey() const { return key; }
 
     uint64_t key = 0;
 };
 
-class CharacterComponent27 : public KeyedObject, public TableComponent {
+class CharacterComponent27 : public KeyedInterface, public TableComponent {
 public:
     // Built in a zero-filled block; `name` 0 for the slot-27 component itself.
     CharacterComponent27(Character* character, uint64_t name = 0, bool secondary = false);

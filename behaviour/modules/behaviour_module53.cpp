@@ -11,7 +11,7 @@
 #include "engine/navigation/location_ref.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
-#include "engine/navigation/route_node.h"
+#include "engine/navigation/guide_route.h"
 #include "engine/world/entity.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
@@ -178,11 +178,11 @@ uint64_t RouteKeyOf(const TypedPayload3419* request) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(request->object));
 }
 
-uint64_t RouteIdOf(const RouteNode* route) {
+uint64_t RouteIdOf(const GuideRoute* route) {
     return Route::Info(route)->id;
 }
 
-Vec4 RouteDirectionAt(const RouteNode* route, float s) {
+Vec4 RouteDirectionAt(const GuideRoute* route, float s) {
     const RouteSegmentPos place = Route::SegmentAt(route, std::max(0.0f, s));
     return NormalisedOr(Route::SegmentDirection(route, place.segment, 0.0f), kDefaultDirection);
 }
@@ -287,14 +287,14 @@ bool BehaviourModule53::IsBound(const BehaviourModule53* module) {
 
 // ---- the route-point table ----
 
-float BehaviourModule53::AlongDistanceOf(const RouteNode* route, const Vec4& position) {
+float BehaviourModule53::AlongDistanceOf(const GuideRoute* route, const Vec4& position) {
     const float along = Route::DistanceAlong(route, position);
     if (along > 0.0f || Route::PointCount(route) == 0) return along;
     const Vec4 direction = NormalisedOr(Route::SegmentDirection(route, 0, 0.0f), kDefaultDirection);
     return Dot3(direction, position - Route::PointPosition(route, 0));
 }
 
-Vec4 BehaviourModule53::RoutePositionAt(const RouteNode* route, float s, float margin) {
+Vec4 BehaviourModule53::RoutePositionAt(const GuideRoute* route, float s, float margin) {
     if (Route::PointCount(route) == 0) return kNoPosition;
     if (s >= 0.0f) return Route::PositionOnSegment(route, Route::SegmentAt(route, s));
     const Vec4 direction = NormalisedOr(Route::SegmentDirection(route, 0, 0.0f), kDefaultDirection);
@@ -337,7 +337,7 @@ uint8_t ReadOptionBits(const RouteInfo* info, int32_t index) {
     return bits;
 }
 
-void FillEntry(RoutePointEntry* entry, const RouteNode* route, int32_t index) {
+void FillEntry(RoutePointEntry* entry, const GuideRoute* route, int32_t index) {
     const RouteInfo* info = Route::Info(route);
     entry->position = Route::PointPosition(route, index);
     entry->alongDistance = BehaviourModule53::AlongDistanceOf(route, entry->position);

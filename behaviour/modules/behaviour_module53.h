@@ -18,7 +18,7 @@
 class Character;
 class WorldEntity;
 struct GaitMoveSet;
-struct RouteNode;
+struct GuideRoute;
 struct TypedPayload3419;
 
 // The guide settings record (group kGuideSettingsGroup of the name registry).
@@ -129,8 +129,8 @@ public:
     static bool FillRouteTable(BehaviourModule53* module);
     static RoutePointEntry* GetPointEntry(BehaviourModule53* module, int32_t index) { return &module->points[index]; }
     // The along-route distance of a position: negative before the route start.
-    static float AlongDistanceOf(const RouteNode* route, const Vec4& position);
-    static Vec4 RoutePositionAt(const RouteNode* route, float s, float margin);
+    static float AlongDistanceOf(const GuideRoute* route, const Vec4& position);
+    static Vec4 RoutePositionAt(const GuideRoute* route, float s, float margin);
     // The location the handle names, made anew when it names none, followed when replaced.
     static void EnsureNavLocation(NavLocationHandle* handle, const Vec4& position);
     // The per-point refresh of one evaluation (M followed position, P guide position).
@@ -158,7 +158,7 @@ public:
     TypedPayload3419* guideRequest = nullptr;
     WorldEntity* followedEntity = nullptr;
     const GuideSettings* guideSettings = nullptr;
-    const RouteNode* route = nullptr;
+    const GuideRoute* route = nullptr;
     ChancePattern idleChance{};
     GameTime lastNearTime = 0;
     GameTime lastApartTime = 0;

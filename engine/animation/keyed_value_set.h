@@ -9,14 +9,14 @@
 
 struct AnimationComponent;
 
-struct KeyedValue {
+struct KeyedAnimValue {
     uint64_t key;
     float value;
 };
 
 struct KeyedValueSet {
     static constexpr int32_t kCapacity = 32;
-    KeyedValue entries[kCapacity];
+    KeyedAnimValue entries[kCapacity];
     int32_t count;
     uint32_t updates;  // frames the set was updated for
     Vec4 direction;    // the direction the owner travels, as the set was last told

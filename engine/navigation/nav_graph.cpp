@@ -99,7 +99,7 @@ void Clear(Graph* graph) {
 
 struct RouteGraph {
     mutable std::mutex lock;
-    std::map<uint64_t, RouteNode*> nodes;
+    std::map<uint64_t, GuideRoute*> nodes;
 };
 
 RouteGraph* GlobalRoutes() {
@@ -107,7 +107,7 @@ RouteGraph* GlobalRoutes() {
     return &graph;
 }
 
-void FileNode(RouteGraph* graph, uint64_t key, RouteNode* route) {
+void FileNode(RouteGraph* graph, uint64_t key, GuideRoute* route) {
     std::lock_guard<std::mutex> hold(graph->lock);
     if (route == nullptr) {
         graph->nodes.erase(key);
@@ -116,7 +116,7 @@ void FileNode(RouteGraph* graph, uint64_t key, RouteNode* route) {
     graph->nodes[key] = route;
 }
 
-RouteNode* FindNode(const RouteGraph* graph, uint64_t key, int32_t /*flags*/) {
+GuideRoute* FindNode(const RouteGraph* graph, uint64_t key, int32_t /*flags*/) {
     std::lock_guard<std::mutex> hold(graph->lock);
     const auto found = graph->nodes.find(key);
     return found != graph->nodes.end() ? found->second : nullptr;

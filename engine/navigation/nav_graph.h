@@ -8,6 +8,7 @@
 #include "engine/navigation/node_ref.h"
 
 class NavPath;
+struct GuideRoute;
 struct RouteNode;
 
 namespace NavGraph {
@@ -36,8 +37,8 @@ void Clear(Graph* graph);
 // The level's routes as guides follow them, filed by key the same way.
 struct RouteGraph;
 RouteGraph* GlobalRoutes();
-void FileNode(RouteGraph* graph, uint64_t key, RouteNode* route);
-RouteNode* FindNode(const RouteGraph* graph, uint64_t key, int32_t flags);
+void FileNode(RouteGraph* graph, uint64_t key, GuideRoute* route);
+GuideRoute* FindNode(const RouteGraph* graph, uint64_t key, int32_t flags);
 void Clear(RouteGraph* graph);
 
 }  // namespace NavGraph

@@ -9,12 +9,12 @@ std::atomic<bool> g_multiBuffered{false};
 
 namespace EngineState {
 
-void Init(EngineStateRecord* record) {
+void Init(RenderStateRecord* record) {
     std::memset(record, 0, sizeof(*record));
 }
 
-bool Query(EngineStateRecord* record) {
-    if (g_multiBuffered.load(std::memory_order_relaxed)) record->flags |= EngineStateRecord::kMultiBuffered;
+bool Query(RenderStateRecord* record) {
+    if (g_multiBuffered.load(std::memory_order_relaxed)) record->flags |= RenderStateRecord::kMultiBuffered;
     return true;
 }
 

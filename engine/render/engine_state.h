@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct EngineStateRecord {
+struct RenderStateRecord {
     static constexpr uint8_t kMultiBuffered = 1u << 3;
 
     uint8_t flags;
@@ -15,9 +15,9 @@ struct EngineStateRecord {
 
 namespace EngineState {
 
-void Init(EngineStateRecord* record);
+void Init(RenderStateRecord* record);
 // Fills the record; false when the engine has no state to give.
-bool Query(EngineStateRecord* record);
+bool Query(RenderStateRecord* record);
 // The render side's choice; off at start.
 void SetMultiBuffered(bool on);
 

@@ -10,7 +10,10 @@
 
 class WorldObject {
 public:
-    WorldObject() { Transform::InitIdentity(&placement); }
+    WorldObject() {
+        Transform::InitIdentity(&transform);
+        Transform::InitIdentity(&placement);
+    }
     virtual ~WorldObject() = default;
     WorldObject(const WorldObject&) = delete;
     WorldObject& operator=(const WorldObject&) = delete;
@@ -23,9 +26,22 @@ public:
     // The point a mover heads for: the placement's position.
     static Vec4* GetApproachPoint(const WorldObject* object, Vec4* out);
 
+    // The object's own place in the world.
+    static const Transform* GetTransform(const WorldObject* object) { return &object->transform; }
+    // The value level data configured on the object under the name hash; false when none is.
+    static bool GetValue(const WorldObject* object, uint64_t key, uint64_t* out);
+    // Configures a value (replacing the one under the same key); false when both slots are taken.
+    static bool SetValue(WorldObject* object, uint64_t key, uint64_t value);
+
     uint64_t id = 0;
     int32_t kind = 0;
+    Transform transform;
     Transform placement;
+    uint64_t defaultSource = 0;  // the source word a reference point takes when none is configured
+    // Configured values by name hash; bit i of `configured` says entry i is set.
+    uint64_t keys[2] = {};
+    uint64_t values[2] = {};
+    uint8_t configured = 0;
 
     static void Register(WorldObject* object);
     static void Unregister(const WorldObject* object);

@@ -25,15 +25,6 @@ void SetSourceEntity(ReferencePointRecord* record, const EntityHandle& entity) {
 
 }  // namespace
 
-bool WorldObject::GetValue(const WorldObject* object, uint64_t key, uint64_t* out) {
-    for (int32_t i = 0; i < 2; ++i) {
-        if ((object->has >> i & 1u) == 0 || object->keys[i] != key) continue;
-        *out = object->values[i];
-        return true;
-    }
-    return false;
-}
-
 void ReferencePoint::SetDefault(ReferencePointRecord* record) {
     EngineReferencePoint built;
     CopyBuilt(record, *MakeDefault(&built));
@@ -68,12 +59,12 @@ void ReferencePoint::SetFromObject(ReferencePointRecord* record, const void* obj
 
 void ReferencePoint::SetFromWorldObject(ReferencePointRecord* record, const WorldObject* object, float radius) {
     uint64_t configured = 0;
-    if (WorldObject::GetValue(object, WorldObject::kRadiusKey, &configured)) {
+    if (WorldObject::GetValue(object, ReferencePoint::kRadiusValueKey, &configured)) {
         radius = static_cast<float>(configured);
     }
     EngineReferencePoint built;
     CopyBuilt(record, *FromTransform(&built, *WorldObject::GetTransform(object), radius));
-    record->source = WorldObject::GetValue(object, WorldObject::kSourceKey, &configured) ? configured
+    record->source = WorldObject::GetValue(object, ReferencePoint::kSourceValueKey, &configured) ? configured
                                                                                          : object->defaultSource;
     record->sourceKind = ReferencePointRecord::kPlainSource;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/navigation/reference_point_builder.h"
 #include "engine/world/entity.h"
+#include "engine/world/world_object.h"
 
 struct ReferencePointRecord {
     static constexpr int32_t kPlainSource = 0;
@@ -22,23 +23,11 @@ struct ReferencePointRecord {
     EntityHandle sourceHandle;
 };
 
-// A world object with the configured values a reference point may take from it.
-struct WorldObject {
-    static constexpr uint64_t kRadiusKey = 0xc67d1e527661be4c;
-    static constexpr uint64_t kSourceKey = 0xa10da1b0bc6e4cce;
-
-    Transform transform;
-    uint64_t defaultSource;
-    // Configured values by name hash; `has` bit i says entry i is set.
-    uint64_t keys[2];
-    uint64_t values[2];
-    uint8_t has;
-
-    static const Transform* GetTransform(const WorldObject* object) { return &object->transform; }
-    static bool GetValue(const WorldObject* object, uint64_t key, uint64_t* out);
-};
-
 namespace ReferencePoint {
+
+// The values a world object may configure for the reference points set from it.
+constexpr uint64_t kRadiusValueKey = 0xc67d1e527661be4c;
+constexpr uint64_t kSourceValueKey = 0xa10da1b0bc6e4cce;
 
 void SetDefault(ReferencePointRecord* record);
 void SetFromTransform(ReferencePointRecord* record, const Transform& transform, float radius);

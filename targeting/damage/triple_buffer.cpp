@@ -16,9 +16,9 @@ uint64_t CurrentFrame() {
 }  // namespace
 
 bool IsMultiBufferActive() {
-    EngineStateRecord record;
+    RenderStateRecord record;
     EngineState::Init(&record);
-    return EngineState::Query(&record) && (record.flags & EngineStateRecord::kMultiBuffered) != 0;
+    return EngineState::Query(&record) && (record.flags & RenderStateRecord::kMultiBuffered) != 0;
 }
 
 MeshOverrideEntry* TripleBuffer::GetCurrent(TripleBuffer* buffer) {

@@ -11,7 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
-#include "engine/navigation/route_node.h"
+#include "engine/navigation/guide_route.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
@@ -122,7 +122,7 @@ protected:
     EntityClock clock_{0, 0, 0};
     Guide guide_;
     Follower follower_;
-    RouteNode route_;
+    GuideRoute route_;
     GaitMoveSet sets_[3] = {{1.0f, 1.0f}, {3.0f, 2.0f}, {6.0f, 3.0f}};
     GuideSettings settings_{};
     Module* module_ = nullptr;
@@ -204,14 +204,14 @@ TEST_F(RouteGuideTest, PositionsBeforeTheStartHaveNegativeProgress) {
     EXPECT_FLOAT_EQ(Module::AlongDistanceOf(&route_, Vec4{2.0f, 0.0f, 15.0f, 1.0f}), 15.0f);
     const Vec4 before = Module::RoutePositionAt(&route_, -10.0f, 3.0f);
     EXPECT_FLOAT_EQ(before.z, -3.0f);
-    RouteNode single;
+    GuideRoute single;
     Route::AddPoint(&single, At(0.0f, 0.0f));
     // One point: the default direction (+z) stands for the route's.
     EXPECT_FLOAT_EQ(Module::AlongDistanceOf(&single, Vec4{0.0f, 0.0f, -2.0f, 1.0f}), -2.0f);
 }
 
 TEST_F(RouteGuideTest, ALongerRouteFillsTheWholeTableAndNoMore) {
-    RouteNode longRoute;
+    GuideRoute longRoute;
     longRoute.info.id = 0x78;
     for (int32_t i = 0; i < 300; ++i) Route::AddPoint(&longRoute, At(0.0f, static_cast<float>(i)));
     NavGraph::FileNode(NavGraph::GlobalRoutes(), kOtherRouteKey, &longRoute);
@@ -231,7 +231,7 @@ TEST_F(RouteGuideTest, TheTableIsRebuiltOnlyForAnotherRoute) {
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_EQ(module_->points[0].pointTag, 0x1234u);
 
-    RouteNode other;
+    GuideRoute other;
     other.info.id = 0x79;
     for (int32_t i = 0; i < 2; ++i) Route::AddPoint(&other, At(5.0f, 7.0f * static_cast<float>(i)));
     NavGraph::FileNode(NavGraph::GlobalRoutes(), kOtherRouteKey, &other);

@@ -36,10 +36,13 @@ TEST(ReferencePoint, BuildersSetTheSourceAndKindTheirRowsName) {
     EXPECT_EQ(record.source, reinterpret_cast<uintptr_t>(&marker));
     EXPECT_EQ(record.sourceKind, 0);
 
-    WorldObject object{at, 0x42, {WorldObject::kSourceKey, 0}, {0x99, 0}, 0x01};
+    WorldObject object;
+    object.transform = at;
+    object.defaultSource = 0x42;
+    ASSERT_TRUE(WorldObject::SetValue(&object, ReferencePoint::kSourceValueKey, 0x99));
     ReferencePoint::SetFromWorldObject(&record, &object, 1.0f);
     EXPECT_EQ(record.source, 0x99u);
-    object.has = 0;
+    object.configured = 0;
     ReferencePoint::SetFromWorldObject(&record, &object, 1.0f);
     EXPECT_EQ(record.source, 0x42u) << "the object's default source word";
 

@@ -1,10 +1,10 @@
-#include "engine/navigation/route_node.h"
+#include "engine/navigation/guide_route.h"
 
 #include <algorithm>
 
 namespace Route {
 
-void AddPoint(RouteNode* route, const Transform& point) {
+void AddPoint(GuideRoute* route, const Transform& point) {
     const float along = route->points.empty()
                             ? 0.0f
                             : route->along.back() + Distance3(route->points.back().position, point.position);
@@ -12,35 +12,35 @@ void AddPoint(RouteNode* route, const Transform& point) {
     route->along.push_back(along);
 }
 
-void AddPoint(RouteNode* route, const Vec4& position) {
+void AddPoint(GuideRoute* route, const Vec4& position) {
     Transform point;
     Transform::InitIdentity(&point);
     point.position = Vec4{position.x, position.y, position.z, 1.0f};
     AddPoint(route, point);
 }
 
-void Clear(RouteNode* route) {
+void Clear(GuideRoute* route) {
     route->points.clear();
     route->along.clear();
 }
 
-int32_t PointCount(const RouteNode* route) {
+int32_t PointCount(const GuideRoute* route) {
     return static_cast<int32_t>(route->points.size());
 }
 
-Vec4 PointPosition(const RouteNode* route, int32_t index) {
+Vec4 PointPosition(const GuideRoute* route, int32_t index) {
     return route->points[static_cast<size_t>(index)].position;
 }
 
-Transform PointTransform(const RouteNode* route, int32_t index) {
+Transform PointTransform(const GuideRoute* route, int32_t index) {
     return route->points[static_cast<size_t>(index)];
 }
 
-const RouteInfo* Info(const RouteNode* route) {
+const RouteInfo* Info(const GuideRoute* route) {
     return &route->info;
 }
 
-float DistanceAlong(const RouteNode* route, const Vec4& position) {
+float DistanceAlong(const GuideRoute* route, const Vec4& position) {
     const int32_t count = PointCount(route);
     float best = 0.0f;
     float bestSquared = -1.0f;
@@ -59,7 +59,7 @@ float DistanceAlong(const RouteNode* route, const Vec4& position) {
     return best;
 }
 
-RouteSegmentPos SegmentAt(const RouteNode* route, float s) {
+RouteSegmentPos SegmentAt(const GuideRoute* route, float s) {
     const int32_t count = PointCount(route);
     if (count < 2 || s <= 0.0f) return RouteSegmentPos{0, 0.0f};
     for (int32_t i = 0; i + 1 < count; ++i) {
@@ -72,7 +72,7 @@ RouteSegmentPos SegmentAt(const RouteNode* route, float s) {
     return RouteSegmentPos{0, 0.0f};
 }
 
-Vec4 PositionOnSegment(const RouteNode* route, const RouteSegmentPos& place) {
+Vec4 PositionOnSegment(const GuideRoute* route, const RouteSegmentPos& place) {
     const int32_t count = PointCount(route);
     if (count == 0) return Vec4{};
     if (count < 2) return PointPosition(route, 0);
@@ -83,7 +83,7 @@ Vec4 PositionOnSegment(const RouteNode* route, const RouteSegmentPos& place) {
     return a + segment * (place.offset / length);
 }
 
-Vec4 SegmentDirection(const RouteNode* route, int32_t segment, float /*fraction*/) {
+Vec4 SegmentDirection(const GuideRoute* route, int32_t segment, float /*fraction*/) {
     const int32_t count = PointCount(route);
     if (count < 2 || segment < 0 || segment + 1 >= count) return Vec4{};
     return PointPosition(route, segment + 1) - PointPosition(route, segment);
