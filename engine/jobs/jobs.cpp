@@ -1039,9 +1039,10 @@ int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
         }
     }
     if (started == 0) return 0;
-    // A couple of lookers pick up a burst and draw in the rest; more would only take
-    // processors and lines from the work itself.
-    g.maxSpinners.store(std::clamp(started / 2, 1, 2), std::memory_order_relaxed);
+    // Half the workers may look for work before sleeping: with only two, a burst of nested
+    // jobs on many workers waits on wake-ups and an empty frame on all workers takes half as
+    // long again.
+    g.maxSpinners.store(std::max(1, started / 2), std::memory_order_relaxed);
     g.workerCount.store(started, std::memory_order_release);
     g.running.store(true, std::memory_order_release);
     return started;
