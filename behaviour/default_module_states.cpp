@@ -183,6 +183,9 @@ protected:
     void EndRequest() const { Module::ReturnToDefault(GetModule(), GetCharacter()); }
     void ChooseDefault() const { Module::ChooseDefaultState(GetModule(), GetCharacter()); }
     void SwitchTo(int32_t state) const { Module::SwitchToState(GetModule(), state); }
+    // The slot 19 component and the live partner it is to act on; without either the request
+    // ends and the answer is null.
+    CharacterComponent19* PartnerUseComponent(EntityHandle* partner) const;
 };
 
 // 0: the default state without a target (or a target whose selector is not 0): keeps the
@@ -1020,18 +1023,23 @@ EntityHandle FindPartner(const Character* character) {
     return partner;
 }
 
+CharacterComponent19* DefaultModuleState::PartnerUseComponent(EntityHandle* partner) const {
+    Character* character = GetCharacter();
+    CharacterComponent19* component = UsePointComponent(character);
+    *partner = FindPartner(character);
+    if (component != nullptr && partner->IsLive()) return component;
+    EndRequest();
+    return nullptr;
+}
+
 // 5 (kind 26): the slot 19 component starts a use on the partner of the distinguished
 // character's group; the request ends once the approach is over or the engage action ended.
 class State5 : public DefaultModuleState {
 public:
     void Enter(const void*) override {
-        Character* character = GetCharacter();
-        CharacterComponent19* component = UsePointComponent(character);
-        const EntityHandle partner = FindPartner(character);
-        if (component == nullptr || !partner.IsLive()) {
-            EndRequest();
-            return;
-        }
+        EntityHandle partner;
+        CharacterComponent19* component = PartnerUseComponent(&partner);
+        if (component == nullptr) return;
         UseRequest request;
         UseRequest::Init(&request);
         request.target = partner;
@@ -1054,13 +1062,9 @@ public:
 class State6 : public DefaultModuleState {
 public:
     void Enter(const void*) override {
-        Character* character = GetCharacter();
-        CharacterComponent19* component = UsePointComponent(character);
-        const EntityHandle partner = FindPartner(character);
-        if (component == nullptr || !partner.IsLive()) {
-            EndRequest();
-            return;
-        }
+        EntityHandle partner;
+        CharacterComponent19* component = PartnerUseComponent(&partner);
+        if (component == nullptr) return;
         component->StartBoarding(partner);
     }
     bool Tick() override {
