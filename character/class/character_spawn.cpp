@@ -55,6 +55,7 @@
 #include "engine/world/world.h"
 #include "engine/world/messages.h"
 #include "engine/world/world_groups.h"
+#include "entities/door_casts.h"
 #include "entities/effect_slot_list.h"
 #include "gameplay/requests/request_holder.h"
 #include "navigation/inventory.h"
@@ -64,6 +65,7 @@
 #include "options/tiered_records.h"
 #include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
+#include "targeting/damage/inventory_entity.h"
 
 namespace {
 
@@ -601,15 +603,22 @@ void StartInventory(Character* character) {
     Inventory::SelectItem(character->inventory, Inventory::FindIndexOfKind(character->inventory, 4));
 }
 
-// An item whose definition asks for it gets the larger validator; the rest the smaller one.
+// An item whose definition asks for it gets the larger validator; the rest the smaller one,
+// unless the entity is a door.
 void CreateValueModule(Character* character, const ItemRecord* item) {
     if (character->lookAheadValidator != nullptr) return;
     const bool extended = item != nullptr && item->definition->extended != 0;
     if (extended) {
         character->lookAheadValidator = new ExtendedLookAheadValidator;
-    } else {
+    } else if (CastToEntityTypeC(character) == nullptr && CastToSwingDoorEntity(character) == nullptr) {
         character->lookAheadValidator = new LookAheadValidator;
     }
+}
+
+// An inventory entity that shares the character's script id serves it.
+void AttachInventoryEntity(Character* character) {
+    if (InventoryEntity* entity = FindInventoryEntityById(character->scriptId, character))
+        InventoryEntity::AttachCharacter(entity, character->GetHandle());
 }
 
 void ReadUpdateOptions(Character* character, const SpawnParameterSet* d) {
@@ -866,6 +875,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     SpawnStageA(out);
     if (out->code > 0) return;
     Entity::SetEntityMode(this, 3);
+    AttachInventoryEntity(this);
     BindEarlyRecords(this, params);
     CreateLaterObjects(this);
     SpawnStageB(out);

@@ -30,6 +30,8 @@
 #include "engine/world/attachment_record.h"
 #include "engine/world/channel_set.h"
 #include "engine/world/engine_listener.h"
+#include "entities/door_casts.h"
+#include "targeting/damage/inventory_entity.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/keyed_registrations.h"
 #include "engine/world/player_lookup_table.h"
@@ -390,6 +392,21 @@ TEST_F(CharacterSpawnTest, TheSpawnAnchorsAnnouncesAndStartsTheCharacter) {
     EXPECT_FALSE(player->anchorEntity.IsValid());
     EXPECT_EQ(capture.Lines().size(), 1u);  // the missing anchor is named
     GetGlobalMessageQueue()->Clear();
+}
+
+TEST_F(CharacterSpawnTest, AnInventoryEntitySharingTheScriptIdServesTheCharacter) {
+    InventoryEntity other;
+    other.scriptId = 611;
+    InventoryEntity shared;
+    shared.scriptId = 612;
+    params_.parameters.scriptId = 612;
+    SpawnResult result;
+    const SpawnedCharacter* character = SpawnOne(&result);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(shared.attachedCharacter, character->GetHandle());
+    EXPECT_FALSE(other.attachedCharacter.IsValid());
+    EXPECT_NE(character->lookAheadValidator, nullptr) << "a character is no door: it gets the validator";
+    EXPECT_EQ(CastToEntityTypeC(&shared), nullptr);
 }
 
 TEST_F(CharacterSpawnTest, DescriptionFlagsAndOptionsReachTheirBits) {
