@@ -30,8 +30,6 @@ public:
     static const Transform* GetTransform(const WorldObject* object) { return &object->transform; }
     // The value level data configured on the object under the name hash; false when none is.
     static bool GetValue(const WorldObject* object, uint64_t key, uint64_t* out);
-    // Configures a value (replacing the one under the same key); false when both slots are taken.
-    static bool SetValue(WorldObject* object, uint64_t key, uint64_t value);
 
     uint64_t id = 0;
     int32_t kind = 0;

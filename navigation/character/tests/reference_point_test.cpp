@@ -39,7 +39,9 @@ TEST(ReferencePoint, BuildersSetTheSourceAndKindTheirRowsName) {
     WorldObject object;
     object.transform = at;
     object.defaultSource = 0x42;
-    ASSERT_TRUE(WorldObject::SetValue(&object, ReferencePoint::kSourceValueKey, 0x99));
+    object.keys[0] = ReferencePoint::kSourceValueKey;
+    object.values[0] = 0x99;
+    object.configured = 0x01;
     ReferencePoint::SetFromWorldObject(&record, &object, 1.0f);
     EXPECT_EQ(record.source, 0x99u);
     object.configured = 0;
