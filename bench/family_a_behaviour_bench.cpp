@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "engine/core/services.h"
 #include "engine/world/family_a_slot_table.h"
 #include "engine/world/world.h"
@@ -23,24 +24,10 @@ namespace {
 constexpr int32_t kEntities = 512;
 constexpr uint64_t kDefinitionKey = 0xbe4c0001;
 
-struct Clock {
-    Clock() {
-        state = FrameState::Construct(bytes);
-        state->timeStep = GameTime{1} << 27;
-        state->frameStepSeconds = 1.0f / 32.0f;
-        ServiceLocator::Register(kFrameStateServiceId, state, sizeof(FrameState));
-    }
-    ~Clock() {
-        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
-        state->~FrameState();
-    }
-    alignas(FrameState) unsigned char bytes[sizeof(FrameState)];
-    FrameState* state;
-};
-
 // 512 entities, each with a controller in the move state and a seek command carried out.
 struct Seekers {
     Seekers() {
+        clock.state->frameStepSeconds = 1.0f / 32.0f;
         definition.seekWeight = 1.0f;
         definition.seekAngle = 45.0f;
         NameRegistry::Register(kDefinitionKey, &definition);
@@ -65,7 +52,7 @@ struct Seekers {
         for (FamilyAEntity* entity : entities) Entity::Destroy(entity);
         NameRegistry::Unregister(kDefinitionKey);
     }
-    Clock clock;
+    BenchClock clock;
     FamilyADefinition definition{};
     std::vector<FamilyAEntity*> entities;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "character/class/character_snapshot.h"
+#include "bench/bench_clock.h"
 #include "engine/core/services.h"
 #include "engine/points/candidate_set.h"
 #include "engine/points/point_table.h"
@@ -18,21 +19,6 @@
 #include "targeting/pointquery/position_test.h"
 
 namespace {
-
-// The clock service the frame steps read, on a fixed step.
-struct Clock {
-    Clock() {
-        state = FrameState::Construct(bytes);
-        state->timeStep = GameTime{1} << 27;
-        ServiceLocator::Register(kFrameStateServiceId, state, sizeof(FrameState));
-    }
-    ~Clock() {
-        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
-        state->~FrameState();
-    }
-    alignas(FrameState) unsigned char bytes[sizeof(FrameState)];
-    FrameState* state;
-};
 
 // 512 registered family-A entities spread in front of the view, each with its proxy.
 struct Population {
@@ -49,7 +35,7 @@ struct Population {
         }
     }
     ~Population() { FamilyARegistry::DestroyAll(GetFamilyARegistry()); }
-    Clock clock;
+    BenchClock clock;
     std::vector<RenderProxy> proxies;
     std::vector<FamilyAEntity*> entities;
 };
