@@ -112,6 +112,16 @@ protected:
         c_.controlFlags |= Module::kRequestInProgress;
         Module::Dispatch(module_, &c_);
     }
+    // The character's component table (its own from now on) with a slot 19 component; null
+    // when either could not be made.
+    CharacterComponent19* GiveUsePointComponent() {
+        CharacterComponentTable* table = CharacterComponentTable::Create();
+        if (table == nullptr) return nullptr;
+        c_.componentTable = table;
+        CharacterComponent19* component = CharacterComponent19::Create(&c_);
+        if (component != nullptr) ComponentTable::Set(table, 19, component);
+        return component;
+    }
     int32_t State() {
         StateRunner::Sync(&module_->runner);
         return Module::GetCurrentState(module_);
@@ -650,12 +660,8 @@ TEST_F(DefaultModuleTest, DefaultStatesKeepTheAimAndTheItemUseTask) {
 // out; state 21 ends its request once the component's approach is over, or hands over to state
 // 23, which starts the relay once no other character waits and then ends the request.
 TEST_F(DefaultModuleTest, ComponentStatesDriveTheUsePointComponent) {
-    CharacterComponentTable* table = CharacterComponentTable::Create();  // the character's from now on
-    ASSERT_NE(table, nullptr);
-    c_.componentTable = table;
-    CharacterComponent19* component = CharacterComponent19::Create(&c_);
+    CharacterComponent19* component = GiveUsePointComponent();
     ASSERT_NE(component, nullptr);
-    ComponentTable::Set(table, 19, component);
     WorldEntity object;
     UseData use;
     Entity::SetUseData(&object, &use);
@@ -740,12 +746,8 @@ public:
 // States 5 and 6 act with the partner of the first member of the distinguished character's
 // groups that takes part; without one, or once the component is done, the request ends.
 TEST_F(DefaultModuleTest, PartnerStatesActOnTheGroupMembersPartner) {
-    CharacterComponentTable* table = CharacterComponentTable::Create();  // the character's from now on
-    ASSERT_NE(table, nullptr);
-    c_.componentTable = table;
-    CharacterComponent19* component = CharacterComponent19::Create(&c_);
+    CharacterComponent19* component = GiveUsePointComponent();
     ASSERT_NE(component, nullptr);
-    ComponentTable::Set(table, 19, component);
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     CharacterGroupRegistry::Clear(registry);
     Character player, bystander;
