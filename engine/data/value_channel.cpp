@@ -1,15 +1,13 @@
 #include "engine/data/value_channel.h"
 
-#include <mutex>
 #include <string_view>
 
 #include "engine/core/name_hash.h"
+#include "engine/data/post_log.h"
 
 namespace {
 
-std::mutex g_lock;
-ValueChannelPost g_posts[ValueChannel::kCapacity];
-uint64_t g_postCount = 0;
+constinit PostLog<ValueChannelPost, ValueChannel::kCapacity> g_posts;
 
 }  // namespace
 
@@ -23,32 +21,19 @@ void Prepare(ValueChannelRecord* record, const char* text) {
 void Publish(uint64_t id, const ValueChannelRecord* record, int32_t value, int32_t category, float factor,
              GameTime duration, bool flag) {
     if (record == nullptr || record->text == nullptr) return;
-    const std::lock_guard guard(g_lock);
-    g_posts[g_postCount % kCapacity] = {
-        id, record->textHash, value, category, factor, duration, static_cast<uint8_t>(flag ? 1 : 0)};
-    ++g_postCount;
+    g_posts.Append({id, record->textHash, value, category, factor, duration, static_cast<uint8_t>(flag ? 1 : 0)});
 }
 
 bool Latest(uint64_t id, ValueChannelPost* out) {
-    const std::lock_guard guard(g_lock);
-    const uint64_t kept = g_postCount < kCapacity ? g_postCount : kCapacity;
-    for (uint64_t back = 1; back <= kept; ++back) {
-        const ValueChannelPost& post = g_posts[(g_postCount - back) % kCapacity];
-        if (post.id != id) continue;
-        *out = post;
-        return true;
-    }
-    return false;
+    return g_posts.Latest(&ValueChannelPost::id, id, out);
 }
 
 uint64_t PublishCount() {
-    const std::lock_guard guard(g_lock);
-    return g_postCount;
+    return g_posts.Count();
 }
 
 void Reset() {
-    const std::lock_guard guard(g_lock);
-    g_postCount = 0;
+    g_posts.Reset();
 }
 
 }  // namespace ValueChannel
