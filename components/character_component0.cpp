@@ -12,6 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
 
@@ -229,8 +230,7 @@ Vec4 CharacterComponent0::PreviousPosition() const {
 }
 
 GameTime CharacterComponent0::OwnerClock() const {
-    const EntityClock* clock = entity != nullptr && entity->clock != nullptr ? entity->clock : GetEntityClock();
-    return clock->now;
+    return NowOf(entity);
 }
 
 float CharacterComponent0::FrameStepSeconds() const {

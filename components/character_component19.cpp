@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/use_data.h"
 
@@ -21,8 +22,7 @@ WorldEntity* UsableEntity(const EntityHandle& handle) {
 }
 
 GameTime OwnerNow(const WorldEntity* owner) {
-    const EntityClock* clock = owner != nullptr && owner->clock != nullptr ? owner->clock : GetEntityClock();
-    return clock->now;
+    return NowOf(owner);
 }
 
 }  // namespace

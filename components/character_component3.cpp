@@ -12,6 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
 #include "engine/render/effect_component.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 
 namespace {
@@ -44,8 +45,7 @@ constexpr uint64_t kFixedClips[7] = {
 };
 
 GameTime Now(const WorldEntity* owner) {
-    const EntityClock* clock = owner != nullptr && owner->clock != nullptr ? owner->clock : GetEntityClock();
-    return clock->now;
+    return NowOf(owner);
 }
 
 AnimationComponent* OwnerAnimation(const CharacterComponent3* component) {

@@ -7,15 +7,14 @@
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/named_records.h"
 #include "targeting/look/slot_controller.h"
 
 namespace {
 
 GameTime OwnerNow(const EntityHandle& owner) {
-    const WorldEntity* entity = owner.Resolve();
-    const EntityClock* clock = entity != nullptr && entity->clock != nullptr ? entity->clock : GetEntityClock();
-    return clock->now;
+    return NowOf(owner.Resolve());
 }
 
 ControllerRequest DefaultRequest() {

@@ -1,4 +1,5 @@
 #include "character/class/character.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "knowledge/actor_coordinator.h"
 #include "tasks/move_to_task.h"
@@ -6,11 +7,6 @@
 #include "tasks/task_types.h"
 
 namespace {
-
-GameTime NowOf(const Character* character) {
-    const EntityClock* clock = character->clock != nullptr ? character->clock : GetEntityClock();
-    return clock->now;
-}
 
 TaskNode* CurrentTaskOfClass(const Character* character, const TaskTypeDescriptor* type) {
     if (character->taskController == nullptr || type == nullptr) return nullptr;

@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/held_item.h"
 #include "engine/world/interaction.h"
 #include "engine/world/world.h"
@@ -10,11 +11,6 @@
 #include "world/tracker_queries.h"
 
 namespace {
-
-GameTime NowOf(const Character* character) {
-    const EntityClock* clock = character->clock != nullptr ? character->clock : GetEntityClock();
-    return clock->now;
-}
 
 double SecondsSince(const Character* character, GameTime stamp) {
     return TimeToSeconds(NowOf(character) - stamp);

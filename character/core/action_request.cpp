@@ -3,6 +3,7 @@
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
 #include "engine/core/log.h"
+#include "engine/world/entity_now.h"
 
 namespace {
 
@@ -12,10 +13,6 @@ BehaviourModule* DefaultModuleOf(const Character* character) {
 
 void SetRequestFlag(Character* character, uint8_t bit, bool on) {
     character->controlFlags = on ? character->controlFlags | bit : character->controlFlags & static_cast<uint8_t>(~bit);
-}
-
-GameTime NowOf(const Character* character) {
-    return (character->clock != nullptr ? character->clock : GetEntityClock())->now;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "engine/core/assert.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -21,10 +22,6 @@ KnowledgeEntryBase* ValidOrNull(KnowledgeEntryBase* entry) {
 
 WorldEntity* LiveTrackedEntity(const Character* character) {
     return character->eventTracker != nullptr ? character->eventTracker->tracked.Resolve() : nullptr;
-}
-
-GameTime Now(const Character* character) {
-    return (character->clock != nullptr ? character->clock : GetEntityClock())->now;
 }
 
 }  // namespace
@@ -83,12 +80,12 @@ uint8_t* Character::GetStatusByte(const Character* character, uint8_t* out) {
 }
 
 GameTime* Character::GetTimeSinceStatusA(const Character* character, GameTime* out) {
-    *out = Now(character) - character->knowledge->GetLastSource()->firstStamp;
+    *out = NowOf(character) - character->knowledge->GetLastSource()->firstStamp;
     return out;
 }
 
 GameTime* Character::GetTimeSinceStatusB(const Character* character, GameTime* out) {
-    *out = Now(character) - character->knowledge->GetLastSource()->secondStamp;
+    *out = NowOf(character) - character->knowledge->GetLastSource()->secondStamp;
     return out;
 }
 

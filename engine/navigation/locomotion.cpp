@@ -4,6 +4,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/world/entity_now.h"
+
 namespace Locomotion {
 namespace {
 
@@ -28,10 +30,6 @@ std::mutex g_mutex;
 std::unordered_map<int32_t, State>& States() {
     static auto* states = new std::unordered_map<int32_t, State>;
     return *states;
-}
-
-GameTime NowOf(const WorldEntity* entity) {
-    return (entity->clock != nullptr ? entity->clock : GetEntityClock())->now;
 }
 
 State& StateOf(const WorldEntity* entity) {

@@ -6,6 +6,7 @@
 #include "engine/memory/memory.h"
 #include "engine/sync/sync.h"
 #include "engine/world/engine_class_k.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_switches.h"
@@ -337,8 +338,7 @@ void ActorKnowledge::CollectNearest(KnowledgeEntryBase** entries, float* weights
 }
 
 const EntityClock* ActorKnowledge::GetOwnerClock() const {
-    const WorldEntity* owner = ResolveOwner();
-    return owner != nullptr && owner->clock != nullptr ? owner->clock : GetEntityClock();
+    return ClockOf(ResolveOwner());
 }
 
 void ActorKnowledge::SetOwner(const EntityHandle& owner) {

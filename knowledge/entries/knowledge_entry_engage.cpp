@@ -6,6 +6,7 @@
 #include "character/class/reaction_settings.h"
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/subject_gate.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
@@ -27,11 +28,6 @@ constexpr uint64_t kReactableKind = 0xabfe23c45dfe3050;
 constexpr float kTaggedEntityRadius = 2.0f;
 // The coordinator test a member's focus on the same subject must pass.
 constexpr uint64_t kFocusTestKey = 0x2a0c89412e1d5910;
-
-GameTime NowOf(const Character* character) {
-    const EntityClock* clock = character->clock != nullptr ? character->clock : GetEntityClock();
-    return clock->now;
-}
 
 bool SameHandle(const EntityHandle& a, const EntityHandle& b) {
     return a.slot == b.slot && a.id == b.id;

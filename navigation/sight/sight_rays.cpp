@@ -10,6 +10,7 @@
 #include "engine/memory/frame_memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/spatial/probe_queue.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
@@ -64,10 +65,6 @@ GameTime ActivityStamp(const WorldEntity* actor) {
     int64_t stamp = kNeverTime;
     actor->GetActivityStamp(&stamp);
     return stamp;
-}
-
-GameTime NowOf(const WorldEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
 }
 
 float HorizontalDistance(const Vec4& a, const Vec4& b) {

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/world/entity_now.h"
 #include "entities/base/class_registry.h"
 
 namespace {
@@ -23,8 +24,7 @@ constexpr float kAheadDistance = 3.0f;
 constexpr float kEyeHeight = 1.6f;
 
 GameTime OwnerNow(const SlotControllerC238* controller) {
-    const WorldEntity* owner = controller->owner.Resolve();
-    return (owner != nullptr && owner->clock != nullptr ? owner->clock : GetEntityClock())->now;
+    return NowOf(controller->owner.Resolve());
 }
 
 const bool kRegistered = RegisterClass<SlotControllerC238>(SlotControllerC238::kTypeHash, 0, sizeof(SlotControllerC238),

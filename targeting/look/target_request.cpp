@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/handle_holder.h"
 #include "engine/world/messages.h"
 #include "engine/world/player_record.h"
@@ -21,11 +22,6 @@ constexpr float kDegreesPerRadian = 57.29577951308232f;
 constexpr Vec4 kUpAxis{0.0f, 1.0f, 0.0f, 0.0f};
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr Vec4 kEmptyFiller{0.0f, 0.0f, 0.0f, 1.0f};
-
-GameTime NowOf(const Character* character) {
-    const EntityClock* clock = character->clock != nullptr ? character->clock : GetEntityClock();
-    return clock->now;
-}
 
 uint64_t ScriptIdOf(const WorldEntity* entity) {
     return entity != nullptr ? entity->scriptId : 0;
