@@ -15,6 +15,7 @@
 #include "options/team_index.h"
 #include "world/entity_lookup.h"
 #include "engine/world/world_queries.h"
+#include "engine/world/entity_now.h"
 
 float RelationDelaySeconds = 5.0f;
 
@@ -310,9 +311,8 @@ bool WorldEntityManager::IsRelationDelayOver(const WorldEntityManager* m, const 
     uint8_t localTeam;
     GetLocalPlayerTeam(&localTeam);
     const int32_t i = TeamRelations::Test(localTeam, character->team) ? 1 : 0;
-    const EntityClock* clock = character->clock != nullptr ? character->clock : GetEntityClock();
     const int64_t delay = SecondsToTime(RelationDelaySeconds);
-    return clock->now - m->relationTimes[i] > delay;
+    return NowOf(character) - m->relationTimes[i] > delay;
 }
 
 uint64_t* WorldEntityManager::GetWeightTableRef(const WorldEntityManager* m, uint64_t* out) {

@@ -21,6 +21,7 @@
 #include "world/entity_lookup.h"
 #include "world/world_entity_manager.h"
 #include "engine/world/world_queries.h"
+#include "engine/world/entity_now.h"
 
 uint8_t PlayerTagFlag = 0;
 
@@ -115,8 +116,7 @@ float AmbientDistance(const Character* character, int64_t now) {
     const Character* known = Character::Cast(primary->GetSubjectHandle(&subject)->Resolve());
     if (known == nullptr || !TeamRelations::Test(character->team, known->team)) return -1.0f;
     if (CharacterVariantB::CastAny(const_cast<Character*>(known)) != nullptr) {
-        const EntityClock* clock = known->clock != nullptr ? known->clock : GetEntityClock();
-        if (clock->now - character->holdStamp < kAmbientHoldSpacing) return -1.0f;
+        if (NowOf(known) - character->holdStamp < kAmbientHoldSpacing) return -1.0f;
     }
     Vec4 probe;
     known->GetProbePosition(&probe);

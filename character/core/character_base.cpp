@@ -8,6 +8,7 @@
 #include "engine/world/layout_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/world/entity_now.h"
 
 namespace {
 
@@ -149,8 +150,7 @@ uint8_t* CharacterBase::GetBaseRecord(const CharacterBase* c, uint8_t (&out)[32]
 }
 
 GameTime* CharacterBase::GetTimeSinceSpawnStamp(const CharacterBase* c, GameTime* out) {
-    const EntityClock* clock = c->clock != nullptr ? c->clock : GetEntityClock();
-    *out = c->IsIdle() ? clock->now - c->spawnStamp : kNeverTime;
+    *out = c->IsIdle() ? NowOf(c) - c->spawnStamp : kNeverTime;
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/world/step_attachment.h"
 #include "engine/world/step_driver.h"
 #include "engine/world/world.h"
+#include "engine/world/entity_now.h"
 #include "entities/events/event_message.h"
 #include "events/message_forwarding.h"
 #include "gameplay/knowledge_list.h"
@@ -54,8 +55,7 @@ struct EnableRecord {
 };
 
 GameTime Now(const Character* c) {
-    const EntityClock* clock = c->clock != nullptr ? c->clock : GetEntityClock();
-    return clock->now;
+    return NowOf(c);
 }
 
 // now + seconds, truncated toward zero; a value outside the clock's range (an infinity, a
