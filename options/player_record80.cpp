@@ -1,6 +1,10 @@
 #include "options/player_record80.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "engine/platform/session.h"
+#include "engine/world/world.h"
 
 namespace {
 PlayerRecord80 g_players[PlayerRecord80::kPlayerCount];
@@ -25,4 +29,31 @@ void PlayerRecord80::Step(PlayerRecord80* record) {
     if (StepsPaused != 0) return;
     record->lock.LockExclusive();
     record->lock.UnlockExclusive();
+}
+
+PlayerRecord80* PlayerRecord80::ForEntity(const WorldEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    if (IsNetworkedSession()) {
+        const SessionPlayerTable* table = GetSessionPlayerTable();
+        for (int32_t slot = 0; table != nullptr && slot < table->count && slot < kPlayerCount; ++slot) {
+            const SessionPlayer* player = table->players[slot];
+            if (player != nullptr && player->entity.Resolve() == entity) return ByIndex(slot);
+        }
+        return nullptr;
+    }
+    return entity == GetPlayerCharacter() ? ByIndex(0) : nullptr;
+}
+
+bool PlayerRecord80::Read(PlayerRecord80* record, FocusTransform* out) {
+    record->lock.LockShared();
+    const bool valid = record->stateA != 0;
+    if (valid) {
+        float value[4];
+        std::memcpy(value, record->value, sizeof(value));
+        out->position = Vec4{value[0], value[1], value[2], 1.0f};
+        const float half = 0.5f * value[3];
+        out->rotation = Quat{0.0f, std::sin(half), 0.0f, std::cos(half)};
+    }
+    record->lock.UnlockShared();
+    return valid;
 }

@@ -4,13 +4,14 @@
 
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/tick/runner_block.h"
 #include "engine/tick/tick_scheduler.h"
 
 namespace {
 
 // A state machine whose hooks keep asking for switches would never leave Sync.
 constexpr int32_t kMaxSwitchesPerSync = 64;
-constexpr size_t kBlockAlignment = 16;
+constexpr size_t kBlockAlignment = kRunnerBlockAlignment;
 
 void DestroyCurrent(StateRunner* runner) {
     RunnerState* state = runner->current;

@@ -230,6 +230,13 @@ public:
         return (Flags0 & kF0MarkedSecond) != 0 && IsWithinDurationB(duration);
     }
     size_t GetRunnerBlockSize() const { return kRunnerBlockSize; }
+    // Whether the entry's runner block holds an object of `size` bytes aligned to `alignment`.
+    bool GetRunnerBlockQuery(size_t size, size_t alignment) const;
+    // Tracked and active but not engaging, about a subject perceived at least once.
+    bool IsTrackedNotEngaging() const;
+    // The subject actor's idle test while the entry's hold count (its owner watch's count) is
+    // not 0; false without an actor.
+    bool IsSubjectIdle() const;
     // The current state's name, else `fallback`.
     const char* GetDebugName(const char* fallback) const;
 
@@ -375,6 +382,10 @@ public:
 
     // Whether what the entry knows may go to the character of `handle`.
     bool MayPassTo(const EntityHandle& handle) const;
+    // Whether the subject, who knows the owner and the player, stands outside the player's
+    // view: the player's aim while aiming, else the heading of the player's record. Never in
+    // a networked game.
+    bool IsOutsidePlayerView() const;
 
     // ---- probes ----
     static constexpr uint8_t kProbeTargetCount = 6;

@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_area.h"
+#include "engine/tick/runner_block.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
@@ -99,4 +100,21 @@ bool KnowledgeEntry::HasClassBit(const EntityHandle& handle, const TypeRecord* c
     const WorldEntity* entity = handle.Resolve();
     if (entity == nullptr || entity->typeRecord == nullptr || classRecord == nullptr) return false;
     return entity->typeRecord->HasBit(classRecord->bitIndex);
+}
+
+bool KnowledgeEntry::GetRunnerBlockQuery(size_t size, size_t alignment) const {
+    return RunnerBlockHolds(kRunnerBlockSize, size, alignment);
+}
+
+bool KnowledgeEntry::IsTrackedNotEngaging() const {
+    if (!StateTestA() || !StateTestC() || MayEngage()) return false;
+    // The reference stamp is the one the newest-entry search ranks entries by.
+    GameTime reference;
+    return *GetNewestStamp(&reference) > kEarliestValidTime;
+}
+
+bool KnowledgeEntry::IsSubjectIdle() const {
+    if (OwnerWatch.count == 0) return false;
+    const Character* actor = SubjectActor();
+    return actor != nullptr && actor->IsIdleState();
 }

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/platform/session.h"
+#include "engine/world/world.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tests/knowledge_fixture.h"
+#include "options/player_record80.h"
+
+namespace {
+
+// What the subject knows about someone: valid, and pursuing as set.
+class KnownEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = about); }
+    bool IsValid() const override { return true; }
+    bool MayPursue() const override { return pursue; }
+    EntityHandle about;
+    bool pursue = false;
+};
+
+class AimingCharacter : public Character {
+public:
+    Vec4 GetAimDirection() const override { return aim; }
+    Vec4 aim{};
+};
+
+class PlayerViewTest : public KnowledgeFixture {
+protected:
+    void SetUp() override {
+        KnowledgeFixture::SetUp();
+        SetPlayerCharacter(&player_);
+        PlayerRecord80::Reset(PlayerRecord80::ByIndex(0), 0);
+        aboutOwner_.about = owner_.GetHandle();
+        aboutPlayer_.about = player_.GetHandle();
+        knowledge_.AppendEntry(&aboutOwner_);
+        knowledge_.AppendEntry(&aboutPlayer_);
+        actor_.knowledge = &knowledge_;
+        Start(&entry_);
+        entry_.Perception.subjectHandle = actor_.GetHandle();
+    }
+    void TearDown() override {
+        actor_.knowledge = nullptr;
+        SetPlayerCharacter(nullptr);
+        NetworkSessionFlag = 0;
+        PlayerRecord80::Reset(PlayerRecord80::ByIndex(0), 0);
+        KnowledgeFixture::TearDown();
+    }
+    // The player's record in use at the origin with `heading`.
+    void PlaceRecord(float heading) {
+        PlayerRecord80* record = PlayerRecord80::ByIndex(0);
+        const float value[4] = {0.0f, 0.0f, 0.0f, heading};
+        std::memcpy(record->value, value, sizeof(value));
+        record->stateA = 1;
+    }
+    void PlaceSubject(float x, float z) { actor_.transform.position = Vec4{x, 0.0f, z, 1.0f}; }
+
+    AimingCharacter player_;
+    Character actor_;
+    CharacterKnowledge knowledge_;
+    KnownEntry aboutOwner_;
+    KnownEntry aboutPlayer_;
+    KnowledgeEntry entry_;
+};
+
+TEST_F(PlayerViewTest, TheRecordsHeadingDecidesWhetherTheSubjectIsOutOfView) {
+    constexpr float kPi = 3.14159265f;
+    struct Case {
+        float heading, x, z;
+        bool outside;
+    } cases[] = {
+        {0.0f, 0.0f, 10.0f, false},   // straight ahead
+        {0.0f, 3.0f, 10.0f, false},   // within the view angle
+        {0.0f, 10.0f, 0.0f, true},    // beside
+        {0.0f, 0.0f, -10.0f, true},   // behind
+        {kPi, 0.0f, -10.0f, false},   // turned round
+        {kPi / 2, 10.0f, 0.0f, false},
+        {0.0f, 0.0f, 0.0f, false},    // on the player: the default direction is ahead
+    };
+    for (const Case& c : cases) {
+        PlaceRecord(c.heading);
+        PlaceSubject(c.x, c.z);
+        EXPECT_EQ(entry_.IsOutsidePlayerView(), c.outside) << c.heading << " " << c.x << " " << c.z;
+    }
+}
+
+TEST_F(PlayerViewTest, AnAimingPlayerLooksAlongItsAimAndIsAlwaysWatchingAPursuer) {
+    PlaceRecord(0.0f);
+    PlaceSubject(10.0f, 0.0f);
+    player_.aim = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(entry_.IsOutsidePlayerView());  // aimed at
+    player_.aim = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(entry_.IsOutsidePlayerView());
+    player_.aim = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    aboutPlayer_.pursue = true;
+    EXPECT_TRUE(entry_.IsOutsidePlayerView());
+}
+
+TEST_F(PlayerViewTest, WithoutTheRecordTheKnowledgeOrOffline) {
+    PlaceSubject(0.0f, -10.0f);
+    EXPECT_FALSE(entry_.IsOutsidePlayerView());  // the record is not in use
+    PlaceRecord(0.0f);
+    EXPECT_TRUE(entry_.IsOutsidePlayerView());
+    NetworkSessionFlag = 1;
+    EXPECT_FALSE(entry_.IsOutsidePlayerView());
+    NetworkSessionFlag = 0;
+    aboutOwner_.about = subject_.GetHandle();  // the subject does not know the owner
+    EXPECT_FALSE(entry_.IsOutsidePlayerView());
+    aboutOwner_.about = owner_.GetHandle();
+    entry_.Perception.subjectHandle = subject_.GetHandle();  // no character
+    EXPECT_FALSE(entry_.IsOutsidePlayerView());
+}
+
+}  // namespace
