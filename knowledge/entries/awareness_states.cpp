@@ -577,7 +577,15 @@ void AlertState::Update() {
     if (actor != nullptr && actor->IsOutOfAction() && CharacterVariantD::CastAny(owner) != nullptr &&
         entry->ReactDeadline <= kEarliestValidTime)
         entry->ReactDeadline = now + SecondsToUnits(RandomFloat01() * kReactDelaySpread + kReactDelayBase);
-    entry->PathPointFlag = 0;
+    const Character* subjectCharacter = Character::Cast(entry->GetSubjectEntity());
+    if (CarriesClassFlag(owner) && subjectCharacter != nullptr && owner != nullptr &&
+        Character::GetPrimaryKnowledgeRecord(owner) == entry) {
+        const bool found = entry->FindVisiblePoint(subjectCharacter, &entry->PathPoint);
+        entry->PathPointFlag = found ? 1 : 0;
+        if (found) entry->PathPointStamp = now;
+    } else {
+        entry->PathPointFlag = 0;
+    }
     if (sinceContact <= kDescriptorWindow || CarriesClassFlag(owner) || entry->GetMode() != 3 ||
         (entry->Flags2 & KnowledgeEntry::kF2SightBit3) != 0 || entry->IsAlarmed() || !entry->MayPursue())
         return;

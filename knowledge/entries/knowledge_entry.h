@@ -386,6 +386,10 @@ public:
     // view: the player's aim while aiming, else the heading of the player's record. Never in
     // a networked game.
     bool IsOutsidePlayerView() const;
+    // The first point, one step at a time along the path from `e` to the owner's probe
+    // position, that lies near the line from the owner's aim start to the entry's position and
+    // is in clear sight from it (e's probe height kept above the path).
+    bool FindVisiblePoint(const WorldEntity* e, Vec4* out) const;
 
     // ---- probes ----
     static constexpr uint8_t kProbeTargetCount = 6;

@@ -1,10 +1,14 @@
-// Whether the subject stands outside the player's view.
+// Whether the subject stands outside the player's view, and where along the way to it the
+// owner first sees a point.
 
 #include <algorithm>
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/navigation/path_sampling.h"
 #include "engine/platform/session.h"
+#include "engine/spatial/line_tests.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
@@ -59,4 +63,61 @@ bool KnowledgeEntry::IsOutsidePlayerView() const {
     d = Normalised(d);
     const float angle = std::acos(std::clamp(Dot3(facing, d), -1.0f, 1.0f)) * kRadiansToDegrees;
     return angle > kViewAngle;
+}
+
+namespace {
+
+// Beyond this far along the path no point is looked for.
+constexpr float kVisibleSearchLimit = 30.0f;
+// The least cosine between the line to a candidate and the line to the entry's position.
+constexpr float kVisibleCone = 0.8f;
+// The aim start's height over the owner, by [owner is variant A][e is variant A].
+constexpr float kAimHeights[2][2] = {{1.4f, 1.2f}, {1.6f, 1.4f}};
+
+// Where `entity` holds its probe point in its own frame; nothing for an entity that is no
+// character.
+Vec4 LocalProbeOffset(const WorldEntity* entity) {
+    const Character* character = Character::Cast(const_cast<WorldEntity*>(entity));
+    if (character == nullptr) return Vec4{};
+    Vec4 probe;
+    character->GetProbePosition(&probe);
+    Vec4 offset = Transform::InverseRotate(&entity->transform, probe - entity->transform.position);
+    offset.w = 0.0f;
+    return offset;
+}
+
+}  // namespace
+
+bool KnowledgeEntry::FindVisiblePoint(const WorldEntity* e, Vec4* out) const {
+    if (e == nullptr) return false;
+    const Character* owner = ResolveOwner();
+    if (owner == nullptr) return false;
+    Vec4 from;
+    owner->GetProbePosition(&from);
+    PathSampling sampling;
+    bool found = false;
+    // The way e would come towards the owner: the first point of it in sight is where e shows.
+    if (PathSampling::Begin(&sampling, e->transform.position, from)) {
+        const bool ownerA = CharacterVariantA::CastAny(const_cast<Character*>(owner)) != nullptr;
+        const bool subjectA = CharacterVariantA::CastAny(const_cast<WorldEntity*>(e)) != nullptr;
+        Vec4 aimStart = owner->transform.position;
+        aimStart.y += kAimHeights[ownerA ? 1 : 0][subjectA ? 1 : 0];
+        const Vec4 dir = Normalised(Perception.lastPosition.transform.position - aimStart);
+        const Vec4 offset = LocalProbeOffset(e);
+        const float limit = std::min(sampling.length, kVisibleSearchLimit);
+        for (float s = 0.0f; s <= limit && !found; s += AwarenessMeter::kFullLevel) {
+            const PathSample sample = PathSampling::At(&sampling, s);
+            Transform turned;
+            Transform::InitIdentity(&turned);
+            turned.rotation = sample.orientation;
+            Vec4 candidate = sample.position + Transform::Rotate(&turned, offset);
+            candidate.w = 1.0f;
+            if (Dot3(Normalised(candidate - aimStart), dir) <= kVisibleCone) continue;
+            if (!LineTests::ClearLine(aimStart, candidate, owner)) continue;
+            *out = candidate;
+            found = true;
+        }
+    }
+    PathSampling::Release(&sampling);
+    return found;
 }

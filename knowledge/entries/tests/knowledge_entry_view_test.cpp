@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/platform/session.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -111,6 +112,71 @@ TEST_F(PlayerViewTest, WithoutTheRecordTheKnowledgeOrOffline) {
     aboutOwner_.about = owner_.GetHandle();
     entry_.Perception.subjectHandle = subject_.GetHandle();  // no character
     EXPECT_FALSE(entry_.IsOutsidePlayerView());
+}
+
+
+// A container whose primary entry a test names.
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+class VisiblePointTest : public KnowledgeFixture {
+protected:
+    void SetUp() override {
+        KnowledgeFixture::SetUp();
+        SpatialScene::Clear();
+        target_.transform.position = Vec4{0.0f, 0.0f, 20.0f, 1.0f};
+        Start(&entry_);
+        entry_.Perception.subjectHandle = target_.GetHandle();
+        entry_.Perception.lastPosition.transform.position = target_.transform.position;
+    }
+    void TearDown() override {
+        SpatialScene::Clear();
+        owner_.knowledge = nullptr;
+        KnowledgeFixture::TearDown();
+    }
+    Character target_;
+    KnowledgeEntry entry_;
+};
+
+TEST_F(VisiblePointTest, ASubjectInOpenSightIsSeenWhereItStands) {
+    Vec4 point{};
+    ASSERT_TRUE(entry_.FindVisiblePoint(&target_, &point));
+    EXPECT_EQ(point, target_.transform.position);
+    EXPECT_FALSE(entry_.FindVisiblePoint(nullptr, &point));
+}
+
+TEST_F(VisiblePointTest, BehindAWallThePointIsTheFirstStepOnTheOwnersSideInSight) {
+    ASSERT_GE(SpatialScene::AddBox({-2, 0, 14, 1}, {2, 5, 15, 1}, {nullptr, 0, 1}), 0);
+    Vec4 point{};
+    ASSERT_TRUE(entry_.FindVisiblePoint(&target_, &point));
+    EXPECT_LE(point.z, 14.0f);
+    EXPECT_GT(point.z, 12.5f);
+
+    // Points far off the line to where the subject was last known do not count.
+    entry_.Perception.lastPosition.transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(entry_.FindVisiblePoint(&target_, &point));
+}
+
+TEST_F(VisiblePointTest, AnAlertFlaggedOwnerKeepsThePathPointOfItsPrimaryEntryOnly) {
+    PrimaryKnowledge knowledge;
+    owner_.knowledge = &knowledge;
+    owner_.flags |= 0x02;  // the class flag
+    entry_.SwitchToLevel(2);
+    entry_.SyncRunner();
+    ASSERT_TRUE(entry_.IsAtLevel2());
+    entry_.Update();
+    EXPECT_EQ(entry_.PathPointFlag, 0);  // not the primary entry
+
+    knowledge.primary = &entry_;
+    Advance(1);
+    entry_.Update();
+    EXPECT_EQ(entry_.PathPointFlag, 1);
+    EXPECT_EQ(entry_.PathPoint, target_.transform.position);
+    EXPECT_EQ(entry_.PathPointStamp, Now());
+    owner_.flags &= static_cast<uint8_t>(~0x02);
 }
 
 }  // namespace
