@@ -43,10 +43,6 @@ constexpr GameTime kWatchLimit = GameTime{1500} << 32;
 // skips the knowledge scan.
 constexpr uint64_t kFlaggingModule = 0x613fb837405307b;
 
-float Length3(const Vec4& v) {
-    return std::sqrt(Dot3(v, v));
-}
-
 Vec4 Normalised(const Vec4& v, const Vec4& fallback) {
     const float squared = Dot3(v, v);
     if (!(squared > kDirectionTolerance)) return fallback;

@@ -116,10 +116,6 @@ constexpr GameTime kRaiseSettle = SecondsToWorldTime(240);
 constexpr GameTime kLowerSettle = SecondsToWorldTime(300);
 constexpr float kSlowSpeedFactor = 0.25f;  // k of the gait-0 value
 
-float Length3(const Vec4& v) {
-    return std::sqrt(Dot3(v, v));
-}
-
 Vec4 Horizontal(const Vec4& v) {
     return Vec4{v.x, 0.0f, v.z, 0.0f};
 }

@@ -22,10 +22,10 @@ inline constexpr Vec4 kWorldForward{0.0f, 0.0f, 1.0f, 0.0f};
 inline constexpr Vec4 kSideAxis{1.0f, 0.0f, 0.0f, 0.0f};
 
 inline Vec4 Cross(const Vec4& a, const Vec4& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+    return Cross3(a, b);
 }
 inline float Length(const Vec4& v) {
-    return std::sqrt(Dot3(v, v));
+    return Length3(v);
 }
 inline Vec4 Direction(const Vec4& v) {
     return {v.x, v.y, v.z, 0.0f};

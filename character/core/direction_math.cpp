@@ -18,10 +18,6 @@ float RefinedReciprocal(float s) {
     return 2.0f * r - r * r * s;
 }
 
-Vec4 Cross(const Vec4& a, const Vec4& b) {
-    return Vec4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
 // Our entities have no parent frame: their transform is their world transform.
 const Transform& IdentityFrame() {
     static const Transform frame{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Quat{}};
@@ -50,8 +46,8 @@ Vec4 HorizontalDirection(const Vec4& v) {
 
 Vec4 Rotate(const Quat& q, const Vec4& v) {
     const Vec4 axis{q.x, q.y, q.z, 0.0f};
-    const Vec4 t = Cross(axis, v);
-    const Vec4 u = Cross(axis, t);
+    const Vec4 t = Cross3(axis, v);
+    const Vec4 u = Cross3(axis, t);
     return Vec4{v.x + 2.0f * (q.w * t.x + u.x), v.y + 2.0f * (q.w * t.y + u.y), v.z + 2.0f * (q.w * t.z + u.z), v.w};
 }
 

@@ -7,10 +7,6 @@ namespace {
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kTinyLengthSquared = 1e-12f;
 
-Vec4 Cross(const Vec4& a, const Vec4& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
 Vec4 Normalised(const Vec4& v, const Vec4& fallback) {
     const float squared = Dot3(v, v);
     if (squared <= kTinyLengthSquared) return fallback;
@@ -29,8 +25,8 @@ Vec4 PlaneThrough(const Vec4& normal, const Vec4& point) {
 void ViewFrustum::FromView(ViewFrustum* out, const ViewRecord* view, float aspect) {
     const Vec4 p = view->position;
     const Vec4 f = Normalised(view->forward, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
-    const Vec4 r = Normalised(Cross(Vec4{0.0f, 1.0f, 0.0f, 0.0f}, f), Vec4{1.0f, 0.0f, 0.0f, 0.0f});
-    const Vec4 u = Cross(f, r);
+    const Vec4 r = Normalised(Cross3(Vec4{0.0f, 1.0f, 0.0f, 0.0f}, f), Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const Vec4 u = Cross3(f, r);
     const float tanV = std::tan(view->fieldOfView * 0.5f * kDegreesToRadians);
     const float tanH = tanV * aspect;
 

@@ -69,10 +69,6 @@ namespace {
 
 constexpr float kDirectionEpsilon = 1.0e-12f;
 
-Vec4 Cross(const Vec4& a, const Vec4& b) {
-    return Vec4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
 // v with its part along the unit axis removed.
 Vec4 AcrossAxis(const Vec4& v, const Vec4& axis) {
     const float along = Dot3(v, axis);
@@ -88,8 +84,8 @@ Vec4 UnitOr(const Vec4& v, const Vec4& fallback) {
 // The rotation whose columns are the side, up and forward axes that `direction` and `up` give.
 Quat* LookAlong(Quat* out, const Vec4& direction, const Vec4& up) {
     const Vec4 f = UnitOr(direction, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
-    const Vec4 r = UnitOr(Cross(up, f), Vec4{1.0f, 0.0f, 0.0f, 0.0f});
-    const Vec4 u = Cross(f, r);
+    const Vec4 r = UnitOr(Cross3(up, f), Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const Vec4 u = Cross3(f, r);
     const float trace = r.x + u.y + f.z;
     Quat q;
     if (trace > 0.0f) {
@@ -118,7 +114,7 @@ Quat* Quat::FromDirection(Quat* out, const Vec4& direction, const Vec4& up, int3
     const Vec4 from = AcrossAxis(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, up);
     const Vec4 to = AcrossAxis(direction, up);
     if (Dot3(from, from) <= kDirectionEpsilon || Dot3(to, to) <= kDirectionEpsilon) return out;
-    const float angle = std::atan2(Dot3(up, Cross(from, to)), Dot3(from, to));
+    const float angle = std::atan2(Dot3(up, Cross3(from, to)), Dot3(from, to));
     const float s = std::sin(0.5f * angle);
     *out = Quat{up.x * s, up.y * s, up.z * s, std::cos(0.5f * angle)};
     return out;

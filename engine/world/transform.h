@@ -37,6 +37,13 @@ inline float DistanceSquared3(const Vec4& a, const Vec4& b) {
 inline float Distance3(const Vec4& a, const Vec4& b) {
     return std::sqrt(DistanceSquared3(a, b));
 }
+inline float Length3(const Vec4& v) {
+    return std::sqrt(Dot3(v, v));
+}
+// The three-component cross product, a direction (w 0).
+inline Vec4 Cross3(const Vec4& a, const Vec4& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
 
 // A unit quaternion (x, y, z, w); the identity is (0, 0, 0, 1).
 struct Quat {

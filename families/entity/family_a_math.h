@@ -9,10 +9,6 @@
 
 namespace FamilyAMath {
 
-inline float Length3(const Vec4& v) {
-    return std::sqrt(Dot3(v, v));
-}
-
 inline Quat Multiply(const Quat& a, const Quat& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};

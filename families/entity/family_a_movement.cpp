@@ -31,7 +31,6 @@
 namespace {
 
 using FamilyAMath::FacingAxis;
-using FamilyAMath::Length3;
 
 constexpr uint64_t kFallEvent = 0x44aaf2ff1f4147c3;
 constexpr uint64_t kRouteEndEvent = 0xc8e08bbe7c1d987e;

@@ -33,10 +33,6 @@ float FacingHeading(const FamilyAMotionController* controller) {
     return controller->entity != nullptr ? FamilyAFacingHeading(&controller->entity->transform) : 0.0f;
 }
 
-float Length3(const Vec4& v) {
-    return std::sqrt(Dot3(v, v));
-}
-
 float HorizontalLengthOrZero(const Vec4& v) {
     const float lengthSquared = v.x * v.x + v.z * v.z;
     return lengthSquared < kFamilyAMinLengthSquared ? 0.0f : std::sqrt(lengthSquared);

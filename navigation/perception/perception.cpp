@@ -60,10 +60,6 @@ bool OneOf(const T (&values)[N], T value) {
     return std::find(std::begin(values), std::end(values), value) != std::end(values);
 }
 
-float Length3(const Vec4& v) {
-    return std::sqrt(Dot3(v, v));
-}
-
 float HorizontalLength(const Vec4& v) {
     return std::sqrt(v.x * v.x + v.z * v.z);
 }

@@ -22,10 +22,6 @@ namespace {
 
 constexpr float kDirectionEpsilon = 1.0e-6f;
 
-Vec4 Cross3(const Vec4& a, const Vec4& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
 Vec4 NormalisedOr(const Vec4& v, const Vec4& fallback) {
     const float length = std::sqrt(Dot3(v, v));
     if (length < kDirectionEpsilon) return fallback;

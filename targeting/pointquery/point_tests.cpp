@@ -52,19 +52,11 @@ constexpr int32_t kReferenceSeven = 7;
 constexpr int32_t kReferenceEleven = 11;
 constexpr int32_t kReferenceThirteen = 13;
 
-float Length3(const Vec4& v) {
-    return std::sqrt(Dot3(v, v));
-}
-
 Vec4 Direction(const Vec4& v) {
     const float squared = Dot3(v, v);
     if (squared < kDirectionEpsilon) return kDefaultDirection;
     const Vec4 d = v * (1.0f / std::sqrt(squared));
     return {d.x, d.y, d.z, 0.0f};
-}
-
-Vec4 Cross3(const Vec4& a, const Vec4& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
 
 Vec4 Rotate(const Quat& rotation, const Vec4& axis) {
