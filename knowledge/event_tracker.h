@@ -40,10 +40,36 @@ public:
     // now minus the tracker's last registration of the player character (never before one).
     static GameTime TimeSinceOrNever(const EventTracker* tracker, GameTime now) { return now - tracker->playerStamp; }
 
+    // now minus the tracker's stamps of the kinds D to G; never before each is set.
+    static GameTime TimeSinceD(const EventTracker* tracker, GameTime now) { return now - tracker->stampD; }
+    static GameTime TimeSinceE(const EventTracker* tracker, GameTime now) { return now - tracker->stampE; }
+    static GameTime TimeSinceF(const EventTracker* tracker, GameTime now) { return now - tracker->stampF; }
+    static GameTime TimeSinceG(const EventTracker* tracker, GameTime now) { return now - tracker->stampG; }
+    // Whether the tracker's triggers hold for the character and the other entity; the tracker
+    // keeps no triggers, so none holds.
+    static bool EvaluateTriggers(const EventTracker* tracker, const Character* character, const WorldEntity* other) {
+        (void)tracker, (void)character, (void)other;
+        return false;
+    }
+    static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
+    static void ClearTrackedEntity(EventTracker* tracker) { tracker->tracked.Clear(); }
+    // The kind of item the tracker prefers its character to hold (0: none).
+    static int32_t GetItemPreference(const EventTracker* tracker) { return tracker->itemPreference; }
+
     EntityHandle tracked;  // the entity the tracker follows; may go stale
+    EntityHandle contact;  // the entity last in contact with the character; may go stale
     TargetSpec targetSpecs[3];
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
+    GameTime stampD = kNeverTime;
+    GameTime stampE = kNeverTime;
+    GameTime stampF = kNeverTime;
+    GameTime stampG = kNeverTime;
+    GameTime contactStamp = kNeverTime;
+    GameTime triggerStamp = kNeverTime;
+    GameTime linkLostStamp = kNeverTime;
+    int32_t itemPreference = 0;
+    uint8_t reactionKind = 0;
 };
 
 // Answered from the character alone: its item-use gate holds, no record blocks it, and its

@@ -1,14 +1,26 @@
 #include "behaviour/modules/behaviour_module34.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
+#include "character/class/activity_monitor.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
+#include "character/class/player_status.h"
+#include "character/core/hit_response_set.h"
+#include "components/counter_component.h"
+#include "components/table_parts.h"
+#include "components/ready_component.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/location_ref.h"
+#include "engine/spatial/line_tests.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/held_item.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -33,6 +45,37 @@ constexpr float kUnitRadius = 1.0f;
 constexpr uint64_t kSlotOneControllerType = 0xa1b073aa819d8bc9;
 constexpr float kSlotOneRequestSeconds = 0.5f;
 constexpr int32_t kNavAgentMode = 2;
+constexpr float kGoalLookAhead = 1.0f;
+constexpr Vec4 kGoalRaise{0.0f, 1.5f, 0.0f, 0.0f};
+constexpr float kLineRadius = 2.0f;
+constexpr float kReadyRadius = 8.0f;
+constexpr int32_t kHitLevelLimit = 2;
+constexpr float kWatchRadius = 20.0f;
+constexpr float kFarDistance = 1000.0f;
+constexpr float kFarSightingLimit = 900.0f;  // squared
+constexpr float kTypeFourRadius = 12.0f;
+constexpr GameTime kChangeFloor = 0;
+// Calm durations in seconds.
+constexpr float kLongCalm = 60.0f;
+constexpr float kShortCalm = 5.0f;
+constexpr float kFreshReadyCalm = 10.0f;
+constexpr float kStaleReadyCalm = 20.0f;
+constexpr float kStaleCalm = 30.0f;
+constexpr float kFirstAgeLimit = 4.0f;
+constexpr float kSecondAgeLimit = 8.0f;
+constexpr float kCalmCounterFactor = 0.5f;
+constexpr float kBusyCounterFactor = 1.0f;
+constexpr float kPointUserRatio = 0.6f;
+constexpr float kPlainRatio = 0.4f;
+constexpr float kPressingRatio = 0.5f;
+constexpr float kHighRatio = 0.8f;
+constexpr float kLowRatio = 0.2f;
+constexpr uint64_t kPlayerTag = 0x1f0d05eb8a0e0f3f;
+constexpr uint64_t kCalmTaskValue = 0xf71576c322f32597;
+constexpr uint64_t kBusyTaskValue = 0x53a65d33b2155cd8;
+constexpr int32_t kTaskValueKind = 3;
+// An item whose definition carries this bit links its holder with its users.
+constexpr uint32_t kLinkingItemFlag = 0x2;
 
 constexpr GameTime Units(int64_t n) {
     return GameTime{n} << 32;
@@ -72,6 +115,7 @@ struct PlayerKnowledge {
     bool valid = false;
     bool alerted = false;
     bool confirmed = false;
+    GameTime timeValue = kNeverTime;  // the record's time value: how long it has gone unrefreshed
 };
 
 PlayerKnowledge KnowledgeAbout(const Character* character, const WorldEntity* subject) {
@@ -84,7 +128,19 @@ PlayerKnowledge KnowledgeAbout(const Character* character, const WorldEntity* su
     result.valid = true;
     result.alerted = entry->IsAlerted();
     result.confirmed = entry->IsConfirmed();
+    entry->TimeSince(&result.timeValue);
     return result;
+}
+
+// The stance flag: the character has an item in the hand.
+bool HasStanceFlag(const Character* character) {
+    const CharacterComponentTable* table = character->GetComponentTable();
+    const EquipmentComponent* equipment = table != nullptr ? table->GetEquipmentComponent() : nullptr;
+    return equipment != nullptr && equipment->GetStance() != 0;
+}
+
+CounterComponent* CounterOf(const Character* character) {
+    return CharacterComponentTable::GetCounterComponent(character->GetComponentTable());
 }
 
 template <typename Visit>
@@ -224,22 +280,48 @@ bool BehaviourModule34::CanActivate(Character* character, uint64_t* outValue) {
     const EventTracker* tracker = character->eventTracker;
     if (HasFirstTargetSpec(tracker) && EventTracker::MayTrigger(tracker, character, nullptr)) return true;
     const Character* player = Character::Cast(GetPlayerCharacter());
+    const GameTime now = Now();
+    GameTime quiet = kFarFuture;
+    GameTime latest = kNeverTime;
+    GameTime latestFlagged = kNeverTime;
     bool knowsPlayer = false;
+    bool unaware = false;
     bool knowsOwner = false;
     WalkCharacters([&](Character* other) {
-        if (!IsRelated(character, other) || other->IsBusy() || Character::IsOwnedHeldItemEngaged(other) ||
-            HoldsStandAsideKey(other))
-            return;
+        if (!IsRelated(character, other)) return;
+        quiet = std::min(quiet, now - other->lastActionStamp);
+        if (other->IsBusy() || Character::IsOwnedHeldItemEngaged(other) || HoldsStandAsideKey(other)) return;
         const PlayerKnowledge aboutPlayer = KnowledgeAbout(other, player);
-        if (aboutPlayer.valid && aboutPlayer.alerted) knowsPlayer = true;
+        if (aboutPlayer.valid && aboutPlayer.alerted) {
+            knowsPlayer = true;
+            latest = std::max(latest, aboutPlayer.timeValue);
+            if (Character::IsKnowledgeSetFlag1(other)) latestFlagged = std::max(latestFlagged, aboutPlayer.timeValue);
+        } else {
+            unaware = true;
+        }
         const PlayerKnowledge aboutOwner = KnowledgeAbout(other, character);
         if (aboutOwner.valid && aboutOwner.alerted) knowsOwner = true;
     });
-    if (!knowsPlayer) return knowsOwner && tracker != nullptr && tracker->watchByte != 0;
-    return true;
+    const bool watchByte = tracker != nullptr && tracker->watchByte != 0;
+    if (!knowsPlayer) return knowsOwner && watchByte;
+
+    const bool watched = tracker != nullptr && tracker->targetSpecs[EventTracker::kFirstSpec].entity.IsLive() &&
+                         latestFlagged == kNeverTime;
+    if (!watched && latestFlagged > Units(1170)) return true;
+    if (latestFlagged != kNeverTime && tracker != nullptr && now - tracker->triggerStamp < Units(150)) return true;
+    if (!watched && (now - player->itemStamp < Units(300) || PlayerStatus::TimeSinceB(player) < Units(300) ||
+                     (latestFlagged > Units(750) && PlayerStatus::TimeSinceA(player) < Units(300)) ||
+                     Character::HeldItemIsNotKind20(character)))
+        return true;
+    const GameTime e = now - player->lastActionStamp;
+    if (e >= Units(45) && e <= latestFlagged + Units(150)) return true;
+    if (!unaware && e >= Units(45) && e <= latest + Units(150)) return true;
+    if (!watched && ActivityMonitor::IsActive(CharacterComponentTable::GetActivityMonitor(player->GetComponentTable())))
+        return true;
+    return quiet <= latestFlagged + Units(150);
 }
 
-void BehaviourModule34::AssessRelated(Character* owner, const Character* player) {
+void BehaviourModule34::AssessRelated(Character* owner, const Character* player, const Vec4& goal) {
     nearestRelatedDistance = targetedByRelatedDistance = nearestTypeFourDistance = FLT_MAX;
     nearestFighterDistance = nearestTypeCodeDistance = nearestReadyToPlayerDistance = FLT_MAX;
     nearestToPlayerDistance = secondNearestToPlayerDistance = nearestSightingDistanceSq = FLT_MAX;
@@ -252,22 +334,37 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player)
 
     const Vec4 o = owner->transform.position;
     const Vec4 p = player->transform.position;
+    const Vec4 raisedGoal = goal + kGoalRaise;
     const Character* nearest = nullptr;
     WalkCharacters([&](Character* other) {
         if (!IsRelated(owner, other)) return;
         const PlayerKnowledge aboutPlayer = KnowledgeAbout(other, player);
-        if (aboutPlayer.valid && aboutPlayer.alerted) relatedFlags |= kRelatedKnowsPlayer;
+        if (aboutPlayer.valid && aboutPlayer.alerted) {
+            relatedFlags |= kRelatedKnowsPlayer;
+            if (Character::IsKnowledgeSetFlag1(other)) relatedFlags |= kRelatedKnowsFlagged;
+        }
         ++relatedCount;
         if (Character::IsOwnedHeldItemEngaged(other)) return;
         ++freeRelatedCount;
         if (other->IsBusy()) return;
         const Vec4 e = other->transform.position;
         const float dP = WeightedDistance(p, e);
+        const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(other->GetComponentTable());
+        if (ready != nullptr && CharacterComponent::IsReady(ready))
+            nearestReadyToPlayerDistance = std::fmin(nearestReadyToPlayerDistance, dP);
         if (HoldsStandAsideKey(other)) return;
+        // The character's line point is where it stands.
+        if (mode == 2 && (stateFlags & kLineBlocked) == 0 && Distance3(raisedGoal, e) < kLineRadius &&
+            LineTests::ClearLine(e, raisedGoal, other))
+            stateFlags |= kLineBlocked;
         if (dP < nearestToPlayerDistance) {
             secondNearestToPlayerDistance = nearestToPlayerDistance;
             nearestToPlayerDistance = dP;
+            relatedFlags = static_cast<uint8_t>((relatedFlags & ~(kNearestHasLookup | kNearestEngaged)) |
+                                                (Character::HasDistinguishedLookupEntry(other) ? kNearestHasLookup : 0) |
+                                                (ready != nullptr && CharacterComponent::IsEngaged(ready, 0) ? kNearestEngaged : 0));
             nearestRelatedPosition = e;
+            nearestRelatedStamp = other->lastAlertStamp;
         } else {
             secondNearestToPlayerDistance = std::fmin(secondNearestToPlayerDistance, dP);
         }
@@ -294,6 +391,65 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player)
         relatedFlags |= kNearestIsVariantE;
 }
 
+// The character linked with the player through a held item of the player or of the
+// character the player's link handle names: an item whose definition links its holder, with
+// the player among its users.
+Character* BehaviourModule34::FindItemLinkedCharacter(const Character* player) {
+    Character* linked = Character::CastAny(player->linkedEntity.Resolve());
+    if (linked == nullptr) return nullptr;
+    for (const Character* holder : {player, static_cast<const Character*>(linked)}) {
+        const auto* item = static_cast<const HeldItem*>(holder->GetHeldItem());
+        if (item == nullptr || item->definition == nullptr || (item->definition->flags & kLinkingItemFlag) == 0)
+            continue;
+        for (const ItemEntityRecord& user : item->entityRecords)
+            if (user.entity.Resolve() == player) return linked;
+    }
+    return nullptr;
+}
+
+float BehaviourModule34::CalmSeconds(const Character* player) const {
+    if (nearestSightingDistanceSq > kFarSightingLimit && nearestSightingDistanceSq != FLT_MAX) return kLongCalm;
+    const bool hasStance = HasStanceFlag(player);
+    if (hasStance && ((stateFlags & kRelatedIdle) == 0 || (relatedFlags & kNearestIsVariantE) != 0) &&
+        (alertedRelatedCount != 0 || nearestTypeFourDistance < kTypeFourRadius))
+        return kShortCalm;
+    const bool ready = nearestReadyToPlayerDistance != FLT_MAX;
+    const float ageLimit = PlayerStatus::FlagA(player) ? kSecondAgeLimit : kFirstAgeLimit;
+    const bool fresh = playerSightingAge < SecondsToClockTicks(ageLimit) && (stateFlags & kSeenRecently) == 0;
+    if (fresh) return ready ? kFreshReadyCalm : kShortCalm;
+    return ready ? kStaleReadyCalm : kStaleCalm;
+}
+
+void BehaviourModule34::UpdateCalmFlag(const Character* owner, const Character* player) {
+    const GameTime now = Now();
+    const GameTime calm = SecondsToClockTicks(CalmSeconds(player));
+    const CharacterComponentTable* table = player->GetComponentTable();
+    const bool near = nearestReadyToPlayerDistance < kReadyRadius;
+    const bool monitored = ActivityMonitor::IsActive(CharacterComponentTable::GetActivityMonitor(table));
+    const bool wasClear = (stateFlags & kHoldsBack) == 0;
+    const GameTime sinceAction = now - player->lastActionStamp;
+    const bool tagA = wasClear && HasTag(player, kPlayerTag) && sinceAction > Units(630);
+    const bool tagB = wasClear && PostureState::IsActive(CharacterComponentTable::GetPostureState(table)) &&
+                      sinceAction > Units(630);
+    const bool tagC = wasClear && HitResponseSet::IsActive(player->hitResponses) &&
+                      HitResponseSet::GetLevel(player->hitResponses) > kHitLevelLimit;
+    const CounterComponent* counter = CharacterComponentTable::GetCounterComponent(table);
+    GameTime sinceChange = kFarFuture;
+    if (counter != nullptr && CounterComponent::GetChangeStamp(counter) >= kChangeFloor)
+        sinceChange = CounterComponent::TimeSinceChange(counter, now);
+    const bool recent = now - player->GetLastEventStamp() < calm || PlayerStatus::TimeSinceA(player) < calm ||
+                        now - player->itemStamp < calm || sinceChange < calm;
+    float trackedDistance = kFarDistance;
+    if (const KnowledgeEntryBase* record = Character::GetTrackedCharacterRecord(owner)) {
+        if (const WorldEntity* entity = record->GetSubjectEntity())
+            trackedDistance = Distance3(owner->transform.position, entity->transform.position);
+    }
+    const bool watched = (tagA || tagB || tagC) && trackedDistance < kWatchRadius;
+    const bool holdsBack =
+        !near && linkedCharacter == nullptr && !monitored && !watched && !recent && sinceAction > calm;
+    stateFlags = static_cast<uint8_t>((stateFlags & ~kHoldsBack) | (holdsBack ? kHoldsBack : 0));
+}
+
 bool BehaviourModule34::ChooseMode(Character* owner) {
     if (((relatedFlags & kRelatedKnowsFlagged) == 0 && mode == 2) || freeRelatedCount == 0) return true;
     const EventTracker* tracker = owner->eventTracker;
@@ -313,12 +469,45 @@ bool BehaviourModule34::ChooseMode(Character* owner) {
         return true;
     }
     const Character* player = Character::Cast(GetPlayerCharacter());
-    if (player != nullptr &&
-        DistanceSquared3(owner->transform.position, player->transform.position) > kModeOneRadius * kModeOneRadius) {
+    if (player == nullptr) return true;
+    const GameTime now = Now();
+    const float x = owner->IsInStateA() ? kPointUserRatio : kPlainRatio;
+    const CounterComponent* playerCounter = CounterOf(player);
+    CounterComponent* ownCounter = CounterOf(owner);
+    const float c = playerCounter != nullptr ? CounterComponent::GetRatio(playerCounter) : 0.0f;
+    const float d = ownCounter != nullptr ? CounterComponent::GetRatio(ownCounter) : 0.0f;
+    if (tracker != nullptr && (tracker->contact.IsLive() || EventTracker::TimeSinceF(tracker, now) < Units(150))) {
+        mode = 0;
+        return true;
+    }
+    if (x > d) {
+        if (c >= kPressingRatio) {
+            mode = 1;
+            return true;
+        }
+        if (ownCounter != nullptr) {
+            const int32_t count = CounterComponent::GetCount(ownCounter);
+            const auto refill = static_cast<int32_t>(static_cast<float>(count) * x + kUnitValue);
+            CounterComponent::SetValue(ownCounter, std::min(refill, count));
+        }
+    }
+    if (DistanceSquared3(owner->transform.position, player->transform.position) > kModeOneRadius * kModeOneRadius) {
         mode = 1;
         return true;
     }
-    if ((stateFlags & kHoldsBack) != 0) mode = 1;
+    // The tracker keeps no triggers, so the fallback target never passes them.
+    Character* fallback = Character::CastAny(owner->GetFallbackTrackedEntity());
+    const bool passes = tracker != nullptr && EventTracker::EvaluateTriggers(tracker, owner, fallback) &&
+                        fallback != nullptr && !Character::HasDistinguishedLookupEntry(fallback);
+    if ((stateFlags & kHoldsBack) != 0 && !passes) {
+        mode = 1;
+    } else if (d > kHighRatio || c <= kLowRatio) {
+        if (mode != 0 && ownCounter != nullptr) {
+            CounterComponent::SetValue(ownCounter,
+                                       static_cast<int32_t>(std::lround(CounterComponent::GetCount(ownCounter) * kHighRatio)));
+        }
+        mode = 0;
+    }
     return true;
 }
 
@@ -358,6 +547,18 @@ int32_t BehaviourModule34::OpenOpportunity(int32_t kind) {
     return kSwitched;
 }
 
+void BehaviourModule34::UpdateCounterLimit(Character* owner) {
+    CounterComponent* counter = CounterOf(owner);
+    if (counter == nullptr) return;
+    const float limit = static_cast<float>(CounterComponent::GetCount(counter)) *
+                        (mode == 0 ? kCalmCounterFactor : kBusyCounterFactor);
+    if (CounterComponent::GetLimit(counter) != limit) {
+        CounterComponent::NoteChange(counter, CounterComponent::GetValue(counter), Now());
+        CounterComponent::SetLimit(counter, limit);
+    }
+    if (mode == 2) CounterComponent::SetValue(counter, CounterComponent::GetCount(counter));
+}
+
 int32_t BehaviourModule34::Decide(Character* owner) {
     const Character* player = Character::Cast(GetPlayerCharacter());
     if (player == nullptr) return kNoEngagement;
@@ -367,24 +568,45 @@ int32_t BehaviourModule34::Decide(Character* owner) {
         extraFlags &= static_cast<uint8_t>(~kSecondKindOpportunity);
         return SwitchAndSync(&kOpportunityState);
     }
+    const GameTime now = Now();
     const bool trackedBefore = linkedCharacter != nullptr && tracker != nullptr && tracker->tracked.IsLive();
     stateFlags = static_cast<uint8_t>((stateFlags & ~kLinkedTracked) | (trackedBefore ? kLinkedTracked : 0));
-    linkedCharacter = nullptr;
+    linkedCharacter = FindItemLinkedCharacter(player);
     playerDistance = WeightedDistance(owner->transform.position, player->transform.position) * kDetourFactor;
+    Transform goal;
+    uint64_t meshRef = 0;
+    uint64_t polyRef = 0;
+    Character::ComputeGoalPointAndFacing(owner, &goal, kGoalLookAhead, &meshRef, &polyRef);
     stateFlags &= static_cast<uint8_t>(~kRelatedIdle);
-    AssessRelated(owner, player);
+    AssessRelated(owner, player, goal.position);
+    // The owner is linked when the player is linked with it through an item.
+    const bool linked = linkedCharacter == owner;
+    UpdateCalmFlag(owner, player);
+
+    if (owner->taskController != nullptr) {
+        const bool calmTask = (stateFlags & kRelatedIdle) != 0 && (relatedFlags & kNearestIsVariantE) == 0;
+        const TypedValue value = TypedValue::MakeKey(calmTask ? kCalmTaskValue : kBusyTaskValue, ValueTag::Key);
+        owner->taskController->SetParameter(kTaskParamDataKey, &value, kTaskValueKind);
+    }
 
     const StateDescriptor* state = CurrentState();
     if (tracker != nullptr && tracker->tracked.IsLive()) {
         if (state == &kHoldPointState || state == &kMoveToPointState || state == &kApproachPlayerState)
             return SwitchAndSync(&kFollowTrackedState);
-    } else if (state == &kFollowTrackedState) {
-        return SwitchAndSync(&kHoldPointState);
+    } else {
+        // A character here rides nothing, so its ride byte is always clear.
+        if (tracker != nullptr && (stateFlags & kLinkedTracked) != 0 && linkedCharacter == nullptr &&
+            !player->IsActBlocked() && playerDistance < kWatchRadius)
+            EventTracker::StampLinkLost(tracker, now);
+        if (state == &kFollowTrackedState) return SwitchAndSync(&kHoldPointState);
     }
 
     if (LockedKeyVector* values = owner->GetNamedValues()) {
         const uint64_t key = kAlertMarkerKey;
-        if (mode == 2) {
+        const bool alert = tracker != nullptr && (EventTracker::TimeSinceG(tracker, now) > Units(1050) ||
+                                                  linkedCharacter != nullptr || mode == 2 ||
+                                                  EventTracker::TimeSinceE(tracker, now) < Units(1650));
+        if (alert) {
             SortedKeyInsertResult result;
             LockedKeyVector::InsertOrAssign(values, &result, &key, TypedValue::MakeBool(true));
         } else {
@@ -392,11 +614,20 @@ int32_t BehaviourModule34::Decide(Character* owner) {
         }
     }
 
+    state = CurrentState();
+    if (Character::GetPrimaryKnowledgeRecord(owner) == nullptr && state != &kFollowTrackedState &&
+        state != &kOpportunityState && !linked) {
+        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(owner->GetComponentTable()))
+            ItemHandler::Lower(handler);
+    }
+
     const float* wait = owner->IsInStateA() ? kPointUserWait : kPlainWait;
     const float seconds = (kUnitValue - personality) * wait[0] + personality * wait[1];
-    if (tracker == nullptr || EventTracker::TimeSinceOrNever(tracker, Now()) > SecondsToClockTicks(seconds))
+    if (tracker == nullptr || EventTracker::TimeSinceOrNever(tracker, now) > SecondsToClockTicks(seconds))
         return kNoEngagement;
     if (!ChooseMode(owner)) return kNoEngagement;
+    if (mode == 1 && now - tracker->contactStamp < Units(150)) mode = 0;
+    UpdateCounterLimit(owner);
     if (mode == 2 && !ModeTwoAllows(owner, player)) return kNoEngagement;
 
     if (CurrentState() == &kOpportunityState) return kNoChange;
@@ -466,7 +697,7 @@ void BehaviourModule34::End(Character* character) {
     Character::EndOverrideA(character);
     Character::EndOverrideB(character);
     Character::EndOverrideC(character);
-    if (character->eventTracker != nullptr) character->eventTracker->tracked.Clear();
+    if (character->eventTracker != nullptr) EventTracker::ClearTrackedEntity(character->eventTracker);
     if (LockedKeyVector* values = character->GetNamedValues()) {
         const uint64_t key = kAlertMarkerKey;
         LockedKeyVector::Remove(values, &key);

@@ -117,7 +117,12 @@ public:
     uint8_t extraFlags = 0;
 
 private:
-    void AssessRelated(Character* owner, const Character* player);
+    void AssessRelated(Character* owner, const Character* player, const Vec4& goal);
+    static Character* FindItemLinkedCharacter(const Character* player);
+    float CalmSeconds(const Character* player) const;
+    // Sets the hold-back flag: nothing near, linked, active or recent about the player.
+    void UpdateCalmFlag(const Character* owner, const Character* player);
+    void UpdateCounterLimit(Character* owner);
     int32_t OpenOpportunity(int32_t kind);
     bool ModeTwoAllows(const Character* owner, const Character* player) const;
     int32_t SwitchAndSync(const StateDescriptor* state);

@@ -37,6 +37,12 @@ public:
 };
 class ItemActionComponent;
 struct ActionDriver;
+class ItemHandler;
+class CharacterComponent;
+class CounterComponent;
+class ActivityMonitor;
+class PostureState;
+class PlayerStatus;
 
 // The component that caps how far a character looks for sight candidates.
 class RangeLimiter : public TableComponent {
@@ -86,6 +92,33 @@ public:
         out[1] = table != nullptr ? table->conditionMasks[1] : 0;
     }
     uint64_t conditionMasks[2] = {};
+
+    // The parts the engagement decisions read; not owned, and null while the character has
+    // none (a null table has none either).
+    static ItemHandler* GetItemHandler(const CharacterComponentTable* table) {
+        return table != nullptr ? table->itemHandler : nullptr;
+    }
+    static CharacterComponent* GetReadyComponent(const CharacterComponentTable* table) {
+        return table != nullptr ? table->readyComponent : nullptr;
+    }
+    static CounterComponent* GetCounterComponent(const CharacterComponentTable* table) {
+        return table != nullptr ? table->counter : nullptr;
+    }
+    static ActivityMonitor* GetActivityMonitor(const CharacterComponentTable* table) {
+        return table != nullptr ? table->activityMonitor : nullptr;
+    }
+    static PostureState* GetPostureState(const CharacterComponentTable* table) {
+        return table != nullptr ? table->postureState : nullptr;
+    }
+    static PlayerStatus* GetPlayerStatus(const CharacterComponentTable* table) {
+        return table != nullptr ? table->playerStatus : nullptr;
+    }
+    ItemHandler* itemHandler = nullptr;
+    CharacterComponent* readyComponent = nullptr;
+    CounterComponent* counter = nullptr;
+    ActivityMonitor* activityMonitor = nullptr;
+    PostureState* postureState = nullptr;
+    PlayerStatus* playerStatus = nullptr;
 
     // Each accessor in the twin forms callers use.
     static LogicComponent* GetSlot0(const CharacterComponentTable* table) { return Get(table, 0); }

@@ -4,6 +4,8 @@
 // thresholds and budgets come with the hit-response code; until then the operations act on
 // nothing and no response is active.
 
+#include <cstdint>
+
 class Character;
 
 class HitResponseSet {
@@ -18,4 +20,11 @@ public:
         (void)set, (void)character, (void)notify;
     }
     static void ApplyCategoryNotify(HitResponseSet* set, Character* character) { (void)set, (void)character; }
+    // Whether some response of the set is active, and the set's level: with no entries none
+    // is, and the level is 0.
+    static bool IsActive(const HitResponseSet* set) { return set != nullptr && set->entryCount != 0; }
+    static int32_t GetLevel(const HitResponseSet* set) { return set != nullptr ? set->level : 0; }
+
+    uint32_t entryCount = 0;
+    int32_t level = 0;
 };

@@ -3,7 +3,15 @@
 #include <stdexcept>
 
 #include "behaviour/modules/behaviour_module34.h"
+#include "character/class/activity_monitor.h"
+#include "character/class/character_component_table.h"
+#include "character/class/player_status.h"
 #include "character/variants/character_variants.h"
+#include "components/counter_component.h"
+#include "engine/world/held_item.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/character_knowledge.h"
 #include "components/cooldown_stamps.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/event_tracker.h"
@@ -37,6 +45,35 @@ private:
     KeyedValue storage_[4] = {};
     LockedKeyVector values_;
 };
+
+// A character holding the item the test gives it.
+class ItemHolder : public Character {
+public:
+    void* GetHeldItem() const override { return item; }
+    HeldItem* item = nullptr;
+};
+
+// A knowledge entry about one subject, alerted, whose record has gone `age` unrefreshed.
+class AlertedEntry : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject != nullptr ? subject->GetHandle() : EntityHandle{};
+        return out;
+    }
+    bool IsAlerted() const override { return true; }
+    GameTime* TimeSince(GameTime* out) const override {
+        *out = age;
+        return out;
+    }
+    WorldEntity* subject = nullptr;
+    GameTime age = 0;
+};
+
+CharacterComponentTable* TableOf(Character* character) {
+    if (character->componentTable == nullptr) character->componentTable = CharacterComponentTable::Create();
+    return character->GetComponentTable();
+}
 
 // Module 34 whose opportunity search the test sets; the other Parts' searches answer 0.
 class Module34WithOpportunity : public BehaviourModule34 {
@@ -216,6 +253,127 @@ TEST_F(Module34Test, AStandingAsideCharacterCountsButTakesNoPartInTheDistances) 
     EXPECT_FLOAT_EQ(module_.nearestToPlayerDistance, 5.0f);
     EXPECT_FLOAT_EQ(module_.nearestRelatedDistance, 5.0f);
     EXPECT_FLOAT_EQ(module_.nearestRelatedPosition.x, 5.0f);
+}
+
+TEST_F(Module34Test, TheCounterLimitFollowsTheModeAndModeTwoRefillsTheCounter) {
+    CounterComponent counter;
+    counter.count = 10;
+    counter.value = 3;
+    TableOf(owner_)->counter = &counter;
+    module_.Decide(owner_);
+    EXPECT_FLOAT_EQ(counter.limit, 5.0f) << "calm mode takes half the count";
+    EXPECT_EQ(counter.changeStamp, clock_.now);
+    EXPECT_EQ(counter.notedValue, 3);
+    EXPECT_EQ(counter.value, 3);
+
+    clock_.now += Units(1);
+    tracker_.playerStamp = clock_.now;
+    module_.Decide(owner_);
+    EXPECT_EQ(counter.changeStamp, clock_.now - Units(1)) << "an unchanged limit notes no change";
+
+    module_.mode = 2;  // with nobody related about, the mode is kept
+    module_.Decide(owner_);
+    EXPECT_FLOAT_EQ(counter.limit, 10.0f);
+    EXPECT_EQ(counter.value, 10) << "mode 2 fills the counter";
+    EXPECT_EQ(counter.changeStamp, clock_.now);
+}
+
+TEST_F(Module34Test, TheCharacterLinkedWithThePlayerThroughAnItemIsTheLinkedCharacter) {
+    auto* partner = AddRelated<ItemHolder>(20.0f);
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    partner->item = &item;
+    player_->linkedEntity = partner->GetHandle();
+    const struct {
+        const char* what;
+        uint32_t flags;
+        bool playerIsUser;
+        bool linked;
+    } cases[] = {
+        {"a linking item used by the player", 0x2, true, true},
+        {"an item that links nobody", 0x10, true, false},
+        {"a linking item the player does not use", 0x2, false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        definition.flags = k.flags;
+        item.entityRecords[2].entity = k.playerIsUser ? player_->GetHandle() : EntityHandle{};
+        module_.Decide(owner_);
+        EXPECT_EQ(module_.linkedCharacter, k.linked ? partner : nullptr);
+    }
+    player_->linkedEntity = EntityHandle{};
+    definition.flags = 0x2;
+    item.entityRecords[2].entity = player_->GetHandle();
+    module_.Decide(owner_);
+    EXPECT_EQ(module_.linkedCharacter, nullptr) << "without the player's link there is no linked character";
+}
+
+TEST_F(Module34Test, TheOwnerHoldsBackOnlyWhileNothingAboutThePlayerIsRecent) {
+    CharacterComponentTable* table = TableOf(player_);
+    PlayerStatus status;
+    ActivityMonitor monitor;
+    CounterComponent counter;
+    table->playerStatus = &status;
+    table->activityMonitor = &monitor;
+    table->counter = &counter;
+    const struct {
+        const char* what;
+        void (*make)(Character* player, PlayerStatus* status, ActivityMonitor* monitor, CounterComponent* counter,
+                     GameTime now);
+    } cases[] = {
+        {"the player's status changed", [](Character*, PlayerStatus* s, ActivityMonitor*, CounterComponent*,
+                                            GameTime now) { s->stampA = now; }},
+        {"the player changed its item", [](Character* p, PlayerStatus*, ActivityMonitor*, CounterComponent*,
+                                            GameTime now) { p->itemStamp = now; }},
+        {"the player acted with its item", [](Character* p, PlayerStatus*, ActivityMonitor*, CounterComponent*,
+                                               GameTime now) { p->lastActionStamp = now; }},
+        {"the player's counter changed", [](Character*, PlayerStatus*, ActivityMonitor*, CounterComponent* c,
+                                             GameTime now) { c->changeStamp = now; }},
+        {"the player is busy with an activity",
+         [](Character*, PlayerStatus*, ActivityMonitor* m, CounterComponent*, GameTime) { m->active = 1; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        status = PlayerStatus{};
+        monitor.active = 0;
+        counter.changeStamp = kNeverTime;
+        player_->itemStamp = player_->lastActionStamp = kNeverTime;
+        module_.Decide(owner_);
+        EXPECT_NE(module_.stateFlags & BehaviourModule34::kHoldsBack, 0) << "nothing recent: the owner holds back";
+        k.make(player_, &status, &monitor, &counter, clock_.now - Units(1));
+        module_.Decide(owner_);
+        EXPECT_EQ(module_.stateFlags & BehaviourModule34::kHoldsBack, 0);
+    }
+}
+
+TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActedWithinItsRecord) {
+    Character* related = AddRelated(30.0f);
+    CharacterKnowledge knowledge;
+    AlertedEntry entry;
+    entry.subject = player_;
+    entry.age = Units(200);
+    related->knowledge = &knowledge;
+    uint64_t value = 0;
+    EXPECT_FALSE(module_.CanActivate(owner_, &value)) << "nobody knows the player";
+    knowledge.AppendEntry(&entry);
+    const struct {
+        const char* what;
+        GameTime sinceAction;
+        bool activates;
+    } cases[] = {
+        {"acted long ago", Units(100000), false},
+        {"acted within the record's age and the margin", Units(349), true},
+        {"acted beyond the margin", Units(351), false},
+        {"acted too lately to count", Units(44), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        player_->lastActionStamp = clock_.now - k.sinceAction;
+        EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
+    }
+    knowledge.UnlinkEntry(&entry);
+    related->knowledge = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+// The component that says whether its character stands ready to engage and whether it is
+// engaged now; the character's table gives it as its ready component.
+
+#include <cstdint>
+
+class CharacterComponent {
+public:
+    virtual ~CharacterComponent() = default;
+    static bool IsReady(const CharacterComponent* component) { return component->ready != 0; }
+    // The argument selects the engagement asked about; one engagement is kept, so it is 0.
+    static bool IsEngaged(const CharacterComponent* component, int32_t which) {
+        return which == 0 && component->engaged != 0;
+    }
+
+    uint8_t ready = 0;
+    uint8_t engaged = 0;
+};
