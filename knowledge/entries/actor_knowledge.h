@@ -22,6 +22,7 @@
 
 class Character;
 class TrackedRecord;
+struct AreaQuad;
 
 // Three time stamps the character's queries read.
 struct KnowledgeTimes {
@@ -118,6 +119,9 @@ public:
     virtual bool ComputeFlagB() { return false; }
     // The same as the non-virtual ClearAll.
     virtual void ClearAllEntries() { ClearAll(); }
+    // The area the container keeps about `subject`; false when it keeps none (no container
+    // class keeps areas yet).
+    virtual bool GetSubjectArea(const EntityHandle& /*subject*/, AreaQuad* /*out*/) const { return false; }
     // The records a query sees: every valid entry of the active range, in order, up to 64.
     virtual void QueryRecords(PointerList64* out) const;
     // The container's mark with code 4.

@@ -1,0 +1,31 @@
+#include "knowledge/entries/area_quad.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kMinEdgeLength = 1.0e-4f;
+
+// The projection of `v` on `edge` lies in [0, |edge|].
+bool WithinEdge(const Vec4& v, const Vec4& edge) {
+    const float length = std::sqrt(Dot3(edge, edge));
+    Vec4 axis = edge;
+    float limit = length;
+    if (length < kMinEdgeLength) {
+        axis = Vec4{-v.x, -v.y, -v.z, 0.0f};
+        const float back = std::sqrt(Dot3(axis, axis));
+        if (back < kMinEdgeLength) return true;  // the point is the origin
+        axis = axis * (1.0f / back);
+    } else {
+        axis = axis * (1.0f / length);
+    }
+    const float along = Dot3(v, axis);
+    return along >= 0.0f && along <= limit;
+}
+
+}  // namespace
+
+bool AreaQuad::Contains(const AreaQuad* area, const Vec4& point) {
+    const Vec4 v = point - area->origin;
+    return WithinEdge(v, area->edgeA) && WithinEdge(v, area->edgeB);
+}
