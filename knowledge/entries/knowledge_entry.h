@@ -230,6 +230,11 @@ public:
         return (Flags0 & kF0MarkedSecond) != 0 && IsWithinDurationB(duration);
     }
     size_t GetRunnerBlockSize() const { return kRunnerBlockSize; }
+    // The navigation queries of the shared subject record the index key names, read under its
+    // table's lock; false for an invalid key (no lock taken) or a key naming no record.
+    bool IndexQueryA(const Vec4& point) const;
+    bool IndexQueryB(const Vec4& point) const;
+    bool IndexQueryC(const Vec4& from, const Vec4& to, float* length) const;
     // Whether the entry's runner block holds an object of `size` bytes aligned to `alignment`.
     bool GetRunnerBlockQuery(size_t size, size_t alignment) const;
     // Tracked and active but not engaging, about a subject perceived at least once.

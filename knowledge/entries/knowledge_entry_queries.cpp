@@ -7,6 +7,7 @@
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
+#include "knowledge/relation_table.h"
 
 namespace {
 
@@ -15,7 +16,32 @@ bool WithinSince(GameTime stamp, GameTime now, GameTime limit) {
     return stamp > kEarliestValidTime && now - stamp <= limit;
 }
 
+// Runs `query` on the record `key` names under its table's lock taken shared.
+template <typename Query>
+bool WithIndexedRecord(const IndexedHandle& key, Query query) {
+    if (!key.IsValid()) return false;
+    RwLock* lock = IndexedHandleOps::GetOwnerLock(key);
+    lock->LockShared();
+    const SharedSubjectRecord* record = IndexedHandleOps::Resolve(key);
+    const bool answer = record != nullptr && query(record);
+    lock->UnlockShared();
+    return answer;
+}
+
 }  // namespace
+
+bool KnowledgeEntry::IndexQueryA(const Vec4& point) const {
+    return WithIndexedRecord(IndexKey, [&](const SharedSubjectRecord* r) { return SharedSubjectRecord::TestPointA(r, point); });
+}
+
+bool KnowledgeEntry::IndexQueryB(const Vec4& point) const {
+    return WithIndexedRecord(IndexKey, [&](const SharedSubjectRecord* r) { return SharedSubjectRecord::TestPointB(r, point); });
+}
+
+bool KnowledgeEntry::IndexQueryC(const Vec4& from, const Vec4& to, float* length) const {
+    return WithIndexedRecord(IndexKey,
+                             [&](const SharedSubjectRecord* r) { return SharedSubjectRecord::QueryPath(r, from, to, length); });
+}
 
 bool KnowledgeEntry::IsNotLevel0Requested() const {
     return Runner.GetPendingSwitch() != AwarenessStates::ForLevel(0);

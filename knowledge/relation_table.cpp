@@ -1,0 +1,98 @@
+#include "knowledge/relation_table.h"
+
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_path.h"
+
+namespace {
+
+// An area id is a walkable mesh's number.
+const NavMesh* MeshOf(int32_t areaId) {
+    return areaId > 0 ? NavPolygon::GetMesh(static_cast<uint64_t>(areaId)) : nullptr;
+}
+
+// Whether `point` stands on the mesh.
+bool OnMesh(const NavMesh* mesh, const Vec4& point) {
+    return mesh != nullptr && NavMesh::FindPolygonAt(mesh, point) != nullptr;
+}
+
+}  // namespace
+
+int32_t SharedSubjectRecord::AreaId(const SharedSubjectRecord* record) {
+    if (record->areaId != -1) return record->areaId;
+    const WorldEntity* subject = record->subject.Resolve();
+    if (subject == nullptr) return -1;
+    const NavPolygon* polygon = NavMesh::FindPolygon(subject->transform.position);
+    if (polygon == nullptr || polygon->mesh == nullptr) return -1;
+    return static_cast<int32_t>(NavMesh::GetRef(polygon->mesh) & 0xffffffffu);
+}
+
+bool SharedSubjectRecord::TestPointA(const SharedSubjectRecord* record, const Vec4& point) {
+    return OnMesh(MeshOf(AreaId(record)), point);
+}
+
+bool SharedSubjectRecord::TestPointB(const SharedSubjectRecord* record, const Vec4& point) {
+    const NavMesh* mesh = MeshOf(AreaId(record));
+    const Vec4 from = record->position.transform.position;
+    if (!OnMesh(mesh, from) || !OnMesh(mesh, point)) return false;
+    NavMoveQuery query;
+    query.startPolygon = NavMesh::FindPolygonAt(mesh, from);
+    query.start = from;
+    query.move = point - from;
+    query.move.w = 0.0f;
+    return NavMesh::CastMove(mesh, &query) == NavMesh::kMoveCompleted;
+}
+
+bool SharedSubjectRecord::QueryPath(const SharedSubjectRecord* record, const Vec4& from, const Vec4& to,
+                                    float* length) {
+    const NavMesh* mesh = MeshOf(AreaId(record));
+    if (!OnMesh(mesh, from) || !OnMesh(mesh, to)) return false;
+    NavPath path;
+    if (!NavPath::Request(from, to, &path) || !NavPath::IsValid(&path)) return false;
+    *length = NavPath::GetLength(&path);
+    return true;
+}
+
+void RelationTable::Init(RelationTable* table, ActorCoordinator* owner) {
+    table->recordLock.LockExclusive();
+    table->owner = owner;
+    table->occupied.reset();
+    table->nextGeneration = 0;
+    table->counter = 0;
+    table->recordLock.UnlockExclusive();
+}
+
+void RelationTable::Clear(RelationTable* table) {
+    table->recordLock.LockExclusive();
+    for (int32_t slot = 0; slot < kCapacity; ++slot) {
+        if (table->occupied.test(static_cast<size_t>(slot))) table->records[slot] = SharedSubjectRecord{};
+    }
+    table->occupied.reset();
+    table->counter = 0;
+    table->recordLock.UnlockExclusive();
+}
+
+SharedSubjectRecord* RelationTable::CreateRecord(RelationTable* table, const EntityHandle& subject, IndexedHandle* key) {
+    for (int32_t slot = 0; slot < kCapacity; ++slot) {
+        if (table->occupied.test(static_cast<size_t>(slot))) continue;
+        const uint16_t generation = table->nextGeneration;
+        table->nextGeneration = generation == kLastGeneration ? 0 : static_cast<uint16_t>(generation + 1);
+        SharedSubjectRecord* record = &table->records[slot];
+        *record = SharedSubjectRecord{};
+        record->owner = table->owner;
+        record->slot = static_cast<int16_t>(slot);
+        record->generation = generation;
+        record->subject = subject;
+        HandleAndTransform::Init(&record->position);
+        table->occupied.set(static_cast<size_t>(slot));
+        *key = IndexedHandle{table, static_cast<uint16_t>(slot), generation};
+        return record;
+    }
+    return nullptr;
+}
+
+SharedSubjectRecord* RelationTable::ResolveSlot(const RelationTable* table, const IndexedHandle& key) {
+    if (table == nullptr || key.index == IndexedHandle::kNone || key.generation == IndexedHandle::kNone) return nullptr;
+    if (key.index >= kCapacity || !table->occupied.test(key.index)) return nullptr;
+    const SharedSubjectRecord* record = &table->records[key.index];
+    return record->generation == key.generation ? const_cast<SharedSubjectRecord*>(record) : nullptr;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// A coordinator's relation table: a pool of up to 128 shared subject records, one per subject
+// some member knows about, each found by an index key {table, slot, generation}. Records are
+// read under the table's record lock; the navigation queries of a record answer for the
+// walkable area it stands for.
+
+#include <bitset>
+#include <cstdint>
+
+#include "engine/sync/sync.h"
+#include "engine/world/entity.h"
+#include "knowledge/entries/indexed_handle.h"
+#include "world/handle_and_transform.h"
+
+class ActorCoordinator;
+class KnowledgeEntry;
+
+// What a group shares about one subject.
+class SharedSubjectRecord {
+public:
+    virtual ~SharedSubjectRecord() = default;
+
+    static constexpr uint8_t kValid = 0x01;  // refreshed in the current synchronisation
+    static constexpr uint16_t kNoArea = 0xffff;
+
+    int32_t kind = 0;
+    int32_t level = 0;
+    int32_t eventArg = -1;
+    ActorCoordinator* owner = nullptr;
+    int16_t slot = -1;
+    uint16_t generation = 0;
+    EntityHandle subject;
+    EntityHandle second;
+    uint32_t zero32 = 0;
+    uint64_t zero64 = 0;
+    GameTime stamp = 0;
+    HandleAndTransform position;
+    uint8_t flags = 0;
+    uint32_t lockWord = 0;
+    uint16_t areaRefs[2] = {kNoArea, kNoArea};
+    int32_t areaId = -1;  // the walkable area the record names; -1 while unset
+    uint64_t tail[2] = {};
+
+    // The record's walkable area: its own id, else the area its subject stands on; -1 for a
+    // record no longer live (its subject gone) without an id of its own.
+    static int32_t AreaId(const SharedSubjectRecord* record);
+    // Whether `point` stands on the record's area.
+    static bool TestPointA(const SharedSubjectRecord* record, const Vec4& point);
+    // Whether a straight move across the record's area from the record's position reaches
+    // `point` without leaving it.
+    static bool TestPointB(const SharedSubjectRecord* record, const Vec4& point);
+    // The path length from `from` to `to` when both stand on the record's area.
+    static bool QueryPath(const SharedSubjectRecord* record, const Vec4& from, const Vec4& to, float* length);
+};
+
+class RelationTable {
+public:
+    static constexpr int32_t kCapacity = 128;
+    static constexpr uint16_t kLastGeneration = 0xfffe;
+
+    ActorCoordinator* owner = nullptr;
+    RwLock recordLock;
+    SharedSubjectRecord records[kCapacity];
+    std::bitset<kCapacity> occupied;
+    uint16_t nextGeneration = 0;
+    uint8_t counter = 0;
+
+    // Under the record lock: the owner set, every record freed, generations from 0.
+    static void Init(RelationTable* table, ActorCoordinator* owner);
+    // Under the record lock: every record freed, the counter 0.
+    static void Clear(RelationTable* table);
+    // A new record from the next free slot for `subject`, with the next generation (never
+    // 0xffff: after 0xfffe it wraps to 0); its key in `key`. Null when the pool is full. The
+    // caller holds the record lock exclusively.
+    static SharedSubjectRecord* CreateRecord(RelationTable* table, const EntityHandle& subject, IndexedHandle* key);
+    // The record the key names: null for a null table, an index or generation of 0xffff, a
+    // free slot or a stale generation.
+    static SharedSubjectRecord* ResolveSlot(const RelationTable* table, const IndexedHandle& key);
+};
+
+namespace IndexedHandleOps {
+// The record the key names, or null.
+inline SharedSubjectRecord* Resolve(const IndexedHandle& key) {
+    return RelationTable::ResolveSlot(static_cast<const RelationTable*>(key.pointer), key);
+}
+// The lock the key's records are read under, or null for a key naming no table.
+inline RwLock* GetOwnerLock(const IndexedHandle& key) {
+    return key.pointer != nullptr ? &static_cast<RelationTable*>(key.pointer)->recordLock : nullptr;
+}
+}  // namespace IndexedHandleOps
