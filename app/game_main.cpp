@@ -43,6 +43,7 @@
 #include "engine/spatial/stage_world_service.h"
 #include "engine/world/template_service.h"
 #include "engine/world/type_filter.h"
+#include "engine/world/wound_effects.h"
 #include "engine/data/file_storage.h"
 #include "engine/core/log.h"
 #include "engine/jobs/jobs.h"
@@ -375,6 +376,7 @@ void SetUpSubsystems() {
     DynamicPointPool::Init(GetDynamicPointPool());
     EntityTypeTables::Init(&g_typeTables);
     CandidateQueries::SetUp(GetCandidateQueries());
+    WoundEffects::Setup(WoundEffects::Registry());
     AreaAssignment::SetUp();
     TickScheduler::SetClock(&GetFrameTime);  // states stamp their entry with the game clock
     WorldControllerEntity::ReleaseEngineObject();

@@ -7,12 +7,14 @@
 #include "engine/world/debris_entity.h"
 #include "engine/world/effect_entity.h"
 #include "engine/world/messages.h"
+#include "engine/world/wound_effects.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
 #include "options/options_services.h"
 #include "targeting/damage/damage_body.h"
 #include "targeting/damage/damage_lookup.h"
 #include "targeting/damage/hit_event_message.h"
+#include "targeting/damage/sever_body_part.h"
 
 namespace {
 
@@ -167,7 +169,7 @@ Transform AnchorOf(DamageBody* body, const WorldEntity* target, const DamageRule
     if (parameter == nullptr) return target->transform;
     if (parameter->index != kNoRecord) {
         result->anchorKey = parameter->recordKey;
-        if (recordSlot) DamageBody::KeySet::Add(&body->woundEffects, parameter->recordKey);
+        if (recordSlot) WoundEffects::SetSlot(WoundEffects::Registry(), target, parameter->index);
     }
     return parameter->transform;
 }
@@ -327,7 +329,8 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
     }
     const Transform anchor = AnchorOf(body, target, u, out);
     if (heavyChange) RemoveZoneRuleItems(target, candidate);
-    if (u->woundEffectKey != 0 && u->woundEffectSlot <= 31) DamageBody::KeySet::Add(&body->woundEffects, u->woundEffectKey);
+    if (u->woundEffectKey != 0 && u->woundEffectSlot <= 31)
+        WoundEffects::Apply(WoundEffects::Registry(), target, u->woundEffectKey, u->woundEffectSlot);
 
     if (u->hiddenParts.count > 0) {
         uint64_t parts[32];
@@ -344,8 +347,10 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
         DamageBody::KeySet::Add(&body->items, u->attachKey);
         out->severity = 2;
     }
-    // Severing a part into a body of its own joins here; the body already knows it lost it.
-    if (heavy && (u->severKey != 0 || (v != nullptr && v->severDefinition != 0))) out->severity = 3;
+    if (heavy && (u->severKey != 0 || (v != nullptr && v->severDefinition != 0))) {
+        out->severity = 3;
+        SeverBodyPart(candidate, target, out, hit, mode);
+    }
     for (int32_t i = 0; i < u->parameters.count; ++i) DamageBody::KeySet::Add(&body->materialKeys, u->parameters.entries[i].key);
     if (mode == kApplyFull) SpawnDamageDebris(u, target, body, anchor);
     if (u->messageKey != 0 && mode != kApplyLookOnly) {
@@ -381,6 +386,7 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
     }
     AddOverlays(body, table);
     HideMissingZoneBones(target);
+    WoundEffects::Refresh(WoundEffects::Registry(), target, 1);
 
     if (out->severity < 3 && AnyZoneMissing(candidate->zones)) out->severity = 3;
     if (out->severity >= 2 && body->eventStore != nullptr) {

@@ -3,8 +3,8 @@
 // What the damage code reads and changes on a damageable body besides the entity itself: its
 // body-type bits and zone table, its dismember flag, skeleton, anchor parameters, model
 // attachments and mesh parts, and what hits left on it (hidden parts and bones, released
-// bones, material parameters, overlays, attached items, wound effects) with its keyed event
-// store. A body is attached to its entity while it can be hit.
+// bones, material parameters, overlays, attached items) with its keyed event store; its
+// wounds are the engine wound registry's. A body is attached to its entity while it can be hit.
 
 #include <cstdint>
 
@@ -64,7 +64,6 @@ struct DamageBody {
     KeySet materialKeys;
     KeySet overlays;
     KeySet items;
-    KeySet woundEffects;
     LockedKeyVector* eventStore;  // may be null
     // The body's consent to an anchored light rule for a hit's amount; null consents.
     bool (*acceptsAmount)(const WorldEntity* entity, float amount);

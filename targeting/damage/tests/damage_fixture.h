@@ -10,6 +10,7 @@
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/world/wound_effects.h"
 #include "events/sorted_key_vector.h"
 #include "targeting/damage/damage_body.h"
 #include "targeting/damage/damage_lookup.h"
@@ -39,6 +40,7 @@ protected:
         DamagePage::Reset();
         DamageRules::Reset();
         DamageBodies::Reset();
+        WoundEffects::Setup(WoundEffects::Registry());
         NameRegistry::Register(DamageTables::kRegionTables[0], &regionTable1_);
         NameRegistry::Register(DamageTables::kRegionTables[2], &regionTable3_);
         NameRegistry::Register(DamageTables::kRuleMatchTable, &matchTable_);

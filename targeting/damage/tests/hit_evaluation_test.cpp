@@ -158,6 +158,28 @@ TEST_F(HitEvaluationTest, AHeavyHitSeversTheArmEndToEndAndIsNotTakenTwice) {
     UnregisterNamedMessageListener(kBodyDamagedEvent, RecordDamaged, nullptr);
 }
 
+TEST_F(HitEvaluationTest, ARulesWoundEffectShowsInItsSlotAtTheRecordedAnchor) {
+    const DamageAnchorParameter anchor{0x5a, Transform{Vec4{0, 1, 0, 1}, Quat{}}, 6, 0x99};
+    body_.parameters = &anchor;
+    body_.parameterCount = 1;
+    cutRule_.anchored = 1;
+    cutRule_.anchorKey = 0x5a;
+    cutRule_.recordWoundSlot = 1;
+    cutRule_.woundEffectKey = 0x77;
+    cutRule_.woundEffectSlot = 3;
+    HitEventMessage hit = HitOn({kUpperArm});
+    DamageResult result;
+    ProcessHitDamage(&result, &hit, &target_);
+    ASSERT_EQ(result.severity, 3);
+
+    WoundEntry entry;
+    ASSERT_TRUE(WoundEffects::Find(WoundEffects::Registry(), &target_, &entry));
+    EXPECT_EQ(entry.effectKeys[3], 0x77u);
+    EXPECT_EQ(entry.slots[3], 6);
+    EXPECT_EQ(entry.flags & WoundEntry::kStale, 0) << "the application pushed its wounds";
+    EXPECT_EQ(WoundEffects::Registry()->counter, 1);
+}
+
 TEST_F(HitEvaluationTest, BodiesThatMayNotBeDamagedOrCutRefuse) {
     HitEventMessage hit = HitOn({kUpperArm});
     DamageResult result;
