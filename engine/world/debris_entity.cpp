@@ -35,3 +35,16 @@ void DebrisEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) 
     WorldEntity::SpawnInit(out, params);
     if (params != nullptr) debrisKey = SpawnParameterSet::GetU64(params, kDebrisKeyParameter, 0);
 }
+
+bool DebrisEntity::SetMaterialParameter(uint64_t key, uint64_t value) {
+    for (int32_t i = 0; i < parameterCount; ++i) {
+        if (parameterKeys[i] != key) continue;
+        parameterValues[i] = value;
+        return true;
+    }
+    if (parameterCount == kMaxParameters) return false;
+    parameterKeys[parameterCount] = key;
+    parameterValues[parameterCount] = value;
+    ++parameterCount;
+    return true;
+}

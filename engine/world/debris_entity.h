@@ -29,7 +29,21 @@ public:
         settleDelay = delay;
     }
 
+    static constexpr int32_t kMaxParameters = 16;
+    // A material parameter of the piece's look; false when it holds kMaxParameters others.
+    bool SetMaterialParameter(uint64_t key, uint64_t value);
+    // The tint of the body it came off.
+    void SetTint(const Vec4& colour) {
+        tint = colour;
+        tinted = 1;
+    }
+
     uint64_t debrisKey = 0;
+    uint64_t parameterKeys[kMaxParameters] = {};
+    uint64_t parameterValues[kMaxParameters] = {};
+    int32_t parameterCount = 0;
+    Vec4 tint{};
+    uint8_t tinted = 0;
     uint8_t initialised = 0;
     int32_t settleMode = -1;
     float settleDelay = 0.0f;

@@ -281,6 +281,11 @@ int32_t SpawnDamageDebris(const DamageRule* rule, const WorldEntity* target, con
         if (debris == nullptr) continue;
         debris->Initialise();
         debris->team = target->team;
+        for (int32_t p = 0; body->modelParameters != nullptr && p < body->modelParameters->count; ++p) {
+            const DamageParameterValue& parameter = body->modelParameters->entries[p];
+            debris->SetMaterialParameter(parameter.key, parameter.value);
+        }
+        if (body->modelTint != nullptr) debris->SetTint(*body->modelTint);
         debris->Settle(kDebrisSettleMode, 0.0f);
         ++spawned;
     }

@@ -13,6 +13,7 @@
 #include "targeting/damage/body_zone_table.h"
 
 struct LockedKeyVector;
+struct DamageParameterList;
 
 // A named anchor on the body: its transform, and the engine record index (0xffff: none) and
 // key that anchor the damage.
@@ -64,6 +65,10 @@ struct DamageBody {
     KeySet materialKeys;
     KeySet overlays;
     KeySet items;
+    // The model definition's parameter list and tint, which pieces knocked off take; null
+    // when it has none.
+    const DamageParameterList* modelParameters;
+    const Vec4* modelTint;
     LockedKeyVector* eventStore;  // may be null
     // The body's consent to an anchored light rule for a hit's amount; null consents.
     bool (*acceptsAmount)(const WorldEntity* entity, float amount);

@@ -386,6 +386,11 @@ TEST_F(HitEvaluationTest, AFullHitSpawnsTheRulesDebrisButNoneForAMissingLeg) {
     woundRule_.debrisAltBodyMask = 0x6;
     body_.zones.zones[8].state = ZoneState::Missing;
     target_.team = 5;
+    const DamageParameterValue modelValues[2] = {{0x31, 7}, {0x32, 8}};
+    const DamageParameterList modelParameters{2, modelValues};
+    const Vec4 tint{0.5f, 0.25f, 0.0f, 1.0f};
+    body_.modelParameters = &modelParameters;
+    body_.modelTint = &tint;
     DamageCandidate candidate;
     DamageCandidate::Reset(&candidate);
     candidate.rule = &woundRule_;
@@ -415,6 +420,11 @@ TEST_F(HitEvaluationTest, AFullHitSpawnsTheRulesDebrisButNoneForAMissingLeg) {
             EXPECT_EQ(debris->team, 5);
             EXPECT_EQ(debris->initialised, 1);
             EXPECT_EQ(debris->settleMode, 3);
+            ASSERT_EQ(debris->parameterCount, 2);
+            EXPECT_EQ(debris->parameterKeys[1], 0x32u);
+            EXPECT_EQ(debris->parameterValues[1], 8u);
+            EXPECT_EQ(debris->tinted, 1);
+            EXPECT_EQ(debris->tint, tint);
             Entity::Destroy(debris);
         }
         EXPECT_EQ(keys, c.keys) << "mode " << c.mode << " body type " << c.bodyType;
