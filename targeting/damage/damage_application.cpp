@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/data/named_ref.h"
 #include "engine/world/debris_entity.h"
 #include "engine/world/effect_entity.h"
 #include "engine/world/messages.h"
@@ -33,6 +34,11 @@ constexpr uint64_t kZone8Debris = 0x2cf02db5f1a5ca5d;
 constexpr uint64_t kZone6Debris = 0x2cf02fb5f1a5cdc3;
 constexpr int32_t kDebrisSettleMode = 3;
 constexpr uint16_t kNoRecord = 0xffff;
+// The effect slot a status effect names when it fills none, the value read as 0, and the
+// weight every status effect is set with.
+constexpr uint32_t kNoEffectSlot = 31;
+constexpr uint32_t kUnsetEffectValue = 0xffffffffu;
+constexpr float kEffectWeight = 1.0f;
 
 // The bones below a severed zone that come loose with it; zones 6 and 8 keep the bone at
 // the end of their own list, which stays with the body.
@@ -172,6 +178,16 @@ Transform AnchorOf(DamageBody* body, const WorldEntity* target, const DamageRule
         if (recordSlot) WoundEffects::SetSlot(WoundEffects::Registry(), target, parameter->index);
     }
     return parameter->transform;
+}
+
+// The rule's status effect, resolved through its reference, fills an effect slot; slot 31
+// means none.
+void ApplySlotEffect(DamageBody* body, uint64_t effectKey) {
+    const NamedRef ref = NamedRef::InitFromId(effectKey);
+    const auto* record = static_cast<const EffectSlotRecord*>(NamedRef::Get(&ref));
+    if (record == nullptr || record->index == kNoEffectSlot) return;
+    const uint32_t value = record->value == kUnsetEffectValue ? 0 : record->value;
+    DamageBody::SetEffectSlot(body, record->index, kEffectWeight, value);
 }
 
 }  // namespace
@@ -336,6 +352,7 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
     if (heavyChange) RemoveZoneRuleItems(target, candidate);
     if (u->woundEffectKey != 0 && u->woundEffectSlot <= 31)
         WoundEffects::Apply(WoundEffects::Registry(), target, u->woundEffectKey, u->woundEffectSlot);
+    if (u->statusEffect != 0) ApplySlotEffect(body, u->statusEffect);
 
     if (u->hiddenParts.count > 0) {
         uint64_t parts[32];

@@ -94,3 +94,8 @@ void Reset() {
 }
 
 }  // namespace DamageBodies
+
+void DamageBody::SetEffectSlot(DamageBody* body, uint32_t index, float weight, uint32_t value) {
+    if (index >= static_cast<uint32_t>(kEffectSlotCount)) return;
+    body->effectSlots[index] = EffectSlot{weight, value, 1};
+}

@@ -30,7 +30,21 @@ struct ModelAttachment {
     uint32_t variant;
 };
 
+// What an effect reference resolves to: the effect slot it fills and the value it puts there.
+struct EffectSlotRecord {
+    uint32_t index;
+    uint32_t value;  // 0xffffffff reads as 0
+};
+
+// One effect slot of a body: its weight and value, set while `set` is 1.
+struct EffectSlot {
+    float weight;
+    uint32_t value;
+    uint8_t set;
+};
+
 struct DamageBody {
+    static constexpr int32_t kEffectSlotCount = 32;
     static constexpr uint32_t kMaxMarks = 32;
     // Bit of bodyBits: the body is never damaged.
     static constexpr uint32_t kUndamageable = 1u << 4;
@@ -65,6 +79,7 @@ struct DamageBody {
     KeySet materialKeys;
     KeySet overlays;
     KeySet items;
+    EffectSlot effectSlots[kEffectSlotCount];
     // The model definition's parameter list and tint, which pieces knocked off take; null
     // when it has none.
     const DamageParameterList* modelParameters;
@@ -77,6 +92,8 @@ struct DamageBody {
     // The anchor parameter named `name`, or null.
     static const DamageAnchorParameter* FindParameter(const DamageBody* body, uint64_t name);
     static bool MeshHasPart(const DamageBody* body, uint64_t key);
+    // Nothing for a slot past the table.
+    static void SetEffectSlot(DamageBody* body, uint32_t index, float weight, uint32_t value);
 };
 
 namespace DamageBodies {

@@ -180,6 +180,29 @@ TEST_F(HitEvaluationTest, ARulesWoundEffectShowsInItsSlotAtTheRecordedAnchor) {
     EXPECT_EQ(WoundEffects::Registry()->counter, 1);
 }
 
+TEST_F(HitEvaluationTest, ARulesStatusEffectFillsTheSlotItsReferenceNames) {
+    EffectSlotRecord slotFive{5, 0xffffffffu};
+    EffectSlotRecord none{31, 9};
+    NameRegistry::Register(0xe1, &slotFive);
+    NameRegistry::Register(0xe2, &none);
+    DamageCandidate candidate;
+    DamageCandidate::Reset(&candidate);
+    candidate.rule = &woundRule_;
+    candidate.region = &regions1_[4];
+    uint16_t slots[4] = {};
+    DamageResult result;
+    woundRule_.statusEffect = 0xe2;
+    ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyFull, nullptr, false, slots);
+    for (const EffectSlot& slot : body_.effectSlots) EXPECT_EQ(slot.set, 0);
+    woundRule_.statusEffect = 0xe1;
+    ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyFull, nullptr, false, slots);
+    EXPECT_EQ(body_.effectSlots[5].set, 1);
+    EXPECT_EQ(body_.effectSlots[5].value, 0u) << "an unset value reads as 0";
+    EXPECT_GT(body_.effectSlots[5].weight, 0.0f);
+    NameRegistry::Unregister(0xe1);
+    NameRegistry::Unregister(0xe2);
+}
+
 TEST_F(HitEvaluationTest, BodiesThatMayNotBeDamagedOrCutRefuse) {
     HitEventMessage hit = HitOn({kUpperArm});
     DamageResult result;
