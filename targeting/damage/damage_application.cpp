@@ -29,6 +29,8 @@ bool RestrictionAllows(const WorldEntity* target) {
 }
 
 constexpr uint64_t kFallbackAnchorParameter = 0x48372f989dc9d75a;
+// The anchor parameter of zone 11, where a kind-2 region's spawn falls back to.
+constexpr uint64_t kBodyAnchorParameter = 0xbe6ac5ccc444e6cc;
 // Debris of the lower legs, never shown once that leg is missing.
 constexpr uint64_t kZone8Debris = 0x2cf02db5f1a5ca5d;
 constexpr uint64_t kZone6Debris = 0x2cf02fb5f1a5cdc3;
@@ -188,6 +190,33 @@ void ApplySlotEffect(DamageBody* body, uint64_t effectKey) {
     if (record == nullptr || record->index == kNoEffectSlot) return;
     const uint32_t value = record->value == kUnsetEffectValue ? 0 : record->value;
     DamageBody::SetEffectSlot(body, record->index, kEffectWeight, value);
+}
+
+// The rule's spawn at a full application: on the hit bone when the candidate has one, else at
+// the anchor parameter the region names (falling back by the region's kind).
+void SpawnAtBody(const DamageCandidate* candidate, WorldEntity* target, const DamageBody* body) {
+    const DamageRule* u = candidate->rule;
+    const auto* bone = static_cast<const BoneRecord*>(candidate->bone);
+    if (bone != nullptr) {
+        EffectEntity::Spawn(u->spawnKey, target->GetHandle(), bone->name, target->transform);
+        return;
+    }
+    const HitRegion* v = candidate->region;
+    if (v != nullptr && body->parameterCount > 0) {
+        const uint64_t name = v->kind == 0 ? BodyZones::kDefaultAnchorBone : v->key;
+        const DamageAnchorParameter* parameter = DamageBody::FindParameter(body, name);
+        if (parameter == nullptr) {
+            const uint64_t fallback = v->kind == 0   ? BodyZones::kDefaultAnchorBone
+                                      : v->kind == 2 ? kBodyAnchorParameter
+                                                     : kFallbackAnchorParameter;
+            parameter = DamageBody::FindParameter(body, fallback);
+        }
+        if (parameter != nullptr) {
+            EffectEntity::Spawn(u->spawnKey, target->GetHandle(), 0, parameter->transform);
+            return;
+        }
+    }
+    LogWarning("a damage rule's spawn %016llx found no place on its body", static_cast<unsigned long long>(u->spawnKey));
 }
 
 }  // namespace
@@ -353,6 +382,7 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
     if (u->woundEffectKey != 0 && u->woundEffectSlot <= 31)
         WoundEffects::Apply(WoundEffects::Registry(), target, u->woundEffectKey, u->woundEffectSlot);
     if (u->statusEffect != 0) ApplySlotEffect(body, u->statusEffect);
+    if (mode == kApplyFull && u->spawnKey != 0) SpawnAtBody(candidate, target, body);
 
     if (u->hiddenParts.count > 0) {
         uint64_t parts[32];

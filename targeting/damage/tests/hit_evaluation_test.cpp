@@ -394,6 +394,49 @@ TEST_F(HitEvaluationTest, InTheRestrictedModeOnlyBodiesOfTheNamedClassAreDamaged
 namespace damage_test {
 namespace {
 
+TEST_F(HitEvaluationTest, AFullApplicationSpawnsTheRulesEntityOnTheHitBoneElseAtTheRegionsParameter) {
+    const DamageAnchorParameter anchors[1] = {{kUpperArm, Transform{Vec4{0, 2, 0, 1}, Quat{}}, 0xffff, 0}};
+    body_.parameters = anchors;
+    body_.parameterCount = 1;
+    woundRule_.spawnKey = 0x5f;
+    const BoneRecord bone{0x40f32982f879fcdc, kUpperArm, Transform{}};
+    struct Case {
+        const void* bone;
+        const HitRegion* region;
+        int32_t mode;
+        uint64_t ownerBone;
+        float height;  // -1: nothing spawned
+    } cases[] = {
+        {&bone, &regions1_[0], kApplyFull, 0x40f32982f879fcdc, 0.0f},
+        {nullptr, &regions1_[0], kApplyFull, 0, 2.0f},
+        {nullptr, &regions1_[2], kApplyFull, 0, -1.0f},  // no parameter for zone 9, nor its fallback
+        {&bone, &regions1_[0], kApplyAgain, 0, -1.0f},
+    };
+    for (const Case& c : cases) {
+        DamageCandidate candidate;
+        DamageCandidate::Reset(&candidate);
+        candidate.rule = &woundRule_;
+        candidate.region = c.region;
+        candidate.bone = c.bone;
+        uint16_t slots[4] = {};
+        DamageResult result;
+        spawnedEffects.clear();
+        SetSpawnHook(RecordEffect, nullptr);
+        ApplyDamageRuleToBody(&result, &candidate, &target_, c.mode, nullptr, false, slots);
+        SetSpawnHook(nullptr, nullptr);
+        if (c.height < 0.0f) {
+            EXPECT_TRUE(spawnedEffects.empty());
+        } else {
+            ASSERT_EQ(spawnedEffects.size(), 1u);
+            EXPECT_EQ(spawnedEffects[0]->effectType, 0x5fu);
+            EXPECT_EQ(spawnedEffects[0]->ownerBone, c.ownerBone);
+            EXPECT_EQ(spawnedEffects[0]->effectOwner.Resolve(), &target_);
+            EXPECT_FLOAT_EQ(spawnedEffects[0]->transform.position.y, c.height);
+        }
+        for (EffectEntity* effect : spawnedEffects) Entity::Destroy(effect);
+    }
+}
+
 std::vector<DebrisEntity*> spawnedDebris;
 void RecordDebris(void* /*context*/, WorldEntity* entity) {
     if (DebrisEntity* debris = DebrisEntity::Cast(entity)) spawnedDebris.push_back(debris);
