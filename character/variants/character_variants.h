@@ -57,8 +57,14 @@ public:
     static CharacterVariantC* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantC* CastAny(WorldEntity* object);
 
+    // After the components every character has: the component key, then slots 2, 10, 15, 18,
+    // 9 and 19 in that order, each from its factory where its class exists.
+    void OnComponentsRegistered() override;
+    static constexpr uint64_t kComponentKey = 0xa8e543b4e1813813;
+
     EntityHandle linkObjectHandle;  // the link object the variant and its pair share
     EntityHandle boundCharacter;    // the character it moves to
+    uint64_t componentKey = 0;
 };
 
 // A kind of variant C.

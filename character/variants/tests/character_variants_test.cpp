@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component19.h"
 #include "engine/core/assert.h"
 
 namespace {
@@ -23,6 +25,27 @@ TEST(CharacterVariants, CastsFollowTheClassChain) {
     EXPECT_EQ(CharacterVariantC::CastAny(&b), nullptr);
     EXPECT_EQ(CharacterVariantE::CastAny(nullptr), nullptr);
     EXPECT_EQ(Character::Cast(nullptr), nullptr);
+}
+
+// A variant C character's registration adds its own slots to those every character has,
+// among them the use point component of slot 19; a plain character holds none of them.
+TEST(CharacterVariants, VariantCRegistersItsUsePointComponent) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantD thrower;  // a kind of variant C registers the same
+    Character plain;
+    for (Character* c : {static_cast<Character*>(&thrower), &plain}) {
+        c->componentTable = CharacterComponentTable::Create();
+        ASSERT_NE(c->componentTable, nullptr);
+        Character::RegisterComponents(c);
+    }
+    auto* component = dynamic_cast<CharacterComponent19*>(ComponentTable::Get(thrower.componentTable, 19));
+    ASSERT_NE(component, nullptr);
+    EXPECT_NE(component->GetController(), nullptr) << "made through its factory, attached";
+    EXPECT_NE(ComponentTable::Get(thrower.componentTable, 2), nullptr);
+    EXPECT_NE(ComponentTable::Get(thrower.componentTable, 15), nullptr);
+    EXPECT_NE(ComponentTable::Get(thrower.componentTable, 0), nullptr) << "the common slots first";
+    EXPECT_EQ(thrower.componentKey, CharacterVariantC::kComponentKey);
+    for (int32_t slot : {2, 15, 19}) EXPECT_EQ(ComponentTable::Get(plain.componentTable, slot), nullptr) << slot;
 }
 
 TEST(CharacterVariants, CarrierOccupantsAndOwnerMustStillExist) {

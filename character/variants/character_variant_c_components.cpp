@@ -1,0 +1,18 @@
+#include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component19.h"
+#include "components/slot_components.h"
+#include "entities/base/component_base.h"
+
+// Slots 9, 10 and 18 have no component class in this build, so they stay empty; the use point
+// component of slot 19 is made all the same, in its place in the order.
+void CharacterVariantC::OnComponentsRegistered() {
+    Character::OnComponentsRegistered();
+    componentKey = kComponentKey;
+    ComponentTable* table = componentTable;
+    if (table == nullptr) return;
+    // A failed allocation leaves its slot empty; the others are still made.
+    ComponentTable::Set(table, 2, ComponentBase::Create<CharacterComponent2>(this));
+    ComponentTable::Set(table, 15, ComponentBase::Create<CharacterComponent15>(this));
+    ComponentTable::Set(table, 19, CharacterComponent19::Create(this));
+}
