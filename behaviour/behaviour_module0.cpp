@@ -5,6 +5,7 @@
 #include "behaviour/default_module_states.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "components/character_component19.h"
 #include "engine/core/log.h"
 #include "engine/data/value_channel.h"
@@ -61,6 +62,12 @@ void ClearRequestFlag(Character* character, uint8_t bit) {
 bool Slot19HoldsRequest(const Character* character) {
     const auto* component = static_cast<const CharacterComponent19*>(Character::GetComponentOfOwner(character, 19));
     return component != nullptr && component->HoldsRequest();
+}
+
+// Keeps the posture it had (unless already low) for when the space clears.
+void LowerPosture(BehaviourModule0* module, Character* character) {
+    if (character->postureMode != BehaviourModule0::kLowPosture) module->savedPosture = character->postureMode;
+    Character::SetPostureMode(character, BehaviourModule0::kLowPosture, -1);
 }
 
 }  // namespace
@@ -127,11 +134,16 @@ bool BehaviourModule0::Update(Character* character) {
         runner.ClearPendingSwitch();
         Dispatch(this, character);
     }
+    if (character->IsPostureLocked() && character->behaviourState != nullptr)
+        character->behaviourState->flags |= BehaviourStateRecord::kPostureLocked;
     const bool keepGoing = IsIdle(this);
     moduleFlags &= static_cast<uint8_t>(~kRedispatch);
 
+    CharacterComponentTable* table = character->GetComponentTable();
+    const TableComponent* facing = table != nullptr ? table->GetModuleComponent() : nullptr;
+    if (table != nullptr) table->RefreshForModules();
     const bool blocked = Entity::IsInBlockingState(character);
-    const bool busy = blocked;
+    const bool busy = blocked || (facing != nullptr && facing->IsBusyForModules());
     const bool allowed = !blocked || character->TestState(0);
     const bool canIdle = allowed && (character->controlFlags & kOverrideMode) == 0;
     const bool requested = (flags & kActivationRequests) != 0;
@@ -228,6 +240,10 @@ bool BehaviourModule0::IsInState11(const BehaviourModule0* module) {
 
 void BehaviourModule0::UpdatePosture(BehaviourModule0* module, Character* character) {
     if ((character->statusFlags[kPostureProbeByte] & kPostureProbeFlag) == 0) return;
+    if (character->IsPostureLocked()) {
+        LowerPosture(module, character);
+        return;
+    }
     Vec4 offset;
     Entity::GetProbeOffset(character, &offset);
     const Vec4 position = character->transform.position;
@@ -245,8 +261,7 @@ void BehaviourModule0::UpdatePosture(BehaviourModule0* module, Character* charac
         Character::SetPostureMode(character, module->savedPosture, -1);
         return;
     }
-    if (character->postureMode != kLowPosture) module->savedPosture = character->postureMode;
-    Character::SetPostureMode(character, kLowPosture, -1);
+    LowerPosture(module, character);
 }
 
 void BehaviourModule0::LogCurrentState(const BehaviourModule0* module) {

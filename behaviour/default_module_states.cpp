@@ -1,16 +1,22 @@
 #include "behaviour/default_module_states.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
+#include "behaviour/follow_record.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/pose_values.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
 #include "engine/core/log.h"
+#include "engine/data/named_place.h"
+#include "engine/points/point_object_search.h"
 #include "engine/points/point_table.h"
 #include "engine/sync/sync.h"
 #include "engine/tasks/task_controller_base.h"
@@ -18,9 +24,12 @@
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/held_item.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -50,6 +59,8 @@ constexpr uint8_t kRequestWaitBit = 0x01;
 // Kind 31 starts at the latest this many seconds after its state began.
 constexpr double kRequest31Delay = 5.0;
 constexpr GameTime kMarkRecent = GameTime{150} << 32;
+// How long a switched-away message request lets its action object's action run on.
+constexpr GameTime kState11FinishDelay = GameTime{1} << 32;
 // Request kinds state 9 moves for; any other kind there makes the default choice.
 constexpr int32_t kMoveKinds[] = {2, 5, 7, 11, 12};
 // Kinds whose destination is the request's position block; the others start where the
@@ -59,6 +70,17 @@ constexpr int32_t kPointKind = 8, kMoveKind = 2, kFacingKind = 12, kTakePointKin
 constexpr int32_t kMoveState = 9, kSeatState = 29, kDefaultState = 0, kInteractionPointState = 18,
                   kApproachState = 21, kHandOverState = 23;
 constexpr int32_t kInteractionPointKind = 9;
+constexpr int32_t kPlaceKind = 5, kFollowKind = 7;
+constexpr int32_t kGaitKinds[] = {11, 12};
+// How near the destination a mover counts as arrived.
+constexpr float kArrivalRadius = 1.0f;
+// The look at the distinguished character a move asks for.
+constexpr GameTime kMoveLookDuration = GameTime{2} << 32;
+constexpr int32_t kMoveLookPriority = 2;
+// The point kind a filtered point search looks for.
+constexpr uint8_t kFilteredPointKind = 8;
+// The kind of the record the waited-for character's knowledge is handed.
+constexpr int32_t kHandedOverRecordKind = 3;
 // How near the named character must be to the request's place.
 constexpr float kNamedEntityReach = 2.0f;
 constexpr int32_t kLocomotionSlot = 1;
@@ -67,6 +89,11 @@ constexpr float kCarrierNavLimit = 30.0f;
 constexpr float kCarrierNearSquared = 25.0f;
 // Bit 1 of the carrier's flag byte: the shorter wait applies.
 constexpr uint8_t kCarrierHurryFlag = 0x02;
+
+// The class whose characters skip placing an object while they hold one of their own.
+ClassDescriptor* kTaskFC99SkipClass() {
+    return CharacterVariantC::Descriptor();
+}
 
 // The distinguished character's tag that makes an approach hand over at once.
 constexpr uint64_t kHandOverTag = 0x1aa9d22fa6623457;
@@ -160,6 +187,33 @@ void KeepAimTask(Character* character) {
     PushTask(character, params);
 }
 
+// The exits of the states that moved the character: their tasks end, the locomotion
+// controller goes back to the default and the module-update bit is set.
+void EndMoveStateTasks(Character* character) {
+    AbortAll(character);
+    Character::ResetControllerSlot(character, kLocomotionSlot);
+    if (character->behaviourState != nullptr) character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+}
+
+// The move states of a request also give the pose scalar back, keep where the character
+// stopped and drop the override id the move set.
+void EndMoveRequestState(Character* character) {
+    EndMoveStateTasks(character);
+    SetEntityPoseScalarOne(character);
+    Character::SaveTransform(character);
+    Character::ClearOverrideId(character);
+}
+
+// The near-destination bit follows whether the character stands within kArrivalRadius of
+// the destination, unless the request leaves it alone.
+void MarkArrival(Character* character, const Vec4& destination, bool allowed) {
+    if (!allowed) return;
+    const Vec4 d = destination - character->transform.position;
+    const bool near = d.x * d.x + d.y * d.y + d.z * d.z <= kArrivalRadius * kArrivalRadius;
+    character->arrivalFlags = near ? character->arrivalFlags | Character::kNearDestination
+                                   : character->arrivalFlags & static_cast<uint8_t>(~Character::kNearDestination);
+}
+
 // What the default states answer: the module goes on under an external override, or while a
 // request is in progress under the message hold.
 bool DefaultAnswer(const Module* module, const Character* character) {
@@ -235,7 +289,9 @@ public:
     }
 
 private:
+    // Only a character that may use the feature gets the item-use task, then or later.
     void PushUseTask() const {
+        if (!Character::CanUseFeature(GetCharacter())) return;
         Task12C1Params params;
         PushTask(GetCharacter(), *Task12C1Params::Init(&params));
     }
@@ -339,8 +395,12 @@ public:
     uint8_t requestOption = 0;
 
     void Enter(const void*) override {
+        Character* character = GetCharacter();
+        requestOption = character->control.keepArrivalBit;
+        destination_ = Destination(character);
+        Character::SetOverrideId(character, character->control.overrideId);
+        SetEntityPoseScalarOne(character);
         stamp = kNeverTime;
-        requestOption = GetCharacter()->control.flagBits;
         PushMove();
     }
     bool Tick() override {
@@ -349,6 +409,7 @@ public:
             ChooseDefault();
             return true;
         }
+        MarkArrival(character, destination_, requestOption == 0);
         // A move that was refused, or that completed and is gone already, leaves no task.
         const TaskNode* task = CurrentTask(character);
         if (task == nullptr || TaskNode::GetStatus(task) == kTaskCompleted) {
@@ -359,23 +420,76 @@ public:
         return true;
     }
     // The move is the state's; the locomotion controller it asked for goes with it.
-    void Exit() override {
-        AbortAll(GetCharacter());
-        Character::ResetControllerSlot(GetCharacter(), kLocomotionSlot);
-    }
+    void Exit() override { EndMoveRequestState(GetCharacter()); }
 
 private:
+    // Kinds 2, 7 and 11 go to the request's position block, kind 5 to the named place's
+    // approach, the others start where the character stands; a named place that is not
+    // filed leaves the character where it is.
+    static Vec4 Destination(const Character* character) {
+        const CharacterControlRecord& control = character->control;
+        if (IsOneOf(control.reason, kPositionKinds)) return control.point;
+        if (control.reason == kPlaceKind) {
+            if (const NamedPlace* place = NamedPlace::Find(control.nameId)) return place->approach.position;
+        }
+        return character->transform.position;
+    }
+    // Kinds 11 and 12 take the request's gait; a kind-7 follow of a live entity takes it from
+    // the follow record the request names, which also scales the pose and may say to stand.
+    FollowChoice ChooseGait(Character* character) const {
+        const CharacterControlRecord& control = character->control;
+        FollowChoice choice;
+        if (control.reason == kGaitKinds[0] || control.reason == kGaitKinds[1]) {
+            choice.gait = control.gait;
+            return choice;
+        }
+        const Vec4 d = destination_ - character->transform.position;
+        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const FollowRecord* record = control.reason == kFollowKind && character->controlHandle.IsLive()
+                                         ? FollowRecord::Find(control.nameId)
+                                         : nullptr;
+        if (record == nullptr) return choice;
+        choice = FollowRecord::Choose(record, distance);
+        // The entry set the scalar to 1; each re-plan scales that, not the last scale.
+        SetEntityPoseScalar(character, choice.poseScale);
+        return choice;
+    }
+    // Standing: an aim task (aimed when an aim byte is set; not pushed again while one runs)
+    // when the first move option or an aim byte is set, else a stand.
+    void PushStand() const {
+        Character* character = GetCharacter();
+        if (character->control.moveOptions[0] == 0 && !HasAimByte(character)) {
+            Push(character, 1, Task1D63::kTypeId, nullptr, 0);
+            return;
+        }
+        if (RunsTask(character, Task718D::kTypeId)) return;
+        Task718DParams params;
+        Task718DParams::Init(&params);
+        if (HasAimByte(character)) params.action.request = AimRequest(character);
+        PushTask(character, params);
+    }
     // First move option without aim: a walk with an action; with an aim byte the same walk
     // aimed (not pushed again while one runs); then the second and third move options' tasks;
-    // otherwise a plain move.
+    // otherwise a plain move. Then the character looks at the distinguished character unless
+    // an override priority rules its look.
     void PushMove() const {
         Character* character = GetCharacter();
+        const FollowChoice choice = ChooseGait(character);
+        if (choice.stand) {
+            PushStand();
+        } else {
+            PushWalk(character, choice.gait);
+        }
+        if (character->GetOverridePriority() == Character::kNoOverridePriority)
+            TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &kMoveLookDuration,
+                                                       kMoveLookPriority, &TargetRequest::kDefaultLimits, 0);
+    }
+    void PushWalk(Character* character, int32_t gait) const {
         const CharacterControlRecord& control = character->control;
-        const Vec4 destination =
-            IsOneOf(control.reason, kPositionKinds) ? control.point : character->transform.position;
         MoveToTaskParams move;
         MoveToTaskParams::Init(&move, 0);
-        move.destination = LocationRef::At(destination);
+        move.destination = LocationRef::At(destination_);
+        move.settings.modeValue = gait;
         if (control.reason == kFacingKind) {
             move.settings.direction = control.secondPoint;
             move.settings.hasDirection = 1;
@@ -400,12 +514,14 @@ private:
         if (control.moveOptions[2] != 0) {
             Task78BBParams params;
             Task78BBParams::Init(&params);
-            params.targetPosition = destination;
+            params.targetPosition = destination_;
             PushTask(character, params);
             return;
         }
         PushTask(character, move);
     }
+
+    Vec4 destination_{};
 };
 
 // 11 (kind 1, posted by the character's message handling): waits while the character is
@@ -418,6 +534,7 @@ public:
         Character* character = GetCharacter();
         calls = 0;
         SetHeldBit(IsHeld(character));
+        if (character->control.handled == 0) TakeLinkedRecord(character);
         ActivateController(character, kActionSlot,
                            character->control.taskByte != 0 ? kActionController : kReactionController);
     }
@@ -440,15 +557,40 @@ public:
             params.flags = Task8888Params::kEnabled;
             Push(character, 1, Task8888Params::kTypeId, &params, sizeof(params));
         }
+        if ((module->moduleFlags & (Module::kSwitchRequested | Module::kRequestStateBit)) ==
+            (Module::kSwitchRequested | Module::kRequestStateBit))
+            LetActionFinish(character);
         return true;
     }
     void Exit() override {
         Character* character = GetCharacter();
         Character::ResetControllerSlot(character, kLocomotionSlot);
         AbortAll(character);
+        Character::SaveTransform(character);
     }
 
 private:
+    // The linked entity's record becomes the request's; a linked entity with nothing to hand
+    // over, or none while nothing holds the character, ends the request.
+    void TakeLinkedRecord(Character* character) const {
+        if (const WorldEntity* linked = character->linkedEntity.ResolveAndTouch()) {
+            if (character->CopyLinkedEntityRecord(linked, &character->control))
+                character->control.handled = 1;
+            else
+                EndRequest();
+            return;
+        }
+        if ((GetModule()->moduleFlags & Module::kRequestStateBit) == 0) EndRequest();
+    }
+    // Switched away from while held: the character's action object, when its top flag asks,
+    // finishes its running action a little later, and the request ends.
+    void LetActionFinish(Character* character) const {
+        CharacterActionObject* object = character->GetActionObject();
+        if (object == nullptr || (object->flags & CharacterActionObject::kTopFlag) == 0) return;
+        if (object->IsActionRunning()) object->FinishAction(kState11FinishDelay);
+        EndRequest();
+    }
+
     // Blocked, or a paired component is active.
     static bool IsHeld(const Character* character) {
         if (Entity::IsInBlockingState(character)) return true;
@@ -686,10 +828,18 @@ private:
     }
 };
 
+// Characters of the skip class that hold an item of their own place nothing.
+bool HoldsOwnItem(const Character* character) {
+    if (!IsOfClass(character->typeRecord, kTaskFC99SkipClass())) return false;
+    const auto* item = static_cast<const HeldItem*>(character->GetHeldItem());
+    return item != nullptr && item->holder.Resolve() == character;
+}
+
 // 8 (kind 19): places the request's object at the module's request transform.
 class State8 : public DefaultModuleState {
 public:
     void Enter(const void*) override {
+        if (HoldsOwnItem(GetCharacter())) return;
         TaskFC99Params params;
         TaskFC99Params::Init(&params);
         params.target = GetModule()->requestTransform.position;
@@ -698,20 +848,13 @@ public:
     }
     bool Tick() override {
         Character* character = GetCharacter();
-        if (IsRunning(CurrentTask(character))) return true;
+        if (IsRunning(CurrentTask(character)) && !HoldsOwnItem(character)) return true;
         ActivateController(character, kActionSlot, kActionController);
         EndRequest();
         return false;
     }
     void Exit() override { AbortAll(GetCharacter()); }
 };
-
-// The exits of the states that moved the character: their tasks end and the locomotion
-// controller goes back to the default.
-void EndMoveStateTasks(Character* character) {
-    AbortAll(character);
-    Character::ResetControllerSlot(character, kLocomotionSlot);
-}
 
 // 10 (kind 3): walks to the request's place and takes it, with the request's settings.
 class State10 : public DefaultModuleState {
@@ -742,7 +885,7 @@ public:
         EndRequest();
         return false;
     }
-    void Exit() override { EndMoveStateTasks(GetCharacter()); }
+    void Exit() override { EndMoveRequestState(GetCharacter()); }
 };
 
 // 13 (kind 16): waits while the component table reports a condition the request's masks name.
@@ -776,8 +919,28 @@ public:
         }
         const Vec4 d = named->transform.position - character->control.point;
         const bool near = d.x * d.x + d.y * d.y + d.z * d.z <= kNamedEntityReach * kNamedEntityReach;
-        if (near && !Entity::IsInBlockingState(named)) Module::ReturnToDefault(GetModule(), character);
+        const bool free = !named->IsActBlocked() && !named->IsBusy();
+        if (!free) return true;
+        if (near) {
+            Module::ReturnToDefault(GetModule(), character);
+        } else {
+            TellOfWaiter(named, character);
+        }
         return true;
+    }
+
+private:
+    // The named character's knowledge learns of the character that waits for it: a record
+    // handed over (kind 3) as heard, stamped now.
+    void TellOfWaiter(const Character* named, Character* waiter) const {
+        if (named->knowledge == nullptr) return;
+        TrackedRecordB record;
+        record.perception.subjectHandle = waiter->GetHandle();
+        record.perception.sourceHandle = waiter->GetHandle();
+        record.kind = kHandedOverRecordKind;
+        record.flags = TrackedRecordB::kHeard;
+        record.Stamp(Now());
+        named->knowledge->Perceive(&record);
     }
 };
 
@@ -814,7 +977,15 @@ public:
         }
         return true;
     }
-    void Exit() override { AbortAll(GetCharacter()); }
+    // Its tasks end, the module-update bit is set, the controller slots stop applying and the
+    // override id is dropped.
+    void Exit() override {
+        Character* character = GetCharacter();
+        AbortAll(character);
+        if (character->behaviourState != nullptr) character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+        if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+        Character::ClearOverrideId(character);
+    }
 };
 
 // 20 (reached only through its switch routine): keeps its place near the request's target.
@@ -905,7 +1076,7 @@ public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
         const CharacterControlRecord& control = character->control;
-        const PointEntry* entry = PointTable::Find(GetPointTable(), control.pointId);
+        const PointEntry* entry = TakenPoint(control);
         if (entry == nullptr) {
             EndRequest();
             return;
@@ -922,6 +1093,16 @@ public:
         ActivateController(character, kLocomotionSlot, kWalkController);
     }
     void Exit() override { EndMoveStateTasks(GetCharacter()); }
+
+private:
+    // The point the request names in the table, else the point object the engine finds near
+    // the request's position (kind 8 under the filter option); null when there is none.
+    static const PointEntry* TakenPoint(const CharacterControlRecord& control) {
+        if (control.pointId != kNoPoint) return PointTable::Find(GetPointTable(), control.pointId);
+        PointObjectHit hit{};
+        const uint8_t filter = control.searchFilter != 0 ? kFilteredPointKind : 0;
+        return PointObjectSearch::FindNearest(GetPointTable(), control.point, filter, &hit) ? hit.entry : nullptr;
+    }
 };
 
 // 24 (kind 15): turns as the request's vector says.

@@ -7,16 +7,22 @@
 #include "behaviour/behaviour_module_kinds.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/default_module_states.h"
+#include "behaviour/follow_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/data/named_place.h"
 #include "engine/data/value_channel.h"
 #include "engine/spatial/spatial.h"
+#include "engine/points/point_object.h"
 #include "engine/points/point_table.h"
+#include "engine/world/held_item.h"
+#include "tasks/move_to_task.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/tick/tick_scheduler.h"
@@ -24,6 +30,7 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/probe_offset.h"
 #include "engine/world/messages.h"
+#include "engine/world/named_records.h"
 #include "engine/world/use_data.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
@@ -66,7 +73,18 @@ class TargetCharacter : public Character {
 public:
     void* GetCurrentTarget() const override { return target; }
     const char* GetNameText() const override { return "tester"; }
+    bool IsPostureLocked() const override { return postureLocked; }
+    bool CopyLinkedEntityRecord(const WorldEntity* /*linked*/, CharacterControlRecord* request) const override {
+        if (linkedHandsOver) request->taskByte = 1;
+        return linkedHandsOver;
+    }
+    CharacterActionObject* GetActionObject() const override { return actionObject; }
+    int32_t GetOverridePriority() const override { return overridePriority; }
     EngineObject* target = nullptr;
+    int32_t overridePriority = kNoOverridePriority;
+    bool postureLocked = false;
+    bool linkedHandsOver = false;
+    CharacterActionObject* actionObject = nullptr;
 };
 
 struct Listed {
@@ -89,7 +107,7 @@ protected:
         TickScheduler::SetClock(nullptr);
     }
 
-    Module* Make(TargetCharacter* c) {
+    Module* Make(Character* c) {
         c->clock = &clock_;
         CharacterTypeRef::FromKey(&c->typeRef, 0xdef0, &listed_.type);
         c->behaviourModules = BehaviourModuleTable::Create(c);
@@ -180,6 +198,7 @@ TEST_F(DefaultModuleTest, EachKindIsDispatchedToItsState) {
         {28, 0},  {29, 0},                      // no carrier: the request ends
         {30, 30}, {31, 2},  {32, 0},  {99, 0},  {-1, 0},
     };
+    c_.control.handled = 1;  // the message request took its record already
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind);
         BehaviourModule::StopRunner(module_);
@@ -642,6 +661,19 @@ TEST_F(DefaultModuleTest, DefaultStatesKeepTheAimAndTheItemUseTask) {
     c_.target = &target;
     Module::SwitchToState(module_, 1);
     ASSERT_EQ(State(), 1);
+    Tick();
+    EXPECT_EQ(Task(), nullptr) << "a character that may not use the feature gets no item-use task";
+
+    // The definition lets the character use the feature.
+    CharacterDefinition definition{};
+    definition.flagBytes[4] = 1;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, 0xdef1, &definition);
+    const TypedValue name = TypedValue::MakeKey(0xdef1);
+    ASSERT_TRUE(c_.taskController->SetParameter(kTaskParamDefinition, &name, 0));
+    ASSERT_TRUE(Character::CanUseFeature(&c_));
+    BehaviourModule::StopRunner(module_);
+    Module::SwitchToState(module_, 1);
+    ASSERT_EQ(State(), 1);
     ASSERT_NE(Task(), nullptr);
     EXPECT_EQ(Task()->descriptor->TypeId(), Task12C1::kTypeId);
     NamedMessage hold;
@@ -653,6 +685,7 @@ TEST_F(DefaultModuleTest, DefaultStatesKeepTheAimAndTheItemUseTask) {
     Tick();
     EXPECT_EQ(Task()->descriptor->TypeId(), Task12C1::kTypeId) << "pushed again when it is gone";
     c_.target = nullptr;
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, 0xdef1);
 }
 
 // The states the slot 19 component serves: state 3 starts what its relay holds and pauses
@@ -863,12 +896,335 @@ TEST_F(DefaultModuleTest, AMessageRequestWaitsForThePairedComponentsAndKeepsItsI
 
     c_.control.taskByte = 0;
     Serve(1);
+    EXPECT_EQ(State(), 0) << "nothing holds it and no linked entity handed anything over";
+    EXPECT_TRUE(Character::IsTransformSaved(&c_)) << "leaving keeps where the character stood";
+
+    c_.control.handled = 1;  // a record taken before: the request waits its two updates
+    Serve(1);
     ASSERT_EQ(State(), 11);
     Tick();
     EXPECT_EQ(State(), 11);
     EXPECT_EQ(Task(), nullptr) << "no item action asked for";
     Tick();
     EXPECT_EQ(State(), 0);
+}
+
+// With a live linked entity the request takes the entity's record; a linked entity with
+// nothing to hand over ends it at once.
+TEST_F(DefaultModuleTest, AMessageRequestTakesTheLinkedEntitysRecord) {
+    TargetCharacter linked;
+    c_.linkedEntity = linked.GetHandle();
+    c_.control.taskByte = 0;
+    c_.control.handled = 0;
+    Serve(1);
+    EXPECT_EQ(State(), 3) << "nothing handed over: the default choice with a linked entity";
+    EXPECT_EQ(c_.control.handled, 0);
+
+    c_.linkedHandsOver = true;
+    Serve(1);
+    EXPECT_EQ(State(), 11);
+    EXPECT_EQ(c_.control.handled, 1);
+    EXPECT_EQ(c_.control.taskByte, 1) << "the copied record is the request's now";
+    EXPECT_EQ(linked.touched.load(), 1) << "the linked entity is marked";
+}
+
+class ActionObjectStandIn : public CharacterActionObject {
+public:
+    bool IsActionRunning() const override { return running; }
+    void FinishAction(GameTime delay) override { finishDelay = delay; }
+    bool running = false;
+    GameTime finishDelay = -1;
+};
+
+// Switched away from while held, the request lets the action object finish its running action
+// when the object's top flag asks, and ends.
+TEST_F(DefaultModuleTest, ASwitchedAwayMessageRequestLetsTheActionObjectFinish) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    auto* paired = new PairedStandIn;
+    ComponentTable::Set(table, 28, paired);
+    paired->active = 1;
+    ActionObjectStandIn object;
+    object.running = true;
+    c_.actionObject = &object;
+    c_.control.taskByte = 0;
+    Serve(1);
+    module_->moduleFlags |= Module::kSwitchRequested;
+    Tick();
+    EXPECT_EQ(State(), 11) << "without the top flag the switch does not end it";
+    EXPECT_EQ(object.finishDelay, -1);
+
+    object.flags = CharacterActionObject::kTopFlag;
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_GT(object.finishDelay, 0) << "the running action finishes after the delay";
+
+    object.running = false;
+    object.finishDelay = -1;
+    Serve(1);
+    module_->moduleFlags |= Module::kSwitchRequested;
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(object.finishDelay, -1) << "nothing running, nothing to finish";
+}
+
+// A component the module consults: busy while the test says so; counts its refreshes.
+class ModuleComponentStandIn : public TableComponent {
+public:
+    bool IsBusyForModules() const override { return busy; }
+    void Refresh() override { ++refreshes; }
+    bool busy = false;
+    int32_t refreshes = 0;
+};
+
+// While the module runs on an activation request, a switch request ends it unless the table's
+// module component keeps the character busy; each update refreshes that component first.
+TEST_F(DefaultModuleTest, ABusyModuleComponentKeepsTheModuleThroughASwitch) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    c_.componentTable = table;
+    ModuleComponentStandIn component;
+    table->moduleComponent = &component;
+    module_->flags |= BehaviourModule::kRequestA;
+    c_.control.duration = Units(10);
+    Serve(4);
+    module_->moduleFlags |= Module::kSwitchRequested;
+
+    component.busy = true;
+    EXPECT_TRUE(module_->Update(&c_)) << "busy: the module goes on";
+    EXPECT_EQ(component.refreshes, 1);
+    component.busy = false;
+    EXPECT_FALSE(module_->Update(&c_)) << "free: the switch ends it";
+    EXPECT_EQ(component.refreshes, 2);
+    table->moduleComponent = nullptr;
+}
+
+// A locked posture is low whatever the probe finds, and the update marks the module-update
+// flags for it.
+TEST_F(DefaultModuleTest, ALockedPostureStaysLow) {
+    SpatialScene::Clear();
+    c_.postureMode = 1;
+    c_.statusFlags[Module::kPostureProbeByte] |= Module::kPostureProbeFlag;
+    c_.postureLocked = true;
+    module_->Update(&c_);
+    EXPECT_EQ(c_.postureMode, 3) << "nothing blocks the space, the lock does";
+    EXPECT_EQ(module_->savedPosture, 1);
+    EXPECT_EQ(c_.behaviourState->flags & BehaviourStateRecord::kPostureLocked, BehaviourStateRecord::kPostureLocked);
+
+    c_.postureLocked = false;
+    c_.behaviourState->flags = 0;
+    module_->Update(&c_);
+    EXPECT_EQ(c_.postureMode, 1);
+    EXPECT_EQ(c_.behaviourState->flags & BehaviourStateRecord::kPostureLocked, 0u);
+}
+
+// Leaving a move request gives the pose scalar back, saves the transform, drops the override id
+// and marks the module-update bit.
+TEST_F(DefaultModuleTest, LeavingAMoveStateSavesTheTransformAndDropsTheOverride) {
+    for (int32_t kind : {2, 3}) {
+        SCOPED_TRACE(kind);
+        c_.statusFlags[Character::kSavedMarkByte] = 0;
+        c_.behaviourState->flags = 0;
+        Serve(kind);
+        ASSERT_EQ(State(), kind == 2 ? 9 : 10);
+        c_.overrideId = 0x55;
+        c_.control.duration = Units(10);
+        Serve(4);
+        ASSERT_EQ(State(), 12);
+        EXPECT_EQ(c_.overrideId, 0u);
+        EXPECT_TRUE(Character::IsTransformSaved(&c_));
+        EXPECT_NE(c_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u);
+    }
+}
+
+// A variant C character (the class that skips placing while it holds its own item).
+class PlacingCharacter : public CharacterVariantC {
+public:
+    void* GetHeldItem() const override { return item; }
+    HeldItem* item = nullptr;
+};
+
+TEST_F(DefaultModuleTest, ACharacterOfTheSkipClassHoldingItsOwnItemPlacesNothing) {
+    TypeRegistry::Build();
+    PlacingCharacter placer;
+    Module* module = Make(&placer);
+    ASSERT_NE(module, nullptr);
+    HeldItem item{};
+    placer.item = &item;
+    struct Case {
+        const char* what;
+        Character* holder;
+        bool pushes;
+    };
+    TargetCharacter other;
+    const Case cases[] = {
+        {"its own item", &placer, false},
+        {"an item another holds", &other, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        item.holder = k.holder->GetHandle();
+        TaskControllerBase::Clear(placer.taskController);
+        placer.control.reason = 19;
+        placer.controlFlags = Module::kRequestInProgress;
+        Module::Dispatch(module, &placer);
+        StateRunner::Sync(&module->runner);
+        ASSERT_EQ(Module::GetCurrentState(module), 8);
+        const TaskNode* task = TaskControllerBase::GetCurrentState(placer.taskController);
+        EXPECT_EQ(task != nullptr && task->descriptor->TypeId() == TaskFC99::kTypeId, k.pushes);
+    }
+    // A plain character with its own item places it.
+    item.holder = c_.GetHandle();
+    c_.control.reason = 19;
+    Module::Dispatch(module_, &c_);
+    ASSERT_EQ(State(), 8);
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_EQ(Task()->descriptor->TypeId(), TaskFC99::kTypeId);
+    BehaviourModule::StopRunner(module);
+    TaskControllerBase::Clear(placer.taskController);
+}
+
+// A move sets the request's override id, looks at the distinguished character unless an
+// override priority rules the look, and keeps the near-destination bit while near.
+TEST_F(DefaultModuleTest, AMoveSetsTheOverrideLooksAndMarksArrival) {
+    Transform::InitIdentity(&c_.transform);
+    c_.control.overrideId = 0x77;
+    c_.control.point = Vec4{0.5f, 0, 0, 1};
+    Serve(2);
+    ASSERT_EQ(State(), 9);
+    EXPECT_EQ(c_.overrideId, 0x77u);
+    EXPECT_EQ(c_.targetRequest.kind, TargetKind::DistinguishedCharacter);
+    EXPECT_EQ(c_.targetRequest.priority, 2);
+    Tick();
+    EXPECT_EQ(c_.arrivalFlags & Character::kNearDestination, Character::kNearDestination);
+    c_.transform.position = Vec4{9, 0, 0, 1};
+    Tick();
+    EXPECT_EQ(c_.arrivalFlags & Character::kNearDestination, 0) << "the bit follows the distance";
+
+    c_.control.keepArrivalBit = 1;
+    c_.arrivalFlags = Character::kNearDestination;
+    TargetRequest::Init(&c_.targetRequest);
+    c_.overridePriority = 1;
+    Serve(2);
+    ASSERT_EQ(State(), 9);
+    Tick();
+    EXPECT_EQ(c_.arrivalFlags, Character::kNearDestination) << "the request leaves the bit alone";
+    EXPECT_EQ(c_.targetRequest.kind, TargetKind::Idle) << "the override priority rules the look";
+}
+
+// The destination of each move kind, and the gait: kinds 11 and 12 take the request's, a
+// follow of a live entity the one its record gives for the distance, or a stand when near.
+TEST_F(DefaultModuleTest, MoveKindsChooseTheirDestinationAndGait) {
+    Transform::InitIdentity(&c_.transform);
+    NamedPlace place{};
+    Transform::InitIdentity(&place.approach);
+    place.approach.position = Vec4{9, 0, 9, 1};
+    const ServiceRecord placeRecord{0, &place};
+    ServiceRecords::Register(0x91ace, &placeRecord);
+    FollowRecord follow{2.0f, 5.0f, 10.0f, 0.5f, 1.5f};
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, 0xf011, &follow);
+    TargetCharacter followed;
+    struct Case {
+        const char* what;
+        int32_t kind;
+        float distance;  // of the request's point along x
+        int32_t gait;
+        float destinationX;
+        uint64_t task;
+    };
+    const Case cases[] = {
+        {"a named place", 5, 3.0f, 0, 9.0f, MoveToTask::kTypeId},
+        {"a place that is not filed", 5, 3.0f, 0, 0.0f, MoveToTask::kTypeId},
+        {"the request's gait", 11, 3.0f, 2, 3.0f, MoveToTask::kTypeId},
+        {"a follow beyond the run distance", 7, 20.0f, 2, 20.0f, MoveToTask::kTypeId},
+        {"a follow beyond the fast distance", 7, 7.0f, 1, 7.0f, MoveToTask::kTypeId},
+        {"a follow within the fast distance", 7, 3.0f, 0, 3.0f, MoveToTask::kTypeId},
+        {"a follow within the stand distance", 7, 1.0f, 0, 0.0f, Task1D63::kTypeId},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TaskControllerBase::Clear(c_.taskController);
+        c_.control = CharacterControlRecord{};
+        c_.control.point = Vec4{k.distance, 0, 0, 1};
+        c_.control.gait = 2;
+        c_.control.nameId = k.kind == 5 ? (k.destinationX != 0.0f ? 0x91ace : 0x404) : 0xf011;
+        c_.controlHandle = followed.GetHandle();
+        Serve(k.kind);
+        ASSERT_EQ(State(), 9);
+        ASSERT_NE(Task(), nullptr);
+        ASSERT_EQ(Task()->descriptor->TypeId(), k.task);
+        if (k.task != MoveToTask::kTypeId) continue;
+        const auto* move = static_cast<const MoveToTask*>(Task());
+        EXPECT_EQ(move->params.settings.modeValue, k.gait);
+        EXPECT_EQ(LocationRef::GetPosition(move->params.destination).x, k.destinationX);
+    }
+    BehaviourModule::StopRunner(module_);
+    ServiceRecords::Unregister(0x91ace);
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, 0xf011);
+}
+
+TEST(FollowRecordTest, TheCurveScalesThePoseBetweenTheStandAndRunDistances) {
+    const FollowRecord record{2.0f, 5.0f, 10.0f, 0.5f, 1.5f};
+    EXPECT_FLOAT_EQ(FollowRecord::Choose(&record, 2.0f).poseScale, 0.5f);
+    EXPECT_FLOAT_EQ(FollowRecord::Choose(&record, 6.0f).poseScale, 1.0f);
+    EXPECT_FLOAT_EQ(FollowRecord::Choose(&record, 30.0f).poseScale, 1.5f);
+    EXPECT_TRUE(FollowRecord::Choose(&record, 2.0f).stand);
+    EXPECT_FALSE(FollowRecord::Choose(&record, 2.5f).stand);
+}
+
+// Without a point of its own the take-point request goes to the point object the engine
+// finds near its position, of kind 8 under the filter option; none found ends it.
+TEST_F(DefaultModuleTest, TakingAPointSearchesNearTheRequestWithoutATableEntry) {
+    PointEntry point{};
+    point.live = 1;
+    point.descriptor = 8;
+    point.position = Vec4{3, 0, 0, 1};
+    point.standing = Vec4{3, 0, 1, 1};
+    point.objectId = 41;
+    ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    PointObject object{};
+    object.id = 41;
+    object.valid = 1;
+    Transform::InitIdentity(&object.transform);
+    ASSERT_TRUE(PointObjects::Add(object));
+    struct Case {
+        const char* what;
+        float x;
+        uint8_t filter;
+        uint8_t kind;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a point object near", 1.0f, 0, 8, true},
+        {"too far", 40.0f, 0, 8, false},
+        {"the filter's kind", 1.0f, 1, 8, true},
+        {"another kind under the filter", 1.0f, 1, 3, false},
+        {"another kind without the filter", 1.0f, 0, 3, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GetPointTable()->entries[12].descriptor = k.kind;
+        TaskControllerBase::Clear(c_.taskController);
+        c_.control = CharacterControlRecord{};
+        c_.control.point = Vec4{k.x, 0, 0, 1};
+        c_.control.searchFilter = k.filter;
+        Serve(10);
+        ASSERT_EQ(State(), k.found ? 22 : 0);
+        if (!k.found) continue;
+        ASSERT_NE(Task(), nullptr);
+        const auto* task = static_cast<const Task4DBD*>(Task());
+        EXPECT_EQ(task->params.objectId, 41u);
+        EXPECT_EQ(LocationRef::GetPosition(task->params.targetLocation).z, 1.0f) << "its standing position";
+    }
+    GetPointTable()->entries[12].descriptor = 8;
+    GetPointTable()->entries[12].objectId = 99;
+    c_.control.point = Vec4{1, 0, 0, 1};
+    Serve(10);
+    EXPECT_EQ(State(), 0) << "a point whose object is gone is no point object";
+    BehaviourModule::StopRunner(module_);
+    PointObjects::Reset();
+    PointTable::Reset(GetPointTable());
 }
 
 }  // namespace

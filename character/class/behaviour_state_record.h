@@ -14,6 +14,7 @@ struct BehaviourStateRecord {
     // Bits of flags.
     static constexpr uint32_t kMovedThisFrame = 0x01;  // cleared by every late update
     static constexpr uint32_t kModuleRan = 0x02;       // cleared whenever a module ends
+    static constexpr uint32_t kPostureLocked = 0x0c;   // the default module found the posture locked
     static constexpr uint32_t kKnowsAll = 0x20;
     // Bit of optionFlags.
     static constexpr uint8_t kOptionA = 0x01;

@@ -127,6 +127,18 @@ struct CharacterLinkedObject {
     uint64_t stateWord;
 };
 
+// An object a character acts through: a flag byte whose top bit lets a request that is
+// switched away from finish the object's running action.
+class CharacterActionObject {
+public:
+    static constexpr uint8_t kTopFlag = 0x80;
+    virtual ~CharacterActionObject() = default;
+    virtual bool IsActionRunning() const { return false; }
+    // Ends the running action after `delay`.
+    virtual void FinishAction(GameTime /*delay*/) {}
+    uint8_t flags = 0;
+};
+
 // The result of a character's navigation job.
 struct CharacterNavResult {
     uint8_t valid = 0;
@@ -1123,6 +1135,38 @@ public:
     virtual bool IsHitPointObjectReady() const { return false; }
     static void ClearLocalTargetHandle(Character* character) { character->localTargetHandle = EntityHandle{}; }
 
+    // ---- what the default module's states use ----
+    // Holds the posture low whatever the posture probe finds; the base never holds it.
+    virtual bool IsPostureLocked() const { return false; }
+    // Copies what the live linked entity hands this character into the request and answers
+    // whether the copy carried anything; the base has nothing to copy.
+    virtual bool CopyLinkedEntityRecord(const WorldEntity* /*linked*/, CharacterControlRecord* /*request*/) const {
+        return false;
+    }
+    // The object whose running action a message request that is switched away from lets
+    // finish; the base has none.
+    virtual CharacterActionObject* GetActionObject() const { return nullptr; }
+    // The character's override priority, or kNoOverridePriority.
+    virtual int32_t GetOverridePriority() const { return kNoOverridePriority; }
+    // A second override that keeps a waited-for stand request going; the base has none.
+    virtual bool IsHeldByOverride() const { return false; }
+    static constexpr int32_t kNoOverridePriority = -1;
+    // Copies the transform into savedTransform and sets the saved mark (bit 2 of status byte 9).
+    static void SaveTransform(Character* character);
+    static bool IsTransformSaved(const Character* character) {
+        return (character->statusFlags[kSavedMarkByte] & kTransformSaved) != 0;
+    }
+    static constexpr int32_t kSavedMarkByte = 9;
+    static constexpr uint8_t kTransformSaved = 0x04;
+    // The override id and the ids gathered for it; id 0 clears it.
+    static void SetOverrideId(Character* character, uint64_t id);
+    static void ClearOverrideId(Character* character);
+    // The definition allows the feature, or the held item's definition does and the task
+    // controller's definition key is registered.
+    static bool CanUseFeature(const Character* character);
+    // Bit 0 of arrivalFlags: the character is near the destination of its default module's move.
+    static constexpr uint8_t kNearDestination = 0x01;
+
     // ---- behaviour-module selection ----
     // The default module: index 0 and this id.
     static constexpr uint64_t kDefaultModuleId = 0x613fb837405307b;
@@ -1520,6 +1564,7 @@ public:
     uint32_t reportedModuleIndex = kNoReportedModule;
     uint8_t offlineAtConstruction = 0;
     Transform savedTransform;
+    uint8_t arrivalFlags = 0;
     uint64_t spawnOverrides[11] = {};
     uint64_t listOverrideKey = 0;
     uint64_t spawnOverrideWord = 0;

@@ -16,6 +16,8 @@ public:
     virtual bool TestFlagA() const { return false; }
     virtual bool TestFlagB() const { return false; }
     virtual void OnTableEvent(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {}
+    // What the character's default module asks: whether the component keeps it busy.
+    virtual bool IsBusyForModules() const { return false; }
 };
 
 class EquipmentComponent;
@@ -78,6 +80,13 @@ public:
     // The readiness objects, or null while the table has none (nothing then blocks).
     virtual ActionStateObject* GetActionStateObject() const { return actionState; }
     virtual ActionBlockingObject* GetActionBlockingObject() const { return actionBlocking; }
+    // The component the character's behaviour modules consult, or null while the table has
+    // none; the refresh lets it catch up before it is asked.
+    virtual TableComponent* GetModuleComponent() const { return moduleComponent; }
+    virtual void RefreshForModules() {
+        if (moduleComponent != nullptr) moduleComponent->Refresh();
+    }
+    TableComponent* moduleComponent = nullptr;  // not owned
     // The equipment component, which also holds the character's stance; owned by the table.
     EquipmentComponent* equipment = nullptr;
     ~CharacterComponentTable() override;

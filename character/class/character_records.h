@@ -243,6 +243,11 @@ struct CharacterControlRecord {
     uint8_t taskByte = 0;      // the kind-1 request keeps an item action running
     uint8_t equipRequest = 0;  // the default states ask for equip mode 1
     uint8_t searchFilter = 0;  // a point search takes filter 8
+    uint8_t handled = 0;       // the kind-1 request took the linked entity's record
+    int32_t gait = 0;          // the gait a move of kinds 11 and 12 takes
+    uint8_t keepArrivalBit = 0;  // a move leaves the near-destination bit alone
+    uint64_t overrideId = 0;     // the override id a move of the request sets
+    uint64_t subObjectPoint = 0;  // the name of the sub-object point a kind-22 task starts at
 
     // The action request the character's request setters start: mode is its kind, point and
     // secondPoint its move target, flagBits its wait bits and pending its pending flag.

@@ -27,6 +27,7 @@ void Character::PostActionRequest(Character* character, int32_t kind, const Worl
     character->control.duration = 0;
     character->control.reason = kind;
     character->control.flagBits = 0;
+    character->control.handled = 0;
     character->control.range = -1.0f;
     SetRequestFlag(character, BehaviourModule0::kRequestPosted, true);
     if (withTarget && target != nullptr) character->controlHandle = target->GetHandle();

@@ -1,0 +1,63 @@
+// The character operations the default module's request states lean on: the saved transform,
+// the override id with the ids gathered for it, and the feature test.
+
+#include <algorithm>
+#include <cstring>
+
+#include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "navigation/target_slots.h"
+
+namespace {
+
+// The key the override id is kept under in the target slots.
+constexpr uint64_t kOverrideKey = 0xd0f17a2c3f687b4;
+constexpr int32_t kOverrideSlotCapacity = 12;
+constexpr int32_t kOverrideSlotCount = 1;
+constexpr int32_t kFeatureByte = 4;
+
+// Hands the target slots the ids gathered for the override.
+int32_t GatherOverrideIds(void* items, int32_t capacity, void* context) {
+    const auto* character = static_cast<const Character*>(context);
+    const int32_t count = std::min(capacity, character->overrideIdCount);
+    if (count > 0) std::memcpy(items, character->overrideIdList, sizeof(uint64_t) * static_cast<size_t>(count));
+    return count;
+}
+
+void RemoveOverrideSlot(Character* character) {
+    if (character->targetSlots != nullptr) TargetSlots::RemoveByKey(character->targetSlots, kOverrideKey);
+}
+
+}  // namespace
+
+void Character::SaveTransform(Character* character) {
+    Transform::Assign(&character->savedTransform, &character->transform);
+    character->statusFlags[kSavedMarkByte] |= kTransformSaved;
+}
+
+// The selection set lists no id lists of its own, so nothing is gathered beyond what a caller
+// put in overrideIdList; the slot still names the override for the target slots.
+void Character::SetOverrideId(Character* character, uint64_t id) {
+    if (id == 0) {
+        if (character->overrideId != 0) ClearOverrideId(character);
+        return;
+    }
+    if (id == character->overrideId) return;
+    character->overrideId = id;
+    character->overrideIdCount = 0;
+    TargetSlots* slots = character->targetSlots;
+    if (slots == nullptr || TargetSlots::Find(slots, kOverrideKey) >= 0) return;
+    TargetSlots::Add(slots, kOverrideKey, kOverrideSlotCapacity, kOverrideSlotCount, &GatherOverrideIds, character);
+}
+
+void Character::ClearOverrideId(Character* character) {
+    character->overrideId = 0;
+    character->overrideIdCount = 0;
+    RemoveOverrideSlot(character);
+}
+
+// The held item's definition is the other way to the feature; this build's items carry no
+// definition records, so the definition's flag alone decides.
+bool Character::CanUseFeature(const Character* character) {
+    return GetDefinitionRecord(character)->flagBytes[kFeatureByte] != 0;
+}
