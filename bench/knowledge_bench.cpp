@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/spatial/line_tests.h"
+#include "engine/spatial/spatial.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/awareness_meter.h"
 #include "knowledge/entries/knowledge_entry.h"
@@ -148,6 +150,58 @@ void BM_KnowledgeEntryUpdatePlainSwitch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KnowledgeEntryUpdatePlainSwitch);
+
+}  // namespace
+
+
+namespace {
+
+// An owner and a subject 20 apart with a wall between them near the subject.
+struct WalledPair {
+    WalledPair() {
+        SpatialScene::Clear();
+        SpatialScene::AddBox({-2, 0, 14, 1}, {2, 5, 15, 1}, {nullptr, 0, 1});
+        owner.clock = &clock;
+        subject.transform.position = Vec4{0.0f, 0.0f, 20.0f, 1.0f};
+        entry.Initialise(owner.GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = subject.GetHandle();
+        entry.Perception.lastPosition.transform.position = subject.transform.position;
+    }
+    ~WalledPair() {
+        SpatialScene::Clear();
+        owner.clock = GetEntityClock();
+    }
+
+    EntityClock clock{1, Units(1000), Units(1) / 30};
+    Character owner;
+    Character subject;
+    KnowledgeEntryA entry;
+};
+
+void BM_FindVisiblePoint(benchmark::State& state) {
+    WalledPair pair;
+    Vec4 point;
+    for (auto _ : state) benchmark::DoNotOptimize(pair.entry.FindVisiblePoint(&pair.subject, &point));
+}
+BENCHMARK(BM_FindVisiblePoint);
+
+// The peer: the same clear-line tests one step apart along the straight line, with no path.
+void BM_VisiblePointPlainSteps(benchmark::State& state) {
+    WalledPair pair;
+    const Vec4 aim{0.0f, 1.4f, 0.0f, 1.0f};
+    for (auto _ : state) {
+        Vec4 found{};
+        for (float z = 20.0f; z >= 0.0f; z -= 1.0f) {
+            const Vec4 candidate{0.0f, 0.0f, z, 1.0f};
+            if (LineTests::ClearLine(aim, candidate, &pair.owner)) {
+                found = candidate;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_VisiblePointPlainSteps);
 
 }  // namespace
 
