@@ -59,6 +59,8 @@ constexpr uint8_t kRequestWaitBit = 0x01;
 // Kind 31 starts at the latest this many seconds after its state began.
 constexpr double kRequest31Delay = 5.0;
 constexpr GameTime kMarkRecent = GameTime{150} << 32;
+// How long the approach keeps its use point before it looks for a nearer one.
+constexpr GameTime kPointRecheckDelay = GameTime{150} << 32;
 // How long a switched-away message request lets its action object's action run on.
 constexpr GameTime kState11FinishDelay = GameTime{1} << 32;
 // Request kinds state 9 moves for; any other kind there makes the default choice.
@@ -1000,9 +1002,10 @@ public:
     void Exit() override { EndMoveStateTasks(GetCharacter()); }
 };
 
-// 21 (kind 6): walks to the request's target, following it while the slot 19 component has
-// not started a use since the state began, until the component's approach is over; walks
-// again when the walk failed. Under the distinguished character's hand-over tag it hands over
+// 21 (kind 6): walks to the target's nearest usable point (else to the target, following it
+// while the slot 19 component has not started a use since the state began) until the
+// component's approach is over; walks again when the walk failed or, after a while, when
+// another point became the nearest. Under the distinguished character's hand-over tag it hands over
 // to the wait of state 23 at once; without a live target the request ends.
 class State21 : public DefaultModuleState {
 public:
@@ -1028,11 +1031,12 @@ public:
             SwitchTo(kHandOverState);
             return;
         }
-        // The target lists no use points here: the walk goes to the target itself.
-        pointIndex = -1;
+        // The target's nearest usable point, else the target itself.
+        Vec4 destination = target->transform.position;
+        pointIndex = CharacterComponent19::FindNearestUsePoint(target, character, &destination);
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params, 0);
-        params.destination = LocationRef::At(target->transform.position);
+        params.destination = LocationRef::At(destination);
         PushTask(character, params);
     }
     bool Tick() override {
@@ -1049,7 +1053,7 @@ public:
             EndRequest();
             return false;
         }
-        if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
+        if ((task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) || NearerPointAppeared(character, target)) {
             SwitchTo(kApproachState);
             return true;
         }
@@ -1067,6 +1071,14 @@ public:
     }
     void Exit() override {
         if (handedOver == 0) AbortAll(GetCharacter());
+    }
+
+private:
+    // After a while in the state, another usable point of the target became the nearest.
+    bool NearerPointAppeared(const Character* character, const WorldEntity* target) const {
+        if (TimeInState() <= kPointRecheckDelay) return false;
+        Vec4 unused{};
+        return CharacterComponent19::FindNearestUsePoint(target, character, &unused) != pointIndex;
     }
 };
 
@@ -1238,8 +1250,8 @@ public:
     }
 };
 
-// 6 (kind 25): the slot 19 component boards the partner; the state stays while a phase before
-// aboard runs.
+// 6 (kind 25): the slot 19 component boards the partner at its best use point; the state stays
+// while the boarding action, the placing or the use runs, until the character is aboard.
 class State6 : public DefaultModuleState {
 public:
     void Enter(const void*) override {
@@ -1251,7 +1263,7 @@ public:
     bool Tick() override {
         const CharacterComponent19* component = UsePointComponent(GetCharacter());
         if (component != nullptr && !component->IsAboard() &&
-            (component->IsApproaching() || component->IsPlacing() || component->IsUsing()))
+            (component->IsBoarding() || component->IsPlacing() || component->IsUsing()))
             return true;
         EndRequest();
         return false;

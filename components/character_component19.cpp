@@ -1,9 +1,11 @@
 #include "components/character_component19.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "character/class/character.h"
+#include "engine/core/name_hash_append.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -25,9 +27,33 @@ GameTime OwnerNow(const WorldEntity* owner) {
     return NowOf(owner);
 }
 
+// Use point choice: the least score a point must beat, the length below which a direction is
+// none, the yaw limits of the sides, the blend of the boarding action and the suffixes of the
+// derived side keys.
+constexpr float kUsePointMinScore = -2.0f;
+constexpr float kTinyLengthSq = 1e-8f;
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kSideLimitHigh = 2.6f;
+constexpr float kSideLimitLow = -2.6f;
+constexpr float kDefaultBlendTime = 0.2f;
+constexpr const char* kSideSuffixA = "_entry";
+constexpr const char* kSideSuffixB = "_align";
+constexpr const char* kSideSuffixC = "_clip";
+
+// The unit vector of v, or the zero vector when v has no length.
+Vec4 Normalised(const Vec4& v) {
+    const float lengthSq = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (lengthSq <= kTinyLengthSq) return Vec4{};
+    const float r = 1.0f / std::sqrt(lengthSq);
+    return Vec4{v.x * r, v.y * r, v.z * r, 0.0f};
+}
+
 }  // namespace
 
 CharacterComponent19::~CharacterComponent19() {
+    // A claim outlives no component.
+    UsePointClaim::TryClaim(&claim, entity, nullptr, -1);
     if (controller != nullptr) {
         controller->~TargetFollowController();
         MemFree(controller, sizeof(TargetFollowController));
@@ -185,7 +211,130 @@ bool CharacterComponent19::AcceptsCarrier(const EntityHandle& handle) const {
     return accepts;
 }
 
-void CharacterComponent19::StartBoarding(const EntityHandle& /*handle*/) {}
+void CharacterComponent19::StartBoarding(const EntityHandle& handle) {
+    const WorldEntity* target = handle.Resolve();
+    UsePointClaim fresh;
+    UsePointRecord chosen;
+    ChooseUsePoint(this, &chosen, target, &fresh);
+    if (chosen.index < 0) return;
+    UsePointClaim::Transfer(&claim, entity, &fresh);
+    AnimActionPlayer::Abort(&playerA);
+    useTarget = handle;
+    usePoint = chosen;
+    side = ClassifySide(target);
+    if (controller != nullptr) SetSideKeys(kSideKeys[side], controller->GetParameterBlock());
+    AnimActionPlayer::Signal(&playerA, Entity::GetAnimationComponent(entity), kBoardSignal, 0, 0, kDefaultBlendTime, 0);
+}
+
+UsePointRecord UsePointRecord::FromEntry(const UsePointEntry& entry) {
+    UsePointRecord record;
+    record.valueFlag = entry.valueFlag;
+    record.locatorKey = entry.locatorKey;
+    record.alignKey = entry.alignKey;
+    record.name = entry.name;
+    record.special = entry.special;
+    record.kind = entry.kind;
+    record.value = entry.value;
+    Transform::InitIdentity(&record.placement);
+    return record;
+}
+
+void CharacterComponent19::ComputeUsePoint(UsePointRecord* record, const WorldEntity* target,
+                                           const WorldEntity* character) {
+    record->valid = 0;
+    record->facing = Vec4{};
+    record->hasAlignment = 0;
+    const UseData* data = Entity::GetUseData(target);
+    if (record->locatorKey == 0 || data == nullptr || character == nullptr) return;
+    for (uint32_t i = 0; i < data->locatorCount; ++i) {
+        if (data->locators[i].key != record->locatorKey) continue;
+        record->placement = target->transform;
+        Transform::SetPosition(&record->placement, Transform::TransformPoint(&target->transform, data->locators[i].local));
+        record->valid = 1;
+        record->facing = Normalised(record->placement.position - character->transform.position);
+        return;
+    }
+}
+
+void CharacterComponent19::ChooseUsePoint(const CharacterComponent19* component, UsePointRecord* out,
+                                          const WorldEntity* target, UsePointClaim* claimOut) {
+    *out = UsePointRecord{};
+    Transform::InitIdentity(&out->placement);
+    const UseData* data = Entity::GetUseData(target);
+    const WorldEntity* owner = component->entity;
+    if (data == nullptr || owner == nullptr || data->pointCount == 0) return;
+    int32_t best = -1;
+    float bestScore = kUsePointMinScore;
+    UsePointRecord bestRecord;
+    for (uint32_t i = 0; i < data->pointCount; ++i) {
+        UsePointRecord record = UsePointRecord::FromEntry(data->points[i]);
+        ComputeUsePoint(&record, target, owner);
+        const Vec4& facing = record.facing;
+        if (record.valid == 0 || (facing.x == 0.0f && facing.y == 0.0f && facing.z == 0.0f)) continue;
+        const Vec4 d = Normalised(record.placement.position - owner->transform.position);
+        const float score = d.x * facing.x + d.y * facing.y + d.z * facing.z;
+        // Only a strictly better point replaces the best: on a tie the earlier one stays.
+        if (score <= bestScore) continue;
+        UsePointClaim fresh;
+        if (!UsePointClaim::TryClaim(&fresh, owner, target, static_cast<int32_t>(i))) continue;
+        if (claimOut != nullptr) {
+            UsePointClaim::Transfer(claimOut, owner, &fresh);
+        } else {
+            UsePointClaim::TryClaim(&fresh, owner, target, -1);
+        }
+        best = static_cast<int32_t>(i);
+        bestScore = score;
+        bestRecord = record;
+    }
+    if (best < 0) return;
+    *out = bestRecord;
+    out->index = best;
+}
+
+int32_t CharacterComponent19::ClassifySide(const WorldEntity* target) const {
+    EntityHandle handle;
+    const WorldEntity* a = controller != nullptr ? UsableEntity(*controller->GetTarget(&handle)) : nullptr;
+    const WorldEntity* b = target != nullptr && Entity::GetUseData(target) != nullptr ? target : nullptr;
+    if (a == nullptr || b == nullptr) return 2;
+    // b's position in a's frame.
+    const Vec4 v = Transform::InverseRotate(&a->transform, b->transform.position - a->transform.position);
+    float yaw = std::fmod(std::atan2(v.x, v.z), kTwoPi);
+    if (yaw < -kPi) yaw += kTwoPi;
+    if (yaw > kPi) yaw -= kTwoPi;
+    if (yaw >= kSideLimitHigh || yaw <= kSideLimitLow) return 2;
+    return yaw > 0.0f ? 0 : 1;
+}
+
+void CharacterComponent19::SetSideKeys(uint64_t sideKey, UseParameterBlock* block) {
+    block->sideKey = sideKey;
+    block->sideKeys[0] = ContinueNameHash(sideKey, kSideSuffixA);
+    block->sideKeys[1] = ContinueNameHash(sideKey, kSideSuffixB);
+    block->sideKeys[2] = ContinueNameHash(sideKey, kSideSuffixC);
+}
+
+int32_t CharacterComponent19::FindNearestUsePoint(const WorldEntity* target, const WorldEntity* owner, Vec4* out) {
+    UseData* data = Entity::GetUseData(target);
+    if (data == nullptr || owner == nullptr) return -1;
+    int32_t nearest = -1;
+    float nearestDistance = 0.0f;
+    const uint32_t count = data->pointCount < UseData::kMaxUsePoints ? data->pointCount : UseData::kMaxUsePoints;
+    for (uint32_t i = 0; i < count; ++i) {
+        UsePointRecord record = UsePointRecord::FromEntry(data->points[i]);
+        ComputeUsePoint(&record, target, owner);
+        if (record.valid == 0) continue;
+        SpinLock::Lock(&data->claimLock);
+        const WorldEntity* holder = data->claimants[i].Resolve();
+        SpinLock::Unlock(&data->claimLock);
+        if (holder != nullptr && holder != owner) continue;
+        const Vec4 d = record.placement.position - owner->transform.position;
+        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (nearest >= 0 && distance >= nearestDistance) continue;
+        nearest = static_cast<int32_t>(i);
+        nearestDistance = distance;
+        *out = record.placement.position;
+    }
+    return nearest;
+}
 
 bool CharacterComponent19::IsApproachOver() const {
     return Phase() > TargetFollowController::kApproaching;

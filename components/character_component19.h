@@ -13,9 +13,31 @@
 #include "engine/animation/anim_action_player.h"
 #include "engine/core/game_time.h"
 #include "engine/world/transform.h"
+#include "engine/world/use_point_claim.h"
 #include "entities/target_follow_controller.h"
 
 class Character;
+struct UsePointEntry;
+
+// One use point of an object as the component computes it: the entry's own fields, its index
+// in the object's list, and where and facing which way the owner stands there.
+struct UsePointRecord {
+    uint8_t valueFlag = 0;
+    uint64_t locatorKey = 0;  // 0: placed from clips
+    uint64_t alignKey = 0;    // 0 stands for the default align key
+    const char* name = nullptr;
+    uint8_t special = 0;
+    int32_t kind = 0;
+    int32_t value = 0;
+    int32_t index = -1;
+    Transform placement{};
+    uint8_t valid = 0;
+    Vec4 facing{};
+    uint8_t hasAlignment = 0;
+
+    // A default record (identity placement, not valid) holding the entry's fields.
+    static UsePointRecord FromEntry(const UsePointEntry& entry);
+};
 
 // Holds a use request that other code fills and starts.
 struct UseRequestRelay {
@@ -74,8 +96,8 @@ public:
     virtual bool IsEngaging() const;
     // Whether the object can take the owner now: no live occupant other than the owner.
     virtual bool AcceptsCarrier(const EntityHandle& handle) const;
-    // Chooses and claims a use point of the object; the object's use points are not listed
-    // here, so none is chosen.
+    // Chooses and claims the use point of the object that faces the owner best, takes the
+    // object as its use target and starts the boarding action; nothing without such a point.
     virtual void StartBoarding(const EntityHandle& handle);
     virtual bool IsApproachOver() const;
     virtual bool IsApproaching() const;
@@ -99,6 +121,29 @@ public:
     virtual void FinishUse();
     // Copies a whole request into the relay.
     void SetRelayRequest(const UseRequest& source);
+    // The boarding action StartBoarding began plays.
+    bool IsBoarding() const { return AnimActionPlayer::IsPlaying(&playerA) && playerA.action == kBoardSignal; }
+
+    // ---- use point geometry ----
+    // The side keys, by side 0 to 2, and the boarding action's signal.
+    static constexpr uint64_t kSideKeys[3] = {0xf7a88f12bcfa8f12, 0xd509fab26032bbdf, 0x82d81a24b5806ca4};
+    static constexpr uint64_t kBoardSignal = 0x1689b2269eac5f17;
+    // out := the valid point of the target's list that faces the owner best (the earlier on a
+    // tie) and that the owner could claim; with claimOut the claim is handed there, else let
+    // go. out stays default when no point qualifies.
+    static void ChooseUsePoint(const CharacterComponent19* component, UsePointRecord* out, const WorldEntity* target,
+                               UsePointClaim* claimOut);
+    // Places the record: at the target's locator (its pose preset) seen from the character; a
+    // point placed from clips stays invalid here, the clips being the engine's.
+    static void ComputeUsePoint(UsePointRecord* record, const WorldEntity* target, const WorldEntity* character);
+    // 0 or 1 by the side of the controller's target the target lies on, 2 when either is
+    // missing or it lies behind.
+    int32_t ClassifySide(const WorldEntity* target) const;
+    // The block's side key and the three keys derived from it.
+    static void SetSideKeys(uint64_t sideKey, UseParameterBlock* block);
+    // The index of the valid point of the target nearest to the owner that no other user
+    // holds, with its placement position; -1 (out untouched) when there is none.
+    static int32_t FindNearestUsePoint(const WorldEntity* target, const WorldEntity* owner, Vec4* out);
     UseRequestRelay* GetRelay() const { return relay; }
 
     // What the character's message handler tells the component.
@@ -125,6 +170,8 @@ public:
     uint32_t refreshes = 0;
     uint32_t rebuilds = 0;
     const HandednessObject* handedness = nullptr;  // not owned
+    UsePointClaim claim;
+    UsePointRecord usePoint;
 
 private:
     int32_t Phase() const {

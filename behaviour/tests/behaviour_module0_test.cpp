@@ -32,6 +32,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/use_data.h"
+#include "engine/world/use_point_claim.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "tasks/held_tasks.h"
@@ -816,8 +817,69 @@ TEST_F(DefaultModuleTest, PartnerStatesActOnTheGroupMembersPartner) {
     Tick();
     EXPECT_EQ(State(), 0) << "no use point of the partner was chosen: no phase runs";
 
+    // A partner with a placed use point: the boarding plays and the state stays until it ends.
+    const UsePointEntry point{0, 0x10, 0, nullptr, 0, 1, 0};
+    const UseLocator locator{0x10, Vec4{1, 0, 0, 1}};
+    use.points = &point;
+    use.pointCount = 1;
+    use.locators = &locator;
+    use.locatorCount = 1;
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&c_);
+    ASSERT_NE(animation, nullptr);
+    animation->graph.blocked = 1;
+    Serve(27);
+    ASSERT_EQ(State(), 6);
+    EXPECT_TRUE(component->IsBoarding());
+    Tick();
+    Tick();
+    EXPECT_EQ(State(), 6) << "boarding";
+    animation->graph.blocked = 0;
+    component->Update();
+    Tick();
+    EXPECT_EQ(State(), 0) << "the boarding action played out";
+
     CharacterGroupRegistry::Clear(registry);
     SetPlayerCharacter(nullptr);
+}
+
+// The approach walks to the target's nearest usable point; after a while in the state, a point
+// that became the nearer one restarts the approach towards it.
+TEST_F(DefaultModuleTest, TheApproachWalksToTheNearestUsablePoint) {
+    WorldEntity object;
+    UseData use;
+    Entity::SetUseData(&object, &use);
+    Transform::InitIdentity(&object.transform);
+    object.transform.position = Vec4{10, 0, 0, 1};
+    Transform::InitIdentity(&c_.transform);
+    const UsePointEntry points[2] = {{0, 0x10, 0, nullptr, 0, 1, 0}, {0, 0x20, 0, nullptr, 0, 1, 0}};
+    const UseLocator locators[2] = {{0x10, Vec4{3, 0, 0, 1}}, {0x20, Vec4{-2, 0, 0, 1}}};
+    use.points = points;
+    use.pointCount = 2;
+    use.locators = locators;
+    use.locatorCount = 2;
+    c_.controlHandle = object.GetHandle();
+    Serve(6);
+    ASSERT_EQ(State(), 21);
+    ASSERT_NE(Task(), nullptr);
+    const auto* move = static_cast<const MoveToTask*>(Task());
+    EXPECT_FLOAT_EQ(LocationRef::GetPosition(move->params.destination).x, 8.0f) << "the nearer point";
+
+    // Another user takes that point: only once the state has lasted does the approach turn.
+    Character other;
+    UsePointClaim claim;
+    ASSERT_TRUE(UsePointClaim::TryClaim(&claim, &other, &object, 1));
+    const TaskNode* first = Task();
+    Tick();
+    EXPECT_EQ(Task(), first) << "too early to look again";
+    SetTime(g_now + Units(151));
+    Tick();
+    ASSERT_EQ(State(), 21);
+    ASSERT_NE(Task(), nullptr);
+    move = static_cast<const MoveToTask*>(Task());
+    EXPECT_FLOAT_EQ(LocationRef::GetPosition(move->params.destination).x, 13.0f) << "the free point";
+    UsePointClaim::TryClaim(&claim, &other, &object, -1);
+    BehaviourModule::StopRunner(module_);
+    Entity::ForgetState(&object);
 }
 
 TEST(DefaultModuleValueTest, AValueIsPublishedUnderTheModulesIdAndCategory) {

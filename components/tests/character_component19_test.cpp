@@ -132,6 +132,117 @@ TEST_F(UsePointComponentTest, EngagingPausesResumesAndEnds) {
     EXPECT_FALSE(component_->IsEngaging());
 }
 
+// The object's points placed at its locators, in the object's frame (turned half round, so
+// its local +x lies at world -x).
+class UsePointChoiceTest : public UsePointComponentTest {
+protected:
+    void SetUp() override {
+        UsePointComponentTest::SetUp();
+        Transform::InitIdentity(&owner_.transform);
+        Transform::InitIdentity(&object_.transform);
+        object_.transform.position = Vec4{10, 0, 0, 1};
+        object_.transform.rotation = Quat{0, 1, 0, 0};
+        use_.points = points_;
+        use_.pointCount = 3;
+        use_.locators = locators_;
+        use_.locatorCount = 2;
+    }
+    void TearDown() override {
+        for (EntityHandle& claimant : use_.claimants) claimant.Clear();
+        UsePointComponentTest::TearDown();
+    }
+    UsePointEntry points_[3] = {{0, 0x10, 0, nullptr, 0, 1, 7}, {0, 0x20, 0, nullptr, 0, 1, 8}, {0, 0x99, 0, nullptr, 0, 1, 9}};
+    UseLocator locators_[2] = {{0x10, Vec4{-2, 0, 0, 1}}, {0x20, Vec4{3, 0, 0, 1}}};
+};
+
+// Every placed point faces the owner alike, so the first free one in the list wins; a point
+// whose locator the object lacks is never placed; the choice claims the point.
+TEST_F(UsePointChoiceTest, TheFirstFreePointFacingTheOwnerIsChosenAndClaimed) {
+    UsePointRecord record;
+    UsePointClaim claim;
+    CharacterComponent19::ChooseUsePoint(component_.get(), &record, &object_, &claim);
+    ASSERT_EQ(record.index, 0);
+    EXPECT_EQ(record.valid, 1);
+    EXPECT_FLOAT_EQ(record.placement.position.x, 12.0f) << "the locator turned with the object";
+    EXPECT_EQ(record.value, 7);
+    EXPECT_EQ(claim.index, 0);
+    EXPECT_EQ(use_.claimants[0].Resolve(), &owner_);
+
+    // Another user holds point 0: the next free one.
+    Character other;
+    UsePointClaim otherClaim;
+    ASSERT_FALSE(UsePointClaim::TryClaim(&otherClaim, &other, &object_, 0)) << "held by the owner";
+    UsePointClaim::TryClaim(&claim, &owner_, &object_, -1);
+    ASSERT_TRUE(UsePointClaim::TryClaim(&otherClaim, &other, &object_, 0));
+    CharacterComponent19::ChooseUsePoint(component_.get(), &record, &object_, nullptr);
+    EXPECT_EQ(record.index, 1);
+    EXPECT_EQ(use_.claimants[1].Resolve(), nullptr) << "without a claim record the claim is let go";
+
+    Vec4 nearest{};
+    EXPECT_EQ(CharacterComponent19::FindNearestUsePoint(&object_, &owner_, &nearest), 1)
+        << "point 0 is held by another";
+    EXPECT_FLOAT_EQ(nearest.x, 7.0f);
+    UsePointClaim::TryClaim(&otherClaim, &other, &object_, -1);
+    EXPECT_EQ(CharacterComponent19::FindNearestUsePoint(&object_, &owner_, &nearest), 1) << "7 is nearer than 12";
+
+    use_.pointCount = 0;
+    CharacterComponent19::ChooseUsePoint(component_.get(), &record, &object_, &claim);
+    EXPECT_EQ(record.index, -1) << "no points, no choice";
+}
+
+// Boarding takes the chosen point, the object and the side, and starts the boarding action;
+// without a point nothing starts.
+TEST_F(UsePointChoiceTest, BoardingStartsAtTheChosenPoint) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&owner_);
+    ASSERT_NE(animation, nullptr);
+    animation->graph.blocked = 1;
+    use_.pointCount = 0;
+    component_->StartBoarding(object_.GetHandle());
+    EXPECT_FALSE(component_->IsBoarding());
+
+    use_.pointCount = 3;
+    component_->StartBoarding(object_.GetHandle());
+    EXPECT_TRUE(component_->IsBoarding());
+    EXPECT_EQ(component_->usePoint.index, 0);
+    EXPECT_EQ(component_->claim.index, 0);
+    EXPECT_EQ(component_->useTarget, object_.GetHandle());
+    EXPECT_EQ(component_->side, 2) << "no controller target to tell the side by";
+    const UseParameterBlock* block = component_->GetController()->GetParameterBlock();
+    EXPECT_EQ(block->sideKey, CharacterComponent19::kSideKeys[2]);
+    EXPECT_NE(block->sideKeys[0], block->sideKeys[1]);
+
+    component_.reset();
+    EXPECT_EQ(use_.claimants[0].Resolve(), nullptr) << "the claim goes with the component";
+}
+
+// The side of the controller's target another object lies on: straight ahead counts as side
+// 1, behind as neither.
+TEST_F(UsePointComponentTest, TheSideFollowsTheYawFromTheControllersTarget) {
+    WorldEntity other;
+    UseData otherUse;
+    Entity::SetUseData(&other, &otherUse);
+    EXPECT_EQ(component_->ClassifySide(&other), 2) << "no controller target";
+    component_->Request(RequestFor(object_));
+    struct Case {
+        Vec4 offset;
+        int32_t side;
+    };
+    const Case cases[] = {
+        {{0, 0, 5, 0}, 1},
+        {{5, 0, 1, 0}, 0},
+        {{-5, 0, 1, 0}, 1},
+        {{0, 0, -5, 0}, 2},
+        {{1, 0, -5, 0}, 2},
+    };
+    for (const Case& k : cases) {
+        other.transform.position = object_.transform.position + k.offset;
+        EXPECT_EQ(component_->ClassifySide(&other), k.side) << k.offset.x << " " << k.offset.z;
+    }
+    WorldEntity plain;
+    EXPECT_EQ(component_->ClassifySide(&plain), 2) << "no use data";
+    Entity::ForgetState(&other);
+}
+
 TEST_F(UsePointComponentTest, AnObjectTakesTheOwnerOnlyWithoutOtherOccupants) {
     Character other;
     EXPECT_TRUE(component_->AcceptsCarrier(object_.GetHandle()));

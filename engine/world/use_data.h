@@ -9,8 +9,28 @@
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 
+// One use point of an object, as the object's use data lists it: its value flag, the locator
+// that places it (0: placed from named clips), its align key (0: the default), its name, its
+// special byte, its kind (0: no use phase) and its value.
+struct UsePointEntry {
+    uint8_t valueFlag = 0;
+    uint64_t locatorKey = 0;
+    uint64_t alignKey = 0;
+    const char* name = nullptr;
+    uint8_t special = 0;
+    int32_t kind = 0;
+    int32_t value = 0;
+};
+
+// A locator of the object's pose presets: a point in the object's frame.
+struct UseLocator {
+    uint64_t key;
+    Vec4 local;
+};
+
 struct UseData {
     static constexpr uint32_t kMaxOccupants = 8;
+    static constexpr uint32_t kMaxUsePoints = 8;
 
     uint64_t typeKey = 0;
     int32_t useMode = 0;
@@ -19,6 +39,14 @@ struct UseData {
     RwLock occupantLock;
     EntityHandle occupants[kMaxOccupants];
     uint32_t occupantCount = 0;
+    // The object's use points (not owned) and its pose presets (not owned).
+    const UsePointEntry* points = nullptr;
+    uint32_t pointCount = 0;
+    const UseLocator* locators = nullptr;
+    uint32_t locatorCount = 0;
+    // Who holds each use point's claim, under the claim lock.
+    SpinLock claimLock;
+    EntityHandle claimants[kMaxUsePoints];
 };
 
 namespace Entity {
