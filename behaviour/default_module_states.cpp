@@ -659,9 +659,17 @@ class State17 : public DefaultModuleState {
 public:
     uint8_t startFlag = 0;
     int32_t entryId = -1;
+    // With no point object held for the character the request becomes a plain move.
     void Enter(const void*) override {
         GetCharacter()->control.reason = kMoveKind;
         SwitchTo(kMoveState);
+    }
+    // Its tasks end, the module-update bit is set and the controller slots go on applying.
+    void Exit() override {
+        Character* character = GetCharacter();
+        AbortAll(character);
+        if (character->behaviourState != nullptr) character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+        if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, true);
     }
 };
 

@@ -35,6 +35,7 @@
 #include "engine/world/use_point_claim.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+#include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 
@@ -1145,6 +1146,29 @@ TEST_F(DefaultModuleTest, ACharacterOfTheSkipClassHoldingItsOwnItemPlacesNothing
     EXPECT_EQ(Task()->descriptor->TypeId(), TaskFC99::kTypeId);
     BehaviourModule::StopRunner(module);
     TaskControllerBase::Clear(placer.taskController);
+}
+
+// The point-object request lets the controller slots apply and, finding no point object,
+// becomes a plain move; the interaction-point request stops them applying when it ends.
+TEST_F(DefaultModuleTest, ThePointRequestsSetAndClearTheApplyFlag) {
+    ASSERT_NE(c_.controllerSlots, nullptr);
+    ControllerSlots::SetApplyFlag(c_.controllerSlots, false);
+    c_.behaviourState->flags = 0;
+    Serve(8);
+    ASSERT_EQ(State(), 9);
+    EXPECT_EQ(c_.control.reason, 2);
+    EXPECT_TRUE(ControllerSlots::GetApplyFlag(c_.controllerSlots));
+    EXPECT_NE(c_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u) << "set when the state was left";
+
+    c_.control.duration = Units(10);
+    Serve(4);
+    ASSERT_EQ(State(), 12);
+    c_.overrideId = 5;
+    ControllerSlots::SetApplyFlag(c_.controllerSlots, true);
+    Serve(9);  // no interaction point in the table: the request ends at once
+    ASSERT_EQ(State(), 0);
+    EXPECT_FALSE(ControllerSlots::GetApplyFlag(c_.controllerSlots));
+    EXPECT_EQ(c_.overrideId, 0u);
 }
 
 // A move sets the request's override id, looks at the distinguished character unless an
