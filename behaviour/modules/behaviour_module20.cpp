@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include "character/class/character.h"
+#include "character/class/shared_settings.h"
+#include "character/core/character_group_registry.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "options/team_index.h"
 #include "knowledge/entries/tracked_record.h"
 #include "tasks/controller_slots.h"
 
@@ -146,10 +151,111 @@ void BehaviourModule20::NoteTargetEvent(const BehaviourModule20* module) {
     SharedHandleTable::Add(SharedHandleTable::Get(), module->owner->GetHandle());
 }
 
+namespace {
+
+// Visits the other live members of the character's pair-kind group, under the registry's
+// shared lock, until the visit answers true; nothing when the character has no group or
+// founded it.
+template <typename Visit>
+bool AnyOtherGroupMember(const Character* character, Visit&& visit) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    RwSharedHold hold(&registry->lock);
+    CharacterGroup* group = nullptr;
+    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group) || group->id == character->scriptId)
+        return false;
+    for (uint32_t i = 0; i < group->members.capacity; ++i) {
+        if (!group->members.occupancy.Test(i)) continue;
+        const auto* record = static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i));
+        const Character* member = Character::CastAny(record->handle.Resolve());
+        if (member != nullptr && member != character && visit(member)) return true;
+    }
+    return false;
+}
+
+// The member investigates too, with no valid primary record, and its runner is past the
+// start and hold states.
+bool InvestigatesBeyondHold(const Character* member) {
+    if (Character::GetPrimaryKnowledgeRecord(member) != nullptr) return false;
+    const BehaviourModule* module = Character::GetActiveModuleConst(member);
+    if (module == nullptr || module->nameId != BehaviourModule20::kNameId) return false;
+    const StateDescriptor* state = module->runner.GetCurrentDescriptor();
+    return state != BehaviourModule20::GetStateDescriptor(BehaviourModule20::kStartState) &&
+           state != BehaviourModule20::GetStateDescriptor(BehaviourModule20::kHoldState);
+}
+
+GameTime StampOf(const KnowledgeEntryBase* record, GameTime* (KnowledgeEntryBase::*read)(GameTime*) const) {
+    GameTime stamp = kNeverTime;
+    (record->*read)(&stamp);
+    return stamp;
+}
+
+}  // namespace
+
+bool BehaviourModule20::MayContinue(const BehaviourModule20* module, const Character* character) {
+    if (Character::GetPrimaryKnowledgeRecord(character) != nullptr) return false;
+    if (Character::GetCoordinator(character) == nullptr) return false;
+    if ((module->flagsA & kAnnouncePending) != 0 || (module->flagsB & kRestartRequested) != 0) return true;
+    const Character* contact = Character::CastAny(module->contact.Resolve());
+    if (contact != nullptr && HoldsRole(contact, kRoleA)) return true;
+    if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return false;
+    if (HoldsRole(character, kRoleA) || HoldsRole(character, kRoleB)) return true;
+    return !AnyOtherGroupMember(character, InvestigatesBeyondHold);
+}
+
+bool BehaviourModule20::IsPartnerUnavailable(const BehaviourModule20* module) {
+    if (Character::GetCoordinator(module->owner) == nullptr) return false;
+    const WorldEntity* partner = module->watchHandle.Resolve();
+    return partner != nullptr && partner->IsInactive();
+}
+
+bool BehaviourModule20::IsNearPartnerOrRecord(const BehaviourModule20* /*module*/, const Character* character) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
+    if (coordinator == nullptr || record == nullptr) return false;
+    const SharedSettingsRecord* settings = GetSharedSettingsRecord();
+    const Vec4 at = character->transform.position;
+    const float d1 = settings->investigationPartnerDistance;
+    if (d1 >= 0.0f) {
+        const MemberHandleSet* members = &coordinator->members;
+        for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+            const Character* member = Character::CastAny(it->Resolve());
+            if (member == nullptr || member == character) continue;
+            if (!member->IsInactive() && !ActorCoordinator::IsEligible(coordinator, member, kRoleB)) continue;
+            if (DistanceSquared3(member->transform.position, at) <= d1 * d1) return true;
+        }
+    }
+    const float d2 = settings->investigationRecordDistance;
+    if (d2 < 0.0f) return false;
+    HandleAndTransform stored;
+    HandleAndTransform::Init(&stored);
+    record->GetPosition(&stored);
+    return DistanceSquared3(stored.transform.position, at) <= d2 * d2;
+}
+
 bool BehaviourModule20::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
-    return Character::GetCoordinator(character) != nullptr &&
-           Character::GetSecondaryKnowledgeRecord(character) != nullptr;
+    uint8_t teamTwo = 0;
+    GetTeamConst2(&teamTwo);
+    if (!TeamRelations::Test(character->team, teamTwo) || !MayContinue(this, character) ||
+        character->IsExcludedFromGroup())
+        return false;
+    if (character->IsBusy()) return false;
+    const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
+    if (record == nullptr || StampOf(record, &KnowledgeEntryBase::GetDuration) < kMinRecordDuration) return false;
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (AnyOtherGroupMember(character, [&](const Character* member) {
+            return ActorCoordinator::IsEligible(coordinator, member, kRoleA) && InvestigatesBeyondHold(member);
+        }))
+        return false;
+    if (ActorCoordinator::IsEligible(coordinator, character, kRoleB) || Character::GetPairedCharacter(character) != nullptr)
+        return true;
+    const GameTime last = StampOf(record, &KnowledgeEntryBase::GetLastStamp);
+    if (investigationStartStamp != kNeverTime && last != kNeverTime && investigationStartStamp < last + kShortWindow)
+        return false;
+    const GameTime now = GetOwnerClock(this)->now;
+    if (IsSubjectOfInterest(record) && now - StampOf(record, &KnowledgeEntryBase::GetFirstStamp) < kShortWindow)
+        return true;
+    return IsNearPartnerOrRecord(this, character);
 }
 
 namespace {
@@ -231,8 +337,55 @@ void BehaviourModule20::ShareRecord(BehaviourModule20* module, bool toAll, std::
 }
 
 bool BehaviourModule20::Update(Character* character) {
-    if ((flagsA & kStopRequested) != 0 || Character::GetCoordinator(character) == nullptr) return false;
-    return BehaviourModule::IsIdle(this);
+    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if ((flagsA & kStopRequested) != 0 || coordinator == nullptr || !MayContinue(this, character)) return false;
+    if (pointDistance < 0.0f && ActorCoordinator::IsEligible(coordinator, character, kRoleB)) {
+        InteractionRecord point;
+        InteractionRecord::Init(&point);
+        if (Character::FindFreeInteractionPoint(character, kRoleBPointKind, &point, false, nullptr, false) &&
+            InteractionRecord::IsValid(&point)) {
+            Transform at;
+            InteractionRecord::GetTransform(&point, &at);
+            pointDistance = Character::NavDistanceTo(character, at.position, 0);
+        }
+    }
+    const bool idle = BehaviourModule::IsIdle(this);
+    const StateDescriptor* state = runner.GetCurrentDescriptor();
+    if (state != GetStateDescriptor(kWaitState) && state != GetStateDescriptor(kSearchState)) {
+        KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
+        bool wait = record == nullptr && !IsPartnerUnavailable(this);
+        if (record != nullptr) {
+            HandleAndTransform stored;
+            HandleAndTransform::Init(&stored);
+            record->GetPosition(&stored);
+            wait = Character::IsTrackedTaggedEntityNearPoint(character, stored.transform.position, kTaggedEntityRadius);
+        }
+        if (wait) {
+            SwitchToState(this, kWaitState);
+            StateRunner::Sync(&runner);
+        }
+        if (Character* paired = Character::CastAny(Character::GetPairedCharacter(character))) {
+            const auto* theirs = dynamic_cast<const KnowledgeEntry*>(Character::GetSecondaryKnowledgeRecord(paired));
+            const auto* ours = dynamic_cast<const KnowledgeEntry*>(record);
+            if (theirs != nullptr && ours != nullptr && theirs->SameAs(ours, false)) {
+                partnerHandle = contact;
+                contact = paired->GetHandle();
+            }
+            paired->pairHandle = EntityHandle{};
+        }
+    }
+    if (!idle) return false;
+    StateRunner::Sync(&runner);
+    if ((flagsB & kRestartRequested) != 0) {
+        SwitchToState(this, kStartState);
+        flagsB &= static_cast<uint8_t>(~kRestartRequested);
+    }
+    if (LockedKeyVector* values = character->GetNamedValues()) {
+        const uint64_t key = kOutsideLeadKey;
+        SortedKeyInsertResult result;
+        LockedKeyVector::InsertOrAssign(values, &result, &key, TypedValue::MakeBool(IsOutsideLeadRole(this, character)));
+    }
+    return true;
 }
 
 void BehaviourModule20::End(Character* character) {
@@ -249,6 +402,10 @@ void BehaviourModule20::End(Character* character) {
     Character::SetInteractionRecord(character, empty, 0);
     investigationStamp = GetOwnerClock(this)->now;
     SharedHandleTable::Remove(SharedHandleTable::Get(), character->GetHandle());
+    if (LockedKeyVector* values = character->GetNamedValues()) {
+        const uint64_t key = kOutsideLeadKey;
+        LockedKeyVector::Remove(values, &key);
+    }
 }
 
 bool BehaviourModule20::IsSubjectOfInterest(const KnowledgeEntryBase* record) {

@@ -66,7 +66,20 @@ public:
     static constexpr uint8_t kShareFromSecond = 0x10;
     static constexpr uint8_t kApproachRunning = 0x02;
 
+    static constexpr int32_t kStartState = 0;
+    static constexpr int32_t kHoldState = 1;
     static constexpr int32_t kSearchState = 5;
+    static constexpr int32_t kWaitState = 9;
+    // The keyed value that tells other code whether the character stands outside the lead.
+    static constexpr uint64_t kOutsideLeadKey = 0x3a7616fd487a873f;
+    // The kind of the interaction point a role-B member measures its way to.
+    static constexpr int32_t kRoleBPointKind = 71;
+    // A record shorter than this, and a window of 300 units around its stamps.
+    static constexpr GameTime kMinRecordDuration = GameTime{30} << 32;
+    static constexpr GameTime kShortWindow = GameTime{300} << 32;
+    // Within this distance of the record's position a tagged tracked entity sends the
+    // character to wait.
+    static constexpr float kTaggedEntityRadius = 3.0f;
     // How much later than the old record a replacing one may be before it escalates (seconds).
     static constexpr double kEscalationSeconds = 30.0;
 
@@ -116,6 +129,13 @@ public:
     void HandOverRecord(Character* character, uint64_t oldKey, uint64_t newKey);
     // Marks the record forgotten in the character's knowledge and in every group member's.
     void ForgetRecord(KnowledgeEntryBase* record);
+    // Whether the character may go on investigating: no valid primary record, a coordinator,
+    // and either a pending announce or restart, a leading contact, a role of its own, or no
+    // other member of its group investigating beyond the start and hold states.
+    static bool MayContinue(const BehaviourModule20* module, const Character* character);
+    // An unavailable or role-B member near the character, or the record's position near it.
+    static bool IsNearPartnerOrRecord(const BehaviourModule20* module, const Character* character);
+    static bool IsPartnerUnavailable(const BehaviourModule20* module);
     // False for no record or a subject of the watchers' class; true unless the record is of kind 1.
     static bool IsSubjectOfInterest(const KnowledgeEntryBase* record);
     // One escalation level up: bit 5, then 6 (which shares the record), then 7.
@@ -142,6 +162,8 @@ public:
     // The character's investigation stamp (the end of its last investigation) and the repeat
     // counter, kept with the character's own module.
     GameTime investigationStamp = kNeverTime;
+    // When the investigate state last began; never before it has.
+    GameTime investigationStartStamp = kNeverTime;
     int32_t repeatCount = 0;
     uint64_t altRecordKey = 0;
     HandleAndTransform altLocation{};

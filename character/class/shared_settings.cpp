@@ -33,6 +33,9 @@ constexpr float kDefaultEvadeLookAhead = 2.0f;
 constexpr float kDefaultEvadeConeAngle = 60.0f;
 constexpr float kDefaultEvadeHeightLimit = 2.0f;
 
+constexpr float kDefaultInvestigationPartnerDistance = 4.0f;
+constexpr float kDefaultInvestigationRecordDistance = 8.0f;
+
 constexpr SharedSettingsRecord kStartValues = {
     0,
     {kDefaultTierCapacities[0], kDefaultTierCapacities[1], kDefaultTierCapacities[2]},
@@ -67,7 +70,9 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultEvadeConeAngle,
     kDefaultEvadeHeightLimit,
     kDefaultSharedSettingsValue,
-    0};
+    0,
+    kDefaultInvestigationPartnerDistance,
+    kDefaultInvestigationRecordDistance};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};

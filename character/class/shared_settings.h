@@ -62,6 +62,11 @@ struct SharedSettingsRecord {
     // Set: the watcher query counts only watchers tracking the character while it follows or
     // is watched by its primary record's subject in the global mode.
     uint8_t watchRule;
+    // What group investigation reads: within what distance an unavailable or role-B member
+    // keeps a member investigating, and within what distance the investigated record's
+    // position does (negative: not asked).
+    float investigationPartnerDistance;
+    float investigationRecordDistance;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -19,6 +19,7 @@ void ReleaseGroup(CharacterGroup* group) {
     SlotPool::Destroy(&group->members);
     SlotPool::Construct(&group->members);
     group->kind = -1;
+    group->id = 0;
 }
 
 }  // namespace
@@ -29,6 +30,7 @@ void CharacterGroupRegistry::Init(CharacterGroupRegistry* registry) {
         if (group.members.base != nullptr) SlotPool::Destroy(&group.members);
         SlotPool::Construct(&group.members);
         group.kind = -1;
+        group.id = 0;
     }
     registry->lock.UnlockExclusive();
 }
@@ -67,7 +69,10 @@ bool CharacterGroupRegistry::AddCharacter(CharacterGroupRegistry* registry, int3
         if (auto* member = static_cast<CharacterGroupMember*>(SlotPool::Alloc(&group.members))) {
             EntityHandle::FromEntity(&member->handle, character);
             member->role = role;
-            if (group.kind == -1) group.state = CharacterGroup::kNewGroupState;
+            if (group.kind == -1) {
+                group.state = CharacterGroup::kNewGroupState;
+                group.id = character->scriptId;
+            }
             group.kind = kind;
             added = true;
         }

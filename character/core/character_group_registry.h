@@ -24,6 +24,7 @@ struct CharacterGroup {
 
     int32_t kind;  // 0 to 2; -1 while the group is unused
     uint8_t state;  // kNewGroupState when the group is first used
+    uint64_t id;    // the script id of the character that first filled the group; 0 while unused
     SlotPool members;
 };
 

@@ -151,6 +151,11 @@ public:
     virtual GameTime* StampD(GameTime* out, int32_t index) const;
     virtual GameTime* GetStampE(GameTime* out, int32_t index) const;
     virtual GameTime* GetStampF(GameTime* out) const;
+    // How long the record has been held, and when its subject was first and last noted;
+    // never while the record keeps none.
+    virtual GameTime* GetDuration(GameTime* out) const { return &(*out = kNeverTime); }
+    virtual GameTime* GetFirstStamp(GameTime* out) const { return &(*out = kNeverTime); }
+    virtual GameTime* GetLastStamp(GameTime* out) const { return &(*out = kNeverTime); }
     virtual void SetFloatA(float /*value*/, uint8_t /*flag*/) {}
     virtual void SetFloatB(float /*value*/) {}
     virtual void SetFloatC(float /*value*/) {}

@@ -6,6 +6,8 @@
 #include "behaviour/behaviour_module_kinds.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "character/class/character.h"
+#include "character/core/character_group_registry.h"
+#include "options/team_index.h"
 #include "engine/core/assert.h"
 #include "engine/world/messages.h"
 #include "knowledge/actor_coordinator.h"
@@ -52,6 +54,34 @@ protected:
         return message;
     }
 
+    // A record about a plain character, of kind 3, at x on the ground, held `duration` and
+    // first noted at `firstStamp`.
+    class StampedRecord : public KnowledgeEntryBase {
+    public:
+        HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+            HandleAndTransform::Init(out);
+            out->transform.position = Vec4{x, 0.0f, 0.0f, 1.0f};
+            return out;
+        }
+        GameTime* GetDuration(GameTime* out) const override { return &(*out = duration); }
+        GameTime* GetFirstStamp(GameTime* out) const override { return &(*out = firstStamp); }
+        float x = 0.0f;
+        GameTime duration = kNeverTime;
+        GameTime firstStamp = kNeverTime;
+    };
+    class InvestigatedKnowledge : public ActorKnowledge {
+    public:
+        InvestigatedKnowledge() : ActorKnowledge(0) { record.Kind = 3; }
+        KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+        StampedRecord record;
+        KnowledgeEntryBase* secondary = &record;
+    };
+    InvestigatedKnowledge* GiveRecord(Character& c) {
+        auto* knowledge = new InvestigatedKnowledge;  // the character owns it
+        c.knowledge = knowledge;
+        return knowledge;
+    }
+
     ScopedAssertThrow assertThrow_;
     Character characters_[2];
     Module* modules_[2] = {};
@@ -74,9 +104,95 @@ TEST_F(GroupInvestigationTest, ActivationStartsAfreshAndTheModuleRunsOnlyInACoor
     EXPECT_FALSE(module->contact.IsValid());
     EXPECT_FALSE(module->Update(&characters_[0])) << "no coordinator";
     JoinCoordinator();
+    EXPECT_FALSE(module->Update(&characters_[0])) << "nothing to investigate";
+    InvestigatedKnowledge* knowledge = GiveRecord(characters_[0]);
     EXPECT_TRUE(module->Update(&characters_[0]));
+    StateRunner::Sync(&module->runner);
+    EXPECT_EQ(module->runner.GetCurrentDescriptor(), Module::GetStateDescriptor(0));
+
+    // Losing the record sends the runner to wait; with the leader's role the module goes on.
+    knowledge->secondary = nullptr;
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+    module->flagsA |= Module::kAnnouncePending;
+    EXPECT_TRUE(module->Update(&characters_[0]));
+    StateRunner::Sync(&module->runner);
+    EXPECT_EQ(module->runner.GetCurrentDescriptor(), Module::GetStateDescriptor(Module::kWaitState));
     module->OnSwitchRequest(&characters_[0], "", "");
     EXPECT_FALSE(module->Update(&characters_[0]));
+}
+
+// A record that another character of the group investigates beyond its start keeps this one
+// out, unless this one leads or founded the group; a valid primary record ends it at once.
+TEST_F(GroupInvestigationTest, AnotherMemberInvestigatingBeyondItsStartKeepsTheCharacterOut) {
+    JoinCoordinator();
+    GiveRecord(characters_[0]);
+    characters_[0].scriptId = 1;
+    characters_[1].scriptId = 2;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[1]));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[0]));
+    characters_[1].activeModule = modules_[1];
+    Module* module = modules_[0];
+    EXPECT_FALSE(Module::MayContinue(module, &characters_[0])) << "the other member's runner is in no state";
+    Module::SwitchToState(modules_[1], Module::kStartState);
+    StateRunner::Sync(&modules_[1]->runner);
+    EXPECT_TRUE(Module::MayContinue(module, &characters_[0])) << "it starts";
+    Module::SwitchToState(modules_[1], Module::kHoldState);
+    StateRunner::Sync(&modules_[1]->runner);
+    EXPECT_TRUE(Module::MayContinue(module, &characters_[0])) << "it holds";
+    Module::SwitchToState(modules_[1], Module::kSearchState);
+    StateRunner::Sync(&modules_[1]->runner);
+    EXPECT_FALSE(Module::MayContinue(module, &characters_[0]));
+    EXPECT_EQ(registry->lock.SharedDepthOfThisThread(), 0);
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleB, 0));
+    EXPECT_TRUE(Module::MayContinue(module, &characters_[0])) << "a role of its own";
+    ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleB);
+    module->flagsB |= Module::kRestartRequested;
+    EXPECT_TRUE(Module::MayContinue(module, &characters_[0])) << "a restart is pending";
+    CharacterGroupRegistry::Clear(registry);
+}
+
+TEST_F(GroupInvestigationTest, ActivationWantsALongEnoughRecordAndThenAFreshSubjectOrOneNearby) {
+    JoinCoordinator();
+    uint8_t teamTwo = 0;
+    GetTeamConst2(&teamTwo);
+    characters_[0].team = 1;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, teamTwo, true);
+    EntityClock clock{0, GameTime{10000} << 32, 0};
+    characters_[0].clock = &clock;
+    InvestigatedKnowledge* knowledge = GiveRecord(characters_[0]);
+    StampedRecord& record = knowledge->record;
+    characters_[1].transform.position = Vec4{100.0f, 0.0f, 0.0f, 1.0f};
+    // Role B is taken: the character cannot start by taking it.
+    ASSERT_TRUE(ActorCoordinator::SetRoleLimit(&coordinator_, Module::kRoleB, 1));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[1], Module::kRoleB, 0));
+    const GameTime unit = GameTime{1} << 32;
+    const struct {
+        const char* what;
+        GameTime duration;
+        GameTime firstAge;
+        float recordX;
+        bool activates;
+    } cases[] = {
+        {"a record held too briefly", 29 * unit, 10 * unit, 100.0f, false},
+        {"a fresh subject", 30 * unit, 299 * unit, 100.0f, true},
+        {"an old subject far away", 30 * unit, 300 * unit, 100.0f, false},
+        {"an old subject near its record", 30 * unit, 300 * unit, 7.0f, true},
+    };
+    uint64_t value = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        record.duration = k.duration;
+        record.firstStamp = clock.now - k.firstAge;
+        record.x = k.recordX;
+        EXPECT_EQ(modules_[0]->CanActivate(&characters_[0], &value), k.activates);
+    }
+    ActorCoordinator::DropRole(&coordinator_, &characters_[1], Module::kRoleB);
+    EXPECT_TRUE(modules_[0]->CanActivate(&characters_[0], &value)) << "a free role B starts it at once";
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, teamTwo, false);
+    EXPECT_FALSE(modules_[0]->CanActivate(&characters_[0], &value)) << "a faction that team 2 does not concern";
+    TeamRelations::Reset(TeamRelations::GetTable());
 }
 
 TEST_F(GroupInvestigationTest, TheSharedTableHoldsEachHandleOnceAndAtMost32) {
