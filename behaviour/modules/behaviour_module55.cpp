@@ -267,8 +267,9 @@ bool PointStateObject::PointTick() {
     const TaskNode* move = Character::GetCurrentMoveToTask(character);
     if (move != nullptr && TaskNode::GetStatus(move) != kTaskFinished) {
         if (TaskNode::GetStatus(move) != kTaskCompleted) return true;
-        // No target record is kept for an arrival to use, so the search starts again.
-        const bool usable = character->GetCurrentTarget() != nullptr;
+        // An arrival at a target that is missing or done searches again.
+        const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+        const bool usable = target != nullptr && target->done == 0;
         SwitchTo(module, usable ? &BehaviourModule55::kReactState : &BehaviourModule55::kPointState);
         return true;
     }

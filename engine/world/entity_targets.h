@@ -24,6 +24,8 @@ struct EngineObject {
     Vec4 anchorOffset;
     // 1 while the object is busy (an action on it runs in mode 1).
     int32_t stateWord = 0;
+    // Set once what a character came to the object for is done: arriving there starts nothing.
+    uint8_t done = 0;
 
     static bool Admits(const EngineObject* object, const WorldEntity* character) {
         return object->requiresAdmission == 0 || object->admitted == character;

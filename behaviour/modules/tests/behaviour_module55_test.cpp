@@ -7,6 +7,7 @@
 #include "engine/core/assert.h"
 #include "engine/data/data_ref.h"
 #include "engine/data/named_ref.h"
+#include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/interaction.h"
 #include "engine/world/messages.h"
@@ -59,6 +60,13 @@ class PrimaryKnowledge : public CharacterKnowledge {
 public:
     KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
     KnowledgeEntryBase* primary = nullptr;
+};
+
+// An owner whose current target the test sets.
+class TargetingOwner : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    EngineObject* target = nullptr;
 };
 
 class IdleForMode : public Character {
@@ -114,7 +122,7 @@ protected:
     ScopedAssertThrow assertThrow_;
     CharacterDefinition definition_{};
     EntityClock clock_{0, GameTime{100000} << 32, 0};
-    Character owner_;
+    TargetingOwner owner_;
     Watcher watcher_;
     CharacterKnowledge* knowledge_ = nullptr;
     AboutEntry entry_;
@@ -233,6 +241,52 @@ TEST_F(Module55Test, APointIsTakenAndWatchersAtThePointSendTheCharacterOn) {
     watcher_.transform.position = At(25.0f);
     EXPECT_FALSE(StateRunner::TickCurrent(&module.runner)) << "nobody within the outer radius";
     StateRunner::Destroy(&module.runner);
+    ObjectId::Forget(&object);
+}
+
+TEST_F(Module55Test, AnArrivalReactsOnlyToATargetThatIsNotDone) {
+    EngineObject object{};
+    ObjectId::Make(&object);
+    Transform place;
+    Transform::InitIdentity(&place);
+    place.position = At(-30.0f);
+    InteractionPoints::PlaceOnObject(1, place, BehaviourModule55::kPointKind, object.id);
+    watcher_.transform.position = At(1.0f);
+    EngineObject target{};
+    const struct {
+        const char* what;
+        EngineObject* target;
+        uint8_t done;
+        const StateDescriptor* next;
+    } cases[] = {
+        {"no current target", nullptr, 0, &BehaviourModule55::kPointState},
+        {"a target still to act on", &target, 0, &BehaviourModule55::kReactState},
+        {"a target that is done", &target, 1, &BehaviourModule55::kPointState},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        BehaviourModule55 module;
+        BehaviourModule::Init(&module, &owner_, 55);
+        owner_.target = k.target;
+        target.done = k.done;
+        module.Activate(&owner_, 0, 0);
+        StateRunner::Sync(&module.runner);
+        TaskNode* move = Character::GetCurrentMoveToTask(&owner_);
+        ASSERT_NE(move, nullptr);
+        TaskNode::Complete(move);
+        EXPECT_TRUE(StateRunner::TickCurrent(&module.runner));
+        StateRunner::Sync(&module.runner);
+        ASSERT_NE(module.runner.current, nullptr);
+        EXPECT_EQ(module.runner.current->descriptor, k.next);
+        module.End(&owner_);
+        BehaviourModule::StopRunner(&module);
+        TaskControllerBase::CancelCurrent(owner_.taskController);
+        StateRunner::Destroy(&module.runner);
+        InteractionRecord empty;
+        InteractionRecord::Init(&empty);
+        Character::SetInteractionRecord(&owner_, empty, 0);
+    }
+    owner_.target = nullptr;
     ObjectId::Forget(&object);
 }
 
