@@ -78,8 +78,10 @@ void BlockHeap::Init(void* base, size_t size) {
     BindRange(start, size);
     capacity_ = size;
     front_ = kHeaderBytes + ExtraHeaderBytes();
-    // A cached block is placed without the hooks of a derived kind, so only a kind without them caches.
-    const bool caches = CachesBlocks() && ExtraHeaderBytes() == 0 && cacheIndex_ >= 0;
+    const bool caches = cacheIndex_ >= 0;
+    // The inline paths place a block right after its header and call no hooks: a kind with room
+    // of its own goes through the checked paths, which do both.
+    cachePlace_ = caches && front_ == kHeaderBytes ? cacheIndex_ : kCacheTableSize;
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);
         const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));
@@ -179,6 +181,7 @@ char* BlockHeap::TakeStartLocked(int32_t cls) {
     const size_t classBytes = ClassBytes(cls);
     if (classBytes > capacity_ - carved_) return nullptr;
     char* start = RangeBase() + carved_;
+    if (front_ != kHeaderBytes) OnBlockCarved(start, cls);
     carved_ += classBytes;
     highWater_ = std::max<uint64_t>(highWater_, carved_);
     (cls < kBucketCount ? bucketUsage_[cls] : furtherUsage_) += classBytes;
@@ -239,19 +242,25 @@ void* BlockHeap::CheckedAlloc(size_t size, size_t alignment) {
     return Heap::Alloc(size, alignment);
 }
 
-void BlockHeap::CheckedFree(void* block, size_t size, size_t alignment) {
+bool BlockHeap::CheckedFree(void* block, size_t size, size_t alignment) {
     Heap::Free(block, size, alignment);
+    return true;
+}
+
+bool BlockHeap::DrainAfterFree(ThreadCache& cache, int32_t cls) {
+    DrainCache(cache, cls);
+    return true;
 }
 
 bool BlockHeap::FreeIfMine(void* block, size_t size, size_t alignment) {
     if (!Initialised() || !InRange(block, RangeBase(), RangeSize())) return false;
-    Free(block, size, alignment);
-    return true;
+    return FreeHere(block, size, alignment);
 }
 
-// Defined ahead of the checked paths so that both inline it.
+// Defined ahead of the checked paths so that both inline it. Only a class that is cached
+// asks, so the heap has a place of its own.
 inline BlockHeap::ThreadCache* BlockHeap::CacheOfThisThread() {
-    ThreadCache& cache = threadCaches_[cachePlace_];
+    ThreadCache& cache = threadCaches_[cacheIndex_];
     if (cache.heap.load(std::memory_order_relaxed) == this) return &cache;
     return AttachThisThread();
 }
@@ -265,11 +274,11 @@ void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location l
     cache->lists[cls] = node->next;
     CountPopped(*cache, cls, 1);
     AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
-    // A caching kind has no hooks and no room of its own in front of the header.
     char* start = reinterpret_cast<char*>(node);
-    char* user = AlignUp(start + kHeaderBytes, alignment);
+    char* user = AlignUp(start + front_, alignment);
     *reinterpret_cast<BlockHeader*>(user - kHeaderBytes) = {kBlockMagic, cls,
                                                             static_cast<uint64_t>(user - start)};
+    if (front_ != kHeaderBytes) OnBlockTaken(user, size, loc);
     return user;
 }
 
@@ -281,11 +290,12 @@ void BlockHeap::GiveBlock(void* block) {
     const bool live = InRange(block, RangeBase(), RangeSize()) && user - kHeaderBytes >= RangeBase() &&
                       header->magic == kBlockMagic && Cached(header->cls) &&
                       header->offset <= static_cast<uint64_t>(user - RangeBase());
-    // Anything else takes the checked path: big classes, a kind that does not cache, and faults.
+    // Anything else takes the checked path: big classes and faults.
     if (!live) return Heap::GiveBlock(block);
     const int32_t cls = header->cls;
     char* start = user - header->offset;
     header->magic = 0;
+    if (front_ != kHeaderBytes) OnBlockGiven(user);
     const auto bytes = static_cast<int64_t>(ClassBytes(cls));
     ThreadCache* cache = CacheOfThisThread();
     if (!cache) {

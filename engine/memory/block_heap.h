@@ -19,7 +19,8 @@
 // heap's lock only to refill or drain its cache, and to carve new blocks. A block freed on
 // another thread than the one that took it goes to the freeing thread's cache. Reports of
 // use add the threads' shares (see engine/memory/use_share.h); free-block counts include
-// the cached blocks.
+// the cached blocks. A kind that keeps room of its own in front of each block caches too,
+// through the checked paths, which place the block after that room and call its hooks.
 class BlockHeap : public Heap {
 public:
     static constexpr int32_t kBucketCount = 24;
@@ -65,14 +66,25 @@ protected:
     bool DoCheck() const override;
     void DoForget() override;
 
-    // False for a kind that records every block under the lock: it keeps no thread caches.
-    virtual bool CachesBlocks() const { return true; }
-    // Room a derived kind keeps in front of the block header.
+    // Room a derived kind keeps at the start of each block, in front of the block header. Its
+    // first kFreeLinkBytes hold the links of a free block; the rest is the kind's own.
     virtual size_t ExtraHeaderBytes() const { return 0; }
+    // A block of class `cls` carved at `start`, with the lock held; the class never changes.
+    virtual void OnBlockCarved(char* start, int32_t cls) { (void)start, (void)cls; }
+    // A block handed out and given back, on whatever thread does so; the block header (class
+    // and offset from the start) is in place in both.
     virtual void OnBlockTaken(char* user, size_t size, std::source_location loc) {
         (void)user, (void)size, (void)loc;
     }
     virtual void OnBlockGiven(char* user) { (void)user; }
+
+    // Bytes a free block's links take at its start.
+    static constexpr size_t kFreeLinkBytes = 24;
+    static size_t ClassBytes(int32_t cls) { return size_t{32} << cls; }
+    // The bytes carved so far, from the range's base; lock held.
+    size_t CarvedLocked() const { return carved_; }
+    // Where the live block `user` starts.
+    static char* BlockStart(char* user);
 
 private:
     struct FreeNode {
@@ -82,7 +94,6 @@ private:
 
     // Classes 0 to 7 (32 bytes to 4 KB) may be cached.
     static constexpr int32_t kCachedClasses = 8;
-    static size_t ClassBytes(int32_t cls) { return size_t{32} << cls; }
     static int32_t SmallClass(size_t size);
     // The largest request, at the least alignment, that a cached class holds.
     static constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
@@ -127,9 +138,13 @@ private:
             std::memory_order_relaxed);
     }
 
-    // The checked paths, out of line so that the fast paths save no registers for them.
+    // The checked paths, out of line so that the fast paths save no registers for them. Each
+    // free path returns true, so that a caller that answers whether the block was its own
+    // reaches them by a jump.
     [[gnu::noinline, gnu::cold]] void* CheckedAlloc(size_t size, size_t alignment);
-    [[gnu::noinline, gnu::cold]] void CheckedFree(void* block, size_t size, size_t alignment);
+    [[gnu::noinline, gnu::cold]] bool CheckedFree(void* block, size_t size, size_t alignment);
+    [[gnu::noinline]] bool DrainAfterFree(ThreadCache& cache, int32_t cls);
+    [[gnu::always_inline]] bool FreeHere(void* block, size_t size, size_t alignment);
 
     // The class that holds `size` bytes at `alignment`; -1 when none does.
     int32_t ClassFor(size_t size, size_t alignment) const {
@@ -163,7 +178,9 @@ private:
     void DetachCaches();
     int64_t SignedUseLocked() const;
 
-    // This thread's caches, by the heaps' places. Kept in the thread's own storage so that
+    // This thread's caches, by the heaps' places (a kind with room of its own in front of its
+    // blocks looks in the place of no heap on the fast paths, and in its own on the checked
+    // ones). Kept in the thread's own storage so that
     // finding one is an offset from the thread pointer: the engine is linked into programs,
     // never loaded at run time, so that offset is fixed and finding it takes no call. The last
     // place belongs to no heap: a heap that found no place of its own looks there and never
@@ -222,7 +239,15 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     return reinterpret_cast<char*>(node) + kHeaderBytes;
 }
 
+inline char* BlockHeap::BlockStart(char* user) {
+    return user - reinterpret_cast<const BlockHeader*>(user - kHeaderBytes)->offset;
+}
+
 inline void BlockHeap::Free(void* block, size_t size, size_t alignment) {
+    FreeHere(block, size, alignment);
+}
+
+inline bool BlockHeap::FreeHere(void* block, size_t size, size_t alignment) {
     ThreadCache& cache = threadCaches_[cachePlace_];
     const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(RangeBase());
     const bool inside = offset < RangeSize() && offset >= kHeaderBytes && offset % kHeaderBytes == 0;
@@ -243,5 +268,6 @@ inline void BlockHeap::Free(void* block, size_t size, size_t alignment) {
     CountPushed(cache, cls, 1);
     TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
     if (CachedCount(cache, cls) > cacheLimits_[cls]) [[unlikely]]
-        DrainCache(cache, cls);
+        return DrainAfterFree(cache, cls);
+    return true;
 }

@@ -8,7 +8,10 @@
 
 #include "engine/memory/block_heap.h"
 
-// A block heap that keeps every live block's call site, so leaks can be listed.
+// A block heap that keeps every live block's call site, so leaks can be listed. Each block
+// carries its own record at its start, written by whichever thread takes or gives it back, so
+// keeping the records takes no lock and the blocks go through the thread caches like any block
+// heap's; the list is read by walking the carved blocks.
 class BlockHeapEx : public BlockHeap {
 public:
     struct LiveBlock {
@@ -17,17 +20,16 @@ public:
         size_t size;
     };
     using BlockHeap::BlockHeap;
+    // The live blocks, in the order they lie in the heap. Blocks taken or given back while it
+    // runs may or may not be listed.
     std::vector<LiveBlock> LiveBlocks() const;
 
 protected:
-    // Every block is entered in the live list under the lock, so nothing is cached.
-    bool CachesBlocks() const override { return false; }
     size_t ExtraHeaderBytes() const override;
+    void OnBlockCarved(char* start, int32_t cls) override;
     void OnBlockTaken(char* user, size_t size, std::source_location loc) override;
     void OnBlockGiven(char* user) override;
-    void DoForget() override;
 
 private:
     struct Track;
-    Track* live_ = nullptr;
 };

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -240,3 +242,42 @@ TEST_F(HeapThreadsTest, DefaultHeapCountsBlocksOfThreadsThatEnded) {
 }
 
 }  // namespace
+
+// The call-site records of a block heap that keeps them follow blocks taken on one thread and
+// given back on another: the list holds exactly the blocks still live, with their sizes.
+TEST_F(HeapThreadsTest, BlockHeapExListsExactlyTheLiveBlocksOfThreadsFreeingEachOthers) {
+    BlockHeapEx heap("block-ex");
+    heap.Init(AllocateRegionBlock(64 * kMb, 203), 64 * kMb);
+    std::vector<Block> blocks[kThreads];
+    std::barrier sync(kThreads);
+    auto work = [&](int t) {
+        for (int i = 0; i < kBlocksPerThread; ++i) {
+            const size_t size = SizeOf(t, i);
+            blocks[t].push_back({static_cast<unsigned char*>(heap.Allocate(size, 16)), size, 0});
+        }
+        sync.arrive_and_wait();
+        // Every other block of the next thread's goes back here; the rest stay live.
+        const std::vector<Block>& theirs = blocks[(t + 1) % kThreads];
+        for (size_t i = 0; i < theirs.size(); i += 2) heap.Free(theirs[i].at, theirs[i].size, 16);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    for (std::thread& thread : threads) thread.join();
+
+    std::multiset<size_t> expected;
+    for (const std::vector<Block>& mine : blocks) {
+        for (size_t i = 1; i < mine.size(); i += 2) expected.insert(mine[i].size);
+    }
+    std::multiset<size_t> listed;
+    for (const BlockHeapEx::LiveBlock& block : heap.LiveBlocks()) {
+        listed.insert(block.size);
+        EXPECT_NE(std::string(block.file).find("heap_threads_test"), std::string::npos);
+    }
+    EXPECT_EQ(listed, expected);
+    for (const std::vector<Block>& mine : blocks) {
+        for (size_t i = 1; i < mine.size(); i += 2) heap.Free(mine[i].at, mine[i].size, 16);
+    }
+    EXPECT_TRUE(heap.LiveBlocks().empty());
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
