@@ -1258,16 +1258,11 @@ JobLocalSlot RegisterJobLocal(size_t bytes, std::source_location loc) {
     return static_cast<JobLocalSlot>(offset);
 }
 
-// Never inlined, like CurrentHost: its caller may wait and go on on another thread.
-[[gnu::noinline]] void* GetJobLocal(JobLocalSlot slot) {
-    asm volatile("" ::: "memory");
-    const Host* host = t_host;
-    Fiber* fiber = host ? host->current : nullptr;
-    if (!fiber) return t_threadLocals + slot;
-    // Every heap allocation comes here: a job whose storage is already zeroed returns at once.
-    const size_t registered = g_jobLocalUsed.load(std::memory_order_relaxed);
-    if (!fiber->localsStale && fiber->localsZeroed >= registered) [[likely]]
-        return fiber->locals + slot;
+namespace {
+
+// Zeroes the running job's storage that it has not yet touched: out of line, so that the
+// common return saves no registers.
+[[gnu::noinline]] void* ZeroJobLocals(Fiber* fiber, JobLocalSlot slot) {
     if (fiber->localsStale) {
         fiber->localsZeroed = 0;
         fiber->localsStale = false;
@@ -1277,6 +1272,21 @@ JobLocalSlot RegisterJobLocal(size_t bytes, std::source_location loc) {
         std::memset(fiber->locals + fiber->localsZeroed, 0, used - fiber->localsZeroed);
         fiber->localsZeroed = used;
     }
+    return fiber->locals + slot;
+}
+
+}  // namespace
+
+// Never inlined, like CurrentHost: its caller may wait and go on on another thread.
+[[gnu::noinline]] void* GetJobLocal(JobLocalSlot slot) {
+    asm volatile("" ::: "memory");
+    const Host* host = t_host;
+    Fiber* fiber = host ? host->current : nullptr;
+    if (!fiber) return t_threadLocals + slot;
+    // Every heap allocation comes here: a job whose storage is already zeroed returns at once.
+    if (fiber->localsStale || fiber->localsZeroed < g_jobLocalUsed.load(std::memory_order_relaxed))
+        [[unlikely]]
+        return ZeroJobLocals(fiber, slot);
     return fiber->locals + slot;
 }
 

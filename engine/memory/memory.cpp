@@ -188,9 +188,21 @@ struct HeapScopeStack {
     uintptr_t top = 0;
 };
 
+// The scopes' slot, once registered: read with one load on every allocation and free, where a
+// function-local static would add its guard's check and a call path that saves registers.
+constinit std::atomic<JobLocalSlot> g_scopeSlot{-1};
+
+[[gnu::noinline, gnu::cold]] JobLocalSlot RegisterScopeSlot() {
+    static const JobLocalSlot slot = RegisterJobLocal(sizeof(HeapScopeStack));
+    g_scopeSlot.store(slot, std::memory_order_release);
+    return slot;
+}
+
 // The scopes belong to the running job, which may wait and go on on another worker.
 inline HeapScopeStack& HeapScopes() {
-    static const JobLocalSlot slot = RegisterJobLocal(sizeof(HeapScopeStack));
+    JobLocalSlot slot = g_scopeSlot.load(std::memory_order_acquire);
+    if (slot < 0) [[unlikely]]
+        slot = RegisterScopeSlot();
     return *static_cast<HeapScopeStack*>(GetJobLocal(slot));
 }
 
