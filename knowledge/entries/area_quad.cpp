@@ -2,9 +2,14 @@
 
 #include <cmath>
 
+#include "engine/render/debug_draw.h"
+
 namespace {
 
 constexpr float kMinEdgeLength = 1.0e-4f;
+constexpr Vec4 kLift{0.0f, 0.1f, 0.0f, 0.0f};
+constexpr uint32_t kEdgeAColour = 0xffff0000;
+constexpr uint32_t kEdgeBColour = 0xff0000ff;
 
 // The projection of `v` on `edge` lies in [0, |edge|].
 bool WithinEdge(const Vec4& v, const Vec4& edge) {
@@ -28,4 +33,19 @@ bool WithinEdge(const Vec4& v, const Vec4& edge) {
 bool AreaQuad::Contains(const AreaQuad* area, const Vec4& point) {
     const Vec4 v = point - area->origin;
     return WithinEdge(v, area->edgeA) && WithinEdge(v, area->edgeB);
+}
+
+void AreaQuad::DebugDraw(const AreaQuad* area) {
+    const Vec4 origin = area->origin + kLift;
+    DebugDrawParams params;
+    DebugDraw::InitParams(&params);
+    params.colour = kEdgeAColour;
+    DebugDraw::DrawLine(params, origin, origin + area->edgeA);
+    params.colour = kEdgeBColour;
+    DebugDraw::DrawLine(params, origin, origin + area->edgeB);
+    const Vec4 corner = origin + area->edgeA + area->edgeB;
+    params.colour = kEdgeAColour;
+    DebugDraw::DrawPoint(params, corner);
+    params.colour = kEdgeBColour;
+    DebugDraw::DrawPoint(params, corner);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "character/variants/character_variants.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/registry_entries.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
@@ -25,6 +26,23 @@ TEST(AreaQuadContains, PointsMustProjectOntoBothEdgesWithinTheirLengths) {
     const AreaQuad flat{Vec4{0, 0, 0, 1}, Vec4{4, 0, 0, 0}, Vec4{}};
     EXPECT_TRUE(AreaQuad::Contains(&flat, Vec4{0, 0, 0, 1}));
     EXPECT_FALSE(AreaQuad::Contains(&flat, Vec4{1, 0, 0, 1}));
+}
+
+TEST(AreaQuadDraw, EdgesInTheirColoursAndAMarkerOfEachAtTheFarCorner) {
+    DebugDraw::Clear();
+    const AreaQuad area{Vec4{1, 0, 1, 1}, Vec4{4, 0, 0, 0}, Vec4{0, 0, 2, 0}};
+    AreaQuad::DebugDraw(&area);
+    ASSERT_EQ(DebugDraw::LineCount(), 2u);
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xffff0000u);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(0).to.x, 5.0f);
+    EXPECT_EQ(DebugDraw::LineAt(1).colour, 0xff0000ffu);
+    EXPECT_FLOAT_EQ(DebugDraw::LineAt(1).to.z, 3.0f);
+    ASSERT_EQ(DebugDraw::SphereCount(), 2u);
+    EXPECT_EQ(DebugDraw::SphereAt(0).colour, 0xffff0000u);
+    EXPECT_EQ(DebugDraw::SphereAt(1).colour, 0xff0000ffu);
+    EXPECT_FLOAT_EQ(DebugDraw::SphereAt(1).centre.x, 5.0f);
+    EXPECT_FLOAT_EQ(DebugDraw::SphereAt(1).centre.z, 3.0f);
+    DebugDraw::Clear();
 }
 
 // A container that keeps one area about every subject.
