@@ -823,7 +823,10 @@ public:
         }
         AbortAll(character);
         if (TargetWaits()) {
-            Module::ReturnToDefault(GetModule(), character);
+            // An override priority or the second override holds the stand as it is.
+            const bool held = character->GetOverridePriority() != Character::kNoOverridePriority ||
+                              character->IsHeldByOverride();
+            if (!held) Module::ReturnToDefault(GetModule(), character);
             return true;
         }
         EndRequest();

@@ -1148,6 +1148,42 @@ TEST_F(DefaultModuleTest, ACharacterOfTheSkipClassHoldingItsOwnItemPlacesNothing
     TaskControllerBase::Clear(placer.taskController);
 }
 
+// A stand the request target waits for goes back to the default once no aim is kept, unless
+// an override priority holds it; without the wait it ends at once.
+TEST_F(DefaultModuleTest, AWaitedForStandEndsUnlessAnOverrideHoldsIt) {
+    TargetCharacter waiting;
+    struct Case {
+        const char* what;
+        uint8_t waitBit;
+        int32_t priority;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"no wait: ends at once", 0, Character::kNoOverridePriority, 0},
+        {"waited for", 1, Character::kNoOverridePriority, 0},
+        {"waited for under an override priority", 1, 1, 7},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c_.control = CharacterControlRecord{};
+        c_.controlHandle = waiting.GetHandle();
+        c_.overridePriority = k.priority;
+        Serve(14);
+        c_.control.flagBits = k.waitBit;  // posting cleared it; the wrapper sets it after
+        c_.controlHandle = waiting.GetHandle();
+        if (k.waitBit == 0) {
+            EXPECT_EQ(State(), 0);
+            continue;
+        }
+        BehaviourModule::StopRunner(module_);
+        Module::SwitchToState(module_, 7);
+        ASSERT_EQ(State(), 7);
+        Tick();
+        EXPECT_EQ(State(), k.state);
+    }
+    c_.overridePriority = Character::kNoOverridePriority;
+}
+
 // The point-object request lets the controller slots apply and, finding no point object,
 // becomes a plain move; the interaction-point request stops them applying when it ends.
 TEST_F(DefaultModuleTest, ThePointRequestsSetAndClearTheApplyFlag) {
