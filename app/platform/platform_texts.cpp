@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "engine/core/name_hash_append.h"
 #include "engine/data/localization.h"
 #include "engine/memory/memory.h"
 #include "options/frame_state.h"
@@ -166,12 +167,7 @@ bool IsTextKeyRegistered(NameHash hash) {
 }
 
 NameHash AppendNameHash(NameHash key, const char* suffix) {
-    NameHash hash = key;
-    for (const char* c = suffix; *c != '\0'; ++c) {
-        hash ^= static_cast<NameHash>(static_cast<int64_t>(static_cast<int8_t>(*c)));
-        hash *= kNameHashPrime;
-    }
-    return hash;
+    return suffix != nullptr ? ContinueNameHash(key, suffix) : key;
 }
 
 const NameHash kTextVariantKeys[kTextVariantCount] = {
