@@ -39,18 +39,22 @@ public:
 
     // now minus the tracker's last registration of the player character (never before one).
     static GameTime TimeSinceOrNever(const EventTracker* tracker, GameTime now) { return now - tracker->playerStamp; }
+    // The local player's speed as the tracker last stored it.
+    static float GetStoredFloat(const EventTracker* tracker) { return tracker->playerSpeed; }
+    // True once the reaction deadline lies before now (at once while it was never set).
+    static bool HasExpired(const EventTracker* tracker, GameTime now) { return tracker->reactionDeadline < now; }
+    // now minus the second stamp of the tracker's spans.
+    static GameTime TimeSinceB(const EventTracker* tracker, GameTime now) { return now - tracker->stampB; }
 
     // now minus the tracker's stamps of the kinds D to G; never before each is set.
     static GameTime TimeSinceD(const EventTracker* tracker, GameTime now) { return now - tracker->stampD; }
     static GameTime TimeSinceE(const EventTracker* tracker, GameTime now) { return now - tracker->stampE; }
     static GameTime TimeSinceF(const EventTracker* tracker, GameTime now) { return now - tracker->stampF; }
     static GameTime TimeSinceG(const EventTracker* tracker, GameTime now) { return now - tracker->stampG; }
-    // Whether the tracker's triggers hold for the character and the other entity; the tracker
-    // keeps no triggers, so none holds.
-    static bool EvaluateTriggers(const EventTracker* tracker, const Character* character, const WorldEntity* other) {
-        (void)tracker, (void)character, (void)other;
-        return false;
-    }
+    // A reason to trigger now, by the character's clock: a script stamped the trigger less than
+    // 150 units ago, or named the other party (the chance and companion reasons are not kept by
+    // this tracker).
+    static bool EvaluateTriggers(const EventTracker* tracker, const Character* character, const WorldEntity* other);
     static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
     static void ClearTrackedEntity(EventTracker* tracker) { tracker->tracked.Clear(); }
     // The kind of item the tracker prefers its character to hold (0: none).
@@ -70,6 +74,10 @@ public:
     GameTime linkLostStamp = kNeverTime;
     int32_t itemPreference = 0;
     uint8_t reactionKind = 0;
+    float playerSpeed = 0.0f;
+    GameTime reactionDeadline = kNeverTime;
+    GameTime stampB = kNeverTime;
+    EntityHandle scriptEntityB;  // the other party a script named
 };
 
 // Answered from the character alone: its item-use gate holds, no record blocks it, and its

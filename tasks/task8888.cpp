@@ -9,7 +9,10 @@
 #include "character/core/aim_helper_entity.h"
 #include "character/core/character_definition.h"
 #include "engine/events/event_completion.h"
+#include "engine/core/random.h"
 #include "engine/render/camera.h"
+#include "engine/world/held_item.h"
+#include "engine/world/world.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "events/event_service.h"
@@ -19,6 +22,7 @@
 #include "knowledge/events/event_post.h"
 #include "targeting/look/slot_controller.h"
 #include "tasks/controller_slots.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
@@ -56,6 +60,37 @@ constexpr float kDirectionEpsilon = 1.0e-6f;
 // The cosine the aim test turns beyond.
 constexpr float kAimCosine = 0.94f;
 constexpr Vec4 kLocalForward{0.0f, 0.0f, 1.0f, 0.0f};
+
+// The distinguished character standing near the subject: the screen margins of the two
+// nearness tests, the player speeds above which they count for less, and the distances under
+// which the action waits (P using its item, P just hit and followed by T, otherwise).
+constexpr float kNearMargin = 0.1f;
+constexpr float kNearMarginB = 0.25f;
+constexpr float kSpeedClearsNear = 6.0f;
+constexpr float kSpeedNarrowsNear = 3.0f;
+constexpr float kPlayerUsingItemDistance = 2.0f;
+constexpr float kPlayerRecentDistance = 4.0f;
+constexpr float kPlayerNearDistance = 6.0f;
+constexpr GameTime kPlayerRecentSpan = Units(630);
+// P in the line of the action: both points farther than this from the aim origin, and the
+// screen clearance between them below clamp(dot x factor, low, high).
+constexpr float kLineMinimumDistance = 2.0f;
+constexpr float kClearanceFactor = 0.05f;
+constexpr float kClearanceLow = 0.01f;
+constexpr float kClearanceHigh = 0.05f;
+// Character types that act without knowing their subject first.
+constexpr int32_t kUnknowingTypeA = 25;
+constexpr int32_t kUnknowingTypeB = 26;
+constexpr GameTime kRecentActionSpan = 0x383ffffffffLL;
+// The pressure rule: beyond this distance from P the subject is not pressed; closer than the
+// near distance P reacts itself; the tracker's spans and the subject's recent activity; the
+// random span that re-arms the tracker's deadline, in seconds.
+constexpr float kPressureReach = 12.0f;
+constexpr float kPressureNear = 1.5f;
+constexpr GameTime kTrackerSpan = Units(300);
+constexpr GameTime kSubjectRecentSpan = Units(660);
+constexpr float kDeadlineFactor = 2.0f;
+constexpr float kDeadlineBase = 1.0f;
 
 Vec4 Normalised(const Vec4& v) {
     const float squared = Dot3(v, v);
@@ -243,7 +278,8 @@ bool Task8888::IsActionAllowed(Character* character) const {
         if (cosLimit > Dot3(Normalised(target - character->transform.position), facing)) return false;
     }
     if (!hosted && cosLimit > Dot3(Normalised(ViewDirectionInWorld(character)), facing)) return false;
-    if (mode && record != nullptr && !readyItem && InReadyState(character)) return true;
+    if ((mode && record != nullptr && !readyItem && InReadyState(character)) || Character::CanUseFeature(character))
+        return true;
     if (record == nullptr) return false;
     const GameTime span = mode && readyItem ? kGateReadyItemSpan : kGateFreshSpan;
     if (record->WithinTime(-1, span) || DefinitionLetsGoOn(character)) return true;
@@ -263,7 +299,9 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
     if (ModeFlag(character) && Character::GetActiveModuleIndex(character) != 0) {
         const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
         const Character* subject = record != nullptr ? Character::Cast(record->GetSubjectEntity()) : nullptr;
-        if (subject != nullptr && subject->IsBusy()) return kBlockedSubjectBusy;
+        if (subject != nullptr) {
+            if (const uint64_t reason = SubjectBlockReason(character, record, subject); reason != 0) return reason;
+        }
     }
     if (Character::IsItemActionActive(character)) return kBlockedActionActive;
     uint64_t itemId = 0;
@@ -288,14 +326,129 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
         character->controllerSlots != nullptr ? ControllerSlots::GetCurrentController(character->controllerSlots) : nullptr;
     if (current != nullptr && !current->IsReady()) return kBlockedControllerNotReady;
     if (AimFlag(character)) return 0;
-    // The primary record must pass its tests, and a subject that is a character must be free
-    // to be acted on.
-    if (const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character)) {
-        if (!record->StateTestA() && !record->StateTestB()) return kBlockedNoRecord;
-        if (!record->StateTestC()) return kBlockedRecordUnconfirmed;
-        const Character* subject = Character::Cast(record->GetSubjectEntity());
-        if (subject != nullptr && subject->IsActionBlocked()) return kBlockedSubjectActionBlocked;
+    return ReadyBlockReason(character);
+}
+
+uint64_t Task8888::SubjectBlockReason(const Character* character, const KnowledgeEntryBase* record,
+                                      const Character* subject) const {
+    if (subject->IsBusy()) return kBlockedSubjectBusy;
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    if (player == nullptr) return 0;
+    // Either of the two using an item the other is a user of, or P linked to the subject.
+    const auto* subjectItem = static_cast<const HeldItem*>(subject->GetHeldItem());
+    if (subjectItem != nullptr && HeldItem::NamesUser(subjectItem, player)) {
+        const HeldItemDefinition* definition = subjectItem->definition;
+        const bool kind20 = definition != nullptr && definition->categoryRecord != nullptr &&
+                            definition->categoryRecord->kind == 20;
+        if (!kind20 && (subjectItem->stateWord & HeldItem::kBlockingStateBits) == 0 &&
+            (subjectItem->ownerRecordFlags & HeldItem::kBlockingOwnerFlag) == 0)
+            return kBlockedSubjectUsesPlayerItem;
     }
+    if (player->linkedEntity.Resolve() == subject) return kBlockedPlayerLinkedToSubject;
+    const auto* playerItem = static_cast<const HeldItem*>(player->GetHeldItem());
+    const bool playerUsesItem = playerItem != nullptr && (playerItem->stateWord & HeldItem::kInUseState) != 0;
+    if (playerItem != nullptr && !playerUsesItem && HeldItem::NamesUser(playerItem, subject))
+        return kBlockedPlayerUsesSubject;
+
+    // The record's position close to P: how close depends on whether the subject is near on
+    // screen, how fast the player moves, what P does and whether the subject follows P.
+    HandleAndTransform known;
+    HandleAndTransform::Init(&known);
+    const Vec4 recordPosition = record->GetPosition(&known)->transform.position;
+    const Vec4 playerPoint = Character::GetMarkedPoint(player);
+    const float d = Distance3(recordPosition, playerPoint);
+    const bool unlisted = !Character::HasDistinguishedLookupEntry(subject);
+    bool near = unlisted && Character::IsMarkedPointOnScreen(subject, kNearMargin);
+    const bool nearB = unlisted && Character::IsMarkedPointOnScreen(subject, kNearMarginB);
+    if (character->eventTracker != nullptr) {
+        const float speed = EventTracker::GetStoredFloat(character->eventTracker);
+        if (speed > kSpeedClearsNear) {
+            near = false;
+        } else if (speed > kSpeedNarrowsNear) {
+            near = near && nearB;
+        }
+    }
+    float limit = kPlayerRecentDistance;
+    if (near) {
+        int64_t playerStamp = 0;
+        player->GetActivityStamp(&playerStamp);
+        const bool followed = subject->GetFallbackTrackedEntity() == player &&
+                              TaskNode::Now(this) - playerStamp < kPlayerRecentSpan;
+        limit = playerUsesItem ? kPlayerUsingItemDistance : (followed ? kPlayerRecentDistance : kPlayerNearDistance);
+    }
+    if (d < limit) return kBlockedPlayerTooNear;
+
+    // P standing in the line of the action, as the camera sees it.
+    Vec4 origin{};
+    character->GetAimOrigin(&origin);
+    const Vec4 toRecord = recordPosition - origin;
+    const Vec4 toPlayer = playerPoint - origin;
+    const float recordDistance = Length3(toRecord);
+    const float playerDistance = Length3(toPlayer);
+    if (recordDistance > kLineMinimumDistance && playerDistance > kLineMinimumDistance) {
+        float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+        const Camera* camera = Camera::Get(0);
+        if (Camera::ProjectToScreen(camera, recordPosition, &ax, &ay) &&
+            Camera::ProjectToScreen(camera, playerPoint, &bx, &by)) {
+            const float dot = Dot3(toRecord, toPlayer) / (recordDistance * playerDistance);
+            const float clearance = std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
+            if (clearance < std::clamp(dot * kClearanceFactor, kClearanceLow, kClearanceHigh)) return kBlockedPlayerInLine;
+        }
+    }
+    return 0;
+}
+
+uint64_t Task8888::ReadyBlockReason(const Character* character) const {
+    const GameTime now = TaskNode::Now(this);
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    GameTime age = NeverExpires;
+    if (record != nullptr) record->TimeSince(&age);
+    const int32_t typeCode = character->typeRef.typeRecord != nullptr ? character->typeRef.typeRecord->typeCode : 0;
+    if (typeCode != kUnknowingTypeA && typeCode != kUnknowingTypeB) {
+        // A character acts only on a subject it knows, unless the subject's item names it.
+        if (!ModeFlag(character) && !Character::IsKnowledgeSetFlag1(character)) {
+            const WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
+            const auto* item = subject != nullptr ? static_cast<const HeldItem*>(subject->GetHeldItem()) : nullptr;
+            int64_t stamp = 0;
+            character->GetActivityStamp(&stamp);
+            const bool named = item != nullptr && item->user.Resolve() == character;
+            if (!(named && record->IsValid() && age >= now - stamp)) return kBlockedNotKnown;
+        }
+        const EventPost* post = Character::GetRegistryEntry(character);
+        if (post != nullptr && EventPost::PassesKeyTest(post, kRecentActionKey)) {
+            if (record == nullptr || !record->IsValid()) return kBlockedActionStale;
+            const CharacterComponentTable* table = character->GetComponentTable();
+            const GameTime sinceAction = table != nullptr && table->actionStamp != NeverStamp
+                                             ? now - table->actionStamp
+                                             : NeverExpires;
+            if (sinceAction < age || sinceAction > kRecentActionSpan) return kBlockedActionStale;
+        }
+    }
+    const HandleRecord* trigger = Character::GetHandleRecord(character);
+    if (!Character::CanActOnPrimaryRecord(character) && !HandleRecord::IsAvailable(trigger)) {
+        WorldEntity* fallback = character->GetFallbackTrackedEntity();
+        if (fallback == nullptr) return kBlockedNoFallback;
+        const Character* fallbackCharacter = Character::Cast(fallback);
+        if (fallbackCharacter != nullptr && fallbackCharacter->IsActionBlocked()) return kBlockedFallbackBlocked;
+    }
+    // The primary record must pass its tests, and a subject that is a character must be free
+    // to be acted on and not be carrying its item off.
+    if (record != nullptr) {
+        if (!record->StateTestA() && !record->StateTestB()) return kBlockedNoRecord;
+        WorldEntity* subject = record->GetSubjectEntity();
+        const void* actionRecord = character->GetActionRecord();
+        if (actionRecord != nullptr && record->WantsScore() && character->ScoreSubject(subject, actionRecord, 0) <= 0.0f)
+            return kBlockedScoreTooLow;
+        if (!record->StateTestC()) return kBlockedRecordUnconfirmed;
+        const Character* subjectCharacter = Character::Cast(subject);
+        if (subjectCharacter != nullptr && subjectCharacter->IsActionBlocked()) return kBlockedSubjectActionBlocked;
+        const auto* item = subject != nullptr ? static_cast<const HeldItem*>(subject->GetHeldItem()) : nullptr;
+        if (item != nullptr && item->carried != 0) return kBlockedSubjectItemCarried;
+    }
+    if (WorldEntityManager* manager = GetWorldEntityManager()) {
+        if (WorldEntityManager::IndexOfEntityHandle(manager, character->GetHandle()) < 0) return kBlockedNotInWorld;
+    }
+    if (Character::ComputeLookAheadPoint(character)) return kBlockedLookAhead;
     return 0;
 }
 
@@ -307,6 +460,8 @@ void Task8888::OnEventDone(bool handled, EventCompletion* completion) {
 
 bool Task8888::UpdateAim(Character* character) {
     if (Character::GetPrimaryKnowledgeRecord(character) == nullptr) return false;
+    if (character->GetCurrentTarget() != nullptr || character->GetStateRecord()->set) return false;
+    if (character->IsBusy() || character->TestBlockingState()) return false;
     if (Character::IsItemActionActive(character)) return false;
     Vec4 view = ViewDirectionInWorld(character);
     view.y = 0.0f;
@@ -346,16 +501,42 @@ bool Task8888::OutOfViewRule(Character* character, bool idle, bool visible) {
     return !idle && now - lastEventTime >= kPressAfter;
 }
 
+bool Task8888::PressureRule(Character* character, Character* subject, Character* player, bool idle) const {
+    if (idle) return false;
+    // Nothing to press when the action would not reach the subject's own limit.
+    const int32_t amount = Character::ComputeActionAmount(character, subject, true, ModeFlag(character));
+    if (amount < Character::GetDefinitionRecord(subject)->pressureAmountLimit) return false;
+    // A subject blocked by its own table, far from P, or P not free to react: no pressure.
+    if (TableBlockReason(subject) != 0) return false;
+    const float distance = Distance3(subject->transform.position, player->transform.position);
+    if (distance > kPressureReach) return false;
+    // Close by, P reacts itself.
+    if (distance < kPressureNear || player->IsBusy() || player->IsActionBlocked()) return false;
+    EventTracker* tracker = character->eventTracker;
+    const GameTime now = TaskNode::Now(this);
+    if (tracker != nullptr && EventTracker::HasExpired(tracker, now) &&
+        (EventTracker::EvaluateTriggers(tracker, character, subject) ||
+         (EventTracker::TimeSinceOrNever(tracker, now) >= kTrackerSpan &&
+          EventTracker::TimeSinceB(tracker, now) >= kTrackerSpan))) {
+        int64_t subjectStamp = 0;
+        subject->GetActivityStamp(&subjectStamp);
+        if (Character::IsItemActionActive(subject) || now - subjectStamp < kSubjectRecentSpan) return false;
+        const float seconds = RandomFloat01() * kDeadlineFactor + kDeadlineBase;
+        tracker->reactionDeadline = now + SecondsToClockTicks(seconds);
+    }
+    return Character::NotifyPressure(character);
+}
+
 bool Task8888::Act() {
     Character* character = OwnerCharacter();
     if (character == nullptr) return true;
     const CharacterComponentTable* table = character->GetComponentTable();
     ActionDriver* driver = table != nullptr ? table->GetActionDriver() : nullptr;
     const bool allowed = IsActionAllowed(character);
-    const bool visible = Camera::IsPointInView(Camera::Get(0), character->transform.position);
+    const bool visible = Camera::IsPointInView(Camera::Get(0), Character::GetMarkedPoint(character));
     if (!InReadyContainer(character) && character->GetHeldItem() == nullptr &&
         !Character::HasLinkedEntity(character) && !BusyWithTarget(character) &&
-        !character->TestEquipVeto())
+        !character->TestEquipVeto() && character->QueryItemState() == 0)
         Character::EquipSuitableItem(character, 1);
     if (driver != nullptr) {
         if (allowed && !ActionDriver::IsRunning(driver)) ActionDriver::Start(driver);
@@ -369,7 +550,16 @@ bool Task8888::Act() {
                            !Character::HasLinkedEntity(character) && !DefinitionLetsGoOn(character) &&
                            !AimFlag(character);
     const bool idle = mayFinish || !allowed;
-    const bool pressing = idle ? false : OutOfViewRule(character, idle, visible);
+    bool pressing = !idle;
+    KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    Character* subject = record != nullptr ? Character::Cast(record->GetSubjectEntity()) : nullptr;
+    Character* player = Character::Cast(GetPlayerCharacter());
+    if (ModeFlag(character) && record != nullptr && character->control.aimFlags[1] == 0 && !AimFlag(character) &&
+        subject != nullptr && player != nullptr) {
+        pressing = PressureRule(character, subject, player, idle);
+    } else if (!idle && !ModeFlag(character)) {
+        pressing = OutOfViewRule(character, idle, visible);
+    }
 
     const bool continuous = (params.flags & Task8888Params::kContinuous) != 0;
     bool ready = false;

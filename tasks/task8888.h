@@ -12,6 +12,7 @@
 #include "tasks/state_task.h"
 
 class Character;
+class KnowledgeEntryBase;
 struct EventCompletion;
 
 struct Task8888Params {
@@ -38,6 +39,11 @@ constexpr uint64_t kItemActionDone = 0xad31bd5199336731;
 constexpr uint64_t kBlockedNoModule = 0x4503b6eeb91fdd2b;
 constexpr uint64_t kBlockedDisabled = 0x954db1224fa27e85;
 constexpr uint64_t kBlockedSubjectBusy = 0x4934c40dfac61917;
+constexpr uint64_t kBlockedSubjectUsesPlayerItem = 0x7a9eebaafb7ce6f6;
+constexpr uint64_t kBlockedPlayerLinkedToSubject = 0x4618d44f035ad6c5;
+constexpr uint64_t kBlockedPlayerUsesSubject = 0xa337254e9d87fe54;
+constexpr uint64_t kBlockedPlayerTooNear = 0x8961236960c97059;
+constexpr uint64_t kBlockedPlayerInLine = 0x6ab7016e206ef6eb;
 constexpr uint64_t kBlockedActionActive = 0xf2cccd8b9509fb8c;
 constexpr uint64_t kBlockedItemSettling = 0x311e01c182e92215;
 constexpr uint64_t kBlockedStateNotReady = 0xf08752468daad5ef;
@@ -47,9 +53,19 @@ constexpr uint64_t kBlockedNoTrigger = 0xf56994867a3a6ee3;
 constexpr uint64_t kBlockedOtherStatus = 0x98c94a0b80ac037d;
 constexpr uint64_t kBlockedNotTimedOut = 0x3c058d6b0588bc32;
 constexpr uint64_t kBlockedControllerNotReady = 0x93b4989716dadac;
+constexpr uint64_t kBlockedNotKnown = 0xdf9ff6785caa7bba;
+constexpr uint64_t kBlockedActionStale = 0xe75e790cf7c145a6;
+constexpr uint64_t kBlockedNoFallback = 0xc8e9190e85e507ec;
+constexpr uint64_t kBlockedFallbackBlocked = 0xd5de0c6bad0c3f3b;
 constexpr uint64_t kBlockedNoRecord = 0xc5d1d3c2ad19336e;
+constexpr uint64_t kBlockedScoreTooLow = 0x342a295d5ef54717;
 constexpr uint64_t kBlockedRecordUnconfirmed = 0x5a608eb31cb1b3cc;
 constexpr uint64_t kBlockedSubjectActionBlocked = 0x78944854fe755e10;
+constexpr uint64_t kBlockedSubjectItemCarried = 0xb4f861dd51d34342;
+constexpr uint64_t kBlockedNotInWorld = 0x2aa5b96d8db70dc8;
+constexpr uint64_t kBlockedLookAhead = 0xbf90a2a24849d996;
+// The registry entry's engine key that asks for a recent action on a valid record.
+constexpr uint64_t kRecentActionKey = 0xd306a96ce5f5f48;
 // The out-of-view event and the message its completion sends back.
 constexpr uint64_t kOutOfViewEvent = 0x107dbe5d2d784220;
 constexpr uint64_t kEventDoneMessage = 0x92e8986fd185ff36;
@@ -94,4 +110,12 @@ private:
     Character* OwnerCharacter() const;
     // Step 7 of the tick: raises the event or decides pressing.
     bool OutOfViewRule(Character* character, bool idle, bool visible);
+    // With the mode flag, against the distinguished character P: whether the character keeps
+    // pressing its subject T.
+    bool PressureRule(Character* character, Character* subject, Character* player, bool idle) const;
+    // The reasons of the subject and the distinguished character, with the mode flag.
+    uint64_t SubjectBlockReason(const Character* character, const KnowledgeEntryBase* record,
+                                const Character* subject) const;
+    // The reasons that need the record and the world, once the item's status is 4.
+    uint64_t ReadyBlockReason(const Character* character) const;
 };

@@ -1349,6 +1349,35 @@ public:
     // The entity the character is attached to as an occupant while its handle still names it;
     // not marked touched.
     static WorldEntity* GetHostEntity(const Character* character);
+    // Whether the character may act on its primary record now: never while it uses its
+    // feature or before byte 3 bit 5 of its status flags allows it; then by its definition's
+    // rules, the record's age and, for a character subject, CanActOnTarget.
+    static bool CanActOnPrimaryRecord(const Character* character);
+    // True when a live character other than this one stands on the look-ahead segment (point
+    // 4, or 5 when 4 is rejected) within 1.0 of it, on this character's side of its end; at
+    // most 32 entities are tested.
+    static bool ComputeLookAheadPoint(const Character* character);
+    // How much acting on the subject with the action record is worth; at or below 0 the item
+    // action waits. A plain character finds every subject worth it.
+    virtual float ScoreSubject(const WorldEntity* subject, const void* actionRecord, int32_t mode) const {
+        return (void)subject, (void)actionRecord, (void)mode, 1.0f;
+    }
+    // A state that keeps the character from turning to aim; a plain character has none.
+    virtual bool TestBlockingState() const { return false; }
+    // The engine's item query: 0 while no item change is under way.
+    virtual int32_t QueryItemState() const { return 0; }
+    // The pressure rule's last step: the component table's action state object is ready (a
+    // table without one does not hold pressure back).
+    static bool NotifyPressure(const Character* character);
+    // The integer amount of the current action against the entity: 0 without an action record.
+    static int32_t ComputeActionAmount(const Character* character, const WorldEntity* entity, bool flag,
+                                       bool ownFlag);
+    // The point the camera tests for the character; no character keeps a parameter set with
+    // its marked point, so it is the world position.
+    static Vec4 GetMarkedPoint(const Character* character) { return character->transform.position; }
+    // The marked point projects through view 0 inside the screen inset by the margin on each
+    // side (a margin above 0.5 gives the band of 1 - margin).
+    static bool IsMarkedPointOnScreen(const Character* character, float margin);
     static void SetActionRequest(Character* character, int32_t value) { character->actionRequest = value; }
     // Whether it sits in a containing object in state 0 that the engine reports ready; this
     // engine has no containing objects.

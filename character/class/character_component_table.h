@@ -87,6 +87,8 @@ public:
         if (moduleComponent != nullptr) moduleComponent->Refresh();
     }
     TableComponent* moduleComponent = nullptr;  // not owned
+    // When the character last acted through the table's action objects.
+    GameTime actionStamp = NeverStamp;
     // The equipment component, which also holds the character's stance; owned by the table.
     EquipmentComponent* equipment = nullptr;
     ~CharacterComponentTable() override;

@@ -11,4 +11,6 @@ struct ActionCurveEntry {
 
 struct ActionRecord {
     const ActionCurveEntry* curveSet;
+    // The amount one use of the action is worth before its factors.
+    float baseAmount = 0.0f;
 };

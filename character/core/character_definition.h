@@ -27,4 +27,11 @@ struct CharacterDefinition {
     // Investigations of one subject within this many seconds count as repeats (0: the
     // module's own window).
     float investigationRepeatWindow;
+    // Acting on the primary record: always allowed; only on an alertable record; and the
+    // target rule (0: no rule, the record's subject need not pass CanActOnTarget).
+    uint8_t actsAlways;
+    uint8_t freshRecordOnly;
+    uint8_t targetRule;
+    // The action amount below which a character does not press this one.
+    int32_t pressureAmountLimit;
 };

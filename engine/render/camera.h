@@ -20,4 +20,7 @@ struct Camera {
     static Camera* Get(int32_t index);
     // True when the view is active and the point lies within its cone and its far distance.
     static bool IsPointInView(const Camera* camera, const Vec4& point);
+    // Where the point lands on the screen, each axis from 0 to 1 across the view's square
+    // cone (y down); false for an inactive view or a point not in front of it.
+    static bool ProjectToScreen(const Camera* camera, const Vec4& point, float* sx, float* sy);
 };

@@ -58,6 +58,23 @@ struct HeldItem {
     static constexpr int32_t kEntityRecordCount = 4;
     const ItemPart* parts[kPartCount] = {};
     ItemEntityRecord entityRecords[kEntityRecordCount] = {};
+    EntityHandle secondUser;  // a second character using the item with the first
+    // Bits 0, 10 (0x400) and 55 of the state word and bit 18 (0x40000) of the owner record's
+    // flags keep the item from counting as in use by its users.
+    uint64_t stateWord = 0;
+    uint32_t ownerRecordFlags = 0;
+    uint8_t carried = 0;  // set while the item is being carried off
+
+    static constexpr uint64_t kInUseState = 0x400;
+    static constexpr uint64_t kBlockingStateBits = 0x400 | 0x1 | (uint64_t{1} << 55);
+    static constexpr uint32_t kBlockingOwnerFlag = 0x40000;
+
+    static WorldEntity* GetUserA(const HeldItem* item) { return item->user.Resolve(); }
+    static WorldEntity* GetUserB(const HeldItem* item) { return item->secondUser.Resolve(); }
+    // Whether `entity` (not null) is one of the item's two users.
+    static bool NamesUser(const HeldItem* item, const WorldEntity* entity) {
+        return entity != nullptr && (GetUserA(item) == entity || GetUserB(item) == entity);
+    }
 
     static bool IsShared(const HeldItem* item) { return item->shared != 0; }
     // The item's use progress for `character`, or false when it has no use state for it.

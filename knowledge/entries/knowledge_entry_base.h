@@ -89,6 +89,10 @@ public:
     virtual bool StateTestC() const { return false; }
     virtual bool StateTestD() const { return false; }
     virtual bool IsAlerted() const { return false; }
+    // Whether the record may be acted on when only alertable records count.
+    virtual bool IsAlertable() const { return false; }
+    // Whether acting on the record's subject asks the character for a score first.
+    virtual bool WantsScore() const { return false; }
     virtual bool IsHolding() const { return false; }
     virtual bool StateTestI() const { return false; }
     virtual bool StateTestE() const { return false; }

@@ -11,6 +11,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/held_item.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "gameplay/handle_record.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -18,6 +19,7 @@
 #include "knowledge/events/event_post.h"
 #include "navigation/inventory.h"
 #include "tasks/controller_slots.h"
+#include "character/core/action_record.h"
 #include "character/core/aim_helper_entity.h"
 #include "tasks/task8888.h"
 #include "tasks/task_controller.h"
@@ -56,8 +58,20 @@ class HeldCharacter : public Character {
 public:
     void* GetHeldItem() const override { return item; }
     void* GetCurrentTarget() const override { return target; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
+    void* GetActionRecord() const override { return actionRecord; }
+    float ScoreSubject(const WorldEntity*, const void*, int32_t) const override { return score; }
+    bool TestBlockingState() const override { return blockingState; }
+    bool IsActionBlocked() const override { return actionBlocked; }
+    const int64_t* GetActivityStamp(int64_t* out) const override { return &(*out = activityStampOverride); }
     HeldItem* item = nullptr;
+    int64_t activityStampOverride = 0;
     EngineObject* target = nullptr;
+    WorldEntity* fallback = nullptr;
+    void* actionRecord = nullptr;
+    float score = 1.0f;
+    bool blockingState = false;
+    bool actionBlocked = false;
 };
 
 // A record seen just now, whenever it is asked, about the subject it is given.
@@ -67,14 +81,23 @@ public:
     WorldEntity* GetSubjectEntity() const override { return subject; }
     bool StateTestA() const override { return testA; }
     bool StateTestC() const override { return testC; }
+    bool WantsScore() const override { return wantsScore; }
+    GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = subject != nullptr ? subject->transform.position : Vec4{};
+        return out;
+    }
     bool fresh = true;
     bool testA = true;
     bool testC = true;
+    bool wantsScore = false;
+    GameTime age = 0;
     WorldEntity* subject = nullptr;
 };
 
 // A subject whose own action is blocked while the test says so.
-class BlockedSubject : public Character {
+class BlockedSubject : public HeldCharacter {
 public:
     bool IsActionBlocked() const override { return blocked; }
     bool blocked = false;
@@ -98,6 +121,10 @@ public:
         item.definition = &definition;
         character->item = &item;
         character->handleRecord = &trigger;
+        // It knows what it acts on and may act on its primary record.
+        character->statusFlags[3] |= 0x20;
+        character->knowledge = new OneRecordKnowledge;
+        character->knowledge->Flags |= ActorKnowledge::kFlagA;
         Task8888Params::Init(&params);
     }
     void TearDown() override { delete character; }
@@ -115,6 +142,7 @@ public:
     void GiveFreshRecord() {
         auto* knowledge = new OneRecordKnowledge;
         knowledge->record = &record;
+        knowledge->Flags |= ActorKnowledge::kFlagA;
         delete character->knowledge;
         character->knowledge = knowledge;
     }
@@ -535,6 +563,412 @@ TEST_F(ItemActionTaskTest, ACharacterBusyWithItsTargetEquipsNothing) {
     target.stateWord = 2;
     Tick();
     EXPECT_EQ(character->currentItemId, kWaitingItem);
+}
+
+
+// The distinguished character for one test; none again afterwards.
+struct PlayerScope {
+    explicit PlayerScope(WorldEntity* player) { SetPlayerCharacter(player); }
+    ~PlayerScope() { SetPlayerCharacter(nullptr); }
+};
+
+// With the mode flag and a module active, what the subject and the distinguished character do
+// block before the item's status: items used by the other, a link, standing close, standing in
+// the line of the action on screen.
+TEST_F(ItemActionTaskTest, TheSubjectAndTheDistinguishedCharacterBlockUnderTheModeFlag) {
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    auto subject = std::make_unique<BlockedSubject>();
+    auto player = std::make_unique<HeldCharacter>();
+    const PlayerScope scope(player.get());
+    record.subject = subject.get();
+    GiveFreshRecord();
+    HeldItem subjectItem{};
+    HeldItem playerItem{};
+    ItemCategoryRecord kind20{20};
+    HeldItemDefinition kind20Definition{};
+    kind20Definition.categoryRecord = &kind20;
+    g_status = 1;
+    const uint64_t nothing = 0x9ebb325da5e2b006;
+    struct Case {
+        const char* name;
+        void (*prepare)(HeldCharacter* subject, HeldCharacter* player, HeldItem* subjectItem, HeldItem* playerItem,
+                        const HeldItemDefinition* kind20);
+        float playerZ;  // the subject stands at z = 10
+        uint64_t reason;
+    };
+    const Case cases[] = {
+        {"nothing in the way", nullptr, 20.0f, nothing},
+        {"the subject's item names P",
+         [](HeldCharacter* t, HeldCharacter* p, HeldItem* ti, HeldItem*, const HeldItemDefinition*) {
+             t->item = ti;
+             ti->secondUser = p->GetHandle();
+         },
+         20.0f, kBlockedSubjectUsesPlayerItem},
+        {"... but the item is in use",
+         [](HeldCharacter* t, HeldCharacter* p, HeldItem* ti, HeldItem*, const HeldItemDefinition*) {
+             t->item = ti;
+             ti->user = p->GetHandle();
+             ti->stateWord = HeldItem::kInUseState;
+         },
+         20.0f, nothing},
+        {"... but its owner record blocks",
+         [](HeldCharacter* t, HeldCharacter* p, HeldItem* ti, HeldItem*, const HeldItemDefinition*) {
+             t->item = ti;
+             ti->user = p->GetHandle();
+             ti->ownerRecordFlags = HeldItem::kBlockingOwnerFlag;
+         },
+         20.0f, nothing},
+        {"... but it is of kind 20",
+         [](HeldCharacter* t, HeldCharacter* p, HeldItem* ti, HeldItem*, const HeldItemDefinition* d) {
+             t->item = ti;
+             ti->user = p->GetHandle();
+             ti->definition = d;
+         },
+         20.0f, nothing},
+        {"P is linked to the subject",
+         [](HeldCharacter* t, HeldCharacter* p, HeldItem*, HeldItem*, const HeldItemDefinition*) {
+             p->linkedEntity = t->GetHandle();
+         },
+         20.0f, kBlockedPlayerLinkedToSubject},
+        {"P's item names the subject",
+         [](HeldCharacter* t, HeldCharacter* p, HeldItem*, HeldItem* pi, const HeldItemDefinition*) {
+             p->item = pi;
+             pi->user = t->GetHandle();
+         },
+         20.0f, kBlockedPlayerUsesSubject},
+        {"P within 4 of the record", nullptr, 13.9f, kBlockedPlayerTooNear},
+        {"P 4 from the record", nullptr, 14.0f, nothing},
+        {"the subject busy first",
+         [](HeldCharacter* t, HeldCharacter*, HeldItem*, HeldItem*, const HeldItemDefinition*) {
+             t->busyFlags |= Character::kBusy;
+         },
+         10.5f, kBlockedSubjectBusy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset(task);
+        character->modeFlag = 1;
+        subject->transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        player->transform.position = Vec4{0.0f, 0.0f, c.playerZ, 1.0f};
+        subject->item = nullptr;
+        subject->busyFlags = 0;
+        player->item = nullptr;
+        player->linkedEntity.Clear();
+        subjectItem = HeldItem{};
+        playerItem = HeldItem{};
+        if (c.prepare != nullptr) c.prepare(subject.get(), player.get(), &subjectItem, &playerItem, &kind20Definition);
+        EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
+    }
+
+    // On screen the near limit grows to 6 unless P uses its item; P far behind the subject in
+    // the camera's line blocks the action; off the line it does not.
+    Camera* camera = Camera::Get(0);
+    *camera = Camera{1, Vec4{0, 0, -10, 1}, Vec4{0, 0, 1, 0}, 0.5f, 1000.0f};
+    struct ScreenCase {
+        Vec4 player;
+        bool playerUsesItem;
+        uint64_t reason;
+    };
+    const ScreenCase screenCases[] = {
+        {Vec4{4.0f, 0.0f, 10.0f, 1.0f}, false, kBlockedPlayerTooNear},
+        {Vec4{4.0f, 0.0f, 10.0f, 1.0f}, true, nothing},
+        {Vec4{0.0f, 0.0f, 40.0f, 1.0f}, false, kBlockedPlayerInLine},
+        {Vec4{30.0f, 0.0f, 40.0f, 1.0f}, false, nothing},
+    };
+    for (const ScreenCase& c : screenCases) {
+        SCOPED_TRACE(testing::Message() << c.player.x << "," << c.player.z << " " << c.playerUsesItem);
+        Reset(task);
+        character->modeFlag = 1;
+        subject->busyFlags = 0;
+        subject->item = nullptr;
+        player->linkedEntity.Clear();
+        player->transform.position = c.player;
+        playerItem = HeldItem{};
+        playerItem.stateWord = c.playerUsesItem ? HeldItem::kInUseState : 0;
+        player->item = &playerItem;
+        EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
+    }
+    *camera = Camera{};
+    character->modeFlag = 0;
+    record.subject = nullptr;
+}
+
+// Once the item is ready (status 4): the character must know its subject, a post keyed for a
+// recent action needs one, a character that may not act on its record needs a free fallback
+// entity, the subject must be worth it and keep its item.
+TEST_F(ItemActionTaskTest, AReadyItemStillWaitsForKnowledgeTheFallbackEntityTheScoreAndTheSubjectsItem) {
+    Task8888* task = Start();
+    ASSERT_NE(task, nullptr);
+    auto subject = std::make_unique<BlockedSubject>();
+    HeldItem subjectItem{};
+    EventPost post;
+    post.clock = &clock;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    ActionRecord action{};
+    CharacterTypeRecord unknowingType;
+    unknowingType.typeCode = 25;
+    HeldCharacter fallback;
+    struct Case {
+        const char* name;
+        void (*prepare)(ItemActionTaskTest* t, BlockedSubject* subject, HeldItem* item, EventPost* post,
+                        CharacterComponentTable* table, ActionRecord* action, CharacterTypeRecord* type,
+                        HeldCharacter* fallback);
+        uint64_t reason;
+    };
+    const Case cases[] = {
+        {"all in place", nullptr, 0},
+        {"no knowledge flag, no record",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
+            CharacterTypeRecord*, HeldCharacter*) {
+             delete t->character->knowledge;
+             t->character->knowledge = new OneRecordKnowledge;
+         },
+         kBlockedNotKnown},
+        {"no knowledge flag, type 25",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
+            CharacterTypeRecord* type, HeldCharacter*) {
+             delete t->character->knowledge;
+             t->character->knowledge = new OneRecordKnowledge;
+             t->character->typeRef.typeRecord = type;
+         },
+         0},
+        {"no knowledge flag, the subject's item names the character",
+         [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem* item, EventPost*, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
+             t->GiveFreshRecord();
+             t->character->knowledge->Flags = 0;
+             t->record.subject = s;
+             t->record.age = t->clock.now;  // as old as the character's stamp (0) is far
+             s->item = item;
+             item->user = t->character->GetHandle();
+         },
+         0},
+        {"... with a record younger than the stamp",
+         [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem* item, EventPost*, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
+             t->GiveFreshRecord();
+             t->character->knowledge->Flags = 0;
+             t->record.subject = s;
+             t->record.age = t->clock.now - 1;
+             s->item = item;
+             item->user = t->character->GetHandle();
+         },
+         kBlockedNotKnown},
+        {"a keyed post without a record",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
+             post->engineKey = kRecentActionKey;
+             t->character->registryEntry = post;
+         },
+         kBlockedActionStale},
+        {"a keyed post, acted after the record was made",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
+             post->engineKey = kRecentActionKey;
+             t->character->registryEntry = post;
+             t->GiveFreshRecord();
+             t->record.age = 100 * kUnit;
+             table->actionStamp = t->clock.now - 50 * kUnit;
+             t->character->componentTable = table;
+         },
+         kBlockedActionStale},
+        {"a keyed post, acted 200 units ago on an older record",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
+             post->engineKey = kRecentActionKey;
+             t->character->registryEntry = post;
+             t->GiveFreshRecord();
+             t->record.age = 100 * kUnit;
+             table->actionStamp = t->clock.now - 200 * kUnit;
+             t->character->componentTable = table;
+         },
+         0},
+        {"a keyed post, acted 900 units ago",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
+             post->engineKey = kRecentActionKey;
+             t->character->registryEntry = post;
+             t->GiveFreshRecord();
+             t->record.age = 100 * kUnit;
+             table->actionStamp = t->clock.now - 900 * kUnit;
+             t->character->componentTable = table;
+         },
+         kBlockedActionStale},
+        {"may not act on the record, no fallback entity",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
+            CharacterTypeRecord*, HeldCharacter*) {
+             t->character->statusFlags[3] = 0;
+             t->character->fallback = nullptr;
+         },
+         kBlockedNoFallback},
+        {"may not act on the record, the fallback entity blocked",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
+            CharacterTypeRecord*, HeldCharacter* fallback) {
+             t->character->statusFlags[3] = 0;
+             fallback->actionBlocked = true;
+             t->character->fallback = fallback;
+         },
+         kBlockedFallbackBlocked},
+        {"may act on the record, no fallback entity",
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
+            CharacterTypeRecord*, HeldCharacter*) { t->character->fallback = nullptr; },
+         0},
+        {"a record that wants a score the subject does not earn",
+         [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem*, EventPost*, CharacterComponentTable*,
+            ActionRecord* action, CharacterTypeRecord*, HeldCharacter*) {
+             t->GiveFreshRecord();
+             t->record.subject = s;
+             t->record.wantsScore = true;
+             t->character->actionRecord = action;
+             t->character->score = 0.0f;
+         },
+         kBlockedScoreTooLow},
+        {"... a positive score",
+         [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem*, EventPost*, CharacterComponentTable*,
+            ActionRecord* action, CharacterTypeRecord*, HeldCharacter*) {
+             t->GiveFreshRecord();
+             t->record.subject = s;
+             t->record.wantsScore = true;
+             t->character->actionRecord = action;
+             t->character->score = 0.5f;
+         },
+         0},
+        {"the subject carries its item off",
+         [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem* item, EventPost*, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
+             t->GiveFreshRecord();
+             t->record.subject = s;
+             s->item = item;
+             item->carried = 1;
+         },
+         kBlockedSubjectItemCarried},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset(task);
+        delete character->knowledge;
+        character->knowledge = new OneRecordKnowledge;
+        character->knowledge->Flags |= ActorKnowledge::kFlagA;
+        character->statusFlags[3] |= 0x20;
+        character->registryEntry = nullptr;
+        character->componentTable = nullptr;
+        character->typeRef.typeRecord = nullptr;
+        // A free fallback entity lets a character act that may not act on its record.
+        character->fallback = &fallback;
+        character->actionRecord = nullptr;
+        character->score = 1.0f;
+        record.subject = nullptr;
+        record.age = 0;
+        record.wantsScore = false;
+        subject->item = nullptr;
+        subjectItem = HeldItem{};
+        post.engineKey = 0;
+        fallback.actionBlocked = false;
+        if (c.prepare != nullptr)
+            c.prepare(this, subject.get(), &subjectItem, &post, table, &action, &unknowingType, &fallback);
+        g_status = 4;
+        EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
+    }
+    character->componentTable = nullptr;
+    character->registryEntry = nullptr;
+    character->typeRef.typeRecord = nullptr;
+    delete table;
+}
+
+// Turning to aim needs a record, no target, no engine state, nothing busy or blocking and a
+// view direction off the facing.
+TEST_F(ItemActionTaskTest, UpdateAimAsksForATurnOnlyWhenNothingElseHoldsTheCharacter) {
+    GiveFreshRecord();
+    character->viewDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    EngineObject target{};
+    struct Case {
+        const char* name;
+        void (*prepare)(HeldCharacter* c, EngineObject* target);
+        bool result;
+    };
+    const Case cases[] = {
+        {"free, the view aside", nullptr, true},
+        {"the view ahead", [](HeldCharacter* c, EngineObject*) { c->viewDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f}; },
+         false},
+        {"a current target", [](HeldCharacter* c, EngineObject* t) { c->target = t; }, false},
+        {"the engine's state flag", [](HeldCharacter* c, EngineObject*) { c->stateRecord.set = true; }, false},
+        {"busy", [](HeldCharacter* c, EngineObject*) { c->busyFlags |= Character::kBusy; }, false},
+        {"a blocking state", [](HeldCharacter* c, EngineObject*) { c->blockingState = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        character->viewDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+        character->target = nullptr;
+        character->stateRecord.set = false;
+        character->busyFlags = 0;
+        character->blockingState = false;
+        if (c.prepare != nullptr) c.prepare(character, &target);
+        EXPECT_EQ(Task8888::UpdateAim(character), c.result);
+    }
+    character->target = nullptr;
+}
+
+// Under the mode flag, with a character subject and the distinguished character about, the
+// pressure rule decides whether the trigger is pressed: only while the subject stands within
+// reach of P, its table lets it be acted on, P is free and the subject was not active just now.
+TEST_F(ItemActionTaskTest, ThePressureRuleDecidesWhetherTheTriggerIsPressed) {
+    g_status = 4;
+    params.flags |= Task8888Params::kActAtOnce;
+    Link();  // keeps the cycle from finishing
+    auto subject = std::make_unique<BlockedSubject>();
+    auto player = std::make_unique<HeldCharacter>();
+    const PlayerScope scope(player.get());
+    record.subject = subject.get();
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    ActionStateObject state;
+    EventTracker tracker;
+    struct Case {
+        const char* name;
+        float playerZ;  // the subject stands at z = 10
+        bool subjectTableReady;
+        bool subjectActsNow;
+        bool playerBusy;
+        uint32_t starts;
+    };
+    const Case cases[] = {
+        {"P within reach", 17.0f, true, false, false, 1},
+        {"P out of reach", 23.0f, true, false, false, 0},
+        {"the subject's table not ready", 17.0f, false, false, false, 0},
+        {"P busy", 17.0f, true, false, true, 0},
+        {"the subject active just now, the tracker expired", 17.0f, true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trigger = HandleRecord{};
+        character->handleRecord = &trigger;
+        character->modeFlag = 1;
+        GiveFreshRecord();
+        subject->transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        player->transform.position = Vec4{0.0f, 0.0f, c.playerZ, 1.0f};
+        player->busyFlags = c.playerBusy ? Character::kBusy : 0;
+        state.ready = c.subjectTableReady ? 1 : 0;
+        table->actionState = &state;
+        subject->componentTable = table;
+        character->eventTracker = c.subjectActsNow ? &tracker : nullptr;
+        // A tracker whose deadline passed and whose spans are long follows the subject: a
+        // subject active within 660 units holds the pressure off.
+        tracker.playerStamp = 0;
+        tracker.stampB = 0;
+        subject->activityStampOverride = c.subjectActsNow ? clock.now : 0;
+        ASSERT_NE(Start(), nullptr);
+        Tick();
+        EXPECT_EQ(trigger.starts, c.starts);
+        TaskControllerBase::Clear(character->taskController);
+    }
+    character->modeFlag = 0;
+    subject->componentTable = nullptr;
+    character->eventTracker = nullptr;
+    table->actionState = nullptr;
+    delete table;
+    record.subject = nullptr;
 }
 
 }  // namespace
