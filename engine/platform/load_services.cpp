@@ -20,6 +20,7 @@ void Reset() {
     g_state.streamReady = 1;
     g_state.completionReady = 1;
     g_state.overlayWanted = 1;
+    g_state.countingActive = 1;
     g_state.localUserName = "player";
 }
 

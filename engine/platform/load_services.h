@@ -56,6 +56,13 @@ struct LoadServiceState {
     int32_t targetPercent;
     uint64_t registeredTarget;
     int32_t targetQueries;
+    // The count of a target's items: whether the engine counts at all, the items still
+    // pending, whether it reports the work done, and the flag the load sets when it waits.
+    uint8_t countingActive;
+    uint32_t countPending;
+    uint8_t countWorkDone;
+    uint8_t countWaited;
+    uint8_t loadingObjectDone;  // the loading object reports its work done
     // Prompts: the one open (0 none), how many were opened, and whether the user dismissed it.
     int32_t openPrompt;
     int32_t promptsOpened;

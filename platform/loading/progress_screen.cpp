@@ -9,6 +9,7 @@
 #include "engine/data/completion_data.h"
 #include "engine/data/level_data.h"
 #include "engine/platform/session.h"
+#include "engine/render/loading_progress.h"
 #include "engine/render/visual_system.h"
 #include "engine/world/messages.h"
 #include "engine/world/template_service.h"
@@ -51,6 +52,8 @@ constexpr float kFinalStartSeconds = 1.0f;
 constexpr int32_t kTimedRecordKind = 12;
 constexpr int32_t kRecordReadyUpdates = 2;
 constexpr int32_t kMaxCountedRecords = 8;
+// What the screen pointer names while a target's items are fetched.
+constexpr uint64_t kTargetLoadPointer = 0x108aed7dee7e80dbull;
 // The pulse: steps to its peak, the curve's factor and the intensity scale.
 constexpr float kPulseRate = 45.0f;
 constexpr float kPulseFactor = 3.14159265f;
@@ -241,16 +244,49 @@ public:
     }
 };
 
-class TargetQueryState : public EntityState {
+// A target with items still to fetch: the engine's pending count at entry is the total, and
+// the progress is the share of it done since, until the engine reports the work done.
+class TargetCountState : public EntityState {
 public:
+    void Enter(const void*) override {
+        ProgressScreen* screen = Owner<ProgressScreen>();
+        LoadServiceState* services = Services();
+        start = Now();
+        total = services->countPending;
+        value = 0.0f;
+        screen->SetScreenPointer(kTargetLoadPointer);
+        screenValue = value;
+        const LoadTarget* target = screen->loadTarget;
+        if (services->countingActive == 0 || services->countWorkDone != 0 || (target != nullptr && target->done != 0) ||
+            services->loadingObjectDone != 0) {
+            ProgressScreen::TransitionI(screen, 0.0f);
+            return;
+        }
+        services->countWaited = 1;
+    }
     bool Tick() override {
         ProgressScreen* screen = Owner<ProgressScreen>();
-        const LoadTarget* target = screen->loadTarget;
-        int32_t percent = 0;
-        if (target == nullptr || target->done != 0 || !LoadServices::QueryTarget(target->id, &percent))
-            ProgressScreen::TransitionA(screen);
+        const LoadServiceState* services = Services();
+        if (services->countWorkDone != 0 || services->countingActive == 0) {
+            ProgressScreen::TransitionI(screen, Seconds(Now() - start));
+            return true;
+        }
+        // More pending than at the start counts as none done; nothing to count is complete.
+        const uint32_t remaining = std::min(services->countPending, total);
+        value = total == 0 ? 1.0f : static_cast<float>(total - remaining) / static_cast<float>(total);
+        LoadingProgress::Report(value);
+        if (remaining != lastRemaining) {
+            LogToChannel(1, "%u items left to fetch", remaining);
+            lastRemaining = remaining;
+        }
         return true;
     }
+
+private:
+    GameTime start = 0;
+    uint32_t total = 0;
+    uint32_t lastRemaining = UINT32_MAX;
+    float value = 0.0f;
 };
 
 class RecordState : public EntityState {
@@ -561,7 +597,7 @@ constexpr StateDescriptor kPrepare = MakeStateDescriptor<PrepareState>("LoadPrep
 constexpr StateDescriptor kStart = MakeStateDescriptor<StartState>("LoadStart");
 constexpr StateDescriptor kDownload = MakeStateDescriptor<DownloadState>("LoadDownload");
 constexpr StateDescriptor kStream = MakeStateDescriptor<StreamState>("LoadStream");
-constexpr StateDescriptor kTargetQuery = MakeStateDescriptor<TargetQueryState>("LoadTargetQuery");
+constexpr StateDescriptor kTargetCount = MakeStateDescriptor<TargetCountState>("LoadTargetCount");
 constexpr StateDescriptor kRecord = MakeStateDescriptor<RecordState>("LoadRecord");
 constexpr StateDescriptor kPrompt = MakeStateDescriptor<PromptState>("LoadPrompt");
 constexpr StateDescriptor kFinalProgress = MakeStateDescriptor<FinalProgressState>("LoadFinalProgress");
@@ -573,7 +609,7 @@ constexpr StateDescriptor kFailed = MakeStateDescriptor<FailedState>("LoadFailed
 
 constexpr size_t kLargestState =
     std::max({sizeof(PrepareState), sizeof(StartState), sizeof(DownloadState), sizeof(StreamState),
-              sizeof(TargetQueryState), sizeof(RecordState), sizeof(PromptState), sizeof(FinalProgressState),
+              sizeof(TargetCountState), sizeof(RecordState), sizeof(PromptState), sizeof(FinalProgressState),
               sizeof(HandOverState), sizeof(LeaveState), sizeof(LoadingState), sizeof(FadeState),
               sizeof(FailedState)});
 
@@ -666,7 +702,7 @@ void ProgressScreen::TransitionD(ProgressScreen* screen) {
     Change(screen, &kStream);
 }
 void ProgressScreen::TransitionE(ProgressScreen* screen) {
-    Change(screen, &kTargetQuery);
+    Change(screen, &kTargetCount);
 }
 void ProgressScreen::TransitionF(ProgressScreen* screen) {
     Change(screen, &kRecord);

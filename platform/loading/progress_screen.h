@@ -11,7 +11,8 @@
 //                              start J, target busy C, else A; the screen starts here
 //   TransitionC  Download      update WaitForDownload: nothing pending E or D
 //   TransitionD  Stream        entry StartStreamingStage; update WaitForStream, then F
-//   TransitionE  TargetQuery   update QueryTarget with WaitForTargetQuery's percentage, then A
+//   TransitionE  TargetCount   entry StartTargetLoad (I at once when done); update
+//                              WaitForCount, then I
 //   TransitionF  Record        update WaitForRecord: A, or G for a failed record
 //   TransitionG  Prompt        entry ShowPrompt; dismissed: TransitionFailed; exit LeavePromptState
 //   TransitionH  FinalProgress entry StampAndPost; update WaitForFinalProgress: L or I

@@ -370,4 +370,74 @@ TEST_F(ProgressScreenTest, AnAlternativeStartLeavesOnceTheSessionIsReady) {
     EXPECT_FALSE(IsModeObjectAlive());
 }
 
+// A downloaded target with items still to fetch counts them: the pending count at entry is
+// the total, the progress the share done since, and the engine's "done" hands over.
+TEST_F(ProgressScreenTest, ATargetWithPendingItemsReportsTheShareFetchedUntilTheEngineIsDone) {
+    target_.busy = 1;
+    target_.pendingItem = 1;
+    LoadServiceState* services = LoadServices::Get();
+    services->countPending = 8;
+    ProgressScreen* screen = Spawn();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(RunUntil("LoadTargetCount"));
+    EXPECT_EQ(screen->GetScreenPointer(), 0x108aed7dee7e80dbull);
+    EXPECT_EQ(screenValue, 0.0f);
+    EXPECT_EQ(services->countWaited, 1);
+    struct Case {
+        uint32_t pending;
+        float progress;
+    };
+    // More pending than at the start reads as nothing done.
+    const Case cases[] = {{6, 0.25f}, {2, 0.75f}, {12, 0.0f}, {0, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pending);
+        services->countPending = c.pending;
+        Step();
+        EXPECT_EQ(State(), StateNamed("LoadTargetCount")) << "only the engine's report ends the count";
+        EXPECT_FLOAT_EQ(LoadingProgress::LastReported(), c.progress);
+    }
+    services->countWorkDone = 1;
+    Step();
+    Step();
+    EXPECT_EQ(State(), StateNamed("LoadHandOver"));
+}
+
+// The count is skipped when there is nothing to wait for: the engine not counting, the work or
+// the target already done; a total of 0 reads as complete, never 0/0.
+TEST_F(ProgressScreenTest, TheCountHandsOverAtOnceWhenNothingIsLeftToWaitFor) {
+    struct Case {
+        const char* name;
+        void (*prepare)(LoadServiceState* services, LoadTarget* target);
+        bool waits;
+    };
+    const Case cases[] = {
+        {"counting", nullptr, true},
+        {"the engine not counting", [](LoadServiceState* s, LoadTarget*) { s->countingActive = 0; }, false},
+        {"the work done", [](LoadServiceState* s, LoadTarget*) { s->countWorkDone = 1; }, false},
+        {"the target done", [](LoadServiceState*, LoadTarget* t) { t->done = 1; }, false},
+        {"the loading object done", [](LoadServiceState* s, LoadTarget*) { s->loadingObjectDone = 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (WorldEntity* screen = progressScreenHandle.Resolve()) Entity::Destroy(screen);
+        Entity::FlushRemovalRequests();
+        LoadServices::Reset();
+        target_.busy = 1;
+        target_.pendingItem = 1;
+        target_.done = 0;
+        if (c.prepare != nullptr) c.prepare(LoadServices::Get(), &target_);
+        ASSERT_NE(Spawn(), nullptr);
+        if (c.waits) {
+            ASSERT_TRUE(RunUntil("LoadTargetCount"));
+            Step();
+            Step();
+            EXPECT_EQ(State(), StateNamed("LoadTargetCount"));
+            EXPECT_FLOAT_EQ(LoadingProgress::LastReported(), 1.0f);
+        } else {
+            EXPECT_TRUE(RunUntil("LoadHandOver"));
+        }
+        EXPECT_EQ(LoadServices::Get()->countWaited, c.waits ? 1 : 0);
+    }
+}
+
 }  // namespace
