@@ -17,6 +17,7 @@
 
 class Character;
 struct AnimationComponent;
+struct HeldItem;
 struct ReactionLink;
 
 // The obstacle link chosen for the current reaction.
@@ -177,6 +178,10 @@ public:
     uint8_t obstacleComputed = 0;
     uint8_t ragdollFade = 0;
     uint8_t specialAttacker = 0;
+    float reactionRate = 1.0f;
+    // The held item whose action a started reaction interrupted, until it is taken.
+    HeldItem* pendingItem = nullptr;  // not owned
+    EntityHandle pendingHolder;
     struct {
         uint64_t clip;
         float interruptPoint;

@@ -7,8 +7,10 @@
 
 #include "character/class/character_component_table.h"
 #include "engine/world/transform.h"
+#include "entities/events/event_message.h"
 
 class Character;
+struct HeldItem;
 
 class CharacterComponent5 : public TableComponent {
 public:
@@ -27,6 +29,11 @@ public:
         lastHitDirection = direction;
         ++hitNotes;
     }
+    // Takes the item whose action a hit reaction interrupted, with the hit that did it.
+    void TakeHitItem(HeldItem* item, const EventMessage* message) {
+        hitItem = item;
+        hitItemSender = message->source;
+    }
     // Whether what the component holds lets a struck (kind 0) or blasted (kind 2) owner react.
     bool AcceptsHitKind0(float /*weight*/) const { return refusesHitKind0 == 0; }
     bool AcceptsHitKind2() const { return refusesHitKind2 == 0; }
@@ -38,6 +45,8 @@ public:
     Vec4 lastHitPosition{};
     Vec4 lastHitDirection{};
     uint32_t hitNotes = 0;
+    HeldItem* hitItem = nullptr;  // not owned
+    EntityHandle hitItemSender;
     uint8_t refusesHitKind0 = 0;
     uint8_t refusesHitKind2 = 0;
 };

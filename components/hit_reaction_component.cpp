@@ -1,5 +1,8 @@
 #include "components/hit_reaction_component.h"
 
+#include "engine/animation/anim_request.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/held_item.h"
 #include "gameplay/hits/hit_reactions.h"
 
 bool HitReactionComponent::TryStart(CharacterComponent3* component, const HitReactionRequest* request) {
@@ -7,6 +10,30 @@ bool HitReactionComponent::TryStart(CharacterComponent3* component, const HitRea
     if (request->query != 0) return true;
     component->currentHitType = request->reactionKind;
     component->reactionKey = request->reactionName;
+    // The owner's item action gives way to the reaction; whoever started it hands it on.
+    WorldEntity* owner = component->entity;
+    if (owner != nullptr && owner->GetHeldItem() != nullptr) {
+        component->pendingItem = static_cast<HeldItem*>(owner->GetHeldItem());
+        component->pendingHolder = owner->GetHandle();
+    }
+    return true;
+}
+
+HeldItem* HitReactionComponent::TakePendingItem(CharacterComponent3* component, EntityHandle* holder) {
+    HeldItem* item = component->pendingItem;
+    *holder = item != nullptr ? component->pendingHolder : EntityHandle{};
+    component->pendingItem = nullptr;
+    component->pendingHolder = EntityHandle{};
+    return item;
+}
+
+bool HitReactionComponent::PlayNamed(CharacterComponent3* component, uint64_t clip, uint64_t /*tag*/,
+                                     const void* /*attributes*/, float secondBlend) {
+    if (component->entity == nullptr) return false;
+    AnimationComponent* animation = Entity::GetAnimationComponent(component->entity);
+    const float blendOut = secondBlend >= 0.0f ? secondBlend : 0.0f;
+    if (!AnimRequest::Play(&component->main, animation, clip, 2, 0.0f, blendOut, 0, 0.0f, true)) return false;
+    component->reactionKey = clip;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/game_time.h"
 
 struct HitReactionRequest;
+struct HeldItem;
 
 struct HitReactionComponent {
     // A query request answers without changing anything; otherwise a started request becomes
@@ -19,4 +20,14 @@ struct HitReactionComponent {
     static void Cancel(CharacterComponent3* component, const HitReactionRequest* request, int32_t mode);
     static void NoteTime(CharacterComponent3* component, GameTime time);
     static GameTime* GetLastStamp(const CharacterComponent3* component, GameTime* out);
+    // The rate the next reaction plays at.
+    static void SetRate(CharacterComponent3* component, float rate) { component->reactionRate = rate; }
+    // The reaction in progress, or null.
+    static const HitReactionDef* GetState(const CharacterComponent3* component) { return component->currentDef; }
+    // The item whose action the last started reaction interrupted, handed over once: the
+    // item (null for none) and its holder in `holder`.
+    static HeldItem* TakePendingItem(CharacterComponent3* component, EntityHandle* holder);
+    // Plays the named clip as a full-body reaction; false when the owner cannot play it.
+    static bool PlayNamed(CharacterComponent3* component, uint64_t clip, uint64_t tag, const void* attributes,
+                          float secondBlend);
 };

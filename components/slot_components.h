@@ -104,9 +104,14 @@ public:
         levelFromOtherSource = fromOtherSource ? 1 : 0;
     }
 
+    // Riding while the carrier lives. Mounting and dismounting count only when asked for;
+    // both are carried by the carrier link, so here they read as riding.
+    bool IsRiding(bool /*includeMount*/, bool /*includeDismount*/) const { return carrier.Resolve() != nullptr; }
+
     float rate = 0.0f;
     float level = 0.0f;
     uint8_t levelFromOtherSource = 0;
+    EntityHandle carrier;
 };
 
 // Follows a target point or transform until stopped.

@@ -57,6 +57,7 @@ struct LockedKeyVector;
 class ActionRequestHolder;
 class ReactionGateHolder;
 class EventMessage;
+class EndHitObject;
 struct HitOutcome;
 class ControllerSlots;
 struct CharacterDefinition;
@@ -484,10 +485,22 @@ public:
     // Classes that keep the time of their last hit answer true.
     virtual bool KeepsLastHitTime() const { return false; }
     virtual CharacterReactionState* GetReactionState() { return &reactionState; }
+    // The record of the hits and cues the character deals out, or null.
+    virtual EndHitObject* GetEndHitObject() const { return nullptr; }
+    // A struck character's cues stop: the two of every hit and those its target's handler names.
+    static void ReleaseHitCues(Character* character);
+    // While open, a hit drops the item equip in progress.
+    virtual bool IsHitReactionWindowOpen() const { return false; }
+    // How an engaged character is engaged (0: in no particular way).
+    virtual int32_t GetEngagementKind(int32_t /*argument*/) const { return 0; }
+    // What tells the character's activity when none of its components does; null for none.
+    virtual const LogicComponent* GetActivityFallbackHandler() const { return nullptr; }
     // Turns a hit message into a hit reaction with its events; 1 when the hit was consumed.
     static uint8_t ReactToHit(Character* character, const EventMessage* message, const HitOutcome* outcome);
     // Whether the message would produce a reaction now, starting nothing.
     static uint8_t CanReactToHit(Character* character, const EventMessage* message);
+    // A named reaction outside hit processing: the item equip in progress is dropped first.
+    static bool PlayNamedHitReaction(Character* character, const EventMessage* message, uint64_t name);
     virtual bool CanTakeBinding() const { return false; }
     virtual const CharacterStateRecord* GetStateRecord() const { return &stateRecord; }
     // The movement part of the world step.

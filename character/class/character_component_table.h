@@ -18,6 +18,8 @@ public:
     virtual void OnTableEvent(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) {}
     // What the character's default module asks: whether the component keeps it busy.
     virtual bool IsBusyForModules() const { return false; }
+    // The cue a hit on its owner plays for this component (index 0 or 1); 0 for none.
+    virtual uint64_t GetHitCue(int32_t /*index*/) const { return 0; }
 };
 
 class EquipmentComponent;
@@ -45,6 +47,20 @@ class CounterComponent;
 class ActivityMonitor;
 class PostureState;
 class PlayerStatus;
+
+// The object that equips the character's items: the item it is equipping and how far it got.
+// A hit that lands in the reaction window drops the equip in progress.
+class EquipObject {
+public:
+    virtual ~EquipObject() = default;
+    // Drops the equip in progress; the mode is the engine's.
+    virtual void Reset(int32_t /*mode*/) {
+        pendingItem = 0;
+        phase = 0;
+    }
+    uint64_t pendingItem = 0;
+    int32_t phase = 0;
+};
 
 // The component that caps how far a character looks for sight candidates.
 class RangeLimiter : public TableComponent {
@@ -77,6 +93,13 @@ public:
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
     virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
     virtual ActionDriver* GetActionDriver() const { return nullptr; }
+    virtual EquipObject* GetEquipObject() const { return equipObject; }
+    // The table's second object, whose activity hit reactions read; null while it has none.
+    virtual TableComponent* GetSecondObject() const { return secondObject; }
+    // The component that answers for the character's current target; none without a target.
+    virtual TableComponent* GetTargetHandler(const void* target) const {
+        return target != nullptr ? targetHandler : nullptr;
+    }
     // The readiness objects, or null while the table has none (nothing then blocks).
     virtual ActionStateObject* GetActionStateObject() const { return actionState; }
     virtual ActionBlockingObject* GetActionBlockingObject() const { return actionBlocking; }
@@ -94,6 +117,9 @@ public:
     ~CharacterComponentTable() override;
     ActionStateObject* actionState = nullptr;        // not owned
     ActionBlockingObject* actionBlocking = nullptr;  // not owned
+    EquipObject* equipObject = nullptr;              // not owned
+    TableComponent* secondObject = nullptr;          // not owned
+    TableComponent* targetHandler = nullptr;         // not owned
     // The range-limit component, or null while the table has none.
     static RangeLimiter* GetRangeLimiter(const CharacterComponentTable* table) { return table->rangeLimiter; }
     RangeLimiter* rangeLimiter = nullptr;

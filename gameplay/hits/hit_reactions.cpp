@@ -11,9 +11,12 @@
 #include "components/character_component3.h"
 #include "components/character_component5.h"
 #include "components/hit_reaction_component.h"
+#include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/core/fixed_string.h"
+#include "engine/world/end_hit_object.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/held_item.h"
 #include "engine/world/hit_tables.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -38,6 +41,7 @@ constexpr float kOutcomeThreshold = 0.5f;
 constexpr uint32_t kStrengthFloor = 20;
 constexpr uint8_t kAllowBit = 0x20;  // Character::hitFlags
 constexpr uint8_t kFloorBit = 0x02;
+constexpr uint32_t kItemDefinitionActivityBit = 0x1000;  // flag word bit 12
 
 Vec4 NormalisedOrDefault(const Vec4& v) {
     const float lengthSq = v.x * v.x + v.y * v.y + v.z * v.z;
@@ -103,6 +107,49 @@ bool ActiveReport(const Character* character, int32_t slot, uint64_t* mask) {
     if (component == nullptr || !component->IsActive()) return false;
     *mask |= component->GetFlagWord().low;
     return true;
+}
+
+// What an engaged character is doing: the handler of its current target tells it, or, without
+// one, the character counts as acting unless its engagement is of a particular kind.
+uint64_t EngagementReport(const Character* character, const CharacterComponentTable* table) {
+    const TableComponent* handler = table != nullptr ? table->GetTargetHandler(character->GetCurrentTarget()) : nullptr;
+    if (handler != nullptr) return handler->GetFlagWord().low;
+    return character->GetEngagementKind(0) != 0 ? 0 : 1;
+}
+
+uint64_t HeldItemReport(const HeldItem* item) {
+    uint64_t mask = 0x10000000000;
+    if (item->definition != nullptr && (item->definition->flags & kItemDefinitionActivityBit) != 0) mask |= 0x20000000;
+    return mask;
+}
+
+bool Reports(const LogicComponent* component, uint64_t* mask) {
+    if (component == nullptr) return false;
+    *mask |= component->GetFlagWord().low;
+    return true;
+}
+
+// The first of the character's pursuits that applies tells what the character is busy with.
+uint64_t ActivityOf(const Character* character) {
+    uint64_t mask = 0;
+    const CharacterComponentTable* table = character->GetComponentTable();
+    const CharacterComponent27* actions = ActionsOf(character);
+    if (character->IsBusy() && actions != nullptr && (actions->stateB & CharacterComponent27::kStateBReacting) != 0 &&
+        (actions->stateA & CharacterComponent27::kStateAHolds) == 0)
+        return 1;
+    if (character->IsEngaged()) return EngagementReport(character, table);
+    const auto* rider = static_cast<const CharacterComponent15*>(ComponentTable::Get(character->componentTable, 15));
+    if (rider != nullptr && rider->IsRiding(true, true) && Reports(rider, &mask)) return mask;
+    if (ActiveReport(character, 19, &mask)) return mask;
+    const ItemActionComponent* itemAction = table != nullptr ? table->GetItemActionComponent() : nullptr;
+    if (itemAction != nullptr && itemAction->IsActive() && Reports(itemAction, &mask)) return mask;
+    if (const auto* item = static_cast<const HeldItem*>(character->GetHeldItem())) return HeldItemReport(item);
+    if (ActiveReport(character, 20, &mask) || ActiveReport(character, 4, &mask)) return mask;
+    const TableComponent* second = table != nullptr ? table->GetSecondObject() : nullptr;
+    if (second != nullptr && second->IsActive()) return 4;
+    if (ActiveReport(character, 13, &mask)) return mask;
+    Reports(character->GetActivityFallbackHandler(), &mask);
+    return mask;
 }
 
 // The game runs in the rate mode that takes rate B for characters with a type.
@@ -180,16 +227,31 @@ struct KeyedValues {
     LockedKeyVector values;
 };
 
+// A hit drops the item equip in progress.
+void ResetItemEquip(const Character* character) {
+    const CharacterComponentTable* table = character->GetComponentTable();
+    EquipObject* equip = table != nullptr ? table->GetEquipObject() : nullptr;
+    if (equip != nullptr) equip->Reset(0);
+}
+
 // The end of a consumed reaction.
 uint8_t EndReaction(Character* character, CharacterComponent3* component) {
+    if (character->componentTable != nullptr) ComponentTable::Refresh(character->componentTable);
     if (component != nullptr) HitReactionComponent::NoteTime(component, OwnTime(character));
     return 1;
 }
 
-// Path B: the incapacitated character's hits end and the request is cancelled.
+// An incapacitated character's request is cancelled and the hit consumed.
 uint8_t EndIncapacitated(Character* character, CharacterComponent3* component, const HitReactionRequest* request) {
     if (component != nullptr) HitReactionComponent::Cancel(component, request, 0);
     return EndReaction(character, component);
+}
+
+// Path B: the hits the incapacitated character deals end first.
+uint8_t EndHitsAndIncapacitated(Character* character, CharacterComponent3* component,
+                                const HitReactionRequest* request) {
+    if (EndHitObject* object = character->GetEndHitObject()) EndHitObject::EndHits(object, nullptr);
+    return EndIncapacitated(character, component, request);
 }
 
 bool TryStart(CharacterComponent3* component, const HitReactionRequest* request) {
@@ -225,7 +287,7 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
     request->reactionKind = kind;
     ComputeCharacterActivityFlags(character, request, outcome, message);
 
-    if (incapacitated) return EndIncapacitated(character, component, request);
+    if (incapacitated) return EndHitsAndIncapacitated(character, component, request);
     const bool started = TryStart(component, request);
     if (!suppressEvents) {
         if (character->KeepsLastHitTime() && kind != HitReactionKind::kFloored) character->lastHitTime = OwnTime(character);
@@ -279,9 +341,16 @@ uint8_t ReactImpact(Character* character, const EventMessage* message, const Hit
         request->reactionKind = type != nullptr && type->kind == 21 ? 0x400000 : 0x200000;
     }
     ComputeCharacterActivityFlags(character, request, outcome, message);
-    if (incapacitated) return EndIncapacitated(character, component, request);
+    if (incapacitated) return EndHitsAndIncapacitated(character, component, request);
     const bool started = TryStart(component, request);
     if (!suppressEvents) {
+        if (!strike && component != nullptr) {
+            // The item whose action the impact interrupted goes to the holder with the hit.
+            EntityHandle itemHolder;
+            HeldItem* item = HitReactionComponent::TakePendingItem(component, &itemHolder);
+            CharacterComponent5* holder = HolderOf(character);
+            if (item != nullptr && holder != nullptr) holder->TakeHitItem(item, message);
+        }
         if (strike) {
             RaiseAround(character, HitReactionKeys::kStrikeEvent, nullptr);
         } else if (const HitDefinition* definition = HitTables::FindDefinition(message->impact.definitionId)) {
@@ -400,22 +469,7 @@ void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* req
         if (const LogicComponent* slot22 = ComponentTable::Get(character->componentTable, 22))
             mask |= slot22->GetFlagWord().low;
         if (character->control.aimFlags[0] != 0 || character->control.aimFlags[1] != 0) mask |= 1;
-        const CharacterComponent27* actions = ActionsOf(character);
-        const CharacterComponentTable* table = character->GetComponentTable();
-        const ItemActionComponent* itemAction = table != nullptr ? table->GetItemActionComponent() : nullptr;
-        if (character->IsBusy() && actions != nullptr &&
-            (actions->stateB & CharacterComponent27::kStateBReacting) != 0 &&
-            (actions->stateA & CharacterComponent27::kStateAHolds) == 0) {
-            mask |= 1;
-        } else if (ActiveReport(character, 19, &mask)) {
-        } else if (itemAction != nullptr && itemAction->IsActive()) {
-            mask |= itemAction->GetFlagWord().low;
-        } else if (character->GetHeldItem() != nullptr) {
-            mask |= 0x10000000000;
-        } else if (ActiveReport(character, 20, &mask) || ActiveReport(character, 4, &mask)) {
-        } else {
-            ActiveReport(character, 13, &mask);
-        }
+        mask |= ActivityOf(character);
     }
     if (mask == 0) mask = 4;
     if (outcome != nullptr) {
@@ -459,6 +513,9 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
     if (holder != nullptr && message->kind == HitMessageKind::kImpact && message->hit.pointCount > 0)
         holder->NoteHit(ScriptIdOf(sender), message->hit.points[0].position,
                         message->hit.points[0].direction);
+    if ((outcome == nullptr || outcome->outcomeFlagA == 0) && character->IsHitReactionWindowOpen())
+        ResetItemEquip(character);
+    Character::ReleaseHitCues(character);
     // A busy character keeps what it does; the hit counts as taken.
     if (BusyKeepsItsAction(character, incapacitated)) return 1;
     if (message->kind == HitMessageKind::kBlast && holder != nullptr && !holder->AcceptsHitKind2()) return 0;
@@ -490,6 +547,12 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
         default:
             return incapacitated ? EndReaction(character, component) : 0;
     }
+}
+
+bool Character::PlayNamedHitReaction(Character* character, const EventMessage*, uint64_t name) {
+    ResetItemEquip(character);
+    CharacterComponent3* component = ReactionComponentOf(character);
+    return component != nullptr && HitReactionComponent::PlayNamed(component, name, 0, nullptr, -1.0f);
 }
 
 uint8_t Character::CanReactToHit(Character* character, const EventMessage* message) {

@@ -8,6 +8,13 @@
 #include "components/character_component27.h"
 #include "components/character_component3.h"
 #include "components/character_component5.h"
+#include "components/hit_reaction_component.h"
+#include "components/slot_components.h"
+#include "components/table_parts.h"
+#include "engine/animation/animation.h"
+#include "engine/world/end_hit_object.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/world/hit_tables.h"
@@ -28,10 +35,36 @@ class TestCharacter : public Character {
 public:
     bool IsIncapacitated() const override { return incapacitated; }
     bool IsBusy() const override { return busy; }
+    bool IsEngaged() const override { return engaged; }
+    int32_t GetEngagementKind(int32_t) const override { return engagementKind; }
+    void* GetCurrentTarget() const override { return target; }
+    void* GetHeldItem() const override { return heldItem; }
+    const LogicComponent* GetActivityFallbackHandler() const override { return fallback; }
+    bool IsHitReactionWindowOpen() const override { return windowOpen; }
+    EndHitObject* GetEndHitObject() const override { return endHits; }
     void HandleMessage(NamedMessage* message) override { received.push_back(message->id); }
     bool incapacitated = false;
     bool busy = false;
+    bool engaged = false;
+    int32_t engagementKind = 0;
+    void* target = nullptr;
+    HeldItem* heldItem = nullptr;
+    const LogicComponent* fallback = nullptr;
+    bool windowOpen = false;
+    EndHitObject* endHits = nullptr;
     std::vector<uint64_t> received;
+};
+
+// A component that reports the given activity flags while active.
+class ReportingComponent : public TableComponent {
+public:
+    explicit ReportingComponent(uint64_t flags, bool active = true) : flags(flags), active(active) {}
+    ComponentFlagWord GetFlagWord() const override { return {flags, 0}; }
+    bool IsActive() const override { return active; }
+    uint64_t GetHitCue(int32_t index) const override { return index == 0 ? cue : 0; }
+    uint64_t flags;
+    bool active;
+    uint64_t cue = 0;
 };
 
 class HitReactions : public testing::Test {
@@ -298,6 +331,141 @@ TEST_F(HitReactions, TheActivityMaskTellsTheAimAndTheReactingSlot27Component) {
     actions->stateA = CharacterComponent27::kStateAHolds;
     ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);
     EXPECT_EQ(request.activityMask, 4u) << "a holding component tells nothing";
+}
+
+// The first pursuit that applies tells the activity; later ones are not asked.
+TEST_F(HitReactions, TheActivityMaskTellsTheFirstPursuitThatApplies) {
+    CharacterComponentTable* table = character_->GetComponentTable();
+    TestCharacter carrier;
+    auto* rider = new CharacterComponent15;
+    ComponentTable::Set(table, 15, rider);
+    ReportingComponent targetHandler(0x40);
+    ReportingComponent second(0, false);
+    auto* slot13 = new ReportingComponent(0x100);
+    ComponentTable::Set(table, 13, slot13);
+    ReportingComponent fallback(0x200);
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    int targetObject = 0;
+
+    const auto maskNow = [&] {
+        HitReactionRequest request{};
+        ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);
+        return request.activityMask;
+    };
+    EXPECT_EQ(maskNow(), 0x100u) << "slot 13 is last but one";
+    character_->fallback = &fallback;
+    slot13->active = false;
+    EXPECT_EQ(maskNow(), 0x200u) << "the fallback handler reports when nothing else does";
+    second.active = true;
+    table->secondObject = &second;
+    EXPECT_EQ(maskNow(), 4u) << "an active second object comes before the fallback";
+    character_->heldItem = &item;
+    EXPECT_EQ(maskNow(), 0x10000000000u);
+    definition.flags = 0x1000;
+    EXPECT_EQ(maskNow(), 0x10020000000u);
+    rider->carrier = carrier.GetHandle();
+    EXPECT_EQ(maskNow(), 4u) << "a rider reports its own (empty) flags, not the held item";
+
+    character_->engaged = true;
+    EXPECT_EQ(maskNow(), 1u) << "engaged without a target handler";
+    character_->engagementKind = 2;
+    EXPECT_EQ(maskNow(), 4u) << "an engagement of a kind adds nothing";
+    table->targetHandler = &targetHandler;
+    EXPECT_EQ(maskNow(), 4u) << "no current target, no handler";
+    character_->target = &targetObject;
+    EXPECT_EQ(maskNow(), 0x40u) << "the current target's handler reports";
+    table->targetHandler = nullptr;
+    table->secondObject = nullptr;
+}
+
+// A hit in the reaction window drops the item equip in progress unless the caller flagged it.
+TEST_F(HitReactions, AHitInTheReactionWindowResetsTheItemEquip) {
+    EquipObject equip;
+    character_->GetComponentTable()->equipObject = &equip;
+    const struct {
+        bool windowOpen;
+        uint8_t outcomeFlagA;
+        bool resets;
+    } cases[] = {{true, 0, true}, {true, 1, false}, {false, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.windowOpen << " " << int(c.outcomeFlagA));
+        equip.pendingItem = 0x17e;
+        equip.phase = 1;
+        character_->windowOpen = c.windowOpen;
+        const HitOutcome outcome{0.0f, c.outcomeFlagA, 0, 0};
+        EventMessage message = Message(6);
+        Character::ReactToHit(character_.get(), &message, &outcome);
+        EXPECT_EQ(equip.pendingItem == 0 && equip.phase == 0, c.resets);
+    }
+
+    // A named reaction resets the equip whatever the window, then plays on the main channel.
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(character_.get(), &animation);
+    equip.pendingItem = 0x17e;
+    character_->windowOpen = false;
+    EXPECT_TRUE(Character::PlayNamedHitReaction(character_.get(), nullptr, 0xabc1));
+    EXPECT_EQ(equip.pendingItem, 0u);
+    EXPECT_EQ(Component()->main.key, 0xabc1u);
+    EXPECT_EQ(Component()->main.status, AnimRequest::kPlaying);
+    Entity::SetAnimationComponent(character_.get(), nullptr);
+    EXPECT_FALSE(Character::PlayNamedHitReaction(character_.get(), nullptr, 0xabc2)) << "nothing to play on";
+    character_->GetComponentTable()->equipObject = nullptr;
+}
+
+// An impact that starts a reaction hands the interrupted item to the holder, once.
+TEST_F(HitReactions, AnImpactHandsTheInterruptedItemToTheHolder) {
+    CharacterComponent5* holder = CharacterComponent5::Create(character_.get());
+    ASSERT_NE(holder, nullptr);
+    ComponentTable::Set(character_->componentTable, 5, holder);
+    HeldItem item{};
+    character_->heldItem = &item;
+    TestCharacter sender;
+    EventMessage impact = Message(1);
+    impact.source = sender.GetHandle();
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &impact, nullptr), 1);
+    EXPECT_EQ(holder->hitItem, &item);
+    EXPECT_EQ(holder->hitItemSender.id, sender.GetHandle().id);
+    EntityHandle itemHolder;
+    EXPECT_EQ(HitReactionComponent::TakePendingItem(Component(), &itemHolder), nullptr) << "taken once";
+
+    holder->hitItem = nullptr;
+    character_->heldItem = nullptr;
+    Component()->currentHitType = CharacterComponent3::kNoHitType;
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &impact, nullptr), 1);
+    EXPECT_EQ(holder->hitItem, nullptr) << "no item in hand, nothing to hand on";
+}
+
+// Every hit stops the character's hit cues and those its target's handler names; only an
+// incapacitated character's reaction ends the hits it deals.
+TEST_F(HitReactions, AHitReleasesTheCuesAndAnIncapacitatedOneEndsTheHitsDealt) {
+    constexpr uint64_t kHandlerCue = 0x111;
+    constexpr uint64_t kOtherCue = 0x222;
+    EndHitObject endHits;
+    for (const uint64_t cue : {uint64_t{0x90fa95b23a88b6b1}, kHandlerCue, uint64_t{0x6fb731ccea68223b}, kOtherCue})
+        ASSERT_TRUE(EndHitObject::PlayCue(&endHits, cue));
+    EndHitObject::BeginHit(&endHits);
+    character_->endHits = &endHits;
+    ReportingComponent handler(0);
+    handler.cue = kHandlerCue;
+    character_->GetComponentTable()->targetHandler = &handler;
+    int targetObject = 0;
+    character_->target = &targetObject;
+
+    EventMessage message = Message(0);
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
+    EXPECT_EQ(endHits.cueCount, 1);
+    EXPECT_TRUE(EndHitObject::IsCuePlaying(&endHits, kOtherCue));
+    EXPECT_EQ(endHits.activeHits, 1) << "a character that can act keeps dealing its hits";
+
+    character_->incapacitated = true;
+    EventMessage exposure = Message(3);
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &exposure, nullptr), 1);
+    EXPECT_EQ(endHits.activeHits, 1) << "an exposure ends no hits";
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
+    EXPECT_EQ(endHits.activeHits, 0);
+    character_->GetComponentTable()->targetHandler = nullptr;
 }
 
 }  // namespace
