@@ -26,6 +26,7 @@
 #include "events/sorted_key_vector.h"
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
+#include "options/tier_record1.h"
 
 HitReactionOverride g_hitReactionOverride{0, 0};
 
@@ -361,7 +362,7 @@ uint8_t ReactImpact(Character* character, const EventMessage* message, const Hit
 }
 
 int32_t BlastKind(int32_t subKind, bool allow, bool incapacitated) {
-    // Blasts here carry no named heavy record and no tier flag: both read as clear.
+    // Blasts here carry no named heavy record: it reads as clear.
     const bool heavy = false;
     switch (subKind) {
         case 1: return heavy ? 0x10000 : 8192;
@@ -369,7 +370,8 @@ int32_t BlastKind(int32_t subKind, bool allow, bool incapacitated) {
         case 4: return allow ? 1024 : HitReactionKind::kBlast;
         case 5:
         case 6:
-            if (incapacitated) return heavy ? 0x8000 : HitReactionKind::kBlastLight;
+            if (GetTierRecord1()->lightBlasts != 0 || incapacitated)
+                return heavy ? 0x8000 : HitReactionKind::kBlastLight;
             return heavy ? 0x10000 : HitReactionKind::kBlast;
         default: return heavy ? 0x10000 : HitReactionKind::kBlast;
     }
@@ -573,9 +575,12 @@ uint8_t Character::CanReactToHit(Character* character, const EventMessage* messa
     request.outcomeScalar = RateOf(character);
     request.rate = request.outcomeScalar;
     const bool allow = (character->hitFlags & kAllowBit) != 0;
-    request.reactionKind = message->kind == HitMessageKind::kBlast
-                               ? HitReactionKind::kBlast
-                               : ClassifyHitReaction(message, character->IsIncapacitated(), allow);
+    if (message->kind != HitMessageKind::kBlast) {
+        request.reactionKind = ClassifyHitReaction(message, character->IsIncapacitated(), allow);
+    } else {
+        request.reactionKind =
+            GetTierRecord1()->lightBlasts != 0 ? HitReactionKind::kBlastLight : HitReactionKind::kBlast;
+    }
     ComputeCharacterActivityFlags(character, &request, nullptr, message);
     request.query = 1;
     return TryStart(component, &request) ? 1 : 0;

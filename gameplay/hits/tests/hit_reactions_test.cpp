@@ -25,6 +25,8 @@
 #include "events/service/pending_event_request.h"
 #include "gameplay/hits/hit_reactions.h"
 #include "options/frame_state.h"
+#include "options/tier_record1.h"
+#include "options/tiered_records.h"
 
 namespace {
 
@@ -466,6 +468,28 @@ TEST_F(HitReactions, AHitReleasesTheCuesAndAnIncapacitatedOneEndsTheHitsDealt) {
     EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
     EXPECT_EQ(endHits.activeHits, 0);
     character_->GetComponentTable()->targetHandler = nullptr;
+}
+
+// Blasts of sub-kinds 5 and 6 land as light ones under the current tier's flag or on an
+// incapacitated character; the other sub-kinds do not heed the tier.
+TEST_F(HitReactions, TheTiersLightBlastFlagLightensOnlySubKinds5And6) {
+    TieredRecords::Reset();
+    const TierRecord1 light{0, 1};
+    const struct {
+        int32_t subKind;
+        bool lightTier;
+        int32_t expected;
+    } cases[] = {{5, false, 4096}, {5, true, 2048}, {6, true, 2048}, {2, true, 4096}, {1, true, 8192}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.subKind << " " << c.lightTier);
+        SetTierRecord1(0, c.lightTier ? &light : nullptr);
+        Component()->currentHitType = CharacterComponent3::kNoHitType;
+        EventMessage blast = Message(2);
+        blast.subKind = c.subKind;
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &blast, nullptr), 1);
+        EXPECT_EQ(Component()->currentHitType, c.expected);
+    }
+    SetTierRecord1(0, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+// The kind-1 record of the difficulty tiers: what hit reactions read of the current tier.
+// Each tier may have its own; a tier without one reads the static default.
+
+#include <cstdint>
+
+struct TierRecord1 {
+    // Hit reactions: a character may be aware of who hit it (through its primary knowledge
+    // record), and blasts of sub-kinds 5 and 6 land as light ones.
+    uint8_t hitAwareness;
+    uint8_t lightBlasts;
+};
+
+// The record of the current tier (tier mode 1), or the default.
+const TierRecord1* GetTierRecord1();
+// Null puts the tier back to the default; tiers outside 0 to 4 are ignored.
+void SetTierRecord1(int32_t tier, const TierRecord1* record);
