@@ -26,6 +26,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/held_item.h"
 #include "engine/world/messages.h"
+#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -85,6 +86,8 @@ constexpr uint8_t kFilteredPointKind = 8;
 constexpr int32_t kHandedOverRecordKind = 3;
 // How near the named character must be to the request's place.
 constexpr float kNamedEntityReach = 2.0f;
+// How far around the sub-object point a kind-22 request looks for an object to use.
+constexpr float kTaskF192Factor = 2.0f;
 constexpr int32_t kLocomotionSlot = 1;
 // The carrier reach test's navigation limit and its near distance, squared.
 constexpr float kCarrierNavLimit = 30.0f;
@@ -1154,13 +1157,17 @@ public:
     }
 };
 
-// 27 (kind 22): uses the object the request names; a failed use is an error.
+// 27 (kind 22): uses the nearest usable object around the request's point of the character
+// (where the character stands when it has no such point); a failed use is an error.
 class State27 : public DefaultModuleState {
 public:
     void Enter(const void*) override {
-        const CharacterControlRecord& control = GetCharacter()->control;
+        Character* character = GetCharacter();
+        const CharacterControlRecord& control = character->control;
+        Vec4 point;
+        if (!Entity::GetNamedPoint(character, control.subObjectPoint, &point)) point = character->transform.position;
         TaskF192Params params;
-        TaskF192Params::Init(&params, static_cast<uint32_t>(control.taskValue), control.requestOption);
+        TaskF192Params::InitNearest(&params, character, point, kTaskF192Factor, control.requestOption);
         params.linkedEntityId = control.requestWords[0];
         params.groupStateHash = control.requestWords[1];
         PushTask(GetCharacter(), params);

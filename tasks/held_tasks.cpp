@@ -1,5 +1,7 @@
 #include "tasks/held_tasks.h"
 
+#include "engine/world/sight_world.h"
+
 namespace {
 
 struct HeldType {
@@ -112,6 +114,23 @@ TaskF192Params* TaskF192Params::Init(TaskF192Params* params, uint32_t object, in
     Reset(params);
     params->object = object;
     params->moveMode = moveMode;
+    return params;
+}
+
+TaskF192Params* TaskF192Params::InitNearest(TaskF192Params* params, const WorldEntity* character,
+                                            const Vec4& point, float radius, int32_t moveMode) {
+    Init(params, ObjectId::kNone, moveMode);
+    if (Entity::TestState(character, kReleaseOnlyState)) params->useDuration = UseUntilReleased;
+    EngineObject* found[kNearestQueryCount];
+    const int32_t count = ObjectId::QueryNear(point, radius, found, kNearestQueryCount);
+    float nearest = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        if (found[i]->kind != kUsableKind) continue;
+        const float distance = EngineObject::DistanceTo(found[i], point, 0);
+        if (params->object != ObjectId::kNone && distance >= nearest) continue;
+        params->object = found[i]->id;
+        nearest = distance;
+    }
     return params;
 }
 

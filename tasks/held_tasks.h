@@ -130,7 +130,18 @@ struct TaskF192Params {
     ControllerRequest controllerRequest;
     GameTime useDuration = 0;  // 0 or below: the object's own duration
     static TaskF192Params* Init(TaskF192Params* params, uint32_t object = ObjectId::kNone, int32_t moveMode = 0);
+    // The nearest kind-2 object among the engine's spatial query around `point` (at most
+    // kNearestQueryCount results); a character with state bit 1 uses it until released.
+    static TaskF192Params* InitNearest(TaskF192Params* params, const WorldEntity* character, const Vec4& point,
+                                       float radius, int32_t moveMode);
+    static constexpr int32_t kNearestQueryCount = 128;
+    static constexpr uint8_t kUsableKind = 2;
+    // The entity state bit (bit 1) under which a use lasts until it is released.
+    static constexpr uint8_t kReleaseOnlyState = 1u << 1;
 };
+
+// A use duration with no time limit: the use lasts until it is released.
+inline constexpr GameTime UseUntilReleased = NeverStamp;
 
 struct Task3F2DParams {
     static constexpr uint64_t kTypeId = 0x03f2d24e6d60f8e0;

@@ -29,6 +29,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/probe_offset.h"
+#include "engine/world/sight_world.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/use_data.h"
@@ -638,6 +639,41 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
         EXPECT_EQ(State(), 0);
     }
     PointTable::Reset(GetPointTable());
+}
+
+// A use request takes the nearest object of the usable kind around the character's named point,
+// or around the character itself when it has no such point; nearer objects of another kind and
+// objects beyond the reach are passed over.
+TEST_F(DefaultModuleTest, AUseRequestTakesTheNearestUsableObjectAroundItsPoint) {
+    EngineObject objects[] = {
+        {TaskF192Params::kUsableKind, 0, Vec4{1.5f, 0, 0, 1}, 0, nullptr, Vec4{}},
+        {TaskF192Params::kUsableKind, 0, Vec4{1.0f, 0, 0, 1}, 0, nullptr, Vec4{}},
+        {EngineObject::kWorldKind, 0, Vec4{0.2f, 0, 0, 1}, 0, nullptr, Vec4{}},
+        {TaskF192Params::kUsableKind, 0, Vec4{10.5f, 0, 0, 1}, 0, nullptr, Vec4{}},
+    };
+    for (EngineObject& object : objects) ObjectId::Make(&object);
+    c_.transform.position = Vec4{0, 0, 0, 1};
+    constexpr uint64_t kPointName = 0x5b0b;
+    const auto useObject = [this] {
+        c_.control = CharacterControlRecord{};
+        c_.control.subObjectPoint = kPointName;
+        Post(22);
+        module_->Update(&c_);
+        EXPECT_EQ(State(), 27);
+        const TaskNode* task = Task();
+        const uint32_t object = task != nullptr && task->descriptor->TypeId() == TaskF192::kTypeId
+                                    ? static_cast<const TaskF192*>(task)->params.object
+                                    : ObjectId::kNone;
+        TaskControllerBase::Clear(c_.taskController);
+        Tick();
+        return object;
+    };
+    EXPECT_EQ(useObject(), objects[1].id) << "around the character";
+    ASSERT_TRUE(Entity::SetNamedPoint(&c_, kPointName, Vec4{10, 0, 0, 0}));
+    EXPECT_EQ(useObject(), objects[3].id) << "around its named point";
+    ASSERT_TRUE(Entity::SetNamedPoint(&c_, kPointName, Vec4{40, 0, 0, 0}));
+    EXPECT_EQ(useObject(), ObjectId::kNone) << "nothing usable within reach";
+    for (EngineObject& object : objects) ObjectId::Forget(&object);
 }
 
 // The default states keep the request's aim: an aim task on the first aim byte, a turn on the

@@ -47,6 +47,16 @@ EngineObject* Resolve(uint32_t id) {
     return found == objects.end() ? nullptr : found->second;
 }
 
+int32_t QueryNear(const Vec4& centre, float radius, EngineObject** out, int32_t capacity) {
+    const std::lock_guard hold(stateMutex);
+    int32_t count = 0;
+    for (const auto& [id, object] : objects) {
+        if (count >= capacity) break;
+        if (EngineObject::DistanceTo(object, centre, 0) <= radius) out[count++] = object;
+    }
+    return count;
+}
+
 void Forget(EngineObject* object) {
     const std::lock_guard hold(stateMutex);
     objects.erase(object->id);

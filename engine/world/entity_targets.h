@@ -41,6 +41,9 @@ constexpr uint32_t kNone = UINT32_MAX;
 uint32_t Make(EngineObject* object);
 // The registered object with that id, or null.
 EngineObject* Resolve(uint32_t id);
+// The engine's spatial query over registered objects: up to `capacity` of those within
+// `radius` of `centre` (any kind, in no set order) written to `out`; answers how many.
+int32_t QueryNear(const Vec4& centre, float radius, EngineObject** out, int32_t capacity);
 void Forget(EngineObject* object);
 void Reset();
 }  // namespace ObjectId
