@@ -30,6 +30,29 @@ bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator
     return false;
 }
 
+EntityHandle ActorCoordinator::FindKeyedEntity(const ActorCoordinator* coordinator, uint64_t key) {
+    if (key == 0) return EntityHandle{};
+    for (const KeyedEntity& entry : coordinator->keyed) {
+        if (entry.key == key) return entry.entity;
+    }
+    return EntityHandle{};
+}
+
+bool ActorCoordinator::SetKeyedEntity(ActorCoordinator* coordinator, uint64_t key, const EntityHandle& entity) {
+    if (key == 0) return false;
+    KeyedEntity* free = nullptr;
+    for (KeyedEntity& entry : coordinator->keyed) {
+        if (entry.key == key) {
+            entry.entity = entity;
+            return true;
+        }
+        if (entry.key == 0 && free == nullptr) free = &entry;
+    }
+    if (free == nullptr) return false;
+    *free = {key, entity};
+    return true;
+}
+
 bool ActorCoordinator::IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate, uint64_t role) {
     return candidate != nullptr && IsRoleWanted(coordinator, candidate, role);
 }

@@ -36,11 +36,28 @@ struct MemberHandleSet {
     static void Remove(MemberHandleSet* set, const EntityHandle& handle);
 };
 
+// The entities a coordinator associates with keys; a new key takes the first free place.
+struct KeyedEntity {
+    uint64_t key = 0;
+    EntityHandle entity;
+};
+
 struct ActorCoordinator {
+    static constexpr int32_t kKeyedCapacity = 8;
+
     MemberHandleSet members;
     uint8_t team = 0;
     RelationTable relations;
     CoordinatorRoles roles;
+    // How many members have reported already; the rest are the ones still to tell.
+    int32_t reportedCount = 0;
+    KeyedEntity keyed[kKeyedCapacity];
+
+    static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
+    // The handle kept for the key (key 0 names nothing); an empty handle when none is kept.
+    static EntityHandle FindKeyedEntity(const ActorCoordinator* coordinator, uint64_t key);
+    // Replaces the key's entity, else takes a free place; false when all places are taken.
+    static bool SetKeyedEntity(ActorCoordinator* coordinator, uint64_t key, const EntityHandle& entity);
 
     // Group roles, keyed by name hash; a member is given by any entity of it.
     static bool HasRole(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);

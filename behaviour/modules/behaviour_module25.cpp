@@ -1,11 +1,14 @@
 #include "behaviour/modules/behaviour_module25.h"
 
+#include "behaviour/modules/behaviour_module57.h"
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/sync/sync.h"
 #include "gameplay/pair_link_object.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/timed_status.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
@@ -171,10 +174,14 @@ bool BehaviourModule25::Update(Character* character) {
     return true;
 }
 
-// The link event a bound variant-A character raises on activation needs the event's choice
-// by its coordinator's state, which is not kept; activation only starts the move.
-void BehaviourModule25::Activate(Character* /*character*/, uint64_t /*value*/, uint64_t /*secondValue*/) {
+void BehaviourModule25::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     stopRequested = 0;
+    // A stand-in still searching, with nothing it knows better, reports the lost search now.
+    if (character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus) &&
+        Character::GetSecondaryKnowledgeRecord(character) == nullptr) {
+        const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+        if (primary == nullptr || primary->AllowsLinkEvent()) ReportSearchLost(CharacterVariantA::Cast(character));
+    }
     SwitchToSecondState(this);
 }
 

@@ -25,6 +25,8 @@ public:
     EntityHandle linkedHandle;
     uint64_t linkedId = 0;
     EntityHandle partner;
+    // Set while a lost search waits to be reported about the bound character.
+    uint8_t reportByte = 0;
 };
 
 // A carrier of up to two occupants, with an owner.

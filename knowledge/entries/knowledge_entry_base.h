@@ -98,6 +98,8 @@ public:
     virtual bool StateTestE() const { return false; }
     virtual bool StateTestJ(int32_t /*argument*/) const { return false; }
     virtual bool MayEngage() const { return false; }
+    // Whether the entry lets a stand-in report its lost search; no entry kind allows it yet.
+    virtual bool AllowsLinkEvent() const { return false; }
     virtual bool TestAt(const Vec4& /*position*/) const { return false; }
     virtual bool StateTestF() const { return false; }
     virtual bool IgnoresDistance() const { return false; }

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "behaviour/modules/behaviour_module25.h"
+#include "behaviour/modules/behaviour_module57.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "events/event_service.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "gameplay/pair_link_object.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
+#include "navigation/timed_status.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -22,6 +29,17 @@ class SecondaryKnowledge : public CharacterKnowledge {
 public:
     KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
     KnowledgeEntryBase* secondary = nullptr;
+};
+
+class LinkAllowingEntry : public KnowledgeEntryBase {
+public:
+    bool AllowsLinkEvent() const override { return true; }
+};
+
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
 };
 
 // An ordinary character (role 1) and a variant (role 2) in pair group 0; the variant shares
@@ -138,6 +156,99 @@ TEST_F(Module25Test, TheMoveStateWalksToTheBoundCharacterAndMovesAgainWhenItEnds
     EXPECT_TRUE(StateRunner::TickCurrent(&module_.runner));
     StateRunner::Sync(&module_.runner);
     EXPECT_NE(TaskControllerBase::GetCurrentState(second_->taskController), nullptr) << "the move was handed again";
+}
+
+// A stand-in that is still searching, bound to the ordinary member, with a lost search to report.
+class Module25ReportTest : public Module25Test {
+protected:
+    void SetUp() override {
+        Module25Test::SetUp();
+        ResetDeferredQueueStoreForTests();
+        GetEventServiceGlobals()->immediateMode = 0;
+        standIn_ = Spawn<CharacterVariantA>(8.0f);
+        standIn_->scriptId = 0x5a;
+        standIn_->boundCharacter = first_->GetHandle();
+        TimedStatus::Init(&status_);
+        TimedStatus::Stamp(&status_, SecondsToTime(10), false);
+        standIn_->timedStatus = &status_;
+        BehaviourModule::Init(&standInModule_, standIn_, 25);
+    }
+    void TearDown() override {
+        StateRunner::Destroy(&standInModule_.runner);
+        standIn_->timedStatus = nullptr;
+        standIn_->knowledge = nullptr;
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        ResetDeferredQueueStoreForTests();
+        Module25Test::TearDown();
+    }
+    // The event the activation queued, or 0 when it queued none.
+    uint64_t ActivateAndTakeEvent() {
+        ResetDeferredQueueStoreForTests();
+        standInModule_.Activate(standIn_, 0, 0);
+        DeferredQueueStore* store = GetDeferredQueueStore();
+        if (store->count == 0) return 0;
+        EXPECT_EQ(store->count, 1);
+        auto* raised = static_cast<PendingRaise*>(store->items[0]);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, kSearchReporterKey).GetKey(), 0x5au);
+        return raised->eventKey;
+    }
+
+    CharacterVariantA* standIn_ = nullptr;
+    TimedStatus status_;
+    BehaviourModule25 standInModule_;
+};
+
+TEST_F(Module25ReportTest, ActivationReportsTheLostSearchOnceByTheGroupsState) {
+    standIn_->reportByte = 1;
+    EXPECT_EQ(ActivateAndTakeEvent(), kSearchLostAloneEvent) << "no coordinator: alone";
+    EXPECT_EQ(standIn_->reportByte, 0);
+    EXPECT_EQ(ActivateAndTakeEvent(), 0u) << "the report went out already";
+
+    ActorCoordinator coordinator;
+    MemberHandleSet::Add(&coordinator.members, first_->GetHandle());
+    MemberHandleSet::Add(&coordinator.members, standIn_->GetHandle());
+    standIn_->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    const struct {
+        int32_t reported;
+        bool seen;
+        uint64_t event;
+    } cases[] = {{0, false, kSearchLostSeenEvent},
+                 {1, false, kSearchLostAloneEvent},
+                 {1, true, kSearchLostSeenEvent}};
+    for (const auto& c : cases) {
+        coordinator.reportedCount = c.reported;
+        ActorCoordinator::SetKeyedEntity(&coordinator, kSearchSeenKey,
+                                         c.seen ? second_->GetHandle() : EntityHandle{});
+        standIn_->reportByte = 1;
+        EXPECT_EQ(ActivateAndTakeEvent(), c.event) << c.reported << " " << c.seen;
+    }
+}
+
+TEST_F(Module25ReportTest, NoReportWithoutAnActiveSearchOrWithKnowledgeThatForbidsIt) {
+    standIn_->reportByte = 1;
+    TimedStatus::Init(&status_);
+    EXPECT_EQ(ActivateAndTakeEvent(), 0u) << "the search is over";
+    TimedStatus::Stamp(&status_, SecondsToTime(10), false);
+
+    secondKnowledge_.secondary = &entry_;
+    standIn_->knowledge = &secondKnowledge_;
+    EXPECT_EQ(ActivateAndTakeEvent(), 0u) << "a secondary record";
+    PrimaryKnowledge primary;
+    primary.primary = &entry_;
+    standIn_->knowledge = &primary;
+    EXPECT_EQ(ActivateAndTakeEvent(), 0u) << "a primary record that does not allow it";
+    LinkAllowingEntry allowing;
+    primary.primary = &allowing;
+    EXPECT_EQ(ActivateAndTakeEvent(), kSearchLostAloneEvent) << "a primary record that allows it";
+    standIn_->reportByte = 1;
+    standIn_->knowledge = nullptr;
+
+    standIn_->boundCharacter = EntityHandle{};
+    EXPECT_EQ(ActivateAndTakeEvent(), 0u) << "nothing bound";
+    EXPECT_EQ(standIn_->reportByte, 1) << "kept for a later report";
+
+    module_.Activate(second_, 0, 0);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0) << "a variant C is no stand-in";
 }
 
 }  // namespace
