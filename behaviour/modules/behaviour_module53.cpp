@@ -18,6 +18,7 @@
 #include "gameplay/requests/typed_payload.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/messages.h"
 #include "tasks/move_to_task.h"
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
@@ -737,6 +738,13 @@ float WalkCorrection(Module* module, Character* guide) {
     return RemapClamped(v, 0.0f, base * kNearFactor, kArrivedPull, t);
 }
 
+// A follower that cannot take up its equipment keeps the goal nearer. Other followed entities
+// have no such test here and count as free.
+bool IsFollowerBlocked(WorldEntity* followed) {
+    const Character* character = Character::Cast(followed);
+    return character != nullptr && Character::IsEquipBlocked(character);
+}
+
 void PlaceGoal(Module* module, Character* guide, const Lead& lead) {
     const GuideSettings* settings = module->guideSettings;
     module->leadProgress = lead.progress;
@@ -762,7 +770,9 @@ void PlaceGoal(Module* module, Character* guide, const Lead& lead) {
     float goal = module->targetProgress;
     if (module->leadMode != 0) {
         const float cap = Module::GetFollowedCarrier(module) != nullptr ? kGoalSpeedCapCarried : kGoalSpeedCapOnFoot;
-        const float reach = std::min(module->smoothedSpeed, cap) * kGoalReachFree;
+        const float reach =
+            std::min(module->smoothedSpeed, cap) * (IsFollowerBlocked(module->followedEntity) ? kGoalReachBlocked
+                                                                                           : kGoalReachFree);
         goal += RemapClamped(kGoalNearDistance, reach, kGoalNearBonus, 0.0f, lead.distance);
     }
     if ((module->moduleFlags & Module::kPastTarget) == 0 && module->leadMode != 0) {
@@ -905,6 +915,8 @@ void TestFarAhead(Module* module) {
 
 }  // namespace
 
+uint8_t BehaviourModule53::debugAnnounce = 0;
+
 bool BehaviourModule53::Update(Character* guide) {
     BindGuideRequest(this, guide);
     if ((moduleFlags & kStopRequested) != 0 || !IsBound(this)) return false;
@@ -935,6 +947,10 @@ bool BehaviourModule53::Update(Character* guide) {
     PlaceGoal(this, guide, lead);
     ChooseTarget(this, guide, now);
     TestFarAhead(this);
+    if (debugAnnounce != 0) {
+        TypedValue answer;
+        SendNamedMessage(&answer, EntityHandle{}, kDebugAnnounceMessage, guide->GetHandle());
+    }
 
     Character* gaitOwner = guide;
     if (CharacterVariantB::CastAny(guide) == nullptr) {

@@ -208,4 +208,8 @@ public:
     float gaitSpeeds[3] = {};
     float gaitValues[3] = {};
     uint8_t moduleFlags = 0;
+
+    // The developer menu's switch: while it is on, every evaluation announces its guide.
+    static uint8_t debugAnnounce;
+    static constexpr uint64_t kDebugAnnounceMessage = 0xba4edaad22c87523;
 };

@@ -13,6 +13,7 @@
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/guide_route.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
 #include "knowledge/gait_range.h"
@@ -382,6 +383,45 @@ TEST_F(RouteGuideTest, TheDwellGatesHoldTheGait) {
     }
     EXPECT_EQ(module_->gaitLoweredTime, g_now);
     EXPECT_EQ(module_->gaitMoveSet, &sets_[0]);
+}
+
+// With the developer switch on, each evaluation tells the listeners which guide it is.
+TEST_F(RouteGuideTest, TheDeveloperSwitchAnnouncesEachEvaluation) {
+    struct Heard {
+        int32_t count = 0;
+        EntityHandle sender;
+    } heard;
+    const NamedMessageListener listener = [](void* context, NamedMessage* message) {
+        auto* into = static_cast<Heard*>(context);
+        ++into->count;
+        into->sender = message->sender;
+    };
+    RegisterNamedMessageListener(Module::kDebugAnnounceMessage, listener, &heard);
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(heard.count, 0) << "the switch is off";
+    Module::debugAnnounce = 1;
+    ASSERT_TRUE(module_->Update(&guide_));
+    Module::debugAnnounce = 0;
+    UnregisterNamedMessageListener(Module::kDebugAnnounceMessage, listener, &heard);
+    EXPECT_EQ(heard.count, 1);
+    EXPECT_EQ(heard.sender, guide_.GetHandle());
+}
+
+// A follower held from its equipment draws the goal less far ahead of the lead.
+TEST_F(RouteGuideTest, ABlockedFollowerKeepsTheGoalNearer) {
+    follower_.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    follower_.velocity = Vec4{0.0f, 0.0f, 3.0f, 0.0f};
+    float goals[2] = {};
+    for (const uint8_t blocked : {0, 1}) {
+        follower_.equipBlocked = blocked;
+        Activate();
+        ASSERT_TRUE(module_->Update(&guide_));
+        ASSERT_NE(module_->leadMode, 0);
+        goals[blocked] = module_->goalProgress - module_->targetProgress;
+    }
+    EXPECT_GT(goals[0], 0.0f);
+    EXPECT_LT(goals[1], goals[0]);
 }
 
 }  // namespace
