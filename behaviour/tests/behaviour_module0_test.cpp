@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_module0.h"
+#include "behaviour/tests/default_module_steps.h"
 #include "behaviour/behaviour_module_kinds.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/default_module_states.h"
@@ -143,16 +144,8 @@ protected:
         if (component != nullptr) ComponentTable::Set(table, 19, component);
         return component;
     }
-    int32_t State() {
-        StateRunner::Sync(&module_->runner);
-        return Module::GetCurrentState(module_);
-    }
-    // One tick of the current state, as the scheduler's pass gives it.
-    void Tick() {
-        StateRunner::Sync(&module_->runner);
-        StateRunner::TickCurrent(&module_->runner);
-        StateRunner::Sync(&module_->runner);
-    }
+    int32_t State() { return DefaultModuleSteps::State(module_); }
+    void Tick() { DefaultModuleSteps::Tick(module_); }
     TaskNode* Task() const { return TaskControllerBase::GetCurrentState(c_.taskController); }
     void PushLingering() { ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 1, Lingering::kTypeId, nullptr, 0)); }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_module0.h"
+#include "behaviour/tests/default_module_steps.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
@@ -73,15 +74,8 @@ protected:
         ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
         WorldFixture::TearDown();
     }
-    int32_t State() {
-        StateRunner::Sync(&module_->runner);
-        return Module::GetCurrentState(module_);
-    }
-    void Tick() {
-        StateRunner::Sync(&module_->runner);
-        StateRunner::TickCurrent(&module_->runner);
-        StateRunner::Sync(&module_->runner);
-    }
+    int32_t State() { return DefaultModuleSteps::State(module_); }
+    void Tick() { DefaultModuleSteps::Tick(module_); }
 
     EntityClock clock_{0, Units(1000), 0};
     std::vector<TypeModuleEntry> entries_{{0, {}, 0, 0}};

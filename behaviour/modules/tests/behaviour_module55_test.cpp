@@ -110,6 +110,14 @@ protected:
         EXPECT_EQ(knowledge_->Lock.SharedDepthOfThisThread(), 0) << "the knowledge lock is held after the query";
         return answer;
     }
+    // Registers `object` and places point 1 on it, of the module's kind, 30 units behind the owner.
+    void PlacePointOn(EngineObject* object) {
+        ObjectId::Make(object);
+        Transform place;
+        Transform::InitIdentity(&place);
+        place.position = At(-30.0f);
+        InteractionPoints::PlaceOnObject(1, place, BehaviourModule55::kPointKind, object->id);
+    }
     // The watcher knows about `subject` as its primary record.
     void WatcherKnows(WorldEntity* subject, bool alerted, const Vec4& stored) {
         watcherEntry_.subject = subject;
@@ -218,11 +226,7 @@ TEST_F(Module55Test, AFailedPointSearchEndsTheModuleAndBlocksItFor1500Seconds) {
 
 TEST_F(Module55Test, APointIsTakenAndWatchersAtThePointSendTheCharacterOn) {
     EngineObject object{};
-    ObjectId::Make(&object);
-    Transform place;
-    Transform::InitIdentity(&place);
-    place.position = At(-30.0f);
-    InteractionPoints::PlaceOnObject(1, place, BehaviourModule55::kPointKind, object.id);
+    PlacePointOn(&object);
     BehaviourModule55 module;
     BehaviourModule::Init(&module, &owner_, 55);
     watcher_.transform.position = At(1.0f);
@@ -246,11 +250,7 @@ TEST_F(Module55Test, APointIsTakenAndWatchersAtThePointSendTheCharacterOn) {
 
 TEST_F(Module55Test, AnArrivalReactsOnlyToATargetThatIsNotDone) {
     EngineObject object{};
-    ObjectId::Make(&object);
-    Transform place;
-    Transform::InitIdentity(&place);
-    place.position = At(-30.0f);
-    InteractionPoints::PlaceOnObject(1, place, BehaviourModule55::kPointKind, object.id);
+    PlacePointOn(&object);
     watcher_.transform.position = At(1.0f);
     EngineObject target{};
     const struct {
