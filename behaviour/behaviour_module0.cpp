@@ -256,7 +256,7 @@ void BehaviourModule0::UpdatePosture(BehaviourModule0* module, Character* charac
     filter.excluded = character;
     SphereCastBatch(&probe, &filter, 1);
     const Vec4 d = probe.hitPoint - position;
-    const bool blocked = probe.hitFraction >= 0.0f && d.x * d.x + d.y * d.y + d.z * d.z <= kPostureProbeRange;
+    const bool blocked = probe.hitFraction >= 0.0f && Dot3(d, d) <= kPostureProbeRange;
     if (!blocked) {
         Character::SetPostureMode(character, module->savedPosture, -1);
         return;

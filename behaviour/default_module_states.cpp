@@ -214,7 +214,7 @@ void EndMoveRequestState(Character* character) {
 void MarkArrival(Character* character, const Vec4& destination, bool allowed) {
     if (!allowed) return;
     const Vec4 d = destination - character->transform.position;
-    const bool near = d.x * d.x + d.y * d.y + d.z * d.z <= kArrivalRadius * kArrivalRadius;
+    const bool near = Dot3(d, d) <= kArrivalRadius * kArrivalRadius;
     character->arrivalFlags = near ? character->arrivalFlags | Character::kNearDestination
                                    : character->arrivalFlags & static_cast<uint8_t>(~Character::kNearDestination);
 }
@@ -449,7 +449,7 @@ private:
             return choice;
         }
         const Vec4 d = destination_ - character->transform.position;
-        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const float distance = Length3(d);
         const FollowRecord* record = control.reason == kFollowKind && character->controlHandle.IsLive()
                                          ? FollowRecord::Find(control.nameId)
                                          : nullptr;
@@ -934,7 +934,7 @@ public:
             return false;
         }
         const Vec4 d = named->transform.position - character->control.point;
-        const bool near = d.x * d.x + d.y * d.y + d.z * d.z <= kNamedEntityReach * kNamedEntityReach;
+        const bool near = Dot3(d, d) <= kNamedEntityReach * kNamedEntityReach;
         const bool free = !named->IsActBlocked() && !named->IsBusy();
         if (!free) return true;
         if (near) {
@@ -1396,7 +1396,7 @@ bool CarrierReachPasses(const Character* character, GameTime now) {
     const float navDistance = Character::NavDistanceTo(character, carrier->transform.position, 0);
     if (navDistance < 0.0f || navDistance > kCarrierNavLimit) return true;
     const Vec4 d = carrier->transform.position - character->transform.position;
-    return d.x * d.x + d.y * d.y + d.z * d.z > kCarrierNearSquared;
+    return Dot3(d, d) > kCarrierNearSquared;
 }
 
 }  // namespace DefaultModuleStates

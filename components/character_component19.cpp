@@ -43,7 +43,7 @@ constexpr const char* kSideSuffixC = "_clip";
 
 // The unit vector of v, or the zero vector when v has no length.
 Vec4 Normalised(const Vec4& v) {
-    const float lengthSq = v.x * v.x + v.y * v.y + v.z * v.z;
+    const float lengthSq = Dot3(v, v);
     if (lengthSq <= kTinyLengthSq) return Vec4{};
     const float r = 1.0f / std::sqrt(lengthSq);
     return Vec4{v.x * r, v.y * r, v.z * r, 0.0f};
@@ -272,7 +272,7 @@ void CharacterComponent19::ChooseUsePoint(const CharacterComponent19* component,
         const Vec4& facing = record.facing;
         if (record.valid == 0 || (facing.x == 0.0f && facing.y == 0.0f && facing.z == 0.0f)) continue;
         const Vec4 d = Normalised(record.placement.position - owner->transform.position);
-        const float score = d.x * facing.x + d.y * facing.y + d.z * facing.z;
+        const float score = Dot3(d, facing);
         // Only a strictly better point replaces the best: on a tie the earlier one stays.
         if (score <= bestScore) continue;
         UsePointClaim fresh;
@@ -327,7 +327,7 @@ int32_t CharacterComponent19::FindNearestUsePoint(const WorldEntity* target, con
         SpinLock::Unlock(&data->claimLock);
         if (holder != nullptr && holder != owner) continue;
         const Vec4 d = record.placement.position - owner->transform.position;
-        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float distance = Dot3(d, d);
         if (nearest >= 0 && distance >= nearestDistance) continue;
         nearest = static_cast<int32_t>(i);
         nearestDistance = distance;

@@ -23,7 +23,7 @@ bool FindNearest(PointTable* table, const Vec4& position, uint8_t kindFilter, Po
         if (entry == nullptr || !IsFree(entry)) continue;
         if (kindFilter != 0 && PointEntry::Kind(entry) != kindFilter) continue;
         const Vec4 d = entry->position - position;
-        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float distance = Dot3(d, d);
         if (distance > best) continue;
         const PointObject* object = entry->objectId != 0 ? PointObjects::Find(entry->objectId) : nullptr;
         if (!PointObject::IsValid(object)) continue;
