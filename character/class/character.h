@@ -16,6 +16,7 @@
 #include "character/class/character_records.h"
 #include "character/core/character_base.h"
 #include "character/variants/spawn_flags.h"
+#include "components/condition_component.h"
 #include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
@@ -194,10 +195,20 @@ struct BodyRecord {
 constexpr uint64_t kCharacterDestroyedMessage = 0x5bca8c91ebad1cf3;
 constexpr uint64_t kCharacterDestroyedEvent = 0x8c7014e40166726;
 
-// The stamps of the exposure events a character's hits raise.
+// A named action handed to a character's reaction state; no index picks the action's own.
+struct NamedActionRequest {
+    uint64_t name = 0;
+    int32_t index = -1;
+};
+
+// The stamps of the exposure events a character's hits raise, and the named action the
+// reaction side is asked to start next.
 struct CharacterReactionState {
     GameTime firstStamp = kNeverTime;
     GameTime secondStamp = kNeverTime;
+    NamedActionRequest pendingAction;
+
+    void StartNamedAction(const NamedActionRequest& request) { pendingAction = request; }
 };
 
 class Character : public CharacterBase {
@@ -485,6 +496,26 @@ public:
     // Classes that keep the time of their last hit answer true.
     virtual bool KeepsLastHitTime() const { return false; }
     virtual CharacterReactionState* GetReactionState() { return &reactionState; }
+    // Hands the reaction state a request for the named action (no index).
+    static void StartNamedAction(Character* character, uint64_t name);
+    // A hit taken without its reaction: the amount, then the caller's flags.
+    virtual void OnHitFallback(float amount, int32_t mode, bool flag, bool notify) {
+        (void)amount;
+        (void)mode;
+        (void)flag;
+        (void)notify;
+    }
+    // Whether the character is up to being aware of a hit's sender now; classes refine it.
+    virtual bool IsAvailable() const { return true; }
+    // Whether a hit finds the character aware (through its primary knowledge record).
+    static bool PrimaryRecordFlag(const Character* character);
+    // Classes carrying the class bit X, or the pose class bit, answer true.
+    virtual bool CarriesClassBitX() const { return false; }
+    virtual bool HasPoseClassBit() const { return false; }
+    // Flag 0x20 of the first flag byte on a character without the class bit X.
+    static bool IsFlaggedNotClassX(const Character* character) {
+        return !character->CarriesClassBitX() && (character->flags & 0x20) != 0;
+    }
     // The record of the hits and cues the character deals out, or null.
     virtual EndHitObject* GetEndHitObject() const { return nullptr; }
     // A struck character's cues stop: the two of every hit and those its target's handler names.
@@ -921,6 +952,8 @@ public:
     virtual bool MayBeRemoved() const { return true; }
     static constexpr uint8_t kKeptFromRemoval = 0x01;  // removalFlags: never removed by the limit
 
+    // 1 while the character interacts in the way that keeps it from approaching; -1: none.
+    int32_t interactionModeWord = -1;
     InteractionRecord interactionRecord;
     uint8_t removalFlags = 0;
 
@@ -1448,6 +1481,8 @@ public:
     uint8_t hitFlags = 0;
     GameTime lastHitTime = kNeverTime;
     CharacterReactionState reactionState;
+    ConditionComponent condition;
+    uint16_t poseState = 0;  // the 16-bit state of the character's pose record
     int32_t tickRegistryIndex = -1;            // -1: not in the engine's entity tick registry
     Transform auxTransform;
     GameTime selectionStamp = kNeverTime;

@@ -40,12 +40,35 @@ struct AnimWeight {
     static float GetValue(const AnimWeight* weight) { return weight->value; }
 };
 
-// A sub-graph: its parameter record and the mode its current state carries.
+// A sub-graph: its parameter record, and of its current state the mode, the name, the state
+// record's flag word and the tags it carries.
 struct AnimSubGraph {
+    static constexpr uint32_t kMaxStateTags = 4;
+
     uint64_t name;
     float value;
     float blendTime;
     int32_t stateMode;
+    uint64_t stateName;  // 0: no current state
+    uint32_t stateFlags;
+    uint32_t stateTagCount;
+    uint64_t stateTags[kMaxStateTags];
+
+    // Whether the current state carries the tag; false for a null sub-graph.
+    static bool HasTag(const AnimSubGraph* subGraph, uint64_t tag) {
+        if (subGraph == nullptr) return false;
+        for (uint32_t i = 0; i < subGraph->stateTagCount && i < kMaxStateTags; ++i)
+            if (subGraph->stateTags[i] == tag) return true;
+        return false;
+    }
+    // The current state becomes `stateName` with its flag word and tags (at most four kept).
+    static void SetState(AnimSubGraph* subGraph, uint64_t stateName, uint32_t flags, const uint64_t* tags,
+                         uint32_t tagCount) {
+        subGraph->stateName = stateName;
+        subGraph->stateFlags = flags;
+        subGraph->stateTagCount = tagCount < kMaxStateTags ? tagCount : kMaxStateTags;
+        for (uint32_t i = 0; i < subGraph->stateTagCount; ++i) subGraph->stateTags[i] = tags[i];
+    }
 };
 
 struct AnimRequest {

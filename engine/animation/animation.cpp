@@ -91,6 +91,7 @@ AnimSubGraph* AnimationComponent::AddSubGraph(AnimationComponent* component, uin
     if (AnimSubGraph* found = FindSubGraph(component, name)) return found;
     if (component == nullptr || component->subGraphCount == kMaxSubGraphs) return nullptr;
     AnimSubGraph* subGraph = &component->subGraphs[component->subGraphCount++];
-    *subGraph = {name, 0.0f, 0.0f, 0};
+    *subGraph = AnimSubGraph{};
+    subGraph->name = name;
     return subGraph;
 }

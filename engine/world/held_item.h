@@ -9,6 +9,7 @@
 #include "engine/world/entity.h"
 
 struct HeldItem;
+struct ItemAttributeRecord;
 
 // The category an item definition belongs to.
 struct ItemCategoryRecord {
@@ -64,6 +65,7 @@ struct HeldItem {
     uint64_t stateWord = 0;
     uint32_t ownerRecordFlags = 0;
     uint8_t carried = 0;  // set while the item is being carried off
+    const ItemAttributeRecord* attributes = nullptr;  // null: the caller's fallback record answers
 
     static constexpr uint64_t kInUseState = 0x400;
     static constexpr uint64_t kBlockingStateBits = 0x400 | 0x1 | (uint64_t{1} << 55);
