@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
+uint8_t g_reactionDebugFlag = 0;
+
 namespace {
 
 struct Tables {

@@ -19,6 +19,9 @@ struct HitType {
     int32_t kind;
 };
 
+// The engine's reaction-debug flag: while set, every character hit gets its full reaction.
+extern uint8_t g_reactionDebugFlag;
+
 namespace HitTables {
 
 // Files the record under its name, replacing what was filed there.

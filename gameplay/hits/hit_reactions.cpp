@@ -13,12 +13,16 @@
 #include "components/hit_reaction_component.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
+#include "engine/animation/animation.h"
 #include "engine/core/fixed_string.h"
 #include "engine/world/end_hit_object.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/held_item.h"
 #include "engine/world/hit_tables.h"
+#include "engine/world/item_attributes.h"
 #include "engine/world/messages.h"
+#include "engine/world/named_records.h"
+#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "events/event_context.h"
@@ -29,6 +33,8 @@
 #include "options/tier_record1.h"
 
 HitReactionOverride g_hitReactionOverride{0, 0};
+int32_t g_hitReactionRateMode = 0;
+uint8_t g_developerFullReactionSwitch = 0;
 
 namespace {
 
@@ -36,13 +42,17 @@ namespace {
 // none, and the rates.
 constexpr Vec4 kDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kNormaliseThresholdSq = 1e-6f;
+constexpr float kDefaultRate = 1.0f;
+constexpr float kRateA = 1.5f;
 constexpr float kRateB = 1.0f;
-constexpr float kRateC = 1.0f;
+constexpr float kRateC = 0.75f;
 constexpr float kOutcomeThreshold = 0.5f;
 constexpr uint32_t kStrengthFloor = 20;
 constexpr uint8_t kAllowBit = 0x20;  // Character::hitFlags
 constexpr uint8_t kFloorBit = 0x02;
 constexpr uint32_t kItemDefinitionActivityBit = 0x1000;  // flag word bit 12
+constexpr uint32_t kItemAttributeA = 187;
+constexpr uint32_t kItemAttributeB = 188;
 
 Vec4 NormalisedOrDefault(const Vec4& v) {
     const float lengthSq = v.x * v.x + v.y * v.y + v.z * v.z;
@@ -120,6 +130,9 @@ uint64_t EngagementReport(const Character* character, const CharacterComponentTa
 
 uint64_t HeldItemReport(const HeldItem* item) {
     uint64_t mask = 0x10000000000;
+    const ItemAttributeRecord* defaults = ItemAttributes::GetDefaultRecord();
+    if (ItemAttributes::Test(item, kItemAttributeA, defaults)) mask |= 0x20000000000;
+    if (ItemAttributes::Test(item, kItemAttributeB, defaults)) mask |= 0x80000000000;
     if (item->definition != nullptr && (item->definition->flags & kItemDefinitionActivityBit) != 0) mask |= 0x20000000;
     return mask;
 }
@@ -153,9 +166,13 @@ uint64_t ActivityOf(const Character* character) {
     return mask;
 }
 
-// The game runs in the rate mode that takes rate B for characters with a type.
-float RateOf(const Character* character) {
-    return character->typeRef.typeRecord != nullptr ? kRateB : kRateC;
+// What an incapacitated character's pose tells: pose 3 one bit, poses below 2 another, the
+// rest that bit too but only for classes with the pose class bit.
+uint64_t PoseReport(const Character* character) {
+    const uint16_t pose = character->poseState;
+    if (pose == 3) return 0x4000000000;
+    if (pose < 2 || character->HasPoseClassBit()) return 0x2000000000;
+    return 0;
 }
 
 // Steps 4 to 6 of the classifier for the categories that look their type up.
@@ -255,6 +272,13 @@ uint8_t EndHitsAndIncapacitated(Character* character, CharacterComponent3* compo
     return EndIncapacitated(character, component, request);
 }
 
+// A hit taken without a reaction puts the component back to the default rate.
+uint8_t ResetRate(CharacterComponent3* component) {
+    if (component == nullptr) return 1;
+    HitReactionComponent::SetRate(component, kDefaultRate);
+    return 1;
+}
+
 bool TryStart(CharacterComponent3* component, const HitReactionRequest* request) {
     return component != nullptr && HitReactionComponent::TryStart(component, request);
 }
@@ -272,7 +296,7 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
     request->flagA = message->flagsA & 0x01;
     request->flagB = (message->flagsB >> 1) & 0x01;
     request->extra = ((message->flagsB & 0x08) != 0 && allow) ? 1 : 0;
-    request->rate = RateOf(character);
+    request->rate = HitReactionRate(character);
 
     int32_t kind = ClassifyHitReaction(message, incapacitated, allow);
     if (request->extra != 0 && !incapacitated && allow) {
@@ -332,7 +356,7 @@ uint8_t ReactImpact(Character* character, const EventMessage* message, const Hit
     }
     if (!strike) request->partValue = message->impact.value;
     request->outcomeScalar = outcome != nullptr ? outcome->scalar : 0.0f;
-    request->rate = RateOf(character);
+    request->rate = HitReactionRate(character);
     if (strike) {
         request->reactionKind = 0x8000000;
     } else if (message->impact.flags < 0) {
@@ -361,9 +385,14 @@ uint8_t ReactImpact(Character* character, const EventMessage* message, const Hit
     return started ? EndReaction(character, component) : 0;
 }
 
-int32_t BlastKind(int32_t subKind, bool allow, bool incapacitated) {
-    // Blasts here carry no named heavy record: it reads as clear.
-    const bool heavy = false;
+// An impact whose named record carries its flag byte blasts heavily; without a record, not.
+bool IsHeavyImpact(const ImpactRecord& impact) {
+    NamedEntry entry{};
+    if (impact.nameHash == 0 || !NameRegistry::FindNamed(kNamedRecordNamespace, impact.nameHash, &entry)) return false;
+    return entry.record != nullptr && static_cast<const HitImpactRecord*>(entry.record)->flags != 0;
+}
+
+int32_t BlastKind(int32_t subKind, bool heavy, bool allow, bool incapacitated) {
     switch (subKind) {
         case 1: return heavy ? 0x10000 : 8192;
         case 3:
@@ -381,7 +410,7 @@ int32_t BlastKind(int32_t subKind, bool allow, bool incapacitated) {
 uint8_t ReactBlast(Character* character, const EventMessage* message, const HitOutcome* outcome,
                    HitReactionRequest* request, CharacterComponent3* component, bool incapacitated, bool allow,
                    bool suppressEvents) {
-    const Vec4 reference = character->transform.position;
+    const Vec4 reference = BlastReferencePoint(character);
     const Vec4 away{reference.x - message->originPoint.x, reference.y - message->originPoint.y,
                     reference.z - message->originPoint.z, 0.0f};
     const float lengthSq = away.x * away.x + away.y * away.y + away.z * away.z;
@@ -391,11 +420,15 @@ uint8_t ReactBlast(Character* character, const EventMessage* message, const HitO
     request->position = Vec4{reference.x - request->direction.x * radius, reference.y - request->direction.y * radius,
                              reference.z - request->direction.z * radius, reference.w};
     request->outcomeScalar = outcome != nullptr ? outcome->scalar : 0.0f;
-    request->rate = RateOf(character);
+    request->rate = HitReactionRate(character);
     if (message->subKind == 0) return incapacitated ? EndReaction(character, component) : 0;
-    request->reactionKind = BlastKind(message->subKind, allow, incapacitated);
+    request->reactionKind = BlastKind(message->subKind, IsHeavyImpact(message->impact), allow, incapacitated);
     ComputeCharacterActivityFlags(character, request, outcome, message);
-    if (incapacitated) return EndIncapacitated(character, component, request);
+    if (incapacitated) {
+        if (component != nullptr) HitReactionComponent::Cancel(component, request, 0);
+        if (Character::IsFlaggedNotClassX(character)) Character::StartNamedAction(character, kIncapacitatedBlastAction);
+        return EndReaction(character, component);
+    }
     const bool started = TryStart(component, request);
     if (!suppressEvents) {
         KeyedValues values;
@@ -436,6 +469,7 @@ void BuildHitReactionRequest(const Character* character, const EventMessage* mes
         request->strength = static_cast<int32_t>(kStrengthFloor);
     request->messageScalar = message->strength;
     request->position = character->transform.position;
+    request->aware = Character::PrimaryRecordFlag(character) ? 1 : 0;
     if (const BodyPart* part = FindHitPart(character, message)) {
         request->partData = part->data;
         request->reactionName = part->reactionName;
@@ -443,6 +477,18 @@ void BuildHitReactionRequest(const Character* character, const EventMessage* mes
     if (sender != nullptr) request->sourceDistance = Distance(character->transform.position, sender->transform.position);
     if (const WorldEntity* player = GetPlayerCharacter())
         request->playerDistance = Distance(character->transform.position, player->transform.position);
+}
+
+float HitReactionRate(const Character* character) {
+    if (character->typeRef.typeRecord == nullptr) return kRateC;
+    if (g_hitReactionRateMode == 1) return ConditionComponent::GetRate(&character->condition);
+    return g_hitReactionRateMode == 4 ? kRateA : kRateB;
+}
+
+Vec4 BlastReferencePoint(const Character* character) {
+    Vec4 point{};
+    if (Entity::GetNamedPoint(character, kBlastReferencePoint, &point)) return point;
+    return character->transform.position;
 }
 
 int32_t ClassifyHitReaction(const EventMessage* message, bool incapacitated, bool allow) {
@@ -470,9 +516,11 @@ void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* req
     } else {
         if (const LogicComponent* slot22 = ComponentTable::Get(character->componentTable, 22))
             mask |= slot22->GetFlagWord().low;
+        if (character->interactionModeWord == 1) mask |= 0x1000000000;
         if (character->control.aimFlags[0] != 0 || character->control.aimFlags[1] != 0) mask |= 1;
         mask |= ActivityOf(character);
     }
+    // A character doing nothing, or only idling in its graph's two idle states, tells 4.
     if (mask == 0) mask = 4;
     if (outcome != nullptr) {
         if (outcome->outcomeFlagB != 0) {
@@ -480,6 +528,7 @@ void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* req
         } else if (outcome->outcomeFlagA != 0) {
             mask |= 0x1000000;
         }
+        if (outcome->outcomeDetail != 0 && character->IsIncapacitated()) mask |= PoseReport(character);
         if (outcome->scalar > kOutcomeThreshold) mask |= 0x800000000;
     }
     if (message != nullptr) {
@@ -518,6 +567,18 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
     if ((outcome == nullptr || outcome->outcomeFlagA == 0) && character->IsHitReactionWindowOpen())
         ResetItemEquip(character);
     Character::ReleaseHitCues(character);
+    const AnimSubGraph* graph =
+        AnimationComponent::FindSubGraph(Entity::GetAnimationComponent(character), kHitReactionGraph);
+    // A graph state that takes character hits without a reaction: the hit falls back on the
+    // character's condition instead.
+    if (g_developerFullReactionSwitch == 0 && g_reactionDebugFlag == 0 && message->kind == HitMessageKind::kCharacter &&
+        AnimSubGraph::HasTag(graph, kTakesHitsWithoutReaction)) {
+        const float level = static_cast<float>(ConditionComponent::GetLevel(&character->condition));
+        character->OnHitFallback(level + 100.0f, 0, false, false);
+        return ResetRate(component);
+    }
+    if (incapacitated && graph != nullptr && (graph->stateFlags & kNoReactionWhileIncapacitated) != 0)
+        return ResetRate(component);
     // A busy character keeps what it does; the hit counts as taken.
     if (BusyKeepsItsAction(character, incapacitated)) return 1;
     if (message->kind == HitMessageKind::kBlast && holder != nullptr && !holder->AcceptsHitKind2()) return 0;
@@ -554,7 +615,7 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
 bool Character::PlayNamedHitReaction(Character* character, const EventMessage*, uint64_t name) {
     ResetItemEquip(character);
     CharacterComponent3* component = ReactionComponentOf(character);
-    return component != nullptr && HitReactionComponent::PlayNamed(component, name, 0, nullptr, -1.0f);
+    return component != nullptr && HitReactionComponent::PlayNamed(component, name, 0, ItemAttributes::GetDefaultRecord(), -1.0f);
 }
 
 uint8_t Character::CanReactToHit(Character* character, const EventMessage* message) {
@@ -572,7 +633,7 @@ uint8_t Character::CanReactToHit(Character* character, const EventMessage* messa
     request.reactionName = HitReactionKeys::kQueryReaction;
     request.flagA = message->flagsA & 0x01;
     request.position = hasHit ? message->hit.points[0].position : character->transform.position;
-    request.outcomeScalar = RateOf(character);
+    request.outcomeScalar = HitReactionRate(character);
     request.rate = request.outcomeScalar;
     const bool allow = (character->hitFlags & kAllowBit) != 0;
     if (message->kind != HitMessageKind::kBlast) {

@@ -99,6 +99,29 @@ struct HitReactionOverride {
 };
 extern HitReactionOverride g_hitReactionOverride;
 
+// How reactions take their rate: in mode 1 from the character's condition, in mode 4 at the
+// fixed rate A, in any other mode at rate B (characters without a type always at rate C).
+extern int32_t g_hitReactionRateMode;
+// The developer switch that gives every character hit its full reaction, even on a graph
+// whose state takes hits without one.
+extern uint8_t g_developerFullReactionSwitch;
+
+// The named record an impact name files in the name registry: its flag byte makes the blasts
+// of that impact heavy.
+struct HitImpactRecord {
+    uint8_t flags;
+};
+
+// The graph whose state can take hits without a reaction, the tag that says so, and the
+// state flag that keeps an incapacitated character from reacting at all.
+constexpr uint64_t kHitReactionGraph = 0x9a7ce19baa54c278;
+constexpr uint64_t kTakesHitsWithoutReaction = 0xce85bc78be28563a;
+constexpr uint32_t kNoReactionWhileIncapacitated = 0x20000;
+// A blast's reference point on the character, when the character names one.
+constexpr uint64_t kBlastReferencePoint = 0x38026062e43acac8;
+// Started for a flagged character an incapacitating blast reaches.
+constexpr uint64_t kIncapacitatedBlastAction = 0x2a34760b4780c54e;
+
 // The volume and state exposure events are raised at most once per this span.
 constexpr GameTime kExposureEventInterval = 0x12bffffffff;
 
@@ -107,6 +130,11 @@ constexpr GameTime kExposureEventInterval = 0x12bffffffff;
 void BuildHitReactionRequest(const Character* character, const EventMessage* message, HitReactionRequest* request);
 
 int32_t ClassifyHitReaction(const EventMessage* message, bool incapacitated, bool allow);
+
+// The rate a reaction of the character plays at, by the rate mode.
+float HitReactionRate(const Character* character);
+// Where a blast meets the character: its named reference point, else its position.
+Vec4 BlastReferencePoint(const Character* character);
 
 // Writes the request's activity mask (nothing without a request).
 void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* request, const HitOutcome* outcome,

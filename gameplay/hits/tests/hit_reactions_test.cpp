@@ -18,12 +18,18 @@
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/world/hit_tables.h"
+#include "engine/world/item_attributes.h"
+#include "engine/world/named_records.h"
+#include "engine/world/population.h"
+#include "engine/world/sight_world.h"
 #include "engine/world/messages.h"
 #include "entities/events/event_message.h"
 #include "events/event_service.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 #include "gameplay/hits/hit_reactions.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
 #include "options/tier_record1.h"
 #include "options/tiered_records.h"
@@ -44,6 +50,8 @@ public:
     const LogicComponent* GetActivityFallbackHandler() const override { return fallback; }
     bool IsHitReactionWindowOpen() const override { return windowOpen; }
     EndHitObject* GetEndHitObject() const override { return endHits; }
+    bool HasPoseClassBit() const override { return poseClass; }
+    void OnHitFallback(float amount, int32_t, bool, bool) override { fallbackAmounts.push_back(amount); }
     void HandleMessage(NamedMessage* message) override { received.push_back(message->id); }
     bool incapacitated = false;
     bool busy = false;
@@ -54,7 +62,22 @@ public:
     const LogicComponent* fallback = nullptr;
     bool windowOpen = false;
     EndHitObject* endHits = nullptr;
+    bool poseClass = false;
     std::vector<uint64_t> received;
+    std::vector<float> fallbackAmounts;
+};
+
+// A primary knowledge record that knows its subject.
+class KnownEntry : public KnowledgeEntryBase {
+public:
+    bool IsKnown() const override { return true; }
+};
+
+class KnowingKnowledge : public ActorKnowledge {
+public:
+    KnowingKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return const_cast<KnownEntry*>(&entry); }
+    KnownEntry entry;
 };
 
 // A component that reports the given activity flags while active.
@@ -489,6 +512,185 @@ TEST_F(HitReactions, TheTiersLightBlastFlagLightensOnlySubKinds5And6) {
         EXPECT_EQ(Character::ReactToHit(character_.get(), &blast, nullptr), 1);
         EXPECT_EQ(Component()->currentHitType, c.expected);
     }
+    SetTierRecord1(0, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A graph state tagged to take character hits without a reaction hands the hit to the
+// character's condition fallback, unless the developer switch or the engine's debug flag
+// asks for full reactions; an incapacitated character's flagged state reacts to nothing.
+TEST_F(HitReactions, ATaggedGraphStateTakesCharacterHitsWithoutAReaction) {
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(character_.get(), &animation);
+    AnimSubGraph* graph = AnimationComponent::AddSubGraph(&animation, kHitReactionGraph);
+    ASSERT_NE(graph, nullptr);
+    const uint64_t tags[] = {0x1234, kTakesHitsWithoutReaction};
+    AnimSubGraph::SetState(graph, 0x5151, 0, tags, 2);
+    ConditionComponent::SetLevel(&character_->condition, 7);
+    const struct {
+        int32_t kind;
+        uint8_t fullSwitch;
+        uint8_t debugFlag;
+        bool fallsBack;
+    } cases[] = {{0, 0, 0, true}, {0, 1, 0, false}, {0, 0, 1, false}, {1, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << int(c.fullSwitch) << " " << int(c.debugFlag));
+        g_developerFullReactionSwitch = c.fullSwitch;
+        g_reactionDebugFlag = c.debugFlag;
+        character_->fallbackAmounts.clear();
+        Component()->currentHitType = CharacterComponent3::kNoHitType;
+        Component()->reactionRate = 0.25f;
+        EventMessage message = Message(c.kind, 2);
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
+        EXPECT_EQ(character_->fallbackAmounts, c.fallsBack ? std::vector<float>{107.0f} : std::vector<float>{});
+        EXPECT_EQ(Component()->currentHitType == CharacterComponent3::kNoHitType, c.fallsBack);
+        EXPECT_EQ(Component()->reactionRate, c.fallsBack ? 1.0f : 0.25f);
+    }
+    g_developerFullReactionSwitch = 0;
+    g_reactionDebugFlag = 0;
+
+    AnimSubGraph::SetState(graph, 0x5151, kNoReactionWhileIncapacitated, nullptr, 0);
+    EventMessage impact = Message(1);
+    Component()->currentHitType = CharacterComponent3::kNoHitType;
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &impact, nullptr), 1);
+    EXPECT_NE(Component()->currentHitType, CharacterComponent3::kNoHitType) << "the flag binds only the incapacitated";
+    character_->incapacitated = true;
+    Component()->currentHitType = 77;
+    Component()->reactionRate = 0.25f;
+    EXPECT_EQ(Character::ReactToHit(character_.get(), &impact, nullptr), 1);
+    EXPECT_EQ(Component()->currentHitType, 77) << "nothing cancelled, nothing started";
+    EXPECT_EQ(Component()->reactionRate, 1.0f);
+    Entity::SetAnimationComponent(character_.get(), nullptr);
+}
+
+TEST_F(HitReactions, TheRateFollowsTheRateModeForCharactersWithAType) {
+    CharacterTypeRecord type;
+    ConditionComponent::SetRate(&character_->condition, 0.4f);
+    const struct {
+        bool typed;
+        int32_t mode;
+        float rate;
+    } cases[] = {{true, 1, 0.4f}, {true, 4, 1.5f}, {true, 0, 1.0f}, {true, 2, 1.0f}, {false, 1, 0.75f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << " " << c.mode);
+        character_->typeRef.typeRecord = c.typed ? &type : nullptr;
+        g_hitReactionRateMode = c.mode;
+        EXPECT_EQ(HitReactionRate(character_.get()), c.rate);
+    }
+    g_hitReactionRateMode = 0;
+    character_->typeRef.typeRecord = nullptr;
+}
+
+// A blast is measured from the character's named reference point; an impact filed with a
+// flagged named record blasts heavily; an incapacitating blast on a flagged character asks
+// for its named action.
+TEST_F(HitReactions, BlastsTakeTheReferencePointTheHeavyRecordAndTheFlaggedAction) {
+    EXPECT_EQ(BlastReferencePoint(character_.get()).y, character_->transform.position.y);
+    ASSERT_TRUE(Entity::SetNamedPoint(character_.get(), kBlastReferencePoint, Vec4{0, 2, 0, 0}));
+    Vec4 expected{};
+    ASSERT_TRUE(Entity::GetNamedPoint(character_.get(), kBlastReferencePoint, &expected));
+    EXPECT_EQ(BlastReferencePoint(character_.get()).y, expected.y);
+
+    constexpr uint64_t kHeavyImpact = 0x4ea7;
+    HitImpactRecord heavy{1};
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kHeavyImpact, &heavy);
+    Allow(true);
+    const struct {
+        int32_t subKind;
+        uint64_t impact;
+        int32_t expected;
+    } cases[] = {{1, kHeavyImpact, 0x10000}, {1, 0, 8192}, {1, 0x777, 8192}, {2, kHeavyImpact, 0x10000}, {3, kHeavyImpact, 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.subKind << " " << std::hex << c.impact);
+        Component()->currentHitType = CharacterComponent3::kNoHitType;
+        EventMessage blast = Message(2);
+        blast.subKind = c.subKind;
+        blast.impact.nameHash = c.impact;
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &blast, nullptr), 1);
+        EXPECT_EQ(Component()->currentHitType, c.expected);
+    }
+    heavy.flags = 0;
+    EventMessage blast = Message(2);
+    blast.subKind = 1;
+    blast.impact.nameHash = kHeavyImpact;
+    Component()->currentHitType = CharacterComponent3::kNoHitType;
+    Character::ReactToHit(character_.get(), &blast, nullptr);
+    EXPECT_EQ(Component()->currentHitType, 8192) << "a clear flag byte is not heavy";
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, kHeavyImpact);
+
+    character_->incapacitated = true;
+    for (const uint8_t flags : {uint8_t{0}, uint8_t{0x20}}) {
+        SCOPED_TRACE(int(flags));
+        character_->flags = flags;
+        character_->reactionState.pendingAction = {};
+        Component()->currentHitType = 8192;
+        EXPECT_EQ(Character::ReactToHit(character_.get(), &blast, nullptr), 1);
+        EXPECT_EQ(Component()->currentHitType, CharacterComponent3::kNoHitType) << "cancelled";
+        EXPECT_EQ(character_->reactionState.pendingAction.name, flags != 0 ? kIncapacitatedBlastAction : 0u);
+    }
+}
+
+// The interaction mode, the held item's attributes and an incapacitated character's pose join
+// the activity mask.
+TEST_F(HitReactions, TheActivityMaskTellsInteractionItemAttributesAndPose) {
+    const auto maskNow = [&](const HitOutcome* outcome) {
+        HitReactionRequest request{};
+        ComputeCharacterActivityFlags(character_.get(), &request, outcome, nullptr);
+        return request.activityMask;
+    };
+    character_->interactionModeWord = 1;
+    EXPECT_EQ(maskNow(nullptr), 0x1000000000u);
+    character_->interactionModeWord = 2;
+    EXPECT_EQ(maskNow(nullptr), 4u);
+
+    HeldItem item{};
+    ItemAttributeRecord attributes{};
+    item.attributes = &attributes;
+    character_->heldItem = &item;
+    ItemAttributes::Set(&attributes, 187, true);
+    EXPECT_EQ(maskNow(nullptr), 0x30000000000u);
+    ItemAttributes::Set(&attributes, 188, true);
+    EXPECT_EQ(maskNow(nullptr), 0xb0000000000u);
+    character_->heldItem = nullptr;
+
+    const HitOutcome detailed{0.0f, 0, 0, 1};
+    const struct {
+        uint16_t pose;
+        bool poseClass;
+        uint64_t bits;
+    } cases[] = {{3, false, 0x4000000000}, {0, false, 0x2000000000}, {1, false, 0x2000000000},
+                 {2, false, 0},           {4, false, 0},            {2, true, 0x2000000000}, {5, true, 0x2000000000}};
+    character_->incapacitated = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pose << " " << c.poseClass);
+        character_->poseState = c.pose;
+        character_->poseClass = c.poseClass;
+        EXPECT_EQ(maskNow(&detailed), 4u | c.bits);
+    }
+    character_->incapacitated = false;
+    character_->poseState = 3;
+    EXPECT_EQ(maskNow(&detailed), 4u) << "the pose counts only for the incapacitated";
+}
+
+// The request tells whether the struck character is aware, through its primary record.
+TEST_F(HitReactions, TheRequestCarriesTheAwarenessOfThePrimaryRecord) {
+    TieredRecords::Reset();
+    const TierRecord1 aware{1, 0};
+    character_->knowledge = new KnowingKnowledge;
+    EventMessage message = Message(0);
+    HitReactionRequest request;
+    BuildHitReactionRequest(character_.get(), &message, &request);
+    EXPECT_EQ(request.aware, 0) << "the tier does not make characters aware";
+    SetTierRecord1(0, &aware);
+    BuildHitReactionRequest(character_.get(), &message, &request);
+    EXPECT_EQ(request.aware, 1);
+    Population::SetExcluded(character_.get(), true);
+    BuildHitReactionRequest(character_.get(), &message, &request);
+    EXPECT_EQ(request.aware, 0);
+    Population::SetExcluded(character_.get(), false);
     SetTierRecord1(0, nullptr);
 }
 
