@@ -111,25 +111,49 @@ TEST(RankingSort, PutsTheLargestKeyFirst) {
     }
 }
 
+namespace {
+
+const std::vector<uint64_t> kNoArguments;
+// The behaviour, movement and team natives this frame files.
+const std::vector<uint64_t> kFrameNatives = {
+    0xd52b50958317a921, 0x179020d35c1331ac, 0x2e7657cc12a0404f, 0x54523ebcb9a4a0cd, 0x4536a5baf0648a98,
+    0x3c284e6971fedb5e, 0xd32b6d03974432ce, 0x8894b8e8f5355676, 0x94da4a587b240df8, 0xe0405777f2c2fd16,
+    0xa68725afa529f1ce, 0x755ef9e2a0d3b40d, 0x8cab58058464b141, 0x8e18610cd9bfde5e, 0xc5c781445cb2debc,
+    0x8c383d32fc80ba1a, 0xf0754915b7fc389b, 0x78c3f26fc7408084, 0x4c22b97318255e71, 0xa4fbc646b8595a85,
+    0xd8c9a9395079afb4, 0x3323a0bc67922d55, 0x35e4c3edd73c964e, 0xae1c925d426af0af, 0x3009f9733b74c6b9,
+    0xaaebd86f58de3a6f, 0xbbab71fe8b91c2ba, 0x8a9958f1e0656750, 0x0db6abae73ddc870, 0x956d3646f1aad950,
+    0x30aff8bce6bc9d2a, 0x5a6add52b30e134e, 0xb16e0ace0aae6778, 0xf4dc89ca62010876, 0x8899315f2b4f0a9a,
+    0xbcc5aabea349fc51, 0xec793ad569b48c39, 0x7507ffb8333a4461, 0x76e4960de6f38e10, 0x112e1f2d6043b09d,
+    0x49883012a55862a7, 0xaa6ee231cc8b9edf, 0x4c3b49962cb62b1f, 0x951ba9fc48a6f8a6, 0xcd470ad5adbf9d01,
+    0x09a7afa6e419125f, 0xfc7c32f9fc3483f7, 0x53736f5f12728c01, 0x09927ac4fc0ff1a3,
+};
+
+}  // namespace
+
 // The behaviour, movement and team natives are filed by the game's static initialisers, each
 // hash once, so the start-up check the program runs passes with them in the registry.
 TEST(NativeFrame, TheFramesNativesAreFiledOnceAndPassTheStartUpCheck) {
-    const std::vector<uint64_t> natives = {
-        0xd52b50958317a921, 0x179020d35c1331ac, 0x2e7657cc12a0404f, 0x54523ebcb9a4a0cd, 0x4536a5baf0648a98,
-        0x3c284e6971fedb5e, 0xd32b6d03974432ce, 0x8894b8e8f5355676, 0x94da4a587b240df8, 0xe0405777f2c2fd16,
-        0xa68725afa529f1ce, 0x755ef9e2a0d3b40d, 0x8cab58058464b141, 0x8e18610cd9bfde5e, 0xc5c781445cb2debc,
-        0x8c383d32fc80ba1a, 0xf0754915b7fc389b, 0x78c3f26fc7408084, 0x4c22b97318255e71, 0xa4fbc646b8595a85,
-        0xd8c9a9395079afb4, 0x3323a0bc67922d55, 0x35e4c3edd73c964e, 0xae1c925d426af0af, 0x3009f9733b74c6b9,
-        0xaaebd86f58de3a6f, 0xbbab71fe8b91c2ba, 0x8a9958f1e0656750, 0x0db6abae73ddc870, 0x956d3646f1aad950,
-        0x30aff8bce6bc9d2a, 0x5a6add52b30e134e, 0xb16e0ace0aae6778, 0xf4dc89ca62010876, 0x8899315f2b4f0a9a,
-        0xbcc5aabea349fc51, 0xec793ad569b48c39, 0x7507ffb8333a4461, 0x76e4960de6f38e10, 0x112e1f2d6043b09d,
-        0x49883012a55862a7, 0xaa6ee231cc8b9edf, 0x4c3b49962cb62b1f, 0x951ba9fc48a6f8a6, 0xcd470ad5adbf9d01,
-        0x09a7afa6e419125f, 0xfc7c32f9fc3483f7, 0x53736f5f12728c01, 0x09927ac4fc0ff1a3,
-    };
     ScopedAssertThrow assertThrow;
-    EXPECT_GE(CheckScriptNatives(), natives.size());
-    for (const uint64_t hash : natives) EXPECT_NE(FindScriptNative(hash), nullptr) << std::hex << hash;
-    std::vector<uint64_t> sorted = natives;
+    EXPECT_GE(CheckScriptNatives(), kFrameNatives.size());
+    for (const uint64_t hash : kFrameNatives) EXPECT_NE(FindScriptNative(hash), nullptr) << std::hex << hash;
+    std::vector<uint64_t> sorted = kFrameNatives;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a hash listed twice";
+}
+
+// Called without arguments or with ids that name nothing, every native of the frame answers
+// its fallback and closes its reader once after writing it; nothing stops the program.
+TEST(NativeFrame, BadArgumentsNeverStopANativeOfTheFrame) {
+    ScopedAssertThrow assertThrow;
+    const std::vector<uint64_t> namingNothing = {0xdead0001, 0xdead0002, 0xdead0003, 0xdead0004, 0xdead0005,
+                                                 0xdead0006, 0xdead0007, 0xdead0008, 0xdead0009, 0xdead000a};
+    for (const uint64_t hash : kFrameNatives) {
+        for (const std::vector<uint64_t>* arguments : {&kNoArguments, &namingNothing}) {
+            SCOPED_TRACE(testing::Message() << std::hex << hash << " with " << arguments->size());
+            const ScriptCallRecord call = ScriptHarness::Call(hash, *arguments);
+            ASSERT_TRUE(call.found);
+            EXPECT_TRUE(call.resultWritten);
+            EXPECT_TRUE(call.ReaderClosedProperly());
+        }
+    }
 }
