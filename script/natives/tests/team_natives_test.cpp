@@ -20,6 +20,9 @@ constexpr uint64_t kAnyMemberMarkedB = 0xfc7c32f9fc3483f7;
 constexpr uint64_t kLastSeenPosition = 0x53736f5f12728c01;
 constexpr uint64_t kRankByPlayerKnowledge = 0x09927ac4fc0ff1a3;
 
+// The world lock, whose holds the entries note when they are scored.
+const RwLock* g_worldLock = nullptr;
+
 // One entry about a subject, with the answers a test gives it.
 class FakeEntry : public KnowledgeEntryBase {
 public:
@@ -33,7 +36,11 @@ public:
     bool IsMarked() const override { return marked; }
     bool IsMarkedB() const override { return markedB; }
     bool IsUsable() const override { return usable; }
-    float GetValueA(float) override { return value; }
+    float GetValueA(float) override {
+        scoredUnderSharedLock = g_worldLock != nullptr && g_worldLock->SharedDepthOfThisThread() == 1 &&
+                                !g_worldLock->IsHeldExclusiveByThisThread();
+        return value;
+    }
     float GetValueB(float) override { return 0.0f; }
 
     EntityHandle subject;
@@ -43,6 +50,7 @@ public:
     bool markedB = false;
     bool usable = true;
     float value = 0.0f;
+    bool scoredUnderSharedLock = false;
 };
 
 class OneEntryKnowledge : public ActorKnowledge {
@@ -71,8 +79,10 @@ protected:
         coordinator_.team = 3;
         CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
         subject_.scriptId = 0x5000;
+        g_worldLock = &manager_->worldLock;
     }
     void TearDown() override {
+        g_worldLock = nullptr;
         for (ActiveCharacter* member : members_) member->knowledge = nullptr;
         CoordinatorRegistry::Clear(GetCoordinatorRegistry());
         TeamRelations::Reset(TeamRelations::GetTable());
@@ -179,6 +189,9 @@ TEST_F(TeamNativesTest, TheRankingListsTheBestKnowersOfThePlayerFirst) {
     ASSERT_EQ(ScriptArray::GetCount(array), 2);
     EXPECT_EQ(ScriptArray::At(array, 0), 0x201u);
     EXPECT_EQ(ScriptArray::At(array, 1), 0x203u);
+    // The walk holds the world lock shared while it scores, and lets it go when it ends.
+    for (int32_t i = 0; i < 5; ++i) EXPECT_TRUE(EntryOf(i).scoredUnderSharedLock) << i;
+    EXPECT_EQ(manager_->worldLock.SharedDepthOfThisThread(), 0);
     ScriptValues::Release(array);
 
     EXPECT_EQ(ScriptHarness::Call(kRankByPlayerKnowledge, {0, ScriptHarness::Bool(false)}).result, 0u);
