@@ -388,7 +388,8 @@ uint8_t ReactImpact(Character* character, const EventMessage* message, const Hit
 // An impact whose named record carries its flag byte blasts heavily; without a record, not.
 bool IsHeavyImpact(const ImpactRecord& impact) {
     NamedEntry entry{};
-    if (impact.nameHash == 0 || !NameRegistry::FindNamed(kNamedRecordNamespace, impact.nameHash, &entry)) return false;
+    if (impact.nameHash == 0) return false;
+    if (!NameRegistry::FindNamed(kNamedRecordNamespace, impact.nameHash, &entry)) return false;
     return entry.record != nullptr && static_cast<const HitImpactRecord*>(entry.record)->flags != 0;
 }
 
@@ -426,7 +427,8 @@ uint8_t ReactBlast(Character* character, const EventMessage* message, const HitO
     ComputeCharacterActivityFlags(character, request, outcome, message);
     if (incapacitated) {
         if (component != nullptr) HitReactionComponent::Cancel(component, request, 0);
-        if (Character::IsFlaggedNotClassX(character)) Character::StartNamedAction(character, kIncapacitatedBlastAction);
+        if (Character::IsFlaggedNotClassX(character))
+            Character::StartNamedAction(character, kIncapacitatedBlastAction);
         return EndReaction(character, component);
     }
     const bool started = TryStart(component, request);
@@ -571,7 +573,8 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
         AnimationComponent::FindSubGraph(Entity::GetAnimationComponent(character), kHitReactionGraph);
     // A graph state that takes character hits without a reaction: the hit falls back on the
     // character's condition instead.
-    if (g_developerFullReactionSwitch == 0 && g_reactionDebugFlag == 0 && message->kind == HitMessageKind::kCharacter &&
+    const bool fullReactions = g_developerFullReactionSwitch != 0 || g_reactionDebugFlag != 0;
+    if (!fullReactions && message->kind == HitMessageKind::kCharacter &&
         AnimSubGraph::HasTag(graph, kTakesHitsWithoutReaction)) {
         const float level = static_cast<float>(ConditionComponent::GetLevel(&character->condition));
         character->OnHitFallback(level + 100.0f, 0, false, false);
@@ -615,7 +618,8 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
 bool Character::PlayNamedHitReaction(Character* character, const EventMessage*, uint64_t name) {
     ResetItemEquip(character);
     CharacterComponent3* component = ReactionComponentOf(character);
-    return component != nullptr && HitReactionComponent::PlayNamed(component, name, 0, ItemAttributes::GetDefaultRecord(), -1.0f);
+    return component != nullptr &&
+           HitReactionComponent::PlayNamed(component, name, 0, ItemAttributes::GetDefaultRecord(), -1.0f);
 }
 
 uint8_t Character::CanReactToHit(Character* character, const EventMessage* message) {

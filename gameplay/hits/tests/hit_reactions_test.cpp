@@ -602,7 +602,9 @@ TEST_F(HitReactions, BlastsTakeTheReferencePointTheHeavyRecordAndTheFlaggedActio
         int32_t subKind;
         uint64_t impact;
         int32_t expected;
-    } cases[] = {{1, kHeavyImpact, 0x10000}, {1, 0, 8192}, {1, 0x777, 8192}, {2, kHeavyImpact, 0x10000}, {3, kHeavyImpact, 1024}};
+    } cases[] = {
+        {1, kHeavyImpact, 0x10000}, {1, 0, 8192}, {1, 0x777, 8192}, {2, kHeavyImpact, 0x10000}, {3, kHeavyImpact, 1024},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.subKind << " " << std::hex << c.impact);
         Component()->currentHitType = CharacterComponent3::kNoHitType;
@@ -661,8 +663,10 @@ TEST_F(HitReactions, TheActivityMaskTellsInteractionItemAttributesAndPose) {
         uint16_t pose;
         bool poseClass;
         uint64_t bits;
-    } cases[] = {{3, false, 0x4000000000}, {0, false, 0x2000000000}, {1, false, 0x2000000000},
-                 {2, false, 0},           {4, false, 0},            {2, true, 0x2000000000}, {5, true, 0x2000000000}};
+    } cases[] = {
+        {3, false, 0x4000000000}, {0, false, 0x2000000000}, {1, false, 0x2000000000}, {2, false, 0},
+        {4, false, 0},            {2, true, 0x2000000000},  {5, true, 0x2000000000},
+    };
     character_->incapacitated = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pose << " " << c.poseClass);
