@@ -159,14 +159,16 @@ TEST_F(TrailsTest, ThePauseSwitchEmptiesLiveTrailsOnceAndStopsSampling) {
     Frame(0.1);  // a table without the key: trails run
     ASSERT_EQ(trail->count, 2);
     GameTime seen = SecondsToTime(5.0);
-    OwnerTable::BroadcastTeamStamp(table_, 3, &seen, 0);
-    ASSERT_EQ(OwnerTable::GetTeamStamp(table_, 3), seen);
+    for (const uint32_t team : {0u, 3u, 14u}) {
+        OwnerTable::BroadcastTeamStamp(table_, team, &seen, 0);
+        ASSERT_EQ(OwnerTable::GetTeamStamp(table_, team), seen);
+    }
 
     SetPause(true);
     Frame(0.1);
     EXPECT_EQ(trail->count, 0);
     EXPECT_EQ(trail->lastSampleStamp, kNeverTime);
-    EXPECT_EQ(OwnerTable::GetTeamStamp(table_, 3), kNeverTime);
+    for (const uint32_t team : {0u, 3u, 14u}) EXPECT_EQ(OwnerTable::GetTeamStamp(table_, team), kNeverTime) << team;
     // Points pushed while paused stay: the trails are emptied only when the switch turns on.
     trail->lock.LockExclusive();
     PointTrail::Push(trail, Transform{}, clock_->time);
