@@ -1,7 +1,8 @@
 #pragma once
 
 // The component that says whether its character stands ready to engage and whether it is
-// engaged now; the character's table gives it as its ready component.
+// engaged now; the character's table gives it as its ready component. A component of this
+// class can also hold the character back from investigating (its blocking test).
 
 #include <cstdint>
 
@@ -14,6 +15,10 @@ public:
         return which == 0 && component->engaged != 0;
     }
 
+    // Whether the component holds its character back from investigating and looking around.
+    static bool IsBlockingE(const CharacterComponent* component) { return component->blockingE != 0; }
+
     uint8_t ready = 0;
     uint8_t engaged = 0;
+    uint8_t blockingE = 0;
 };

@@ -11,6 +11,7 @@
 #include "components/character_component0.h"
 #include "components/character_component19.h"
 #include "components/character_component5.h"
+#include "engine/core/game_time.h"
 #include "engine/world/transform.h"
 
 class Character;
@@ -60,6 +61,10 @@ class CharacterComponent12 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent12* Create(Character* character);
+    // Whether one of its actions plays now: the character is busy with it.
+    static bool IsPlaying(const CharacterComponent12* component) { return component->playing != 0; }
+
+    uint8_t playing = 0;
 };
 
 // The record component 13 links: a pointer and a further value.
@@ -79,8 +84,18 @@ public:
         return out;
     }
 
+    // When the character last used a kind-11 object specially: the later of the mode-1 and
+    // mode-3 stamps, never while it has not.
+    static GameTime GetLastUseStamp(const CharacterComponent13* component) {
+        return component->lastMode1UseTime > component->lastMode3UseTime ? component->lastMode1UseTime
+                                                                         : component->lastMode3UseTime;
+    }
+
     LinkedRecordRef linkedRecord{};
     uint8_t linkedSpecial = 0;
+    // The component is attached when it is made, so the stamps start at never.
+    GameTime lastMode1UseTime = kNeverTime;
+    GameTime lastMode3UseTime = kNeverTime;
 };
 
 class CharacterComponent14 : public TableComponent {

@@ -9,6 +9,13 @@
 #include "character/variants/character_variants.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/events/event_instance.h"
+#include "engine/world/interaction.h"
+#include "events/family_b_entity.h"
+#include "events/participant_lookup.h"
+#include "components/ready_component.h"
+#include "components/slot_components.h"
+#include "character/class/character_component_table.h"
 #include "knowledge/actor_coordinator.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -102,6 +109,20 @@ size_t BehaviourModule20::GetLargestStateSize() const {
 }
 
 // ---- the module ----
+
+namespace {
+
+// The bound character of a variant-A or variant-C character, live, or null.
+Character* BoundCharacterOf(Character* character) {
+    if (const CharacterVariantA* a = CharacterVariantA::CastAny(character))
+        return Character::CastAny(a->boundCharacter.Resolve());
+    if (const CharacterVariantC* c = CharacterVariantC::CastAny(character))
+        return Character::CastAny(c->boundCharacter.Resolve());
+    return nullptr;
+}
+
+}  // namespace
+
 
 BehaviourModule20::BehaviourModule20() : BehaviourModule("BehaviourModule20") {
     // Other members tell the module by this id whatever its name text.
@@ -232,6 +253,61 @@ bool BehaviourModule20::IsNearPartnerOrRecord(const BehaviourModule20* /*module*
     return DistanceSquared3(stored.transform.position, at) <= d2 * d2;
 }
 
+namespace {
+
+// The watchers' class: a record about one of them never escalates.
+bool IsOfWatchedClass(const WorldEntity* subject) {
+    return CharacterVariantE::CastAny(const_cast<WorldEntity*>(subject)) != nullptr;
+}
+
+bool IsBlockedByComponentE(const Character* character) {
+    const CharacterComponent* component = CharacterComponentTable::GetComponentE(character->GetComponentTable());
+    return component != nullptr && CharacterComponent::IsBlockingE(component);
+}
+
+// Shortly after a special use of an object, a character that holds a point of the use kind
+// does not turn to investigate one of the watchers.
+bool UsesWatchedPointAfterRecentUse(Character* character, const KnowledgeEntryBase* record, GameTime now) {
+    if (character->componentTable == nullptr) return false;
+    const auto* component =
+        static_cast<const CharacterComponent13*>(ComponentTable::Get(character->componentTable, 13));
+    if (component == nullptr) return false;
+    const GameTime used = CharacterComponent13::GetLastUseStamp(component);
+    if (used == kNeverTime || now - used >= BehaviourModule20::kShortWindow) return false;
+    EntityHandle subject;
+    record->GetSubjectHandle(&subject);
+    const WorldEntity* entity = subject.Resolve();
+    if (entity == nullptr || !IsOfWatchedClass(entity)) return false;
+    const InteractionRecord* point = Character::GetInteractionRecord(character);
+    return InteractionRecord::IsValid(point) &&
+           InteractionRecord::GetKind(point) == BehaviourModule20::kWatchedUsePointKind;
+}
+
+// The bit of a request's role bits that holds back a member of each role.
+struct RoleBit {
+    uint64_t role;
+    uint8_t bit;
+};
+constexpr RoleBit kRequestRoleBits[] = {
+    {0xfbf1ac4d96ebd022, 0x01}, {0x5a2d194b8a8ae591, 0x02}, {0xa9faa808256bdf62, 0x04},
+    {0xa9faa908256be115, 0x08}, {0xe2ade553030cf5cb, 0x10}, {0x5683de19e6ea1a10, 0x20},
+    {0x5683df19e6ea1bc3, 0x40},
+};
+
+}  // namespace
+
+bool BehaviourModule20::IsHeldByRequest(const Character* character) {
+    FamilyBEntity* handler = GetEntityRequestHandler(const_cast<Character*>(character), false);
+    if (handler == nullptr) return false;
+    const EventInstanceHandle* request = FamilyBEntity::InstanceHandleAddress(handler);
+    uint64_t role = 0;
+    if (!EventInstance::GetMemberRole(request, character->scriptId, &role)) return false;
+    const uint8_t bits = EventInstance::GetRoleBits(request);
+    for (const RoleBit& entry : kRequestRoleBits)
+        if (entry.role == role) return (bits & entry.bit) != 0;
+    return false;
+}
+
 bool BehaviourModule20::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
     uint8_t teamTwo = 0;
@@ -239,9 +315,11 @@ bool BehaviourModule20::CanActivate(Character* character, uint64_t* outValue) {
     if (!TeamRelations::Test(character->team, teamTwo) || !MayContinue(this, character) ||
         character->IsExcludedFromGroup())
         return false;
-    if (character->IsBusy()) return false;
+    if (IsBlockedByComponentE(character) || character->GetInterrupt() != nullptr || character->IsBusy()) return false;
     const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
     if (record == nullptr || StampOf(record, &KnowledgeEntryBase::GetDuration) < kMinRecordDuration) return false;
+    const GameTime now = GetOwnerClock(this)->now;
+    if (UsesWatchedPointAfterRecentUse(character, record, now)) return false;
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     if (AnyOtherGroupMember(character, [&](const Character* member) {
             return ActorCoordinator::IsEligible(coordinator, member, kRoleA) && InvestigatesBeyondHold(member);
@@ -249,21 +327,16 @@ bool BehaviourModule20::CanActivate(Character* character, uint64_t* outValue) {
         return false;
     if (ActorCoordinator::IsEligible(coordinator, character, kRoleB) || Character::GetPairedCharacter(character) != nullptr)
         return true;
+    if (IsHeldByRequest(character)) return false;
     const GameTime last = StampOf(record, &KnowledgeEntryBase::GetLastStamp);
-    if (investigationStartStamp != kNeverTime && last != kNeverTime && investigationStartStamp < last + kShortWindow)
-        return false;
-    const GameTime now = GetOwnerClock(this)->now;
+    const GameTime started = character->investigationStartStamp;
+    if (started != kNeverTime && last != kNeverTime && started < last + kShortWindow) return false;
     if (IsSubjectOfInterest(record) && now - StampOf(record, &KnowledgeEntryBase::GetFirstStamp) < kShortWindow)
         return true;
     return IsNearPartnerOrRecord(this, character);
 }
 
 namespace {
-
-// The watchers' class: a record about one of them never escalates.
-bool IsOfWatchedClass(const WorldEntity* subject) {
-    return CharacterVariantE::CastAny(const_cast<WorldEntity*>(subject)) != nullptr;
-}
 
 double RepeatWindowSeconds(const Character* character) {
     const float window = Character::GetDefinitionRecord(character)->investigationRepeatWindow;
@@ -293,10 +366,11 @@ void BehaviourModule20::Activate(Character* character, uint64_t /*value*/, uint6
     if (record != nullptr && !IsOfWatchedClass(record->GetSubjectEntity()) && record->Kind != 1)
         flagsA |= kEscalation1;
 
-    if (investigationStamp == kNeverTime || TimeToSeconds(now - investigationStamp) > RepeatWindowSeconds(character))
-        repeatCount = 0;
-    if ((flagsA & kEscalation1) != 0) ++repeatCount;
-    if (repeatCount >= kRepeatThreshold) {
+    const GameTime ended = character->investigationStamp;
+    if (ended == kNeverTime || TimeToSeconds(now - ended) > RepeatWindowSeconds(character))
+        character->investigationRepeatCount = 0;
+    if ((flagsA & kEscalation1) != 0) ++character->investigationRepeatCount;
+    if (character->investigationRepeatCount >= kRepeatThreshold) {
         flagsA |= kEscalation2 | kEscalation3;
         ShareRecord(this, false);
     }
@@ -400,7 +474,13 @@ void BehaviourModule20::End(Character* character) {
     InteractionRecord empty;
     InteractionRecord::Init(&empty);
     Character::SetInteractionRecord(character, empty, 0);
-    investigationStamp = GetOwnerClock(this)->now;
+    const GameTime now = GetOwnerClock(this)->now;
+    character->investigating = 0;
+    character->investigationStamp = now;
+    if (Character* bound = BoundCharacterOf(character); bound != nullptr && !HoldsRole(bound, kRoleA)) {
+        bound->investigating = 0;
+        bound->investigationStamp = now;
+    }
     SharedHandleTable::Remove(SharedHandleTable::Get(), character->GetHandle());
     if (LockedKeyVector* values = character->GetNamedValues()) {
         const uint64_t key = kOutsideLeadKey;
@@ -432,19 +512,6 @@ void BehaviourModule20::ForgetRecord(KnowledgeEntryBase* record) {
         if (same != nullptr) knowledge->Mark(same, 0);
     }
 }
-
-namespace {
-
-// The bound character of a variant-A or variant-C character, live, or null.
-Character* BoundCharacterOf(Character* character) {
-    if (const CharacterVariantA* a = CharacterVariantA::CastAny(character))
-        return Character::CastAny(a->boundCharacter.Resolve());
-    if (const CharacterVariantC* c = CharacterVariantC::CastAny(character))
-        return Character::CastAny(c->boundCharacter.Resolve());
-    return nullptr;
-}
-
-}  // namespace
 
 void BehaviourModule20::HandOverRecord(Character* character, uint64_t oldKey, uint64_t newKey) {
     ActorKnowledge* knowledge = character->knowledge;

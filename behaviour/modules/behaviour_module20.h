@@ -77,6 +77,8 @@ public:
     // A record shorter than this, and a window of 300 units around its stamps.
     static constexpr GameTime kMinRecordDuration = GameTime{30} << 32;
     static constexpr GameTime kShortWindow = GameTime{300} << 32;
+    // The point kind a character holds while it uses an object for the watchers.
+    static constexpr uint8_t kWatchedUsePointKind = 4;
     // Within this distance of the record's position a tagged tracked entity sends the
     // character to wait.
     static constexpr float kTaggedEntityRadius = 3.0f;
@@ -133,6 +135,9 @@ public:
     // and either a pending announce or restart, a leading contact, a role of its own, or no
     // other member of its group investigating beyond the start and hold states.
     static bool MayContinue(const BehaviourModule20* module, const Character* character);
+    // The character's request handler follows a live request in which the character holds a
+    // role whose bit the request's role bits set: such a character stays out.
+    static bool IsHeldByRequest(const Character* character);
     // An unavailable or role-B member near the character, or the record's position near it.
     static bool IsNearPartnerOrRecord(const BehaviourModule20* module, const Character* character);
     static bool IsPartnerUnavailable(const BehaviourModule20* module);
@@ -159,12 +164,6 @@ public:
     HandleAndTransform secondLocation{};
     int32_t savedModeCode = 0;
     uint32_t visitCount = 0;
-    // The character's investigation stamp (the end of its last investigation) and the repeat
-    // counter, kept with the character's own module.
-    GameTime investigationStamp = kNeverTime;
-    // When the investigate state last began; never before it has.
-    GameTime investigationStartStamp = kNeverTime;
-    int32_t repeatCount = 0;
     uint64_t altRecordKey = 0;
     HandleAndTransform altLocation{};
 };

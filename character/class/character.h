@@ -45,6 +45,7 @@ struct ScoringRecord;
 class KnowledgeEntryBase;
 struct PerceptionProfile;
 struct TimedStatus;
+struct InterruptRecord;
 struct ReactionSettings;
 struct IndexedHandle;
 struct SharedWorldEntry;
@@ -829,6 +830,9 @@ public:
     // answers for itself.
     virtual bool IsActBlocked() const { return false; }  // true: may not act
     virtual bool IsExcludedFromGroup() const { return false; }
+    // The record of what interrupts the character's own course, or null while nothing does.
+    virtual const InterruptRecord* GetInterrupt() const { return interrupt; }
+    const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
     // The character's named values, or null when it keeps none.
@@ -1591,6 +1595,12 @@ public:
         uint8_t flags[4]{};
     } referencePoints;
     int32_t lastEndedModuleIndex = -1;
+    // Group investigation: whether the character investigates now, when its investigation
+    // last began and last ended, and how often it investigated within the repeat window.
+    uint8_t investigating = 0;
+    GameTime investigationStartStamp = kNeverTime;
+    GameTime investigationStamp = kNeverTime;
+    int32_t investigationRepeatCount = 0;
     int32_t activeModuleIndex = -1;
     int32_t pendingModuleIndex = -1;
     CharacterTypeRef typeRef{};

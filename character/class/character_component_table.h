@@ -150,8 +150,13 @@ public:
     static PlayerStatus* GetPlayerStatus(const CharacterComponentTable* table) {
         return table != nullptr ? table->playerStatus : nullptr;
     }
+    // The component whose blocking test keeps group investigations from starting and looking.
+    static CharacterComponent* GetComponentE(const CharacterComponentTable* table) {
+        return table != nullptr ? table->componentE : nullptr;
+    }
     ItemHandler* itemHandler = nullptr;
     CharacterComponent* readyComponent = nullptr;
+    CharacterComponent* componentE = nullptr;
     CounterComponent* counter = nullptr;
     ActivityMonitor* activityMonitor = nullptr;
     PostureState* postureState = nullptr;

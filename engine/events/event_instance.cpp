@@ -208,6 +208,26 @@ bool EventInstance::HasMember(const EventInstanceHandle* handle, uint64_t entity
     return false;
 }
 
+bool EventInstance::GetMemberRole(const EventInstanceHandle* handle, uint64_t entityId, uint64_t* outRole) {
+    Pool& pool = GetPool();
+    std::lock_guard hold(pool.mutex);
+    const EventInstance* instance = Live(handle);
+    if (instance == nullptr) return false;
+    for (int32_t i = 0; i < instance->memberCount; ++i) {
+        if (instance->members[i].entityId != entityId) continue;
+        *outRole = instance->members[i].roleKey;
+        return true;
+    }
+    return false;
+}
+
+uint8_t EventInstance::GetRoleBits(const EventInstanceHandle* handle) {
+    Pool& pool = GetPool();
+    std::lock_guard hold(pool.mutex);
+    const EventInstance* instance = Live(handle);
+    return instance != nullptr ? instance->recordBytes[0] : 0;
+}
+
 void EventInstance::RemoveMember(EventInstanceHandle* handle, int32_t index) {
     Pool& pool = GetPool();
     std::lock_guard hold(pool.mutex);

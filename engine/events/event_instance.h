@@ -82,6 +82,11 @@ struct EventInstance {
     static int32_t MemberCount(const EventInstanceHandle* handle);
     static WorldEntity* GetMember(const EventInstanceHandle* handle, int32_t index);
     static bool HasMember(const EventInstanceHandle* handle, uint64_t entityId);
+    // The role the entity holds in a live instance; false when it is no member.
+    static bool GetMemberRole(const EventInstanceHandle* handle, uint64_t entityId, uint64_t* outRole);
+    // The first of the two bytes the response record sets: which roles its members hold back
+    // from other work; 0 for a dead handle.
+    static uint8_t GetRoleBits(const EventInstanceHandle* handle);
     static void RemoveMember(EventInstanceHandle* handle, int32_t index);
     static int32_t GetKind(const EventInstanceHandle* handle);
     static const EventInstanceTemplate* GetTemplate(const EventInstanceHandle* handle);

@@ -15,10 +15,25 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "engine/world/world.h"
+#include "character/class/character_component_table.h"
+#include "character/class/interrupt_record.h"
+#include "components/ready_component.h"
+#include "components/slot_components.h"
+#include "engine/events/event_instance.h"
+#include "engine/world/interaction.h"
+#include "events/family_b_entity.h"
+#include "character/variants/character_variants.h"
 
 namespace {
 
 using Module = BehaviourModule20;
+
+// A character that may carry an event participant, through which it takes part in requests.
+class GroupMember : public Character {
+public:
+    EntityRequestHandler* GetFamilyBEntity() override { return participant; }
+    FamilyBEntity* participant = nullptr;
+};
 
 // Two characters of one coordinator, each with its own module 20.
 class GroupInvestigationTest : public ::testing::Test {
@@ -65,7 +80,10 @@ protected:
         }
         GameTime* GetDuration(GameTime* out) const override { return &(*out = duration); }
         GameTime* GetFirstStamp(GameTime* out) const override { return &(*out = firstStamp); }
+        EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+        WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
         float x = 0.0f;
+        EntityHandle subject;
         GameTime duration = kNeverTime;
         GameTime firstStamp = kNeverTime;
     };
@@ -83,7 +101,7 @@ protected:
     }
 
     ScopedAssertThrow assertThrow_;
-    Character characters_[2];
+    GroupMember characters_[2];
     Module* modules_[2] = {};
     ActorCoordinator coordinator_;
 };
@@ -192,6 +210,111 @@ TEST_F(GroupInvestigationTest, ActivationWantsALongEnoughRecordAndThenAFreshSubj
     EXPECT_TRUE(modules_[0]->CanActivate(&characters_[0], &value)) << "a free role B starts it at once";
     TeamRelations::SetHostile(TeamRelations::GetTable(), 1, teamTwo, false);
     EXPECT_FALSE(modules_[0]->CanActivate(&characters_[0], &value)) << "a faction that team 2 does not concern";
+    TeamRelations::Reset(TeamRelations::GetTable());
+}
+
+// Whatever holds the character back keeps it from starting, though its record would start it:
+// a blocking component, an interruption, a special use of an object moments ago while it
+// holds a use point for one of the watchers, or a request whose role bits hold its role back.
+TEST_F(GroupInvestigationTest, ActivationStaysOutWhileSomethingHoldsTheCharacterBack) {
+    JoinCoordinator();
+    uint8_t teamTwo = 0;
+    GetTeamConst2(&teamTwo);
+    GroupMember& c = characters_[0];
+    c.team = 1;
+    c.scriptId = 71;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, teamTwo, true);
+    EntityClock clock{0, GameTime{10000} << 32, 0};
+    c.clock = &clock;
+    StampedRecord& record = GiveRecord(c)->record;
+    record.duration = GameTime{30} << 32;
+    record.firstStamp = clock.now;
+    record.x = 100.0f;
+    characters_[1].transform.position = Vec4{100.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(ActorCoordinator::SetRoleLimit(&coordinator_, Module::kRoleB, 1));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[1], Module::kRoleB, 0));
+    uint64_t value = 0;
+    ASSERT_TRUE(modules_[0]->CanActivate(&c, &value)) << "a fresh subject starts it";
+
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    c.componentTable = table;
+    CharacterComponent blocker;
+    table->componentE = &blocker;
+    blocker.blockingE = 1;
+    EXPECT_FALSE(modules_[0]->CanActivate(&c, &value)) << "a blocking component";
+    blocker.blockingE = 0;
+    EXPECT_TRUE(modules_[0]->CanActivate(&c, &value));
+
+    InterruptRecord interruption;
+    c.interrupt = &interruption;
+    EXPECT_FALSE(modules_[0]->CanActivate(&c, &value)) << "an interruption";
+    c.interrupt = nullptr;
+
+    // The record is about one of the watchers, near the character (that alone starts it), and
+    // the character holds a kind-4 point.
+    record.x = 7.0f;
+    CharacterVariantE watcher;
+    record.subject = watcher.GetHandle();
+    CharacterComponent13* use = CharacterComponent13::Create(&c);
+    ASSERT_NE(use, nullptr);
+    ComponentTable::Set(table, 13, use);
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.type = Module::kWatchedUsePointKind;
+    point.pointId = 1;
+    c.interactionRecord = point;
+    const GameTime unit = GameTime{1} << 32;
+    const struct {
+        const char* what;
+        GameTime useAge;  // 0: never used
+        uint8_t pointKind;
+        bool activates;
+    } uses[] = {
+        {"never used", 0, 4, true},
+        {"used 299 units ago", 299 * unit, 4, false},
+        {"used 300 units ago", 300 * unit, 4, true},
+        {"used moments ago, holding a point of another kind", 10 * unit, 5, true},
+    };
+    for (const auto& k : uses) {
+        SCOPED_TRACE(k.what);
+        use->lastMode3UseTime = k.useAge == 0 ? kNeverTime : clock.now - k.useAge;
+        c.interactionRecord.type = k.pointKind;
+        EXPECT_EQ(modules_[0]->CanActivate(&c, &value), k.activates);
+    }
+    use->lastMode3UseTime = kNeverTime;
+    use->lastMode1UseTime = clock.now - 10 * unit;
+    c.interactionRecord.type = Module::kWatchedUsePointKind;
+    EXPECT_FALSE(modules_[0]->CanActivate(&c, &value)) << "a mode-1 use counts as well";
+    use->lastMode1UseTime = kNeverTime;
+    record.subject = EntityHandle{};
+    record.x = 100.0f;
+
+    // A request in which the character holds the role of bit 2.
+    EventInstance::InitSystem();
+    FamilyBEntity participant;
+    c.participant = &participant;
+    c.flags &= static_cast<uint8_t>(~0x01);  // the character takes part in events
+    EventInstance::Create(&participant.instance, 0x51, 0);
+    ASSERT_TRUE(participant.instance.IsLive());
+    EventInstance::SetRoleMember(&participant.instance, c.scriptId, 0xa9faa808256bdf62);
+    EXPECT_TRUE(modules_[0]->CanActivate(&c, &value)) << "the request holds no role back";
+    participant.instance.instance->recordBytes[0] = 0x04;
+    EXPECT_FALSE(modules_[0]->CanActivate(&c, &value)) << "the request holds its role back";
+    participant.instance.instance->recordBytes[0] = 0xfb;
+    EXPECT_TRUE(modules_[0]->CanActivate(&c, &value)) << "other roles' bits";
+    participant.instance.instance->recordBytes[0] = 0x04;
+    EventInstance::SetRoleMember(&participant.instance, 99, 0xa9faa808256bdf62);
+    EXPECT_TRUE(modules_[0]->CanActivate(&c, &value)) << "another character took the role";
+    EventInstance::SetRoleMember(&participant.instance, c.scriptId, 0xa9faa808256bdf62);
+    EXPECT_FALSE(modules_[0]->CanActivate(&c, &value));
+    EventInstance::End(&participant.instance);
+    EventInstanceHandle::Release(&participant.instance);
+    EXPECT_TRUE(modules_[0]->CanActivate(&c, &value)) << "an ended request holds nothing back";
+    c.participant = nullptr;
+
+    c.componentTable = nullptr;
+    delete table;
     TeamRelations::Reset(TeamRelations::GetTable());
 }
 
@@ -331,7 +454,7 @@ TEST_F(GroupInvestigationTest, TheThirdRepeatWithinTheWindowEscalatesAndSharesAt
     clock.now += SecondsToTime(Module::kDefaultRepeatWindow + 1.0);
     module->Activate(&c, 0, 0);
     EXPECT_EQ(module->flagsA & Module::kEscalation2, 0);
-    EXPECT_EQ(module->repeatCount, 1);
+    EXPECT_EQ(c.investigationRepeatCount, 1);
     SetPlayerCharacter(nullptr);
 }
 
