@@ -22,6 +22,7 @@
 #include "events/keyed_registries.h"
 #include "events/name_references.h"
 #include "events/response_rules.h"
+#include "events/delayed_event.h"
 #include "events/service_entity.h"
 #include "options/mode_records.h"
 
@@ -259,6 +260,7 @@ void EventService::LoadAllowedScopeKeys() {
 void EventService::FrameStep() {
     ServeDeferredNameRequests();
     if (auto* entity = ServiceEntity::Cast(g_shared.serviceEntity.ResolveAndTouch())) entity->ServiceTick();
+    DelayedEventObject::UpdateAll();
 }
 
 void EventService::ResetLevelState() {
