@@ -4,6 +4,7 @@
 
 #include "character/class/character.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "navigation/timed_status.h"
 
 namespace {
 
@@ -123,3 +124,33 @@ bool TestMember(const Character* /*character*/, const Character* /*member*/, uin
 }
 
 }  // namespace CoordinatorQueries
+
+uint8_t LockedCounter::Get(LockedCounter* counter) {
+    SpinLock::Lock(&counter->lock);
+    const uint8_t value = counter->value;
+    SpinLock::Unlock(&counter->lock);
+    return value;
+}
+
+void LockedCounter::Increment(LockedCounter* counter) {
+    SpinLock::Lock(&counter->lock);
+    ++counter->value;
+    SpinLock::Unlock(&counter->lock);
+}
+
+Character* ActorCoordinator::FindFirstWithActiveStatus(const ActorCoordinator* coordinator, Character** out,
+                                                       bool anyBusy) {
+    *out = nullptr;
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {
+        Character* member = Character::Cast(handle->Resolve());
+        if (member == nullptr || member->timedStatus == nullptr || !TimedStatus::IsActive(member->timedStatus))
+            continue;
+        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
+        if (record != nullptr && record->StateTestC()) continue;  // its record is active
+        if (!anyBusy && member->IsBusy()) continue;
+        *out = member;
+        break;
+    }
+    return *out;
+}

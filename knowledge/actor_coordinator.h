@@ -6,8 +6,11 @@
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
 #include "knowledge/coordinator_roles.h"
+
+class Character;
 
 struct RelationTable {
     static constexpr int32_t kCapacity = 32;
@@ -42,6 +45,15 @@ struct KeyedEntity {
     EntityHandle entity;
 };
 
+// A byte count the members share, read and raised under its own lock.
+struct LockedCounter {
+    SpinLock lock;
+    uint8_t value = 0;
+
+    static uint8_t Get(LockedCounter* counter);
+    static void Increment(LockedCounter* counter);
+};
+
 struct ActorCoordinator {
     static constexpr int32_t kKeyedCapacity = 8;
 
@@ -52,6 +64,10 @@ struct ActorCoordinator {
     // How many members have reported already; the rest are the ones still to tell.
     int32_t reportedCount = 0;
     KeyedEntity keyed[kKeyedCapacity];
+    LockedCounter sharedCounter;
+    // When the group last announced an investigation, and when its roles last changed hands.
+    GameTime announceStamp = kNeverTime;
+    GameTime roleTime = kNeverTime;
 
     static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
     // The handle kept for the key (key 0 names nothing); an empty handle when none is kept.
@@ -83,6 +99,10 @@ struct ActorCoordinator {
     // Whether the group wants the candidate in the role: a live candidate that holds it or
     // that the role still has room for; false for no candidate.
     static bool IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate, uint64_t role);
+    // The first live member whose primary record is absent or not active (and, unless
+    // `anyBusy`, that is not busy)
+    // and whose timed status is active; null when none is.
+    static Character* FindFirstWithActiveStatus(const ActorCoordinator* coordinator, Character** out, bool anyBusy);
 };
 
 // Up to 64 coordinators, taken in the order of the set bits of the occupancy word.
@@ -99,8 +119,6 @@ struct CoordinatorRegistry {
 };
 
 CoordinatorRegistry* GetCoordinatorRegistry();
-
-class Character;
 
 // What knowledge asks of a character's coordinator. Characters are not coordinator members
 // yet, so a character has no members to ask and no member passes a test.

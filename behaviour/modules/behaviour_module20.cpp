@@ -17,11 +17,20 @@
 #include "components/slot_components.h"
 #include "character/class/character_component_table.h"
 #include "knowledge/actor_coordinator.h"
+#include "events/delayed_event.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "options/team_index.h"
+#include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/tracked_record.h"
+#include "knowledge/event_tracker.h"
+#include "navigation/timed_status.h"
+#include "engine/core/name_hash.h"
+#include "entities/base/class_registry.h"
+#include "behaviour/character_type_ref.h"
 #include "tasks/controller_slots.h"
 
 // ---- the shared table ----
@@ -112,6 +121,20 @@ size_t BehaviourModule20::GetLargestStateSize() const {
 
 namespace {
 
+// The character restores its own mode code when it leads no group of its own kind: it has
+// none, or founded the one it is in.
+bool OwnsItsModeCode(const Character* character) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    RwSharedHold hold(&registry->lock);
+    CharacterGroup* group = nullptr;
+    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return true;
+    return group->id == 0 || group->id == character->scriptId;
+}
+
+}  // namespace
+
+namespace {
+
 // The bound character of a variant-A or variant-C character, live, or null.
 Character* BoundCharacterOf(Character* character) {
     if (const CharacterVariantA* a = CharacterVariantA::CastAny(character))
@@ -127,6 +150,20 @@ Character* BoundCharacterOf(Character* character) {
 BehaviourModule20::BehaviourModule20() : BehaviourModule("BehaviourModule20") {
     // Other members tell the module by this id whatever its name text.
     nameId = kNameId;
+    eventValues.vector = {eventValueStorage, kEventValueCapacity, 0};
+}
+
+BehaviourModule20::~BehaviourModule20() {
+    // Gives back only storage the values grew into; the inline storage is the module's.
+    SortedKeyVector::Free(&eventValues.vector);
+}
+
+void BehaviourModule20::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    BehaviourModule::Relocate(delta, oldBegin, oldEnd);
+    RwExclusiveHold hold(&eventValues.lock);
+    auto* at = reinterpret_cast<char*>(eventValues.vector.items);
+    if (at >= static_cast<const char*>(oldBegin) && at < static_cast<const char*>(oldEnd))
+        eventValues.vector.items = reinterpret_cast<KeyedValue*>(at + delta);
 }
 
 bool BehaviourModule20::HoldsRole(const Character* character, uint64_t role) {
@@ -166,10 +203,6 @@ int32_t BehaviourModule20::GetLeadStage(const BehaviourModule20* module) {
     SendNamedMessage(&answer, holder->GetHandle(), kLeadStageMessage, holder->GetHandle());
     // A member sees at most stage 1 of the leader's.
     return std::min(answer.GetInt(), 1);
-}
-
-void BehaviourModule20::NoteTargetEvent(const BehaviourModule20* module) {
-    SharedHandleTable::Add(SharedHandleTable::Get(), module->owner->GetHandle());
 }
 
 namespace {
@@ -463,17 +496,31 @@ bool BehaviourModule20::Update(Character* character) {
 }
 
 void BehaviourModule20::End(Character* character) {
+    KnowledgeEntryBase* ended = nullptr;
+    if (ActorKnowledge* knowledge = character->knowledge) {
+        RwSharedHold hold(&knowledge->Lock);
+        ended = knowledge->FindByKey(recordKey);
+    }
+    // A character that may not go on when the record had to be forgotten tells the others.
+    if ((flagsB & kForgetAtEnd) != 0 && IsContactUnavailable(this, character->GetHandle())) {
+        if (ended != nullptr) TellMembersToHold(character, ended);
+        TellContactOfCharacter(character);
+        ForgetRecord(ended);
+    }
+    if (character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus)) ForgetRecord(ended);
     if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
     Character::ResetControllerSlot(character, 1);
+    if (OwnsItsModeCode(character)) Character::SetModeCode(character, savedModeCode, -1);
     if (ActorCoordinator* coordinator = Character::GetCoordinator(character)) {
         if (HoldsRole(character, kRoleA)) ActorCoordinator::DropRole(coordinator, character, kRoleA);
         if (HoldsRole(character, kRoleB)) ActorCoordinator::DropRole(coordinator, character, kRoleB);
     }
-    Character::SetModeCode(character, savedModeCode, -1);
+    if ((flagsB & kKeepTracked) == 0) character->trackedHandle.Clear();
     controlMode = 0;
     InteractionRecord empty;
     InteractionRecord::Init(&empty);
     Character::SetInteractionRecord(character, empty, 0);
+    if (character->timedStatus != nullptr) character->timedStatus->mode = 0;
     const GameTime now = GetOwnerClock(this)->now;
     character->investigating = 0;
     character->investigationStamp = now;
@@ -486,6 +533,42 @@ void BehaviourModule20::End(Character* character) {
         const uint64_t key = kOutsideLeadKey;
         LockedKeyVector::Remove(values, &key);
     }
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kEndEvent, TypedValue::MakeKey(character->scriptId, ValueTag::EntityId));
+}
+
+void BehaviourModule20::TellMembersToHold(Character* character, const KnowledgeEntryBase* record) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const auto* ended = dynamic_cast<const KnowledgeEntry*>(record);
+    if (coordinator == nullptr || ended == nullptr) return;
+    const MemberHandleSet* members = &coordinator->members;
+    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+        const Character* member = Character::CastAny(it->Resolve());
+        if (member == nullptr || member == character || member->IsActBlocked()) continue;
+        const auto* theirs = dynamic_cast<const KnowledgeEntry*>(Character::GetSecondaryKnowledgeRecord(member));
+        if (theirs == nullptr || !theirs->SameAs(ended, false)) continue;
+        PostNamedMessage(character->GetHandle(), GetGlobalMessageQueue(), kStateHoldMessage, member->GetHandle());
+    }
+}
+
+void BehaviourModule20::TellContactOfCharacter(Character* character, std::source_location loc) {
+    Character* other = Character::CastAny(contact.Resolve());
+    if (other == nullptr || other->knowledge == nullptr) return;
+    // A stand-in whose bound character knows the contact already tells it nothing.
+    if (const CharacterVariantA* variant = CharacterVariantA::CastAny(character)) {
+        const Character* bound = Character::CastAny(variant->boundCharacter.Resolve());
+        if (bound != nullptr && bound->knowledge != nullptr) {
+            RwSharedHold hold(&bound->knowledge->Lock);
+            const KnowledgeEntryBase* known = ActorKnowledge::FindNewestByHandle(bound->knowledge, other->GetHandle());
+            if (known != nullptr && known->IsValid()) return;
+        }
+    }
+    TrackedRecordB told(loc.file_name(), static_cast<int32_t>(loc.line()), loc.function_name());
+    told.kind = 3;
+    told.perception.subjectHandle = character->GetHandle();
+    told.perception.lastPosition.handle = character->GetHandle();
+    character->GetProbePosition(&told.perception.lastPosition.transform.position);
+    told.Stamp(GetOwnerClock(this)->now);
+    other->knowledge->Perceive(&told);
 }
 
 bool BehaviourModule20::IsSubjectOfInterest(const KnowledgeEntryBase* record) {
@@ -536,9 +619,9 @@ void BehaviourModule20::HandOverRecord(Character* character, uint64_t oldKey, ui
 
     if (Character* other = Character::CastAny(contact.Resolve()); other != nullptr && other->knowledge != nullptr) {
         TrackedRecordB handed;
+        KnowledgePayload::Assign(&handed.perception, newRecord->GetPerception());
         handed.kind = newRecord->Kind;
-        newRecord->GetSubjectHandle(&handed.perception.subjectHandle);
-        handed.perception.lastPosition = altLocation;
+        handed.flags2 |= TrackedRecordB::kHandedOver;
         handed.perception.sourceHandle = character->GetHandle();
         handed.Stamp(GetOwnerClock(this)->now);
         other->knowledge->Perceive(&handed);
@@ -604,6 +687,7 @@ void BehaviourModule20::OnMessage(Character* character, NamedMessage* message) {
     switch (message->id) {
         case kLeadStageMessage:
             message->result = TypedValue::MakeInt(leadStage);
+            message->result.tag = ValueTag::Int32;  // the stage is a 32-bit integer
             break;
         case kReportMessage:
             message->result = TypedValue::MakeFloat(reportValue);
@@ -639,4 +723,257 @@ void BehaviourModule20::OnMessage(Character* character, NamedMessage* message) {
         default:
             break;
     }
+}
+
+// ---- the event values ----
+
+namespace {
+
+// The kinds of subject that name themselves by a class key.
+struct KindKey {
+    uint64_t kind;
+    uint64_t key;
+};
+constexpr KindKey kSubjectKinds[] = {
+    {0x1b9e9b79cb7d05e7, 0x4f970eb634c08746},
+    {0x9914c13f77a03ad7, 0x27fd172670080039},
+    {0x71d65b0839eac45d, 0xa19e23a3229c5733},
+};
+constexpr uint64_t kUnnamedObjectKey = 0x834d66ce6ced995b;
+constexpr uint64_t kOwnKeyKind = 0xabfe23c45dfe3050;
+constexpr uint64_t kKeptKeys[] = {0x4d10eb8e8c64d17c, 0x7f3462abed5bcfbd};
+constexpr uint64_t kSightingPlain = 0x236661952d476585;
+constexpr uint64_t kSightingOfPartner = 0xaa9f68d5206998df;
+constexpr uint64_t kSightingSearch = 0x9a46777ffcbf5cb0;
+// A sighting this old names what was seen rather than only that something was.
+constexpr GameTime kSightingAge = GameTime{300} << 32;
+constexpr int32_t kSightingStamp = 5;
+
+// The class key of a subject with the record key `key`: its kind's key; an object's record
+// key; else the key itself (the subject's id for key 0, and for a subject of the own-key kind
+// unless the key is one it keeps).
+uint64_t ClassKeyOf(const WorldEntity* subject, uint64_t key) {
+    if (subject != nullptr) {
+        for (const KindKey& entry : kSubjectKinds)
+            if (KnowledgeClasses::IsKindOf(subject->typeRecord, entry.kind)) return entry.key;
+        if (KnowledgeClasses::IsKindOf(subject->typeRecord, kPropEntityType))
+            return subject->definition != nullptr ? subject->definitionName : kUnnamedObjectKey;
+    }
+    if (subject == nullptr) return key;
+    if (key == 0) return subject->scriptId;
+    if (KnowledgeClasses::IsKindOf(subject->typeRecord, kOwnKeyKind) && key != kKeptKeys[0] && key != kKeptKeys[1])
+        return subject->scriptId;
+    return key;
+}
+
+void PutValue(LockedKeyVector* values, uint64_t key, const TypedValue& value) {
+    SortedKeyInsertResult result;
+    LockedKeyVector::InsertOrAssign(values, &result, &key, value);
+}
+
+bool SubjectIsGrouped(const WorldEntity* subject) {
+    const Character* character = Character::CastAny(const_cast<WorldEntity*>(subject));
+    if (character == nullptr) return false;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    RwSharedHold hold(&registry->lock);
+    CharacterGroup* group = nullptr;
+    for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount; ++kind)
+        if (CharacterGroupRegistry::FindGroupOf(registry, character, kind, &group)) return true;
+    return false;
+}
+
+}  // namespace
+
+uint64_t BehaviourModule20::GetSubjectClassKey(const KnowledgeEntryBase* record) {
+    return record != nullptr ? ClassKeyOf(record->GetSubjectEntity(), record->Key) : 0;
+}
+
+void BehaviourModule20::WriteEventValues() {
+    {
+        RwExclusiveHold hold(&eventValues.lock);
+        while (eventValues.vector.count > 0)
+            SortedKeyVector::EraseAt(&eventValues.vector, &eventValues.vector.items[eventValues.vector.count - 1]);
+    }
+    Character* character = owner;
+    const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
+    const WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
+    const uint64_t classKey = GetSubjectClassKey(record);
+    PutValue(&eventValues, kSubjectClassValue, TypedValue::MakeKey(classKey));
+    if (const Character* other = Character::CastAny(const_cast<WorldEntity*>(subject))) {
+        const char* name = CharacterTypeRef::GetStaticDescriptor(&other->typeRef);
+        PutValue(&eventValues, kSubjectTypeValue, TypedValue::MakeKey(HashName64(std::string_view(name))));
+    }
+    if (record != nullptr && record->Kind == 12 && record->BlockTestB()) {
+        ActorCoordinator* coordinator = Character::GetCoordinator(character);
+        const bool counted = coordinator != nullptr && LockedCounter::Get(&coordinator->sharedCounter) != 0;
+        PutValue(&eventValues, kCounterSetValue, TypedValue::MakeBool(counted));
+        PutValue(&eventValues, kSubjectGroupedValue, TypedValue::MakeBool(SubjectIsGrouped(subject)));
+    }
+    if (record != nullptr && record->Kind == 1) {
+        uint64_t sighting = kSightingPlain;
+        GameTime seen = kNeverTime;
+        record->StampD(&seen, kSightingStamp);
+        const EntityClock* clock = record->GetClock();
+        const GameTime now = clock != nullptr ? clock->now : GetOwnerClock(this)->now;
+        const uint64_t ownKey = ClassKeyOf(character, 0);
+        if (seen != kNeverTime && now - seen >= kSightingAge && (classKey == 0 || classKey != ownKey)) {
+            EntityHandle about;
+            record->GetSubjectHandle(&about);
+            if (about.IsValid() && about == partnerHandle) {
+                sighting = kSightingOfPartner;
+            } else {
+                sighting = record->Key == kSightingSearch ? kSightingSearch : kSightingOfPartner;
+            }
+        }
+        PutValue(&eventValues, kSightingValue, TypedValue::MakeKey(sighting));
+        EntityHandle about;
+        record->GetSubjectHandle(&about);
+        const bool linked = IsOfWatchedClass(subject) &&
+                            CharacterGroupRegistry::IsVariantALinkedAlive(GetCharacterGroupRegistry(), about);
+        PutValue(&eventValues, kLinkedWatcherValue, TypedValue::MakeBool(linked));
+    }
+    PutValue(&eventValues, kEscalation2Value, TypedValue::MakeBool((flagsA & kEscalation2) != 0));
+    const int32_t repeats = character->investigationRepeatCount;
+    PutValue(&eventValues, kRepeatValue, TypedValue::MakeInt(repeats > 0 ? repeats - 1 : 0));
+    WriteRoleValues();
+    PutValue(&eventValues, kSharedValue, TypedValue::MakeBool((flagsB & kShared) != 0));
+    PutValue(&eventValues, kEscalation3Value, TypedValue::MakeBool((flagsA & kEscalation3) != 0));
+    if (record != nullptr && record->Kind == 1) {
+        const WorldEntity* tracked =
+            character->eventTracker != nullptr ? character->eventTracker->tracked.Resolve() : nullptr;
+        PutValue(&eventValues, kTrackedSubjectValue, TypedValue::MakeBool(subject != nullptr && subject == tracked));
+    }
+}
+
+void BehaviourModule20::WriteRoleValues() {
+    const Character* other = Character::CastAny(contact.Resolve());
+    const bool otherContact = other != nullptr && other != owner && other != BoundCharacterOf(owner);
+    const bool differ = otherContact && FindRoleHolder(this, kRoleB) != FindRoleHolder(this, kRoleA);
+    PutValue(&eventValues, kRolesDifferValue, TypedValue::MakeBool(differ));
+    PutValue(&eventValues, kOtherContactValue, TypedValue::MakeBool(otherContact));
+}
+
+// ---- the events ----
+
+namespace {
+
+// Spawns the delayed event; the request's context and values are copied at the spawn.
+void SpawnDelayedEvent(uint64_t key, EventContext* context, LockedKeyVector* values, GameTime delay) {
+    DelayedEventRequest request;
+    DelayedEventRequest::Construct(&request, key, context, values, &delay, nullptr, EntityHandle{}, 0);
+    SpawnEntity(&request.params);
+}
+
+bool ValueIsTrue(LockedKeyVector* values, uint64_t key) {
+    TypedValue value;
+    return LockedKeyVector::TryGetValue(values, &key, &value) && value.GetBool();
+}
+
+}  // namespace
+
+void BehaviourModule20::RaiseGroupEvent(bool a, int32_t b) {
+    Character* character = owner;
+    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const bool counted = coordinator != nullptr && LockedCounter::Get(&coordinator->sharedCounter) != 0;
+    PutValue(&eventValues, kCounterSetValue, TypedValue::MakeBool(counted));
+    PutValue(&eventValues, 0xe531015c4e4eb719, TypedValue::MakeBool(b > 1));
+    PutValue(&eventValues, 0x5f8c66b2f0f5efd3, TypedValue::MakeBool(a));
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, character->GetHandle(), 0, 1, nullptr);
+    if (context.roleCount == 0) return;
+    if (coordinator != nullptr) {
+        const GameTime spaced = coordinator->roleTime == kNeverTime ? kNeverTime : coordinator->roleTime + kAnnounceSpacing;
+        if (coordinator->announceStamp == kNeverTime || coordinator->announceStamp < spaced)
+            coordinator->announceStamp = spaced;
+        Character* first = nullptr;
+        ActorCoordinator::FindFirstWithActiveStatus(coordinator, &first, true);
+        if (const CharacterVariantA* variant = CharacterVariantA::CastAny(first);
+            variant != nullptr && variant->boundCharacter.Resolve() != nullptr) {
+            PutValue(&eventValues, 0x8f04d42893c60e84, TypedValue::MakeBool(true));
+            PutValue(&eventValues, 0xbf851f3120ce8d7b, TypedValue::MakeKey(first->scriptId, ValueTag::EntityId));
+        }
+    }
+    EventService::RaiseFromContext(EventService::Get(), kGroupEvent, &context, &eventValues, nullptr, 0);
+}
+
+void BehaviourModule20::RaiseTargetEvent(bool value) {
+    Character* character = owner;
+    const bool named = ValueIsTrue(&eventValues, kRolesDifferValue) || ValueIsTrue(&eventValues, kOtherContactValue);
+    const bool near = pointDistance >= kTargetPointNear && pointDistance < kTargetPointFar;
+    PutValue(&eventValues, 0xf7a37ce33e7917ed, TypedValue::MakeBool(named && near));
+    const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
+    const WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
+    uint64_t key = value ? kTargetEventValued : kTargetEventPlain;
+    if (record != nullptr && record->Kind == 1 && subject == character) {
+        key = kOwnSubjectEvent;
+    } else if (record != nullptr && record->Kind == 12 && record->BlockTestB()) {
+        key = kBlockingKind12Event;
+    } else if (record != nullptr && record->Kind == 1) {
+        key = kSightingEvent;
+    }
+    Character* other = Character::CastAny(contact.Resolve());
+    EventContext context;
+    EventContext::ConstructForPair(&context, other != nullptr ? other->GetHandle() : EntityHandle{},
+                                   character->GetHandle(), 0);
+    if (context.roleCount == 0) return;
+    uint64_t first = 0;
+    uint64_t second = 0;
+    EventContext::GetRoleEntityId(&context, &first, 0);
+    EventContext::GetRoleEntityId(&context, &second, 1);
+    if (first == second || !EventContext::HasRole(&context, 1)) {
+        WorldEntity* nearby[SharedHandleTable::kCapacity] = {};
+        const uint32_t found = WorldEntity::GatherNearbyEntities(character, 0, nearby, SharedHandleTable::kCapacity,
+                                                                 SharedHandleTable::kCapacity);
+        const Character* bound = BoundCharacterOf(character);
+        for (uint32_t i = 0; i < found; ++i) {
+            Character* witness = Character::CastAny(nearby[i]);
+            if (witness == nullptr || witness == character || witness == other || witness == bound ||
+                IsOfWatchedClass(witness))
+                continue;
+            if (DistanceSquared3(witness->transform.position, character->transform.position) >
+                kWitnessRadius * kWitnessRadius)
+                continue;
+            PutValue(&eventValues, 0x838a37f1c205cbb9, TypedValue::MakeKey(witness->scriptId, ValueTag::EntityId));
+            break;
+        }
+    }
+    SpawnDelayedEvent(key, &context, &eventValues, kTargetEventDelay);
+    SharedHandleTable::Add(SharedHandleTable::Get(), character->GetHandle());
+}
+
+bool BehaviourModule20::RaiseSpotEvent(float delaySeconds) {
+    Character* character = owner;
+    if (IsContactUnavailable(this, character->GetHandle())) return false;
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    if (primary != nullptr && (primary->BlockTestB() || primary->BlockTestA())) return false;
+    const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
+    if (record == nullptr) return false;
+    SharedHandleTable* table = SharedHandleTable::Get();
+    SharedHandleTable::Remove(table, contact);
+    SharedHandleTable::Remove(table, character->GetHandle());
+    if (table->count != 0) return false;
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, character->GetHandle(), 0, 1, nullptr);
+    SpawnDelayedEvent(record->Kind == 1 ? kSpotSightingEvent : kSpotEvent, &context, &eventValues,
+                      SecondsToTime(delaySeconds));
+    return true;
+}
+
+void BehaviourModule20::RaiseContactEvent() {
+    Character* other = Character::CastAny(contact.Resolve());
+    EventContext context;
+    EventContext::ConstructForPair(&context, other != nullptr ? other->GetHandle() : EntityHandle{},
+                                   owner->GetHandle(), 0);
+    // Due at the clock floor: the first update after the spawn raises it.
+    SpawnDelayedEvent(kContactEvent, &context, &eventValues, 0);
+}
+
+bool BehaviourModule20::IsContactUnavailable(const BehaviourModule20* /*module*/, const EntityHandle& handle) {
+    const Character* character = Character::CastAny(handle.Resolve());
+    if (character == nullptr) return false;
+    if (character->IsActBlocked() || character->GetHeldItem() != nullptr || character->IsBusy()) return true;
+    const CharacterComponentTable* table = character->GetComponentTable();
+    const auto* actions =
+        table != nullptr ? static_cast<const CharacterComponent12*>(ComponentTable::Get(table, 12)) : nullptr;
+    return actions != nullptr && CharacterComponent12::IsPlaying(actions);
 }

@@ -14,6 +14,7 @@
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "events/sorted_key_vector.h"
 #include "world/handle_and_transform.h"
 
 class Character;
@@ -65,6 +66,8 @@ public:
     static constexpr uint8_t kShared = 0x04;
     static constexpr uint8_t kShareFromSecond = 0x10;
     static constexpr uint8_t kApproachRunning = 0x02;
+    static constexpr uint8_t kForgetAtEnd = 0x20;
+    static constexpr uint8_t kKeepTracked = 0x80;
 
     static constexpr int32_t kStartState = 0;
     static constexpr int32_t kHoldState = 1;
@@ -93,8 +96,45 @@ public:
     static constexpr int32_t kSharedRecordKind = 4;
     static constexpr int32_t kSharedModeCode = 5;
 
+    // The keyed values every event of the module carries.
+    static constexpr int32_t kEventValueCapacity = 16;
+    static constexpr uint64_t kSubjectClassValue = 0xae5afa7c00752f10;
+    static constexpr uint64_t kSubjectTypeValue = 0xabf375595d87f15b;
+    static constexpr uint64_t kCounterSetValue = 0x366bd9506b109434;
+    static constexpr uint64_t kSubjectGroupedValue = 0x3855df5c44406c48;
+    static constexpr uint64_t kSightingValue = 0x65e8d7f3474f2639;
+    static constexpr uint64_t kLinkedWatcherValue = 0x38fc547a4519b6d6;
+    static constexpr uint64_t kEscalation2Value = 0x3a970f80393c503c;
+    static constexpr uint64_t kRepeatValue = 0x5c8300fd2000cc3a;
+    static constexpr uint64_t kRolesDifferValue = 0x4c6154c966238d01;
+    static constexpr uint64_t kOtherContactValue = 0xd8b66434eb6f32f4;
+    static constexpr uint64_t kSharedValue = 0xe118f9ee5811199e;
+    static constexpr uint64_t kEscalation3Value = 0x8206f2dff8cae67d;
+    static constexpr uint64_t kTrackedSubjectValue = 0x28663e9f0c56f7a3;
+    // The events.
+    static constexpr uint64_t kGroupEvent = 0xc2255a33d320d01f;
+    static constexpr uint64_t kOwnSubjectEvent = 0x34b00b109b3a5ea7;
+    static constexpr uint64_t kBlockingKind12Event = 0xe738ea6774ebdb18;
+    static constexpr uint64_t kSightingEvent = 0xa24581a83aba2c1b;
+    static constexpr uint64_t kTargetEventValued = 0xfb2caf646eae003d;
+    static constexpr uint64_t kTargetEventPlain = 0xb2d1dc19499f7798;
+    static constexpr uint64_t kSpotSightingEvent = 0x31e8a8fd93605a54;
+    static constexpr uint64_t kSpotEvent = 0xa26e5e139f7a6d84;
+    static constexpr uint64_t kContactEvent = 0xb86a85ad35a33286;
+    static constexpr uint64_t kEndEvent = 0x3c90986103042033;
+    // The target event waits this long; a group event keeps the group's announcements apart.
+    static constexpr GameTime kTargetEventDelay = GameTime{0x96} << 32;
+    static constexpr GameTime kAnnounceSpacing = GameTime{0x834} << 32;
+    // A role-B point this far by navigation makes the target event say so.
+    static constexpr float kTargetPointNear = 2.0f;
+    static constexpr float kTargetPointFar = 25.0f;
+    // How far a bystander may stand to witness a target event.
+    static constexpr float kWitnessRadius = 15.0f;
+
     BehaviourModule20();
-    ~BehaviourModule20() override = default;
+    ~BehaviourModule20() override;
+    BehaviourModule20(const BehaviourModule20&) = delete;
+    BehaviourModule20& operator=(const BehaviourModule20&) = delete;
 
     bool CanActivate(Character* character, uint64_t* outValue) override;
     void Activate(Character* character, uint64_t value, uint64_t secondValue) override;
@@ -103,6 +143,8 @@ public:
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     void OnMessage(Character* character, NamedMessage* message) override;
     size_t GetLargestStateSize() const override;
+    // The inline storage of the event values moves with the module.
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
     // The ten states in descriptor order: start, hold, alert move, announce, await lead,
     // search, stand, investigate, task 612E, wait.
@@ -118,8 +160,28 @@ public:
     // What the lead stage is for other members: the leader's own stage (2 while its record
     // is engaged); a member asks the leader and takes at most 1 of its answer.
     static int32_t GetLeadStage(const BehaviourModule20* module);
-    // Adds the character to the shared table unless it is there or the table is full.
-    static void NoteTargetEvent(const BehaviourModule20* module);
+    // Empties the event values and writes what the investigation is about now.
+    void WriteEventValues();
+    // Whether the contact is another character than the bound one, and whether the holders
+    // of roles B and A differ as well.
+    void WriteRoleValues();
+    // The key that names the kind of the record's subject (0 without a record).
+    static uint64_t GetSubjectClassKey(const KnowledgeEntryBase* record);
+    // A group event (a: its first value, b: how many take part) for the character and one
+    // bystander; with a coordinator its announcements keep their spacing.
+    void RaiseGroupEvent(bool a, int32_t b);
+    // The delayed event that the character's contact is its target, with a witness; then the
+    // character joins the shared table (unless it is there or the table is full).
+    void RaiseTargetEvent(bool value);
+    // The delayed spot event, after `delaySeconds`; false when the character is unavailable,
+    // its primary record holds it back, it has no record, or other characters remain in the
+    // shared table.
+    bool RaiseSpotEvent(float delaySeconds);
+    // The contact event for the contact and the character, due at once.
+    void RaiseContactEvent();
+    // Whether the handle names a live character that may not act, holds an item, is busy or
+    // plays an action.
+    static bool IsContactUnavailable(const BehaviourModule20* module, const EntityHandle& handle);
     // Tells the character's knowledge (and, with toAll, every free member of its group) of the
     // distinguished character at the investigated location, unless a member's primary record
     // is about it already.
@@ -129,6 +191,11 @@ public:
     // record; the leader gives its role up, and a sighting replacing a kind-12 record sends it
     // to search, else the investigation escalates or restarts.
     void HandOverRecord(Character* character, uint64_t oldKey, uint64_t newKey);
+    // The other free members investigating the same record hold their investigate state.
+    void TellMembersToHold(Character* character, const KnowledgeEntryBase* record);
+    // The contact learns where the character is (unless a stand-in's bound character knows
+    // the contact already).
+    void TellContactOfCharacter(Character* character, std::source_location loc = std::source_location::current());
     // Marks the record forgotten in the character's knowledge and in every group member's.
     void ForgetRecord(KnowledgeEntryBase* record);
     // Whether the character may go on investigating: no valid primary record, a coordinator,
@@ -160,6 +227,10 @@ public:
     // and restores the character's control record.
     int32_t controlMode = 0;
     int32_t leadStage = 0;
+    // The values passed with every event the module raises; they live inline (the module
+    // moves them with itself) until more are written than fit.
+    LockedKeyVector eventValues;
+    KeyedValue eventValueStorage[kEventValueCapacity];
     HandleAndTransform recordLocation{};
     HandleAndTransform secondLocation{};
     int32_t savedModeCode = 0;

@@ -1,6 +1,7 @@
 #include "character/core/character_group_registry.h"
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 
 namespace {
 
@@ -123,4 +124,22 @@ CharacterGroupRegistry* GetCharacterGroupRegistry() {
 void CharacterGroupRegistry::FrameStep(CharacterGroupRegistry* registry) {
     registry->lock.LockShared();
     registry->lock.UnlockShared();
+}
+
+bool CharacterGroupRegistry::IsVariantALinkedAlive(CharacterGroupRegistry* registry, const EntityHandle& handle,
+                                                   const Character* head) {
+    const WorldEntity* linked = handle.Resolve();
+    if (linked == nullptr) return false;
+    RwSharedHold hold(&registry->lock);
+    for (CharacterGroup& group : registry->groups) {
+        if (group.kind < 0) continue;
+        for (uint32_t i = 0; i < group.members.capacity; ++i) {
+            if (!group.members.occupancy.Test(i)) continue;
+            const auto* record = static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group.members, i));
+            CharacterVariantA* member = CharacterVariantA::CastAny(record->handle.Resolve());
+            if (member == nullptr || (head != nullptr && member != head)) continue;
+            if (member->linkedId == linked->scriptId) return !member->IsActBlocked();
+        }
+    }
+    return false;
 }

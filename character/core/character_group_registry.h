@@ -53,6 +53,10 @@ struct CharacterGroupRegistry {
     static void RemoveCharacter(CharacterGroupRegistry* registry, const Character* character);
     // The groups' per-frame visit, under the lock shared; run once per frame by the world.
     static void FrameStep(CharacterGroupRegistry* registry);
+    // Under the lock shared: a member of a group is a live variant-A character (the head,
+    // when one is given) linked to the handle's entity; then whether that member may act.
+    static bool IsVariantALinkedAlive(CharacterGroupRegistry* registry, const EntityHandle& handle,
+                                      const Character* head = nullptr);
 };
 
 CharacterGroupRegistry* GetCharacterGroupRegistry();

@@ -100,6 +100,12 @@ public:
     virtual bool MayEngage() const { return false; }
     // Whether the entry lets a stand-in report its lost search; no entry kind allows it yet.
     virtual bool AllowsLinkEvent() const { return false; }
+    // Three tests of whether the record holds a character back, and whether the matter it is
+    // about is resolved; a kind of record that knows answers for itself.
+    virtual bool BlockTestA() const { return false; }
+    virtual bool BlockTestB() const { return false; }
+    virtual bool BlockTestC() const { return false; }
+    virtual bool IsResolved(int32_t /*zero*/) const { return false; }
     virtual bool TestAt(const Vec4& /*position*/) const { return false; }
     virtual bool StateTestF() const { return false; }
     virtual bool IgnoresDistance() const { return false; }

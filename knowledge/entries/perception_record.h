@@ -40,4 +40,9 @@ struct PerceptionRecord {
     static void ResetPosition(PerceptionRecord* record);
     // The empty record, built once, that answers for entries without perception.
     static const PerceptionRecord* SharedEmpty();
+    // Field by field: what one record hands on to another.
+    static void Assign(PerceptionRecord* to, const PerceptionRecord* from) { *to = *from; }
 };
+
+// The block a record hands on to another character's knowledge is its perception record.
+using KnowledgePayload = PerceptionRecord;

@@ -130,6 +130,7 @@ public:
     static constexpr uint8_t kOwnReportedPosition = 1u << 0;
     static constexpr uint8_t kMatchesNothing = 1u << 1;
     static constexpr uint8_t kLevelChanged = 1u << 2;
+    static constexpr uint8_t kHandedOver = 1u << 3;  // another character handed the record on
 
     TrackedRecordB(const char* file, int32_t line, const char* function);
     explicit TrackedRecordB(std::source_location loc = std::source_location::current())

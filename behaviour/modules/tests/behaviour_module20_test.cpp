@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "behaviour/behaviour_module_kinds.h"
@@ -15,6 +16,9 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "engine/world/world.h"
+#include "events/delayed_event.h"
+#include "engine/core/name_hash.h"
+#include "behaviour/character_type_ref.h"
 #include "character/class/character_component_table.h"
 #include "character/class/interrupt_record.h"
 #include "components/ready_component.h"
@@ -338,9 +342,7 @@ TEST_F(GroupInvestigationTest, TheSharedTableHoldsEachHandleOnceAndAtMost32) {
 
     // A module's end takes its character out.
     SharedHandleTable::Reset(table);
-    Module::NoteTargetEvent(modules_[0]);
-    Module::NoteTargetEvent(modules_[0]);
-    EXPECT_EQ(table->count, 1);
+    ASSERT_TRUE(SharedHandleTable::Add(table, characters_[0].GetHandle()));
     modules_[0]->End(&characters_[0]);
     EXPECT_EQ(table->count, 0);
 }
@@ -349,7 +351,7 @@ TEST_F(GroupInvestigationTest, MessagesAnswerTheStageTheReportAndTheRoleQuery) {
     modules_[0]->leadStage = 4;
     modules_[0]->reportValue = 2.5f;
     const NamedMessage stage = Ask(Module::kLeadStageMessage);
-    EXPECT_EQ(stage.result.tag, ValueTag::Int);
+    EXPECT_EQ(stage.result.tag, ValueTag::Int32);
     EXPECT_EQ(stage.result.GetInt(), 4);
     const NamedMessage report = Ask(Module::kReportMessage);
     EXPECT_EQ(report.result.tag, ValueTag::Float);
@@ -397,12 +399,16 @@ public:
     KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
     void Perceive(const TrackedRecord* descriptor) override {
         const auto* record = static_cast<const TrackedRecordB*>(descriptor);
-        told.push_back({record->kind, record->perception.subjectHandle, record->perception.lastPosition.transform.position});
+        told.push_back({record->kind, record->perception.subjectHandle, record->perception.lastPosition.transform.position,
+                        record->perception.descriptorValue, record->flags2, record->perception.sourceHandle});
     }
     struct Told {
         int32_t kind;
         EntityHandle subject;
         Vec4 position;
+        uint64_t value;
+        uint8_t flags2;
+        EntityHandle source;
     };
     KnowledgeEntryBase* secondary = nullptr;
     std::vector<Told> told;
@@ -467,6 +473,20 @@ public:
     }
 };
 
+class KeyedRecordWithPerception : public KeyedRecord {
+public:
+    using KeyedRecord::KeyedRecord;
+    const PerceptionRecord* GetPerception() const override { return &perception; }
+    PerceptionRecord perception = Empty();
+
+private:
+    static PerceptionRecord Empty() {
+        PerceptionRecord record{};
+        PerceptionRecord::Init(&record);
+        return record;
+    }
+};
+
 class MarkingKnowledge : public CharacterKnowledge {
 public:
     void Mark(KnowledgeEntryBase* entry, int32_t code) override { marks.push_back({entry->Key, code}); }
@@ -502,6 +522,248 @@ TEST_F(GroupInvestigationTest, AHandedOverSightingOfAKind12RecordSendsTheLeaderT
     EXPECT_EQ(module->runner.GetCurrent()->descriptor, Module::GetStateDescriptor(Module::kSearchState));
     knowledge->UnlinkEntry(&heard);
     knowledge->UnlinkEntry(&seen);
+}
+
+
+// The delayed events the module spawned, by event key.
+std::vector<uint64_t> SpawnedEventKeys() {
+    std::vector<uint64_t> keys;
+    ForEachInWorldList(
+        nullptr, WorldGroup::ServiceObjects,
+        [](WorldEntity* entity, void* context) {
+            if (const DelayedEventObject* object = DelayedEventObject::Cast(entity))
+                static_cast<std::vector<uint64_t>*>(context)->push_back(object->eventKey);
+            return true;
+        },
+        &keys, 0);
+    return keys;
+}
+
+// Takes the spawned delayed events out of the world again.
+void DestroySpawnedEvents() {
+    std::vector<WorldEntity*> spawned;
+    ForEachInWorldList(
+        nullptr, WorldGroup::ServiceObjects,
+        [](WorldEntity* entity, void* context) {
+            if (DelayedEventObject::Cast(entity) != nullptr)
+                static_cast<std::vector<WorldEntity*>*>(context)->push_back(entity);
+            return true;
+        },
+        &spawned, 0);
+    for (WorldEntity* entity : spawned) Entity::Destroy(entity);
+}
+
+TypedValue EventValue(Module* module, uint64_t key) {
+    TypedValue value;
+    LockedKeyVector::TryGetValue(&module->eventValues, &key, &value);
+    return value;
+}
+
+// A record of a given kind about a given subject, whose sighting stamp the test sets.
+class SightingRecord : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+    GameTime* StampD(GameTime* out, int32_t index) const override { return &(*out = index == 5 ? seen : kNeverTime); }
+    const EntityClock* GetClock() const override { return &clock; }
+    bool BlockTestB() const override { return blocking; }
+    EntityHandle subject;
+    GameTime seen = kNeverTime;
+    EntityClock clock{0, GameTime{1000} << 32, 0};
+    bool blocking = false;
+};
+
+class SightingKnowledge : public ActorKnowledge {
+public:
+    SightingKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    KnowledgeEntryBase* secondary = nullptr;
+};
+
+// What the event values say of the record and of the investigation itself.
+TEST_F(GroupInvestigationTest, TheEventValuesDescribeTheRecordAndTheInvestigation) {
+    Module* module = modules_[0];
+    GroupMember& c = characters_[0];
+    auto* knowledge = new SightingKnowledge;  // the character owns it
+    c.knowledge = knowledge;
+    Character someone;
+    SightingRecord record;
+    record.subject = someone.GetHandle();
+    record.Key = 0x51;
+    record.Kind = 3;
+    knowledge->secondary = &record;
+
+    module->flagsA = Module::kEscalation2;
+    module->flagsB = Module::kShared;
+    c.investigationRepeatCount = 3;
+    module->WriteEventValues();
+    EXPECT_EQ(EventValue(module, Module::kSubjectClassValue).GetKey(), 0x51u) << "the record's own key";
+    EXPECT_EQ(EventValue(module, Module::kSubjectTypeValue).GetKey(),
+              HashName64(std::string_view(CharacterTypeRef::GetStaticDescriptor(&someone.typeRef))));
+    EXPECT_TRUE(EventValue(module, Module::kEscalation2Value).GetBool());
+    EXPECT_FALSE(EventValue(module, Module::kEscalation3Value).GetBool());
+    EXPECT_TRUE(EventValue(module, Module::kSharedValue).GetBool());
+    EXPECT_EQ(EventValue(module, Module::kRepeatValue).tag, ValueTag::Int);
+    EXPECT_EQ(EventValue(module, Module::kRepeatValue).GetInt(), 2);
+    EXPECT_EQ(EventValue(module, Module::kSightingValue).tag, ValueTag::None) << "only for a sighting";
+    EXPECT_EQ(EventValue(module, Module::kCounterSetValue).tag, ValueTag::None) << "only for a blocking kind-12 record";
+
+    // A key 0 names the subject by its id; a new write forgets what the last one said.
+    record.Key = 0;
+    someone.scriptId = 77;
+    module->flagsA = 0;
+    c.investigationRepeatCount = 0;
+    module->WriteEventValues();
+    EXPECT_EQ(EventValue(module, Module::kSubjectClassValue).GetKey(), 77u);
+    EXPECT_FALSE(EventValue(module, Module::kEscalation2Value).GetBool());
+    EXPECT_EQ(EventValue(module, Module::kRepeatValue).GetInt(), 0);
+
+    // A blocking kind-12 record tells the group's counter and whether its subject is grouped.
+    JoinCoordinator();
+    record.Kind = 12;
+    record.blocking = true;
+    LockedCounter::Increment(&coordinator_.sharedCounter);
+    module->WriteEventValues();
+    EXPECT_TRUE(EventValue(module, Module::kCounterSetValue).GetBool());
+    EXPECT_FALSE(EventValue(module, Module::kSubjectGroupedValue).GetBool());
+
+    // A sighting: plain while fresh, then named by what was seen.
+    record.Kind = 1;
+    record.Key = 0x9a46777ffcbf5cb0;
+    const GameTime unit = GameTime{1} << 32;
+    const struct {
+        const char* what;
+        GameTime age;
+        bool ofPartner;
+        uint64_t said;
+    } sightings[] = {
+        {"fresh", 299 * unit, false, 0x236661952d476585},
+        {"old, a search record", 300 * unit, false, 0x9a46777ffcbf5cb0},
+        {"old, of the partner", 300 * unit, true, 0xaa9f68d5206998df},
+    };
+    for (const auto& k : sightings) {
+        SCOPED_TRACE(k.what);
+        record.seen = record.clock.now - k.age;
+        module->partnerHandle = k.ofPartner ? someone.GetHandle() : EntityHandle{};
+        module->WriteEventValues();
+        EXPECT_EQ(EventValue(module, Module::kSightingValue).GetKey(), k.said);
+    }
+    EXPECT_EQ(EventValue(module, Module::kCounterSetValue).tag, ValueTag::None);
+
+    // The contact is another character than the bound one; the two roles are held apart.
+    module->contact = characters_[1].GetHandle();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[1], Module::kRoleA, 0));
+    module->WriteEventValues();
+    EXPECT_TRUE(EventValue(module, Module::kOtherContactValue).GetBool());
+    EXPECT_TRUE(EventValue(module, Module::kRolesDifferValue).GetBool());
+    module->contact = c.GetHandle();
+    module->WriteEventValues();
+    EXPECT_FALSE(EventValue(module, Module::kOtherContactValue).GetBool()) << "the character itself";
+    knowledge->secondary = nullptr;
+}
+
+// The target event waits to be raised, and the character joins the shared table; a spot
+// event waits while another character stays in the table.
+TEST_F(GroupInvestigationTest, TargetAndSpotEventsAreDelayedAndTheSpotWaitsForTheSharedTable) {
+    DestroySpawnedEvents();
+    Module* module = modules_[0];
+    GroupMember& c = characters_[0];
+    EntityClock clock{0, GameTime{1000} << 32, 0};
+    c.clock = &clock;
+    auto* knowledge = new SightingKnowledge;  // the character owns it
+    c.knowledge = knowledge;
+    SightingRecord record;
+    record.Kind = 1;
+    record.subject = characters_[1].GetHandle();
+    knowledge->secondary = &record;
+    module->contact = characters_[1].GetHandle();
+
+    module->RaiseTargetEvent(false);
+    EXPECT_EQ(SpawnedEventKeys(), std::vector<uint64_t>{Module::kSightingEvent});
+    EXPECT_TRUE(SharedHandleTable::Contains(SharedHandleTable::Get(), c.GetHandle()));
+    record.Kind = 3;
+    module->RaiseTargetEvent(true);
+    module->RaiseTargetEvent(false);
+    EXPECT_EQ(SpawnedEventKeys(), (std::vector<uint64_t>{Module::kSightingEvent, Module::kTargetEventValued,
+                                                         Module::kTargetEventPlain}));
+    EXPECT_EQ(SharedHandleTable::Get()->count, 1) << "once";
+
+    // Another character's raised target event holds the spot back.
+    Character other;
+    ASSERT_TRUE(SharedHandleTable::Add(SharedHandleTable::Get(), other.GetHandle()));
+    DestroySpawnedEvents();
+    EXPECT_FALSE(module->RaiseSpotEvent(2.0f));
+    EXPECT_TRUE(SpawnedEventKeys().empty());
+    EXPECT_FALSE(SharedHandleTable::Contains(SharedHandleTable::Get(), c.GetHandle())) << "it leaves the table";
+    SharedHandleTable::Remove(SharedHandleTable::Get(), other.GetHandle());
+    EXPECT_TRUE(module->RaiseSpotEvent(2.0f));
+    EXPECT_EQ(SpawnedEventKeys(), std::vector<uint64_t>{Module::kSpotEvent});
+    knowledge->secondary = nullptr;
+    EXPECT_FALSE(module->RaiseSpotEvent(2.0f)) << "no record";
+    DestroySpawnedEvents();
+}
+
+// A contact learns of a handed-over record the whole of what it says, marked as handed over
+// by the character.
+TEST_F(GroupInvestigationTest, AHandedOverRecordReachesTheContactWithItsPayload) {
+    Character& c = characters_[0];
+    auto* knowledge = new MarkingKnowledge;  // the character owns it
+    c.knowledge = knowledge;
+    KeyedRecordWithPerception seen(0x1, 1);
+    seen.perception.subjectHandle = characters_[1].GetHandle();
+    seen.perception.lastPosition.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    seen.perception.descriptorValue = 0x1234;
+    knowledge->AppendEntry(&seen);
+    auto* theirs = new SharingKnowledge;  // the contact owns it
+    characters_[1].knowledge = theirs;
+    modules_[0]->contact = characters_[1].GetHandle();
+
+    Ask(Module::kHandOverMessage, {TypedValue::MakeKey(0x12), TypedValue::MakeKey(0x1)});
+    ASSERT_EQ(theirs->told.size(), 1u);
+    EXPECT_EQ(theirs->told[0].kind, 1);
+    EXPECT_EQ(theirs->told[0].subject, characters_[1].GetHandle());
+    EXPECT_FLOAT_EQ(theirs->told[0].position.z, 4.0f);
+    EXPECT_EQ(theirs->told[0].value, 0x1234u) << "the whole payload";
+    EXPECT_NE(theirs->told[0].flags2 & TrackedRecordB::kHandedOver, 0);
+    EXPECT_EQ(theirs->told[0].source, c.GetHandle());
+    knowledge->UnlinkEntry(&seen);
+}
+
+// The end tells the world the investigation is over, and a character that may not go on
+// forgets the record it had to forget.
+TEST_F(GroupInvestigationTest, TheEndForgetsARecordToBeForgottenAndSaysSo) {
+    GetGlobalMessageQueue()->Clear();
+    Character& c = characters_[0];
+    c.scriptId = 5;
+    auto* knowledge = new MarkingKnowledge;  // the character owns it
+    c.knowledge = knowledge;
+    KeyedRecord investigated(0x12, 12);
+    knowledge->AppendEntry(&investigated);
+    Module* module = modules_[0];
+    module->recordKey = 0x12;
+    module->flagsB = Module::kForgetAtEnd;
+    module->End(&c);
+    EXPECT_TRUE(knowledge->marks.empty()) << "a character that may go on keeps it";
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u);
+
+    c.busyFlags |= Character::kBusy;
+    module->flagsB = Module::kForgetAtEnd;
+    module->End(&c);
+    ASSERT_EQ(knowledge->marks.size(), 1u);
+    EXPECT_EQ(knowledge->marks[0], std::make_pair(uint64_t{0x12}, 0));
+    c.busyFlags &= static_cast<uint8_t>(~Character::kBusy);
+    knowledge->UnlinkEntry(&investigated);
+    GetGlobalMessageQueue()->Clear();
+}
+
+TEST_F(GroupInvestigationTest, TheEventValuesMoveWithTheModule) {
+    Module* module = modules_[0];
+    KeyedValue* inline_ = module->eventValueStorage;
+    ASSERT_EQ(module->eventValues.vector.items, inline_);
+    const ptrdiff_t delta = 4096;
+    module->Relocate(delta, inline_, inline_ + Module::kEventValueCapacity);
+    EXPECT_EQ(reinterpret_cast<char*>(module->eventValues.vector.items), reinterpret_cast<char*>(inline_) + delta);
+    module->eventValues.vector.items = inline_;  // the module did not really move
 }
 
 }  // namespace
