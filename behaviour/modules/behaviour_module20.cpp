@@ -371,6 +371,30 @@ bool BehaviourModule20::CanActivate(Character* character, uint64_t* outValue) {
 
 namespace {
 
+// Every member of the character's group is marked touched; for a record of kind 12, or a
+// sighting of a watcher, each member's timed status is stamped again (never beyond now) and
+// restarts.
+void TouchGroupAndRestamp(const Character* character, const KnowledgeEntryBase* record, GameTime now) {
+    const bool restamp = record != nullptr && (record->Kind == 12 ||
+                                               (record->Kind == 1 && IsOfWatchedClass(record->GetSubjectEntity())));
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    RwSharedHold hold(&registry->lock);
+    CharacterGroup* group = nullptr;
+    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return;
+    for (uint32_t i = 0; i < group->members.capacity; ++i) {
+        if (!group->members.occupancy.Test(i)) continue;
+        const auto* entry = static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i));
+        Character* member = Character::CastAny(entry->handle.ResolveAndTouch());
+        if (member == nullptr || member->timedStatus == nullptr || !restamp) continue;
+        TimedStatus* status = member->timedStatus;
+        if (status->floorStamp != kNeverTime) {
+            const GameTime later = status->floorStamp + BehaviourModule20::kMemberStampCap;
+            TimedStatus::Stamp(status, later < now ? later : now, true);
+        }
+        status->mode = 1;
+    }
+}
+
 double RepeatWindowSeconds(const Character* character) {
     const float window = Character::GetDefinitionRecord(character)->investigationRepeatWindow;
     return window > 0.0f ? window : BehaviourModule20::kDefaultRepeatWindow;
@@ -396,6 +420,18 @@ void BehaviourModule20::Activate(Character* character, uint64_t /*value*/, uint6
     leadStage = 0;
     contact = EntityHandle{};
     partnerHandle = EntityHandle{};
+    if (character->eventTracker != nullptr) {
+        const WorldEntity* player = GetPlayerCharacter();
+        character->eventTracker->tracked = player != nullptr ? player->GetHandle() : EntityHandle{};
+    }
+    if (controlMode == 1 || controlMode == 2) CharacterControlRecord::CopyFrom(&savedControl, &character->control);
+    Vec4 probe;
+    character->GetProbePosition(&probe);
+    probeTransform.position = probe;
+    probeTransform.rotation = character->transform.rotation;
+    const Vec4 ahead = Transform::Rotate(&character->transform, kLookAheadOffset);
+    lookAheadPoint = Vec4{probe.x + ahead.x, probe.y + ahead.y, probe.z + ahead.z, probe.w};
+    TouchGroupAndRestamp(character, record, now);
     if (record != nullptr && !IsOfWatchedClass(record->GetSubjectEntity()) && record->Kind != 1)
         flagsA |= kEscalation1;
 
@@ -510,6 +546,11 @@ void BehaviourModule20::End(Character* character) {
     if (character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus)) ForgetRecord(ended);
     if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
     Character::ResetControllerSlot(character, 1);
+    if (controlMode == 1 || controlMode == 2) {
+        CharacterControlRecord::CopyFrom(&character->control, &savedControl);
+        const CharacterControlRecord defaults;
+        CharacterControlRecord::CopyFrom(&savedControl, &defaults);
+    }
     if (OwnsItsModeCode(character)) Character::SetModeCode(character, savedModeCode, -1);
     if (ActorCoordinator* coordinator = Character::GetCoordinator(character)) {
         if (HoldsRole(character, kRoleA)) ActorCoordinator::DropRole(coordinator, character, kRoleA);

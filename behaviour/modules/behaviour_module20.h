@@ -13,6 +13,7 @@
 #include "behaviour/behaviour_module.h"
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
+#include "character/class/character_records.h"
 #include "engine/world/transform.h"
 #include "events/sorted_key_vector.h"
 #include "world/handle_and_transform.h"
@@ -88,6 +89,10 @@ public:
     // How much later than the old record a replacing one may be before it escalates (seconds).
     static constexpr double kEscalationSeconds = 30.0;
 
+    // A member's timed status is stamped at most this much later at an activation.
+    static constexpr GameTime kMemberStampCap = GameTime{3000} << 32;
+    // The point ahead of the character noted at activation, in the character's frame.
+    static constexpr Vec4 kLookAheadOffset{0.0f, 0.0f, 2.0f, 0.0f};
     // The third investigation of a subject within the repeat window escalates at once.
     static constexpr int32_t kRepeatThreshold = 3;
     // The repeat window when the character's definition gives none (seconds).
@@ -226,6 +231,9 @@ public:
     // Set to 2 by the default module when it gives way to this module: the module then saves
     // and restores the character's control record.
     int32_t controlMode = 0;
+    // The character's control record as it was when the module started, while controlMode
+    // asks for it.
+    CharacterControlRecord savedControl;
     int32_t leadStage = 0;
     // The values passed with every event the module raises; they live inline (the module
     // moves them with itself) until more are written than fit.
@@ -233,6 +241,9 @@ public:
     KeyedValue eventValueStorage[kEventValueCapacity];
     HandleAndTransform recordLocation{};
     HandleAndTransform secondLocation{};
+    // The character's probe transform and a point ahead of it when the module started.
+    Transform probeTransform{};
+    Vec4 lookAheadPoint{};
     int32_t savedModeCode = 0;
     uint32_t visitCount = 0;
     uint64_t altRecordKey = 0;

@@ -17,6 +17,8 @@
 #include "knowledge/entries/tracked_record.h"
 #include "engine/world/world.h"
 #include "events/delayed_event.h"
+#include "knowledge/event_tracker.h"
+#include "navigation/timed_status.h"
 #include "engine/core/name_hash.h"
 #include "behaviour/character_type_ref.h"
 #include "character/class/character_component_table.h"
@@ -764,6 +766,64 @@ TEST_F(GroupInvestigationTest, TheEventValuesMoveWithTheModule) {
     module->Relocate(delta, inline_, inline_ + Module::kEventValueCapacity);
     EXPECT_EQ(reinterpret_cast<char*>(module->eventValues.vector.items), reinterpret_cast<char*>(inline_) + delta);
     module->eventValues.vector.items = inline_;  // the module did not really move
+}
+
+
+// Activation notes the distinguished character in the tracker, where the character stands
+// and looks, the control record to give back at the end, and, for a kind-12 record, restamps
+// the timed statuses of its group (never past now) and restarts them.
+TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheGroupsStatuses) {
+    Character player;
+    SetPlayerCharacter(&player);
+    GroupMember& c = characters_[0];
+    c.scriptId = 1;
+    characters_[1].scriptId = 2;
+    EntityClock clock{0, GameTime{5000} << 32, 0};
+    c.clock = &clock;
+    EventTracker tracker;
+    c.eventTracker = &tracker;
+    auto* knowledge = new SightingKnowledge;  // the character owns it
+    c.knowledge = knowledge;
+    SightingRecord record;
+    record.Kind = 12;
+    knowledge->secondary = &record;
+    c.transform.position = Vec4{1.0f, 0.0f, 2.0f, 1.0f};
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &c));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[1]));
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    const GameTime unit = GameTime{1} << 32;
+    status.floorStamp = clock.now - 4000 * unit;
+    characters_[1].timedStatus = &status;
+    Module* module = modules_[0];
+    module->controlMode = 2;
+    c.control.mode = 7;
+
+    module->Activate(&c, 0, 0);
+    EXPECT_EQ(tracker.tracked, player.GetHandle());
+    Vec4 probe;
+    c.GetProbePosition(&probe);
+    EXPECT_FLOAT_EQ(module->probeTransform.position.x, probe.x);
+    EXPECT_FLOAT_EQ(module->lookAheadPoint.z, probe.z + Module::kLookAheadOffset.z) << "ahead along its facing";
+    EXPECT_EQ(status.floorStamp, clock.now - 1000 * unit) << "3000 units later";
+    EXPECT_EQ(status.mode, 1);
+    status.floorStamp = clock.now - 10 * unit;
+    module->Activate(&c, 0, 0);
+    EXPECT_EQ(status.floorStamp, clock.now) << "never past now";
+
+    // The end gives the control record back.
+    c.control.mode = 9;
+    module->End(&c);
+    EXPECT_EQ(c.control.mode, 7);
+    EXPECT_EQ(module->savedControl.mode, CharacterControlRecord{}.mode);
+    EXPECT_EQ(registry->lock.SharedDepthOfThisThread(), 0);
+    characters_[1].timedStatus = nullptr;
+    c.eventTracker = nullptr;
+    knowledge->secondary = nullptr;
+    CharacterGroupRegistry::Clear(registry);
+    SetPlayerCharacter(nullptr);
 }
 
 }  // namespace
