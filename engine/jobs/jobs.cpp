@@ -84,12 +84,34 @@ struct alignas(64) JobCounter {
 
 namespace {
 
-// Each on lines of its own, its hot fields first: a kicker filling one job record never
-// takes a line from the worker running the job before it.
-struct alignas(64) Job {
+struct Job;
+
+// A job not yet begun as the queues carry it, whole, so that a kick writes one slot and the
+// worker that takes it reads that slot alone. With no entry, `argument` is a waiting job's fiber.
+// Every job not yet begun holds a record from the fixed pool, given back as it begins, so the
+// queues (each as long as the pool) never fill; a job that needs nothing more leaves its record
+// untouched, and neither kicker nor worker reads or writes its line.
+struct Work {
     JobEntry entry;
     uint64_t argument;
     JobCounter* counter;  // counted down when the job ends; may be null
+    Job* record;
+};
+
+// Work as a worker takes it: jobs in the shared queues and the deques may run on any worker
+// and carry no mask; only a job some workers are kept to comes from a record that has one.
+struct TakenWork {
+    Work work;
+    uint64_t mask;
+    uint8_t band;
+};
+
+constexpr uint64_t kAnyWorker = ~uint64_t{0};
+
+// A job that needs a record: one that waits for prerequisites, or one kept to some workers
+// (their own queue links records). Each on lines of its own.
+struct alignas(64) Job {
+    Work work;
     uint64_t mask;
     uint8_t band;
     std::atomic<int32_t> unmet;  // prerequisites not yet reached, plus one while the kick sets them up
@@ -106,11 +128,11 @@ struct Fiber {
     FiberContext returnTo = nullptr;  // the host context it came from
     SwitchSide side;
     Host* host = nullptr;  // the thread running it now
-    Job* job = nullptr;
+    Work job = {};
     uint64_t mask = 0;  // of its job: where it may go on
     FiberAction action = FiberAction::Finished;
     Waiter waitEntry = {};
-    Job* handoff = nullptr;  // for ParkAndRun
+    Work handoff = {};  // for ParkAndRun
     uintptr_t pinnedNext = 0;
     // The running job's storage: the fiber's own, or a block on its stack while it runs a job
     // it waits for itself.
@@ -133,11 +155,11 @@ struct Host {
     // A worker's next work: a waiting job that a job on this worker released as it ended. The
     // worker takes it as soon as its job waits or ends, so a job goes on where its data is; a
     // worker with nothing to do takes it over after a while. Only work any worker may run.
-    std::atomic<uintptr_t> next{0};
+    std::atomic<Fiber*> next{nullptr};
     Fiber* spare = nullptr;  // a worker keeps its last fiber for its next job
-    // Work a fiber whose job ended found for its worker and could not run itself (a waiting
-    // job, which has its own fiber); the worker runs it as soon as the fiber is back.
-    uintptr_t handedBack = 0;
+    // A waiting job that a fiber whose job ended found for its worker and could not run itself
+    // (it has its own fiber); the worker runs it as soon as the fiber is back.
+    Fiber* handedBack = nullptr;
     bool described = false;
 };
 
@@ -145,7 +167,7 @@ struct alignas(64) Worker {
     Host host;
     int32_t index = 0;
     // Jobs kicked by jobs on this worker, by band; `queued` counts them for thieves.
-    WorkDeque local[kJobQueueCount];
+    WorkDeque<Work> local[kJobQueueCount];
     std::atomic<int32_t> queued{0};
     ThreadHandle thread = {};
     std::atomic<uint32_t> wakeWord{0};
@@ -168,8 +190,8 @@ struct Scheduler {
     RecordPool<JobCounter, 16> counters;
     RecordPool<Fiber, 1> fibers;
     FiberStacks stacks;
-    ReadyQueue resumable;              // waiting jobs that may go on
-    ReadyQueue bands[kJobQueueCount];  // jobs not yet begun, by priority band
+    ReadyQueue<Work> resumable;              // waiting jobs that may go on
+    ReadyQueue<Work> bands[kJobQueueCount];  // jobs not yet begun, by priority band
     Worker workers[kMaxWorkers];
     JobTally tallies[kMaxWorkers + 1];  // the last for threads outside the pool
     // Read by every kick and seldom written, on a line of their own: what workers write as
@@ -323,6 +345,8 @@ JobCounter* NewCounter(int64_t count, int32_t references);
 
 // ---- routing ready work ----
 
+// Items of a worker's own queue (records linked through their pinnedNext): a job record, or a
+// fiber with its low bit set.
 uintptr_t JobItem(Job* job) {
     return reinterpret_cast<uintptr_t>(job);
 }
@@ -335,9 +359,22 @@ bool IsFiberItem(uintptr_t item) {
     return (item & 1u) != 0;
 }
 
+Fiber* FiberOfItem(uintptr_t item) {
+    return reinterpret_cast<Fiber*>(item & ~uintptr_t{1});
+}
+
 uintptr_t* NextLink(uintptr_t item) {
-    if (IsFiberItem(item)) return &reinterpret_cast<Fiber*>(item & ~uintptr_t{1})->pinnedNext;
+    if (IsFiberItem(item)) return &FiberOfItem(item)->pinnedNext;
     return &reinterpret_cast<Job*>(item)->pinnedNext;
+}
+
+Work FiberWork(Fiber* fiber) {
+    return Work{nullptr, reinterpret_cast<uint64_t>(fiber), nullptr, nullptr};
+}
+
+// The waiting job's fiber that `work` carries, or null for a job not yet begun.
+Fiber* FiberOf(const Work& work) {
+    return work.entry ? nullptr : reinterpret_cast<Fiber*>(work.argument);
 }
 
 uint64_t RunningWorkers() {
@@ -363,14 +400,14 @@ void WakeWorker(Worker* worker) {
 // looking for work: that one takes it, and a worker that finds work with more behind it wakes
 // the next (PassOnTheLook), so a burst draws workers in one at a time while it lasts and a few
 // small jobs never wake the pool. The spinner count is read in the single order of all
-// sequentially consistent operations, as is every queue's claim of a place: a looker's
+// sequentially consistent operations, as is every queue's filling of a cell: a looker's
 // decrement comes after this read, and then its last look (in Sleep) sees the work, or
 // before it, and this read sees the count without it.
 //
 // For shared work the idle set, too, is read in that single order, after the work was queued:
 // either it holds a worker that marked itself idle, or that worker's marking comes later and
-// its sequentially consistent look after it (the shared queues' ends, the deques' bottoms)
-// finds the work. A plain load, so that a kick while every worker is busy writes no shared line.
+// its sequentially consistent look after it (the shared queues' oldest cells, the deques'
+// bottoms) finds the work. A plain load, so that a kick while every worker is busy writes no shared line.
 //
 // Work for some workers only is for those to find, and their queue is read under its own lock.
 // There the idle set is read with a read-modify-write, which sees the latest set: either it
@@ -411,14 +448,23 @@ void PushPinned(Worker* worker, uintptr_t item) {
     WakeIdle(1, uint64_t{1} << worker->index);
 }
 
-bool PopPinned(Worker* worker, uintptr_t* item) {
+bool PopPinned(Worker* worker, TakenWork* out) {
     if (worker->pinnedCount.load(std::memory_order_relaxed) == 0) return false;
-    std::lock_guard<std::mutex> hold(worker->pinnedMutex);
-    if (worker->pinnedHead == 0) return false;
-    *item = worker->pinnedHead;
-    worker->pinnedHead = *NextLink(*item);
-    if (worker->pinnedHead == 0) worker->pinnedTail = 0;
-    worker->pinnedCount.fetch_sub(1, std::memory_order_relaxed);
+    uintptr_t item;
+    {
+        std::lock_guard<std::mutex> hold(worker->pinnedMutex);
+        if (worker->pinnedHead == 0) return false;
+        item = worker->pinnedHead;
+        worker->pinnedHead = *NextLink(item);
+        if (worker->pinnedHead == 0) worker->pinnedTail = 0;
+        worker->pinnedCount.fetch_sub(1, std::memory_order_relaxed);
+    }
+    if (IsFiberItem(item)) {
+        *out = TakenWork{FiberWork(FiberOfItem(item)), kAnyWorker, 0};
+        return true;
+    }
+    const Job* job = reinterpret_cast<const Job*>(item);
+    *out = TakenWork{job->work, job->mask, job->band};
     return true;
 }
 
@@ -431,21 +477,49 @@ Worker* PickWorker(uint64_t allowed) {
     return &g.workers[__builtin_ctzll(bits)];
 }
 
-void PushShared(ReadyQueue* queue, uintptr_t item) {
+void PushShared(ReadyQueue<Work>* queue, const Work& item) {
     // Each record is in at most one queue and every queue holds as many as there are
     // records, so a push cannot fail.
     const bool pushed = queue->Push(item);
     Check(pushed, "pushed", "ready queue full");
 }
 
-// Queues ready work where the workers its mask allows will find it, and wakes one of them.
-void Route(uintptr_t item, uint64_t mask, ReadyQueue* shared) {
-    if (const uint64_t restricted = RestrictedWorkers(mask)) {
-        PushPinned(PickWorker(restricted), item);
+// Queues a waiting job that may go on where the workers its mask allows will find it, and
+// wakes one of them.
+void RouteFiber(Fiber* fiber) {
+    if (const uint64_t restricted = RestrictedWorkers(fiber->mask)) {
+        PushPinned(PickWorker(restricted), FiberItem(fiber));
         return;
     }
-    PushShared(shared, item);
-    WakeIdle(1, ~uint64_t{0});
+    PushShared(&g.resumable, FiberWork(fiber));
+    WakeIdle(1, kAnyWorker);
+}
+
+// Queues a job that any worker may run in its band, and wakes a worker.
+void QueueShared(const Work& work, uint8_t band) {
+    PushShared(&g.bands[band], work);
+    WakeIdle(1, kAnyWorker);
+}
+
+// Queues the job of a written record where the workers its mask allows will find it.
+void RouteJob(Job* job) {
+    if (const uint64_t restricted = RestrictedWorkers(job->mask)) {
+        PushPinned(PickWorker(restricted), JobItem(job));
+        return;
+    }
+    QueueShared(job->work, job->band);
+}
+
+// Queues taken work again (no fiber was free for it). Only a job kept to some workers has its
+// record written.
+void Requeue(const TakenWork& taken) {
+    if (Fiber* fiber = FiberOf(taken.work)) {
+        RouteFiber(fiber);
+    } else if (RestrictedWorkers(taken.mask) != 0 && taken.work.record) {
+        RouteJob(taken.work.record);
+    } else {
+        QueueShared(taken.work, taken.band);
+    }
 }
 
 void EnsureStarted();
@@ -455,24 +529,20 @@ void BecomeReady(Job* job) {
     CountReady(1);
     g.gatedJobs.fetch_sub(1, std::memory_order_relaxed);
     EnsureStarted();
-    Route(JobItem(job), job->mask, &g.bands[job->band]);
+    RouteJob(job);
 }
 
-// Makes `item` the next work of `host`, a worker; work it displaces goes to the shared queues.
-void PutNext(Host* host, uintptr_t item) {
-    const uintptr_t displaced = host->next.exchange(item, std::memory_order_acq_rel);
-    if (displaced == 0) return;
-    if (IsFiberItem(displaced)) {
-        PushShared(&g.resumable, displaced);
-    } else {
-        PushShared(&g.bands[reinterpret_cast<Job*>(displaced)->band], displaced);
-    }
-    WakeIdle(1, ~uint64_t{0});
+// Makes `fiber` the next work of `host`, a worker; one it displaces goes to the shared queue.
+void PutNext(Host* host, Fiber* fiber) {
+    Fiber* displaced = host->next.exchange(fiber, std::memory_order_acq_rel);
+    if (!displaced) return;
+    PushShared(&g.resumable, FiberWork(displaced));
+    WakeIdle(1, kAnyWorker);
 }
 
 // Whether a job ending on `host` keeps the waiting job it releases as its next work.
 bool KeepsNext(Host* host, const Fiber* fiber) {
-    if (!host || !host->worker || host->next.load(std::memory_order_relaxed) != 0) return false;
+    if (!host || !host->worker || host->next.load(std::memory_order_relaxed) != nullptr) return false;
     return RestrictedWorkers(fiber->mask) == 0;
 }
 
@@ -486,9 +556,9 @@ void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased, Host
         } else if (released->kind == WaiterKind::Fiber) {
             Fiber* fiber = static_cast<Fiber*>(released->owner);
             if (KeepsNext(keeper, fiber)) {
-                PutNext(keeper, FiberItem(fiber));
+                PutNext(keeper, fiber);
             } else {
-                Route(FiberItem(fiber), fiber->mask, &g.resumable);
+                RouteFiber(fiber);
             }
         } else {
             Job* job = static_cast<Job*>(released->owner);
@@ -543,9 +613,28 @@ JobCounter* NewCounter(int64_t count, int32_t references) {
 
 void FiberMain(FiberTransfer transfer);
 
+TakenWork NoTask() {
+    return TakenWork{Work{}, kAnyWorker, 0};
+}
+
+bool IsNoTask(const TakenWork& taken) {
+    return !taken.work.entry && taken.work.argument == 0;
+}
+
+TakenWork FiberTask(Fiber* fiber) {
+    return TakenWork{FiberWork(fiber), kAnyWorker, 0};
+}
+
+// The waiting job a worker was left to go on with, if any.
+TakenWork TakeNext(Host* host) {
+    if (!host->worker) return NoTask();
+    Fiber* fiber = host->next.exchange(nullptr, std::memory_order_acq_rel);
+    return fiber ? FiberTask(fiber) : NoTask();
+}
+
 // A fiber for `job`, or null when every fiber is busy. Fiber records and stacks pair by
 // index; a record is given its context the first time it is used.
-Fiber* TakeFiber(Host* host, Job* job) {
+Fiber* TakeFiber(Host* host, const TakenWork& taken) {
     Fiber* fiber = host->spare;
     host->spare = nullptr;
     if (!fiber) fiber = g.fibers.Take();
@@ -559,8 +648,8 @@ Fiber* TakeFiber(Host* host, Job* job) {
         fiber->context = g.stacks.MakeContext(index, &FiberMain);
         g.stacks.DescribeSide(index, &fiber->side);
     }
-    fiber->job = job;
-    fiber->mask = job->mask;
+    fiber->job = taken.work;
+    fiber->mask = taken.mask;
     fiber->localsStale = true;
     return fiber;
 }
@@ -577,11 +666,11 @@ void SwitchOut(Fiber* fiber, FiberAction action) {
 
 // Runs `job` to its end on `fiber`: the fiber's own job, or one it runs inline. A fiber's own
 // job leaves its worker the first waiting job its end releases.
-void RunJobOn(Fiber* fiber, Job* job, bool ownJob) {
-    const JobEntry entry = job->entry;
-    const uint64_t argument = job->argument;
-    JobCounter* counter = job->counter;
-    g.jobs.Give(job);
+void RunJobOn(Fiber* fiber, const Work& job, bool ownJob) {
+    const JobEntry entry = job.entry;
+    const uint64_t argument = job.argument;
+    JobCounter* counter = job.counter;
+    if (job.record) g.jobs.Give(job.record);
     entry(argument);
     if (counter) {
         // The host is read only now: the job may have gone on on another worker after a wait.
@@ -592,18 +681,18 @@ void RunJobOn(Fiber* fiber, Job* job, bool ownJob) {
 }
 
 void EndJob(Fiber* fiber) {
-    Job* job = fiber->job;
-    fiber->job = nullptr;
+    const Work job = fiber->job;
+    fiber->job = Work{};
     RunJobOn(fiber, job, true);
 }
 
-bool PopLocal(Worker* worker, int32_t band, uintptr_t* item) {
+bool PopLocal(Worker* worker, int32_t band, Work* item) {
     if (!worker->local[band].Pop(item)) return false;
     worker->queued.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
-bool PushLocal(Worker* worker, int32_t band, uintptr_t item) {
+bool PushLocal(Worker* worker, int32_t band, const Work& item) {
     if (!worker->local[band].Push(item)) return false;
     worker->queued.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -620,7 +709,7 @@ bool HasStackRoom(const Fiber* fiber) {
 
 // Runs a job that `fiber`'s job waits for on the fiber's own stack, with storage of its own:
 // the waiting job cannot go on before it anyway, so nothing unrelated sits on top of a wait.
-void RunInline(Fiber* fiber, Job* job) {
+void RunInline(Fiber* fiber, const Work& job) {
     alignas(16) unsigned char locals[kJobLocalBytes];
     unsigned char* const outerLocals = fiber->locals;
     const bool outerStale = fiber->localsStale;
@@ -639,10 +728,10 @@ bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
     Worker* worker = fiber->host->worker;
     if (!worker || !HasStackRoom(fiber)) return false;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
-        uintptr_t item;
+        Work item;
         if (!PopLocal(worker, band, &item)) continue;
-        if (!IsFiberItem(item) && reinterpret_cast<Job*>(item)->counter == counter) {
-            RunInline(fiber, reinterpret_cast<Job*>(item));
+        if (item.entry && item.counter == counter) {
+            RunInline(fiber, item);
             return true;
         }
         PushLocal(worker, band, item);  // not one of its own: back where it was
@@ -650,7 +739,7 @@ bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
     return false;
 }
 
-bool TakeWork(Worker* worker, uintptr_t* item, bool* more);
+bool TakeWork(Worker* worker, TakenWork* taken, bool* more);
 void PassOnTheLook(bool more);
 
 // Once a fiber's job has ended nothing is left on its stack, so the next job not yet begun
@@ -658,17 +747,16 @@ void PassOnTheLook(bool more);
 // its own fiber, after this one is back with its worker. False when there is no work.
 bool TakeNextJob(Fiber* fiber) {
     Worker* worker = fiber->host->worker;
-    uintptr_t item;
+    TakenWork taken;
     bool more = false;
-    if (!worker || !TakeWork(worker, &item, &more)) return false;
+    if (!worker || !TakeWork(worker, &taken, &more)) return false;
     PassOnTheLook(more);
-    if (IsFiberItem(item)) {
-        fiber->host->handedBack = item;
+    if (Fiber* waiting = FiberOf(taken.work)) {
+        fiber->host->handedBack = waiting;
         return false;
     }
-    Job* job = reinterpret_cast<Job*>(item);
-    fiber->job = job;
-    fiber->mask = job->mask;
+    fiber->job = taken.work;
+    fiber->mask = taken.mask;
     fiber->localsStale = true;
     return true;
 }
@@ -694,9 +782,9 @@ void GiveBackFiber(Host* host, Fiber* fiber) {
 }
 
 // Runs `fiber` on this host until it ends its job or is set aside; a fiber whose wait is
-// already over goes on at once. Returns the work this host takes next, or 0 for none: the job
+// already over goes on at once. Returns the work this host takes next, or none: the job
 // the fiber handed its worker to, or a waiting job that its ending released.
-uintptr_t RunOnHost(Host* host, Fiber* fiber) {
+TakenWork RunOnHost(Host* host, Fiber* fiber) {
     for (;;) {
         fiber->host = host;
         host->current = fiber;
@@ -709,25 +797,23 @@ uintptr_t RunOnHost(Host* host, Fiber* fiber) {
         switch (fiber->action) {
             case FiberAction::Finished:
                 GiveBackFiber(host, fiber);
-                if (const uintptr_t item = host->handedBack) {
-                    host->handedBack = 0;
-                    return item;
+                if (Fiber* waiting = host->handedBack) {
+                    host->handedBack = nullptr;
+                    return FiberTask(waiting);
                 }
-                return host->worker ? host->next.exchange(0, std::memory_order_acq_rel) : 0;
+                return TakeNext(host);
             case FiberAction::Yield:
-                Route(FiberItem(fiber), fiber->mask, &g.resumable);
-                return 0;
+                RouteFiber(fiber);
+                return NoTask();
             case FiberAction::Park:
                 // Listed only now that its context is saved: whoever readies it may resume it.
-                if (!AddWaiter(&fiber->waitEntry)) {
-                    return host->worker ? host->next.exchange(0, std::memory_order_acq_rel) : 0;
-                }
+                if (!AddWaiter(&fiber->waitEntry)) return TakeNext(host);
                 break;
             case FiberAction::ParkAndRun: {
-                Job* handoff = fiber->handoff;
-                fiber->handoff = nullptr;
-                if (!AddWaiter(&fiber->waitEntry)) return JobItem(handoff);
-                Route(JobItem(handoff), handoff->mask, &g.bands[handoff->band]);
+                const Work handoff = fiber->handoff;
+                fiber->handoff = Work{};
+                if (!AddWaiter(&fiber->waitEntry)) return TakenWork{handoff, kAnyWorker, 0};
+                QueueShared(handoff, 0);
                 break;
             }
         }
@@ -739,13 +825,17 @@ uintptr_t RunOnHost(Host* host, Fiber* fiber) {
 // This worker's own work first, then waiting jobs that may go on, then jobs not yet begun by
 // band, highest first. `more` says whether the place the work came from still holds work any
 // other worker could take.
-bool TakeWork(Worker* worker, uintptr_t* item, bool* more) {
+bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
     *more = false;
-    if (worker->host.next.load(std::memory_order_relaxed) != 0 &&
-        (*item = worker->host.next.exchange(0, std::memory_order_acq_rel)) != 0) {
-        return true;
+    if (worker->host.next.load(std::memory_order_relaxed) != nullptr) {
+        if (Fiber* fiber = worker->host.next.exchange(nullptr, std::memory_order_acq_rel)) {
+            *taken = FiberTask(fiber);
+            return true;
+        }
     }
-    if (PopPinned(worker, item)) return true;
+    if (PopPinned(worker, taken)) return true;
+    *taken = NoTask();
+    Work* item = &taken->work;
     if (g.resumable.Pop(item)) {
         *more = !g.resumable.LooksEmpty();
         return true;
@@ -754,10 +844,12 @@ bool TakeWork(Worker* worker, uintptr_t* item, bool* more) {
     const bool ownWork = worker->queued.load(std::memory_order_relaxed) > 0;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
         if (ownWork && PopLocal(worker, band, item)) {
+            taken->band = static_cast<uint8_t>(band);
             *more = worker->queued.load(std::memory_order_relaxed) > 0;
             return true;
         }
         if (g.bands[band].Pop(item)) {
+            taken->band = static_cast<uint8_t>(band);
             *more = !g.bands[band].LooksEmpty();
             return true;
         }
@@ -767,14 +859,16 @@ bool TakeWork(Worker* worker, uintptr_t* item, bool* more) {
 
 // Takes the oldest job that another worker's jobs kicked, leaving each of that worker's queues
 // its newest `leave`. With `hinted`, a worker whose count says it has no more is passed over.
-bool Steal(Worker* thief, uintptr_t* item, int64_t leave, bool hinted, bool* more) {
+bool Steal(Worker* thief, TakenWork* taken, int64_t leave, bool hinted, bool* more) {
     *more = false;
+    *taken = NoTask();
     const int32_t count = g.workerCount.load(std::memory_order_acquire);
     for (int32_t step = 1; step < count; ++step) {
         Worker& victim = g.workers[(thief->index + step) % count];
         if (hinted && victim.queued.load(std::memory_order_relaxed) <= leave) continue;
         for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
-            if (!victim.local[band].Steal(item, leave)) continue;
+            if (!victim.local[band].Steal(&taken->work, leave)) continue;
+            taken->band = static_cast<uint8_t>(band);
             *more = victim.queued.fetch_sub(1, std::memory_order_relaxed) - 1 > 1;
             return true;
         }
@@ -792,12 +886,15 @@ void PassOnTheLook(bool more) {
 }
 
 // Takes the next work of another worker that has not got to it.
-bool TakeOverNext(Worker* worker, uintptr_t* item) {
+bool TakeOverNext(Worker* worker, TakenWork* taken) {
     const int32_t count = g.workerCount.load(std::memory_order_acquire);
     for (int32_t step = 1; step < count; ++step) {
         Host& other = g.workers[(worker->index + step) % count].host;
-        if (other.next.load(std::memory_order_relaxed) == 0) continue;
-        if ((*item = other.next.exchange(0, std::memory_order_acq_rel)) != 0) return true;
+        if (other.next.load(std::memory_order_relaxed) == nullptr) continue;
+        if (Fiber* fiber = other.next.exchange(nullptr, std::memory_order_acq_rel)) {
+            *taken = FiberTask(fiber);
+            return true;
+        }
     }
     return false;
 }
@@ -807,17 +904,16 @@ void BackOff() {
 }
 
 // Runs one item of work and whatever it leaves this host to run next.
-void RunItem(Host* host, uintptr_t item) {
-    while (item != 0) {
-        if (IsFiberItem(item)) {
-            item = RunOnHost(host, reinterpret_cast<Fiber*>(item & ~uintptr_t{1}));
+void RunItem(Host* host, TakenWork item) {
+    while (!IsNoTask(item)) {
+        if (Fiber* waiting = FiberOf(item.work)) {
+            item = RunOnHost(host, waiting);
             continue;
         }
-        Job* job = reinterpret_cast<Job*>(item);
-        Fiber* fiber = TakeFiber(host, job);
+        Fiber* fiber = TakeFiber(host, item);
         if (!fiber) {
             // Every fiber holds a job that has begun; this one waits its turn.
-            Route(item, job->mask, &g.bands[job->band]);
+            Requeue(item);
             BackOff();
             return;
         }
@@ -828,7 +924,7 @@ void RunItem(Host* host, uintptr_t item) {
 bool SharedQueuesLookEmpty() {
     if (!g.resumable.LooksEmpty()) return false;
     return std::all_of(std::begin(g.bands), std::end(g.bands),
-                       [](const ReadyQueue& band) { return band.LooksEmpty(); });
+                       [](const ReadyQueue<Work>& band) { return band.LooksEmpty(); });
 }
 
 // Marks the worker idle, looks once more, and sleeps until a kick or Stop wakes it.
@@ -838,7 +934,7 @@ void Sleep(Worker* worker) {
     // Pairs with the reads in WakeIdle: a kick either sees this bit or queued its work before
     // it, for the looks below to find.
     g.idleWorkers.fetch_or(bit, std::memory_order_seq_cst);
-    uintptr_t item;
+    TakenWork item;
     bool more = false;
     if (TakeWork(worker, &item, &more) || Steal(worker, &item, 0, false, &more) ||
         TakeOverNext(worker, &item)) {
@@ -866,7 +962,7 @@ void WorkerMain(void* argument) {
     bool spinning = false;
     int32_t idleRounds = 0;
     while (!g.stopping.load(std::memory_order_acquire)) {
-        uintptr_t item;
+        TakenWork item;
         bool more = false;
         if (TakeWork(worker, &item, &more) || Steal(worker, &item, 1, true, &more)) {
             if (spinning) g.spinners.fetch_sub(1, std::memory_order_seq_cst);
@@ -991,7 +1087,7 @@ bool PreparePools(const JobSystemStartRecord* record) {
                     std::strerror(errno));
         return false;
     }
-    for (ReadyQueue& band : g.bands) {
+    for (ReadyQueue<Work>& band : g.bands) {
         if (!band.Init(jobs)) return false;
     }
     g.poolsReady.store(true, std::memory_order_release);
@@ -1019,7 +1115,7 @@ int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
         Worker& worker = g.workers[started];
         worker.index = started;
         if (!std::all_of(std::begin(worker.local), std::end(worker.local),
-                         [](WorkDeque& deque) { return deque.Init(); })) {
+                         [](WorkDeque<Work>& deque) { return deque.Init(); })) {
             error = ENOMEM;
             break;
         }
@@ -1115,64 +1211,59 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
         // A job on a worker queues what it kicks on its worker, newest first, where the work's
         // data is. Read after the record is had: waiting for one may move the job to another worker.
         Worker* home = kicker && !restricted ? kicker->host->worker : nullptr;
-        job->entry = descriptor.entry;
-        job->argument = descriptor.argument;
-        job->counter = counter;
-        job->mask = mask;
-        job->band = band;
-        const bool waitValue = (descriptor.mode & kJobModeWaitValue) != 0;
+        const Work work{descriptor.entry, descriptor.argument, counter, job};
         const int32_t prerequisites = std::clamp(descriptor.prerequisiteCount, 0, kMaxJobPrerequisites);
-        int32_t listed = 0;
-        for (int32_t p = 0; p < prerequisites; ++p) {
-            JobCounter* prerequisite = descriptor.prerequisites[p].counter;
-            if (!prerequisite) continue;
-            const int64_t value = waitValue ? descriptor.prerequisites[p].value : 0;
-            job->prerequisites[listed++] =
-                Waiter{nullptr, value, job, prerequisite, WaiterKind::Prerequisite};
+        const bool gated = std::any_of(descriptor.prerequisites, descriptor.prerequisites + prerequisites,
+                                       [](const JobPrerequisite& p) { return p.counter != nullptr; });
+        if (gated || restricted) {
+            job->work = work;
+            job->mask = mask;
+            job->band = band;
         }
-        if (listed > 0) {
+        if (gated) {
+            const bool waitValue = (descriptor.mode & kJobModeWaitValue) != 0;
+            int32_t listed = 0;
+            for (int32_t p = 0; p < prerequisites; ++p) {
+                JobCounter* prerequisite = descriptor.prerequisites[p].counter;
+                if (!prerequisite) continue;
+                const int64_t value = waitValue ? descriptor.prerequisites[p].value : 0;
+                job->prerequisites[listed++] =
+                    Waiter{nullptr, value, job, prerequisite, WaiterKind::Prerequisite};
+            }
             Gate(job, listed);
             continue;
         }
         CountReady(1);
         if (restricted) {
-            Route(JobItem(job), mask, &g.bands[band]);
+            RouteJob(job);
             continue;
         }
         ++queued;
-        if (home && home->local[band].Push(JobItem(job))) {
-            home->queued.fetch_add(1, std::memory_order_relaxed);
-            continue;
-        }
-        PushShared(&g.bands[band], JobItem(job));
+        if (home && PushLocal(home, band, work)) continue;
+        PushShared(&g.bands[band], work);
     }
-    if (queued > 0) WakeIdle(queued, ~uint64_t{0});
+    if (queued > 0) WakeIdle(queued, kAnyWorker);
     if (counterOut) *counterOut = counter;
 }
 
 namespace {
 
 // The job of a RunJobAndWait: any worker, the lowest band, its own counter.
-Job* NewWaitedJob(JobEntry entry, uint64_t argument, JobCounter* counter) {
-    Job* job = TakeJobRecord();
-    job->entry = entry;
-    job->argument = argument;
-    job->counter = counter;
-    job->mask = 0;
-    job->band = 0;
+Work NewWaitedJob(JobEntry entry, uint64_t argument, JobCounter* counter) {
+    Job* record = TakeJobRecord();
     CountReady(1);
-    return job;
+    return Work{entry, argument, counter, record};
 }
 
 // A job waiting for one it has just made. On a worker the job runs inline, or, short of stack,
 // the worker goes straight on with it; elsewhere it is queued for the workers.
-void RunNextAndWait(Fiber* fiber, Job* job, JobCounter* counter) {
+void RunNextAndWait(Fiber* fiber, const Work& job, JobCounter* counter) {
     if (fiber->host->worker && HasStackRoom(fiber)) {
         RunInline(fiber, job);
         return;
     }
     if (!fiber->host->worker) {
-        Route(JobItem(job), job->mask, &g.bands[job->band]);
+        QueueShared(job, 0);
         WaitAsJob(fiber, counter, 0);
         return;
     }
@@ -1185,11 +1276,11 @@ void RunNextAndWait(Fiber* fiber, Job* job, JobCounter* counter) {
 
 // A thread outside the pool begins the job it waits for itself, on a fiber: it waits for
 // nothing else, and should the job wait, the job goes on on a worker.
-void RunAsGuest(Job* job) {
+void RunAsGuest(const Work& job) {
     Host* guest = &t_guestHost;
-    Fiber* fiber = TakeFiber(guest, job);
+    Fiber* fiber = TakeFiber(guest, TakenWork{job, kAnyWorker, 0});
     if (!fiber) {
-        Route(JobItem(job), job->mask, &g.bands[job->band]);
+        QueueShared(job, 0);
         return;
     }
     if (!guest->described) {
@@ -1205,7 +1296,7 @@ void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t, int32_t, std::so
     if (!Check(entry != nullptr, "entry != nullptr", "job without an entry", loc)) return;
     if (!CanRun(loc)) return;
     JobCounter* counter = NewCounter(1, 2);
-    Job* job = NewWaitedJob(entry, argument, counter);
+    const Work job = NewWaitedJob(entry, argument, counter);
     if (Fiber* fiber = CurrentFiber()) {
         RunNextAndWait(fiber, job, counter);
     } else {

@@ -1,17 +1,23 @@
 #pragma once
 
-// A bounded multi-producer, multi-consumer FIFO of pointer-sized items: each cell carries a
+// A bounded multi-producer, multi-consumer FIFO of small copyable items: each cell carries a
 // sequence number that says whose turn it is, so producers and consumers claim cells with
 // one compare-and-swap each and never take a lock. A producer caught between claiming a cell
 // and filling it makes the queue look empty to consumers until it finishes; the job system
 // wakes a sleeping worker only after the push returns, so nothing is stranded by that.
+// Consumers and lookers read the cells and the head alone, never the producers' end: a
+// producer's next claim finds that line still in its own cache.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 
+template <typename Item>
 class ReadyQueue {
+    static_assert(std::is_trivially_copyable_v<Item>);
+
 public:
     // Sets the capacity (rounded up to a power of two) once, before any push; false when the
     // memory cannot be had.
@@ -28,14 +34,21 @@ public:
 
     bool IsReady() const { return cells_ != nullptr; }
 
-    // Read without taking anything: no producer had claimed a cell not yet taken. A cell
-    // claimed and not yet filled counts as an item.
+    // Read without taking anything: the oldest cell not yet taken holds no item. A cell claimed
+    // and not yet filled counts as none; its filling store pairs with this read instead.
     bool LooksEmpty() const {
-        return head_.load(std::memory_order_seq_cst) >= tail_.load(std::memory_order_seq_cst);
+        uint64_t position = head_.load(std::memory_order_seq_cst);
+        for (;;) {
+            const uint64_t sequence = cells_[position & mask_].sequence.load(std::memory_order_seq_cst);
+            const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
+            if (lag == 0) return false;
+            if (lag < 0) return true;
+            position = head_.load(std::memory_order_seq_cst);  // taken meanwhile: the new oldest
+        }
     }
 
     // False when the queue is full.
-    bool Push(uintptr_t item) {
+    bool Push(const Item& item) {
         uint64_t position = tail_.load(std::memory_order_relaxed);
         Cell* cell;
         for (;;) {
@@ -43,9 +56,7 @@ public:
             const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
             const int64_t lag = static_cast<int64_t>(sequence - position);
             if (lag == 0) {
-                // Sequentially consistent, as is LooksEmpty's read: a waker that reads the
-                // spinner count after a push knows that a looker stopping later sees the claim.
-                if (tail_.compare_exchange_weak(position, position + 1, std::memory_order_seq_cst)) break;
+                if (tail_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
             } else if (lag < 0) {
                 return false;
             } else {
@@ -53,12 +64,14 @@ public:
             }
         }
         cell->item = item;
-        cell->sequence.store(position + 1, std::memory_order_release);
+        // Sequentially consistent, as is LooksEmpty's read: a waker that reads the spinner
+        // count after a push knows that a looker stopping later sees the item.
+        cell->sequence.store(position + 1, std::memory_order_seq_cst);
         return true;
     }
 
     // False when the queue is empty.
-    bool Pop(uintptr_t* item) {
+    bool Pop(Item* item) {
         uint64_t position = head_.load(std::memory_order_relaxed);
         Cell* cell;
         for (;;) {
@@ -81,7 +94,7 @@ public:
 private:
     struct Cell {
         std::atomic<uint64_t> sequence;
-        uintptr_t item;
+        Item item;
     };
 
     std::unique_ptr<Cell[]> cells_;

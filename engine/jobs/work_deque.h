@@ -3,36 +3,44 @@
 // A worker's own queue of jobs, after the well-known work-stealing deque: the worker pushes
 // and takes at one end (newest first, so work stays where its data is), other workers take
 // from the other end (oldest first). Fixed capacity, no lock; the owner's end and a thief's end
-// meet only over the last item, which one compare-and-swap settles.
+// meet only over the last item, which one compare-and-swap settles. An item is a few words,
+// each kept in an atomic of its own: a thief may read a slot the owner is filling, and then
+// loses the compare-and-swap that would have made the torn copy its own.
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
+template <typename Item>
 class WorkDeque {
+    static constexpr size_t kWords = sizeof(Item) / sizeof(uint64_t);
+    static_assert(sizeof(Item) % sizeof(uint64_t) == 0 && std::is_trivially_copyable_v<Item>);
+
 public:
     static constexpr int64_t kCapacity = 1024;
 
     // False when the memory cannot be had.
     bool Init() {
         if (items_) return true;
-        items_.reset(new (std::nothrow) std::atomic<uintptr_t>[kCapacity]);
+        items_.reset(new (std::nothrow) Slot[kCapacity]);
         return items_ != nullptr;
     }
 
     // Owner only. False when full.
-    bool Push(uintptr_t item) {
+    bool Push(const Item& item) {
         const int64_t bottom = bottom_.load(std::memory_order_relaxed);
         const int64_t top = top_.load(std::memory_order_acquire);
         if (bottom - top >= kCapacity) return false;
-        items_[bottom & (kCapacity - 1)].store(item, std::memory_order_relaxed);
+        Store(bottom, item);
         bottom_.store(bottom + 1, std::memory_order_seq_cst);
         return true;
     }
 
     // Owner only: the newest item. False when empty or when a thief took the last item.
-    bool Pop(uintptr_t* item) {
+    bool Pop(Item* item) {
         // The owner's own end is exact and the other end only grows, so this reads empty only
         // when it is.
         if (bottom_.load(std::memory_order_relaxed) <= top_.load(std::memory_order_relaxed)) return false;
@@ -43,7 +51,7 @@ public:
             bottom_.store(bottom + 1, std::memory_order_relaxed);
             return false;
         }
-        *item = items_[bottom & (kCapacity - 1)].load(std::memory_order_relaxed);
+        *item = Load(bottom);
         if (top < bottom) return true;
         const bool won = top_.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst);
         bottom_.store(bottom + 1, std::memory_order_relaxed);
@@ -52,12 +60,12 @@ public:
 
     // Any thread: the oldest item, when at least `leave` + 1 are queued (a thief leaves the
     // owner its newest). False when there are not that many.
-    bool Steal(uintptr_t* item, int64_t leave) {
+    bool Steal(Item* item, int64_t leave) {
         for (;;) {
             int64_t top = top_.load(std::memory_order_seq_cst);
             const int64_t bottom = bottom_.load(std::memory_order_seq_cst);
             if (bottom - top <= leave) return false;
-            const uintptr_t candidate = items_[top & (kCapacity - 1)].load(std::memory_order_relaxed);
+            const Item candidate = Load(top);
             if (top_.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst)) {
                 *item = candidate;
                 return true;
@@ -71,7 +79,27 @@ public:
     }
 
 private:
-    std::unique_ptr<std::atomic<uintptr_t>[]> items_;
+    struct Slot {
+        std::atomic<uint64_t> words[kWords];
+    };
+
+    void Store(int64_t index, const Item& item) {
+        uint64_t words[kWords];
+        std::memcpy(words, &item, sizeof(Item));
+        Slot& slot = items_[index & (kCapacity - 1)];
+        for (size_t i = 0; i < kWords; ++i) slot.words[i].store(words[i], std::memory_order_relaxed);
+    }
+
+    Item Load(int64_t index) const {
+        uint64_t words[kWords];
+        const Slot& slot = items_[index & (kCapacity - 1)];
+        for (size_t i = 0; i < kWords; ++i) words[i] = slot.words[i].load(std::memory_order_relaxed);
+        Item item;
+        std::memcpy(&item, words, sizeof(Item));
+        return item;
+    }
+
+    std::unique_ptr<Slot[]> items_;
     alignas(64) std::atomic<int64_t> top_{0};
     alignas(64) std::atomic<int64_t> bottom_{0};
 };
