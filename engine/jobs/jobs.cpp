@@ -722,6 +722,20 @@ void RunInline(Fiber* fiber, const Work& job) {
     fiber->localsZeroed = outerZeroed;
 }
 
+// Takes a job of `counter` that is the oldest job of the highest shared band with work, so that
+// no job of a higher band waits behind it; false when there is none.
+bool TakeOwnSharedJob(const JobCounter* counter, Work* work, uint8_t* band) {
+    const auto own = [counter](const Work& item) { return item.entry != nullptr && item.counter == counter; };
+    for (int32_t b = kJobQueueCount - 1; b >= 0; --b) {
+        if (g.bands[b].PopIf(work, own)) {
+            *band = static_cast<uint8_t>(b);
+            return true;
+        }
+        if (!g.bands[b].LooksEmpty()) return false;
+    }
+    return false;
+}
+
 // Runs, inline, a job counting down `counter` that this fiber's worker has queued and nobody
 // has begun; false when its queues hold none on top.
 bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
@@ -1026,7 +1040,23 @@ void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
     Drop(counter);
 }
 
+bool RunAsGuest(const Work& job, uint8_t band);
+
+// A thread outside the pool that waits runs the jobs of its counter that no worker has begun,
+// while one is the oldest job of the highest band with work: it would only wait for them, and
+// it holds back no job of a higher band. As in WaitAsJob, only a wait that every one of them
+// must end for.
+void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
+    while (value <= 0 && !Reached(counter, value)) {
+        Work work;
+        uint8_t band = 0;
+        if (!TakeOwnSharedJob(counter, &work, &band) || !RunAsGuest(work, band)) return;
+    }
+}
+
 void WaitAsThread(JobCounter* counter, int64_t value) {
+    RunOwnJobsAsThread(counter, value);
+    if (Reached(counter, value)) return;
     std::atomic<uint32_t> released{0};
     Waiter waiter{nullptr, value, &released, counter, WaiterKind::Thread};
     Retain(counter);
@@ -1275,19 +1305,21 @@ void RunNextAndWait(Fiber* fiber, const Work& job, JobCounter* counter) {
 }
 
 // A thread outside the pool begins the job it waits for itself, on a fiber: it waits for
-// nothing else, and should the job wait, the job goes on on a worker.
-void RunAsGuest(const Work& job) {
+// nothing else, and should the job wait, the job goes on on a worker. False, with the job
+// queued, when no fiber is free.
+bool RunAsGuest(const Work& job, uint8_t band) {
     Host* guest = &t_guestHost;
-    Fiber* fiber = TakeFiber(guest, TakenWork{job, kAnyWorker, 0});
+    Fiber* fiber = TakeFiber(guest, TakenWork{job, kAnyWorker, band});
     if (!fiber) {
-        QueueShared(job, 0);
-        return;
+        QueueShared(job, band);
+        return false;
     }
     if (!guest->described) {
         DescribeThreadSide(&guest->side);
         guest->described = true;
     }
     RunOnHost(guest, fiber);
+    return true;
 }
 
 }  // namespace
@@ -1300,7 +1332,7 @@ void RunJobAndWait(JobEntry entry, uint64_t argument, uint32_t, int32_t, std::so
     if (Fiber* fiber = CurrentFiber()) {
         RunNextAndWait(fiber, job, counter);
     } else {
-        RunAsGuest(job);
+        RunAsGuest(job, 0);
         WaitUntilReached(counter, 0);
     }
     Drop(counter);

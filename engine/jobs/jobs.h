@@ -12,8 +12,10 @@
 // A job may hold an RwLock or the world lock across a wait (their holds belong to the job);
 // it must not hold a Mutex, GlobalLock or SpinLock across one, as those belong to a thread.
 //
-// A thread that is not a worker runs no job but the one it waits for in RunJobAndWait, and that
-// one only until it first waits; otherwise it sleeps until its own counter is reached.
+// A thread that is not a worker runs no job but those it waits for: the one of RunJobAndWait,
+// until that one first waits, and, while it waits for a counter to reach zero (or below), jobs
+// that count that counter down, nobody has begun and stand first in the highest band with work.
+// Otherwise it sleeps until its own counter is reached.
 
 #include <cstddef>
 #include <cstdint>

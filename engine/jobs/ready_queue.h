@@ -6,17 +6,20 @@
 // and filling it makes the queue look empty to consumers until it finishes; the job system
 // wakes a sleeping worker only after the push returns, so nothing is stranded by that.
 // Consumers and lookers read the cells and the head alone, never the producers' end: a
-// producer's next claim finds that line still in its own cache.
+// producer's next claim finds that line still in its own cache. An item is kept as words in
+// atomics of their own, so that a consumer may look at the oldest item before it takes it.
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
 
 template <typename Item>
 class ReadyQueue {
-    static_assert(std::is_trivially_copyable_v<Item>);
+    static constexpr size_t kWords = sizeof(Item) / sizeof(uint64_t);
+    static_assert(sizeof(Item) % sizeof(uint64_t) == 0 && std::is_trivially_copyable_v<Item>);
 
 public:
     // Sets the capacity (rounded up to a power of two) once, before any push; false when the
@@ -63,7 +66,9 @@ public:
                 position = tail_.load(std::memory_order_relaxed);
             }
         }
-        cell->item = item;
+        uint64_t words[kWords];
+        std::memcpy(words, &item, sizeof(Item));
+        for (size_t i = 0; i < kWords; ++i) cell->words[i].store(words[i], std::memory_order_relaxed);
         // Sequentially consistent, as is LooksEmpty's read: a waker that reads the spinner
         // count after a push knows that a looker stopping later sees the item.
         cell->sequence.store(position + 1, std::memory_order_seq_cst);
@@ -72,6 +77,14 @@ public:
 
     // False when the queue is empty.
     bool Pop(Item* item) {
+        return PopIf(item, [](const Item&) { return true; });
+    }
+
+    // Takes the oldest item only if `wanted(item)` says so. False when the queue is empty or
+    // the oldest item is not wanted. A compare-and-swap that wins proves that nobody took the
+    // cell after it was read, so the item looked at is the item taken.
+    template <typename Wanted>
+    bool PopIf(Item* item, Wanted&& wanted) {
         uint64_t position = head_.load(std::memory_order_relaxed);
         Cell* cell;
         for (;;) {
@@ -79,6 +92,8 @@ public:
             const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
             const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
             if (lag == 0) {
+                *item = Read(*cell);
+                if (!wanted(*item)) return false;
                 if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
             } else if (lag < 0) {
                 return false;
@@ -86,7 +101,6 @@ public:
                 position = head_.load(std::memory_order_relaxed);
             }
         }
-        *item = cell->item;
         cell->sequence.store(position + mask_ + 1, std::memory_order_release);
         return true;
     }
@@ -94,8 +108,16 @@ public:
 private:
     struct Cell {
         std::atomic<uint64_t> sequence;
-        Item item;
+        std::atomic<uint64_t> words[kWords];
     };
+
+    static Item Read(const Cell& cell) {
+        uint64_t words[kWords];
+        for (size_t i = 0; i < kWords; ++i) words[i] = cell.words[i].load(std::memory_order_relaxed);
+        Item item;
+        std::memcpy(&item, words, sizeof(Item));
+        return item;
+    }
 
     std::unique_ptr<Cell[]> cells_;
     uint64_t mask_ = 0;

@@ -596,6 +596,7 @@ struct RunOrder {
     std::atomic<int> releaseBlocker{0};
     std::atomic<int> next{0};
     int32_t bands[8] = {};
+    JobCounter* remaining = nullptr;  // counted down by each recorded job
 };
 
 RunOrder* g_order = nullptr;
@@ -607,6 +608,7 @@ void BlockerJob(uint64_t) {
 
 void RecordBandJob(uint64_t band) {
     g_order->bands[g_order->next.fetch_add(1)] = static_cast<int32_t>(band);
+    AddToCounter(g_order->remaining, -1);
 }
 
 }  // namespace
@@ -621,19 +623,95 @@ TEST_F(JobsTest, HigherQueueBytesRunFirst) {
         JobDescriptor blocker{};
         KickJob(PrepareJob(&blocker, &BlockerJob, 0), 1, nullptr, 0, ~0ull);
         WaitUntil(order.blockerRunning, 1);
-        // Queue bytes from kJobQueueCount up share the top band.
+        // Queue bytes from kJobQueueCount up share the top band. The jobs keep no counter of
+        // their own, so the waiting thread runs none of them and the one worker runs them all.
         const uint8_t queues[] = {0, 3, 3, 4, 200, 1};
-        JobCounter* counters[6] = {};
-        for (int i = 0; i < 6; ++i) {
+        order.remaining = CreateCounter(6);
+        for (uint8_t queue : queues) {
             JobDescriptor descriptor{};
-            KickJob(PrepareJob(&descriptor, &RecordBandJob, queues[i]), 1, &counters[i], queues[i], ~0ull);
+            KickJob(PrepareJob(&descriptor, &RecordBandJob, queue), 1, nullptr, queue, ~0ull);
         }
         order.releaseBlocker = 1;
-        for (JobCounter*& counter : counters) WaitAndReleaseCounter(&counter);
+        WaitAndReleaseCounter(&order.remaining);
     });
     const int32_t expected[] = {200, 4, 3, 3, 1, 0};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(order.bands[i], expected[i]) << i;
     g_order = nullptr;
+}
+
+namespace {
+
+struct Start {
+    std::atomic<std::thread::id> thread{};
+    std::atomic<int> order{0};
+};
+
+std::atomic<int> g_starts{0};
+
+void RecordStartJob(uint64_t argument) {
+    Start* start = reinterpret_cast<Start*>(argument);
+    start->order = g_starts.fetch_add(1) + 1;
+    start->thread = std::this_thread::get_id();
+}
+
+}  // namespace
+
+TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 1;
+    ASSERT_EQ(JobSystem::StartWith(record), 1);
+    struct Case {
+        const char* name;
+        bool otherFirst;
+        uint8_t otherQueue;
+    };
+    const Case cases[] = {{"its own job next in line", false, 0},
+                          {"another's job ahead of it", true, 0},
+                          {"another's job in a higher band", true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOrder order;
+        g_order = &order;
+        g_starts = 0;
+        Start own;
+        Start other;
+        std::thread::id waiter;
+        std::thread releaser;
+        FinishesWithin(20s, [&] {
+            waiter = std::this_thread::get_id();
+            JobDescriptor blocker{};
+            KickJob(PrepareJob(&blocker, &BlockerJob, 0), 1, nullptr, 0, ~0ull);
+            WaitUntil(order.blockerRunning, 1);
+            if (c.otherFirst) {
+                JobDescriptor descriptor{};
+                KickJob(PrepareJob(&descriptor, &RecordStartJob, reinterpret_cast<uint64_t>(&other)), 1,
+                        nullptr, c.otherQueue, ~0ull);
+                // Only the worker may run the other job: it is freed a while after the wait begins.
+                releaser = std::thread([&] {
+                    std::this_thread::sleep_for(20ms);
+                    order.releaseBlocker = 1;
+                });
+            }
+            JobDescriptor descriptor{};
+            JobCounter* counter = nullptr;
+            KickJob(PrepareJob(&descriptor, &RecordStartJob, reinterpret_cast<uint64_t>(&own)), 1, &counter,
+                    0, ~0ull);
+            // With the one worker held, only this thread can run its own job next in line.
+            WaitAndReleaseCounter(&counter);
+            order.releaseBlocker = 1;
+            if (releaser.joinable()) releaser.join();
+        });
+        // The blocker has ended before the next case gives it another order to read.
+        JobSystem::Stop();
+        JobSystem::StartWith(record);
+        g_order = nullptr;
+        if (!c.otherFirst) {
+            EXPECT_EQ(own.thread.load(), waiter);
+            continue;
+        }
+        EXPECT_NE(other.thread.load(), waiter);
+        EXPECT_LT(other.order.load(), own.order.load());
+    }
 }
 
 namespace {
