@@ -78,7 +78,8 @@ void BM_Jobs_SingleJob(benchmark::State& state) {
     for (auto _ : state) RunJobAndWait(&EmptyJob, 0, 0);
 }
 
-// Kicked and waited for: a worker runs the job, as the reference pool's does.
+// Kicked and waited for: a worker runs the job, as the reference pool's does, unless the waiting
+// caller reaches it first (a thread outside the pool runs its own waited-for jobs next in line).
 void BM_Jobs_SingleKick(benchmark::State& state) {
     UseWorkers(WorkersOf(state));
     JobDescriptor descriptor = {};
