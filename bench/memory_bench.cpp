@@ -124,11 +124,12 @@ struct LibcPath {
     void Give(void* block, size_t) const { std::free(block); }
 };
 
+// Inline into the loop, as the heap's own inline paths are in a caller's code.
 template <typename H>
 struct DirectPath {
     H* heap;
-    void* Take(size_t size) const { return heap->Alloc(size, 16); }
-    void Give(void* block, size_t size) const { heap->Free(block, size, 16); }
+    [[gnu::always_inline]] void* Take(size_t size) const { return heap->Alloc(size, 16); }
+    [[gnu::always_inline]] void Give(void* block, size_t size) const { heap->Free(block, size, 16); }
 };
 
 struct ScopePath {
