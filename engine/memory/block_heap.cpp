@@ -37,8 +37,6 @@ int32_t TakeCacheIndex() {
 
 }  // namespace
 
-static_assert(kMaxCachedBlocks < UINT8_MAX);
-
 constinit thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap::kCacheTableSize + 1];
 thread_local bool BlockHeap::threadCachesStarted_ = false;
 thread_local bool BlockHeap::threadCachesEnded_ = false;
@@ -58,7 +56,7 @@ BlockHeap::BlockHeap(const char* name)
     : Heap(name),
       cacheIndex_(TakeCacheIndex()),
       cachePlace_(cacheIndex_ >= 0 ? cacheIndex_ : kCacheTableSize) {
-    static_assert(sizeof(ThreadCache) == 128);
+    static_assert(sizeof(ThreadCache) == 256);
 }
 
 BlockHeap::~BlockHeap() {
@@ -77,6 +75,7 @@ void BlockHeap::Init(void* base, size_t size) {
     DoForget();
     BindRange(start, size);
     capacity_ = size;
+    headerSlots_ = (RangeSize() - 1) / kHeaderBytes;
     front_ = kHeaderBytes + ExtraHeaderBytes();
     const bool caches = cacheIndex_ >= 0;
     // The inline paths place a block right after its header and call no hooks: a kind with room
@@ -199,8 +198,7 @@ char* BlockHeap::PlaceBlock(char* start, int32_t cls, size_t size, size_t alignm
                             std::source_location loc) {
     const size_t front = sizeof(BlockHeader) + ExtraHeaderBytes();
     char* user = AlignUp(start + front, alignment);
-    auto* header = reinterpret_cast<BlockHeader*>(user - sizeof(BlockHeader));
-    *header = {kBlockMagic, cls, static_cast<uint64_t>(user - start)};
+    WriteHeader(user, cls, static_cast<uint64_t>(user - start));
     OnBlockTaken(user, size, loc);
     return user;
 }
@@ -269,15 +267,14 @@ void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location l
     const int32_t cls = ClassFor(size, alignment);
     ThreadCache* cache = Cached(cls) && OpenWithoutBudget() ? CacheOfThisThread() : nullptr;
     if (!cache) return Heap::TakeBlock(size, alignment, loc);
-    if (!cache->lists[cls] && !RefillCache(*cache, cls)) return nullptr;
-    FreeNode* node = cache->lists[cls];
-    cache->lists[cls] = node->next;
+    if (!cache->classes[cls].head && !RefillCache(*cache, cls)) return nullptr;
+    FreeNode* node = cache->classes[cls].head;
+    cache->classes[cls].head = node->next;
     CountPopped(*cache, cls, 1);
     AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
     char* start = reinterpret_cast<char*>(node);
     char* user = AlignUp(start + front_, alignment);
-    *reinterpret_cast<BlockHeader*>(user - kHeaderBytes) = {kBlockMagic, cls,
-                                                            static_cast<uint64_t>(user - start)};
+    WriteHeader(user, cls, static_cast<uint64_t>(user - start));
     if (front_ != kHeaderBytes) OnBlockTaken(user, size, loc);
     return user;
 }
@@ -305,8 +302,8 @@ void BlockHeap::GiveBlock(void* block) {
         return;
     }
     auto* node = reinterpret_cast<FreeNode*>(start);
-    node->next = cache->lists[cls];
-    cache->lists[cls] = node;
+    node->next = cache->classes[cls].head;
+    cache->classes[cls].head = node;
     CountPushed(*cache, cls, 1);
     TakeFromShare(cache->share, bytes);
     if (CachedCount(*cache, cls) > cacheLimits_[cls]) DrainCache(*cache, cls);
@@ -323,9 +320,8 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     ThreadCache& cache = threadCaches_[cacheIndex_];
     // A cache left by a heap that had this place before was detached when that heap went.
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        cache.lists[cls] = nullptr;
-        cache.pushed[cls].store(0, std::memory_order_relaxed);
-        cache.popped[cls].store(0, std::memory_order_relaxed);
+        cache.classes[cls].head = nullptr;
+        cache.classes[cls].count.store(0, std::memory_order_relaxed);
     }
     ClearShare(cache.share);
     Hold hold(*this);
@@ -342,7 +338,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     FlushShareLocked(cache);
     // The cache is empty: a chain another drain gave back becomes its list as it is.
     if (ChainHead* head = PopChainLocked(cls, cache.shard)) {
-        cache.lists[cls] = reinterpret_cast<FreeNode*>(head);
+        cache.classes[cls].head = reinterpret_cast<FreeNode*>(head);
         CountPushed(cache, cls, static_cast<uint32_t>(head->blocks));
         return true;
     }
@@ -351,8 +347,8 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     while (moved < want && freeLists_[cls]) {
         FreeNode* node = freeLists_[cls];
         freeLists_[cls] = node->next;
-        node->next = cache.lists[cls];
-        cache.lists[cls] = node;
+        node->next = cache.classes[cls].head;
+        cache.classes[cls].head = node;
         ++moved;
     }
     freeCounts_[cls] -= moved;
@@ -362,7 +358,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
         if (!start) return false;
         auto* node = reinterpret_cast<FreeNode*>(start);
         node->next = nullptr;
-        cache.lists[cls] = node;
+        cache.classes[cls].head = node;
         moved = 1;
     }
     CountPushed(cache, cls, moved);
@@ -376,10 +372,10 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     const uint32_t count = CachedCount(cache, cls);
     if (count <= keep) return;
     const uint32_t drained = count - keep;
-    FreeNode* first = cache.lists[cls];
+    FreeNode* first = cache.classes[cls].head;
     FreeNode* last = first;
     for (uint32_t i = 1; i < drained; ++i) last = last->next;
-    cache.lists[cls] = last->next;
+    cache.classes[cls].head = last->next;
     last->next = nullptr;
     CountPopped(cache, cls, drained);
     Hold hold(*this);
@@ -402,11 +398,11 @@ void BlockHeap::ReturnCache(ThreadCache& cache) {
     Hold hold(*this);
     FlushShareLocked(cache);
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        while (FreeNode* node = cache.lists[cls]) {
-            cache.lists[cls] = node->next;
+        while (FreeNode* node = cache.classes[cls].head) {
+            cache.classes[cls].head = node->next;
             PutStartLocked(reinterpret_cast<char*>(node), cls);
         }
-        cache.popped[cls].store(cache.pushed[cls].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        cache.classes[cls].count.store(0, std::memory_order_relaxed);
     }
     ThreadCache** link = &caches_;
     while (*link != &cache) link = &(*link)->next;
@@ -478,6 +474,7 @@ bool BlockHeap::DoCheck() const {
 
 void BlockHeap::DoForget() {
     capacity_ = highWater_ = furtherUsage_ = 0;
+    headerSlots_ = 0;
     carved_ = 0;
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);

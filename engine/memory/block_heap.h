@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/memory/heap.h"
 #include "engine/memory/use_share.h"
@@ -105,37 +106,43 @@ private:
         int32_t cls;
         uint64_t offset;  // from the carved start to the block
     };
-    static_assert(sizeof(BlockHeader) == kHeaderBytes);
+    static_assert(sizeof(BlockHeader) == kHeaderBytes && offsetof(BlockHeader, cls) == 4);
+    static_assert(std::endian::native == std::endian::little);
+    // The header's magic and class as one word. The header is written and read through it, so
+    // that a free reads what the taking wrote in one piece, straight from the store.
+    static uint64_t LiveTag(int32_t cls) { return uint64_t{static_cast<uint32_t>(cls)} << 32 | kBlockMagic; }
+    static void WriteHeader(char* user, int32_t cls, uint64_t offset) {
+        const uint64_t tag = LiveTag(cls);
+        std::memcpy(user - kHeaderBytes, &tag, sizeof(tag));
+        reinterpret_cast<BlockHeader*>(user - kHeaderBytes)->offset = offset;
+    }
 
-    // One thread's spare blocks of one heap. Only its thread reads the lists; the counts and
-    // the share are atomics because reports read them from other threads. Blocks put on and
-    // taken off each list are counted apart, like the share's bytes, so that a block taken and
-    // given back at once adds to two words rather than waiting on one; the list holds their
-    // difference (never more than 255). Its size is a power of two, so finding a heap's cache
-    // is a shift.
-    struct alignas(128) ThreadCache {
+    // One thread's spare blocks of one class: the list, and how many it holds. Only the cache's
+    // thread reads the list; the count is an atomic because reports read it from other threads.
+    struct ClassCache {
+        FreeNode* head = nullptr;
+        std::atomic<uint32_t> count{0};
+    };
+    // One thread's spare blocks of one heap, and its share of the heap's use. Its size is a
+    // power of two, so finding a heap's cache is a shift.
+    struct alignas(256) ThreadCache {
         std::atomic<BlockHeap*> heap{nullptr};
-        FreeNode* lists[kCachedClasses] = {};
-        std::atomic<uint8_t> pushed[kCachedClasses] = {};
-        std::atomic<uint8_t> popped[kCachedClasses] = {};
         UseShare share;
         ThreadCache* next = nullptr;  // in the heap's list, guarded by the heap's lock
         int32_t shard = 0;            // where its drained chains go, set as it attaches
+        ClassCache classes[kCachedClasses];
     };
     static uint32_t CachedCount(const ThreadCache& cache, int32_t cls) {
-        return static_cast<uint8_t>(cache.pushed[cls].load(std::memory_order_relaxed) -
-                                    cache.popped[cls].load(std::memory_order_relaxed));
+        return cache.classes[cls].count.load(std::memory_order_relaxed);
     }
     // Called by the cache's own thread only.
     static void CountPushed(ThreadCache& cache, int32_t cls, uint32_t blocks) {
-        cache.pushed[cls].store(
-            static_cast<uint8_t>(cache.pushed[cls].load(std::memory_order_relaxed) + blocks),
-            std::memory_order_relaxed);
+        std::atomic<uint32_t>& count = cache.classes[cls].count;
+        count.store(count.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
     }
     static void CountPopped(ThreadCache& cache, int32_t cls, uint32_t blocks) {
-        cache.popped[cls].store(
-            static_cast<uint8_t>(cache.popped[cls].load(std::memory_order_relaxed) + blocks),
-            std::memory_order_relaxed);
+        std::atomic<uint32_t>& count = cache.classes[cls].count;
+        count.store(count.load(std::memory_order_relaxed) - blocks, std::memory_order_relaxed);
     }
 
     // The checked paths, out of line so that the fast paths save no registers for them. Each
@@ -165,6 +172,18 @@ private:
     int32_t LiveClass(void* block, char** start) const;
     void PutStartLocked(char* start, int32_t cls);
 
+    // This thread's cache at the heap's place (see cachePlace_). The empty asm keeps its address
+    // in one register, which the compiler would otherwise work out anew for every field.
+    [[gnu::always_inline]] ThreadCache& CacheAtPlace() const {
+        ThreadCache* cache = &threadCaches_[cachePlace_];
+        asm("" : "+r"(cache));
+        return *cache;
+    }
+    [[gnu::always_inline]] static ClassCache& ListOf(ThreadCache& cache, int32_t cls) {
+        ClassCache* list = &cache.classes[cls];
+        asm("" : "+r"(list));
+        return *list;
+    }
     bool Cached(int32_t cls) const { return cls >= 0 && cls < kCachedClasses && cacheLimits_[cls] != 0; }
     // This thread's cache of this heap, attached on first use; null while the thread ends.
     ThreadCache* CacheOfThisThread();
@@ -195,6 +214,8 @@ private:
     size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
     int32_t cacheIndex_;           // the heap's place in every thread's cache table; -1 when none is left
     int32_t cachePlace_;           // cacheIndex_, or the place of no heap
+    // The header boundaries in the range after the first, rounded up; 0 while it has none.
+    uintptr_t headerSlots_ = 0;
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
     char apartFromLocked_[64] = {};
 
@@ -227,16 +248,18 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     const bool plainAlignment = alignment - 1 < kHeaderBytes && (alignment & (alignment - 1)) == 0;
     if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
         return CheckedAlloc(size, alignment);
-    ThreadCache& cache = threadCaches_[cachePlace_];
     const int32_t cls = SmallClass(size);
-    FreeNode* node = cache.lists[cls];
+    ThreadCache& cache = CacheAtPlace();
+    ClassCache& list = ListOf(cache, cls);
+    FreeNode* node = list.head;
     if (!node || cache.heap.load(std::memory_order_relaxed) != this || !PlainTakes()) [[unlikely]]
         return CheckedAlloc(size, alignment);
-    cache.lists[cls] = node->next;
-    CountPopped(cache, cls, 1);
+    list.head = node->next;
+    list.count.store(list.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    *reinterpret_cast<BlockHeader*>(node) = {kBlockMagic, cls, kHeaderBytes};
-    return reinterpret_cast<char*>(node) + kHeaderBytes;
+    char* user = reinterpret_cast<char*>(node) + kHeaderBytes;
+    WriteHeader(user, cls, kHeaderBytes);
+    return user;
 }
 
 inline char* BlockHeap::BlockStart(char* user) {
@@ -248,26 +271,34 @@ inline void BlockHeap::Free(void* block, size_t size, size_t alignment) {
 }
 
 inline bool BlockHeap::FreeHere(void* block, size_t size, size_t alignment) {
-    ThreadCache& cache = threadCaches_[cachePlace_];
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(RangeBase());
-    const bool inside = offset < RangeSize() && offset >= kHeaderBytes && offset % kHeaderBytes == 0;
+    // One compare finds the block inside the range, past its first header and on a header
+    // boundary: the rotation moves the low bits of a block off that boundary to the top.
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(RangeBase()) - kHeaderBytes;
+    if (std::rotr(offset, 4) >= headerSlots_ || size > kLargestCachedSize) [[unlikely]]
+        return CheckedFree(block, size, alignment);
     // The class comes from the size given, so that finding its list waits for no load; the
     // header must agree, and a block placed right after it is the only kind cached. Anything
     // else, a fault included, takes the checked path.
     const int32_t cls = SmallClass(size);
-    if (!inside || size > kLargestCachedSize || cache.heap.load(std::memory_order_relaxed) != this)
-        [[unlikely]]
+    ThreadCache& cache = CacheAtPlace();
+    if (cache.heap.load(std::memory_order_relaxed) != this) [[unlikely]]
         return CheckedFree(block, size, alignment);
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
-    if (header->magic != kBlockMagic || header->cls != cls || header->offset != kHeaderBytes) [[unlikely]]
+    uint64_t tag;
+    std::memcpy(&tag, header, sizeof(tag));
+    if (tag != LiveTag(cls) || header->offset != kHeaderBytes)
+        [[unlikely]]
         return CheckedFree(block, size, alignment);
     // The link overwrites the header's magic: a second free of the block fails the checks.
     auto* node = reinterpret_cast<FreeNode*>(header);
-    node->next = cache.lists[cls];
-    cache.lists[cls] = node;
-    CountPushed(cache, cls, 1);
+    ClassCache& list = ListOf(cache, cls);
+    node->next = list.head;
+    list.head = node;
+    const uint32_t count = list.count.load(std::memory_order_relaxed) + 1;
+    list.count.store(count, std::memory_order_relaxed);
     TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    if (CachedCount(cache, cls) > cacheLimits_[cls]) [[unlikely]]
+    if (count > cacheLimits_[cls]) [[unlikely]]
         return DrainAfterFree(cache, cls);
     return true;
 }
