@@ -281,3 +281,82 @@ TEST_F(HeapThreadsTest, BlockHeapExListsExactlyTheLiveBlocksOfThreadsFreeingEach
     EXPECT_EQ(heap.BytesInUse(), 0u);
     EXPECT_TRUE(heap.Check());
 }
+
+// Eight threads, each with one of two block heaps current, take blocks through MemAlloc and
+// give half of them back on a thread where the other heap is current: every free reaches the
+// heap that owns the block, no block is handed out twice, and each heap's use is exact.
+TEST_F(HeapThreadsTest, FreesThroughTheOtherHeapsScopeReachTheOwnerAcrossThreads) {
+    constexpr int kScopedThreads = 8;
+    constexpr int32_t kIds[2] = {40, 41};
+    BlockHeap heaps[2] = {BlockHeap("scoped A"), BlockHeap("scoped B")};
+    for (int h = 0; h < 2; ++h) {
+        heaps[h].Init(AllocateRegionBlock(64 * kMb, 203), 64 * kMb);
+        HeapRegistry::Register(&kIds[h], &heaps[h]);
+    }
+    // The use of each heap's share of the blocks, taken on this thread from a fresh heap.
+    size_t expectedUse[2] = {};
+    for (int h = 0; h < 2; ++h) {
+        BlockHeap alone("alone");
+        alone.Init(AllocateRegionBlock(64 * kMb, 203), 64 * kMb);
+        std::vector<std::pair<void*, size_t>> blocks;
+        for (int t = h; t < kScopedThreads; t += 2) {
+            for (int i = 0; i < kBlocksPerThread; ++i)
+                blocks.push_back({alone.Alloc(SizeOf(t, i), 16), SizeOf(t, i)});
+        }
+        expectedUse[h] = alone.BytesInUse();
+        for (auto [block, size] : blocks) alone.Free(block, size, 16);
+    }
+
+    std::mutex liveMutex;
+    std::unordered_set<void*> live;
+    std::vector<Block> posted[kScopedThreads];
+    std::barrier sync(kScopedThreads + 1);
+    std::atomic<int> failures{0};
+    auto release = [&](const Block& block) {
+        if (!StampIntact(block)) ++failures;
+        {
+            std::lock_guard<std::mutex> hold(liveMutex);
+            live.erase(block.at);
+        }
+        MemFree(block.at, block.size);
+    };
+    auto work = [&](int t) {
+        HeapScope::Push(&kIds[t % 2]);
+        std::vector<Block> mine;
+        for (int i = 0; i < kBlocksPerThread; ++i) {
+            const size_t size = SizeOf(t, i);
+            Block block{static_cast<unsigned char*>(MemAlloc(size)), size, static_cast<unsigned char>(t * 31 + i)};
+            if (!block.at || !heaps[t % 2].Owns(block.at)) {
+                ++failures;
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> hold(liveMutex);
+                if (!live.insert(block.at).second) ++failures;
+            }
+            StampBlock(block);
+            mine.push_back(block);
+        }
+        sync.arrive_and_wait();  // the main thread reads the use of every live block
+        sync.arrive_and_wait();
+        for (size_t i = 0; i < mine.size(); i += 2) posted[(t + 1) % kScopedThreads].push_back(mine[i]);
+        sync.arrive_and_wait();  // every thread has posted its half to a thread of the other heap
+        for (size_t i = 1; i < mine.size(); i += 2) release(mine[i]);
+        for (const Block& block : posted[t]) release(block);
+        HeapScope::Pop();
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kScopedThreads; ++t) threads.emplace_back(work, t);
+    sync.arrive_and_wait();
+    for (int h = 0; h < 2; ++h) EXPECT_EQ(heaps[h].BytesInUse(), expectedUse[h]) << h;
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
+    for (std::thread& thread : threads) thread.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    for (int h = 0; h < 2; ++h) {
+        EXPECT_EQ(heaps[h].BytesInUse(), 0u) << h;
+        EXPECT_TRUE(heaps[h].Check()) << h;
+        HeapRegistry::Register(&kIds[h], nullptr);
+    }
+}
