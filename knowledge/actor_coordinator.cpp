@@ -154,3 +154,45 @@ Character* ActorCoordinator::FindFirstWithActiveStatus(const ActorCoordinator* c
     }
     return *out;
 }
+
+bool ActorCoordinator::SameSecondarySubject(const ActorCoordinator* /*coordinator*/, const Character* character,
+                                            const Character* member) {
+    if (member == character) return true;
+    const KnowledgeEntryBase* ours = Character::GetSecondaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* theirs = Character::GetSecondaryKnowledgeRecord(member);
+    if (ours == nullptr || theirs == nullptr) return false;
+    EntityHandle a;
+    EntityHandle b;
+    if (!(*ours->GetSubjectHandle(&a) == *theirs->GetSubjectHandle(&b))) return false;
+    GameTime ourDuration = kNeverTime;
+    GameTime theirDuration = kNeverTime;
+    ours->GetDuration(&ourDuration);
+    theirs->GetDuration(&theirDuration);
+    if (ourDuration != kNeverTime && theirDuration != kNeverTime) {
+        const GameTime apart = ourDuration > theirDuration ? ourDuration - theirDuration : theirDuration - ourDuration;
+        if (apart <= kSameSubjectDuration) return true;
+    }
+    HandleAndTransform here;
+    HandleAndTransform there;
+    HandleAndTransform::Init(&here);
+    HandleAndTransform::Init(&there);
+    ours->GetPosition(&here);
+    theirs->GetPosition(&there);
+    return DistanceSquared3(here.transform.position, there.transform.position) <=
+           kSameSubjectDistance * kSameSubjectDistance;
+}
+
+EntityHandle* ActorCoordinator::PickMemberForRole(const ActorCoordinator* coordinator, EntityHandle* out,
+                                                  const Character* character, uint64_t role, int32_t /*flag*/) {
+    out->Clear();
+    if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return out;
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {
+        const Character* member = Character::Cast(handle->Resolve());
+        if (member == nullptr || !SameSecondarySubject(coordinator, character, member)) continue;
+        if (!IsEligible(coordinator, member, role)) continue;
+        *out = member->GetHandle();
+        break;
+    }
+    return out;
+}

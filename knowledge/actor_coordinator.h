@@ -56,6 +56,10 @@ struct LockedCounter {
 
 struct ActorCoordinator {
     static constexpr int32_t kKeyedCapacity = 8;
+    // Two secondary records about one subject are the same matter this close in duration, or
+    // this close in place.
+    static constexpr GameTime kSameSubjectDuration = GameTime{30} << 32;
+    static constexpr float kSameSubjectDistance = 5.0f;
 
     MemberHandleSet members;
     uint8_t team = 0;
@@ -99,6 +103,15 @@ struct ActorCoordinator {
     // Whether the group wants the candidate in the role: a live candidate that holds it or
     // that the role still has room for; false for no candidate.
     static bool IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate, uint64_t role);
+    // The member is the character, or the secondary records of both are about one subject
+    // and close in duration or in place.
+    static bool SameSecondarySubject(const ActorCoordinator* coordinator, const Character* character,
+                                     const Character* member);
+    // out := the first live member, in member order, that shares the character's secondary
+    // subject and that the group wants in the role; empty when there is none or the
+    // character has no secondary record.
+    static EntityHandle* PickMemberForRole(const ActorCoordinator* coordinator, EntityHandle* out,
+                                           const Character* character, uint64_t role, int32_t flag);
     // The first live member whose primary record is absent or not active (and, unless
     // `anyBusy`, that is not busy)
     // and whose timed status is active; null when none is.

@@ -177,9 +177,32 @@ Character* BehaviourModule20::FindRoleHolder(const BehaviourModule20* module, ui
     const MemberHandleSet* members = &coordinator->members;
     for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
         Character* member = Character::CastAny(it->Resolve());
-        if (member != nullptr && ActorCoordinator::HasRole(coordinator, member, role)) return member;
+        if (member == nullptr || !ActorCoordinator::SameSecondarySubject(coordinator, module->owner, member)) continue;
+        if (ActorCoordinator::HasRole(coordinator, member, role)) return member;
     }
     return nullptr;
+}
+
+bool BehaviourModule20::CanTakeRole(const BehaviourModule20* module, uint64_t role) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(module->owner);
+    return coordinator != nullptr && ActorCoordinator::IsEligible(coordinator, module->owner, role);
+}
+
+Character* BehaviourModule20::FindMemberForRole(const BehaviourModule20* module, uint64_t role, int32_t flag) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(module->owner);
+    if (coordinator == nullptr) return nullptr;
+    EntityHandle picked;
+    ActorCoordinator::PickMemberForRole(coordinator, &picked, module->owner, role, flag);
+    return Character::CastAny(picked.Resolve());
+}
+
+const char* BehaviourModule20::GetStateName() const {
+    const StateDescriptor* state = runner.GetCurrentDescriptor();
+    if (IsOutsideLeadRole(this, owner)) {
+        if (state == GetStateDescriptor(kInvestigateState)) return "investigating behind the lead";
+        if (state == GetStateDescriptor(kTask612EState)) return "holding behind the lead";
+    }
+    return BehaviourModule::GetStateName();
 }
 
 bool BehaviourModule20::IsOutsideLeadRole(const BehaviourModule20* module, const Character* character) {
@@ -358,7 +381,7 @@ bool BehaviourModule20::CanActivate(Character* character, uint64_t* outValue) {
             return ActorCoordinator::IsEligible(coordinator, member, kRoleA) && InvestigatesBeyondHold(member);
         }))
         return false;
-    if (ActorCoordinator::IsEligible(coordinator, character, kRoleB) || Character::GetPairedCharacter(character) != nullptr)
+    if (CanTakeRole(this, kRoleB) || Character::GetPairedCharacter(character) != nullptr)
         return true;
     if (IsHeldByRequest(character)) return false;
     const GameTime last = StampOf(record, &KnowledgeEntryBase::GetLastStamp);

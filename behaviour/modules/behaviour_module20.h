@@ -73,6 +73,8 @@ public:
     static constexpr int32_t kStartState = 0;
     static constexpr int32_t kHoldState = 1;
     static constexpr int32_t kSearchState = 5;
+    static constexpr int32_t kInvestigateState = 7;
+    static constexpr int32_t kTask612EState = 8;
     static constexpr int32_t kWaitState = 9;
     // The keyed value that tells other code whether the character stands outside the lead.
     static constexpr uint64_t kOutsideLeadKey = 0x3a7616fd487a873f;
@@ -159,9 +161,15 @@ public:
 
     // The character holds the role in its coordinator's group; false without a coordinator.
     static bool HoldsRole(const Character* character, uint64_t role);
-    // The group member that holds the role, as a character, or null.
+    // The first member sharing the character's secondary subject that holds the role, or null.
     static Character* FindRoleHolder(const BehaviourModule20* module, uint64_t role);
     static bool IsOutsideLeadRole(const BehaviourModule20* module, const Character* character);
+    // Whether the group wants the character in the role; false without a coordinator.
+    static bool CanTakeRole(const BehaviourModule20* module, uint64_t role);
+    // The member the coordinator picks for the role, or null.
+    static Character* FindMemberForRole(const BehaviourModule20* module, uint64_t role, int32_t flag);
+    // Behind the lead, the investigate and task-612E states have names of their own.
+    const char* GetStateName() const override;
     // What the lead stage is for other members: the leader's own stage (2 while its record
     // is engaged); a member asks the leader and takes at most 1 of its answer.
     static int32_t GetLeadStage(const BehaviourModule20* module);

@@ -383,15 +383,38 @@ TEST_F(GroupInvestigationTest, AReplacedEntityIsReplacedInTheContactAndPartner) 
     EXPECT_EQ(modules_[0]->partnerHandle, replacement.GetHandle());
 }
 
-// A member asks the leader, and sees at most stage 1 of the leader's answer.
+// A member asks the leader of its own matter, and sees at most stage 1 of its answer.
 TEST_F(GroupInvestigationTest, AMemberSeesAtMostStageOneOfTheLeaders) {
     EXPECT_EQ(Module::GetLeadStage(modules_[1]), 0) << "nobody leads";
     JoinCoordinator();
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
     characters_[0].activeModule = modules_[0];
     modules_[0]->leadStage = 2;
+    EXPECT_EQ(Module::GetLeadStage(modules_[1]), 0) << "the leader investigates nothing the member does";
+    GiveRecord(characters_[0]);
+    InvestigatedKnowledge* theirs = GiveRecord(characters_[1]);
     EXPECT_EQ(Module::GetLeadStage(modules_[1]), 1);
-    EXPECT_EQ(Module::GetLeadStage(modules_[0]), 0) << "the leader without a record to investigate";
+    EXPECT_EQ(Module::FindRoleHolder(modules_[1], Module::kRoleA), &characters_[0]);
+
+    // The same subject far apart and of other durations is another matter.
+    theirs->record.x = 50.0f;
+    theirs->record.duration = GameTime{100} << 32;
+    static_cast<InvestigatedKnowledge*>(characters_[0].knowledge)->record.duration = GameTime{10} << 32;
+    EXPECT_EQ(Module::FindRoleHolder(modules_[1], Module::kRoleA), nullptr);
+    theirs->record.duration = GameTime{40} << 32;
+    EXPECT_EQ(Module::FindRoleHolder(modules_[1], Module::kRoleA), &characters_[0]) << "close in duration";
+
+    // The coordinator picks for a role the first member of the same matter it wants there.
+    EXPECT_EQ(Module::FindMemberForRole(modules_[1], Module::kRoleB, 0), &characters_[0]);
+    EXPECT_TRUE(Module::CanTakeRole(modules_[1], Module::kRoleB));
+
+    // Behind the lead the investigate state has a name of its own.
+    Module::SwitchToState(modules_[1], Module::kInvestigateState);
+    StateRunner::Sync(&modules_[1]->runner);
+    EXPECT_STREQ(modules_[1]->GetStateName(), "investigating behind the lead");
+    Module::SwitchToState(modules_[0], Module::kInvestigateState);
+    StateRunner::Sync(&modules_[0]->runner);
+    EXPECT_STREQ(modules_[0]->GetStateName(), "BehaviourModule20::InvestigateState") << "the leader";
 }
 
 // A knowledge whose secondary record the test sets, and which keeps the records it is told.
@@ -652,7 +675,11 @@ TEST_F(GroupInvestigationTest, TheEventValuesDescribeTheRecordAndTheInvestigatio
     }
     EXPECT_EQ(EventValue(module, Module::kCounterSetValue).tag, ValueTag::None);
 
-    // The contact is another character than the bound one; the two roles are held apart.
+    // The contact is another character than the bound one; the two roles are held apart by
+    // members of the same matter.
+    auto* theirs = new SightingKnowledge;  // the contact owns it
+    characters_[1].knowledge = theirs;
+    theirs->secondary = &record;
     module->contact = characters_[1].GetHandle();
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[1], Module::kRoleA, 0));
     module->WriteEventValues();
@@ -662,6 +689,7 @@ TEST_F(GroupInvestigationTest, TheEventValuesDescribeTheRecordAndTheInvestigatio
     module->WriteEventValues();
     EXPECT_FALSE(EventValue(module, Module::kOtherContactValue).GetBool()) << "the character itself";
     knowledge->secondary = nullptr;
+    theirs->secondary = nullptr;
 }
 
 // The target event waits to be raised, and the character joins the shared table; a spot
