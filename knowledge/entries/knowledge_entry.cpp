@@ -224,6 +224,11 @@ bool KnowledgeEntry::WithinTime(int32_t index, GameTime duration) const {
     return Now() - *GetSightStamp(&stamp, index) <= duration;
 }
 
+bool KnowledgeEntry::HasSighting() const {
+    GameTime stamp;
+    return *GetSightStamp(&stamp, -1) != kInvalidTime;
+}
+
 GameTime* KnowledgeEntry::GetNewestStamp(GameTime* out) const {
     return Write(out, LastAccepted);
 }

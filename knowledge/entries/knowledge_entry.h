@@ -113,6 +113,17 @@ public:
     bool WithinTime(int32_t index, GameTime duration) const override;
     // The time of the newest accepted descriptor.
     GameTime* GetNewestStamp(GameTime* out) const override;
+    // Sight as the entry's sight levels keep it: seen while the current level is above 0,
+    // recently within kSeenRecentlyWindow of the last sight, a sighting once any level above 0
+    // was stamped; the last-seen stamp is the sight stamp of that level (-1: levels 1 and 2).
+    bool IsSeen() const override { return SightLevel > 0; }
+    bool IsSeenRecently() const override { return WithinTime(-1, kSeenRecentlyWindow); }
+    bool HasSighting() const override;
+    bool IsNear(float distanceSq) const override { return distanceSq < kNearSightingDistance * kNearSightingDistance; }
+    GameTime* GetLastSeenStamp(GameTime* out, int32_t index) const override { return GetSightStamp(out, index); }
+    static constexpr GameTime kSeenRecentlyWindow = GameTime{30} << 32;
+    // A remembered position this close to the subject still finds it.
+    static constexpr float kNearSightingDistance = 4.0f;
 
     // ---- debug display ----
     // The entry's block of text lines, to the cursor (may be null) and, with the log mirror

@@ -64,6 +64,10 @@ GameTime* KnowledgeEntryBase::GetSharedStampB(GameTime* out) const {
     return Invalid(out);
 }
 
+GameTime* KnowledgeEntryBase::GetLastSeenStamp(GameTime* out, int32_t /*index*/) const {
+    return Invalid(out);
+}
+
 GameTime* KnowledgeEntryBase::StampC(GameTime* out) const {
     return Invalid(out);
 }

@@ -59,6 +59,13 @@ public:
     // What sight asks of the newest entry about a target; an entry kind answers for itself.
     virtual bool IsConfirmed() const { return false; }
     virtual bool IsKnown() const { return false; }
+    // What the owner's eyes gave about the subject: seen now, seen a short while ago, seen at
+    // least once, and whether a remembered position `distanceSq` (squared) from where the
+    // subject stands counts as near it. An entry that keeps no sight answers no to each.
+    virtual bool IsSeen() const { return false; }
+    virtual bool IsSeenRecently() const { return false; }
+    virtual bool HasSighting() const { return false; }
+    virtual bool IsNear(float /*distanceSq*/) const { return false; }
     virtual bool StateTestA() const { return false; }
     virtual bool ShouldRemove() { return false; }
     virtual bool StateTestM() const { return false; }
@@ -163,6 +170,8 @@ public:
     virtual GameTime* StampD(GameTime* out, int32_t index) const;
     virtual GameTime* GetStampE(GameTime* out, int32_t index) const;
     virtual GameTime* GetStampF(GameTime* out) const;
+    // When the subject was last seen (-1: at any sight level); the invalid time when never.
+    virtual GameTime* GetLastSeenStamp(GameTime* out, int32_t /*index*/) const;
     // How long the record has been held, and when its subject was first and last noted;
     // never while the record keeps none.
     virtual GameTime* GetDuration(GameTime* out) const { return &(*out = kNeverTime); }

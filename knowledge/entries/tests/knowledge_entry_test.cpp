@@ -66,6 +66,41 @@ TEST_F(EntryTest, StampQueriesForAnyLevelLeaveLevelZeroOut) {
     EXPECT_EQ(*entry.TimeSinceSightBit3(&out), kInvalidTime) << "bit clear";
 }
 
+TEST_F(EntryTest, SightQueriesFollowTheSightLevelTheTickStamps) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    GameTime out;
+    entry.Update();
+    EXPECT_FALSE(entry.IsSeen());
+    EXPECT_FALSE(entry.IsSeenRecently());
+    EXPECT_FALSE(entry.HasSighting()) << "level 0 is no sighting";
+    EXPECT_EQ(*entry.GetLastSeenStamp(&out, -1), kInvalidTime);
+
+    entry.SightLevel = 1;  // as a sight descriptor leaves it
+    entry.Update();
+    const GameTime seenAt = Now();
+    EXPECT_TRUE(entry.IsSeen());
+    EXPECT_TRUE(entry.IsSeenRecently());
+    EXPECT_TRUE(entry.HasSighting());
+    EXPECT_EQ(*entry.GetLastSeenStamp(&out, -1), seenAt);
+
+    entry.SightLevel = 0;
+    Advance(30);
+    entry.Update();
+    EXPECT_FALSE(entry.IsSeen()) << "out of sight";
+    EXPECT_TRUE(entry.IsSeenRecently()) << "30 units after the last sight";
+    Advance(1);
+    EXPECT_FALSE(entry.IsSeenRecently());
+    EXPECT_TRUE(entry.HasSighting());
+    EXPECT_EQ(*entry.GetLastSeenStamp(&out, -1), seenAt);
+
+    const float near = KnowledgeEntry::kNearSightingDistance;
+    EXPECT_TRUE(entry.IsNear(near * near - 0.01f));
+    EXPECT_FALSE(entry.IsNear(near * near));
+    KnowledgeEntryBase* base = &entry;
+    EXPECT_TRUE(base->HasSighting()) << "callers reach the queries through the base";
+}
+
 TEST_F(EntryTest, KindBFlagsSetLevelsAndTheForgetDeadline) {
     for (int32_t previous = 0; previous <= 5; ++previous) {
         KnowledgeEntryA entry;
