@@ -1,6 +1,8 @@
 #include "options/tiered_records.h"
 
+#include "options/level_settings.h"
 #include "options/tier_record1.h"
+#include "options/tier_record2.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,29 @@ TEST(TieredRecordsTest, TheKind1RecordIsTheOneOfTierMode1) {
     SetTierRecord1(2, nullptr);
     EXPECT_EQ(GetTierRecord1()->lightBlasts, 0);
     TieredRecords::Reset();
+}
+
+TEST(TieredRecordsTest, TheKind2RecordIsTheOneOfTierMode2) {
+    TieredRecords::Reset();
+    const TierRecord2 record{5.0f, 6.0f, 1.5f};
+    SetTierRecord2(3, &record);
+    TieredRecords::SetCurrentTier(1, 3);
+    EXPECT_FLOAT_EQ(GetTierRecord2()->counterFactor, 1.0f) << "another mode's tier reads the default";
+    TieredRecords::SetCurrentTier(2, 3);
+    EXPECT_EQ(GetTierRecord2(), &record);
+    SetTierRecord2(3, nullptr);
+    TieredRecords::Reset();
+}
+
+TEST(LevelSettingsTest, SettingSixHandsEachCategoryItsOwnLevel) {
+    LevelSettings::Reset();
+    LevelSettings::SetCategoryLevel(2, 4);
+    EXPECT_EQ(GetCategoryLevelSetting(2), 2) << "a plain setting is every category's";
+    LevelSettings::SetLevelSetting(LevelSettings::kPerCategory);
+    EXPECT_EQ(GetCategoryLevelSetting(2), 4);
+    EXPECT_EQ(GetCategoryLevelSetting(0), 2);
+    EXPECT_EQ(GetCategoryLevelSetting(5), 6) << "no such category";
+    LevelSettings::Reset();
 }
 
 }  // namespace
