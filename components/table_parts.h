@@ -24,8 +24,18 @@ public:
         ++stateChanges;
     }
     int32_t GetStance() const { return equippedItem; }
+    // An equip hands the item's id over, then activates it.
+    void AssignItem(uint64_t id) { assignedItem = id; }
+    void Activate(uint32_t mode, bool flag, int32_t zero) {
+        (void)mode, (void)zero;
+        activatedItem = assignedItem;
+        lastActivateFlag = flag ? 1 : 0;
+    }
 
     int32_t equippedItem = 0;
+    uint64_t assignedItem = 0;
+    uint64_t activatedItem = 0;
+    uint8_t lastActivateFlag = 0;
     uint32_t moduleWaits = 0;
     uint32_t stateChanges = 0;
     uint8_t lastImmediate = 0;

@@ -10,6 +10,7 @@
 #include "engine/world/entity.h"
 
 class Character;
+class InventoryItem;
 
 class EventTracker {
 public:
@@ -57,8 +58,17 @@ public:
     static bool EvaluateTriggers(const EventTracker* tracker, const Character* character, const WorldEntity* other);
     static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
     static void ClearTrackedEntity(EventTracker* tracker) { tracker->tracked.Clear(); }
-    // The kind of item the tracker prefers its character to hold (0: none).
+    // The item the tracker prefers its character to hold: 0 none, 1 the ready item of kind 4,
+    // 2 the usable item. A change of preference is stamped and restarts the use count.
+    static constexpr int32_t kPreferKind4 = 1;
+    static constexpr int32_t kPreferUsable = 2;
     static int32_t GetItemPreference(const EventTracker* tracker) { return tracker->itemPreference; }
+    static void PreferKind4Item(EventTracker* tracker, const Character* character);
+    static void PreferUsableItem(EventTracker* tracker, const Character* character);
+    // The preference of the item the character holds now, when it is one of the two.
+    static void SyncItemPreference(EventTracker* tracker, const Character* character);
+    // The character's item of the current preference; null for none.
+    static InventoryItem* GetPreferredItem(const EventTracker* tracker, const Character* character);
 
     EntityHandle tracked;  // the entity the tracker follows; may go stale
     EntityHandle contact;  // the entity last in contact with the character; may go stale
@@ -73,6 +83,8 @@ public:
     GameTime triggerStamp = kNeverTime;
     GameTime linkLostStamp = kNeverTime;
     int32_t itemPreference = 0;
+    GameTime itemPreferenceStamp = kNeverTime;
+    int32_t itemUseCount = 0;
     uint8_t reactionKind = 0;
     float playerSpeed = 0.0f;
     GameTime reactionDeadline = kNeverTime;

@@ -228,6 +228,12 @@ public:
     using HeldTask::HeldTask;
     // The hold operation: callers hold the task while they keep its item still.
     void SetHold(bool on) { held = on ? 1 : 0; }
+    // The item the task is to equip before it uses one (0: none).
+    uint64_t GetItemId() const { return params.pendingItem; }
+    void SetItemId(uint64_t id) { params.pendingItem = id; }
+    // Whether the task runs the state in which its item must not change; this task runs no
+    // states of its own, so it never does.
+    bool IsInProtectedState() const { return false; }
     uint8_t held = 0;
 };
 class Task718D : public HeldTask<Task718D, StateTask, Task718DParams> {

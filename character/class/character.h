@@ -835,6 +835,24 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // The inventory item whose id is the current item id, or null.
+    virtual InventoryItem* GetCurrentItem() const;
+    // A count the engine keeps for the character; module 34 takes the variant point kinds
+    // while it is not 0.
+    uint32_t engineCounterA = 0;
+    static uint32_t GetEngineCounterA(const Character* character) { return character->engineCounterA; }
+    // Told after a module changed the character's counter value: the counter notes the change.
+    static void OnCounterChanged(Character* character);
+    // The character's navigation location: where the navigation last placed it on its
+    // surface (empty while off it), and when.
+    LocationRef navigationLocation;
+    GameTime navigationLocationStamp = kNeverTime;
+    // The path distance from the character to the location; kUnreachablePathDistance when no
+    // path reaches it.
+    static float NavDistanceTo(const Character* character, const LocationRef& location);
+    // The navigation's path from the character's probe position to the location into *out;
+    // no points when none is found or the location is empty.
+    static NavPath* NavQueryInto(const Character* character, NavPath* out, const LocationRef& location);
     // The character's named values, or null when it keeps none.
     virtual LockedKeyVector* GetNamedValues() { return nullptr; }
     // No request definitions are filed, so no request's definition has its first byte set.
@@ -1111,6 +1129,11 @@ public:
     static bool AnyHitResponseActive(const Character* character);
     // The first item that can be used now, or null.
     static InventoryItem* FindUsableItem(const Character* character);
+    // The first item of kind 4 whose state is neither 2 nor 3, nor the ready state, or null.
+    static InventoryItem* FindReadyItemOfKind4(const Character* character);
+    // Hands the item to the equipment component, which assigns and activates it; false when
+    // the item or the component is missing.
+    static bool EquipItem(Character* character, InventoryItem* item, int32_t flag);
     // What the loot and lifecycle code does with the character's links and items; they take
     // no action until that code exists.
     static void NotifyLifecycleLinks(Character* character) { (void)character; }

@@ -1,6 +1,9 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "components/counter_component.h"
 #include "components/table_parts.h"
+#include "engine/navigation/nav_path.h"
+#include "engine/navigation/nav_query.h"
 #include "engine/world/held_item.h"
 #include "navigation/inventory.h"
 
@@ -10,6 +13,18 @@ namespace {
 constexpr float kDefaultActionDuration = 1.0f;
 constexpr int32_t kNoItem = 14;
 constexpr int32_t kReadyItemState = 8;
+constexpr int32_t kCarriedKind = 4;
+// Bit 1 of the character's first flag byte lets a kind-4 item in the ready state count.
+constexpr uint8_t kReadyKind4Allowed = 0x02;
+
+GameTime NowOf(const Character* character) {
+    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
+}
+
+// The navigation stand-in measures from a location named by the entity's id.
+uint64_t LocationIdOf(const WorldEntity* entity) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(entity->id));
+}
 
 }  // namespace
 
@@ -52,4 +67,63 @@ void* Character::GetItemActionObject(const Character* character) {
 
 WorldEntity* Character::GetHostEntity(const Character* character) {
     return character->hostHandle.Resolve();
+}
+
+InventoryItem* Character::FindReadyItemOfKind4(const Character* character) {
+    const Inventory* inventory = character->inventory;
+    if (inventory == nullptr) return nullptr;
+    const bool readyAllowed = (character->flags & kReadyKind4Allowed) != 0;
+    for (int32_t i = 0; i < Inventory::GetItemCount(inventory); ++i) {
+        InventoryItem* item = Inventory::GetItem(inventory, i);
+        if (item == nullptr || item->kind != kCarriedKind || item->state == 2 || item->state == 3) continue;
+        if (item->state == kReadyItemState && !readyAllowed) continue;
+        return item;
+    }
+    return nullptr;
+}
+
+bool Character::EquipItem(Character* character, InventoryItem* item, int32_t flag) {
+    CharacterComponentTable* table = character->GetComponentTable();
+    EquipmentComponent* equipment = table != nullptr ? table->GetEquipmentComponent() : nullptr;
+    if (item == nullptr || equipment == nullptr) return false;
+    equipment->AssignItem(item->id);
+    equipment->Activate(1, flag != 0, 0);
+    if (item->id != character->currentItemId) {
+        character->currentItemId = item->id;
+        character->itemStamp = NowOf(character);
+    }
+    return true;
+}
+
+InventoryItem* Character::GetCurrentItem() const {
+    if (inventory == nullptr || currentItemId == 0) return nullptr;
+    return Inventory::GetItem(inventory, Inventory::FindIndexByName(inventory, currentItemId));
+}
+
+void Character::OnCounterChanged(Character* character) {
+    CounterComponent* counter = CharacterComponentTable::GetCounterComponent(character->GetComponentTable());
+    if (counter != nullptr) CounterComponent::NoteChange(counter, CounterComponent::GetValue(counter), NowOf(character));
+}
+
+float Character::NavDistanceTo(const Character* character, const LocationRef& location) {
+    if (!LocationRef::IsValid(location)) return kUnreachablePathDistance;
+    Vec4 probe{};
+    character->GetProbePosition(&probe);
+    NavQuery::Context* context = NavQuery::Global();
+    const uint64_t from = LocationIdOf(character);
+    NavQuery::PrepareLocation(context, from, probe, 0);
+    uint8_t reached = 1;
+    const float distance = NavQuery::PathDistance(context, from, NavPoint::Make(location.position, {}), &reached);
+    NavQuery::Release(context, from, kNoPosition);
+    return distance;
+}
+
+NavPath* Character::NavQueryInto(const Character* character, NavPath* out, const LocationRef& location) {
+    out->count = 0;
+    out->flags = 0;
+    if (!LocationRef::IsValid(location)) return out;
+    Vec4 probe{};
+    character->GetProbePosition(&probe);
+    if (!NavPath::Request(probe, location.position, out)) out->count = 0;
+    return out;
 }
