@@ -7,6 +7,7 @@
 #include "character/class/activity_monitor.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_snapshot.h"
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
 #include "character/core/hit_response_set.h"
@@ -18,6 +19,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/location_ref.h"
+#include "engine/navigation/nav_path.h"
 #include "engine/spatial/line_tests.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/held_item.h"
@@ -26,8 +28,13 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
+#include "options/level_settings.h"
+#include "options/tier_record2.h"
+#include "navigation/inventory.h"
 #include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
+#include "world/attached_state.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
@@ -36,6 +43,9 @@ namespace {
 // Tuning values.
 constexpr float kVerticalWeight = 2.0f;    // the up component of a weighted distance counts double
 constexpr float kDetourFactor = 1.25f;     // the straight distance stands for the path
+constexpr float kLocationHeightLimit = 2.0f;
+constexpr float kLocationRadius = 3.0f;
+constexpr float kNavDistanceLimit = 200.0f;
 constexpr float kBreakRadius = 6.0f;
 constexpr float kModeOneRadius = 30.0f;
 constexpr float kUnitValue = 1.0f;
@@ -69,6 +79,17 @@ constexpr float kPointUserRatio = 0.6f;
 constexpr float kPlainRatio = 0.4f;
 constexpr float kPressingRatio = 0.5f;
 constexpr float kHighRatio = 0.8f;
+constexpr float kReactionCap = 5.0f;  // seconds
+// The path check of mode 2: how far the player may stand from a stale navigation location,
+// and when a related character stands in the way of the owner's path.
+constexpr float kStaleLocationRadius = 4.0f;
+constexpr float kPathClearance = 2.0f;
+constexpr float kSegmentHeightBand = 2.5f;
+constexpr float kMinimumSpacing = 3.0f;
+constexpr float kSpacingFactor = 1.5f;
+// The owner kept out of mode 2 while the special character carries the excluded record.
+constexpr uint64_t kExcludedScriptId = 0x81d4519177948f1;
+constexpr uint64_t kExcludedRecordKey = 0xffe6ff17a019e430;
 constexpr float kLowRatio = 0.2f;
 constexpr uint64_t kPlayerTag = 0x1f0d05eb8a0e0f3f;
 constexpr uint64_t kCalmTaskValue = 0xf71576c322f32597;
@@ -76,6 +97,12 @@ constexpr uint64_t kBusyTaskValue = 0x53a65d33b2155cd8;
 constexpr int32_t kTaskValueKind = 3;
 // An item whose definition carries this bit links its holder with its users.
 constexpr uint32_t kLinkingItemFlag = 0x2;
+
+// The aim segment: how far along the aim it reaches, per axis, how far past its end the
+// nearest point may lie (in lengths of the segment), and the shortest squared length kept.
+constexpr Vec4 kAimReach{1.0f, 1.0f, 1.0f, 0.0f};
+constexpr float kAimSegmentLimit = 1.0f;
+constexpr float kAimMinimumLength = 0.01f;
 
 constexpr GameTime Units(int64_t n) {
     return GameTime{n} << 32;
@@ -110,16 +137,30 @@ int32_t TypeCodeOf(const Character* character) {
     return record != nullptr ? record->typeCode : -1;
 }
 
-// The player character's knowledge entry that a character holds, under that knowledge's lock.
-struct PlayerKnowledge {
+// What a character's newest knowledge entry about a subject says, read under that
+// knowledge's lock. The near test is asked of the distance from the entry's remembered
+// position to `subjectPosition` when one is given.
+struct SubjectKnowledge {
     bool valid = false;
     bool alerted = false;
+    bool seen = false;
+    bool seenRecently = false;
+    bool hasSighting = false;
     bool confirmed = false;
+    bool near = false;
     GameTime timeValue = kNeverTime;  // the record's time value: how long it has gone unrefreshed
+    GameTime sightingAge = 0;         // the entry's now minus its last-seen stamp
+    float sightingDistanceSq = FLT_MAX;
 };
 
-PlayerKnowledge KnowledgeAbout(const Character* character, const WorldEntity* subject) {
-    PlayerKnowledge result;
+float DistanceSquared4(const Vec4& a, const Vec4& b) {
+    const Vec4 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w;
+}
+
+SubjectKnowledge KnowledgeAbout(const Character* character, const WorldEntity* subject,
+                                const Vec4* subjectPosition = nullptr) {
+    SubjectKnowledge result;
     const ActorKnowledge* knowledge = character->knowledge;
     if (knowledge == nullptr || subject == nullptr) return result;
     RwSharedHold hold(const_cast<RwLock*>(&knowledge->Lock));
@@ -127,9 +168,80 @@ PlayerKnowledge KnowledgeAbout(const Character* character, const WorldEntity* su
     if (entry == nullptr || !entry->IsValid()) return result;
     result.valid = true;
     result.alerted = entry->IsAlerted();
+    result.seen = entry->IsSeen();
+    result.seenRecently = entry->IsSeenRecently();
+    result.hasSighting = entry->HasSighting();
     result.confirmed = entry->IsConfirmed();
     entry->TimeSince(&result.timeValue);
+    if (!result.hasSighting || subjectPosition == nullptr) return result;
+    GameTime lastSeen;
+    result.sightingAge = entry->GetClock()->now - *entry->GetLastSeenStamp(&lastSeen, -1);
+    HandleAndTransform remembered;
+    HandleAndTransform::Init(&remembered);
+    entry->GetPosition(&remembered);
+    result.sightingDistanceSq = DistanceSquared4(remembered.transform.position, *subjectPosition);
+    result.near = entry->IsNear(result.sightingDistanceSq);
     return result;
+}
+
+// The owner's path distance to the player's navigation location while that location lies
+// where the player stands; else, or past the navigation limit, the detoured straight distance.
+float PlayerDistanceOf(const Character* owner, const Character* player) {
+    const Vec4 p = player->transform.position;
+    const Vec4 r = LocationRef::GetPosition(player->navigationLocation);
+    const float dx = p.x - r.x;
+    const float dz = p.z - r.z;
+    if (std::fabs(p.y - r.y) < kLocationHeightLimit && dx * dx + dz * dz < kLocationRadius * kLocationRadius) {
+        const float path = Character::NavDistanceTo(owner, player->navigationLocation);
+        if (path <= kNavDistanceLimit) return path;
+    }
+    return WeightedDistance(owner->transform.position, p) * kDetourFactor;
+}
+
+float HorizontalDistance(const Vec4& a, const Vec4& b) {
+    const float x = a.x - b.x;
+    const float z = a.z - b.z;
+    return std::sqrt(x * x + z * z);
+}
+
+// To the nearest point of the segment from a to b, in the horizontal plane.
+float HorizontalDistanceToSegment(const Vec4& p, const Vec4& a, const Vec4& b) {
+    const float sx = b.x - a.x;
+    const float sz = b.z - a.z;
+    const float lengthSq = sx * sx + sz * sz;
+    float t = lengthSq > 0.0f ? ((p.x - a.x) * sx + (p.z - a.z) * sz) / lengthSq : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return HorizontalDistance(p, Vec4{a.x + sx * t, 0.0f, a.z + sz * t, 0.0f});
+}
+
+// Where a related character aims: from its position toward its snapshot's aim point, scaled
+// by the aim reach; a character that does not aim, or aims too short a way, is its position.
+struct AimSegment {
+    Vec4 from{};
+    Vec4 to{};
+    bool built = false;
+
+    Vec4 NearestTo(const Vec4& point) const {
+        if (!built) return from;
+        const Vec4 d = to - from;
+        const float t = std::clamp(Dot3(point - from, d) / Dot3(d, d), 0.0f, kAimSegmentLimit);
+        return from + d * t;
+    }
+};
+
+AimSegment AimSegmentOf(const Character* character) {
+    AimSegment segment;
+    segment.from = character->transform.position;
+    const CharacterSnapshot* snapshot = GetAttachedSnapshot(character);
+    if (snapshot == nullptr || snapshot->aim.x == CharacterSnapshot::kUnset || snapshot->aim.y == CharacterSnapshot::kUnset ||
+        snapshot->aim.z == CharacterSnapshot::kUnset)
+        return segment;
+    const Vec4 toAim = snapshot->aim - segment.from;
+    const Vec4 reach{toAim.x * kAimReach.x, toAim.y * kAimReach.y, toAim.z * kAimReach.z, 0.0f};
+    if (Dot3(reach, reach) < kAimMinimumLength) return segment;
+    segment.to = segment.from + reach;
+    segment.built = true;
+    return segment;
 }
 
 // The stance flag: the character has an item in the hand.
@@ -198,6 +310,8 @@ const StateDescriptor BehaviourModule34::kFollowTrackedState =
     MakeStateDescriptor<FollowTrackedState>("follow tracked");
 const StateDescriptor BehaviourModule34::kOpportunityState = MakeStateDescriptor<OpportunityState>("opportunity");
 
+BehaviourModule34::SpecialCharacter BehaviourModule34::specialCharacter;
+
 BehaviourModule34::BehaviourModule34() : BehaviourModule("engage player") {
     personality = RandomFloat01();
     stateFlags &= static_cast<uint8_t>(~kStopRequested);
@@ -236,11 +350,8 @@ bool BehaviourModule34::HasFirstTargetSpec(const EventTracker* tracker) {
     return spec.entity.IsLive();
 }
 
-int32_t BehaviourModule34::GetPointKind(const Character* /*owner*/, int32_t variantFlag) const {
-    // The variant shifts the kind only for an owner whose engine counter A runs; no character
-    // keeps one here.
-    (void)variantFlag;
-    const int32_t v = 0;
+int32_t BehaviourModule34::GetPointKind(const Character* owner, int32_t variantFlag) const {
+    const int32_t v = Character::GetEngineCounterA(owner) != 0 ? variantFlag : 0;
     if (mode != 2 && ((stateFlags & kRelatedIdle) == 0 || (relatedFlags & kNearestIsVariantE) != 0)) return 33 + v;
     if (mode == 0) return 25 + v;
     if (mode == 2) return ((extraFlags & kPathFree) != 0 ? 29 : 31) + v;
@@ -291,7 +402,7 @@ bool BehaviourModule34::CanActivate(Character* character, uint64_t* outValue) {
         if (!IsRelated(character, other)) return;
         quiet = std::min(quiet, now - other->lastActionStamp);
         if (other->IsBusy() || Character::IsOwnedHeldItemEngaged(other) || HoldsStandAsideKey(other)) return;
-        const PlayerKnowledge aboutPlayer = KnowledgeAbout(other, player);
+        const SubjectKnowledge aboutPlayer = KnowledgeAbout(other, player);
         if (aboutPlayer.valid && aboutPlayer.alerted) {
             knowsPlayer = true;
             latest = std::max(latest, aboutPlayer.timeValue);
@@ -299,7 +410,7 @@ bool BehaviourModule34::CanActivate(Character* character, uint64_t* outValue) {
         } else {
             unaware = true;
         }
-        const PlayerKnowledge aboutOwner = KnowledgeAbout(other, character);
+        const SubjectKnowledge aboutOwner = KnowledgeAbout(other, character);
         if (aboutOwner.valid && aboutOwner.alerted) knowsOwner = true;
     });
     const bool watchByte = tracker != nullptr && tracker->watchByte != 0;
@@ -338,7 +449,7 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player,
     const Character* nearest = nullptr;
     WalkCharacters([&](Character* other) {
         if (!IsRelated(owner, other)) return;
-        const PlayerKnowledge aboutPlayer = KnowledgeAbout(other, player);
+        const SubjectKnowledge aboutPlayer = KnowledgeAbout(other, player, &p);
         if (aboutPlayer.valid && aboutPlayer.alerted) {
             relatedFlags |= kRelatedKnowsPlayer;
             if (Character::IsKnowledgeSetFlag1(other)) relatedFlags |= kRelatedKnowsFlagged;
@@ -348,7 +459,8 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player,
         ++freeRelatedCount;
         if (other->IsBusy()) return;
         const Vec4 e = other->transform.position;
-        const float dP = WeightedDistance(p, e);
+        const AimSegment aim = AimSegmentOf(other);
+        const float dP = WeightedDistance(p, aim.NearestTo(p));
         const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(other->GetComponentTable());
         if (ready != nullptr && CharacterComponent::IsReady(ready))
             nearestReadyToPlayerDistance = std::fmin(nearestReadyToPlayerDistance, dP);
@@ -368,10 +480,18 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player,
         } else {
             secondNearestToPlayerDistance = std::fmin(secondNearestToPlayerDistance, dP);
         }
-        const PlayerKnowledge aboutOwner = KnowledgeAbout(other, owner);
-        if (aboutOwner.valid && aboutOwner.alerted) relatedFlags |= kRelatedKnowsOwner;
-        if (aboutPlayer.valid && aboutPlayer.confirmed) ++alertedRelatedCount;
-        const float dO = WeightedDistance(o, e);
+        const SubjectKnowledge aboutOwner = KnowledgeAbout(other, owner);
+        if (aboutOwner.valid && (aboutOwner.seen || aboutOwner.alerted)) relatedFlags |= kRelatedKnowsOwner;
+        if (aboutPlayer.valid) {
+            if (aboutPlayer.seenRecently) stateFlags |= kSeenRecently;
+            if (aboutPlayer.hasSighting) {
+                if (aboutPlayer.confirmed) ++alertedRelatedCount;
+                playerSightingAge = std::min(playerSightingAge, aboutPlayer.sightingAge);
+                nearestSightingDistanceSq = std::fmin(nearestSightingDistanceSq, aboutPlayer.sightingDistanceSq);
+                if (aboutPlayer.near) stateFlags |= kNearSighting;
+            }
+        }
+        const float dO = WeightedDistance(o, aim.NearestTo(o));
         const int32_t code = TypeCodeOf(other);
         if (dO < nearestRelatedDistance) {
             EntityHandle tracked;
@@ -464,8 +584,11 @@ bool BehaviourModule34::ChooseMode(Character* owner) {
     }
     if ((relatedFlags & (kRelatedKnowsOwner | kRelatedKnowsPlayer)) == 0) {
         if (mode == 2) return true;
-        // Without a navigation location of the player there is no path to check.
-        EnterModeTwo(owner, 0);
+        if (owner->scriptId == kExcludedScriptId && specialCharacter.handle.Resolve() != nullptr &&
+            specialCharacter.recordKey == kExcludedRecordKey)
+            return false;
+        const bool free = IsPathFree(owner);
+        EnterModeTwo(owner, free ? 1 : 0);
         return true;
     }
     const Character* player = Character::Cast(GetPlayerCharacter());
@@ -489,26 +612,66 @@ bool BehaviourModule34::ChooseMode(Character* owner) {
             const int32_t count = CounterComponent::GetCount(ownCounter);
             const auto refill = static_cast<int32_t>(static_cast<float>(count) * x + kUnitValue);
             CounterComponent::SetValue(ownCounter, std::min(refill, count));
+            Character::OnCounterChanged(owner);
         }
     }
     if (DistanceSquared3(owner->transform.position, player->transform.position) > kModeOneRadius * kModeOneRadius) {
         mode = 1;
         return true;
     }
-    // The tracker keeps no triggers, so the fallback target never passes them.
+    // A quick reaction to a fresh mode change passes only at the lower levels.
     Character* fallback = Character::CastAny(owner->GetFallbackTrackedEntity());
+    const int32_t level = GetCategoryLevelSetting(2);
+    const float reaction = std::min(std::max(GetTierRecord2()->reactionTime, 0.0f), kReactionCap);
+    const bool quick = tracker != nullptr && tracker->reactionKind == 2 &&
+                       EventTracker::TimeSinceD(tracker, now) < SecondsToClockTicks(reaction);
     const bool passes = tracker != nullptr && EventTracker::EvaluateTriggers(tracker, owner, fallback) &&
-                        fallback != nullptr && !Character::HasDistinguishedLookupEntry(fallback);
+                        fallback != nullptr && !Character::HasDistinguishedLookupEntry(fallback) &&
+                        (!quick || level <= 3);
     if ((stateFlags & kHoldsBack) != 0 && !passes) {
         mode = 1;
     } else if (d > kHighRatio || c <= kLowRatio) {
         if (mode != 0 && ownCounter != nullptr) {
             CounterComponent::SetValue(ownCounter,
                                        static_cast<int32_t>(std::lround(CounterComponent::GetCount(ownCounter) * kHighRatio)));
+            Character::OnCounterChanged(owner);
         }
         mode = 0;
     }
     return true;
+}
+
+bool BehaviourModule34::IsPathFree(const Character* owner) const {
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    if (player == nullptr) return false;
+    const LocationRef& location = player->navigationLocation;
+    if (!LocationRef::IsValid(location)) return false;
+    if (Now() - player->navigationLocationStamp > Units(600) &&
+        Distance3(player->transform.position, location.position) > kStaleLocationRadius)
+        return false;
+    NavPath path;
+    Character::NavQueryInto(owner, &path, location);
+    if (path.count == 0) return true;
+    const Vec4 o = owner->transform.position;
+    bool free = true;
+    WalkCharacters([&](Character* other) {
+        if (!free || !IsRelated(owner, other) || other->IsBusy() || Character::IsOwnedHeldItemEngaged(other) ||
+            HoldsStandAsideKey(other))
+            return;
+        const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(other->GetComponentTable());
+        if (ready != nullptr && CharacterComponent::IsEngaged(ready, 0)) return;
+        const Vec4 e = other->transform.position;
+        const float h = HorizontalDistance(e, o);
+        for (uint32_t i = 1; i < path.count; ++i) {
+            if (std::fabs(e.y - path.points[i].y) > kSegmentHeightBand) continue;
+            const float d = HorizontalDistanceToSegment(e, path.points[i - 1], path.points[i]);
+            if (d < kPathClearance && h > kMinimumSpacing && h > d * kSpacingFactor) {
+                free = false;
+                return;
+            }
+        }
+    });
+    return free;
 }
 
 bool BehaviourModule34::ModeTwoAllows(const Character* owner, const Character* player) const {
@@ -547,6 +710,37 @@ int32_t BehaviourModule34::OpenOpportunity(int32_t kind) {
     return kSwitched;
 }
 
+void BehaviourModule34::EquipPreferredItem(Character* owner) {
+    const ItemHandler* handler = CharacterComponentTable::GetItemHandler(owner->GetComponentTable());
+    EventTracker* tracker = owner->eventTracker;
+    if (tracker == nullptr || Character::IsEquipBlocked(owner) || handler == nullptr || !ItemHandler::CanEquip(handler))
+        return;
+    UpdateItemPreference(owner);
+    InventoryItem* preferred = EventTracker::GetPreferredItem(tracker, owner);
+    if (preferred == nullptr || owner->IsStateLocked()) return;
+    if (!owner->IsInStateA()) {
+        Character::EquipItem(owner, preferred, 0);
+        return;
+    }
+    // A character using points hands the item to its running item task instead.
+    auto* task = static_cast<Task12C1*>(Character::GetCurrentTaskOfTypeD(owner));
+    if (task == nullptr || preferred == owner->GetCurrentItem() || task->GetItemId() == preferred->id ||
+        task->IsInProtectedState())
+        return;
+    task->SetItemId(preferred->id);
+}
+
+void BehaviourModule34::SetUpCounter(Character* owner) {
+    CounterComponent* counter = CounterOf(owner);
+    const CharacterTypeRecord* type = owner->typeRef.typeRecord;
+    if (counter == nullptr || type == nullptr) return;
+    const auto n = static_cast<int32_t>(std::lround(static_cast<float>(type->level) * GetTierRecord2()->counterFactor));
+    if (CounterComponent::GetCount(counter) == n) return;
+    CounterComponent::SetCount(counter, n);
+    CounterComponent::Refill(counter, n);
+    Character::OnCounterChanged(owner);
+}
+
 void BehaviourModule34::UpdateCounterLimit(Character* owner) {
     CounterComponent* counter = CounterOf(owner);
     if (counter == nullptr) return;
@@ -556,7 +750,9 @@ void BehaviourModule34::UpdateCounterLimit(Character* owner) {
         CounterComponent::NoteChange(counter, CounterComponent::GetValue(counter), Now());
         CounterComponent::SetLimit(counter, limit);
     }
-    if (mode == 2) CounterComponent::SetValue(counter, CounterComponent::GetCount(counter));
+    if (mode != 2) return;
+    CounterComponent::SetValue(counter, CounterComponent::GetCount(counter));
+    Character::OnCounterChanged(owner);
 }
 
 int32_t BehaviourModule34::Decide(Character* owner) {
@@ -572,7 +768,7 @@ int32_t BehaviourModule34::Decide(Character* owner) {
     const bool trackedBefore = linkedCharacter != nullptr && tracker != nullptr && tracker->tracked.IsLive();
     stateFlags = static_cast<uint8_t>((stateFlags & ~kLinkedTracked) | (trackedBefore ? kLinkedTracked : 0));
     linkedCharacter = FindItemLinkedCharacter(player);
-    playerDistance = WeightedDistance(owner->transform.position, player->transform.position) * kDetourFactor;
+    playerDistance = PlayerDistanceOf(owner, player);
     Transform goal;
     uint64_t meshRef = 0;
     uint64_t polyRef = 0;
@@ -615,6 +811,9 @@ int32_t BehaviourModule34::Decide(Character* owner) {
     }
 
     state = CurrentState();
+    if (state != nullptr && state != &kFollowTrackedState && state != &kOpportunityState && !linked)
+        EquipPreferredItem(owner);
+
     if (Character::GetPrimaryKnowledgeRecord(owner) == nullptr && state != &kFollowTrackedState &&
         state != &kOpportunityState && !linked) {
         if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(owner->GetComponentTable()))
@@ -660,6 +859,7 @@ void BehaviourModule34::Activate(Character* character, uint64_t /*value*/, uint6
     stateFlags &= static_cast<uint8_t>(~(kStopRequested | kLinkedTracked | kNearSighting | kLineBlocked));
     relatedFlags &= static_cast<uint8_t>(~(kNearestEngaged | kNearestHasLookup));
 
+    if (character->eventTracker != nullptr) EventTracker::SyncItemPreference(character->eventTracker, character);
     Character::ResetControllerSlot(character, 6);
     if (character->controllerSlots != nullptr) {
         ControllerSlots::SetApplyFlag(character->controllerSlots, true);
@@ -675,6 +875,8 @@ void BehaviourModule34::Activate(Character* character, uint64_t /*value*/, uint6
     Character::BeginOverrideA(character);
     Character::BeginOverrideB(character);
     Character::BeginOverrideC(character);
+
+    SetUpCounter(character);
 
     relatedFlags &= static_cast<uint8_t>(~kNearestIsVariantE);
     mode = 0;

@@ -72,6 +72,16 @@ public:
     virtual int32_t FindOpportunity();
     // The mode choice; false only when the character is kept out.
     bool ChooseMode(Character* owner);
+    // Whether the owner's path to the player's navigation location is clear of the related
+    // characters (an unusable or stale location is not).
+    bool IsPathFree(const Character* owner) const;
+    // A character the scripts name, with the key of the record attached to it; while it
+    // carries the excluded record one owner is kept out of mode 2.
+    struct SpecialCharacter {
+        EntityHandle handle;
+        uint64_t recordKey = 0;
+    };
+    static SpecialCharacter specialCharacter;
     // Whether the held point is in use range; the point rules answer no.
     bool IsPointInUseRange(const Character* owner) const;
     int32_t GetPointKind(const Character* owner, int32_t variantFlag) const;
@@ -122,6 +132,13 @@ private:
     float CalmSeconds(const Character* player) const;
     // Sets the hold-back flag: nothing near, linked, active or recent about the player.
     void UpdateCalmFlag(const Character* owner, const Character* player);
+    // Equips the item the tracker prefers, or hands it to the running item task of an owner
+    // using points.
+    void EquipPreferredItem(Character* owner);
+    // The preference's timers; the preference stays as it is until they run.
+    void UpdateItemPreference(Character* owner) { (void)owner; }
+    // The owner's counter sized by its type and the tier, refilled when the size changes.
+    void SetUpCounter(Character* owner);
     void UpdateCounterLimit(Character* owner);
     int32_t OpenOpportunity(int32_t kind);
     bool ModeTwoAllows(const Character* owner, const Character* player) const;

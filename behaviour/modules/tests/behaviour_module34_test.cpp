@@ -1,20 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <stdexcept>
 
 #include "behaviour/modules/behaviour_module34.h"
 #include "character/class/activity_monitor.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_snapshot.h"
 #include "character/class/player_status.h"
 #include "character/variants/character_variants.h"
 #include "components/counter_component.h"
+#include "engine/navigation/nav_query.h"
 #include "engine/world/held_item.h"
+#include "character/class/item_handler.h"
+#include "components/table_parts.h"
+#include "navigation/inventory.h"
+#include "tasks/held_tasks.h"
+#include "tasks/task_controller.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/character_knowledge.h"
 #include "components/cooldown_stamps.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/event_tracker.h"
+#include "options/level_settings.h"
+#include "options/tier_record2.h"
+#include "options/tiered_records.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -75,6 +87,22 @@ CharacterComponentTable* TableOf(Character* character) {
     return character->GetComponentTable();
 }
 
+// A variant-D owner whose fallback tracked entity the test names.
+class TrackingOwner : public CharacterVariantD {
+public:
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
+    WorldEntity* fallback = nullptr;
+};
+
+// A variant-D owner whose state tests the test sets.
+class ItemOwner : public CharacterVariantD {
+public:
+    bool IsInStateA() const override { return stateA; }
+    bool IsStateLocked() const override { return locked; }
+    bool stateA = false;
+    bool locked = false;
+};
+
 // Module 34 whose opportunity search the test sets; the other Parts' searches answer 0.
 class Module34WithOpportunity : public BehaviourModule34 {
 public:
@@ -107,8 +135,9 @@ protected:
         PopulationFixture::TearDown();
     }
 
-    Character* AddOwner(float x, EventTracker* tracker, BehaviourModule34* module) {
-        Character* owner = EnterAt<CharacterVariantD>(x);
+    template <typename T = CharacterVariantD>
+    T* AddOwner(float x, EventTracker* tracker, BehaviourModule34* module) {
+        T* owner = EnterAt<T>(x);
         owner->team = kOwnerTeam;
         owner->clock = &clock_;
         tracker->playerStamp = clock_.now;
@@ -134,6 +163,8 @@ protected:
     Module34WithOpportunity module_;
     EventTracker secondTracker_;
     Module34WithOpportunity second_;
+    EventTracker thirdTracker_;
+    Module34WithOpportunity third_;
     std::vector<Character*> owners_;
     std::vector<BehaviourModule34*> attached_;
 };
@@ -170,8 +201,13 @@ TEST_F(Module34Test, PointKindsFollowModeAndWhatTheRelatedCharactersDo) {
         module_.stateFlags = k.stateFlags;
         module_.relatedFlags = k.relatedFlags;
         module_.extraFlags = k.extraFlags;
+        owner_->engineCounterA = 0;
         EXPECT_EQ(module_.GetPointKind(owner_, 1), k.kind);
+        owner_->engineCounterA = 3;
+        EXPECT_EQ(module_.GetPointKind(owner_, 1), k.kind + 1) << "the variant while the engine counter runs";
+        EXPECT_EQ(module_.GetPointKind(owner_, 0), k.kind);
     }
+    owner_->engineCounterA = 0;
 }
 
 TEST_F(Module34Test, TheFirstTargetSpecComesBeforeEverythingElse) {
@@ -372,6 +408,288 @@ TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActe
         player_->lastActionStamp = clock_.now - k.sinceAction;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
+    knowledge.UnlinkEntry(&entry);
+    related->knowledge = nullptr;
+}
+
+TEST_F(Module34Test, TheOwnerEquipsTheItemItsTrackerPrefersOrHandsItToItsItemTask) {
+    EventTracker& tracker = thirdTracker_;
+    Module34WithOpportunity& module = third_;
+    auto* owner = AddOwner<ItemOwner>(-10.0f, &tracker, &module);
+    constexpr uint64_t kItem = 0x51;
+    owner->inventory = new Inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(owner->inventory, kItem, false));
+    ItemHandler handler;
+    EquipmentComponent equipment;
+    TableOf(owner)->itemHandler = &handler;
+    TableOf(owner)->equipment = &equipment;
+
+    owner->currentItemId = kItem;
+    module.Activate(owner, 0, 0);
+    ASSERT_EQ(module.CurrentState(), &BehaviourModule34::kHoldPointState);
+    EXPECT_EQ(EventTracker::GetItemPreference(&tracker), EventTracker::kPreferKind4) << "the held item sets it";
+
+    const struct {
+        const char* what;
+        void (*make)(ItemOwner* owner, ItemHandler* handler, EventTracker* tracker);
+        bool equips;
+    } cases[] = {
+        {"the preferred item", [](ItemOwner*, ItemHandler*, EventTracker*) {}, true},
+        {"equipping blocked", [](ItemOwner* o, ItemHandler*, EventTracker*) { o->equipBlocked = 1; }, false},
+        {"a handler that may not equip", [](ItemOwner*, ItemHandler* h, EventTracker*) { h->mayEquip = 0; }, false},
+        {"no preference", [](ItemOwner*, ItemHandler*, EventTracker* t) { t->itemPreference = 0; }, false},
+        {"a locked state", [](ItemOwner* o, ItemHandler*, EventTracker*) { o->locked = true; }, false},
+        {"using points without an item task", [](ItemOwner* o, ItemHandler*, EventTracker*) { o->stateA = true; },
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        owner->currentItemId = 0;
+        owner->equipBlocked = 0;
+        owner->locked = owner->stateA = false;
+        handler.mayEquip = 1;
+        tracker.itemPreference = EventTracker::kPreferKind4;
+        equipment.assignedItem = equipment.activatedItem = 0;
+        k.make(owner, &handler, &tracker);
+        module.Decide(owner);
+        EXPECT_EQ(equipment.activatedItem, k.equips ? kItem : 0u);
+        EXPECT_EQ(owner->currentItemId, k.equips ? kItem : 0u);
+    }
+
+    // Using points, the running item task is told which item to take.
+    owner->currentItemId = 0;
+    owner->stateA = true;
+    Task12C1Params params;
+    Task12C1Params::Init(&params);
+    ASSERT_TRUE(TaskControllerBase::Push(owner->taskController, 2, Task12C1::kTypeId, &params, sizeof(params)));
+    auto* task = static_cast<Task12C1*>(Character::GetCurrentTaskOfTypeD(owner));
+    ASSERT_NE(task, nullptr);
+    module.Decide(owner);
+    EXPECT_EQ(task->GetItemId(), kItem);
+    EXPECT_EQ(equipment.activatedItem, 0u) << "the task equips it";
+    task->SetItemId(0);
+    owner->currentItemId = kItem;
+    module.Decide(owner);
+    EXPECT_EQ(task->GetItemId(), 0u) << "the item is already in hand";
+
+    TaskControllerBase::CancelCurrent(owner->taskController);
+    TableOf(owner)->itemHandler = nullptr;
+    TableOf(owner)->equipment = nullptr;
+    Inventory::Release(owner->inventory);
+    owner->inventory = nullptr;
+}
+
+TEST_F(Module34Test, ThePathToThePlayerIsFreeUnlessARelatedCharacterStandsOnIt) {
+    Character* related = AddRelated(40.0f);
+    player_->navigationLocation = LocationRef::At(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    player_->navigationLocationStamp = clock_.now;
+    const struct {
+        const char* what;
+        Vec4 at;
+        bool free;
+    } cases[] = {
+        {"nobody on the path", Vec4{40.0f, 0.0f, 0.0f, 1.0f}, true},
+        {"beside the middle of the path", Vec4{5.0f, 0.0f, 0.5f, 1.0f}, false},
+        {"on the path but beside the owner", Vec4{9.0f, 0.0f, 0.5f, 1.0f}, true},
+        {"on the path on another floor", Vec4{5.0f, 6.0f, 0.5f, 1.0f}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        related->transform.position = k.at;
+        EXPECT_EQ(module_.IsPathFree(owner_), k.free);
+    }
+    related->transform.position = Vec4{5.0f, 0.0f, 0.5f, 1.0f};
+    related->team = kOwnerTeam;
+    EXPECT_TRUE(module_.IsPathFree(owner_)) << "not a related character";
+
+    // The mode-2 choice keeps the answer.
+    module_.relatedFlags = 0;
+    module_.freeRelatedCount = 1;
+    module_.mode = 0;
+    EXPECT_TRUE(module_.ChooseMode(owner_));
+    EXPECT_EQ(module_.mode, 2);
+    EXPECT_NE(module_.extraFlags & BehaviourModule34::kPathFree, 0);
+
+    player_->navigationLocationStamp = clock_.now - Units(601);
+    EXPECT_TRUE(module_.IsPathFree(owner_)) << "a stale location where the player still stands";
+    player_->transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_FALSE(module_.IsPathFree(owner_)) << "a stale location the player has left";
+    player_->navigationLocation = LocationRef::Empty();
+    EXPECT_FALSE(module_.IsPathFree(owner_)) << "no location";
+
+    // One owner is kept out while the special character carries the excluded record.
+    const uint64_t ownId = owner_->scriptId;
+    owner_->scriptId = 0x81d4519177948f1;
+    BehaviourModule34::specialCharacter = {related->GetHandle(), 0xffe6ff17a019e430};
+    module_.mode = 0;
+    EXPECT_FALSE(module_.ChooseMode(owner_));
+    EXPECT_EQ(module_.mode, 0);
+    BehaviourModule34::specialCharacter.recordKey = 1;
+    EXPECT_TRUE(module_.ChooseMode(owner_));
+    BehaviourModule34::specialCharacter = {};
+    owner_->scriptId = ownId;
+}
+
+TEST_F(Module34Test, ActivationSizesTheCounterByTheTypeAndTheTier) {
+    CounterComponent counter;
+    TableOf(owner_)->counter = &counter;
+    CharacterTypeRecord type;
+    type.level = 20;
+    owner_->typeRef.typeRecord = &type;
+    tracker_.playerStamp = kNeverTime;  // the decision ends before it sets the limit
+    const TierRecord2 tier{2.0f, 2.0f, 1.26f};
+    SetTierRecord2(0, &tier);
+    module_.Activate(owner_, 0, 0);
+    EXPECT_EQ(counter.count, 25) << "20 x 1.26 to the nearest";
+    EXPECT_EQ(counter.value, 25);
+    EXPECT_EQ(counter.changeStamp, clock_.now);
+    EXPECT_EQ(counter.notedValue, 25);
+
+    counter.value = 7;
+    clock_.now += Units(5);
+    module_.Activate(owner_, 0, 0);
+    EXPECT_EQ(counter.value, 7) << "a counter of the right size keeps its value";
+    EXPECT_EQ(counter.changeStamp, clock_.now - Units(5));
+    SetTierRecord2(0, nullptr);
+    owner_->typeRef.typeRecord = nullptr;
+}
+
+TEST_F(Module34Test, AQuickReactionOnlyPassesTheFallbackTargetAtTheLowerLevels) {
+    EventTracker& tracker = thirdTracker_;
+    Module34WithOpportunity& module = third_;
+    auto* owner = AddOwner<TrackingOwner>(-10.0f, &tracker, &module);
+    owner->fallback = AddRelated(40.0f);
+    tracker.triggerStamp = clock_.now;  // the triggers pass for the fallback target
+    const TierRecord2 noReaction{0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        uint8_t reactionKind;
+        int32_t level;
+        const TierRecord2* tier;
+        int32_t mode;
+    } cases[] = {
+        {"no quick reaction", 0, 4, nullptr, 0},
+        {"a quick reaction at level 3", 2, 3, nullptr, 0},
+        {"a quick reaction at level 4 holds back", 2, 4, nullptr, 1},
+        {"no reaction time makes nothing quick", 2, 4, &noReaction, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        tracker.reactionKind = k.reactionKind;
+        tracker.stampD = clock_.now - Units(1);
+        LevelSettings::SetLevelSetting(k.level);
+        SetTierRecord2(0, k.tier);
+        module.mode = 0;
+        module.relatedFlags = BehaviourModule34::kRelatedKnowsPlayer;
+        module.freeRelatedCount = 1;
+        module.stateFlags = BehaviourModule34::kHoldsBack;
+        EXPECT_TRUE(module.ChooseMode(owner));
+        EXPECT_EQ(module.mode, k.mode);
+    }
+    SetTierRecord2(0, nullptr);
+    LevelSettings::Reset();
+}
+
+TEST_F(Module34Test, ThePlayerDistanceIsThePathToThePlayersNavigationLocationWhileItFits) {
+    NavQuery::Context* navigation = NavQuery::Global();
+    NavQuery::Reset(navigation);
+    const uint64_t ownerLocation = static_cast<uint32_t>(owner_->id);
+    const Vec4 underPlayer{0.5f, -0.5f, 0.0f, 1.0f};
+    const Vec4 besidePlayer{5.0f, 0.0f, 0.0f, 1.0f};
+    NavQuery::SetPathDistance(navigation, ownerLocation, underPlayer, 18.0f);
+    NavQuery::SetPathDistance(navigation, ownerLocation, besidePlayer, 11.0f);
+    const float detoured = 10.0f * 1.25f;
+    const struct {
+        const char* what;
+        LocationRef location;
+        float distance;
+    } cases[] = {
+        {"no navigation location", LocationRef::Empty(), detoured},
+        {"a location where the player stands", LocationRef::At(underPlayer), 18.0f},
+        {"a location away from the player", LocationRef::At(besidePlayer), detoured},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        player_->navigationLocation = k.location;
+        module_.Decide(owner_);
+        EXPECT_FLOAT_EQ(module_.playerDistance, k.distance);
+    }
+    player_->navigationLocation = LocationRef::At(underPlayer);
+    NavQuery::SetPathDistance(navigation, ownerLocation, underPlayer, kUnreachablePathDistance);
+    module_.Decide(owner_);
+    EXPECT_FLOAT_EQ(module_.playerDistance, detoured) << "no path reaches the player";
+    NavQuery::SetPathDistance(navigation, ownerLocation, underPlayer, 1000.0f);
+    module_.Decide(owner_);
+    EXPECT_FLOAT_EQ(module_.playerDistance, detoured) << "past the navigation limit";
+    NavQuery::Reset(navigation);
+}
+
+TEST_F(Module34Test, ARelatedCharacterThatAimsIsMeasuredToTheNearestPointOfItsAim) {
+    Character* related = AddRelated(30.0f);
+    CharacterSnapshot snapshot;
+    related->attachedState = &snapshot;
+    const struct {
+        const char* what;
+        Vec4 aim;
+        uint8_t valid;
+        float toPlayer, toOwner;
+    } cases[] = {
+        {"aiming toward both", Vec4{20.0f, 0.0f, 0.0f, 0.0f}, 1, 20.0f, 10.0f},
+        {"aiming across the line to both", Vec4{30.0f, 0.0f, 5.0f, 0.0f}, 1, 30.0f, 20.0f},
+        {"not aiming", Vec4{CharacterSnapshot::kUnset, CharacterSnapshot::kUnset, CharacterSnapshot::kUnset, 0.0f},
+         1, 30.0f, 20.0f},
+        {"an invalid snapshot", Vec4{20.0f, 0.0f, 0.0f, 0.0f}, 0, 30.0f, 20.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        snapshot.aim = k.aim;
+        snapshot.valid = k.valid;
+        module_.Decide(owner_);
+        EXPECT_FLOAT_EQ(module_.nearestToPlayerDistance, k.toPlayer);
+        EXPECT_FLOAT_EQ(module_.nearestRelatedDistance, k.toOwner);
+    }
+    related->attachedState = nullptr;
+}
+
+TEST_F(Module34Test, ARelatedCharactersSightingOfThePlayerSetsItsAgeDistanceAndTests) {
+    Character* related = AddRelated(30.0f);
+    related->clock = &clock_;
+    CharacterKnowledge knowledge;
+    related->knowledge = &knowledge;
+    KnowledgeEntryA entry;
+    entry.Initialise(related->GetHandle(), nullptr, 1);
+    entry.Perception.subjectHandle = player_->GetHandle();
+    entry.Perception.lastPosition.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    knowledge.AppendEntry(&entry);
+    player_->transform.position.w = 1.0f;
+
+    module_.Decide(owner_);
+    EXPECT_EQ(module_.playerSightingAge, kFarFuture) << "known but never seen";
+    EXPECT_EQ(module_.nearestSightingDistanceSq, FLT_MAX);
+    EXPECT_EQ(module_.stateFlags & (BehaviourModule34::kSeenRecently | BehaviourModule34::kNearSighting), 0);
+
+    entry.SightLevelStamps[2] = clock_.now - Units(40);
+    module_.Decide(owner_);
+    EXPECT_EQ(module_.playerSightingAge, Units(40));
+    EXPECT_FLOAT_EQ(module_.nearestSightingDistanceSq, 25.0f);
+    EXPECT_EQ(module_.stateFlags & BehaviourModule34::kSeenRecently, 0) << "40 units is not recent";
+    EXPECT_EQ(module_.stateFlags & BehaviourModule34::kNearSighting, 0) << "remembered 5 away";
+
+    entry.SightLevelStamps[2] = clock_.now - Units(10);
+    entry.Perception.lastPosition.transform.position = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
+    module_.Decide(owner_);
+    EXPECT_EQ(module_.playerSightingAge, Units(10));
+    EXPECT_NE(module_.stateFlags & BehaviourModule34::kSeenRecently, 0);
+    EXPECT_NE(module_.stateFlags & BehaviourModule34::kNearSighting, 0);
+    EXPECT_EQ(module_.alertedRelatedCount, 0) << "a sighting that is not confirmed is not counted";
+
+    // A related character that sees the owner knows it.
+    EXPECT_EQ(module_.relatedFlags & BehaviourModule34::kRelatedKnowsOwner, 0);
+    entry.Perception.subjectHandle = owner_->GetHandle();
+    entry.SightLevel = 2;
+    module_.Decide(owner_);
+    EXPECT_NE(module_.relatedFlags & BehaviourModule34::kRelatedKnowsOwner, 0);
+
     knowledge.UnlinkEntry(&entry);
     related->knowledge = nullptr;
 }
