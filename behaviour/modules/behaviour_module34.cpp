@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "character/class/activity_monitor.h"
 #include "character/class/character.h"
@@ -383,6 +384,47 @@ const char* BehaviourModule34::GetModeName() const {
         default:
             return "unknown mode";
     }
+}
+
+bool BehaviourModule34::EnterFollowTrackedState() {
+    return StateRunner::SwitchTo(&runner, &kFollowTrackedState);
+}
+
+bool BehaviourModule34::EnterApproachPlayerState() {
+    return StateRunner::SwitchTo(&runner, &kApproachPlayerState);
+}
+
+bool BehaviourModule34::IsSightingStampRecent(const Character* character) {
+    const EventTracker* tracker = character->eventTracker;
+    const GameTime now = character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
+    return tracker != nullptr && EventTracker::TimeSinceE(tracker, now) < Units(1650);
+}
+
+const char* BehaviourModule34::Describe(const Character* owner) const {
+    static thread_local char text[160];
+    const StateDescriptor* state = CurrentState();
+    const EventTracker* tracker = owner->eventTracker;
+    const char* nearest = (relatedFlags & kNearestIsVariantE) != 0 ? "beside"
+                          : (stateFlags & kRelatedIdle) != 0       ? "idle"
+                                                                   : "busy";
+    std::snprintf(text, sizeof text, "%s %s %s %s %s %s", state != nullptr ? state->name : "none", GetModeName(),
+                  tracker != nullptr && EventTracker::GetItemPreference(tracker) == 2 ? "usable" : "ready", nearest,
+                  owner->modeCode == 3 ? "coded" : "plain", Now() < holdDeadline ? "holding" : "free");
+    return text;
+}
+
+float BehaviourModule34::RemapClamped(float x0, float x1, float y0, float y1, float x) {
+    // A range of no width has only its two ends.
+    if (x1 == x0) return x >= x1 ? y1 : y0;
+    const float t = std::clamp((x - x0) / (x1 - x0), 0.0f, 1.0f);
+    return y0 + t * (y1 - y0);
+}
+
+int32_t BehaviourModule34::RandomIntInRange(int32_t a, int32_t b) {
+    // An empty range has only its start, and takes no draw.
+    if (b < a) return a;
+    const auto span = static_cast<uint32_t>(b - a + 1);
+    return a + static_cast<int32_t>(RandomUInt() % span);
 }
 
 bool BehaviourModule34::CanActivate(Character* character, uint64_t* outValue) {

@@ -210,6 +210,55 @@ TEST_F(Module34Test, PointKindsFollowModeAndWhatTheRelatedCharactersDo) {
     owner_->engineCounterA = 0;
 }
 
+TEST(Module34Routines, RemapClampedHoldsBothEndsInEitherOrder) {
+    struct Case {
+        float x0, x1, x;
+        float y;
+    };
+    const Case cases[] = {
+        {0.0f, 10.0f, 5.0f, 15.0f},  {0.0f, 10.0f, -1.0f, 10.0f}, {0.0f, 10.0f, 11.0f, 20.0f},
+        {10.0f, 0.0f, 10.0f, 10.0f}, {10.0f, 0.0f, 12.0f, 10.0f}, {10.0f, 0.0f, -2.0f, 20.0f},
+        {10.0f, 0.0f, 7.5f, 12.5f},  {3.0f, 3.0f, 2.0f, 10.0f},   {3.0f, 3.0f, 3.0f, 20.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x0 << " to " << k.x1 << " at " << k.x);
+        EXPECT_FLOAT_EQ(BehaviourModule34::RemapClamped(k.x0, k.x1, 10.0f, 20.0f, k.x), k.y);
+    }
+}
+
+TEST(Module34Routines, RandomIntInRangeStaysInItsRange) {
+    for (int32_t i = 0; i < 64; ++i) {
+        const int32_t v = BehaviourModule34::RandomIntInRange(2, 4);
+        EXPECT_GE(v, 2);
+        EXPECT_LE(v, 4);
+    }
+    EXPECT_EQ(BehaviourModule34::RandomIntInRange(7, 7), 7);
+    EXPECT_EQ(BehaviourModule34::RandomIntInRange(7, 6), 7);
+}
+
+TEST_F(Module34Test, TheSmallOperationsSwitchOnlyWhenAskedAndDescribeTheModule) {
+    module_.Activate(owner_, 0, 0);
+    ASSERT_EQ(module_.CurrentState(), &BehaviourModule34::kHoldPointState);
+    EXPECT_TRUE(module_.EnterApproachPlayerState());
+    EXPECT_EQ(module_.CurrentState(), &BehaviourModule34::kHoldPointState) << "the caller syncs";
+    StateRunner::Sync(&module_.runner);
+    EXPECT_EQ(module_.CurrentState(), &BehaviourModule34::kApproachPlayerState);
+    module_.EnterFollowTrackedState();
+    StateRunner::Sync(&module_.runner);
+    EXPECT_EQ(module_.CurrentState(), &BehaviourModule34::kFollowTrackedState);
+    EXPECT_FALSE(module_.NeverAnswers());
+
+    EXPECT_FALSE(BehaviourModule34::IsSightingStampRecent(owner_));
+    tracker_.stampE = clock_.now - Units(1649);
+    EXPECT_TRUE(BehaviourModule34::IsSightingStampRecent(owner_));
+    tracker_.stampE = clock_.now - Units(1650);
+    EXPECT_FALSE(BehaviourModule34::IsSightingStampRecent(owner_));
+
+    module_.mode = 2;
+    module_.holdDeadline = clock_.now + Units(1);
+    EXPECT_STREQ(module_.Describe(owner_), "follow tracked engaging ready busy plain holding");
+}
+
 TEST_F(Module34Test, TheFirstTargetSpecComesBeforeEverythingElse) {
     tracker_.playerStamp = kNeverTime;  // the engagement wait alone would end it
     tracker_.targetSpecs[EventTracker::kFirstSpec].pointMode = 1;
