@@ -9,6 +9,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/distinguished_view.h"
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
 #include "character/core/hit_response_set.h"
@@ -723,7 +724,8 @@ bool BehaviourModule34::ModeTwoAllows(const Character* owner, const Character* p
     const bool holding = state == &kHoldPointState;
     if ((extraFlags & kPathFree) != 0) {
         if (now - modeTwoStamp <= Units(300)) return true;
-        if (playerDistance < kBreakRadius && holding) return false;
+        const bool seen = Character::HasDistinguishedLookupEntry(owner) && !PassesDistinguishedViewTest(owner);
+        if (playerDistance < kBreakRadius && (holding || seen)) return false;
         return !(holding && inState > Units(300));
     }
     const EventTracker* tracker = owner->eventTracker;

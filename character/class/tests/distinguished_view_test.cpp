@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/class/distinguished_view.h"
+#include "engine/render/view_prediction.h"
+#include "engine/world/world.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+class DistinguishedViewTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        player_ = EnterAt(0.0f);
+        SetPlayerCharacter(player_);
+        subject_ = EnterAt(10.0f);
+        subject_->lookupEntry = 1;
+        // A camera behind the subject, looking at it along +y.
+        CameraView::FromTransform(&camera_, Vec4{10.0f, -20.0f, 0.0f, 1.0f}, Quat{});
+    }
+    void TearDown() override {
+        View::SetCamera(0, nullptr);
+        View::SetCameraMotion(0, CameraMotion{});
+        SetPlayerCharacter(nullptr);
+        PopulationFixture::TearDown();
+    }
+    Character* player_ = nullptr;
+    Character* subject_ = nullptr;
+    CameraView camera_{};
+};
+
+TEST_F(DistinguishedViewTest, PassesWhileTheMarkedPointStaysInViewOrComesIntoItSoon) {
+    EXPECT_FALSE(PassesDistinguishedViewTest(subject_)) << "no camera predicts anything";
+
+    View::SetCamera(0, &camera_);
+    EXPECT_TRUE(PassesDistinguishedViewTest(subject_)) << "in view and staying in view";
+
+    // Moving fast to the left (the negated displacement), the view loses the point at once.
+    View::SetCameraMotion(0, CameraMotion{Vec4{30.0f, 0.0f, 0.0f, 0.0f}, Quat{}});
+    EXPECT_FALSE(PassesDistinguishedViewTest(subject_)) << "in view, but not for long";
+
+    // Out of view to the right, the same motion brings it into view within the hidden time.
+    subject_->transform.position = Vec4{40.0f, 0.0f, 0.0f, 1.0f};
+    View::SetCameraMotion(0, CameraMotion{Vec4{-30.0f, 0.0f, 0.0f, 0.0f}, Quat{}});
+    EXPECT_TRUE(PassesDistinguishedViewTest(subject_)) << "hidden, but coming into view";
+    View::SetCameraMotion(0, CameraMotion{});
+    EXPECT_FALSE(PassesDistinguishedViewTest(subject_)) << "hidden and staying hidden";
+}
+
+TEST_F(DistinguishedViewTest, WithoutThePlayersLookupEntryTheDefaultTimeDecides) {
+    View::SetCamera(0, &camera_);
+    subject_->lookupEntry = 0;
+    EXPECT_EQ(PassesDistinguishedViewTest(subject_),
+              DistinguishedView::kDefaultViewTime <= DistinguishedView::kMaximumHiddenTime);
+    subject_->lookupEntry = 1;
+    SetPlayerCharacter(nullptr);
+    EXPECT_FALSE(PassesDistinguishedViewTest(subject_)) << "no player";
+}
+
+}  // namespace
