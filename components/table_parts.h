@@ -31,6 +31,15 @@ public:
         activatedItem = assignedItem;
         lastActivateFlag = flag ? 1 : 0;
     }
+    // Takes item number `item` in hand, at once when `immediate`; `keepPending` keeps the
+    // equip in progress.
+    void Apply(int32_t item, bool immediate, int32_t keepPending) {
+        SetState(item, immediate, keepPending != 0, 0.0f, 0);
+    }
+    // The equipment catches up with the state it was given.
+    void Refresh() override { ++refreshes; }
+    // Whether the component takes an equip now.
+    bool CanEquip() const { return canEquip != 0; }
 
     int32_t equippedItem = 0;
     uint64_t assignedItem = 0;
@@ -42,7 +51,12 @@ public:
     uint8_t lastKeepPending = 0;
     uint8_t lastFlags = 0;
     float lastBlendTime = 0.0f;
+    uint32_t refreshes = 0;
+    uint8_t canEquip = 1;
 };
+
+// The equip operations call the equipment component their equipment object.
+using EquipmentObject = EquipmentComponent;
 
 class ControlComponent : public TableComponent {
 public:

@@ -46,6 +46,8 @@ public:
     static bool HasExpired(const EventTracker* tracker, GameTime now) { return tracker->reactionDeadline < now; }
     // now minus the second stamp of the tracker's spans.
     static GameTime TimeSinceB(const EventTracker* tracker, GameTime now) { return now - tracker->stampB; }
+    // now minus the third stamp of the spans (never before it is set).
+    static GameTime TimeSinceC(const EventTracker* tracker, GameTime now) { return now - tracker->stampC; }
 
     // now minus the tracker's stamps of the kinds D to G; never before each is set.
     static GameTime TimeSinceD(const EventTracker* tracker, GameTime now) { return now - tracker->stampD; }
@@ -89,6 +91,7 @@ public:
     float playerSpeed = 0.0f;
     GameTime reactionDeadline = kNeverTime;
     GameTime stampB = kNeverTime;
+    GameTime stampC = kNeverTime;
     EntityHandle scriptEntityB;  // the other party a script named
 };
 

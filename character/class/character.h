@@ -75,6 +75,7 @@ class PointSequence;
 class AreaRecord;
 class LookAheadValidator;
 class EventTracker;
+class OverrideSource;
 class HitResponseSet;
 class Inventory;
 class InventoryItem;
@@ -1234,6 +1235,22 @@ public:
     // The override id and the ids gathered for it; id 0 clears it.
     static void SetOverrideId(Character* character, uint64_t id);
     static void ClearOverrideId(Character* character);
+    // What overrides the character's ambient layer, or null.
+    static OverrideSource* GetOverrideSource(const Character* character) { return character->overrideSource; }
+    // Re-evaluates the character's selection set; a set skip byte skips one evaluation.
+    static void EvaluateSelectionSet(Character* character);
+    uint8_t selectionSkip = 0;
+    // Set by a module's keep-running test each frame it runs; cleared before each selection.
+    static constexpr uint8_t kModuleFrameMark = 0x10;
+    uint8_t moduleFrameFlags = 0;
+    // Maps the equip mode (0 to 5) to a mode code and, with `equip`, takes a suitable item in
+    // hand or puts the held one away.
+    static void SetEquipMode(Character* character, int32_t mode, bool equip, bool preferUsable);
+    // Hand the item found to the equipment component; false without item or component.
+    static bool EquipUsableItem(Character* character, int32_t flag);
+    static bool EquipReadyItemOfKind4(Character* character, int32_t flag);
+    // While the engine plays a sequence over the character, its equip mode stays.
+    virtual bool IsSequenceOverridden() const { return false; }
     // The definition allows the feature, or the held item's definition does and the task
     // controller's definition key is registered.
     static bool CanUseFeature(const Character* character);
@@ -1670,7 +1687,7 @@ public:
     uint8_t pathFlags = 0;
     uint8_t subjectFlags = 0;
     uint8_t probeFlags = 0;  // bit 5: the hostile-team mark
-    void* overrideSource = nullptr;
+    OverrideSource* overrideSource = nullptr;  // not owned
     uint32_t reportedModuleIndex = kNoReportedModule;
     uint8_t offlineAtConstruction = 0;
     Transform savedTransform;

@@ -62,6 +62,18 @@ public:
     int32_t phase = 0;
 };
 
+// The component the route guide asks each evaluation: it keeps two location keys and says
+// whether it keeps the character busy.
+class CharacterComponentA : public TableComponent {
+public:
+    // Brings the component's answer for the two keys up to date; false while it has none.
+    virtual bool QueryA() { return false; }
+    virtual bool IsBusy() const { return busy != 0; }
+
+    uint64_t locationKeys[2] = {};
+    uint8_t busy = 0;
+};
+
 // The component that caps how far a character looks for sight candidates.
 class RangeLimiter : public TableComponent {
 public:
@@ -90,6 +102,14 @@ public:
     // The components the table gives by role; null until the component that takes the role
     // is made for the table.
     virtual EquipmentComponent* GetEquipmentComponent() const { return equipment; }
+    // The equipment component under the name the equip operations give it.
+    static EquipmentComponent* GetEquipmentObject(const CharacterComponentTable* table) {
+        return table != nullptr ? table->GetEquipmentComponent() : nullptr;
+    }
+    static CharacterComponentA* GetComponentA(const CharacterComponentTable* table) {
+        return table != nullptr ? table->componentA : nullptr;
+    }
+    CharacterComponentA* componentA = nullptr;  // not owned
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
     virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
     virtual ActionDriver* GetActionDriver() const { return nullptr; }

@@ -61,3 +61,9 @@ void Character::ClearOverrideId(Character* character) {
 bool Character::CanUseFeature(const Character* character) {
     return GetDefinitionRecord(character)->flagBytes[kFeatureByte] != 0;
 }
+
+// The component table holds no selection component yet, and the evaluation stops without one
+// (as it stops for any missing part); the skip byte still skips exactly one evaluation.
+void Character::EvaluateSelectionSet(Character* character) {
+    character->selectionSkip = 0;
+}

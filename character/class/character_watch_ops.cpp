@@ -1,12 +1,14 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/class/character_debug_variables.h"
 #include "character/core/character_definition.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/held_item.h"
 #include "engine/world/interaction.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "options/player_record80.h"
 #include "options/team_index.h"
 #include "world/tracker_queries.h"
 
@@ -47,9 +49,22 @@ bool Character::IsNearDistinguishedOrStale(const Character* character) {
     return SecondsSince(character, character->normalStateStamp) >= definition->specialStateTimeout;
 }
 
-// The engine keeps no player records, so no fallback tracked entity has a positive count; the
-// rule on other teams is off until the developer variables exist to switch it on.
+namespace {
+
+// A player's record counts as in play while its first state (its count) is positive.
+bool PlayerRecordCounts(const WorldEntity* entity) {
+    PlayerRecord80* record = PlayerRecord80::ForEntity(entity);
+    if (record == nullptr) return false;
+    record->lock.LockShared();
+    const bool counts = record->stateA > 0;
+    record->lock.UnlockShared();
+    return counts;
+}
+
+}  // namespace
+
 bool Character::PassesActionRules(const Character* character) {
+    if (PlayerRecordCounts(character->GetFallbackTrackedEntity())) return true;
     const CharacterDefinition* definition = GetDefinitionRecord(character);
     KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(character);
     if (record != nullptr && record->GetValueA(0.0f) < definition->minimumRecordValue) return false;
@@ -57,7 +72,8 @@ bool Character::PassesActionRules(const Character* character) {
     constexpr int32_t kAlwaysPassesByte = 3;
     if (definition->flagBytes[kAlwaysPassesByte] != 0) return true;
     uint8_t team4 = 0;
-    return character->team == *GetFixedTeam4(&team4);
+    if (character->team == *GetFixedTeam4(&team4)) return true;
+    return GetCharacterDebugVariables()->teamRuleDefault != 0;
 }
 
 void Character::SetBusy(Character* character, bool busy) {

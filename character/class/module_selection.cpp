@@ -273,6 +273,7 @@ BehaviourModule* Character::FindSelectableModule(Character* character, uint64_t*
 
 void Character::SelectModule(Character* character, bool allowed) {
     if (character->behaviourModules == nullptr) return;
+    character->moduleFrameFlags &= static_cast<uint8_t>(~kModuleFrameMark);
     const int32_t oldIndex = character->activeModuleIndex;
     if (!allowed) {
         StopForDisallowed(character);

@@ -262,8 +262,10 @@ TEST_F(ModuleSelection, AnActivatedModuleGetsItsValueAndItsFirstUpdateAtOnce) {
     EnableAll();
     c_.statusFlags[1] = Character::kWaitingForEquipMode | Character::kWaitingForItem;
     c_.moduleHoldFlag = 1;
+    c_.moduleFrameFlags = Character::kModuleFrameMark | 0x01;
 
     Character::SelectModule(&c_, true);
+    EXPECT_EQ(c_.moduleFrameFlags, 0x01) << "last frame's module mark is cleared, nothing else";
     EXPECT_EQ(module->activatedWith, 0xabcu);
     EXPECT_EQ(module->updates, 1);
     EXPECT_EQ(c_.moduleHoldFlag, 0);
