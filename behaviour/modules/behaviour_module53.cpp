@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/override_source.h"
+#include "components/table_parts.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
 #include "engine/navigation/location_ref.h"
@@ -19,6 +22,9 @@
 #include "engine/navigation/point_sequence.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/play_mode.h"
+#include "knowledge/event_tracker.h"
+#include "targeting/look/target_request.h"
 #include "tasks/move_to_task.h"
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
@@ -97,6 +103,14 @@ constexpr float kWaitActivitySeconds = 10.0f;
 constexpr float kWaitAtPointSeconds = 5.0f;
 constexpr float kWaitBackMargin = 1.0f;
 constexpr float kFarAheadByGait[3] = {10.0f, 15.0f, 25.0f};
+
+// ---- the equipment's and the look requests' constants ----
+constexpr int32_t kEquipPlayMode = 3;
+constexpr int32_t kEquipModeCode = 2;
+constexpr GameTime kTrackerQuiet = 0xc4e00000000;  // 3150 s since the tracker's third stamp
+constexpr GameTime kItemSettled = 0x2d000000000;   // 720 s since the current item changed
+constexpr float kCatchUpSpread = 2.0f;             // K8
+constexpr float kCatchUpBase = 1.0f;               // K9
 
 // ---- the gait choice's constants ----
 constexpr float kOffRouteDistance = 5.0f;
@@ -474,6 +488,8 @@ bool BehaviourModule53::CanActivate(Character* character, uint64_t* outValue) {
 
 void BehaviourModule53::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     const GameTime now = Now(this);
+    character->moduleFrameFlags |= Character::kModuleFrameMark;
+    if (GetCarrierOf(character) == nullptr) character->overrideFlags[0] |= kOnFootOverride;
     guideSettings = nullptr;
     guideRequest = nullptr;
     followedEntity = nullptr;
@@ -511,6 +527,7 @@ void BehaviourModule53::Activate(Character* character, uint64_t /*value*/, uint6
     gaitRaisedTime = kNeverTime;
 
     BindGuideRequest(this, character);
+    ApplyEquipment(this, GetOwnOccupantOrSelf(character));
     randomPhase = RandomFloat01();
     if (guideSettings != nullptr) ChancePattern::RandomiseAtRate(&idleChance, guideSettings->idleRate);
 }
@@ -522,6 +539,42 @@ void BehaviourModule53::End(Character* /*character*/) {
 uint64_t BehaviourModule53::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
     moduleFlags |= kStopRequested;
     return 0;
+}
+
+const TargetLimits BehaviourModule53::kCatchUpTarget{30.0f, 0.0f, 180.0f};
+
+void BehaviourModule53::ApplyEquipment(const BehaviourModule53* module, Character* character) {
+    const EventTracker* tracker = character->eventTracker;
+    if (tracker == nullptr || module->guideRequest == nullptr) return;
+    const bool preferUsable = module->guideRequest->byteValue != 0;
+    if (GetPlayMode() == kEquipPlayMode) {
+        Character::SetModeCode(character, kEquipModeCode);
+        if (preferUsable) {
+            Character::EquipUsableItem(character, 0);
+        } else {
+            Character::EquipReadyItemOfKind4(character, 0);
+        }
+        return;
+    }
+    const GameTime now = Now(module);
+    const EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
+    const bool ok = !Character::IsEquipBlocked(character) && equipment != nullptr && equipment->CanEquip() &&
+                    EventTracker::TimeSinceC(tracker, now) > kTrackerQuiet && now - character->itemStamp > kItemSettled;
+    Character::SetEquipMode(character, module->guideRequest->value, ok, preferUsable);
+}
+
+// The distinguished character is the player's character: the one entity of its class.
+void BehaviourModule53::RequestTargetOnFollowed(const BehaviourModule53* module, Character* character,
+                                                GameTime duration, int32_t priority, const TargetLimits* key,
+                                                uint8_t flag) {
+    if (module->followedEntity == nullptr) return;
+    if (module->followedEntity == GetPlayerCharacter()) {
+        TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration, priority, key,
+                                                   flag);
+        return;
+    }
+    TargetRequest::SetEntity(&character->targetRequest, character, module->followedEntity, &duration, priority, key,
+                             flag);
 }
 
 bool BehaviourModule53::CanProceed(const BehaviourModule53* /*module*/) {
@@ -734,7 +787,11 @@ float WalkCorrection(Module* module, Character* guide) {
     const Vec4 heading = NormalisedOr(VelocityOf(guide), Vec4{});
     const float f = RemapClamped(kHeadingAway, kHeadingOn, kHeadingAwayFactor, kHeadingOnFactor, Dot3(toPoint, heading));
     if (t > v) return RemapClamped(v * kFarTravel, v, 0.0f, base * f, t);
-    module->moduleFlags |= Module::kCatchUpPosted;
+    if ((module->moduleFlags & Module::kCatchUpPosted) == 0) {
+        const double seconds = RandomFloat01() * kCatchUpSpread + kCatchUpBase;
+        Module::RequestTargetOnFollowed(module, guide, SecondsToTime(seconds), 2, &Module::kCatchUpTarget, 1);
+        module->moduleFlags |= Module::kCatchUpPosted;
+    }
     return RemapClamped(v, 0.0f, base * kNearFactor, kArrivedPull, t);
 }
 
@@ -903,14 +960,20 @@ void ChooseTarget(Module* module, const Character* guide, GameTime now) {
     module->furthestPointIndex = std::max(module->furthestPointIndex, m);
 }
 
-// Step 23: the guide has run too far ahead of its lead.
-void TestFarAhead(Module* module) {
+// Step 23: a guide too far ahead of its lead takes up its override and chooses anew. Without
+// an override source there is no override to take.
+void TestFarAhead(Module* module, Character* guide) {
     module->moduleFlags &= static_cast<uint8_t>(~Module::kFarAhead);
     const GuideSettings* settings = module->guideSettings;
     if (settings->farAheadSwitch == 0) return;
     float limit = settings->farAheadDistance;
     if (limit == Module::kFarAheadByCeiling) limit = kFarAheadByGait[GaitOfPace(settings->gaitCeilingValue)];
-    if (module->ownProgress - module->leadProgress > limit) module->moduleFlags |= Module::kFarAhead;
+    if (!(module->ownProgress - module->leadProgress > limit)) return;
+    module->moduleFlags |= Module::kFarAhead;
+    if (const OverrideSource* source = Character::GetOverrideSource(guide)) {
+        if (const OverrideSourceEntry* entry = source->GetCurrent()) Character::SetOverrideId(guide, entry->id);
+    }
+    Character::EvaluateSelectionSet(guide);
 }
 
 }  // namespace
@@ -918,8 +981,17 @@ void TestFarAhead(Module* module) {
 uint8_t BehaviourModule53::debugAnnounce = 0;
 
 bool BehaviourModule53::Update(Character* guide) {
+    guide->moduleFrameFlags |= Character::kModuleFrameMark;
+    guide->overrideFlags[0] |= kGuidingOverride;
     BindGuideRequest(this, guide);
     if ((moduleFlags & kStopRequested) != 0 || !IsBound(this)) return false;
+
+    if (GetCarrierOf(guide) == nullptr) guide->overrideFlags[0] |= kOnFootOverride;
+    if (guideSettings->componentFlag != 0) {
+        if (CharacterComponentA* component = CharacterComponentTable::GetComponentA(guide->GetComponentTable()))
+            component->QueryA();
+    }
+    ApplyEquipment(this, GetOwnOccupantOrSelf(guide));
 
     if ((moduleFlags & kTableValid) != 0 && RouteIdOf(route) != routeId)
         moduleFlags &= static_cast<uint8_t>(~kTableValid);
@@ -946,7 +1018,7 @@ bool BehaviourModule53::Update(Character* guide) {
     LookAhead(this, &lead, navPosition);
     PlaceGoal(this, guide, lead);
     ChooseTarget(this, guide, now);
-    TestFarAhead(this);
+    TestFarAhead(this, guide);
     if (debugAnnounce != 0) {
         TypedValue answer;
         SendNamedMessage(&answer, EntityHandle{}, kDebugAnnounceMessage, guide->GetHandle());

@@ -18,6 +18,7 @@
 class Character;
 class WorldEntity;
 struct GaitMoveSet;
+struct TargetLimits;
 struct GuideRoute;
 struct TypedPayload3419;
 
@@ -103,6 +104,12 @@ public:
     static constexpr uint64_t kOverrideAKey = 0xe5f36f2d97705ff1;
     static constexpr uint64_t kOverrideBKey = 0x5b041a3a04a9e9a9;
 
+    // Bits the evaluation sets in the guide's override flag byte.
+    static constexpr uint8_t kGuidingOverride = 0x20;
+    static constexpr uint8_t kOnFootOverride = 0x10;
+    // The look target of the catch-up request on the follower.
+    static const TargetLimits kCatchUpTarget;
+
     // Bits of moduleFlags.
     static constexpr uint8_t kStopRequested = 0x01;
     static constexpr uint8_t kTableValid = 0x04;
@@ -141,6 +148,14 @@ public:
     static bool CanProceed(const BehaviourModule53* module);
     // How far the character still travels to `point`: along its path when it has one.
     static float EstimateTravelDistance(const Character* character, const Vec4& point);
+
+    // Takes up the request's equip mode once the character has been left alone long enough;
+    // nothing for a character without an event tracker.
+    static void ApplyEquipment(const BehaviourModule53* module, Character* character);
+    // Has the character look at the followed entity: as the distinguished character when it is
+    // that one, else as an entity.
+    static void RequestTargetOnFollowed(const BehaviourModule53* module, Character* character, GameTime duration,
+                                        int32_t priority, const TargetLimits* key, uint8_t flag);
 
     // Carrier routines.
     static Character* GetCarrierOf(Character* character);

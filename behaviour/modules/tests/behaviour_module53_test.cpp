@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -7,6 +8,9 @@
 #include "behaviour/behaviour_module_kinds.h"
 #include "behaviour/modules/behaviour_module53.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/override_source.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/nav_graph.h"
@@ -14,11 +18,14 @@
 #include "engine/navigation/guide_route.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/messages.h"
+#include "engine/world/play_mode.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
+#include "knowledge/event_tracker.h"
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
 #include "tasks/move_to_task.h"
+#include "targeting/look/target_request.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -102,10 +109,10 @@ protected:
         RouteVisitLog::Reset(RouteVisitLog::Get());
         TickScheduler::SetClock(nullptr);
     }
-    void Request(uint64_t routeKey) {
+    void Request(uint64_t routeKey, int32_t equipMode = 0) {
         TypedPayload3419 payload{};
         TypedPayload3419::Construct(&payload, follower_.GetHandle(), reinterpret_cast<void*>(routeKey), kSettingsKey,
-                                    0, 0);
+                                    equipMode, 0);
         RequestHolder::Assign(guide_.requestSlot, &payload);
     }
     void Advance(double seconds) {
@@ -267,6 +274,21 @@ TEST_F(RouteGuideTest, TheRefreshMeasuresPathsAndFallsBack) {
     EXPECT_FLOAT_EQ(p[3].guidePathDistance, 30.0f);
 }
 
+// The start cosine divides by the follower's path to the first point and by the first
+// segment's length: a follower standing on the point has no path to it, and the cosine is
+// skipped rather than divided by zero.
+TEST_F(RouteGuideTest, AFollowerOnTheFirstPointSkipsTheStartCosine) {
+    const uint64_t location = static_cast<uint64_t>(static_cast<uint32_t>(follower_.id));
+    follower_.transform.position = route_.points[0].position;
+    NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[0].position, 0.0f);
+    NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[1].position, 5.0f);
+    Activate();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO)) << "something was divided by zero";
+    EXPECT_FLOAT_EQ(module_->points[0].followedPathDistance, 0.0f);
+}
+
 TEST_F(RouteGuideTest, RecentVisitsMarkThePointWithTheFollowersPosition) {
     RouteVisitLog::RecordVisit(RouteVisitLog::Get(), follower_.scriptId, guide_.scriptId, 0x77, 2,
                                g_now - SecondsToWorldTime(100));
@@ -343,6 +365,14 @@ TEST_F(RouteGuideTest, AGuideAboutToArriveAsksTheFollowerToCatchUp) {
     ASSERT_TRUE(TaskControllerBase::Push(guide_.taskController, 2, MoveToTask::kTypeId, &params, sizeof(params)));
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_NE(module_->moduleFlags & Module::kCatchUpPosted, 0);
+    EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Entity);
+    EXPECT_EQ(guide_.targetRequest.entity, follower_.GetHandle());
+    EXPECT_EQ(guide_.targetRequest.priority, 2);
+
+    guide_.targetRequest.kind = TargetKind::Idle;
+    guide_.targetRequest.priority = 0;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Idle) << "asked once until the next leg";
 }
 
 // Raising waits 240 s after the walk began and lowering 300 s; then the settings' dwell
@@ -422,6 +452,116 @@ TEST_F(RouteGuideTest, ABlockedFollowerKeepsTheGoalNearer) {
     }
     EXPECT_GT(goals[0], 0.0f);
     EXPECT_LT(goals[1], goals[0]);
+}
+
+class CountingComponentA : public CharacterComponentA {
+public:
+    bool QueryA() override {
+        ++queries;
+        return true;
+    }
+    int32_t queries = 0;
+};
+
+// Each evaluation marks the guide for this frame and as guiding on foot, and asks its first
+// component when the settings want it.
+TEST_F(RouteGuideTest, EachEvaluationMarksTheGuideAndAsksItsComponent) {
+    CountingComponentA component;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    table->componentA = &component;
+    guide_.componentTable = table;
+    settings_.componentFlag = 1;
+    Activate();
+    guide_.moduleFrameFlags = 0;
+    guide_.overrideFlags[0] = 0;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(guide_.moduleFrameFlags, Character::kModuleFrameMark);
+    EXPECT_EQ(guide_.overrideFlags[0], Module::kGuidingOverride | Module::kOnFootOverride);
+    EXPECT_EQ(component.queries, 1);
+    settings_.componentFlag = 0;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(component.queries, 1);
+    table->componentA = nullptr;
+}
+
+// The guide takes up the request's equip mode (5: the item put away) with the equip only once
+// its tracker and its item have been quiet long enough and nothing holds its equipment back.
+TEST_F(RouteGuideTest, TheGuideEquipsForTheRequestOnlyWhenLeftAlone) {
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    table->equipment = ComponentBase::Create<EquipmentComponent>(&guide_);
+    guide_.componentTable = table;
+    EventTracker tracker;
+    guide_.eventTracker = &tracker;
+    Request(kRouteKey, 5);
+    Activate();
+    const struct {
+        const char* name;
+        GameTime trackerStamp;
+        GameTime itemStamp;
+        uint8_t blocked;
+        uint8_t canEquip;
+        bool equips;
+    } cases[] = {
+        {"all quiet", kNeverTime, kNeverTime, 0, 1, true},
+        {"tracker stamped lately", g_now - SecondsToWorldTime(3000), kNeverTime, 0, 1, false},
+        {"item changed lately", kNeverTime, g_now - SecondsToWorldTime(700), 0, 1, false},
+        {"equipping blocked", kNeverTime, kNeverTime, 1, 1, false},
+        {"equipment busy", kNeverTime, kNeverTime, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tracker.stampC = c.trackerStamp;
+        guide_.itemStamp = c.itemStamp;
+        guide_.equipBlocked = c.blocked;
+        table->equipment->canEquip = c.canEquip;
+        guide_.headingEquipMode = -1;
+        guide_.requestedItem = 7;
+        ASSERT_TRUE(module_->Update(&guide_));
+        EXPECT_EQ(guide_.headingEquipMode, 1);
+        EXPECT_EQ(guide_.requestedItem, c.equips ? 0 : 7);
+    }
+
+    SetPlayMode(3);
+    guide_.headingEquipMode = -1;
+    ASSERT_TRUE(module_->Update(&guide_));
+    SetPlayMode(0);
+    EXPECT_EQ(guide_.modeCode, 2);
+    EXPECT_EQ(guide_.headingEquipMode, -1) << "the play mode equips without an equip mode";
+
+    guide_.eventTracker = nullptr;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(guide_.headingEquipMode, -1) << "no tracker: nothing";
+}
+
+class FixedOverrideSource : public OverrideSource {
+public:
+    const OverrideSourceEntry* GetCurrent() const override { return &entry; }
+    OverrideSourceEntry entry{0x99, 1, 1.0f, 1.0f};
+};
+
+// A guide far ahead of its lead takes up its source's override and evaluates its selection set
+// anew, each frame it stays ahead.
+TEST_F(RouteGuideTest, AGuideFarAheadTakesItsOverrideAndChoosesAnew) {
+    FixedOverrideSource source;
+    guide_.overrideSource = &source;
+    guide_.transform.position = Vec4{0.0f, 0.0f, 30.0f, 1.0f};
+    settings_.farAheadSwitch = 1;
+    settings_.farAheadDistance = 5.0f;
+    Activate();
+    guide_.selectionSkip = 1;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_NE(module_->moduleFlags & Module::kFarAhead, 0);
+    EXPECT_EQ(guide_.overrideId, 0x99u);
+    EXPECT_EQ(guide_.selectionSkip, 0) << "the evaluation ran";
+
+    settings_.farAheadSwitch = 0;
+    guide_.selectionSkip = 1;
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_EQ(module_->moduleFlags & Module::kFarAhead, 0);
+    EXPECT_EQ(guide_.selectionSkip, 1);
+    guide_.overrideSource = nullptr;
 }
 
 }  // namespace
