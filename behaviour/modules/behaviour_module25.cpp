@@ -2,6 +2,8 @@
 
 #include "behaviour/modules/behaviour_module57.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/table_parts.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/sync/sync.h"
@@ -190,6 +192,13 @@ void BehaviourModule25::End(Character* character) {
     const CharacterVariantC* variant = CharacterVariantC::Cast(character);
     if (PairLinkObject* link = variant != nullptr ? PairLinkObject::Resolve(variant->linkObjectHandle) : nullptr) {
         CharacterGroupRegistry::SetGroupStateOf(GetCharacterGroupRegistry(), character, link->linkState);
+        // Out of the linked state the character takes its item up again, at once when it has
+        // nothing in mind.
+        EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
+        if (link->linkState != kLinkedState && equipment != nullptr) {
+            equipment->Apply(1, Character::GetPrimaryKnowledgeRecord(character) == nullptr, 0);
+            equipment->Refresh();
+        }
         if (stopRequested != 0) link->releasedState = link->linkState & 1u;
     }
     stopRequested = 0;

@@ -280,7 +280,9 @@ bool PointStateObject::PointTick() {
 void WatchStateObject::Enter(const void* /*argument*/) {
     Task12C1Params params;
     Task12C1Params::Init(&params);
-    params.flags = 0;
+    // Watching only: the task neither uses the item nor pauses.
+    params.enabled = 0;
+    params.allowPause = 0;
     PushTask(Module()->owner, Task12C1Params::kTypeId, &params, sizeof(params));
 }
 

@@ -2,7 +2,9 @@
 
 #include "behaviour/modules/behaviour_module25.h"
 #include "behaviour/modules/behaviour_module57.h"
+#include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
+#include "components/table_parts.h"
 #include "character/variants/character_variants.h"
 #include "events/event_service.h"
 #include "events/response_rules.h"
@@ -142,6 +144,54 @@ TEST_F(Module25Test, EndingRecordsTheLinkStateAndReleasesOnlyOnAStopRequest) {
     EXPECT_EQ(GroupState(), 3);
     EXPECT_EQ(link_.releasedState, 1) << "bit 0 of the link state";
     EXPECT_EQ(module_.stopRequested, 0);
+}
+
+// Ending out of the linked state the variant takes its first item up again, at once only when
+// it has nothing in mind; ending linked leaves its equipment alone. The link object is touched.
+TEST_F(Module25Test, EndingOutOfTheLinkedStateTakesTheItemUpAgain) {
+    if (second_->componentTable == nullptr) second_->componentTable = CharacterComponentTable::Create();
+    auto* table = static_cast<CharacterComponentTable*>(second_->componentTable);
+    ASSERT_NE(table, nullptr);
+    if (table->equipment == nullptr) table->equipment = ComponentBase::Create<EquipmentComponent>(second_);
+    EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(second_->GetComponentTable());
+    ASSERT_NE(equipment, nullptr);
+    PrimaryKnowledge primary;
+    primary.primary = &entry_;
+    const struct {
+        uint8_t link;
+        bool knows;
+        uint32_t changes;
+        uint8_t immediate;
+    } cases[] = {{1, false, 1, 1}, {0, true, 1, 0}, {3, false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.link));
+        link_.linkState = c.link;
+        link_.touched = 0;
+        second_->knowledge = c.knows ? &primary : nullptr;
+        equipment->equippedItem = 0;
+        equipment->lastImmediate = 0;
+        const uint32_t changes = equipment->stateChanges;
+        const uint32_t refreshes = equipment->refreshes;
+        module_.End(second_);
+        EXPECT_EQ(equipment->stateChanges - changes, c.changes);
+        EXPECT_EQ(equipment->refreshes - refreshes, c.changes);
+        EXPECT_EQ(equipment->equippedItem, c.changes != 0 ? 1 : 0);
+        EXPECT_EQ(equipment->lastImmediate, c.immediate);
+        EXPECT_EQ(link_.touched.load(), 1);
+    }
+}
+
+// Activation enters the move state; only the first state's own switch reaches the first
+// state, which goes on only while the pair's task runs.
+TEST_F(Module25Test, OnlyItsSwitchReachesTheFirstState) {
+    module_.Activate(second_, 0, 0);
+    StateRunner::Sync(&module_.runner);
+    EXPECT_EQ(module_.runner.current->descriptor, &BehaviourModule25::kSecondState);
+    BehaviourModule25::SwitchToFirstState(&module_);
+    StateRunner::Sync(&module_.runner);
+    EXPECT_EQ(module_.runner.current->descriptor, &BehaviourModule25::kFirstState);
+    EXPECT_FALSE(StateRunner::TickCurrent(&module_.runner)) << "no pair task runs";
+    EXPECT_FALSE(module_.Update(second_));
 }
 
 TEST_F(Module25Test, TheMoveStateWalksToTheBoundCharacterAndMovesAgainWhenItEnds) {

@@ -14,6 +14,7 @@
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
+#include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -242,6 +243,11 @@ TEST_F(Module55Test, APointIsTakenAndWatchersAtThePointSendTheCharacterOn) {
     EXPECT_TRUE(StateRunner::TickCurrent(&module.runner));
     StateRunner::Sync(&module.runner);
     EXPECT_EQ(module.runner.current->descriptor, &BehaviourModule55::kWatchState);
+    const TaskNode* watching = TaskControllerBase::GetCurrentState(owner_.taskController);
+    ASSERT_NE(watching, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(watching, Task12C1::StaticType()));
+    EXPECT_EQ(static_cast<const Task12C1*>(watching)->params.enabled, 0) << "the watch uses no item";
+    EXPECT_EQ(static_cast<const Task12C1*>(watching)->params.allowPause, 0);
     watcher_.transform.position = At(25.0f);
     EXPECT_FALSE(StateRunner::TickCurrent(&module.runner)) << "nobody within the outer radius";
     StateRunner::Destroy(&module.runner);
