@@ -33,5 +33,11 @@ struct LocationRef {
     // The polygon the location names, with its mesh in *outMesh (when given); null, and null
     // in *outMesh, when it names none.
     static NavPolygon* GetPolygon(const LocationRef* location, NavMesh** outMesh);
+    // The location on the navigation data under `point`: the polygon of the first mesh whose
+    // box holds it, at the point brought onto that polygon's surface; the empty location when
+    // no mesh holds the point.
+    static LocationRef FromPoint(const Vec4& point);
+    // The navigation section (mesh) that holds the location, or null when it names none.
+    static NavMesh* GetSection(const LocationRef& location);
 };
 static_assert(sizeof(LocationRef) == 32);

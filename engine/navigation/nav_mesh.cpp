@@ -84,6 +84,23 @@ NavPolygon* LocationRef::GetPolygon(const LocationRef* location, NavMesh** outMe
     return polygon;
 }
 
+LocationRef LocationRef::FromPoint(const Vec4& point) {
+    const NavPolygon* polygon = NavMesh::FindPolygon(point);
+    if (polygon == nullptr) return Empty();
+    Vec4 onSurface;
+    NavPolygon::ProjectPoint(&onSurface, polygon->mesh, polygon, point, 0);
+    onSurface.w = 1.0f;
+    LocationRef location;
+    MoveTo(&location, onSurface, polygon);
+    return location;
+}
+
+NavMesh* LocationRef::GetSection(const LocationRef& location) {
+    NavMesh* mesh = nullptr;
+    GetPolygon(&location, &mesh);
+    return mesh;
+}
+
 NavMesh* NavMesh::AddArea(const Vec4& min, const Vec4& max) {
     std::vector<std::unique_ptr<NavMesh>>& meshes = Meshes();
     const float width = max.x - min.x;

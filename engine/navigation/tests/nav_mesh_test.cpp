@@ -31,6 +31,31 @@ TEST_F(NavMeshTest, PolygonsAreFoundByTheirReferencesAndNameTheirMesh) {
     EXPECT_EQ(projected, (Vec4{3.0f, 0.0f, 1.2f, 1.0f})) << "into the cell, at the surface height";
 }
 
+TEST_F(NavMeshTest, ALocationFromAPointLiesOnTheSurfaceOfTheMeshThatHoldsIt) {
+    NavMesh* first = NavMesh::AddArea({0, -1, 0, 0}, {4, 1, 4, 0});
+    NavMesh* second = NavMesh::AddArea({10, 2, 0, 0}, {14, 4, 4, 0});
+    const struct {
+        const char* what;
+        Vec4 point;
+        NavMesh* section;
+        Vec4 position;
+    } cases[] = {
+        {"on the first mesh", {1.5f, 0.5f, 2.5f, 0.0f}, first, {1.5f, 0.0f, 2.5f, 1.0f}},
+        {"on the second mesh", {12.0f, 2.5f, 1.0f, 1.0f}, second, {12.0f, 3.0f, 1.0f, 1.0f}},
+        {"above every mesh", {1.5f, 5.0f, 2.5f, 1.0f}, nullptr, kNoPosition},
+        {"between the meshes", {7.0f, 0.0f, 2.0f, 1.0f}, nullptr, kNoPosition},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const LocationRef location = LocationRef::FromPoint(k.point);
+        EXPECT_EQ(LocationRef::IsValid(location), k.section != nullptr);
+        EXPECT_EQ(LocationRef::GetSection(location), k.section);
+        EXPECT_EQ(LocationRef::GetPosition(location), k.position);
+    }
+    EXPECT_EQ(LocationRef::GetSection(LocationRef::At({1.5f, 0.0f, 2.5f, 1.0f})), nullptr)
+        << "a bare position names no section";
+}
+
 TEST_F(NavMeshTest, AMoveStopsAtTheBorderAndSaysSo) {
     NavMesh* mesh = NavMesh::AddArea({0, -1, 0, 0}, {10, 1, 10, 0});
     NavMoveQuery query{};
