@@ -2,6 +2,7 @@
 
 #include "behaviour/modules/behaviour_module55.h"
 #include "character/class/character.h"
+#include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
@@ -91,7 +92,7 @@ protected:
         owner_.taskController->SetParameter(kTaskParamDefinition, &name, 0);
         owner_.clock = &clock_;
         owner_.transform.position = At(0.0f);
-        knowledge_ = new CharacterKnowledge;
+        knowledge_ = new PrimaryKnowledge;
         owner_.knowledge = knowledge_;
         entry_.subject = &watcher_;
         knowledge_->AppendEntry(&entry_);
@@ -133,7 +134,7 @@ protected:
     EntityClock clock_{0, GameTime{100000} << 32, 0};
     TargetingOwner owner_;
     Watcher watcher_;
-    CharacterKnowledge* knowledge_ = nullptr;
+    PrimaryKnowledge* knowledge_ = nullptr;
     AboutEntry entry_;
     PrimaryKnowledge watcherKnowledge_;
     AboutEntry watcherEntry_;
@@ -192,6 +193,39 @@ TEST_F(Module55Test, AFarWatcherCountsByWhatItKnows) {
     EXPECT_TRUE(Near(At(0.0f))) << "not alerted about the owner: the spot test decides";
 }
 
+TEST_F(Module55Test, UnderTheFollowRuleOnlyAFarWatchersRecordOfTheOwnerCounts) {
+    Character player;
+    SetPlayerCharacter(&player);
+    AboutEntry aboutPlayer;
+    aboutPlayer.subject = &player;
+    knowledge_->primary = &aboutPlayer;
+    GetSharedSettingsRecord()->watchRule = 1;
+    watcher_.transform.position = At(15.0f);
+    Character someoneElse;
+    const struct {
+        const char* what;
+        WorldEntity* subject;
+        bool alerted;
+        Vec4 stored;
+        bool nearFollowing;
+        bool nearOtherwise;
+    } cases[] = {
+        {"a calm record of the owner", &owner_, false, At(100.0f), true, false},
+        {"a record of another stored near the point", &someoneElse, true, At(1.0f), false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WatcherKnows(k.subject, k.alerted, k.stored);
+        GlobalModeFlag = 1;
+        EXPECT_EQ(Near(At(0.0f)), k.nearFollowing);
+        GlobalModeFlag = 0;
+        EXPECT_EQ(Near(At(0.0f)), k.nearOtherwise);
+    }
+    knowledge_->primary = nullptr;
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    SetPlayerCharacter(nullptr);
+}
+
 TEST_F(Module55Test, TheModeGateAppliesOnlyInTheGlobalMode) {
     IdleForMode character;
     EXPECT_TRUE(Character::PassesModeGate(&character));
@@ -207,6 +241,7 @@ TEST_F(Module55Test, AFailedPointSearchEndsTheModuleAndBlocksItFor1500Seconds) {
     watcher_.transform.position = At(1.0f);
     uint64_t value = 0;
     ASSERT_TRUE(module.CanActivate(&owner_, &value));
+    EXPECT_EQ(knowledge_->Lock.SharedDepthOfThisThread(), 0) << "the activation walk lets the lock go";
 
     module.Activate(&owner_, 0, 0);
     EXPECT_EQ(owner_.navAgentMode, 8);
