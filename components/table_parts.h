@@ -40,6 +40,14 @@ public:
     void Refresh() override { ++refreshes; }
     // Whether the component takes an equip now.
     bool CanEquip() const { return canEquip != 0; }
+    // The ready state modules read at their start and restore at their end: the first value
+    // of the last SetReady, with the two that came with it.
+    int32_t GetReadyState() const { return readyState; }
+    void SetReady(int32_t state, int32_t second, int32_t third) {
+        readyState = state;
+        readySecond = second;
+        readyThird = third;
+    }
 
     int32_t equippedItem = 0;
     uint64_t assignedItem = 0;
@@ -53,6 +61,9 @@ public:
     float lastBlendTime = 0.0f;
     uint32_t refreshes = 0;
     uint8_t canEquip = 1;
+    int32_t readyState = 0;
+    int32_t readySecond = 0;
+    int32_t readyThird = 0;
 };
 
 // The equip operations call the equipment component their equipment object.

@@ -15,6 +15,8 @@
 #include "events/participant_lookup.h"
 #include "components/ready_component.h"
 #include "components/slot_components.h"
+#include "components/table_parts.h"
+#include "engine/world/entity_targets.h"
 #include "character/class/character_component_table.h"
 #include "knowledge/actor_coordinator.h"
 #include "events/delayed_event.h"
@@ -436,8 +438,12 @@ void BehaviourModule20::Activate(Character* character, uint64_t /*value*/, uint6
     activationStamp = now;
     reportValue = 0.0f;
     pointDistance = -1.0f;
+    const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
+    if (target != nullptr && target->kind == 4) flagsA |= kTargetOfType4;
     if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, true);
     Character::ResetControllerSlot(character, 6);
+    if (const EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable()))
+        componentValue = equipment->GetReadyState();
     savedModeCode = character->modeCode;
     visitCount = 0;
     leadStage = 0;
@@ -569,6 +575,11 @@ void BehaviourModule20::End(Character* character) {
     if (character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus)) ForgetRecord(ended);
     if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
     Character::ResetControllerSlot(character, 1);
+    // The knowledge keeps no areas yet, so its area list is always empty here.
+    if (componentValue == 0) {
+        if (EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable()))
+            equipment->SetReady(0, 1, 0);
+    }
     if (controlMode == 1 || controlMode == 2) {
         CharacterControlRecord::CopyFrom(&character->control, &savedControl);
         const CharacterControlRecord defaults;

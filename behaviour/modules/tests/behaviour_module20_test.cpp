@@ -29,6 +29,8 @@
 #include "engine/world/interaction.h"
 #include "events/family_b_entity.h"
 #include "character/variants/character_variants.h"
+#include "engine/world/entity_targets.h"
+#include "components/table_parts.h"
 
 namespace {
 
@@ -38,7 +40,9 @@ using Module = BehaviourModule20;
 class GroupMember : public Character {
 public:
     EntityRequestHandler* GetFamilyBEntity() override { return participant; }
+    void* GetCurrentTarget() const override { return target; }
     FamilyBEntity* participant = nullptr;
+    EngineObject* target = nullptr;
 };
 
 // Two characters of one coordinator, each with its own module 20.
@@ -143,6 +147,38 @@ TEST_F(GroupInvestigationTest, ActivationStartsAfreshAndTheModuleRunsOnlyInACoor
     EXPECT_EQ(module->runner.GetCurrentDescriptor(), Module::GetStateDescriptor(Module::kWaitState));
     module->OnSwitchRequest(&characters_[0], "", "");
     EXPECT_FALSE(module->Update(&characters_[0]));
+}
+
+TEST_F(GroupInvestigationTest, ActivationNotesATargetOfType4AndTheReadyStateThatTheEndPutsBack) {
+    Module* module = modules_[0];
+    GroupMember& c = characters_[0];
+    EngineObject target{};
+    c.target = &target;
+    for (const uint8_t kind : {uint8_t{4}, uint8_t{3}}) {
+        target.kind = kind;
+        module->Activate(&c, 0, 0);
+        EXPECT_EQ((module->flagsA & Module::kTargetOfType4) != 0, kind == 4) << int(kind);
+    }
+    c.target = nullptr;
+
+    c.componentTable = CharacterComponentTable::Create();
+    auto* table = static_cast<CharacterComponentTable*>(c.componentTable);
+    ASSERT_NE(table, nullptr);
+    table->equipment = ComponentBase::Create<EquipmentComponent>(&c);
+    EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(c.GetComponentTable());
+    ASSERT_NE(equipment, nullptr);
+    equipment->SetReady(5, 0, 0);
+    module->Activate(&c, 0, 0);
+    EXPECT_EQ(module->componentValue, 5);
+    module->End(&c);
+    EXPECT_EQ(equipment->GetReadyState(), 5) << "a state that was not 0 at the start stays";
+
+    equipment->SetReady(0, 0, 0);
+    module->Activate(&c, 0, 0);
+    equipment->SetReady(7, 0, 0);
+    module->End(&c);
+    EXPECT_EQ(equipment->GetReadyState(), 0);
+    EXPECT_EQ(equipment->readySecond, 1);
 }
 
 // A record that another character of the group investigates beyond its start keeps this one
