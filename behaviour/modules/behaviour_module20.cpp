@@ -198,6 +198,30 @@ Character* BehaviourModule20::FindMemberForRole(const BehaviourModule20* module,
     return Character::CastAny(picked.Resolve());
 }
 
+Character* BehaviourModule20::FindRoleSuccessor(const BehaviourModule20* module) {
+    Character* character = module->owner;
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (coordinator == nullptr || Character::GetSecondaryKnowledgeRecord(character) == nullptr) return nullptr;
+    Character* candidate = FindMemberForRole(module, kRoleA, 1);
+    if (candidate != character) return candidate;
+    // The character is the candidate itself: the next in line is the member with the lowest
+    // role number among the others that want the role (numbers of -1 come first).
+    Character* next = nullptr;
+    int32_t nextNumber = 0;
+    const MemberHandleSet* members = &coordinator->members;
+    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+        Character* member = Character::CastAny(it->Resolve());
+        if (member == nullptr || member == character || !ActorCoordinator::IsRoleWanted(coordinator, member, kRoleA))
+            continue;
+        const int32_t number = ActorCoordinator::GetRoleNumber(coordinator, member, kRoleA);
+        if (next == nullptr || number < nextNumber) {
+            next = member;
+            nextNumber = number;
+        }
+    }
+    return next;
+}
+
 const char* BehaviourModule20::GetStateName() const {
     const StateDescriptor* state = runner.GetCurrentDescriptor();
     if (IsOutsideLeadRole(this, owner)) {

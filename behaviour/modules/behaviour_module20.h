@@ -168,6 +168,9 @@ public:
     static bool CanTakeRole(const BehaviourModule20* module, uint64_t role);
     // The member the coordinator picks for the role, or null.
     static Character* FindMemberForRole(const BehaviourModule20* module, uint64_t role, int32_t flag);
+    // Who takes role A after the character: the coordinator's candidate when it is another
+    // character; for the candidate itself, the next in line among the others that want it.
+    static Character* FindRoleSuccessor(const BehaviourModule20* module);
     // Behind the lead, the investigate and task-612E states have names of their own.
     const char* GetStateName() const override;
     // What the lead stage is for other members: the leader's own stage (2 while its record

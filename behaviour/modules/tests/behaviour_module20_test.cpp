@@ -444,6 +444,13 @@ TEST_F(GroupInvestigationTest, AMemberSeesAtMostStageOneOfTheLeaders) {
     EXPECT_EQ(Module::FindMemberForRole(modules_[1], Module::kRoleB, 0), &characters_[0]);
     EXPECT_TRUE(Module::CanTakeRole(modules_[1], Module::kRoleB));
 
+    // With the lead free, the candidate for it is the successor of another member; the
+    // candidate itself is followed by the next in line.
+    ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleA);
+    EXPECT_EQ(Module::FindRoleSuccessor(modules_[1]), &characters_[0]);
+    EXPECT_EQ(Module::FindRoleSuccessor(modules_[0]), &characters_[1]);
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+
     // Behind the lead the investigate state has a name of its own.
     Module::SwitchToState(modules_[1], Module::kInvestigateState);
     StateRunner::Sync(&modules_[1]->runner);
