@@ -451,6 +451,9 @@ double RepeatWindowSeconds(const Character* character) {
 
 }  // namespace
 
+// Bit 0 of the character's control flags follows bit 0 of the restored record's flag bits.
+constexpr uint8_t kControlFlagFromRecord = 0x01;
+
 void BehaviourModule20::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     const GameTime now = GetOwnerClock(this)->now;
     KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
@@ -477,7 +480,11 @@ void BehaviourModule20::Activate(Character* character, uint64_t /*value*/, uint6
         const WorldEntity* player = GetPlayerCharacter();
         character->eventTracker->tracked = player != nullptr ? player->GetHandle() : EntityHandle{};
     }
-    if (controlMode == 1 || controlMode == 2) CharacterControlRecord::CopyFrom(&savedControl, &character->control);
+    if (controlMode == 1 || controlMode == 2) {
+        savedBlock = character->reference;
+        CharacterControlRecord::CopyFrom(&savedControl, &character->control);
+        HandleAndTransform::Init(&character->reference);
+    }
     Vec4 probe;
     character->GetProbePosition(&probe);
     probeTransform.position = probe;
@@ -606,6 +613,10 @@ void BehaviourModule20::End(Character* character) {
     }
     if (controlMode == 1 || controlMode == 2) {
         CharacterControlRecord::CopyFrom(&character->control, &savedControl);
+        character->controlFlags = static_cast<uint8_t>((character->controlFlags & ~kControlFlagFromRecord) |
+                                                       (savedControl.flagBits & kControlFlagFromRecord));
+        character->reference = savedBlock;
+        HandleAndTransform::Init(&savedBlock);
         const CharacterControlRecord defaults;
         CharacterControlRecord::CopyFrom(&savedControl, &defaults);
     }

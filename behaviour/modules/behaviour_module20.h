@@ -245,6 +245,8 @@ public:
     // The character's control record as it was when the module started, while controlMode
     // asks for it.
     CharacterControlRecord savedControl;
+    // The character's handle-and-transform block, saved and reset with the control record.
+    HandleAndTransform savedBlock{};
     int32_t leadStage = 0;
     // The values passed with every event the module raises; they live inline (the module
     // moves them with itself) until more are written than fit.

@@ -871,8 +871,13 @@ TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheG
     Module* module = modules_[0];
     module->controlMode = 2;
     c.control.mode = 7;
+    c.control.flagBits = 1;
+    const Vec4 blockPoint{3.0f, 0.0f, 4.0f, 1.0f};
+    c.reference.transform.position = blockPoint;
 
     module->Activate(&c, 0, 0);
+    EXPECT_EQ(module->savedBlock.transform.position, blockPoint);
+    EXPECT_NE(c.reference.transform.position, blockPoint) << "the block is reset while the module runs";
     EXPECT_EQ(tracker.tracked, player.GetHandle());
     Vec4 probe;
     c.GetProbePosition(&probe);
@@ -881,13 +886,19 @@ TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheG
     EXPECT_EQ(status.floorStamp, clock.now - 1000 * unit) << "3000 units later";
     EXPECT_EQ(status.mode, 1);
     status.floorStamp = clock.now - 10 * unit;
+    c.reference.transform.position = blockPoint;
     module->Activate(&c, 0, 0);
     EXPECT_EQ(status.floorStamp, clock.now) << "never past now";
 
     // The end gives the control record back.
     c.control.mode = 9;
+    c.controlFlags = 0;
+    c.reference.transform.position = Vec4{};
     module->End(&c);
     EXPECT_EQ(c.control.mode, 7);
+    EXPECT_EQ(c.controlFlags & 1, 1) << "from the restored record";
+    EXPECT_EQ(c.reference.transform.position, blockPoint);
+    EXPECT_NE(module->savedBlock.transform.position, blockPoint);
     EXPECT_EQ(module->savedControl.mode, CharacterControlRecord{}.mode);
     EXPECT_EQ(registry->lock.SharedDepthOfThisThread(), 0);
     characters_[1].timedStatus = nullptr;
