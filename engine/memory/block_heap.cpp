@@ -282,16 +282,7 @@ bool BlockHeap::FreeIfMine(void* block, size_t size, size_t) {
     if (cache.heap.load(std::memory_order_relaxed) != this || tag != LiveTag(cls) ||
         header->offset != kHeaderBytes) [[unlikely]]
         return FreeChecked(*this, block);
-    auto* node = reinterpret_cast<FreeNode*>(header);
-    ClassCache& list = cache.classes[cls];
-    node->next = list.head;
-    list.head = node;
-    const uint32_t count = list.count.load(std::memory_order_relaxed) + 1;
-    list.count.store(count, std::memory_order_relaxed);
-    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    if (count > cacheLimits_[cls]) [[unlikely]]
-        return DrainAfterFree(cache, cls);
-    return true;
+    return CacheFreed(cache, cls, header);
 }
 
 // Defined ahead of the checked paths so that both inline it. Only a class that is cached

@@ -152,6 +152,9 @@ private:
     [[gnu::noinline, gnu::cold]] bool CheckedFree(void* block, size_t size, size_t alignment);
     [[gnu::noinline]] bool DrainAfterFree(ThreadCache& cache, int32_t cls);
     [[gnu::always_inline]] bool FreeHere(void* block, size_t size, size_t alignment);
+    // Links a block whose checks passed into the thread's list of its class; a list over its
+    // limit drains.
+    [[gnu::always_inline]] bool CacheFreed(ThreadCache& cache, int32_t cls, void* header);
 
     // The class that holds `size` bytes at `alignment`; -1 when none does.
     int32_t ClassFor(size_t size, size_t alignment) const {
@@ -290,8 +293,12 @@ inline bool BlockHeap::FreeHere(void* block, size_t size, size_t alignment) {
     if (tag != LiveTag(cls) || header->offset != kHeaderBytes)
         [[unlikely]]
         return CheckedFree(block, size, alignment);
+    return CacheFreed(cache, cls, header);
+}
+
+inline bool BlockHeap::CacheFreed(ThreadCache& cache, int32_t cls, void* header) {
     // The link overwrites the header's magic: a second free of the block fails the checks.
-    auto* node = reinterpret_cast<FreeNode*>(header);
+    auto* node = static_cast<FreeNode*>(header);
     ClassCache& list = ListOf(cache, cls);
     node->next = list.head;
     list.head = node;
