@@ -1,6 +1,5 @@
 #include "engine/render/view_prediction.h"
 
-#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -20,8 +19,6 @@ std::mutex g_motionLock;
 CameraMotion g_motions[kViewCount] = {};
 
 bool ValidView(int32_t view) { return view >= 0 && view < kViewCount; }
-
-Vec4 Scaled(const Vec4& v, float s) { return Vec4{v.x * s, v.y * s, v.z * s, 0.0f}; }
 
 // The step rotation about unit `axis` by `angle` times the half-angle factor, normalised.
 Quat StepRotation(const Vec4& axis, float angle) {
@@ -68,8 +65,8 @@ bool IsPointInViewPyramid(float a, float b, const Transform& camera, const Vec4&
     const Vec4 u = Transform::Rotate(&camera, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     const float side = 1.0f / std::sqrt(1.0f + b * b);
     const float vertical = 1.0f / std::sqrt(a * a + b * b);
-    const Vec4 normals[4] = {Scaled(f - Scaled(r, b), side), Scaled(f + Scaled(r, b), side),
-                             Scaled(Scaled(f, a) + Scaled(u, b), vertical), Scaled(Scaled(f, a) - Scaled(u, b), vertical)};
+    const Vec4 normals[4] = {(f - r * b) * side, (f + r * b) * side,
+                             (f * a + u * b) * vertical, (f * a - u * b) * vertical};
     for (const Vec4& n : normals)
         if (Dot3(camera.position, n) > Dot3(point, n)) return false;
     return true;
@@ -89,11 +86,11 @@ bool PredictVisibilityChange(const Vec4& point, float* time) {
     const Vec4 axis = vectorLength * vectorLength > kAxisEpsilon
                           ? Vec4{s.x / vectorLength, s.y / vectorLength, s.z / vectorLength, 0.0f}
                           : kDefaultAxis;
-    Vec4 v = Scaled(motion.displacement, -1.0f);
+    Vec4 v = motion.displacement * -1.0f;
     const bool seen = IsPointInViewPyramid(a, b, t, point);
     for (int32_t i = 0; i < kSteps; ++i) {
         angle *= kTurnDecay;
-        v = Scaled(v, kDisplacementDecay);
+        v = v * kDisplacementDecay;
         Transform step;
         Transform::InitIdentity(&step);
         step.rotation = StepRotation(axis, angle);
