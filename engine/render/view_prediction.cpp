@@ -18,7 +18,9 @@ constexpr Vec4 kDefaultAxis{0.0f, 0.0f, 1.0f, 0.0f};
 std::mutex g_motionLock;
 CameraMotion g_motions[kViewCount] = {};
 
-bool ValidView(int32_t view) { return view >= 0 && view < kViewCount; }
+bool ValidView(int32_t view) {
+    return view >= 0 && view < kViewCount;
+}
 
 // The step rotation about unit `axis` by `angle` times the half-angle factor, normalised.
 Quat StepRotation(const Vec4& axis, float angle) {
@@ -65,8 +67,8 @@ bool IsPointInViewPyramid(float a, float b, const Transform& camera, const Vec4&
     const Vec4 u = Transform::Rotate(&camera, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     const float side = 1.0f / std::sqrt(1.0f + b * b);
     const float vertical = 1.0f / std::sqrt(a * a + b * b);
-    const Vec4 normals[4] = {(f - r * b) * side, (f + r * b) * side,
-                             (f * a + u * b) * vertical, (f * a - u * b) * vertical};
+    const Vec4 normals[4] = {(f - r * b) * side, (f + r * b) * side, (f * a + u * b) * vertical,
+                             (f * a - u * b) * vertical};
     for (const Vec4& n : normals)
         if (Dot3(camera.position, n) > Dot3(point, n)) return false;
     return true;
