@@ -18,6 +18,7 @@ NavAgentRecord& NavAgentRecord::operator=(const NavAgentRecord& other) {
     referenceTime = other.referenceTime;
     steps = other.steps;
     stepRequested = other.stepRequested;
+    companion = other.companion;
     return *this;
 }
 

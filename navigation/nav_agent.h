@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 struct NavAgentRecord {
@@ -29,6 +30,8 @@ struct NavAgentRecord {
     int64_t referenceTime = 0;  // the time of the agent's last step
     uint32_t steps = 0;
     uint8_t stepRequested = 0;  // set: the agent asks its owner for a step
+    // The character the agent travels beside; empty until a module names one.
+    EntityHandle companion;
 };
 
 namespace NavigationService {

@@ -7,6 +7,7 @@
 #include "engine/core/services.h"
 #include "engine/world/world.h"
 #include "navigation/area_pool.h"
+#include "navigation/nav_agent.h"
 #include "navigation/nav_reference.h"
 #include "navigation/queued_script_requests.h"
 #include "options/frame_state.h"
@@ -103,6 +104,26 @@ TEST(NavReferenceTest, OnlyANewModeClearsTheTarget) {
     NavReference::SetMode(&record, 2);
     EXPECT_EQ(record.mode, 2);
     EXPECT_EQ(record.target, 0u);
+}
+
+// A copied agent keeps whom it travels beside, and its items live in its own storage.
+TEST(NavAgentRecordTest, CopiesKeepTheCompanionAndOwnTheirItems) {
+    Target companion;
+    NavAgentRecord agent;
+    EXPECT_FALSE(agent.companion.IsSet());
+    agent.companion = companion.GetHandle();
+    agent.inlineItems[0] = 9;
+    agent.itemCount = 1;
+
+    const NavAgentRecord built(agent);
+    NavAgentRecord assigned;
+    assigned = agent;
+    const NavAgentRecord* copies[] = {&built, &assigned};
+    for (const NavAgentRecord* copy : copies) {
+        EXPECT_EQ(copy->companion, companion.GetHandle());
+        EXPECT_EQ(copy->items, copy->inlineItems);
+        EXPECT_EQ(copy->items[0], 9u);
+    }
 }
 
 TEST(AreaPoolTest, HandlesAreValidOnlyWhileTheirSlotHoldsTheirId) {
