@@ -899,6 +899,10 @@ public:
                                        bool* outReachable, float* outCost, int32_t unused, const void* request);
     // The live entity of the pair handle (touched), else null.
     static WorldEntity* GetPairedCharacter(const Character* character);
+    // A variant-A or variant-C character's live bound character (touched), else null; the two
+    // names are one routine.
+    static Character* GetBoundCharacter(const Character* character);
+    static Character* GetBoundCharacter2(const Character* character) { return GetBoundCharacter(character); }
     // Whether the character is free for the global mode; a kind that knows more answers itself.
     virtual bool IsIdleForMode() const { return IsIdleState(); }
     // The character's forward direction in world space. Returns out.

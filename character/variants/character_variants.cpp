@@ -88,6 +88,15 @@ CharacterVariantE* CharacterVariantE::CastAny(WorldEntity* object) {
     return CastTo<CharacterVariantE>(object);
 }
 
+Character* Character::GetBoundCharacter(const Character* character) {
+    auto* entity = const_cast<Character*>(character);
+    if (const CharacterVariantA* a = CharacterVariantA::CastAny(entity))
+        return Character::CastAny(a->boundCharacter.ResolveAndTouch());
+    if (const CharacterVariantC* c = CharacterVariantC::CastAny(entity))
+        return Character::CastAny(c->boundCharacter.ResolveAndTouch());
+    return nullptr;
+}
+
 Character* CharacterVariantB::GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat) {
     if (carrier == nullptr || seat < 0 || seat > 1) return nullptr;
     return Character::Cast(carrier->occupants[seat].Resolve());

@@ -334,6 +334,13 @@ AttachedState* WorldEntity::GetAttachedStateC(const WorldEntity* entity) {
     return state;
 }
 
+bool WorldEntity::IsMarked(const WorldEntity* entity) {
+    if (entity == nullptr || entity->attachedState == nullptr) return false;
+    const AttachedState* state = entity->attachedState;
+    if (!state->IsValid() || !IsOfClass(state->typeRecord, AttachedStateB::Descriptor())) return false;
+    return (static_cast<const AttachedStateB*>(state)->markByte & AttachedStateB::kMarked) != 0;
+}
+
 // ---- the entity root ----
 
 ClassDescriptor* WorldEntity::Descriptor() {

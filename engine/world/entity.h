@@ -202,10 +202,14 @@ public:
     static ClassDescriptor* Descriptor();
     // Where the entity stands, and its place on the navigation surface (empty while it is
     // off the surface).
+    // Top bit of `markByte`: the controller marks the entity it holds.
+    static constexpr uint8_t kMarked = 0x80;
+
     Transform locationTransform;
     LocationRef location;
     uint64_t stateFlags = 0;
     uint8_t flags = 0;
+    uint8_t markByte = 0;
 };
 
 // The engine's third attached-state class.
@@ -335,6 +339,9 @@ public:
     virtual const char* GetDebugName() const;
     // The entity's attached state when it is a valid AttachedStateC; null otherwise and for null.
     static AttachedState* GetAttachedStateC(const WorldEntity* entity);
+    // The entity is marked: its attached state is a valid controller state (AttachedStateB)
+    // whose mark byte has its top bit set. False for null.
+    static bool IsMarked(const WorldEntity* entity);
 
     // Up to min(capacity, maximum) other live entities within the engine's nearby radius of
     // the entity, in the world's entity order; returns how many were written. Every kind

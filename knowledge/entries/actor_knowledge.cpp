@@ -72,12 +72,7 @@ ActorKnowledge::Iterator ActorKnowledge::EndActive() const {
 
 template <typename Visit>
 void ActorKnowledge::ForEachActive(Visit&& visit) const {
-    const Iterator end = EndActive();
-    for (Iterator it = BeginActive(); it != end;) {
-        Iterator next = it->Next;
-        if (!visit(it)) return;
-        it = next;
-    }
+    VisitActiveEntries(visit);
 }
 
 // ---- lookups ----

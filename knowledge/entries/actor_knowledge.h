@@ -141,6 +141,17 @@ public:
     // Null for an invalid index key.
     KnowledgeEntryBase* FindByIndexHandle(const IndexedHandle& key) const;
     bool HasOtherEntryAtLevel(const KnowledgeEntryBase* entry) const;
+    // Visits the active entries in order until `visit` answers false. The next entry is read
+    // before each visit, so a visit may unlink the entry it is given.
+    template <typename Visit>
+    void VisitActiveEntries(Visit&& visit) const {
+        const Iterator end = EndActive();
+        for (Iterator it = BeginActive(); it != end;) {
+            Iterator next = it->Next;
+            if (!visit(it)) return;
+            it = next;
+        }
+    }
 
     // ---- changes and locked queries ----
     void ClearAll();

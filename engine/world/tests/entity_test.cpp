@@ -252,4 +252,30 @@ TEST(AttachedStateTest, StateBCarriesItsOwnClass) {
     EXPECT_EQ(state.typeRecord, AttachedStateB::StaticType());
 }
 
+// Only a valid controller state with its mark bit marks the entity it is attached to.
+TEST(AttachedStateTest, AnEntityIsMarkedByAValidMarkingController) {
+    class Expired : public AttachedStateB {
+    public:
+        bool IsValid() const override { return false; }
+    };
+    WorldEntity entity;
+    EXPECT_FALSE(WorldEntity::IsMarked(nullptr));
+    EXPECT_FALSE(WorldEntity::IsMarked(&entity)) << "no attached state";
+    AttachedStateB controller;
+    Expired expired;
+    AttachedStateC other;
+    struct Case {
+        AttachedState* state;
+        uint8_t mark;
+        bool marked;
+    };
+    for (const Case& k : {Case{&controller, AttachedStateB::kMarked, true}, Case{&controller, 0x7f, false},
+                          Case{&expired, AttachedStateB::kMarked, false}, Case{&other, 0, false}}) {
+        controller.markByte = expired.markByte = k.mark;
+        entity.attachedState = k.state;
+        EXPECT_EQ(WorldEntity::IsMarked(&entity), k.marked) << int(k.mark);
+    }
+    entity.attachedState = nullptr;
+}
+
 }  // namespace
