@@ -81,7 +81,19 @@ public:
 };
 class StartState : public InvestigationState {};
 class HoldState : public InvestigationState {};
-class AlertMoveState : public InvestigationState {};
+// The world hears when a character starts and stops its alert move.
+class AlertMoveState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override { Announce(BehaviourModule20::kAlertMoveStartEvent); }
+    void Exit() override { Announce(BehaviourModule20::kAlertMoveEndEvent); }
+
+private:
+    void Announce(uint64_t event) const {
+        const Character* character = static_cast<const BehaviourModule20*>(owner)->owner;
+        EventQueue::PostNamed(GetGlobalMessageQueue(), event,
+                              TypedValue::MakeKey(character->scriptId, ValueTag::EntityId));
+    }
+};
 class AnnounceState : public InvestigationState {};
 class AwaitLeadState : public InvestigationState {};
 class SearchState : public InvestigationState {};
@@ -131,19 +143,6 @@ bool OwnsItsModeCode(const Character* character) {
     CharacterGroup* group = nullptr;
     if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return true;
     return group->id == 0 || group->id == character->scriptId;
-}
-
-}  // namespace
-
-namespace {
-
-// The bound character of a variant-A or variant-C character, live, or null.
-Character* BoundCharacterOf(Character* character) {
-    if (const CharacterVariantA* a = CharacterVariantA::CastAny(character))
-        return Character::CastAny(a->boundCharacter.Resolve());
-    if (const CharacterVariantC* c = CharacterVariantC::CastAny(character))
-        return Character::CastAny(c->boundCharacter.Resolve());
-    return nullptr;
 }
 
 }  // namespace
@@ -303,6 +302,42 @@ bool BehaviourModule20::MayContinue(const BehaviourModule20* module, const Chara
     if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return false;
     if (HoldsRole(character, kRoleA) || HoldsRole(character, kRoleB)) return true;
     return !AnyOtherGroupMember(character, InvestigatesBeyondHold);
+}
+
+namespace {
+
+// The role a second member holds in a pair group.
+constexpr int32_t kSecondMemberRole = 2;
+// The mode in which a character stays out of presentation and target evaluation.
+constexpr int32_t kExcludedMode = 3;
+
+// A variant-C second member whose bound character is live, in the excluded mode or not held
+// by a marking controller, and may act.
+bool IsEngagedSecondMember(const CharacterGroupMember* record) {
+    if (record->role != kSecondMemberRole) return false;
+    const CharacterVariantC* member = CharacterVariantC::CastAny(record->handle.Resolve());
+    const Character* bound = member != nullptr ? Character::GetBoundCharacter(member) : nullptr;
+    if (bound == nullptr) return false;
+    return (bound->GetMode() == kExcludedMode || !WorldEntity::IsMarked(bound)) && !bound->IsActBlocked();
+}
+
+}  // namespace
+
+bool BehaviourModule20::IsMemberAlreadyEngaged(const BehaviourModule20* module, const Character* character) {
+    if (IsOutsideLeadRole(module, character)) {
+        const Character* bound = Character::GetBoundCharacter2(character);
+        if (bound == nullptr || !HoldsRole(bound, kRoleA)) return false;
+    }
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    RwSharedHold hold(&registry->lock);
+    CharacterGroup* group = nullptr;
+    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return false;
+    for (uint32_t i = 0; i < group->members.capacity; ++i) {
+        if (!group->members.occupancy.Test(i)) continue;
+        if (IsEngagedSecondMember(static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i))))
+            return true;
+    }
+    return false;
 }
 
 bool BehaviourModule20::IsPartnerUnavailable(const BehaviourModule20* module) {
@@ -606,6 +641,7 @@ void BehaviourModule20::End(Character* character) {
     if (character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus)) ForgetRecord(ended);
     if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
     Character::ResetControllerSlot(character, 1);
+    if (NavAgentRecord* agent = Character::GetNavigationAgent(character)) agent->companion = character->GetHandle();
     // The knowledge keeps no areas yet, so its area list is always empty here.
     if (componentValue == 0) {
         if (EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable()))
@@ -634,7 +670,7 @@ void BehaviourModule20::End(Character* character) {
     const GameTime now = GetOwnerClock(this)->now;
     character->investigating = 0;
     character->investigationStamp = now;
-    if (Character* bound = BoundCharacterOf(character); bound != nullptr && !HoldsRole(bound, kRoleA)) {
+    if (Character* bound = Character::GetBoundCharacter(character); bound != nullptr && !HoldsRole(bound, kRoleA)) {
         bound->investigating = 0;
         bound->investigationStamp = now;
     }
@@ -706,6 +742,38 @@ void BehaviourModule20::ForgetRecord(KnowledgeEntryBase* record) {
     }
 }
 
+namespace {
+
+// The record has been held at least as long as it is old (since its last stamp).
+bool HeldAsLongAsItsAge(const KnowledgeEntryBase* record, GameTime now) {
+    const GameTime last = StampOf(record, &KnowledgeEntryBase::GetLastStamp);
+    const GameTime held = StampOf(record, &KnowledgeEntryBase::GetDuration);
+    return last != kNeverTime && held != kNeverTime && held >= now - last;
+}
+
+}  // namespace
+
+void BehaviourModule20::ForgetRecords(int32_t* outCount) {
+    *outCount = 1;
+    ActorKnowledge* knowledge = owner->knowledge;
+    if (knowledge == nullptr) return;
+    KnowledgeEntryBase* investigated = nullptr;
+    {
+        RwSharedHold hold(&knowledge->Lock);
+        investigated = knowledge->FindByKey(recordKey);
+    }
+    ForgetRecord(investigated);
+    const GameTime now = GetOwnerClock(this)->now;
+    RwSharedHold hold(&knowledge->Lock);
+    knowledge->VisitActiveEntries([&](KnowledgeEntryBase* entry) {
+        if (entry == investigated || !entry->IsValid() || entry->Kind != 12) return true;
+        if (!entry->IsResolved(0) || !entry->BlockTestB() || !HeldAsLongAsItsAge(entry, now)) return true;
+        ForgetRecord(entry);
+        ++*outCount;
+        return true;
+    });
+}
+
 void BehaviourModule20::HandOverRecord(Character* character, uint64_t oldKey, uint64_t newKey) {
     ActorKnowledge* knowledge = character->knowledge;
     if (knowledge == nullptr) return;
@@ -724,7 +792,7 @@ void BehaviourModule20::HandOverRecord(Character* character, uint64_t oldKey, ui
     flagsA |= kUseAltLocation;
 
     const bool led = HoldsRole(character, kRoleA);
-    const Character* bound = BoundCharacterOf(character);
+    const Character* bound = Character::GetBoundCharacter(character);
     const bool boundLed = bound != nullptr && HoldsRole(bound, kRoleA);
 
     if (Character* other = Character::CastAny(contact.Resolve()); other != nullptr && other->knowledge != nullptr) {
@@ -957,7 +1025,7 @@ void BehaviourModule20::WriteEventValues() {
 
 void BehaviourModule20::WriteRoleValues() {
     const Character* other = Character::CastAny(contact.Resolve());
-    const bool otherContact = other != nullptr && other != owner && other != BoundCharacterOf(owner);
+    const bool otherContact = other != nullptr && other != owner && other != Character::GetBoundCharacter(owner);
     const bool differ = otherContact && FindRoleHolder(this, kRoleB) != FindRoleHolder(this, kRoleA);
     PutValue(&eventValues, kRolesDifferValue, TypedValue::MakeBool(differ));
     PutValue(&eventValues, kOtherContactValue, TypedValue::MakeBool(otherContact));
@@ -1034,7 +1102,7 @@ void BehaviourModule20::RaiseTargetEvent(bool value) {
         WorldEntity* nearby[SharedHandleTable::kCapacity] = {};
         const uint32_t found = WorldEntity::GatherNearbyEntities(character, 0, nearby, SharedHandleTable::kCapacity,
                                                                  SharedHandleTable::kCapacity);
-        const Character* bound = BoundCharacterOf(character);
+        const Character* bound = Character::GetBoundCharacter(character);
         for (uint32_t i = 0; i < found; ++i) {
             Character* witness = Character::CastAny(nearby[i]);
             if (witness == nullptr || witness == character || witness == other || witness == bound ||

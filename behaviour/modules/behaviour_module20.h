@@ -72,6 +72,7 @@ public:
 
     static constexpr int32_t kStartState = 0;
     static constexpr int32_t kHoldState = 1;
+    static constexpr int32_t kAlertMoveState = 2;
     static constexpr int32_t kSearchState = 5;
     static constexpr int32_t kInvestigateState = 7;
     static constexpr int32_t kTask612EState = 8;
@@ -129,6 +130,9 @@ public:
     static constexpr uint64_t kSpotEvent = 0xa26e5e139f7a6d84;
     static constexpr uint64_t kContactEvent = 0xb86a85ad35a33286;
     static constexpr uint64_t kEndEvent = 0x3c90986103042033;
+    // The alert move's start and end, told to the world with the character's id.
+    static constexpr uint64_t kAlertMoveStartEvent = 0x9e62396177238ffe;
+    static constexpr uint64_t kAlertMoveEndEvent = 0xdee8841e427b9147;
     // The target event waits this long; a group event keeps the group's announcements apart.
     static constexpr GameTime kTargetEventDelay = GameTime{0x96} << 32;
     static constexpr GameTime kAnnounceSpacing = GameTime{0x834} << 32;
@@ -214,6 +218,15 @@ public:
     void TellContactOfCharacter(Character* character, std::source_location loc = std::source_location::current());
     // Marks the record forgotten in the character's knowledge and in every group member's.
     void ForgetRecord(KnowledgeEntryBase* record);
+    // Forgets the investigated record, then every other kind-12 record that is resolved, holds
+    // the character back and has been held at least as long as it is old; `outCount` is 1 plus
+    // the number of those others.
+    void ForgetRecords(int32_t* outCount);
+    // Whether a member of the character's group already engages: outside the lead the
+    // character's bound character must lead; then some second member of the pair group is a
+    // variant-C character whose bound character is live, free (in mode 3 or not marked) and
+    // may act.
+    static bool IsMemberAlreadyEngaged(const BehaviourModule20* module, const Character* character);
     // Whether the character may go on investigating: no valid primary record, a coordinator,
     // and either a pending announce or restart, a leading contact, a role of its own, or no
     // other member of its group investigating beyond the start and hold states.

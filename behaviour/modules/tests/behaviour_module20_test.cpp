@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -827,6 +829,201 @@ TEST_F(GroupInvestigationTest, TheEndForgetsARecordToBeForgottenAndSaysSo) {
     c.busyFlags &= static_cast<uint8_t>(~Character::kBusy);
     knowledge->UnlinkEntry(&investigated);
     GetGlobalMessageQueue()->Clear();
+}
+
+// Whoever the agent travelled beside, after the end it travels on its own character's account.
+TEST_F(GroupInvestigationTest, TheEndLeavesTheNavigationAgentHoldingTheCharacter) {
+    Character& c = characters_[0];
+    c.navAgent.index = 0;
+    c.navAgent.companion = characters_[1].GetHandle();
+    modules_[0]->End(&c);
+    EXPECT_EQ(c.navAgent.companion, c.GetHandle());
+
+    c.navAgent.index = NavAgentRecord::kUnbound;
+    c.navAgent.companion = characters_[1].GetHandle();
+    modules_[0]->End(&c);
+    EXPECT_EQ(c.navAgent.companion, characters_[1].GetHandle()) << "an unregistered agent is left alone";
+    GetGlobalMessageQueue()->Clear();
+}
+
+// A kind-12 record the character may drop with the investigated one: resolved, holding the
+// character back, and held at least as long as it is old.
+class ForgettableRecord : public KeyedRecord {
+public:
+    ForgettableRecord(uint64_t key, int32_t kind) : KeyedRecord(key, kind) {}
+    bool IsResolved(int32_t /*zero*/) const override { return resolved; }
+    bool BlockTestB() const override { return blocking; }
+    GameTime* GetDuration(GameTime* out) const override { return &(*out = held); }
+    GameTime* GetLastStamp(GameTime* out) const override { return &(*out = last); }
+    bool resolved = true;
+    bool blocking = true;
+    GameTime held = kNeverTime;
+    GameTime last = kNeverTime;
+};
+
+// Forgetting the investigated record takes with it the others that are over and done with;
+// the count says how many went.
+TEST_F(GroupInvestigationTest, ForgettingTheRecordsTakesTheSettledKind12OnesAlong) {
+    Character& c = characters_[0];
+    const GameTime unit = GameTime{1} << 32;
+    EntityClock clock{0, 1000 * unit, 0};
+    c.clock = &clock;
+    auto* knowledge = new MarkingKnowledge;  // the character owns it
+    c.knowledge = knowledge;
+    // The investigated record would qualify itself: it is still forgotten only once.
+    ForgettableRecord investigated(0x10, 12);
+    investigated.held = 100 * unit;
+    investigated.last = clock.now - 10 * unit;
+    knowledge->AppendEntry(&investigated);
+
+    struct Case {
+        const char* what;
+        int32_t kind;
+        bool resolved;
+        bool blocking;
+        int32_t heldUnits;  // -1: never
+        int32_t ageUnits;   // -1: never stamped
+        bool forgotten;
+    };
+    const Case cases[] = {
+        {"settled", 12, true, true, 100, 50, true},
+        {"held exactly as long as it is old", 12, true, true, 50, 50, true},
+        {"older than it was held", 12, true, true, 49, 50, false},
+        {"not resolved", 12, false, true, 100, 50, false},
+        {"holds nobody back", 12, true, false, 100, 50, false},
+        {"of another kind", 3, true, true, 100, 50, false},
+        {"never held", 12, true, true, -1, 50, false},
+        {"never stamped", 12, true, true, 100, -1, false},
+    };
+    std::vector<std::unique_ptr<ForgettableRecord>> records;
+    int32_t expected = 1;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        auto record = std::make_unique<ForgettableRecord>(0x100 + i, k.kind);
+        record->resolved = k.resolved;
+        record->blocking = k.blocking;
+        record->held = k.heldUnits < 0 ? kNeverTime : k.heldUnits * unit;
+        record->last = k.ageUnits < 0 ? kNeverTime : clock.now - k.ageUnits * unit;
+        knowledge->AppendEntry(record.get());
+        records.push_back(std::move(record));
+        if (k.forgotten) ++expected;
+    }
+
+    Module* module = modules_[0];
+    module->recordKey = 0x10;
+    int32_t count = 0;
+    module->ForgetRecords(&count);
+    EXPECT_EQ(count, expected);
+    auto forgotten = [&](uint64_t key) {
+        return std::count(knowledge->marks.begin(), knowledge->marks.end(), std::make_pair(key, 0));
+    };
+    EXPECT_EQ(forgotten(0x10), 1) << "the investigated record";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(forgotten(0x100 + i), cases[i].forgotten ? 1 : 0) << cases[i].what;
+    EXPECT_EQ(knowledge->Lock.SharedDepthOfThisThread(), 0);
+
+    for (const auto& record : records) knowledge->UnlinkEntry(record.get());
+    knowledge->UnlinkEntry(&investigated);
+    c.clock = nullptr;
+}
+
+// Whether the test hands the character a free variant-C second member of its pair group, and
+// whether it asks, outside the lead, for a leading bound character first.
+class ModalCharacter : public Character {
+public:
+    bool IsActBlocked() const override { return blocked; }
+    bool blocked = false;
+};
+
+TEST_F(GroupInvestigationTest, AMemberAlreadyEngagesWhenAVariantCSecondMemberIsFree) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    Module* module = modules_[0];
+    Character& c = characters_[0];
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &c));
+    CharacterVariantC member;
+    ModalCharacter bound;
+    AttachedStateB controller;
+    bound.attachedState = &controller;
+
+    struct Case {
+        const char* what;
+        int32_t role;
+        bool hasBound;
+        int32_t mode;
+        bool marked;
+        bool blocked;
+        bool engaged;
+    };
+    for (const Case& k : {
+             Case{"a free second member", 2, true, 0, false, false, true},
+             Case{"the first member", 1, true, 0, false, false, false},
+             Case{"without a bound character", 2, false, 0, false, false, false},
+             Case{"its bound character is marked", 2, true, 0, true, false, false},
+             Case{"marked but in mode 3", 2, true, 3, true, false, true},
+             Case{"its bound character may not act", 2, true, 0, false, true, false},
+         }) {
+        CharacterGroupRegistry::RemoveCharacter(registry, &member);
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &member, k.role)) << k.what;
+        member.boundCharacter = k.hasBound ? bound.GetHandle() : EntityHandle{};
+        bound.modeWord = k.mode;
+        controller.markByte = k.marked ? AttachedStateB::kMarked : 0;
+        bound.blocked = k.blocked;
+        EXPECT_EQ(Module::IsMemberAlreadyEngaged(module, &c), k.engaged) << k.what;
+    }
+    EXPECT_EQ(registry->lock.SharedDepthOfThisThread(), 0);
+
+    // Outside the lead the character's own bound character must lead first.
+    member.boundCharacter = bound.GetHandle();
+    controller.markByte = 0;
+    bound.blocked = false;
+    JoinCoordinator();
+    EXPECT_FALSE(Module::IsMemberAlreadyEngaged(module, &c)) << "outside the lead without a bound character";
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &c, Module::kRoleA, 0));
+    EXPECT_TRUE(Module::IsMemberAlreadyEngaged(module, &c)) << "the lead asks only the group";
+
+    member.coordinatorIndex = c.coordinatorIndex;
+    bound.coordinatorIndex = c.coordinatorIndex;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, member.GetHandle()));
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, bound.GetHandle()));
+    EXPECT_FALSE(Module::IsMemberAlreadyEngaged(module, &member)) << "its bound character does not lead";
+    ActorCoordinator::DropRole(&coordinator_, &c, Module::kRoleA);
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &bound, Module::kRoleA, 0));
+    EXPECT_TRUE(Module::IsMemberAlreadyEngaged(module, &member)) << "its bound character leads";
+    bound.attachedState = nullptr;
+    CharacterGroupRegistry::Clear(registry);
+}
+
+// The world hears, with the character's id, when its alert move starts and when it ends.
+TEST_F(GroupInvestigationTest, TheAlertMoveTellsTheWorldWhenItStartsAndEnds) {
+    GetGlobalMessageQueue()->Clear();
+    characters_[0].scriptId = 0x77;
+    using Heard = std::vector<std::pair<uint64_t, uint64_t>>;
+    Heard heard;
+    const NamedMessageListener listen = [](void* context, NamedMessage* message) {
+        uint64_t id = 0;
+        EventArg::GetInt(message->Arg(0), &id, 0);
+        static_cast<Heard*>(context)->push_back({message->id, id});
+    };
+    RegisterNamedMessageListener(Module::kAlertMoveStartEvent, listen, &heard);
+    RegisterNamedMessageListener(Module::kAlertMoveEndEvent, listen, &heard);
+    Module* module = modules_[0];
+
+    Module::SwitchToState(module, Module::kAlertMoveState);
+    StateRunner::Sync(&module->runner);
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(heard, (Heard{{Module::kAlertMoveStartEvent, 0x77}}));
+    EXPECT_TRUE(StateRunner::TickCurrent(&module->runner)) << "the move itself goes on";
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(heard.size(), 1u);
+
+    Module::SwitchToState(module, Module::kHoldState);
+    StateRunner::Sync(&module->runner);
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(heard, (Heard{{Module::kAlertMoveStartEvent, 0x77}, {Module::kAlertMoveEndEvent, 0x77}}));
+
+    UnregisterNamedMessageListener(Module::kAlertMoveStartEvent, listen, &heard);
+    UnregisterNamedMessageListener(Module::kAlertMoveEndEvent, listen, &heard);
 }
 
 TEST_F(GroupInvestigationTest, TheEventValuesMoveWithTheModule) {
