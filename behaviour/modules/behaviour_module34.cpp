@@ -571,7 +571,8 @@ Character* BehaviourModule34::FindItemLinkedCharacter(const Character* player) {
 }
 
 float BehaviourModule34::CalmSeconds(const Character* player) const {
-    if (nearestSightingDistanceSq > kFarSightingLimit && nearestSightingDistanceSq != FLT_MAX) return kLongCalm;
+    // Nobody's sighting counts as one infinitely far from the player.
+    if (nearestSightingDistanceSq > kFarSightingLimit) return kLongCalm;
     const bool hasStance = HasStanceFlag(player);
     if (hasStance && ((stateFlags & kRelatedIdle) == 0 || (relatedFlags & kNearestIsVariantE) != 0) &&
         (alertedRelatedCount != 0 || nearestTypeFourDistance < kTypeFourRadius))
@@ -905,14 +906,16 @@ void BehaviourModule34::Activate(Character* character, uint64_t /*value*/, uint6
 
     if (character->eventTracker != nullptr) EventTracker::SyncItemPreference(character->eventTracker, character);
     Character::ResetControllerSlot(character, 6);
-    if (character->controllerSlots != nullptr) {
+    if (character->controllerSlots != nullptr)
         ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+    Character::ClearBehaviourTargetObject(character);
+    if (character->controllerSlots != nullptr) {
         ControllerRequest request;
         request.hasParams = 0;
         request.type = kSlotOneControllerType;
         if (character->CanUseControllerSlot(1, request))
             ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request,
-                                                 SecondsToClockTicks(kSlotOneRequestSeconds));
+                                                 kSlotOneRequestSeconds);
     }
     Character::SetNavAgentMode(character, kNavAgentMode);
     character->pointHoldingFlags |= Character::kPointHoldingModule;

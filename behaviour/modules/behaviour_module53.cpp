@@ -1145,6 +1145,8 @@ void BehaviourModule53::SelectPace(BehaviourModule53* module, Character* guide) 
     } else if (module->paceWanted > s[0] + (s[1] - s[0]) * lowBlend) {
         wanted = 1;
     }
+    // A slowed guide that is already moving does not drop to the slowest gait.
+    if (wanted == 0 && module->gait > 0 && guide->IsSlowed()) wanted = 1;
     if (module->ownSegmentIndex >= 0 && module->ownSegmentIndex < module->pointCount &&
         (module->points[module->ownSegmentIndex].optionFlags & RoutePointEntry::kTopGait) != 0)
         wanted = 2;

@@ -836,6 +836,8 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // True while the character moves slowed; a kind of character that can be answers for itself.
+    virtual bool IsSlowed() const { return false; }
     // The inventory item whose id is the current item id, or null.
     virtual InventoryItem* GetCurrentItem() const;
     // A count the engine keeps for the character; module 34 takes the variant point kinds
@@ -1500,6 +1502,7 @@ public:
     // The behaviour's target: a point (its w a scatter radius) or an object.
     static void SetBehaviourTarget(Character* character, const Vec4& point, float followRate, float dwellTime);
     static void SetBehaviourTargetObject(Character* character, WorldEntity* object, float followRate);
+    static void ClearBehaviourTargetObject(Character* character);
     // The held weapon item, or null.
     virtual void* GetWeaponItem() const { return GetHeldItem(); }
 

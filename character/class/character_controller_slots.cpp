@@ -32,6 +32,10 @@ void Character::SetBehaviourTargetObject(Character* character, WorldEntity* obje
     record->followRate = followRate;
 }
 
+void Character::ClearBehaviourTargetObject(Character* character) {
+    if (character->behaviourState != nullptr) character->behaviourState->targetObject = nullptr;
+}
+
 LocationRef Character::ResolveLocation(const Character* /*character*/, const Vec4& point) {
     return LocationRef::At(point);
 }

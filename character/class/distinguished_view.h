@@ -4,11 +4,13 @@
 // main camera keep the character's marked point in view long enough, or bring it into view
 // soon enough, under the camera's current motion.
 
+#include "engine/render/view_prediction.h"
+
 class Character;
 
 namespace DistinguishedView {
-// The time assumed when nothing is predicted: nothing comes into view.
-constexpr float kDefaultViewTime = 3.4028235e38f;
+// The time assumed when nothing is predicted: the prediction's own answer for no change.
+constexpr float kDefaultViewTime = ViewPrediction::kNoChange;
 constexpr float kMinimumVisibleTime = 1.0f;
 constexpr float kMaximumHiddenTime = 0.5f;
 }  // namespace DistinguishedView

@@ -126,6 +126,45 @@ TEST_F(Module25Test, ThePairMustBeLiveFreeAndWithinReach) {
     EXPECT_FALSE(CanActivate());
 }
 
+// With a secondary record on both members, the variant's group keeps the pair while it would
+// take either member into one of its two roles; with one record the roles are not asked.
+TEST_F(Module25Test, WithBothSecondaryRecordsARoleTheGroupOffersEndsThePair) {
+    ActorCoordinator coordinator;
+    second_->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    Character* third = Spawn<Character>(20.0f);
+    firstKnowledge_.secondary = &entry_;
+    first_->knowledge = &firstKnowledge_;
+    EXPECT_TRUE(module_.IsPairEligible(second_)) << "only one member has a secondary record";
+    secondKnowledge_.secondary = &entry_;
+    second_->knowledge = &secondKnowledge_;
+
+    const struct {
+        const char* what;
+        WorldEntity* holderA;  // who holds each role (limit one), or nobody
+        WorldEntity* holderB;
+        bool eligible;
+    } cases[] = {
+        {"both roles free", nullptr, nullptr, false},
+        {"only the first role taken by another", third, nullptr, false},
+        {"only the second role taken by another", nullptr, third, false},
+        {"both roles taken by another", third, third, true},
+        {"the first member holds a role", first_, third, false},
+        {"the variant holds a role", third, second_, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        coordinator.roles = CoordinatorRoles{};
+        if (c.holderA != nullptr)
+            ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, c.holderA, BehaviourModule25::kRoleA, 0));
+        if (c.holderB != nullptr)
+            ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, c.holderB, BehaviourModule25::kRoleB, 0));
+        EXPECT_EQ(module_.IsPairEligible(second_), c.eligible);
+    }
+    EXPECT_EQ(GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread(), 0);
+    second_->coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
 TEST_F(Module25Test, EndingRecordsTheLinkStateAndReleasesOnlyOnAStopRequest) {
     link_.linkState = 1;
     link_.releasedState = 7;

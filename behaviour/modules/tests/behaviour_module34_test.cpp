@@ -2,31 +2,38 @@
 
 #include <cfloat>
 #include <stdexcept>
+#include <thread>
 
 #include "behaviour/modules/behaviour_module34.h"
 #include "character/class/activity_monitor.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/item_handler.h"
 #include "character/class/player_status.h"
 #include "character/variants/character_variants.h"
+#include "components/cooldown_stamps.h"
 #include "components/counter_component.h"
-#include "engine/navigation/nav_query.h"
-#include "engine/world/held_item.h"
-#include "character/class/item_handler.h"
 #include "components/table_parts.h"
-#include "navigation/inventory.h"
-#include "tasks/held_tasks.h"
-#include "tasks/task_controller.h"
+#include "engine/navigation/nav_query.h"
+#include "engine/render/camera_view.h"
+#include "engine/render/view_prediction.h"
+#include "engine/tasks/task_type_registry.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/held_item.h"
+#include "events/sorted_key_vector.h"
+#include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_entry_base.h"
-#include "knowledge/character_knowledge.h"
-#include "components/cooldown_stamps.h"
-#include "events/sorted_key_vector.h"
 #include "knowledge/event_tracker.h"
+#include "navigation/inventory.h"
 #include "options/level_settings.h"
 #include "options/tier_record2.h"
 #include "options/tiered_records.h"
+#include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
+#include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -109,6 +116,33 @@ public:
     int32_t FindOpportunity() override { return opportunity; }
     int32_t opportunity = 0;
 };
+
+// A task that, when it ends, has another thread ask whether the shared cooldown table is
+// locked: the thread that holds the lock may not ask it itself.
+int32_t g_cooldownLockedAtEnd = -1;
+class CooldownProbeTask : public TaskNode {
+public:
+    static constexpr uint64_t kTypeId = 0x7a52000000003401;
+    explicit CooldownProbeTask(const void*) { TaskNode::Construct(this, kTypeId); }
+    ~CooldownProbeTask() override { TaskNode::Destroy(this); }
+    void OnEnd() override {
+        std::thread probe([] {
+            std::mutex& lock = GetCooldownStamps()->lock;
+            const bool free = lock.try_lock();
+            if (free) lock.unlock();
+            g_cooldownLockedAtEnd = free ? 0 : 1;
+        });
+        probe.join();
+        TaskNode::OnEnd();
+    }
+};
+TaskTypeDescriptor g_cooldownProbe{};
+const bool kProbeRegistered = [] {
+    TaskTypeRegistry::Register(&g_cooldownProbe, "CooldownProbe", CooldownProbeTask::kTypeId,
+                               CreateTaskNode<CooldownProbeTask, void>, sizeof(CooldownProbeTask), 0,
+                               TaskTypeRegistry::Root()->TypeId());
+    return true;
+}();
 
 class BrokenDecision : public BehaviourModule34 {
 public:
@@ -297,6 +331,34 @@ TEST_F(Module34Test, ActivationHoldsAPointOnlyWhenTheDecisionChangesNothing) {
     EXPECT_FALSE(module_.Update(owner_));
 }
 
+// Activation frees controller slot 6, takes slot 1 for half a second and drops the
+// behaviour's target object.
+TEST_F(Module34Test, ActivationTakesItsControllerSlotsAndDropsTheTargetObject) {
+    ControllerSlots* slots = owner_->controllerSlots;
+    ASSERT_NE(slots, nullptr);
+    ControllerRequest held;
+    held.hasParams = 0;
+    held.type = 0x176112caa3b9e8c;  // a controller some other behaviour left in slot 6
+    ControllerSlots::ActivateInBothBanks(slots, 6, held, 5.0f);
+    BehaviourStateRecord record;
+    BehaviourStateRecord* own = owner_->behaviourState;
+    owner_->behaviourState = &record;
+    record.targetObject = player_;
+
+    module_.Activate(owner_, 0, 0);
+    EXPECT_EQ(record.targetObject, nullptr);
+    EXPECT_NE(slots->bankA[6].type, held.type);
+    EXPECT_NE(slots->bankB[6].type, held.type);
+    EXPECT_EQ(slots->bankA[6].endTime, NeverExpires);
+    EXPECT_EQ(slots->bankA[1].type, 0xa1b073aa819d8bc9u);
+    EXPECT_NE(slots->bankB[1].type, 0u);
+    const GameTime now = NowOf(slots->owner.Resolve());
+    EXPECT_FALSE(ControllerSlot::IsExpired(&slots->bankA[1], now));
+    EXPECT_TRUE(ControllerSlot::IsExpired(&slots->bankA[1], now + SecondsToTime(0.5) + 1)) << "half a second";
+    EXPECT_TRUE(ControllerSlots::GetApplyFlag(slots));
+    owner_->behaviourState = own;
+}
+
 TEST_F(Module34Test, ADecisionOtherThanZeroOneOrTwoIsFatal) {
     BrokenDecision broken;
     BehaviourModule::Init(&broken, owner_, 34);
@@ -313,9 +375,12 @@ TEST_F(Module34Test, OneCharacterPerCooldownOpensTheOpportunityState) {
     second.Activate(other, 0, 0);
     module_.opportunity = 1;
     second.opportunity = 2;
+    // Leaving the hold state ends the owner's task: the switch is made under the lock.
+    ASSERT_TRUE(TaskControllerBase::Push(owner_->taskController, 2, CooldownProbeTask::kTypeId, nullptr, 0));
 
     EXPECT_EQ(module_.Decide(owner_), BehaviourModule34::kSwitched);
     EXPECT_EQ(module_.CurrentState(), &BehaviourModule34::kOpportunityState);
+    EXPECT_EQ(g_cooldownLockedAtEnd, 1) << "the state switch runs under the cooldown lock";
     EXPECT_EQ(second.Decide(other), BehaviourModule34::kNoChange);
     EXPECT_EQ(second.CurrentState(), &BehaviourModule34::kHoldPointState);
 
@@ -326,6 +391,49 @@ TEST_F(Module34Test, OneCharacterPerCooldownOpensTheOpportunityState) {
     secondTracker.playerStamp = clock_.now;
     EXPECT_EQ(second.Decide(other), BehaviourModule34::kSwitched);
     EXPECT_NE(second.extraFlags & BehaviourModule34::kSecondKindOpportunity, 0);
+}
+
+// Mode 2 on a free path, past its first 300 units, near the player: holding a point gives up,
+// and so does an owner the player's lookup keeps while the camera does not keep it in view.
+TEST_F(Module34Test, NearThePlayerModeTwoGivesUpWhenHoldingOrSeenOutOfView) {
+    owner_->transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};  // 3.75 on the detour: inside the break radius
+    module_.Activate(owner_, 0, 0);
+    CameraView camera{};
+    CameraView::FromTransform(&camera, Vec4{3.0f, -20.0f, 0.0f, 1.0f}, Quat{});
+    const struct {
+        const char* what;
+        const StateDescriptor* state;
+        uint8_t lookupEntry;
+        bool camera;
+        int64_t sinceModeTwo;
+        int32_t answer;
+    } cases[] = {
+        {"approaching, not kept by the lookup", &BehaviourModule34::kApproachPlayerState, 0, false, 301,
+         BehaviourModule34::kNoChange},
+        {"approaching, kept and in view", &BehaviourModule34::kApproachPlayerState, 1, true, 301,
+         BehaviourModule34::kNoChange},
+        {"approaching, kept and out of view", &BehaviourModule34::kApproachPlayerState, 1, false, 301,
+         BehaviourModule34::kNoEngagement},
+        {"holding a point", &BehaviourModule34::kHoldPointState, 0, false, 301,
+         BehaviourModule34::kNoEngagement},
+        {"holding within the first 300 units", &BehaviourModule34::kHoldPointState, 1, false, 300,
+         BehaviourModule34::kNoChange},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        StateRunner::SwitchTo(&module_.runner, k.state);
+        StateRunner::Sync(&module_.runner);
+        ASSERT_EQ(module_.CurrentState(), k.state);
+        module_.mode = 2;  // with nobody related about, the mode is kept
+        module_.extraFlags |= BehaviourModule34::kPathFree;
+        module_.modeTwoStamp = clock_.now - Units(k.sinceModeTwo);
+        owner_->lookupEntry = k.lookupEntry;
+        View::SetCamera(0, k.camera ? &camera : nullptr);
+        EXPECT_EQ(module_.Decide(owner_), k.answer);
+        EXPECT_EQ(module_.mode, 2);
+    }
+    View::SetCamera(0, nullptr);
+    owner_->lookupEntry = 0;
 }
 
 TEST_F(Module34Test, AStandingAsideCharacterCountsButTakesNoPartInTheDistances) {
@@ -430,6 +538,42 @@ TEST_F(Module34Test, TheOwnerHoldsBackOnlyWhileNothingAboutThePlayerIsRecent) {
         module_.Decide(owner_);
         EXPECT_EQ(module_.stateFlags & BehaviourModule34::kHoldsBack, 0);
     }
+}
+
+// How long nothing about the player must have happened before the owner holds back follows
+// where the related characters last saw the player: nobody's sighting, or one far from where
+// the player is, gives the long wait; a near sighting of a while ago a shorter one.
+TEST_F(Module34Test, TheCalmWaitIsLongUnlessARelatedCharacterSawThePlayerNearby) {
+    Character* related = AddRelated(30.0f);
+    related->clock = &clock_;
+    CharacterKnowledge knowledge;
+    KnowledgeEntryA entry;
+    entry.Initialise(related->GetHandle(), nullptr, 1);
+    entry.Perception.subjectHandle = player_->GetHandle();
+    entry.SightLevelStamps[2] = clock_.now - Units(40);
+    knowledge.AppendEntry(&entry);
+    player_->transform.position.w = 1.0f;
+    player_->lastActionStamp = kNeverTime;
+    player_->itemStamp = clock_.now - Units(31);  // recent within the long wait only
+    const struct {
+        const char* what;
+        bool sighting;
+        Vec4 seenAt;
+        bool holdsBack;
+    } cases[] = {
+        {"nobody saw the player", false, Vec4{}, false},
+        {"seen far from where the player is", true, Vec4{40.0f, 0.0f, 0.0f, 1.0f}, false},
+        {"seen nearby a while ago", true, Vec4{3.0f, 0.0f, 4.0f, 1.0f}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        related->knowledge = k.sighting ? &knowledge : nullptr;
+        entry.Perception.lastPosition.transform.position = k.seenAt;
+        module_.Decide(owner_);
+        EXPECT_EQ((module_.stateFlags & BehaviourModule34::kHoldsBack) != 0, k.holdsBack);
+    }
+    knowledge.UnlinkEntry(&entry);
+    related->knowledge = nullptr;
 }
 
 TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActedWithinItsRecord) {

@@ -7,6 +7,7 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/interaction.h"
 #include "engine/world/world.h"
+#include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
@@ -167,6 +168,28 @@ TEST_F(Module40Test, WithoutAFreePointOrAHostTheStateEndsAndASwitchRequestOnlySt
     EXPECT_TRUE(module_.Update(&owner_)) << "activation clears the stop request";
     player_.hostHandle = EntityHandle{};
     EXPECT_FALSE(module_.Update(&owner_));
+}
+
+// Whatever held the module's controller slot before goes on activation, in both banks.
+TEST_F(Module40Test, ActivationResetsItsControllerSlot) {
+    ControllerSlots* slots = owner_.controllerSlots;
+    ASSERT_NE(slots, nullptr);
+    ControllerRequest request;
+    request.hasParams = 0;
+    request.type = BehaviourModule40::kControllerType;
+    constexpr int32_t slot = BehaviourModule40::kControllerSlot;
+    ControllerSlots::ActivateInBothBanks(slots, slot, request, 5.0f);
+    ASSERT_EQ(slots->bankA[slot].type, BehaviourModule40::kControllerType);
+    ASSERT_NE(slots->bankB[slot].endTime, NeverExpires);
+
+    host_.velocity = Vec4{0.0f, 0.0f, 3.0f, 0.0f};
+    owner_.transform.position = Point(0.0f, 0.0f, 3.0f);
+    module_.Activate(&owner_, 0, 0);
+    for (const ControllerSlot* held : {static_cast<const ControllerSlot*>(&slots->bankA[slot]),
+                                       static_cast<const ControllerSlot*>(&slots->bankB[slot])}) {
+        EXPECT_NE(held->type, BehaviourModule40::kControllerType);
+        EXPECT_EQ(held->endTime, NeverExpires);
+    }
 }
 
 }  // namespace

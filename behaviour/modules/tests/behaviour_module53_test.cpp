@@ -46,7 +46,9 @@ public:
     float NavigationDistance(const Vec4& point) const override {
         return reachable ? Distance3(point, transform.position) : kNoNavDistance;
     }
+    bool IsSlowed() const override { return slowed; }
     bool reachable = true;
+    bool slowed = false;
 };
 
 class Follower : public Character {
@@ -275,9 +277,9 @@ TEST_F(RouteGuideTest, TheRefreshMeasuresPathsAndFallsBack) {
 }
 
 // The start cosine divides by the follower's path to the first point and by the first
-// segment's length: a follower standing on the point has no path to it, and the cosine is
-// skipped rather than divided by zero.
-TEST_F(RouteGuideTest, AFollowerOnTheFirstPointSkipsTheStartCosine) {
+// segment's length: a follower standing on the point, or a first segment of no length, skips
+// the cosine rather than divide by zero.
+TEST_F(RouteGuideTest, ZeroLengthsSkipTheStartCosine) {
     const uint64_t location = static_cast<uint64_t>(static_cast<uint32_t>(follower_.id));
     follower_.transform.position = route_.points[0].position;
     NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[0].position, 0.0f);
@@ -287,6 +289,21 @@ TEST_F(RouteGuideTest, AFollowerOnTheFirstPointSkipsTheStartCosine) {
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO)) << "something was divided by zero";
     EXPECT_FLOAT_EQ(module_->points[0].followedPathDistance, 0.0f);
+
+    // A first segment of no length is skipped the same way.
+    GuideRoute doubled;
+    doubled.info.id = 0x7a;
+    Route::AddPoint(&doubled, At(5.0f, 0.0f));
+    Route::AddPoint(&doubled, At(5.0f, 0.0f));
+    Route::AddPoint(&doubled, At(5.0f, 10.0f));
+    NavGraph::FileNode(NavGraph::GlobalRoutes(), kOtherRouteKey, &doubled);
+    follower_.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    Request(kOtherRouteKey);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ASSERT_TRUE(module_->Update(&guide_));
+    ASSERT_EQ(module_->pointCount, 3);
+    EXPECT_GT(module_->points[0].followedPathDistance, 0.0f);
+    EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO | FE_INVALID)) << "something was divided by zero";
 }
 
 TEST_F(RouteGuideTest, RecentVisitsMarkThePointWithTheFollowersPosition) {
@@ -413,6 +430,45 @@ TEST_F(RouteGuideTest, TheDwellGatesHoldTheGait) {
     }
     EXPECT_EQ(module_->gaitLoweredTime, g_now);
     EXPECT_EQ(module_->gaitMoveSet, &sets_[0]);
+
+    // Raising again waits the settings' 20 s after that lowering.
+    module_->smoothedProgressGap = 20.0f;
+    module_->measuredSpeed = 6.0f;
+    module_->smoothedSpeed = 6.0f;
+    const GameTime lowered = g_now;
+    const struct {
+        double after;  // seconds since the lowering
+        int32_t gait;
+    } again[] = {{19.0, 0}, {20.0, 2}};
+    for (const auto& c : again) {
+        g_now = lowered + SecondsToTime(c.after);
+        clock_.now = g_now;
+        Module::SelectPace(module_, &guide_);
+        EXPECT_EQ(module_->gait, c.gait) << c.after;
+    }
+}
+
+// A slowed guide that is under way takes the middle gait where it would drop to the slowest.
+TEST_F(RouteGuideTest, ASlowedGuideDoesNotDropToTheSlowestGait) {
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    g_now += SecondsToTime(1000.0);  // past every dwell
+    clock_.now = g_now;
+    const struct {
+        bool slowed;
+        int32_t from, gait;
+    } cases[] = {{false, 1, 0}, {true, 1, 1}, {true, 2, 1}, {true, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slowed " << c.slowed << " from " << c.from);
+        guide_.slowed = c.slowed;
+        module_->gait = c.from;
+        module_->smoothedProgressGap = -20.0f;  // far ahead: wants gait 0
+        module_->measuredSpeed = 0.0f;
+        module_->smoothedSpeed = 0.0f;
+        Module::SelectPace(module_, &guide_);
+        EXPECT_EQ(module_->gait, c.gait);
+    }
 }
 
 // With the developer switch on, each evaluation tells the listeners which guide it is.
