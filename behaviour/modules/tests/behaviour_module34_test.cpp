@@ -311,6 +311,42 @@ TEST_F(Module34Test, TheFirstTargetSpecComesBeforeEverythingElse) {
     EXPECT_FALSE(module_.Update(owner_));
 }
 
+// A live tracked character takes the hold, move and approach states to the follow state; the
+// follow and opportunity states stay. Without one the follow state goes back to holding.
+TEST_F(Module34Test, TheTrackedCharacterDecidesBetweenFollowingAndHolding) {
+    Character* tracked = AddRelated(30.0f);
+    module_.Activate(owner_, 0, 0);
+    tracker_.tracked = tracked->GetHandle();
+    const struct {
+        const StateDescriptor* from;
+        const StateDescriptor* to;
+        int32_t answer;
+    } cases[] = {
+        {&BehaviourModule34::kHoldPointState, &BehaviourModule34::kFollowTrackedState,
+         BehaviourModule34::kSwitched},
+        {&BehaviourModule34::kMoveToPointState, &BehaviourModule34::kFollowTrackedState,
+         BehaviourModule34::kSwitched},
+        {&BehaviourModule34::kApproachPlayerState, &BehaviourModule34::kFollowTrackedState,
+         BehaviourModule34::kSwitched},
+        {&BehaviourModule34::kFollowTrackedState, &BehaviourModule34::kFollowTrackedState,
+         BehaviourModule34::kNoChange},
+        {&BehaviourModule34::kOpportunityState, &BehaviourModule34::kOpportunityState,
+         BehaviourModule34::kNoChange},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.from->name);
+        StateRunner::SwitchTo(&module_.runner, k.from);
+        StateRunner::Sync(&module_.runner);
+        EXPECT_EQ(module_.Decide(owner_), k.answer);
+        EXPECT_EQ(module_.CurrentState(), k.to);
+    }
+    StateRunner::SwitchTo(&module_.runner, &BehaviourModule34::kFollowTrackedState);
+    StateRunner::Sync(&module_.runner);
+    tracker_.tracked = EntityHandle{};
+    EXPECT_EQ(module_.Decide(owner_), BehaviourModule34::kSwitched);
+    EXPECT_EQ(module_.CurrentState(), &BehaviourModule34::kHoldPointState);
+}
+
 TEST_F(Module34Test, ActivationHoldsAPointOnlyWhenTheDecisionChangesNothing) {
     module_.Activate(owner_, 0, 0);
     EXPECT_EQ(module_.CurrentState(), &BehaviourModule34::kHoldPointState);
@@ -601,8 +637,38 @@ TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActe
         player_->lastActionStamp = clock_.now - k.sinceAction;
         EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
     }
-    knowledge.UnlinkEntry(&entry);
+    // What a related character standing aside knows is not asked.
+    player_->lastActionStamp = clock_.now - Units(349);
+    auto* aside = AddRelated<StandingAside>(35.0f);
     related->knowledge = nullptr;
+    related->team = kOwnerTeam;  // the one related character stands aside
+    aside->knowledge = &knowledge;
+    EXPECT_FALSE(module_.CanActivate(owner_, &value));
+    aside->knowledge = nullptr;
+    knowledge.UnlinkEntry(&entry);
+}
+
+// Without a related character that knows the player, the module starts for the first target
+// spec, or for a related character that knows the owner while the tracker watches.
+TEST_F(Module34Test, WithoutKnowledgeOfThePlayerItStartsForTheTargetSpecOrAWatchedOwner) {
+    Character* related = AddRelated(30.0f);
+    CharacterKnowledge knowledge;
+    AlertedEntry entry;
+    entry.subject = owner_;
+    knowledge.AppendEntry(&entry);
+    uint64_t value = 0;
+    EXPECT_FALSE(module_.CanActivate(owner_, &value)) << "nobody knows anyone";
+    related->knowledge = &knowledge;
+    EXPECT_FALSE(module_.CanActivate(owner_, &value)) << "known, but the tracker does not watch";
+    tracker_.watchByte = 1;
+    EXPECT_TRUE(module_.CanActivate(owner_, &value));
+    tracker_.watchByte = 0;
+    related->knowledge = nullptr;
+    tracker_.targetSpecs[EventTracker::kFirstSpec].pointMode = 1;
+    tracker_.targetSpecs[EventTracker::kFirstSpec].point = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
+    EXPECT_TRUE(module_.CanActivate(owner_, &value));
+    tracker_.targetSpecs[EventTracker::kFirstSpec] = EventTracker::TargetSpec{};
+    knowledge.UnlinkEntry(&entry);
 }
 
 TEST_F(Module34Test, TheOwnerEquipsTheItemItsTrackerPrefersOrHandsItToItsItemTask) {
@@ -691,6 +757,9 @@ TEST_F(Module34Test, ThePathToThePlayerIsFreeUnlessARelatedCharacterStandsOnIt) 
         related->transform.position = k.at;
         EXPECT_EQ(module_.IsPathFree(owner_), k.free);
     }
+    related->transform.position = Vec4{40.0f, 0.0f, 0.0f, 1.0f};
+    AddRelated<StandingAside>(5.0f)->transform.position = Vec4{5.0f, 0.0f, 0.5f, 1.0f};
+    EXPECT_TRUE(module_.IsPathFree(owner_)) << "a character standing aside is in nobody's way";
     related->transform.position = Vec4{5.0f, 0.0f, 0.5f, 1.0f};
     related->team = kOwnerTeam;
     EXPECT_TRUE(module_.IsPathFree(owner_)) << "not a related character";
