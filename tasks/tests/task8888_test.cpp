@@ -146,6 +146,34 @@ public:
         delete character->knowledge;
         character->knowledge = knowledge;
     }
+    // A fresh record of `subject`, made at `age`, known without the knowledge flag, while the
+    // subject's item names the character as its user.
+    void KnowSubjectUsingOurItem(BlockedSubject* subject, HeldItem* item, GameTime age) {
+        GiveFreshRecord();
+        character->knowledge->Flags = 0;
+        record.subject = subject;
+        record.age = age;
+        subject->item = item;
+        item->user = character->GetHandle();
+    }
+    // A post keyed for a recent action, a record made 100 units in, and the character's last
+    // action `actedAgo` before now.
+    void KeyPostActedAgo(EventPost* post, CharacterComponentTable* table, GameTime actedAgo) {
+        post->engineKey = kRecentActionKey;
+        character->registryEntry = post;
+        GiveFreshRecord();
+        record.age = 100 * kUnit;
+        table->actionStamp = clock.now - actedAgo;
+        character->componentTable = table;
+    }
+    // A fresh record of `subject` that wants a score, with the character's score at `score`.
+    void WantScore(BlockedSubject* subject, ActionRecord* action, float score) {
+        GiveFreshRecord();
+        record.subject = subject;
+        record.wantsScore = true;
+        character->actionRecord = action;
+        character->score = score;
+    }
     // The fixture's character as SetUp leaves it, for the next case of a table.
     void Reset(Task8888* task) {
         character->activeModuleIndex = 5;
@@ -737,23 +765,13 @@ TEST_F(ItemActionTaskTest, AReadyItemStillWaitsForKnowledgeTheFallbackEntityTheS
         {"no knowledge flag, the subject's item names the character",
          [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem* item, EventPost*, CharacterComponentTable*,
             ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             t->GiveFreshRecord();
-             t->character->knowledge->Flags = 0;
-             t->record.subject = s;
-             t->record.age = t->clock.now;  // as old as the character's stamp (0) is far
-             s->item = item;
-             item->user = t->character->GetHandle();
+             t->KnowSubjectUsingOurItem(s, item, t->clock.now);  // as old as the character's stamp (0) is far
          },
          0},
         {"... with a record younger than the stamp",
          [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem* item, EventPost*, CharacterComponentTable*,
             ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             t->GiveFreshRecord();
-             t->character->knowledge->Flags = 0;
-             t->record.subject = s;
-             t->record.age = t->clock.now - 1;
-             s->item = item;
-             item->user = t->character->GetHandle();
+             t->KnowSubjectUsingOurItem(s, item, t->clock.now - 1);
          },
          kBlockedNotKnown},
         {"a keyed post without a record",
@@ -766,34 +784,19 @@ TEST_F(ItemActionTaskTest, AReadyItemStillWaitsForKnowledgeTheFallbackEntityTheS
         {"a keyed post, acted after the record was made",
          [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
             ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             post->engineKey = kRecentActionKey;
-             t->character->registryEntry = post;
-             t->GiveFreshRecord();
-             t->record.age = 100 * kUnit;
-             table->actionStamp = t->clock.now - 50 * kUnit;
-             t->character->componentTable = table;
+             t->KeyPostActedAgo(post, table, 50 * kUnit);
          },
          kBlockedActionStale},
         {"a keyed post, acted 200 units ago on an older record",
          [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
             ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             post->engineKey = kRecentActionKey;
-             t->character->registryEntry = post;
-             t->GiveFreshRecord();
-             t->record.age = 100 * kUnit;
-             table->actionStamp = t->clock.now - 200 * kUnit;
-             t->character->componentTable = table;
+             t->KeyPostActedAgo(post, table, 200 * kUnit);
          },
          0},
         {"a keyed post, acted 900 units ago",
          [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
             ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             post->engineKey = kRecentActionKey;
-             t->character->registryEntry = post;
-             t->GiveFreshRecord();
-             t->record.age = 100 * kUnit;
-             table->actionStamp = t->clock.now - 900 * kUnit;
-             t->character->componentTable = table;
+             t->KeyPostActedAgo(post, table, 900 * kUnit);
          },
          kBlockedActionStale},
         {"may not act on the record, no fallback entity",
@@ -818,21 +821,13 @@ TEST_F(ItemActionTaskTest, AReadyItemStillWaitsForKnowledgeTheFallbackEntityTheS
         {"a record that wants a score the subject does not earn",
          [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem*, EventPost*, CharacterComponentTable*,
             ActionRecord* action, CharacterTypeRecord*, HeldCharacter*) {
-             t->GiveFreshRecord();
-             t->record.subject = s;
-             t->record.wantsScore = true;
-             t->character->actionRecord = action;
-             t->character->score = 0.0f;
+             t->WantScore(s, action, 0.0f);
          },
          kBlockedScoreTooLow},
         {"... a positive score",
          [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem*, EventPost*, CharacterComponentTable*,
             ActionRecord* action, CharacterTypeRecord*, HeldCharacter*) {
-             t->GiveFreshRecord();
-             t->record.subject = s;
-             t->record.wantsScore = true;
-             t->character->actionRecord = action;
-             t->character->score = 0.5f;
+             t->WantScore(s, action, 0.5f);
          },
          0},
         {"the subject carries its item off",
