@@ -13,27 +13,13 @@
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 #include "events/sorted_key_vector.h"
+#include "events/tests/heard_completion.h"
 
 namespace {
 
 constexpr uint64_t kEvent = 0xe1e1;
 constexpr uint64_t kPayloadKey = 0x6a15b4158aa383d7;
 constexpr uint64_t kDistanceKey = 0x286d63fbb9516c7c;
-
-struct Heard {
-    int signals = 0;
-    bool handled = true;
-};
-Heard g_heard;
-
-EventCompletion* Completion() {
-    EventCompletion* completion = EventCompletion::Create();
-    completion->callback = [](bool handled, EventCompletion*) {
-        ++g_heard.signals;
-        g_heard.handled = handled;
-    };
-    return completion;
-}
 
 // What the response handling was handed last.
 struct Handed {
@@ -62,7 +48,7 @@ protected:
         ResetDeferredQueueStoreForTests();
         GetEventServiceGlobals()->immediateMode = 0;
         EventService::ObserveHandling(&Observe);
-        g_heard = {};
+        g_heard = {0, true};  // so a completion that reports false is seen
         g_handed = {};
     }
     void TearDown() override {

@@ -15,6 +15,7 @@
 #include "events/name_references.h"
 #include "events/response_rules.h"
 #include "events/tests/event_content_fixture.h"
+#include "events/tests/heard_completion.h"
 
 namespace {
 
@@ -65,21 +66,6 @@ struct Table {
     uint64_t keys[8];
     void* entries[8];
 };
-
-struct Heard {
-    int signals = 0;
-    bool handled = false;
-};
-Heard g_heard;
-
-EventCompletion* Completion() {
-    EventCompletion* completion = EventCompletion::Create();
-    completion->callback = [](bool handled, EventCompletion*) {
-        ++g_heard.signals;
-        g_heard.handled = handled;
-    };
-    return completion;
-}
 
 class ResponseHandlingTest : public EventContentFixture {
 protected:
