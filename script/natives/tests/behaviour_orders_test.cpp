@@ -17,8 +17,8 @@
 #include "script/natives/behaviour_natives.h"
 #include "script/natives/bound_function.h"
 #include "script/natives/native_frame.h"
+#include "script/natives/tests/natives_world_fixture.h"
 #include "targeting/scoring_record.h"
-#include "world/tests/world_fixture.h"
 
 namespace {
 
@@ -63,38 +63,14 @@ public:
     int32_t takes = 0;
 };
 
-class BehaviourOrdersTest : public WorldFixture {
+class BehaviourOrdersTest : public NativesWorldFixture {
 protected:
-    void SetUp() override {
-        WorldFixture::SetUp();
-        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
-        NavMesh::Reset();
-        NavMesh::AddArea({-20, -1, -20, 0}, {20, 1, 20, 0});
-        character_ = EnterAt(1.0f);
-        character_->scriptId = 0x4400;
-        other_ = EnterAt(6.0f);
-        other_->scriptId = 0x4401;
-        Settle();
-    }
+    void SetUp() override { SetUpCharacters(1.0f); }
     void TearDown() override {
         ScriptWaitLink::Release(&character_->requestWait);
         ScriptWaits::Reset();
-        NavMesh::Reset();
-        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
-        WorldFixture::TearDown();
+        NativesWorldFixture::TearDown();
     }
-    uint64_t Id() const { return character_->scriptId; }
-    uint64_t At(float x, float y, float z) {
-        Transform transform;
-        Transform::InitIdentity(&transform);
-        transform.position = {x, y, z, 1.0f};
-        return values_.Box(&transform, sizeof(transform));
-    }
-    const ActionRequestCommand& Command() const { return character_->control.command; }
-
-    Character* character_ = nullptr;
-    Character* other_ = nullptr;
-    ScriptTestValues values_;
 };
 
 // The move order: the target is projected onto the surface and tested; an unusable target or

@@ -17,7 +17,7 @@
 #include "engine/world/object_records.h"
 #include "engine/world/placed_object.h"
 #include "engine/world/world_object.h"
-#include "world/tests/world_fixture.h"
+#include "script/natives/tests/natives_world_fixture.h"
 
 namespace {
 
@@ -55,18 +55,10 @@ public:
     WorldObject* partner = nullptr;
 };
 
-class MovementNativesTest : public WorldFixture {
+class MovementNativesTest : public NativesWorldFixture {
 protected:
     void SetUp() override {
-        WorldFixture::SetUp();
-        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
-        NavMesh::Reset();
-        NavMesh::AddArea({-20, -1, -20, 0}, {20, 1, 20, 0});
-        character_ = EnterAt(0.0f);
-        character_->scriptId = 0x4400;
-        other_ = EnterAt(6.0f);
-        other_->scriptId = 0x4401;
-        Settle();
+        SetUpCharacters(0.0f);
         line_.points[0] = {0, 0, 0, 1};
         line_.points[1] = {10, 0, 0, 1};
         line_.count = 2;
@@ -83,26 +75,13 @@ protected:
     void TearDown() override {
         NavGraph::Clear(NavGraph::Global());
         AnimClips::Reset();
-        NavMesh::Reset();
-        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
-        WorldFixture::TearDown();
-    }
-    uint64_t Id() const { return character_->scriptId; }
-    uint64_t At(float x, float y, float z) {
-        Transform transform;
-        Transform::InitIdentity(&transform);
-        transform.position = {x, y, z, 1.0f};
-        return values_.Box(&transform, sizeof(transform));
+        NativesWorldFixture::TearDown();
     }
     uint64_t Point(float x, float y, float z) { return values_.Vector({x, y, z, 1.0f}); }
-    const ActionRequestCommand& Command() const { return character_->control.command; }
     int32_t Kind() const { return character_->control.mode; }
 
-    Character* character_ = nullptr;
-    Character* other_ = nullptr;
     NavPath line_;
     NavPath loop_;
-    ScriptTestValues values_;
 };
 
 TEST_F(MovementNativesTest, PathMovesClampTheirDistancesAndTakeTheirSpeedFromTheDirection) {
