@@ -89,7 +89,30 @@ protected:
         return tags;
     }
 
+    // Files `table` as the one weight table, under the manager's table key.
+    void FileWeightTable(const WeightTable* table) {
+        weightKeys_[0] = manager_->weightTableRef;
+        weightTables_[0] = table;
+        weightRegistry_ = {1, weightKeys_, weightTables_};
+        NameRegistry::Register(kWeightTableRegistryKey, &weightRegistry_);
+    }
+
+    // Requests and dispatches action 5 with the generator seeded by `seed`; gives the first
+    // draw that seed makes, the one the dispatch picks its character by.
+    float DispatchSeeded(uint64_t seed) {
+        SeedRandom(seed);
+        const float r = RandomFloat01();
+        SeedRandom(seed);
+        log_.calls.clear();
+        WorldEntityManager::RequestRandomAction(manager_, 5);
+        WorldEntityManager::DispatchRandomActions(manager_);
+        return r;
+    }
+
     ActionLog log_;
+    uint64_t weightKeys_[1] = {};
+    const WeightTable* weightTables_[1] = {};
+    WeightTableRegistry weightRegistry_{};
 };
 
 TEST_F(ActionDispatchTest, RandomRequestsOfZeroAndOneDispatchOnlyActionOne) {
@@ -131,20 +154,12 @@ TEST_F(ActionDispatchTest, WeightsThreeAndOneSplitTheDrawAtThreeQuarters) {
     Settle();
     const WeightEntry entries[] = {{0x101, 3.0f}, {0x102, 1.0f}};
     const WeightTable table{2, entries};
-    const uint64_t keys[] = {manager_->weightTableRef};
-    const WeightTable* tables[] = {&table};
-    WeightTableRegistry registry{1, keys, tables};
-    NameRegistry::Register(kWeightTableRegistryKey, &registry);
+    FileWeightTable(&table);
 
     bool sawFirst = false;
     bool sawSecond = false;
     for (uint64_t seed = 1; seed < 40; ++seed) {
-        SeedRandom(seed);
-        const float r = RandomFloat01();
-        SeedRandom(seed);
-        log_.calls.clear();
-        WorldEntityManager::RequestRandomAction(manager_, 5);
-        WorldEntityManager::DispatchRandomActions(manager_);
+        const float r = DispatchSeeded(seed);
         ASSERT_EQ(log_.calls.size(), 1u);
         EXPECT_EQ(log_.calls[0].first, r < 0.75f ? 1 : 2) << "draw " << r;
         (r < 0.75f ? sawFirst : sawSecond) = true;
@@ -157,18 +172,10 @@ TEST_F(ActionDispatchTest, ATableWithoutTheCandidatesGivesEachAnEqualShare) {
     Settle();
     const WeightEntry entries[] = {{0x999, 5.0f}};  // no candidate listed: W is 0
     const WeightTable table{1, entries};
-    const uint64_t keys[] = {manager_->weightTableRef};
-    const WeightTable* tables[] = {&table};
-    WeightTableRegistry registry{1, keys, tables};
-    NameRegistry::Register(kWeightTableRegistryKey, &registry);
+    FileWeightTable(&table);
 
     for (uint64_t seed = 1; seed < 30; ++seed) {
-        SeedRandom(seed);
-        const float r = RandomFloat01();
-        SeedRandom(seed);
-        log_.calls.clear();
-        WorldEntityManager::RequestRandomAction(manager_, 5);
-        WorldEntityManager::DispatchRandomActions(manager_);
+        const float r = DispatchSeeded(seed);
         ASSERT_EQ(log_.calls.size(), 1u) << "draw " << r;
         EXPECT_EQ(log_.calls[0].first, 1 + static_cast<int32_t>(r * 3.0f)) << "draw " << r;
     }
