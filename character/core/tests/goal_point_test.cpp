@@ -156,6 +156,17 @@ protected:
         c_.componentTable = table_;
         return table_;
     }
+    // A link whose ends stand on the mesh at `entry` and `exit`.
+    void PlaceLink(LinkObject* link, const Vec4& entry, const Vec4& exit) {
+        LocationRef::MoveTo(&link->entry, entry, NavMesh::FindPolygonAt(mesh_, entry));
+        LocationRef::MoveTo(&link->exit, exit, NavMesh::FindPolygonAt(mesh_, exit));
+    }
+    // A link from (3, 0, 3) to (7, 0, 3), the next one on the character's `path`.
+    void LinkAhead(LinkObject* link, PointSequence* path) {
+        PlaceLink(link, {3, 0, 3, 1}, {7, 0, 3, 1});
+        c_.pathLink = link;
+        c_.path = path;
+    }
 
     ScopedAssertThrow assertThrow_;
     GoalCharacter c_;
@@ -195,8 +206,7 @@ TEST_F(GoalPoint, OffTheSurfaceTheGoalIsTheCharacterTurnedAboutTheVerticalOnly) 
 
 TEST_F(GoalPoint, ALinkTargetGivesItsExitFacingFromEntryToExit) {
     LinkObject link;
-    LocationRef::MoveTo(&link.entry, {1, 0, 1, 1}, NavMesh::FindPolygonAt(mesh_, {1, 0, 1, 1}));
-    LocationRef::MoveTo(&link.exit, {1, 0, 9, 1}, NavMesh::FindPolygonAt(mesh_, {1, 0, 9, 1}));
+    PlaceLink(&link, {1, 0, 1, 1}, {1, 0, 9, 1});
     c_.target = &link;
     Place({8, 0, 2, 1}, {1, 0, 0, 0});  // far from it
     const Transform goal = Goal();
@@ -207,11 +217,8 @@ TEST_F(GoalPoint, ALinkTargetGivesItsExitFacingFromEntryToExit) {
 
 TEST_F(GoalPoint, AnUpcomingLinkIsTakenOnceThePathLeftIsWithinReach) {
     LinkObject link;
-    LocationRef::MoveTo(&link.entry, {3, 0, 3, 1}, NavMesh::FindPolygonAt(mesh_, {3, 0, 3, 1}));
-    LocationRef::MoveTo(&link.exit, {7, 0, 3, 1}, NavMesh::FindPolygonAt(mesh_, {7, 0, 3, 1}));
     PointSequence path;
-    c_.pathLink = &link;
-    c_.path = &path;
+    LinkAhead(&link, &path);
     // With no locomotion the look-ahead of 2 reaches 3 units of path.
     const struct {
         int32_t locomotion;
@@ -249,11 +256,8 @@ constexpr StateDescriptor kShortLookState{&CreateStateInPlace<ShortLookState>, "
 
 TEST_F(GoalPoint, Module20InItsShortLookStateHalvesTheLookAhead) {
     LinkObject link;
-    LocationRef::MoveTo(&link.entry, {3, 0, 3, 1}, NavMesh::FindPolygonAt(mesh_, {3, 0, 3, 1}));
-    LocationRef::MoveTo(&link.exit, {7, 0, 3, 1}, NavMesh::FindPolygonAt(mesh_, {7, 0, 3, 1}));
     PointSequence path;
-    c_.pathLink = &link;
-    c_.path = &path;
+    LinkAhead(&link, &path);
     c_.remaining = 1.5f;
     BehaviourModule module;
     module.slot = 20;
