@@ -123,6 +123,16 @@ public:
 
     void SetKey(uint64_t key, const TypedValue& value) { SpawnParameterSet::Set(&params_.parameters, key, value); }
 
+    // A character of `typeKey` with only an animation component, spawned without a script id.
+    std::unique_ptr<SpawnedCharacter> SpawnOfType(uint64_t typeKey, SpawnResult* result) {
+        auto character = std::make_unique<SpawnedCharacter>();
+        Entity::CreateAnimationComponent(character.get());
+        character->typeKey = typeKey;
+        params_.parameters.scriptId = 0;
+        character->SpawnInit(result, &params_.parameters);
+        return character;
+    }
+
     SpawnDataFixture data_;
     SpawnParams params_;
     std::vector<std::unique_ptr<SpawnedCharacter>> owned_;
@@ -653,12 +663,8 @@ TEST_F(CharacterSpawnTest, MarkerTypesGetTheirDebugMarkersAndActivePhysics) {
     } cases[] = {{0x89085211bf245603, 2}, {0x2090090e610c1300, 1}, {0x1234, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.markers);
-        auto character = std::make_unique<SpawnedCharacter>();
-        Entity::CreateAnimationComponent(character.get());
-        character->typeKey = c.typeKey;
-        params_.parameters.scriptId = 0;
         SpawnResult result;
-        character->SpawnInit(&result, &params_.parameters);
+        const auto character = SpawnOfType(c.typeKey, &result);
         ASSERT_EQ(result.code, 0);
         EXPECT_EQ(DebugMarkers::CountAt(character.get()), c.markers);
         EXPECT_EQ(character->physicsActive, c.markers > 0 ? 1 : 0);
@@ -754,12 +760,8 @@ TEST_F(CharacterSpawnTest, EffectCarryingCharactersKeepTheirEffectSlots) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetEffectSlotRecord(c.record);
-        auto character = std::make_unique<SpawnedCharacter>();
-        Entity::CreateAnimationComponent(character.get());
-        character->typeKey = c.typeKey;
-        params_.parameters.scriptId = 0;
         SpawnResult result;
-        character->SpawnInit(&result, &params_.parameters);
+        const auto character = SpawnOfType(c.typeKey, &result);
         ASSERT_EQ(result.code, 0);
         if (c.slots < 0) {
             EXPECT_EQ(character->effectSlots, nullptr);
