@@ -39,6 +39,18 @@ struct ScriptReportValue {
     int64_t integer;
     double real;
     std::string text;
+
+    // The value of one format argument: text (a null text as empty), a real or an integer.
+    template <typename T>
+    static ScriptReportValue Of(T value) {
+        if constexpr (std::is_convertible_v<T, const char*>) {
+            return {Kind::Text, 0, 0.0, value != nullptr ? value : ""};
+        } else if constexpr (std::is_floating_point_v<T>) {
+            return {Kind::Real, 0, static_cast<double>(value), {}};
+        } else {
+            return {Kind::Integer, static_cast<int64_t>(value), 0.0, {}};
+        }
+    }
 };
 
 struct ScriptReport {
@@ -179,7 +191,7 @@ struct ScriptArgReader {
 private:
     template <typename... Args>
     static void Report(ScriptArgReader* reader, bool missing, const char* format, Args... args) {
-        ScriptReport report{missing, Format(format, args...), {MakeValue(args)...}};
+        ScriptReport report{missing, Format(format, args...), {ScriptReportValue::Of(args)...}};
         AddReport(reader, std::move(report));
     }
     static std::string Format(const char* format) { return format; }
@@ -188,15 +200,5 @@ private:
         char text[256];
         std::snprintf(text, sizeof(text), format, args...);
         return text;
-    }
-    template <typename T>
-    static ScriptReportValue MakeValue(T value) {
-        if constexpr (std::is_convertible_v<T, const char*>) {
-            return {ScriptReportValue::Kind::Text, 0, 0.0, value != nullptr ? value : ""};
-        } else if constexpr (std::is_floating_point_v<T>) {
-            return {ScriptReportValue::Kind::Real, 0, static_cast<double>(value), {}};
-        } else {
-            return {ScriptReportValue::Kind::Integer, static_cast<int64_t>(value), 0.0, {}};
-        }
     }
 };

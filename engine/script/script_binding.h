@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "engine/script/script_arg_reader.h"
@@ -40,17 +39,6 @@ void* ToObjectB(ScriptBindingErrorContext* context, int32_t index, const uint64_
 // Files a report against the binding and logs it with the binding's word.
 void AddReport(ScriptBindingErrorContext* context, ScriptReport report);
 
-template <typename T>
-ScriptReportValue MakeReportValue(T value) {
-    if constexpr (std::is_convertible_v<T, const char*>) {
-        return {ScriptReportValue::Kind::Text, 0, 0.0, value != nullptr ? value : ""};
-    } else if constexpr (std::is_floating_point_v<T>) {
-        return {ScriptReportValue::Kind::Real, 0, static_cast<double>(value), {}};
-    } else {
-        return {ScriptReportValue::Kind::Integer, static_cast<int64_t>(value), 0.0, {}};
-    }
-}
-
 template <typename... Args>
 void ReportError(ScriptBindingErrorContext* context, const char* format, Args... args) {
     char text[256];
@@ -59,7 +47,7 @@ void ReportError(ScriptBindingErrorContext* context, const char* format, Args...
     } else {
         std::snprintf(text, sizeof(text), format, args...);
     }
-    ScriptReport report{false, text, {MakeReportValue(args)...}};
+    ScriptReport report{false, text, {ScriptReportValue::Of(args)...}};
     AddReport(context, std::move(report));
 }
 
