@@ -86,6 +86,20 @@ bool IsPresent(const SortedKeyVector* vector, uint64_t at, uint64_t key) {
     return at < vector->count && vector->items[at].key == key;
 }
 
+// Puts a record whose key is absent at its place `at` while there is room; a full vector goes
+// to HandleFull and the result is (end, false).
+SortedKeyInsertResult* PlaceAbsent(SortedKeyVector* vector, SortedKeyInsertResult* out, uint64_t at,
+                                   const KeyedValue& record) {
+    if (vector->count < vector->capacity) {
+        Place(vector, at, record);
+        *out = {&vector->items[at], true};
+        return out;
+    }
+    SortedKeyInsertResult scratch;
+    SortedKeyVector::HandleFull(&scratch, vector, vector->capacity, record);
+    return End(vector, out);
+}
+
 }  // namespace
 
 uint64_t SortedKeyVector::LowerBound(const SortedKeyVector* vector, uint64_t key) {
@@ -113,28 +127,14 @@ SortedKeyInsertResult* SortedKeyVector::InsertOrAssign(SortedKeyVector* vector, 
         *out = {&vector->items[at], true};
         return out;
     }
-    if (vector->count < vector->capacity) {
-        Place(vector, at, record);
-        *out = {&vector->items[at], true};
-        return out;
-    }
-    SortedKeyInsertResult scratch;
-    HandleFull(&scratch, vector, vector->capacity, record);
-    return End(vector, out);
+    return PlaceAbsent(vector, out, at, record);
 }
 
 SortedKeyInsertResult* SortedKeyVector::Insert(SortedKeyVector* vector, SortedKeyInsertResult* out,
                                                const KeyedValue& record) {
     const uint64_t at = LowerBound(vector, record.key);
     if (IsPresent(vector, at, record.key)) return End(vector, out);
-    if (vector->count < vector->capacity) {
-        Place(vector, at, record);
-        *out = {&vector->items[at], true};
-        return out;
-    }
-    SortedKeyInsertResult scratch;
-    HandleFull(&scratch, vector, vector->capacity, record);
-    return End(vector, out);
+    return PlaceAbsent(vector, out, at, record);
 }
 
 KeyedValue** SortedKeyVector::Find(SortedKeyVector* vector, KeyedValue** out, const uint64_t* key) {
