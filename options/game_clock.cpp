@@ -8,3 +8,8 @@ GameClock GetGameClock() {
     if (clock == nullptr) return GameClock{kZeroTime, kZeroDuration};
     return GameClock{clock->time, clock->timeStep};
 }
+
+uint64_t GetFrameCounter() {
+    const auto* clock = ServiceLocator::GetAs<FrameState>(kFrameStateServiceId);
+    return clock != nullptr ? clock->frameCounter : 0;
+}

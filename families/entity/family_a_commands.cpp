@@ -18,6 +18,7 @@
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "options/frame_state.h"
+#include "options/game_clock.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ const Vec4 kEventFallbackDirection = {0.0f, 0.0f, 1.0f, 0.0f};
 int32_t Wrap(int32_t index, int32_t capacity) {
     const int32_t r = index % capacity;
     return r < 0 ? r + capacity : r;
-}
-
-uint64_t FrameNumber() {
-    const FrameState* clock = GetFrameState();
-    return clock != nullptr ? clock->frameCounter : 0;
 }
 
 int64_t Now(const FamilyAEntity* entity) {
@@ -205,7 +201,7 @@ void StartCommand(FamilyAEntity* entity, const FamilyACommand& command) {
 void FamilyAEntity::QueueCommand(const FamilyACommand& command) {
     if (command.kind == FamilyACommand::kNoCommand) return;
     FamilyACommand record = command;
-    record.stamp = FrameNumber();
+    record.stamp = GetFrameCounter();
     const RouteNode* target = NodeOf(record.node);
     const int32_t nodeMode = record.nodeMode;
     record.node = NodeRef{};
@@ -245,7 +241,7 @@ const FamilyACommand* FamilyAEntity::PeekCommand(const FamilyAEntity* entity) {
 }
 
 void FamilyAEntity::RunCommands() {
-    if (motionMode == FamilyACommand::kSuspend) suspendFrame = FrameNumber();
+    if (motionMode == FamilyACommand::kSuspend) suspendFrame = GetFrameCounter();
     FamilyACommandQueue& queue = commandQueue;
     while (queue.count >= 1 && queue.head >= 0) {
         const FamilyACommand& head = queue.items[Wrap(queue.head, queue.capacity)];

@@ -19,6 +19,7 @@
 #include "navigation/inventory.h"
 #include "navigation/tuning_record.h"
 #include "options/frame_state.h"
+#include "options/game_clock.h"
 
 ClassDescriptor FamilyAEntity::descriptor{};
 
@@ -58,11 +59,6 @@ ComponentRequest MakeRequest(uint64_t key, int32_t kind, int32_t type, int32_t f
 int32_t Wrap(int32_t index, int32_t capacity) {
     const int32_t r = index % capacity;
     return r < 0 ? r + capacity : r;
-}
-
-uint64_t FrameNumber() {
-    const FrameState* clock = GetFrameState();
-    return clock != nullptr ? clock->frameCounter : 0;
 }
 
 }  // namespace
@@ -150,7 +146,7 @@ const FamilyACommand* FamilyAEntity::FindQueuedCommand(const FamilyAEntity* enti
 bool FamilyAEntity::IsSuspended(const FamilyAEntity* entity, bool frameTest) {
     if (entity->motionMode == FamilyACommand::kSuspend) return true;
     if (FindQueuedCommand(entity, uint32_t{1} << FamilyACommand::kSuspend) != nullptr) return true;
-    return frameTest && FrameNumber() == entity->suspendFrame;
+    return frameTest && GetFrameCounter() == entity->suspendFrame;
 }
 
 bool FamilyAEntity::IsInStateA(const FamilyAEntity* entity) {

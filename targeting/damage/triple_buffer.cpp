@@ -4,16 +4,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/render/engine_state.h"
-#include "options/frame_state.h"
-
-namespace {
-
-uint64_t CurrentFrame() {
-    const FrameState* state = GetFrameState();
-    return state != nullptr ? state->frameCounter : 0;
-}
-
-}  // namespace
+#include "options/game_clock.h"
 
 bool IsMultiBufferActive() {
     RenderStateRecord record;
@@ -23,7 +14,7 @@ bool IsMultiBufferActive() {
 
 MeshOverrideEntry* TripleBuffer::GetCurrent(TripleBuffer* buffer) {
     if (!IsMultiBufferActive()) return &buffer->inlineEntry;
-    const uint64_t frame = CurrentFrame();
+    const uint64_t frame = GetFrameCounter();
     const uint64_t i = frame % 3;
     MeshOverrideEntry* entry = buffer->entries[i];
     if (entry == nullptr) AssertFail("entries[frame % 3] != nullptr", "no buffered entry for this frame");
