@@ -15,6 +15,7 @@
 #include "entities/events/event_message.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
+#include "families/entity/family_a_math.h"
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "options/frame_state.h"
@@ -32,11 +33,6 @@ constexpr uint32_t kDisplayDisableA = 512;
 constexpr uint32_t kDisplayDisableB = 0x48000;
 constexpr float kMinDirectionSquared = 1.0e-6f;
 const Vec4 kEventFallbackDirection = {0.0f, 0.0f, 1.0f, 0.0f};
-
-int32_t Wrap(int32_t index, int32_t capacity) {
-    const int32_t r = index % capacity;
-    return r < 0 ? r + capacity : r;
-}
 
 int64_t Now(const FamilyAEntity* entity) {
     return entity->clock != nullptr ? entity->clock->now : 0;
@@ -213,9 +209,9 @@ void FamilyAEntity::QueueCommand(const FamilyACommand& command) {
     if (queue.count >= queue.capacity) {
         LogToChannel(1, "family A entity %s: command queue full, the oldest command is dropped", GetDisplayName());
         queue.count -= 1;
-        queue.head = Wrap(queue.head + 1, queue.capacity);
+        queue.head = FamilyAMath::Wrap(queue.head + 1, queue.capacity);
     }
-    queue.items[Wrap(queue.tail, queue.capacity)] = record;
+    queue.items[FamilyAMath::Wrap(queue.tail, queue.capacity)] = record;
     queue.tail = queue.tail + 1 == queue.capacity ? 0 : queue.tail + 1;
     queue.count += 1;
     lastQueuedTime = Now(this);
@@ -236,7 +232,7 @@ bool FamilyAEntity::IsCommandLive(const FamilyAEntity* entity, const FamilyAComm
 const FamilyACommand* FamilyAEntity::PeekCommand(const FamilyAEntity* entity) {
     const FamilyACommandQueue& queue = entity->commandQueue;
     if (queue.count <= 0 || queue.head < 0) return nullptr;
-    const FamilyACommand& head = queue.items[Wrap(queue.head, queue.capacity)];
+    const FamilyACommand& head = queue.items[FamilyAMath::Wrap(queue.head, queue.capacity)];
     return IsCommandLive(entity, head) ? &head : nullptr;
 }
 
@@ -244,11 +240,11 @@ void FamilyAEntity::RunCommands() {
     if (motionMode == FamilyACommand::kSuspend) suspendFrame = GetFrameCounter();
     FamilyACommandQueue& queue = commandQueue;
     while (queue.count >= 1 && queue.head >= 0) {
-        const FamilyACommand& head = queue.items[Wrap(queue.head, queue.capacity)];
+        const FamilyACommand& head = queue.items[FamilyAMath::Wrap(queue.head, queue.capacity)];
         if (!IsCommandLive(this, head)) return;
         const FamilyACommand command = head;
         queue.count -= 1;
-        queue.head = Wrap(queue.head + 1, queue.capacity);
+        queue.head = FamilyAMath::Wrap(queue.head + 1, queue.capacity);
         if ((flagsB & kEventsBlocked) != 0 && command.kind != FamilyACommand::kSuspend) continue;
         StartCommand(this, command);
     }

@@ -11,6 +11,7 @@
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_idle_time.h"
 #include "families/entity/family_a_interceptor.h"
+#include "families/entity/family_a_math.h"
 #include "families/entity/family_a_object.h"
 #include "families/entity/family_a_registry.h"
 #include "families/entity/family_b_companion.h"
@@ -53,12 +54,6 @@ ComponentRequest MakeRequest(uint64_t key, int32_t kind, int32_t type, int32_t f
     request.first = first;
     request.second = second;
     return request;
-}
-
-// Indices into the ring wrap with a mathematical modulo.
-int32_t Wrap(int32_t index, int32_t capacity) {
-    const int32_t r = index % capacity;
-    return r < 0 ? r + capacity : r;
 }
 
 }  // namespace
@@ -135,9 +130,9 @@ const FamilyACommand* FamilyAEntity::FindQueuedCommand(const FamilyAEntity* enti
     const FamilyACommandQueue& queue = entity->commandQueue;
     if (queue.count <= 0 || queue.head < 0) return nullptr;
     for (int32_t i = 0; i < queue.count; ++i) {
-        const FamilyACommand& command = queue.items[Wrap(queue.head + i, queue.capacity)];
+        const FamilyACommand& command = queue.items[FamilyAMath::Wrap(queue.head + i, queue.capacity)];
         if (!IsCommandLive(entity, command)) return nullptr;
-        const uint32_t bit = uint32_t{1} << Wrap(command.kind, kCommandKindBits);
+        const uint32_t bit = uint32_t{1} << FamilyAMath::Wrap(command.kind, kCommandKindBits);
         if ((kindMask & bit) != 0) return &command;
     }
     return nullptr;

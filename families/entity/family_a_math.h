@@ -4,10 +4,17 @@
 // is its image of +z, so the heading of a direction (x, z) is atan2(x, z).
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/world/transform.h"
 
 namespace FamilyAMath {
+
+// Indices into a ring wrap with a mathematical modulo: -1 is the last slot.
+inline int32_t Wrap(int32_t index, int32_t capacity) {
+    const int32_t r = index % capacity;
+    return r < 0 ? r + capacity : r;
+}
 
 inline Quat Multiply(const Quat& a, const Quat& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
