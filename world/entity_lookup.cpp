@@ -86,6 +86,21 @@ Result* FindNearest(WorldEntityManager* m, const Vec4& origin, float limit, Matc
     return best;
 }
 
+// Counts the characters whose snapshot counts in team queries and whose team `teamMatches`.
+template <typename TeamMatch>
+int32_t CountSnapshots(WorldEntityManager* m, TeamMatch&& teamMatches, std::source_location loc) {
+    int32_t count = 0;
+    Walk(
+        m, EntityFilter::All,
+        [&](WorldEntity* entity) {
+            const CharacterSnapshot* snapshot = ValidSnapshot(entity);
+            if (CountsInTeamQueries(snapshot) && teamMatches(snapshot->team)) ++count;
+            return true;
+        },
+        loc);
+    return count;
+}
+
 }  // namespace
 
 WorldEntity* WorldEntityManager::FindEntityByNameHash(WorldEntityManager* m, uint64_t key, uint32_t filter,
@@ -225,30 +240,12 @@ CharacterVariantB* WorldEntityManager::FindNearestVariantB(WorldEntityManager* m
 
 int32_t WorldEntityManager::CountAlliedSnapshots(WorldEntityManager* m, uint8_t team,
                                                  std::source_location loc) {
-    int32_t count = 0;
-    Walk(
-        m, EntityFilter::All,
-        [&](WorldEntity* entity) {
-            const CharacterSnapshot* snapshot = ValidSnapshot(entity);
-            if (CountsInTeamQueries(snapshot) && TeamRelations::AreAllied(snapshot->team, team)) ++count;
-            return true;
-        },
-        loc);
-    return count;
+    return CountSnapshots(m, [team](uint8_t other) { return TeamRelations::AreAllied(other, team); }, loc);
 }
 
 int32_t WorldEntityManager::CountObjectsInGroup(WorldEntityManager* m, uint8_t team,
                                                 std::source_location loc) {
-    int32_t count = 0;
-    Walk(
-        m, EntityFilter::All,
-        [&](WorldEntity* entity) {
-            const CharacterSnapshot* snapshot = ValidSnapshot(entity);
-            if (CountsInTeamQueries(snapshot) && snapshot->team == team) ++count;
-            return true;
-        },
-        loc);
-    return count;
+    return CountSnapshots(m, [team](uint8_t other) { return other == team; }, loc);
 }
 
 int32_t WorldEntityManager::SelectFromBank(WorldEntityManager* m, uint32_t bank, EntityHandle* out,
