@@ -19,6 +19,7 @@
 #include "events/event_context.h"
 #include "events/event_service.h"
 #include "options/local_player_team.h"
+#include "script/natives/native_frame.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -46,21 +47,6 @@ template <typename System>
 System* SystemOf(System* PlayerSystems::*member) {
     PlayerSystems* systems = Systems(Player());
     return systems != nullptr ? systems->*member : nullptr;
-}
-
-uint64_t* Answer(uint64_t* out, uint64_t value) {
-    *out = value;
-    return out;
-}
-
-uint64_t* AnswerBool(uint64_t* out, bool value) {
-    return Answer(out, value ? 1 : 0);
-}
-
-uint64_t* AnswerFloat(uint64_t* out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return Answer(out, bits);
 }
 
 // A native's reader: opened with the declared count, closed after the result on every path.
@@ -103,7 +89,7 @@ uint64_t ScriptIdOf(const EntityHandle& handle) {
 
 uint64_t* SignalA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->Signal();
-    return Answer(out, 0);
+    return NativeAnswer::Nothing(out);
 }
 
 template <void (PlayerSystemA::*Apply)(uint64_t)>
@@ -111,7 +97,7 @@ uint64_t* ApplyKeyOnA(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     Reader r(passed, values, context, 1);
     const uint64_t key = r.Key();
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) (a->*Apply)(key);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* ApplyKeyValueOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -119,36 +105,36 @@ uint64_t* ApplyKeyValueOnA(uint64_t* out, uint64_t passed, const uint64_t* value
     const uint64_t key = r.Key();
     const float value = r.Float();
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->ApplyKeyValue(key, value);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* SetFlagOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     Reader r(passed, values, context, 1);
     const bool flag = r.Bool();
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->SetFlag(flag);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* TestA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     Reader r(passed, values, context, 0);
     PlayerSystemA* a = SystemOf(&PlayerSystems::a);
-    return r.Close(AnswerBool(out, a != nullptr && a->Test()));
+    return r.Close(NativeAnswer::Bool(out, a != nullptr && a->Test()));
 }
 
 uint64_t* HandleAOfA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     EntityHandle handle;
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->GetHandleA(&handle);
-    return Answer(out, ScriptIdOf(handle));
+    return NativeAnswer::Whole(out, ScriptIdOf(handle));
 }
 
 uint64_t* HandleBOfA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     PlayerSystemA* a = SystemOf(&PlayerSystems::a);
-    if (a == nullptr) return Answer(out, 0);
+    if (a == nullptr) return NativeAnswer::Nothing(out);
     EntityHandle handle;
     a->GetHandleB(&handle);
     const uint64_t id = ScriptIdOf(handle);
     if (id == 0) LogToChannel(kScriptLogChannel, "error: the player's second handle names no entity");
-    return Answer(out, id);
+    return NativeAnswer::Whole(out, id);
 }
 
 uint64_t* SignalOrFlagBOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -162,13 +148,13 @@ uint64_t* SignalOrFlagBOnA(uint64_t* out, uint64_t passed, const uint64_t* value
         a->SetFlagB(flag);
         p->ScriptRefreshA();
     }
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* HasEitherTag(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     Reader r(passed, values, context, 0);
     const Character* p = Player();
-    return r.Close(AnswerBool(out, p != nullptr && (HasTag(p, kSignalTag) || HasTag(p, kSecondTag))));
+    return r.Close(NativeAnswer::Bool(out, p != nullptr && (HasTag(p, kSignalTag) || HasTag(p, kSecondTag))));
 }
 
 // ---- system B ----
@@ -179,7 +165,7 @@ uint64_t* ApplyEntityOnB(uint64_t* out, uint64_t passed, const uint64_t* values,
     WorldEntity* entity = r.Entity();
     PlayerSystemB* b = SystemOf(&PlayerSystems::b);
     if (entity != nullptr && b != nullptr) (b->*Apply)(entity);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 // Opens a reader, though it reads nothing: the new value is handed over through it, as every
@@ -191,13 +177,13 @@ uint64_t* VectorOfB(uint64_t* out, uint64_t passed, const uint64_t* values, uint
     PlayerSystemB* b = SystemOf(&PlayerSystems::b);
     if (p != nullptr && b != nullptr && HasTag(p, kVectorTag)) b->GetVector(&vector);
     void* box = ScriptValues::AllocateBox(sizeof(Vec4));
-    if (box == nullptr) return r.Close(Answer(out, 0));
+    if (box == nullptr) return r.Close(NativeAnswer::Nothing(out));
     if (!ScriptArgReader::AdoptResult(r.get(), box, sizeof(Vec4))) {
         ScriptValues::FreeBox(box, sizeof(Vec4));
-        return r.Close(Answer(out, 0));
+        return r.Close(NativeAnswer::Nothing(out));
     }
     std::memcpy(box, &vector, sizeof(vector));
-    return r.Close(Answer(out, reinterpret_cast<uintptr_t>(box)));
+    return r.Close(NativeAnswer::Whole(out, reinterpret_cast<uintptr_t>(box)));
 }
 
 // ---- system C ----
@@ -207,13 +193,13 @@ uint64_t* KeyHandOver(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     const bool apply = r.Bool();
     Character* p = Player();
     PlayerSystems* systems = Systems(p);
-    if (systems == nullptr || systems->c == nullptr) return r.Close(Answer(out, 0));
+    if (systems == nullptr || systems->c == nullptr) return r.Close(NativeAnswer::Nothing(out));
     uint64_t key = 0;
     systems->c->TakeKey(&key);
-    if (key == 0) return r.Close(Answer(out, 0));
+    if (key == 0) return r.Close(NativeAnswer::Nothing(out));
     if (systems->h != nullptr) systems->h->Record(key);
     void* current = systems->c->Current();
-    if (current == nullptr) return r.Close(Answer(out, 0));
+    if (current == nullptr) return r.Close(NativeAnswer::Nothing(out));
     if (apply && systems->g != nullptr) {
         systems->g->Apply(systems->g->GetCurrent(), 0);
         systems->g->Reset(0);
@@ -221,23 +207,23 @@ uint64_t* KeyHandOver(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     EventQueue::PostNamed(GetGlobalMessageQueue(), kKeyHandOverEvent, TypedValue::MakeKey(key));
     systems->c->Commit(current, true, apply);
     p->ScriptRefreshB();
-    return r.Close(Answer(out, 1));
+    return r.Close(NativeAnswer::Whole(out, 1));
 }
 
 uint64_t* SignalAOfC(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->SignalA();
-    return Answer(out, 0);
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* SignalBOfC(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->SignalB();
-    return Answer(out, 0);
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ClearC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     Reader r(passed, values, context, 0);
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->Clear(0, 0);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* ApplyObjectOnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -249,7 +235,7 @@ uint64_t* ApplyObjectOnC(uint64_t* out, uint64_t passed, const uint64_t* values,
     } else if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) {
         c->ApplyObject(object, value);
     }
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* ApplyKeys3OnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -258,7 +244,7 @@ uint64_t* ApplyKeys3OnC(uint64_t* out, uint64_t passed, const uint64_t* values, 
     const uint64_t b = r.Key();
     const uint64_t c = r.Key();
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyKeys3(a, b, c);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* ApplyKeys2OnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -266,7 +252,7 @@ uint64_t* ApplyKeys2OnC(uint64_t* out, uint64_t passed, const uint64_t* values, 
     const uint64_t a = r.Key();
     const uint64_t b = r.Key();
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyKeys2(a, b);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* ApplyEnumsOnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -274,7 +260,7 @@ uint64_t* ApplyEnumsOnC(uint64_t* out, uint64_t passed, const uint64_t* values, 
     const int32_t a = r.Enum();
     const int32_t b = r.Enum();
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyEnums(a, b);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* ConfigureC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -293,7 +279,7 @@ uint64_t* ConfigureC(uint64_t* out, uint64_t passed, const uint64_t* values, uin
         c->Configure(a, b, f1, f2, i, c1, c2, f4, f3);
         p->ScriptRefreshB();
     }
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* ConfigureIndexedC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -307,7 +293,7 @@ uint64_t* ConfigureIndexedC(uint64_t* out, uint64_t passed, const uint64_t* valu
     const uint64_t key = r.Key();
     WorldEntity* entity = r.Entity();
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->ConfigureIndexed(i1 - 1, i3 - 1, i4 - 1, i2 - 1, o1, o2, key, entity);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 // ---- system D ----
@@ -327,13 +313,13 @@ uint64_t* PlaceD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_
         d->PlaceAt(copy, vector, code);
         p->ScriptRefreshC();
     }
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* SignalAOfDWhenTagged(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     PlayerSystemD* d = SystemOf(&PlayerSystems::d);
     if (d != nullptr && HasTag(Player(), kPlaceTag)) d->SignalA();
-    return Answer(out, 0);
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* SetFloatsOnD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -343,19 +329,19 @@ uint64_t* SetFloatsOnD(uint64_t* out, uint64_t passed, const uint64_t* values, u
     const float c = r.Float();
     const float d = r.Float();
     if (PlayerSystemD* system = SystemOf(&PlayerSystems::d)) system->SetFloats(a, b, c, d);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 // ---- systems E and F ----
 
 uint64_t* ValueOfE(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     PlayerSystemE* e = SystemOf(&PlayerSystems::e);
-    return AnswerFloat(out, e != nullptr ? e->GetValue() : 0.0f);
+    return NativeAnswer::Float(out, e != nullptr ? e->GetValue() : 0.0f);
 }
 
 uint64_t* TestE(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     PlayerSystemE* e = SystemOf(&PlayerSystems::e);
-    return AnswerBool(out, e != nullptr && e->Test());
+    return NativeAnswer::Bool(out, e != nullptr && e->Test());
 }
 
 uint64_t* ApplyEntityObjectOnF(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -363,20 +349,21 @@ uint64_t* ApplyEntityObjectOnF(uint64_t* out, uint64_t passed, const uint64_t* v
     void* object = EntityToObject(ScriptArgReader::ReadCastEntity(r.get(), ScriptArgReport, ScriptArgAdvance));
     PlayerSystemF* f = SystemOf(&PlayerSystems::f);
     if (object != nullptr && f != nullptr) f->Apply(object);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 // ---- the character itself ----
 
 uint64_t* HoldsSomething(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Character* p = Player();
-    return AnswerBool(out, p != nullptr && (p->FindAttachedA(0, 0, 0) != nullptr || (p->stateFlags & kStateFlagBit1) != 0));
+    return NativeAnswer::Bool(
+        out, p != nullptr && (p->FindAttachedA(0, 0, 0) != nullptr || (p->stateFlags & kStateFlagBit1) != 0));
 }
 
 template <void (Character::*Action)()>
 uint64_t* CharacterAction(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (Character* p = Player()) (p->*Action)();
-    return Answer(out, 0);
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ApplyKeyFlags(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -385,24 +372,24 @@ uint64_t* ApplyKeyFlags(uint64_t* out, uint64_t passed, const uint64_t* values, 
     const bool b1 = r.Bool();
     const bool b2 = r.Bool();
     if (Character* p = Player()) p->ApplyKeyFlags(key, b1, b2, false);
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* MarkScript(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (Character* p = Player()) p->scriptMarker = 1;
-    return Answer(out, 0);
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* SetScriptKey(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     Reader r(passed, values, context, 1);
     const uint64_t key = r.Key();
     if (Character* p = Player()) p->scriptKey = key;
-    return r.Close(Answer(out, 0));
+    return r.Close(NativeAnswer::Nothing(out));
 }
 
 uint64_t* NeighbourEvent(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Character* p = Player();
-    if (p == nullptr) return Answer(out, 0);
+    if (p == nullptr) return NativeAnswer::Nothing(out);
     WorldEntityManager* manager = GetWorldEntityManager();
     if (p->pendingCount < 1 && manager != nullptr) {
         WorldEntity* neighbour =
@@ -414,7 +401,7 @@ uint64_t* NeighbourEvent(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
         }
     }
     p->AfterNeighbourEvent();
-    return Answer(out, 0);
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* WithinScreenDistance(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -423,13 +410,14 @@ uint64_t* WithinScreenDistance(uint64_t* out, uint64_t passed, const uint64_t* v
     const float radius = r.Float();
     float x = 0.0f;
     float y = 0.0f;
-    if (!CameraView::ProjectToScreen(View::GetCamera(0), &x, &y, point, false, true)) return r.Close(Answer(out, 0));
+    if (!CameraView::ProjectToScreen(View::GetCamera(0), &x, &y, point, false, true))
+        return r.Close(NativeAnswer::Nothing(out));
     const Character* p = Player();
     float anchor[2];
     AnchorObject::Get2D(p != nullptr ? p->anchorObject : nullptr, anchor);
     const float dx = x - anchor[0];
     const float dy = y - anchor[1];
-    return r.Close(AnswerBool(out, radius * radius >= dx * dx + dy * dy));
+    return r.Close(NativeAnswer::Bool(out, radius * radius >= dx * dx + dy * dy));
 }
 
 const ScriptNativeRegistration kPlayerNatives[] = {

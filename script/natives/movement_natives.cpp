@@ -87,11 +87,6 @@ uint64_t ReadKey(ScriptArgReader* reader, int32_t advance = ScriptArgAdvance) {
     return *ScriptArgReader::ReadInto(reader, &key, advance);
 }
 
-uint64_t* Answer(uint64_t* out, uint64_t value) {
-    *out = value;
-    return out;
-}
-
 // The calling script and whether the call may wait; a wait without a complete caller is
 // reported and the order is given without waiting.
 struct WaitState {
@@ -187,13 +182,13 @@ uint64_t* TurnOnTheSpot(uint64_t* out, uint64_t passed, const uint64_t* values, 
     const uint64_t keyA = ReadKey(reader);
     ReadBool(reader);  // read and ignored
     const bool flag = ReadBool(reader);
-    if (character == nullptr) return Answer(out, 0);
+    if (character == nullptr) return NativeAnswer::Nothing(out);
     const Vec4 world = NormalisedOr(direction, Transform::Forward(&character->transform));
     const Vec4 local = Transform::InverseRotate(&character->transform, world);
     const NativeScriptCaller caller = GetNativeScriptCaller();
     Character::IssueTurnRequest(character, local, BaseOptions(keyA, MoveSpeed::FromScript(speedValue)), flag,
                                 caller.threadId, caller.programIndex);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
 
 uint64_t* MoveToWorldObject(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -244,15 +239,15 @@ uint64_t* MoveToObject(uint64_t* out, uint64_t passed, const uint64_t* values, u
     request.keyB = ReadKey(reader);
     if (!request.targetObject.IsLive()) {
         ScriptArgReader::ReportError(reader, kNoTargetObject);
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     if (withSecond && request.dataKey != 0 && request.second == nullptr) {
         ScriptArgReader::ReportError(reader, kNoSecondTransform);
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     if (request.dataKey == 0) {
         ScriptArgReader::ReportError(reader, kNoDataKey);
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     return ScriptMoveToTransform(out, reader, character, &request);
 }
@@ -297,10 +292,10 @@ uint64_t* MoveToTransformFlagB(uint64_t* out, uint64_t passed, const uint64_t* v
 uint64_t* Halt(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs args(passed, values, context, 1);
     Character* character = ReadCharacter(args.get());
-    if (character == nullptr) return Answer(out, 0);
+    if (character == nullptr) return NativeAnswer::Nothing(out);
     Character::IssueHaltRequest(character, GetNativeScriptCaller().threadId, HaltProgramIndex(), false);
     Character::HaltMotion(character, DefaultTolerance);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
 
 // Halts and faces a point across the ground (its height left out).
@@ -309,14 +304,14 @@ uint64_t* HaltAndFace(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     Character* character = ReadCharacter(args.get());
     Vec4 point{};
     ScriptArgReader::ReadVector(args.get(), &point, ScriptArgAdvance);
-    if (character == nullptr) return Answer(out, 0);
+    if (character == nullptr) return NativeAnswer::Nothing(out);
     Character::IssueHaltRequest(character, GetNativeScriptCaller().threadId, HaltProgramIndex(), false);
     Vec4 toward = point - character->transform.position;
     toward.y = 0.0f;
     toward.w = 0.0f;
     const Vec4 direction = NormalisedOr(toward, Transform::Forward(&character->transform));
     Character::HaltAndFace(character, direction, DefaultTolerance);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
 
 uint64_t* MoveWithValue(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -345,13 +340,13 @@ const ScriptNativeRegistration kMoveWithValue(0x951ba9fc48a6f8a6, &MoveWithValue
 
 uint64_t* ScriptMoveFollowPath(uint64_t* out, ScriptArgReader* reader, Character* character,
                                const PathMoveRequest* request, float speed) {
-    if (character == nullptr || request->pathKey == 0) return Answer(out, 0);
+    if (character == nullptr || request->pathKey == 0) return NativeAnswer::Nothing(out);
     const NavPath* path = NavGraph::FindNode(NavGraph::Global(), request->pathKey, 0);
     const int32_t speedClass = MoveSpeed::FromScript(request->speedValue);
     const int32_t modeClass = MoveMode::FromScript(request->modeValue);
     if (path == nullptr) {
         ScriptArgReader::ReportError(reader, kPathNotFound, static_cast<unsigned long long>(request->pathKey));
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     const float length = NavPath::GetLength(path);
     const float start = Clamped(NavPath::ProjectDistance(path, request->startPoint), length);
@@ -368,7 +363,7 @@ uint64_t* ScriptMoveFollowPath(uint64_t* out, ScriptArgReader* reader, Character
     Character::IssuePathRequest(character, path, start, end, speed, options, request->flagA != 0,
                                 state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kPathWait);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
 
 uint64_t* ScriptMoveToWorldObject(uint64_t* out, ScriptArgReader* reader, bool wait) {
@@ -376,10 +371,10 @@ uint64_t* ScriptMoveToWorldObject(uint64_t* out, ScriptArgReader* reader, bool w
     WorldObject* object = ScriptArgReader::ReadWorldObject(reader, ScriptArgRequired, ScriptArgAdvance);
     const int32_t speedValue = ReadInt(reader);
     const uint64_t keyA = ReadKey(reader);
-    if (character == nullptr || object == nullptr) return Answer(out, 0);
+    if (character == nullptr || object == nullptr) return NativeAnswer::Nothing(out);
     if (object->kind != kPairedObjectKind) {
         ScriptArgReader::ReportError(reader, kNotPaired, object->GetDebugName());
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     const int32_t speedClass = MoveSpeed::FromScript(speedValue);
     // The nearer end of the pair; at equal distances the object itself.
@@ -402,7 +397,7 @@ uint64_t* ScriptMoveToWorldObject(uint64_t* out, ScriptArgReader* reader, bool w
     Character::IssueMoveToRequest(character, projected, Transform::Forward(&goal), options, speedClass, false, 0, 0,
                                   state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kObjectWait);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
 
 uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) {
@@ -411,7 +406,7 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     const Transform* reference = ReadTransform(reader);
     if (reference == nullptr) {
         ScriptArgReader::ReportError(reader, kNoReference);
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     const int32_t speedValue = ReadInt(reader);
     const int32_t modeValue = ReadInt(reader);
@@ -420,14 +415,14 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     const float duration = ScriptArgReader::ReadFloat(reader, ScriptArgAdvance);
     const uint64_t variantKey = ReadKey(reader);
     const uint64_t dataKey = ReadKey(reader);
-    if (character == nullptr || clipKey == 0) return Answer(out, 0);
+    if (character == nullptr || clipKey == 0) return NativeAnswer::Nothing(out);
 
     ClipHandle handle;
     const ClipHandle* found = AnimationComponent::FindClip(Entity::GetAnimationComponent(character), &handle, clipKey);
     const AnimClip* clip = found != nullptr ? ResourceHandle::Resolve(found) : nullptr;
     if (clip == nullptr) {
         ScriptArgReader::ReportError(reader, kNoClip, character->GetDebugName(), static_cast<unsigned long long>(clipKey));
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     const float clipDuration = AnimClip::GetDuration(clip);
     float playRate = 0.0f;
@@ -440,7 +435,7 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     Transform start;
     if (!AnimClip::ComputeStartTransform(0, clip, playRate, &referenceWorld, variantKey, &start, flag)) {
         ScriptArgReader::ReportError(reader, kNoStart, character->GetDebugName(), static_cast<unsigned long long>(clipKey));
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     // The start comes relative to the reference: it is placed first, so the in-place test
     // compares the character with where the move would begin in the world.
@@ -454,12 +449,12 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     const float facingDot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     const float arrival = Character::GetMoveDefaults(character)->arrivalDistance;
     if (arrival > horizontal && std::fabs(goal.y - here.y) < LoopFraction && facingDot > FacingDotLimit)
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
 
     int32_t speedClass = MoveSpeed::FromScript(speedValue);
     if (speedClass >= MoveSpeed::kUnsupported) {
         ScriptArgReader::ReportError(reader, kUnsupportedSpeed, character->GetDebugName(), MoveSpeed::GetName(speedValue));
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     const int32_t convertedClass = speedClass;
     bool forced = false;
@@ -468,11 +463,11 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
         forced = true;
     } else if (modeValue != 0) {
         ScriptArgReader::ReportError(reader, kUnsupportedMode, character->GetDebugName(), modeValue);
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     const WaitState state = BeginOrder(reader, wait);
     const ProjectedPoint projected = Project(character, goal);
-    if (!Usable(character, projected)) return Answer(out, 0);
+    if (!Usable(character, projected)) return NativeAnswer::Nothing(out);
 
     ActionRequestOptions options = BaseOptions(keyA, convertedClass);
     options.clipKey = clipKey;
@@ -490,23 +485,23 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
                                       !forced, 0, 0, state.caller.threadId, state.caller.programIndex, state.waits);
     }
     EndOrder(reader, character, state, &kAnimatedWait);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
 
 uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Character* character,
                                 const TransformMoveRequest* request) {
-    if (character == nullptr || request->target == nullptr) return Answer(out, 1);
+    if (character == nullptr || request->target == nullptr) return NativeAnswer::Whole(out, 1);
     Transform target;
     Transform::GetWorld(request->target, &target);
     if (!Transform::IsValid(&target)) {
         ScriptArgReader::ReportError(reader, kInvalidTarget, character->GetDebugName());
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     const int32_t speedClass = MoveSpeed::FromScript(request->speedValue);
     if (speedClass >= MoveSpeed::kUnsupported) {
         ScriptArgReader::ReportError(reader, kUnsupportedSpeed, character->GetDebugName(),
                                      MoveSpeed::GetName(request->speedValue));
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     const int32_t modeClass = MoveMode::FromScript(request->modeValue);
     const bool flag = request->modeValue == 1;
@@ -516,7 +511,7 @@ uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Characte
         ScriptArgReader::ReportError(reader, kUnreachable, character->GetDebugName(),
                                      static_cast<double>(target.position.x), static_cast<double>(target.position.y),
                                      static_cast<double>(target.position.z));
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     ActionRequestOptions options = BaseOptions(request->keyA, speedClass);
     options.keyB = request->keyB;
@@ -533,7 +528,7 @@ uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Characte
                                       request->flagB, state.caller.threadId, state.caller.programIndex, state.waits);
     }
     EndOrder(reader, character, state, &kTransformWait);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
 
 uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_t* scriptFrame, bool wait,
@@ -549,7 +544,7 @@ uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_
     Vec4 direction{};
     ScriptArgReader::ReadVectorAlt(reader, &direction, ScriptArgAdvance);
     const uint64_t keyB = ReadKey(reader);
-    if (character == nullptr || slotValue == nullptr) return Answer(out, 1);
+    if (character == nullptr || slotValue == nullptr) return NativeAnswer::Whole(out, 1);
 
     const int32_t speedClass = MoveSpeed::FromScript(speedValue);
     const NativeScriptCaller caller = GetNativeScriptCaller();
@@ -563,7 +558,7 @@ uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_
     Character::IssueSlotMoveRequest(character, slotIndex, options, direction, flagA, flagB, slotFlag, caller.threadId,
                                     caller.programIndex, wait);
     if (wait) ScriptNative::SuspendCall(scriptFrame);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
 
 uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait) {
@@ -580,7 +575,7 @@ uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait
     const int32_t speedClass = MoveSpeed::FromScript(speedValue);
     const int32_t modeClass = MoveMode::FromScript(modeValue);
     const bool flag = modeValue == 1;
-    if (character == nullptr || object == nullptr) return Answer(out, 1);
+    if (character == nullptr || object == nullptr) return NativeAnswer::Whole(out, 1);
 
     float arrival = 0.0f;
     if (const ObjectProperty* property = FindProperty(object->properties, kRouteArrivalProperty, 0)) {
@@ -592,7 +587,7 @@ uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait
     if (!Usable(character, projected)) {
         ScriptArgReader::ReportError(reader, kRouteUnreachable, character->GetDebugName(),
                                      static_cast<unsigned long long>(object->id));
-        return Answer(out, 0);
+        return NativeAnswer::Nothing(out);
     }
     ActionRequestOptions options = BaseOptions(keyA, speedClass);
     options.keyB = keyB;
@@ -602,5 +597,5 @@ uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait
     Character::IssueRouteRequest(character, routeKey, options, speedClass, flag, flagA ? 1 : 0, flagB ? 1 : 0,
                                  state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kRouteWait);
-    return Answer(out, 1);
+    return NativeAnswer::Whole(out, 1);
 }
