@@ -65,6 +65,22 @@ private:
     LockedKeyVector values_;
 };
 
+// A variant-D owner that keeps named values.
+class MarkedOwner : public CharacterVariantD {
+public:
+    MarkedOwner() { values_.vector = SortedKeyVector{storage_, 4, 0}; }
+    LockedKeyVector* GetNamedValues() override { return &values_; }
+    bool HasMarker() {
+        TypedValue value;
+        const uint64_t key = BehaviourModule34::kAlertMarkerKey;
+        return LockedKeyVector::TryGetValue(&values_, &key, &value) && value.payload[0] != 0;
+    }
+
+private:
+    KeyedValue storage_[4] = {};
+    LockedKeyVector values_;
+};
+
 // A character holding the item the test gives it.
 class ItemHolder : public Character {
 public:
@@ -393,6 +409,46 @@ TEST_F(Module34Test, ActivationTakesItsControllerSlotsAndDropsTheTargetObject) {
     EXPECT_TRUE(ControllerSlot::IsExpired(&slots->bankA[1], now + SecondsToTime(0.5) + 1)) << "half a second";
     EXPECT_TRUE(ControllerSlots::GetApplyFlag(slots));
     owner_->behaviourState = own;
+}
+
+// The owner carries the alert marker while its tracker's stamps are old or fresh enough or it
+// engages in mode 2; the end takes the marker, the tracked entity and controller slot 1 away.
+TEST_F(Module34Test, TheAlertMarkerFollowsTheTrackerAndTheModeAndGoesAtTheEnd) {
+    EventTracker& tracker = thirdTracker_;
+    Module34WithOpportunity& module = third_;
+    auto* owner = AddOwner<MarkedOwner>(-10.0f, &tracker, &module);
+    const GameTime never = kNeverTime;
+    const struct {
+        const char* what;
+        int64_t sinceG;
+        GameTime stampE;
+        int32_t mode;
+        bool marked;
+    } cases[] = {
+        {"nothing about the player lately", 1000, never, 0, false},
+        {"stamp G older than 1050", 1051, never, 0, true},
+        {"stamp E within 1650", 1000, clock_.now - Units(1649), 0, true},
+        {"stamp E 1650 ago", 1000, clock_.now - Units(1650), 0, false},
+        {"engaging in mode 2", 1000, never, 2, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        tracker.stampG = clock_.now - Units(k.sinceG);
+        tracker.stampE = k.stampE;
+        module.mode = k.mode;
+        module.Decide(owner);
+        EXPECT_EQ(owner->HasMarker(), k.marked);
+    }
+
+    tracker.tracked = player_->GetHandle();
+    tracker.stampG = kNeverTime;
+    module.Activate(owner, 0, 0);
+    ASSERT_TRUE(owner->HasMarker());
+    ASSERT_EQ(owner->controllerSlots->bankA[1].type, 0xa1b073aa819d8bc9u);
+    module.End(owner);
+    EXPECT_FALSE(owner->HasMarker());
+    EXPECT_FALSE(tracker.tracked.IsLive());
+    EXPECT_NE(owner->controllerSlots->bankA[1].type, 0xa1b073aa819d8bc9u);
 }
 
 TEST_F(Module34Test, ADecisionOtherThanZeroOneOrTwoIsFatal) {
