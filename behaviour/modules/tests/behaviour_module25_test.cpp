@@ -24,7 +24,17 @@ namespace {
 class PairVariant : public CharacterVariantC {
 public:
     float NavigationDistance(const Vec4& /*point*/) const override { return travel; }
+    bool IsActBlocked() const override { return blocked; }
+    bool IsInactive() const override { return inactive; }
     float travel = 5.0f;
+    bool blocked = false;
+    bool inactive = false;
+};
+
+class PairMember : public Character {
+public:
+    bool IsActBlocked() const override { return blocked; }
+    bool blocked = false;
 };
 
 class SecondaryKnowledge : public CharacterKnowledge {
@@ -50,7 +60,7 @@ class Module25Test : public PopulationFixture {
 protected:
     void SetUp() override {
         PopulationFixture::SetUp();
-        first_ = Spawn<Character>(0.0f);
+        first_ = Spawn<PairMember>(0.0f);
         second_ = Spawn<PairVariant>(4.0f);
         CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
         ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, first_, 1));
@@ -78,7 +88,7 @@ protected:
         return module_.CanActivate(second_, &value);
     }
 
-    Character* first_ = nullptr;
+    PairMember* first_ = nullptr;
     PairVariant* second_ = nullptr;
     PairLinkObject link_;
     BehaviourModule25 module_;
@@ -163,6 +173,29 @@ TEST_F(Module25Test, WithBothSecondaryRecordsARoleTheGroupOffersEndsThePair) {
     EXPECT_EQ(GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread(), 0);
     second_->coordinatorIndex = -1;
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// A member that may not act, or a variant out of action, breaks the pair.
+TEST_F(Module25Test, AMemberThatMayNotActBreaksThePair) {
+    link_.linkState = 0;
+    const struct {
+        const char* what;
+        bool firstBlocked, secondBlocked, secondInactive;
+    } cases[] = {
+        {"the ordinary member may not act", true, false, false},
+        {"the variant may not act", false, true, false},
+        {"the variant is out of action", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        first_->blocked = c.firstBlocked;
+        second_->blocked = c.secondBlocked;
+        second_->inactive = c.secondInactive;
+        EXPECT_FALSE(module_.IsPairEligible(second_));
+        EXPECT_FALSE(CanActivate());
+    }
+    first_->blocked = second_->blocked = second_->inactive = false;
+    EXPECT_TRUE(CanActivate());
 }
 
 TEST_F(Module25Test, EndingRecordsTheLinkStateAndReleasesOnlyOnAStopRequest) {
