@@ -49,37 +49,6 @@ System* SystemOf(System* PlayerSystems::*member) {
     return systems != nullptr ? systems->*member : nullptr;
 }
 
-// A native's reader: opened with the declared count, closed after the result on every path.
-class Reader {
-public:
-    Reader(uint64_t passed, const uint64_t* values, uint64_t context, int32_t declared) {
-        ScriptArgReader::Open(&reader_, passed, values, context, declared);
-    }
-    ScriptArgReader* operator->() { return &reader_; }
-    ScriptArgReader* get() { return &reader_; }
-    uint64_t Key() {
-        uint64_t key = 0;
-        return *ScriptArgReader::ReadInto(&reader_, &key, ScriptArgAdvance);
-    }
-    bool Bool() { return ScriptArgReader::ReadBool(&reader_, ScriptArgAdvance); }
-    float Float() { return ScriptArgReader::ReadFloat(&reader_, ScriptArgAdvance); }
-    int32_t Int() { return ScriptArgReader::ReadInt(&reader_, ScriptArgAdvance); }
-    int32_t Enum() { return ScriptArgReader::ReadEnum(&reader_, ScriptArgAdvance); }
-    void* Ref() { return ScriptArgReader::ReadObjectValue(&reader_, ScriptArgAdvance); }
-    WorldEntity* Entity() { return ScriptArgReader::ReadEntity(&reader_, ScriptArgReport, ScriptArgAdvance); }
-    Vec4 Vector() {
-        Vec4 v;
-        return *ScriptArgReader::ReadVector(&reader_, &v, ScriptArgAdvance);
-    }
-    uint64_t* Close(uint64_t* out) {
-        ScriptArgReader::Close(&reader_);
-        return out;
-    }
-
-private:
-    ScriptArgReader reader_{};
-};
-
 uint64_t ScriptIdOf(const EntityHandle& handle) {
     const WorldEntity* entity = handle.Resolve();
     return entity != nullptr ? entity->scriptId : 0;
@@ -94,31 +63,31 @@ uint64_t* SignalA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 
 template <void (PlayerSystemA::*Apply)(uint64_t)>
 uint64_t* ApplyKeyOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
-    const uint64_t key = r.Key();
+    NativeArgs r(passed, values, context, 1);
+    const uint64_t key = r.Raw();
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) (a->*Apply)(key);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ApplyKeyValueOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
-    const uint64_t key = r.Key();
+    NativeArgs r(passed, values, context, 1);
+    const uint64_t key = r.Raw();
     const float value = r.Float();
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->ApplyKeyValue(key, value);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* SetFlagOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
+    NativeArgs r(passed, values, context, 1);
     const bool flag = r.Bool();
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->SetFlag(flag);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* TestA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 0);
+    NativeArgs r(passed, values, context, 0);
     PlayerSystemA* a = SystemOf(&PlayerSystems::a);
-    return r.Close(NativeAnswer::Bool(out, a != nullptr && a->Test()));
+    return NativeAnswer::Bool(out, a != nullptr && a->Test());
 }
 
 uint64_t* HandleAOfA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
@@ -138,7 +107,7 @@ uint64_t* HandleBOfA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 }
 
 uint64_t* SignalOrFlagBOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
+    NativeArgs r(passed, values, context, 1);
     const bool flag = r.Bool();
     Character* p = Player();
     PlayerSystemA* a = SystemOf(&PlayerSystems::a);
@@ -148,58 +117,58 @@ uint64_t* SignalOrFlagBOnA(uint64_t* out, uint64_t passed, const uint64_t* value
         a->SetFlagB(flag);
         p->ScriptRefreshA();
     }
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* HasEitherTag(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 0);
+    NativeArgs r(passed, values, context, 0);
     const Character* p = Player();
-    return r.Close(NativeAnswer::Bool(out, p != nullptr && (HasTag(p, kSignalTag) || HasTag(p, kSecondTag))));
+    return NativeAnswer::Bool(out, p != nullptr && (HasTag(p, kSignalTag) || HasTag(p, kSecondTag)));
 }
 
 // ---- system B ----
 
 template <void (PlayerSystemB::*Apply)(WorldEntity*)>
 uint64_t* ApplyEntityOnB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
+    NativeArgs r(passed, values, context, 1);
     WorldEntity* entity = r.Entity();
     PlayerSystemB* b = SystemOf(&PlayerSystems::b);
     if (entity != nullptr && b != nullptr) (b->*Apply)(entity);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 // Opens a reader, though it reads nothing: the new value is handed over through it, as every
 // value result is; a value the script side does not take is freed.
 uint64_t* VectorOfB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 0);
+    NativeArgs r(passed, values, context, 0);
     Vec4 vector{};
     Character* p = Player();
     PlayerSystemB* b = SystemOf(&PlayerSystems::b);
     if (p != nullptr && b != nullptr && HasTag(p, kVectorTag)) b->GetVector(&vector);
     void* box = ScriptValues::AllocateBox(sizeof(Vec4));
-    if (box == nullptr) return r.Close(NativeAnswer::Nothing(out));
+    if (box == nullptr) return NativeAnswer::Nothing(out);
     if (!ScriptArgReader::AdoptResult(r.get(), box, sizeof(Vec4))) {
         ScriptValues::FreeBox(box, sizeof(Vec4));
-        return r.Close(NativeAnswer::Nothing(out));
+        return NativeAnswer::Nothing(out);
     }
     std::memcpy(box, &vector, sizeof(vector));
-    return r.Close(NativeAnswer::Whole(out, reinterpret_cast<uintptr_t>(box)));
+    return NativeAnswer::Whole(out, reinterpret_cast<uintptr_t>(box));
 }
 
 // ---- system C ----
 
 uint64_t* KeyHandOver(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
+    NativeArgs r(passed, values, context, 1);
     const bool apply = r.Bool();
     Character* p = Player();
     PlayerSystems* systems = Systems(p);
-    if (systems == nullptr || systems->c == nullptr) return r.Close(NativeAnswer::Nothing(out));
+    if (systems == nullptr || systems->c == nullptr) return NativeAnswer::Nothing(out);
     uint64_t key = 0;
     systems->c->TakeKey(&key);
-    if (key == 0) return r.Close(NativeAnswer::Nothing(out));
+    if (key == 0) return NativeAnswer::Nothing(out);
     if (systems->h != nullptr) systems->h->Record(key);
     void* current = systems->c->Current();
-    if (current == nullptr) return r.Close(NativeAnswer::Nothing(out));
+    if (current == nullptr) return NativeAnswer::Nothing(out);
     if (apply && systems->g != nullptr) {
         systems->g->Apply(systems->g->GetCurrent(), 0);
         systems->g->Reset(0);
@@ -207,7 +176,7 @@ uint64_t* KeyHandOver(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     EventQueue::PostNamed(GetGlobalMessageQueue(), kKeyHandOverEvent, TypedValue::MakeKey(key));
     systems->c->Commit(current, true, apply);
     p->ScriptRefreshB();
-    return r.Close(NativeAnswer::Whole(out, 1));
+    return NativeAnswer::Whole(out, 1);
 }
 
 uint64_t* SignalAOfC(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
@@ -221,52 +190,52 @@ uint64_t* SignalBOfC(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 }
 
 uint64_t* ClearC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 0);
+    NativeArgs r(passed, values, context, 0);
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->Clear(0, 0);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ApplyObjectOnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
-    void* object = r.Ref();
+    NativeArgs r(passed, values, context, 1);
+    void* object = r.ObjectValue();
     const float value = r.Float();
     if (object == nullptr) {
         LogToChannel(kScriptLogChannel, "error: the object argument names no value");
     } else if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) {
         c->ApplyObject(object, value);
     }
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ApplyKeys3OnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 2);
-    const uint64_t a = r.Key();
-    const uint64_t b = r.Key();
-    const uint64_t c = r.Key();
+    NativeArgs r(passed, values, context, 2);
+    const uint64_t a = r.Raw();
+    const uint64_t b = r.Raw();
+    const uint64_t c = r.Raw();
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyKeys3(a, b, c);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ApplyKeys2OnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
-    const uint64_t a = r.Key();
-    const uint64_t b = r.Key();
+    NativeArgs r(passed, values, context, 1);
+    const uint64_t a = r.Raw();
+    const uint64_t b = r.Raw();
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyKeys2(a, b);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ApplyEnumsOnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
+    NativeArgs r(passed, values, context, 1);
     const int32_t a = r.Enum();
     const int32_t b = r.Enum();
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyEnums(a, b);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ConfigureC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 6);
-    const uint64_t a = r.Key();
-    const uint64_t b = r.Key();
+    NativeArgs r(passed, values, context, 6);
+    const uint64_t a = r.Raw();
+    const uint64_t b = r.Raw();
     const float f1 = r.Float();
     const float f2 = r.Float();
     const float f3 = r.Float();
@@ -279,28 +248,28 @@ uint64_t* ConfigureC(uint64_t* out, uint64_t passed, const uint64_t* values, uin
         c->Configure(a, b, f1, f2, i, c1, c2, f4, f3);
         p->ScriptRefreshB();
     }
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* ConfigureIndexedC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 2);
+    NativeArgs r(passed, values, context, 2);
     const int32_t i1 = r.Int();
     const int32_t i2 = r.Int();
-    void* o1 = r.Ref();
-    void* o2 = r.Ref();
+    void* o1 = r.ObjectValue();
+    void* o2 = r.ObjectValue();
     const int32_t i3 = r.Int();
     const int32_t i4 = r.Int();
-    const uint64_t key = r.Key();
+    const uint64_t key = r.Raw();
     WorldEntity* entity = r.Entity();
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->ConfigureIndexed(i1 - 1, i3 - 1, i4 - 1, i2 - 1, o1, o2, key, entity);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 // ---- system D ----
 
 uint64_t* PlaceD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
-    const void* object = r.Ref();
+    NativeArgs r(passed, values, context, 1);
+    const void* object = r.ObjectValue();
     const Vec4 vector = r.Vector();
     const int32_t code = r.Enum();
     size_t size = 0;
@@ -313,7 +282,7 @@ uint64_t* PlaceD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_
         d->PlaceAt(copy, vector, code);
         p->ScriptRefreshC();
     }
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* SignalAOfDWhenTagged(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
@@ -323,13 +292,13 @@ uint64_t* SignalAOfDWhenTagged(uint64_t* out, uint64_t, const uint64_t*, uint64_
 }
 
 uint64_t* SetFloatsOnD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 4);
+    NativeArgs r(passed, values, context, 4);
     const float a = r.Float();
     const float b = r.Float();
     const float c = r.Float();
     const float d = r.Float();
     if (PlayerSystemD* system = SystemOf(&PlayerSystems::d)) system->SetFloats(a, b, c, d);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 // ---- systems E and F ----
@@ -345,11 +314,11 @@ uint64_t* TestE(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 }
 
 uint64_t* ApplyEntityObjectOnF(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
+    NativeArgs r(passed, values, context, 1);
     void* object = EntityToObject(ScriptArgReader::ReadCastEntity(r.get(), ScriptArgReport, ScriptArgAdvance));
     PlayerSystemF* f = SystemOf(&PlayerSystems::f);
     if (object != nullptr && f != nullptr) f->Apply(object);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 // ---- the character itself ----
@@ -367,12 +336,12 @@ uint64_t* CharacterAction(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 }
 
 uint64_t* ApplyKeyFlags(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 3);
-    const uint64_t key = r.Key();
+    NativeArgs r(passed, values, context, 3);
+    const uint64_t key = r.Raw();
     const bool b1 = r.Bool();
     const bool b2 = r.Bool();
     if (Character* p = Player()) p->ApplyKeyFlags(key, b1, b2, false);
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* MarkScript(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
@@ -381,10 +350,10 @@ uint64_t* MarkScript(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 }
 
 uint64_t* SetScriptKey(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 1);
-    const uint64_t key = r.Key();
+    NativeArgs r(passed, values, context, 1);
+    const uint64_t key = r.Raw();
     if (Character* p = Player()) p->scriptKey = key;
-    return r.Close(NativeAnswer::Nothing(out));
+    return NativeAnswer::Nothing(out);
 }
 
 uint64_t* NeighbourEvent(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
@@ -405,19 +374,19 @@ uint64_t* NeighbourEvent(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 }
 
 uint64_t* WithinScreenDistance(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    Reader r(passed, values, context, 2);
+    NativeArgs r(passed, values, context, 2);
     const Vec4 point = r.Vector();
     const float radius = r.Float();
     float x = 0.0f;
     float y = 0.0f;
     if (!CameraView::ProjectToScreen(View::GetCamera(0), &x, &y, point, false, true))
-        return r.Close(NativeAnswer::Nothing(out));
+        return NativeAnswer::Nothing(out);
     const Character* p = Player();
     float anchor[2];
     AnchorObject::Get2D(p != nullptr ? p->anchorObject : nullptr, anchor);
     const float dx = x - anchor[0];
     const float dy = y - anchor[1];
-    return r.Close(NativeAnswer::Bool(out, radius * radius >= dx * dx + dy * dy));
+    return NativeAnswer::Bool(out, radius * radius >= dx * dx + dy * dy);
 }
 
 const ScriptNativeRegistration kPlayerNatives[] = {

@@ -35,6 +35,14 @@ public:
         uint64_t value = 0;
         return *ScriptArgReader::ReadInto(&reader_, &value, advance);
     }
+    int32_t Enum() { return ScriptArgReader::ReadEnum(&reader_, ScriptArgAdvance); }
+    void* ObjectValue() { return ScriptArgReader::ReadObjectValue(&reader_, ScriptArgAdvance); }
+    // An entity by name or id; one that names nothing is reported.
+    WorldEntity* Entity() { return ScriptArgReader::ReadEntity(&reader_, ScriptArgReport, ScriptArgAdvance); }
+    Vec4 Vector() {
+        Vec4 v;
+        return *ScriptArgReader::ReadVector(&reader_, &v, ScriptArgAdvance);
+    }
 
 private:
     ScriptArgReader reader_;
