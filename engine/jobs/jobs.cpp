@@ -166,9 +166,14 @@ struct Host {
 struct alignas(64) Worker {
     Host host;
     int32_t index = 0;
-    // Jobs kicked by jobs on this worker, by band; `queued` counts them for thieves.
+    // Jobs kicked by jobs on this worker, by band. Thieves read the hints below before they
+    // touch a queue, and the worker writes them seldom: `stealable` only as one of its queues
+    // comes to hold two jobs or falls below, so a job that kicks one job and takes it back as
+    // it waits writes no line that idle workers read.
     WorkDeque<Work> local[kJobQueueCount];
-    std::atomic<int32_t> queued{0};
+    uint8_t ownBands = 0;              // the worker's own: bands it queued to and has not seen empty
+    std::atomic<uint8_t> usedBands{0};  // bands it ever queued to
+    std::atomic<bool> stealable{false};
     ThreadHandle thread = {};
     std::atomic<uint32_t> wakeWord{0};
     // Work only this worker may take (a mask naming some workers but not all).
@@ -178,12 +183,19 @@ struct alignas(64) Worker {
     std::atomic<int32_t> pinnedCount{0};
 };
 
-// Jobs that became ready and jobs that ended, counted apart per worker and once for every
-// other thread, so that kicking and ending touch no line shared by all; Stop compares sums.
+// Jobs that became ready and jobs that ended, counted apart per worker and per thread outside
+// the pool, so that kicking and ending touch no line shared by all; Stop compares sums. Each
+// tally but the shared one has a single writer, which adds with a plain store: a kick and a
+// job's end take no locked instruction for it.
 struct alignas(64) JobTally {
     std::atomic<uint64_t> ready{0};
     alignas(64) std::atomic<uint64_t> ended{0};
 };
+
+// Tallies of their own for the first threads outside the pool that kick or run jobs; the rest
+// share one.
+constexpr int32_t kThreadTallies = 64;
+constexpr int32_t kSharedTally = kMaxWorkers;
 
 struct Scheduler {
     RecordPool<Job, 16> jobs;
@@ -193,7 +205,9 @@ struct Scheduler {
     ReadyQueue<Work> resumable;              // waiting jobs that may go on
     ReadyQueue<Work> bands[kJobQueueCount];  // jobs not yet begun, by priority band
     Worker workers[kMaxWorkers];
-    JobTally tallies[kMaxWorkers + 1];  // the last for threads outside the pool
+    // The workers', then the shared one, then those of threads outside the pool.
+    JobTally tallies[kMaxWorkers + 1 + kThreadTallies];
+    std::atomic<int32_t> threadTallies{0};  // handed out
     // Read by every kick and seldom written, on a line of their own: what workers write as
     // they look for work and sleep lies on other lines, so a kick reads this one from its
     // own cache.
@@ -236,12 +250,33 @@ thread_local Host t_guestHost;
     return host ? host->current : nullptr;
 }
 
-JobTally& TallyOf(const Host* host) {
-    return g.tallies[host && host->worker ? host->worker->index : kMaxWorkers];
+// This thread's tally outside the pool. Never inlined, like CurrentHost.
+[[gnu::noinline]] int32_t ThreadTallyIndex() {
+    static thread_local int32_t index = -1;
+    asm volatile("" ::: "memory");
+    if (index < 0) {
+        const bool left = g.threadTallies.load(std::memory_order_relaxed) < kThreadTallies;
+        const int32_t handed = left ? g.threadTallies.fetch_add(1, std::memory_order_relaxed) : kThreadTallies;
+        index = handed < kThreadTallies ? kSharedTally + 1 + handed : kSharedTally;
+    }
+    return index;
+}
+
+// Adds to the tally of the thread running `host` (null: a thread outside the pool). The store
+// releases what came before, so that Stop, which reads every ended count before any ready count,
+// sees each ended job's ready count too.
+void AddToTally(std::atomic<uint64_t> JobTally::*field, const Host* host, uint64_t jobs) {
+    const int32_t index = host && host->worker ? host->worker->index : ThreadTallyIndex();
+    std::atomic<uint64_t>& count = g.tallies[index].*field;
+    if (index == kSharedTally) {
+        count.fetch_add(jobs, std::memory_order_seq_cst);
+        return;
+    }
+    count.store(count.load(std::memory_order_relaxed) + jobs, std::memory_order_release);
 }
 
 void CountReady(uint64_t jobs) {
-    TallyOf(CurrentHost()).ready.fetch_add(jobs, std::memory_order_seq_cst);
+    AddToTally(&JobTally::ready, CurrentHost(), jobs);
 }
 
 // Every job that became ready has ended: ended counts are read first, so equal sums mean
@@ -677,7 +712,7 @@ void RunJobOn(Fiber* fiber, const Work& job, bool ownJob) {
         ChangeCounter(counter, -1, ownJob ? fiber->host : nullptr);
         Drop(counter);
     }
-    TallyOf(fiber->host).ended.fetch_add(1, std::memory_order_seq_cst);
+    AddToTally(&JobTally::ended, fiber->host, 1);
 }
 
 void EndJob(Fiber* fiber) {
@@ -686,15 +721,32 @@ void EndJob(Fiber* fiber) {
     RunJobOn(fiber, job, true);
 }
 
+// Whether one of the worker's queues holds two jobs or more, as far as it can tell.
+bool HasStealableWork(const Worker* worker) {
+    for (uint32_t bands = worker->ownBands; bands != 0; bands &= bands - 1) {
+        if (worker->local[__builtin_ctz(bands)].Size() >= 2) return true;
+    }
+    return false;
+}
+
 bool PopLocal(Worker* worker, int32_t band, Work* item) {
-    if (!worker->local[band].Pop(item)) return false;
-    worker->queued.fetch_sub(1, std::memory_order_relaxed);
-    return true;
+    const auto bit = static_cast<uint8_t>(1u << band);
+    if ((worker->ownBands & bit) == 0) return false;
+    const bool popped = worker->local[band].Pop(item);
+    if (worker->local[band].Size() == 0) worker->ownBands &= static_cast<uint8_t>(~bit);
+    if (worker->stealable.load(std::memory_order_relaxed) && !HasStealableWork(worker))
+        worker->stealable.store(false, std::memory_order_relaxed);
+    return popped;
 }
 
 bool PushLocal(Worker* worker, int32_t band, const Work& item) {
+    const auto bit = static_cast<uint8_t>(1u << band);
     if (!worker->local[band].Push(item)) return false;
-    worker->queued.fetch_add(1, std::memory_order_relaxed);
+    worker->ownBands |= bit;
+    if ((worker->usedBands.load(std::memory_order_relaxed) & bit) == 0)
+        worker->usedBands.fetch_or(bit, std::memory_order_relaxed);
+    if (!worker->stealable.load(std::memory_order_relaxed) && worker->local[band].Size() >= 2)
+        worker->stealable.store(true, std::memory_order_relaxed);
     return true;
 }
 
@@ -854,12 +906,10 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
         *more = !g.resumable.LooksEmpty();
         return true;
     }
-    // The worker counts its own pushes, so a count of 0 means its queues are empty.
-    const bool ownWork = worker->queued.load(std::memory_order_relaxed) > 0;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
-        if (ownWork && PopLocal(worker, band, item)) {
+        if (PopLocal(worker, band, item)) {
             taken->band = static_cast<uint8_t>(band);
-            *more = worker->queued.load(std::memory_order_relaxed) > 0;
+            *more = worker->stealable.load(std::memory_order_relaxed);
             return true;
         }
         if (g.bands[band].Pop(item)) {
@@ -872,18 +922,19 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
 }
 
 // Takes the oldest job that another worker's jobs kicked, leaving each of that worker's queues
-// its newest `leave`. With `hinted`, a worker whose count says it has no more is passed over.
+// its newest `leave`. With `hinted`, queues the worker's hints say hold no more are passed over.
 bool Steal(Worker* thief, TakenWork* taken, int64_t leave, bool hinted, bool* more) {
     *more = false;
     *taken = NoTask();
     const int32_t count = g.workerCount.load(std::memory_order_acquire);
     for (int32_t step = 1; step < count; ++step) {
         Worker& victim = g.workers[(thief->index + step) % count];
-        if (hinted && victim.queued.load(std::memory_order_relaxed) <= leave) continue;
+        if (hinted && leave > 0 && !victim.stealable.load(std::memory_order_relaxed)) continue;
+        const uint32_t bands = hinted ? victim.usedBands.load(std::memory_order_relaxed) : 0xffu;
         for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
-            if (!victim.local[band].Steal(&taken->work, leave)) continue;
+            if ((bands & (1u << band)) == 0 || !victim.local[band].Steal(&taken->work, leave)) continue;
             taken->band = static_cast<uint8_t>(band);
-            *more = victim.queued.fetch_sub(1, std::memory_order_relaxed) - 1 > 1;
+            *more = victim.local[band].Size() > 1;
             return true;
         }
     }

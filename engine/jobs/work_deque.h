@@ -73,6 +73,11 @@ public:
         }
     }
 
+    // How many items the queue holds, or more: a steal meanwhile makes it fewer.
+    int64_t Size() const {
+        return bottom_.load(std::memory_order_relaxed) - top_.load(std::memory_order_relaxed);
+    }
+
     // A hint for thieves, which read it without taking anything.
     bool LooksEmpty() const {
         return bottom_.load(std::memory_order_relaxed) <= top_.load(std::memory_order_relaxed);
