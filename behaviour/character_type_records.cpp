@@ -36,12 +36,6 @@ bool ReadInt(const PropertyTree* data, const char* name, int64_t low, int64_t hi
     return true;
 }
 
-// A key the record names by key text; 0 when it names none.
-uint64_t KeyOf(const PropertyTree* data, const char* name) {
-    const PropertyValue* value = data->Find(HashName64(name));
-    return value != nullptr && value->kind == PropertyKind::kText ? WorldBuild::ParseKeyText(value->text.c_str()) : 0;
-}
-
 }  // namespace
 
 namespace CharacterTypeRecords {
@@ -91,10 +85,10 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
     record.level = static_cast<int32_t>(level);
     record.stampFlag = stampFlag != 0;
     record.poseScale = static_cast<float>(data->GetFloat(HashName64("poseScale"), 1.0));
-    record.itemRecordKey = KeyOf(data, "itemRecord");
-    record.loadoutKey = KeyOf(data, "loadout");
-    record.cueRecordKey = KeyOf(data, "cueRecord");
-    record.cueSetKey = KeyOf(data, "cueSet");
+    record.itemRecordKey = WorldBuild::ReadKeyText(data, "itemRecord");
+    record.loadoutKey = WorldBuild::ReadKeyText(data, "loadout");
+    record.cueRecordKey = WorldBuild::ReadKeyText(data, "cueRecord");
+    record.cueSetKey = WorldBuild::ReadKeyText(data, "cueSet");
     record.cueValue = static_cast<uint64_t>(data->GetInt(HashName64("cueValue"), 0));
     const TypeModuleList list{modules.data(), static_cast<uint32_t>(modules.size())};
     record.modules = &list;

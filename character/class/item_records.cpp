@@ -51,13 +51,6 @@ const void* FindIn(const FiledRecordTable<Stored>& table, uint64_t key) {
     return nullptr;
 }
 
-uint64_t ReadKey(const PropertyTree* data, const char* name) {
-    const PropertyValue* value = data->Find(HashName64(name));
-    return value != nullptr && value->kind == PropertyKind::kText
-               ? WorldBuild::ParseKeyText(value->text.c_str())
-               : 0;
-}
-
 bool ReadNumber(const PropertyValue* value, float* out) {
     if (value->kind == PropertyKind::kFloat) {
         *out = static_cast<float>(value->floatValue);
@@ -88,7 +81,7 @@ void RebuildCues(Stores* s) {
 namespace ItemRecords {
 
 bool AddDefinitionFromData(uint64_t key, const PropertyTree* data, const char** whyRefused) {
-    const uint64_t itemId = ReadKey(data, "itemId");
+    const uint64_t itemId = WorldBuild::ReadKeyText(data, "itemId");
     if (itemId == 0) {
         *whyRefused = "its \"itemId\" is no key text";
         return false;
@@ -129,7 +122,7 @@ bool AddLoadoutFromData(uint64_t key, const PropertyTree* data, const char** why
 bool AddItemRecordFromData(uint64_t key, const PropertyTree* data, const char** whyRefused) {
     StoredItemRecord stored{};
     // A record may name no definition: the spawn then refuses the characters whose type names it.
-    if (const uint64_t definitionKey = ReadKey(data, "definition"); definitionKey != 0) {
+    if (const uint64_t definitionKey = WorldBuild::ReadKeyText(data, "definition"); definitionKey != 0) {
         stored.record.definition = FindDefinition(definitionKey);
         if (stored.record.definition == nullptr) {
             *whyRefused = "its \"definition\" names an item that is not among the data's items";
@@ -162,7 +155,7 @@ bool AddItemRecordFromData(uint64_t key, const PropertyTree* data, const char** 
 }
 
 bool AddCueFromData(uint64_t key, const PropertyTree* data, const char** whyRefused) {
-    const uint64_t cueId = ReadKey(data, "cueId");
+    const uint64_t cueId = WorldBuild::ReadKeyText(data, "cueId");
     if (cueId == 0) {
         *whyRefused = "its \"cueId\" is no key text";
         return false;

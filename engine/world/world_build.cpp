@@ -304,6 +304,11 @@ uint64_t ParseKeyText(const char* text) {
     return Key(text);
 }
 
+uint64_t ReadKeyText(const PropertyTree* tree, const char* name) {
+    const PropertyValue* value = tree->Find(HashName64(name));
+    return value != nullptr && value->kind == PropertyKind::kText ? ParseKeyText(value->text.c_str()) : 0;
+}
+
 void SetRecordReader(WorldRecordReader reader) {
     g_reader = reader;
 }

@@ -48,6 +48,9 @@ namespace WorldBuild {
 
 // Keys parsed the way the data writes them; 0 for null or an empty text.
 uint64_t ParseKeyText(const char* text);
+// The key the tree's entry `name` gives as key text; 0 when it has no such entry or the entry
+// is no text.
+uint64_t ReadKeyText(const PropertyTree* tree, const char* name);
 
 void SetRecordReader(WorldRecordReader reader);
 // Builds from the root of the start-up data; logs one line on channel 1 with the spawn count
