@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <typeinfo>
 
 #include "engine/core/assert.h"
 #include "engine/jobs/job_local.h"
 #include "engine/memory/address_space.h"
+#include "engine/memory/block_heap.h"
 #include "engine/memory/free_store_block.h"
 #include "engine/memory/owned_ranges.h"
 #include "engine/memory/use_share.h"
@@ -177,15 +179,25 @@ bool ValidHeapId(const int32_t* id) {
 
 constexpr int32_t kMaxHeapScopeDepth = 64;
 
+// Bumped after every change to the registry, so that a scope stack knows its resolved heap
+// still stands. Starts above 0: a stack's zero-filled state resolves on first use.
+constinit std::atomic<uint64_t> g_registryGeneration{1};
+
 // A scope names a heap id, or (id -1) a heap object. `top` is the innermost scope made ready
 // for every allocation and free: the heap object itself, or, with its low bit set, the
-// registry entry of its id (read on each use, so a heap registered later is found); 0 when no
-// scope is pushed.
+// registry entry of its id; 0 when no scope is pushed. The heap it names is resolved once and
+// kept, with the registry generation it was read at, so that an allocation reads one line of
+// the stack and one counter; a heap registered later bumps the counter and is found.
 struct HeapScopeStack {
+    uintptr_t top = 0;
+    uint64_t generation = 0;  // of the registry when `current` was resolved; 0 when not
+    Allocator* current = nullptr;
+    BlockHeap* block = nullptr;  // `current` as a block heap, whose take and give are inline
+    const std::type_info* lastType = nullptr;  // the kind `lastIsBlock` was worked out for
+    bool lastIsBlock = false;
+    int32_t depth = 0;
     int32_t ids[kMaxHeapScopeDepth];
     Allocator* heaps[kMaxHeapScopeDepth];
-    int32_t depth = 0;
-    uintptr_t top = 0;
 };
 
 // The scopes' slot, once registered: read with one load on every allocation and free, where a
@@ -214,6 +226,7 @@ Allocator* HeapOrDefault(int32_t id) {
 }
 
 void SetTop(HeapScopeStack& stack) {
+    stack.generation = 0;
     if (stack.depth == 0) {
         stack.top = 0;
         return;
@@ -223,14 +236,39 @@ void SetTop(HeapScopeStack& stack) {
                                 : reinterpret_cast<uintptr_t>(&g_heaps[stack.ids[at]]) | 1u;
 }
 
+// Reads the heap `top` names now and keeps it. The generation is read before the entry, so
+// that a change made after that read leaves the kept heap stale.
+[[gnu::noinline]] void ResolveTop(HeapScopeStack& stack, uint64_t generation) {
+    const uintptr_t top = stack.top;
+    Allocator* heap = &g_defaultAllocator;
+    if ((top & 1u) == 0) {
+        if (top != 0) heap = reinterpret_cast<Allocator*>(top);
+    } else if (Allocator* entry = reinterpret_cast<const std::atomic<Allocator*>*>(top & ~uintptr_t{1})
+                                      ->load(std::memory_order_acquire)) {
+        heap = entry;
+    }
+    // Every block heap kind takes and gives through the block heap's own final paths. The
+    // answer is kept by kind, not by address: another heap may come to live at the same one.
+    const std::type_info* type = &typeid(*heap);
+    if (type != stack.lastType) {
+        stack.lastType = type;
+        stack.lastIsBlock = dynamic_cast<BlockHeap*>(heap) != nullptr;
+    }
+    stack.current = heap;
+    stack.block = stack.lastIsBlock ? static_cast<BlockHeap*>(heap) : nullptr;
+    stack.generation = generation;
+}
+
 // Inlined into every allocation and free.
+[[gnu::always_inline]] inline HeapScopeStack& Resolved(HeapScopeStack& stack) {
+    const uint64_t generation = g_registryGeneration.load(std::memory_order_acquire);
+    if (stack.generation != generation) [[unlikely]]
+        ResolveTop(stack, generation);
+    return stack;
+}
+
 inline Allocator* CurrentHeap() {
-    const uintptr_t top = HeapScopes().top;
-    if (top == 0) return &g_defaultAllocator;
-    if ((top & 1u) == 0) return reinterpret_cast<Allocator*>(top);
-    Allocator* heap = reinterpret_cast<const std::atomic<Allocator*>*>(top & ~uintptr_t{1})
-                          ->load(std::memory_order_acquire);
-    return heap ? heap : &g_defaultAllocator;
+    return Resolved(HeapScopes()).current;
 }
 
 Allocator* TaggedHeap(const HeapTag* tag, std::source_location loc = std::source_location::current()) {
@@ -267,6 +305,7 @@ namespace HeapRegistry {
 void Register(const int32_t* id, Allocator* allocator) {
     if (!Check(ValidHeapId(id), "ValidHeapId(id)", "heap id out of range")) return;
     g_heaps[*id].store(allocator, std::memory_order_release);
+    g_registryGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 Allocator* Get(const int32_t* id) {
@@ -288,6 +327,7 @@ void EndFrame() {
 
 void Reset() {
     for (std::atomic<Allocator*>& entry : g_heaps) entry.store(nullptr, std::memory_order_release);
+    g_registryGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace HeapRegistry
@@ -336,23 +376,51 @@ int32_t CurrentId() {
 
 }  // namespace HeapScope
 
+namespace {
+
+// Inlined into each entry point, so that the plain calls check no alignment at run time.
+[[gnu::always_inline]] inline void* AllocFromCurrent(size_t size, size_t alignment) {
+    if (!IsPowerOfTwo(alignment)) return nullptr;
+    HeapScopeStack& scopes = HeapScopes();
+    // With no scope the default heap's own calls are known here and inlined.
+    if (scopes.top == 0) return g_defaultAllocator.Alloc(size, alignment);
+    const HeapScopeStack& stack = Resolved(scopes);
+    if (BlockHeap* heap = stack.block) return heap->Alloc(size, alignment);
+    return stack.current->Alloc(size, alignment);
+}
+
+[[gnu::always_inline]] inline void FreeFromCurrent(void* block, size_t size, size_t alignment) {
+    if (!block) return;
+    HeapScopeStack& scopes = HeapScopes();
+    if (scopes.top == 0) {
+        if (!g_defaultAllocator.FreeIfMine(block, size, alignment))
+            FreeToOwner(block, size, alignment, &g_defaultAllocator);
+        return;
+    }
+    const HeapScopeStack& stack = Resolved(scopes);
+    if (BlockHeap* heap = stack.block) {
+        if (heap->FreeIfMine(block, size, alignment)) return;
+    } else if (stack.current->FreeIfMine(block, size, alignment)) {
+        return;
+    }
+    FreeToOwner(block, size, alignment, stack.current);
+}
+
+}  // namespace
+
 void* MemAlloc(size_t size) {
-    return MemAllocAligned(size, kMinAlignment);
+    return AllocFromCurrent(size, kMinAlignment);
 }
 void MemFree(void* block, size_t size) {
-    MemFreeAligned(block, size, kMinAlignment);
+    FreeFromCurrent(block, size, kMinAlignment);
 }
 
 void* MemAllocAligned(size_t size, size_t alignment) {
-    if (!IsPowerOfTwo(alignment)) return nullptr;
-    return CurrentHeap()->Alloc(size, alignment);
+    return AllocFromCurrent(size, alignment);
 }
 
 void MemFreeAligned(void* block, size_t size, size_t alignment) {
-    if (!block) return;
-    Allocator* current = CurrentHeap();
-    if (current->FreeIfMine(block, size, alignment)) return;
-    FreeToOwner(block, size, alignment, current);
+    FreeFromCurrent(block, size, alignment);
 }
 
 void* MemAllocTagged(size_t size, const HeapTag* tag) {

@@ -179,4 +179,36 @@ TEST_F(FreeOwnerTest, APointerNoHeapOwnsIsAFailedCheckAndIsNotFreed) {
     EXPECT_TRUE(heap.Check());
 }
 
+// A pushed id follows its registry entry while the scope stands: each heap put under it takes
+// the next block, and each block still goes back to the heap that took it.
+TEST_F(FreeOwnerTest, AScopeFollowsTheHeapsRegisteredUnderItsId) {
+    BlockHeap block("block");
+    block.Init(AllocateRegionBlock(kMb, 201), kMb);
+    LinearHeap linear("linear");
+    linear.Init(AllocateRegionBlock(kMb, 202), kMb);
+    HeapScope::Push(&kOwnerId);
+    void* fromDefault = MemAlloc(48);
+    HeapRegistry::Register(&kOwnerId, &block);
+    void* fromBlock = MemAlloc(48);
+    HeapRegistry::Register(&kOwnerId, &linear);
+    void* fromLinear = MemAlloc(48);
+    EXPECT_TRUE(block.Owns(fromBlock));
+    EXPECT_TRUE(linear.Owns(fromLinear));
+    EXPECT_FALSE(block.Owns(fromDefault) || linear.Owns(fromDefault));
+    EXPECT_EQ(block.BytesInUse(), 64u) << "one block of the 64-byte class";
+
+    MemFree(fromBlock, 48);
+    EXPECT_EQ(block.BytesInUse(), 0u) << "freed while another heap stands under the id";
+    HeapRegistry::Register(&kOwnerId, nullptr);
+    MemFree(fromLinear, 48);
+    MemFree(fromDefault, 48);
+    HeapRegistry::Register(&kOwnerId, &block);
+    void* again = MemAlloc(48);
+    EXPECT_TRUE(block.Owns(again)) << "the same heap registered again";
+    MemFree(again, 48);
+    HeapScope::Pop();
+    EXPECT_EQ(block.BytesInUse(), 0u);
+    EXPECT_TRUE(block.Check());
+}
+
 }  // namespace
