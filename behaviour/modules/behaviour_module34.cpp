@@ -13,11 +13,11 @@
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
 #include "character/core/hit_response_set.h"
-#include "components/counter_component.h"
-#include "components/table_parts.h"
-#include "components/ready_component.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
+#include "components/counter_component.h"
+#include "components/ready_component.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/location_ref.h"
@@ -30,9 +30,9 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
+#include "navigation/inventory.h"
 #include "options/level_settings.h"
 #include "options/tier_record2.h"
-#include "navigation/inventory.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
@@ -43,8 +43,8 @@
 namespace {
 
 // Tuning values.
-constexpr float kVerticalWeight = 2.0f;    // the up component of a weighted distance counts double
-constexpr float kDetourFactor = 1.25f;     // the straight distance stands for the path
+constexpr float kVerticalWeight = 2.0f;  // the up component of a weighted distance counts double
+constexpr float kDetourFactor = 1.25f;   // the straight distance stands for the path
 constexpr float kLocationHeightLimit = 2.0f;
 constexpr float kLocationRadius = 3.0f;
 constexpr float kNavDistanceLimit = 200.0f;
@@ -193,7 +193,8 @@ float PlayerDistanceOf(const Character* owner, const Character* player) {
     const Vec4 r = LocationRef::GetPosition(player->navigationLocation);
     const float dx = p.x - r.x;
     const float dz = p.z - r.z;
-    if (std::fabs(p.y - r.y) < kLocationHeightLimit && dx * dx + dz * dz < kLocationRadius * kLocationRadius) {
+    if (std::fabs(p.y - r.y) < kLocationHeightLimit &&
+        dx * dx + dz * dz < kLocationRadius * kLocationRadius) {
         const float path = Character::NavDistanceTo(owner, player->navigationLocation);
         if (path <= kNavDistanceLimit) return path;
     }
@@ -235,8 +236,8 @@ AimSegment AimSegmentOf(const Character* character) {
     AimSegment segment;
     segment.from = character->transform.position;
     const CharacterSnapshot* snapshot = GetAttachedSnapshot(character);
-    if (snapshot == nullptr || snapshot->aim.x == CharacterSnapshot::kUnset || snapshot->aim.y == CharacterSnapshot::kUnset ||
-        snapshot->aim.z == CharacterSnapshot::kUnset)
+    if (snapshot == nullptr || snapshot->aim.x == CharacterSnapshot::kUnset ||
+        snapshot->aim.y == CharacterSnapshot::kUnset || snapshot->aim.z == CharacterSnapshot::kUnset)
         return segment;
     const Vec4 toAim = snapshot->aim - segment.from;
     const Vec4 reach{toAim.x * kAimReach.x, toAim.y * kAimReach.y, toAim.z * kAimReach.z, 0.0f};
@@ -261,10 +262,11 @@ template <typename Visit>
 void WalkCharacters(Visit&& visit) {
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return;
-    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
-        if (Character* character = Character::Cast(entity)) visit(character);
-        return true;
-    });
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
+                   [&](WorldEntity* entity) {
+                       if (Character* character = Character::Cast(entity)) visit(character);
+                       return true;
+                   });
 }
 
 // The five states: the point and approach rules come with the hold, move, approach, follow
@@ -305,12 +307,14 @@ class OpportunityState : public TaskState {};
 }  // namespace
 
 const StateDescriptor BehaviourModule34::kHoldPointState = MakeStateDescriptor<HoldPointState>("hold point");
-const StateDescriptor BehaviourModule34::kMoveToPointState = MakeStateDescriptor<MoveToPointState>("move to point");
+const StateDescriptor BehaviourModule34::kMoveToPointState =
+    MakeStateDescriptor<MoveToPointState>("move to point");
 const StateDescriptor BehaviourModule34::kApproachPlayerState =
     MakeStateDescriptor<ApproachPlayerState>("approach player");
 const StateDescriptor BehaviourModule34::kFollowTrackedState =
     MakeStateDescriptor<FollowTrackedState>("follow tracked");
-const StateDescriptor BehaviourModule34::kOpportunityState = MakeStateDescriptor<OpportunityState>("opportunity");
+const StateDescriptor BehaviourModule34::kOpportunityState =
+    MakeStateDescriptor<OpportunityState>("opportunity");
 
 BehaviourModule34::SpecialCharacter BehaviourModule34::specialCharacter;
 
@@ -338,7 +342,8 @@ int32_t BehaviourModule34::SwitchAndSync(const StateDescriptor* state) {
 }
 
 bool BehaviourModule34::IsEligible(const Character* character) {
-    if (character == nullptr || CharacterVariantD::CastAny(const_cast<Character*>(character)) == nullptr) return false;
+    if (character == nullptr || CharacterVariantD::CastAny(const_cast<Character*>(character)) == nullptr)
+        return false;
     const Character* player = Character::Cast(GetPlayerCharacter());
     if (player == nullptr || player->IsActBlocked()) return false;
     return !Character::HasRequestDefinitionFlag(character);
@@ -348,13 +353,15 @@ bool BehaviourModule34::HasFirstTargetSpec(const EventTracker* tracker) {
     if (tracker == nullptr) return false;
     const EventTracker::TargetSpec& spec = tracker->targetSpecs[EventTracker::kFirstSpec];
     if (spec.pointMode != 0)
-        return spec.point.x != kNoPosition.x || spec.point.y != kNoPosition.y || spec.point.z != kNoPosition.z;
+        return spec.point.x != kNoPosition.x || spec.point.y != kNoPosition.y ||
+               spec.point.z != kNoPosition.z;
     return spec.entity.IsLive();
 }
 
 int32_t BehaviourModule34::GetPointKind(const Character* owner, int32_t variantFlag) const {
     const int32_t v = Character::GetEngineCounterA(owner) != 0 ? variantFlag : 0;
-    if (mode != 2 && ((stateFlags & kRelatedIdle) == 0 || (relatedFlags & kNearestIsVariantE) != 0)) return 33 + v;
+    if (mode != 2 && ((stateFlags & kRelatedIdle) == 0 || (relatedFlags & kNearestIsVariantE) != 0))
+        return 33 + v;
     if (mode == 0) return 25 + v;
     if (mode == 2) return ((extraFlags & kPathFree) != 0 ? 29 : 31) + v;
     return 27 + v;
@@ -408,9 +415,10 @@ const char* BehaviourModule34::Describe(const Character* owner) const {
     const char* nearest = (relatedFlags & kNearestIsVariantE) != 0 ? "beside"
                           : (stateFlags & kRelatedIdle) != 0       ? "idle"
                                                                    : "busy";
-    std::snprintf(text, sizeof text, "%s %s %s %s %s %s", state != nullptr ? state->name : "none", GetModeName(),
-                  tracker != nullptr && EventTracker::GetItemPreference(tracker) == 2 ? "usable" : "ready", nearest,
-                  owner->modeCode == 3 ? "coded" : "plain", Now() < holdDeadline ? "holding" : "free");
+    std::snprintf(
+        text, sizeof text, "%s %s %s %s %s %s", state != nullptr ? state->name : "none", GetModeName(),
+        tracker != nullptr && EventTracker::GetItemPreference(tracker) == 2 ? "usable" : "ready", nearest,
+        owner->modeCode == 3 ? "coded" : "plain", Now() < holdDeadline ? "holding" : "free");
     return text;
 }
 
@@ -449,7 +457,8 @@ bool BehaviourModule34::CanActivate(Character* character, uint64_t* outValue) {
         if (aboutPlayer.valid && aboutPlayer.alerted) {
             knowsPlayer = true;
             latest = std::max(latest, aboutPlayer.timeValue);
-            if (Character::IsKnowledgeSetFlag1(other)) latestFlagged = std::max(latestFlagged, aboutPlayer.timeValue);
+            if (Character::IsKnowledgeSetFlag1(other))
+                latestFlagged = std::max(latestFlagged, aboutPlayer.timeValue);
         } else {
             unaware = true;
         }
@@ -459,10 +468,12 @@ bool BehaviourModule34::CanActivate(Character* character, uint64_t* outValue) {
     const bool watchByte = tracker != nullptr && tracker->watchByte != 0;
     if (!knowsPlayer) return knowsOwner && watchByte;
 
-    const bool watched = tracker != nullptr && tracker->targetSpecs[EventTracker::kFirstSpec].entity.IsLive() &&
+    const bool watched = tracker != nullptr &&
+                         tracker->targetSpecs[EventTracker::kFirstSpec].entity.IsLive() &&
                          latestFlagged == kNeverTime;
     if (!watched && latestFlagged > Units(1170)) return true;
-    if (latestFlagged != kNeverTime && tracker != nullptr && now - tracker->triggerStamp < Units(150)) return true;
+    if (latestFlagged != kNeverTime && tracker != nullptr && now - tracker->triggerStamp < Units(150))
+        return true;
     if (!watched && (now - player->itemStamp < Units(300) || PlayerStatus::TimeSinceB(player) < Units(300) ||
                      (latestFlagged > Units(750) && PlayerStatus::TimeSinceA(player) < Units(300)) ||
                      Character::HeldItemIsNotKind20(character)))
@@ -470,7 +481,8 @@ bool BehaviourModule34::CanActivate(Character* character, uint64_t* outValue) {
     const GameTime e = now - player->lastActionStamp;
     if (e >= Units(45) && e <= latestFlagged + Units(150)) return true;
     if (!unaware && e >= Units(45) && e <= latest + Units(150)) return true;
-    if (!watched && ActivityMonitor::IsActive(CharacterComponentTable::GetActivityMonitor(player->GetComponentTable())))
+    if (!watched &&
+        ActivityMonitor::IsActive(CharacterComponentTable::GetActivityMonitor(player->GetComponentTable())))
         return true;
     return quiet <= latestFlagged + Units(150);
 }
@@ -504,7 +516,8 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player,
         const Vec4 e = other->transform.position;
         const AimSegment aim = AimSegmentOf(other);
         const float dP = WeightedDistance(p, aim.NearestTo(p));
-        const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(other->GetComponentTable());
+        const CharacterComponent* ready =
+            CharacterComponentTable::GetReadyComponent(other->GetComponentTable());
         if (ready != nullptr && CharacterComponent::IsReady(ready))
             nearestReadyToPlayerDistance = std::fmin(nearestReadyToPlayerDistance, dP);
         if (HoldsStandAsideKey(other)) return;
@@ -515,9 +528,10 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player,
         if (dP < nearestToPlayerDistance) {
             secondNearestToPlayerDistance = nearestToPlayerDistance;
             nearestToPlayerDistance = dP;
-            relatedFlags = static_cast<uint8_t>((relatedFlags & ~(kNearestHasLookup | kNearestEngaged)) |
-                                                (Character::HasDistinguishedLookupEntry(other) ? kNearestHasLookup : 0) |
-                                                (ready != nullptr && CharacterComponent::IsEngaged(ready, 0) ? kNearestEngaged : 0));
+            relatedFlags = static_cast<uint8_t>(
+                (relatedFlags & ~(kNearestHasLookup | kNearestEngaged)) |
+                (Character::HasDistinguishedLookupEntry(other) ? kNearestHasLookup : 0) |
+                (ready != nullptr && CharacterComponent::IsEngaged(ready, 0) ? kNearestEngaged : 0));
             nearestRelatedPosition = e;
             nearestRelatedStamp = other->lastAlertStamp;
         } else {
@@ -530,7 +544,8 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player,
             if (aboutPlayer.hasSighting) {
                 if (aboutPlayer.confirmed) ++alertedRelatedCount;
                 playerSightingAge = std::min(playerSightingAge, aboutPlayer.sightingAge);
-                nearestSightingDistanceSq = std::fmin(nearestSightingDistanceSq, aboutPlayer.sightingDistanceSq);
+                nearestSightingDistanceSq =
+                    std::fmin(nearestSightingDistanceSq, aboutPlayer.sightingDistanceSq);
                 if (aboutPlayer.near) stateFlags |= kNearSighting;
             }
         }
@@ -562,7 +577,8 @@ Character* BehaviourModule34::FindItemLinkedCharacter(const Character* player) {
     if (linked == nullptr) return nullptr;
     for (const Character* holder : {player, static_cast<const Character*>(linked)}) {
         const auto* item = static_cast<const HeldItem*>(holder->GetHeldItem());
-        if (item == nullptr || item->definition == nullptr || (item->definition->flags & kLinkingItemFlag) == 0)
+        if (item == nullptr || item->definition == nullptr ||
+            (item->definition->flags & kLinkingItemFlag) == 0)
             continue;
         for (const ItemEntityRecord& user : item->entityRecords)
             if (user.entity.Resolve() == player) return linked;
@@ -643,7 +659,8 @@ bool BehaviourModule34::ChooseMode(Character* owner) {
     CounterComponent* ownCounter = CounterOf(owner);
     const float c = playerCounter != nullptr ? CounterComponent::GetRatio(playerCounter) : 0.0f;
     const float d = ownCounter != nullptr ? CounterComponent::GetRatio(ownCounter) : 0.0f;
-    if (tracker != nullptr && (tracker->contact.IsLive() || EventTracker::TimeSinceF(tracker, now) < Units(150))) {
+    if (tracker != nullptr &&
+        (tracker->contact.IsLive() || EventTracker::TimeSinceF(tracker, now) < Units(150))) {
         mode = 0;
         return true;
     }
@@ -659,7 +676,8 @@ bool BehaviourModule34::ChooseMode(Character* owner) {
             Character::OnCounterChanged(owner);
         }
     }
-    if (DistanceSquared3(owner->transform.position, player->transform.position) > kModeOneRadius * kModeOneRadius) {
+    if (DistanceSquared3(owner->transform.position, player->transform.position) >
+        kModeOneRadius * kModeOneRadius) {
         mode = 1;
         return true;
     }
@@ -676,8 +694,9 @@ bool BehaviourModule34::ChooseMode(Character* owner) {
         mode = 1;
     } else if (d > kHighRatio || c <= kLowRatio) {
         if (mode != 0 && ownCounter != nullptr) {
-            CounterComponent::SetValue(ownCounter,
-                                       static_cast<int32_t>(std::lround(CounterComponent::GetCount(ownCounter) * kHighRatio)));
+            CounterComponent::SetValue(
+                ownCounter,
+                static_cast<int32_t>(std::lround(CounterComponent::GetCount(ownCounter) * kHighRatio)));
             Character::OnCounterChanged(owner);
         }
         mode = 0;
@@ -699,10 +718,11 @@ bool BehaviourModule34::IsPathFree(const Character* owner) const {
     const Vec4 o = owner->transform.position;
     bool free = true;
     WalkCharacters([&](Character* other) {
-        if (!free || !IsRelated(owner, other) || other->IsBusy() || Character::IsOwnedHeldItemEngaged(other) ||
-            HoldsStandAsideKey(other))
+        if (!free || !IsRelated(owner, other) || other->IsBusy() ||
+            Character::IsOwnedHeldItemEngaged(other) || HoldsStandAsideKey(other))
             return;
-        const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(other->GetComponentTable());
+        const CharacterComponent* ready =
+            CharacterComponentTable::GetReadyComponent(other->GetComponentTable());
         if (ready != nullptr && CharacterComponent::IsEngaged(ready, 0)) return;
         const Vec4 e = other->transform.position;
         const float h = HorizontalDistance(e, o);
@@ -725,7 +745,8 @@ bool BehaviourModule34::ModeTwoAllows(const Character* owner, const Character* p
     const bool holding = state == &kHoldPointState;
     if ((extraFlags & kPathFree) != 0) {
         if (now - modeTwoStamp <= Units(300)) return true;
-        const bool seen = Character::HasDistinguishedLookupEntry(owner) && !PassesDistinguishedViewTest(owner);
+        const bool seen =
+            Character::HasDistinguishedLookupEntry(owner) && !PassesDistinguishedViewTest(owner);
         if (playerDistance < kBreakRadius && (holding || seen)) return false;
         return !(holding && inState > Units(300));
     }
@@ -749,7 +770,8 @@ int32_t BehaviourModule34::OpenOpportunity(int32_t kind) {
         return kNoChange;
     }
     CooldownStamps::Stamp(table, kCooldownSlot, Now());
-    extraFlags = static_cast<uint8_t>((extraFlags & ~kSecondKindOpportunity) | (kind == 2 ? kSecondKindOpportunity : 0));
+    extraFlags = static_cast<uint8_t>((extraFlags & ~kSecondKindOpportunity) |
+                                      (kind == 2 ? kSecondKindOpportunity : 0));
     SwitchAndSync(&kOpportunityState);
     CooldownStamps::Unlock(table);
     return kSwitched;
@@ -758,7 +780,8 @@ int32_t BehaviourModule34::OpenOpportunity(int32_t kind) {
 void BehaviourModule34::EquipPreferredItem(Character* owner) {
     const ItemHandler* handler = CharacterComponentTable::GetItemHandler(owner->GetComponentTable());
     EventTracker* tracker = owner->eventTracker;
-    if (tracker == nullptr || Character::IsEquipBlocked(owner) || handler == nullptr || !ItemHandler::CanEquip(handler))
+    if (tracker == nullptr || Character::IsEquipBlocked(owner) || handler == nullptr ||
+        !ItemHandler::CanEquip(handler))
         return;
     UpdateItemPreference(owner);
     InventoryItem* preferred = EventTracker::GetPreferredItem(tracker, owner);
@@ -779,7 +802,8 @@ void BehaviourModule34::SetUpCounter(Character* owner) {
     CounterComponent* counter = CounterOf(owner);
     const CharacterTypeRecord* type = owner->typeRef.typeRecord;
     if (counter == nullptr || type == nullptr) return;
-    const auto n = static_cast<int32_t>(std::lround(static_cast<float>(type->level) * GetTierRecord2()->counterFactor));
+    const auto n =
+        static_cast<int32_t>(std::lround(static_cast<float>(type->level) * GetTierRecord2()->counterFactor));
     if (CounterComponent::GetCount(counter) == n) return;
     CounterComponent::SetCount(counter, n);
     CounterComponent::Refill(counter, n);
@@ -826,7 +850,8 @@ int32_t BehaviourModule34::Decide(Character* owner) {
 
     if (owner->taskController != nullptr) {
         const bool calmTask = (stateFlags & kRelatedIdle) != 0 && (relatedFlags & kNearestIsVariantE) == 0;
-        const TypedValue value = TypedValue::MakeKey(calmTask ? kCalmTaskValue : kBusyTaskValue, ValueTag::Key);
+        const TypedValue value =
+            TypedValue::MakeKey(calmTask ? kCalmTaskValue : kBusyTaskValue, ValueTag::Key);
         owner->taskController->SetParameter(kTaskParamDataKey, &value, kTaskValueKind);
     }
 
@@ -904,7 +929,8 @@ void BehaviourModule34::Activate(Character* character, uint64_t /*value*/, uint6
     stateFlags &= static_cast<uint8_t>(~(kStopRequested | kLinkedTracked | kNearSighting | kLineBlocked));
     relatedFlags &= static_cast<uint8_t>(~(kNearestEngaged | kNearestHasLookup));
 
-    if (character->eventTracker != nullptr) EventTracker::SyncItemPreference(character->eventTracker, character);
+    if (character->eventTracker != nullptr)
+        EventTracker::SyncItemPreference(character->eventTracker, character);
     Character::ResetControllerSlot(character, 6);
     if (character->controllerSlots != nullptr)
         ControllerSlots::SetApplyFlag(character->controllerSlots, true);

@@ -478,7 +478,8 @@ TEST_F(Module34Test, OneCharacterPerCooldownOpensTheOpportunityState) {
 
     clock_.now += Units(6000);
     secondTracker.playerStamp = clock_.now;
-    EXPECT_EQ(second.Decide(other), BehaviourModule34::kNoChange) << "6000 units exactly is not past the cooldown";
+    EXPECT_EQ(second.Decide(other), BehaviourModule34::kNoChange)
+        << "6000 units exactly is not past the cooldown";
     clock_.now += 1;
     secondTracker.playerStamp = clock_.now;
     EXPECT_EQ(second.Decide(other), BehaviourModule34::kSwitched);
@@ -604,17 +605,17 @@ TEST_F(Module34Test, TheOwnerHoldsBackOnlyWhileNothingAboutThePlayerIsRecent) {
     table->counter = &counter;
     const struct {
         const char* what;
-        void (*make)(Character* player, PlayerStatus* status, ActivityMonitor* monitor, CounterComponent* counter,
-                     GameTime now);
+        void (*make)(Character* player, PlayerStatus* status, ActivityMonitor* monitor,
+                     CounterComponent* counter, GameTime now);
     } cases[] = {
         {"the player's status changed", [](Character*, PlayerStatus* s, ActivityMonitor*, CounterComponent*,
-                                            GameTime now) { s->stampA = now; }},
+                                           GameTime now) { s->stampA = now; }},
         {"the player changed its item", [](Character* p, PlayerStatus*, ActivityMonitor*, CounterComponent*,
-                                            GameTime now) { p->itemStamp = now; }},
-        {"the player acted with its item", [](Character* p, PlayerStatus*, ActivityMonitor*, CounterComponent*,
-                                               GameTime now) { p->lastActionStamp = now; }},
+                                           GameTime now) { p->itemStamp = now; }},
+        {"the player acted with its item", [](Character* p, PlayerStatus*, ActivityMonitor*,
+                                              CounterComponent*, GameTime now) { p->lastActionStamp = now; }},
         {"the player's counter changed", [](Character*, PlayerStatus*, ActivityMonitor*, CounterComponent* c,
-                                             GameTime now) { c->changeStamp = now; }},
+                                            GameTime now) { c->changeStamp = now; }},
         {"the player is busy with an activity",
          [](Character*, PlayerStatus*, ActivityMonitor* m, CounterComponent*, GameTime) { m->active = 1; }},
     };
@@ -625,7 +626,8 @@ TEST_F(Module34Test, TheOwnerHoldsBackOnlyWhileNothingAboutThePlayerIsRecent) {
         counter.changeStamp = kNeverTime;
         player_->itemStamp = player_->lastActionStamp = kNeverTime;
         module_.Decide(owner_);
-        EXPECT_NE(module_.stateFlags & BehaviourModule34::kHoldsBack, 0) << "nothing recent: the owner holds back";
+        EXPECT_NE(module_.stateFlags & BehaviourModule34::kHoldsBack, 0)
+            << "nothing recent: the owner holds back";
         k.make(player_, &status, &monitor, &counter, clock_.now - Units(1));
         module_.Decide(owner_);
         EXPECT_EQ(module_.stateFlags & BehaviourModule34::kHoldsBack, 0);
@@ -742,7 +744,8 @@ TEST_F(Module34Test, TheOwnerEquipsTheItemItsTrackerPrefersOrHandsItToItsItemTas
     owner->currentItemId = kItem;
     module.Activate(owner, 0, 0);
     ASSERT_EQ(module.CurrentState(), &BehaviourModule34::kHoldPointState);
-    EXPECT_EQ(EventTracker::GetItemPreference(&tracker), EventTracker::kPreferKind4) << "the held item sets it";
+    EXPECT_EQ(EventTracker::GetItemPreference(&tracker), EventTracker::kPreferKind4)
+        << "the held item sets it";
 
     const struct {
         const char* what;
@@ -751,11 +754,12 @@ TEST_F(Module34Test, TheOwnerEquipsTheItemItsTrackerPrefersOrHandsItToItsItemTas
     } cases[] = {
         {"the preferred item", [](ItemOwner*, ItemHandler*, EventTracker*) {}, true},
         {"equipping blocked", [](ItemOwner* o, ItemHandler*, EventTracker*) { o->equipBlocked = 1; }, false},
-        {"a handler that may not equip", [](ItemOwner*, ItemHandler* h, EventTracker*) { h->mayEquip = 0; }, false},
+        {"a handler that may not equip", [](ItemOwner*, ItemHandler* h, EventTracker*) { h->mayEquip = 0; },
+         false},
         {"no preference", [](ItemOwner*, ItemHandler*, EventTracker* t) { t->itemPreference = 0; }, false},
         {"a locked state", [](ItemOwner* o, ItemHandler*, EventTracker*) { o->locked = true; }, false},
-        {"using points without an item task", [](ItemOwner* o, ItemHandler*, EventTracker*) { o->stateA = true; },
-         false},
+        {"using points without an item task",
+         [](ItemOwner* o, ItemHandler*, EventTracker*) { o->stateA = true; }, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -776,7 +780,8 @@ TEST_F(Module34Test, TheOwnerEquipsTheItemItsTrackerPrefersOrHandsItToItsItemTas
     owner->stateA = true;
     Task12C1Params params;
     Task12C1Params::Init(&params);
-    ASSERT_TRUE(TaskControllerBase::Push(owner->taskController, 2, Task12C1::kTypeId, &params, sizeof(params)));
+    ASSERT_TRUE(
+        TaskControllerBase::Push(owner->taskController, 2, Task12C1::kTypeId, &params, sizeof(params)));
     auto* task = static_cast<Task12C1*>(Character::GetCurrentTaskOfTypeD(owner));
     ASSERT_NE(task, nullptr);
     module.Decide(owner);
@@ -954,8 +959,9 @@ TEST_F(Module34Test, ARelatedCharacterThatAimsIsMeasuredToTheNearestPointOfItsAi
     } cases[] = {
         {"aiming toward both", Vec4{20.0f, 0.0f, 0.0f, 0.0f}, 1, 20.0f, 10.0f},
         {"aiming across the line to both", Vec4{30.0f, 0.0f, 5.0f, 0.0f}, 1, 30.0f, 20.0f},
-        {"not aiming", Vec4{CharacterSnapshot::kUnset, CharacterSnapshot::kUnset, CharacterSnapshot::kUnset, 0.0f},
-         1, 30.0f, 20.0f},
+        {"not aiming",
+         Vec4{CharacterSnapshot::kUnset, CharacterSnapshot::kUnset, CharacterSnapshot::kUnset, 0.0f}, 1,
+         30.0f, 20.0f},
         {"an invalid snapshot", Vec4{20.0f, 0.0f, 0.0f, 0.0f}, 0, 30.0f, 20.0f},
     };
     for (const auto& k : cases) {
