@@ -13,6 +13,7 @@
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
 #include "character/core/hit_response_set.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "components/counter_component.h"
@@ -958,12 +959,23 @@ void BehaviourModule34::Activate(Character* character, uint64_t /*value*/, uint6
     alertedRelatedCount = 0;
 
     if (Decide(character) != kNoChange) return;
-    if (!IsPointInUseRange(character)) {
-        InteractionRecord empty;
-        InteractionRecord::Init(&empty);
-        Character::SetInteractionRecord(character, empty, 0);
-    }
+    HoldUsablePoint(character);
     SwitchAndSync(&kHoldPointState);
+}
+
+void BehaviourModule34::HoldUsablePoint(Character* owner) {
+    if (IsPointInUseRange(owner)) return;
+    const auto* target = static_cast<const EngineObject*>(owner->GetCurrentTarget());
+    if (owner->IsInStateA() && target != nullptr && target->kind == InteractiveEntity::kInteractiveKind) {
+        InteractionRecord point;
+        InteractionRecord::InitForObject(&point, target, static_cast<uint8_t>(GetPointKind(owner, 0)),
+                                         kUnitRadius);
+        Character::SetInteractionRecord(owner, point, 0);
+        if (IsPointInUseRange(owner)) return;
+    }
+    InteractionRecord empty;
+    InteractionRecord::Init(&empty);
+    Character::SetInteractionRecord(owner, empty, 0);
 }
 
 void BehaviourModule34::End(Character* character) {

@@ -83,7 +83,10 @@ public:
     };
     static SpecialCharacter specialCharacter;
     // Whether the held point is in use range; the point rules answer no.
-    bool IsPointInUseRange(const Character* owner) const;
+    virtual bool IsPointInUseRange(const Character* owner) const;
+    // After a decision that changed nothing: the owner keeps a held point in use range, else
+    // takes the point of the module's kind on the interactive object it targets, else holds none.
+    void HoldUsablePoint(Character* owner);
     int32_t GetPointKind(const Character* owner, int32_t variantFlag) const;
     static bool HasFirstTargetSpec(const EventTracker* tracker);
     void RequestStop() { stateFlags |= kStopRequested; }

@@ -164,10 +164,12 @@ TEST_F(Module25Test, WithBothSecondaryRecordsARoleTheGroupOffersEndsThePair) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         coordinator.roles = CoordinatorRoles{};
-        if (c.holderA != nullptr)
+        if (c.holderA != nullptr) {
             ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, c.holderA, BehaviourModule25::kRoleA, 0));
-        if (c.holderB != nullptr)
+        }
+        if (c.holderB != nullptr) {
             ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, c.holderB, BehaviourModule25::kRoleB, 0));
+        }
         EXPECT_EQ(module_.IsPairEligible(second_), c.eligible);
     }
     EXPECT_EQ(GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread(), 0);

@@ -11,6 +11,7 @@
 #include "character/class/character_snapshot.h"
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "components/counter_component.h"
@@ -21,6 +22,7 @@
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/held_item.h"
+#include "engine/world/interaction.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -122,15 +124,23 @@ class ItemOwner : public CharacterVariantD {
 public:
     bool IsInStateA() const override { return stateA; }
     bool IsStateLocked() const override { return locked; }
+    void* GetCurrentTarget() const override { return target; }
     bool stateA = false;
     bool locked = false;
+    EngineObject* target = nullptr;
 };
 
-// Module 34 whose opportunity search the test sets; the other Parts' searches answer 0.
+// Module 34 whose opportunity search and use range the test sets; the other Parts' searches
+// answer 0 and no point is in range.
 class Module34WithOpportunity : public BehaviourModule34 {
 public:
     int32_t FindOpportunity() override { return opportunity; }
+    bool IsPointInUseRange(const Character* owner) const override {
+        return inRangePoint != InteractionRecord::kNoPoint &&
+               Character::GetInteractionRecord(const_cast<Character*>(owner))->pointId == inRangePoint;
+    }
     int32_t opportunity = 0;
+    uint16_t inRangePoint = InteractionRecord::kNoPoint;
 };
 
 // A task that, when it ends, has another thread ask whether the shared cooldown table is
@@ -727,6 +737,69 @@ TEST_F(Module34Test, WithoutKnowledgeOfThePlayerItStartsForTheTargetSpecOrAWatch
     EXPECT_TRUE(module_.CanActivate(owner_, &value));
     tracker_.targetSpecs[EventTracker::kFirstSpec] = EventTracker::TargetSpec{};
     knowledge.UnlinkEntry(&entry);
+}
+
+// Activation keeps a held point in use range; otherwise an owner using points takes the point
+// of the module's kind beside the interactive object it targets, and holds none when that point
+// is out of range too or there is no such object.
+TEST_F(Module34Test, ActivationHoldsAPointInUseRangeOrTakesOneOnItsInteractiveTarget) {
+    auto* owner = AddOwner<ItemOwner>(-10.0f, &thirdTracker_, &third_);
+    third_.Activate(owner, 0, 0);
+    ASSERT_EQ(third_.CurrentState(), &BehaviourModule34::kHoldPointState);
+    const auto kind = static_cast<uint8_t>(third_.GetPointKind(owner, 0));
+
+    InteractiveEntity interactive;
+    interactive.position = Vec4{-10.0f, 0.0f, 0.0f, 1.0f};
+    ObjectId::Make(&interactive);
+    EngineObject plain{2, 0, interactive.position, 0, nullptr, Vec4{}};
+    ObjectId::Make(&plain);
+    InteractionPoints::Reset();
+    Transform near;
+    Transform::InitIdentity(&near);
+    near.position = Vec4{-10.5f, 0.0f, 0.0f, 1.0f};
+    Transform far = near;
+    far.position.x = -12.0f;
+    InteractionPoints::PlaceOnObject(9, far, kind, interactive.id);  // beyond the unit radius
+    InteractionPoints::PlaceOnObject(20, near, kind, interactive.id);
+    InteractionPoints::PlaceOnObject(21, near, static_cast<uint8_t>(kind + 1), interactive.id);
+    InteractionPoints::PlaceOnObject(30, near, kind, plain.id);
+
+    constexpr uint16_t kNone = InteractionRecord::kNoPoint;
+    const struct {
+        const char* what;
+        bool stateA;
+        EngineObject* target;
+        uint16_t inRange;
+        uint16_t held;
+    } cases[] = {
+        {"a held point in range stays", true, &interactive, 5, 5},
+        {"the target's point in range", true, &interactive, 20, 20},
+        {"the target's point out of range", true, &interactive, kNone, kNone},
+        {"not using points", false, &interactive, 20, kNone},
+        {"no target", true, nullptr, 20, kNone},
+        {"a target that is not interactive", true, &plain, 30, kNone},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        InteractionRecord held;
+        InteractionRecord::Init(&held);
+        held.pointId = 5;
+        Character::SetInteractionRecord(owner, held, 0);
+        owner->stateA = k.stateA;
+        owner->target = k.target;
+        third_.inRangePoint = k.inRange;
+        BehaviourModule::StopRunner(&third_);
+        third_.Activate(owner, 0, 0);
+        EXPECT_EQ(third_.CurrentState(), &BehaviourModule34::kHoldPointState);
+        EXPECT_EQ(Character::GetInteractionRecord(owner)->pointId, k.held);
+    }
+    InteractionRecord empty;
+    InteractionRecord::Init(&empty);
+    Character::SetInteractionRecord(owner, empty, 0);
+    owner->target = nullptr;
+    InteractionPoints::Reset();
+    ObjectId::Forget(&interactive);
+    ObjectId::Forget(&plain);
 }
 
 TEST_F(Module34Test, TheOwnerEquipsTheItemItsTrackerPrefersOrHandsItToItsItemTask) {
