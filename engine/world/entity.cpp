@@ -137,6 +137,18 @@ EntityHandle EntityHandle::FromEntity(const WorldEntity* entity) {
 
 namespace {
 
+// Class tests by type hash run on every character's per-frame paths, so they read a table that
+// takes no lock. A slot's key is written once; its descriptor follows registration and
+// unregistration. Type bits are never reused, so fewer than kMaxTypeBits distinct hashes are
+// ever registered and the table, twice that size, never fills.
+constexpr uint32_t kFindSlots = 2 * kMaxTypeBits;
+static_assert((kFindSlots & (kFindSlots - 1)) == 0, "the slot index wraps by mask");
+
+struct FindSlot {
+    std::atomic<uint64_t> key{0};
+    std::atomic<ClassDescriptor*> descriptor{nullptr};
+};
+
 struct Registry {
     std::mutex mutex;
     ClassDescriptor* head = nullptr;
@@ -144,6 +156,7 @@ struct Registry {
     uint32_t nextBit = 1;  // bit 0 stays unused: an unregistered descriptor matches nothing
     size_t count = 0;
     std::atomic<bool> dirty{false};
+    FindSlot findSlots[kFindSlots];
 };
 
 // Constant-initialised members only, so registration from any static initialiser finds
@@ -151,6 +164,38 @@ struct Registry {
 Registry& Classes() {
     static Registry* registry = new Registry;
     return *registry;
+}
+
+uint32_t FirstFindSlot(uint64_t typeHash) {
+    return static_cast<uint32_t>(typeHash ^ (typeHash >> 32)) & (kFindSlots - 1);
+}
+
+// The slot that holds `typeHash`, or the empty slot where it would go.
+FindSlot* FindSlotOf(Registry& registry, uint64_t typeHash) {
+    uint32_t index = FirstFindSlot(typeHash);
+    for (uint32_t probes = 0; probes < kFindSlots; ++probes, index = (index + 1) & (kFindSlots - 1)) {
+        FindSlot& slot = registry.findSlots[index];
+        const uint64_t key = slot.key.load(std::memory_order_acquire);
+        if (key == typeHash || key == 0) return &slot;
+    }
+    return nullptr;
+}
+
+// Under the registry's lock: `typeHash` now names `descriptor` for lock-free finds.
+void PublishLocked(Registry& registry, uint64_t typeHash, ClassDescriptor* descriptor) {
+    if (typeHash == 0) return;
+    FindSlot* slot = FindSlotOf(registry, typeHash);
+    if (slot == nullptr) return;
+    slot->descriptor.store(descriptor, std::memory_order_release);
+    if (slot->key.load(std::memory_order_relaxed) == 0) slot->key.store(typeHash, std::memory_order_release);
+}
+
+// Under the registry's lock: a withdrawn descriptor is found no more (its memory may go).
+void WithdrawLocked(Registry& registry, ClassDescriptor* descriptor) {
+    if (descriptor->typeHash == 0) return;
+    FindSlot* slot = FindSlotOf(registry, descriptor->typeHash);
+    if (slot != nullptr && slot->descriptor.load(std::memory_order_relaxed) == descriptor)
+        slot->descriptor.store(nullptr, std::memory_order_release);
 }
 
 ClassDescriptor* FindLocked(Registry& registry, uint64_t typeHash) {
@@ -216,6 +261,7 @@ void Register(ClassDescriptor* descriptor, const void* constRecord, uint64_t typ
     }
     registry.tail = descriptor;
     ++registry.count;
+    PublishLocked(registry, typeHash, descriptor);
     registry.dirty.store(true, std::memory_order_release);
 }
 
@@ -230,6 +276,7 @@ void Unregister(ClassDescriptor* descriptor) {
         d->next = nullptr;
         d->registered = false;
         --registry.count;
+        WithdrawLocked(registry, d);
         registry.dirty.store(true, std::memory_order_release);
         return;
     }
@@ -238,8 +285,14 @@ void Unregister(ClassDescriptor* descriptor) {
 ClassDescriptor* Find(uint64_t typeHash) {
     Build();
     Registry& registry = Classes();
-    std::lock_guard<std::mutex> hold(registry.mutex);
-    return FindLocked(registry, typeHash);
+    if (typeHash == kWorldEntityAliasHash) typeHash = kWorldEntityTypeHash;
+    if (typeHash == 0) {
+        std::lock_guard<std::mutex> hold(registry.mutex);
+        return FindLocked(registry, typeHash);
+    }
+    const FindSlot* slot = FindSlotOf(registry, typeHash);
+    if (slot == nullptr || slot->key.load(std::memory_order_relaxed) != typeHash) return nullptr;
+    return slot->descriptor.load(std::memory_order_acquire);
 }
 
 const TypeRecord* RecordOf(ClassDescriptor* descriptor) {

@@ -205,6 +205,40 @@ TEST_F(TypeRegistryTest, BitsBeyondTheFirstWordAreTested) {
     for (ClassDescriptor& d : filler) d.Destroy();
 }
 
+// Finds run on other threads while classes are registered and withdrawn: each answers the
+// registered descriptor or nothing, never another one.
+TEST_F(TypeRegistryTest, FindsStayRightWhileClassesComeAndGo) {
+    constexpr uint64_t kFirst = 0x4000000000000000;
+    constexpr int kClasses = 40;
+    std::vector<ClassDescriptor> classes(kClasses);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!stop.load(std::memory_order_acquire)) {
+                if (TypeRegistry::Find(kMid) != &midDescriptor) wrong.fetch_add(1);
+                for (int i = 0; i < kClasses; ++i) {
+                    const ClassDescriptor* found = TypeRegistry::Find(kFirst + i);
+                    if (found != nullptr && found != &classes[i]) wrong.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kClasses; ++i) {
+            classes[i] = ClassDescriptor{};
+            TypeRegistry::Register(&classes[i], nullptr, kFirst + i, MakeNothing, 0, kRoot);
+            EXPECT_EQ(TypeRegistry::Find(kFirst + i), &classes[i]);
+        }
+        for (ClassDescriptor& d : classes) d.Destroy();
+        for (int i = 0; i < kClasses; ++i) EXPECT_EQ(TypeRegistry::Find(kFirst + i), nullptr);
+    }
+    stop.store(true, std::memory_order_release);
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(TypeRegistryTest, CreateRunsTheFactoryOfTheType) {
     static int calls;
     static void* seenPlace;
