@@ -1451,13 +1451,35 @@ namespace {
 
 }  // namespace
 
+namespace job_local_detail {
+
+std::atomic<intptr_t> g_hostPlace{0};
+std::atomic<intptr_t> g_threadLocalsPlace{0};
+
+}  // namespace job_local_detail
+
+namespace {
+
+// Notes where the thread storage that the inline path reads sits, once its offsets are known.
+[[gnu::noinline, gnu::cold]] void NotePlaces() {
+    const auto thread = reinterpret_cast<intptr_t>(job_local_detail::ThreadPointer());
+    if (thread == 0) return;
+    job_local_detail::g_hostPlace.store(reinterpret_cast<intptr_t>(&t_host) - thread, std::memory_order_relaxed);
+    job_local_detail::g_threadLocalsPlace.store(reinterpret_cast<intptr_t>(t_threadLocals) - thread,
+                                                std::memory_order_release);
+}
+
+}  // namespace
+
 // Never inlined, like CurrentHost: its caller may wait and go on on another thread.
-[[gnu::noinline]] void* GetJobLocal(JobLocalSlot slot) {
+[[gnu::noinline]] void* FindJobLocal(JobLocalSlot slot) {
     asm volatile("" ::: "memory");
+    if (job_local_detail::g_threadLocalsPlace.load(std::memory_order_relaxed) == 0) [[unlikely]]
+        NotePlaces();
     const Host* host = t_host;
     Fiber* fiber = host ? host->current : nullptr;
     if (!fiber) return t_threadLocals + slot;
-    // Every heap allocation comes here: a job whose storage is already zeroed returns at once.
+    // Every heap allocation in a job comes here: a job whose storage is already zeroed returns at once.
     if (fiber->localsStale || fiber->localsZeroed < g_jobLocalUsed.load(std::memory_order_relaxed))
         [[unlikely]]
         return ZeroJobLocals(fiber, slot);

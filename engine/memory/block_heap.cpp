@@ -252,37 +252,10 @@ bool BlockHeap::DrainAfterFree(ThreadCache& cache, int32_t cls) {
     return true;
 }
 
-namespace {
-
-// A free the fast path does not take: the base's checked free, which hands the block to
-// GiveBlock. Out of line and cold, and given only the heap and the block.
-[[gnu::noinline, gnu::cold]] bool FreeChecked(Heap& heap, void* block) {
-    heap.Heap::Free(block, 0, 0);
+bool BlockHeap::CheckedFreeIfMine(void* block, size_t, size_t) {
+    if (!Initialised() || !InRange(block, RangeBase(), RangeSize())) return false;
+    Heap::Free(block, 0, 0);
     return true;
-}
-
-}  // namespace
-
-bool BlockHeap::FreeIfMine(void* block, size_t size, size_t) {
-    // The same checks as the inline free, with the ownership test first: a block off the
-    // range's header boundaries is the heap's only if it lies in the range at all.
-    const uintptr_t offset =
-        reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(RangeBase()) - kHeaderBytes;
-    if (std::rotr(offset, 4) >= headerSlots_) [[unlikely]] {
-        if (!Initialised() || !InRange(block, RangeBase(), RangeSize())) return false;
-        return FreeChecked(*this, block);
-    }
-    if (size > kLargestCachedSize) [[unlikely]]
-        return FreeChecked(*this, block);
-    const int32_t cls = SmallClass(size);
-    ThreadCache& cache = threadCaches_[cachePlace_];
-    auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
-    uint64_t tag;
-    std::memcpy(&tag, header, sizeof(tag));
-    if (cache.heap.load(std::memory_order_relaxed) != this || tag != LiveTag(cls) ||
-        header->offset != kHeaderBytes) [[unlikely]]
-        return FreeChecked(*this, block);
-    return CacheFreed(cache, cls, header);
 }
 
 // Defined ahead of the checked paths so that both inline it. Only a class that is cached

@@ -37,8 +37,15 @@ public:
     // through the checked paths of the base.
     [[gnu::always_inline]] void* Alloc(size_t size, size_t alignment) final;
     [[gnu::always_inline]] void Free(void* block, size_t size, size_t alignment) final;
-    // A block in the heap's range is its own (its header decides whether it is live).
-    bool FreeIfMine(void* block, size_t size, size_t alignment) final;
+    // A block in the heap's range is its own (its header decides whether it is live). Inline
+    // too: a free through the current heap asks it first.
+    [[gnu::always_inline]] bool FreeIfMine(void* block, size_t size, size_t alignment) final;
+    // The inline free, with `kElse` taking whatever it does not: a caller that may hold another
+    // heap's block passes a path of its own that finds the block's owner, so that the inline
+    // path leaves by a jump and saves no registers for it. Returns what `kElse` returns, or true.
+    using ElsePath = bool (*)(BlockHeap& heap, void* block, size_t size, size_t alignment);
+    template <ElsePath kElse>
+    [[gnu::always_inline]] bool FreeOr(void* block, size_t size, size_t alignment);
 
     void Init(void* base, size_t size);
     bool InitOverBlock(void* block, size_t size) override;
@@ -150,8 +157,16 @@ private:
     // reaches them by a jump.
     [[gnu::noinline, gnu::cold]] void* CheckedAlloc(size_t size, size_t alignment);
     [[gnu::noinline, gnu::cold]] bool CheckedFree(void* block, size_t size, size_t alignment);
+    // The checked free of a block that may not be the heap's: false, doing nothing, when the
+    // block lies outside the range.
+    [[gnu::noinline, gnu::cold]] bool CheckedFreeIfMine(void* block, size_t size, size_t alignment);
     [[gnu::noinline]] bool DrainAfterFree(ThreadCache& cache, int32_t cls);
-    [[gnu::always_inline]] bool FreeHere(void* block, size_t size, size_t alignment);
+    static bool CheckedFreeOf(BlockHeap& heap, void* block, size_t size, size_t alignment) {
+        return heap.CheckedFree(block, size, alignment);
+    }
+    static bool CheckedFreeIfMineOf(BlockHeap& heap, void* block, size_t size, size_t alignment) {
+        return heap.CheckedFreeIfMine(block, size, alignment);
+    }
     // Links a block whose checks passed into the thread's list of its class; a list over its
     // limit drains.
     [[gnu::always_inline]] bool CacheFreed(ThreadCache& cache, int32_t cls, void* header);
@@ -270,29 +285,34 @@ inline char* BlockHeap::BlockStart(char* user) {
 }
 
 inline void BlockHeap::Free(void* block, size_t size, size_t alignment) {
-    FreeHere(block, size, alignment);
+    FreeOr<&BlockHeap::CheckedFreeOf>(block, size, alignment);
 }
 
-inline bool BlockHeap::FreeHere(void* block, size_t size, size_t alignment) {
+inline bool BlockHeap::FreeIfMine(void* block, size_t size, size_t alignment) {
+    return FreeOr<&BlockHeap::CheckedFreeIfMineOf>(block, size, alignment);
+}
+
+template <BlockHeap::ElsePath kElse>
+inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     // One compare finds the block inside the range, past its first header and on a header
     // boundary: the rotation moves the low bits of a block off that boundary to the top.
     const uintptr_t offset =
         reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(RangeBase()) - kHeaderBytes;
     if (std::rotr(offset, 4) >= headerSlots_ || size > kLargestCachedSize) [[unlikely]]
-        return CheckedFree(block, size, alignment);
+        return kElse(*this, block, size, alignment);
     // The class comes from the size given, so that finding its list waits for no load; the
     // header must agree, and a block placed right after it is the only kind cached. Anything
     // else, a fault included, takes the checked path.
     const int32_t cls = SmallClass(size);
     ThreadCache& cache = CacheAtPlace();
     if (cache.heap.load(std::memory_order_relaxed) != this) [[unlikely]]
-        return CheckedFree(block, size, alignment);
+        return kElse(*this, block, size, alignment);
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
     uint64_t tag;
     std::memcpy(&tag, header, sizeof(tag));
     if (tag != LiveTag(cls) || header->offset != kHeaderBytes)
         [[unlikely]]
-        return CheckedFree(block, size, alignment);
+        return kElse(*this, block, size, alignment);
     return CacheFreed(cache, cls, header);
 }
 

@@ -378,32 +378,94 @@ int32_t CurrentId() {
 
 namespace {
 
+// The allocation and free paths below keep the common case free of calls that return to
+// them: everything else leaves by a jump to an out-of-line path, so that the common case saves
+// no registers.
+
+// This thread's scopes when they are found inline (no job runs on the thread); null otherwise.
+[[gnu::always_inline]] inline HeapScopeStack* ScopesFoundInline() {
+    const JobLocalSlot slot = g_scopeSlot.load(std::memory_order_acquire);
+    if (slot < 0) [[unlikely]]
+        return nullptr;
+    return static_cast<HeapScopeStack*>(ThreadJobLocal(slot));
+}
+
+[[gnu::noinline]] void* DefaultAlloc(size_t size, size_t alignment) {
+    return g_defaultAllocator.Alloc(size, alignment);
+}
+
+[[gnu::noinline]] void DefaultFree(void* block, size_t size, size_t alignment) {
+    if (!g_defaultAllocator.FreeIfMine(block, size, alignment))
+        FreeToOwner(block, size, alignment, &g_defaultAllocator);
+}
+
+// The current heap's own take, once its scopes are resolved.
+[[gnu::always_inline]] inline void* AllocResolved(const HeapScopeStack& scopes, size_t size, size_t alignment) {
+    if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
+    return scopes.current->Alloc(size, alignment);
+}
+
+[[gnu::noinline]] void FreeOffCurrent(void* block, size_t size, size_t alignment, Allocator* current) {
+    if (!current->FreeIfMine(block, size, alignment)) FreeToOwner(block, size, alignment, current);
+}
+
+// What a block heap's inline free does not take: the heap's checked free, or the block's owner.
+[[gnu::noinline]] bool FreeOffBlockHeap(BlockHeap& heap, void* block, size_t size, size_t alignment) {
+    FreeOffCurrent(block, size, alignment, &heap);
+    return true;
+}
+
+[[gnu::always_inline]] inline void FreeResolved(const HeapScopeStack& scopes, void* block, size_t size,
+                                                size_t alignment) {
+    BlockHeap* heap = scopes.block;
+    if (!heap) return FreeOffCurrent(block, size, alignment, scopes.current);
+    heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
+}
+
+[[gnu::noinline]] void* AllocResolving(HeapScopeStack& scopes, size_t size, size_t alignment) {
+    return AllocResolved(Resolved(scopes), size, alignment);
+}
+
+[[gnu::noinline]] void FreeResolving(HeapScopeStack& scopes, void* block, size_t size, size_t alignment) {
+    FreeResolved(Resolved(scopes), block, size, alignment);
+}
+
+[[gnu::always_inline]] inline void* AllocIn(HeapScopeStack& scopes, size_t size, size_t alignment) {
+    if (scopes.top == 0) return DefaultAlloc(size, alignment);
+    if (scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
+        return AllocResolving(scopes, size, alignment);
+    return AllocResolved(scopes, size, alignment);
+}
+
+[[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size, size_t alignment) {
+    if (scopes.top == 0) return DefaultFree(block, size, alignment);
+    if (scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
+        return FreeResolving(scopes, block, size, alignment);
+    FreeResolved(scopes, block, size, alignment);
+}
+
+// The scopes of a running job, found through the job system.
+[[gnu::noinline]] void* AllocInJob(size_t size, size_t alignment) {
+    return AllocIn(HeapScopes(), size, alignment);
+}
+
+[[gnu::noinline]] void FreeInJob(void* block, size_t size, size_t alignment) {
+    FreeIn(HeapScopes(), block, size, alignment);
+}
+
 // Inlined into each entry point, so that the plain calls check no alignment at run time.
 [[gnu::always_inline]] inline void* AllocFromCurrent(size_t size, size_t alignment) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
-    HeapScopeStack& scopes = HeapScopes();
-    // With no scope the default heap's own calls are known here and inlined.
-    if (scopes.top == 0) return g_defaultAllocator.Alloc(size, alignment);
-    const HeapScopeStack& stack = Resolved(scopes);
-    if (BlockHeap* heap = stack.block) return heap->Alloc(size, alignment);
-    return stack.current->Alloc(size, alignment);
+    HeapScopeStack* scopes = ScopesFoundInline();
+    if (!scopes) return AllocInJob(size, alignment);
+    return AllocIn(*scopes, size, alignment);
 }
 
 [[gnu::always_inline]] inline void FreeFromCurrent(void* block, size_t size, size_t alignment) {
     if (!block) return;
-    HeapScopeStack& scopes = HeapScopes();
-    if (scopes.top == 0) {
-        if (!g_defaultAllocator.FreeIfMine(block, size, alignment))
-            FreeToOwner(block, size, alignment, &g_defaultAllocator);
-        return;
-    }
-    const HeapScopeStack& stack = Resolved(scopes);
-    if (BlockHeap* heap = stack.block) {
-        if (heap->FreeIfMine(block, size, alignment)) return;
-    } else if (stack.current->FreeIfMine(block, size, alignment)) {
-        return;
-    }
-    FreeToOwner(block, size, alignment, stack.current);
+    HeapScopeStack* scopes = ScopesFoundInline();
+    if (!scopes) return FreeInJob(block, size, alignment);
+    FreeIn(*scopes, block, size, alignment);
 }
 
 }  // namespace
