@@ -196,15 +196,14 @@ public:
     static constexpr uint64_t kHeldStateMask = 0x50;
     // Bit of `flags`: the entity's current location does not extend a trail's path.
     static constexpr uint8_t kDetachedLocation = 0x04;
+    // Top bit of `markByte`: the controller marks the entity it holds.
+    static constexpr uint8_t kMarked = 0x80;
 
     AttachedStateB();
     static const TypeRecord* StaticType();
     static ClassDescriptor* Descriptor();
     // Where the entity stands, and its place on the navigation surface (empty while it is
     // off the surface).
-    // Top bit of `markByte`: the controller marks the entity it holds.
-    static constexpr uint8_t kMarked = 0x80;
-
     Transform locationTransform;
     LocationRef location;
     uint64_t stateFlags = 0;
