@@ -1212,23 +1212,20 @@ EntityHandle FindPartner(const Character* character) {
     if (distinguished == nullptr || registry == nullptr) return {};
     EntityHandle partner;
     registry->lock.LockShared();
-    for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount && !partner.IsSet(); ++kind) {
+    bool decided = false;
+    for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount && !decided; ++kind) {
         CharacterGroup* group = nullptr;
         if (!CharacterGroupRegistry::FindGroupOf(registry, distinguished, kind, &group)) continue;
-        for (uint32_t slot = 0; slot < group->members.capacity; ++slot) {
-            if (!group->members.occupancy.Test(slot)) continue;
-            const auto* record =
-                static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, slot));
-            const auto* member = Character::CastAny(record->handle.Resolve());
+        decided = CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& record) {
+            const auto* member = Character::CastAny(record.handle.Resolve());
             if (member == nullptr || member == distinguished || member == character ||
                 !member->IsReadyForGroup())
-                continue;
+                return false;
             // The first member that takes part decides, whatever its partner.
             const WorldEntity* linked = member->linkedEntity.Resolve();
             partner = linked != nullptr && !linked->IsOutOfAction() ? member->linkedEntity : EntityHandle{};
-            kind = CharacterGroupRegistry::kKindCount;
-            break;
-        }
+            return true;
+        });
     }
     registry->lock.UnlockShared();
     return partner;

@@ -400,17 +400,15 @@ void WorldEntityManager::MarkGroupMembers(WorldEntity* const* list, uint32_t cou
     for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount; ++kind) {
         CharacterGroup* group = nullptr;
         if (!CharacterGroupRegistry::FindGroupOf(registry, character, kind, &group)) continue;
-        for (uint32_t slot = 0; slot < group->members.capacity; ++slot) {
-            if (!group->members.occupancy.Test(slot)) continue;
-            const auto* member =
-                static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, slot));
-            const WorldEntity* entity = member->handle.Resolve();
-            if (entity == nullptr) continue;
+        CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& member) {
+            const WorldEntity* entity = member.handle.Resolve();
+            if (entity == nullptr) return false;
             WorldEntity* const* at = std::find(list, list + count, entity);
-            if (at == list + count) continue;
+            if (at == list + count) return false;
             const auto j = static_cast<uint32_t>(at - list);
             bitset[j / 64] |= uint64_t{1} << (j % 64);
-        }
+            return false;
+        });
     }
     registry->lock.UnlockShared();
 }
@@ -467,18 +465,16 @@ void WorldEntityManager::JoinGroupMembers(WorldEntity* const* list, uint32_t cou
             group.members.base == nullptr)
             continue;
         uint32_t first = FirstIndexOf::kEmpty;
-        for (uint32_t slot = 0; slot < group.members.capacity; ++slot) {
-            if (!group.members.occupancy.Test(slot)) continue;
-            const auto* member =
-                static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group.members, slot));
-            const uint32_t at = index.Find(member->handle.Resolve());
-            if (at == FirstIndexOf::kEmpty) continue;
+        CharacterGroup::AnyMember(&group, [&](const CharacterGroupMember& member) {
+            const uint32_t at = index.Find(member.handle.Resolve());
+            if (at == FirstIndexOf::kEmpty) return false;
             if (first == FirstIndexOf::kEmpty) {
                 first = at;
-                continue;
+            } else {
+                parent[RootOf(parent, at)] = RootOf(parent, first);
             }
-            parent[RootOf(parent, at)] = RootOf(parent, first);
-        }
+            return false;
+        });
     }
     registry->lock.UnlockShared();
 }

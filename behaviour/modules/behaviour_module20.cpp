@@ -135,14 +135,23 @@ size_t BehaviourModule20::GetLargestStateSize() const {
 
 namespace {
 
-// The character restores its own mode code when it leads no group of its own kind: it has
-// none, or founded the one it is in.
-bool OwnsItsModeCode(const Character* character) {
+// Answers `use` of the character's pair-kind group, under the registry's shared lock; false
+// when the character is in none.
+template <typename Use>
+bool WithPairGroup(const Character* character, Use&& use) {
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     RwSharedHold hold(&registry->lock);
     CharacterGroup* group = nullptr;
-    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return true;
-    return group->id == 0 || group->id == character->scriptId;
+    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return false;
+    return use(group);
+}
+
+// The character restores its own mode code when it leads no group of its own kind: it has
+// none, or founded the one it is in.
+bool OwnsItsModeCode(const Character* character) {
+    return !WithPairGroup(character, [character](const CharacterGroup* group) {
+        return group->id != 0 && group->id != character->scriptId;
+    });
 }
 
 }  // namespace
@@ -260,18 +269,13 @@ namespace {
 // founded it.
 template <typename Visit>
 bool AnyOtherGroupMember(const Character* character, Visit&& visit) {
-    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-    RwSharedHold hold(&registry->lock);
-    CharacterGroup* group = nullptr;
-    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group) || group->id == character->scriptId)
-        return false;
-    for (uint32_t i = 0; i < group->members.capacity; ++i) {
-        if (!group->members.occupancy.Test(i)) continue;
-        const auto* record = static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i));
-        const Character* member = Character::CastAny(record->handle.Resolve());
-        if (member != nullptr && member != character && visit(member)) return true;
-    }
-    return false;
+    return WithPairGroup(character, [&](const CharacterGroup* group) {
+        if (group->id == character->scriptId) return false;
+        return CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& record) {
+            const Character* member = Character::CastAny(record.handle.Resolve());
+            return member != nullptr && member != character && visit(member);
+        });
+    });
 }
 
 // The member investigates too, with no valid primary record, and its runner is past the
@@ -313,9 +317,9 @@ constexpr int32_t kExcludedMode = 3;
 
 // A variant-C second member whose bound character is live, in the excluded mode or not held
 // by a marking controller, and may act.
-bool IsEngagedSecondMember(const CharacterGroupMember* record) {
-    if (record->role != kSecondMemberRole) return false;
-    const CharacterVariantC* member = CharacterVariantC::CastAny(record->handle.Resolve());
+bool IsEngagedSecondMember(const CharacterGroupMember& record) {
+    if (record.role != kSecondMemberRole) return false;
+    const CharacterVariantC* member = CharacterVariantC::CastAny(record.handle.Resolve());
     const Character* bound = member != nullptr ? Character::GetBoundCharacter(member) : nullptr;
     if (bound == nullptr) return false;
     return (bound->GetMode() == kExcludedMode || !WorldEntity::IsMarked(bound)) && !bound->IsActBlocked();
@@ -328,16 +332,9 @@ bool BehaviourModule20::IsMemberAlreadyEngaged(const BehaviourModule20* module, 
         const Character* bound = Character::GetBoundCharacter2(character);
         if (bound == nullptr || !HoldsRole(bound, kRoleA)) return false;
     }
-    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-    RwSharedHold hold(&registry->lock);
-    CharacterGroup* group = nullptr;
-    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return false;
-    for (uint32_t i = 0; i < group->members.capacity; ++i) {
-        if (!group->members.occupancy.Test(i)) continue;
-        if (IsEngagedSecondMember(static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i))))
-            return true;
-    }
-    return false;
+    return WithPairGroup(character, [](const CharacterGroup* group) {
+        return CharacterGroup::AnyMember(group, IsEngagedSecondMember);
+    });
 }
 
 bool BehaviourModule20::IsPartnerUnavailable(const BehaviourModule20* module) {
@@ -461,22 +458,19 @@ namespace {
 void TouchGroupAndRestamp(const Character* character, const KnowledgeEntryBase* record, GameTime now) {
     const bool restamp = record != nullptr && (record->Kind == 12 ||
                                                (record->Kind == 1 && IsOfWatchedClass(record->GetSubjectEntity())));
-    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-    RwSharedHold hold(&registry->lock);
-    CharacterGroup* group = nullptr;
-    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return;
-    for (uint32_t i = 0; i < group->members.capacity; ++i) {
-        if (!group->members.occupancy.Test(i)) continue;
-        const auto* entry = static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i));
-        Character* member = Character::CastAny(entry->handle.ResolveAndTouch());
-        if (member == nullptr || member->timedStatus == nullptr || !restamp) continue;
-        TimedStatus* status = member->timedStatus;
-        if (status->floorStamp != kNeverTime) {
-            const GameTime later = status->floorStamp + BehaviourModule20::kMemberStampCap;
-            TimedStatus::Stamp(status, later < now ? later : now, true);
-        }
-        status->mode = 1;
-    }
+    WithPairGroup(character, [&](const CharacterGroup* group) {
+        return CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& entry) {
+            Character* member = Character::CastAny(entry.handle.ResolveAndTouch());
+            if (member == nullptr || member->timedStatus == nullptr || !restamp) return false;
+            TimedStatus* status = member->timedStatus;
+            if (status->floorStamp != kNeverTime) {
+                const GameTime later = status->floorStamp + BehaviourModule20::kMemberStampCap;
+                TimedStatus::Stamp(status, later < now ? later : now, true);
+            }
+            status->mode = 1;
+            return false;
+        });
+    });
 }
 
 double RepeatWindowSeconds(const Character* character) {

@@ -31,17 +31,16 @@ Pair FindPair(CharacterGroupRegistry* registry, const Character* character) {
     if (!CharacterGroupRegistry::FindGroupOf(registry, character, BehaviourModule25::kPairGroupKind, &group))
         return pair;
     pair.group = group;
-    for (uint32_t i = 0; i < group->members.capacity; ++i) {
-        if (!group->members.occupancy.Test(i)) continue;
-        const auto* member = static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i));
-        WorldEntity* entity = member->handle.Resolve();
-        if (entity == nullptr) continue;
-        if (member->role == 1) {
+    CharacterGroup::AnyMember(group, [&pair](const CharacterGroupMember& member) {
+        WorldEntity* entity = member.handle.Resolve();
+        if (entity == nullptr) return false;
+        if (member.role == 1) {
             if (Character* first = Character::Cast(entity)) pair.first = first;
-        } else if (member->role == 2) {
+        } else if (member.role == 2) {
             if (CharacterVariantC* second = CharacterVariantC::CastAny(entity)) pair.second = second;
         }
-    }
+        return false;
+    });
     return pair;
 }
 

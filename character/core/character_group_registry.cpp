@@ -8,12 +8,12 @@ namespace {
 constexpr HeapTag kGroupTag{94, 0};
 
 CharacterGroupMember* FindMember(CharacterGroup* group, const EntityHandle& handle) {
-    for (uint32_t i = 0; i < group->members.capacity; ++i) {
-        if (!group->members.occupancy.Test(i)) continue;
-        auto* member = static_cast<CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i));
-        if (member->handle == handle) return member;
-    }
-    return nullptr;
+    CharacterGroupMember* found = nullptr;
+    CharacterGroup::AnyMember(group, [&](CharacterGroupMember& member) {
+        if (member.handle == handle) found = &member;
+        return found != nullptr;
+    });
+    return found;
 }
 
 void ReleaseGroup(CharacterGroup* group) {
@@ -133,13 +133,15 @@ bool CharacterGroupRegistry::IsVariantALinkedAlive(CharacterGroupRegistry* regis
     RwSharedHold hold(&registry->lock);
     for (CharacterGroup& group : registry->groups) {
         if (group.kind < 0) continue;
-        for (uint32_t i = 0; i < group.members.capacity; ++i) {
-            if (!group.members.occupancy.Test(i)) continue;
-            const auto* record = static_cast<const CharacterGroupMember*>(SlotPool::RecordAt(&group.members, i));
-            CharacterVariantA* member = CharacterVariantA::CastAny(record->handle.Resolve());
-            if (member == nullptr || (head != nullptr && member != head)) continue;
-            if (member->linkedId == linked->scriptId) return !member->IsActBlocked();
-        }
+        const CharacterVariantA* found = nullptr;
+        CharacterGroup::AnyMember(&group, [&](const CharacterGroupMember& record) {
+            const CharacterVariantA* member = CharacterVariantA::CastAny(record.handle.Resolve());
+            if (member != nullptr && (head == nullptr || member == head) &&
+                member->linkedId == linked->scriptId)
+                found = member;
+            return found != nullptr;
+        });
+        if (found != nullptr) return !found->IsActBlocked();
     }
     return false;
 }

@@ -26,6 +26,18 @@ struct CharacterGroup {
     uint8_t state;  // kNewGroupState when the group is first used
     uint64_t id;    // the script id of the character that first filled the group; 0 while unused
     SlotPool members;
+
+    // Visits the member records in slot order until the visit answers true; answers whether
+    // one did. The caller holds the registry's lock.
+    template <typename Visit>
+    static bool AnyMember(const CharacterGroup* group, Visit&& visit) {
+        for (uint32_t i = 0; i < group->members.capacity; ++i) {
+            if (!group->members.occupancy.Test(i)) continue;
+            if (visit(*static_cast<CharacterGroupMember*>(SlotPool::RecordAt(&group->members, i))))
+                return true;
+        }
+        return false;
+    }
 };
 
 struct CharacterGroupRegistry {
