@@ -1,6 +1,7 @@
 #include "behaviour/modules/behaviour_module20.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
@@ -758,14 +759,20 @@ void BehaviourModule20::ForgetRecords(int32_t* outCount) {
     }
     ForgetRecord(investigated);
     const GameTime now = GetOwnerClock(this)->now;
-    RwSharedHold hold(&knowledge->Lock);
-    knowledge->VisitActiveEntries([&](KnowledgeEntryBase* entry) {
-        if (entry == investigated || !entry->IsValid() || entry->Kind != 12) return true;
-        if (!entry->IsResolved(0) || !entry->BlockTestB() || !HeldAsLongAsItsAge(entry, now)) return true;
-        ForgetRecord(entry);
-        ++*outCount;
-        return true;
-    });
+    // Chosen under the lock, forgotten after it: forgetting takes the group members' knowledge
+    // locks, and two characters holding their own while waiting for the other's could deadlock.
+    std::vector<KnowledgeEntryBase*> settled;
+    {
+        RwSharedHold hold(&knowledge->Lock);
+        knowledge->VisitActiveEntries([&](KnowledgeEntryBase* entry) {
+            if (entry == investigated || !entry->IsValid() || entry->Kind != 12) return true;
+            if (entry->IsResolved(0) && entry->BlockTestB() && HeldAsLongAsItsAge(entry, now))
+                settled.push_back(entry);
+            return true;
+        });
+    }
+    for (KnowledgeEntryBase* entry : settled) ForgetRecord(entry);
+    *outCount += static_cast<int32_t>(settled.size());
 }
 
 void BehaviourModule20::HandOverRecord(Character* character, uint64_t oldKey, uint64_t newKey) {
