@@ -147,6 +147,13 @@ bool WithPairGroup(const Character* character, Use&& use) {
     return use(group);
 }
 
+// The record with `key`, found under the knowledge's lock; null without knowledge or record.
+KnowledgeEntryBase* FindRecord(ActorKnowledge* knowledge, uint64_t key) {
+    if (knowledge == nullptr) return nullptr;
+    RwSharedHold hold(&knowledge->Lock);
+    return knowledge->FindByKey(key);
+}
+
 // The character restores its own mode code when it leads no group of its own kind: it has
 // none, or founded the one it is in.
 bool OwnsItsModeCode(const Character* character) {
@@ -622,11 +629,7 @@ bool BehaviourModule20::Update(Character* character) {
 }
 
 void BehaviourModule20::End(Character* character) {
-    KnowledgeEntryBase* ended = nullptr;
-    if (ActorKnowledge* knowledge = character->knowledge) {
-        RwSharedHold hold(&knowledge->Lock);
-        ended = knowledge->FindByKey(recordKey);
-    }
+    KnowledgeEntryBase* ended = FindRecord(character->knowledge, recordKey);
     // A character that may not go on when the record had to be forgotten tells the others.
     if ((flagsB & kForgetAtEnd) != 0 && IsContactUnavailable(this, character->GetHandle())) {
         if (ended != nullptr) TellMembersToHold(character, ended);
@@ -727,13 +730,7 @@ void BehaviourModule20::ForgetRecord(KnowledgeEntryBase* record) {
     for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
         Character* member = Character::CastAny(it->Resolve());
         if (member == nullptr || member == owner || member->knowledge == nullptr) continue;
-        ActorKnowledge* knowledge = member->knowledge;
-        KnowledgeEntryBase* same = nullptr;
-        {
-            RwSharedHold hold(&knowledge->Lock);
-            same = knowledge->FindByKey(key);
-        }
-        if (same != nullptr) knowledge->Mark(same, 0);
+        if (KnowledgeEntryBase* same = FindRecord(member->knowledge, key)) member->knowledge->Mark(same, 0);
     }
 }
 
@@ -752,11 +749,7 @@ void BehaviourModule20::ForgetRecords(int32_t* outCount) {
     *outCount = 1;
     ActorKnowledge* knowledge = owner->knowledge;
     if (knowledge == nullptr) return;
-    KnowledgeEntryBase* investigated = nullptr;
-    {
-        RwSharedHold hold(&knowledge->Lock);
-        investigated = knowledge->FindByKey(recordKey);
-    }
+    KnowledgeEntryBase* investigated = FindRecord(knowledge, recordKey);
     ForgetRecord(investigated);
     const GameTime now = GetOwnerClock(this)->now;
     // Chosen under the lock, forgotten after it: forgetting takes the group members' knowledge
