@@ -46,12 +46,6 @@ Quat LookAlong(const Vec4& direction) {
     return out;
 }
 
-float HorizontalDistance(const Vec4& a, const Vec4& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 bool IsUnitLength(const Vec4& v) {
     return std::fabs(Dot3(v, v) - 1.0f) <= kUnitTolerance;
 }

@@ -202,12 +202,6 @@ float PlayerDistanceOf(const Character* owner, const Character* player) {
     return WeightedDistance(owner->transform.position, p) * kDetourFactor;
 }
 
-float HorizontalDistance(const Vec4& a, const Vec4& b) {
-    const float x = a.x - b.x;
-    const float z = a.z - b.z;
-    return std::sqrt(x * x + z * z);
-}
-
 // To the nearest point of the segment from a to b, in the horizontal plane.
 float HorizontalDistanceToSegment(const Vec4& p, const Vec4& a, const Vec4& b) {
     const float sx = b.x - a.x;

@@ -37,6 +37,12 @@ inline float DistanceSquared3(const Vec4& a, const Vec4& b) {
 inline float Distance3(const Vec4& a, const Vec4& b) {
     return std::sqrt(DistanceSquared3(a, b));
 }
+// The distance in the ground plane (x and z); height is left out.
+inline float HorizontalDistance(const Vec4& a, const Vec4& b) {
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
 inline float Length3(const Vec4& v) {
     return std::sqrt(Dot3(v, v));
 }

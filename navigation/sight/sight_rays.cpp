@@ -67,12 +67,6 @@ GameTime ActivityStamp(const WorldEntity* actor) {
     return stamp;
 }
 
-float HorizontalDistance(const Vec4& a, const Vec4& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 Vec4 BodyPoint(WorldEntity* target, const WorldEntity* observer, const Vec4& body) {
     WorldEntity* actor = Entity::AsTargetActor(target);
     if (actor == nullptr) return body;
