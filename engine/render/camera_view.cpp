@@ -51,12 +51,18 @@ bool CameraView::IsFinite(const CameraView* view) {
            std::isfinite(l.y) && std::isfinite(l.z) && std::isfinite(view->fieldOfViewDegrees);
 }
 
+void CameraView::GetHalfExtents(const CameraView* camera, float* halfWidth, float* halfHeight) {
+    *halfHeight = std::tan(camera->fieldOfViewDegrees * kDegreesToRadians * 0.5f);
+    *halfWidth = *halfHeight * camera->aspect;
+}
+
 bool CameraView::ProjectToScreen(const CameraView* camera, float* x, float* y, const Vec4& point, bool clip, bool) {
     if (camera == nullptr) return false;
     const Vec4 local = ToCamera(camera->transform, point - camera->transform.position);
     if (local.y <= 0.0f) return false;
-    const float halfHeight = std::tan(camera->fieldOfViewDegrees * kDegreesToRadians * 0.5f);
-    const float halfWidth = halfHeight * camera->aspect;
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
+    GetHalfExtents(camera, &halfWidth, &halfHeight);
     const float sx = 0.5f + 0.5f * (local.x / local.y) / halfWidth;
     const float sy = 0.5f - 0.5f * (local.z / local.y) / halfHeight;
     if (clip && (sx < 0.0f || sx > 1.0f || sy < 0.0f || sy > 1.0f)) return false;

@@ -23,6 +23,8 @@ struct CameraView {
                                float fieldOfViewDegrees);
     // Position, look point and rotation finite and the field of view finite.
     static bool IsFinite(const CameraView* view);
+    // How far the view opens to each side and up, at one unit ahead.
+    static void GetHalfExtents(const CameraView* camera, float* halfWidth, float* halfHeight);
 
     // False for a point at or behind the camera (x and y untouched); `clip` also fails points
     // outside the screen.

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int32_t kViewCount = 2;
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 // Each step keeps this much of the turn and of the displacement of the step before.
 constexpr float kTurnDecay = 0.9f;
 constexpr float kDisplacementDecay = 0.9f;
@@ -53,10 +52,10 @@ void SetCameraMotion(int32_t view, const CameraMotion& motion) {
 namespace ViewPrediction {
 
 void GetProjectionValues(const CameraView* camera, float* a, float* b) {
-    // The view looks along +y with a vertical field of view: the sides open by tan(half
-    // width), the top and bottom by tan(half height) = a/b.
-    const float halfHeight = std::tan(camera->fieldOfViewDegrees * kDegreesToRadians * 0.5f);
-    const float halfWidth = halfHeight * camera->aspect;
+    // The sides open by the half width, the top and bottom by the half height = a/b.
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
+    CameraView::GetHalfExtents(camera, &halfWidth, &halfHeight);
     *b = 1.0f / halfWidth;
     *a = halfHeight * *b;
 }
