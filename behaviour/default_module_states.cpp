@@ -22,6 +22,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/held_item.h"
@@ -1370,7 +1371,7 @@ size_t LargestStateSize() {
 
 bool MayStartHandOver(const Character* character, GameTime timeInState) {
     if (timeInState > kHandOverWaitLimit) return true;
-    CheckWalk walk{character->clock != nullptr ? character->clock->now : GetEntityClock()->now, true};
+    CheckWalk walk{NowOf(character), true};
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager != nullptr) {
         ScopedSharedLock hold(&manager->worldLock);

@@ -24,6 +24,7 @@
 #include "engine/navigation/location_ref.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/spatial/line_tests.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/held_item.h"
 #include "engine/world/world.h"
@@ -399,7 +400,7 @@ bool BehaviourModule34::EnterApproachPlayerState() {
 
 bool BehaviourModule34::IsSightingStampRecent(const Character* character) {
     const EventTracker* tracker = character->eventTracker;
-    const GameTime now = character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
+    const GameTime now = NowOf(character);
     return tracker != nullptr && EventTracker::TimeSinceE(tracker, now) < Units(1650);
 }
 

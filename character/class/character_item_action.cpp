@@ -4,6 +4,7 @@
 #include "components/table_parts.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/held_item.h"
 #include "navigation/inventory.h"
 
@@ -16,10 +17,6 @@ constexpr int32_t kReadyItemState = 8;
 constexpr int32_t kCarriedKind = 4;
 // Bit 1 of the character's first flag byte lets a kind-4 item in the ready state count.
 constexpr uint8_t kReadyKind4Allowed = 0x02;
-
-GameTime NowOf(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
-}
 
 // The navigation stand-in measures from a location named by the entity's id.
 uint64_t LocationIdOf(const WorldEntity* entity) {
@@ -46,7 +43,7 @@ void Character::EquipSuitableItem(Character* character, int32_t flag) {
     const InventoryItem* item = Inventory::GetItem(character->inventory, 0);
     if (item == nullptr || item->id == character->currentItemId) return;
     character->currentItemId = item->id;
-    character->itemStamp = character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
+    character->itemStamp = NowOf(character);
 }
 
 uint64_t* Character::GetCurrentItemId(const Character* character, uint64_t* out) {
