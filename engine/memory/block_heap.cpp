@@ -55,9 +55,7 @@ struct ThreadCacheRelease {
 };
 
 BlockHeap::BlockHeap(const char* name)
-    : Heap(name),
-      cacheIndex_(TakeCacheIndex()),
-      cachePlace_(cacheIndex_ >= 0 ? cacheIndex_ : kCacheTableSize) {
+    : Heap(name), cachePlaceBytes_(kCacheTableSize * sizeof(ThreadCache)), cacheIndex_(TakeCacheIndex()) {
     static_assert(sizeof(ThreadCache) == 256);
 }
 
@@ -82,7 +80,8 @@ void BlockHeap::Init(void* base, size_t size) {
     const bool caches = cacheIndex_ >= 0;
     // The inline paths place a block right after its header and call no hooks: a kind with room
     // of its own goes through the checked paths, which do both.
-    cachePlace_ = caches && front_ == kHeaderBytes ? cacheIndex_ : kCacheTableSize;
+    const int32_t place = caches && front_ == kHeaderBytes ? cacheIndex_ : kCacheTableSize;
+    cachePlaceBytes_ = static_cast<size_t>(place) * sizeof(ThreadCache);
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);
         const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));
@@ -210,12 +209,12 @@ int32_t BlockHeap::LiveClass(void* block, char** start) const {
     char* user = static_cast<char*>(block);
     auto* header = reinterpret_cast<BlockHeader*>(user - sizeof(BlockHeader));
     const bool headerInside = user - sizeof(BlockHeader) >= RangeBase();
-    const bool valid = headerInside && header->magic == kBlockMagic && header->cls >= 0 &&
+    const bool valid = headerInside && LiveMagic(header->magic) && header->cls >= 0 &&
                        header->cls < kClassCount &&
-                       header->offset <= static_cast<uint64_t>(user - RangeBase());
+                       OffsetOf(*header) <= static_cast<uint64_t>(user - RangeBase());
     if (!::Check(valid, "live block-heap block", "freed block is not live (double free or stray pointer)"))
         return -1;
-    *start = user - header->offset;
+    *start = user - OffsetOf(*header);
     return header->cls;
 }
 
@@ -247,11 +246,6 @@ bool BlockHeap::CheckedFree(void* block, size_t size, size_t alignment) {
     return true;
 }
 
-bool BlockHeap::DrainAfterFree(ThreadCache& cache, int32_t cls) {
-    DrainCache(cache, cls);
-    return true;
-}
-
 bool BlockHeap::CheckedFreeIfMine(void* block, size_t, size_t) {
     if (!Initialised() || !InRange(block, RangeBase(), RangeSize())) return false;
     Heap::Free(block, 0, 0);
@@ -270,9 +264,9 @@ void* BlockHeap::TakeBlock(size_t size, size_t alignment, std::source_location l
     const int32_t cls = ClassFor(size, alignment);
     ThreadCache* cache = Cached(cls) && OpenWithoutBudget() ? CacheOfThisThread() : nullptr;
     if (!cache) return Heap::TakeBlock(size, alignment, loc);
-    if (!cache->classes[cls].head && !RefillCache(*cache, cls)) return nullptr;
-    FreeNode* node = cache->classes[cls].head;
-    cache->classes[cls].head = node->next;
+    if (!HeadOf(*cache, cls) && !RefillCache(*cache, cls)) return nullptr;
+    FreeNode* node = HeadOf(*cache, cls);
+    SetHead(*cache, cls, node->next);
     CountPopped(*cache, cls, 1);
     AddToShare(cache->share, static_cast<int64_t>(ClassBytes(cls)));
     char* start = reinterpret_cast<char*>(node);
@@ -288,12 +282,12 @@ void BlockHeap::GiveBlock(void* block) {
     char* user = static_cast<char*>(block);
     auto* header = reinterpret_cast<BlockHeader*>(user - kHeaderBytes);
     const bool live = InRange(block, RangeBase(), RangeSize()) && user - kHeaderBytes >= RangeBase() &&
-                      header->magic == kBlockMagic && Cached(header->cls) &&
-                      header->offset <= static_cast<uint64_t>(user - RangeBase());
+                      LiveMagic(header->magic) && Cached(header->cls) &&
+                      OffsetOf(*header) <= static_cast<uint64_t>(user - RangeBase());
     // Anything else takes the checked path: big classes and faults.
     if (!live) return Heap::GiveBlock(block);
     const int32_t cls = header->cls;
-    char* start = user - header->offset;
+    char* start = user - OffsetOf(*header);
     header->magic = 0;
     if (front_ != kHeaderBytes) OnBlockGiven(user);
     const auto bytes = static_cast<int64_t>(ClassBytes(cls));
@@ -305,8 +299,8 @@ void BlockHeap::GiveBlock(void* block) {
         return;
     }
     auto* node = reinterpret_cast<FreeNode*>(start);
-    node->next = cache->classes[cls].head;
-    cache->classes[cls].head = node;
+    node->next = HeadOf(*cache, cls);
+    SetHead(*cache, cls, node);
     CountPushed(*cache, cls, 1);
     TakeFromShare(cache->share, bytes);
     if (CachedCount(*cache, cls) > cacheLimits_[cls]) DrainCache(*cache, cls);
@@ -321,16 +315,15 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     }
     std::lock_guard<std::mutex> registry(CacheRegistryMutex());
     ThreadCache& cache = threadCaches_[cacheIndex_];
-    // A cache left by a heap that had this place before was detached when that heap went.
-    for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        cache.classes[cls].head = nullptr;
-        cache.classes[cls].count.store(0, std::memory_order_relaxed);
-    }
+    // A cache left by a heap that had this place before was emptied when that heap let it go.
+    EmptyCache(cache);
     ClearShare(cache.share);
     Hold hold(*this);
     cache.next = caches_;
     cache.shard = attached_++ % kChainShards;
     caches_ = &cache;
+    for (int32_t cls = 0; cls < kCachedClasses; ++cls)
+        cache.classes[cls].room.store(static_cast<int32_t>(cacheLimits_[cls]), std::memory_order_relaxed);
     cache.heap.store(this, std::memory_order_relaxed);
     return &cache;
 }
@@ -341,7 +334,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     FlushShareLocked(cache);
     // The cache is empty: a chain another drain gave back becomes its list as it is.
     if (ChainHead* head = PopChainLocked(cls, cache.shard)) {
-        cache.classes[cls].head = reinterpret_cast<FreeNode*>(head);
+        SetHead(cache, cls, reinterpret_cast<FreeNode*>(head));
         CountPushed(cache, cls, static_cast<uint32_t>(head->blocks));
         return true;
     }
@@ -350,8 +343,8 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     while (moved < want && freeLists_[cls]) {
         FreeNode* node = freeLists_[cls];
         freeLists_[cls] = node->next;
-        node->next = cache.classes[cls].head;
-        cache.classes[cls].head = node;
+        node->next = HeadOf(cache, cls);
+        SetHead(cache, cls, node);
         ++moved;
     }
     freeCounts_[cls] -= moved;
@@ -361,7 +354,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
         if (!start) return false;
         auto* node = reinterpret_cast<FreeNode*>(start);
         node->next = nullptr;
-        cache.classes[cls].head = node;
+        SetHead(cache, cls, node);
         moved = 1;
     }
     CountPushed(cache, cls, moved);
@@ -375,10 +368,10 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     const uint32_t count = CachedCount(cache, cls);
     if (count <= keep) return;
     const uint32_t drained = count - keep;
-    FreeNode* first = cache.classes[cls].head;
+    FreeNode* first = HeadOf(cache, cls);
     FreeNode* last = first;
     for (uint32_t i = 1; i < drained; ++i) last = last->next;
-    cache.classes[cls].head = last->next;
+    SetHead(cache, cls, last->next);
     last->next = nullptr;
     CountPopped(cache, cls, drained);
     Hold hold(*this);
@@ -401,12 +394,13 @@ void BlockHeap::ReturnCache(ThreadCache& cache) {
     Hold hold(*this);
     FlushShareLocked(cache);
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        while (FreeNode* node = cache.classes[cls].head) {
-            cache.classes[cls].head = node->next;
+        for (FreeNode* node = HeadOf(cache, cls); node;) {
+            FreeNode* next = node->next;
             PutStartLocked(reinterpret_cast<char*>(node), cls);
+            node = next;
         }
-        cache.classes[cls].count.store(0, std::memory_order_relaxed);
     }
+    EmptyCache(cache);
     ThreadCache** link = &caches_;
     while (*link != &cache) link = &(*link)->next;
     *link = cache.next;
@@ -416,8 +410,11 @@ void BlockHeap::ReturnCache(ThreadCache& cache) {
 void BlockHeap::DetachCaches() {
     std::lock_guard<std::mutex> registry(CacheRegistryMutex());
     Hold hold(*this);
-    for (ThreadCache* cache = caches_; cache; cache = cache->next)
+    // The cached blocks go with the range: no thread may take one from its cache again.
+    for (ThreadCache* cache = caches_; cache; cache = cache->next) {
+        EmptyCache(*cache);
         cache->heap.store(nullptr, std::memory_order_relaxed);
+    }
     caches_ = nullptr;
     flushedUse_ = 0;
 }

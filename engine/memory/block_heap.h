@@ -105,30 +105,42 @@ private:
     static int32_t SmallClass(size_t size);
     // The largest request, at the least alignment, that a cached class holds.
     static constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
+    // A live block's header says where the block starts: at its offset, or, for a block placed
+    // right after its header, there, with no offset written.
     static constexpr uint32_t kBlockMagic = 0x424c4b48u;
+    static constexpr uint32_t kPlainMagic = 0x424c4b50u;
 
     // Sits right before every block.
     struct alignas(16) BlockHeader {
         uint32_t magic;
         int32_t cls;
-        uint64_t offset;  // from the carved start to the block
+        uint64_t offset;  // from the carved start to the block; not written for a plain block
     };
     static_assert(sizeof(BlockHeader) == kHeaderBytes && offsetof(BlockHeader, cls) == 4);
     static_assert(std::endian::native == std::endian::little);
     // The header's magic and class as one word. The header is written and read through it, so
     // that a free reads what the taking wrote in one piece, straight from the store.
-    static uint64_t LiveTag(int32_t cls) { return uint64_t{static_cast<uint32_t>(cls)} << 32 | kBlockMagic; }
+    static uint64_t LiveTag(int32_t cls, uint32_t magic) {
+        return uint64_t{static_cast<uint32_t>(cls)} << 32 | magic;
+    }
     static void WriteHeader(char* user, int32_t cls, uint64_t offset) {
-        const uint64_t tag = LiveTag(cls);
+        const uint64_t tag = LiveTag(cls, offset == kHeaderBytes ? kPlainMagic : kBlockMagic);
         std::memcpy(user - kHeaderBytes, &tag, sizeof(tag));
-        reinterpret_cast<BlockHeader*>(user - kHeaderBytes)->offset = offset;
+        if (offset != kHeaderBytes) reinterpret_cast<BlockHeader*>(user - kHeaderBytes)->offset = offset;
+    }
+    static bool LiveMagic(uint32_t magic) { return magic == kBlockMagic || magic == kPlainMagic; }
+    static uint64_t OffsetOf(const BlockHeader& header) {
+        return header.magic == kPlainMagic ? kHeaderBytes : header.offset;
     }
 
-    // One thread's spare blocks of one class: the list, and how many it holds. Only the cache's
-    // thread reads the list; the count is an atomic because reports read it from other threads.
+    // One thread's spare blocks of one class: the list, and how many more blocks it may take
+    // before it drains (its limit less what it holds, so that a free tests one count). A cache
+    // that is not the heap's holds no blocks and has no room, so the inline paths find it out
+    // with no further test. Atomics: reports read the room from other threads, and a heap that
+    // lets its caches go clears them from whichever thread does so.
     struct ClassCache {
-        FreeNode* head = nullptr;
-        std::atomic<uint32_t> count{0};
+        std::atomic<FreeNode*> head{nullptr};
+        std::atomic<int32_t> room{0};
     };
     // One thread's spare blocks of one heap, and its share of the heap's use. Its size is a
     // power of two, so finding a heap's cache is a shift.
@@ -139,17 +151,33 @@ private:
         int32_t shard = 0;            // where its drained chains go, set as it attaches
         ClassCache classes[kCachedClasses];
     };
-    static uint32_t CachedCount(const ThreadCache& cache, int32_t cls) {
-        return cache.classes[cls].count.load(std::memory_order_relaxed);
+    static FreeNode* HeadOf(const ThreadCache& cache, int32_t cls) {
+        return cache.classes[cls].head.load(std::memory_order_relaxed);
+    }
+    static void SetHead(ThreadCache& cache, int32_t cls, FreeNode* node) {
+        cache.classes[cls].head.store(node, std::memory_order_relaxed);
+    }
+    uint32_t CachedCount(const ThreadCache& cache, int32_t cls) const {
+        return static_cast<uint32_t>(static_cast<int32_t>(cacheLimits_[cls]) -
+                                     cache.classes[cls].room.load(std::memory_order_relaxed));
     }
     // Called by the cache's own thread only.
     static void CountPushed(ThreadCache& cache, int32_t cls, uint32_t blocks) {
-        std::atomic<uint32_t>& count = cache.classes[cls].count;
-        count.store(count.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+        std::atomic<int32_t>& room = cache.classes[cls].room;
+        room.store(room.load(std::memory_order_relaxed) - static_cast<int32_t>(blocks),
+                   std::memory_order_relaxed);
     }
     static void CountPopped(ThreadCache& cache, int32_t cls, uint32_t blocks) {
-        std::atomic<uint32_t>& count = cache.classes[cls].count;
-        count.store(count.load(std::memory_order_relaxed) - blocks, std::memory_order_relaxed);
+        std::atomic<int32_t>& room = cache.classes[cls].room;
+        room.store(room.load(std::memory_order_relaxed) + static_cast<int32_t>(blocks),
+                   std::memory_order_relaxed);
+    }
+    // A cache that lets its blocks go: it holds none and has no room.
+    static void EmptyCache(ThreadCache& cache) {
+        for (ClassCache& list : cache.classes) {
+            list.head.store(nullptr, std::memory_order_relaxed);
+            list.room.store(0, std::memory_order_relaxed);
+        }
     }
 
     // The checked paths, out of line so that the fast paths save no registers for them. Each
@@ -160,16 +188,12 @@ private:
     // The checked free of a block that may not be the heap's: false, doing nothing, when the
     // block lies outside the range.
     [[gnu::noinline, gnu::cold]] bool CheckedFreeIfMine(void* block, size_t size, size_t alignment);
-    [[gnu::noinline]] bool DrainAfterFree(ThreadCache& cache, int32_t cls);
     static bool CheckedFreeOf(BlockHeap& heap, void* block, size_t size, size_t alignment) {
         return heap.CheckedFree(block, size, alignment);
     }
     static bool CheckedFreeIfMineOf(BlockHeap& heap, void* block, size_t size, size_t alignment) {
         return heap.CheckedFreeIfMine(block, size, alignment);
     }
-    // Links a block whose checks passed into the thread's list of its class; a list over its
-    // limit drains.
-    [[gnu::always_inline]] bool CacheFreed(ThreadCache& cache, int32_t cls, void* header);
 
     // The class that holds `size` bytes at `alignment`; -1 when none does.
     int32_t ClassFor(size_t size, size_t alignment) const {
@@ -190,10 +214,11 @@ private:
     int32_t LiveClass(void* block, char** start) const;
     void PutStartLocked(char* start, int32_t cls);
 
-    // This thread's cache at the heap's place (see cachePlace_). The empty asm keeps its address
-    // in one register, which the compiler would otherwise work out anew for every field.
+    // This thread's cache at the heap's place (see cachePlaceBytes_). The empty asm keeps its
+    // address in one register, which the compiler would otherwise work out anew for every field.
     [[gnu::always_inline]] ThreadCache& CacheAtPlace() const {
-        ThreadCache* cache = &threadCaches_[cachePlace_];
+        auto* cache =
+            reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(threadCaches_) + cachePlaceBytes_);
         asm("" : "+r"(cache));
         return *cache;
     }
@@ -230,8 +255,9 @@ private:
     // Read by the fast paths of every thread, next to the base's range and state bits; what is
     // written under the lock lies a cache line further on.
     size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
-    int32_t cacheIndex_;           // the heap's place in every thread's cache table; -1 when none is left
-    int32_t cachePlace_;           // cacheIndex_, or the place of no heap
+    // From the cache table's start to the cache of cacheIndex_, or to that of the place of no heap.
+    size_t cachePlaceBytes_;
+    int32_t cacheIndex_;  // the heap's place in every thread's cache table; -1 when none is left
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
     uintptr_t headerSlots_ = 0;
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
@@ -267,21 +293,22 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
         return CheckedAlloc(size, alignment);
     const int32_t cls = SmallClass(size);
+    // A list holds blocks only while its cache is the heap's.
     ThreadCache& cache = CacheAtPlace();
     ClassCache& list = ListOf(cache, cls);
-    FreeNode* node = list.head;
-    if (!node || cache.heap.load(std::memory_order_relaxed) != this || !PlainTakes()) [[unlikely]]
+    FreeNode* node = list.head.load(std::memory_order_relaxed);
+    if (!node || !PlainTakes()) [[unlikely]]
         return CheckedAlloc(size, alignment);
-    list.head = node->next;
-    list.count.store(list.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    list.head.store(node->next, std::memory_order_relaxed);
+    list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    char* user = reinterpret_cast<char*>(node) + kHeaderBytes;
-    WriteHeader(user, cls, kHeaderBytes);
-    return user;
+    const uint64_t tag = LiveTag(cls, kPlainMagic);
+    std::memcpy(node, &tag, sizeof(tag));
+    return reinterpret_cast<char*>(node) + kHeaderBytes;
 }
 
 inline char* BlockHeap::BlockStart(char* user) {
-    return user - reinterpret_cast<const BlockHeader*>(user - kHeaderBytes)->offset;
+    return user - OffsetOf(*reinterpret_cast<const BlockHeader*>(user - kHeaderBytes));
 }
 
 inline void BlockHeap::Free(void* block, size_t size, size_t alignment) {
@@ -303,29 +330,23 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     // The class comes from the size given, so that finding its list waits for no load; the
     // header must agree, and a block placed right after it is the only kind cached. Anything
     // else, a fault included, takes the checked path.
+    // A list with room is one of the heap's own caches; a full one drains on the checked path.
     const int32_t cls = SmallClass(size);
     ThreadCache& cache = CacheAtPlace();
-    if (cache.heap.load(std::memory_order_relaxed) != this) [[unlikely]]
+    ClassCache& list = ListOf(cache, cls);
+    const int32_t room = list.room.load(std::memory_order_relaxed);
+    if (room <= 0) [[unlikely]]
         return kElse(*this, block, size, alignment);
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
     uint64_t tag;
     std::memcpy(&tag, header, sizeof(tag));
-    if (tag != LiveTag(cls) || header->offset != kHeaderBytes)
-        [[unlikely]]
+    if (tag != LiveTag(cls, kPlainMagic)) [[unlikely]]
         return kElse(*this, block, size, alignment);
-    return CacheFreed(cache, cls, header);
-}
-
-inline bool BlockHeap::CacheFreed(ThreadCache& cache, int32_t cls, void* header) {
     // The link overwrites the header's magic: a second free of the block fails the checks.
-    auto* node = static_cast<FreeNode*>(header);
-    ClassCache& list = ListOf(cache, cls);
-    node->next = list.head;
-    list.head = node;
-    const uint32_t count = list.count.load(std::memory_order_relaxed) + 1;
-    list.count.store(count, std::memory_order_relaxed);
+    auto* node = reinterpret_cast<FreeNode*>(header);
+    node->next = list.head.load(std::memory_order_relaxed);
+    list.head.store(node, std::memory_order_relaxed);
+    list.room.store(room - 1, std::memory_order_relaxed);
     TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    if (count > cacheLimits_[cls]) [[unlikely]]
-        return DrainAfterFree(cache, cls);
     return true;
 }
