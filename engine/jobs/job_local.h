@@ -27,10 +27,21 @@ void* FindJobLocal(JobLocalSlot slot);
 
 namespace job_local_detail {
 
-// Where the job system's record of a running job and this thread's own storage sit, as offsets
-// from the thread pointer: the same on every thread. 0 until the first FindJobLocal notes them.
-extern std::atomic<intptr_t> g_hostPlace;
-extern std::atomic<intptr_t> g_threadLocalsPlace;
+// Where the inline path finds the running job's storage, noted by the job system as it first
+// answers. As offsets from the thread pointer (the same on every thread): this thread's storage,
+// and its record of the fiber it runs (null on a thread that runs none). As offsets in the job
+// system's records: a host's running fiber (null between fibers), and in a fiber its storage,
+// whether that storage is left from the fiber's last job, and how many of its bytes the running
+// job has had zeroed. `threadLocals` is written last, and is 0 until then.
+struct Places {
+    std::atomic<intptr_t> threadLocals{0};
+    std::atomic<intptr_t> host{0};
+    std::atomic<intptr_t> hostFiber{0};
+    std::atomic<intptr_t> fiberLocals{0};
+    std::atomic<intptr_t> fiberStale{0};
+    std::atomic<intptr_t> fiberZeroed{0};
+};
+extern Places g_places;
 
 // The thread pointer, read anew on every call: a job may wait between two calls and go on on
 // another thread, and a compiler keeps a thread-local's address across calls. The memory clobber
@@ -45,23 +56,37 @@ extern std::atomic<intptr_t> g_threadLocalsPlace;
     return pointer;
 }
 
+template <typename T>
+[[gnu::always_inline]] inline T ReadAt(const char* at, const std::atomic<intptr_t>& place) {
+    T value;
+    std::memcpy(&value, at + place.load(std::memory_order_relaxed), sizeof(value));
+    return value;
+}
+
 }  // namespace job_local_detail
 
-// This thread's own block for `slot`, found inline, when the thread runs no job; null when it
-// runs one, or before the job system has answered once (FindJobLocal gives the block then).
-[[gnu::always_inline]] inline void* ThreadJobLocal(JobLocalSlot slot) {
-    const intptr_t locals = job_local_detail::g_threadLocalsPlace.load(std::memory_order_acquire);
+// The running job's (or this thread's) block for `slot`, found inline; null when the job system
+// must give it: before it has answered once, and while the running job has not had it zeroed.
+[[gnu::always_inline]] inline void* JobLocalFoundInline(JobLocalSlot slot) {
+    using job_local_detail::g_places;
+    using job_local_detail::ReadAt;
+    const intptr_t locals = g_places.threadLocals.load(std::memory_order_acquire);
     char* const thread = job_local_detail::ThreadPointer();
     if (locals == 0 || thread == nullptr) [[unlikely]]
         return nullptr;
-    const void* host;
-    std::memcpy(&host, thread + job_local_detail::g_hostPlace.load(std::memory_order_relaxed), sizeof(host));
-    return host ? nullptr : thread + locals + slot;
+    const auto* host = ReadAt<const char*>(thread, g_places.host);
+    const auto* fiber = host ? ReadAt<const char*>(host, g_places.hostFiber) : nullptr;
+    if (!fiber) return thread + locals + slot;
+    // The zeroed bytes end where a slot ends, so a slot that starts inside them lies inside them.
+    if (ReadAt<bool>(fiber, g_places.fiberStale) ||
+        static_cast<size_t>(slot) >= ReadAt<size_t>(fiber, g_places.fiberZeroed)) [[unlikely]]
+        return nullptr;
+    return ReadAt<unsigned char*>(fiber, g_places.fiberLocals) + slot;
 }
 
 // The running job's (or this thread's) block for `slot`.
 [[gnu::always_inline]] inline void* GetJobLocal(JobLocalSlot slot) {
-    if (void* block = ThreadJobLocal(slot)) [[likely]]
+    if (void* block = JobLocalFoundInline(slot)) [[likely]]
         return block;
     return FindJobLocal(slot);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -1453,20 +1454,24 @@ namespace {
 
 namespace job_local_detail {
 
-std::atomic<intptr_t> g_hostPlace{0};
-std::atomic<intptr_t> g_threadLocalsPlace{0};
+Places g_places;
 
 }  // namespace job_local_detail
 
 namespace {
 
-// Notes where the thread storage that the inline path reads sits, once its offsets are known.
+// Notes where the storage and records that the inline path reads sit, once their offsets are known.
 [[gnu::noinline, gnu::cold]] void NotePlaces() {
+    static_assert(std::is_standard_layout_v<Host> && std::is_standard_layout_v<Fiber>);
+    job_local_detail::Places& places = job_local_detail::g_places;
     const auto thread = reinterpret_cast<intptr_t>(job_local_detail::ThreadPointer());
     if (thread == 0) return;
-    job_local_detail::g_hostPlace.store(reinterpret_cast<intptr_t>(&t_host) - thread, std::memory_order_relaxed);
-    job_local_detail::g_threadLocalsPlace.store(reinterpret_cast<intptr_t>(t_threadLocals) - thread,
-                                                std::memory_order_release);
+    places.host.store(reinterpret_cast<intptr_t>(&t_host) - thread, std::memory_order_relaxed);
+    places.hostFiber.store(offsetof(Host, current), std::memory_order_relaxed);
+    places.fiberLocals.store(offsetof(Fiber, locals), std::memory_order_relaxed);
+    places.fiberStale.store(offsetof(Fiber, localsStale), std::memory_order_relaxed);
+    places.fiberZeroed.store(offsetof(Fiber, localsZeroed), std::memory_order_relaxed);
+    places.threadLocals.store(reinterpret_cast<intptr_t>(t_threadLocals) - thread, std::memory_order_release);
 }
 
 }  // namespace
@@ -1474,12 +1479,12 @@ namespace {
 // Never inlined, like CurrentHost: its caller may wait and go on on another thread.
 [[gnu::noinline]] void* FindJobLocal(JobLocalSlot slot) {
     asm volatile("" ::: "memory");
-    if (job_local_detail::g_threadLocalsPlace.load(std::memory_order_relaxed) == 0) [[unlikely]]
+    if (job_local_detail::g_places.threadLocals.load(std::memory_order_relaxed) == 0) [[unlikely]]
         NotePlaces();
     const Host* host = t_host;
     Fiber* fiber = host ? host->current : nullptr;
     if (!fiber) return t_threadLocals + slot;
-    // Every heap allocation in a job comes here: a job whose storage is already zeroed returns at once.
+    // A job comes here as it first reaches storage it has not had zeroed; the inline path gives the rest.
     if (fiber->localsStale || fiber->localsZeroed < g_jobLocalUsed.load(std::memory_order_relaxed))
         [[unlikely]]
         return ZeroJobLocals(fiber, slot);

@@ -382,12 +382,12 @@ namespace {
 // them: everything else leaves by a jump to an out-of-line path, so that the common case saves
 // no registers.
 
-// This thread's scopes when they are found inline (no job runs on the thread); null otherwise.
+// The running job's (or this thread's) scopes when they are found inline; null otherwise.
 [[gnu::always_inline]] inline HeapScopeStack* ScopesFoundInline() {
     const JobLocalSlot slot = g_scopeSlot.load(std::memory_order_acquire);
     if (slot < 0) [[unlikely]]
         return nullptr;
-    return static_cast<HeapScopeStack*>(ThreadJobLocal(slot));
+    return static_cast<HeapScopeStack*>(JobLocalFoundInline(slot));
 }
 
 [[gnu::noinline]] void* DefaultAlloc(size_t size, size_t alignment) {
@@ -444,7 +444,7 @@ namespace {
     FreeResolved(scopes, block, size, alignment);
 }
 
-// The scopes of a running job, found through the job system.
+// Scopes the inline path does not find, found through the job system.
 [[gnu::noinline]] void* AllocInJob(size_t size, size_t alignment) {
     return AllocIn(HeapScopes(), size, alignment);
 }
