@@ -55,7 +55,10 @@ struct ThreadCacheRelease {
 };
 
 BlockHeap::BlockHeap(const char* name)
-    : Heap(name), cachePlaceBytes_(kCacheTableSize * sizeof(ThreadCache)), cacheIndex_(TakeCacheIndex()) {
+    : Heap(name),
+      cachePlaceBytes_(kCacheTableSize * sizeof(ThreadCache)),
+      sitePlaceBytes_(kCacheTableSize * sizeof(ThreadCache)),
+      cacheIndex_(TakeCacheIndex()) {
     static_assert(sizeof(ThreadCache) == 256);
 }
 
@@ -78,10 +81,14 @@ void BlockHeap::Init(void* base, size_t size) {
     headerSlots_ = (RangeSize() - 1) / kHeaderBytes;
     front_ = kHeaderBytes + ExtraHeaderBytes();
     const bool caches = cacheIndex_ >= 0;
-    // The inline paths place a block right after its header and call no hooks: a kind with room
-    // of its own goes through the checked paths, which do both.
+    // The plain inline paths place a block right after its header and call no hooks: a kind with
+    // room of its own goes through the checked paths, which do both, or, keeping call sites
+    // there, through inline paths of its own.
     const int32_t place = caches && front_ == kHeaderBytes ? cacheIndex_ : kCacheTableSize;
     cachePlaceBytes_ = static_cast<size_t>(place) * sizeof(ThreadCache);
+    keepsSites_ = KeepsSites();
+    const int32_t sitePlace = caches && keepsSites_ ? cacheIndex_ : kCacheTableSize;
+    sitePlaceBytes_ = static_cast<size_t>(sitePlace) * sizeof(ThreadCache);
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);
         const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));

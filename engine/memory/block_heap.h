@@ -2,6 +2,7 @@
 
 // A bucket heap of power-of-two block classes carved from one range.
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -21,7 +22,8 @@
 // another thread than the one that took it goes to the freeing thread's cache. Reports of
 // use add the threads' shares (see engine/memory/use_share.h); free-block counts include
 // the cached blocks. A kind that keeps room of its own in front of each block caches too,
-// through the checked paths, which place the block after that room and call its hooks.
+// through the checked paths, which place the block after that room and call its hooks; a kind
+// that keeps each live block's call site there has inline paths of its own, which write it.
 class BlockHeap : public Heap {
 public:
     static constexpr int32_t kBucketCount = 24;
@@ -88,6 +90,20 @@ protected:
 
     // Bytes a free block's links take at its start.
     static constexpr size_t kFreeLinkBytes = 24;
+    // What a kind that keeps call sites keeps at the start of each block, after the links of a
+    // free block. The class is written once, as the block is carved; the rest as it is taken,
+    // the file last, so that a walk that finds a file finds the block live. Atomics, as a walk
+    // may read a record while its block changes hands on another thread.
+    struct SiteRecord {
+        unsigned char freeLinks[kFreeLinkBytes];
+        std::atomic<int32_t> cls;
+        std::atomic<uint32_t> line;
+        std::atomic<const char*> file;  // null while the block is free
+        std::atomic<size_t> size;
+    };
+    // A kind whose room in front of each block holds a SiteRecord, kept by its hooks: the inline
+    // paths write the record as the hooks would, with Alloc's call site. Asked at Init.
+    virtual bool KeepsSites() const { return false; }
     static size_t ClassBytes(int32_t cls) { return size_t{32} << cls; }
     // The bytes carved so far, from the range's base; lock held.
     size_t CarvedLocked() const { return carved_; }
@@ -188,6 +204,16 @@ private:
     // The checked free of a block that may not be the heap's: false, doing nothing, when the
     // block lies outside the range.
     [[gnu::noinline, gnu::cold]] bool CheckedFreeIfMine(void* block, size_t size, size_t alignment);
+    // The inline paths of a kind that keeps call sites; what they do not take goes on as above.
+    [[gnu::always_inline]] void* SiteAlloc(size_t size, size_t alignment);
+    template <ElsePath kElse>
+    [[gnu::always_inline]] bool SiteFreeOr(void* block, size_t size, size_t alignment);
+    // The class of a small block of a kind that keeps call sites: -1 when none is cached.
+    [[gnu::always_inline]] int32_t SiteClass(size_t size) const {
+        const size_t need = std::max<size_t>(size, 1) + front_;
+        if (need > ClassBytes(kCachedClasses - 1)) return -1;
+        return static_cast<int32_t>(std::bit_width((need - 1) | 31)) - 5;
+    }
     static bool CheckedFreeOf(BlockHeap& heap, void* block, size_t size, size_t alignment) {
         return heap.CheckedFree(block, size, alignment);
     }
@@ -216,9 +242,9 @@ private:
 
     // This thread's cache at the heap's place (see cachePlaceBytes_). The empty asm keeps its
     // address in one register, which the compiler would otherwise work out anew for every field.
-    [[gnu::always_inline]] ThreadCache& CacheAtPlace() const {
-        auto* cache =
-            reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(threadCaches_) + cachePlaceBytes_);
+    [[gnu::always_inline]] ThreadCache& CacheAtPlace() const { return CacheAt(cachePlaceBytes_); }
+    [[gnu::always_inline]] static ThreadCache& CacheAt(size_t placeBytes) {
+        auto* cache = reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(threadCaches_) + placeBytes);
         asm("" : "+r"(cache));
         return *cache;
     }
@@ -255,9 +281,13 @@ private:
     // Read by the fast paths of every thread, next to the base's range and state bits; what is
     // written under the lock lies a cache line further on.
     size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
-    // From the cache table's start to the cache of cacheIndex_, or to that of the place of no heap.
+    // From the cache table's start to the cache the plain inline paths look in: that of
+    // cacheIndex_, or that of the place of no heap. A kind that keeps call sites looks in
+    // sitePlaceBytes_ instead, that of cacheIndex_ or of no heap too.
     size_t cachePlaceBytes_;
+    size_t sitePlaceBytes_;
     int32_t cacheIndex_;  // the heap's place in every thread's cache table; -1 when none is left
+    bool keepsSites_ = false;
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
     uintptr_t headerSlots_ = 0;
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
@@ -298,13 +328,33 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     ClassCache& list = ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node || !PlainTakes()) [[unlikely]]
-        return CheckedAlloc(size, alignment);
+        return keepsSites_ ? SiteAlloc(size, alignment) : CheckedAlloc(size, alignment);
     list.head.store(node->next, std::memory_order_relaxed);
     list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
     const uint64_t tag = LiveTag(cls, kPlainMagic);
     std::memcpy(node, &tag, sizeof(tag));
     return reinterpret_cast<char*>(node) + kHeaderBytes;
+}
+
+inline void* BlockHeap::SiteAlloc(size_t size, size_t alignment) {
+    const int32_t cls = SiteClass(size);
+    if (cls < 0) return CheckedAlloc(size, alignment);
+    ThreadCache& cache = CacheAt(sitePlaceBytes_);
+    ClassCache& list = ListOf(cache, cls);
+    FreeNode* node = list.head.load(std::memory_order_relaxed);
+    if (!node || !PlainTakes()) return CheckedAlloc(size, alignment);
+    list.head.store(node->next, std::memory_order_relaxed);
+    list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    char* start = reinterpret_cast<char*>(node);
+    char* user = start + front_;
+    WriteHeader(user, cls, front_);
+    auto* record = reinterpret_cast<SiteRecord*>(start);
+    record->line.store(kAllocSite.line(), std::memory_order_relaxed);
+    record->size.store(std::max<size_t>(size, 1), std::memory_order_relaxed);
+    record->file.store(kAllocSite.file_name(), std::memory_order_release);
+    return user;
 }
 
 inline char* BlockHeap::BlockStart(char* user) {
@@ -336,7 +386,7 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     ClassCache& list = ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     if (room <= 0) [[unlikely]]
-        return kElse(*this, block, size, alignment);
+        return keepsSites_ ? SiteFreeOr<kElse>(block, size, alignment) : kElse(*this, block, size, alignment);
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
     uint64_t tag;
     std::memcpy(&tag, header, sizeof(tag));
@@ -344,6 +394,32 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
         return kElse(*this, block, size, alignment);
     // The link overwrites the header's magic: a second free of the block fails the checks.
     auto* node = reinterpret_cast<FreeNode*>(header);
+    node->next = list.head.load(std::memory_order_relaxed);
+    list.head.store(node, std::memory_order_relaxed);
+    list.room.store(room - 1, std::memory_order_relaxed);
+    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    return true;
+}
+
+// Reached once the plain checks found the block in the range, past its first header.
+template <BlockHeap::ElsePath kElse>
+inline bool BlockHeap::SiteFreeOr(void* block, size_t size, size_t alignment) {
+    const int32_t cls = SiteClass(size);
+    if (cls < 0) return kElse(*this, block, size, alignment);
+    ThreadCache& cache = CacheAt(sitePlaceBytes_);
+    ClassCache& list = ListOf(cache, cls);
+    const int32_t room = list.room.load(std::memory_order_relaxed);
+    auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
+    uint64_t tag;
+    std::memcpy(&tag, header, sizeof(tag));
+    if (room <= 0 || tag != LiveTag(cls, kBlockMagic) || header->offset != front_) [[unlikely]]
+        return kElse(*this, block, size, alignment);
+    // The block's links lie in its record, in front of the header: the header's magic goes, so
+    // that a second free of the block fails the checks.
+    char* start = static_cast<char*>(block) - front_;
+    header->magic = 0;
+    reinterpret_cast<SiteRecord*>(start)->file.store(nullptr, std::memory_order_relaxed);
+    auto* node = reinterpret_cast<FreeNode*>(start);
     node->next = list.head.load(std::memory_order_relaxed);
     list.head.store(node, std::memory_order_relaxed);
     list.room.store(room - 1, std::memory_order_relaxed);

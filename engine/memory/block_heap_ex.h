@@ -10,8 +10,8 @@
 
 // A block heap that keeps every live block's call site, so leaks can be listed. Each block
 // carries its own record at its start, written by whichever thread takes or gives it back, so
-// keeping the records takes no lock and the blocks go through the thread caches like any block
-// heap's; the list is read by walking the carved blocks.
+// keeping the records takes no lock and the blocks go through the thread caches and the inline
+// paths like any block heap's; the list is read by walking the carved blocks.
 class BlockHeapEx : public BlockHeap {
 public:
     struct LiveBlock {
@@ -26,10 +26,8 @@ public:
 
 protected:
     size_t ExtraHeaderBytes() const override;
+    bool KeepsSites() const override { return true; }
     void OnBlockCarved(char* start, int32_t cls) override;
     void OnBlockTaken(char* user, size_t size, std::source_location loc) override;
     void OnBlockGiven(char* user) override;
-
-private:
-    struct Track;
 };

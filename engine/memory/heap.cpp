@@ -20,8 +20,10 @@ Heap::~Heap() {
     RemoveOwnedRanges(this);
 }
 
+constinit const std::source_location Heap::kAllocSite = std::source_location::current();
+
 void* Heap::Alloc(size_t size, size_t alignment) {
-    return Allocate(size, alignment);
+    return Allocate(size, alignment, kAllocSite);
 }
 
 void* Heap::Allocate(size_t size, size_t alignment, std::source_location loc) {

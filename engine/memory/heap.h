@@ -79,6 +79,8 @@ protected:
     // The highest use seen, with the lock held.
     virtual size_t PeakLocked() const { return peak_; }
     void RaisePeakLocked(size_t bytes);
+    // The call site a block taken through Alloc, which names none, is taken with.
+    static const std::source_location kAllocSite;
 
     // Kind-specific work, called with the lock held. `taken` is the bytes accounted to the block.
     virtual void* DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) = 0;

@@ -275,6 +275,74 @@ TEST_F(HeapsTest, BlockHeapExListsLiveBlocksWithTheirCallSites) {
     EXPECT_TRUE(heap.LiveBlocks().empty());
 }
 
+// Alloc and Free take the kind's own inline paths: the records follow the blocks all the same.
+TEST_F(HeapsTest, BlockHeapExKeepsTheRecordsOfBlocksTakenAndGivenThroughAlloc) {
+    Backing backing(kMb);
+    BlockHeapEx heap("tracked");
+    heap.Init(backing.base, backing.size);
+    const size_t sizes[] = {1, 40, 300, 3000};
+    std::vector<void*> kept;
+    for (size_t size : sizes) {
+        kept.push_back(heap.Alloc(size, 16));
+        heap.Free(heap.Alloc(size, 16), size, 16);
+    }
+    std::multiset<size_t> listed;
+    for (const BlockHeapEx::LiveBlock& block : heap.LiveBlocks()) {
+        listed.insert(block.size);
+        EXPECT_NE(std::string(block.file).find("heap.cpp"), std::string::npos) << "Alloc names no site";
+    }
+    EXPECT_EQ(listed, (std::multiset<size_t>{1, 40, 300, 3000}));
+    const size_t use = heap.BytesInUse();
+    heap.Free(kept[1], 40, 16);
+    EXPECT_EQ(heap.BytesInUse(), use - 128) << "40 bytes and the record take a 128-byte block";
+    EXPECT_THROW(heap.Free(kept[1], 40, 16), AssertionFailure) << "double free";
+    EXPECT_EQ(heap.LiveBlocks().size(), 3u);
+    for (size_t i : {size_t{0}, size_t{2}, size_t{3}}) heap.Free(kept[i], sizes[i], 16);
+    EXPECT_TRUE(heap.LiveBlocks().empty());
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
+// A thread's cached blocks of a heap go with the heap's range: neither the heap bound again
+// nor a new heap at the same place hands one of them out.
+TEST_F(HeapsTest, CachedBlocksGoWithTheRangeTheyCameFrom) {
+    Backing first(kMb);
+    Backing second(kMb);
+    auto inside = [](const void* block, const Backing& backing) {
+        const auto* at = static_cast<const char*>(block);
+        return at >= static_cast<const char*>(backing.base) &&
+               at < static_cast<const char*>(backing.base) + backing.size;
+    };
+    auto fillCache = [](BlockHeap& heap) {
+        void* blocks[8];
+        for (void*& block : blocks) block = heap.Alloc(64, 16);
+        for (void* block : blocks) heap.Free(block, 64, 16);
+        EXPECT_GT(heap.FreeBlockCount(2), 0u);
+    };
+    {
+        BlockHeap heap("bound again");
+        heap.Init(first.base, first.size);
+        fillCache(heap);
+        heap.Init(second.base, second.size);
+        void* block = heap.Alloc(64, 16);
+        EXPECT_TRUE(inside(block, second));
+        EXPECT_EQ(heap.FreeBlockCount(2), 0u);
+        heap.Free(block, 64, 16);
+        EXPECT_EQ(heap.BytesInUse(), 0u);
+    }
+    auto gone = std::make_unique<BlockHeap>("gone");
+    gone->Init(first.base, first.size);
+    fillCache(*gone);
+    gone.reset();
+    BlockHeap heap("new");  // takes the place the gone heap let go
+    heap.Init(second.base, second.size);
+    void* block = heap.Alloc(64, 16);
+    EXPECT_TRUE(inside(block, second));
+    heap.Free(block, 64, 16);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
 TEST_F(HeapsTest, PagedHeapGivesEmptyPagesBackKeepsSparesAndResets) {
     PageManager pages("test pages", 4 * kMb);
     PageSource* source = CreatePageSource(9, 1, 0);
