@@ -9,7 +9,9 @@
 
 #include "engine/jobs/jobs.h"
 #include "engine/jobs/tests/bounded_wait.h"
+#include "engine/memory/block_heap.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ struct Journey {
     void* storageAfter = nullptr;
     unsigned char stampAfter[16] = {};
     int32_t heapIdAfter = -1;
+    BlockHeap* heap = nullptr;  // registered under kTravellerHeapId
+    bool blockFromItsHeap = false;
 };
 
 Journey* g_journey = nullptr;
@@ -65,6 +69,9 @@ void TravellerJob(uint64_t) {
     journey.storageAfter = GetJobLocal(StampSlot());
     std::memcpy(journey.stampAfter, journey.storageAfter, sizeof(journey.stampAfter));
     journey.heapIdAfter = HeapScope::CurrentId();
+    void* block = MemAlloc(64);
+    journey.blockFromItsHeap = block && journey.heap->Owns(block);
+    MemFree(block, 64);
     HeapScope::Pop();
     journey.travellerDone = 1;
 }
@@ -102,7 +109,11 @@ TEST(JobLocalTest, AJobThatGoesOnOnAnotherWorkerFindsItsOwnStorage) {
     JobSystemStartRecord record = {};
     record.workerCount = 2;
     ASSERT_EQ(JobSystem::StartWith(record), 2);
+    BlockHeap heap("traveller's");
+    heap.Init(AllocateRegionBlock(size_t{1} << 20, 203), size_t{1} << 20);
+    HeapRegistry::Register(&kTravellerHeapId, &heap);
     Journey journey;
+    journey.heap = &heap;
     g_journey = &journey;
     journey.gate = CreateCounter(1);
     FinishesWithin(20s, [&] {
@@ -122,9 +133,15 @@ TEST(JobLocalTest, AJobThatGoesOnOnAnotherWorkerFindsItsOwnStorage) {
     JobSystem::Stop();
     ReleaseCounter(journey.gate);
     g_journey = nullptr;
+    HeapRegistry::Register(&kTravellerHeapId, nullptr);
+    const size_t heapUse = heap.BytesInUse();
+    heap.Release();
+    ReleaseRegionBlocks();
 
     ASSERT_NE(journey.before, journey.after) << "the traveller went on on the worker it began on";
     EXPECT_EQ(journey.storageAfter, journey.storageBefore);
     for (unsigned char byte : journey.stampAfter) EXPECT_EQ(byte, kTravellerStamp);
     EXPECT_EQ(journey.heapIdAfter, kTravellerHeapId);
+    EXPECT_TRUE(journey.blockFromItsHeap) << "MemAlloc reached the job's own scope";
+    EXPECT_EQ(heapUse, 0u);
 }
