@@ -8,7 +8,26 @@
 #include "engine/memory/address_space.h"
 #include "engine/memory/owned_ranges.h"
 
+namespace {
+
+// A heap holds its lock for a few instructions, so a wait for it is mostly over well before a
+// yield of the processor would be: a hold tries again after pauses that double, this many
+// times, before it waits as the lock does.
+constexpr int32_t kHoldTries = 8;
+
+void Pause() {
+#if defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 Heap::Hold::Hold(const Heap& heap) : heap_(heap) {
+    for (int32_t attempt = 0; attempt < kHoldTries; ++attempt) {
+        if (SpinLock::TryLock(&heap_.lock_)) return;
+        for (int32_t i = 0; i < 1 << attempt; ++i) Pause();
+    }
     SpinLock::Lock(&heap_.lock_);
 }
 
