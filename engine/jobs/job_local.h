@@ -70,10 +70,11 @@ template <typename T>
 [[gnu::always_inline]] inline void* JobLocalFoundInline(JobLocalSlot slot) {
     using job_local_detail::g_places;
     using job_local_detail::ReadAt;
+    // The places stay 0 where the thread pointer cannot be read.
     const intptr_t locals = g_places.threadLocals.load(std::memory_order_acquire);
-    char* const thread = job_local_detail::ThreadPointer();
-    if (locals == 0 || thread == nullptr) [[unlikely]]
+    if (locals == 0) [[unlikely]]
         return nullptr;
+    char* const thread = job_local_detail::ThreadPointer();
     const auto* host = ReadAt<const char*>(thread, g_places.host);
     const auto* fiber = host ? ReadAt<const char*>(host, g_places.hostFiber) : nullptr;
     if (!fiber) return thread + locals + slot;
