@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/jobs/jobs.h"
 #include "engine/memory/block_heap.h"
 #include "engine/memory/block_heap_ex.h"
 #include "engine/memory/general_heap.h"
@@ -264,6 +265,29 @@ void RegisterAll() {
         }
     }
 }
+
+// The block heap made current inside a job, whose heap scopes are its own: MemAlloc and MemFree
+// as a job's code sees them, beside the same pair on a thread that runs no job above.
+void PairsJob(uint64_t argument) {
+    benchmark::State& state = *reinterpret_cast<benchmark::State*>(argument);
+    const auto size = static_cast<size_t>(state.range(0));
+    const int32_t id = BenchHeaps::IdOf(Kind::kBlock);
+    HeapScope::Push(&id);
+    for (auto _ : state) {
+        void* block = MemAlloc(size);
+        TouchBlock(block, false);
+        MemFree(block, size);
+    }
+    HeapScope::Pop();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The job runs on the benchmark's own thread: a thread outside the pool runs the job it waits for.
+void PairInAJob(benchmark::State& state) {
+    Heaps();
+    RunJobAndWait(&PairsJob, reinterpret_cast<uint64_t>(&state), 0);
+}
+BENCHMARK(PairInAJob)->Arg(16)->Arg(64)->Arg(256)->UseRealTime();
 
 void TempAllocInZoneScope(benchmark::State& state) {
     ZoneRecord zone{"bench", 0, 0};
