@@ -13,6 +13,8 @@
 #include <cstring>
 #include <source_location>
 
+#include "engine/core/thread_pointer.h"
+
 using JobLocalSlot = int32_t;
 
 // All slots together fit in this many bytes.
@@ -43,19 +45,6 @@ struct Places {
 };
 extern Places g_places;
 
-// The thread pointer, read anew on every call: a job may wait between two calls and go on on
-// another thread, and a compiler keeps a thread-local's address across calls. The memory clobber
-// keeps the read from moving across any call, a switch of fibers included.
-[[gnu::always_inline]] inline char* ThreadPointer() {
-    char* pointer = nullptr;
-#if defined(__x86_64__)
-    asm volatile("movq %%fs:0, %0" : "=r"(pointer) : : "memory");
-#elif defined(__aarch64__)
-    asm volatile("mrs %0, tpidr_el0" : "=r"(pointer) : : "memory");
-#endif
-    return pointer;
-}
-
 template <typename T>
 [[gnu::always_inline]] inline T ReadAt(const char* at, const std::atomic<intptr_t>& place) {
     T value;
@@ -74,7 +63,7 @@ template <typename T>
     const intptr_t locals = g_places.threadLocals.load(std::memory_order_acquire);
     if (locals == 0) [[unlikely]]
         return nullptr;
-    char* const thread = job_local_detail::ThreadPointer();
+    char* const thread = ThreadPointer();
     const auto* host = ReadAt<const char*>(thread, g_places.host);
     const auto* fiber = host ? ReadAt<const char*>(host, g_places.hostFiber) : nullptr;
     if (!fiber) return thread + locals + slot;

@@ -43,6 +43,10 @@ constinit thread_local BlockHeap::ThreadCache BlockHeap::threadCaches_[BlockHeap
 thread_local bool BlockHeap::threadCachesStarted_ = false;
 thread_local bool BlockHeap::threadCachesEnded_ = false;
 
+intptr_t BlockHeap::PlaceFromThread(int32_t index) {
+    return reinterpret_cast<char*>(&threadCaches_[index]) - ThreadPointer();
+}
+
 // Gives a thread's cached blocks back to their heaps when the thread ends.
 struct ThreadCacheRelease {
     ~ThreadCacheRelease() {
@@ -56,8 +60,8 @@ struct ThreadCacheRelease {
 
 BlockHeap::BlockHeap(const char* name)
     : Heap(name),
-      cachePlaceBytes_(kCacheTableSize * sizeof(ThreadCache)),
-      sitePlaceBytes_(kCacheTableSize * sizeof(ThreadCache)),
+      cachePlace_(PlaceFromThread(kCacheTableSize)),
+      sitePlace_(PlaceFromThread(kCacheTableSize)),
       cacheIndex_(TakeCacheIndex()) {
     static_assert(sizeof(ThreadCache) == 256);
 }
@@ -85,10 +89,10 @@ void BlockHeap::Init(void* base, size_t size) {
     // room of its own goes through the checked paths, which do both, or, keeping call sites
     // there, through inline paths of its own.
     const int32_t place = caches && front_ == kHeaderBytes ? cacheIndex_ : kCacheTableSize;
-    cachePlaceBytes_ = static_cast<size_t>(place) * sizeof(ThreadCache);
+    cachePlace_ = PlaceFromThread(place);
     keepsSites_ = KeepsSites();
     const int32_t sitePlace = caches && keepsSites_ ? cacheIndex_ : kCacheTableSize;
-    sitePlaceBytes_ = static_cast<size_t>(sitePlace) * sizeof(ThreadCache);
+    sitePlace_ = PlaceFromThread(sitePlace);
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);
         const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));

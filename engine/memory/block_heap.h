@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/thread_pointer.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/use_share.h"
 
@@ -240,14 +241,18 @@ private:
     int32_t LiveClass(void* block, char** start) const;
     void PutStartLocked(char* start, int32_t cls);
 
-    // This thread's cache at the heap's place (see cachePlaceBytes_). The empty asm keeps its
-    // address in one register, which the compiler would otherwise work out anew for every field.
-    [[gnu::always_inline]] ThreadCache& CacheAtPlace() const { return CacheAt(cachePlaceBytes_); }
-    [[gnu::always_inline]] static ThreadCache& CacheAt(size_t placeBytes) {
-        auto* cache = reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(threadCaches_) + placeBytes);
+    // This thread's cache at the heap's place (see cachePlace_), found from the thread pointer
+    // read anew: a job inlining two takes may wait between them and go on on another thread. The
+    // empty asm keeps the address in one register, which the compiler would otherwise work out
+    // anew for every field.
+    [[gnu::always_inline]] ThreadCache& CacheAtPlace() const { return CacheAt(cachePlace_); }
+    [[gnu::always_inline]] static ThreadCache& CacheAt(intptr_t place) {
+        auto* cache = reinterpret_cast<ThreadCache*>(ThreadPointer() + place);
         asm("" : "+r"(cache));
         return *cache;
     }
+    // From the thread pointer to every thread's cache at `index`: the same on every thread.
+    static intptr_t PlaceFromThread(int32_t index);
     [[gnu::always_inline]] static ClassCache& ListOf(ThreadCache& cache, int32_t cls) {
         ClassCache* list = &cache.classes[cls];
         asm("" : "+r"(list));
@@ -281,11 +286,11 @@ private:
     // Read by the fast paths of every thread, next to the base's range and state bits; what is
     // written under the lock lies a cache line further on.
     size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
-    // From the cache table's start to the cache the plain inline paths look in: that of
-    // cacheIndex_, or that of the place of no heap. A kind that keeps call sites looks in
-    // sitePlaceBytes_ instead, that of cacheIndex_ or of no heap too.
-    size_t cachePlaceBytes_;
-    size_t sitePlaceBytes_;
+    // From the thread pointer to the cache the plain inline paths look in: that of cacheIndex_,
+    // or that of the place of no heap. A kind that keeps call sites looks in sitePlace_ instead,
+    // that of cacheIndex_ or of no heap too.
+    intptr_t cachePlace_;
+    intptr_t sitePlace_;
     int32_t cacheIndex_;  // the heap's place in every thread's cache table; -1 when none is left
     bool keepsSites_ = false;
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
@@ -340,7 +345,7 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
 inline void* BlockHeap::SiteAlloc(size_t size, size_t alignment) {
     const int32_t cls = SiteClass(size);
     if (cls < 0) return CheckedAlloc(size, alignment);
-    ThreadCache& cache = CacheAt(sitePlaceBytes_);
+    ThreadCache& cache = CacheAt(sitePlace_);
     ClassCache& list = ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node || !PlainTakes()) return CheckedAlloc(size, alignment);
@@ -406,7 +411,7 @@ template <BlockHeap::ElsePath kElse>
 inline bool BlockHeap::SiteFreeOr(void* block, size_t size, size_t alignment) {
     const int32_t cls = SiteClass(size);
     if (cls < 0) return kElse(*this, block, size, alignment);
-    ThreadCache& cache = CacheAt(sitePlaceBytes_);
+    ThreadCache& cache = CacheAt(sitePlace_);
     ClassCache& list = ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);

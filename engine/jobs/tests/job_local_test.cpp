@@ -43,6 +43,8 @@ struct Journey {
     int32_t heapIdAfter = -1;
     BlockHeap* heap = nullptr;  // registered under kTravellerHeapId
     bool blockFromItsHeap = false;
+    void* freedBefore = nullptr;  // left in the first worker's cache of the heap
+    void* takenAfter = nullptr;   // taken straight from the heap on the second worker
 };
 
 Journey* g_journey = nullptr;
@@ -63,8 +65,12 @@ void TravellerJob(uint64_t) {
     journey.storageBefore = GetJobLocal(StampSlot());
     StampOwnStorage(kTravellerStamp);
     HeapScope::Push(&kTravellerHeapId);
+    journey.freedBefore = journey.heap->Alloc(64, 16);
+    journey.heap->Free(journey.freedBefore, 64, 16);
     journey.travellerWaiting = 1;
     WaitForCounter(&journey.gate, 0);
+    journey.takenAfter = journey.heap->Alloc(64, 16);
+    journey.heap->Free(journey.takenAfter, 64, 16);
     journey.after = ThisThread();
     journey.storageAfter = GetJobLocal(StampSlot());
     std::memcpy(journey.stampAfter, journey.storageAfter, sizeof(journey.stampAfter));
@@ -143,5 +149,6 @@ TEST(JobLocalTest, AJobThatGoesOnOnAnotherWorkerFindsItsOwnStorage) {
     for (unsigned char byte : journey.stampAfter) EXPECT_EQ(byte, kTravellerStamp);
     EXPECT_EQ(journey.heapIdAfter, kTravellerHeapId);
     EXPECT_TRUE(journey.blockFromItsHeap) << "MemAlloc reached the job's own scope";
+    EXPECT_NE(journey.takenAfter, journey.freedBefore) << "a take reached the first worker's cache";
     EXPECT_EQ(heapUse, 0u);
 }
