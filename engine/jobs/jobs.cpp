@@ -34,14 +34,17 @@ constexpr uint32_t kMinimumWorkerStackBytes = 64 * 1024;
 constexpr uint32_t kDefaultWorkerStackBytes = 128 * 1024;
 constexpr int32_t kLogLevel = 1;
 
-// Rounds of looking for work an idle worker makes before it sleeps, and rounds a thread
-// outside the pool checks its counter before it sleeps.
+// Rounds of looking for work an idle worker makes before it sleeps.
 constexpr int32_t kIdleSpinRounds = 1000;
 // Rounds an idle worker waits before it takes over another worker's next work, and how often
 // it looks at them after that: each look reads every worker's slot.
 constexpr int32_t kTakeOverRounds = 64;
 constexpr int32_t kTakeOverEvery = 8;
-constexpr int32_t kWaitSpinRounds = 2000;
+// A thread outside the pool waits this long before it sleeps: waking a sleeping thread costs it
+// a few hundred microseconds on a busy machine, more than a frame of jobs takes, and while it
+// waits its processor has nothing else of the pool's to do.
+constexpr std::chrono::microseconds kThreadSpinTime{1000};
+constexpr int32_t kPausesBetweenClockReads = 64;
 // An idle worker's pauses between looks double every kBackOffRounds looks, up to a cap.
 constexpr int32_t kBackOffRounds = 32;
 constexpr int32_t kMaxBackOffPauses = 16;
@@ -1174,6 +1177,14 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
     }
 }
 
+void SpinUntilReleased(const std::atomic<uint32_t>& released) {
+    const auto end = std::chrono::steady_clock::now() + kThreadSpinTime;
+    for (int32_t round = 1; released.load(std::memory_order_acquire) == 0; ++round) {
+        Pause();
+        if (round % kPausesBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
+    }
+}
+
 void WaitAsThread(JobCounter* counter, int64_t value) {
     RunOwnJobsAsThread(counter, value);
     if (Reached(counter, value)) return;
@@ -1181,10 +1192,7 @@ void WaitAsThread(JobCounter* counter, int64_t value) {
     Waiter waiter{nullptr, value, &released, counter, WaiterKind::Thread};
     Retain(counter);
     AddWaiter(&waiter);
-    for (int32_t round = 0; round < kWaitSpinRounds && released.load(std::memory_order_acquire) == 0;
-         ++round) {
-        Pause();
-    }
+    SpinUntilReleased(released);
     while (released.load(std::memory_order_acquire) == 0) released.wait(0, std::memory_order_acquire);
     const uint32_t mark = released.load(std::memory_order_relaxed);
     t_guestHost.helper = mark >= 2 ? &g.workers[mark - 2] : nullptr;
