@@ -11,7 +11,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-#include <utility>
 
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -164,10 +163,6 @@ struct Host {
     // A thread outside the pool: the worker that last ended a job it waited for, whose cache
     // holds what that job left.
     Worker* helper = nullptr;
-    // A worker whose last work will soon bring more: a job of its own that waits, or a thread
-    // outside the pool it released, which hands it its next job. It looks for work before
-    // sleeping even when enough others look.
-    bool expecting = false;
     // A worker's next work: a waiting job that a job on this worker released as it ended. The
     // worker takes it as soon as its job waits or ends, so a job goes on where its data is; a
     // worker with nothing to do takes it over after a while. Only work any worker may run.
@@ -339,7 +334,6 @@ uint32_t ReleaseMark() {
 void WakeThreadWaiter(Waiter* waiter) {
     auto* released = static_cast<std::atomic<uint32_t>*>(waiter->owner);
     released->store(ReleaseMark(), std::memory_order_release);
-    if (Host* host = CurrentHost(); host && host->worker) host->expecting = true;
     released->notify_one();
 }
 
@@ -927,18 +921,12 @@ TakenWork RunOnHost(Host* host, Fiber* fiber) {
                 return NoTask();
             case FiberAction::Park:
                 // Listed only now that its context is saved: whoever readies it may resume it.
-                if (!AddWaiter(&fiber->waitEntry)) {
-                    host->expecting = true;
-                    return TakeNext(host);
-                }
+                if (!AddWaiter(&fiber->waitEntry)) return TakeNext(host);
                 break;
             case FiberAction::ParkAndRun: {
                 const Work handoff = fiber->handoff;
                 fiber->handoff = Work{};
-                if (!AddWaiter(&fiber->waitEntry)) {
-                    host->expecting = true;
-                    return TakenWork{handoff, kAnyWorker, 0};
-                }
+                if (!AddWaiter(&fiber->waitEntry)) return TakenWork{handoff, kAnyWorker, 0};
                 QueueShared(handoff, 0);
                 break;
             }
@@ -1109,10 +1097,8 @@ void WorkerMain(void* argument) {
             continue;
         }
         if (!spinning) {
-            const bool expecting = std::exchange(worker->host.expecting, false);
             if (g.spinners.fetch_add(1, std::memory_order_seq_cst) >=
-                    g.maxSpinners.load(std::memory_order_relaxed) &&
-                !expecting) {
+                g.maxSpinners.load(std::memory_order_relaxed)) {
                 g.spinners.fetch_sub(1, std::memory_order_seq_cst);
                 Sleep(worker);
                 continue;

@@ -1105,7 +1105,7 @@ TEST_F(JobsTest, JobsRunBackToBackOnOneWorkerEachStartWithZeroedStorage) {
 namespace {
 
 // The thread of each worker, learnt by a job kept to each worker in turn.
-constexpr int32_t kPlacementWorkers = 4;
+constexpr int32_t kPlacementWorkers = 8;
 std::thread::id g_workerThreads[kPlacementWorkers];
 
 void NoteWorkerThreadJob(uint64_t index) {
@@ -1160,6 +1160,38 @@ void WaitsForTheNextWorkerJob(uint64_t argument) {
 
 }  // namespace
 
+namespace {
+
+// What a thread outside the pool sees of where its jobs run: the worker that ran the job it
+// handed over, and the worker its own job ended on.
+struct Handover {
+    int32_t innerWorker = -1;
+    int32_t endWorker = -1;
+};
+
+void NoteInnerWorkerJob(uint64_t handover) {
+    reinterpret_cast<Handover*>(handover)->innerWorker = ThisWorker();
+}
+
+// Run by a thread outside the pool: it hands the job it waits for to a worker and goes on there.
+void HandsOverJob(uint64_t argument) {
+    RunJobAndWait(&NoteInnerWorkerJob, argument, 0);
+    reinterpret_cast<Handover*>(argument)->endWorker = ThisWorker();
+}
+
+// Sets every worker but one looking for work, each as eager as that one to take the next job.
+void StirAllBut(int32_t kept) {
+    for (int32_t i = 0; i < kPlacementWorkers; ++i) {
+        if (i == kept) continue;
+        JobDescriptor descriptor{};
+        KickJob(PrepareJob(&descriptor, &NoteWorkerThreadJob, static_cast<uint64_t>(i)), 1, nullptr, 0,
+                uint64_t{1} << i);
+    }
+    BriefJob(0);  // time for them to wake and look
+}
+
+}  // namespace
+
 // A choice of where work goes on, not of whether it runs, so it is counted over rounds: in a
 // round in which the machine kept the worker from looking in time, the job goes elsewhere.
 TEST_F(JobsTest, AJobReleasedOnAnotherWorkerGoesOnWhereItWaited) {
@@ -1181,4 +1213,24 @@ TEST_F(JobsTest, AJobReleasedOnAnotherWorkerGoesOnWhereItWaited) {
         }
     });
     EXPECT_GE(stay.stayed.load(), kRounds / 2);
+}
+
+TEST_F(JobsTest, TheJobAThreadOutsideThePoolHandsOverRunsOnTheWorkerItsLastWaitEndedOn) {
+    JobSystemStartRecord record = {};
+    record.workerCount = kPlacementWorkers;
+    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
+    constexpr int kRounds = 40;
+    int sameWorker = 0;
+    FinishesWithin(20s, [&] {
+        LearnWorkerThreads();
+        int32_t lastEnd = -1;
+        for (int round = 0; round < kRounds; ++round) {
+            Handover handover;
+            RunJobAndWait(&HandsOverJob, reinterpret_cast<uint64_t>(&handover), 0);
+            if (handover.innerWorker == lastEnd) ++sameWorker;
+            lastEnd = handover.endWorker;
+            StirAllBut(lastEnd);
+        }
+    });
+    EXPECT_GE(sameWorker, kRounds * 3 / 4);
 }
