@@ -1069,7 +1069,7 @@ void Sleep(Worker* worker) {
     g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
 }
 
-// Counts the worker among those looking for work, or no longer.
+// Marks the worker as looking for work, or no longer; it joined the spinner count as it began.
 void SetSpinning(Worker* worker, bool* spinning, bool on) {
     if (*spinning == on) return;
     *spinning = on;
