@@ -34,14 +34,17 @@ constexpr uint32_t kMinimumWorkerStackBytes = 64 * 1024;
 constexpr uint32_t kDefaultWorkerStackBytes = 128 * 1024;
 constexpr int32_t kLogLevel = 1;
 
-// Rounds of looking for work an idle worker makes before it sleeps, and rounds a thread
-// outside the pool checks its counter before it sleeps.
+// Rounds of looking for work an idle worker makes before it sleeps.
 constexpr int32_t kIdleSpinRounds = 1000;
 // Rounds an idle worker waits before it takes over another worker's next work, and how often
 // it looks at them after that: each look reads every worker's slot.
 constexpr int32_t kTakeOverRounds = 64;
 constexpr int32_t kTakeOverEvery = 8;
-constexpr int32_t kWaitSpinRounds = 2000;
+// A thread outside the pool waits this long before it sleeps: waking a sleeping thread costs it
+// a few hundred microseconds on a busy machine, more than a frame of jobs takes, and while it
+// waits its processor has nothing else of the pool's to do.
+constexpr std::chrono::microseconds kThreadSpinTime{1000};
+constexpr int32_t kPausesBetweenClockReads = 64;
 // An idle worker's pauses between looks double every kBackOffRounds looks, up to a cap.
 constexpr int32_t kBackOffRounds = 32;
 constexpr int32_t kMaxBackOffPauses = 16;
@@ -153,30 +156,38 @@ struct Host {
     SwitchSide side;
     Fiber* current = nullptr;
     Worker* worker = nullptr;
-    // A worker's next work: a waiting job that a job on this worker released as it ended. The
-    // worker takes it as soon as its job waits or ends, so a job goes on where its data is; a
-    // worker with nothing to do takes it over after a while. Only work any worker may run.
-    std::atomic<Fiber*> next{nullptr};
     Fiber* spare = nullptr;  // a worker keeps its last fiber for its next job
     // A waiting job that a fiber whose job ended found for its worker and could not run itself
     // (it has its own fiber); the worker runs it as soon as the fiber is back.
     Fiber* handedBack = nullptr;
     bool described = false;
+    // A thread outside the pool: the worker that last ended a job it waited for, whose cache
+    // holds what that job left.
+    Worker* helper = nullptr;
+    // A worker's next work: a waiting job that a job on this worker released as it ended. The
+    // worker takes it as soon as its job waits or ends, so a job goes on where its data is; a
+    // worker with nothing to do takes it over after a while. Only work any worker may run.
+    // Idle workers read it: on a line of its own, apart from what the host writes as it runs.
+    alignas(64) std::atomic<Fiber*> next{nullptr};
+    // A worker that looks for work and has not gone to sleep: work handed to its `next` is
+    // taken at once. A hint, written as the worker starts and stops looking.
+    std::atomic<bool> looking{false};
 };
 
 struct alignas(64) Worker {
     Host host;
     int32_t index = 0;
-    // Jobs kicked by jobs on this worker, by band. Thieves read the hints below before they
-    // touch a queue, and the worker writes them seldom: `stealable` only as one of its queues
-    // comes to hold two jobs or falls below, so a job that kicks one job and takes it back as
-    // it waits writes no line that idle workers read.
+    uint8_t ownBands = 0;  // bands it queued to and has not seen empty; written at every push
+    // Jobs kicked by jobs on this worker, by band.
     WorkDeque<Work> local[kJobQueueCount];
-    uint8_t ownBands = 0;              // the worker's own: bands it queued to and has not seen empty
-    std::atomic<uint8_t> usedBands{0};  // bands it ever queued to
+    // Thieves read these hints before they touch a queue, so they sit on a line the worker
+    // writes seldom: `stealable` only as one of its queues comes to hold two jobs or falls
+    // below, so a job that kicks one job and takes it back as it waits writes no line that idle
+    // workers read.
+    alignas(64) std::atomic<uint8_t> usedBands{0};  // bands it ever queued to
     std::atomic<bool> stealable{false};
+    alignas(64) std::atomic<uint32_t> wakeWord{0};
     ThreadHandle thread = {};
-    std::atomic<uint32_t> wakeWord{0};
     // Work only this worker may take (a mask naming some workers but not all).
     std::mutex pinnedMutex;
     uintptr_t pinnedHead = 0;
@@ -314,9 +325,16 @@ bool Reached(const JobCounter* counter, int64_t value) {
     return counter->count.load(std::memory_order_acquire) <= value;
 }
 
+// A thread waiter's word once it is released: 1, or 2 plus the index of the worker that
+// released it.
+uint32_t ReleaseMark() {
+    const Host* host = CurrentHost();
+    return host && host->worker ? static_cast<uint32_t>(host->worker->index) + 2 : 1;
+}
+
 void WakeThreadWaiter(Waiter* waiter) {
     auto* released = static_cast<std::atomic<uint32_t>*>(waiter->owner);
-    released->store(1, std::memory_order_release);
+    released->store(ReleaseMark(), std::memory_order_release);
     released->notify_one();
 }
 
@@ -576,10 +594,45 @@ void PutNext(Host* host, Fiber* fiber) {
     WakeIdle(1, kAnyWorker);
 }
 
+// Makes `fiber` the next work of `worker` unless it has some already. The worker may be on its
+// way to sleep: it marks itself idle before its last look at `next`, and this reads the mark
+// after, so either it finds the fiber or it is woken for it.
+bool PlaceNext(Worker* worker, Fiber* fiber) {
+    Fiber* none = nullptr;
+    if (!worker->host.next.compare_exchange_strong(none, fiber, std::memory_order_seq_cst)) return false;
+    const uint64_t bit = uint64_t{1} << worker->index;
+    if ((g.idleWorkers.load(std::memory_order_seq_cst) & bit) != 0 &&
+        (g.idleWorkers.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0) {
+        WakeWorker(worker);
+    }
+    return true;
+}
+
+// A released waiting job goes back to the worker it waited on when that worker looks for work:
+// the job's data is in that worker's cache, and moving it costs more than the wait to come.
+bool GiveBackHome(const Host* releaser, Fiber* fiber) {
+    Worker* home = fiber->host ? fiber->host->worker : nullptr;
+    if (!home || &home->host == releaser || !home->host.looking.load(std::memory_order_relaxed)) return false;
+    if (home->index >= g.workerCount.load(std::memory_order_acquire) || RestrictedWorkers(fiber->mask) != 0)
+        return false;
+    return PlaceNext(home, fiber);
+}
+
 // Whether a job ending on `host` keeps the waiting job it releases as its next work.
 bool KeepsNext(Host* host, const Fiber* fiber) {
     if (!host || !host->worker || host->next.load(std::memory_order_relaxed) != nullptr) return false;
     return RestrictedWorkers(fiber->mask) == 0;
+}
+
+// Readies a released waiting job: at home, as the next work of the worker whose job released
+// it, or in the shared queue.
+void ReadyFiber(Fiber* fiber, Host* keeper) {
+    if (GiveBackHome(CurrentHost(), fiber)) return;
+    if (KeepsNext(keeper, fiber)) {
+        PutNext(keeper, fiber);
+        return;
+    }
+    RouteFiber(fiber);
 }
 
 void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased, Host* keeper) {
@@ -590,12 +643,7 @@ void WakeReleased(Waiter* released, const Waiter* self, bool* selfReleased, Host
         if (released == self) {
             *selfReleased = true;
         } else if (released->kind == WaiterKind::Fiber) {
-            Fiber* fiber = static_cast<Fiber*>(released->owner);
-            if (KeepsNext(keeper, fiber)) {
-                PutNext(keeper, fiber);
-            } else {
-                RouteFiber(fiber);
-            }
+            ReadyFiber(static_cast<Fiber*>(released->owner), keeper);
         } else {
             Job* job = static_cast<Job*>(released->owner);
             if (job->unmet.fetch_sub(1, std::memory_order_acq_rel) == 1) BecomeReady(job);
@@ -894,7 +942,8 @@ TakenWork RunOnHost(Host* host, Fiber* fiber) {
 // other worker could take.
 bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
     *more = false;
-    if (worker->host.next.load(std::memory_order_relaxed) != nullptr) {
+    // Sequentially consistent, for Sleep's last look (see PlaceNext); a plain load all the same.
+    if (worker->host.next.load(std::memory_order_seq_cst) != nullptr) {
         if (Fiber* fiber = worker->host.next.exchange(nullptr, std::memory_order_acq_rel)) {
             *taken = FiberTask(fiber);
             return true;
@@ -956,7 +1005,10 @@ bool TakeOverNext(Worker* worker, TakenWork* taken) {
     const int32_t count = g.workerCount.load(std::memory_order_acquire);
     for (int32_t step = 1; step < count; ++step) {
         Host& other = g.workers[(worker->index + step) % count].host;
-        if (other.next.load(std::memory_order_relaxed) == nullptr) continue;
+        // A worker that looks for work takes its next work itself, where that work's data is.
+        if (other.next.load(std::memory_order_relaxed) == nullptr ||
+            other.looking.load(std::memory_order_relaxed))
+            continue;
         if (Fiber* fiber = other.next.exchange(nullptr, std::memory_order_acq_rel)) {
             *taken = FiberTask(fiber);
             return true;
@@ -1018,6 +1070,15 @@ void Sleep(Worker* worker) {
     g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
 }
 
+// Marks the worker as looking for work, or no longer; it joined the spinner count as it began.
+void SetSpinning(Worker* worker, bool* spinning, bool on) {
+    if (*spinning == on) return;
+    *spinning = on;
+    worker->host.looking.store(on, std::memory_order_relaxed);
+    if (on) return;
+    g.spinners.fetch_sub(1, std::memory_order_seq_cst);
+}
+
 void WorkerMain(void* argument) {
     Worker* worker = static_cast<Worker*>(argument);
     worker->host.worker = worker;
@@ -1031,8 +1092,7 @@ void WorkerMain(void* argument) {
         TakenWork item;
         bool more = false;
         if (TakeWork(worker, &item, &more) || Steal(worker, &item, 1, true, &more)) {
-            if (spinning) g.spinners.fetch_sub(1, std::memory_order_seq_cst);
-            spinning = false;
+            SetSpinning(worker, &spinning, false);
             PassOnTheLook(more);
             RunItem(&worker->host, item);
             continue;
@@ -1044,14 +1104,13 @@ void WorkerMain(void* argument) {
                 Sleep(worker);
                 continue;
             }
-            spinning = true;
+            SetSpinning(worker, &spinning, true);
             idleRounds = 0;
         }
         if (++idleRounds < kIdleSpinRounds) {
             if (idleRounds >= kTakeOverRounds && idleRounds % kTakeOverEvery == 0 &&
                 (Steal(worker, &item, 0, true, &more) || TakeOverNext(worker, &item))) {
-                g.spinners.fetch_sub(1, std::memory_order_seq_cst);
-                spinning = false;
+                SetSpinning(worker, &spinning, false);
                 PassOnTheLook(more);
                 RunItem(&worker->host, item);
                 continue;
@@ -1068,11 +1127,10 @@ void WorkerMain(void* argument) {
             }
             continue;
         }
-        g.spinners.fetch_sub(1, std::memory_order_seq_cst);
-        spinning = false;
+        SetSpinning(worker, &spinning, false);
         Sleep(worker);
     }
-    if (spinning) g.spinners.fetch_sub(1, std::memory_order_seq_cst);
+    SetSpinning(worker, &spinning, false);
     t_host = nullptr;
 }
 
@@ -1106,6 +1164,14 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
     }
 }
 
+void SpinUntilReleased(const std::atomic<uint32_t>& released) {
+    const auto end = std::chrono::steady_clock::now() + kThreadSpinTime;
+    for (int32_t round = 1; released.load(std::memory_order_acquire) == 0; ++round) {
+        Pause();
+        if (round % kPausesBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
+    }
+}
+
 void WaitAsThread(JobCounter* counter, int64_t value) {
     RunOwnJobsAsThread(counter, value);
     if (Reached(counter, value)) return;
@@ -1113,11 +1179,10 @@ void WaitAsThread(JobCounter* counter, int64_t value) {
     Waiter waiter{nullptr, value, &released, counter, WaiterKind::Thread};
     Retain(counter);
     AddWaiter(&waiter);
-    for (int32_t round = 0; round < kWaitSpinRounds && released.load(std::memory_order_acquire) == 0;
-         ++round) {
-        Pause();
-    }
+    SpinUntilReleased(released);
     while (released.load(std::memory_order_acquire) == 0) released.wait(0, std::memory_order_acquire);
+    const uint32_t mark = released.load(std::memory_order_relaxed);
+    t_guestHost.helper = mark >= 2 ? &g.workers[mark - 2] : nullptr;
     // The waker notifies under the counter's lock: once this thread holds it, `released` is
     // no longer touched and may go out of scope.
     LockCounter(counter);
@@ -1337,6 +1402,22 @@ Work NewWaitedJob(JobEntry entry, uint64_t argument, JobCounter* counter) {
     return Work{entry, argument, counter, record};
 }
 
+// A thread outside the pool hands the job it waits for to the worker that last ended one of its
+// waits, when that worker looks for work: what the thread's jobs use is in that worker's cache.
+bool OfferToHelper(Host* guest, const Work& job) {
+    Worker* helper = guest->helper;
+    if (!helper || helper->index >= g.workerCount.load(std::memory_order_acquire) ||
+        !helper->host.looking.load(std::memory_order_relaxed) ||
+        helper->host.next.load(std::memory_order_relaxed) != nullptr) {
+        return false;
+    }
+    Fiber* fiber = TakeFiber(guest, TakenWork{job, kAnyWorker, 0});
+    if (!fiber) return false;
+    if (PlaceNext(helper, fiber)) return true;
+    GiveBackFiber(guest, fiber);
+    return false;
+}
+
 // A job waiting for one it has just made. On a worker the job runs inline, or, short of stack,
 // the worker goes straight on with it; elsewhere it is queued for the workers.
 void RunNextAndWait(Fiber* fiber, const Work& job, JobCounter* counter) {
@@ -1345,7 +1426,7 @@ void RunNextAndWait(Fiber* fiber, const Work& job, JobCounter* counter) {
         return;
     }
     if (!fiber->host->worker) {
-        QueueShared(job, 0);
+        if (!OfferToHelper(fiber->host, job)) QueueShared(job, 0);
         WaitAsJob(fiber, counter, 0);
         return;
     }

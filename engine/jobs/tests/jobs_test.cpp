@@ -1101,3 +1101,137 @@ TEST_F(JobsTest, JobsRunBackToBackOnOneWorkerEachStartWithZeroedStorage) {
     });
     EXPECT_EQ(g_dirtyStarts.load(), 0);
 }
+
+namespace {
+
+// The thread of each worker, learnt by a job kept to each worker in turn.
+constexpr int32_t kPlacementWorkers = 8;
+std::thread::id g_workerThreads[kPlacementWorkers];
+
+void NoteWorkerThreadJob(uint64_t index) {
+    g_workerThreads[index] = std::this_thread::get_id();
+}
+
+void LearnWorkerThreads() {
+    for (int32_t i = 0; i < kPlacementWorkers; ++i) {
+        JobDescriptor descriptor{};
+        JobCounter* counter = nullptr;
+        KickJob(PrepareJob(&descriptor, &NoteWorkerThreadJob, static_cast<uint64_t>(i)), 1, &counter, 0,
+                uint64_t{1} << i);
+        WaitAndReleaseCounter(&counter);
+    }
+}
+
+// Out of line and opaque: the thread's id may not be carried across a wait, after which the job
+// may be on another thread.
+[[gnu::noinline]] int32_t ThisWorker() {
+    asm volatile("" ::: "memory");
+    for (int32_t i = 0; i < kPlacementWorkers; ++i) {
+        if (g_workerThreads[i] == std::this_thread::get_id()) return i;
+    }
+    return -1;
+}
+
+// Long enough that the job waiting for it is set aside first, short enough that the waiting
+// job's worker still looks for work as it ends.
+void BriefJob(uint64_t) {
+    const auto end = std::chrono::steady_clock::now() + 100us;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+struct Stay {
+    JobCounter* done = nullptr;
+    std::atomic<int> stayed{0};
+};
+
+// Waits for a job kept to the next worker and counts whether it went on on its own.
+void WaitsForTheNextWorkerJob(uint64_t argument) {
+    Stay* stay = reinterpret_cast<Stay*>(argument);
+    const int32_t own = ThisWorker();
+    JobDescriptor descriptor{};
+    JobCounter* counter = nullptr;
+    KickJob(PrepareJob(&descriptor, &BriefJob, 0), 1, &counter, 0,
+            uint64_t{1} << ((own + 1) % kPlacementWorkers));
+    WaitAndReleaseCounter(&counter);
+    if (ThisWorker() == own) stay->stayed.fetch_add(1);
+    AddToCounter(stay->done, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// What a thread outside the pool sees of where its jobs run: the worker that ran the job it
+// handed over, and the worker its own job ended on.
+struct Handover {
+    int32_t innerWorker = -1;
+    int32_t endWorker = -1;
+};
+
+void NoteInnerWorkerJob(uint64_t handover) {
+    reinterpret_cast<Handover*>(handover)->innerWorker = ThisWorker();
+}
+
+// Run by a thread outside the pool: it hands the job it waits for to a worker and goes on there.
+void HandsOverJob(uint64_t argument) {
+    RunJobAndWait(&NoteInnerWorkerJob, argument, 0);
+    reinterpret_cast<Handover*>(argument)->endWorker = ThisWorker();
+}
+
+void NothingJob(uint64_t) {}
+
+// Sets every worker but one looking for work, each as eager as that one to take the next job.
+void StirAllBut(int32_t kept) {
+    for (int32_t i = 0; i < kPlacementWorkers; ++i) {
+        if (i == kept) continue;
+        JobDescriptor descriptor{};
+        KickJob(PrepareJob(&descriptor, &NothingJob, 0), 1, nullptr, 0, uint64_t{1} << i);
+    }
+    BriefJob(0);  // time for them to wake and look
+}
+
+}  // namespace
+
+// A choice of where work goes on, not of whether it runs, so it is counted over rounds: in a
+// round in which the machine kept the worker from looking in time, the job goes elsewhere.
+TEST_F(JobsTest, AJobReleasedOnAnotherWorkerGoesOnWhereItWaited) {
+    JobSystemStartRecord record = {};
+    record.workerCount = kPlacementWorkers;
+    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
+    constexpr int kRounds = 40;
+    Stay stay;
+    FinishesWithin(20s, [&] {
+        LearnWorkerThreads();
+        for (int round = 0; round < kRounds; ++round) {
+            // Waited for through a counter of its own, so that this thread leaves it to the workers.
+            stay.done = CreateCounter(1);
+            JobDescriptor descriptor{};
+            KickJob(PrepareJob(&descriptor, &WaitsForTheNextWorkerJob, reinterpret_cast<uint64_t>(&stay)), 1,
+                    nullptr, 0, ~0ull);
+            WaitForCounter(&stay.done, 0);
+            ReleaseCounter(stay.done);
+        }
+    });
+    EXPECT_GE(stay.stayed.load(), kRounds / 2);
+}
+
+TEST_F(JobsTest, TheJobAThreadOutsideThePoolHandsOverRunsOnTheWorkerItsLastWaitEndedOn) {
+    JobSystemStartRecord record = {};
+    record.workerCount = kPlacementWorkers;
+    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
+    constexpr int kRounds = 40;
+    int sameWorker = 0;
+    FinishesWithin(20s, [&] {
+        LearnWorkerThreads();
+        int32_t lastEnd = -1;
+        for (int round = 0; round < kRounds; ++round) {
+            Handover handover;
+            RunJobAndWait(&HandsOverJob, reinterpret_cast<uint64_t>(&handover), 0);
+            if (handover.innerWorker == lastEnd) ++sameWorker;
+            lastEnd = handover.endWorker;
+            StirAllBut(lastEnd);
+        }
+    });
+    EXPECT_GE(sameWorker, kRounds * 2 / 3);
+}
