@@ -88,14 +88,13 @@ struct Job;
 
 // A job not yet begun as the queues carry it, whole, so that a kick writes one slot and the
 // worker that takes it reads that slot alone. With no entry, `argument` is a waiting job's fiber.
-// Every job not yet begun holds a record from the fixed pool, given back as it begins, so the
-// queues (each as long as the pool) never fill; a job that needs nothing more leaves its record
-// untouched, and neither kicker nor worker reads or writes its line.
+// Every job not yet begun holds a ticket, given back as it begins, so the queues (each as long
+// as there are tickets) never fill; only a job that needs more takes a record as well.
 struct Work {
     JobEntry entry;
     uint64_t argument;
     JobCounter* counter;  // counted down when the job ends; may be null
-    Job* record;
+    Job* record;          // null for a job that needs none
 };
 
 // Work as a worker takes it: jobs in the shared queues and the deques may run on any worker
@@ -198,6 +197,7 @@ constexpr int32_t kThreadTallies = 64;
 constexpr int32_t kSharedTally = kMaxWorkers;
 
 struct Scheduler {
+    TicketPool<struct JobTickets, 32> tickets;  // one per job not yet begun
     RecordPool<Job, 16> jobs;
     RecordPool<JobCounter, 16> counters;
     RecordPool<Fiber, 1> fibers;
@@ -628,12 +628,25 @@ void WaitForRecords() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
+void TakeJobTicket() {
+    while (!g.tickets.Take()) {
+        ReportShortage(&g.reportedJobShortage, "job records", g.tickets.Capacity(), "kicks wait for one");
+        WaitForRecords();
+    }
+}
+
 Job* TakeJobRecord() {
     for (;;) {
         if (Job* job = g.jobs.Take()) return job;
         ReportShortage(&g.reportedJobShortage, "job records", g.jobs.Capacity(), "kicks wait for one");
         WaitForRecords();
     }
+}
+
+// A job that needs a record: its ticket and its record.
+Job* TakeTicketAndRecord() {
+    TakeJobTicket();
+    return TakeJobRecord();
 }
 
 JobCounter* NewCounter(int64_t count, int32_t references) {
@@ -709,6 +722,7 @@ void RunJobOn(Fiber* fiber, const Work& job, bool ownJob) {
     const JobEntry entry = job.entry;
     const uint64_t argument = job.argument;
     JobCounter* counter = job.counter;
+    g.tickets.Give();
     if (job.record) g.jobs.Give(job.record);
     entry(argument);
     if (counter) {
@@ -1171,6 +1185,7 @@ bool PreparePools(const JobSystemStartRecord* record) {
         Log::Printf("job system: %d of %d fiber stacks could not be reserved (%s); running with %d",
                     kFiberCount - fibers, kFiberCount, std::strerror(error), fibers);
     }
+    g.tickets.Init(jobs);
     if (!g.jobs.Init(jobs) || !g.counters.Init(counters) || !g.fibers.Init(static_cast<uint32_t>(fibers)) ||
         !g.resumable.Init(static_cast<uint32_t>(fibers))) {
         Log::Begin(kLogLevel);
@@ -1290,12 +1305,12 @@ class KickBatch {
 public:
     explicit KickBatch(uint8_t band) : band_(band) {}
 
-    // Returns the record of the next job; what is gathered is queued first should none be free,
+    // Takes the ticket of the next job; what is gathered is queued first should none be free,
     // so that the wait holds back no job.
-    Job* TakeRecord() {
-        if (Job* job = g.jobs.Take()) return job;
+    void TakeTicket() {
+        if (g.tickets.Take()) return;
         Flush();
-        return TakeJobRecord();
+        TakeJobTicket();
     }
 
     void Add(const Work& work) {
@@ -1353,7 +1368,7 @@ void KickRestricted(const JobDescriptor* descriptors, int32_t count, JobCounter*
                     uint64_t mask) {
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
-        Job* job = TakeJobRecord();
+        Job* job = TakeTicketAndRecord();
         job->work = Work{descriptor.entry, descriptor.argument, counter, job};
         job->mask = mask;
         job->band = band;
@@ -1373,20 +1388,42 @@ int32_t KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter
     KickBatch batch(band);
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
-        Job* job = batch.TakeRecord();
-        const Work work{descriptor.entry, descriptor.argument, counter, job};
         if (!IsGated(descriptor)) {
-            batch.Add(work);
+            batch.TakeTicket();
+            batch.Add(Work{descriptor.entry, descriptor.argument, counter, nullptr});
             continue;
         }
         batch.Flush();
-        job->work = work;
+        Job* job = TakeTicketAndRecord();
+        job->work = Work{descriptor.entry, descriptor.argument, counter, job};
         job->mask = mask;
         job->band = band;
         GateKicked(job, descriptor);
     }
     batch.Flush();
     return batch.Queued();
+}
+
+// Wakes sleepers for jobs any worker may run, called after they are queued. One job wakes as
+// WakeIdle does; a kick of several wakes at once a sleeper for each job beyond those the workers
+// looking for work will take, rather than drawing them in one after another. The counts are
+// read as WakeIdle reads them, so the kick is never left with no worker to find it.
+void WakeForKick(int32_t queued) {
+    if (queued <= 1) {
+        WakeIdle(1, kAnyWorker);
+        return;
+    }
+    int32_t wanted = queued - g.spinners.load(std::memory_order_seq_cst);
+    uint64_t idle = wanted > 0 ? g.idleWorkers.load(std::memory_order_seq_cst) : 0;
+    while (wanted > 0 && idle != 0) {
+        const uint64_t bit = idle & (~idle + 1);
+        const uint64_t before = g.idleWorkers.fetch_and(~bit, std::memory_order_acq_rel);
+        if ((before & bit) != 0) {
+            WakeWorker(&g.workers[__builtin_ctzll(bit)]);
+            --wanted;
+        }
+        idle = before & ~bit;
+    }
 }
 
 }  // namespace
@@ -1405,7 +1442,7 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
     if (RestrictedWorkers(mask) != 0) {
         KickRestricted(descriptors, count, counter, band, mask);
     } else if (const int32_t queued = KickAnywhere(descriptors, count, counter, band, mask); queued > 0) {
-        WakeIdle(queued, kAnyWorker);
+        WakeForKick(queued);
     }
     if (counterOut) *counterOut = counter;
 }
@@ -1414,9 +1451,9 @@ namespace {
 
 // The job of a RunJobAndWait: any worker, the lowest band, its own counter.
 Work NewWaitedJob(JobEntry entry, uint64_t argument, JobCounter* counter) {
-    Job* record = TakeJobRecord();
+    TakeJobTicket();
     CountReady(1);
-    return Work{entry, argument, counter, record};
+    return Work{entry, argument, counter, nullptr};
 }
 
 // A job waiting for one it has just made. On a worker the job runs inline, or, short of stack,
