@@ -1404,28 +1404,6 @@ int32_t KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter
     return batch.Queued();
 }
 
-// Wakes sleepers for jobs any worker may run, called after they are queued. One job wakes as
-// WakeIdle does; a kick of several wakes at once a sleeper for each job beyond those the workers
-// looking for work will take, rather than drawing them in one after another. The counts are
-// read as WakeIdle reads them, so the kick is never left with no worker to find it.
-void WakeForKick(int32_t queued) {
-    if (queued <= 1) {
-        WakeIdle(1, kAnyWorker);
-        return;
-    }
-    int32_t wanted = queued - g.spinners.load(std::memory_order_seq_cst);
-    uint64_t idle = wanted > 0 ? g.idleWorkers.load(std::memory_order_seq_cst) : 0;
-    while (wanted > 0 && idle != 0) {
-        const uint64_t bit = idle & (~idle + 1);
-        const uint64_t before = g.idleWorkers.fetch_and(~bit, std::memory_order_acq_rel);
-        if ((before & bit) != 0) {
-            WakeWorker(&g.workers[__builtin_ctzll(bit)]);
-            --wanted;
-        }
-        idle = before & ~bit;
-    }
-}
-
 }  // namespace
 
 void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
@@ -1442,7 +1420,7 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
     if (RestrictedWorkers(mask) != 0) {
         KickRestricted(descriptors, count, counter, band, mask);
     } else if (const int32_t queued = KickAnywhere(descriptors, count, counter, band, mask); queued > 0) {
-        WakeForKick(queued);
+        WakeIdle(queued, kAnyWorker);
     }
     if (counterOut) *counterOut = counter;
 }

@@ -107,9 +107,7 @@ public:
     }
 
 private:
-    // A line each: a producer filling one cell never takes the line of the cell a consumer
-    // is giving back.
-    struct alignas(64) Cell {
+    struct Cell {
         std::atomic<uint64_t> sequence;
         std::atomic<uint64_t> words[kWords];
     };
