@@ -513,8 +513,8 @@ Worker* PickWorker(uint64_t allowed) {
 }
 
 void PushShared(ReadyQueue<Work>* queue, const Work* items, int32_t count) {
-    // Each record is in at most one queue and every queue holds as many as there are
-    // records, so a push cannot fail.
+    // Each job not yet begun holds a ticket and is in at most one queue, and every queue holds
+    // as many as there are tickets, so a push cannot fail.
     const bool pushed = queue->PushAll(items, static_cast<uint32_t>(count)) == static_cast<uint32_t>(count);
     Check(pushed, "pushed", "ready queue full");
 }
@@ -1320,7 +1320,7 @@ public:
     }
 
     // Queues what is gathered: a job on a worker queues what it kicks on its worker, newest
-    // first, where the work's data is. The worker is read only now, after every record was
+    // first, where the work's data is. The worker is read only now, after every ticket was
     // had: waiting for one may move the job to another worker.
     void Flush() {
         if (count_ == 0) return;
