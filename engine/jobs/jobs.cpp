@@ -92,14 +92,13 @@ struct Job;
 
 // A job not yet begun as the queues carry it, whole, so that a kick writes one slot and the
 // worker that takes it reads that slot alone. With no entry, `argument` is a waiting job's fiber.
-// Every job not yet begun holds a record from the fixed pool, given back as it begins, so the
-// queues (each as long as the pool) never fill; a job that needs nothing more leaves its record
-// untouched, and neither kicker nor worker reads or writes its line.
+// Every job not yet begun holds a ticket, given back as it begins, so the queues (each as long
+// as there are tickets) never fill; only a job that needs more takes a record as well.
 struct Work {
     JobEntry entry;
     uint64_t argument;
     JobCounter* counter;  // counted down when the job ends; may be null
-    Job* record;
+    Job* record;          // null for a job that needs none
 };
 
 // Work as a worker takes it: jobs in the shared queues and the deques may run on any worker
@@ -210,6 +209,7 @@ constexpr int32_t kThreadTallies = 64;
 constexpr int32_t kSharedTally = kMaxWorkers;
 
 struct Scheduler {
+    TicketPool<struct JobTickets, 32> tickets;  // one per job not yet begun
     RecordPool<Job, 16> jobs;
     RecordPool<JobCounter, 16> counters;
     RecordPool<Fiber, 1> fibers;
@@ -531,11 +531,15 @@ Worker* PickWorker(uint64_t allowed) {
     return &g.workers[__builtin_ctzll(bits)];
 }
 
-void PushShared(ReadyQueue<Work>* queue, const Work& item) {
-    // Each record is in at most one queue and every queue holds as many as there are
-    // records, so a push cannot fail.
-    const bool pushed = queue->Push(item);
+void PushShared(ReadyQueue<Work>* queue, const Work* items, int32_t count) {
+    // Each job not yet begun holds a ticket and is in at most one queue, and every queue holds
+    // as many as there are tickets, so a push cannot fail.
+    const bool pushed = queue->PushAll(items, static_cast<uint32_t>(count)) == static_cast<uint32_t>(count);
     Check(pushed, "pushed", "ready queue full");
+}
+
+void PushShared(ReadyQueue<Work>* queue, const Work& item) {
+    PushShared(queue, &item, 1);
 }
 
 // Queues a waiting job that may go on where the workers its mask allows will find it, and
@@ -673,12 +677,25 @@ void WaitForRecords() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
+void TakeJobTicket() {
+    while (!g.tickets.Take()) {
+        ReportShortage(&g.reportedJobShortage, "job records", g.tickets.Capacity(), "kicks wait for one");
+        WaitForRecords();
+    }
+}
+
 Job* TakeJobRecord() {
     for (;;) {
         if (Job* job = g.jobs.Take()) return job;
         ReportShortage(&g.reportedJobShortage, "job records", g.jobs.Capacity(), "kicks wait for one");
         WaitForRecords();
     }
+}
+
+// A job that needs a record: its ticket and its record.
+Job* TakeTicketAndRecord() {
+    TakeJobTicket();
+    return TakeJobRecord();
 }
 
 JobCounter* NewCounter(int64_t count, int32_t references) {
@@ -754,6 +771,7 @@ void RunJobOn(Fiber* fiber, const Work& job, bool ownJob) {
     const JobEntry entry = job.entry;
     const uint64_t argument = job.argument;
     JobCounter* counter = job.counter;
+    g.tickets.Give();
     if (job.record) g.jobs.Give(job.record);
     entry(argument);
     if (counter) {
@@ -788,15 +806,21 @@ bool PopLocal(Worker* worker, int32_t band, Work* item) {
     return popped;
 }
 
-bool PushLocal(Worker* worker, int32_t band, const Work& item) {
+// Queues the first of `items` that fit on the worker's own queue of the band; returns how many.
+int32_t PushLocal(Worker* worker, int32_t band, const Work* items, int32_t count) {
     const auto bit = static_cast<uint8_t>(1u << band);
-    if (!worker->local[band].Push(item)) return false;
+    const auto pushed = static_cast<int32_t>(worker->local[band].PushAll(items, count));
+    if (pushed == 0) return 0;
     worker->ownBands |= bit;
     if ((worker->usedBands.load(std::memory_order_relaxed) & bit) == 0)
         worker->usedBands.fetch_or(bit, std::memory_order_relaxed);
     if (!worker->stealable.load(std::memory_order_relaxed) && worker->local[band].Size() >= 2)
         worker->stealable.store(true, std::memory_order_relaxed);
-    return true;
+    return pushed;
+}
+
+bool PushLocal(Worker* worker, int32_t band, const Work& item) {
+    return PushLocal(worker, band, &item, 1) == 1;
 }
 
 // Stack a job run inline must leave free below it.
@@ -1227,6 +1251,7 @@ bool PreparePools(const JobSystemStartRecord* record) {
         Log::Printf("job system: %d of %d fiber stacks could not be reserved (%s); running with %d",
                     kFiberCount - fibers, kFiberCount, std::strerror(error), fibers);
     }
+    g.tickets.Init(jobs);
     if (!g.jobs.Init(jobs) || !g.counters.Init(counters) || !g.fibers.Init(static_cast<uint32_t>(fibers)) ||
         !g.resumable.Init(static_cast<uint32_t>(fibers))) {
         Log::Begin(kLogLevel);
@@ -1338,6 +1363,115 @@ void Gate(Job* job, int32_t listed) {
 
 }  // namespace
 
+namespace {
+
+// Jobs of one kick that are ready at once and may run on any worker, queued together: one
+// tally for all, and one claim and publishing store per queue for the lot.
+class KickBatch {
+public:
+    explicit KickBatch(uint8_t band) : band_(band) {}
+
+    // Takes the ticket of the next job; what is gathered is queued first should none be free,
+    // so that the wait holds back no job.
+    void TakeTicket() {
+        if (g.tickets.Take()) return;
+        Flush();
+        TakeJobTicket();
+    }
+
+    void Add(const Work& work) {
+        items_[count_++] = work;
+        ++queued_;
+        if (count_ == kSize) Flush();
+    }
+
+    // Queues what is gathered: a job on a worker queues what it kicks on its worker, newest
+    // first, where the work's data is. The worker is read only now, after every ticket was
+    // had: waiting for one may move the job to another worker.
+    void Flush() {
+        if (count_ == 0) return;
+        CountReady(static_cast<uint64_t>(count_));
+        const Fiber* kicker = CurrentFiber();
+        Worker* home = kicker ? kicker->host->worker : nullptr;
+        const int32_t local = home ? PushLocal(home, band_, items_, count_) : 0;
+        if (local < count_) PushShared(&g.bands[band_], items_ + local, count_ - local);
+        count_ = 0;
+    }
+
+    int32_t Queued() const { return queued_; }
+
+private:
+    static constexpr int32_t kSize = 64;
+
+    uint8_t band_;
+    int32_t count_ = 0;
+    int32_t queued_ = 0;
+    Work items_[kSize];
+};
+
+// Lists a kicked job's prerequisites on its record and gates it on them.
+void GateKicked(Job* job, const JobDescriptor& descriptor) {
+    const int32_t prerequisites = std::clamp(descriptor.prerequisiteCount, 0, kMaxJobPrerequisites);
+    const bool waitValue = (descriptor.mode & kJobModeWaitValue) != 0;
+    int32_t listed = 0;
+    for (int32_t p = 0; p < prerequisites; ++p) {
+        JobCounter* prerequisite = descriptor.prerequisites[p].counter;
+        if (!prerequisite) continue;
+        const int64_t value = waitValue ? descriptor.prerequisites[p].value : 0;
+        job->prerequisites[listed++] = Waiter{nullptr, value, job, prerequisite, WaiterKind::Prerequisite};
+    }
+    Gate(job, listed);
+}
+
+bool IsGated(const JobDescriptor& descriptor) {
+    const int32_t prerequisites = std::clamp(descriptor.prerequisiteCount, 0, kMaxJobPrerequisites);
+    return std::any_of(descriptor.prerequisites, descriptor.prerequisites + prerequisites,
+                       [](const JobPrerequisite& p) { return p.counter != nullptr; });
+}
+
+// Jobs some workers are kept to go one by one to those workers' own queues.
+void KickRestricted(const JobDescriptor* descriptors, int32_t count, JobCounter* counter, uint8_t band,
+                    uint64_t mask) {
+    for (int32_t i = 0; i < count; ++i) {
+        const JobDescriptor& descriptor = descriptors[i];
+        Job* job = TakeTicketAndRecord();
+        job->work = Work{descriptor.entry, descriptor.argument, counter, job};
+        job->mask = mask;
+        job->band = band;
+        if (IsGated(descriptor)) {
+            GateKicked(job, descriptor);
+            continue;
+        }
+        CountReady(1);
+        RouteJob(job);
+    }
+}
+
+// Jobs any worker may run: those ready at once are queued in batches, in order, and a gated
+// job is set waiting only after the jobs before it are queued.
+int32_t KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter* counter, uint8_t band,
+                     uint64_t mask) {
+    KickBatch batch(band);
+    for (int32_t i = 0; i < count; ++i) {
+        const JobDescriptor& descriptor = descriptors[i];
+        if (!IsGated(descriptor)) {
+            batch.TakeTicket();
+            batch.Add(Work{descriptor.entry, descriptor.argument, counter, nullptr});
+            continue;
+        }
+        batch.Flush();
+        Job* job = TakeTicketAndRecord();
+        job->work = Work{descriptor.entry, descriptor.argument, counter, job};
+        job->mask = mask;
+        job->band = band;
+        GateKicked(job, descriptor);
+    }
+    batch.Flush();
+    return batch.Queued();
+}
+
+}  // namespace
+
 void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
              uint64_t mask, int32_t, std::source_location loc) {
     if (counterOut) *counterOut = nullptr;
@@ -1349,47 +1483,11 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
     if (!CanRun(loc)) return;
     JobCounter* counter = counterOut ? NewCounter(count, count + 1) : nullptr;
     const uint8_t band = static_cast<uint8_t>(std::min<int32_t>(queue, kJobQueueCount - 1));
-    const bool restricted = RestrictedWorkers(mask) != 0;
-    Fiber* kicker = CurrentFiber();
-    int32_t queued = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const JobDescriptor& descriptor = descriptors[i];
-        Job* job = TakeJobRecord();
-        // A job on a worker queues what it kicks on its worker, newest first, where the work's
-        // data is. Read after the record is had: waiting for one may move the job to another worker.
-        Worker* home = kicker && !restricted ? kicker->host->worker : nullptr;
-        const Work work{descriptor.entry, descriptor.argument, counter, job};
-        const int32_t prerequisites = std::clamp(descriptor.prerequisiteCount, 0, kMaxJobPrerequisites);
-        const bool gated = std::any_of(descriptor.prerequisites, descriptor.prerequisites + prerequisites,
-                                       [](const JobPrerequisite& p) { return p.counter != nullptr; });
-        if (gated || restricted) {
-            job->work = work;
-            job->mask = mask;
-            job->band = band;
-        }
-        if (gated) {
-            const bool waitValue = (descriptor.mode & kJobModeWaitValue) != 0;
-            int32_t listed = 0;
-            for (int32_t p = 0; p < prerequisites; ++p) {
-                JobCounter* prerequisite = descriptor.prerequisites[p].counter;
-                if (!prerequisite) continue;
-                const int64_t value = waitValue ? descriptor.prerequisites[p].value : 0;
-                job->prerequisites[listed++] =
-                    Waiter{nullptr, value, job, prerequisite, WaiterKind::Prerequisite};
-            }
-            Gate(job, listed);
-            continue;
-        }
-        CountReady(1);
-        if (restricted) {
-            RouteJob(job);
-            continue;
-        }
-        ++queued;
-        if (home && PushLocal(home, band, work)) continue;
-        PushShared(&g.bands[band], work);
+    if (RestrictedWorkers(mask) != 0) {
+        KickRestricted(descriptors, count, counter, band, mask);
+    } else if (const int32_t queued = KickAnywhere(descriptors, count, counter, band, mask); queued > 0) {
+        WakeIdle(queued, kAnyWorker);
     }
-    if (queued > 0) WakeIdle(queued, kAnyWorker);
     if (counterOut) *counterOut = counter;
 }
 
@@ -1397,9 +1495,9 @@ namespace {
 
 // The job of a RunJobAndWait: any worker, the lowest band, its own counter.
 Work NewWaitedJob(JobEntry entry, uint64_t argument, JobCounter* counter) {
-    Job* record = TakeJobRecord();
+    TakeJobTicket();
     CountReady(1);
-    return Work{entry, argument, counter, record};
+    return Work{entry, argument, counter, nullptr};
 }
 
 // A thread outside the pool hands the job it waits for to the worker that last ended one of its

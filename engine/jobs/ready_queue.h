@@ -51,28 +51,29 @@ public:
     }
 
     // False when the queue is full.
-    bool Push(const Item& item) {
-        uint64_t position = tail_.load(std::memory_order_relaxed);
-        Cell* cell;
-        for (;;) {
-            cell = &cells_[position & mask_];
-            const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
-            const int64_t lag = static_cast<int64_t>(sequence - position);
-            if (lag == 0) {
-                if (tail_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
-            } else if (lag < 0) {
-                return false;
-            } else {
-                position = tail_.load(std::memory_order_relaxed);
+    bool Push(const Item& item) { return PushAll(&item, 1) == 1; }
+
+    // Pushes the first of `items` that fit, in order, and returns how many: each run of free
+    // cells is claimed with one compare-and-swap.
+    uint32_t PushAll(const Item* items, uint32_t count) {
+        uint32_t pushed = 0;
+        while (pushed < count) {
+            uint64_t position = tail_.load(std::memory_order_relaxed);
+            uint32_t run = 0;
+            for (;;) {
+                const int64_t lag = FreeRun(position, count - pushed, &run);
+                if (lag < 0) return pushed;
+                if (lag > 0) {
+                    position = tail_.load(std::memory_order_relaxed);
+                    continue;
+                }
+                if (tail_.compare_exchange_weak(position, position + run, std::memory_order_relaxed)) break;
             }
+            for (uint32_t i = 0; i < run; ++i)
+                Fill(&cells_[(position + i) & mask_], position + i, items[pushed + i]);
+            pushed += run;
         }
-        uint64_t words[kWords];
-        std::memcpy(words, &item, sizeof(Item));
-        for (size_t i = 0; i < kWords; ++i) cell->words[i].store(words[i], std::memory_order_relaxed);
-        // Sequentially consistent, as is LooksEmpty's read: a waker that reads the spinner
-        // count after a push knows that a looker stopping later sees the item.
-        cell->sequence.store(position + 1, std::memory_order_seq_cst);
-        return true;
+        return pushed;
     }
 
     // False when the queue is empty.
@@ -110,6 +111,29 @@ private:
         std::atomic<uint64_t> sequence;
         std::atomic<uint64_t> words[kWords];
     };
+
+    // How many cells from `position` on, up to `wanted`, are free for this lap (in `run`), or,
+    // when the first is not: below zero when it still holds an item (the queue is full), above
+    // zero when another producer claimed it first.
+    int64_t FreeRun(uint64_t position, uint32_t wanted, uint32_t* run) const {
+        *run = 0;
+        for (; *run < wanted; ++*run) {
+            const uint64_t at = position + *run;
+            const uint64_t sequence = cells_[at & mask_].sequence.load(std::memory_order_acquire);
+            const int64_t lag = static_cast<int64_t>(sequence - at);
+            if (lag != 0) return *run > 0 ? 0 : lag;
+        }
+        return 0;
+    }
+
+    static void Fill(Cell* cell, uint64_t position, const Item& item) {
+        uint64_t words[kWords];
+        std::memcpy(words, &item, sizeof(Item));
+        for (size_t i = 0; i < kWords; ++i) cell->words[i].store(words[i], std::memory_order_relaxed);
+        // Sequentially consistent, as is LooksEmpty's read: a waker that reads the spinner
+        // count after a push knows that a looker stopping later sees the item.
+        cell->sequence.store(position + 1, std::memory_order_seq_cst);
+    }
 
     static Item Read(const Cell& cell) {
         uint64_t words[kWords];

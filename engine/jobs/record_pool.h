@@ -1,7 +1,7 @@
 #pragma once
 
-// Fixed pools of the job system's records (jobs, counters, fibers), sized once: taking and
-// giving back a record allocates nothing and takes no lock.
+// Fixed pools of the job system's records (jobs, counters, fibers) and tickets, sized once:
+// taking and giving back allocates nothing and takes no lock.
 
 #include <sys/mman.h>
 
@@ -140,4 +140,73 @@ private:
     uint32_t capacity_ = 0;
     std::atomic<uint32_t> fresh_{0};
     std::atomic<uint64_t> head_{0};  // tag in the high half, the top batch's first index + 1 low
+};
+
+// A fixed number of interchangeable tickets, taken and given back in batches: each thread keeps
+// up to two batches of its own in front of the shared count, so a thread that takes and gives
+// tickets seldom touches it, and a thread that ends gives its tickets back. Like a pool of
+// records it can look empty while other threads hold a batch or so each. A pool must outlive
+// every thread that used it. A thread keeps one cache per `Tag`: give each pool a tag of its own.
+template <typename Tag, int32_t kBatch>
+class TicketPool {
+public:
+    // Sets the number of tickets once.
+    void Init(uint32_t capacity) {
+        if (capacity_ != 0) return;
+        capacity_ = capacity;
+        free_.store(capacity, std::memory_order_relaxed);
+    }
+
+    uint32_t Capacity() const { return capacity_; }
+
+    // False when no ticket is free.
+    bool Take() {
+        Cache* cache = LocalCache();
+        if (cache->count == 0) cache->count = TakeBatch();
+        if (cache->count == 0) return false;
+        --cache->count;
+        return true;
+    }
+
+    void Give() {
+        Cache* cache = LocalCache();
+        if (cache->count == kCacheSize) {
+            free_.fetch_add(kBatch, std::memory_order_relaxed);
+            cache->count -= kBatch;
+        }
+        ++cache->count;
+    }
+
+private:
+    static constexpr int32_t kCacheSize = 2 * kBatch;
+
+    struct Cache {
+        TicketPool* pool = nullptr;
+        int32_t count = 0;
+
+        ~Cache() {
+            if (pool && count > 0) pool->free_.fetch_add(count, std::memory_order_relaxed);
+        }
+    };
+
+    // Never inlined and never taken for a constant, as RecordPool's.
+    [[gnu::noinline]] Cache* LocalCache() {
+        static thread_local Cache cache;
+        asm volatile("" ::: "memory");
+        cache.pool = this;
+        return &cache;
+    }
+
+    int32_t TakeBatch() {
+        int64_t free = free_.load(std::memory_order_relaxed);
+        int64_t taken = 0;
+        do {
+            taken = std::min<int64_t>(free, kBatch);
+            if (taken == 0) return 0;
+        } while (!free_.compare_exchange_weak(free, free - taken, std::memory_order_relaxed));
+        return static_cast<int32_t>(taken);
+    }
+
+    uint32_t capacity_ = 0;
+    alignas(64) std::atomic<int64_t> free_{0};
 };

@@ -7,6 +7,7 @@
 // each kept in an atomic of its own: a thief may read a slot the owner is filling, and then
 // loses the compare-and-swap that would have made the torn copy its own.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -30,13 +31,20 @@ public:
     }
 
     // Owner only. False when full.
-    bool Push(const Item& item) {
+    bool Push(const Item& item) { return PushAll(&item, 1) == 1; }
+
+    // Owner only: pushes the first of `items` that fit, in order (the last is the newest), and
+    // returns how many. One store of the bottom makes them all visible to thieves; it is
+    // sequentially consistent so that a waker reading who is idle after it knows that a looker
+    // stopping later sees the items.
+    int64_t PushAll(const Item* items, int64_t count) {
         const int64_t bottom = bottom_.load(std::memory_order_relaxed);
         const int64_t top = top_.load(std::memory_order_acquire);
-        if (bottom - top >= kCapacity) return false;
-        Store(bottom, item);
-        bottom_.store(bottom + 1, std::memory_order_seq_cst);
-        return true;
+        const int64_t pushed = std::min(count, kCapacity - (bottom - top));
+        if (pushed <= 0) return 0;
+        for (int64_t i = 0; i < pushed; ++i) Store(bottom + i, items[i]);
+        bottom_.store(bottom + pushed, std::memory_order_seq_cst);
+        return pushed;
     }
 
     // Owner only: the newest item. False when empty or when a thief took the last item.

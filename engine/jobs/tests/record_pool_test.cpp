@@ -38,4 +38,22 @@ TEST(RecordPoolTest, RecordsAnEndedThreadKeptAreHandedOutOnceEach) {
     for (PoolRecord* record : seen) pool.Give(record);
 }
 
+// Tickets a thread took and gave back stay in its cache until it ends; then every one can be
+// taken again, and no more.
+TEST(RecordPoolTest, TicketsAnEndedThreadKeptCanAllBeTakenAgain) {
+    constexpr int32_t kTickets = 10;
+    static TicketPool<struct TestTickets, 4>& pool = *new TicketPool<struct TestTickets, 4>;
+    pool.Init(kTickets);
+    std::thread user([&] {
+        for (int32_t i = 0; i < kTickets; ++i) EXPECT_TRUE(pool.Take()) << "ticket " << i;
+        EXPECT_FALSE(pool.Take());
+        for (int32_t i = 0; i < kTickets; ++i) pool.Give();
+    });
+    user.join();
+
+    for (int32_t i = 0; i < kTickets; ++i) ASSERT_TRUE(pool.Take()) << "after " << i;
+    EXPECT_FALSE(pool.Take());
+    for (int32_t i = 0; i < kTickets; ++i) pool.Give();
+}
+
 }  // namespace

@@ -1,0 +1,95 @@
+#include "engine/jobs/ready_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Two words that say whether they were copied whole.
+struct QueueItem {
+    uint64_t value;
+    uint64_t check;
+};
+
+QueueItem MakeItem(uint64_t value) {
+    return QueueItem{value, ~value};
+}
+
+std::vector<QueueItem> Items(uint64_t first, uint64_t count) {
+    std::vector<QueueItem> items;
+    for (uint64_t i = 0; i < count; ++i) items.push_back(MakeItem(first + i));
+    return items;
+}
+
+// A batch across the end of the cells pushes what fits, and the items come out oldest first.
+TEST(ReadyQueueTest, ABatchAcrossTheWrapPushesWhatFitsInOrder) {
+    ReadyQueue<QueueItem> queue;
+    ASSERT_TRUE(queue.Init(8));
+    const std::vector<QueueItem> first = Items(0, 5);
+    ASSERT_EQ(queue.PushAll(first.data(), 5), 5u);
+    QueueItem item;
+    for (uint64_t i = 0; i < 3; ++i) ASSERT_TRUE(queue.Pop(&item));
+    const std::vector<QueueItem> batch = Items(5, 10);
+    EXPECT_EQ(queue.PushAll(batch.data(), 10), 6u);
+    EXPECT_FALSE(queue.Push(MakeItem(99)));
+    for (uint64_t expected = 3; expected < 11; ++expected) {
+        ASSERT_TRUE(queue.Pop(&item));
+        EXPECT_EQ(item.value, expected);
+        EXPECT_EQ(item.check, ~expected);
+    }
+    EXPECT_FALSE(queue.Pop(&item));
+    EXPECT_TRUE(queue.LooksEmpty());
+}
+
+// Producers pushing batches and single items while consumers take them: every item comes out
+// once, whole, and each producer's items in the order it pushed them.
+TEST(ReadyQueueTest, BatchesOfSeveralProducersComeOutOnceWholeAndInOrder) {
+    constexpr uint64_t kProducers = 2;
+    constexpr uint64_t kPerProducer = 20000;
+    constexpr uint64_t kItems = kProducers * kPerProducer;
+    ReadyQueue<QueueItem> queue;
+    ASSERT_TRUE(queue.Init(64));
+    std::vector<std::atomic<int32_t>> seen(kItems);
+    std::atomic<uint64_t> taken{0};
+    std::atomic<bool> wrong{false};
+    std::vector<std::thread> threads;
+    for (uint64_t p = 0; p < kProducers; ++p) {
+        threads.emplace_back([&, p] {
+            const uint64_t base = p * kPerProducer;
+            for (uint64_t next = 0; next < kPerProducer;) {
+                const uint64_t wanted = next % 5 == 0 ? 1 : std::min<uint64_t>(9, kPerProducer - next);
+                const std::vector<QueueItem> batch = Items(base + next, wanted);
+                next += queue.PushAll(batch.data(), static_cast<uint32_t>(wanted));
+            }
+        });
+    }
+    for (int32_t c = 0; c < 2; ++c) {
+        threads.emplace_back([&] {
+            uint64_t last[kProducers] = {};
+            bool any[kProducers] = {};
+            QueueItem item;
+            while (taken.load(std::memory_order_relaxed) < kItems && !wrong.load()) {
+                if (!queue.Pop(&item)) continue;
+                const uint64_t producer = item.value / kPerProducer;
+                if (item.check != ~item.value || item.value >= kItems ||
+                    (any[producer] && item.value <= last[producer])) {
+                    wrong = true;
+                    break;
+                }
+                any[producer] = true;
+                last[producer] = item.value;
+                seen[item.value].fetch_add(1, std::memory_order_relaxed);
+                taken.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_FALSE(wrong.load());
+    for (uint64_t i = 0; i < kItems; ++i) EXPECT_EQ(seen[i].load(), 1) << "item " << i;
+}
+
+}  // namespace
