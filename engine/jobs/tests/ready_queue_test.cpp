@@ -7,33 +7,19 @@
 #include <thread>
 #include <vector>
 
+#include "engine/jobs/tests/checked_item.h"
+
 namespace {
-
-// Two words that say whether they were copied whole.
-struct QueueItem {
-    uint64_t value;
-    uint64_t check;
-};
-
-QueueItem MakeItem(uint64_t value) {
-    return QueueItem{value, ~value};
-}
-
-std::vector<QueueItem> Items(uint64_t first, uint64_t count) {
-    std::vector<QueueItem> items;
-    for (uint64_t i = 0; i < count; ++i) items.push_back(MakeItem(first + i));
-    return items;
-}
 
 // A batch across the end of the cells pushes what fits, and the items come out oldest first.
 TEST(ReadyQueueTest, ABatchAcrossTheWrapPushesWhatFitsInOrder) {
-    ReadyQueue<QueueItem> queue;
+    ReadyQueue<CheckedItem> queue;
     ASSERT_TRUE(queue.Init(8));
-    const std::vector<QueueItem> first = Items(0, 5);
+    const std::vector<CheckedItem> first = Items(0, 5);
     ASSERT_EQ(queue.PushAll(first.data(), 5), 5u);
-    QueueItem item;
+    CheckedItem item;
     for (uint64_t i = 0; i < 3; ++i) ASSERT_TRUE(queue.Pop(&item));
-    const std::vector<QueueItem> batch = Items(5, 10);
+    const std::vector<CheckedItem> batch = Items(5, 10);
     EXPECT_EQ(queue.PushAll(batch.data(), 10), 6u);
     EXPECT_FALSE(queue.Push(MakeItem(99)));
     for (uint64_t expected = 3; expected < 11; ++expected) {
@@ -51,7 +37,7 @@ TEST(ReadyQueueTest, BatchesOfSeveralProducersComeOutOnceWholeAndInOrder) {
     constexpr uint64_t kProducers = 2;
     constexpr uint64_t kPerProducer = 20000;
     constexpr uint64_t kItems = kProducers * kPerProducer;
-    ReadyQueue<QueueItem> queue;
+    ReadyQueue<CheckedItem> queue;
     ASSERT_TRUE(queue.Init(64));
     std::vector<std::atomic<int32_t>> seen(kItems);
     std::atomic<uint64_t> taken{0};
@@ -62,7 +48,7 @@ TEST(ReadyQueueTest, BatchesOfSeveralProducersComeOutOnceWholeAndInOrder) {
             const uint64_t base = p * kPerProducer;
             for (uint64_t next = 0; next < kPerProducer;) {
                 const uint64_t wanted = next % 5 == 0 ? 1 : std::min<uint64_t>(9, kPerProducer - next);
-                const std::vector<QueueItem> batch = Items(base + next, wanted);
+                const std::vector<CheckedItem> batch = Items(base + next, wanted);
                 next += queue.PushAll(batch.data(), static_cast<uint32_t>(wanted));
             }
         });
@@ -71,7 +57,7 @@ TEST(ReadyQueueTest, BatchesOfSeveralProducersComeOutOnceWholeAndInOrder) {
         threads.emplace_back([&] {
             uint64_t last[kProducers] = {};
             bool any[kProducers] = {};
-            QueueItem item;
+            CheckedItem item;
             while (taken.load(std::memory_order_relaxed) < kItems && !wrong.load()) {
                 if (!queue.Pop(&item)) continue;
                 const uint64_t producer = item.value / kPerProducer;

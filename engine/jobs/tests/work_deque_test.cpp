@@ -7,37 +7,23 @@
 #include <thread>
 #include <vector>
 
+#include "engine/jobs/tests/checked_item.h"
+
 namespace {
-
-// Two words that say whether they were copied whole.
-struct DequeItem {
-    uint64_t value;
-    uint64_t check;
-};
-
-DequeItem MakeItem(uint64_t value) {
-    return DequeItem{value, ~value};
-}
-
-std::vector<DequeItem> Items(uint64_t first, uint64_t count) {
-    std::vector<DequeItem> items;
-    for (uint64_t i = 0; i < count; ++i) items.push_back(MakeItem(first + i));
-    return items;
-}
 
 // A batch that does not fit pushes what fits; the owner then takes the newest first and a
 // thief the oldest, each whole.
 TEST(WorkDequeTest, ABatchPushesWhatFitsInOrder) {
-    auto deque = std::make_unique<WorkDeque<DequeItem>>();
+    auto deque = std::make_unique<WorkDeque<CheckedItem>>();
     ASSERT_TRUE(deque->Init());
-    constexpr int64_t kBefore = WorkDeque<DequeItem>::kCapacity - 3;
-    const std::vector<DequeItem> before = Items(0, kBefore);
+    constexpr int64_t kBefore = WorkDeque<CheckedItem>::kCapacity - 3;
+    const std::vector<CheckedItem> before = Items(0, kBefore);
     ASSERT_EQ(deque->PushAll(before.data(), kBefore), kBefore);
-    const std::vector<DequeItem> batch = Items(kBefore, 5);
+    const std::vector<CheckedItem> batch = Items(kBefore, 5);
     EXPECT_EQ(deque->PushAll(batch.data(), 5), 3);
     EXPECT_FALSE(deque->Push(MakeItem(99)));
 
-    DequeItem item;
+    CheckedItem item;
     ASSERT_TRUE(deque->Pop(&item));
     EXPECT_EQ(item.value, static_cast<uint64_t>(kBefore + 2));
     ASSERT_TRUE(deque->Steal(&item, 0));
@@ -53,12 +39,12 @@ TEST(WorkDequeTest, ABatchPushesWhatFitsInOrder) {
 TEST(WorkDequeTest, BatchesTakenByOwnerAndThievesAtOnceAreEachTakenOnceAndWhole) {
     constexpr uint64_t kItems = 20000;
     constexpr uint64_t kBatch = 7;
-    auto deque = std::make_unique<WorkDeque<DequeItem>>();
+    auto deque = std::make_unique<WorkDeque<CheckedItem>>();
     ASSERT_TRUE(deque->Init());
     std::vector<std::atomic<int32_t>> seen(kItems);
     std::atomic<uint64_t> taken{0};
     std::atomic<bool> torn{false};
-    const auto take = [&](const DequeItem& item) {
+    const auto take = [&](const CheckedItem& item) {
         if (item.check != ~item.value || item.value >= kItems) {
             torn = true;
             return;
@@ -69,15 +55,15 @@ TEST(WorkDequeTest, BatchesTakenByOwnerAndThievesAtOnceAreEachTakenOnceAndWhole)
     std::vector<std::thread> thieves;
     for (int32_t t = 0; t < 3; ++t) {
         thieves.emplace_back([&] {
-            DequeItem item;
+            CheckedItem item;
             while (taken.load(std::memory_order_relaxed) < kItems && !torn.load()) {
                 if (deque->Steal(&item, 0)) take(item);
             }
         });
     }
-    DequeItem item;
+    CheckedItem item;
     for (uint64_t next = 0; next < kItems;) {
-        const std::vector<DequeItem> batch = Items(next, std::min(kBatch, kItems - next));
+        const std::vector<CheckedItem> batch = Items(next, std::min(kBatch, kItems - next));
         next += static_cast<uint64_t>(deque->PushAll(batch.data(), static_cast<int64_t>(batch.size())));
         if (next % 3 == 0 && deque->Pop(&item)) take(item);
     }
