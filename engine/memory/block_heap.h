@@ -258,6 +258,14 @@ private:
         asm("" : "+r"(list));
         return *list;
     }
+    // Puts a freed block on this thread's list of class `cls`, which had `room` left.
+    [[gnu::always_inline]] static void KeepFreed(ThreadCache& cache, ClassCache& list, int32_t cls,
+                                                 FreeNode* node, int32_t room) {
+        node->next = list.head.load(std::memory_order_relaxed);
+        list.head.store(node, std::memory_order_relaxed);
+        list.room.store(room - 1, std::memory_order_relaxed);
+        TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    }
     bool Cached(int32_t cls) const { return cls >= 0 && cls < kCachedClasses && cacheLimits_[cls] != 0; }
     // This thread's cache of this heap, attached on first use; null while the thread ends.
     ThreadCache* CacheOfThisThread();
@@ -399,10 +407,7 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
         return kElse(*this, block, size, alignment);
     // The link overwrites the header's magic: a second free of the block fails the checks.
     auto* node = reinterpret_cast<FreeNode*>(header);
-    node->next = list.head.load(std::memory_order_relaxed);
-    list.head.store(node, std::memory_order_relaxed);
-    list.room.store(room - 1, std::memory_order_relaxed);
-    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    KeepFreed(cache, list, cls, node, room);
     return true;
 }
 
@@ -425,9 +430,6 @@ inline bool BlockHeap::SiteFreeOr(void* block, size_t size, size_t alignment) {
     header->magic = 0;
     reinterpret_cast<SiteRecord*>(start)->file.store(nullptr, std::memory_order_relaxed);
     auto* node = reinterpret_cast<FreeNode*>(start);
-    node->next = list.head.load(std::memory_order_relaxed);
-    list.head.store(node, std::memory_order_relaxed);
-    list.room.store(room - 1, std::memory_order_relaxed);
-    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    KeepFreed(cache, list, cls, node, room);
     return true;
 }
