@@ -11,6 +11,7 @@
 #include "app/frame/phase_jobs.h"
 #include "app/memory/heap_startup.h"
 #include "app/platform/window_input.h"
+#include "engine/core/cpu_pause.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
@@ -229,7 +230,7 @@ void RateCap(float target) {
     do {
         g_loop.frameEndTicks = GetTicks();
         MeasureFrame();
-        __builtin_ia32_pause();
+        CpuPause();
     } while (target > g_loop.frameSeconds);
 }
 

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "engine/core/assert.h"
+#include "engine/core/cpu_pause.h"
 #include "engine/core/log.h"
 #include "engine/jobs/fiber.h"
 #include "engine/jobs/job_local.h"
@@ -50,10 +51,6 @@ constexpr int32_t kBackOffRounds = 32;
 constexpr int32_t kMaxBackOffPauses = 16;
 
 constexpr int64_t kNoWaiter = INT64_MIN;
-
-void Pause() {
-    __builtin_ia32_pause();
-}
 
 struct Fiber;
 struct Job;
@@ -305,7 +302,7 @@ bool AllReadyJobsEnded() {
 
 void LockCounter(JobCounter* counter) {
     while (counter->locked.exchange(true, std::memory_order_acquire)) {
-        while (counter->locked.load(std::memory_order_relaxed)) Pause();
+        while (counter->locked.load(std::memory_order_relaxed)) CpuPause();
     }
 }
 
@@ -1145,7 +1142,7 @@ void WorkerMain(void* argument) {
                 // Looks grow apart: each reads lines a kicker writes, and a crowd of lookers
                 // slows the very kick they wait for.
                 const int32_t pauses = std::min(1 << (idleRounds / kBackOffRounds), kMaxBackOffPauses);
-                for (int32_t i = 0; i < pauses; ++i) Pause();
+                for (int32_t i = 0; i < pauses; ++i) CpuPause();
             } else {
                 std::this_thread::yield();
             }
@@ -1191,7 +1188,7 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
 void SpinUntilReleased(const std::atomic<uint32_t>& released) {
     const auto end = std::chrono::steady_clock::now() + kThreadSpinTime;
     for (int32_t round = 1; released.load(std::memory_order_acquire) == 0; ++round) {
-        Pause();
+        CpuPause();
         if (round % kPausesBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
     }
 }

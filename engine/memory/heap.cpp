@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/assert.h"
+#include "engine/core/cpu_pause.h"
 #include "engine/core/log.h"
 #include "engine/memory/address_space.h"
 #include "engine/memory/owned_ranges.h"
@@ -15,18 +16,12 @@ namespace {
 // times, before it waits as the lock does.
 constexpr int32_t kHoldTries = 8;
 
-void Pause() {
-#if defined(__x86_64__)
-    __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
 Heap::Hold::Hold(const Heap& heap) : heap_(heap) {
     for (int32_t attempt = 0; attempt < kHoldTries; ++attempt) {
         if (SpinLock::TryLock(&heap_.lock_)) return;
-        for (int32_t i = 0; i < 1 << attempt; ++i) Pause();
+        for (int32_t i = 0; i < 1 << attempt; ++i) CpuPause();
     }
     SpinLock::Lock(&heap_.lock_);
 }
