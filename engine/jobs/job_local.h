@@ -59,7 +59,6 @@ template <typename T>
 [[gnu::always_inline]] inline void* JobLocalFoundInline(JobLocalSlot slot) {
     using job_local_detail::g_places;
     using job_local_detail::ReadAt;
-    // The places stay 0 where the thread pointer cannot be read.
     const intptr_t locals = g_places.threadLocals.load(std::memory_order_acquire);
     if (locals == 0) [[unlikely]]
         return nullptr;

@@ -1641,7 +1641,6 @@ namespace {
     static_assert(std::is_standard_layout_v<Host> && std::is_standard_layout_v<Fiber>);
     job_local_detail::Places& places = job_local_detail::g_places;
     const auto thread = reinterpret_cast<intptr_t>(ThreadPointer());
-    if (thread == 0) return;
     places.host.store(reinterpret_cast<intptr_t>(&t_host) - thread, std::memory_order_relaxed);
     places.hostFiber.store(offsetof(Host, current), std::memory_order_relaxed);
     places.fiberLocals.store(offsetof(Fiber, locals), std::memory_order_relaxed);
