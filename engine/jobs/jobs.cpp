@@ -689,12 +689,6 @@ Job* TakeJobRecord() {
     }
 }
 
-// A job that needs a record: its ticket and its record.
-Job* TakeTicketAndRecord() {
-    TakeJobTicket();
-    return TakeJobRecord();
-}
-
 JobCounter* NewCounter(int64_t count, int32_t references) {
     for (;;) {
         if (JobCounter* counter = g.counters.Take()) {
@@ -1406,6 +1400,16 @@ private:
     Work items_[kSize];
 };
 
+// A kicked job that needs a record, with its ticket and its record filled in.
+Job* NewKickedJob(const JobDescriptor& descriptor, JobCounter* counter, uint8_t band, uint64_t mask) {
+    TakeJobTicket();
+    Job* job = TakeJobRecord();
+    job->work = Work{descriptor.entry, descriptor.argument, counter, job};
+    job->mask = mask;
+    job->band = band;
+    return job;
+}
+
 // Lists a kicked job's prerequisites on its record and gates it on them.
 void GateKicked(Job* job, const JobDescriptor& descriptor) {
     const int32_t prerequisites = std::clamp(descriptor.prerequisiteCount, 0, kMaxJobPrerequisites);
@@ -1431,10 +1435,7 @@ void KickRestricted(const JobDescriptor* descriptors, int32_t count, JobCounter*
                     uint64_t mask) {
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
-        Job* job = TakeTicketAndRecord();
-        job->work = Work{descriptor.entry, descriptor.argument, counter, job};
-        job->mask = mask;
-        job->band = band;
+        Job* job = NewKickedJob(descriptor, counter, band, mask);
         if (IsGated(descriptor)) {
             GateKicked(job, descriptor);
             continue;
@@ -1457,10 +1458,7 @@ int32_t KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter
             continue;
         }
         batch.Flush();
-        Job* job = TakeTicketAndRecord();
-        job->work = Work{descriptor.entry, descriptor.argument, counter, job};
-        job->mask = mask;
-        job->band = band;
+        Job* job = NewKickedJob(descriptor, counter, band, mask);
         GateKicked(job, descriptor);
     }
     batch.Flush();
