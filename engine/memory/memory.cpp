@@ -394,11 +394,6 @@ namespace {
     return g_defaultAllocator.Alloc(size, alignment);
 }
 
-[[gnu::noinline]] void DefaultFree(void* block, size_t size, size_t alignment) {
-    if (!g_defaultAllocator.FreeIfMine(block, size, alignment))
-        FreeToOwner(block, size, alignment, &g_defaultAllocator);
-}
-
 // The current heap's own take, once its scopes are resolved.
 [[gnu::always_inline]] inline void* AllocResolved(const HeapScopeStack& scopes, size_t size, size_t alignment) {
     if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
@@ -438,7 +433,7 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size, size_t alignment) {
-    if (scopes.top == 0) return DefaultFree(block, size, alignment);
+    if (scopes.top == 0) return FreeOffCurrent(block, size, alignment, &g_defaultAllocator);
     if (scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
         return FreeResolving(scopes, block, size, alignment);
     FreeResolved(scopes, block, size, alignment);
