@@ -258,6 +258,13 @@ private:
         asm("" : "+r"(list));
         return *list;
     }
+    // Takes `node`, the head of this thread's list of class `cls`, off the list.
+    [[gnu::always_inline]] static void TakeKept(ThreadCache& cache, ClassCache& list, int32_t cls,
+                                                const FreeNode* node) {
+        list.head.store(node->next, std::memory_order_relaxed);
+        list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    }
     // Puts a freed block on this thread's list of class `cls`, which had `room` left.
     [[gnu::always_inline]] static void KeepFreed(ThreadCache& cache, ClassCache& list, int32_t cls,
                                                  FreeNode* node, int32_t room) {
@@ -342,9 +349,7 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node || !PlainTakes()) [[unlikely]]
         return keepsSites_ ? SiteAlloc(size, alignment) : CheckedAlloc(size, alignment);
-    list.head.store(node->next, std::memory_order_relaxed);
-    list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    TakeKept(cache, list, cls, node);
     const uint64_t tag = LiveTag(cls, kPlainMagic);
     std::memcpy(node, &tag, sizeof(tag));
     return reinterpret_cast<char*>(node) + kHeaderBytes;
@@ -357,9 +362,7 @@ inline void* BlockHeap::SiteAlloc(size_t size, size_t alignment) {
     ClassCache& list = ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node || !PlainTakes()) return CheckedAlloc(size, alignment);
-    list.head.store(node->next, std::memory_order_relaxed);
-    list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    TakeKept(cache, list, cls, node);
     char* start = reinterpret_cast<char*>(node);
     char* user = start + front_;
     WriteHeader(user, cls, front_);
