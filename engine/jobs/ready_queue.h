@@ -93,7 +93,7 @@ public:
             const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
             const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
             if (lag == 0) {
-                *item = Read(*cell);
+                Read(*cell, item);
                 if (!wanted(*item)) return false;
                 if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
             } else if (lag < 0) {
@@ -135,12 +135,13 @@ private:
         cell->sequence.store(position + 1, std::memory_order_seq_cst);
     }
 
-    static Item Read(const Cell& cell) {
-        uint64_t words[kWords];
-        for (size_t i = 0; i < kWords; ++i) words[i] = cell.words[i].load(std::memory_order_relaxed);
-        Item item;
-        std::memcpy(&item, words, sizeof(Item));
-        return item;
+    // Word by word into the item itself, as the worker deque's read.
+    static void Read(const Cell& cell, Item* item) {
+        auto* bytes = reinterpret_cast<unsigned char*>(item);
+        for (size_t i = 0; i < kWords; ++i) {
+            const uint64_t word = cell.words[i].load(std::memory_order_relaxed);
+            std::memcpy(bytes + i * sizeof(word), &word, sizeof(word));
+        }
     }
 
     std::unique_ptr<Cell[]> cells_;

@@ -39,8 +39,11 @@ public:
     // stopping later sees the items.
     int64_t PushAll(const Item* items, int64_t count) {
         const int64_t bottom = bottom_.load(std::memory_order_relaxed);
-        const int64_t top = top_.load(std::memory_order_acquire);
-        const int64_t pushed = std::min(count, kCapacity - (bottom - top));
+        // The top only grows, so the last one read gives no more room than there is; thieves
+        // write the top, and reading it anew only when that room is short keeps the push on
+        // lines of its own.
+        if (kCapacity - (bottom - topSeen_) < count) topSeen_ = top_.load(std::memory_order_acquire);
+        const int64_t pushed = std::min(count, kCapacity - (bottom - topSeen_));
         if (pushed <= 0) return 0;
         for (int64_t i = 0; i < pushed; ++i) Store(bottom + i, items[i]);
         bottom_.store(bottom + pushed, std::memory_order_seq_cst);
@@ -59,7 +62,7 @@ public:
             bottom_.store(bottom + 1, std::memory_order_relaxed);
             return false;
         }
-        *item = Load(bottom);
+        Load(bottom, item);
         if (top < bottom) return true;
         const bool won = top_.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst);
         bottom_.store(bottom + 1, std::memory_order_relaxed);
@@ -73,7 +76,8 @@ public:
             int64_t top = top_.load(std::memory_order_seq_cst);
             const int64_t bottom = bottom_.load(std::memory_order_seq_cst);
             if (bottom - top <= leave) return false;
-            const Item candidate = Load(top);
+            Item candidate;
+            Load(top, &candidate);
             if (top_.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst)) {
                 *item = candidate;
                 return true;
@@ -103,16 +107,19 @@ private:
         for (size_t i = 0; i < kWords; ++i) slot.words[i].store(words[i], std::memory_order_relaxed);
     }
 
-    Item Load(int64_t index) const {
-        uint64_t words[kWords];
+    // Word by word into the item itself: gathering the words first and copying them on would
+    // read back wide what was just written narrow, which the processor cannot forward.
+    void Load(int64_t index, Item* item) const {
         const Slot& slot = items_[index & (kCapacity - 1)];
-        for (size_t i = 0; i < kWords; ++i) words[i] = slot.words[i].load(std::memory_order_relaxed);
-        Item item;
-        std::memcpy(&item, words, sizeof(Item));
-        return item;
+        auto* bytes = reinterpret_cast<unsigned char*>(item);
+        for (size_t i = 0; i < kWords; ++i) {
+            const uint64_t word = slot.words[i].load(std::memory_order_relaxed);
+            std::memcpy(bytes + i * sizeof(word), &word, sizeof(word));
+        }
     }
 
     std::unique_ptr<Slot[]> items_;
     alignas(64) std::atomic<int64_t> top_{0};
     alignas(64) std::atomic<int64_t> bottom_{0};
+    int64_t topSeen_ = 0;  // the owner's: a top it read
 };

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "engine/jobs/jobs.h"
+#include "engine/jobs/tests/bounded_wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRunLimit = 10s;
+
+// True once `flag` is set, false when the limit passed first.
+bool SetWithin(const std::atomic<int>& flag, std::chrono::steady_clock::duration limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (flag.load() == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+void SetFlagJob(uint64_t flag) {
+    reinterpret_cast<std::atomic<int>*>(flag)->store(1);
+}
+
+struct BusyKick {
+    std::atomic<int> childRan{0};
+    std::atomic<int> childSeen{0};
+    std::atomic<int> done{0};
+};
+
+// Kicks a job onto its own worker's queue and holds the worker until that job has run, so
+// another worker must be woken for it.
+void KickAndHoldJob(uint64_t argument) {
+    BusyKick* kick = reinterpret_cast<BusyKick*>(argument);
+    JobDescriptor child{};
+    KickJob(PrepareJob(&child, &SetFlagJob, reinterpret_cast<uint64_t>(&kick->childRan)), 1, nullptr, 0, ~0ull);
+    kick->childSeen = SetWithin(kick->childRan, kRunLimit) ? 1 : 0;
+    kick->done = 1;
+}
+
+// Spins a while that differs from round to round, up to about 1.5 ms: long enough for idle
+// workers to go from looking to sleeping, so the next kick meets each step of the way.
+void PauseForRound(int32_t round) {
+    const auto pause = std::chrono::microseconds((round * 37) % 1500);
+    const auto end = std::chrono::steady_clock::now() + pause;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+// The jobs have no counter anyone waits for, so the kicking thread never runs them itself: a
+// kick that wakes nobody while every worker goes to sleep leaves its job unrun, and the round
+// fails within its limit instead of hanging.
+TEST(KickWake, KicksRacingWorkersOnTheirWayToSleepAlwaysRun) {
+    constexpr int32_t kRounds = 1000;
+    struct Case {
+        const char* name;
+        int32_t workers;
+        bool fromABusyJob;
+    };
+    const Case cases[] = {{"one worker, kicked from outside the pool", 1, false},
+                          {"two workers, kicked from outside the pool", 2, false},
+                          {"five workers, kicked from outside the pool", 5, false},
+                          {"two workers, kicked by a job that holds its worker", 2, true},
+                          {"five workers, kicked by a job that holds its worker", 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobSystem::Stop();
+        JobSystemStartRecord record = {};
+        record.workerCount = c.workers;
+        ASSERT_EQ(JobSystem::StartWith(record), c.workers);
+        int32_t unrun = 0;
+        FinishesWithin(120s, [&] {
+            for (int32_t round = 0; round < kRounds && unrun == 0; ++round) {
+                PauseForRound(round);
+                // A job left unrun may still run later: what it touches is then left alive.
+                if (c.fromABusyJob) {
+                    auto* kick = new BusyKick;
+                    JobDescriptor holder{};
+                    KickJob(PrepareJob(&holder, &KickAndHoldJob, reinterpret_cast<uint64_t>(kick)), 1, nullptr,
+                            0, ~0ull);
+                    if (!SetWithin(kick->done, 2 * kRunLimit) || kick->childSeen == 0) {
+                        ++unrun;
+                        continue;
+                    }
+                    delete kick;
+                    continue;
+                }
+                auto* ran = new std::atomic<int>{0};
+                JobDescriptor descriptor{};
+                KickJob(PrepareJob(&descriptor, &SetFlagJob, reinterpret_cast<uint64_t>(ran)), 1, nullptr,
+                        static_cast<uint8_t>(round % kJobQueueCount), ~0ull);
+                if (!SetWithin(*ran, kRunLimit)) {
+                    ++unrun;
+                    continue;
+                }
+                delete ran;
+            }
+        });
+        EXPECT_EQ(unrun, 0);
+        JobSystem::Stop();
+    }
+}
+
+}  // namespace
