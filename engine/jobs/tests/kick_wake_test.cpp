@@ -39,7 +39,8 @@ struct BusyKick {
 void KickAndHoldJob(uint64_t argument) {
     BusyKick* kick = reinterpret_cast<BusyKick*>(argument);
     JobDescriptor child{};
-    KickJob(PrepareJob(&child, &SetFlagJob, reinterpret_cast<uint64_t>(&kick->childRan)), 1, nullptr, 0, ~0ull);
+    KickJob(PrepareJob(&child, &SetFlagJob, reinterpret_cast<uint64_t>(&kick->childRan)), 1, nullptr, 0,
+            ~0ull);
     kick->childSeen = SetWithin(kick->childRan, kRunLimit) ? 1 : 0;
     kick->done = 1;
 }
@@ -82,8 +83,8 @@ TEST(KickWake, KicksRacingWorkersOnTheirWayToSleepAlwaysRun) {
                 if (c.fromABusyJob) {
                     auto* kick = new BusyKick;
                     JobDescriptor holder{};
-                    KickJob(PrepareJob(&holder, &KickAndHoldJob, reinterpret_cast<uint64_t>(kick)), 1, nullptr,
-                            0, ~0ull);
+                    KickJob(PrepareJob(&holder, &KickAndHoldJob, reinterpret_cast<uint64_t>(kick)), 1,
+                            nullptr, 0, ~0ull);
                     if (!SetWithin(kick->done, 2 * kRunLimit) || kick->childSeen == 0) {
                         ++unrun;
                         continue;
