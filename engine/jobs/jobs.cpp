@@ -1381,9 +1381,9 @@ public:
     // had: waiting for one may move the job to another worker.
     void Flush() {
         if (count_ == 0) return;
-        CountReady(static_cast<uint64_t>(count_));
-        const Fiber* kicker = CurrentFiber();
-        Worker* home = kicker ? kicker->host->worker : nullptr;
+        Host* host = CurrentHost();
+        AddToTally(&JobTally::ready, host, static_cast<uint64_t>(count_));
+        Worker* home = host && host->current ? host->worker : nullptr;
         const int32_t local = home ? PushLocal(home, band_, items_, count_) : 0;
         if (local < count_) PushShared(&g.bands[band_], items_ + local, count_ - local);
         count_ = 0;
