@@ -58,10 +58,35 @@ void CountDownJob(uint64_t counter) {
     AddToCounter(reinterpret_cast<JobCounter*>(counter), -1);
 }
 
-std::atomic<int64_t> g_treeJobs{0};
+// Tree jobs count themselves on a line per thread: one counter shared by every worker would
+// time its own cache line bouncing between them rather than the scheduler.
+struct alignas(64) TreeTally {
+    std::atomic<int64_t> jobs{0};
+};
+
+constexpr int32_t kTreeTallies = 64;
+TreeTally g_treeTallies[kTreeTallies];
+std::atomic<int32_t> g_treeTalliesHanded{0};
+
+// Read anew on each call (never inlined): a job may go on on another thread after a wait.
+[[gnu::noinline]] void CountTreeJob() {
+    static thread_local TreeTally* tally =
+        &g_treeTallies[g_treeTalliesHanded.fetch_add(1, std::memory_order_relaxed) % kTreeTallies];
+    tally->jobs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ResetTreeJobs() {
+    for (TreeTally& tally : g_treeTallies) tally.jobs.store(0, std::memory_order_relaxed);
+}
+
+int64_t TreeJobs() {
+    int64_t jobs = 0;
+    for (const TreeTally& tally : g_treeTallies) jobs += tally.jobs.load(std::memory_order_relaxed);
+    return jobs;
+}
 
 void TreeJob(uint64_t depth) {
-    g_treeJobs.fetch_add(1, std::memory_order_relaxed);
+    CountTreeJob();
     if (depth == kTreeDepth) return;
     JobDescriptor children[kFanOut] = {};
     for (JobDescriptor& child : children) PrepareJob(&child, &TreeJob, depth + 1);
@@ -117,7 +142,7 @@ void BM_Jobs_ParallelFor(benchmark::State& state) {
 // The root is kicked, so that it runs on a worker as the reference pool's root does.
 void BM_Jobs_NestedTree(benchmark::State& state) {
     UseWorkers(WorkersOf(state));
-    g_treeJobs = 0;
+    ResetTreeJobs();
     JobDescriptor root = {};
     PrepareJob(&root, &TreeJob, 0);
     for (auto _ : state) {
@@ -125,8 +150,7 @@ void BM_Jobs_NestedTree(benchmark::State& state) {
         KickJob(&root, 1, &counter, 0, ~0ull);
         WaitAndReleaseCounter(&counter);
     }
-    if (g_treeJobs.load() != kTreeJobs * static_cast<int64_t>(state.iterations()))
-        state.SkipWithError("lost jobs");
+    if (TreeJobs() != kTreeJobs * static_cast<int64_t>(state.iterations())) state.SkipWithError("lost jobs");
 }
 
 // The game's whole frame through every phase, with an empty pool and with moving characters.
@@ -145,12 +169,11 @@ void BM_Jobs_Frame(benchmark::State& state) {
 
 struct PeerTree {
     ReferencePool* pool;
-    std::atomic<int64_t> jobs{0};
 };
 PeerTree g_peerTree{nullptr};
 
 void PeerTreeJob(uint64_t depth) {
-    g_peerTree.jobs.fetch_add(1, std::memory_order_relaxed);
+    CountTreeJob();
     if (depth == kTreeDepth) return;
     ReferencePool::Latch latch{kFanOut};
     for (int32_t i = 0; i < kFanOut; ++i) g_peerTree.pool->Submit(&PeerTreeJob, depth + 1, &latch);
@@ -194,14 +217,13 @@ void BM_Peer_ParallelFor(benchmark::State& state) {
 void BM_Peer_NestedTree(benchmark::State& state) {
     auto pool = StartPeer(state);
     g_peerTree.pool = pool.get();
-    g_peerTree.jobs = 0;
+    ResetTreeJobs();
     for (auto _ : state) {
         ReferencePool::Latch latch{1};
         pool->Submit(&PeerTreeJob, 0, &latch);
         pool->Wait(&latch);
     }
-    if (g_peerTree.jobs.load() != kTreeJobs * static_cast<int64_t>(state.iterations()))
-        state.SkipWithError("lost jobs");
+    if (TreeJobs() != kTreeJobs * static_cast<int64_t>(state.iterations())) state.SkipWithError("lost jobs");
 }
 
 // ---- oneTBB ----
@@ -252,10 +274,8 @@ void BM_Tbb_ParallelFor(benchmark::State& state) {
     });
 }
 
-std::atomic<int64_t> g_tbbTreeJobs{0};
-
 void TbbTreeJob(uint64_t depth) {
-    g_tbbTreeJobs.fetch_add(1, std::memory_order_relaxed);
+    CountTreeJob();
     if (depth == kTreeDepth) return;
     tbb::task_group children;
     for (int32_t i = 0; i < kFanOut; ++i) children.run([depth] { TbbTreeJob(depth + 1); });
@@ -264,7 +284,7 @@ void TbbTreeJob(uint64_t depth) {
 
 void BM_Tbb_NestedTree(benchmark::State& state) {
     TbbArena tbb(state);
-    g_tbbTreeJobs = 0;
+    ResetTreeJobs();
     tbb.arena.execute([&] {
         tbb::task_group root;
         for (auto _ : state) {
@@ -272,8 +292,7 @@ void BM_Tbb_NestedTree(benchmark::State& state) {
             root.wait();
         }
     });
-    if (g_tbbTreeJobs.load() != kTreeJobs * static_cast<int64_t>(state.iterations()))
-        state.SkipWithError("lost jobs");
+    if (TreeJobs() != kTreeJobs * static_cast<int64_t>(state.iterations())) state.SkipWithError("lost jobs");
 }
 
 void WorkerCounts(benchmark::internal::Benchmark* b) {
