@@ -1199,11 +1199,16 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
     }
 }
 
+// Between looks at the clock the processor is offered to any thread waiting for it: on a busy
+// machine that may be the very worker this thread waits for, which would otherwise wait out the
+// whole spin.
 void SpinUntilReleased(const std::atomic<uint32_t>& released) {
     const auto end = std::chrono::steady_clock::now() + kThreadSpinTime;
     for (int32_t round = 1; released.load(std::memory_order_acquire) == 0; ++round) {
         CpuPause();
-        if (round % kPausesBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
+        if (round % kPausesBetweenClockReads != 0) continue;
+        if (std::chrono::steady_clock::now() >= end) return;
+        std::this_thread::yield();
     }
 }
 
