@@ -174,6 +174,10 @@ struct alignas(64) Worker {
     Host host;
     int32_t index = 0;
     uint8_t ownBands = 0;  // bands it queued to and has not seen empty; written at every push
+    // Its job released a thread outside the pool, which hands this worker that thread's next
+    // job: until it looks for work or takes some it counts as looking, and it looks however many
+    // others do, so as to be there to take that job where the thread's data is.
+    std::atomic<bool> comingToLook{false};
     // Jobs kicked by jobs on this worker, by band.
     WorkDeque<Work> local[kJobQueueCount];
     // Thieves read these hints before they touch a queue, so they sit on a line the worker
@@ -326,7 +330,9 @@ bool Reached(const JobCounter* counter, int64_t value) {
 // released it.
 uint32_t ReleaseMark() {
     const Host* host = CurrentHost();
-    return host && host->worker ? static_cast<uint32_t>(host->worker->index) + 2 : 1;
+    if (!host || !host->worker) return 1;
+    host->worker->comingToLook.store(true, std::memory_order_relaxed);
+    return static_cast<uint32_t>(host->worker->index) + 2;
 }
 
 void WakeThreadWaiter(Waiter* waiter) {
@@ -579,11 +585,21 @@ void Requeue(const TakenWork& taken) {
 
 void EnsureStarted();
 
-// A job whose prerequisites have all been reached.
+int32_t PushLocal(Worker* worker, int32_t band, const Work* items, int32_t count);
+
+// A job whose prerequisites have all been reached. One that any worker may run and that a job
+// on a worker readies is queued on that worker, as that job's kick would be: what met the
+// prerequisites has just left its data in that worker's cache.
 void BecomeReady(Job* job) {
     CountReady(1);
     g.gatedJobs.fetch_sub(1, std::memory_order_relaxed);
     EnsureStarted();
+    const Host* host = CurrentHost();
+    if (host && host->worker && RestrictedWorkers(job->mask) == 0 &&
+        PushLocal(host->worker, job->band, &job->work, 1) == 1) {
+        WakeIdle(1, kAnyWorker);
+        return;
+    }
     RouteJob(job);
 }
 
@@ -1108,18 +1124,22 @@ void WorkerMain(void* argument) {
         bool more = false;
         if (TakeWork(worker, &item, &more) || Steal(worker, &item, 1, true, &more)) {
             SetSpinning(worker, &spinning, false);
+            if (worker->comingToLook.load(std::memory_order_relaxed))
+                worker->comingToLook.store(false, std::memory_order_relaxed);
             PassOnTheLook(more);
             RunItem(&worker->host, item);
             continue;
         }
         if (!spinning) {
             if (g.spinners.fetch_add(1, std::memory_order_seq_cst) >=
-                g.maxSpinners.load(std::memory_order_relaxed)) {
+                    g.maxSpinners.load(std::memory_order_relaxed) &&
+                !worker->comingToLook.load(std::memory_order_relaxed)) {
                 g.spinners.fetch_sub(1, std::memory_order_seq_cst);
                 Sleep(worker);
                 continue;
             }
             SetSpinning(worker, &spinning, true);
+            worker->comingToLook.store(false, std::memory_order_relaxed);
             idleRounds = 0;
         }
         if (++idleRounds < kIdleSpinRounds) {
@@ -1179,11 +1199,16 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
     }
 }
 
+// Between looks at the clock the processor is offered to any thread waiting for it: on a busy
+// machine that may be the very worker this thread waits for, which would otherwise wait out the
+// whole spin.
 void SpinUntilReleased(const std::atomic<uint32_t>& released) {
     const auto end = std::chrono::steady_clock::now() + kThreadSpinTime;
     for (int32_t round = 1; released.load(std::memory_order_acquire) == 0; ++round) {
         CpuPause();
-        if (round % kPausesBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
+        if (round % kPausesBetweenClockReads != 0) continue;
+        if (std::chrono::steady_clock::now() >= end) return;
+        std::this_thread::yield();
     }
 }
 
@@ -1496,11 +1521,13 @@ Work NewWaitedJob(JobEntry entry, uint64_t argument, JobCounter* counter) {
 }
 
 // A thread outside the pool hands the job it waits for to the worker that last ended one of its
-// waits, when that worker looks for work: what the thread's jobs use is in that worker's cache.
+// waits, when that worker looks for work or is on its way to: what the thread's jobs use is in
+// that worker's cache.
 bool OfferToHelper(Host* guest, const Work& job) {
     Worker* helper = guest->helper;
     if (!helper || helper->index >= g.workerCount.load(std::memory_order_acquire) ||
-        !helper->host.looking.load(std::memory_order_relaxed) ||
+        (!helper->host.looking.load(std::memory_order_relaxed) &&
+         !helper->comingToLook.load(std::memory_order_relaxed)) ||
         helper->host.next.load(std::memory_order_relaxed) != nullptr) {
         return false;
     }

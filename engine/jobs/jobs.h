@@ -71,10 +71,10 @@ constexpr int32_t kJobQueueCount = 8;
 // `queue` is the jobs' priority band: a worker takes the highest band with work first, so a
 // band's jobs never wait behind a lower band's (bytes from kJobQueueCount up are the top band).
 // A waiting job that may go on is taken before any job not yet begun. Jobs that a job on a
-// worker kicks are queued on that worker, newest first, where their data is; other workers take
-// the oldest of them when they have nothing else. `mask` names the workers allowed to run the
-// jobs, bit i for worker i; a mask that names no running worker (0 included) allows every
-// worker. The trailing priority is not used.
+// worker kicks, or whose prerequisites it meets, are queued on that worker, newest first, where
+// their data is; other workers take the oldest of them when they have nothing else. `mask`
+// names the workers allowed to run the jobs, bit i for worker i; a mask that names no running
+// worker (0 included) allows every worker. The trailing priority is not used.
 void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
              uint64_t mask, int32_t priority = 1, std::source_location loc = std::source_location::current());
 

@@ -1235,3 +1235,95 @@ TEST_F(JobsTest, TheJobAThreadOutsideThePoolHandsOverRunsOnTheWorkerItsLastWaitE
     });
     EXPECT_GE(sameWorker, kRounds * 2 / 3);
 }
+
+namespace {
+
+// Hands over a job that, before it ends, sets every other worker looking for work: they hold
+// every place for lookers as its worker ends the thread's wait and goes to look.
+void NoteInnerWorkerAndStirJob(uint64_t handover) {
+    auto* noted = reinterpret_cast<Handover*>(handover);
+    noted->innerWorker = ThisWorker();
+    StirAllBut(noted->innerWorker);
+}
+
+void HandsOverAStirringJob(uint64_t argument) {
+    RunJobAndWait(&NoteInnerWorkerAndStirJob, argument, 0);
+    reinterpret_cast<Handover*>(argument)->endWorker = ThisWorker();
+}
+
+}  // namespace
+
+TEST_F(JobsTest, TheWorkerThatEndsAThreadsWaitLooksForItsNextJobHoweverManyOthersLook) {
+    JobSystemStartRecord record = {};
+    record.workerCount = kPlacementWorkers;
+    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
+    constexpr int kRounds = 40;
+    int sameWorker = 0;
+    FinishesWithin(20s, [&] {
+        LearnWorkerThreads();
+        int32_t lastEnd = -1;
+        for (int round = 0; round < kRounds; ++round) {
+            Handover handover;
+            RunJobAndWait(&HandsOverAStirringJob, reinterpret_cast<uint64_t>(&handover), 0);
+            if (handover.innerWorker == lastEnd) ++sameWorker;
+            lastEnd = handover.endWorker;
+        }
+    });
+    EXPECT_GE(sameWorker, kRounds * 2 / 3);
+}
+
+namespace {
+
+struct GateRound {
+    JobCounter* done = nullptr;
+    std::atomic<int32_t> openerWorker{-1};
+    std::atomic<int32_t> gatedWorker{-1};
+};
+
+void NoteGatedWorkerJob(uint64_t round) {
+    reinterpret_cast<GateRound*>(round)->gatedWorker = ThisWorker();
+}
+
+// Kicks a job held back by a gate of its own, sets the other workers looking for work, then
+// opens the gate and waits for the job.
+void OpensAGateJob(uint64_t argument) {
+    auto* round = reinterpret_cast<GateRound*>(argument);
+    round->openerWorker = ThisWorker();
+    JobCounter* gate = CreateCounter(1);
+    JobDescriptor descriptor{};
+    AddJobPrerequisite(PrepareJob(&descriptor, &NoteGatedWorkerJob, argument), gate);
+    JobCounter* gated = nullptr;
+    KickJob(&descriptor, 1, &gated, 0, ~0ull);
+    StirAllBut(round->openerWorker);
+    AddToCounter(gate, -1);
+    ReleaseCounter(gate);
+    WaitAndReleaseCounter(&gated);
+    AddToCounter(round->done, -1);
+}
+
+}  // namespace
+
+// Counted over rounds, as where work goes is a choice: in a round in which the machine kept the
+// opening job from waiting in time, a looking worker takes the gated job.
+TEST_F(JobsTest, AJobWhoseGateAJobOpensRunsOnThatJobsWorker) {
+    JobSystemStartRecord record = {};
+    record.workerCount = kPlacementWorkers;
+    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
+    constexpr int kRounds = 40;
+    int sameWorker = 0;
+    FinishesWithin(20s, [&] {
+        LearnWorkerThreads();
+        for (int round = 0; round < kRounds; ++round) {
+            // Waited for through a counter of its own, so that this thread leaves it to the workers.
+            GateRound gateRound;
+            gateRound.done = CreateCounter(1);
+            JobDescriptor descriptor{};
+            KickJob(PrepareJob(&descriptor, &OpensAGateJob, reinterpret_cast<uint64_t>(&gateRound)), 1,
+                    nullptr, 0, ~0ull);
+            WaitForCounter(&gateRound.done, 0);
+            ReleaseCounter(gateRound.done);
+            if (gateRound.gatedWorker.load() == gateRound.openerWorker.load()) ++sameWorker;
+        }
+    });
+    EXPECT_GE(sameWorker, kRounds * 2 / 3);
+}
