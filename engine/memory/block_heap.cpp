@@ -148,32 +148,113 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
     return count;
 }
 
-// The first block of a chain of blocks a cache gave back: the chain's blocks are linked by
-// `next` from it, and the chains by `nextChain`. Fits the smallest class.
-struct BlockHeap::ChainHead {
-    FreeNode* next;
-    ChainHead* nextChain;
-    size_t blocks;
-};
+// A chain of blocks a cache gave back is listed in some of its blocks, word by word. Its first
+// block holds the next chain, the chain's count of blocks, the next listing block and then
+// blocks of the chain; each further listing block holds the next one and then blocks. Every
+// listing block is full but the last, and each listing block is a block of the chain too.
+// The words are read and written as bytes: the same memory is a FreeNode while in a list.
+namespace {
 
-BlockHeap::ChainHead* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
+constexpr size_t kNextChainWord = 0;
+constexpr size_t kCountWord = 1;
+constexpr size_t kFirstListingLinkWord = 2;
+constexpr size_t kFirstListedWord = 3;
+// Words of a block read as one listing: two cache lines.
+constexpr size_t kMaxListingWords = 16;
+
+uintptr_t LoadWord(const void* block, size_t word) {
+    uintptr_t value;
+    std::memcpy(&value, static_cast<const char*>(block) + word * sizeof(value), sizeof(value));
+    return value;
+}
+
+void StoreWord(void* block, size_t word, uintptr_t value) {
+    std::memcpy(static_cast<char*>(block) + word * sizeof(value), &value, sizeof(value));
+}
+
+}  // namespace
+
+size_t BlockHeap::ChainWords(int32_t cls) const {
+    // A kind with room of its own keeps its record after the links of a free block.
+    const size_t bytes = front_ == kHeaderBytes ? ClassBytes(cls) : kFreeLinkBytes;
+    return std::min(bytes / sizeof(uintptr_t), kMaxListingWords);
+}
+
+BlockHeap::FreeNode* BlockHeap::PackChain(FreeNode* first, size_t blocks, size_t words) {
+    static_assert(kFreeLinkBytes >= kFirstListedWord * sizeof(uintptr_t));
+    void* listing = first;
+    size_t linkWord = kFirstListingLinkWord;
+    size_t slot = kFirstListedWord;
+    FreeNode* node = first->next;
+    StoreWord(first, kFirstListingLinkWord, 0);
+    for (size_t i = 1; i < blocks; ++i) {
+        FreeNode* next = node->next;
+        if (slot == words) {
+            StoreWord(listing, linkWord, reinterpret_cast<uintptr_t>(node));
+            listing = node;
+            linkWord = 0;
+            slot = 1;
+        } else {
+            StoreWord(listing, slot++, reinterpret_cast<uintptr_t>(node));
+        }
+        node = next;
+    }
+    StoreWord(first, kCountWord, blocks);
+    return node;
+}
+
+template <typename Valid, typename Visit>
+bool BlockHeap::VisitChain(const FreeNode* first, size_t words, Valid valid, Visit visit) {
+    const void* listing = first;
+    size_t remaining = LoadWord(first, kCountWord) - 1;
+    uintptr_t nextListing = LoadWord(first, kFirstListingLinkWord);
+    size_t slot = kFirstListedWord;
+    for (;;) {
+        const size_t listed = std::min(remaining, words - slot);
+        uintptr_t blocks[kMaxListingWords];
+        for (size_t i = 0; i < listed; ++i) blocks[i] = LoadWord(listing, slot + i);
+        remaining -= listed;
+        visit(const_cast<FreeNode*>(static_cast<const FreeNode*>(listing)));
+        for (size_t i = 0; i < listed; ++i) visit(reinterpret_cast<FreeNode*>(blocks[i]));
+        if (remaining == 0) return true;
+        listing = reinterpret_cast<const void*>(nextListing);
+        if (!valid(listing)) return false;
+        nextListing = LoadWord(listing, 0);
+        --remaining;
+        slot = 1;
+    }
+}
+
+BlockHeap::FreeNode* BlockHeap::UnpackChain(FreeNode* first, size_t words, FreeNode* tail, size_t* blocks) {
+    FreeNode* head = tail;
+    size_t count = 0;
+    VisitChain(
+        first, words, [](const void*) { return true; },
+        [&](FreeNode* node) {
+            node->next = head;
+            head = node;
+            ++count;
+        });
+    *blocks = count;
+    return head;
+}
+
+BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
     for (int32_t step = 0; step < kChainShards; ++step) {
         FreeNode*& top = chains_[cls][(shard + step) % kChainShards];
-        auto* head = reinterpret_cast<ChainHead*>(top);
-        if (!head) continue;
-        top = reinterpret_cast<FreeNode*>(head->nextChain);
-        chainBlocks_[cls] -= head->blocks;
-        return head;
+        FreeNode* first = top;
+        if (!first) continue;
+        top = reinterpret_cast<FreeNode*>(LoadWord(first, kNextChainWord));
+        chainBlocks_[cls] -= LoadWord(first, kCountWord);
+        return first;
     }
     return nullptr;
 }
 
-void BlockHeap::PushChainLocked(int32_t cls, int32_t shard, FreeNode* first, size_t blocks) {
-    auto* head = reinterpret_cast<ChainHead*>(first);
-    head->nextChain = reinterpret_cast<ChainHead*>(chains_[cls][shard]);
-    head->blocks = blocks;
+void BlockHeap::PushChainLocked(int32_t cls, int32_t shard, FreeNode* first) {
+    StoreWord(first, kNextChainWord, reinterpret_cast<uintptr_t>(chains_[cls][shard]));
     chains_[cls][shard] = first;
-    chainBlocks_[cls] += blocks;
+    chainBlocks_[cls] += LoadWord(first, kCountWord);
 }
 
 char* BlockHeap::TakeStartLocked(int32_t cls) {
@@ -183,10 +264,12 @@ char* BlockHeap::TakeStartLocked(int32_t cls) {
         return reinterpret_cast<char*>(node);
     }
     if (cls < kCachedClasses) {
-        if (ChainHead* head = PopChainLocked(cls, 0)) {
-            // The rest of the chain goes back as a chain of its own.
-            if (head->next) PushChainLocked(cls, 0, head->next, head->blocks - 1);
-            return reinterpret_cast<char*>(head);
+        if (FreeNode* first = PopChainLocked(cls, 0)) {
+            // The chain's blocks join the shared list, which the next take finds them on.
+            size_t blocks = 0;
+            freeLists_[cls] = UnpackChain(first, ChainWords(cls), freeLists_[cls], &blocks);
+            freeCounts_[cls] += blocks;
+            return TakeStartLocked(cls);
         }
     }
     const size_t classBytes = ClassBytes(cls);
@@ -340,15 +423,24 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
 }
 
 bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
-    Hold hold(*this);
-    if (!OpenWithoutBudget()) return false;
-    FlushShareLocked(cache);
-    // The cache is empty: a chain another drain gave back becomes its list as it is.
-    if (ChainHead* head = PopChainLocked(cls, cache.shard)) {
-        SetHead(cache, cls, reinterpret_cast<FreeNode*>(head));
-        CountPushed(cache, cls, static_cast<uint32_t>(head->blocks));
-        return true;
+    FreeNode* first = nullptr;
+    {
+        Hold hold(*this);
+        if (!OpenWithoutBudget()) return false;
+        FlushShareLocked(cache);
+        first = PopChainLocked(cls, cache.shard);
+        if (!first) return RefillFromListsLocked(cache, cls);
     }
+    // The chain is this thread's alone now, so it becomes the cache's list outside the lock. Its
+    // blocks' lines are fetched side by side as their links are written, not one after another
+    // as each take would follow the last one's link.
+    size_t blocks = 0;
+    SetHead(cache, cls, UnpackChain(first, ChainWords(cls), nullptr, &blocks));
+    CountPushed(cache, cls, static_cast<uint32_t>(blocks));
+    return true;
+}
+
+bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls) {
     uint32_t moved = 0;
     const uint32_t want = cacheLimits_[cls] / 2;
     while (moved < want && freeLists_[cls]) {
@@ -380,14 +472,11 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     if (count <= keep) return;
     const uint32_t drained = count - keep;
     FreeNode* first = HeadOf(cache, cls);
-    FreeNode* last = first;
-    for (uint32_t i = 1; i < drained; ++i) last = last->next;
-    SetHead(cache, cls, last->next);
-    last->next = nullptr;
+    SetHead(cache, cls, PackChain(first, drained, ChainWords(cls)));
     CountPopped(cache, cls, drained);
     Hold hold(*this);
     FlushShareLocked(cache);
-    PushChainLocked(cls, cache.shard, first, drained);
+    PushChainLocked(cls, cache.shard, first);
 }
 
 void BlockHeap::FlushShareLocked(ThreadCache& cache) {
@@ -462,20 +551,23 @@ bool BlockHeap::DoCheck() const {
         if (count != freeCounts_[cls]) return false;
     }
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
+        auto carvedBlock = [&](const void* block) {
+            const char* at = static_cast<const char*>(block);
+            return at >= RangeBase() && at + ClassBytes(cls) <= RangeBase() + carved_;
+        };
         size_t count = 0;
         for (int32_t shard = 0; shard < kChainShards; ++shard) {
-            for (auto* head = reinterpret_cast<const ChainHead*>(chains_[cls][shard]); head;
-                 head = head->nextChain) {
-                size_t inChain = 0;
-                for (const FreeNode* node = reinterpret_cast<const FreeNode*>(head); node;
-                     node = node->next) {
-                    const char* at = reinterpret_cast<const char*>(node);
-                    if (at < RangeBase() || at + ClassBytes(cls) > RangeBase() + carved_) return false;
-                    if (++inChain > head->blocks) return false;  // a loop or a stray link
-                }
-                if (inChain != head->blocks) return false;
-                count += inChain;
-                if (count > chainBlocks_[cls]) return false;
+            for (const FreeNode* first = chains_[cls][shard]; first;
+                 first = reinterpret_cast<const FreeNode*>(LoadWord(first, kNextChainWord))) {
+                if (!carvedBlock(first)) return false;
+                const size_t blocks = LoadWord(first, kCountWord);
+                // A count past what the chains hold is a stray word: the walk would not end.
+                if (blocks == 0 || blocks > chainBlocks_[cls] - count) return false;
+                bool inside = true;
+                const bool walked = VisitChain(first, ChainWords(cls), carvedBlock,
+                                               [&](FreeNode* node) { inside = inside && carvedBlock(node); });
+                if (!walked || !inside) return false;
+                count += blocks;
             }
         }
         if (count != chainBlocks_[cls]) return false;
