@@ -148,19 +148,20 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
     return count;
 }
 
-// A chain of blocks a cache gave back is listed in some of its blocks, word by word. Its first
-// block holds the next chain, the chain's count of blocks, the next listing block and then
-// blocks of the chain; each further listing block holds the next one and then blocks. Every
-// listing block is full but the last, and each listing block is a block of the chain too.
+// A chain of blocks a cache gave back is listed in its own blocks, word by word, as a tree:
+// each block lists the next few of the chain in list order, the first as many as its words
+// after the next chain and the chain's count of blocks hold, each further one as many as it
+// has words, so that a chain of n blocks is taken apart in about log(n) reads one after another.
 // The words are read and written as bytes: the same memory is a FreeNode while in a list.
 namespace {
 
 constexpr size_t kNextChainWord = 0;
 constexpr size_t kCountWord = 1;
-constexpr size_t kFirstListingLinkWord = 2;
-constexpr size_t kFirstListedWord = 3;
-// Words of a block read as one listing: two cache lines.
+constexpr size_t kFirstListedWord = 2;
+// Words of a block that list others: two cache lines.
 constexpr size_t kMaxListingWords = 16;
+// The longest chain: what a full cache drains.
+constexpr size_t kMaxChainBlocks = kMaxCachedBlocks + 1;
 
 uintptr_t LoadWord(const void* block, size_t word) {
     uintptr_t value;
@@ -181,22 +182,20 @@ size_t BlockHeap::ChainWords(int32_t cls) const {
 }
 
 BlockHeap::FreeNode* BlockHeap::PackChain(FreeNode* first, size_t blocks, size_t words) {
-    static_assert(kFreeLinkBytes >= kFirstListedWord * sizeof(uintptr_t));
-    void* listing = first;
-    size_t linkWord = kFirstListingLinkWord;
+    static_assert(kFreeLinkBytes > kFirstListedWord * sizeof(uintptr_t));
+    // A block lists others only after the walk has passed it, so its link is read first.
+    FreeNode* lister = first;
+    FreeNode* nextLister = first->next;
     size_t slot = kFirstListedWord;
     FreeNode* node = first->next;
-    StoreWord(first, kFirstListingLinkWord, 0);
     for (size_t i = 1; i < blocks; ++i) {
         FreeNode* next = node->next;
         if (slot == words) {
-            StoreWord(listing, linkWord, reinterpret_cast<uintptr_t>(node));
-            listing = node;
-            linkWord = 0;
-            slot = 1;
-        } else {
-            StoreWord(listing, slot++, reinterpret_cast<uintptr_t>(node));
+            lister = nextLister;
+            nextLister = lister->next;
+            slot = 0;
         }
+        StoreWord(lister, slot++, reinterpret_cast<uintptr_t>(node));
         node = next;
     }
     StoreWord(first, kCountWord, blocks);
@@ -205,24 +204,22 @@ BlockHeap::FreeNode* BlockHeap::PackChain(FreeNode* first, size_t blocks, size_t
 
 template <typename Valid, typename Visit>
 bool BlockHeap::VisitChain(const FreeNode* first, size_t words, Valid valid, Visit visit) {
-    const void* listing = first;
-    size_t remaining = LoadWord(first, kCountWord) - 1;
-    uintptr_t nextListing = LoadWord(first, kFirstListingLinkWord);
-    size_t slot = kFirstListedWord;
-    for (;;) {
-        const size_t listed = std::min(remaining, words - slot);
-        uintptr_t blocks[kMaxListingWords];
-        for (size_t i = 0; i < listed; ++i) blocks[i] = LoadWord(listing, slot + i);
-        remaining -= listed;
-        visit(const_cast<FreeNode*>(static_cast<const FreeNode*>(listing)));
-        for (size_t i = 0; i < listed; ++i) visit(reinterpret_cast<FreeNode*>(blocks[i]));
-        if (remaining == 0) return true;
-        listing = reinterpret_cast<const void*>(nextListing);
-        if (!valid(listing)) return false;
-        nextListing = LoadWord(listing, 0);
-        --remaining;
-        slot = 1;
+    const size_t blocks = LoadWord(first, kCountWord);
+    if (blocks > kMaxChainBlocks) return false;
+    // The chain's blocks in list order, as far as found: each lists the next ones.
+    const FreeNode* found[kMaxChainBlocks];
+    found[0] = first;
+    size_t count = 1;
+    for (size_t lister = 0; lister < blocks; ++lister) {
+        const FreeNode* block = found[lister];
+        for (size_t slot = lister == 0 ? kFirstListedWord : 0; slot < words && count < blocks; ++slot) {
+            const auto* listed = reinterpret_cast<const FreeNode*>(LoadWord(block, slot));
+            if (!valid(listed)) return false;
+            found[count++] = listed;
+        }
+        visit(const_cast<FreeNode*>(block));
     }
+    return true;
 }
 
 BlockHeap::FreeNode* BlockHeap::UnpackChain(FreeNode* first, size_t words, FreeNode* tail, size_t* blocks) {
@@ -440,6 +437,7 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     return true;
 }
 
+// No chain is left: blocks off the shared list, or one carved.
 bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls) {
     uint32_t moved = 0;
     const uint32_t want = cacheLimits_[cls] / 2;
