@@ -148,32 +148,110 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
     return count;
 }
 
-// The first block of a chain of blocks a cache gave back: the chain's blocks are linked by
-// `next` from it, and the chains by `nextChain`. Fits the smallest class.
-struct BlockHeap::ChainHead {
-    FreeNode* next;
-    ChainHead* nextChain;
-    size_t blocks;
-};
+// A chain of blocks a cache gave back is listed in its own blocks, word by word, as a tree:
+// each block lists the next few of the chain in list order, the first as many as its words
+// after the next chain and the chain's count of blocks hold, each further one as many as it
+// has words, so that a chain of n blocks is taken apart in about log(n) reads one after another.
+// The words are read and written as bytes: the same memory is a FreeNode while in a list.
+namespace {
 
-BlockHeap::ChainHead* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
+constexpr size_t kNextChainWord = 0;
+constexpr size_t kCountWord = 1;
+constexpr size_t kFirstListedWord = 2;
+// Words of a block that list others: two cache lines.
+constexpr size_t kMaxListingWords = 16;
+// The longest chain: what a full cache drains.
+constexpr size_t kMaxChainBlocks = kMaxCachedBlocks + 1;
+
+uintptr_t LoadWord(const void* block, size_t word) {
+    uintptr_t value;
+    std::memcpy(&value, static_cast<const char*>(block) + word * sizeof(value), sizeof(value));
+    return value;
+}
+
+void StoreWord(void* block, size_t word, uintptr_t value) {
+    std::memcpy(static_cast<char*>(block) + word * sizeof(value), &value, sizeof(value));
+}
+
+}  // namespace
+
+size_t BlockHeap::ChainWords(int32_t cls) const {
+    // A kind with room of its own keeps its record after the links of a free block.
+    const size_t bytes = front_ == kHeaderBytes ? ClassBytes(cls) : kFreeLinkBytes;
+    return std::min(bytes / sizeof(uintptr_t), kMaxListingWords);
+}
+
+BlockHeap::FreeNode* BlockHeap::PackChain(FreeNode* first, size_t blocks, size_t words) {
+    static_assert(kFreeLinkBytes > kFirstListedWord * sizeof(uintptr_t));
+    // A block lists others only after the walk has passed it, so its link is read first.
+    FreeNode* lister = first;
+    FreeNode* nextLister = first->next;
+    size_t slot = kFirstListedWord;
+    FreeNode* node = first->next;
+    for (size_t i = 1; i < blocks; ++i) {
+        FreeNode* next = node->next;
+        if (slot == words) {
+            lister = nextLister;
+            nextLister = lister->next;
+            slot = 0;
+        }
+        StoreWord(lister, slot++, reinterpret_cast<uintptr_t>(node));
+        node = next;
+    }
+    StoreWord(first, kCountWord, blocks);
+    return node;
+}
+
+template <typename Valid, typename Visit>
+bool BlockHeap::VisitChain(const FreeNode* first, size_t words, Valid valid, Visit visit) {
+    const size_t blocks = LoadWord(first, kCountWord);
+    if (blocks > kMaxChainBlocks) return false;
+    // The chain's blocks in list order, as far as found: each lists the next ones.
+    const FreeNode* found[kMaxChainBlocks];
+    found[0] = first;
+    size_t count = 1;
+    for (size_t lister = 0; lister < blocks; ++lister) {
+        const FreeNode* block = found[lister];
+        for (size_t slot = lister == 0 ? kFirstListedWord : 0; slot < words && count < blocks; ++slot) {
+            const auto* listed = reinterpret_cast<const FreeNode*>(LoadWord(block, slot));
+            if (!valid(listed)) return false;
+            found[count++] = listed;
+        }
+        visit(const_cast<FreeNode*>(block));
+    }
+    return true;
+}
+
+BlockHeap::FreeNode* BlockHeap::UnpackChain(FreeNode* first, size_t words, FreeNode* tail, size_t* blocks) {
+    FreeNode* head = tail;
+    size_t count = 0;
+    VisitChain(
+        first, words, [](const void*) { return true; },
+        [&](FreeNode* node) {
+            node->next = head;
+            head = node;
+            ++count;
+        });
+    *blocks = count;
+    return head;
+}
+
+BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
     for (int32_t step = 0; step < kChainShards; ++step) {
         FreeNode*& top = chains_[cls][(shard + step) % kChainShards];
-        auto* head = reinterpret_cast<ChainHead*>(top);
-        if (!head) continue;
-        top = reinterpret_cast<FreeNode*>(head->nextChain);
-        chainBlocks_[cls] -= head->blocks;
-        return head;
+        FreeNode* first = top;
+        if (!first) continue;
+        top = reinterpret_cast<FreeNode*>(LoadWord(first, kNextChainWord));
+        chainBlocks_[cls] -= LoadWord(first, kCountWord);
+        return first;
     }
     return nullptr;
 }
 
-void BlockHeap::PushChainLocked(int32_t cls, int32_t shard, FreeNode* first, size_t blocks) {
-    auto* head = reinterpret_cast<ChainHead*>(first);
-    head->nextChain = reinterpret_cast<ChainHead*>(chains_[cls][shard]);
-    head->blocks = blocks;
+void BlockHeap::PushChainLocked(int32_t cls, int32_t shard, FreeNode* first) {
+    StoreWord(first, kNextChainWord, reinterpret_cast<uintptr_t>(chains_[cls][shard]));
     chains_[cls][shard] = first;
-    chainBlocks_[cls] += blocks;
+    chainBlocks_[cls] += LoadWord(first, kCountWord);
 }
 
 char* BlockHeap::TakeStartLocked(int32_t cls) {
@@ -183,10 +261,12 @@ char* BlockHeap::TakeStartLocked(int32_t cls) {
         return reinterpret_cast<char*>(node);
     }
     if (cls < kCachedClasses) {
-        if (ChainHead* head = PopChainLocked(cls, 0)) {
-            // The rest of the chain goes back as a chain of its own.
-            if (head->next) PushChainLocked(cls, 0, head->next, head->blocks - 1);
-            return reinterpret_cast<char*>(head);
+        if (FreeNode* first = PopChainLocked(cls, 0)) {
+            // The chain's blocks join the shared list, which the next take finds them on.
+            size_t blocks = 0;
+            freeLists_[cls] = UnpackChain(first, ChainWords(cls), freeLists_[cls], &blocks);
+            freeCounts_[cls] += blocks;
+            return TakeStartLocked(cls);
         }
     }
     const size_t classBytes = ClassBytes(cls);
@@ -340,15 +420,25 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
 }
 
 bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
-    Hold hold(*this);
-    if (!OpenWithoutBudget()) return false;
-    FlushShareLocked(cache);
-    // The cache is empty: a chain another drain gave back becomes its list as it is.
-    if (ChainHead* head = PopChainLocked(cls, cache.shard)) {
-        SetHead(cache, cls, reinterpret_cast<FreeNode*>(head));
-        CountPushed(cache, cls, static_cast<uint32_t>(head->blocks));
-        return true;
+    FreeNode* first = nullptr;
+    {
+        Hold hold(*this);
+        if (!OpenWithoutBudget()) return false;
+        FlushShareLocked(cache);
+        first = PopChainLocked(cls, cache.shard);
+        if (!first) return RefillFromListsLocked(cache, cls);
     }
+    // The chain is this thread's alone now, so it becomes the cache's list outside the lock. Its
+    // blocks' lines are fetched side by side as their links are written, not one after another
+    // as each take would follow the last one's link.
+    size_t blocks = 0;
+    SetHead(cache, cls, UnpackChain(first, ChainWords(cls), nullptr, &blocks));
+    CountPushed(cache, cls, static_cast<uint32_t>(blocks));
+    return true;
+}
+
+// No chain is left: blocks off the shared list, or one carved.
+bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls) {
     uint32_t moved = 0;
     const uint32_t want = cacheLimits_[cls] / 2;
     while (moved < want && freeLists_[cls]) {
@@ -380,14 +470,11 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     if (count <= keep) return;
     const uint32_t drained = count - keep;
     FreeNode* first = HeadOf(cache, cls);
-    FreeNode* last = first;
-    for (uint32_t i = 1; i < drained; ++i) last = last->next;
-    SetHead(cache, cls, last->next);
-    last->next = nullptr;
+    SetHead(cache, cls, PackChain(first, drained, ChainWords(cls)));
     CountPopped(cache, cls, drained);
     Hold hold(*this);
     FlushShareLocked(cache);
-    PushChainLocked(cls, cache.shard, first, drained);
+    PushChainLocked(cls, cache.shard, first);
 }
 
 void BlockHeap::FlushShareLocked(ThreadCache& cache) {
@@ -462,20 +549,23 @@ bool BlockHeap::DoCheck() const {
         if (count != freeCounts_[cls]) return false;
     }
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
+        auto carvedBlock = [&](const void* block) {
+            const char* at = static_cast<const char*>(block);
+            return at >= RangeBase() && at + ClassBytes(cls) <= RangeBase() + carved_;
+        };
         size_t count = 0;
         for (int32_t shard = 0; shard < kChainShards; ++shard) {
-            for (auto* head = reinterpret_cast<const ChainHead*>(chains_[cls][shard]); head;
-                 head = head->nextChain) {
-                size_t inChain = 0;
-                for (const FreeNode* node = reinterpret_cast<const FreeNode*>(head); node;
-                     node = node->next) {
-                    const char* at = reinterpret_cast<const char*>(node);
-                    if (at < RangeBase() || at + ClassBytes(cls) > RangeBase() + carved_) return false;
-                    if (++inChain > head->blocks) return false;  // a loop or a stray link
-                }
-                if (inChain != head->blocks) return false;
-                count += inChain;
-                if (count > chainBlocks_[cls]) return false;
+            for (const FreeNode* first = chains_[cls][shard]; first;
+                 first = reinterpret_cast<const FreeNode*>(LoadWord(first, kNextChainWord))) {
+                if (!carvedBlock(first)) return false;
+                const size_t blocks = LoadWord(first, kCountWord);
+                // A count past what the chains hold is a stray word: the walk would not end.
+                if (blocks == 0 || blocks > chainBlocks_[cls] - count) return false;
+                bool inside = true;
+                const bool walked = VisitChain(first, ChainWords(cls), carvedBlock,
+                                               [&](FreeNode* node) { inside = inside && carvedBlock(node); });
+                if (!walked || !inside) return false;
+                count += blocks;
             }
         }
         if (count != chainBlocks_[cls]) return false;

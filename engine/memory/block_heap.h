@@ -232,10 +232,22 @@ private:
     }
     // A free block start of class `cls` from the shared lists, or freshly carved; lock held.
     char* TakeStartLocked(int32_t cls);
-    struct ChainHead;
     // A chain of class `cls`, from `shard` when it has one; null when no shard has.
-    ChainHead* PopChainLocked(int32_t cls, int32_t shard);
-    void PushChainLocked(int32_t cls, int32_t shard, FreeNode* first, size_t blocks);
+    FreeNode* PopChainLocked(int32_t cls, int32_t shard);
+    void PushChainLocked(int32_t cls, int32_t shard, FreeNode* first);
+    // A chain's blocks list one another as a tree, so that taking it apart waits for a few reads
+    // one after another, not for one per block as following the list would; see PackChain. A
+    // block of class `cls` lends this many words to the listing.
+    size_t ChainWords(int32_t cls) const;
+    // Makes a chain of the first `blocks` blocks of the list at `first`; returns the rest.
+    static FreeNode* PackChain(FreeNode* first, size_t blocks, size_t words);
+    // Calls `visit` on every block of the chain at `first`, each after its words were read, so
+    // that `visit` may overwrite them. False, stopping, when `valid` refuses a listed block.
+    template <typename Valid, typename Visit>
+    static bool VisitChain(const FreeNode* first, size_t words, Valid valid, Visit visit);
+    // Spreads the chain at `first` into a list, which ends with `tail`; returns its head.
+    static FreeNode* UnpackChain(FreeNode* first, size_t words, FreeNode* tail, size_t* blocks);
+    bool RefillFromListsLocked(ThreadCache& cache, int32_t cls);
     char* PlaceBlock(char* start, int32_t cls, size_t size, size_t alignment, std::source_location loc);
     // The class of a live block and where it starts; -1 (after a failed check) when it is not live.
     int32_t LiveClass(void* block, char** start) const;
