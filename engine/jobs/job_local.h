@@ -35,7 +35,9 @@ namespace job_local_detail {
 // system's records: a host's running fiber (null between fibers), and in a fiber its storage,
 // whether that storage is left from the fiber's last job, and how many of its bytes the running
 // job has had zeroed. `threadLocals` is written last, and is 0 until then.
-struct Places {
+// A line of its own: every allocation reads it, and the job system's counters written beside it
+// would take it from every other thread.
+struct alignas(64) Places {
     std::atomic<intptr_t> threadLocals{0};
     std::atomic<intptr_t> host{0};
     std::atomic<intptr_t> hostFiber{0};
@@ -54,23 +56,45 @@ template <typename T>
 
 }  // namespace job_local_detail
 
-// The running job's (or this thread's) block for `slot`, found inline; null when the job system
-// must give it: before it has answered once, and while the running job has not had it zeroed.
-[[gnu::always_inline]] inline void* JobLocalFoundInline(JobLocalSlot slot) {
-    using job_local_detail::g_places;
-    using job_local_detail::ReadAt;
-    const intptr_t locals = g_places.threadLocals.load(std::memory_order_acquire);
-    if (locals == 0) [[unlikely]]
-        return nullptr;
-    char* const thread = ThreadPointer();
+// What the inline path finds for `slot`: the running job's block, or, when no job runs, `noJob`
+// and no block. Neither when the job system must give it: before it has answered once, and while
+// the running job has not had it zeroed.
+struct JobLocalFound {
+    void* block = nullptr;
+    bool noJob = false;
+};
+
+namespace job_local_detail {
+
+// As FindRunningJobLocalInline, from the thread pointer `thread` its caller has read.
+[[gnu::always_inline]] inline JobLocalFound FindOnThread(const char* thread, JobLocalSlot slot) {
+    if (g_places.threadLocals.load(std::memory_order_acquire) == 0) [[unlikely]]
+        return {};
     const auto* host = ReadAt<const char*>(thread, g_places.host);
     const auto* fiber = host ? ReadAt<const char*>(host, g_places.hostFiber) : nullptr;
-    if (!fiber) return thread + locals + slot;
+    if (!fiber) return {nullptr, true};
     // The zeroed bytes end where a slot ends, so a slot that starts inside them lies inside them.
     if (ReadAt<bool>(fiber, g_places.fiberStale) ||
         static_cast<size_t>(slot) >= ReadAt<size_t>(fiber, g_places.fiberZeroed)) [[unlikely]]
-        return nullptr;
-    return ReadAt<unsigned char*>(fiber, g_places.fiberLocals) + slot;
+        return {};
+    return {ReadAt<unsigned char*>(fiber, g_places.fiberLocals) + slot, false};
+}
+
+}  // namespace job_local_detail
+
+// For a subsystem that keeps the state of a thread that runs no job in a thread_local of its own,
+// which is found with no load, and asks this only for whether a job runs and where its block is.
+[[gnu::always_inline]] inline JobLocalFound FindRunningJobLocalInline(JobLocalSlot slot) {
+    return job_local_detail::FindOnThread(ThreadPointer(), slot);
+}
+
+// The running job's (or this thread's) block for `slot`, found inline; null when the job system
+// must give it.
+[[gnu::always_inline]] inline void* JobLocalFoundInline(JobLocalSlot slot) {
+    char* const thread = ThreadPointer();
+    const JobLocalFound found = job_local_detail::FindOnThread(thread, slot);
+    if (!found.noJob) return found.block;
+    return thread + job_local_detail::g_places.threadLocals.load(std::memory_order_relaxed) + slot;
 }
 
 // The running job's (or this thread's) block for `slot`.

@@ -186,19 +186,23 @@ constinit std::atomic<uint64_t> g_registryGeneration{1};
 // A scope names a heap id, or (id -1) a heap object. `top` is the innermost scope made ready
 // for every allocation and free: the heap object itself, or, with its low bit set, the
 // registry entry of its id; 0 when no scope is pushed. The heap it names is resolved once and
-// kept, with the registry generation it was read at, so that an allocation reads one line of
+// kept, with the registry generation it was read at, so that an allocation reads two words of
 // the stack and one counter; a heap registered later bumps the counter and is found.
 struct HeapScopeStack {
-    uintptr_t top = 0;
-    uint64_t generation = 0;  // of the registry when `current` was resolved; 0 when not
-    Allocator* current = nullptr;
     BlockHeap* block = nullptr;  // `current` as a block heap, whose take and give are inline
+    uint64_t generation = 0;     // of the registry when `current` was resolved; 0 when not
+    Allocator* current = nullptr;
+    uintptr_t top = 0;
     const std::type_info* lastType = nullptr;  // the kind `lastIsBlock` was worked out for
     bool lastIsBlock = false;
     int32_t depth = 0;
-    int32_t ids[kMaxHeapScopeDepth];
-    Allocator* heaps[kMaxHeapScopeDepth];
+    int32_t ids[kMaxHeapScopeDepth] = {};
+    Allocator* heaps[kMaxHeapScopeDepth] = {};
 };
+
+// The scopes of a thread that runs no job, at a fixed offset from the thread pointer: found with
+// no load. Only calls that never wait reach it, so no address of it is kept across a move.
+[[gnu::tls_model("initial-exec")]] constinit thread_local HeapScopeStack t_threadScopes;
 
 // The scopes' slot, once registered: read with one load on every allocation and free, where a
 // function-local static would add its guard's check and a call path that saves registers.
@@ -210,12 +214,27 @@ constinit std::atomic<JobLocalSlot> g_scopeSlot{-1};
     return slot;
 }
 
-// The scopes belong to the running job, which may wait and go on on another worker.
-inline HeapScopeStack& HeapScopes() {
+// The scopes belong to the running job, which may wait and go on on another worker; a thread
+// that runs no job keeps its own. Null when the job system must give them. An unregistered slot
+// (-1) lies past any job's zeroed bytes, so a job asks.
+[[gnu::always_inline]] inline HeapScopeStack* ScopesFoundInline() {
+    const JobLocalFound found = FindRunningJobLocalInline(g_scopeSlot.load(std::memory_order_acquire));
+    if (found.noJob) return &t_threadScopes;
+    return static_cast<HeapScopeStack*>(found.block);
+}
+
+[[gnu::noinline]] HeapScopeStack& FindHeapScopes() {
     JobLocalSlot slot = g_scopeSlot.load(std::memory_order_acquire);
-    if (slot < 0) [[unlikely]]
-        slot = RegisterScopeSlot();
-    return *static_cast<HeapScopeStack*>(GetJobLocal(slot));
+    if (slot < 0) slot = RegisterScopeSlot();
+    void* jobs = FindJobLocal(slot);  // notes where the job system keeps them, and zeroes a job's
+    if (FindRunningJobLocalInline(slot).noJob) return t_threadScopes;
+    return *static_cast<HeapScopeStack*>(jobs);
+}
+
+inline HeapScopeStack& HeapScopes() {
+    if (HeapScopeStack* scopes = ScopesFoundInline()) [[likely]]
+        return *scopes;
+    return FindHeapScopes();
 }
 
 // Resolves a heap id the way allocation does: an id with nothing registered is the
@@ -382,24 +401,6 @@ namespace {
 // them: everything else leaves by a jump to an out-of-line path, so that the common case saves
 // no registers.
 
-// The running job's (or this thread's) scopes when they are found inline; null otherwise.
-[[gnu::always_inline]] inline HeapScopeStack* ScopesFoundInline() {
-    const JobLocalSlot slot = g_scopeSlot.load(std::memory_order_acquire);
-    if (slot < 0) [[unlikely]]
-        return nullptr;
-    return static_cast<HeapScopeStack*>(JobLocalFoundInline(slot));
-}
-
-[[gnu::noinline]] void* DefaultAlloc(size_t size, size_t alignment) {
-    return g_defaultAllocator.Alloc(size, alignment);
-}
-
-// The current heap's own take, once its scopes are resolved.
-[[gnu::always_inline]] inline void* AllocResolved(const HeapScopeStack& scopes, size_t size, size_t alignment) {
-    if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
-    return scopes.current->Alloc(size, alignment);
-}
-
 [[gnu::noinline]] void FreeOffCurrent(void* block, size_t size, size_t alignment, Allocator* current) {
     if (!current->FreeIfMine(block, size, alignment)) FreeToOwner(block, size, alignment, current);
 }
@@ -410,42 +411,43 @@ namespace {
     return true;
 }
 
-[[gnu::always_inline]] inline void FreeResolved(const HeapScopeStack& scopes, void* block, size_t size,
-                                                size_t alignment) {
+// What the inline paths leave: scopes resolved before the registry last changed, or a current
+// heap that is not a block heap (the default heap when no scope is pushed).
+[[gnu::noinline]] void* AllocResolving(HeapScopeStack& scopes, size_t size, size_t alignment) {
+    Resolved(scopes);
+    if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
+    return scopes.current->Alloc(size, alignment);
+}
+
+[[gnu::noinline]] void FreeResolving(HeapScopeStack& scopes, void* block, size_t size, size_t alignment) {
+    Resolved(scopes);
     BlockHeap* heap = scopes.block;
     if (!heap) return FreeOffCurrent(block, size, alignment, scopes.current);
     heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
 }
 
-[[gnu::noinline]] void* AllocResolving(HeapScopeStack& scopes, size_t size, size_t alignment) {
-    return AllocResolved(Resolved(scopes), size, alignment);
-}
-
-[[gnu::noinline]] void FreeResolving(HeapScopeStack& scopes, void* block, size_t size, size_t alignment) {
-    FreeResolved(Resolved(scopes), block, size, alignment);
-}
-
+// A current block heap, resolved since the registry last changed, is reached with no call.
 [[gnu::always_inline]] inline void* AllocIn(HeapScopeStack& scopes, size_t size, size_t alignment) {
-    if (scopes.top == 0) return DefaultAlloc(size, alignment);
-    if (scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
+    BlockHeap* heap = scopes.block;
+    if (!heap || scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
         return AllocResolving(scopes, size, alignment);
-    return AllocResolved(scopes, size, alignment);
+    return heap->Alloc(size, alignment);
 }
 
 [[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size, size_t alignment) {
-    if (scopes.top == 0) return FreeOffCurrent(block, size, alignment, &g_defaultAllocator);
-    if (scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
+    BlockHeap* heap = scopes.block;
+    if (!heap || scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
         return FreeResolving(scopes, block, size, alignment);
-    FreeResolved(scopes, block, size, alignment);
+    heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
 }
 
 // Scopes the inline path does not find, found through the job system.
 [[gnu::noinline]] void* AllocInJob(size_t size, size_t alignment) {
-    return AllocIn(HeapScopes(), size, alignment);
+    return AllocIn(FindHeapScopes(), size, alignment);
 }
 
 [[gnu::noinline]] void FreeInJob(void* block, size_t size, size_t alignment) {
-    FreeIn(HeapScopes(), block, size, alignment);
+    FreeIn(FindHeapScopes(), block, size, alignment);
 }
 
 // Inlined into each entry point, so that the plain calls check no alignment at run time.

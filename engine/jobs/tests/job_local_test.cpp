@@ -43,6 +43,8 @@ struct Journey {
     int32_t heapIdAfter = -1;
     BlockHeap* heap = nullptr;  // registered under kTravellerHeapId
     bool blockFromItsHeap = false;
+    void* keptAcross = nullptr;  // taken through MemAlloc before the wait, freed after it
+    bool keptFromItsHeap = false;
     void* freedBefore = nullptr;  // left in the first worker's cache of the heap
     void* takenAfter = nullptr;   // taken straight from the heap on the second worker
 };
@@ -65,6 +67,8 @@ void TravellerJob(uint64_t) {
     journey.storageBefore = GetJobLocal(StampSlot());
     StampOwnStorage(kTravellerStamp);
     HeapScope::Push(&kTravellerHeapId);
+    journey.keptAcross = MemAlloc(64);
+    journey.keptFromItsHeap = journey.heap->Owns(journey.keptAcross);
     journey.freedBefore = journey.heap->Alloc(64, 16);
     journey.heap->Free(journey.freedBefore, 64, 16);
     journey.travellerWaiting = 1;
@@ -78,6 +82,7 @@ void TravellerJob(uint64_t) {
     void* block = MemAlloc(64);
     journey.blockFromItsHeap = block && journey.heap->Owns(block);
     MemFree(block, 64);
+    MemFree(journey.keptAcross, 64);
     HeapScope::Pop();
     journey.travellerDone = 1;
 }
@@ -148,6 +153,7 @@ TEST(JobLocalTest, AJobThatGoesOnOnAnotherWorkerFindsItsOwnStorage) {
     EXPECT_EQ(journey.storageAfter, journey.storageBefore);
     for (unsigned char byte : journey.stampAfter) EXPECT_EQ(byte, kTravellerStamp);
     EXPECT_EQ(journey.heapIdAfter, kTravellerHeapId);
+    EXPECT_TRUE(journey.keptFromItsHeap);
     EXPECT_TRUE(journey.blockFromItsHeap) << "MemAlloc reached the job's own scope";
     EXPECT_NE(journey.takenAfter, journey.freedBefore) << "a take reached the first worker's cache";
     EXPECT_EQ(heapUse, 0u);

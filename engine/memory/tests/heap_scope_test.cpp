@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/core/assert.h"
+#include "engine/jobs/jobs.h"
+#include "engine/memory/block_heap.h"
+#include "engine/memory/general_heap.h"
+#include "engine/memory/memory.h"
+#include "engine/memory/memory_region.h"
+
+namespace {
+
+constexpr size_t kMb = size_t{1} << 20;
+constexpr int32_t kFirstId = 50;
+constexpr int32_t kSecondId = 51;
+constexpr int32_t kSwitchedId = 52;  // moved between two heaps while the threads allocate
+
+class HeapScopeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (BlockHeap* heap : {&first_, &second_}) heap->Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+        general_.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+        HeapRegistry::Register(&kFirstId, &first_);
+        HeapRegistry::Register(&kSecondId, &second_);
+        HeapRegistry::Register(&kSwitchedId, &first_);
+    }
+    void TearDown() override {
+        for (const int32_t* id : {&kFirstId, &kSecondId, &kSwitchedId}) HeapRegistry::Register(id, nullptr);
+        ReleaseRegionBlocks();
+    }
+
+    ScopedAssertThrow throwOnFailedCheck;
+    BlockHeap first_{"scope first"};
+    BlockHeap second_{"scope second"};
+    GeneralHeapB general_{"scope general"};
+};
+
+// Several threads push and pop scopes around every allocation, by id and by heap object, while
+// another thread moves one id between a block heap and a general heap: each block comes from the
+// heap its scope names at that moment (either heap for the moved id), every free reaches the
+// block's owner whatever scope is current, and no heap is left holding a byte.
+TEST_F(HeapScopeTest, ScopesPushedAndPoppedAroundEachAllocationOnSeveralThreadsNameTheHeap) {
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 2000;
+    std::atomic<bool> allocating{true};
+    std::atomic<int> wrongHeap{0};
+    std::thread switcher([&] {
+        for (bool toGeneral = true; allocating.load(); toGeneral = !toGeneral) {
+            HeapRegistry::Register(&kSwitchedId, toGeneral ? static_cast<Allocator*>(&general_) : &first_);
+            std::this_thread::yield();
+        }
+    });
+    auto work = [&](int t) {
+        BlockHeap& mine = t % 2 ? second_ : first_;
+        BlockHeap& other = t % 2 ? first_ : second_;
+        const int32_t& mineId = t % 2 ? kSecondId : kFirstId;
+        for (int round = 0; round < kRounds; ++round) {
+            const size_t size = 16 + static_cast<size_t>((t * 7 + round) % 5) * 48;
+            HeapScope::Push(&mineId);
+            void* fromMine = MemAlloc(size);
+            HeapScope::Push(&other);
+            void* fromOther = MemAlloc(size);
+            HeapScope::Pop();
+            void* fromMineAgain = MemAlloc(size);
+            HeapScope::Push(&kSwitchedId);
+            void* fromSwitched = MemAlloc(size);
+            if (!mine.Owns(fromMine) || !other.Owns(fromOther) || !mine.Owns(fromMineAgain) ||
+                !(first_.Owns(fromSwitched) || general_.Owns(fromSwitched))) {
+                ++wrongHeap;
+            }
+            MemFree(fromOther, size);  // the moved id's heap is current, not the owner
+            HeapScope::Pop();
+            MemFree(fromSwitched, size);
+            HeapScope::Pop();
+            void* fromDefault = MemAlloc(size);
+            if (first_.Owns(fromDefault) || second_.Owns(fromDefault) || general_.Owns(fromDefault))
+                ++wrongHeap;
+            MemFree(fromDefault, size);
+            MemFree(fromMine, size);
+            MemFree(fromMineAgain, size);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    for (std::thread& thread : threads) thread.join();
+    allocating = false;
+    switcher.join();
+
+    EXPECT_EQ(wrongHeap.load(), 0);
+    EXPECT_EQ(HeapScope::CurrentId(), -1);
+    EXPECT_EQ(first_.BytesInUse(), 0u);
+    EXPECT_EQ(second_.BytesInUse(), 0u);
+    EXPECT_EQ(general_.BytesInUse(), 0u);
+}
+
+struct GuestJobSeen {
+    Heap* jobHeap = nullptr;
+    int32_t idAtStart = 0;
+    bool startedOnTheDefaultHeap = false;
+    bool tookFromItsOwnScope = false;
+};
+
+void GuestJob(uint64_t argument) {
+    auto& seen = *reinterpret_cast<GuestJobSeen*>(argument);
+    seen.idAtStart = HeapScope::CurrentId();
+    void* block = MemAlloc(64);
+    seen.startedOnTheDefaultHeap = GetDefaultAllocator()->Claims(block) == BlockOwnership::kMine;
+    MemFree(block, 64);
+    HeapScope::Push(seen.jobHeap);
+    block = MemAlloc(64);
+    seen.tookFromItsOwnScope = seen.jobHeap->Owns(block);
+    MemFree(block, 64);
+    HeapScope::Pop();
+}
+
+// A thread outside the pool runs the job it waits for on itself; the job's scopes are its own,
+// and the thread's are as it left them when the job ends.
+TEST_F(HeapScopeTest, AJobRunOnAThreadOutsideThePoolKeepsItsScopesApartFromTheThreads) {
+    HeapScope::Push(&kFirstId);
+    GuestJobSeen seen;
+    seen.jobHeap = &second_;
+    RunJobAndWait(&GuestJob, reinterpret_cast<uint64_t>(&seen), 0);
+
+    EXPECT_EQ(seen.idAtStart, -1);
+    EXPECT_TRUE(seen.startedOnTheDefaultHeap);
+    EXPECT_TRUE(seen.tookFromItsOwnScope);
+    EXPECT_EQ(HeapScope::CurrentId(), kFirstId);
+    void* block = MemAlloc(64);
+    EXPECT_TRUE(first_.Owns(block));
+    MemFree(block, 64);
+    HeapScope::Pop();
+    EXPECT_EQ(second_.BytesInUse(), 0u);
+}
+
+}  // namespace
