@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -1326,4 +1327,75 @@ TEST_F(JobsTest, AJobWhoseGateAJobOpensRunsOnThatJobsWorker) {
         }
     });
     EXPECT_GE(sameWorker, kRounds * 2 / 3);
+}
+
+namespace {
+
+constexpr int32_t kBatchJobs = 16;
+
+struct Batch;
+
+// One job of a batch and the thread it ran on.
+struct Seat {
+    Batch* batch = nullptr;
+    std::thread::id ranOn;
+};
+
+struct Batch {
+    JobCounter* done = nullptr;
+    std::thread::id kicker;
+    std::atomic<int32_t> ran{0};
+    Seat seats[kBatchJobs];
+};
+
+// As short as a job can be: it notes its thread and nothing else.
+void SeatedJob(uint64_t argument) {
+    Seat* seat = reinterpret_cast<Seat*>(argument);
+    seat->ranOn = std::this_thread::get_id();
+    seat->batch->ran.fetch_add(1);
+}
+
+// Kicks a batch of short jobs while every other worker looks for work, then spins until they
+// have run instead of waiting for them: only other workers can run them meanwhile.
+void KicksABatchAndStallsJob(uint64_t argument) {
+    Batch* batch = reinterpret_cast<Batch*>(argument);
+    StirAllBut(ThisWorker());
+    batch->kicker = std::this_thread::get_id();
+    JobDescriptor jobs[kBatchJobs] = {};
+    for (int32_t i = 0; i < kBatchJobs; ++i) {
+        batch->seats[i].batch = batch;
+        PrepareJob(&jobs[i], &SeatedJob, reinterpret_cast<uint64_t>(&batch->seats[i]));
+    }
+    JobCounter* counter = nullptr;
+    KickJob(jobs, kBatchJobs, &counter, 0, ~0ull);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (batch->ran.load() < kBatchJobs && std::chrono::steady_clock::now() < deadline) {
+    }
+    WaitAndReleaseCounter(&counter);
+    AddToCounter(batch->done, -1);
+}
+
+}  // namespace
+
+// However short the jobs a worker queued, a worker stuck in a long job does not hold them back:
+// other workers take them, the last one included.
+TEST_F(JobsTest, ShortJobsQueuedByAStalledJobAreTakenByOtherWorkers) {
+    JobSystemStartRecord record = {};
+    record.workerCount = kPlacementWorkers;
+    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
+    FinishesWithin(60s, [&] {
+        LearnWorkerThreads();
+        for (int round = 0; round < 20; ++round) {
+            Batch batch;
+            batch.done = CreateCounter(1);
+            JobDescriptor descriptor{};
+            KickJob(PrepareJob(&descriptor, &KicksABatchAndStallsJob, reinterpret_cast<uint64_t>(&batch)), 1,
+                    nullptr, 0, ~0ull);
+            WaitForCounter(&batch.done, 0);
+            ReleaseCounter(batch.done);
+            const bool onKicker = std::any_of(std::begin(batch.seats), std::end(batch.seats),
+                                              [&](const Seat& seat) { return seat.ranOn == batch.kicker; });
+            EXPECT_FALSE(onKicker) << "round " << round;
+        }
+    });
 }
