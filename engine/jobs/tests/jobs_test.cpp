@@ -1217,24 +1217,36 @@ TEST_F(JobsTest, AJobReleasedOnAnotherWorkerGoesOnWhereItWaited) {
     EXPECT_GE(stay.stayed.load(), kRounds / 2);
 }
 
-TEST_F(JobsTest, TheJobAThreadOutsideThePoolHandsOverRunsOnTheWorkerItsLastWaitEndedOn) {
-    JobSystemStartRecord record = {};
-    record.workerCount = kPlacementWorkers;
-    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
-    constexpr int kRounds = 40;
+namespace {
+
+constexpr int kHandoverRounds = 40;
+
+// The rounds, of kHandoverRounds, in which the job that `handsOver` (run by this thread, outside
+// the pool) handed over ran on the worker the last round's wait ended on. With `stirBetween`,
+// every other worker is set looking for work between rounds.
+int HandoversToTheLastEnd(JobEntry handsOver, bool stirBetween) {
     int sameWorker = 0;
     FinishesWithin(20s, [&] {
         LearnWorkerThreads();
         int32_t lastEnd = -1;
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < kHandoverRounds; ++round) {
             Handover handover;
-            RunJobAndWait(&HandsOverJob, reinterpret_cast<uint64_t>(&handover), 0);
+            RunJobAndWait(handsOver, reinterpret_cast<uint64_t>(&handover), 0);
             if (handover.innerWorker == lastEnd) ++sameWorker;
             lastEnd = handover.endWorker;
-            StirAllBut(lastEnd);
+            if (stirBetween) StirAllBut(lastEnd);
         }
     });
-    EXPECT_GE(sameWorker, kRounds * 2 / 3);
+    return sameWorker;
+}
+
+}  // namespace
+
+TEST_F(JobsTest, TheJobAThreadOutsideThePoolHandsOverRunsOnTheWorkerItsLastWaitEndedOn) {
+    JobSystemStartRecord record = {};
+    record.workerCount = kPlacementWorkers;
+    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
+    EXPECT_GE(HandoversToTheLastEnd(&HandsOverJob, true), kHandoverRounds * 2 / 3);
 }
 
 namespace {
@@ -1258,19 +1270,7 @@ TEST_F(JobsTest, TheWorkerThatEndsAThreadsWaitLooksForItsNextJobHoweverManyOther
     JobSystemStartRecord record = {};
     record.workerCount = kPlacementWorkers;
     ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
-    constexpr int kRounds = 40;
-    int sameWorker = 0;
-    FinishesWithin(20s, [&] {
-        LearnWorkerThreads();
-        int32_t lastEnd = -1;
-        for (int round = 0; round < kRounds; ++round) {
-            Handover handover;
-            RunJobAndWait(&HandsOverAStirringJob, reinterpret_cast<uint64_t>(&handover), 0);
-            if (handover.innerWorker == lastEnd) ++sameWorker;
-            lastEnd = handover.endWorker;
-        }
-    });
-    EXPECT_GE(sameWorker, kRounds * 2 / 3);
+    EXPECT_GE(HandoversToTheLastEnd(&HandsOverAStirringJob, false), kHandoverRounds * 2 / 3);
 }
 
 namespace {
