@@ -585,7 +585,7 @@ void Requeue(const TakenWork& taken) {
 
 void EnsureStarted();
 
-int32_t PushLocal(Worker* worker, int32_t band, const Work* items, int32_t count);
+bool PushLocal(Worker* worker, int32_t band, const Work& item);
 
 // A job whose prerequisites have all been reached. One that any worker may run and that a job
 // on a worker readies is queued on that worker, as that job's kick would be: what met the
@@ -596,7 +596,7 @@ void BecomeReady(Job* job) {
     EnsureStarted();
     const Host* host = CurrentHost();
     if (host && host->worker && RestrictedWorkers(job->mask) == 0 &&
-        PushLocal(host->worker, job->band, &job->work, 1) == 1) {
+        PushLocal(host->worker, job->band, job->work)) {
         WakeIdle(1, kAnyWorker);
         return;
     }
