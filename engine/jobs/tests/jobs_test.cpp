@@ -1192,6 +1192,16 @@ void StirAllBut(int32_t kept) {
     BriefJob(0);  // time for them to wake and look
 }
 
+// Kicks `job` with `round` to the workers and waits until the job counts down `*done`, a counter
+// of the round's own: this thread waits for that counter alone, so it leaves the job to them.
+void RunRoundOnTheWorkers(JobEntry job, uint64_t round, JobCounter** done) {
+    *done = CreateCounter(1);
+    JobDescriptor descriptor{};
+    KickJob(PrepareJob(&descriptor, job, round), 1, nullptr, 0, ~0ull);
+    WaitForCounter(done, 0);
+    ReleaseCounter(*done);
+}
+
 }  // namespace
 
 // A choice of where work goes on, not of whether it runs, so it is counted over rounds: in a
@@ -1205,13 +1215,7 @@ TEST_F(JobsTest, AJobReleasedOnAnotherWorkerGoesOnWhereItWaited) {
     FinishesWithin(20s, [&] {
         LearnWorkerThreads();
         for (int round = 0; round < kRounds; ++round) {
-            // Waited for through a counter of its own, so that this thread leaves it to the workers.
-            stay.done = CreateCounter(1);
-            JobDescriptor descriptor{};
-            KickJob(PrepareJob(&descriptor, &WaitsForTheNextWorkerJob, reinterpret_cast<uint64_t>(&stay)), 1,
-                    nullptr, 0, ~0ull);
-            WaitForCounter(&stay.done, 0);
-            ReleaseCounter(stay.done);
+            RunRoundOnTheWorkers(&WaitsForTheNextWorkerJob, reinterpret_cast<uint64_t>(&stay), &stay.done);
         }
     });
     EXPECT_GE(stay.stayed.load(), kRounds / 2);
@@ -1315,14 +1319,8 @@ TEST_F(JobsTest, AJobWhoseGateAJobOpensRunsOnThatJobsWorker) {
     FinishesWithin(20s, [&] {
         LearnWorkerThreads();
         for (int round = 0; round < kRounds; ++round) {
-            // Waited for through a counter of its own, so that this thread leaves it to the workers.
             GateRound gateRound;
-            gateRound.done = CreateCounter(1);
-            JobDescriptor descriptor{};
-            KickJob(PrepareJob(&descriptor, &OpensAGateJob, reinterpret_cast<uint64_t>(&gateRound)), 1,
-                    nullptr, 0, ~0ull);
-            WaitForCounter(&gateRound.done, 0);
-            ReleaseCounter(gateRound.done);
+            RunRoundOnTheWorkers(&OpensAGateJob, reinterpret_cast<uint64_t>(&gateRound), &gateRound.done);
             if (gateRound.gatedWorker.load() == gateRound.openerWorker.load()) ++sameWorker;
         }
     });
@@ -1387,12 +1385,7 @@ TEST_F(JobsTest, ShortJobsQueuedByAStalledJobAreTakenByOtherWorkers) {
         LearnWorkerThreads();
         for (int round = 0; round < 20; ++round) {
             Batch batch;
-            batch.done = CreateCounter(1);
-            JobDescriptor descriptor{};
-            KickJob(PrepareJob(&descriptor, &KicksABatchAndStallsJob, reinterpret_cast<uint64_t>(&batch)), 1,
-                    nullptr, 0, ~0ull);
-            WaitForCounter(&batch.done, 0);
-            ReleaseCounter(batch.done);
+            RunRoundOnTheWorkers(&KicksABatchAndStallsJob, reinterpret_cast<uint64_t>(&batch), &batch.done);
             const bool onKicker = std::any_of(std::begin(batch.seats), std::end(batch.seats),
                                               [&](const Seat& seat) { return seat.ranOn == batch.kicker; });
             EXPECT_FALSE(onKicker) << "round " << round;
