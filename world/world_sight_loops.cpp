@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "character/class/character.h"
@@ -41,14 +42,31 @@ void ReadFor(Character* character, WorldEntityManager* m) {
     Perception::ConsumePass(&character->perception, &m->probeQueue);
 }
 
-struct IssueWork {
-    Character* character;
+// A run of consecutive acting characters; each slice of the issue loop is one job. A slice is
+// worth a job only from this many characters: a thief takes the slice's character data to its
+// own cache, and the serial passes after the loop fetch it back, which costs more than a
+// shorter slice's work.
+constexpr uint32_t kSliceCharacters = 32;
+
+struct IssueSlice {
+    Character* const* characters;
+    uint32_t count;
     WorldEntityManager* manager;
 };
 
-void IssueJob(uint64_t argument) {
-    const IssueWork* work = reinterpret_cast<const IssueWork*>(argument);
-    IssueFor(work->character, work->manager);
+void IssueSliceOf(const IssueSlice& slice) {
+    for (uint32_t i = 0; i < slice.count; ++i) IssueFor(slice.characters[i], slice.manager);
+}
+
+void IssueSliceJob(uint64_t argument) {
+    IssueSliceOf(*reinterpret_cast<const IssueSlice*>(argument));
+}
+
+// As many slices as the characters fill, but never more than there are workers to take them.
+uint32_t SliceCount(uint32_t characters) {
+    if (!JobSystem::IsRunning()) return 1;
+    const auto workers = static_cast<uint32_t>(std::max(JobSystem::GetWorkerCount(), 1));
+    return std::clamp(characters / kSliceCharacters, 1u, workers);
 }
 
 }  // namespace
@@ -60,19 +78,21 @@ void WorldEntityManager::RunIssueLoop(WorldEntityManager* m) {
     LoopCharacters acting;
     GatherActing(m, &acting);
     if (acting.count == 0) return;
-    if (!JobSystem::IsRunning()) {
-        for (uint32_t i = 0; i < acting.count; ++i) IssueFor(acting.characters[i], m);
-        return;
+    const uint32_t slices = SliceCount(acting.count);
+    IssueSlice slice[kEntityPoolCapacity / kSliceCharacters];
+    for (uint32_t i = 0; i < slices; ++i) {
+        const uint32_t begin = acting.count * i / slices;
+        const uint32_t end = acting.count * (i + 1) / slices;
+        slice[i] = {acting.characters + begin, end - begin, m};
     }
-    JobDescriptor jobs[kEntityPoolCapacity];
-    IssueWork work[kEntityPoolCapacity];
-    std::memset(static_cast<void*>(jobs), 0, sizeof(JobDescriptor) * acting.count);
-    for (uint32_t i = 0; i < acting.count; ++i) {
-        work[i] = {acting.characters[i], m};
-        PrepareJob(&jobs[i], IssueJob, reinterpret_cast<uint64_t>(&work[i]));
-    }
+    // The first slice is this job's own; the others go to whichever workers are free.
+    JobDescriptor jobs[kEntityPoolCapacity / kSliceCharacters];
+    std::memset(static_cast<void*>(jobs), 0, sizeof(jobs));
+    for (uint32_t i = 1; i < slices; ++i)
+        PrepareJob(&jobs[i], IssueSliceJob, reinterpret_cast<uint64_t>(&slice[i]));
     JobCounter* counter = nullptr;
-    KickJob(jobs, static_cast<int32_t>(acting.count), &counter, 0, 0);
+    if (slices > 1) KickJob(jobs + 1, static_cast<int32_t>(slices - 1), &counter, 0, 0);
+    IssueSliceOf(slice[0]);
     WaitAndReleaseCounter(&counter);
 }
 
