@@ -1752,6 +1752,11 @@ bool IsWorkerThread() {
     return host != nullptr && host->worker != nullptr;
 }
 
+uint64_t CurrentWorkerMask() {
+    const Host* host = CurrentHost();
+    return host != nullptr && host->worker != nullptr ? uint64_t{1} << host->worker->index : 0;
+}
+
 int32_t UsableProcessorCount() {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -143,6 +143,9 @@ int32_t Stop();
 bool IsRunning();
 int32_t GetWorkerCount();
 bool IsWorkerThread();
+// The mask bit of the worker running the caller, 0 (every worker) outside the pool: a job that
+// kicks with it keeps its jobs where its own data is, and they still run once it waits.
+uint64_t CurrentWorkerMask();
 
 // The processors this process may run on (its affinity mask), at least 1.
 int32_t UsableProcessorCount();

@@ -1392,3 +1392,77 @@ TEST_F(JobsTest, ShortJobsQueuedByAStalledJobAreTakenByOtherWorkers) {
         }
     });
 }
+
+namespace {
+
+// Jobs kept to their kicker's worker, and where each of them ran.
+struct KeptChain {
+    static constexpr int kJobs = 6;
+    uint64_t kickerMask = 0;
+    std::atomic<uint64_t> ranOn[kJobs] = {};
+    JobCounter* kept = nullptr;
+};
+
+KeptChain* g_chain = nullptr;
+
+void NoteWorkerJob(uint64_t slot) {
+    g_chain->ranOn[slot].store(JobSystem::CurrentWorkerMask());
+}
+
+// Kicks the chain's jobs onto its own worker only, so that nobody else may take them.
+void KickKeptJobs() {
+    g_chain->kickerMask = JobSystem::CurrentWorkerMask();
+    JobDescriptor descriptors[KeptChain::kJobs] = {};
+    for (int i = 0; i < KeptChain::kJobs; ++i) PrepareJob(&descriptors[i], &NoteWorkerJob, i);
+    KickJob(descriptors, KeptChain::kJobs, &g_chain->kept, 0, g_chain->kickerMask);
+}
+
+// Waits for the kept jobs from a job nested eight deep on the kicker's own fiber: the worker
+// must set the whole nest aside to run them.
+void WaitForKeptJobsNested(uint64_t depth) {
+    if (depth > 0) return RunJobAndWait(&WaitForKeptJobsNested, depth - 1, 0);
+    WaitAndReleaseCounter(&g_chain->kept);
+}
+
+// Keeps its worker busy without waiting, while the other workers look for work.
+void KickKeptJobsThenStayBusy(uint64_t) {
+    KickKeptJobs();
+    const auto end = std::chrono::steady_clock::now() + 20ms;
+    while (std::chrono::steady_clock::now() < end) std::this_thread::yield();
+}
+
+void KickKeptJobsThenWaitNested(uint64_t) {
+    KickKeptJobs();
+    WaitForKeptJobsNested(8);
+}
+
+}  // namespace
+
+TEST_F(JobsTest, OutsideThePoolTheCurrentWorkerMaskNamesEveryWorker) {
+    JobSystem::Start(2);
+    EXPECT_EQ(JobSystem::CurrentWorkerMask(), 0u);
+}
+
+// Jobs kicked with the kicker's own worker mask run there and nowhere else, and finish whether
+// their worker is busy without waiting until its job ends (while the others stand idle) or
+// sets aside a nest of waits for them.
+TEST_F(JobsTest, JobsKeptToTheirKickersWorkerRunThereWhenItIsBusyOrWaits) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 4;
+    ASSERT_EQ(JobSystem::StartWith(record), 4);
+    const JobEntry kickers[] = {&KickKeptJobsThenStayBusy, &KickKeptJobsThenWaitNested};
+    for (JobEntry kicker : kickers) {
+        KeptChain chain;
+        g_chain = &chain;
+        FinishesWithin(20s, [&] {
+            JobDescriptor descriptor = {};
+            JobCounter* done = nullptr;
+            KickJob(PrepareJob(&descriptor, kicker, 0), 1, &done, 0, ~0ull);
+            WaitAndReleaseCounter(&done);
+            WaitAndReleaseCounter(&chain.kept);
+        });
+        ASSERT_EQ(__builtin_popcountll(chain.kickerMask), 1);
+        for (const std::atomic<uint64_t>& ranOn : chain.ranOn) EXPECT_EQ(ranOn.load(), chain.kickerMask);
+        g_chain = nullptr;
+    }
+}
