@@ -1457,7 +1457,8 @@ TEST_F(JobsTest, JobsKeptToTheirKickersWorkerRunThereWhenItIsBusyOrWaits) {
         FinishesWithin(20s, [&] {
             JobDescriptor descriptor = {};
             JobCounter* done = nullptr;
-            KickJob(PrepareJob(&descriptor, kicker, 0), 1, &done, 0, ~0ull);
+            // On a worker for sure: a waiting thread may run a job it waits for itself.
+            KickJob(PrepareJob(&descriptor, kicker, 0), 1, &done, 0, uint64_t{1} << 1);
             WaitAndReleaseCounter(&done);
             WaitAndReleaseCounter(&chain.kept);
         });
