@@ -18,7 +18,8 @@ JobCounter** EventService::StartFlush(EventService*, JobCounter** out, JobCounte
     PrepareJob(&descriptor, &EventFlushJob, 0);
     if (prerequisite != nullptr) AddJobPrerequisite(&descriptor, *prerequisite);
     *out = nullptr;
-    KickJob(&descriptor, 1, out, 3, ~uint64_t{0}, 1);
+    // Kept on the calling worker: the flush is short beside moving the frame's data elsewhere.
+    KickJob(&descriptor, 1, out, 3, JobSystem::CurrentWorkerMask(), 1);
     return out;
 }
 

@@ -18,7 +18,8 @@ ThreatFeedbackRecord* ThreatFeedback::GetRecord() {
 void ThreatFeedback::KickJob(ThreatFeedbackRecord* record) {
     JobDescriptor descriptor = {};
     PrepareJob(&descriptor, &ThreatFeedback::RunJob, 0);
-    ::KickJob(&descriptor, 1, &record->jobCounter, 3, ~uint64_t{0}, 1);
+    // Kept on the calling worker: the job is short beside moving the frame's data elsewhere.
+    ::KickJob(&descriptor, 1, &record->jobCounter, 3, JobSystem::CurrentWorkerMask(), 1);
 }
 
 void ThreatFeedback::WaitJob(ThreatFeedbackRecord* record) {

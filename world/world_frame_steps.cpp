@@ -72,14 +72,15 @@ void StateStreamJobEntry(uint64_t argument) {
     WorldEntityManager::WriteStateStream(reinterpret_cast<WorldEntityManager*>(argument));
 }
 
-// Starts one job on queue 4 with its counter in `slot`. A job still running from an earlier
-// start is waited for first, so its counter is never overwritten while live.
+// Starts one job on queue 4 with its counter in `slot`, on the calling worker: the job is short
+// beside moving the world's data to another worker. A job still running from an earlier start
+// is waited for first, so its counter is never overwritten while live.
 void KickWorldJob(WorldEntityManager* m, int32_t slot, JobEntry entry, JobCounter* prerequisite) {
     WaitAndReleaseCounter(&m->jobCounters[slot]);
     JobDescriptor descriptor{};
     PrepareJob(&descriptor, entry, reinterpret_cast<uint64_t>(m));
     AddJobPrerequisite(&descriptor, prerequisite);
-    KickJob(&descriptor, 1, &m->jobCounters[slot], 4, ~uint64_t{0}, 1);
+    KickJob(&descriptor, 1, &m->jobCounters[slot], 4, JobSystem::CurrentWorkerMask(), 1);
 }
 
 // The two oldest refresh stamps of one pass, oldest first.

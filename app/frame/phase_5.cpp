@@ -86,7 +86,7 @@ void RunPhase5EngineJobs(uint8_t flag) {
     for (int32_t i = 0; i < kPhaseFiveEngineJobs; ++i) {
         PrepareJob(&descriptors[i], entries[i], 0);
         descriptors[i].flags |= kEngineJobFlagBit;
-        KickJob(&descriptors[i], 1, &counters[i], kFrameJobQueue, kAllWorkers, 1);
+        KickJob(&descriptors[i], 1, &counters[i], kFrameJobQueue, FrameJobWorkers(), 1);
     }
     for (JobCounter*& counter : counters) WaitAndReleaseCounter(&counter);
 

@@ -47,7 +47,7 @@ void StartLateWorldPass(uint64_t frameCounter) {
     SetJobFlagBit(&descriptor);
     descriptor.mode |= kJobModeWaitValue;
     AddJobPrerequisite(&descriptor, *work, 1 - static_cast<int64_t>(frameCounter));
-    KickJob(&descriptor, 1, nullptr, kFrameJobQueue, kAllWorkers, 1);
+    KickJob(&descriptor, 1, nullptr, kFrameJobQueue, FrameJobWorkers(), 1);
 }
 
 void StartPendingActions(JobCounter* latePositionPass, uint64_t frameCounter, JobCounter** counter) {
@@ -160,7 +160,8 @@ void UpdateFrameStateBlock(const FrameState* clock) {
 
 void RunLatePasses(float stepSeconds, uint64_t fc) {
     JobCounter* focus = nullptr;
-    StartNamedFrameJob("FocusEntityJob", &FocusEntityJob, 0, &focus, true);
+    // The late passes run the entities' own code, which may wait for one another's progress.
+    StartNamedFrameJob("FocusEntityJob", &FocusEntityJob, 0, &focus, true, kFrameJobQueue, {}, kAllWorkers);
     TracePlaceholderStep("7.viewControllers");
     TraceFrameStep("7.service5Step");
     LatchServiceFlag();
@@ -172,7 +173,8 @@ void RunLatePasses(float stepSeconds, uint64_t fc) {
 
     JobCounter* latePositions = nullptr;
     JobCounter* pendingActions = nullptr;
-    StartNamedFrameJob("LateWorldPositionPass", &LateWorldPositionPass, 0, &latePositions, true);
+    StartNamedFrameJob("LateWorldPositionPass", &LateWorldPositionPass, 0, &latePositions, true,
+                       kFrameJobQueue, {}, kAllWorkers);
     StartPendingActions(latePositions, fc, &pendingActions);
 
     WaitFrameCounter("TimeStepEngineJob", &timeStep);

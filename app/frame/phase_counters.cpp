@@ -25,19 +25,20 @@ void SetJobFlagBit(JobDescriptor* descriptor) {
 }
 
 void StartFrameJob(JobEntry entry, uint64_t argument, JobCounter** counter, bool flagSet, uint8_t queue,
-                   std::initializer_list<JobCounter*> prerequisites, std::source_location loc) {
+                   std::initializer_list<JobCounter*> prerequisites, uint64_t workers,
+                   std::source_location loc) {
     JobDescriptor descriptor = {};
     PrepareJob(&descriptor, entry, argument);
     if (flagSet) SetJobFlagBit(&descriptor);
     for (JobCounter* prerequisite : prerequisites) AddJobPrerequisite(&descriptor, prerequisite);
-    KickJob(&descriptor, 1, counter, queue, kAllWorkers, 1, loc);
+    KickJob(&descriptor, 1, counter, queue, workers, 1, loc);
 }
 
 void StartNamedFrameJob(const char* name, JobEntry entry, uint64_t argument, JobCounter** counter,
                         bool flagSet, uint8_t queue, std::initializer_list<JobCounter*> prerequisites,
-                        std::source_location loc) {
+                        uint64_t workers, std::source_location loc) {
     if (FrameStepTraceOn()) TraceFrameStep((std::string("start ") + name).c_str());
-    StartFrameJob(entry, argument, counter, flagSet, queue, prerequisites, loc);
+    StartFrameJob(entry, argument, counter, flagSet, queue, prerequisites, workers, loc);
 }
 
 void WaitFrameCounter(const char* name, JobCounter** counter) {

@@ -33,19 +33,29 @@ constexpr uint8_t kFrameJobQueue = 3;
 constexpr uint8_t kLateJobQueue = 4;
 constexpr uint64_t kAllWorkers = ~uint64_t{0};
 
+// The workers a frame job runs on unless it says otherwise: the one that kicks it, where the
+// frame's data is. Such a job is short beside moving that data to another worker and back, and
+// it runs as soon as the frame waits for it. Outside the pool, any worker.
+inline uint64_t FrameJobWorkers() {
+    return JobSystem::CurrentWorkerMask();
+}
+
 // Sets the descriptor's flag bit: keeps the top four bits and bit 0 of the flags word.
 void SetJobFlagBit(JobDescriptor* descriptor);
 
-// Starts `entry` as one job into *counter. The job begins once every non-null prerequisite
-// has reached zero.
+// Starts `entry` as one job into *counter on `workers`. The job begins once every non-null
+// prerequisite has reached zero. A job that runs the entities' own code takes kAllWorkers: that
+// code may hold its worker until another of the frame's jobs has got on.
 void StartFrameJob(JobEntry entry, uint64_t argument, JobCounter** counter, bool flagSet,
                    uint8_t queue = kFrameJobQueue, std::initializer_list<JobCounter*> prerequisites = {},
+                   uint64_t workers = FrameJobWorkers(),
                    std::source_location loc = std::source_location::current());
 
 // As StartFrameJob, reporting "start <name>" to the frame step hook first.
 void StartNamedFrameJob(const char* name, JobEntry entry, uint64_t argument, JobCounter** counter,
                         bool flagSet, uint8_t queue = kFrameJobQueue,
                         std::initializer_list<JobCounter*> prerequisites = {},
+                        uint64_t workers = FrameJobWorkers(),
                         std::source_location loc = std::source_location::current());
 // Waits for *counter and clears it, reporting "wait <name>"; a null counter is skipped unreported.
 void WaitFrameCounter(const char* name, JobCounter** counter);

@@ -102,7 +102,7 @@ void KickSubWorldJobs(int32_t stage, SubWorldBlock* block, uint64_t stageValue) 
     }
     if (prepared == 0) return;
     JobCounter* counter = nullptr;
-    KickJob(descriptors, prepared, &counter, kFrameJobQueue, kAllWorkers, 1);
+    KickJob(descriptors, prepared, &counter, kFrameJobQueue, FrameJobWorkers(), 1);
     WaitAndReleaseCounter(&counter);
 }
 
