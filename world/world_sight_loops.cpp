@@ -43,10 +43,10 @@ void ReadFor(Character* character, WorldEntityManager* m) {
 }
 
 // A run of consecutive acting characters; each slice of the issue loop is one job. A slice is
-// worth a job only from this many characters: a thief takes the slice's character data to its
-// own cache, and the serial passes after the loop fetch it back, which costs more than a
-// shorter slice's work.
-constexpr uint32_t kSliceCharacters = 32;
+// worth a job only from this many characters: a thief runs it about three times slower on data
+// it must first fetch, and the serial passes after the loop fetch that data back, so shorter
+// slices cost more than they save.
+constexpr uint32_t kSliceCharacters = 64;
 
 struct IssueSlice {
     Character* const* characters;

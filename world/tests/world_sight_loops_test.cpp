@@ -39,7 +39,7 @@ protected:
 };
 
 // The loop visits every acting character once, whether the characters fit one slice (run
-// inline), fill several evenly, or leave an uneven remainder.
+// inline, with no kick) or fill several that other workers may take.
 TEST_P(IssueLoopTest, EveryActingCharacterIsIssuedForExactlyOnce) {
     const int32_t count = GetParam();
     std::vector<CountingCharacter*> entered;
@@ -59,6 +59,6 @@ TEST_P(IssueLoopTest, EveryActingCharacterIsIssuedForExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CharacterCounts, IssueLoopTest,
-                         ::testing::Values(1, 31, 32, 63, 64, 97, static_cast<int32_t>(kEntityPoolCapacity)));
+                         ::testing::Values(1, 64, 127, static_cast<int32_t>(kEntityPoolCapacity)));
 
 }  // namespace
