@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
+#include <string>
+#include <thread>
 
+#include "app/frame/frame_trace.h"
 #include "app/frame/tests/frame_world.h"
 #include "engine/jobs/jobs.h"
 #include "engine/jobs/tests/bounded_wait.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -37,6 +42,49 @@ TEST(FrameWorkersTest, ThousandsOfFramesOnRandomWorkerCountsNeverHang) {
             EXPECT_EQ(world.clock()->frameCounter, static_cast<uint32_t>(kFramesPerRound));
             EXPECT_EQ(world.manager()->entityPool.inUse, static_cast<uint64_t>(characters));
         });
+    }
+    JobSystem::Stop();
+}
+
+// The worker phase 2 runs on as it begins its first stage, and the one its short player job
+// ran on; phase 2 stays busy a while after it kicks that job, with idle workers looking.
+std::atomic<uint64_t> g_phaseWorker{0};
+std::atomic<uint64_t> g_playerJobWorker{0};
+
+void HoldUpPhaseTwo(const char* step) {
+    if (std::string(step) != "2.stage0") return;
+    g_phaseWorker = JobSystem::CurrentWorkerMask();
+    const auto end = std::chrono::steady_clock::now() + 2ms;
+    while (std::chrono::steady_clock::now() < end) std::this_thread::yield();
+}
+
+class NotingPlayer : public Character {
+public:
+    void RunEngineStep() override { g_playerJobWorker = JobSystem::CurrentWorkerMask(); }
+};
+
+// A short job the frame kicks stays on the kicking phase's worker, even while that worker is
+// busy and others stand idle: it runs once the phase waits for it.
+TEST(FrameWorkersTest, AShortFrameJobStaysOnTheWorkerOfThePhaseThatKicksIt) {
+    JobSystem::Stop();
+    JobSystemStartRecord record = {};
+    record.workerCount = 4;
+    ASSERT_EQ(JobSystem::StartWith(record), 4);
+    {
+        FrameWorld world(0);
+        NotingPlayer player;
+        SetPlayerCharacter(&player);
+        SetFrameStepHook(&HoldUpPhaseTwo);
+        for (int32_t frame = 0; frame < 10; ++frame) {
+            g_phaseWorker = 0;
+            g_playerJobWorker = 0;
+            world.RunFrame();
+            ASSERT_EQ(__builtin_popcountll(g_phaseWorker.load()), 1) << "frame " << frame;
+            EXPECT_EQ(g_playerJobWorker.load(), g_phaseWorker.load()) << "frame " << frame;
+        }
+        SetFrameStepHook(nullptr);
+        SetPlayerCharacter(nullptr);
+        Entity::ForgetState(&player);
     }
     JobSystem::Stop();
 }
