@@ -526,6 +526,8 @@ bool PopPinned(Worker* worker, TakenWork* out) {
 }
 
 Worker* PickWorker(uint64_t allowed) {
+    // A job kept to one worker, the usual case, touches no shared cursor.
+    if ((allowed & (allowed - 1)) == 0) return &g.workers[__builtin_ctzll(allowed)];
     const int32_t choices = __builtin_popcountll(allowed);
     int32_t skip = static_cast<int32_t>(g.pinnedCursor.fetch_add(1, std::memory_order_relaxed) %
                                         static_cast<uint32_t>(choices));
@@ -868,6 +870,20 @@ bool TakeOwnSharedJob(const JobCounter* counter, Work* work, uint8_t* band) {
     return false;
 }
 
+// Takes the job next in line among those kept to `worker` when it counts down `counter`.
+Job* PopPinnedOf(Worker* worker, const JobCounter* counter) {
+    if (worker->pinnedCount.load(std::memory_order_relaxed) == 0) return nullptr;
+    std::lock_guard<std::mutex> hold(worker->pinnedMutex);
+    const uintptr_t item = worker->pinnedHead;
+    if (item == 0 || IsFiberItem(item)) return nullptr;
+    Job* job = reinterpret_cast<Job*>(item);
+    if (job->work.counter != counter) return nullptr;
+    worker->pinnedHead = job->pinnedNext;
+    if (worker->pinnedHead == 0) worker->pinnedTail = 0;
+    worker->pinnedCount.fetch_sub(1, std::memory_order_relaxed);
+    return job;
+}
+
 // Runs, inline, a job counting down `counter` that this fiber's worker has queued and nobody
 // has begun; false when its queues hold none on top.
 bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
@@ -882,7 +898,15 @@ bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
         }
         PushLocal(worker, band, item);  // not one of its own: back where it was
     }
-    return false;
+    Job* kept = PopPinnedOf(worker, counter);
+    if (!kept) return false;
+    // Should the job wait, the fiber goes on only where both it and the job below may run.
+    const uint64_t outerMask = fiber->mask;
+    fiber->mask = outerMask & kept->mask;
+    const Work work = kept->work;  // the run gives the record back
+    RunInline(fiber, work);
+    fiber->mask = outerMask;
+    return true;
 }
 
 bool TakeWork(Worker* worker, TakenWork* taken, bool* more);

@@ -1467,3 +1467,57 @@ TEST_F(JobsTest, JobsKeptToTheirKickersWorkerRunThereWhenItIsBusyOrWaits) {
         g_chain = nullptr;
     }
 }
+
+namespace {
+
+// Where the waiting job's frame and each of its kept jobs' frames lay on the stack.
+struct KeptFrames {
+    static constexpr int kJobs = 4;
+    uintptr_t waiter = 0;
+    std::atomic<uintptr_t> job[kJobs] = {};
+};
+
+KeptFrames* g_frames = nullptr;
+
+[[gnu::noinline]] uintptr_t FrameHere() {
+    asm volatile("" ::: "memory");
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
+
+void NoteKeptJobFrame(uint64_t slot) {
+    g_frames->job[slot].store(FrameHere());
+}
+
+void KickKeptJobsAndWait(uint64_t) {
+    g_frames->waiter = FrameHere();
+    JobDescriptor descriptors[KeptFrames::kJobs] = {};
+    for (int i = 0; i < KeptFrames::kJobs; ++i) PrepareJob(&descriptors[i], &NoteKeptJobFrame, i);
+    JobCounter* counter = nullptr;
+    KickJob(descriptors, KeptFrames::kJobs, &counter, 0, JobSystem::CurrentWorkerMask());
+    WaitAndReleaseCounter(&counter);
+}
+
+}  // namespace
+
+// A job that waits for the jobs it kept to its own worker runs them on its own stack, just below
+// its frame, instead of setting itself aside for them.
+TEST_F(JobsTest, AJobWaitingForJobsKeptToItsWorkerRunsThemOnItsOwnStack) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 4;
+    ASSERT_EQ(JobSystem::StartWith(record), 4);
+    for (int round = 0; round < 20; ++round) {
+        KeptFrames frames;
+        g_frames = &frames;
+        FinishesWithin(20s, [] {
+            JobDescriptor descriptor = {};
+            JobCounter* done = nullptr;
+            KickJob(PrepareJob(&descriptor, &KickKeptJobsAndWait, 0), 1, &done, 0, uint64_t{1} << 2);
+            WaitAndReleaseCounter(&done);
+        });
+        for (const std::atomic<uintptr_t>& job : frames.job) {
+            const uintptr_t at = job.load();
+            EXPECT_TRUE(at < frames.waiter && frames.waiter - at < 32 * 1024) << "round " << round;
+        }
+        g_frames = nullptr;
+    }
+}
