@@ -18,6 +18,23 @@ constexpr size_t kCacheBytesPerClass = size_t{32} << 10;
 constexpr uint32_t kMaxCachedBlocks = 128;
 constexpr uint64_t kCapacityPerCachedByte = 64;
 
+// Holds a shard's lock for a scope.
+class ShardHold {
+public:
+    explicit ShardHold(SpinLock& lock) : lock_(lock) { SpinLock::Lock(&lock_); }
+    ~ShardHold() { SpinLock::Unlock(&lock_); }
+    ShardHold(const ShardHold&) = delete;
+    ShardHold& operator=(const ShardHold&) = delete;
+
+private:
+    SpinLock& lock_;
+};
+
+// Drains into a shard between two flushes of the share of use: few enough that a report's
+// peak stays about as close as a flush at each one kept it, rare enough that the heap's lock
+// is seldom taken.
+constexpr uint32_t kTurnsPerFlush = 8;
+
 // Guards which heap each thread's cache belongs to: taken to attach, return and detach a
 // cache, never to take or give a block. Comes before any heap's own lock.
 std::mutex& CacheRegistryMutex() {
@@ -141,7 +158,7 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
     if (bucket < 0 || bucket >= kClassCount) return 0;
     size_t count = freeCounts_[bucket];
     if (bucket < kCachedClasses) {
-        count += chainBlocks_[bucket];
+        count += ShardBlocksLocked(bucket);
         for (const ThreadCache* cache = caches_; cache; cache = cache->next)
             count += CachedCount(*cache, bucket);
     }
@@ -237,21 +254,59 @@ BlockHeap::FreeNode* BlockHeap::UnpackChain(FreeNode* first, size_t words, FreeN
 }
 
 BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
-    for (int32_t step = 0; step < kChainShards; ++step) {
-        FreeNode*& top = chains_[cls][(shard + step) % kChainShards];
-        FreeNode* first = top;
-        if (!first) continue;
-        top = reinterpret_cast<FreeNode*>(LoadWord(first, kNextChainWord));
-        chainBlocks_[cls] -= LoadWord(first, kCountWord);
-        return first;
+    if (shard >= 0) {
+        if (FreeNode* first = PopShard(shards_[shard], cls)) return first;
+    }
+    // Another live thread's chains come last: that thread takes them back next, and their lines
+    // still lie in its processor's cache.
+    for (const bool live : {false, true}) {
+        for (int32_t other = 0; other < kChainShards; ++other) {
+            if ((shardUsers_[other] > 0) != live) continue;
+            if (FreeNode* first = PopShard(shards_[other], cls)) return first;
+        }
     }
     return nullptr;
 }
 
-void BlockHeap::PushChainLocked(int32_t cls, int32_t shard, FreeNode* first) {
-    StoreWord(first, kNextChainWord, reinterpret_cast<uintptr_t>(chains_[cls][shard]));
-    chains_[cls][shard] = first;
-    chainBlocks_[cls] += LoadWord(first, kCountWord);
+BlockHeap::FreeNode* BlockHeap::PopShard(ChainShard& shard, int32_t cls) {
+    ShardHold hold(shard.lock);
+    FreeNode* first = shard.chains[cls];
+    if (!first) return nullptr;
+    shard.chains[cls] = reinterpret_cast<FreeNode*>(LoadWord(first, kNextChainWord));
+    shard.blocks[cls] -= LoadWord(first, kCountWord);
+    return first;
+}
+
+bool BlockHeap::PushShard(ChainShard& shard, int32_t cls, FreeNode* first) {
+    ShardHold hold(shard.lock);
+    StoreWord(first, kNextChainWord, reinterpret_cast<uintptr_t>(shard.chains[cls]));
+    shard.chains[cls] = first;
+    shard.blocks[cls] += LoadWord(first, kCountWord);
+    if (++shard.turns < kTurnsPerFlush) return false;
+    shard.turns = 0;
+    return true;
+}
+
+size_t BlockHeap::ShardBlocksLocked(int32_t cls) const {
+    size_t blocks = 0;
+    for (const ChainShard& shard : shards_) {
+        ShardHold hold(shard.lock);
+        blocks += shard.blocks[cls];
+    }
+    return blocks;
+}
+
+int32_t BlockHeap::TakeShardLocked() {
+    // Taken in turn from the shards with fewest live caches, so that an ended thread's chains
+    // go to the next thread that attaches.
+    int32_t best = attached_ % kChainShards;
+    for (int32_t step = 1; step < kChainShards; ++step) {
+        const int32_t shard = (attached_ + step) % kChainShards;
+        if (shardUsers_[shard] < shardUsers_[best]) best = shard;
+    }
+    ++attached_;
+    ++shardUsers_[best];
+    return best;
 }
 
 char* BlockHeap::TakeStartLocked(int32_t cls) {
@@ -261,7 +316,7 @@ char* BlockHeap::TakeStartLocked(int32_t cls) {
         return reinterpret_cast<char*>(node);
     }
     if (cls < kCachedClasses) {
-        if (FreeNode* first = PopChainLocked(cls, 0)) {
+        if (FreeNode* first = PopChainLocked(cls, -1)) {
             // The chain's blocks join the shared list, which the next take finds them on.
             size_t blocks = 0;
             freeLists_[cls] = UnpackChain(first, ChainWords(cls), freeLists_[cls], &blocks);
@@ -411,7 +466,7 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     ClearShare(cache.share);
     Hold hold(*this);
     cache.next = caches_;
-    cache.shard = attached_++ % kChainShards;
+    cache.shard = TakeShardLocked();
     caches_ = &cache;
     for (int32_t cls = 0; cls < kCachedClasses; ++cls)
         cache.classes[cls].room.store(static_cast<int32_t>(cacheLimits_[cls]), std::memory_order_relaxed);
@@ -420,15 +475,15 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
 }
 
 bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
-    FreeNode* first = nullptr;
-    {
+    FreeNode* first = PopShard(shards_[cache.shard], cls);
+    if (!first) {
         Hold hold(*this);
         if (!OpenWithoutBudget()) return false;
         FlushShareLocked(cache);
         first = PopChainLocked(cls, cache.shard);
         if (!first) return RefillFromListsLocked(cache, cls);
     }
-    // The chain is this thread's alone now, so it becomes the cache's list outside the lock. Its
+    // The chain is this thread's alone now, so it becomes the cache's list outside any lock. Its
     // blocks' lines are fetched side by side as their links are written, not one after another
     // as each take would follow the last one's link.
     size_t blocks = 0;
@@ -472,9 +527,9 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     FreeNode* first = HeadOf(cache, cls);
     SetHead(cache, cls, PackChain(first, drained, ChainWords(cls)));
     CountPopped(cache, cls, drained);
+    if (!PushShard(shards_[cache.shard], cls, first)) return;
     Hold hold(*this);
     FlushShareLocked(cache);
-    PushChainLocked(cls, cache.shard, first);
 }
 
 void BlockHeap::FlushShareLocked(ThreadCache& cache) {
@@ -502,6 +557,7 @@ void BlockHeap::ReturnCache(ThreadCache& cache) {
     ThreadCache** link = &caches_;
     while (*link != &cache) link = &(*link)->next;
     *link = cache.next;
+    --shardUsers_[cache.shard];
     cache.heap.store(nullptr, std::memory_order_relaxed);
 }
 
@@ -515,6 +571,7 @@ void BlockHeap::DetachCaches() {
     }
     caches_ = nullptr;
     flushedUse_ = 0;
+    std::fill(std::begin(shardUsers_), std::end(shardUsers_), 0);
 }
 
 int64_t BlockHeap::SignedUseLocked() const {
@@ -549,26 +606,32 @@ bool BlockHeap::DoCheck() const {
         if (count != freeCounts_[cls]) return false;
     }
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        auto carvedBlock = [&](const void* block) {
-            const char* at = static_cast<const char*>(block);
-            return at >= RangeBase() && at + ClassBytes(cls) <= RangeBase() + carved_;
-        };
+        if (!ShardsSoundLocked(cls)) return false;
+    }
+    return true;
+}
+
+bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
+    auto carvedBlock = [&](const void* block) {
+        const char* at = static_cast<const char*>(block);
+        return at >= RangeBase() && at + ClassBytes(cls) <= RangeBase() + carved_;
+    };
+    for (const ChainShard& shard : shards_) {
+        ShardHold hold(shard.lock);
         size_t count = 0;
-        for (int32_t shard = 0; shard < kChainShards; ++shard) {
-            for (const FreeNode* first = chains_[cls][shard]; first;
-                 first = reinterpret_cast<const FreeNode*>(LoadWord(first, kNextChainWord))) {
-                if (!carvedBlock(first)) return false;
-                const size_t blocks = LoadWord(first, kCountWord);
-                // A count past what the chains hold is a stray word: the walk would not end.
-                if (blocks == 0 || blocks > chainBlocks_[cls] - count) return false;
-                bool inside = true;
-                const bool walked = VisitChain(first, ChainWords(cls), carvedBlock,
-                                               [&](FreeNode* node) { inside = inside && carvedBlock(node); });
-                if (!walked || !inside) return false;
-                count += blocks;
-            }
+        for (const FreeNode* first = shard.chains[cls]; first;
+             first = reinterpret_cast<const FreeNode*>(LoadWord(first, kNextChainWord))) {
+            if (!carvedBlock(first)) return false;
+            const size_t blocks = LoadWord(first, kCountWord);
+            // A count past what the shard holds is a stray word: the walk would not end.
+            if (blocks == 0 || blocks > shard.blocks[cls] - count) return false;
+            bool inside = true;
+            const bool walked = VisitChain(first, ChainWords(cls), carvedBlock,
+                                           [&](FreeNode* node) { inside = inside && carvedBlock(node); });
+            if (!walked || !inside) return false;
+            count += blocks;
         }
-        if (count != chainBlocks_[cls]) return false;
+        if (count != shard.blocks[cls]) return false;
     }
     return true;
 }
@@ -580,7 +643,11 @@ void BlockHeap::DoForget() {
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);
     std::fill(std::begin(freeLists_), std::end(freeLists_), nullptr);
-    for (auto& shards : chains_) std::fill(std::begin(shards), std::end(shards), nullptr);
-    std::fill(std::begin(chainBlocks_), std::end(chainBlocks_), 0);
+    for (ChainShard& shard : shards_) {
+        ShardHold hold(shard.lock);
+        std::fill(std::begin(shard.chains), std::end(shard.chains), nullptr);
+        std::fill(std::begin(shard.blocks), std::end(shard.blocks), 0);
+        shard.turns = 0;
+    }
     std::fill(std::begin(cacheLimits_), std::end(cacheLimits_), 0);
 }

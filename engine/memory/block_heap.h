@@ -232,9 +232,19 @@ private:
     }
     // A free block start of class `cls` from the shared lists, or freshly carved; lock held.
     char* TakeStartLocked(int32_t cls);
-    // A chain of class `cls`, from `shard` when it has one; null when no shard has.
+    // A chain of class `cls`, from `shard` when it has one (-1 for none), else from a shard no
+    // live cache gives back to, else from any; null when no shard has one.
     FreeNode* PopChainLocked(int32_t cls, int32_t shard);
-    void PushChainLocked(int32_t cls, int32_t shard, FreeNode* first);
+    // The shard for a cache that attaches: one no live cache gives back to, while there is one.
+    int32_t TakeShardLocked();
+    // Under the shard's own lock, which comes after the heap's. A push is a cache's drain: true
+    // when the cache's share of use is due to be flushed.
+    struct ChainShard;
+    static FreeNode* PopShard(ChainShard& shard, int32_t cls);
+    static bool PushShard(ChainShard& shard, int32_t cls, FreeNode* first);
+    // The blocks of class `cls` the shards hold, and whether their chains are sound; lock held.
+    size_t ShardBlocksLocked(int32_t cls) const;
+    bool ShardsSoundLocked(int32_t cls) const;
     // A chain's blocks list one another as a tree, so that taking it apart waits for a few reads
     // one after another, not for one per block as following the list would; see PackChain. A
     // block of class `cls` lends this many words to the listing.
@@ -333,12 +343,20 @@ private:
     size_t freeCounts_[kClassCount] = {};
     FreeNode* freeLists_[kClassCount] = {};
     // Blocks the threads' caches gave back, kept in the chains they came in, so that a cache
-    // drains or refills under the lock in a few instructions, however many blocks move. Each
-    // thread gives back to a shard of its own and takes from it first, so that a block mostly
-    // goes back to the thread whose processor last wrote it.
+    // drains or refills in a few instructions, however many blocks move. Each thread gives back
+    // to a shard of its own and takes from it first, so that a block mostly goes back to the
+    // thread whose processor last wrote it; a shard has a lock and lines of its own, so that
+    // doing so takes no line another thread writes. The heap's lock is taken for the other
+    // shards, the shared list and the carving.
     static constexpr int32_t kChainShards = 8;
-    FreeNode* chains_[kCachedClasses][kChainShards] = {};
-    size_t chainBlocks_[kCachedClasses] = {};
+    struct alignas(64) ChainShard {
+        mutable SpinLock lock;
+        uint32_t turns = 0;  // drains since a flush of the share of the cache that gave back
+        FreeNode* chains[kCachedClasses] = {};
+        size_t blocks[kCachedClasses] = {};
+    };
+    ChainShard shards_[kChainShards];
+    int32_t shardUsers_[kChainShards] = {};  // live caches giving back to each shard, lock held
     ThreadCache* caches_ = nullptr;  // the threads' caches of this heap, guarded by the lock
     int32_t attached_ = 0;           // caches attached so far, guarded by the lock
     int64_t flushedUse_ = 0;         // the threads' shares moved here, guarded by the lock
