@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 #include "engine/core/assert.h"
 #include "engine/memory/address_space.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr size_t kCacheBytesPerClass = size_t{32} << 10;
 constexpr uint32_t kMaxCachedBlocks = 128;
 constexpr uint64_t kCapacityPerCachedByte = 64;
+constexpr uintptr_t kLineBytes = 64;
 
 // Holds a shard's lock for a scope.
 class ShardHold {
@@ -309,7 +311,7 @@ int32_t BlockHeap::TakeShardLocked() {
     return best;
 }
 
-char* BlockHeap::TakeStartLocked(int32_t cls) {
+char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
     if (FreeNode* node = freeLists_[cls]) {
         freeLists_[cls] = node->next;
         --freeCounts_[cls];
@@ -321,11 +323,40 @@ char* BlockHeap::TakeStartLocked(int32_t cls) {
             size_t blocks = 0;
             freeLists_[cls] = UnpackChain(first, ChainWords(cls), freeLists_[cls], &blocks);
             freeCounts_[cls] += blocks;
-            return TakeStartLocked(cls);
+            return TakeStartLocked(cls, carver);
         }
     }
+    return CarveLocked(cls, carver);
+}
+
+char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     const size_t classBytes = ClassBytes(cls);
-    if (classBytes > capacity_ - carved_) return nullptr;
+    const auto takeKeptHalf = [&](int32_t keeper) {
+        const size_t end = std::exchange(keptHalfEnds_[keeper], 0);
+        keptBytes_ -= classBytes;
+        bucketUsage_[0] += classBytes;
+        return RangeBase() + end - classBytes;
+    };
+    if (cls == 0 && keptHalfEnds_[carver] != 0) return takeKeptHalf(carver);
+    if (classBytes > capacity_ - carved_) {
+        // The range is used up: a half kept for another goes to whoever asks.
+        if (cls != 0) return nullptr;
+        const size_t* kept = std::find_if(std::begin(keptHalfEnds_), std::end(keptHalfEnds_),
+                                          [](size_t end) { return end != 0; });
+        return kept == std::end(keptHalfEnds_) ? nullptr : takeKeptHalf(static_cast<int32_t>(kept - keptHalfEnds_));
+    }
+    // Halves are kept only where the carving runs in whole lines: blocks of a kind with room of
+    // its own are two lines or more, and a range off a line boundary has no halves to keep.
+    const bool halfLine = front_ == kHeaderBytes && reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0 &&
+                          carved_ % kLineBytes != 0;
+    if (halfLine && carver != lastCarver_ && classBytes + ClassBytes(0) <= capacity_ - carved_) {
+        // A half the last carver still kept goes to the shared list: it has one half at most.
+        if (keptHalfEnds_[lastCarver_] != 0) PutStartLocked(takeKeptHalf(lastCarver_), 0);
+        carved_ += ClassBytes(0);
+        keptHalfEnds_[lastCarver_] = carved_;
+        keptBytes_ += ClassBytes(0);
+    }
+    lastCarver_ = carver;
     char* start = RangeBase() + carved_;
     if (front_ != kHeaderBytes) OnBlockCarved(start, cls);
     carved_ += classBytes;
@@ -367,7 +398,7 @@ int32_t BlockHeap::LiveClass(void* block, char** start) const {
 void* BlockHeap::DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) {
     const int32_t cls = ClassFor(size, alignment);
     if (cls < 0) return nullptr;
-    char* start = TakeStartLocked(cls);
+    char* start = TakeStartLocked(cls, kChainShards);
     if (!start) return nullptr;
     *taken = ClassBytes(cls);
     return PlaceBlock(start, cls, size, alignment, loc);
@@ -506,7 +537,7 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls) {
     freeCounts_[cls] -= moved;
     // Blocks are carved one at a time, so the high water stays that of blocks actually taken.
     if (moved == 0) {
-        char* start = TakeStartLocked(cls);
+        char* start = TakeStartLocked(cls, cache.shard);
         if (!start) return false;
         auto* node = reinterpret_cast<FreeNode*>(start);
         node->next = nullptr;
@@ -595,7 +626,7 @@ size_t BlockHeap::PeakLocked() const {
 bool BlockHeap::DoCheck() const {
     uint64_t usage = furtherUsage_;
     for (uint64_t bytes : bucketUsage_) usage += bytes;
-    if (usage != carved_ || carved_ > capacity_) return false;
+    if (usage + keptBytes_ != carved_ || carved_ > capacity_) return false;
     for (int32_t cls = 0; cls < kClassCount; ++cls) {
         size_t count = 0;
         for (const FreeNode* node = freeLists_[cls]; node; node = node->next) {
@@ -639,7 +670,9 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
 void BlockHeap::DoForget() {
     capacity_ = highWater_ = furtherUsage_ = 0;
     headerSlots_ = 0;
-    carved_ = 0;
+    carved_ = keptBytes_ = 0;
+    std::fill(std::begin(keptHalfEnds_), std::end(keptHalfEnds_), 0);
+    lastCarver_ = kChainShards;
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);
     std::fill(std::begin(freeLists_), std::end(freeLists_), nullptr);

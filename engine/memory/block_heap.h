@@ -230,8 +230,10 @@ private:
         const int32_t cls = need <= ClassBytes(0) ? 0 : static_cast<int32_t>(std::bit_width(need - 1)) - 5;
         return cls < kClassCount ? cls : -1;
     }
-    // A free block start of class `cls` from the shared lists, or freshly carved; lock held.
-    char* TakeStartLocked(int32_t cls);
+    // A free block start of class `cls` from the shared lists, or freshly carved for `carver`
+    // (a cache's shard, or kChainShards for the shared side); lock held.
+    char* TakeStartLocked(int32_t cls, int32_t carver);
+    char* CarveLocked(int32_t cls, int32_t carver);
     // A chain of class `cls`, from `shard` when it has one (-1 for none), else from a shard no
     // live cache gives back to, else from any; null when no shard has one.
     FreeNode* PopChainLocked(int32_t cls, int32_t shard);
@@ -335,11 +337,20 @@ private:
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
     char apartFromLocked_[64] = {};
 
+    // Threads' caches give back to shards of their own (see ChainShard).
+    static constexpr int32_t kChainShards = 8;
     uint64_t capacity_ = 0;
     uint64_t highWater_ = 0;
     uint64_t bucketUsage_[kBucketCount] = {};
     uint64_t furtherUsage_ = 0;
     size_t carved_ = 0;
+    // A 32-byte block fills half a line: the other half is kept for the shard whose block took the
+    // first, while others carve on from the next line, so that no line holds blocks carved for
+    // two threads. A kept half counts as carved once taken; each shard keeps one, by its end
+    // (0 for none).
+    size_t keptHalfEnds_[kChainShards + 1] = {};
+    size_t keptBytes_ = 0;
+    int32_t lastCarver_ = kChainShards;
     size_t freeCounts_[kClassCount] = {};
     FreeNode* freeLists_[kClassCount] = {};
     // Blocks the threads' caches gave back, kept in the chains they came in, so that a cache
@@ -348,7 +359,6 @@ private:
     // thread whose processor last wrote it; a shard has a lock and lines of its own, so that
     // doing so takes no line another thread writes. The heap's lock is taken for the other
     // shards, the shared list and the carving.
-    static constexpr int32_t kChainShards = 8;
     struct alignas(64) ChainShard {
         mutable SpinLock lock;
         uint32_t turns = 0;  // drains since a flush of the share of the cache that gave back

@@ -193,4 +193,49 @@ TEST_F(BlockHeapShardsTest, AFullHeapHandsOutTheBlocksALiveThreadGaveBack) {
     EXPECT_TRUE(heap.Check());
 }
 
+// Two threads that take 32-byte blocks in turns, each carved afresh, get lines of their own: a
+// line never holds blocks of both. Once the range is used up they still get every block of it.
+TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAndTheWholeRange) {
+    constexpr size_t kLine = 64;
+    constexpr size_t kCapacity = 64 * 1024;
+    BlockHeap heap("lines");
+    void* base = AllocateRegionBlock(kMb, 203);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(base) % kLine, 0u);
+    heap.Init(base, kCapacity);
+
+    std::barrier turn(2);
+    std::vector<void*> taken[2];
+    auto work = [&](int self) {
+        // Turns enough for the whole range, and a few that find it used up.
+        for (size_t step = 0; step < kCapacity / 32 * 2 + 4; ++step) {
+            if (step % 2 == static_cast<size_t>(self)) {
+                if (void* block = heap.Alloc(16, 16)) taken[self].push_back(block);
+            }
+            turn.arrive_and_wait();
+        }
+    };
+    std::thread first(work, 0);
+    std::thread second(work, 1);
+    first.join();
+    second.join();
+
+    auto lineOf = [](void* block) { return (reinterpret_cast<uintptr_t>(block) - 16) / kLine; };
+    const std::set<uintptr_t> firstLines = [&] {
+        std::set<uintptr_t> lines;
+        for (void* block : taken[0]) lines.insert(lineOf(block));
+        return lines;
+    }();
+    // Both threads' blocks before the range ran short: the last lines go to whoever asks.
+    size_t shared = 0;
+    for (size_t i = 0; i + 64 < taken[1].size(); ++i) shared += firstLines.count(lineOf(taken[1][i]));
+    EXPECT_EQ(shared, 0u);
+    EXPECT_EQ(taken[0].size() + taken[1].size(), kCapacity / 32) << "no half line was lost";
+    EXPECT_TRUE(heap.Check());
+    for (const std::vector<void*>& blocks : taken) {
+        for (void* block : blocks) heap.Free(block, 16, 16);
+    }
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
 }  // namespace
