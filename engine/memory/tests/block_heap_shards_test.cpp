@@ -238,4 +238,22 @@ TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAnd
     EXPECT_TRUE(heap.Check());
 }
 
+// The half line kept for a thread that takes no more is not lost: once the range is used up, it
+// goes to the thread that asks.
+TEST_F(BlockHeapShardsTest, AHalfLineKeptForAThreadThatTakesNoMoreGoesToAnotherAtTheEnd) {
+    constexpr size_t kCapacity = 16 * 1024;
+    BlockHeap heap("lines");
+    heap.Init(AllocateRegionBlock(kMb, 203), kCapacity);
+    void* first = nullptr;
+    std::thread([&] { first = heap.Alloc(16, 16); }).join();
+    std::vector<void*> rest;
+    while (void* block = heap.Alloc(16, 16)) rest.push_back(block);
+
+    EXPECT_EQ(rest.size() + 1, kCapacity / 32);
+    EXPECT_TRUE(heap.Check());
+    heap.Free(first, 16, 16);
+    for (void* block : rest) heap.Free(block, 16, 16);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+}
+
 }  // namespace
