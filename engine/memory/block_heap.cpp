@@ -331,11 +331,12 @@ char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
 
 char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     const size_t classBytes = ClassBytes(cls);
+    const size_t halfBytes = ClassBytes(0);
     const auto takeKeptHalf = [&](int32_t keeper) {
         const size_t end = std::exchange(keptHalfEnds_[keeper], 0);
-        keptBytes_ -= classBytes;
-        bucketUsage_[0] += classBytes;
-        return RangeBase() + end - classBytes;
+        keptBytes_ -= halfBytes;
+        bucketUsage_[0] += halfBytes;
+        return RangeBase() + end - halfBytes;
     };
     if (cls == 0 && keptHalfEnds_[carver] != 0) return takeKeptHalf(carver);
     if (classBytes > capacity_ - carved_) {
@@ -343,18 +344,20 @@ char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
         if (cls != 0) return nullptr;
         const size_t* kept = std::find_if(std::begin(keptHalfEnds_), std::end(keptHalfEnds_),
                                           [](size_t end) { return end != 0; });
-        return kept == std::end(keptHalfEnds_) ? nullptr : takeKeptHalf(static_cast<int32_t>(kept - keptHalfEnds_));
+        return kept == std::end(keptHalfEnds_) ? nullptr
+                                               : takeKeptHalf(static_cast<int32_t>(kept - keptHalfEnds_));
     }
     // Halves are kept only where the carving runs in whole lines: blocks of a kind with room of
     // its own are two lines or more, and a range off a line boundary has no halves to keep.
-    const bool halfLine = front_ == kHeaderBytes && reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0 &&
+    const bool halfLine = front_ == kHeaderBytes &&
+                          reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0 &&
                           carved_ % kLineBytes != 0;
-    if (halfLine && carver != lastCarver_ && classBytes + ClassBytes(0) <= capacity_ - carved_) {
-        // A half the last carver still kept goes to the shared list: it has one half at most.
-        if (keptHalfEnds_[lastCarver_] != 0) PutStartLocked(takeKeptHalf(lastCarver_), 0);
-        carved_ += ClassBytes(0);
+    // A carver that keeps a half takes it before it carves another, so it never needs two.
+    if (halfLine && carver != lastCarver_ && keptHalfEnds_[lastCarver_] == 0 &&
+        classBytes + halfBytes <= capacity_ - carved_) {
+        carved_ += halfBytes;
         keptHalfEnds_[lastCarver_] = carved_;
-        keptBytes_ += ClassBytes(0);
+        keptBytes_ += halfBytes;
     }
     lastCarver_ = carver;
     char* start = RangeBase() + carved_;

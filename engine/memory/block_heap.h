@@ -18,13 +18,14 @@
 // larger blocks are counted as further usage.
 //
 // Each thread keeps a few spare blocks of the small classes in a cache of its own, so that
-// taking and giving back a block takes no lock: a thread goes to the shared lists under the
-// heap's lock only to refill or drain its cache, and to carve new blocks. A block freed on
-// another thread than the one that took it goes to the freeing thread's cache. Reports of
-// use add the threads' shares (see engine/memory/use_share.h); free-block counts include
-// the cached blocks. A kind that keeps room of its own in front of each block caches too,
-// through the checked paths, which place the block after that room and call its hooks; a kind
-// that keeps each live block's call site there has inline paths of its own, which write it.
+// taking and giving back a block takes no lock: a thread drains its cache to a shard of its own
+// and refills it from there under that shard's lock, and takes the heap's lock only when its
+// shard is empty and to carve new blocks. A block freed on another thread than the one that
+// took it goes to the freeing thread's cache. Reports of use add the threads' shares (see
+// engine/memory/use_share.h); free-block counts include the cached blocks. A kind that keeps
+// room of its own in front of each block caches too, through the checked paths, which place the
+// block after that room and call its hooks; a kind that keeps each live block's call site there
+// has inline paths of its own, which write it.
 class BlockHeap : public Heap {
 public:
     static constexpr int32_t kBucketCount = 24;
@@ -344,10 +345,10 @@ private:
     uint64_t bucketUsage_[kBucketCount] = {};
     uint64_t furtherUsage_ = 0;
     size_t carved_ = 0;
-    // A 32-byte block fills half a line: the other half is kept for the shard whose block took the
-    // first, while others carve on from the next line, so that no line holds blocks carved for
-    // two threads. A kept half counts as carved once taken; each shard keeps one, by its end
-    // (0 for none).
+    // A 32-byte block fills half a line: the other half is kept for the thread that took the
+    // first (by its shard), while others carve on from the next line, so that no line holds
+    // blocks carved for two threads. A kept half counts as carved once taken; each shard keeps
+    // one at most, by its end (0 for none).
     size_t keptHalfEnds_[kChainShards + 1] = {};
     size_t keptBytes_ = 0;
     int32_t lastCarver_ = kChainShards;
