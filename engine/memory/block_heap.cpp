@@ -520,6 +520,9 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     // The chain is this thread's alone now, so it becomes the cache's list outside any lock. Its
     // blocks' lines are fetched side by side as their links are written, not one after another
     // as each take would follow the last one's link.
+    // The chain that lay under it is likely the next refill's: its first block, which lists the
+    // others, is on its way by then.
+    __builtin_prefetch(reinterpret_cast<const void*>(LoadWord(first, kNextChainWord)));
     size_t blocks = 0;
     SetHead(cache, cls, UnpackChain(first, ChainWords(cls), nullptr, &blocks));
     CountPushed(cache, cls, static_cast<uint32_t>(blocks));
