@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 #include "engine/core/assert.h"
 #include "engine/memory/address_space.h"
@@ -17,6 +18,24 @@ namespace {
 constexpr size_t kCacheBytesPerClass = size_t{32} << 10;
 constexpr uint32_t kMaxCachedBlocks = 128;
 constexpr uint64_t kCapacityPerCachedByte = 64;
+constexpr uintptr_t kLineBytes = 64;
+
+// Holds a shard's lock for a scope.
+class ShardHold {
+public:
+    explicit ShardHold(SpinLock& lock) : lock_(lock) { SpinLock::Lock(&lock_); }
+    ~ShardHold() { SpinLock::Unlock(&lock_); }
+    ShardHold(const ShardHold&) = delete;
+    ShardHold& operator=(const ShardHold&) = delete;
+
+private:
+    SpinLock& lock_;
+};
+
+// Drains into a shard between two flushes of the share of use: few enough that a report's
+// peak stays about as close as a flush at each one kept it, rare enough that the heap's lock
+// is seldom taken.
+constexpr uint32_t kTurnsPerFlush = 8;
 
 // Guards which heap each thread's cache belongs to: taken to attach, return and detach a
 // cache, never to take or give a block. Comes before any heap's own lock.
@@ -141,7 +160,7 @@ size_t BlockHeap::FreeBlockCount(int32_t bucket) const {
     if (bucket < 0 || bucket >= kClassCount) return 0;
     size_t count = freeCounts_[bucket];
     if (bucket < kCachedClasses) {
-        count += chainBlocks_[bucket];
+        count += ShardBlocksLocked(bucket);
         for (const ThreadCache* cache = caches_; cache; cache = cache->next)
             count += CachedCount(*cache, bucket);
     }
@@ -237,40 +256,110 @@ BlockHeap::FreeNode* BlockHeap::UnpackChain(FreeNode* first, size_t words, FreeN
 }
 
 BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
-    for (int32_t step = 0; step < kChainShards; ++step) {
-        FreeNode*& top = chains_[cls][(shard + step) % kChainShards];
-        FreeNode* first = top;
-        if (!first) continue;
-        top = reinterpret_cast<FreeNode*>(LoadWord(first, kNextChainWord));
-        chainBlocks_[cls] -= LoadWord(first, kCountWord);
-        return first;
+    if (shard >= 0) {
+        if (FreeNode* first = PopShard(shards_[shard], cls)) return first;
+    }
+    // Another live thread's chains come last: that thread takes them back next, and their lines
+    // still lie in its processor's cache.
+    for (const bool live : {false, true}) {
+        for (int32_t other = 0; other < kChainShards; ++other) {
+            if ((shardUsers_[other] > 0) != live) continue;
+            if (FreeNode* first = PopShard(shards_[other], cls)) return first;
+        }
     }
     return nullptr;
 }
 
-void BlockHeap::PushChainLocked(int32_t cls, int32_t shard, FreeNode* first) {
-    StoreWord(first, kNextChainWord, reinterpret_cast<uintptr_t>(chains_[cls][shard]));
-    chains_[cls][shard] = first;
-    chainBlocks_[cls] += LoadWord(first, kCountWord);
+BlockHeap::FreeNode* BlockHeap::PopShard(ChainShard& shard, int32_t cls) {
+    ShardHold hold(shard.lock);
+    FreeNode* first = shard.chains[cls];
+    if (!first) return nullptr;
+    shard.chains[cls] = reinterpret_cast<FreeNode*>(LoadWord(first, kNextChainWord));
+    shard.blocks[cls] -= LoadWord(first, kCountWord);
+    return first;
 }
 
-char* BlockHeap::TakeStartLocked(int32_t cls) {
+bool BlockHeap::PushShard(ChainShard& shard, int32_t cls, FreeNode* first) {
+    ShardHold hold(shard.lock);
+    StoreWord(first, kNextChainWord, reinterpret_cast<uintptr_t>(shard.chains[cls]));
+    shard.chains[cls] = first;
+    shard.blocks[cls] += LoadWord(first, kCountWord);
+    if (++shard.turns < kTurnsPerFlush) return false;
+    shard.turns = 0;
+    return true;
+}
+
+size_t BlockHeap::ShardBlocksLocked(int32_t cls) const {
+    size_t blocks = 0;
+    for (const ChainShard& shard : shards_) {
+        ShardHold hold(shard.lock);
+        blocks += shard.blocks[cls];
+    }
+    return blocks;
+}
+
+int32_t BlockHeap::TakeShardLocked() {
+    // Taken in turn from the shards with fewest live caches, so that an ended thread's chains
+    // go to the next thread that attaches.
+    int32_t best = attached_ % kChainShards;
+    for (int32_t step = 1; step < kChainShards; ++step) {
+        const int32_t shard = (attached_ + step) % kChainShards;
+        if (shardUsers_[shard] < shardUsers_[best]) best = shard;
+    }
+    ++attached_;
+    ++shardUsers_[best];
+    return best;
+}
+
+char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
     if (FreeNode* node = freeLists_[cls]) {
         freeLists_[cls] = node->next;
         --freeCounts_[cls];
         return reinterpret_cast<char*>(node);
     }
     if (cls < kCachedClasses) {
-        if (FreeNode* first = PopChainLocked(cls, 0)) {
+        if (FreeNode* first = PopChainLocked(cls, -1)) {
             // The chain's blocks join the shared list, which the next take finds them on.
             size_t blocks = 0;
             freeLists_[cls] = UnpackChain(first, ChainWords(cls), freeLists_[cls], &blocks);
             freeCounts_[cls] += blocks;
-            return TakeStartLocked(cls);
+            return TakeStartLocked(cls, carver);
         }
     }
+    return CarveLocked(cls, carver);
+}
+
+char* BlockHeap::CarveLocked(int32_t cls, int32_t carver) {
     const size_t classBytes = ClassBytes(cls);
-    if (classBytes > capacity_ - carved_) return nullptr;
+    const size_t halfBytes = ClassBytes(0);
+    const auto takeKeptHalf = [&](int32_t keeper) {
+        const size_t end = std::exchange(keptHalfEnds_[keeper], 0);
+        keptBytes_ -= halfBytes;
+        bucketUsage_[0] += halfBytes;
+        return RangeBase() + end - halfBytes;
+    };
+    if (cls == 0 && keptHalfEnds_[carver] != 0) return takeKeptHalf(carver);
+    if (classBytes > capacity_ - carved_) {
+        // The range is used up: a half kept for another goes to whoever asks.
+        if (cls != 0) return nullptr;
+        const size_t* kept = std::find_if(std::begin(keptHalfEnds_), std::end(keptHalfEnds_),
+                                          [](size_t end) { return end != 0; });
+        return kept == std::end(keptHalfEnds_) ? nullptr
+                                               : takeKeptHalf(static_cast<int32_t>(kept - keptHalfEnds_));
+    }
+    // Halves are kept only where the carving runs in whole lines: blocks of a kind with room of
+    // its own are two lines or more, and a range off a line boundary has no halves to keep.
+    const bool halfLine = front_ == kHeaderBytes &&
+                          reinterpret_cast<uintptr_t>(RangeBase()) % kLineBytes == 0 &&
+                          carved_ % kLineBytes != 0;
+    // A carver that keeps a half takes it before it carves another, so it never needs two.
+    if (halfLine && carver != lastCarver_ && keptHalfEnds_[lastCarver_] == 0 &&
+        classBytes + halfBytes <= capacity_ - carved_) {
+        carved_ += halfBytes;
+        keptHalfEnds_[lastCarver_] = carved_;
+        keptBytes_ += halfBytes;
+    }
+    lastCarver_ = carver;
     char* start = RangeBase() + carved_;
     if (front_ != kHeaderBytes) OnBlockCarved(start, cls);
     carved_ += classBytes;
@@ -312,7 +401,7 @@ int32_t BlockHeap::LiveClass(void* block, char** start) const {
 void* BlockHeap::DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) {
     const int32_t cls = ClassFor(size, alignment);
     if (cls < 0) return nullptr;
-    char* start = TakeStartLocked(cls);
+    char* start = TakeStartLocked(cls, kChainShards);
     if (!start) return nullptr;
     *taken = ClassBytes(cls);
     return PlaceBlock(start, cls, size, alignment, loc);
@@ -411,7 +500,7 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
     ClearShare(cache.share);
     Hold hold(*this);
     cache.next = caches_;
-    cache.shard = attached_++ % kChainShards;
+    cache.shard = TakeShardLocked();
     caches_ = &cache;
     for (int32_t cls = 0; cls < kCachedClasses; ++cls)
         cache.classes[cls].room.store(static_cast<int32_t>(cacheLimits_[cls]), std::memory_order_relaxed);
@@ -420,17 +509,20 @@ BlockHeap::ThreadCache* BlockHeap::AttachThisThread() {
 }
 
 bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
-    FreeNode* first = nullptr;
-    {
+    FreeNode* first = PopShard(shards_[cache.shard], cls);
+    if (!first) {
         Hold hold(*this);
         if (!OpenWithoutBudget()) return false;
         FlushShareLocked(cache);
         first = PopChainLocked(cls, cache.shard);
         if (!first) return RefillFromListsLocked(cache, cls);
     }
-    // The chain is this thread's alone now, so it becomes the cache's list outside the lock. Its
+    // The chain is this thread's alone now, so it becomes the cache's list outside any lock. Its
     // blocks' lines are fetched side by side as their links are written, not one after another
     // as each take would follow the last one's link.
+    // The chain that lay under it is likely the next refill's: its first block, which lists the
+    // others, is on its way by then.
+    __builtin_prefetch(reinterpret_cast<const void*>(LoadWord(first, kNextChainWord)));
     size_t blocks = 0;
     SetHead(cache, cls, UnpackChain(first, ChainWords(cls), nullptr, &blocks));
     CountPushed(cache, cls, static_cast<uint32_t>(blocks));
@@ -451,7 +543,7 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls) {
     freeCounts_[cls] -= moved;
     // Blocks are carved one at a time, so the high water stays that of blocks actually taken.
     if (moved == 0) {
-        char* start = TakeStartLocked(cls);
+        char* start = TakeStartLocked(cls, cache.shard);
         if (!start) return false;
         auto* node = reinterpret_cast<FreeNode*>(start);
         node->next = nullptr;
@@ -472,9 +564,9 @@ void BlockHeap::DrainCache(ThreadCache& cache, int32_t cls) {
     FreeNode* first = HeadOf(cache, cls);
     SetHead(cache, cls, PackChain(first, drained, ChainWords(cls)));
     CountPopped(cache, cls, drained);
+    if (!PushShard(shards_[cache.shard], cls, first)) return;
     Hold hold(*this);
     FlushShareLocked(cache);
-    PushChainLocked(cls, cache.shard, first);
 }
 
 void BlockHeap::FlushShareLocked(ThreadCache& cache) {
@@ -502,6 +594,7 @@ void BlockHeap::ReturnCache(ThreadCache& cache) {
     ThreadCache** link = &caches_;
     while (*link != &cache) link = &(*link)->next;
     *link = cache.next;
+    --shardUsers_[cache.shard];
     cache.heap.store(nullptr, std::memory_order_relaxed);
 }
 
@@ -515,6 +608,7 @@ void BlockHeap::DetachCaches() {
     }
     caches_ = nullptr;
     flushedUse_ = 0;
+    std::fill(std::begin(shardUsers_), std::end(shardUsers_), 0);
 }
 
 int64_t BlockHeap::SignedUseLocked() const {
@@ -538,7 +632,7 @@ size_t BlockHeap::PeakLocked() const {
 bool BlockHeap::DoCheck() const {
     uint64_t usage = furtherUsage_;
     for (uint64_t bytes : bucketUsage_) usage += bytes;
-    if (usage != carved_ || carved_ > capacity_) return false;
+    if (usage + keptBytes_ != carved_ || carved_ > capacity_) return false;
     for (int32_t cls = 0; cls < kClassCount; ++cls) {
         size_t count = 0;
         for (const FreeNode* node = freeLists_[cls]; node; node = node->next) {
@@ -549,26 +643,32 @@ bool BlockHeap::DoCheck() const {
         if (count != freeCounts_[cls]) return false;
     }
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        auto carvedBlock = [&](const void* block) {
-            const char* at = static_cast<const char*>(block);
-            return at >= RangeBase() && at + ClassBytes(cls) <= RangeBase() + carved_;
-        };
+        if (!ShardsSoundLocked(cls)) return false;
+    }
+    return true;
+}
+
+bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
+    auto carvedBlock = [&](const void* block) {
+        const char* at = static_cast<const char*>(block);
+        return at >= RangeBase() && at + ClassBytes(cls) <= RangeBase() + carved_;
+    };
+    for (const ChainShard& shard : shards_) {
+        ShardHold hold(shard.lock);
         size_t count = 0;
-        for (int32_t shard = 0; shard < kChainShards; ++shard) {
-            for (const FreeNode* first = chains_[cls][shard]; first;
-                 first = reinterpret_cast<const FreeNode*>(LoadWord(first, kNextChainWord))) {
-                if (!carvedBlock(first)) return false;
-                const size_t blocks = LoadWord(first, kCountWord);
-                // A count past what the chains hold is a stray word: the walk would not end.
-                if (blocks == 0 || blocks > chainBlocks_[cls] - count) return false;
-                bool inside = true;
-                const bool walked = VisitChain(first, ChainWords(cls), carvedBlock,
-                                               [&](FreeNode* node) { inside = inside && carvedBlock(node); });
-                if (!walked || !inside) return false;
-                count += blocks;
-            }
+        for (const FreeNode* first = shard.chains[cls]; first;
+             first = reinterpret_cast<const FreeNode*>(LoadWord(first, kNextChainWord))) {
+            if (!carvedBlock(first)) return false;
+            const size_t blocks = LoadWord(first, kCountWord);
+            // A count past what the shard holds is a stray word: the walk would not end.
+            if (blocks == 0 || blocks > shard.blocks[cls] - count) return false;
+            bool inside = true;
+            const bool walked = VisitChain(first, ChainWords(cls), carvedBlock,
+                                           [&](FreeNode* node) { inside = inside && carvedBlock(node); });
+            if (!walked || !inside) return false;
+            count += blocks;
         }
-        if (count != chainBlocks_[cls]) return false;
+        if (count != shard.blocks[cls]) return false;
     }
     return true;
 }
@@ -576,11 +676,17 @@ bool BlockHeap::DoCheck() const {
 void BlockHeap::DoForget() {
     capacity_ = highWater_ = furtherUsage_ = 0;
     headerSlots_ = 0;
-    carved_ = 0;
+    carved_ = keptBytes_ = 0;
+    std::fill(std::begin(keptHalfEnds_), std::end(keptHalfEnds_), 0);
+    lastCarver_ = kChainShards;
     std::fill(std::begin(bucketUsage_), std::end(bucketUsage_), 0);
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);
     std::fill(std::begin(freeLists_), std::end(freeLists_), nullptr);
-    for (auto& shards : chains_) std::fill(std::begin(shards), std::end(shards), nullptr);
-    std::fill(std::begin(chainBlocks_), std::end(chainBlocks_), 0);
+    for (ChainShard& shard : shards_) {
+        ShardHold hold(shard.lock);
+        std::fill(std::begin(shard.chains), std::end(shard.chains), nullptr);
+        std::fill(std::begin(shard.blocks), std::end(shard.blocks), 0);
+        shard.turns = 0;
+    }
     std::fill(std::begin(cacheLimits_), std::end(cacheLimits_), 0);
 }

@@ -18,13 +18,14 @@
 // larger blocks are counted as further usage.
 //
 // Each thread keeps a few spare blocks of the small classes in a cache of its own, so that
-// taking and giving back a block takes no lock: a thread goes to the shared lists under the
-// heap's lock only to refill or drain its cache, and to carve new blocks. A block freed on
-// another thread than the one that took it goes to the freeing thread's cache. Reports of
-// use add the threads' shares (see engine/memory/use_share.h); free-block counts include
-// the cached blocks. A kind that keeps room of its own in front of each block caches too,
-// through the checked paths, which place the block after that room and call its hooks; a kind
-// that keeps each live block's call site there has inline paths of its own, which write it.
+// taking and giving back a block takes no lock: a thread drains its cache to a shard of its own
+// and refills it from there under that shard's lock, and takes the heap's lock only when its
+// shard is empty and to carve new blocks. A block freed on another thread than the one that
+// took it goes to the freeing thread's cache. Reports of use add the threads' shares (see
+// engine/memory/use_share.h); free-block counts include the cached blocks. A kind that keeps
+// room of its own in front of each block caches too, through the checked paths, which place the
+// block after that room and call its hooks; a kind that keeps each live block's call site there
+// has inline paths of its own, which write it.
 class BlockHeap : public Heap {
 public:
     static constexpr int32_t kBucketCount = 24;
@@ -230,11 +231,23 @@ private:
         const int32_t cls = need <= ClassBytes(0) ? 0 : static_cast<int32_t>(std::bit_width(need - 1)) - 5;
         return cls < kClassCount ? cls : -1;
     }
-    // A free block start of class `cls` from the shared lists, or freshly carved; lock held.
-    char* TakeStartLocked(int32_t cls);
-    // A chain of class `cls`, from `shard` when it has one; null when no shard has.
+    // A free block start of class `cls` from the shared lists, or freshly carved for `carver`
+    // (a cache's shard, or kChainShards for the shared side); lock held.
+    char* TakeStartLocked(int32_t cls, int32_t carver);
+    char* CarveLocked(int32_t cls, int32_t carver);
+    // A chain of class `cls`, from `shard` when it has one (-1 for none), else from a shard no
+    // live cache gives back to, else from any; null when no shard has one.
     FreeNode* PopChainLocked(int32_t cls, int32_t shard);
-    void PushChainLocked(int32_t cls, int32_t shard, FreeNode* first);
+    // The shard for a cache that attaches: one no live cache gives back to, while there is one.
+    int32_t TakeShardLocked();
+    // Under the shard's own lock, which comes after the heap's. A push is a cache's drain: true
+    // when the cache's share of use is due to be flushed.
+    struct ChainShard;
+    static FreeNode* PopShard(ChainShard& shard, int32_t cls);
+    static bool PushShard(ChainShard& shard, int32_t cls, FreeNode* first);
+    // The blocks of class `cls` the shards hold, and whether their chains are sound; lock held.
+    size_t ShardBlocksLocked(int32_t cls) const;
+    bool ShardsSoundLocked(int32_t cls) const;
     // A chain's blocks list one another as a tree, so that taking it apart waits for a few reads
     // one after another, not for one per block as following the list would; see PackChain. A
     // block of class `cls` lends this many words to the listing.
@@ -325,20 +338,36 @@ private:
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
     char apartFromLocked_[64] = {};
 
+    // Threads' caches give back to shards of their own (see ChainShard).
+    static constexpr int32_t kChainShards = 8;
     uint64_t capacity_ = 0;
     uint64_t highWater_ = 0;
     uint64_t bucketUsage_[kBucketCount] = {};
     uint64_t furtherUsage_ = 0;
     size_t carved_ = 0;
+    // A 32-byte block fills half a line: the other half is kept for the thread that took the
+    // first (by its shard), while others carve on from the next line, so that no line holds
+    // blocks carved for two threads. A kept half counts as carved once taken; each shard keeps
+    // one at most, by its end (0 for none).
+    size_t keptHalfEnds_[kChainShards + 1] = {};
+    size_t keptBytes_ = 0;
+    int32_t lastCarver_ = kChainShards;
     size_t freeCounts_[kClassCount] = {};
     FreeNode* freeLists_[kClassCount] = {};
     // Blocks the threads' caches gave back, kept in the chains they came in, so that a cache
-    // drains or refills under the lock in a few instructions, however many blocks move. Each
-    // thread gives back to a shard of its own and takes from it first, so that a block mostly
-    // goes back to the thread whose processor last wrote it.
-    static constexpr int32_t kChainShards = 8;
-    FreeNode* chains_[kCachedClasses][kChainShards] = {};
-    size_t chainBlocks_[kCachedClasses] = {};
+    // drains or refills in a few instructions, however many blocks move. Each thread gives back
+    // to a shard of its own and takes from it first, so that a block mostly goes back to the
+    // thread whose processor last wrote it; a shard has a lock and lines of its own, so that
+    // doing so takes no line another thread writes. The heap's lock is taken for the other
+    // shards, the shared list and the carving.
+    struct alignas(64) ChainShard {
+        mutable SpinLock lock;
+        uint32_t turns = 0;  // drains since a flush of the share of the cache that gave back
+        FreeNode* chains[kCachedClasses] = {};
+        size_t blocks[kCachedClasses] = {};
+    };
+    ChainShard shards_[kChainShards];
+    int32_t shardUsers_[kChainShards] = {};  // live caches giving back to each shard, lock held
     ThreadCache* caches_ = nullptr;  // the threads' caches of this heap, guarded by the lock
     int32_t attached_ = 0;           // caches attached so far, guarded by the lock
     int64_t flushedUse_ = 0;         // the threads' shares moved here, guarded by the lock

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/assert.h"
+#include "engine/memory/block_heap.h"
+#include "engine/memory/memory_region.h"
+
+namespace {
+
+constexpr size_t kMb = size_t{1} << 20;
+// Many times a thread cache's limit, so that most blocks go back and forth in chains.
+constexpr int kBatch = 1500;
+
+class BlockHeapShardsTest : public ::testing::Test {
+protected:
+    void TearDown() override { ReleaseRegionBlocks(); }
+    ScopedAssertThrow throwOnFailedCheck;
+};
+
+std::set<void*> TakeBlocks(BlockHeap& heap, int count) {
+    std::set<void*> blocks;
+    for (int i = 0; i < count; ++i) blocks.insert(heap.Alloc(16, 16));
+    return blocks;
+}
+
+void FreeBlocks(BlockHeap& heap, const std::set<void*>& blocks) {
+    std::vector<void*> order(blocks.begin(), blocks.end());
+    std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    for (void* block : order) heap.Free(block, 16, 16);
+}
+
+// Batches far over the cache limit, half of each freed by the next thread, while another thread
+// reads the heap's reports: no block is out twice or overwritten, the use is exact between the
+// rounds, and the shards stay sound throughout.
+TEST_F(BlockHeapShardsTest, ThreadsFreeingEachOthersBatchesGetNoBlockTwiceAndCountUseExactly) {
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 4;
+    constexpr size_t kSizes[] = {16, 100};  // the 32- and 128-byte classes
+    BlockHeap heap("shards");
+    heap.Init(AllocateRegionBlock(64 * kMb, 203), 64 * kMb);
+    const size_t expectedUse = kThreads / 2 * kBatch * (32 + 128);
+
+    struct Block {
+        unsigned char* at;
+        size_t size;
+        unsigned char stamp;
+    };
+    std::mutex liveMutex;
+    std::unordered_set<void*> live;
+    std::mutex mailMutex;
+    std::vector<Block> mail[kThreads];
+    std::barrier sync(kThreads + 1);
+    std::atomic<int> failures{0};
+    auto release = [&](const Block& block) {
+        for (size_t i = 0; i < block.size; ++i) failures += block.at[i] != block.stamp;
+        {
+            std::lock_guard<std::mutex> hold(liveMutex);
+            live.erase(block.at);
+        }
+        heap.Free(block.at, block.size, 16);
+    };
+    auto work = [&](int t) {
+        const size_t size = kSizes[t % 2];
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<Block> mine;
+            for (int i = 0; i < kBatch; ++i) {
+                Block block{static_cast<unsigned char*>(heap.Alloc(size, 16)), size,
+                            static_cast<unsigned char>(t * 37 + i)};
+                if (!block.at) {
+                    ++failures;
+                    continue;
+                }
+                {
+                    std::lock_guard<std::mutex> hold(liveMutex);
+                    failures += !live.insert(block.at).second;
+                }
+                std::memset(block.at, block.stamp, block.size);
+                mine.push_back(block);
+            }
+            std::shuffle(mine.begin(), mine.end(), std::mt19937(static_cast<uint32_t>(t + round)));
+            sync.arrive_and_wait();  // the main thread reads the use of every live block
+            sync.arrive_and_wait();
+            {
+                std::lock_guard<std::mutex> hold(mailMutex);
+                for (size_t i = 0; i < mine.size(); i += 2) mail[(t + 1) % kThreads].push_back(mine[i]);
+            }
+            for (size_t i = 1; i < mine.size(); i += 2) release(mine[i]);
+            sync.arrive_and_wait();  // every thread has posted its half
+            std::vector<Block> received;
+            {
+                std::lock_guard<std::mutex> hold(mailMutex);
+                received.swap(mail[t]);
+            }
+            for (const Block& block : received) release(block);
+            sync.arrive_and_wait();  // the main thread reads the use once all is free
+            sync.arrive_and_wait();
+        }
+    };
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            failures += !heap.Check();
+            failures += heap.FreeBlockCount(0) > size_t{kThreads} * kBatch;
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    for (int round = 0; round < kRounds; ++round) {
+        sync.arrive_and_wait();
+        EXPECT_EQ(heap.BytesInUse(), expectedUse) << "round " << round;
+        EXPECT_GE(heap.PeakBytesInUse(), expectedUse);
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();
+        EXPECT_EQ(heap.BytesInUse(), 0u) << "round " << round;
+        sync.arrive_and_wait();
+    }
+    for (std::thread& thread : threads) thread.join();
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
+// However many threads came and went before another attaches, it does not share the shard of a
+// thread that still runs: each takes back the blocks it gave, not the other's.
+TEST_F(BlockHeapShardsTest, AThreadTakesBackItsOwnBlocksBeforeThoseOfAnotherLiveThread) {
+    for (int ended = 0; ended < 16; ++ended) {
+        SCOPED_TRACE(testing::Message() << ended << " threads ended before");
+        BlockHeap heap("shards");
+        heap.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+        const std::set<void*> mine = TakeBlocks(heap, kBatch);
+        for (int i = 0; i < ended; ++i) std::thread([&] { heap.Free(heap.Alloc(16, 16), 16, 16); }).join();
+
+        std::barrier sync(2);
+        std::thread other([&] {
+            const std::set<void*> theirs = TakeBlocks(heap, kBatch);
+            sync.arrive_and_wait();
+            sync.arrive_and_wait();  // the main thread gave its blocks back first
+            FreeBlocks(heap, theirs);
+        });
+        sync.arrive_and_wait();
+        FreeBlocks(heap, mine);
+        sync.arrive_and_wait();
+        other.join();
+
+        const std::set<void*> again = TakeBlocks(heap, kBatch);
+        EXPECT_EQ(again, mine);
+        FreeBlocks(heap, again);
+        EXPECT_TRUE(heap.Check());
+    }
+}
+
+// A full heap whose free blocks lie with a live thread still hands out those it gave back: all
+// but the few its cache keeps while it runs, and those once it ends.
+TEST_F(BlockHeapShardsTest, AFullHeapHandsOutTheBlocksALiveThreadGaveBack) {
+    BlockHeap heap("shards");
+    heap.Init(AllocateRegionBlock(kMb, 203), 256 * 1024);
+    std::barrier sync(2);
+    size_t given = 0;
+    std::thread other([&] {
+        std::set<void*> blocks;
+        while (void* block = heap.Alloc(16, 16)) blocks.insert(block);
+        given = blocks.size();
+        FreeBlocks(heap, blocks);
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();  // stays alive while the main thread takes
+    });
+    sync.arrive_and_wait();
+    std::set<void*> again;
+    while (void* block = heap.Alloc(16, 16)) again.insert(block);
+    EXPECT_GT(again.size(), given / 2);
+    sync.arrive_and_wait();
+    other.join();
+    while (void* block = heap.Alloc(16, 16)) again.insert(block);
+
+    EXPECT_EQ(again.size(), given);
+    FreeBlocks(heap, again);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
+// Two threads that take 32-byte blocks in turns, each carved afresh, get lines of their own: a
+// line never holds blocks of both. Once the range is used up they still get every block of it.
+TEST_F(BlockHeapShardsTest, ThreadsTakingSmallBlocksInTurnsGetLinesOfTheirOwnAndTheWholeRange) {
+    constexpr size_t kLine = 64;
+    constexpr size_t kCapacity = 64 * 1024;
+    BlockHeap heap("lines");
+    void* base = AllocateRegionBlock(kMb, 203);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(base) % kLine, 0u);
+    heap.Init(base, kCapacity);
+
+    std::barrier turn(2);
+    std::vector<void*> taken[2];
+    auto work = [&](int self) {
+        // Turns enough for the whole range, and a few that find it used up.
+        for (size_t step = 0; step < kCapacity / 32 * 2 + 4; ++step) {
+            if (step % 2 == static_cast<size_t>(self)) {
+                if (void* block = heap.Alloc(16, 16)) taken[self].push_back(block);
+            }
+            turn.arrive_and_wait();
+        }
+    };
+    std::thread first(work, 0);
+    std::thread second(work, 1);
+    first.join();
+    second.join();
+
+    auto lineOf = [](void* block) { return (reinterpret_cast<uintptr_t>(block) - 16) / kLine; };
+    const std::set<uintptr_t> firstLines = [&] {
+        std::set<uintptr_t> lines;
+        for (void* block : taken[0]) lines.insert(lineOf(block));
+        return lines;
+    }();
+    // Both threads' blocks before the range ran short: the last lines go to whoever asks.
+    size_t shared = 0;
+    for (size_t i = 0; i + 64 < taken[1].size(); ++i) shared += firstLines.count(lineOf(taken[1][i]));
+    EXPECT_EQ(shared, 0u);
+    EXPECT_EQ(taken[0].size() + taken[1].size(), kCapacity / 32) << "no half line was lost";
+    EXPECT_TRUE(heap.Check());
+    for (const std::vector<void*>& blocks : taken) {
+        for (void* block : blocks) heap.Free(block, 16, 16);
+    }
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+    EXPECT_TRUE(heap.Check());
+}
+
+// The half line kept for a thread that takes no more is not lost: once the range is used up, it
+// goes to the thread that asks.
+TEST_F(BlockHeapShardsTest, AHalfLineKeptForAThreadThatTakesNoMoreGoesToAnotherAtTheEnd) {
+    constexpr size_t kCapacity = 16 * 1024;
+    BlockHeap heap("lines");
+    heap.Init(AllocateRegionBlock(kMb, 203), kCapacity);
+    void* first = nullptr;
+    std::thread([&] { first = heap.Alloc(16, 16); }).join();
+    std::vector<void*> rest;
+    while (void* block = heap.Alloc(16, 16)) rest.push_back(block);
+
+    EXPECT_EQ(rest.size() + 1, kCapacity / 32);
+    EXPECT_TRUE(heap.Check());
+    heap.Free(first, 16, 16);
+    for (void* block : rest) heap.Free(block, 16, 16);
+    EXPECT_EQ(heap.BytesInUse(), 0u);
+}
+
+}  // namespace
