@@ -2,17 +2,21 @@
 
 // What the inline paths of allocation read, apart from the heap classes so that memory.h can
 // inline MemAlloc and MemFree without including them: the layout of a block heap's thread
-// caches and the steps of its inline take and give.
+// caches and the steps of its inline take and give, and the heap scopes with the current heap
+// resolved into what those steps need.
 
 #include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/core/thread_pointer.h"
+#include "engine/jobs/job_local.h"
 #include "engine/memory/use_share.h"
 
+class Allocator;
 class BlockHeap;
 
 namespace block_cache {
@@ -117,15 +121,20 @@ inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
     return reinterpret_cast<char*>(node) + kHeaderBytes;
 }
 
-// Keeps `block`, freed with the size of class `cls`, when its header says it is a live block
-// of that class placed right after its header; false, doing nothing, otherwise (a fault
-// included). The list had `room` left, at least one.
+// Keeps `block`, a block in the heap's range freed with the size of class `cls`, when the list
+// has room left and the block's header says it is a live block of that class placed right
+// after its header; false, doing nothing, otherwise (a fault included). Both are tested at
+// once: the header lies in the heap's memory, which may be read whatever the room.
 [[gnu::always_inline]] inline bool KeepPlain(ThreadCache& cache, ClassCache& list, int32_t cls, void* block,
                                              int32_t room) {
-    auto* header = static_cast<char*>(block) - kHeaderBytes;
+    // Hides where the block came from: for a caller's own buffer, which the range test already
+    // sends elsewhere, the compiler would warn of a header out of its bounds.
+    auto* user = static_cast<char*>(block);
+    asm("" : "+r"(user));
+    char* header = user - kHeaderBytes;
     uint64_t tag;
     std::memcpy(&tag, header, sizeof(tag));
-    if (tag != LiveTag(cls, kPlainMagic)) [[unlikely]]
+    if ((room <= 0) | (tag != LiveTag(cls, kPlainMagic))) [[unlikely]]
         return false;
     // The link overwrites the header's magic: a second free of the block fails the checks.
     KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(header), room);
@@ -133,3 +142,115 @@ inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
 }
 
 }  // namespace block_cache
+
+namespace heap_scope_detail {
+
+constexpr int32_t kMaxHeapScopeDepth = 64;
+// The alignment of a block asked for with none (kMinAlignment, engine/memory/address_space.h).
+constexpr size_t kLeastAlignment = 16;
+
+// A thread's or a job's heap scopes. A scope names a heap id, or (id -1) a heap object. `top`
+// is the innermost scope made ready for every allocation and free: the heap object itself, or,
+// with its low bit set, the registry entry of its id; 0 when no scope is pushed. The heap it
+// names is resolved once and kept, with the generation it was read at; the inline paths read
+// only the first words. All zeros is the empty state: a job's storage starts so.
+struct HeapScopeStack {
+    uint64_t generation = 0;  // of the heaps (see g_heapGeneration) at resolution; 0 when not resolved
+    // From the thread pointer to the caches the inline take and give look in: the current block
+    // heap's own, or the place of no heap, whose lists hold nothing and have no room, when the
+    // current heap is no block heap or does not hand blocks out plainly.
+    intptr_t takePlace = 0;
+    intptr_t givePlace = 0;
+    // The current block heap's range as its inline give tests it; no slots for any other heap.
+    const char* rangeBase = nullptr;
+    uintptr_t headerSlots = 0;
+
+    BlockHeap* block = nullptr;  // `current` as a block heap
+    Allocator* current = nullptr;
+    uintptr_t top = 0;
+    const std::type_info* lastType = nullptr;  // the kind `lastIsBlock` was worked out for
+    bool lastIsBlock = false;
+    int32_t depth = 0;
+    int32_t ids[kMaxHeapScopeDepth] = {};
+    Allocator* heaps[kMaxHeapScopeDepth] = {};
+};
+
+// The scopes of a thread that runs no job, at a fixed offset from the thread pointer: found with
+// no load. Only calls that never wait reach it, so no address of it is kept across a move.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local HeapScopeStack t_threadScopes;
+
+// What every allocation and free reads of the scopes' shared state, on a line of its own. The
+// generation is bumped after every change to the registry, and to a heap's range or to whether
+// it hands blocks out plainly, so that a scope stack knows its resolved heap still stands; it
+// starts above 0, so that a stack's zero-filled state resolves on first use. The slot is the
+// scopes' in a job's storage once registered, else -1, which lies past any job's zeroed bytes,
+// so that a job asks the job system.
+struct alignas(64) ScopesShared {
+    std::atomic<uint64_t> generation{1};
+    std::atomic<JobLocalSlot> slot{-1};
+};
+extern constinit ScopesShared g_scopesShared;
+
+// Called by a heap whose range, or whether it hands blocks out plainly, has changed.
+void NoteHeapChanged();
+
+// Everything the inline paths do not take, from the start: no scopes found inline, scopes not
+// resolved since the heaps last changed, a current heap that is no block heap, an empty or full
+// cache, a block of another heap or a fault.
+[[gnu::noinline]] void* AllocOffInlinePath(size_t size, size_t alignment);
+[[gnu::noinline]] void FreeOffInlinePath(void* block, size_t size, size_t alignment);
+
+// The running job's scopes, or this thread's when it runs none; null when the job system must
+// give them. `thread` is the thread pointer, read once for the whole call: nothing in between waits.
+[[gnu::always_inline]] inline HeapScopeStack* ScopesOnThread(const char* thread) {
+    const JobLocalSlot slot = g_scopesShared.slot.load(std::memory_order_acquire);
+    return static_cast<HeapScopeStack*>(FindRunningJobLocalOr(thread, slot, &t_threadScopes));
+}
+
+// Resolved at the heaps' generation now. The conditions of each inline path are tested together,
+// so that it leaves by one branch.
+[[gnu::always_inline]] inline bool Stale(const HeapScopeStack& scopes) {
+    return scopes.generation != g_scopesShared.generation.load(std::memory_order_acquire);
+}
+
+// Not a power of two up to the header's own alignment, after which the block starts.
+[[gnu::always_inline]] inline bool RaisedAlignment(size_t alignment) {
+    return alignment - 1 >= block_cache::kHeaderBytes || (alignment & (alignment - 1)) != 0;
+}
+
+[[gnu::always_inline]] inline void* AllocFromCurrent(size_t size, size_t alignment) {
+    char* const thread = ThreadPointer();
+    const HeapScopeStack* scopes = ScopesOnThread(thread);
+    if (!scopes) [[unlikely]]
+        return AllocOffInlinePath(size, alignment);
+    if (RaisedAlignment(alignment) | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
+        return AllocOffInlinePath(size, alignment);
+    const int32_t cls = block_cache::SmallClass(size);
+    auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->takePlace);
+    block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
+    block_cache::FreeNode* node = list.head.load(std::memory_order_relaxed);
+    if (!node) [[unlikely]]
+        return AllocOffInlinePath(size, alignment);
+    return block_cache::HandOutPlain(cache, list, cls, node);
+}
+
+// The class comes from the size given, so that finding its list waits for no load; the block's
+// header must agree. The alignment is not asked: a block placed right after its header is the
+// only kind a cache keeps.
+[[gnu::always_inline]] inline void FreeToCurrent(void* block, size_t size, size_t alignment) {
+    char* const thread = ThreadPointer();
+    const HeapScopeStack* scopes = ScopesOnThread(thread);
+    if (!scopes) [[unlikely]]
+        return FreeOffInlinePath(block, size, alignment);
+    const bool inRange = block_cache::OnHeaderSlot(block, scopes->rangeBase, scopes->headerSlots);
+    if (!inRange | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
+        return FreeOffInlinePath(block, size, alignment);
+    const int32_t cls = block_cache::SmallClass(size);
+    auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->givePlace);
+    block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
+    const int32_t room = list.room.load(std::memory_order_relaxed);
+    if (!block_cache::KeepPlain(cache, list, cls, block, room)) [[unlikely]]
+        return FreeOffInlinePath(block, size, alignment);
+}
+
+}  // namespace heap_scope_detail

@@ -51,6 +51,25 @@ public:
     template <ElsePath kElse>
     [[gnu::always_inline]] bool FreeOr(void* block, size_t size, size_t alignment);
 
+    // What the inline paths of MemAlloc and MemFree keep of the current heap (see
+    // engine/memory/alloc_fast_path.h): the caches the take and the give look in, and the range.
+    // They read it anew once the heap's range, or whether it hands blocks out plainly, changes.
+    struct InlinePlaces {
+        intptr_t take;
+        intptr_t give;
+        const char* rangeBase;
+        uintptr_t headerSlots;
+    };
+    InlinePlaces PlacesForInlinePaths() const {
+        const intptr_t none = PlaceFromThread(kCacheTableSize);
+        return {PlainTakes() ? cachePlace_ : none, cachePlace_, RangeBase(), headerSlots_};
+    }
+    // For a current heap that is no block heap: caches that hold nothing, and no range.
+    static InlinePlaces InlinePlacesOfNoHeap() {
+        const intptr_t none = PlaceFromThread(kCacheTableSize);
+        return {none, none, nullptr, 0};
+    }
+
     void Init(void* base, size_t size);
     bool InitOverBlock(void* block, size_t size) override;
     // Forgets the range (the memory stays with its owner).
