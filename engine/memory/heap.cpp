@@ -194,7 +194,8 @@ void Heap::BindRange(void* base, size_t size) {
     initialised_.store(true, std::memory_order_release);
     MarkNotPlain(kShutDown, false);
     MarkNotPlain(kNotBound, false);
-    heap_scope_detail::NoteHeapChanged();  // the inline paths keep the range
+    // The inline paths keep the range, which changes even where the plain state does not.
+    heap_scope_detail::NoteHeapChanged();
 }
 
 void Heap::AddRange(void* base, size_t size) {
@@ -208,7 +209,6 @@ void Heap::Unbind() {
     base_ = nullptr;
     size_ = 0;
     inUse_ = 0;
-    heap_scope_detail::NoteHeapChanged();
 }
 
 void Heap::SetBytesInUse(size_t bytes) {

@@ -106,13 +106,15 @@ TEST_F(AllocFastPathTest, AChangeToTheCurrentHeapReachesTheNextAllocation) {
 
 // The heap bound again keeps its place in every thread's cache table; what the scope kept of its
 // old range must go with the range, or a block of the heap that takes that range over would be
-// taken for the current heap's own.
+// taken for the current heap's own. Both heaps are bound before, so that being bound again is
+// their only change.
 TEST_F(AllocFastPathTest, AHeapBoundAgainGivesItsOldRangesBlocksToTheirNewOwner) {
-    void* const oldRange = AllocateRegionBlock(kMb, 205);
+    BlockHeap successor("successor");
+    successor.Init(AllocateRegionBlock(kMb, 205), kMb);
+    void* const oldRange = AllocateRegionBlock(kMb, 206);
     heap_.Init(oldRange, kMb);
     WarmCache(heap_);
-    heap_.Init(AllocateRegionBlock(kMb, 206), kMb);
-    BlockHeap successor("successor");
+    heap_.Init(AllocateRegionBlock(kMb, 207), kMb);
     successor.Init(oldRange, kMb);
     void* theirs = successor.Alloc(kSize, 16);
     void* mine = MemAlloc(kSize);  // this thread's cache of the current heap holds blocks again
