@@ -382,6 +382,49 @@ namespace {
     return true;
 }
 
+// The paths below keep what the inline paths leave to them free of calls that return to them:
+// everything else leaves by a jump, so that a current heap's own fast path (a kind with room of
+// its own in front of its blocks, the default heap) saves no registers.
+
+// Scopes resolved before the heaps last changed, or a current heap that is no block heap.
+[[gnu::noinline]] void* AllocResolving(HeapScopeStack& scopes, size_t size, size_t alignment) {
+    Resolved(scopes);
+    if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
+    return scopes.current->Alloc(size, alignment);
+}
+
+[[gnu::noinline]] void FreeResolving(HeapScopeStack& scopes, void* block, size_t size, size_t alignment) {
+    Resolved(scopes);
+    BlockHeap* heap = scopes.block;
+    if (!heap) return FreeOffCurrent(block, size, alignment, scopes.current);
+    heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
+}
+
+// A current block heap, resolved since the heaps last changed, is reached with no call.
+[[gnu::always_inline]] inline void* AllocIn(HeapScopeStack& scopes, size_t size, size_t alignment) {
+    BlockHeap* heap = scopes.block;
+    if (!heap || heap_scope_detail::Stale(scopes)) [[unlikely]]
+        return AllocResolving(scopes, size, alignment);
+    return heap->Alloc(size, alignment);
+}
+
+[[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size,
+                                          size_t alignment) {
+    BlockHeap* heap = scopes.block;
+    if (!heap || heap_scope_detail::Stale(scopes)) [[unlikely]]
+        return FreeResolving(scopes, block, size, alignment);
+    heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
+}
+
+// Scopes the inline lookup does not find, found through the job system.
+[[gnu::noinline]] void* AllocInJob(size_t size, size_t alignment) {
+    return AllocIn(FindHeapScopes(), size, alignment);
+}
+
+[[gnu::noinline]] void FreeInJob(void* block, size_t size, size_t alignment) {
+    FreeIn(FindHeapScopes(), block, size, alignment);
+}
+
 }  // namespace
 
 namespace heap_scope_detail {
@@ -395,17 +438,16 @@ void NoteHeapChanged() {
 
 void* AllocOffInlinePath(size_t size, size_t alignment) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
-    HeapScopeStack& scopes = Resolved(HeapScopes());
-    if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
-    return scopes.current->Alloc(size, alignment);
+    HeapScopeStack* scopes = ScopesOnThread(ThreadPointer());
+    if (!scopes) return AllocInJob(size, alignment);
+    return AllocIn(*scopes, size, alignment);
 }
 
 void FreeOffInlinePath(void* block, size_t size, size_t alignment) {
     if (!block) return;
-    HeapScopeStack& scopes = Resolved(HeapScopes());
-    BlockHeap* heap = scopes.block;
-    if (!heap) return FreeOffCurrent(block, size, alignment, scopes.current);
-    heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
+    HeapScopeStack* scopes = ScopesOnThread(ThreadPointer());
+    if (!scopes) return FreeInJob(block, size, alignment);
+    FreeIn(*scopes, block, size, alignment);
 }
 
 }  // namespace heap_scope_detail
