@@ -133,9 +133,11 @@ struct DirectPath {
     [[gnu::always_inline]] void Give(void* block, size_t size) const { heap->Free(block, size, 16); }
 };
 
+// Inline into the loop too: game code calls MemAlloc and MemFree straight, and their fast path
+// is inline in its callers.
 struct ScopePath {
-    void* Take(size_t size) const { return MemAlloc(size); }
-    void Give(void* block, size_t size) const { MemFree(block, size); }
+    [[gnu::always_inline]] void* Take(size_t size) const { return MemAlloc(size); }
+    [[gnu::always_inline]] void Give(void* block, size_t size) const { MemFree(block, size); }
 };
 
 // Keeps the pair from being optimised away. A bump kind's block may be handed out again to

@@ -56,45 +56,34 @@ template <typename T>
 
 }  // namespace job_local_detail
 
-// What the inline path finds for `slot`: the running job's block, or, when no job runs, `noJob`
-// and no block. Neither when the job system must give it: before it has answered once, and while
-// the running job has not had it zeroed.
-struct JobLocalFound {
-    void* block = nullptr;
-    bool noJob = false;
-};
-
-namespace job_local_detail {
-
-// As FindRunningJobLocalInline, from the thread pointer `thread` its caller has read.
-[[gnu::always_inline]] inline JobLocalFound FindOnThread(const char* thread, JobLocalSlot slot) {
+// For a subsystem that keeps the state of a thread that runs no job in a thread_local of its own,
+// which is found with no load: the running job's block for `slot`, or `own` when no job runs.
+// Null when the job system must give it: before it has answered once, and while the running job
+// has not had it zeroed. `thread` is the thread pointer its caller has read.
+[[gnu::always_inline]] inline void* FindRunningJobLocalOr(const char* thread, JobLocalSlot slot, void* own) {
+    using job_local_detail::g_places;
+    using job_local_detail::ReadAt;
     if (g_places.threadLocals.load(std::memory_order_acquire) == 0) [[unlikely]]
-        return {};
+        return nullptr;
     const auto* host = ReadAt<const char*>(thread, g_places.host);
-    const auto* fiber = host ? ReadAt<const char*>(host, g_places.hostFiber) : nullptr;
-    if (!fiber) return {nullptr, true};
+    if (!host) return own;
+    const auto* fiber = ReadAt<const char*>(host, g_places.hostFiber);
+    if (!fiber) return own;
     // The zeroed bytes end where a slot ends, so a slot that starts inside them lies inside them.
     if (ReadAt<bool>(fiber, g_places.fiberStale) ||
         static_cast<size_t>(slot) >= ReadAt<size_t>(fiber, g_places.fiberZeroed)) [[unlikely]]
-        return {};
-    return {ReadAt<unsigned char*>(fiber, g_places.fiberLocals) + slot, false};
-}
-
-}  // namespace job_local_detail
-
-// For a subsystem that keeps the state of a thread that runs no job in a thread_local of its own,
-// which is found with no load, and asks this only for whether a job runs and where its block is.
-[[gnu::always_inline]] inline JobLocalFound FindRunningJobLocalInline(JobLocalSlot slot) {
-    return job_local_detail::FindOnThread(ThreadPointer(), slot);
+        return nullptr;
+    return ReadAt<unsigned char*>(fiber, g_places.fiberLocals) + slot;
 }
 
 // The running job's (or this thread's) block for `slot`, found inline; null when the job system
 // must give it.
 [[gnu::always_inline]] inline void* JobLocalFoundInline(JobLocalSlot slot) {
     char* const thread = ThreadPointer();
-    const JobLocalFound found = job_local_detail::FindOnThread(thread, slot);
-    if (!found.noJob) return found.block;
-    return thread + job_local_detail::g_places.threadLocals.load(std::memory_order_relaxed) + slot;
+    const intptr_t threadLocals = job_local_detail::g_places.threadLocals.load(std::memory_order_acquire);
+    if (threadLocals == 0) [[unlikely]]
+        return nullptr;
+    return FindRunningJobLocalOr(thread, slot, thread + threadLocals + slot);
 }
 
 // The running job's (or this thread's) block for `slot`.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/core/thread_pointer.h"
+#include "engine/memory/alloc_fast_path.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/use_share.h"
 
@@ -51,6 +52,25 @@ public:
     template <ElsePath kElse>
     [[gnu::always_inline]] bool FreeOr(void* block, size_t size, size_t alignment);
 
+    // What the inline paths of MemAlloc and MemFree keep of the current heap (see
+    // engine/memory/alloc_fast_path.h): the caches the take and the give look in, and the range.
+    // They read it anew once the heap's range, or whether it hands blocks out plainly, changes.
+    struct InlinePlaces {
+        intptr_t take;
+        intptr_t give;
+        const char* rangeBase;
+        uintptr_t headerSlots;
+    };
+    InlinePlaces PlacesForInlinePaths() const {
+        const intptr_t none = PlaceFromThread(kCacheTableSize);
+        return {PlainTakes() ? cachePlace_ : none, cachePlace_, RangeBase(), headerSlots_};
+    }
+    // For a current heap that is no block heap: caches that hold nothing, and no range.
+    static InlinePlaces InlinePlacesOfNoHeap() {
+        const intptr_t none = PlaceFromThread(kCacheTableSize);
+        return {none, none, nullptr, 0};
+    }
+
     void Init(void* base, size_t size);
     bool InitOverBlock(void* block, size_t size) override;
     // Forgets the range (the memory stays with its owner).
@@ -67,7 +87,7 @@ public:
 protected:
     static constexpr int32_t kClassCount = 48;
     // The header in front of every block: its class and its offset from the carved start.
-    static constexpr size_t kHeaderBytes = 16;
+    static constexpr size_t kHeaderBytes = block_cache::kHeaderBytes;
 
     void* TakeBlock(size_t size, size_t alignment, std::source_location loc) override;
     void GiveBlock(void* block) override;
@@ -106,27 +126,24 @@ protected:
     // A kind whose room in front of each block holds a SiteRecord, kept by its hooks: the inline
     // paths write the record as the hooks would, with Alloc's call site. Asked at Init.
     virtual bool KeepsSites() const { return false; }
-    static size_t ClassBytes(int32_t cls) { return size_t{32} << cls; }
+    static size_t ClassBytes(int32_t cls) { return block_cache::ClassBytes(cls); }
     // The bytes carved so far, from the range's base; lock held.
     size_t CarvedLocked() const { return carved_; }
     // Where the live block `user` starts.
     static char* BlockStart(char* user);
 
 private:
-    struct FreeNode {
-        FreeNode* next;
-    };
+    // The thread caches' layout and the steps of the inline paths (engine/memory/alloc_fast_path.h).
+    using FreeNode = block_cache::FreeNode;
+    using ClassCache = block_cache::ClassCache;
+    using ThreadCache = block_cache::ThreadCache;
     friend struct ThreadCacheRelease;
 
-    // Classes 0 to 7 (32 bytes to 4 KB) may be cached.
-    static constexpr int32_t kCachedClasses = 8;
-    static int32_t SmallClass(size_t size);
-    // The largest request, at the least alignment, that a cached class holds.
-    static constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
-    // A live block's header says where the block starts: at its offset, or, for a block placed
-    // right after its header, there, with no offset written.
-    static constexpr uint32_t kBlockMagic = 0x424c4b48u;
-    static constexpr uint32_t kPlainMagic = 0x424c4b50u;
+    static constexpr int32_t kCachedClasses = block_cache::kCachedClasses;
+    static int32_t SmallClass(size_t size) { return block_cache::SmallClass(size); }
+    static constexpr size_t kLargestCachedSize = block_cache::kLargestCachedSize;
+    static constexpr uint32_t kBlockMagic = block_cache::kBlockMagic;
+    static constexpr uint32_t kPlainMagic = block_cache::kPlainMagic;
 
     // Sits right before every block.
     struct alignas(16) BlockHeader {
@@ -136,11 +153,7 @@ private:
     };
     static_assert(sizeof(BlockHeader) == kHeaderBytes && offsetof(BlockHeader, cls) == 4);
     static_assert(std::endian::native == std::endian::little);
-    // The header's magic and class as one word. The header is written and read through it, so
-    // that a free reads what the taking wrote in one piece, straight from the store.
-    static uint64_t LiveTag(int32_t cls, uint32_t magic) {
-        return uint64_t{static_cast<uint32_t>(cls)} << 32 | magic;
-    }
+    static uint64_t LiveTag(int32_t cls, uint32_t magic) { return block_cache::LiveTag(cls, magic); }
     static void WriteHeader(char* user, int32_t cls, uint64_t offset) {
         const uint64_t tag = LiveTag(cls, offset == kHeaderBytes ? kPlainMagic : kBlockMagic);
         std::memcpy(user - kHeaderBytes, &tag, sizeof(tag));
@@ -151,24 +164,6 @@ private:
         return header.magic == kPlainMagic ? kHeaderBytes : header.offset;
     }
 
-    // One thread's spare blocks of one class: the list, and how many more blocks it may take
-    // before it drains (its limit less what it holds, so that a free tests one count). A cache
-    // that is not the heap's holds no blocks and has no room, so the inline paths find it out
-    // with no further test. Atomics: reports read the room from other threads, and a heap that
-    // lets its caches go clears them from whichever thread does so.
-    struct ClassCache {
-        std::atomic<FreeNode*> head{nullptr};
-        std::atomic<int32_t> room{0};
-    };
-    // One thread's spare blocks of one heap, and its share of the heap's use. Its size is a
-    // power of two, so finding a heap's cache is a shift.
-    struct alignas(256) ThreadCache {
-        std::atomic<BlockHeap*> heap{nullptr};
-        UseShare share;
-        ThreadCache* next = nullptr;  // in the heap's list, guarded by the heap's lock
-        int32_t shard = 0;            // where its drained chains go, set as it attaches
-        ClassCache classes[kCachedClasses];
-    };
     static FreeNode* HeadOf(const ThreadCache& cache, int32_t cls) {
         return cache.classes[cls].head.load(std::memory_order_relaxed);
     }
@@ -266,38 +261,10 @@ private:
     int32_t LiveClass(void* block, char** start) const;
     void PutStartLocked(char* start, int32_t cls);
 
-    // This thread's cache at the heap's place (see cachePlace_), found from the thread pointer
-    // read anew: a job inlining two takes may wait between them and go on on another thread. The
-    // empty asm keeps the address in one register, which the compiler would otherwise work out
-    // anew for every field.
-    [[gnu::always_inline]] ThreadCache& CacheAtPlace() const { return CacheAt(cachePlace_); }
-    [[gnu::always_inline]] static ThreadCache& CacheAt(intptr_t place) {
-        auto* cache = reinterpret_cast<ThreadCache*>(ThreadPointer() + place);
-        asm("" : "+r"(cache));
-        return *cache;
-    }
+    // This thread's cache at the heap's place (see cachePlace_).
+    [[gnu::always_inline]] ThreadCache& CacheAtPlace() const { return block_cache::CacheAt(cachePlace_); }
     // From the thread pointer to every thread's cache at `index`: the same on every thread.
     static intptr_t PlaceFromThread(int32_t index);
-    [[gnu::always_inline]] static ClassCache& ListOf(ThreadCache& cache, int32_t cls) {
-        ClassCache* list = &cache.classes[cls];
-        asm("" : "+r"(list));
-        return *list;
-    }
-    // Takes `node`, the head of this thread's list of class `cls`, off the list.
-    [[gnu::always_inline]] static void TakeKept(ThreadCache& cache, ClassCache& list, int32_t cls,
-                                                const FreeNode* node) {
-        list.head.store(node->next, std::memory_order_relaxed);
-        list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    }
-    // Puts a freed block on this thread's list of class `cls`, which had `room` left.
-    [[gnu::always_inline]] static void KeepFreed(ThreadCache& cache, ClassCache& list, int32_t cls,
-                                                 FreeNode* node, int32_t room) {
-        node->next = list.head.load(std::memory_order_relaxed);
-        list.head.store(node, std::memory_order_relaxed);
-        list.room.store(room - 1, std::memory_order_relaxed);
-        TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
-    }
     bool Cached(int32_t cls) const { return cls >= 0 && cls < kCachedClasses && cacheLimits_[cls] != 0; }
     // This thread's cache of this heap, attached on first use; null while the thread ends.
     ThreadCache* CacheOfThisThread();
@@ -373,11 +340,6 @@ private:
     int64_t flushedUse_ = 0;         // the threads' shares moved here, guarded by the lock
 };
 
-// The class of a small request: 32 bytes and up, header included.
-inline int32_t BlockHeap::SmallClass(size_t size) {
-    return static_cast<int32_t>(std::bit_width((size + kHeaderBytes - 1) | 31)) - 5;
-}
-
 inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     // A power of two up to the header's own alignment: the block starts right after its header.
     const bool plainAlignment = alignment - 1 < kHeaderBytes && (alignment & (alignment - 1)) == 0;
@@ -386,24 +348,21 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     const int32_t cls = SmallClass(size);
     // A list holds blocks only while its cache is the heap's.
     ThreadCache& cache = CacheAtPlace();
-    ClassCache& list = ListOf(cache, cls);
+    ClassCache& list = block_cache::ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node || !PlainTakes()) [[unlikely]]
         return keepsSites_ ? SiteAlloc(size, alignment) : CheckedAlloc(size, alignment);
-    TakeKept(cache, list, cls, node);
-    const uint64_t tag = LiveTag(cls, kPlainMagic);
-    std::memcpy(node, &tag, sizeof(tag));
-    return reinterpret_cast<char*>(node) + kHeaderBytes;
+    return block_cache::HandOutPlain(cache, list, cls, node);
 }
 
 inline void* BlockHeap::SiteAlloc(size_t size, size_t alignment) {
     const int32_t cls = SiteClass(size);
     if (cls < 0) return CheckedAlloc(size, alignment);
-    ThreadCache& cache = CacheAt(sitePlace_);
-    ClassCache& list = ListOf(cache, cls);
+    ThreadCache& cache = block_cache::CacheAt(sitePlace_);
+    ClassCache& list = block_cache::ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node || !PlainTakes()) return CheckedAlloc(size, alignment);
-    TakeKept(cache, list, cls, node);
+    block_cache::TakeKept(cache, list, cls, node);
     char* start = reinterpret_cast<char*>(node);
     char* user = start + front_;
     WriteHeader(user, cls, front_);
@@ -428,11 +387,8 @@ inline bool BlockHeap::FreeIfMine(void* block, size_t size, size_t alignment) {
 
 template <BlockHeap::ElsePath kElse>
 inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
-    // One compare finds the block inside the range, past its first header and on a header
-    // boundary: the rotation moves the low bits of a block off that boundary to the top.
-    const uintptr_t offset =
-        reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(RangeBase()) - kHeaderBytes;
-    if (std::rotr(offset, 4) >= headerSlots_ || size > kLargestCachedSize) [[unlikely]]
+    const bool onSlot = block_cache::OnHeaderSlot(block, RangeBase(), headerSlots_);
+    if (!onSlot || size > kLargestCachedSize) [[unlikely]]
         return kElse(*this, block, size, alignment);
     // The class comes from the size given, so that finding its list waits for no load; the
     // header must agree, and a block placed right after it is the only kind cached. Anything
@@ -440,18 +396,12 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     // A list with room is one of the heap's own caches; a full one drains on the checked path.
     const int32_t cls = SmallClass(size);
     ThreadCache& cache = CacheAtPlace();
-    ClassCache& list = ListOf(cache, cls);
+    ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     if (room <= 0) [[unlikely]]
         return keepsSites_ ? SiteFreeOr<kElse>(block, size, alignment) : kElse(*this, block, size, alignment);
-    auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
-    uint64_t tag;
-    std::memcpy(&tag, header, sizeof(tag));
-    if (tag != LiveTag(cls, kPlainMagic)) [[unlikely]]
+    if (!block_cache::KeepPlain(cache, list, cls, block, room)) [[unlikely]]
         return kElse(*this, block, size, alignment);
-    // The link overwrites the header's magic: a second free of the block fails the checks.
-    auto* node = reinterpret_cast<FreeNode*>(header);
-    KeepFreed(cache, list, cls, node, room);
     return true;
 }
 
@@ -460,8 +410,8 @@ template <BlockHeap::ElsePath kElse>
 inline bool BlockHeap::SiteFreeOr(void* block, size_t size, size_t alignment) {
     const int32_t cls = SiteClass(size);
     if (cls < 0) return kElse(*this, block, size, alignment);
-    ThreadCache& cache = CacheAt(sitePlace_);
-    ClassCache& list = ListOf(cache, cls);
+    ThreadCache& cache = block_cache::CacheAt(sitePlace_);
+    ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
     uint64_t tag;
@@ -474,6 +424,6 @@ inline bool BlockHeap::SiteFreeOr(void* block, size_t size, size_t alignment) {
     header->magic = 0;
     reinterpret_cast<SiteRecord*>(start)->file.store(nullptr, std::memory_order_relaxed);
     auto* node = reinterpret_cast<FreeNode*>(start);
-    KeepFreed(cache, list, cls, node, room);
+    block_cache::KeepFreed(cache, list, cls, node, room);
     return true;
 }

@@ -85,12 +85,12 @@ void Heap::RaisePeakLocked(size_t bytes) {
     peak_ = std::max(peak_, bytes);
 }
 
+// The inline paths of MemAlloc and MemFree keep whether the current heap hands blocks out
+// plainly: a change lets them know.
 void Heap::MarkNotPlain(uint32_t reason, bool on) {
-    if (on) {
-        notPlain_.fetch_or(reason, std::memory_order_relaxed);
-    } else {
-        notPlain_.fetch_and(~reason, std::memory_order_relaxed);
-    }
+    const uint32_t before = on ? notPlain_.fetch_or(reason, std::memory_order_relaxed)
+                               : notPlain_.fetch_and(~reason, std::memory_order_relaxed);
+    if (((before & reason) != 0) != on) heap_scope_detail::NoteHeapChanged();
 }
 
 const char* Heap::Name() const {
@@ -194,6 +194,8 @@ void Heap::BindRange(void* base, size_t size) {
     initialised_.store(true, std::memory_order_release);
     MarkNotPlain(kShutDown, false);
     MarkNotPlain(kNotBound, false);
+    // The inline paths keep the range, which changes even where the plain state does not.
+    heap_scope_detail::NoteHeapChanged();
 }
 
 void Heap::AddRange(void* base, size_t size) {

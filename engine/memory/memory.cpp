@@ -177,62 +177,32 @@ bool ValidHeapId(const int32_t* id) {
     return id && *id >= 0 && *id < kHeapIdCount;
 }
 
-constexpr int32_t kMaxHeapScopeDepth = 64;
+static_assert(heap_scope_detail::kLeastAlignment == kMinAlignment);
 
-// Bumped after every change to the registry, so that a scope stack knows its resolved heap
-// still stands. Starts above 0: a stack's zero-filled state resolves on first use.
-constinit std::atomic<uint64_t> g_registryGeneration{1};
-
-// A scope names a heap id, or (id -1) a heap object. `top` is the innermost scope made ready
-// for every allocation and free: the heap object itself, or, with its low bit set, the
-// registry entry of its id; 0 when no scope is pushed. The heap it names is resolved once and
-// kept, with the registry generation it was read at, so that an allocation reads two words of
-// the stack and one counter; a heap registered later bumps the counter and is found.
-struct HeapScopeStack {
-    BlockHeap* block = nullptr;  // `current` as a block heap, whose take and give are inline
-    uint64_t generation = 0;     // of the registry when `current` was resolved; 0 when not
-    Allocator* current = nullptr;
-    uintptr_t top = 0;
-    const std::type_info* lastType = nullptr;  // the kind `lastIsBlock` was worked out for
-    bool lastIsBlock = false;
-    int32_t depth = 0;
-    int32_t ids[kMaxHeapScopeDepth] = {};
-    Allocator* heaps[kMaxHeapScopeDepth] = {};
-};
-
-// The scopes of a thread that runs no job, at a fixed offset from the thread pointer: found with
-// no load. Only calls that never wait reach it, so no address of it is kept across a move.
-[[gnu::tls_model("initial-exec")]] constinit thread_local HeapScopeStack t_threadScopes;
-
-// The scopes' slot, once registered: read with one load on every allocation and free, where a
-// function-local static would add its guard's check and a call path that saves registers.
-constinit std::atomic<JobLocalSlot> g_scopeSlot{-1};
+using heap_scope_detail::g_scopesShared;
+using heap_scope_detail::HeapScopeStack;
+using heap_scope_detail::kMaxHeapScopeDepth;
+using heap_scope_detail::t_threadScopes;
 
 [[gnu::noinline, gnu::cold]] JobLocalSlot RegisterScopeSlot() {
     static const JobLocalSlot slot = RegisterJobLocal(sizeof(HeapScopeStack));
-    g_scopeSlot.store(slot, std::memory_order_release);
+    g_scopesShared.slot.store(slot, std::memory_order_release);
     return slot;
 }
 
-// The scopes belong to the running job, which may wait and go on on another worker; a thread
-// that runs no job keeps its own. Null when the job system must give them. An unregistered slot
-// (-1) lies past any job's zeroed bytes, so a job asks.
-[[gnu::always_inline]] inline HeapScopeStack* ScopesFoundInline() {
-    const JobLocalFound found = FindRunningJobLocalInline(g_scopeSlot.load(std::memory_order_acquire));
-    if (found.noJob) return &t_threadScopes;
-    return static_cast<HeapScopeStack*>(found.block);
-}
-
 [[gnu::noinline]] HeapScopeStack& FindHeapScopes() {
-    JobLocalSlot slot = g_scopeSlot.load(std::memory_order_acquire);
+    JobLocalSlot slot = g_scopesShared.slot.load(std::memory_order_acquire);
     if (slot < 0) slot = RegisterScopeSlot();
     void* jobs = FindJobLocal(slot);  // notes where the job system keeps them, and zeroes a job's
-    if (FindRunningJobLocalInline(slot).noJob) return t_threadScopes;
+    if (FindRunningJobLocalOr(ThreadPointer(), slot, &t_threadScopes) == &t_threadScopes)
+        return t_threadScopes;
     return *static_cast<HeapScopeStack*>(jobs);
 }
 
+// The scopes belong to the running job, which may wait and go on on another worker; a thread
+// that runs no job keeps its own.
 inline HeapScopeStack& HeapScopes() {
-    if (HeapScopeStack* scopes = ScopesFoundInline()) [[likely]]
+    if (HeapScopeStack* scopes = heap_scope_detail::ScopesOnThread(ThreadPointer())) [[likely]]
         return *scopes;
     return FindHeapScopes();
 }
@@ -275,12 +245,17 @@ void SetTop(HeapScopeStack& stack) {
     }
     stack.current = heap;
     stack.block = stack.lastIsBlock ? static_cast<BlockHeap*>(heap) : nullptr;
+    const BlockHeap::InlinePlaces places =
+        stack.block ? stack.block->PlacesForInlinePaths() : BlockHeap::InlinePlacesOfNoHeap();
+    stack.takePlace = places.take;
+    stack.givePlace = places.give;
+    stack.rangeBase = places.rangeBase;
+    stack.headerSlots = places.headerSlots;
     stack.generation = generation;
 }
 
-// Inlined into every allocation and free.
-[[gnu::always_inline]] inline HeapScopeStack& Resolved(HeapScopeStack& stack) {
-    const uint64_t generation = g_registryGeneration.load(std::memory_order_acquire);
+inline HeapScopeStack& Resolved(HeapScopeStack& stack) {
+    const uint64_t generation = g_scopesShared.generation.load(std::memory_order_acquire);
     if (stack.generation != generation) [[unlikely]]
         ResolveTop(stack, generation);
     return stack;
@@ -324,7 +299,7 @@ namespace HeapRegistry {
 void Register(const int32_t* id, Allocator* allocator) {
     if (!Check(ValidHeapId(id), "ValidHeapId(id)", "heap id out of range")) return;
     g_heaps[*id].store(allocator, std::memory_order_release);
-    g_registryGeneration.fetch_add(1, std::memory_order_acq_rel);
+    heap_scope_detail::NoteHeapChanged();
 }
 
 Allocator* Get(const int32_t* id) {
@@ -346,7 +321,7 @@ void EndFrame() {
 
 void Reset() {
     for (std::atomic<Allocator*>& entry : g_heaps) entry.store(nullptr, std::memory_order_release);
-    g_registryGeneration.fetch_add(1, std::memory_order_acq_rel);
+    heap_scope_detail::NoteHeapChanged();
 }
 
 }  // namespace HeapRegistry
@@ -397,10 +372,6 @@ int32_t CurrentId() {
 
 namespace {
 
-// The allocation and free paths below keep the common case free of calls that return to
-// them: everything else leaves by a jump to an out-of-line path, so that the common case saves
-// no registers.
-
 [[gnu::noinline]] void FreeOffCurrent(void* block, size_t size, size_t alignment, Allocator* current) {
     if (!current->FreeIfMine(block, size, alignment)) FreeToOwner(block, size, alignment, current);
 }
@@ -411,8 +382,11 @@ namespace {
     return true;
 }
 
-// What the inline paths leave: scopes resolved before the registry last changed, or a current
-// heap that is not a block heap (the default heap when no scope is pushed).
+// The paths below keep what the inline paths leave to them free of calls that return to them:
+// everything else leaves by a jump, so that a current heap's own fast path (a kind with room of
+// its own in front of its blocks, the default heap) saves no registers.
+
+// Scopes resolved before the heaps last changed, or a current heap that is no block heap.
 [[gnu::noinline]] void* AllocResolving(HeapScopeStack& scopes, size_t size, size_t alignment) {
     Resolved(scopes);
     if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
@@ -426,22 +400,23 @@ namespace {
     heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
 }
 
-// A current block heap, resolved since the registry last changed, is reached with no call.
+// A current block heap, resolved since the heaps last changed, is reached with no call.
 [[gnu::always_inline]] inline void* AllocIn(HeapScopeStack& scopes, size_t size, size_t alignment) {
     BlockHeap* heap = scopes.block;
-    if (!heap || scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
+    if (!heap || heap_scope_detail::Stale(scopes)) [[unlikely]]
         return AllocResolving(scopes, size, alignment);
     return heap->Alloc(size, alignment);
 }
 
-[[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size, size_t alignment) {
+[[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size,
+                                          size_t alignment) {
     BlockHeap* heap = scopes.block;
-    if (!heap || scopes.generation != g_registryGeneration.load(std::memory_order_acquire)) [[unlikely]]
+    if (!heap || heap_scope_detail::Stale(scopes)) [[unlikely]]
         return FreeResolving(scopes, block, size, alignment);
     heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
 }
 
-// Scopes the inline path does not find, found through the job system.
+// Scopes the inline lookup does not find, found through the job system.
 [[gnu::noinline]] void* AllocInJob(size_t size, size_t alignment) {
     return AllocIn(FindHeapScopes(), size, alignment);
 }
@@ -450,37 +425,32 @@ namespace {
     FreeIn(FindHeapScopes(), block, size, alignment);
 }
 
-// Inlined into each entry point, so that the plain calls check no alignment at run time.
-[[gnu::always_inline]] inline void* AllocFromCurrent(size_t size, size_t alignment) {
+}  // namespace
+
+namespace heap_scope_detail {
+
+[[gnu::tls_model("initial-exec")]] constinit thread_local HeapScopeStack t_threadScopes;
+constinit ScopesShared g_scopesShared;
+
+void NoteHeapChanged() {
+    g_scopesShared.generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void* AllocOffInlinePath(size_t size, size_t alignment) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
-    HeapScopeStack* scopes = ScopesFoundInline();
+    HeapScopeStack* scopes = ScopesOnThread(ThreadPointer());
     if (!scopes) return AllocInJob(size, alignment);
     return AllocIn(*scopes, size, alignment);
 }
 
-[[gnu::always_inline]] inline void FreeFromCurrent(void* block, size_t size, size_t alignment) {
+void FreeOffInlinePath(void* block, size_t size, size_t alignment) {
     if (!block) return;
-    HeapScopeStack* scopes = ScopesFoundInline();
+    HeapScopeStack* scopes = ScopesOnThread(ThreadPointer());
     if (!scopes) return FreeInJob(block, size, alignment);
     FreeIn(*scopes, block, size, alignment);
 }
 
-}  // namespace
-
-void* MemAlloc(size_t size) {
-    return AllocFromCurrent(size, kMinAlignment);
-}
-void MemFree(void* block, size_t size) {
-    FreeFromCurrent(block, size, kMinAlignment);
-}
-
-void* MemAllocAligned(size_t size, size_t alignment) {
-    return AllocFromCurrent(size, alignment);
-}
-
-void MemFreeAligned(void* block, size_t size, size_t alignment) {
-    FreeFromCurrent(block, size, alignment);
-}
+}  // namespace heap_scope_detail
 
 void* MemAllocTagged(size_t size, const HeapTag* tag) {
     return MemAllocTaggedAligned(size, tag, kMinAlignment);

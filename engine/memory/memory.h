@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <source_location>
 
+#include "engine/memory/alloc_fast_path.h"
+
 // What an allocator can say of a block: a free asks it to find the block's owner.
 enum class BlockOwnership {
     kUnknown,  // the allocator cannot tell its blocks from others
@@ -120,10 +122,19 @@ struct HeapTag {
 // free-store heap named in the block's header. An allocator that cannot tell its blocks
 // from others takes what no heap claims while it is current. A block no heap owns is a
 // failed check and is not freed. Pass the size and alignment the block was taken with.
-void* MemAlloc(size_t size);
-void MemFree(void* block, size_t size);
-void* MemAllocAligned(size_t size, size_t alignment);
-void MemFreeAligned(void* block, size_t size, size_t alignment);
+// A block of a current block heap's thread cache is taken and given back inline, with no call.
+[[gnu::always_inline]] inline void* MemAlloc(size_t size) {
+    return heap_scope_detail::AllocFromCurrent(size, heap_scope_detail::kLeastAlignment);
+}
+[[gnu::always_inline]] inline void MemFree(void* block, size_t size) {
+    heap_scope_detail::FreeToCurrent(block, size, heap_scope_detail::kLeastAlignment);
+}
+[[gnu::always_inline]] inline void* MemAllocAligned(size_t size, size_t alignment) {
+    return heap_scope_detail::AllocFromCurrent(size, alignment);
+}
+[[gnu::always_inline]] inline void MemFreeAligned(void* block, size_t size, size_t alignment) {
+    heap_scope_detail::FreeToCurrent(block, size, alignment);
+}
 void* MemAllocTagged(size_t size, const HeapTag* tag);
 void* MemAllocTaggedAligned(size_t size, const HeapTag* tag, size_t alignment);
 void MemFreeTagged(void* block, size_t size, const HeapTag* tag, size_t alignment = 16);

@@ -1,0 +1,256 @@
+#pragma once
+
+// What the inline paths of allocation read, apart from the heap classes so that memory.h can
+// inline MemAlloc and MemFree without including them: the layout of a block heap's thread
+// caches and the steps of its inline take and give, and the heap scopes with the current heap
+// resolved into what those steps need.
+
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <typeinfo>
+
+#include "engine/core/thread_pointer.h"
+#include "engine/jobs/job_local.h"
+#include "engine/memory/use_share.h"
+
+class Allocator;
+class BlockHeap;
+
+namespace block_cache {
+
+// The header in front of every block: its class and its offset from the carved start.
+constexpr size_t kHeaderBytes = 16;
+// Classes 0 to 7 (32 bytes to 4 KB) may be cached.
+constexpr int32_t kCachedClasses = 8;
+// The largest request, at the least alignment, that a cached class holds.
+constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
+// A live block's header says where the block starts: at its offset, or, for a block placed
+// right after its header, there, with no offset written.
+constexpr uint32_t kBlockMagic = 0x424c4b48u;
+constexpr uint32_t kPlainMagic = 0x424c4b50u;
+
+struct FreeNode {
+    FreeNode* next;
+};
+
+// One thread's spare blocks of one class: the list, and how many more blocks it may take
+// before it drains (its limit less what it holds, so that a free tests one count). A cache
+// that is not the heap's holds no blocks and has no room, so the inline paths find it out
+// with no further test. Atomics: reports read the room from other threads, and a heap that
+// lets its caches go clears them from whichever thread does so.
+struct ClassCache {
+    std::atomic<FreeNode*> head{nullptr};
+    std::atomic<int32_t> room{0};
+};
+
+// One thread's spare blocks of one heap, and its share of the heap's use. Its size is a
+// power of two, so finding a heap's cache is a shift.
+struct alignas(256) ThreadCache {
+    std::atomic<BlockHeap*> heap{nullptr};
+    UseShare share;
+    ThreadCache* next = nullptr;  // in the heap's list, guarded by the heap's lock
+    int32_t shard = 0;            // where its drained chains go, set as it attaches
+    ClassCache classes[kCachedClasses];
+};
+
+inline size_t ClassBytes(int32_t cls) {
+    return size_t{32} << cls;
+}
+
+// The class of a small request: 32 bytes and up, header included.
+inline int32_t SmallClass(size_t size) {
+    return static_cast<int32_t>(std::bit_width((size + kHeaderBytes - 1) | 31)) - 5;
+}
+
+// The header's magic and class as one word. The header is written and read through it, so
+// that a free reads what the taking wrote in one piece, straight from the store.
+inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
+    return uint64_t{static_cast<uint32_t>(cls)} << 32 | magic;
+}
+
+// This thread's cache at `place`, found from the thread pointer read anew: a job inlining two
+// takes may wait between them and go on on another thread. The empty asm keeps the address in
+// one register, which the compiler would otherwise work out anew for every field.
+[[gnu::always_inline]] inline ThreadCache& CacheAt(intptr_t place) {
+    auto* cache = reinterpret_cast<ThreadCache*>(ThreadPointer() + place);
+    asm("" : "+r"(cache));
+    return *cache;
+}
+
+[[gnu::always_inline]] inline ClassCache& ListOf(ThreadCache& cache, int32_t cls) {
+    ClassCache* list = &cache.classes[cls];
+    asm("" : "+r"(list));
+    return *list;
+}
+
+// Whether `block` lies in the range at `base`, past its first header and on a header boundary,
+// where `headerSlots` is the number of header boundaries after the first, rounded up. One
+// compare: the rotation moves the low bits of a block off that boundary to the top.
+[[gnu::always_inline]] inline bool OnHeaderSlot(const void* block, const char* base, uintptr_t headerSlots) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(base) - kHeaderBytes;
+    return std::rotr(offset, 4) < headerSlots;
+}
+
+// Takes `node`, the head of this thread's list of class `cls`, off the list.
+[[gnu::always_inline]] inline void TakeKept(ThreadCache& cache, ClassCache& list, int32_t cls,
+                                            const FreeNode* node) {
+    list.head.store(node->next, std::memory_order_relaxed);
+    list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+}
+
+// Puts a freed block on this thread's list of class `cls`, which had `room` left.
+[[gnu::always_inline]] inline void KeepFreed(ThreadCache& cache, ClassCache& list, int32_t cls,
+                                             FreeNode* node, int32_t room) {
+    node->next = list.head.load(std::memory_order_relaxed);
+    list.head.store(node, std::memory_order_relaxed);
+    list.room.store(room - 1, std::memory_order_relaxed);
+    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+}
+
+// Hands out `node`, the head of the list, as a block placed right after its header.
+[[gnu::always_inline]] inline void* HandOutPlain(ThreadCache& cache, ClassCache& list, int32_t cls,
+                                                 FreeNode* node) {
+    TakeKept(cache, list, cls, node);
+    const uint64_t tag = LiveTag(cls, kPlainMagic);
+    std::memcpy(node, &tag, sizeof(tag));
+    return reinterpret_cast<char*>(node) + kHeaderBytes;
+}
+
+// Keeps `block`, a block in the heap's range freed with the size of class `cls`, when the list
+// has room left and the block's header says it is a live block of that class placed right
+// after its header; false, doing nothing, otherwise (a fault included). Both are tested at
+// once: the header lies in the heap's memory, which may be read whatever the room.
+[[gnu::always_inline]] inline bool KeepPlain(ThreadCache& cache, ClassCache& list, int32_t cls, void* block,
+                                             int32_t room) {
+    // Hides where the block came from: for a caller's own buffer, which the range test already
+    // sends elsewhere, the compiler would warn of a header out of its bounds.
+    auto* user = static_cast<char*>(block);
+    asm("" : "+r"(user));
+    char* header = user - kHeaderBytes;
+    uint64_t tag;
+    std::memcpy(&tag, header, sizeof(tag));
+    if ((room <= 0) | (tag != LiveTag(cls, kPlainMagic))) [[unlikely]]
+        return false;
+    // The link overwrites the header's magic: a second free of the block fails the checks.
+    KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(header), room);
+    return true;
+}
+
+}  // namespace block_cache
+
+namespace heap_scope_detail {
+
+constexpr int32_t kMaxHeapScopeDepth = 64;
+// The alignment of a block asked for with none (kMinAlignment, engine/memory/address_space.h).
+constexpr size_t kLeastAlignment = 16;
+
+// A thread's or a job's heap scopes. A scope names a heap id, or (id -1) a heap object. `top`
+// is the innermost scope made ready for every allocation and free: the heap object itself, or,
+// with its low bit set, the registry entry of its id; 0 when no scope is pushed. The heap it
+// names is resolved once and kept, with the generation it was read at; the inline paths read
+// only the first words. All zeros is the empty state: a job's storage starts so.
+struct HeapScopeStack {
+    uint64_t generation = 0;  // of the heaps (see g_heapGeneration) at resolution; 0 when not resolved
+    // From the thread pointer to the caches the inline take and give look in: the current block
+    // heap's own, or the place of no heap, whose lists hold nothing and have no room, when the
+    // current heap is no block heap or does not hand blocks out plainly.
+    intptr_t takePlace = 0;
+    intptr_t givePlace = 0;
+    // The current block heap's range as its inline give tests it; no slots for any other heap.
+    const char* rangeBase = nullptr;
+    uintptr_t headerSlots = 0;
+
+    BlockHeap* block = nullptr;  // `current` as a block heap
+    Allocator* current = nullptr;
+    uintptr_t top = 0;
+    const std::type_info* lastType = nullptr;  // the kind `lastIsBlock` was worked out for
+    bool lastIsBlock = false;
+    int32_t depth = 0;
+    int32_t ids[kMaxHeapScopeDepth] = {};
+    Allocator* heaps[kMaxHeapScopeDepth] = {};
+};
+
+// The scopes of a thread that runs no job, at a fixed offset from the thread pointer: found with
+// no load. Only calls that never wait reach it, so no address of it is kept across a move.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local HeapScopeStack t_threadScopes;
+
+// What every allocation and free reads of the scopes' shared state, on a line of its own. The
+// generation is bumped after every change to the registry, and to a heap's range or to whether
+// it hands blocks out plainly, so that a scope stack knows its resolved heap still stands; it
+// starts above 0, so that a stack's zero-filled state resolves on first use. The slot is the
+// scopes' in a job's storage once registered, else -1, which lies past any job's zeroed bytes,
+// so that a job asks the job system.
+struct alignas(64) ScopesShared {
+    std::atomic<uint64_t> generation{1};
+    std::atomic<JobLocalSlot> slot{-1};
+};
+extern constinit ScopesShared g_scopesShared;
+
+// Called by a heap whose range, or whether it hands blocks out plainly, has changed.
+void NoteHeapChanged();
+
+// Everything the inline paths do not take, from the start: no scopes found inline, scopes not
+// resolved since the heaps last changed, a current heap that is no block heap, an empty or full
+// cache, a block of another heap or a fault.
+[[gnu::noinline]] void* AllocOffInlinePath(size_t size, size_t alignment);
+[[gnu::noinline]] void FreeOffInlinePath(void* block, size_t size, size_t alignment);
+
+// The running job's scopes, or this thread's when it runs none; null when the job system must
+// give them. `thread` is the thread pointer, read once for the whole call: nothing in between waits.
+[[gnu::always_inline]] inline HeapScopeStack* ScopesOnThread(const char* thread) {
+    const JobLocalSlot slot = g_scopesShared.slot.load(std::memory_order_acquire);
+    return static_cast<HeapScopeStack*>(FindRunningJobLocalOr(thread, slot, &t_threadScopes));
+}
+
+// Resolved at the heaps' generation now. The conditions of each inline path are tested together,
+// so that it leaves by one branch.
+[[gnu::always_inline]] inline bool Stale(const HeapScopeStack& scopes) {
+    return scopes.generation != g_scopesShared.generation.load(std::memory_order_acquire);
+}
+
+// Not a power of two up to the header's own alignment, after which the block starts.
+[[gnu::always_inline]] inline bool RaisedAlignment(size_t alignment) {
+    return alignment - 1 >= block_cache::kHeaderBytes || (alignment & (alignment - 1)) != 0;
+}
+
+[[gnu::always_inline]] inline void* AllocFromCurrent(size_t size, size_t alignment) {
+    char* const thread = ThreadPointer();
+    const HeapScopeStack* scopes = ScopesOnThread(thread);
+    if (!scopes) [[unlikely]]
+        return AllocOffInlinePath(size, alignment);
+    if (RaisedAlignment(alignment) | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
+        return AllocOffInlinePath(size, alignment);
+    const int32_t cls = block_cache::SmallClass(size);
+    auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->takePlace);
+    block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
+    block_cache::FreeNode* node = list.head.load(std::memory_order_relaxed);
+    if (!node) [[unlikely]]
+        return AllocOffInlinePath(size, alignment);
+    return block_cache::HandOutPlain(cache, list, cls, node);
+}
+
+// The class comes from the size given, so that finding its list waits for no load; the block's
+// header must agree. The alignment is not asked: a block placed right after its header is the
+// only kind a cache keeps.
+[[gnu::always_inline]] inline void FreeToCurrent(void* block, size_t size, size_t alignment) {
+    char* const thread = ThreadPointer();
+    const HeapScopeStack* scopes = ScopesOnThread(thread);
+    if (!scopes) [[unlikely]]
+        return FreeOffInlinePath(block, size, alignment);
+    const bool inRange = block_cache::OnHeaderSlot(block, scopes->rangeBase, scopes->headerSlots);
+    if (!inRange | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
+        return FreeOffInlinePath(block, size, alignment);
+    const int32_t cls = block_cache::SmallClass(size);
+    auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->givePlace);
+    block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
+    const int32_t room = list.room.load(std::memory_order_relaxed);
+    if (!block_cache::KeepPlain(cache, list, cls, block, room)) [[unlikely]]
+        return FreeOffInlinePath(block, size, alignment);
+}
+
+}  // namespace heap_scope_detail
