@@ -19,6 +19,7 @@
 #include "engine/memory/memory_region.h"
 #include "engine/memory/page_manager.h"
 #include "engine/memory/paged_heap.h"
+#include "engine/memory/tests/half_mail.h"
 
 namespace {
 
@@ -136,8 +137,7 @@ TEST_F(HeapThreadsTest, ThreadsFreeingEachOthersBlocksGetNoBlockTwiceAndCountUse
 
         std::mutex liveMutex;
         std::unordered_set<void*> live;
-        std::mutex mailMutex;
-        std::vector<Block> mail[kThreads];
+        HalfMail<Block> mail(kThreads);
         std::barrier sync(kThreads + 1);
         std::atomic<int> failures{0};
 
@@ -169,18 +169,7 @@ TEST_F(HeapThreadsTest, ThreadsFreeingEachOthersBlocksGetNoBlockTwiceAndCountUse
                     }
                     heap->Free(block.at, block.size, 16);
                 };
-                {
-                    std::lock_guard<std::mutex> hold(mailMutex);
-                    for (size_t i = 0; i < mine.size(); i += 2) mail[(t + 1) % kThreads].push_back(mine[i]);
-                }
-                for (size_t i = 1; i < mine.size(); i += 2) release(mine[i]);
-                sync.arrive_and_wait();  // every thread has posted its half
-                std::vector<Block> received;
-                {
-                    std::lock_guard<std::mutex> hold(mailMutex);
-                    received.swap(mail[t]);
-                }
-                for (const Block& block : received) release(block);
+                mail.Exchange(t, mine, sync, release);
                 sync.arrive_and_wait();  // the main thread reads the use once all is free
                 sync.arrive_and_wait();
             }
