@@ -400,8 +400,14 @@ namespace {
     heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
 }
 
-// A current block heap, resolved since the heaps last changed, is reached with no call.
+[[gnu::noinline]] void* DefaultAlloc(size_t size, size_t alignment) {
+    return g_defaultAllocator.Alloc(size, alignment);
+}
+
+// A current block heap, resolved since the heaps last changed, is reached with no call; with no
+// scope pushed the heap is the default one, whatever the heaps' generation.
 [[gnu::always_inline]] inline void* AllocIn(HeapScopeStack& scopes, size_t size, size_t alignment) {
+    if (scopes.top == 0) return DefaultAlloc(size, alignment);
     BlockHeap* heap = scopes.block;
     if (!heap || heap_scope_detail::Stale(scopes)) [[unlikely]]
         return AllocResolving(scopes, size, alignment);
@@ -410,6 +416,7 @@ namespace {
 
 [[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size,
                                           size_t alignment) {
+    if (scopes.top == 0) return FreeOffCurrent(block, size, alignment, &g_defaultAllocator);
     BlockHeap* heap = scopes.block;
     if (!heap || heap_scope_detail::Stale(scopes)) [[unlikely]]
         return FreeResolving(scopes, block, size, alignment);
