@@ -505,16 +505,22 @@ void PushPinned(Worker* worker, uintptr_t item) {
     WakeIdle(1, uint64_t{1} << worker->index);
 }
 
+// Takes the first item off the worker's own queue, which is not empty; its lock held.
+uintptr_t UnlinkPinnedHeadLocked(Worker* worker) {
+    const uintptr_t item = worker->pinnedHead;
+    worker->pinnedHead = *NextLink(item);
+    if (worker->pinnedHead == 0) worker->pinnedTail = 0;
+    worker->pinnedCount.fetch_sub(1, std::memory_order_relaxed);
+    return item;
+}
+
 bool PopPinned(Worker* worker, TakenWork* out) {
     if (worker->pinnedCount.load(std::memory_order_relaxed) == 0) return false;
     uintptr_t item;
     {
         std::lock_guard<std::mutex> hold(worker->pinnedMutex);
         if (worker->pinnedHead == 0) return false;
-        item = worker->pinnedHead;
-        worker->pinnedHead = *NextLink(item);
-        if (worker->pinnedHead == 0) worker->pinnedTail = 0;
-        worker->pinnedCount.fetch_sub(1, std::memory_order_relaxed);
+        item = UnlinkPinnedHeadLocked(worker);
     }
     if (IsFiberItem(item)) {
         *out = TakenWork{FiberWork(FiberOfItem(item)), kAnyWorker, 0};
@@ -878,9 +884,7 @@ Job* PopPinnedOf(Worker* worker, const JobCounter* counter) {
     if (item == 0 || IsFiberItem(item)) return nullptr;
     Job* job = reinterpret_cast<Job*>(item);
     if (job->work.counter != counter) return nullptr;
-    worker->pinnedHead = job->pinnedNext;
-    if (worker->pinnedHead == 0) worker->pinnedTail = 0;
-    worker->pinnedCount.fetch_sub(1, std::memory_order_relaxed);
+    UnlinkPinnedHeadLocked(worker);
     return job;
 }
 
