@@ -1011,19 +1011,15 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
     if (PopPinned(worker, taken)) return true;
     *taken = NoTask();
     Work* item = &taken->work;
-    if (g.resumable.Pop(item)) {
-        *more = !g.resumable.LooksEmpty();
-        return true;
-    }
+    if (g.resumable.Pop(item, more)) return true;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
         if (PopLocal(worker, band, item)) {
             taken->band = static_cast<uint8_t>(band);
             *more = worker->stealable.load(std::memory_order_relaxed);
             return true;
         }
-        if (g.bands[band].Pop(item)) {
+        if (g.bands[band].Pop(item, more)) {
             taken->band = static_cast<uint8_t>(band);
-            *more = !g.bands[band].LooksEmpty();
             return true;
         }
     }

@@ -76,16 +76,19 @@ public:
         return pushed;
     }
 
-    // False when the queue is empty.
-    bool Pop(Item* item) {
-        return PopIf(item, [](const Item&) { return true; });
+    // False when the queue is empty. `more`, when given, says whether the next cell held an
+    // item as this one was taken: a hint read from the line the taker is on, not the head,
+    // which other takers write.
+    bool Pop(Item* item, bool* more = nullptr) {
+        return PopIf(
+            item, [](const Item&) { return true; }, more);
     }
 
     // Takes the oldest item only if `wanted(item)` says so. False when the queue is empty or
     // the oldest item is not wanted. A compare-and-swap that wins proves that nobody took the
     // cell after it was read, so the item looked at is the item taken.
     template <typename Wanted>
-    bool PopIf(Item* item, Wanted&& wanted) {
+    bool PopIf(Item* item, Wanted&& wanted, bool* more = nullptr) {
         uint64_t position = head_.load(std::memory_order_relaxed);
         Cell* cell;
         for (;;) {
@@ -103,6 +106,8 @@ public:
             }
         }
         cell->sequence.store(position + mask_ + 1, std::memory_order_release);
+        if (more)
+            *more = cells_[(position + 1) & mask_].sequence.load(std::memory_order_relaxed) == position + 2;
         return true;
     }
 

@@ -31,6 +31,25 @@ TEST(ReadyQueueTest, ABatchAcrossTheWrapPushesWhatFitsInOrder) {
     EXPECT_TRUE(queue.LooksEmpty());
 }
 
+// A pop says whether another item stood behind the one it took, across the end of the cells too.
+TEST(ReadyQueueTest, APopSaysWhetherTheNextCellHoldsAnItem) {
+    ReadyQueue<CheckedItem> queue;
+    ASSERT_TRUE(queue.Init(4));
+    CheckedItem item;
+    for (uint64_t lap = 0; lap < 3; ++lap) {
+        const std::vector<CheckedItem> items = Items(lap * 10, 3);
+        ASSERT_EQ(queue.PushAll(items.data(), 3), 3u);
+        const bool expected[] = {true, true, false};
+        for (bool more : expected) {
+            bool said = !more;
+            ASSERT_TRUE(queue.Pop(&item, &said));
+            EXPECT_EQ(said, more) << "lap " << lap << ", item " << item.value;
+        }
+    }
+    bool said = true;
+    EXPECT_FALSE(queue.Pop(&item, &said));
+}
+
 // Producers pushing batches and single items while consumers take them: every item comes out
 // once, whole, and each producer's items in the order it pushed them.
 TEST(ReadyQueueTest, BatchesOfSeveralProducersComeOutOnceWholeAndInOrder) {
