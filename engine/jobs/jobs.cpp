@@ -45,6 +45,9 @@ constexpr int32_t kTakeOverEvery = 8;
 // a few hundred microseconds on a busy machine, more than a frame of jobs takes, and while it
 // waits its processor has nothing else of the pool's to do.
 constexpr std::chrono::microseconds kThreadSpinTime{1000};
+// For the first part of that spin it keeps its processor: most waits end sooner, and a thread
+// that offers its processor on a busy machine gets it back only after another's time slice.
+constexpr std::chrono::microseconds kThreadKeepTime{100};
 constexpr int32_t kPausesBetweenClockReads = 64;
 // An idle worker's pauses between looks double every kBackOffRounds looks, up to a cap.
 constexpr int32_t kBackOffRounds = 32;
@@ -1223,16 +1226,17 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
     }
 }
 
-// Between looks at the clock the processor is offered to any thread waiting for it: on a busy
-// machine that may be the very worker this thread waits for, which would otherwise wait out the
-// whole spin.
+// Once the keeping time is over, between looks at the clock the processor is offered to any
+// thread waiting for it: on a busy machine that may be the very worker this thread waits for,
+// which would otherwise wait out the whole spin.
 void SpinUntilReleased(const std::atomic<uint32_t>& released) {
-    const auto end = std::chrono::steady_clock::now() + kThreadSpinTime;
+    const auto start = std::chrono::steady_clock::now();
     for (int32_t round = 1; released.load(std::memory_order_acquire) == 0; ++round) {
         CpuPause();
         if (round % kPausesBetweenClockReads != 0) continue;
-        if (std::chrono::steady_clock::now() >= end) return;
-        std::this_thread::yield();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= kThreadSpinTime) return;
+        if (waited >= kThreadKeepTime) std::this_thread::yield();
     }
 }
 
