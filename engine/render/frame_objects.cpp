@@ -23,11 +23,13 @@ bool InViewRange(int32_t view) {
     return view >= 0 && view < kEngineViewSlots;
 }
 
+// Kept to the kicking worker: the job is short beside moving the frame's data to another worker,
+// and it runs there as soon as the frame waits for it. Outside the pool, any worker.
 JobCounter* KickEngineJob(JobEntry entry) {
     JobDescriptor descriptor = {};
     PrepareJob(&descriptor, entry, 0);
     JobCounter* counter = nullptr;
-    KickJob(&descriptor, 1, &counter, kEngineWorkQueue, ~uint64_t{0});
+    KickJob(&descriptor, 1, &counter, kEngineWorkQueue, JobSystem::CurrentWorkerMask());
     return counter;
 }
 
