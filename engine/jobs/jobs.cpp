@@ -473,7 +473,11 @@ void WakeWorker(Worker* worker) {
 // There the idle set is read with a read-modify-write, which sees the latest set: either it
 // holds a worker that marked itself idle, or that worker's own marking comes later and its
 // look after it finds the work.
+//
+// Work that only the calling worker may run wakes nobody: that worker is awake, and it looks at
+// its own queue before it sleeps.
 void WakeIdle(int32_t count, uint64_t allowed) {
+    if (allowed != kAnyWorker && allowed == JobSystem::CurrentWorkerMask()) return;
     uint64_t idle = 0;
     if (allowed == ~uint64_t{0}) {
         if (g.spinners.load(std::memory_order_seq_cst) > 0) return;

@@ -108,4 +108,55 @@ TEST(KickWake, KicksRacingWorkersOnTheirWayToSleepAlwaysRun) {
     }
 }
 
+struct KeptKick {
+    uint64_t childMask;
+    std::atomic<int> childRan{0};
+};
+
+// Kicks a job kept to the workers of `childMask` (0: its own worker) and ends at once.
+void KickKeptAndEndJob(uint64_t argument) {
+    KeptKick* kick = reinterpret_cast<KeptKick*>(argument);
+    const uint64_t mask = kick->childMask != 0 ? kick->childMask : JobSystem::CurrentWorkerMask();
+    JobDescriptor child{};
+    KickJob(PrepareJob(&child, &SetFlagJob, reinterpret_cast<uint64_t>(&kick->childRan)), 1, nullptr, 0,
+            mask);
+}
+
+// A job kept to some workers is for them alone: whether it is kept to its kicker's worker, which
+// goes to look for work as the kicker ends, or to another worker, asleep or on its way to sleep,
+// it runs.
+TEST(KickWake, JobsKeptToOneWorkerRunWhetherItIsTheKickersOrAnother) {
+    constexpr int32_t kRounds = 1000;
+    struct Case {
+        const char* name;
+        uint64_t childMask;
+    };
+    const Case cases[] = {{"kept to the kicker's worker", 0}, {"kept to the other worker", uint64_t{1} << 1}};
+    JobSystem::Stop();
+    JobSystemStartRecord record = {};
+    record.workerCount = 2;
+    ASSERT_EQ(JobSystem::StartWith(record), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t unrun = 0;
+        FinishesWithin(120s, [&] {
+            for (int32_t round = 0; round < kRounds && unrun == 0; ++round) {
+                PauseForRound(round);
+                // A job left unrun may still run later: what it touches is then left alive.
+                auto* kick = new KeptKick{c.childMask};
+                JobDescriptor kicker{};
+                KickJob(PrepareJob(&kicker, &KickKeptAndEndJob, reinterpret_cast<uint64_t>(kick)), 1, nullptr,
+                        0, uint64_t{1} << 0);
+                if (!SetWithin(kick->childRan, kRunLimit)) {
+                    ++unrun;
+                    continue;
+                }
+                delete kick;
+            }
+        });
+        EXPECT_EQ(unrun, 0);
+    }
+    JobSystem::Stop();
+}
+
 }  // namespace
