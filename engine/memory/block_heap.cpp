@@ -20,18 +20,6 @@ constexpr uint32_t kMaxCachedBlocks = 128;
 constexpr uint64_t kCapacityPerCachedByte = 64;
 constexpr uintptr_t kLineBytes = 64;
 
-// Holds a shard's lock for a scope.
-class ShardHold {
-public:
-    explicit ShardHold(SpinLock& lock) : lock_(lock) { SpinLock::Lock(&lock_); }
-    ~ShardHold() { SpinLock::Unlock(&lock_); }
-    ShardHold(const ShardHold&) = delete;
-    ShardHold& operator=(const ShardHold&) = delete;
-
-private:
-    SpinLock& lock_;
-};
-
 // Drains into a shard between two flushes of the share of use: few enough that a report's
 // peak stays about as close as a flush at each one kept it, rare enough that the heap's lock
 // is seldom taken.
@@ -271,7 +259,7 @@ BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
 }
 
 BlockHeap::FreeNode* BlockHeap::PopShard(ChainShard& shard, int32_t cls) {
-    ShardHold hold(shard.lock);
+    SpinHold hold(&shard.lock);
     FreeNode* first = shard.chains[cls];
     if (!first) return nullptr;
     shard.chains[cls] = reinterpret_cast<FreeNode*>(LoadWord(first, kNextChainWord));
@@ -280,7 +268,7 @@ BlockHeap::FreeNode* BlockHeap::PopShard(ChainShard& shard, int32_t cls) {
 }
 
 bool BlockHeap::PushShard(ChainShard& shard, int32_t cls, FreeNode* first) {
-    ShardHold hold(shard.lock);
+    SpinHold hold(&shard.lock);
     StoreWord(first, kNextChainWord, reinterpret_cast<uintptr_t>(shard.chains[cls]));
     shard.chains[cls] = first;
     shard.blocks[cls] += LoadWord(first, kCountWord);
@@ -292,7 +280,7 @@ bool BlockHeap::PushShard(ChainShard& shard, int32_t cls, FreeNode* first) {
 size_t BlockHeap::ShardBlocksLocked(int32_t cls) const {
     size_t blocks = 0;
     for (const ChainShard& shard : shards_) {
-        ShardHold hold(shard.lock);
+        SpinHold hold(&shard.lock);
         blocks += shard.blocks[cls];
     }
     return blocks;
@@ -654,7 +642,7 @@ bool BlockHeap::ShardsSoundLocked(int32_t cls) const {
         return at >= RangeBase() && at + ClassBytes(cls) <= RangeBase() + carved_;
     };
     for (const ChainShard& shard : shards_) {
-        ShardHold hold(shard.lock);
+        SpinHold hold(&shard.lock);
         size_t count = 0;
         for (const FreeNode* first = shard.chains[cls]; first;
              first = reinterpret_cast<const FreeNode*>(LoadWord(first, kNextChainWord))) {
@@ -683,7 +671,7 @@ void BlockHeap::DoForget() {
     std::fill(std::begin(freeCounts_), std::end(freeCounts_), 0);
     std::fill(std::begin(freeLists_), std::end(freeLists_), nullptr);
     for (ChainShard& shard : shards_) {
-        ShardHold hold(shard.lock);
+        SpinHold hold(&shard.lock);
         std::fill(std::begin(shard.chains), std::end(shard.chains), nullptr);
         std::fill(std::begin(shard.blocks), std::end(shard.blocks), 0);
         shard.turns = 0;

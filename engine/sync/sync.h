@@ -143,6 +143,18 @@ private:
     std::atomic<bool> held_{false};
 };
 
+// Holds a SpinLock for a scope: released on every way out, a failed check that throws included.
+class SpinHold {
+public:
+    explicit SpinHold(SpinLock* lock) : lock_(lock) { SpinLock::Lock(lock_); }
+    ~SpinHold() { SpinLock::Unlock(lock_); }
+    SpinHold(const SpinHold&) = delete;
+    SpinHold& operator=(const SpinHold&) = delete;
+
+private:
+    SpinLock* lock_;
+};
+
 class GlobalLock {
 public:
     static void Lock(GlobalLock* lock, std::source_location loc = std::source_location::current());

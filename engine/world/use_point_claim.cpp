@@ -12,13 +12,22 @@ UseData* ClaimedData(const UsePointClaim* claim) {
 void Release(UsePointClaim* claim, const WorldEntity* owner) {
     UseData* data = ClaimedData(claim);
     if (data != nullptr && claim->index >= 0 && static_cast<uint32_t>(claim->index) < UseData::kMaxUsePoints) {
-        SpinLock::Lock(&data->claimLock);
+        SpinHold hold(&data->claimLock);
         EntityHandle& claimant = data->claimants[claim->index];
         if (claimant.Resolve() == owner) claimant.Clear();
-        SpinLock::Unlock(&data->claimLock);
     }
     claim->target.Clear();
     claim->index = -1;
+}
+
+// Takes the point for `owner` when it is free or already its own.
+bool ClaimPoint(UseData* data, int32_t index, const WorldEntity* owner) {
+    SpinHold hold(&data->claimLock);
+    EntityHandle& claimant = data->claimants[index];
+    const WorldEntity* holder = claimant.Resolve();
+    if (holder != nullptr && holder != owner) return false;
+    claimant = owner->GetHandle();
+    return true;
 }
 
 }  // namespace
@@ -29,13 +38,7 @@ bool UsePointClaim::TryClaim(UsePointClaim* claim, const WorldEntity* owner, con
     UseData* data = Entity::GetUseData(target);
     const uint32_t count = data != nullptr ? data->pointCount : 0;
     if (static_cast<uint32_t>(index) >= count || static_cast<uint32_t>(index) >= UseData::kMaxUsePoints) return false;
-    SpinLock::Lock(&data->claimLock);
-    EntityHandle& claimant = data->claimants[index];
-    const WorldEntity* holder = claimant.Resolve();
-    const bool free = holder == nullptr || holder == owner;
-    if (free) claimant = owner->GetHandle();
-    SpinLock::Unlock(&data->claimLock);
-    if (!free) return false;
+    if (!ClaimPoint(data, index, owner)) return false;
     claim->target = target->GetHandle();
     claim->index = index;
     return true;

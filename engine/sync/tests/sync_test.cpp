@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -172,6 +173,23 @@ TEST(PlainLocksTest, MutexSpinAndGlobalLocksExclude) {
     EXPECT_EQ(HammerCounter([&] { SpinLock::Lock(&spin, 0); }, [&] { SpinLock::Unlock(&spin); }), 40000);
     GlobalLock global;
     EXPECT_EQ(HammerCounter([&] { GlobalLock::Lock(&global); }, [&] { GlobalLock::Unlock(&global); }), 40000);
+}
+
+TEST(PlainLocksTest, SpinHoldHoldsUntilItsScopeEndsByAnyWay) {
+    SpinLock spin;
+    {
+        SpinHold hold(&spin);
+        EXPECT_FALSE(SpinLock::TryLock(&spin));
+    }
+    ASSERT_TRUE(SpinLock::TryLock(&spin));
+    SpinLock::Unlock(&spin);
+    EXPECT_THROW(
+        {
+            SpinHold hold(&spin);
+            throw std::runtime_error("check failed");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(SpinLock::TryLock(&spin));
 }
 
 TEST(PlainLocksTest, GlobalLockIsRecursive) {
