@@ -243,17 +243,13 @@ BlockHeap::FreeNode* BlockHeap::UnpackChain(FreeNode* first, size_t words, FreeN
     return head;
 }
 
-BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard) {
+BlockHeap::FreeNode* BlockHeap::PopChainLocked(int32_t cls, int32_t shard, bool live) {
     if (shard >= 0) {
         if (FreeNode* first = PopShard(shards_[shard], cls)) return first;
     }
-    // Another live thread's chains come last: that thread takes them back next, and their lines
-    // still lie in its processor's cache.
-    for (const bool live : {false, true}) {
-        for (int32_t other = 0; other < kChainShards; ++other) {
-            if ((shardUsers_[other] > 0) != live) continue;
-            if (FreeNode* first = PopShard(shards_[other], cls)) return first;
-        }
+    for (int32_t other = 0; other < kChainShards; ++other) {
+        if ((shardUsers_[other] > 0) != live) continue;
+        if (FreeNode* first = PopShard(shards_[other], cls)) return first;
     }
     return nullptr;
 }
@@ -287,16 +283,37 @@ size_t BlockHeap::ShardBlocksLocked(int32_t cls) const {
 }
 
 int32_t BlockHeap::TakeShardLocked() {
-    // Taken in turn from the shards with fewest live caches, so that an ended thread's chains
-    // go to the next thread that attaches.
+    // Among the shards with fewest live caches the fullest, in turn among equals, so that the
+    // chains of a thread that ended go to one thread, not in pieces to every short one.
+    const auto blocksOf = [](const ChainShard& shard) {
+        SpinHold hold(&shard.lock);
+        size_t blocks = 0;
+        for (size_t count : shard.blocks) blocks += count;
+        return blocks;
+    };
     int32_t best = attached_ % kChainShards;
+    size_t bestBlocks = blocksOf(shards_[best]);
     for (int32_t step = 1; step < kChainShards; ++step) {
         const int32_t shard = (attached_ + step) % kChainShards;
-        if (shardUsers_[shard] < shardUsers_[best]) best = shard;
+        const size_t blocks = blocksOf(shards_[shard]);
+        const bool fewer = shardUsers_[shard] < shardUsers_[best];
+        if (fewer || (shardUsers_[shard] == shardUsers_[best] && blocks > bestBlocks)) {
+            best = shard;
+            bestBlocks = blocks;
+        }
     }
     ++attached_;
     ++shardUsers_[best];
     return best;
+}
+
+bool BlockHeap::MayCarveLocked(int32_t cls) {
+    const size_t carved = bucketUsage_[cls] / ClassBytes(cls);
+    const size_t free = freeCounts_[cls] + ShardBlocksLocked(cls);
+    const size_t out = carved > free ? carved - free : 0;
+    outHighWater_[cls] = std::max(outHighWater_[cls], out);
+    // Memory stays within one and a half times the most ever out, cached blocks counted as out.
+    return free < outHighWater_[cls] / 2;
 }
 
 char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
@@ -306,7 +323,9 @@ char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {
         return reinterpret_cast<char*>(node);
     }
     if (cls < kCachedClasses) {
-        if (FreeNode* first = PopChainLocked(cls, -1)) {
+        FreeNode* first = PopChainLocked(cls, -1, false);
+        if (!first) first = PopChainLocked(cls, -1, true);
+        if (first) {
             // The chain's blocks join the shared list, which the next take finds them on.
             size_t blocks = 0;
             freeLists_[cls] = UnpackChain(first, ChainWords(cls), freeLists_[cls], &blocks);
@@ -502,8 +521,12 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
         Hold hold(*this);
         if (!OpenWithoutBudget()) return false;
         FlushShareLocked(cache);
-        first = PopChainLocked(cls, cache.shard);
-        if (!first) return RefillFromListsLocked(cache, cls);
+        first = PopChainLocked(cls, cache.shard, false);
+        if (!first && RefillFromListsLocked(cache, cls, true)) return true;
+        // Past the bound another live thread's chains come before carving on: memory stays
+        // bounded when one thread takes what another gives back.
+        if (!first) first = PopChainLocked(cls, -1, true);
+        if (!first) return RefillFromListsLocked(cache, cls, false);
     }
     // The chain is this thread's alone now, so it becomes the cache's list outside any lock. Its
     // blocks' lines are fetched side by side as their links are written, not one after another
@@ -517,8 +540,9 @@ bool BlockHeap::RefillCache(ThreadCache& cache, int32_t cls) {
     return true;
 }
 
-// No chain is left: blocks off the shared list, or one carved.
-bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls) {
+// No chain of this thread's or an ended one's is left. Carving keeps this thread's blocks on
+// lines of its own, where taking another live thread's chains would share lines with it.
+bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool bounded) {
     uint32_t moved = 0;
     const uint32_t want = cacheLimits_[cls] / 2;
     while (moved < want && freeLists_[cls]) {
@@ -531,7 +555,8 @@ bool BlockHeap::RefillFromListsLocked(ThreadCache& cache, int32_t cls) {
     freeCounts_[cls] -= moved;
     // Blocks are carved one at a time, so the high water stays that of blocks actually taken.
     if (moved == 0) {
-        char* start = TakeStartLocked(cls, cache.shard);
+        if (bounded && !MayCarveLocked(cls)) return false;
+        char* start = bounded ? CarveLocked(cls, cache.shard) : TakeStartLocked(cls, cache.shard);
         if (!start) return false;
         auto* node = reinterpret_cast<FreeNode*>(start);
         node->next = nullptr;
@@ -571,12 +596,13 @@ void BlockHeap::FlushShareLocked(ThreadCache& cache) {
 void BlockHeap::ReturnCache(ThreadCache& cache) {
     Hold hold(*this);
     FlushShareLocked(cache);
+    // The blocks stay with the lines of the thread's shard, which the next thread there takes.
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
-        for (FreeNode* node = HeadOf(cache, cls); node;) {
-            FreeNode* next = node->next;
-            PutStartLocked(reinterpret_cast<char*>(node), cls);
-            node = next;
-        }
+        const uint32_t count = CachedCount(cache, cls);
+        if (count == 0) continue;
+        FreeNode* first = HeadOf(cache, cls);
+        PackChain(first, count, ChainWords(cls));
+        PushShard(shards_[cache.shard], cls, first);
     }
     EmptyCache(cache);
     ThreadCache** link = &caches_;
@@ -677,4 +703,5 @@ void BlockHeap::DoForget() {
         shard.turns = 0;
     }
     std::fill(std::begin(cacheLimits_), std::end(cacheLimits_), 0);
+    std::fill(std::begin(outHighWater_), std::end(outHighWater_), 0);
 }

@@ -231,10 +231,14 @@ private:
     char* TakeStartLocked(int32_t cls, int32_t carver);
     char* CarveLocked(int32_t cls, int32_t carver);
     // A chain of class `cls`, from `shard` when it has one (-1 for none), else from a shard no
-    // live cache gives back to, else from any; null when no shard has one.
-    FreeNode* PopChainLocked(int32_t cls, int32_t shard);
-    // The shard for a cache that attaches: one no live cache gives back to, while there is one.
+    // live cache gives back to, or, with `live`, from one a live cache does; null when none has.
+    FreeNode* PopChainLocked(int32_t cls, int32_t shard, bool live);
+    // The shard for a cache that attaches: one no live cache gives back to, while there is one,
+    // the fullest such first, so that an ended thread's blocks go whole to one thread.
     int32_t TakeShardLocked();
+    // Whether a cache short of blocks of class `cls` carves rather than take another live
+    // thread's chains: while fewer lie free than half the most seen out at once.
+    bool MayCarveLocked(int32_t cls);
     // Under the shard's own lock, which comes after the heap's. A push is a cache's drain: true
     // when the cache's share of use is due to be flushed.
     struct ChainShard;
@@ -255,7 +259,8 @@ private:
     static bool VisitChain(const FreeNode* first, size_t words, Valid valid, Visit visit);
     // Spreads the chain at `first` into a list, which ends with `tail`; returns its head.
     static FreeNode* UnpackChain(FreeNode* first, size_t words, FreeNode* tail, size_t* blocks);
-    bool RefillFromListsLocked(ThreadCache& cache, int32_t cls);
+    // Blocks off the shared list, else one carved, with `bounded` only as MayCarveLocked allows.
+    bool RefillFromListsLocked(ThreadCache& cache, int32_t cls, bool bounded);
     char* PlaceBlock(char* start, int32_t cls, size_t size, size_t alignment, std::source_location loc);
     // The class of a live block and where it starts; -1 (after a failed check) when it is not live.
     int32_t LiveClass(void* block, char** start) const;
@@ -272,7 +277,7 @@ private:
     bool RefillCache(ThreadCache& cache, int32_t cls);
     void DrainCache(ThreadCache& cache, int32_t cls);
     void FlushShareLocked(ThreadCache& cache);
-    // At the end of a thread: its cached blocks go back to the shared lists.
+    // At the end of a thread: its cached blocks go back to its shard, for the next thread there.
     void ReturnCache(ThreadCache& cache);
     // The heap forgets every thread's cache (its memory is being rebound or dropped).
     void DetachCaches();
@@ -335,6 +340,9 @@ private:
     };
     ChainShard shards_[kChainShards];
     int32_t shardUsers_[kChainShards] = {};  // live caches giving back to each shard, lock held
+    // The most blocks of each cached class seen out at once (cached ones counted as out), as
+    // caches ran short; lock held.
+    size_t outHighWater_[kCachedClasses] = {};
     ThreadCache* caches_ = nullptr;  // the threads' caches of this heap, guarded by the lock
     int32_t attached_ = 0;           // caches attached so far, guarded by the lock
     int64_t flushedUse_ = 0;         // the threads' shares moved here, guarded by the lock

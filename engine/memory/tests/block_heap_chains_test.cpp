@@ -31,7 +31,7 @@ std::set<void*> TakeBlocks(BlockHeap& heap, size_t size) {
 }
 
 // Blocks freed on a thread that then ends go back in the chains its cache drained and, for the
-// rest of its cache, on the shared list; a take on another thread finds every one of them again,
+// rest of its cache, in one more chain; a take on another thread finds every one of them again,
 // each once, and carves none. Every size lends the chain's listing a different number of words.
 TEST_F(BlockHeapChainsTest, BlocksFreedOnAnEndedThreadAreAllTakenAgainOnceEach) {
     struct Case {
