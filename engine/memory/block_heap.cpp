@@ -309,11 +309,15 @@ int32_t BlockHeap::TakeShardLocked() {
 
 bool BlockHeap::MayCarveLocked(int32_t cls) {
     const size_t carved = bucketUsage_[cls] / ClassBytes(cls);
-    const size_t free = freeCounts_[cls] + ShardBlocksLocked(cls);
-    const size_t out = carved > free ? carved - free : 0;
+    // Blocks out, counting each live cache as full (and one over, as it drains), so that the
+    // count never exceeds what is truly out and the carving stays within twice that.
+    int32_t caches = 0;
+    for (int32_t users : shardUsers_) caches += users;
+    const size_t held =
+        freeCounts_[cls] + ShardBlocksLocked(cls) + static_cast<size_t>(caches) * (cacheLimits_[cls] + 1);
+    const size_t out = carved > held ? carved - held : 0;
     outHighWater_[cls] = std::max(outHighWater_[cls], out);
-    // Memory stays within one and a half times the most ever out, cached blocks counted as out.
-    return free < outHighWater_[cls] / 2;
+    return carved < 2 * outHighWater_[cls];
 }
 
 char* BlockHeap::TakeStartLocked(int32_t cls, int32_t carver) {

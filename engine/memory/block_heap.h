@@ -237,7 +237,7 @@ private:
     // the fullest such first, so that an ended thread's blocks go whole to one thread.
     int32_t TakeShardLocked();
     // Whether a cache short of blocks of class `cls` carves rather than take another live
-    // thread's chains: while fewer lie free than half the most seen out at once.
+    // thread's chains: while the blocks carved stay under twice the most seen out at once.
     bool MayCarveLocked(int32_t cls);
     // Under the shard's own lock, which comes after the heap's. A push is a cache's drain: true
     // when the cache's share of use is due to be flushed.
@@ -340,8 +340,7 @@ private:
     };
     ChainShard shards_[kChainShards];
     int32_t shardUsers_[kChainShards] = {};  // live caches giving back to each shard, lock held
-    // The most blocks of each cached class seen out at once (cached ones counted as out), as
-    // caches ran short; lock held.
+    // The most blocks of each cached class seen out at once, as caches ran short; lock held.
     size_t outHighWater_[kCachedClasses] = {};
     ThreadCache* caches_ = nullptr;  // the threads' caches of this heap, guarded by the lock
     int32_t attached_ = 0;           // caches attached so far, guarded by the lock

@@ -116,8 +116,7 @@ TEST_F(BlockHeapLinesTest, AnEndedThreadsBlocksGoWholeToOneThreadThatAttachesAft
 }
 
 // One thread takes and another frees what it took, round after round: the second's blocks come
-// back to the first, so the heap carves about one and a half times what is out at once, not
-// anew each round.
+// back to the first, so the heap carves at most twice what is out at once, not anew each round.
 TEST_F(BlockHeapLinesTest, OneThreadTakingWhatAnotherFreesKeepsTheCarvingBounded) {
     constexpr int kRounds = 300;
     constexpr int kInFlight = 2000;
@@ -160,7 +159,7 @@ TEST_F(BlockHeapLinesTest, OneThreadTakingWhatAnotherFreesKeepsTheCarvingBounded
     EXPECT_EQ(failed, 0u);
     // What is out at once: the round taken and the one being freed, and the two caches.
     const size_t outAtOnce = (kInFlight + 2 * 128) * kBlockBytes;
-    EXPECT_LE(heap.HighWater(), outAtOnce * 3 / 2);
+    EXPECT_LE(heap.HighWater(), 2 * outAtOnce);
     EXPECT_EQ(heap.BytesInUse(), 0u);
     EXPECT_TRUE(heap.Check());
 }
