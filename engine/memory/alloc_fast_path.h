@@ -5,6 +5,7 @@
 // caches and the steps of its inline take and give, and the heap scopes with the current heap
 // resolved into what those steps need.
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -112,6 +113,29 @@ inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
     TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
 }
 
+// Bytes a free block's links take at its start.
+constexpr size_t kFreeLinkBytes = 24;
+
+// What a kind that keeps call sites keeps at the start of each block, after the links of a
+// free block; the block's header follows it. The class is written once, as the block is carved;
+// the rest as it is taken, the file last, so that a walk that finds a file finds the block live.
+// Atomics, as a walk may read a record while its block changes hands on another thread.
+struct SiteRecord {
+    unsigned char freeLinks[kFreeLinkBytes];
+    std::atomic<int32_t> cls;
+    std::atomic<uint32_t> line;
+    std::atomic<const char*> file;  // null while the block is free
+    std::atomic<size_t> size;
+};
+
+// The call site a block taken through Alloc, which names none, is recorded with (the heaps'
+// own, engine/memory/heap.cpp), as two words the inline take stores with no further load.
+struct AllocSite {
+    const char* file;
+    uint32_t line;
+};
+extern const AllocSite g_allocSite;
+
 // Hands out `node`, the head of the list, as a block placed right after its header.
 [[gnu::always_inline]] inline void* HandOutPlain(ThreadCache& cache, ClassCache& list, int32_t cls,
                                                  FreeNode* node) {
@@ -141,6 +165,66 @@ inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
     return true;
 }
 
+// The inline take and give of a kind that keeps call sites, whose blocks start with a record of
+// `siteRoom` bytes, the header after it. A caller tests the kind before it works out a plain
+// block's class, so that a plain heap's class waits for no load of the heap's.
+
+// The class of a small request of such a kind. A block is at least a byte long, as the records
+// say.
+[[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size, size_t siteRoom) {
+    return SmallClass(std::max<size_t>(size, 1) + siteRoom);
+}
+
+// Takes a block of `size` bytes off this thread's list in `cache`, its record naming Alloc's
+// site and the size; null when no cached class holds it or the list is empty.
+[[gnu::always_inline]] inline void* TakeWithSite(ThreadCache& cache, size_t size, size_t siteRoom) {
+    if (size > kLargestCachedSize - siteRoom) [[unlikely]]
+        return nullptr;
+    const int32_t cls = ClassWithRecord(size, siteRoom);
+    ClassCache& list = ListOf(cache, cls);
+    FreeNode* node = list.head.load(std::memory_order_relaxed);
+    if (!node) [[unlikely]]
+        return nullptr;
+    TakeKept(cache, list, cls, node);
+    char* start = reinterpret_cast<char*>(node);
+    char* header = start + siteRoom;
+    const uint64_t words[2] = {LiveTag(cls, kBlockMagic), siteRoom + kHeaderBytes};
+    std::memcpy(header, words, sizeof(words));
+    auto* record = reinterpret_cast<SiteRecord*>(start);
+    record->line.store(g_allocSite.line, std::memory_order_relaxed);
+    record->size.store(std::max<size_t>(size, 1), std::memory_order_relaxed);
+    record->file.store(g_allocSite.file, std::memory_order_release);
+    return header + kHeaderBytes;
+}
+
+// Keeps `block`, a block in the heap's range freed with `size`, on this thread's list in `cache`
+// when the list has room left and the header says it is a live block of the size's class placed
+// right after its record; false, doing nothing, otherwise (a fault included).
+[[gnu::always_inline]] inline bool GiveWithSite(ThreadCache& cache, void* block, size_t size,
+                                                size_t siteRoom) {
+    if (size > kLargestCachedSize - siteRoom) [[unlikely]]
+        return false;
+    const int32_t cls = ClassWithRecord(size, siteRoom);
+    ClassCache& list = ListOf(cache, cls);
+    const int32_t room = list.room.load(std::memory_order_relaxed);
+    auto* user = static_cast<char*>(block);
+    asm("" : "+r"(user));
+    char* header = user - kHeaderBytes;
+    uint64_t words[2];
+    std::memcpy(words, header, sizeof(words));
+    const bool live = (words[0] == LiveTag(cls, kBlockMagic)) & (words[1] == siteRoom + kHeaderBytes);
+    if ((room <= 0) | !live) [[unlikely]]
+        return false;
+    // The magic goes, so that a second free of the block fails the checks; the links lie in the
+    // record, in front of the header.
+    const uint32_t dead = 0;
+    std::memcpy(header, &dead, sizeof(dead));
+    char* start = header - siteRoom;
+    reinterpret_cast<SiteRecord*>(start)->file.store(nullptr, std::memory_order_relaxed);
+    KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(start), room);
+    return true;
+}
+
 }  // namespace block_cache
 
 namespace heap_scope_detail {
@@ -164,6 +248,9 @@ struct HeapScopeStack {
     // The current block heap's range as its inline give tests it; no slots for any other heap.
     const char* rangeBase = nullptr;
     uintptr_t headerSlots = 0;
+    // The bytes of call-site record the current block heap keeps in front of each block's
+    // header, which the inline take and give write and clear; 0 for one that keeps none.
+    size_t siteRoom = 0;
 
     BlockHeap* block = nullptr;  // `current` as a block heap
     Allocator* current = nullptr;
@@ -194,11 +281,11 @@ extern constinit ScopesShared g_scopesShared;
 // Called by a heap whose range, or whether it hands blocks out plainly, has changed.
 void NoteHeapChanged();
 
-// Everything the inline paths do not take, from the start: no scopes found inline, scopes not
-// resolved since the heaps last changed, a current heap that is no block heap, an empty or full
-// cache, a block of another heap or a fault.
-[[gnu::noinline]] void* AllocOffInlinePath(size_t size, size_t alignment);
-[[gnu::noinline]] void FreeOffInlinePath(void* block, size_t size, size_t alignment);
+// Everything the inline paths do not take, from the start: no scopes found inline (`scopes`
+// null), scopes not resolved since the heaps last changed, a current heap that is no block heap,
+// an empty or full cache, a block of another heap or a fault.
+[[gnu::noinline]] void* AllocOffInlinePath(HeapScopeStack* scopes, size_t size, size_t alignment);
+[[gnu::noinline]] void FreeOffInlinePath(HeapScopeStack* scopes, void* block, size_t size, size_t alignment);
 
 // The running job's scopes, or this thread's when it runs none; null when the job system must
 // give them. `thread` is the thread pointer, read once for the whole call: nothing in between waits.
@@ -218,19 +305,25 @@ void NoteHeapChanged();
     return alignment - 1 >= block_cache::kHeaderBytes || (alignment & (alignment - 1)) != 0;
 }
 
+// A heap that keeps call sites takes the same path, with its record written on the way out.
 [[gnu::always_inline]] inline void* AllocFromCurrent(size_t size, size_t alignment) {
     char* const thread = ThreadPointer();
-    const HeapScopeStack* scopes = ScopesOnThread(thread);
+    HeapScopeStack* scopes = ScopesOnThread(thread);
     if (!scopes) [[unlikely]]
-        return AllocOffInlinePath(size, alignment);
+        return AllocOffInlinePath(nullptr, size, alignment);
     if (RaisedAlignment(alignment) | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
-        return AllocOffInlinePath(size, alignment);
-    const int32_t cls = block_cache::SmallClass(size);
+        return AllocOffInlinePath(scopes, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->takePlace);
+    if (const size_t siteRoom = scopes->siteRoom) [[unlikely]] {
+        if (void* block = block_cache::TakeWithSite(cache, size, siteRoom)) [[likely]]
+            return block;
+        return AllocOffInlinePath(scopes, size, alignment);
+    }
+    const int32_t cls = block_cache::SmallClass(size);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
     block_cache::FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node) [[unlikely]]
-        return AllocOffInlinePath(size, alignment);
+        return AllocOffInlinePath(scopes, size, alignment);
     return block_cache::HandOutPlain(cache, list, cls, node);
 }
 
@@ -239,18 +332,23 @@ void NoteHeapChanged();
 // only kind a cache keeps.
 [[gnu::always_inline]] inline void FreeToCurrent(void* block, size_t size, size_t alignment) {
     char* const thread = ThreadPointer();
-    const HeapScopeStack* scopes = ScopesOnThread(thread);
+    HeapScopeStack* scopes = ScopesOnThread(thread);
     if (!scopes) [[unlikely]]
-        return FreeOffInlinePath(block, size, alignment);
+        return FreeOffInlinePath(nullptr, block, size, alignment);
     const bool inRange = block_cache::OnHeaderSlot(block, scopes->rangeBase, scopes->headerSlots);
     if (!inRange | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
-        return FreeOffInlinePath(block, size, alignment);
-    const int32_t cls = block_cache::SmallClass(size);
+        return FreeOffInlinePath(scopes, block, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->givePlace);
+    if (const size_t siteRoom = scopes->siteRoom) [[unlikely]] {
+        if (!block_cache::GiveWithSite(cache, block, size, siteRoom)) [[unlikely]]
+            return FreeOffInlinePath(scopes, block, size, alignment);
+        return;
+    }
+    const int32_t cls = block_cache::SmallClass(size);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     if (!block_cache::KeepPlain(cache, list, cls, block, room)) [[unlikely]]
-        return FreeOffInlinePath(block, size, alignment);
+        return FreeOffInlinePath(scopes, block, size, alignment);
 }
 
 }  // namespace heap_scope_detail

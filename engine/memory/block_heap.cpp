@@ -66,10 +66,7 @@ struct ThreadCacheRelease {
 };
 
 BlockHeap::BlockHeap(const char* name)
-    : Heap(name),
-      cachePlace_(PlaceFromThread(kCacheTableSize)),
-      sitePlace_(PlaceFromThread(kCacheTableSize)),
-      cacheIndex_(TakeCacheIndex()) {
+    : Heap(name), cachePlace_(PlaceFromThread(kCacheTableSize)), cacheIndex_(TakeCacheIndex()) {
     static_assert(sizeof(ThreadCache) == 256);
 }
 
@@ -92,14 +89,13 @@ void BlockHeap::Init(void* base, size_t size) {
     headerSlots_ = (RangeSize() - 1) / kHeaderBytes;
     front_ = kHeaderBytes + ExtraHeaderBytes();
     const bool caches = cacheIndex_ >= 0;
-    // The plain inline paths place a block right after its header and call no hooks: a kind with
-    // room of its own goes through the checked paths, which do both, or, keeping call sites
-    // there, through inline paths of its own.
-    const int32_t place = caches && front_ == kHeaderBytes ? cacheIndex_ : kCacheTableSize;
-    cachePlace_ = PlaceFromThread(place);
-    keepsSites_ = KeepsSites();
-    const int32_t sitePlace = caches && keepsSites_ ? cacheIndex_ : kCacheTableSize;
-    sitePlace_ = PlaceFromThread(sitePlace);
+    // The inline paths place a block right after its header, or after its call-site record, and
+    // call no hooks: a kind with other room of its own goes through the checked paths, which
+    // place the block and call its hooks.
+    const bool keepsSites = KeepsSites();
+    siteRoom_ = keepsSites ? ExtraHeaderBytes() : 0;
+    const bool takenInline = front_ == kHeaderBytes || keepsSites;
+    cachePlace_ = PlaceFromThread(caches && takenInline ? cacheIndex_ : kCacheTableSize);
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);
         const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));

@@ -26,7 +26,7 @@
 // engine/memory/use_share.h); free-block counts include the cached blocks. A kind that keeps
 // room of its own in front of each block caches too, through the checked paths, which place the
 // block after that room and call its hooks; a kind that keeps each live block's call site there
-// has inline paths of its own, which write it.
+// takes the inline paths, which write and clear the record as its hooks would.
 class BlockHeap : public Heap {
 public:
     static constexpr int32_t kBucketCount = 24;
@@ -60,15 +60,16 @@ public:
         intptr_t give;
         const char* rangeBase;
         uintptr_t headerSlots;
+        size_t siteRoom;
     };
     InlinePlaces PlacesForInlinePaths() const {
         const intptr_t none = PlaceFromThread(kCacheTableSize);
-        return {PlainTakes() ? cachePlace_ : none, cachePlace_, RangeBase(), headerSlots_};
+        return {PlainTakes() ? cachePlace_ : none, cachePlace_, RangeBase(), headerSlots_, siteRoom_};
     }
     // For a current heap that is no block heap: caches that hold nothing, and no range.
     static InlinePlaces InlinePlacesOfNoHeap() {
         const intptr_t none = PlaceFromThread(kCacheTableSize);
-        return {none, none, nullptr, 0};
+        return {none, none, nullptr, 0, 0};
     }
 
     void Init(void* base, size_t size);
@@ -111,19 +112,11 @@ protected:
     virtual void OnBlockGiven(char* user) { (void)user; }
 
     // Bytes a free block's links take at its start.
-    static constexpr size_t kFreeLinkBytes = 24;
-    // What a kind that keeps call sites keeps at the start of each block, after the links of a
-    // free block. The class is written once, as the block is carved; the rest as it is taken,
-    // the file last, so that a walk that finds a file finds the block live. Atomics, as a walk
-    // may read a record while its block changes hands on another thread.
-    struct SiteRecord {
-        unsigned char freeLinks[kFreeLinkBytes];
-        std::atomic<int32_t> cls;
-        std::atomic<uint32_t> line;
-        std::atomic<const char*> file;  // null while the block is free
-        std::atomic<size_t> size;
-    };
-    // A kind whose room in front of each block holds a SiteRecord, kept by its hooks: the inline
+    static constexpr size_t kFreeLinkBytes = block_cache::kFreeLinkBytes;
+    // What a kind that keeps call sites keeps at the start of each block (see
+    // engine/memory/alloc_fast_path.h).
+    using SiteRecord = block_cache::SiteRecord;
+    // A kind whose room in front of each block is a SiteRecord, kept by its hooks: the inline
     // paths write the record as the hooks would, with Alloc's call site. Asked at Init.
     virtual bool KeepsSites() const { return false; }
     static size_t ClassBytes(int32_t cls) { return block_cache::ClassBytes(cls); }
@@ -201,16 +194,6 @@ private:
     // The checked free of a block that may not be the heap's: false, doing nothing, when the
     // block lies outside the range.
     [[gnu::noinline, gnu::cold]] bool CheckedFreeIfMine(void* block, size_t size, size_t alignment);
-    // The inline paths of a kind that keeps call sites; what they do not take goes on as above.
-    [[gnu::always_inline]] void* SiteAlloc(size_t size, size_t alignment);
-    template <ElsePath kElse>
-    [[gnu::always_inline]] bool SiteFreeOr(void* block, size_t size, size_t alignment);
-    // The class of a small block of a kind that keeps call sites: -1 when none is cached.
-    [[gnu::always_inline]] int32_t SiteClass(size_t size) const {
-        const size_t need = std::max<size_t>(size, 1) + front_;
-        if (need > ClassBytes(kCachedClasses - 1)) return -1;
-        return static_cast<int32_t>(std::bit_width((need - 1) | 31)) - 5;
-    }
     static bool CheckedFreeOf(BlockHeap& heap, void* block, size_t size, size_t alignment) {
         return heap.CheckedFree(block, size, alignment);
     }
@@ -298,13 +281,13 @@ private:
     // Read by the fast paths of every thread, next to the base's range and state bits; what is
     // written under the lock lies a cache line further on.
     size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
-    // From the thread pointer to the cache the plain inline paths look in: that of cacheIndex_,
-    // or that of the place of no heap. A kind that keeps call sites looks in sitePlace_ instead,
-    // that of cacheIndex_ or of no heap too.
+    // From the thread pointer to the cache the inline paths look in: that of cacheIndex_, or that
+    // of the place of no heap.
     intptr_t cachePlace_;
-    intptr_t sitePlace_;
+    // The record's bytes in front of each block's header, for a kind that keeps call sites; 0 for
+    // any other, whose inline paths place a block right after its header.
+    size_t siteRoom_ = 0;
     int32_t cacheIndex_;  // the heap's place in every thread's cache table; -1 when none is left
-    bool keepsSites_ = false;
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
     uintptr_t headerSlots_ = 0;
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
@@ -348,36 +331,23 @@ private:
 };
 
 inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
-    // A power of two up to the header's own alignment: the block starts right after its header.
+    // A power of two up to the header's own alignment: the block starts right after its header
+    // (and its record, for a kind that keeps call sites).
     const bool plainAlignment = alignment - 1 < kHeaderBytes && (alignment & (alignment - 1)) == 0;
     if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
         return CheckedAlloc(size, alignment);
-    const int32_t cls = SmallClass(size);
     // A list holds blocks only while its cache is the heap's.
+    if (const size_t siteRoom = siteRoom_) [[unlikely]] {
+        void* block = PlainTakes() ? block_cache::TakeWithSite(CacheAtPlace(), size, siteRoom) : nullptr;
+        return block ? block : CheckedAlloc(size, alignment);
+    }
+    const int32_t cls = SmallClass(size);
     ThreadCache& cache = CacheAtPlace();
     ClassCache& list = block_cache::ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node || !PlainTakes()) [[unlikely]]
-        return keepsSites_ ? SiteAlloc(size, alignment) : CheckedAlloc(size, alignment);
+        return CheckedAlloc(size, alignment);
     return block_cache::HandOutPlain(cache, list, cls, node);
-}
-
-inline void* BlockHeap::SiteAlloc(size_t size, size_t alignment) {
-    const int32_t cls = SiteClass(size);
-    if (cls < 0) return CheckedAlloc(size, alignment);
-    ThreadCache& cache = block_cache::CacheAt(sitePlace_);
-    ClassCache& list = block_cache::ListOf(cache, cls);
-    FreeNode* node = list.head.load(std::memory_order_relaxed);
-    if (!node || !PlainTakes()) return CheckedAlloc(size, alignment);
-    block_cache::TakeKept(cache, list, cls, node);
-    char* start = reinterpret_cast<char*>(node);
-    char* user = start + front_;
-    WriteHeader(user, cls, front_);
-    auto* record = reinterpret_cast<SiteRecord*>(start);
-    record->line.store(kAllocSite.line(), std::memory_order_relaxed);
-    record->size.store(std::max<size_t>(size, 1), std::memory_order_relaxed);
-    record->file.store(kAllocSite.file_name(), std::memory_order_release);
-    return user;
 }
 
 inline char* BlockHeap::BlockStart(char* user) {
@@ -398,39 +368,19 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     if (!onSlot || size > kLargestCachedSize) [[unlikely]]
         return kElse(*this, block, size, alignment);
     // The class comes from the size given, so that finding its list waits for no load; the
-    // header must agree, and a block placed right after it is the only kind cached. Anything
-    // else, a fault included, takes the checked path.
+    // header must agree, and a block placed right after it (or after its record) is the only
+    // kind cached. Anything else, a fault included, takes the checked path.
     // A list with room is one of the heap's own caches; a full one drains on the checked path.
+    if (const size_t siteRoom = siteRoom_) [[unlikely]] {
+        if (!block_cache::GiveWithSite(CacheAtPlace(), block, size, siteRoom)) [[unlikely]]
+            return kElse(*this, block, size, alignment);
+        return true;
+    }
     const int32_t cls = SmallClass(size);
     ThreadCache& cache = CacheAtPlace();
     ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
-    if (room <= 0) [[unlikely]]
-        return keepsSites_ ? SiteFreeOr<kElse>(block, size, alignment) : kElse(*this, block, size, alignment);
     if (!block_cache::KeepPlain(cache, list, cls, block, room)) [[unlikely]]
         return kElse(*this, block, size, alignment);
-    return true;
-}
-
-// Reached once the plain checks found the block in the range, past its first header.
-template <BlockHeap::ElsePath kElse>
-inline bool BlockHeap::SiteFreeOr(void* block, size_t size, size_t alignment) {
-    const int32_t cls = SiteClass(size);
-    if (cls < 0) return kElse(*this, block, size, alignment);
-    ThreadCache& cache = block_cache::CacheAt(sitePlace_);
-    ClassCache& list = block_cache::ListOf(cache, cls);
-    const int32_t room = list.room.load(std::memory_order_relaxed);
-    auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderBytes);
-    uint64_t tag;
-    std::memcpy(&tag, header, sizeof(tag));
-    if (room <= 0 || tag != LiveTag(cls, kBlockMagic) || header->offset != front_) [[unlikely]]
-        return kElse(*this, block, size, alignment);
-    // The block's links lie in its record, in front of the header: the header's magic goes, so
-    // that a second free of the block fails the checks.
-    char* start = static_cast<char*>(block) - front_;
-    header->magic = 0;
-    reinterpret_cast<SiteRecord*>(start)->file.store(nullptr, std::memory_order_relaxed);
-    auto* node = reinterpret_cast<FreeNode*>(start);
-    block_cache::KeepFreed(cache, list, cls, node, room);
     return true;
 }

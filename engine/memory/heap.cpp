@@ -34,7 +34,13 @@ Heap::~Heap() {
     RemoveOwnedRanges(this);
 }
 
-constinit const std::source_location Heap::kAllocSite = std::source_location::current();
+namespace {
+constexpr std::source_location kSiteOfAlloc = std::source_location::current();
+}  // namespace
+
+constinit const std::source_location Heap::kAllocSite = kSiteOfAlloc;
+constinit const block_cache::AllocSite block_cache::g_allocSite{kSiteOfAlloc.file_name(),
+                                                                kSiteOfAlloc.line()};
 
 void* Heap::Alloc(size_t size, size_t alignment) {
     return Allocate(size, alignment, kAllocSite);
@@ -115,6 +121,12 @@ size_t Heap::PeakBytesInUse() const {
 
 BlockOwnership Heap::Claims(const void* block) const {
     return Initialised() && DoClaims(block) ? BlockOwnership::kMine : BlockOwnership::kNotMine;
+}
+
+bool Heap::FreeIfMine(void* block, size_t size, size_t alignment) {
+    if (Claims(block) != BlockOwnership::kMine) return false;
+    Free(block, size, alignment);
+    return true;
 }
 
 void Heap::Destroy() {

@@ -33,7 +33,10 @@ public:
     size_t BytesInUse() const override;
     size_t BytesReserved() const override;
     size_t PeakBytesInUse() const override;
-    BlockOwnership Claims(const void* block) const override;
+    // A kind tells its blocks from others through DoClaims.
+    BlockOwnership Claims(const void* block) const final;
+    // Asks DoClaims with no further call through the table.
+    bool FreeIfMine(void* block, size_t size, size_t alignment) override;
 
     void Destroy() override;
     void Configure(bool fixedStep, int32_t minimumAlignment, int64_t budget) override;

@@ -251,6 +251,7 @@ void SetTop(HeapScopeStack& stack) {
     stack.givePlace = places.give;
     stack.rangeBase = places.rangeBase;
     stack.headerSlots = places.headerSlots;
+    stack.siteRoom = places.siteRoom;
     stack.generation = generation;
 }
 
@@ -404,22 +405,30 @@ namespace {
     return g_defaultAllocator.Alloc(size, alignment);
 }
 
-// A current block heap, resolved since the heaps last changed, is reached with no call; with no
-// scope pushed the heap is the default one, whatever the heaps' generation.
+// Through the default heap's own type, so that its calls need no table.
+[[gnu::noinline]] void DefaultFree(void* block, size_t size, size_t alignment) {
+    if (!g_defaultAllocator.FreeIfMine(block, size, alignment))
+        FreeToOwner(block, size, alignment, &g_defaultAllocator);
+}
+
+// A current block heap, resolved since the heaps last changed, is reached with no call, and any
+// other heap with one, through its table; with no scope pushed the heap is the default one,
+// whatever the heaps' generation.
 [[gnu::always_inline]] inline void* AllocIn(HeapScopeStack& scopes, size_t size, size_t alignment) {
     if (scopes.top == 0) return DefaultAlloc(size, alignment);
-    BlockHeap* heap = scopes.block;
-    if (!heap || heap_scope_detail::Stale(scopes)) [[unlikely]]
+    if (heap_scope_detail::Stale(scopes)) [[unlikely]]
         return AllocResolving(scopes, size, alignment);
-    return heap->Alloc(size, alignment);
+    if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
+    return scopes.current->Alloc(size, alignment);
 }
 
 [[gnu::always_inline]] inline void FreeIn(HeapScopeStack& scopes, void* block, size_t size,
                                           size_t alignment) {
-    if (scopes.top == 0) return FreeOffCurrent(block, size, alignment, &g_defaultAllocator);
-    BlockHeap* heap = scopes.block;
-    if (!heap || heap_scope_detail::Stale(scopes)) [[unlikely]]
+    if (scopes.top == 0) return DefaultFree(block, size, alignment);
+    if (heap_scope_detail::Stale(scopes)) [[unlikely]]
         return FreeResolving(scopes, block, size, alignment);
+    BlockHeap* heap = scopes.block;
+    if (!heap) return FreeOffCurrent(block, size, alignment, scopes.current);
     heap->FreeOr<&FreeOffBlockHeap>(block, size, alignment);
 }
 
@@ -443,16 +452,14 @@ void NoteHeapChanged() {
     g_scopesShared.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void* AllocOffInlinePath(size_t size, size_t alignment) {
+void* AllocOffInlinePath(HeapScopeStack* scopes, size_t size, size_t alignment) {
     if (!IsPowerOfTwo(alignment)) return nullptr;
-    HeapScopeStack* scopes = ScopesOnThread(ThreadPointer());
     if (!scopes) return AllocInJob(size, alignment);
     return AllocIn(*scopes, size, alignment);
 }
 
-void FreeOffInlinePath(void* block, size_t size, size_t alignment) {
+void FreeOffInlinePath(HeapScopeStack* scopes, void* block, size_t size, size_t alignment) {
     if (!block) return;
-    HeapScopeStack* scopes = ScopesOnThread(ThreadPointer());
     if (!scopes) return FreeInJob(block, size, alignment);
     FreeIn(*scopes, block, size, alignment);
 }
