@@ -166,30 +166,32 @@ extern const AllocSite g_allocSite;
 }
 
 // The inline take and give of a kind that keeps call sites, whose blocks start with a record of
-// `siteRoom` bytes, the header after it. A caller tests the kind before it works out a plain
-// block's class, so that a plain heap's class waits for no load of the heap's.
+// kSiteRoom bytes, the header after it. A fixed room, so that a block's class comes from its size
+// alone, as a plain block's does.
+constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
 
 // The class of a small request of such a kind. A block is at least a byte long, as the records
 // say.
-[[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size, size_t siteRoom) {
-    return SmallClass(std::max<size_t>(size, 1) + siteRoom);
+[[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size) {
+    return SmallClass(std::max<size_t>(size, 1) + kSiteRoom);
 }
 
 // Takes a block of `size` bytes off this thread's list in `cache`, its record naming Alloc's
 // site and the size; null when no cached class holds it or the list is empty.
-[[gnu::always_inline]] inline void* TakeWithSite(ThreadCache& cache, size_t size, size_t siteRoom) {
-    if (size > kLargestCachedSize - siteRoom) [[unlikely]]
+[[gnu::always_inline]] inline void* TakeWithSite(ThreadCache& cache, size_t size) {
+    if (size > kLargestCachedSize - kSiteRoom) [[unlikely]]
         return nullptr;
-    const int32_t cls = ClassWithRecord(size, siteRoom);
+    const int32_t cls = ClassWithRecord(size);
     ClassCache& list = ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node) [[unlikely]]
         return nullptr;
     TakeKept(cache, list, cls, node);
     char* start = reinterpret_cast<char*>(node);
-    char* header = start + siteRoom;
-    const uint64_t words[2] = {LiveTag(cls, kBlockMagic), siteRoom + kHeaderBytes};
-    std::memcpy(header, words, sizeof(words));
+    // The header's offset is written as the block is carved, and no path writes another there.
+    char* header = start + kSiteRoom;
+    const uint64_t tag = LiveTag(cls, kBlockMagic);
+    std::memcpy(header, &tag, sizeof(tag));
     auto* record = reinterpret_cast<SiteRecord*>(start);
     record->line.store(g_allocSite.line, std::memory_order_relaxed);
     record->size.store(std::max<size_t>(size, 1), std::memory_order_relaxed);
@@ -200,11 +202,10 @@ extern const AllocSite g_allocSite;
 // Keeps `block`, a block in the heap's range freed with `size`, on this thread's list in `cache`
 // when the list has room left and the header says it is a live block of the size's class placed
 // right after its record; false, doing nothing, otherwise (a fault included).
-[[gnu::always_inline]] inline bool GiveWithSite(ThreadCache& cache, void* block, size_t size,
-                                                size_t siteRoom) {
-    if (size > kLargestCachedSize - siteRoom) [[unlikely]]
+[[gnu::always_inline]] inline bool GiveWithSite(ThreadCache& cache, void* block, size_t size) {
+    if (size > kLargestCachedSize - kSiteRoom) [[unlikely]]
         return false;
-    const int32_t cls = ClassWithRecord(size, siteRoom);
+    const int32_t cls = ClassWithRecord(size);
     ClassCache& list = ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     auto* user = static_cast<char*>(block);
@@ -212,14 +213,14 @@ extern const AllocSite g_allocSite;
     char* header = user - kHeaderBytes;
     uint64_t words[2];
     std::memcpy(words, header, sizeof(words));
-    const bool live = (words[0] == LiveTag(cls, kBlockMagic)) & (words[1] == siteRoom + kHeaderBytes);
+    const bool live = (words[0] == LiveTag(cls, kBlockMagic)) & (words[1] == kSiteRoom + kHeaderBytes);
     if ((room <= 0) | !live) [[unlikely]]
         return false;
     // The magic goes, so that a second free of the block fails the checks; the links lie in the
     // record, in front of the header.
     const uint32_t dead = 0;
     std::memcpy(header, &dead, sizeof(dead));
-    char* start = header - siteRoom;
+    char* start = header - kSiteRoom;
     reinterpret_cast<SiteRecord*>(start)->file.store(nullptr, std::memory_order_relaxed);
     KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(start), room);
     return true;
@@ -248,9 +249,9 @@ struct HeapScopeStack {
     // The current block heap's range as its inline give tests it; no slots for any other heap.
     const char* rangeBase = nullptr;
     uintptr_t headerSlots = 0;
-    // The bytes of call-site record the current block heap keeps in front of each block's
-    // header, which the inline take and give write and clear; 0 for one that keeps none.
-    size_t siteRoom = 0;
+    // Whether the current block heap keeps a call-site record in front of each block's header,
+    // which the inline take and give write and clear.
+    bool keepsSites = false;
 
     BlockHeap* block = nullptr;  // `current` as a block heap
     Allocator* current = nullptr;
@@ -314,8 +315,8 @@ void NoteHeapChanged();
     if (RaisedAlignment(alignment) | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->takePlace);
-    if (const size_t siteRoom = scopes->siteRoom) [[unlikely]] {
-        if (void* block = block_cache::TakeWithSite(cache, size, siteRoom)) [[likely]]
+    if (scopes->keepsSites) [[unlikely]] {
+        if (void* block = block_cache::TakeWithSite(cache, size)) [[likely]]
             return block;
         return AllocOffInlinePath(scopes, size, alignment);
     }
@@ -339,8 +340,8 @@ void NoteHeapChanged();
     if (!inRange | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
         return FreeOffInlinePath(scopes, block, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->givePlace);
-    if (const size_t siteRoom = scopes->siteRoom) [[unlikely]] {
-        if (!block_cache::GiveWithSite(cache, block, size, siteRoom)) [[unlikely]]
+    if (scopes->keepsSites) [[unlikely]] {
+        if (!block_cache::GiveWithSite(cache, block, size)) [[unlikely]]
             return FreeOffInlinePath(scopes, block, size, alignment);
         return;
     }

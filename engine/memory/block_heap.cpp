@@ -92,9 +92,8 @@ void BlockHeap::Init(void* base, size_t size) {
     // The inline paths place a block right after its header, or after its call-site record, and
     // call no hooks: a kind with other room of its own goes through the checked paths, which
     // place the block and call its hooks.
-    const bool keepsSites = KeepsSites();
-    siteRoom_ = keepsSites ? ExtraHeaderBytes() : 0;
-    const bool takenInline = front_ == kHeaderBytes || keepsSites;
+    keepsSites_ = KeepsSites() && ExtraHeaderBytes() == block_cache::kSiteRoom;
+    const bool takenInline = front_ == kHeaderBytes || keepsSites_;
     cachePlace_ = PlaceFromThread(caches && takenInline ? cacheIndex_ : kCacheTableSize);
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);

@@ -60,16 +60,16 @@ public:
         intptr_t give;
         const char* rangeBase;
         uintptr_t headerSlots;
-        size_t siteRoom;
+        bool keepsSites;
     };
     InlinePlaces PlacesForInlinePaths() const {
         const intptr_t none = PlaceFromThread(kCacheTableSize);
-        return {PlainTakes() ? cachePlace_ : none, cachePlace_, RangeBase(), headerSlots_, siteRoom_};
+        return {PlainTakes() ? cachePlace_ : none, cachePlace_, RangeBase(), headerSlots_, keepsSites_};
     }
     // For a current heap that is no block heap: caches that hold nothing, and no range.
     static InlinePlaces InlinePlacesOfNoHeap() {
         const intptr_t none = PlaceFromThread(kCacheTableSize);
-        return {none, none, nullptr, 0, 0};
+        return {none, none, nullptr, 0, false};
     }
 
     void Init(void* base, size_t size);
@@ -284,9 +284,9 @@ private:
     // From the thread pointer to the cache the inline paths look in: that of cacheIndex_, or that
     // of the place of no heap.
     intptr_t cachePlace_;
-    // The record's bytes in front of each block's header, for a kind that keeps call sites; 0 for
-    // any other, whose inline paths place a block right after its header.
-    size_t siteRoom_ = 0;
+    // A kind that keeps call sites, in kSiteRoom bytes in front of each block's header; the
+    // inline paths of any other place a block right after its header.
+    bool keepsSites_ = false;
     int32_t cacheIndex_;  // the heap's place in every thread's cache table; -1 when none is left
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
     uintptr_t headerSlots_ = 0;
@@ -337,8 +337,8 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
         return CheckedAlloc(size, alignment);
     // A list holds blocks only while its cache is the heap's.
-    if (const size_t siteRoom = siteRoom_) [[unlikely]] {
-        void* block = PlainTakes() ? block_cache::TakeWithSite(CacheAtPlace(), size, siteRoom) : nullptr;
+    if (keepsSites_) [[unlikely]] {
+        void* block = PlainTakes() ? block_cache::TakeWithSite(CacheAtPlace(), size) : nullptr;
         return block ? block : CheckedAlloc(size, alignment);
     }
     const int32_t cls = SmallClass(size);
@@ -371,8 +371,8 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     // header must agree, and a block placed right after it (or after its record) is the only
     // kind cached. Anything else, a fault included, takes the checked path.
     // A list with room is one of the heap's own caches; a full one drains on the checked path.
-    if (const size_t siteRoom = siteRoom_) [[unlikely]] {
-        if (!block_cache::GiveWithSite(CacheAtPlace(), block, size, siteRoom)) [[unlikely]]
+    if (keepsSites_) [[unlikely]] {
+        if (!block_cache::GiveWithSite(CacheAtPlace(), block, size)) [[unlikely]]
             return kElse(*this, block, size, alignment);
         return true;
     }

@@ -2,19 +2,27 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "engine/memory/address_space.h"
 
 size_t BlockHeapEx::ExtraHeaderBytes() const {
     static_assert(offsetof(SiteRecord, cls) >= kFreeLinkBytes);
-    return AlignUp(sizeof(SiteRecord), kMinAlignment);
+    static_assert(block_cache::kSiteRoom >= sizeof(SiteRecord) &&
+                  block_cache::kSiteRoom % kMinAlignment == 0);
+    return block_cache::kSiteRoom;
 }
 
 void BlockHeapEx::OnBlockCarved(char* start, int32_t cls) {
     SiteRecord* record = new (start) SiteRecord;
     record->cls.store(cls, std::memory_order_relaxed);
     record->file.store(nullptr, std::memory_order_relaxed);
+    // A block placed right after its record has its header's offset written once, here: the inline
+    // take writes only the header's tag, and no block placed elsewhere writes this word.
+    const uint64_t offset = block_cache::kSiteRoom + kHeaderBytes;
+    std::memcpy(start + block_cache::kSiteRoom + sizeof(uint64_t), &offset, sizeof(offset));
 }
 
 void BlockHeapEx::OnBlockTaken(char* user, size_t size, std::source_location loc) {

@@ -124,7 +124,7 @@ BlockOwnership Heap::Claims(const void* block) const {
 }
 
 bool Heap::FreeIfMine(void* block, size_t size, size_t alignment) {
-    if (Claims(block) != BlockOwnership::kMine) return false;
+    if (!Initialised() || !DoClaims(block)) return false;
     Free(block, size, alignment);
     return true;
 }

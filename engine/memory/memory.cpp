@@ -251,7 +251,7 @@ void SetTop(HeapScopeStack& stack) {
     stack.givePlace = places.give;
     stack.rangeBase = places.rangeBase;
     stack.headerSlots = places.headerSlots;
-    stack.siteRoom = places.siteRoom;
+    stack.keepsSites = places.keepsSites;
     stack.generation = generation;
 }
 
