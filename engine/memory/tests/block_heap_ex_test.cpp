@@ -128,6 +128,27 @@ TEST_F(BlockHeapExTest, ABlockTakenOnOnePathGoesBackOnAnother) {
     EXPECT_TRUE(heap_.Check());
 }
 
+// A block first placed further on for a raised alignment, and given back to this thread's cache,
+// is taken next on the inline path: it must come back placed right after its record, and go
+// back whole, each time.
+TEST_F(BlockHeapExTest, ABlockFirstPlacedForAnAlignmentIsTakenInlineAtItsStart) {
+    void* aligned = heap_.Alloc(100, 256);  // the 512-byte class, placed 256 bytes on
+    ASSERT_TRUE(heap_.Owns(aligned));
+    heap_.Free(aligned, 100, 256);
+    void* first = MemAlloc(300);  // the same class, taken back from the cache
+    ASSERT_TRUE(heap_.Owns(first));
+    MemFree(first, 300);
+    for (int round = 0; round < 3; ++round) {
+        void* again = MemAlloc(300);
+        EXPECT_EQ(again, first) << "the block goes back to the cache at its start";
+        std::memset(again, 0x5a, 300);
+        MemFree(again, 300);
+    }
+    EXPECT_TRUE(heap_.LiveBlocks().empty());
+    EXPECT_EQ(heap_.BytesInUse(), 0u);
+    EXPECT_TRUE(heap_.Check());
+}
+
 // The scope turns between a plain block heap and one that keeps call sites: what the inline
 // paths kept of the one must not be used for the other.
 TEST_F(BlockHeapExTest, ScopesThatTurnBetweenKindsWriteRecordsOnlyForTheKindThatKeepsThem) {
@@ -189,14 +210,23 @@ TEST_F(BlockHeapExTest, ThreadsGivingBackEachOthersBlocksLeaveTheListExact) {
     HalfMail<Block> mail(kThreads);
     auto work = [&](int t) {
         HeapScope::Push(&kExId);
-        for (int i = 0; i < kBlocks; ++i) {
-            const size_t size = kSizes[static_cast<size_t>(t + i) % std::size(kSizes)];
-            const int path = i % 3;
-            void* at = path == 0   ? MemAlloc(size)
-                       : path == 1 ? heap_.Alloc(size, 16)
-                                   : heap_.Allocate(size, 16);
-            std::memset(at, t, size);
-            (i % 4 == 0 ? kept : taken)[t].push_back({at, size, path == 2});
+        // A fresh heap carves a block for each take, on the checked path; the blocks given back
+        // fill the thread's caches, which the second round's takes take from inline.
+        for (int round = 0; round < 2; ++round) {
+            taken[t].clear();
+            kept[t].clear();
+            for (int i = 0; i < kBlocks; ++i) {
+                const size_t size = kSizes[static_cast<size_t>(t + i) % std::size(kSizes)];
+                const int path = i % 3;
+                void* at = path == 0   ? MemAlloc(size)
+                           : path == 1 ? heap_.Alloc(size, 16)
+                                       : heap_.Allocate(size, 16);
+                std::memset(at, t, size);
+                (i % 4 == 0 ? kept : taken)[t].push_back({at, size, path == 2});
+            }
+            if (round == 1) break;
+            for (const Block& block : taken[t]) MemFree(block.at, block.size);
+            for (const Block& block : kept[t]) heap_.Free(block.at, block.size, 16);
         }
         sync.arrive_and_wait();  // the main thread lists every block
         sync.arrive_and_wait();
