@@ -387,7 +387,7 @@ namespace {
 // everything else leaves by a jump, so that a current heap's own fast path (a kind with room of
 // its own in front of its blocks, the default heap) saves no registers.
 
-// Scopes resolved before the heaps last changed, or a current heap that is no block heap.
+// Scopes resolved before the heaps last changed: resolved anew, then to the heap that is current.
 [[gnu::noinline]] void* AllocResolving(HeapScopeStack& scopes, size_t size, size_t alignment) {
     Resolved(scopes);
     if (BlockHeap* heap = scopes.block) return heap->Alloc(size, alignment);
