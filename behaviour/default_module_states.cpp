@@ -70,7 +70,7 @@ constexpr int32_t kMoveKinds[] = {2, 5, 7, 11, 12};
 // Kinds whose destination is the request's position block; the others start where the
 // character stands.
 constexpr int32_t kPositionKinds[] = {2, 7, 11};
-constexpr int32_t kPointKind = 8, kMoveKind = 2, kFacingKind = 12, kTakePointKind = 3;
+constexpr int32_t kMoveKind = 2, kFacingKind = 12, kTakePointKind = 3;
 constexpr int32_t kMoveState = 9, kSeatState = 29, kDefaultState = 0, kInteractionPointState = 18,
                   kApproachState = 21, kHandOverState = 23;
 constexpr int32_t kInteractionPointKind = 9;

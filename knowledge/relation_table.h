@@ -13,7 +13,7 @@
 #include "knowledge/entries/indexed_handle.h"
 #include "world/handle_and_transform.h"
 
-class ActorCoordinator;
+struct ActorCoordinator;
 class KnowledgeEntry;
 
 // What a group shares about one subject.

@@ -32,7 +32,6 @@ constexpr int32_t kPairedSlotEnd = 32;
 // The world groups of the world service a character may stand in.
 constexpr uint32_t kPrimaryWorldGroup = 0;
 constexpr uint32_t kSecondWorldGroup = 1;
-constexpr uint32_t kThirdWorldGroup = 2;
 
 GameTime Now(const Character* c) {
     return c->clock != nullptr ? c->clock->now : 0;

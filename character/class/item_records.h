@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct PropertyTree;
+class PropertyTree;
 
 // An item definition begins with the item's 64-bit id. An extended one asks for the larger
 // validator; the interval is how long a tracked subject may stay still.

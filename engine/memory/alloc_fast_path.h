@@ -312,7 +312,8 @@ void NoteHeapChanged();
     HeapScopeStack* scopes = ScopesOnThread(thread);
     if (!scopes) [[unlikely]]
         return AllocOffInlinePath(nullptr, size, alignment);
-    if (RaisedAlignment(alignment) | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
+    const bool raised = RaisedAlignment(alignment);
+    if (raised | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->takePlace);
     if (scopes->keepsSites) [[unlikely]] {

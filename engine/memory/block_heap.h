@@ -291,7 +291,7 @@ private:
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
     uintptr_t headerSlots_ = 0;
     uint32_t cacheLimits_[kCachedClasses] = {};  // spare blocks a thread may keep, set at Init
-    char apartFromLocked_[64] = {};
+    [[maybe_unused]] char apartFromLocked_[64] = {};
 
     // Threads' caches give back to shards of their own (see ChainShard).
     static constexpr int32_t kChainShards = 8;

@@ -122,7 +122,7 @@ protected:
 private:
     size_t inUse_ = 0;
     size_t peak_ = 0;
-    char apart_[64] = {};
+    [[maybe_unused]] char apart_[64] = {};
     std::atomic<const char*> name_;
     char* base_ = nullptr;
     size_t size_ = 0;

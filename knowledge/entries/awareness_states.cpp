@@ -316,7 +316,6 @@ constexpr GameTime kSearchLowWindow = Units(150);
 constexpr GameTime kLostWindow = Units(300);
 constexpr GameTime kDescriptorWindow = Units(75);
 constexpr GameTime kStandDownFollowAfter = Units(900);
-constexpr GameTime kReactionWindow = Units(600);
 // The react delay of a variant-D owner: base plus a random share of the spread (seconds).
 constexpr float kReactDelayBase = 0.5f;
 constexpr float kReactDelaySpread = 1.0f;

@@ -63,7 +63,7 @@ int32_t GetZoneBoneKeys(uint64_t out[4], int32_t zone, bool includeZone11);
 // A bone of an upper limb zone in the mask stands for the first bone of its lower zone.
 uint64_t RemapZoneBoneKey(uint64_t key, uint32_t zoneMask);
 
-class DamageRule;
+struct DamageRule;
 struct HitRegion;
 
 // One way one rule would change one body at one hit location; as a hit location only region,
