@@ -44,17 +44,6 @@ private:
     Mutex* mutex_;
 };
 
-class ScopedSpin {
-public:
-    explicit ScopedSpin(SpinLock* lock) : lock_(lock) { SpinLock::Lock(lock_); }
-    ~ScopedSpin() { SpinLock::Unlock(lock_); }
-    ScopedSpin(const ScopedSpin&) = delete;
-    ScopedSpin& operator=(const ScopedSpin&) = delete;
-
-private:
-    SpinLock* lock_;
-};
-
 double SecondsSince(int64_t startTicks) {
     uint64_t now = GetTicks();
     uint64_t start = static_cast<uint64_t>(startTicks);
@@ -207,12 +196,12 @@ void WindowInput::EnumerateMonitors(MonitorList* out) const {
 void WindowInput::RefreshMonitors() {
     MonitorList list;
     EnumerateMonitors(&list);
-    ScopedSpin guard(&monitorLock);
+    SpinHold guard(&monitorLock);
     monitors = list;
 }
 
 void WindowInput::CopyMonitorList(MonitorList* out) {
-    ScopedSpin guard(&monitorLock);
+    SpinHold guard(&monitorLock);
     *out = monitors;
 }
 
@@ -235,12 +224,12 @@ void WindowInput::ReadState(WindowStateSnapshot* out) const {
 void WindowInput::RefreshState() {
     WindowStateSnapshot snapshot;
     ReadState(&snapshot);
-    ScopedSpin guard(&stateLock);
+    SpinHold guard(&stateLock);
     state = snapshot;
 }
 
 void WindowInput::GetStateSnapshot(WindowStateSnapshot* out) {
-    ScopedSpin guard(&stateLock);
+    SpinHold guard(&stateLock);
     *out = state;
 }
 
@@ -525,7 +514,7 @@ void WindowInput::TakeInput(MouseInputRecord* out) {
 void WindowInput::Release() {
     OsClipCursor(nullptr);
     {
-        ScopedSpin guard(&monitorLock);
+        SpinHold guard(&monitorLock);
         monitors.count = 0;
     }
     PlatformWindow::Send(kMsgClose, 0, 0);

@@ -1,5 +1,6 @@
 #include "platform/lighting/device_output.h"
 
+#include "engine/sync/sync.h"
 #include "platform/lighting/device_output_set.h"
 
 namespace {
@@ -8,36 +9,25 @@ bool ValidEffect(int32_t index) {
     return index >= 0 && index < kLightingEffectCount;
 }
 
-class RingLock {
-public:
-    explicit RingLock(SpinLock* lock) : lock_(lock) { SpinLock::Lock(lock_); }
-    ~RingLock() { SpinLock::Unlock(lock_); }
-    RingLock(const RingLock&) = delete;
-    RingLock& operator=(const RingLock&) = delete;
-
-private:
-    SpinLock* lock_;
-};
-
 }  // namespace
 
 DeviceOutput::DeviceOutput() = default;
 
 DeviceOutput::~DeviceOutput() {
     // The back-end's destructor has stopped the output; the ring is emptied in any case.
-    RingLock lock(&queueLock);
+    SpinHold lock(&queueLock);
     head = tail = count = 0;
 }
 
 bool DeviceOutput::Front(int32_t* front) {
-    RingLock lock(&queueLock);
+    SpinHold lock(&queueLock);
     if (count < 1) return false;
     *front = items[head];
     return true;
 }
 
 bool DeviceOutput::PushFront(int32_t index) {
-    RingLock lock(&queueLock);
+    SpinHold lock(&queueLock);
     if (count >= capacity) return false;
     ++count;
     head = head == 0 ? capacity - 1 : head - 1;
@@ -46,7 +36,7 @@ bool DeviceOutput::PushFront(int32_t index) {
 }
 
 bool DeviceOutput::PopFront(int32_t* taken) {
-    RingLock lock(&queueLock);
+    SpinHold lock(&queueLock);
     if (count < 1) return false;
     *taken = items[head];
     --count;
@@ -113,7 +103,7 @@ void DeviceOutput::RemoveEffect(int32_t index) {
 }
 
 void DeviceOutput::ClearQueue() {
-    RingLock lock(&queueLock);
+    SpinHold lock(&queueLock);
     head = tail = count = 0;
 }
 
@@ -183,7 +173,7 @@ void DeviceOutput::SetUpMissingEffects() {
 }
 
 int32_t DeviceOutput::QueuedEntries(int32_t* out, int32_t outCapacity) {
-    RingLock lock(&queueLock);
+    SpinHold lock(&queueLock);
     int32_t n = 0;
     for (; n < count && n < outCapacity; ++n) out[n] = items[(head + n) % capacity];
     return n;
