@@ -136,6 +136,15 @@ struct AllocSite {
 };
 extern const AllocSite g_allocSite;
 
+// Records a taken block's call site, the file last, so that a walk that finds a file finds the
+// line and size with it.
+[[gnu::always_inline]] inline void RecordSite(SiteRecord* record, const char* file, uint32_t line,
+                                              size_t size) {
+    record->line.store(line, std::memory_order_relaxed);
+    record->size.store(size, std::memory_order_relaxed);
+    record->file.store(file, std::memory_order_release);
+}
+
 // Hands out `node`, the head of the list, as a block placed right after its header.
 [[gnu::always_inline]] inline void* HandOutPlain(ThreadCache& cache, ClassCache& list, int32_t cls,
                                                  FreeNode* node) {
@@ -192,10 +201,8 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
     char* header = start + kSiteRoom;
     const uint64_t tag = LiveTag(cls, kBlockMagic);
     std::memcpy(header, &tag, sizeof(tag));
-    auto* record = reinterpret_cast<SiteRecord*>(start);
-    record->line.store(g_allocSite.line, std::memory_order_relaxed);
-    record->size.store(std::max<size_t>(size, 1), std::memory_order_relaxed);
-    record->file.store(g_allocSite.file, std::memory_order_release);
+    RecordSite(reinterpret_cast<SiteRecord*>(start), g_allocSite.file, g_allocSite.line,
+               std::max<size_t>(size, 1));
     return header + kHeaderBytes;
 }
 

@@ -26,10 +26,8 @@ void BlockHeapEx::OnBlockCarved(char* start, int32_t cls) {
 }
 
 void BlockHeapEx::OnBlockTaken(char* user, size_t size, std::source_location loc) {
-    SiteRecord* record = reinterpret_cast<SiteRecord*>(BlockStart(user));
-    record->line.store(loc.line(), std::memory_order_relaxed);
-    record->size.store(size, std::memory_order_relaxed);
-    record->file.store(loc.file_name(), std::memory_order_release);
+    block_cache::RecordSite(reinterpret_cast<SiteRecord*>(BlockStart(user)), loc.file_name(), loc.line(),
+                            size);
 }
 
 void BlockHeapEx::OnBlockGiven(char* user) {
