@@ -131,7 +131,9 @@ TEST_F(SteamPlatformTest, ServerTimeIsReadAtStartThenOnlyAfterTheRefreshInterval
     SetManualTicks(true, kStart);
     StoreStandIn::SetServerTime(4000000000u);  // past 2096: beyond a float's whole seconds
     StartStore();
-    ASSERT_TRUE(WaitFor([&] { return layer_.serverTime.load() == 4000000000u; }));
+    // The stamp is written after the time: wait for both, not read between the two stores.
+    ASSERT_TRUE(WaitFor(
+        [&] { return layer_.serverTime.load() == 4000000000u && layer_.serverTimeStamp.load() != 0; }));
     const GameTime stamp = layer_.serverTimeStamp.load();
     EXPECT_EQ(stamp, FrameState::PlatformTime());
 
@@ -143,7 +145,8 @@ TEST_F(SteamPlatformTest, ServerTimeIsReadAtStartThenOnlyAfterTheRefreshInterval
     EXPECT_EQ(layer_.GetServerTime(), 4000000000 + SteamPlatform::kServerTimeRefreshUnits);
 
     AdvanceManualTicks(1);
-    ASSERT_TRUE(WaitFor([&] { return layer_.serverTime.load() == 4000000500u; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return layer_.serverTime.load() == 4000000500u && layer_.serverTimeStamp.load() != stamp; }));
     const GameTime newStamp = layer_.serverTimeStamp.load();
 
     // An equal or earlier store time is never taken, and keeps the stamp.
