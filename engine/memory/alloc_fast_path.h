@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <source_location>
 #include <typeinfo>
 
 #include "engine/core/thread_pointer.h"
@@ -29,9 +30,11 @@ constexpr int32_t kCachedClasses = 8;
 // The largest request, at the least alignment, that a cached class holds.
 constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
 // A live block's header says where the block starts: at its offset, or, for a block placed
-// right after its header, there, with no offset written.
+// right after its header (or right after a call-site record and its header), there, with no
+// offset written.
 constexpr uint32_t kBlockMagic = 0x424c4b48u;
 constexpr uint32_t kPlainMagic = 0x424c4b50u;
+constexpr uint32_t kSiteMagic = 0x424c4b53u;
 
 struct FreeNode {
     FreeNode* next;
@@ -71,6 +74,11 @@ inline int32_t SmallClass(size_t size) {
 inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
     return uint64_t{static_cast<uint32_t>(cls)} << 32 | magic;
 }
+
+// A place (an offset from the thread pointer to a cache, which is even) with this bit set is one
+// of a kind that keeps call sites, whose cache lies at the place without it: the inline paths
+// test a bit of the place they load anyway, so that the plain take and give load nothing more.
+constexpr intptr_t kSitesMark = 1;
 
 // This thread's cache at `place`, found from the thread pointer read anew: a job inlining two
 // takes may wait between them and go on on another thread. The empty asm keeps the address in
@@ -118,31 +126,32 @@ constexpr size_t kFreeLinkBytes = 24;
 
 // What a kind that keeps call sites keeps at the start of each block, after the links of a
 // free block; the block's header follows it. The class is written once, as the block is carved;
-// the rest as it is taken, the file last, so that a walk that finds a file finds the block live.
-// Atomics, as a walk may read a record while its block changes hands on another thread.
+// the site and size as it is taken, the site last, so that a walk that finds a site finds the
+// block live; a block is free while its site is 0. Atomics, as a walk may read a record while its
+// block changes hands on another thread.
 struct SiteRecord {
     unsigned char freeLinks[kFreeLinkBytes];
     std::atomic<int32_t> cls;
-    std::atomic<uint32_t> line;
-    std::atomic<const char*> file;  // null while the block is free
+    std::atomic<uintptr_t> site;  // SiteWord of the call site; 0 while the block is free
     std::atomic<size_t> size;
 };
 
-// The call site a block taken through Alloc, which names none, is recorded with (the heaps'
-// own, engine/memory/heap.cpp), as two words the inline take stores with no further load.
-struct AllocSite {
-    const char* file;
-    uint32_t line;
-};
-extern const AllocSite g_allocSite;
+// A call site as one word a record keeps: the bits of its std::source_location, which is one
+// pointer to the location's static record in the standard libraries this builds with.
+static_assert(sizeof(std::source_location) == sizeof(uintptr_t));
+[[gnu::always_inline]] inline uintptr_t SiteWord(std::source_location loc) {
+    return std::bit_cast<uintptr_t>(loc);
+}
 
-// Records a taken block's call site, the file last, so that a walk that finds a file finds the
-// line and size with it.
-[[gnu::always_inline]] inline void RecordSite(SiteRecord* record, const char* file, uint32_t line,
-                                              size_t size) {
-    record->line.store(line, std::memory_order_relaxed);
+// The call site a block taken through Alloc, which names none, is recorded with (the heaps'
+// own, engine/memory/heap.cpp); never one whose word is 0.
+extern const std::source_location g_allocSite;
+
+// Records a taken block's call site and size, the site last, so that a walk that finds the site
+// finds the size with it. `site` is never 0.
+[[gnu::always_inline]] inline void RecordSite(SiteRecord* record, uintptr_t site, size_t size) {
     record->size.store(size, std::memory_order_relaxed);
-    record->file.store(file, std::memory_order_release);
+    record->site.store(site, std::memory_order_release);
 }
 
 // Hands out `node`, the head of the list, as a block placed right after its header.
@@ -179,14 +188,18 @@ extern const AllocSite g_allocSite;
 // alone, as a plain block's does.
 constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
 
-// The class of a small request of such a kind. A block is at least a byte long, as the records
-// say.
+// The class of a small request of such a kind, as that of a request of a byte at least: the low
+// bits make a request of 0 bytes one of 1 and leave any other's top bit where it is.
 [[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size) {
-    return SmallClass(std::max<size_t>(size, 1) + kSiteRoom);
+    constexpr size_t kFront = kSiteRoom + kHeaderBytes;
+    static_assert(std::has_single_bit(kFront) && kFront >= 32);
+    return static_cast<int32_t>(std::bit_width((size + kFront - 1) | kFront)) - 5;
 }
 
 // Takes a block of `size` bytes off this thread's list in `cache`, its record naming Alloc's
-// site and the size; null when no cached class holds it or the list is empty.
+// site and the size; null when no cached class holds it or the list is empty. The header needs
+// no write: a free block of such a kind keeps the tag of a block placed right after its record
+// (see GiveWithSite), so only the record changes.
 [[gnu::always_inline]] inline void* TakeWithSite(ThreadCache& cache, size_t size) {
     if (size > kLargestCachedSize - kSiteRoom) [[unlikely]]
         return nullptr;
@@ -197,18 +210,15 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
         return nullptr;
     TakeKept(cache, list, cls, node);
     char* start = reinterpret_cast<char*>(node);
-    // The header's offset is written as the block is carved, and no path writes another there.
-    char* header = start + kSiteRoom;
-    const uint64_t tag = LiveTag(cls, kBlockMagic);
-    std::memcpy(header, &tag, sizeof(tag));
-    RecordSite(reinterpret_cast<SiteRecord*>(start), g_allocSite.file, g_allocSite.line,
-               std::max<size_t>(size, 1));
-    return header + kHeaderBytes;
+    // A request of 0 bytes is recorded as such; the list reads it as the byte the class holds.
+    RecordSite(reinterpret_cast<SiteRecord*>(start), SiteWord(g_allocSite), size);
+    return start + kSiteRoom + kHeaderBytes;
 }
 
 // Keeps `block`, a block in the heap's range freed with `size`, on this thread's list in `cache`
-// when the list has room left and the header says it is a live block of the size's class placed
-// right after its record; false, doing nothing, otherwise (a fault included).
+// when the list has room left, the header says it is a block of the size's class placed right
+// after its record, and the record says it is live; false, doing nothing, otherwise (a fault
+// included). The record is read only once the header says it lies in front of the block.
 [[gnu::always_inline]] inline bool GiveWithSite(ThreadCache& cache, void* block, size_t size) {
     if (size > kLargestCachedSize - kSiteRoom) [[unlikely]]
         return false;
@@ -218,17 +228,16 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
     auto* user = static_cast<char*>(block);
     asm("" : "+r"(user));
     char* header = user - kHeaderBytes;
-    uint64_t words[2];
-    std::memcpy(words, header, sizeof(words));
-    const bool live = (words[0] == LiveTag(cls, kBlockMagic)) & (words[1] == kSiteRoom + kHeaderBytes);
-    if ((room <= 0) | !live) [[unlikely]]
+    uint64_t tag;
+    std::memcpy(&tag, header, sizeof(tag));
+    if ((room <= 0) | (tag != LiveTag(cls, kSiteMagic))) [[unlikely]]
         return false;
-    // The magic goes, so that a second free of the block fails the checks; the links lie in the
-    // record, in front of the header.
-    const uint32_t dead = 0;
-    std::memcpy(header, &dead, sizeof(dead));
     char* start = header - kSiteRoom;
-    reinterpret_cast<SiteRecord*>(start)->file.store(nullptr, std::memory_order_relaxed);
+    auto* record = reinterpret_cast<SiteRecord*>(start);
+    // One store marks the block free, for a second free and for the walk alike; the header stays.
+    if (record->site.load(std::memory_order_relaxed) == 0) [[unlikely]]
+        return false;
+    record->site.store(0, std::memory_order_relaxed);
     KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(start), room);
     return true;
 }
@@ -250,15 +259,14 @@ struct HeapScopeStack {
     uint64_t generation = 0;  // of the heaps (see g_heapGeneration) at resolution; 0 when not resolved
     // From the thread pointer to the caches the inline take and give look in: the current block
     // heap's own, or the place of no heap, whose lists hold nothing and have no room, when the
-    // current heap is no block heap or does not hand blocks out plainly.
+    // current heap is no block heap or does not hand blocks out plainly. With kSitesMark set for
+    // a current block heap that keeps a call-site record in front of each block's header, which
+    // the inline take and give write and clear.
     intptr_t takePlace = 0;
     intptr_t givePlace = 0;
     // The current block heap's range as its inline give tests it; no slots for any other heap.
     const char* rangeBase = nullptr;
     uintptr_t headerSlots = 0;
-    // Whether the current block heap keeps a call-site record in front of each block's header,
-    // which the inline take and give write and clear.
-    bool keepsSites = false;
 
     BlockHeap* block = nullptr;  // `current` as a block heap
     Allocator* current = nullptr;
@@ -322,12 +330,14 @@ void NoteHeapChanged();
     const bool raised = RaisedAlignment(alignment);
     if (raised | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
-    auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->takePlace);
-    if (scopes->keepsSites) [[unlikely]] {
-        if (void* block = block_cache::TakeWithSite(cache, size)) [[likely]]
+    const intptr_t place = scopes->takePlace;
+    if (place & block_cache::kSitesMark) [[unlikely]] {
+        auto& own = *reinterpret_cast<block_cache::ThreadCache*>(thread + place - block_cache::kSitesMark);
+        if (void* block = block_cache::TakeWithSite(own, size)) [[likely]]
             return block;
         return AllocOffInlinePath(scopes, size, alignment);
     }
+    auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
     const int32_t cls = block_cache::SmallClass(size);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
     block_cache::FreeNode* node = list.head.load(std::memory_order_relaxed);
@@ -347,12 +357,14 @@ void NoteHeapChanged();
     const bool inRange = block_cache::OnHeaderSlot(block, scopes->rangeBase, scopes->headerSlots);
     if (!inRange | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
         return FreeOffInlinePath(scopes, block, size, alignment);
-    auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + scopes->givePlace);
-    if (scopes->keepsSites) [[unlikely]] {
-        if (!block_cache::GiveWithSite(cache, block, size)) [[unlikely]]
+    const intptr_t place = scopes->givePlace;
+    if (place & block_cache::kSitesMark) [[unlikely]] {
+        auto& own = *reinterpret_cast<block_cache::ThreadCache*>(thread + place - block_cache::kSitesMark);
+        if (!block_cache::GiveWithSite(own, block, size)) [[unlikely]]
             return FreeOffInlinePath(scopes, block, size, alignment);
         return;
     }
+    auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
     const int32_t cls = block_cache::SmallClass(size);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);

@@ -51,6 +51,8 @@ thread_local bool BlockHeap::threadCachesStarted_ = false;
 thread_local bool BlockHeap::threadCachesEnded_ = false;
 
 intptr_t BlockHeap::PlaceFromThread(int32_t index) {
+    // Even, so that kSitesMark is free: a cache is aligned as far as the thread pointer or further.
+    static_assert(alignof(ThreadCache) >= 16);
     return reinterpret_cast<char*>(&threadCaches_[index]) - ThreadPointer();
 }
 
@@ -95,6 +97,7 @@ void BlockHeap::Init(void* base, size_t size) {
     keepsSites_ = KeepsSites() && ExtraHeaderBytes() == block_cache::kSiteRoom;
     const bool takenInline = front_ == kHeaderBytes || keepsSites_;
     cachePlace_ = PlaceFromThread(caches && takenInline ? cacheIndex_ : kCacheTableSize);
+    if (caches && keepsSites_) cachePlace_ |= block_cache::kSitesMark;
     for (int32_t cls = 0; cls < kCachedClasses; ++cls) {
         const size_t byBytes = kCacheBytesPerClass / ClassBytes(cls);
         const size_t byCapacity = capacity_ / (kCapacityPerCachedByte * ClassBytes(cls));
@@ -397,11 +400,18 @@ int32_t BlockHeap::LiveClass(void* block, char** start) const {
     const bool headerInside = user - sizeof(BlockHeader) >= RangeBase();
     const bool valid = headerInside && LiveMagic(header->magic) && header->cls >= 0 &&
                        header->cls < kClassCount &&
-                       OffsetOf(*header) <= static_cast<uint64_t>(user - RangeBase());
+                       OffsetOf(*header) <= static_cast<uint64_t>(user - RangeBase()) &&
+                       RecordLive(user - OffsetOf(*header));
     if (!::Check(valid, "live block-heap block", "freed block is not live (double free or stray pointer)"))
         return -1;
     *start = user - OffsetOf(*header);
     return header->cls;
+}
+
+// A kind that keeps call sites marks a free block in its record (its hook has done so), so that
+// the inline take writes no header: the header stays as it is. Any other kind's header dies.
+void BlockHeap::KillHeader(char* user) {
+    if (!keepsSites_) reinterpret_cast<BlockHeader*>(user - kHeaderBytes)->magic = 0;
 }
 
 void* BlockHeap::DoAlloc(size_t size, size_t alignment, std::source_location loc, size_t* taken) {
@@ -417,8 +427,8 @@ size_t BlockHeap::DoFree(void* block) {
     char* start = nullptr;
     const int32_t cls = LiveClass(block, &start);
     if (cls < 0) return 0;
-    reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - sizeof(BlockHeader))->magic = 0;
     OnBlockGiven(static_cast<char*>(block));
+    KillHeader(static_cast<char*>(block));
     PutStartLocked(start, cls);
     return ClassBytes(cls);
 }
@@ -469,13 +479,14 @@ void BlockHeap::GiveBlock(void* block) {
     auto* header = reinterpret_cast<BlockHeader*>(user - kHeaderBytes);
     const bool live = InRange(block, RangeBase(), RangeSize()) && user - kHeaderBytes >= RangeBase() &&
                       LiveMagic(header->magic) && Cached(header->cls) &&
-                      OffsetOf(*header) <= static_cast<uint64_t>(user - RangeBase());
+                      OffsetOf(*header) <= static_cast<uint64_t>(user - RangeBase()) &&
+                      RecordLive(user - OffsetOf(*header));
     // Anything else takes the checked path: big classes and faults.
     if (!live) return Heap::GiveBlock(block);
     const int32_t cls = header->cls;
     char* start = user - OffsetOf(*header);
-    header->magic = 0;
     if (front_ != kHeaderBytes) OnBlockGiven(user);
+    KillHeader(user);
     const auto bytes = static_cast<int64_t>(ClassBytes(cls));
     ThreadCache* cache = CacheOfThisThread();
     if (!cache) {

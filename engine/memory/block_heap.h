@@ -60,16 +60,15 @@ public:
         intptr_t give;
         const char* rangeBase;
         uintptr_t headerSlots;
-        bool keepsSites;
     };
     InlinePlaces PlacesForInlinePaths() const {
         const intptr_t none = PlaceFromThread(kCacheTableSize);
-        return {PlainTakes() ? cachePlace_ : none, cachePlace_, RangeBase(), headerSlots_, keepsSites_};
+        return {PlainTakes() ? cachePlace_ : none, cachePlace_, RangeBase(), headerSlots_};
     }
     // For a current heap that is no block heap: caches that hold nothing, and no range.
     static InlinePlaces InlinePlacesOfNoHeap() {
         const intptr_t none = PlaceFromThread(kCacheTableSize);
-        return {none, none, nullptr, 0, false};
+        return {none, none, nullptr, 0};
     }
 
     void Init(void* base, size_t size);
@@ -137,6 +136,9 @@ private:
     static constexpr size_t kLargestCachedSize = block_cache::kLargestCachedSize;
     static constexpr uint32_t kBlockMagic = block_cache::kBlockMagic;
     static constexpr uint32_t kPlainMagic = block_cache::kPlainMagic;
+    static constexpr uint32_t kSiteMagic = block_cache::kSiteMagic;
+    // The offset of a block placed right after a call-site record and its header.
+    static constexpr uint64_t kSiteOffset = block_cache::kSiteRoom + kHeaderBytes;
 
     // Sits right before every block.
     struct alignas(16) BlockHeader {
@@ -148,13 +150,25 @@ private:
     static_assert(std::endian::native == std::endian::little);
     static uint64_t LiveTag(int32_t cls, uint32_t magic) { return block_cache::LiveTag(cls, magic); }
     static void WriteHeader(char* user, int32_t cls, uint64_t offset) {
-        const uint64_t tag = LiveTag(cls, offset == kHeaderBytes ? kPlainMagic : kBlockMagic);
+        const uint32_t magic = offset == kHeaderBytes  ? kPlainMagic
+                               : offset == kSiteOffset ? kSiteMagic
+                                                       : kBlockMagic;
+        const uint64_t tag = LiveTag(cls, magic);
         std::memcpy(user - kHeaderBytes, &tag, sizeof(tag));
-        if (offset != kHeaderBytes) reinterpret_cast<BlockHeader*>(user - kHeaderBytes)->offset = offset;
+        if (magic == kBlockMagic) reinterpret_cast<BlockHeader*>(user - kHeaderBytes)->offset = offset;
     }
-    static bool LiveMagic(uint32_t magic) { return magic == kBlockMagic || magic == kPlainMagic; }
+    static bool LiveMagic(uint32_t magic) {
+        return magic == kBlockMagic || magic == kPlainMagic || magic == kSiteMagic;
+    }
     static uint64_t OffsetOf(const BlockHeader& header) {
-        return header.magic == kPlainMagic ? kHeaderBytes : header.offset;
+        if (header.magic == kPlainMagic) return kHeaderBytes;
+        return header.magic == kSiteMagic ? kSiteOffset : header.offset;
+    }
+    // A kind that keeps call sites marks a free block in its record alone, whose header may
+    // still read live (see block_cache::GiveWithSite).
+    bool RecordLive(const char* start) const {
+        return !keepsSites_ ||
+               reinterpret_cast<const SiteRecord*>(start)->site.load(std::memory_order_relaxed) != 0;
     }
 
     static FreeNode* HeadOf(const ThreadCache& cache, int32_t cls) {
@@ -247,10 +261,10 @@ private:
     char* PlaceBlock(char* start, int32_t cls, size_t size, size_t alignment, std::source_location loc);
     // The class of a live block and where it starts; -1 (after a failed check) when it is not live.
     int32_t LiveClass(void* block, char** start) const;
+    // Marks the header of `user`, a block being given back, as no live block's.
+    void KillHeader(char* user);
     void PutStartLocked(char* start, int32_t cls);
 
-    // This thread's cache at the heap's place (see cachePlace_).
-    [[gnu::always_inline]] ThreadCache& CacheAtPlace() const { return block_cache::CacheAt(cachePlace_); }
     // From the thread pointer to every thread's cache at `index`: the same on every thread.
     static intptr_t PlaceFromThread(int32_t index);
     bool Cached(int32_t cls) const { return cls >= 0 && cls < kCachedClasses && cacheLimits_[cls] != 0; }
@@ -282,10 +296,10 @@ private:
     // written under the lock lies a cache line further on.
     size_t front_ = kHeaderBytes;  // the block header and the room a derived kind keeps
     // From the thread pointer to the cache the inline paths look in: that of cacheIndex_, or that
-    // of the place of no heap.
+    // of the place of no heap. With kSitesMark set for a kind that keeps call sites, in kSiteRoom
+    // bytes in front of each block's header; the inline paths of any other place a block right
+    // after its header.
     intptr_t cachePlace_;
-    // A kind that keeps call sites, in kSiteRoom bytes in front of each block's header; the
-    // inline paths of any other place a block right after its header.
     bool keepsSites_ = false;
     int32_t cacheIndex_;  // the heap's place in every thread's cache table; -1 when none is left
     // The header boundaries in the range after the first, rounded up; 0 while it has none.
@@ -337,12 +351,14 @@ inline void* BlockHeap::Alloc(size_t size, size_t alignment) {
     if (!plainAlignment || size > kLargestCachedSize) [[unlikely]]
         return CheckedAlloc(size, alignment);
     // A list holds blocks only while its cache is the heap's.
-    if (keepsSites_) [[unlikely]] {
-        void* block = PlainTakes() ? block_cache::TakeWithSite(CacheAtPlace(), size) : nullptr;
+    const intptr_t place = cachePlace_;
+    if (place & block_cache::kSitesMark) [[unlikely]] {
+        ThreadCache& own = block_cache::CacheAt(place - block_cache::kSitesMark);
+        void* block = PlainTakes() ? block_cache::TakeWithSite(own, size) : nullptr;
         return block ? block : CheckedAlloc(size, alignment);
     }
     const int32_t cls = SmallClass(size);
-    ThreadCache& cache = CacheAtPlace();
+    ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node || !PlainTakes()) [[unlikely]]
@@ -371,13 +387,15 @@ inline bool BlockHeap::FreeOr(void* block, size_t size, size_t alignment) {
     // header must agree, and a block placed right after it (or after its record) is the only
     // kind cached. Anything else, a fault included, takes the checked path.
     // A list with room is one of the heap's own caches; a full one drains on the checked path.
-    if (keepsSites_) [[unlikely]] {
-        if (!block_cache::GiveWithSite(CacheAtPlace(), block, size)) [[unlikely]]
+    const intptr_t place = cachePlace_;
+    if (place & block_cache::kSitesMark) [[unlikely]] {
+        if (!block_cache::GiveWithSite(block_cache::CacheAt(place - block_cache::kSitesMark), block, size))
+            [[unlikely]]
             return kElse(*this, block, size, alignment);
         return true;
     }
     const int32_t cls = SmallClass(size);
-    ThreadCache& cache = CacheAtPlace();
+    ThreadCache& cache = block_cache::CacheAt(place);
     ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     if (!block_cache::KeepPlain(cache, list, cls, block, room)) [[unlikely]]

@@ -1,6 +1,8 @@
 #include "engine/memory/block_heap_ex.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,23 +17,53 @@ size_t BlockHeapEx::ExtraHeaderBytes() const {
     return block_cache::kSiteRoom;
 }
 
+namespace {
+
+// The word a record keeps for a call site whose own word is 0 (a location made with no site),
+// which would read as a free block: the address of this, which no location's word is.
+char g_siteWithNoWord;
+
+uintptr_t RecordedWord(std::source_location loc) {
+    const uintptr_t word = block_cache::SiteWord(loc);
+    return word != 0 ? word : reinterpret_cast<uintptr_t>(&g_siteWithNoWord);
+}
+
+std::source_location RecordedSite(uintptr_t word) {
+    if (word == reinterpret_cast<uintptr_t>(&g_siteWithNoWord)) return std::source_location();
+    return std::bit_cast<std::source_location>(word);
+}
+
+// A free block keeps the tag of a block placed right after its record, so that the inline take
+// writes only the record: it is written as the block is carved and as it is given back, and
+// cleared while a block placed further on is out, so that nothing in front of that block reads
+// as a block of its own.
+void WriteSiteTag(char* start, int32_t cls) {
+    const uint64_t tag = block_cache::LiveTag(cls, block_cache::kSiteMagic);
+    std::memcpy(start + block_cache::kSiteRoom, &tag, sizeof(tag));
+}
+
+}  // namespace
+
 void BlockHeapEx::OnBlockCarved(char* start, int32_t cls) {
     SiteRecord* record = new (start) SiteRecord;
     record->cls.store(cls, std::memory_order_relaxed);
-    record->file.store(nullptr, std::memory_order_relaxed);
-    // A block placed right after its record has its header's offset written once, here: the inline
-    // take writes only the header's tag, and no block placed elsewhere writes this word.
-    const uint64_t offset = block_cache::kSiteRoom + kHeaderBytes;
-    std::memcpy(start + block_cache::kSiteRoom + sizeof(uint64_t), &offset, sizeof(offset));
+    record->site.store(0, std::memory_order_relaxed);
+    record->size.store(0, std::memory_order_relaxed);
+    WriteSiteTag(start, cls);
 }
 
 void BlockHeapEx::OnBlockTaken(char* user, size_t size, std::source_location loc) {
-    block_cache::RecordSite(reinterpret_cast<SiteRecord*>(BlockStart(user)), loc.file_name(), loc.line(),
-                            size);
+    char* start = BlockStart(user);
+    if (user != start + block_cache::kSiteRoom + kHeaderBytes)
+        std::memset(start + block_cache::kSiteRoom, 0, sizeof(uint64_t));
+    block_cache::RecordSite(reinterpret_cast<SiteRecord*>(start), RecordedWord(loc), size);
 }
 
 void BlockHeapEx::OnBlockGiven(char* user) {
-    reinterpret_cast<SiteRecord*>(BlockStart(user))->file.store(nullptr, std::memory_order_relaxed);
+    char* start = BlockStart(user);
+    auto* record = reinterpret_cast<SiteRecord*>(start);
+    record->site.store(0, std::memory_order_relaxed);
+    WriteSiteTag(start, record->cls.load(std::memory_order_relaxed));
 }
 
 std::vector<BlockHeapEx::LiveBlock> BlockHeapEx::LiveBlocks() const {
@@ -41,9 +73,12 @@ std::vector<BlockHeapEx::LiveBlock> BlockHeapEx::LiveBlocks() const {
     char* const end = RangeBase() + CarvedLocked();
     for (char* start = RangeBase(); start < end;) {
         const SiteRecord* record = reinterpret_cast<const SiteRecord*>(start);
-        if (const char* file = record->file.load(std::memory_order_acquire))
-            blocks.push_back({file, record->line.load(std::memory_order_relaxed),
-                              record->size.load(std::memory_order_relaxed)});
+        if (const uintptr_t word = record->site.load(std::memory_order_acquire)) {
+            const std::source_location site = RecordedSite(word);
+            // The inline take records a request of 0 bytes as it came; the block holds a byte.
+            const size_t size = std::max<size_t>(record->size.load(std::memory_order_relaxed), 1);
+            blocks.push_back({site.file_name(), site.line(), size});
+        }
         start += ClassBytes(record->cls.load(std::memory_order_relaxed));
     }
     return blocks;

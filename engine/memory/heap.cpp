@@ -39,8 +39,7 @@ constexpr std::source_location kSiteOfAlloc = std::source_location::current();
 }  // namespace
 
 constinit const std::source_location Heap::kAllocSite = kSiteOfAlloc;
-constinit const block_cache::AllocSite block_cache::g_allocSite{kSiteOfAlloc.file_name(),
-                                                                kSiteOfAlloc.line()};
+constinit const std::source_location block_cache::g_allocSite = kSiteOfAlloc;
 
 void* Heap::Alloc(size_t size, size_t alignment) {
     return Allocate(size, alignment, kAllocSite);

@@ -251,7 +251,6 @@ void SetTop(HeapScopeStack& stack) {
     stack.givePlace = places.give;
     stack.rangeBase = places.rangeBase;
     stack.headerSlots = places.headerSlots;
-    stack.keepsSites = places.keepsSites;
     stack.generation = generation;
 }
 
