@@ -6,6 +6,7 @@
 // resolved into what those steps need.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -193,7 +194,18 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
 [[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size) {
     constexpr size_t kFront = kSiteRoom + kHeaderBytes;
     static_assert(std::has_single_bit(kFront) && kFront >= 32);
-    return static_cast<int32_t>(std::bit_width((size + kFront - 1) | kFront)) - 5;
+    // Every class boundary of such a kind is a multiple of kFront, so a table by that step is
+    // exact; a bit scan costs several micro-ops here, which the compiler cannot hoist out of a
+    // caller's loop from behind the unlikely branch that reaches this.
+    constexpr size_t kSteps = (kLargestCachedSize + kHeaderBytes) / kFront;
+    static_assert((kLargestCachedSize - kSiteRoom + kFront - 1) / kFront < kSteps);
+    static constexpr auto kClasses = [] {
+        std::array<uint8_t, kSteps> classes{};
+        for (size_t i = 0; i < kSteps; ++i)
+            classes[i] = static_cast<uint8_t>(std::bit_width((i * kFront) | kFront) - 5);
+        return classes;
+    }();
+    return kClasses[(size + kFront - 1) / kFront];
 }
 
 // Takes a block of `size` bytes off this thread's list in `cache`, its record naming Alloc's
