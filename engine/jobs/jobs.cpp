@@ -52,6 +52,12 @@ constexpr int32_t kPausesBetweenClockReads = 64;
 // An idle worker's pauses between looks double every kBackOffRounds looks, up to a cap.
 constexpr int32_t kBackOffRounds = 32;
 constexpr int32_t kMaxBackOffPauses = 16;
+// An idle worker takes over work another worker's jobs queued there, or its next work, only once
+// the work has waited this long, unless that worker's queue holds a burst: most such work is a
+// short job its kicker waits for soon and then runs itself, on data in its own cache, and moved
+// it costs several cache-line trips each way, far more than it runs.
+constexpr std::chrono::microseconds kForeignWorkAge{5};
+constexpr int64_t kForeignBurst = 4;
 
 constexpr int64_t kNoWaiter = INT64_MIN;
 
@@ -1079,6 +1085,81 @@ bool TakeOverNext(Worker* worker, TakenWork* taken) {
     return false;
 }
 
+// The most jobs one band of another worker's queues holds; `hinted` passes over workers whose
+// hints say none holds two.
+int64_t DeepestForeignQueue(const Worker* thief, bool hinted) {
+    const int32_t count = g.workerCount.load(std::memory_order_acquire);
+    int64_t deepest = 0;
+    for (int32_t step = 1; step < count; ++step) {
+        const Worker& victim = g.workers[(thief->index + step) % count];
+        if (hinted && !victim.stealable.load(std::memory_order_relaxed)) continue;
+        for (uint32_t bands = victim.usedBands.load(std::memory_order_relaxed); bands != 0;
+             bands &= bands - 1)
+            deepest = std::max(deepest, victim.local[__builtin_ctz(bands)].Size());
+    }
+    return deepest;
+}
+
+bool AnyStealableHint(const Worker* thief) {
+    const int32_t count = g.workerCount.load(std::memory_order_acquire);
+    for (int32_t step = 1; step < count; ++step) {
+        if (g.workers[(thief->index + step) % count].stealable.load(std::memory_order_relaxed)) return true;
+    }
+    return false;
+}
+
+// Whether another worker that does not look for work has next work waiting.
+bool AnyNextToTakeOver(const Worker* worker) {
+    const int32_t count = g.workerCount.load(std::memory_order_acquire);
+    for (int32_t step = 1; step < count; ++step) {
+        const Host& other = g.workers[(worker->index + step) % count].host;
+        if (other.next.load(std::memory_order_relaxed) != nullptr &&
+            !other.looking.load(std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+// How long an idle worker has seen work of other workers that it may take: the watch starts at
+// the first look that sees some and ends at the first that sees none.
+struct ForeignWatch {
+    bool watching = false;
+    std::chrono::steady_clock::time_point since;
+};
+
+// True once `seen` has held at every look for kForeignWorkAge; `urgent` cuts the wait short.
+bool WaitedLongEnough(ForeignWatch* watch, bool seen, bool urgent = false) {
+    if (!seen) {
+        watch->watching = false;
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!watch->watching) {
+        watch->watching = true;
+        watch->since = now;
+        return urgent;
+    }
+    return now - watch->since >= kForeignWorkAge;
+}
+
+// Steals from another worker's queues, leaving each its newest `leave`, once the work has waited
+// there or at once from a burst.
+bool StealWhenWaited(Worker* thief, ForeignWatch* watch, TakenWork* taken, int64_t leave, bool* more) {
+    const bool hinted = leave > 0;
+    const bool seen = hinted ? AnyStealableHint(thief) : DeepestForeignQueue(thief, false) > 0;
+    const bool fresh = !watch->watching;
+    if (!WaitedLongEnough(watch, seen, fresh && seen && DeepestForeignQueue(thief, hinted) >= kForeignBurst))
+        return false;
+    watch->watching = false;
+    return Steal(thief, taken, leave, true, more);
+}
+
+bool TakeOverWhenWaited(Worker* worker, ForeignWatch* watch, TakenWork* taken) {
+    if (!WaitedLongEnough(watch, AnyNextToTakeOver(worker))) return false;
+    watch->watching = false;
+    return TakeOverNext(worker, taken);
+}
+
 void BackOff() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
@@ -1150,10 +1231,13 @@ void WorkerMain(void* argument) {
     // wake-up; the rest sleep at once, so that idle workers do not crowd the queues.
     bool spinning = false;
     int32_t idleRounds = 0;
+    ForeignWatch queued;
+    ForeignWatch lastQueued;
+    ForeignWatch nextWork;
     while (!g.stopping.load(std::memory_order_acquire)) {
         TakenWork item;
         bool more = false;
-        if (TakeWork(worker, &item, &more) || Steal(worker, &item, 1, true, &more)) {
+        if (TakeWork(worker, &item, &more) || StealWhenWaited(worker, &queued, &item, 1, &more)) {
             SetSpinning(worker, &spinning, false);
             if (worker->comingToLook.load(std::memory_order_relaxed))
                 worker->comingToLook.store(false, std::memory_order_relaxed);
@@ -1172,10 +1256,12 @@ void WorkerMain(void* argument) {
             SetSpinning(worker, &spinning, true);
             worker->comingToLook.store(false, std::memory_order_relaxed);
             idleRounds = 0;
+            queued = lastQueued = nextWork = ForeignWatch{};
         }
         if (++idleRounds < kIdleSpinRounds) {
             if (idleRounds >= kTakeOverRounds && idleRounds % kTakeOverEvery == 0 &&
-                (Steal(worker, &item, 0, true, &more) || TakeOverNext(worker, &item))) {
+                (StealWhenWaited(worker, &lastQueued, &item, 0, &more) ||
+                 TakeOverWhenWaited(worker, &nextWork, &item))) {
                 SetSpinning(worker, &spinning, false);
                 PassOnTheLook(more);
                 RunItem(&worker->host, item);
