@@ -1121,10 +1121,18 @@ bool AnyNextToTakeOver(const Worker* worker) {
 }
 
 // How long an idle worker has seen work of other workers that it may take: the watch starts at
-// the first look that sees some and ends at the first that sees none.
+// the first look that sees some and ends at the first that sees none, or as the worker takes work
+// or sleeps.
 struct ForeignWatch {
     bool watching = false;
     std::chrono::steady_clock::time_point since;
+};
+
+// One watch for each kind of look an idle worker makes at other workers' work.
+struct ForeignWatches {
+    ForeignWatch queued;      // queues that hold two jobs or more
+    ForeignWatch lastQueued;  // a queue's last job
+    ForeignWatch next;        // next work of a worker that does not look for work
 };
 
 // True once `seen` has held at every look for kForeignWorkAge; `urgent` cuts the wait short.
@@ -1143,13 +1151,15 @@ bool WaitedLongEnough(ForeignWatch* watch, bool seen, bool urgent = false) {
 }
 
 // Steals from another worker's queues, leaving each its newest `leave`, once the work has waited
-// there or at once from a burst.
+// there, or at once from a queue that holds a burst as it is first seen. With `leave` above 0 the
+// looks meanwhile read the hints alone: a queue's ends are lines its owner writes.
 bool StealWhenWaited(Worker* thief, ForeignWatch* watch, TakenWork* taken, int64_t leave, bool* more) {
     const bool hinted = leave > 0;
-    const bool seen = hinted ? AnyStealableHint(thief) : DeepestForeignQueue(thief, false) > 0;
-    const bool fresh = !watch->watching;
-    if (!WaitedLongEnough(watch, seen, fresh && seen && DeepestForeignQueue(thief, hinted) >= kForeignBurst))
-        return false;
+    const int64_t seenJobs = hinted ? (AnyStealableHint(thief) ? 2 : 0) : DeepestForeignQueue(thief, false);
+    const bool seen = seenJobs > leave;
+    const bool burst =
+        seen && !watch->watching && (hinted ? DeepestForeignQueue(thief, true) : seenJobs) >= kForeignBurst;
+    if (!WaitedLongEnough(watch, seen, burst)) return false;
     watch->watching = false;
     return Steal(thief, taken, leave, true, more);
 }
@@ -1231,13 +1241,12 @@ void WorkerMain(void* argument) {
     // wake-up; the rest sleep at once, so that idle workers do not crowd the queues.
     bool spinning = false;
     int32_t idleRounds = 0;
-    ForeignWatch queued;
-    ForeignWatch lastQueued;
-    ForeignWatch nextWork;
+    ForeignWatches watches;
     while (!g.stopping.load(std::memory_order_acquire)) {
         TakenWork item;
         bool more = false;
-        if (TakeWork(worker, &item, &more) || StealWhenWaited(worker, &queued, &item, 1, &more)) {
+        if (TakeWork(worker, &item, &more) || StealWhenWaited(worker, &watches.queued, &item, 1, &more)) {
+            watches = {};
             SetSpinning(worker, &spinning, false);
             if (worker->comingToLook.load(std::memory_order_relaxed))
                 worker->comingToLook.store(false, std::memory_order_relaxed);
@@ -1251,17 +1260,18 @@ void WorkerMain(void* argument) {
                 !worker->comingToLook.load(std::memory_order_relaxed)) {
                 g.spinners.fetch_sub(1, std::memory_order_seq_cst);
                 Sleep(worker);
+                watches = {};
                 continue;
             }
             SetSpinning(worker, &spinning, true);
             worker->comingToLook.store(false, std::memory_order_relaxed);
             idleRounds = 0;
-            queued = lastQueued = nextWork = ForeignWatch{};
         }
         if (++idleRounds < kIdleSpinRounds) {
             if (idleRounds >= kTakeOverRounds && idleRounds % kTakeOverEvery == 0 &&
-                (StealWhenWaited(worker, &lastQueued, &item, 0, &more) ||
-                 TakeOverWhenWaited(worker, &nextWork, &item))) {
+                (StealWhenWaited(worker, &watches.lastQueued, &item, 0, &more) ||
+                 TakeOverWhenWaited(worker, &watches.next, &item))) {
+                watches = {};
                 SetSpinning(worker, &spinning, false);
                 PassOnTheLook(more);
                 RunItem(&worker->host, item);
@@ -1281,6 +1291,7 @@ void WorkerMain(void* argument) {
         }
         SetSpinning(worker, &spinning, false);
         Sleep(worker);
+        watches = {};
     }
     SetSpinning(worker, &spinning, false);
     t_host = nullptr;
