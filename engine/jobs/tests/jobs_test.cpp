@@ -1395,6 +1395,53 @@ TEST_F(JobsTest, ShortJobsQueuedByAStalledJobAreTakenByOtherWorkers) {
 
 namespace {
 
+constexpr int32_t kPairJobs = 2;
+
+// Kicks two short jobs while every other worker looks for work, and waits for them after a
+// moment of work of its own, as a frame's phase does.
+void KicksAPairAndWaitsJob(uint64_t argument) {
+    Batch* batch = reinterpret_cast<Batch*>(argument);
+    StirAllBut(ThisWorker());
+    batch->kicker = std::this_thread::get_id();
+    JobDescriptor jobs[kPairJobs] = {};
+    for (int32_t i = 0; i < kPairJobs; ++i) {
+        batch->seats[i].batch = batch;
+        PrepareJob(&jobs[i], &SeatedJob, reinterpret_cast<uint64_t>(&batch->seats[i]));
+    }
+    JobCounter* counter = nullptr;
+    KickJob(jobs, kPairJobs, &counter, 0, ~0ull);
+    const auto end = std::chrono::steady_clock::now() + 1us;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+    WaitAndReleaseCounter(&counter);
+    AddToCounter(batch->done, -1);
+}
+
+}  // namespace
+
+// A choice of where work goes on, counted over rounds: workers looking for work leave a few short
+// jobs to the worker that kicked them when it soon waits for them, where their data is.
+TEST_F(JobsTest, AFewShortJobsTheirKickerSoonWaitsForRunOnItsWorker) {
+    JobSystemStartRecord record = {};
+    record.workerCount = kPlacementWorkers;
+    ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
+    constexpr int kRounds = 40;
+    int onKicker = 0;
+    FinishesWithin(60s, [&] {
+        LearnWorkerThreads();
+        for (int round = 0; round < kRounds; ++round) {
+            Batch batch;
+            RunRoundOnTheWorkers(&KicksAPairAndWaitsJob, reinterpret_cast<uint64_t>(&batch), &batch.done);
+            if (std::all_of(batch.seats, batch.seats + kPairJobs,
+                            [&](const Seat& seat) { return seat.ranOn == batch.kicker; }))
+                ++onKicker;
+        }
+    });
+    EXPECT_GE(onKicker, kRounds / 2);
+}
+
+namespace {
+
 // Jobs kept to their kicker's worker, and where each of them ran.
 struct KeptChain {
     static constexpr int kJobs = 6;
