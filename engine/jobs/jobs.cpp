@@ -55,9 +55,9 @@ constexpr int32_t kMaxBackOffPauses = 16;
 // An idle worker takes over work another worker's jobs queued there, or its next work, only once
 // the work has waited this long, unless that worker's queue holds a burst: most such work is a
 // short job its kicker waits for soon and then runs itself, on data in its own cache, and moved
-// it costs several cache-line trips each way, far more than it runs. A frame's phase leaves at
-// most two such jobs queued at a time; a fan-out of jobs that each kick more leaves a backlog that
-// its worker would otherwise grind through alone.
+// it costs several cache-line trips each way, far more than it runs. The frame's phases queue one
+// or two such jobs at a time; a fan-out of jobs that each kick more leaves a backlog that its
+// worker would otherwise grind through alone.
 constexpr std::chrono::microseconds kForeignWorkAge{5};
 constexpr int64_t kForeignBurst = 3;
 
