@@ -1124,9 +1124,11 @@ bool AnyNextToTakeOver(const Worker* worker) {
 
 // How long an idle worker has seen work of other workers that it may take: the watch starts at
 // the first look that sees some and ends at the first that sees none, or as the worker takes work
-// or sleeps.
+// or sleeps. Work already there at the worker's first look after work or sleep came while it was
+// not looking, and may have waited any time: only work it saw come is left to age.
 struct ForeignWatch {
     bool watching = false;
+    bool sawNone = false;
     std::chrono::steady_clock::time_point since;
 };
 
@@ -1141,8 +1143,10 @@ struct ForeignWatches {
 bool WaitedLongEnough(ForeignWatch* watch, bool seen, bool urgent = false) {
     if (!seen) {
         watch->watching = false;
+        watch->sawNone = true;
         return false;
     }
+    if (!watch->sawNone) return true;
     const auto now = std::chrono::steady_clock::now();
     if (!watch->watching) {
         watch->watching = true;
