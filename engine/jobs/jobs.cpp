@@ -1087,19 +1087,17 @@ bool TakeOverNext(Worker* worker, TakenWork* taken) {
     return false;
 }
 
-// The most jobs one band of another worker's queues holds; `hinted` passes over workers whose
-// hints say none holds two.
-int64_t DeepestForeignQueue(const Worker* thief, bool hinted) {
+// Whether one of another worker's queues holds a job.
+bool AnyForeignJobQueued(const Worker* thief) {
     const int32_t count = g.workerCount.load(std::memory_order_acquire);
-    int64_t deepest = 0;
     for (int32_t step = 1; step < count; ++step) {
         const Worker& victim = g.workers[(thief->index + step) % count];
-        if (hinted && !victim.stealable.load(std::memory_order_relaxed)) continue;
         for (uint32_t bands = victim.usedBands.load(std::memory_order_relaxed); bands != 0;
-             bands &= bands - 1)
-            deepest = std::max(deepest, victim.local[__builtin_ctz(bands)].Size());
+             bands &= bands - 1) {
+            if (victim.local[__builtin_ctz(bands)].Size() > 0) return true;
+        }
     }
-    return deepest;
+    return false;
 }
 
 bool AnyStealableHint(const Worker* thief) {
@@ -1124,8 +1122,9 @@ bool AnyNextToTakeOver(const Worker* worker) {
 
 // How long an idle worker has seen work of other workers that it may take: the watch starts at
 // the first look that sees some and ends at the first that sees none, or as the worker takes work
-// or sleeps. Work already there at the worker's first look after work or sleep came while it was
-// not looking, and may have waited any time: only work it saw come is left to age.
+// or sleeps. Work already there at the worker's first look after work came while it was busy, and
+// may have waited any time: it is taken at once. A worker that slept found none before it slept, so
+// what it finds as it wakes is new and is left to age like work it saw come.
 struct ForeignWatch {
     bool watching = false;
     bool sawNone = false;
@@ -1139,8 +1138,16 @@ struct ForeignWatches {
     ForeignWatch next;        // next work of a worker that does not look for work
 };
 
-// True once `seen` has held at every look for kForeignWorkAge; `urgent` cuts the wait short.
-bool WaitedLongEnough(ForeignWatch* watch, bool seen, bool urgent = false) {
+// The watches of a worker back from Sleep: fresh ones if it ran work there, else ones that saw
+// none, as it found none before it slept.
+ForeignWatches AfterSleep(bool slept) {
+    ForeignWatches watches;
+    watches.queued.sawNone = watches.lastQueued.sawNone = watches.next.sawNone = slept;
+    return watches;
+}
+
+// True once `seen` has held at every look for kForeignWorkAge.
+bool WaitedLongEnough(ForeignWatch* watch, bool seen) {
     if (!seen) {
         watch->watching = false;
         watch->sawNone = true;
@@ -1151,21 +1158,21 @@ bool WaitedLongEnough(ForeignWatch* watch, bool seen, bool urgent = false) {
     if (!watch->watching) {
         watch->watching = true;
         watch->since = now;
-        return urgent;
+        return false;
     }
     return now - watch->since >= kForeignWorkAge;
 }
 
-// Steals from another worker's queues, leaving each its newest `leave`, once the work has waited
-// there, or at once from a queue that holds a burst as it is first seen. With `leave` above 0 the
-// looks meanwhile read the hints alone: a queue's ends are lines its owner writes.
+// Steals from another worker's queues, leaving each its newest `leave`: at once from a queue that
+// holds a burst (the steal itself tells, reading no line more than a steal does), otherwise once the
+// work has waited there.
 bool StealWhenWaited(Worker* thief, ForeignWatch* watch, TakenWork* taken, int64_t leave, bool* more) {
-    const bool hinted = leave > 0;
-    const int64_t seenJobs = hinted ? (AnyStealableHint(thief) ? 2 : 0) : DeepestForeignQueue(thief, false);
-    const bool seen = seenJobs > leave;
-    const bool burst =
-        seen && !watch->watching && (hinted ? DeepestForeignQueue(thief, true) : seenJobs) >= kForeignBurst;
-    if (!WaitedLongEnough(watch, seen, burst)) return false;
+    if (Steal(thief, taken, std::max(leave, kForeignBurst - 1), true, more)) {
+        watch->watching = false;
+        return true;
+    }
+    const bool seen = leave > 0 ? AnyStealableHint(thief) : AnyForeignJobQueued(thief);
+    if (!WaitedLongEnough(watch, seen)) return false;
     watch->watching = false;
     return Steal(thief, taken, leave, true, more);
 }
@@ -1204,8 +1211,9 @@ bool SharedQueuesLookEmpty() {
                        [](const ReadyQueue<Work>& band) { return band.LooksEmpty(); });
 }
 
-// Marks the worker idle, looks once more, and sleeps until a kick or Stop wakes it.
-void Sleep(Worker* worker) {
+// Marks the worker idle, looks once more, and sleeps until a kick or Stop wakes it. False when the
+// last look found work, which it ran instead.
+bool Sleep(Worker* worker) {
     const uint64_t bit = uint64_t{1} << worker->index;
     const uint32_t seen = worker->wakeWord.load(std::memory_order_acquire);
     // Pairs with the reads in WakeIdle: a kick either sees this bit or queued its work before
@@ -1218,15 +1226,16 @@ void Sleep(Worker* worker) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
         PassOnTheLook(more);
         RunItem(&worker->host, item);
-        return;
+        return false;
     }
     // A kick that has claimed a place and not yet filled it woke nobody: look again.
     if (!SharedQueuesLookEmpty()) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
-        return;
+        return true;
     }
     if (!g.stopping.load(std::memory_order_acquire)) worker->wakeWord.wait(seen, std::memory_order_acquire);
     g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
+    return true;
 }
 
 // Marks the worker as looking for work, or no longer; it joined the spinner count as it began.
@@ -1265,8 +1274,7 @@ void WorkerMain(void* argument) {
                     g.maxSpinners.load(std::memory_order_relaxed) &&
                 !worker->comingToLook.load(std::memory_order_relaxed)) {
                 g.spinners.fetch_sub(1, std::memory_order_seq_cst);
-                Sleep(worker);
-                watches = {};
+                watches = AfterSleep(Sleep(worker));
                 continue;
             }
             SetSpinning(worker, &spinning, true);
@@ -1296,8 +1304,7 @@ void WorkerMain(void* argument) {
             continue;
         }
         SetSpinning(worker, &spinning, false);
-        Sleep(worker);
-        watches = {};
+        watches = AfterSleep(Sleep(worker));
     }
     SetSpinning(worker, &spinning, false);
     t_host = nullptr;
