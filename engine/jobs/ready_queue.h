@@ -84,6 +84,34 @@ public:
             item, [](const Item&) { return true; }, more);
     }
 
+    // Takes the oldest items, up to `most`, with one compare-and-swap when at least `backlog`
+    // stand in line (the cell `backlog` - 1 past the oldest holds one), else only the oldest:
+    // consumers of a long line then meet at the head a fraction as often. Returns how many,
+    // oldest first; `more` as for Pop. As in PopIf, a head unchanged at the compare-and-swap
+    // proves that nobody took any of the cells read.
+    uint32_t PopRun(Item* items, uint32_t most, uint32_t backlog, bool* more = nullptr) {
+        uint64_t position = head_.load(std::memory_order_relaxed);
+        uint32_t run = 0;
+        for (;;) {
+            run = FilledRun(position, most, backlog);
+            if (run == 0) {
+                const uint64_t sequence = cells_[position & mask_].sequence.load(std::memory_order_acquire);
+                if (static_cast<int64_t>(sequence - (position + 1)) < 0) return 0;
+                position = head_.load(std::memory_order_relaxed);
+                continue;
+            }
+            for (uint32_t i = 0; i < run; ++i) Read(cells_[(position + i) & mask_], &items[i]);
+            if (head_.compare_exchange_weak(position, position + run, std::memory_order_relaxed)) break;
+        }
+        for (uint32_t i = 0; i < run; ++i)
+            cells_[(position + i) & mask_].sequence.store(position + i + mask_ + 1,
+                                                          std::memory_order_release);
+        if (more)
+            *more = cells_[(position + run) & mask_].sequence.load(std::memory_order_relaxed) ==
+                    position + run + 1;
+        return run;
+    }
+
     // Takes the oldest item only if `wanted(item)` says so. False when the queue is empty or
     // the oldest item is not wanted. A compare-and-swap that wins proves that nobody took the
     // cell after it was read, so the item looked at is the item taken.
@@ -116,6 +144,20 @@ private:
         std::atomic<uint64_t> sequence;
         std::atomic<uint64_t> words[kWords];
     };
+
+    // How many cells from `position` on hold an item of this lap, counting past the first only
+    // when the cell `backlog` - 1 past it holds one too, and then up to `most`.
+    uint32_t FilledRun(uint64_t position, uint32_t most, uint32_t backlog) const {
+        if (!Filled(position)) return 0;
+        if (most <= 1 || backlog < 1 || !Filled(position + backlog - 1)) return 1;
+        uint32_t run = 1;
+        while (run < most && Filled(position + run)) ++run;
+        return run;
+    }
+
+    bool Filled(uint64_t position) const {
+        return cells_[position & mask_].sequence.load(std::memory_order_acquire) == position + 1;
+    }
 
     // How many cells from `position` on, up to `wanted`, are free for this lap (in `run`), or,
     // when the first is not: below zero when it still holds an item (the queue is full), above

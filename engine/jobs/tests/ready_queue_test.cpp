@@ -50,9 +50,51 @@ TEST(ReadyQueueTest, APopSaysWhetherTheNextCellHoldsAnItem) {
     EXPECT_FALSE(queue.Pop(&item, &said));
 }
 
-// Producers pushing batches and single items while consumers take them: every item comes out
-// once, whole, and each producer's items in the order it pushed them.
-TEST(ReadyQueueTest, BatchesOfSeveralProducersComeOutOnceWholeAndInOrder) {
+// A run is taken only when the backlog stands in line, stops at the newest item, and comes out
+// oldest first, across the end of the cells too.
+TEST(ReadyQueueTest, ARunIsTakenOnlyBehindABacklogAndOldestFirst) {
+    struct Case {
+        const char* name;
+        uint64_t queued;
+        uint32_t most;
+        uint32_t backlog;
+        uint32_t expected;
+    };
+    const Case cases[] = {{"empty", 0, 4, 2, 0},
+                          {"shorter than the backlog", 3, 4, 4, 1},
+                          {"as long as the backlog", 4, 8, 4, 4},
+                          {"longer than the run", 7, 4, 2, 4},
+                          {"a run of one", 7, 1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadyQueue<CheckedItem> queue;
+        ASSERT_TRUE(queue.Init(8));
+        // Five in and out first, so that every run crosses the end of the cells.
+        const std::vector<CheckedItem> before = Items(100, 5);
+        ASSERT_EQ(queue.PushAll(before.data(), 5), 5u);
+        CheckedItem item;
+        for (int32_t i = 0; i < 5; ++i) ASSERT_TRUE(queue.Pop(&item));
+        const std::vector<CheckedItem> items = Items(0, c.queued);
+        ASSERT_EQ(queue.PushAll(items.data(), static_cast<uint32_t>(c.queued)), c.queued);
+        CheckedItem run[8];
+        bool more = false;
+        ASSERT_EQ(queue.PopRun(run, c.most, c.backlog, &more), c.expected);
+        for (uint32_t i = 0; i < c.expected; ++i) {
+            EXPECT_EQ(run[i].value, i);
+            EXPECT_EQ(run[i].check, ~uint64_t{i});
+        }
+        EXPECT_EQ(more, c.queued > c.expected);
+        if (c.queued > c.expected) {
+            ASSERT_TRUE(queue.Pop(&item));
+            EXPECT_EQ(item.value, c.expected);
+        }
+    }
+}
+
+// Producers pushing batches and single items while two consumers take them, the second in
+// runs when `runs` says so: every item comes out once, whole, and each producer's items in the
+// order it pushed them.
+void ProduceAndConsumeAtOnce(bool runs) {
     constexpr uint64_t kProducers = 2;
     constexpr uint64_t kPerProducer = 20000;
     constexpr uint64_t kItems = kProducers * kPerProducer;
@@ -73,28 +115,40 @@ TEST(ReadyQueueTest, BatchesOfSeveralProducersComeOutOnceWholeAndInOrder) {
         });
     }
     for (int32_t c = 0; c < 2; ++c) {
-        threads.emplace_back([&] {
+        const uint32_t most = runs && c == 1 ? 4 : 1;
+        threads.emplace_back([&, most] {
             uint64_t last[kProducers] = {};
             bool any[kProducers] = {};
-            CheckedItem item;
+            CheckedItem items[4];
             while (taken.load(std::memory_order_relaxed) < kItems && !wrong.load()) {
-                if (!queue.Pop(&item)) continue;
-                const uint64_t producer = item.value / kPerProducer;
-                if (item.check != ~item.value || item.value >= kItems ||
-                    (any[producer] && item.value <= last[producer])) {
-                    wrong = true;
-                    break;
+                const uint32_t count = most > 1 ? queue.PopRun(items, most, 8) : queue.Pop(items) ? 1 : 0;
+                for (uint32_t i = 0; i < count; ++i) {
+                    const CheckedItem& item = items[i];
+                    const uint64_t producer = item.value / kPerProducer;
+                    if (item.check != ~item.value || item.value >= kItems ||
+                        (any[producer] && item.value <= last[producer])) {
+                        wrong = true;
+                        break;
+                    }
+                    any[producer] = true;
+                    last[producer] = item.value;
+                    seen[item.value].fetch_add(1, std::memory_order_relaxed);
+                    taken.fetch_add(1, std::memory_order_relaxed);
                 }
-                any[producer] = true;
-                last[producer] = item.value;
-                seen[item.value].fetch_add(1, std::memory_order_relaxed);
-                taken.fetch_add(1, std::memory_order_relaxed);
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
     ASSERT_FALSE(wrong.load());
     for (uint64_t i = 0; i < kItems; ++i) EXPECT_EQ(seen[i].load(), 1) << "item " << i;
+}
+
+TEST(ReadyQueueTest, BatchesOfSeveralProducersComeOutOnceWholeAndInOrder) {
+    ProduceAndConsumeAtOnce(false);
+}
+
+TEST(ReadyQueueTest, RunsTakenBesideSingleItemsComeOutOnceWholeAndInOrder) {
+    ProduceAndConsumeAtOnce(true);
 }
 
 }  // namespace
