@@ -1011,6 +1011,28 @@ TakenWork RunOnHost(Host* host, Fiber* fiber) {
 
 // ---- workers ----
 
+// A worker that finds a long line in a shared band takes a run of it at once and queues all but
+// the oldest on its own queue, where it goes on with them and idle workers steal them: workers
+// draining a burst then meet at the shared head a fraction as often.
+constexpr uint32_t kSharedRun = 8;
+constexpr uint32_t kSharedRunBacklog = 64;
+
+bool TakeShared(Worker* worker, int32_t band, Work* item, bool* more) {
+    Work run[kSharedRun];
+    const uint32_t taken = g.bands[band].PopRun(run, kSharedRun, kSharedRunBacklog, more);
+    if (taken == 0) return false;
+    *item = run[0];
+    if (taken == 1) return true;
+    // Newest last, so that the worker takes them back oldest first.
+    Work rest[kSharedRun];
+    for (uint32_t i = 1; i < taken; ++i) rest[taken - 1 - i] = run[i];
+    const int32_t kept = PushLocal(worker, band, rest, static_cast<int32_t>(taken - 1));
+    if (kept < static_cast<int32_t>(taken - 1))
+        PushShared(&g.bands[band], rest + kept, static_cast<int32_t>(taken - 1) - kept);
+    *more = true;
+    return true;
+}
+
 // This worker's own work first, then waiting jobs that may go on, then jobs not yet begun by
 // band, highest first. `more` says whether the place the work came from still holds work any
 // other worker could take.
@@ -1033,7 +1055,7 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
             *more = worker->stealable.load(std::memory_order_relaxed);
             return true;
         }
-        if (g.bands[band].Pop(item, more)) {
+        if (TakeShared(worker, band, item, more)) {
             taken->band = static_cast<uint8_t>(band);
             return true;
         }
