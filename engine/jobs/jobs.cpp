@@ -464,11 +464,12 @@ void WakeWorker(Worker* worker) {
 
 // Wakes up to `count` sleeping workers among `allowed`. Called after the work is queued.
 //
-// Shared work (any worker may run it) wakes at most one sleeper, and none while a worker is
-// looking for work: that one takes it, and a worker that finds work with more behind it wakes
-// the next (PassOnTheLook), so a burst draws workers in one at a time while it lasts and a few
-// small jobs never wake the pool. The spinner count is read in the single order of all
-// sequentially consistent operations, as is every queue's filling of a cell: a looker's
+// Shared work (any worker may run it) wakes a sleeper for each job beyond the workers looking
+// for work, each of which takes one: a kick of many jobs brings every idle worker in at once
+// instead of one wake-up after another, and a single job never wakes the pool while someone
+// looks. A worker that finds work with more behind it wakes the next (PassOnTheLook), so jobs
+// queued one by one draw workers in while they last. The spinner count is read in the single
+// order of all sequentially consistent operations, as is every queue's filling of a cell: a looker's
 // decrement comes after this read, and then its last look (in Sleep) sees the work, or
 // before it, and this read sees the count without it.
 //
@@ -488,8 +489,8 @@ void WakeIdle(int32_t count, uint64_t allowed) {
     if (allowed != kAnyWorker && allowed == JobSystem::CurrentWorkerMask()) return;
     uint64_t idle = 0;
     if (allowed == ~uint64_t{0}) {
-        if (g.spinners.load(std::memory_order_seq_cst) > 0) return;
-        count = 1;
+        count -= g.spinners.load(std::memory_order_seq_cst);
+        if (count <= 0) return;
         idle = g.idleWorkers.load(std::memory_order_seq_cst);
     } else {
         idle = g.idleWorkers.fetch_or(0, std::memory_order_acq_rel) & allowed;
