@@ -5,8 +5,9 @@
 // one compare-and-swap each and never take a lock. A producer caught between claiming a cell
 // and filling it makes the queue look empty to consumers until it finishes; the job system
 // wakes a sleeping worker only after the push returns, so nothing is stranded by that.
-// Consumers and lookers read the cells and the head alone, never the producers' end: a
-// producer's next claim finds that line still in its own cache. An item is kept as words in
+// Consumers and lookers read the cells and the head, never the producers' end (only a mark the
+// producers move once every few claims): a producer's next claim finds that line still in its
+// own cache. An item is kept as words in
 // atomics of their own, so that a consumer may look at the oldest item before it takes it.
 
 #include <atomic>
@@ -69,6 +70,10 @@ public:
                 }
                 if (tail_.compare_exchange_weak(position, position + run, std::memory_order_relaxed)) break;
             }
+            // Written once per kMarkEvery claims, so that consumers reading it seldom take the
+            // line from the producers.
+            if ((position ^ (position + run)) >= kMarkEvery)
+                claimedMark_.store(position + run, std::memory_order_relaxed);
             for (uint32_t i = 0; i < run; ++i)
                 Fill(&cells_[(position + i) & mask_], position + i, items[pushed + i]);
             pushed += run;
@@ -85,15 +90,18 @@ public:
     }
 
     // Takes the oldest items, up to `most`, with one compare-and-swap when at least `backlog`
-    // stand in line (the cell `backlog` - 1 past the oldest holds one), else only the oldest:
-    // consumers of a long line then meet at the head a fraction as often. Returns how many,
-    // oldest first; `more` as for Pop. As in PopIf, a head unchanged at the compare-and-swap
-    // proves that nobody took any of the cells read.
+    // stand in line, else only the oldest: consumers of a long line then meet at the head a
+    // fraction as often. The line is judged by the producers' mark, never by a look at the
+    // newest cells, whose lines the producers are about to write. Returns how many, oldest
+    // first; `more` as for Pop. As in PopIf, a head unchanged at the compare-and-swap proves
+    // that nobody took any of the cells read.
     uint32_t PopRun(Item* items, uint32_t most, uint32_t backlog, bool* more = nullptr) {
         uint64_t position = head_.load(std::memory_order_relaxed);
         uint32_t run = 0;
         for (;;) {
-            run = FilledRun(position, most, backlog);
+            const auto standing =
+                static_cast<int64_t>(claimedMark_.load(std::memory_order_relaxed) - position);
+            run = FilledRun(position, standing >= static_cast<int64_t>(backlog) ? most : 1);
             if (run == 0) {
                 const uint64_t sequence = cells_[position & mask_].sequence.load(std::memory_order_acquire);
                 if (static_cast<int64_t>(sequence - (position + 1)) < 0) return 0;
@@ -145,12 +153,9 @@ private:
         std::atomic<uint64_t> words[kWords];
     };
 
-    // How many cells from `position` on hold an item of this lap, counting past the first only
-    // when the cell `backlog` - 1 past it holds one too, and then up to `most`.
-    uint32_t FilledRun(uint64_t position, uint32_t most, uint32_t backlog) const {
-        if (!Filled(position)) return 0;
-        if (most <= 1 || backlog < 1 || !Filled(position + backlog - 1)) return 1;
-        uint32_t run = 1;
+    // How many cells from `position` on, up to `most`, hold an item of this lap.
+    uint32_t FilledRun(uint64_t position, uint32_t most) const {
+        uint32_t run = 0;
         while (run < most && Filled(position + run)) ++run;
         return run;
     }
@@ -191,8 +196,13 @@ private:
         }
     }
 
+    static constexpr uint64_t kMarkEvery = 32;
+
     std::unique_ptr<Cell[]> cells_;
     uint64_t mask_ = 0;
     alignas(64) std::atomic<uint64_t> tail_{0};
     alignas(64) std::atomic<uint64_t> head_{0};
+    // Where the producers' claims stood as one of them last crossed a multiple of kMarkEvery: a
+    // hint of how long the line is, which the cells themselves confirm.
+    alignas(64) std::atomic<uint64_t> claimedMark_{0};
 };

@@ -50,30 +50,30 @@ TEST(ReadyQueueTest, APopSaysWhetherTheNextCellHoldsAnItem) {
     EXPECT_FALSE(queue.Pop(&item, &said));
 }
 
-// A run is taken only when the backlog stands in line, stops at the newest item, and comes out
-// oldest first, across the end of the cells too.
+// A run is taken only when the producers' mark says a backlog stands in line, stops at the
+// newest item, and comes out oldest first, across the end of the cells too.
 TEST(ReadyQueueTest, ARunIsTakenOnlyBehindABacklogAndOldestFirst) {
     struct Case {
         const char* name;
+        uint64_t before;  // pushed and taken first
         uint64_t queued;
         uint32_t most;
         uint32_t backlog;
         uint32_t expected;
     };
-    const Case cases[] = {{"empty", 0, 4, 2, 0},
-                          {"shorter than the backlog", 3, 4, 4, 1},
-                          {"as long as the backlog", 4, 8, 4, 4},
-                          {"longer than the run", 7, 4, 2, 4},
-                          {"a run of one", 7, 1, 1, 1}};
+    const Case cases[] = {{"empty", 100, 0, 8, 1, 0},
+                          {"a line shorter than the backlog", 100, 20, 8, 64, 1},
+                          {"a line longer than the backlog, across the end of the cells", 100, 70, 8, 64, 8},
+                          {"a run that reaches the newest item", 90, 6, 8, 1, 6},
+                          {"a run of one", 100, 70, 1, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReadyQueue<CheckedItem> queue;
-        ASSERT_TRUE(queue.Init(8));
-        // Five in and out first, so that every run crosses the end of the cells.
-        const std::vector<CheckedItem> before = Items(100, 5);
-        ASSERT_EQ(queue.PushAll(before.data(), 5), 5u);
+        ASSERT_TRUE(queue.Init(128));
+        const std::vector<CheckedItem> before = Items(1000, c.before);
+        ASSERT_EQ(queue.PushAll(before.data(), static_cast<uint32_t>(c.before)), c.before);
         CheckedItem item;
-        for (int32_t i = 0; i < 5; ++i) ASSERT_TRUE(queue.Pop(&item));
+        for (uint64_t i = 0; i < c.before; ++i) ASSERT_TRUE(queue.Pop(&item));
         const std::vector<CheckedItem> items = Items(0, c.queued);
         ASSERT_EQ(queue.PushAll(items.data(), static_cast<uint32_t>(c.queued)), c.queued);
         CheckedItem run[8];
