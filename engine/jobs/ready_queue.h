@@ -7,8 +7,8 @@
 // wakes a sleeping worker only after the push returns, so nothing is stranded by that.
 // Consumers and lookers read the cells and the head, never the producers' end (only a mark the
 // producers move once every few claims): a producer's next claim finds that line still in its
-// own cache. An item is kept as words in
-// atomics of their own, so that a consumer may look at the oldest item before it takes it.
+// own cache. An item is kept as words in atomics of their own, so that a consumer may look at
+// the oldest item before it takes it.
 
 #include <atomic>
 #include <cstdint>
@@ -197,6 +197,8 @@ private:
     }
 
     static constexpr uint64_t kMarkEvery = 32;
+    static_assert((kMarkEvery & (kMarkEvery - 1)) == 0,
+                  "a claim crosses a multiple where its high bits change");
 
     std::unique_ptr<Cell[]> cells_;
     uint64_t mask_ = 0;
