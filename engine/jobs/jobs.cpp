@@ -469,9 +469,9 @@ void WakeWorker(Worker* worker) {
 // instead of one wake-up after another, and a single job never wakes the pool while someone
 // looks. A worker that finds work with more behind it wakes the next (PassOnTheLook), so jobs
 // queued one by one draw workers in while they last. The spinner count is read in the single
-// order of all sequentially consistent operations, as is every queue's filling of a cell: a looker's
-// decrement comes after this read, and then its last look (in Sleep) sees the work, or
-// before it, and this read sees the count without it.
+// order of all sequentially consistent operations, as is every queue's filling of a cell: a
+// looker's decrement comes after this read, and then its last look (in Sleep) sees the work,
+// or before it, and this read sees the count without it.
 //
 // For shared work the idle set, too, is read in that single order, after the work was queued:
 // either it holds a worker that marked itself idle, or that worker's marking comes later and
