@@ -99,13 +99,18 @@ public:
         uint64_t position = head_.load(std::memory_order_relaxed);
         uint32_t run = 0;
         for (;;) {
-            const auto standing =
-                static_cast<int64_t>(claimedMark_.load(std::memory_order_relaxed) - position);
-            run = FilledRun(position, standing >= static_cast<int64_t>(backlog) ? most : 1);
-            if (run == 0) {
-                const uint64_t sequence = cells_[position & mask_].sequence.load(std::memory_order_acquire);
-                if (static_cast<int64_t>(sequence - (position + 1)) < 0) return 0;
-                position = head_.load(std::memory_order_relaxed);
+            const uint64_t sequence = cells_[position & mask_].sequence.load(std::memory_order_acquire);
+            const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
+            if (lag < 0) return 0;
+            // The mark is read only once there is an item: a look at an empty band reads the
+            // lines a single pop reads.
+            if (lag == 0) {
+                const auto standing =
+                    static_cast<int64_t>(claimedMark_.load(std::memory_order_relaxed) - position);
+                run = FilledRun(position, standing >= static_cast<int64_t>(backlog) ? most : 1);
+            }
+            if (lag > 0 || run == 0) {
+                position = head_.load(std::memory_order_relaxed);  // taken meanwhile: the new oldest
                 continue;
             }
             for (uint32_t i = 0; i < run; ++i) Read(cells_[(position + i) & mask_], &items[i]);
