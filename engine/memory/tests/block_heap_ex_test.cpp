@@ -3,6 +3,7 @@
 #include <barrier>
 #include <cstring>
 #include <set>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <utility>
@@ -36,11 +37,38 @@ std::multiset<size_t> ListedSizes(const BlockHeapEx& heap) {
     return sizes;
 }
 
+// The ways a block is taken and given back: inline through MemAlloc and the heap's own Alloc,
+// the checked path, and by tag.
+struct Path {
+    const char* name;
+    void* (*take)(BlockHeapEx& heap, size_t size);
+    void (*give)(BlockHeapEx& heap, void* block, size_t size);
+};
+const Path kPaths[] = {
+    {"MemAlloc", [](BlockHeapEx&, size_t size) { return MemAlloc(size); },
+     [](BlockHeapEx&, void* block, size_t size) { MemFree(block, size); }},
+    {"Alloc", [](BlockHeapEx& heap, size_t size) { return heap.Alloc(size, 16); },
+     [](BlockHeapEx& heap, void* block, size_t size) { heap.Free(block, size, 16); }},
+    // A give with no size names another class than these blocks': it takes the checked path.
+    {"checked", [](BlockHeapEx& heap, size_t size) { return heap.Allocate(size, 16); },
+     [](BlockHeapEx& heap, void* block, size_t) { heap.Free(block, 0, 16); }},
+    {"tagged",
+     [](BlockHeapEx&, size_t size) {
+         const HeapTag tag{kExId, 0};
+         return MemAllocTagged(size, &tag);
+     },
+     [](BlockHeapEx&, void* block, size_t size) {
+         const HeapTag tag{kExId, 0};
+         MemFreeTagged(block, size, &tag);
+     }},
+};
+
 // A block heap that keeps call sites, registered under an id and current for the fixture's life.
 class BlockHeapExTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        heap_.Init(AllocateRegionBlock(16 * kMb, 208), 16 * kMb);
+        base_ = static_cast<char*>(AllocateRegionBlock(16 * kMb, 208));
+        heap_.Init(base_, 16 * kMb);
         HeapRegistry::Register(&kExId, &heap_);
         HeapScope::Push(&kExId);
     }
@@ -51,6 +79,7 @@ protected:
     }
 
     ScopedAssertThrow throwOnFailedCheck;
+    char* base_ = nullptr;
     BlockHeapEx heap_{"sites"};
 };
 
@@ -85,32 +114,9 @@ TEST_F(BlockHeapExTest, EachRequestThroughMemAllocTakesTheCheckedPathsClassAndRe
 // checked take placed, and the checked give one the inline take placed, and both refuse a
 // block given back twice.
 TEST_F(BlockHeapExTest, ABlockTakenOnOnePathGoesBackOnAnother) {
-    struct Path {
-        const char* name;
-        void* (*take)(BlockHeapEx& heap, size_t size);
-        void (*give)(BlockHeapEx& heap, void* block, size_t size);
-    };
-    const Path paths[] = {
-        {"MemAlloc", [](BlockHeapEx&, size_t size) { return MemAlloc(size); },
-         [](BlockHeapEx&, void* block, size_t size) { MemFree(block, size); }},
-        {"Alloc", [](BlockHeapEx& heap, size_t size) { return heap.Alloc(size, 16); },
-         [](BlockHeapEx& heap, void* block, size_t size) { heap.Free(block, size, 16); }},
-        // A give with no size names another class than these blocks': it takes the checked path.
-        {"checked", [](BlockHeapEx& heap, size_t size) { return heap.Allocate(size, 16); },
-         [](BlockHeapEx& heap, void* block, size_t) { heap.Free(block, 0, 16); }},
-        {"tagged",
-         [](BlockHeapEx&, size_t size) {
-             const HeapTag tag{kExId, 0};
-             return MemAllocTagged(size, &tag);
-         },
-         [](BlockHeapEx&, void* block, size_t size) {
-             const HeapTag tag{kExId, 0};
-             MemFreeTagged(block, size, &tag);
-         }},
-    };
     constexpr size_t kSize = 100;
-    for (const Path& taker : paths) {
-        for (const Path& giver : paths) {
+    for (const Path& taker : kPaths) {
+        for (const Path& giver : kPaths) {
             SCOPED_TRACE(testing::Message() << "taken by " << taker.name << ", given by " << giver.name);
             void* kept = taker.take(heap_, kSize);
             void* block = taker.take(heap_, kSize);
@@ -253,6 +259,76 @@ TEST_F(BlockHeapExTest, ThreadsGivingBackEachOthersBlocksLeaveTheListExact) {
     sync.arrive_and_wait();
     for (std::thread& thread : threads) thread.join();
     EXPECT_TRUE(heap_.LiveBlocks().empty());
+    EXPECT_EQ(heap_.BytesInUse(), 0u);
+    EXPECT_TRUE(heap_.Check());
+}
+
+// A free block keeps, in front of it, the header of a block placed right after its record:
+// only the record says whether it is out. Every path must still refuse a block that is not.
+
+// Given back on one path, a block is refused on every path, the inline ones included, however
+// it was taken; the heap stays whole.
+TEST_F(BlockHeapExTest, ABlockGivenBackOnOnePathIsRefusedOnEvery) {
+    constexpr size_t kSize = 100;
+    for (const Path& taker : kPaths) {
+        for (const Path& first : kPaths) {
+            for (const Path& second : kPaths) {
+                SCOPED_TRACE(testing::Message() << "taken by " << taker.name << ", given by " << first.name
+                                                << ", then by " << second.name);
+                void* block = taker.take(heap_, kSize);
+                ASSERT_TRUE(heap_.Owns(block));
+                first.give(heap_, block, kSize);
+                EXPECT_THROW(second.give(heap_, block, kSize), AssertionFailure);
+                EXPECT_TRUE(heap_.LiveBlocks().empty());
+                EXPECT_EQ(heap_.BytesInUse(), 0u);
+            }
+        }
+    }
+    EXPECT_TRUE(heap_.Check());
+}
+
+// A block placed further on for a raised alignment leaves room in front of it where a block
+// placed right after its record would start: a pointer there is no block, on any path.
+TEST_F(BlockHeapExTest, APointerWhereABlockPlacedFurtherOnWouldStartIsRefused) {
+    // A fresh heap carves its first block at its base; the 512-byte class places the block
+    // 256 bytes on.
+    void* aligned = heap_.Alloc(100, 256);
+    ASSERT_EQ(aligned, base_ + 256);
+    char* const inFront = base_ + block_cache::kSiteRoom + block_cache::kHeaderBytes;
+    constexpr size_t kSameClass = 300;
+    for (const Path& giver : kPaths) {
+        SCOPED_TRACE(giver.name);
+        EXPECT_THROW(giver.give(heap_, inFront, kSameClass), AssertionFailure);
+        ASSERT_EQ(heap_.LiveBlocks().size(), 1u);
+    }
+    heap_.Free(aligned, 100, 256);
+    EXPECT_TRUE(heap_.LiveBlocks().empty());
+    EXPECT_EQ(heap_.BytesInUse(), 0u);
+    EXPECT_TRUE(heap_.Check());
+}
+
+// The list names the site each take was given, one made with no site included, whichever path
+// takes and gives the block.
+TEST_F(BlockHeapExTest, TheListNamesTheSiteOfEveryTake) {
+    const std::source_location here = std::source_location::current();
+    for (int round = 0; round < 3; ++round) {  // later rounds take the cached blocks inline
+        void* named = heap_.Allocate(40, 16, here);
+        void* unnamed = heap_.Allocate(300, 16, std::source_location());
+        const std::vector<BlockHeapEx::LiveBlock> live = heap_.LiveBlocks();
+        ASSERT_EQ(live.size(), 2u);
+        for (const BlockHeapEx::LiveBlock& block : live) {
+            const bool isNamed = block.size == 40;
+            EXPECT_EQ(std::string(block.file), isNamed ? here.file_name() : "");
+            EXPECT_EQ(block.line, isNamed ? here.line() : 0u);
+        }
+        MemFree(named, 40);
+        heap_.Free(unnamed, 300, 16);
+        void* inlineTaken = MemAlloc(300);
+        ASSERT_EQ(heap_.LiveBlocks().size(), 1u);
+        EXPECT_EQ(heap_.LiveBlocks()[0].size, 300u);
+        heap_.Free(inlineTaken, 0, 16);
+        EXPECT_TRUE(heap_.LiveBlocks().empty());
+    }
     EXPECT_EQ(heap_.BytesInUse(), 0u);
     EXPECT_TRUE(heap_.Check());
 }
