@@ -164,20 +164,30 @@ extern const std::source_location g_allocSite;
     return reinterpret_cast<char*>(node) + kHeaderBytes;
 }
 
+// The header in front of `block`, a block the inline give keeps. Hides where the block came
+// from: for a caller's own buffer, which the range test already sends elsewhere, the compiler
+// would warn of a header out of its bounds.
+[[gnu::always_inline]] inline char* HeaderOf(void* block) {
+    auto* user = static_cast<char*>(block);
+    asm("" : "+r"(user));
+    return user - kHeaderBytes;
+}
+
+// The tag word a header starts with.
+[[gnu::always_inline]] inline uint64_t TagAt(const char* header) {
+    uint64_t tag;
+    std::memcpy(&tag, header, sizeof(tag));
+    return tag;
+}
+
 // Keeps `block`, a block in the heap's range freed with the size of class `cls`, when the list
 // has room left and the block's header says it is a live block of that class placed right
 // after its header; false, doing nothing, otherwise (a fault included). Both are tested at
 // once: the header lies in the heap's memory, which may be read whatever the room.
 [[gnu::always_inline]] inline bool KeepPlain(ThreadCache& cache, ClassCache& list, int32_t cls, void* block,
                                              int32_t room) {
-    // Hides where the block came from: for a caller's own buffer, which the range test already
-    // sends elsewhere, the compiler would warn of a header out of its bounds.
-    auto* user = static_cast<char*>(block);
-    asm("" : "+r"(user));
-    char* header = user - kHeaderBytes;
-    uint64_t tag;
-    std::memcpy(&tag, header, sizeof(tag));
-    if ((room <= 0) | (tag != LiveTag(cls, kPlainMagic))) [[unlikely]]
+    char* header = HeaderOf(block);
+    if ((room <= 0) | (TagAt(header) != LiveTag(cls, kPlainMagic))) [[unlikely]]
         return false;
     // The link overwrites the header's magic: a second free of the block fails the checks.
     KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(header), room);
@@ -189,8 +199,8 @@ extern const std::source_location g_allocSite;
 // alone, as a plain block's does.
 constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
 
-// The class of a small request of such a kind, as that of a request of a byte at least: the low
-// bits make a request of 0 bytes one of 1 and leave any other's top bit where it is.
+// The class of a small request of such a kind, as that of a request of a byte at least: a
+// request of 0 bytes falls in the table's first step, with those of 1 to kFront bytes.
 [[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size) {
     constexpr size_t kFront = kSiteRoom + kHeaderBytes;
     static_assert(std::has_single_bit(kFront) && kFront >= 32);
@@ -237,12 +247,8 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
     const int32_t cls = ClassWithRecord(size);
     ClassCache& list = ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
-    auto* user = static_cast<char*>(block);
-    asm("" : "+r"(user));
-    char* header = user - kHeaderBytes;
-    uint64_t tag;
-    std::memcpy(&tag, header, sizeof(tag));
-    if ((room <= 0) | (tag != LiveTag(cls, kSiteMagic))) [[unlikely]]
+    char* header = HeaderOf(block);
+    if ((room <= 0) | (TagAt(header) != LiveTag(cls, kSiteMagic))) [[unlikely]]
         return false;
     char* start = header - kSiteRoom;
     auto* record = reinterpret_cast<SiteRecord*>(start);
