@@ -1064,15 +1064,24 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
     return false;
 }
 
+// Whether `found` holds for a worker other than `self`, asked of each in turn from the one after
+// it, so that workers looking at the same time start at different workers.
+template <typename Found>
+bool AnyOtherWorker(const Worker* self, Found found) {
+    const int32_t count = g.workerCount.load(std::memory_order_acquire);
+    for (int32_t step = 1; step < count; ++step) {
+        if (found(g.workers[(self->index + step) % count])) return true;
+    }
+    return false;
+}
+
 // Takes the oldest job that another worker's jobs kicked, leaving each of that worker's queues
 // its newest `leave`. With `hinted`, queues the worker's hints say hold no more are passed over.
 bool Steal(Worker* thief, TakenWork* taken, int64_t leave, bool hinted, bool* more) {
     *more = false;
     *taken = NoTask();
-    const int32_t count = g.workerCount.load(std::memory_order_acquire);
-    for (int32_t step = 1; step < count; ++step) {
-        Worker& victim = g.workers[(thief->index + step) % count];
-        if (hinted && leave > 0 && !victim.stealable.load(std::memory_order_relaxed)) continue;
+    return AnyOtherWorker(thief, [&](Worker& victim) {
+        if (hinted && leave > 0 && !victim.stealable.load(std::memory_order_relaxed)) return false;
         const uint32_t bands = hinted ? victim.usedBands.load(std::memory_order_relaxed) : 0xffu;
         for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
             if ((bands & (1u << band)) == 0 || !victim.local[band].Steal(&taken->work, leave)) continue;
@@ -1080,8 +1089,8 @@ bool Steal(Worker* thief, TakenWork* taken, int64_t leave, bool hinted, bool* mo
             *more = victim.local[band].Size() > 1;
             return true;
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 bool SharedQueuesLookEmpty();
@@ -1093,54 +1102,43 @@ void PassOnTheLook(bool more) {
     if (more || !SharedQueuesLookEmpty()) WakeIdle(1, ~uint64_t{0});
 }
 
+// Whether `other` has next work that another worker may take over: a worker that looks for work
+// takes its next work itself, where that work's data is.
+bool HasNextToTakeOver(const Host& other) {
+    return other.next.load(std::memory_order_relaxed) != nullptr &&
+           !other.looking.load(std::memory_order_relaxed);
+}
+
 // Takes the next work of another worker that has not got to it.
 bool TakeOverNext(Worker* worker, TakenWork* taken) {
-    const int32_t count = g.workerCount.load(std::memory_order_acquire);
-    for (int32_t step = 1; step < count; ++step) {
-        Host& other = g.workers[(worker->index + step) % count].host;
-        // A worker that looks for work takes its next work itself, where that work's data is.
-        if (other.next.load(std::memory_order_relaxed) == nullptr ||
-            other.looking.load(std::memory_order_relaxed))
-            continue;
-        if (Fiber* fiber = other.next.exchange(nullptr, std::memory_order_acq_rel)) {
-            *taken = FiberTask(fiber);
-            return true;
-        }
-    }
-    return false;
+    return AnyOtherWorker(worker, [taken](Worker& other) {
+        if (!HasNextToTakeOver(other.host)) return false;
+        Fiber* fiber = other.host.next.exchange(nullptr, std::memory_order_acq_rel);
+        if (!fiber) return false;
+        *taken = FiberTask(fiber);
+        return true;
+    });
 }
 
 // Whether one of another worker's queues holds a job.
 bool AnyForeignJobQueued(const Worker* thief) {
-    const int32_t count = g.workerCount.load(std::memory_order_acquire);
-    for (int32_t step = 1; step < count; ++step) {
-        const Worker& victim = g.workers[(thief->index + step) % count];
+    return AnyOtherWorker(thief, [](const Worker& victim) {
         for (uint32_t bands = victim.usedBands.load(std::memory_order_relaxed); bands != 0;
              bands &= bands - 1) {
             if (victim.local[__builtin_ctz(bands)].Size() > 0) return true;
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 bool AnyStealableHint(const Worker* thief) {
-    const int32_t count = g.workerCount.load(std::memory_order_acquire);
-    for (int32_t step = 1; step < count; ++step) {
-        if (g.workers[(thief->index + step) % count].stealable.load(std::memory_order_relaxed)) return true;
-    }
-    return false;
+    return AnyOtherWorker(
+        thief, [](const Worker& victim) { return victim.stealable.load(std::memory_order_relaxed); });
 }
 
 // Whether another worker that does not look for work has next work waiting.
 bool AnyNextToTakeOver(const Worker* worker) {
-    const int32_t count = g.workerCount.load(std::memory_order_acquire);
-    for (int32_t step = 1; step < count; ++step) {
-        const Host& other = g.workers[(worker->index + step) % count].host;
-        if (other.next.load(std::memory_order_relaxed) != nullptr &&
-            !other.looking.load(std::memory_order_relaxed))
-            return true;
-    }
-    return false;
+    return AnyOtherWorker(worker, [](const Worker& other) { return HasNextToTakeOver(other.host); });
 }
 
 // How long an idle worker has seen work of other workers that it may take: the watch starts at
