@@ -247,10 +247,13 @@ TEST_F(LoadingScreenTest, EverySlidePresentCountsWhateverNumbersAreMissing) {
 TEST_F(LoadingScreenTest, AnImageThatNoLongerOpensFallsBackToImageZero) {
     WriteSlides(3);
     SetManualTicks(true, 1);
+    const uint64_t sleeps = SleepsBegun();
     Start(1000);
     ASSERT_TRUE(WaitForPresents(1));
     std::filesystem::remove(SlidePath(2));
     ASSERT_TRUE(WaitForPresents(2));
+    // A stop seen between a present and the sleep after it shows the same image again.
+    ASSERT_TRUE(WaitForSleepsBeyond(sleeps + 1));
     Stop();
     // Image 2 is gone: image 0 is shown in its place and the slideshow goes on from there.
     EXPECT_EQ(ShownImages(), (std::vector<int>{1, 0, 1}));
