@@ -34,7 +34,8 @@ namespace job_local_detail {
 // and its record of the fiber it runs (null on a thread that runs none). As offsets in the job
 // system's records: a host's running fiber (null between fibers), and in a fiber its storage,
 // whether that storage is left from the fiber's last job, and how many of its bytes the running
-// job has had zeroed. `threadLocals` is written last, and is 0 until then.
+// job has had zeroed. `host` is written last, and is 0 until then: no thread_local lies at the
+// thread pointer itself, so the one load the inline path needs anyway tells it the rest is there.
 // A line of its own: every allocation reads it, and the job system's counters written beside it
 // would take it from every other thread.
 struct alignas(64) Places {
@@ -54,36 +55,54 @@ template <typename T>
     return value;
 }
 
+// A slot given as it is, or as the subsystem publishes it: then read only inside a job, where it
+// is needed, so that a thread that runs none does not load it.
+[[gnu::always_inline]] inline JobLocalSlot SlotValue(JobLocalSlot slot) {
+    return slot;
+}
+[[gnu::always_inline]] inline JobLocalSlot SlotValue(const std::atomic<JobLocalSlot>& slot) {
+    return slot.load(std::memory_order_acquire);
+}
+
+// The running job's block for `slot`, or what `own()` gives when no job runs; null before the
+// job system has answered once, and while the running job has not had the slot zeroed.
+template <typename Slot, typename Own>
+[[gnu::always_inline]] inline void* RunningJobLocalOr(const char* thread, const Slot& slot, Own own) {
+    const intptr_t hostPlace = g_places.host.load(std::memory_order_acquire);
+    if (hostPlace == 0) [[unlikely]]
+        return nullptr;
+    const char* host;
+    std::memcpy(&host, thread + hostPlace, sizeof(host));
+    if (!host) return own();
+    const auto* fiber = ReadAt<const char*>(host, g_places.hostFiber);
+    if (!fiber) return own();
+    const JobLocalSlot at = SlotValue(slot);
+    // The zeroed bytes end where a slot ends, so a slot that starts inside them lies inside them.
+    if (ReadAt<bool>(fiber, g_places.fiberStale) ||
+        static_cast<size_t>(at) >= ReadAt<size_t>(fiber, g_places.fiberZeroed)) [[unlikely]]
+        return nullptr;
+    return ReadAt<unsigned char*>(fiber, g_places.fiberLocals) + at;
+}
+
 }  // namespace job_local_detail
 
 // For a subsystem that keeps the state of a thread that runs no job in a thread_local of its own,
 // which is found with no load: the running job's block for `slot`, or `own` when no job runs.
 // Null when the job system must give it: before it has answered once, and while the running job
-// has not had it zeroed. `thread` is the thread pointer its caller has read.
-[[gnu::always_inline]] inline void* FindRunningJobLocalOr(const char* thread, JobLocalSlot slot, void* own) {
-    using job_local_detail::g_places;
-    using job_local_detail::ReadAt;
-    if (g_places.threadLocals.load(std::memory_order_acquire) == 0) [[unlikely]]
-        return nullptr;
-    const auto* host = ReadAt<const char*>(thread, g_places.host);
-    if (!host) return own;
-    const auto* fiber = ReadAt<const char*>(host, g_places.hostFiber);
-    if (!fiber) return own;
-    // The zeroed bytes end where a slot ends, so a slot that starts inside them lies inside them.
-    if (ReadAt<bool>(fiber, g_places.fiberStale) ||
-        static_cast<size_t>(slot) >= ReadAt<size_t>(fiber, g_places.fiberZeroed)) [[unlikely]]
-        return nullptr;
-    return ReadAt<unsigned char*>(fiber, g_places.fiberLocals) + slot;
+// has not had it zeroed. `thread` is the thread pointer its caller has read. `slot` may be the
+// atomic the subsystem publishes it in, read only when a job runs.
+template <typename Slot>
+[[gnu::always_inline]] inline void* FindRunningJobLocalOr(const char* thread, const Slot& slot, void* own) {
+    return job_local_detail::RunningJobLocalOr(thread, slot, [own] { return own; });
 }
 
 // The running job's (or this thread's) block for `slot`, found inline; null when the job system
 // must give it.
 [[gnu::always_inline]] inline void* JobLocalFoundInline(JobLocalSlot slot) {
     char* const thread = ThreadPointer();
-    const intptr_t threadLocals = job_local_detail::g_places.threadLocals.load(std::memory_order_acquire);
-    if (threadLocals == 0) [[unlikely]]
-        return nullptr;
-    return FindRunningJobLocalOr(thread, slot, thread + threadLocals + slot);
+    return job_local_detail::RunningJobLocalOr(thread, slot, [thread, slot]() -> void* {
+        return thread + job_local_detail::g_places.threadLocals.load(std::memory_order_relaxed) + slot;
+    });
 }
 
 // The running job's (or this thread's) block for `slot`.

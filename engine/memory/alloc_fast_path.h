@@ -324,8 +324,7 @@ void NoteHeapChanged();
 // The running job's scopes, or this thread's when it runs none; null when the job system must
 // give them. `thread` is the thread pointer, read once for the whole call: nothing in between waits.
 [[gnu::always_inline]] inline HeapScopeStack* ScopesOnThread(const char* thread) {
-    const JobLocalSlot slot = g_scopesShared.slot.load(std::memory_order_acquire);
-    return static_cast<HeapScopeStack*>(FindRunningJobLocalOr(thread, slot, &t_threadScopes));
+    return static_cast<HeapScopeStack*>(FindRunningJobLocalOr(thread, g_scopesShared.slot, &t_threadScopes));
 }
 
 // Resolved at the heaps' generation now. The conditions of each inline path are tested together,

@@ -444,7 +444,8 @@ namespace {
 
 namespace heap_scope_detail {
 
-[[gnu::tls_model("initial-exec")]] constinit thread_local HeapScopeStack t_threadScopes;
+// On a line of its own, so that what the inline paths read of it (its first words) is one line.
+[[gnu::tls_model("initial-exec")]] alignas(64) constinit thread_local HeapScopeStack t_threadScopes;
 constinit ScopesShared g_scopesShared;
 
 void NoteHeapChanged() {
