@@ -1829,12 +1829,12 @@ namespace {
     static_assert(std::is_standard_layout_v<Host> && std::is_standard_layout_v<Fiber>);
     job_local_detail::Places& places = job_local_detail::g_places;
     const auto thread = reinterpret_cast<intptr_t>(ThreadPointer());
-    places.host.store(reinterpret_cast<intptr_t>(&t_host) - thread, std::memory_order_relaxed);
+    places.threadLocals.store(reinterpret_cast<intptr_t>(t_threadLocals) - thread, std::memory_order_relaxed);
     places.hostFiber.store(offsetof(Host, current), std::memory_order_relaxed);
     places.fiberLocals.store(offsetof(Fiber, locals), std::memory_order_relaxed);
     places.fiberStale.store(offsetof(Fiber, localsStale), std::memory_order_relaxed);
     places.fiberZeroed.store(offsetof(Fiber, localsZeroed), std::memory_order_relaxed);
-    places.threadLocals.store(reinterpret_cast<intptr_t>(t_threadLocals) - thread, std::memory_order_release);
+    places.host.store(reinterpret_cast<intptr_t>(&t_host) - thread, std::memory_order_release);
 }
 
 }  // namespace
@@ -1842,7 +1842,7 @@ namespace {
 // Never inlined, like CurrentHost: its caller may wait and go on on another thread.
 [[gnu::noinline]] void* FindJobLocal(JobLocalSlot slot) {
     asm volatile("" ::: "memory");
-    if (job_local_detail::g_places.threadLocals.load(std::memory_order_relaxed) == 0) [[unlikely]]
+    if (job_local_detail::g_places.host.load(std::memory_order_relaxed) == 0) [[unlikely]]
         NotePlaces();
     const Host* host = t_host;
     Fiber* fiber = host ? host->current : nullptr;
