@@ -321,10 +321,20 @@ void NoteHeapChanged();
 [[gnu::noinline]] void* AllocOffInlinePath(HeapScopeStack* scopes, size_t size, size_t alignment);
 [[gnu::noinline]] void FreeOffInlinePath(HeapScopeStack* scopes, void* block, size_t size, size_t alignment);
 
+// This thread's own scopes, from the thread pointer read for the call. Their offset from it is
+// the same on every thread, and the compiler makes it a constant: no second read of the pointer.
+[[gnu::always_inline]] inline HeapScopeStack* ThreadScopesAt(const char* thread) {
+    const intptr_t offset = reinterpret_cast<intptr_t>(&t_threadScopes) -
+                            reinterpret_cast<intptr_t>(__builtin_thread_pointer());
+    auto* scopes = reinterpret_cast<HeapScopeStack*>(const_cast<char*>(thread) + offset);
+    if (!scopes) __builtin_unreachable();  // as the address of a variable is never null
+    return scopes;
+}
+
 // The running job's scopes, or this thread's when it runs none; null when the job system must
 // give them. `thread` is the thread pointer, read once for the whole call: nothing in between waits.
 [[gnu::always_inline]] inline HeapScopeStack* ScopesOnThread(const char* thread) {
-    return static_cast<HeapScopeStack*>(FindRunningJobLocalOr(thread, g_scopesShared.slot, &t_threadScopes));
+    return static_cast<HeapScopeStack*>(FindRunningJobLocalOr(thread, g_scopesShared.slot, ThreadScopesAt(thread)));
 }
 
 // Resolved at the heaps' generation now. The conditions of each inline path are tested together,
