@@ -337,8 +337,8 @@ void NoteHeapChanged();
     return static_cast<HeapScopeStack*>(FindRunningJobLocalOr(thread, g_scopesShared.slot, ThreadScopesAt(thread)));
 }
 
-// Resolved at the heaps' generation now. The conditions of each inline path are tested together,
-// so that it leaves by one branch.
+// Resolved at the heaps' generation now. The inline paths test their conditions one by one: a
+// compare and its branch are one micro-op, where folding the tests into one branch takes more.
 [[gnu::always_inline]] inline bool Stale(const HeapScopeStack& scopes) {
     return scopes.generation != g_scopesShared.generation.load(std::memory_order_acquire);
 }
@@ -355,7 +355,7 @@ void NoteHeapChanged();
     if (!scopes) [[unlikely]]
         return AllocOffInlinePath(nullptr, size, alignment);
     const bool raised = RaisedAlignment(alignment);
-    if (raised | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
+    if (raised || size > block_cache::kLargestCachedSize || Stale(*scopes)) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
     const intptr_t place = scopes->takePlace;
     if (place & block_cache::kSitesMark) [[unlikely]] {
@@ -382,7 +382,7 @@ void NoteHeapChanged();
     if (!scopes) [[unlikely]]
         return FreeOffInlinePath(nullptr, block, size, alignment);
     const bool inRange = block_cache::OnHeaderSlot(block, scopes->rangeBase, scopes->headerSlots);
-    if (!inRange | (size > block_cache::kLargestCachedSize) | Stale(*scopes)) [[unlikely]]
+    if (!inRange || size > block_cache::kLargestCachedSize || Stale(*scopes)) [[unlikely]]
         return FreeOffInlinePath(scopes, block, size, alignment);
     const intptr_t place = scopes->givePlace;
     if (place & block_cache::kSitesMark) [[unlikely]] {
