@@ -169,8 +169,10 @@ struct ScopeForThread {
     bool pushed;
 };
 
+// Each path's loop is a function of its own, so that the code of one path does not move the
+// registers and placement of another's.
 template <typename P>
-void Pairs(benchmark::State& state, KindInfo info, bool throughScope, P path) {
+[[gnu::noinline]] void Pairs(benchmark::State& state, KindInfo info, bool throughScope, P path) {
     const auto size = static_cast<size_t>(state.range(0));
     const bool alone = state.threads() == 1;
     ScopeForThread scope(info, throughScope);
@@ -189,7 +191,7 @@ void Pairs(benchmark::State& state, KindInfo info, bool throughScope, P path) {
 }
 
 template <typename P>
-void Batches(benchmark::State& state, KindInfo info, bool throughScope, P path) {
+[[gnu::noinline]] void Batches(benchmark::State& state, KindInfo info, bool throughScope, P path) {
     const auto size = static_cast<size_t>(state.range(0));
     const bool alone = state.threads() == 1;
     ScopeForThread scope(info, throughScope);
