@@ -1333,6 +1333,35 @@ void WorkerMain(void* argument) {
 
 // ---- waiting ----
 
+// A job on a worker whose queues hold none of the jobs it waits for waits in place this long
+// before it is set aside, while no other work is queued for its worker: the jobs it waits for
+// run on other workers, most of them end sooner than a park and a resume take, and a worker
+// that looked for work meanwhile would only take small jobs from workers the wait depends on.
+constexpr std::chrono::microseconds kWaitInPlaceTime{8};
+constexpr int32_t kPausesBetweenInPlaceLooks = 8;
+
+// Whether work waits that `worker` could take: its own, or shared.
+bool HasWorkWaiting(const Worker* worker) {
+    for (uint32_t bands = worker->ownBands; bands != 0; bands &= bands - 1) {
+        if (!worker->local[__builtin_ctz(bands)].LooksEmpty()) return true;
+    }
+    return worker->pinnedCount.load(std::memory_order_relaxed) != 0 ||
+           worker->host.next.load(std::memory_order_relaxed) != nullptr || !SharedQueuesLookEmpty();
+}
+
+// Waits on the worker for `counter` to reach `value` for up to kWaitInPlaceTime, while no other
+// work waits; true once reached.
+bool WaitInPlace(const Worker* worker, const JobCounter* counter, int64_t value) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t round = 1; !Reached(counter, value); ++round) {
+        CpuPause();
+        if (round % kPausesBetweenInPlaceLooks != 0) continue;
+        if (HasWorkWaiting(worker) || std::chrono::steady_clock::now() - start >= kWaitInPlaceTime)
+            return false;
+    }
+    return true;
+}
+
 void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
     // Only a wait for zero may run the counter's jobs on its own stack: each of them must end
     // before it goes on. A wait for a higher value may go on while one of them still runs, and
@@ -1341,6 +1370,7 @@ void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
         if (!RunOwnJob(fiber, counter)) break;
     }
     if (Reached(counter, value)) return;
+    if (fiber->host->worker && WaitInPlace(fiber->host->worker, counter, value)) return;
     Retain(counter);
     fiber->waitEntry = Waiter{nullptr, value, fiber, counter, WaiterKind::Fiber};
     SwitchOut(fiber, FiberAction::Park);
