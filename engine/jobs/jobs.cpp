@@ -1333,10 +1333,11 @@ void WorkerMain(void* argument) {
 
 // ---- waiting ----
 
-// A job on a worker whose queues hold none of the jobs it waits for waits in place this long
-// before it is set aside, while no other work is queued for its worker: the jobs it waits for
-// run on other workers, most of them end sooner than a park and a resume take, and a worker
-// that looked for work meanwhile would only take small jobs from workers the wait depends on.
+// A job on a worker that has run some of the jobs it waits for itself, and whose queues hold no
+// more of them, waits in place this long before it is set aside, while no other work is queued
+// for its worker: the rest run on other workers, most end sooner than a park and a resume take,
+// and a worker that looked for work meanwhile would only take small jobs from workers the wait
+// depends on. A wait that ran none of them is for work of another kind and is set aside at once.
 constexpr std::chrono::microseconds kWaitInPlaceTime{8};
 constexpr int32_t kPausesBetweenInPlaceLooks = 8;
 
@@ -1366,11 +1367,13 @@ void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
     // Only a wait for zero may run the counter's jobs on its own stack: each of them must end
     // before it goes on. A wait for a higher value may go on while one of them still runs, and
     // that one may wait for what this job does next.
+    bool ranOwn = false;
     while (value <= 0 && !Reached(counter, value)) {
         if (!RunOwnJob(fiber, counter)) break;
+        ranOwn = true;
     }
     if (Reached(counter, value)) return;
-    if (fiber->host->worker && WaitInPlace(fiber->host->worker, counter, value)) return;
+    if (ranOwn && fiber->host->worker && WaitInPlace(fiber->host->worker, counter, value)) return;
     Retain(counter);
     fiber->waitEntry = Waiter{nullptr, value, fiber, counter, WaiterKind::Fiber};
     SwitchOut(fiber, FiberAction::Park);
