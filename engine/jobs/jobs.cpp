@@ -37,10 +37,6 @@ constexpr int32_t kLogLevel = 1;
 
 // Rounds of looking for work an idle worker makes before it sleeps.
 constexpr int32_t kIdleSpinRounds = 1000;
-// Rounds an idle worker waits before it takes over another worker's next work, and how often
-// it looks at them after that: each look reads every worker's slot.
-constexpr int32_t kTakeOverRounds = 64;
-constexpr int32_t kTakeOverEvery = 8;
 // A thread outside the pool waits this long before it sleeps: waking a sleeping thread costs it
 // a few hundred microseconds on a busy machine, more than a frame of jobs takes, and while it
 // waits its processor has nothing else of the pool's to do.
@@ -60,6 +56,13 @@ constexpr int32_t kMaxBackOffPauses = 16;
 // worker would otherwise grind through alone.
 constexpr std::chrono::microseconds kForeignWorkAge{5};
 constexpr int64_t kForeignBurst = 3;
+// How often an idle worker looks at the lines other workers write as they queue and take their
+// own work: their queues' ends, and their next work. Each look hands such a line over from a busy
+// worker, which then waits to get it back, so between looks an idle worker reads only lines
+// written seldom. Queued work is looked at as often as it ages; next work is left to its worker
+// far longer, as that worker takes it the moment its job waits or ends.
+constexpr std::chrono::microseconds kQueueLookEvery = kForeignWorkAge;
+constexpr std::chrono::microseconds kNextLookEvery{20};
 
 constexpr int64_t kNoWaiter = INT64_MIN;
 
@@ -1204,6 +1207,36 @@ bool TakeOverWhenWaited(Worker* worker, ForeignWatch* watch, TakenWork* taken) {
     return TakeOverNext(worker, taken);
 }
 
+// The times of an idle worker's next looks at other workers' queues and at their next work.
+struct ForeignLooks {
+    std::chrono::steady_clock::time_point queues;
+    std::chrono::steady_clock::time_point next;
+};
+
+ForeignLooks FirstForeignLooks() {
+    const auto now = std::chrono::steady_clock::now();
+    return ForeignLooks{now + kQueueLookEvery, now + kNextLookEvery};
+}
+
+// Whether a look is due by `at`; if so, the next one is set `every` later.
+bool LookDue(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point* at,
+             std::chrono::microseconds every) {
+    if (now < *at) return false;
+    *at = now + every;
+    return true;
+}
+
+// Steals work that has waited in another worker's queue, or takes over next work that has waited,
+// when a look at them is due.
+bool TakeWaitedForeignWork(Worker* worker, ForeignLooks* looks, ForeignWatches* watches, TakenWork* taken,
+                           bool* more) {
+    const auto now = std::chrono::steady_clock::now();
+    if (LookDue(now, &looks->queues, kQueueLookEvery) &&
+        StealWhenWaited(worker, &watches->lastQueued, taken, 0, more))
+        return true;
+    return LookDue(now, &looks->next, kNextLookEvery) && TakeOverWhenWaited(worker, &watches->next, taken);
+}
+
 void BackOff() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
@@ -1277,6 +1310,7 @@ void WorkerMain(void* argument) {
     // wake-up; the rest sleep at once, so that idle workers do not crowd the queues.
     bool spinning = false;
     int32_t idleRounds = 0;
+    ForeignLooks looks;
     ForeignWatches watches;
     while (!g.stopping.load(std::memory_order_acquire)) {
         TakenWork item;
@@ -1301,11 +1335,10 @@ void WorkerMain(void* argument) {
             SetSpinning(worker, &spinning, true);
             worker->comingToLook.store(false, std::memory_order_relaxed);
             idleRounds = 0;
+            looks = FirstForeignLooks();
         }
         if (++idleRounds < kIdleSpinRounds) {
-            if (idleRounds >= kTakeOverRounds && idleRounds % kTakeOverEvery == 0 &&
-                (StealWhenWaited(worker, &watches.lastQueued, &item, 0, &more) ||
-                 TakeOverWhenWaited(worker, &watches.next, &item))) {
+            if (TakeWaitedForeignWork(worker, &looks, &watches, &item, &more)) {
                 watches = {};
                 SetSpinning(worker, &spinning, false);
                 PassOnTheLook(more);
