@@ -195,9 +195,9 @@ struct alignas(64) Worker {
     // Jobs kicked by jobs on this worker, by band.
     WorkDeque<Work> local[kJobQueueCount];
     // Thieves read these hints before they touch a queue, so they sit on a line the worker
-    // writes seldom: `stealable` only as one of its queues comes to hold two jobs or falls
-    // below, so a job that kicks one job and takes it back as it waits writes no line that idle
-    // workers read.
+    // writes seldom: `stealable` only as one of its queues comes to hold a burst or falls below,
+    // so a job that kicks a job or two and takes them back as it waits writes no line that idle
+    // workers read at every look.
     alignas(64) std::atomic<uint8_t> usedBands{0};  // bands it ever queued to
     std::atomic<bool> stealable{false};
     alignas(64) std::atomic<uint32_t> wakeWord{0};
@@ -822,10 +822,10 @@ void EndJob(Fiber* fiber) {
     RunJobOn(fiber, job, true);
 }
 
-// Whether one of the worker's queues holds two jobs or more, as far as it can tell.
+// Whether one of the worker's queues holds a burst, as far as it can tell.
 bool HasStealableWork(const Worker* worker) {
     for (uint32_t bands = worker->ownBands; bands != 0; bands &= bands - 1) {
-        if (worker->local[__builtin_ctz(bands)].Size() >= 2) return true;
+        if (worker->local[__builtin_ctz(bands)].Size() >= kForeignBurst) return true;
     }
     return false;
 }
@@ -848,7 +848,7 @@ int32_t PushLocal(Worker* worker, int32_t band, const Work* items, int32_t count
     worker->ownBands |= bit;
     if ((worker->usedBands.load(std::memory_order_relaxed) & bit) == 0)
         worker->usedBands.fetch_or(bit, std::memory_order_relaxed);
-    if (!worker->stealable.load(std::memory_order_relaxed) && worker->local[band].Size() >= 2)
+    if (!worker->stealable.load(std::memory_order_relaxed) && worker->local[band].Size() >= kForeignBurst)
         worker->stealable.store(true, std::memory_order_relaxed);
     return pushed;
 }
