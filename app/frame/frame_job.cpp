@@ -334,6 +334,12 @@ float TicksToSeconds(uint64_t ticks) {
 }
 
 void FrameJob(uint64_t frameRecord) {
+    // Begun by a thread outside the pool, the frame goes over to a worker at once, where its phases
+    // run: what the frame's begin writes is then in the cache of the core that reads it next.
+    if (!JobSystem::IsWorkerThread()) {
+        RunJobAndWait(&FrameJob, frameRecord, kFrameJobRunFlags);
+        return;
+    }
     FrameRecord* record = reinterpret_cast<FrameRecord*>(frameRecord);
     g_trace.count = 0;
     SetFrameMode(GetFrameModeObject(), FrameMode());
