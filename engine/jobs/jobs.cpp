@@ -822,10 +822,10 @@ void EndJob(Fiber* fiber) {
     RunJobOn(fiber, job, true);
 }
 
-// Whether one of the worker's queues holds a burst, as far as it can tell.
-bool HasStealableWork(const Worker* worker) {
+// Whether one of the worker's queues holds `jobs` jobs or more, as far as it can tell.
+bool QueuesHold(const Worker* worker, int64_t jobs) {
     for (uint32_t bands = worker->ownBands; bands != 0; bands &= bands - 1) {
-        if (worker->local[__builtin_ctz(bands)].Size() >= kForeignBurst) return true;
+        if (worker->local[__builtin_ctz(bands)].Size() >= jobs) return true;
     }
     return false;
 }
@@ -835,7 +835,7 @@ bool PopLocal(Worker* worker, int32_t band, Work* item) {
     if ((worker->ownBands & bit) == 0) return false;
     const bool popped = worker->local[band].Pop(item);
     if (worker->local[band].Size() == 0) worker->ownBands &= static_cast<uint8_t>(~bit);
-    if (worker->stealable.load(std::memory_order_relaxed) && !HasStealableWork(worker))
+    if (worker->stealable.load(std::memory_order_relaxed) && !QueuesHold(worker, kForeignBurst))
         worker->stealable.store(false, std::memory_order_relaxed);
     return popped;
 }
@@ -1056,7 +1056,8 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
         if (PopLocal(worker, band, item)) {
             taken->band = static_cast<uint8_t>(band);
-            *more = worker->stealable.load(std::memory_order_relaxed);
+            // Read from its own lines: the stealable hint tells only of bursts.
+            *more = QueuesHold(worker, 2);
             return true;
         }
         if (TakeShared(worker, band, item, more)) {
