@@ -1377,10 +1377,7 @@ constexpr int32_t kPausesBetweenInPlaceLooks = 8;
 
 // Whether work waits that `worker` could take: its own, or shared.
 bool HasWorkWaiting(const Worker* worker) {
-    for (uint32_t bands = worker->ownBands; bands != 0; bands &= bands - 1) {
-        if (!worker->local[__builtin_ctz(bands)].LooksEmpty()) return true;
-    }
-    return worker->pinnedCount.load(std::memory_order_relaxed) != 0 ||
+    return QueuesHold(worker, 1) || worker->pinnedCount.load(std::memory_order_relaxed) != 0 ||
            worker->host.next.load(std::memory_order_relaxed) != nullptr || !SharedQueuesLookEmpty();
 }
 
