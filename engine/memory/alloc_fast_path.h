@@ -324,8 +324,8 @@ void NoteHeapChanged();
 // This thread's own scopes, from the thread pointer read for the call. Their offset from it is
 // the same on every thread, and the compiler makes it a constant: no second read of the pointer.
 [[gnu::always_inline]] inline HeapScopeStack* ThreadScopesAt(const char* thread) {
-    const intptr_t offset = reinterpret_cast<intptr_t>(&t_threadScopes) -
-                            reinterpret_cast<intptr_t>(__builtin_thread_pointer());
+    const intptr_t offset =
+        reinterpret_cast<intptr_t>(&t_threadScopes) - reinterpret_cast<intptr_t>(__builtin_thread_pointer());
     auto* scopes = reinterpret_cast<HeapScopeStack*>(const_cast<char*>(thread) + offset);
     if (!scopes) __builtin_unreachable();  // as the address of a variable is never null
     return scopes;
@@ -334,7 +334,8 @@ void NoteHeapChanged();
 // The running job's scopes, or this thread's when it runs none; null when the job system must
 // give them. `thread` is the thread pointer, read once for the whole call: nothing in between waits.
 [[gnu::always_inline]] inline HeapScopeStack* ScopesOnThread(const char* thread) {
-    return static_cast<HeapScopeStack*>(FindRunningJobLocalOr(thread, g_scopesShared.slot, ThreadScopesAt(thread)));
+    return static_cast<HeapScopeStack*>(
+        FindRunningJobLocalOr(thread, g_scopesShared.slot, ThreadScopesAt(thread)));
 }
 
 // Resolved at the heaps' generation now. The inline paths test their conditions one by one: a

@@ -39,7 +39,8 @@ void HoldJob(uint64_t argument) {
     Chain* chain = reinterpret_cast<Chain*>(argument);
     chain->childStarted.store(1);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (chain->freedRan.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    while (chain->freedRan.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     chain->childSawIt.store(chain->freedRan.load());
 }
 
@@ -70,7 +71,8 @@ void ParentJob(uint64_t argument) {
 // parent's worker can run has run: the parent's wait, having run its quick child, must leave
 // its worker to that job, wherever it is queued, rather than wait on it for the held child.
 TEST(WaitingJob, AWaitLeavesItsWorkerToWorkTheJobsItWaitsForNeed) {
-    for (Freed freed : {Freed::OnTheParentsQueue, Freed::KeptToTheParentsWorker, Freed::SharedByTheMainThread}) {
+    for (Freed freed :
+         {Freed::OnTheParentsQueue, Freed::KeptToTheParentsWorker, Freed::SharedByTheMainThread}) {
         JobSystem::Stop();
         ASSERT_EQ(JobSystem::Start(2), 2);
         for (int32_t round = 0; round < 20; ++round) {
@@ -79,8 +81,8 @@ TEST(WaitingJob, AWaitLeavesItsWorkerToWorkTheJobsItWaitsForNeed) {
             FinishesWithin(20s, [&] {
                 JobDescriptor parent{};
                 JobCounter* parentDone = nullptr;
-                KickJob(PrepareJob(&parent, &ParentJob, reinterpret_cast<uint64_t>(&chain)), 1, &parentDone, 0,
-                        kFirstWorker);
+                KickJob(PrepareJob(&parent, &ParentJob, reinterpret_cast<uint64_t>(&chain)), 1, &parentDone,
+                        0, kFirstWorker);
                 if (freed == Freed::SharedByTheMainThread) {
                     while (chain.childStarted.load() == 0) std::this_thread::yield();
                     JobDescriptor freeing{};
@@ -90,7 +92,8 @@ TEST(WaitingJob, AWaitLeavesItsWorkerToWorkTheJobsItWaitsForNeed) {
                 WaitAndReleaseCounter(&parentDone);
             });
             ReleaseCounter(chain.gate);
-            ASSERT_EQ(chain.childSawIt.load(), 1) << "case " << static_cast<int>(freed) << ", round " << round;
+            ASSERT_EQ(chain.childSawIt.load(), 1)
+                << "case " << static_cast<int>(freed) << ", round " << round;
         }
     }
     JobSystem::Stop();
