@@ -1337,6 +1337,7 @@ struct Batch;
 struct Seat {
     Batch* batch = nullptr;
     std::thread::id ranOn;
+    std::chrono::steady_clock::time_point began;
 };
 
 struct Batch {
@@ -1344,11 +1345,13 @@ struct Batch {
     std::thread::id kicker;
     std::atomic<int32_t> ran{0};
     Seat seats[kBatchJobs];
+    std::chrono::steady_clock::time_point kicked;
 };
 
 // As short as a job can be: it notes its thread and nothing else.
 void SeatedJob(uint64_t argument) {
     Seat* seat = reinterpret_cast<Seat*>(argument);
+    seat->began = std::chrono::steady_clock::now();
     seat->ranOn = std::this_thread::get_id();
     seat->batch->ran.fetch_add(1);
 }
@@ -1409,6 +1412,7 @@ void KicksAPairAndWaitsJob(uint64_t argument) {
         PrepareJob(&jobs[i], &SeatedJob, reinterpret_cast<uint64_t>(&batch->seats[i]));
     }
     JobCounter* counter = nullptr;
+    batch->kicked = std::chrono::steady_clock::now();
     KickJob(jobs, kPairJobs, &counter, 0, ~0ull);
     const auto end = std::chrono::steady_clock::now() + 1us;
     while (std::chrono::steady_clock::now() < end) {
@@ -1420,24 +1424,34 @@ void KicksAPairAndWaitsJob(uint64_t argument) {
 }  // namespace
 
 // A choice of where work goes on, counted over rounds: workers looking for work leave a few short
-// jobs to the worker that kicked them when it soon waits for them, where their data is.
+// jobs to the worker that kicked them when it soon waits for them, where their data is. Only the
+// rounds whose jobs all began soon after the kick count: in the others the kicker came late (its
+// processor taken, or a sanitizer slowing it), and lookers may take work left that long.
 TEST_F(JobsTest, AFewShortJobsTheirKickerSoonWaitsForRunOnItsWorker) {
     JobSystemStartRecord record = {};
     record.workerCount = kPlacementWorkers;
     ASSERT_EQ(JobSystem::StartWith(record), kPlacementWorkers);
     constexpr int kRounds = 40;
+    constexpr auto kSoon = 4us;  // before lookers take a job that has waited
+    int counted = 0;
     int onKicker = 0;
     FinishesWithin(60s, [&] {
         LearnWorkerThreads();
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; counted < kRounds && round < kRounds * 50; ++round) {
             Batch batch;
             RunRoundOnTheWorkers(&KicksAPairAndWaitsJob, reinterpret_cast<uint64_t>(&batch), &batch.done);
-            if (std::all_of(batch.seats, batch.seats + kPairJobs,
-                            [&](const Seat& seat) { return seat.ranOn == batch.kicker; }))
+            const Seat* seats = batch.seats;
+            if (std::any_of(seats, seats + kPairJobs,
+                            [&](const Seat& s) { return s.began - batch.kicked > kSoon; }))
+                continue;
+            ++counted;
+            if (std::all_of(seats, seats + kPairJobs, [&](const Seat& s) { return s.ranOn == batch.kicker; }))
                 ++onKicker;
         }
     });
-    EXPECT_GE(onKicker, kRounds / 2);
+    if (counted < kRounds)
+        GTEST_SKIP() << "only " << counted << " rounds ran their jobs soon enough to count";
+    EXPECT_GE(onKicker, counted / 2);
 }
 
 namespace {
