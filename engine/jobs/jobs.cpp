@@ -21,6 +21,7 @@
 #include "engine/jobs/ready_queue.h"
 #include "engine/jobs/record_pool.h"
 #include "engine/jobs/threads.h"
+#include "engine/jobs/wait_word.h"
 #include "engine/jobs/work_deque.h"
 
 namespace {
@@ -340,19 +341,17 @@ bool Reached(const JobCounter* counter, int64_t value) {
     return counter->count.load(std::memory_order_acquire) <= value;
 }
 
-// A thread waiter's word once it is released: 1, or 2 plus the index of the worker that
-// released it.
+// A thread waiter's word once it is released: the first set value, or one more plus the index of
+// the worker that released it.
 uint32_t ReleaseMark() {
     const Host* host = CurrentHost();
-    if (!host || !host->worker) return 1;
+    if (!host || !host->worker) return WaitWord::kFirstSetValue;
     host->worker->comingToLook.store(true, std::memory_order_relaxed);
-    return static_cast<uint32_t>(host->worker->index) + 2;
+    return static_cast<uint32_t>(host->worker->index) + WaitWord::kFirstSetValue + 1;
 }
 
 void WakeThreadWaiter(Waiter* waiter) {
-    auto* released = static_cast<std::atomic<uint32_t>*>(waiter->owner);
-    released->store(ReleaseMark(), std::memory_order_release);
-    released->notify_one();
+    static_cast<WaitWord*>(waiter->owner)->Set(ReleaseMark());
 }
 
 // Unlinks every waiter whose value the count has reached. Threads are woken at once, under
@@ -1427,30 +1426,34 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
 
 // Once the keeping time is over, between looks at the clock the processor is offered to any
 // thread waiting for it: on a busy machine that may be the very worker this thread waits for,
-// which would otherwise wait out the whole spin.
-void SpinUntilReleased(const std::atomic<uint32_t>& released) {
+// which would otherwise wait out the whole spin. The sleep after the spin offers it no more: each
+// offer on a busy machine may cost a time slice.
+uint32_t WaitUntilReleased(WaitWord* released) {
     const auto start = std::chrono::steady_clock::now();
-    for (int32_t round = 1; released.load(std::memory_order_acquire) == 0; ++round) {
+    for (int32_t round = 1; released->Value() == 0; ++round) {
         CpuPause();
         if (round % kPausesBetweenClockReads != 0) continue;
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited >= kThreadSpinTime) return;
+        if (waited >= kThreadSpinTime) return released->SleepUntilSet();
         if (waited >= kThreadKeepTime) std::this_thread::yield();
     }
+    return released->Value();
+}
+
+// The worker that released the thread, or null.
+Worker* ReleasingWorker(uint32_t mark) {
+    return mark > WaitWord::kFirstSetValue ? &g.workers[mark - WaitWord::kFirstSetValue - 1] : nullptr;
 }
 
 void WaitAsThread(JobCounter* counter, int64_t value) {
     RunOwnJobsAsThread(counter, value);
     if (Reached(counter, value)) return;
-    std::atomic<uint32_t> released{0};
+    WaitWord released;
     Waiter waiter{nullptr, value, &released, counter, WaiterKind::Thread};
     Retain(counter);
     AddWaiter(&waiter);
-    SpinUntilReleased(released);
-    while (released.load(std::memory_order_acquire) == 0) released.wait(0, std::memory_order_acquire);
-    const uint32_t mark = released.load(std::memory_order_relaxed);
-    t_guestHost.helper = mark >= 2 ? &g.workers[mark - 2] : nullptr;
-    // The waker notifies under the counter's lock: once this thread holds it, `released` is
+    t_guestHost.helper = ReleasingWorker(WaitUntilReleased(&released));
+    // The waker sets the word under the counter's lock: once this thread holds it, `released` is
     // no longer touched and may go out of scope.
     LockCounter(counter);
     UnlockCounter(counter);
