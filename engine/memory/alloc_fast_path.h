@@ -355,9 +355,9 @@ void NoteHeapChanged();
     HeapScopeStack* scopes = ScopesOnThread(thread);
     if (!scopes) [[unlikely]]
         return AllocOffInlinePath(nullptr, size, alignment);
-    const bool raised = RaisedAlignment(alignment);
-    if (raised || size > block_cache::kLargestCachedSize || Stale(*scopes)) [[unlikely]]
+    if (RaisedAlignment(alignment) || Stale(*scopes)) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
+    // Each kind asks for the largest size its own caches hold.
     const intptr_t place = scopes->takePlace;
     if (place & block_cache::kSitesMark) [[unlikely]] {
         auto& own = *reinterpret_cast<block_cache::ThreadCache*>(thread + place - block_cache::kSitesMark);
@@ -365,6 +365,8 @@ void NoteHeapChanged();
             return block;
         return AllocOffInlinePath(scopes, size, alignment);
     }
+    if (size > block_cache::kLargestCachedSize) [[unlikely]]
+        return AllocOffInlinePath(scopes, size, alignment);
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
     const int32_t cls = block_cache::SmallClass(size);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
@@ -374,30 +376,41 @@ void NoteHeapChanged();
     return block_cache::HandOutPlain(cache, list, cls, node);
 }
 
-// The class comes from the size given, so that finding its list waits for no load; the block's
-// header must agree. The alignment is not asked: a block placed right after its header is the
-// only kind a cache keeps.
-[[gnu::always_inline]] inline void FreeToCurrent(void* block, size_t size, size_t alignment) {
-    char* const thread = ThreadPointer();
-    HeapScopeStack* scopes = ScopesOnThread(thread);
-    if (!scopes) [[unlikely]]
-        return FreeOffInlinePath(nullptr, block, size, alignment);
-    const bool inRange = block_cache::OnHeaderSlot(block, scopes->rangeBase, scopes->headerSlots);
-    if (!inRange || size > block_cache::kLargestCachedSize || Stale(*scopes)) [[unlikely]]
-        return FreeOffInlinePath(scopes, block, size, alignment);
-    const intptr_t place = scopes->givePlace;
+// Gives `block` back through the inline path of the block heap current in `scopes`; false, doing
+// nothing, when that path does not take it. The class comes from the size given, so that finding
+// its list waits for no load; the block's header must agree. The alignment is not asked: a block
+// placed right after its header is the only kind a cache keeps.
+[[gnu::always_inline]] inline bool GiveToCurrent(char* thread, const HeapScopeStack& scopes, void* block,
+                                                 size_t size) {
+    const bool inRange = block_cache::OnHeaderSlot(block, scopes.rangeBase, scopes.headerSlots);
+    if (!inRange || Stale(scopes)) [[unlikely]]
+        return false;
+    const intptr_t place = scopes.givePlace;
     if (place & block_cache::kSitesMark) [[unlikely]] {
         auto& own = *reinterpret_cast<block_cache::ThreadCache*>(thread + place - block_cache::kSitesMark);
-        if (!block_cache::GiveWithSite(own, block, size)) [[unlikely]]
-            return FreeOffInlinePath(scopes, block, size, alignment);
-        return;
+        return block_cache::GiveWithSite(own, block, size);
     }
+    if (size > block_cache::kLargestCachedSize) [[unlikely]]
+        return false;
     auto& cache = *reinterpret_cast<block_cache::ThreadCache*>(thread + place);
     const int32_t cls = block_cache::SmallClass(size);
     block_cache::ClassCache& list = block_cache::ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
-    if (!block_cache::KeepPlain(cache, list, cls, block, room)) [[unlikely]]
-        return FreeOffInlinePath(scopes, block, size, alignment);
+    return block_cache::KeepPlain(cache, list, cls, block, room);
+}
+
+// A block heap whose range holds the block owns it, whatever scope is current, so the give tries
+// the heap current on this thread before it asks whether a job runs, whose scopes are its own: a
+// thread that runs none looks for no job's scopes.
+[[gnu::always_inline]] inline void FreeToCurrent(void* block, size_t size, size_t alignment) {
+    char* const thread = ThreadPointer();
+    HeapScopeStack* const own = ThreadScopesAt(thread);
+    if (GiveToCurrent(thread, *own, block, size)) [[likely]]
+        return;
+    HeapScopeStack* scopes = ScopesOnThread(thread);
+    if (scopes && scopes != own && GiveToCurrent(thread, *scopes, block, size)) [[likely]]
+        return;
+    FreeOffInlinePath(scopes, block, size, alignment);
 }
 
 }  // namespace heap_scope_detail
