@@ -169,10 +169,12 @@ struct ScopeForThread {
     bool pushed;
 };
 
-// Each path's loop is a function of its own, so that the code of one path does not move the
-// registers and placement of another's.
+// Each path's loop is a function of its own, starting on a cache line, so that the code of one
+// path, or of whatever the linker lays before it, does not move the registers and placement of
+// another's.
 template <typename P>
-[[gnu::noinline]] void Pairs(benchmark::State& state, KindInfo info, bool throughScope, P path) {
+[[gnu::noinline, gnu::aligned(64)]] void Pairs(benchmark::State& state, KindInfo info, bool throughScope,
+                                               P path) {
     const auto size = static_cast<size_t>(state.range(0));
     const bool alone = state.threads() == 1;
     ScopeForThread scope(info, throughScope);
@@ -191,7 +193,8 @@ template <typename P>
 }
 
 template <typename P>
-[[gnu::noinline]] void Batches(benchmark::State& state, KindInfo info, bool throughScope, P path) {
+[[gnu::noinline, gnu::aligned(64)]] void Batches(benchmark::State& state, KindInfo info, bool throughScope,
+                                                 P path) {
     const auto size = static_cast<size_t>(state.range(0));
     const bool alone = state.threads() == 1;
     ScopeForThread scope(info, throughScope);

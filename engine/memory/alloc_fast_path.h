@@ -61,7 +61,7 @@ struct alignas(256) ThreadCache {
     ClassCache classes[kCachedClasses];
 };
 
-inline size_t ClassBytes(int32_t cls) {
+constexpr size_t ClassBytes(int32_t cls) {
     return size_t{32} << cls;
 }
 
@@ -72,7 +72,7 @@ inline int32_t SmallClass(size_t size) {
 
 // The header's magic and class as one word. The header is written and read through it, so
 // that a free reads what the taking wrote in one piece, straight from the store.
-inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
+constexpr uint64_t LiveTag(int32_t cls, uint32_t magic) {
     return uint64_t{static_cast<uint32_t>(cls)} << 32 | magic;
 }
 
@@ -105,21 +105,21 @@ constexpr intptr_t kSitesMark = 1;
     return std::rotr(offset, 4) < headerSlots;
 }
 
-// Takes `node`, the head of this thread's list of class `cls`, off the list.
-[[gnu::always_inline]] inline void TakeKept(ThreadCache& cache, ClassCache& list, int32_t cls,
+// Takes `node`, the head of this thread's list of blocks of `bytes`, off the list.
+[[gnu::always_inline]] inline void TakeKept(ThreadCache& cache, ClassCache& list, size_t bytes,
                                             const FreeNode* node) {
     list.head.store(node->next, std::memory_order_relaxed);
-    list.room.store(list.room.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    AddToOwnCount(list.room, 1);
+    AddToShare(cache.share, static_cast<int64_t>(bytes));
 }
 
-// Puts a freed block on this thread's list of class `cls`, which had `room` left.
-[[gnu::always_inline]] inline void KeepFreed(ThreadCache& cache, ClassCache& list, int32_t cls,
-                                             FreeNode* node, int32_t room) {
+// Puts a freed block on this thread's list of blocks of `bytes`, which has room left.
+[[gnu::always_inline]] inline void KeepFreed(ThreadCache& cache, ClassCache& list, size_t bytes,
+                                             FreeNode* node) {
     node->next = list.head.load(std::memory_order_relaxed);
     list.head.store(node, std::memory_order_relaxed);
-    list.room.store(room - 1, std::memory_order_relaxed);
-    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
+    AddToOwnCount(list.room, -1);
+    TakeFromShare(cache.share, static_cast<int64_t>(bytes));
 }
 
 // Bytes a free block's links take at its start.
@@ -158,7 +158,7 @@ extern const std::source_location g_allocSite;
 // Hands out `node`, the head of the list, as a block placed right after its header.
 [[gnu::always_inline]] inline void* HandOutPlain(ThreadCache& cache, ClassCache& list, int32_t cls,
                                                  FreeNode* node) {
-    TakeKept(cache, list, cls, node);
+    TakeKept(cache, list, ClassBytes(cls), node);
     const uint64_t tag = LiveTag(cls, kPlainMagic);
     std::memcpy(node, &tag, sizeof(tag));
     return reinterpret_cast<char*>(node) + kHeaderBytes;
@@ -190,7 +190,7 @@ extern const std::source_location g_allocSite;
     if ((room <= 0) | (TagAt(header) != LiveTag(cls, kPlainMagic))) [[unlikely]]
         return false;
     // The link overwrites the header's magic: a second free of the block fails the checks.
-    KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(header), room);
+    KeepFreed(cache, list, ClassBytes(cls), reinterpret_cast<FreeNode*>(header));
     return true;
 }
 
@@ -199,23 +199,43 @@ extern const std::source_location g_allocSite;
 // alone, as a plain block's does.
 constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
 
+// What the inline take and give of such a kind need of a request's class: the header of a live
+// block, where its list lies in a thread's cache, and its bytes.
+struct SiteClass {
+    uint64_t tag;
+    uint32_t listOffset;
+    uint32_t bytes;
+};
+
 // The class of a small request of such a kind, as that of a request of a byte at least: a
 // request of 0 bytes falls in the table's first step, with those of 1 to kFront bytes.
-[[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size) {
+[[gnu::always_inline]] inline const SiteClass& SiteClassOf(size_t size) {
     constexpr size_t kFront = kSiteRoom + kHeaderBytes;
     static_assert(std::has_single_bit(kFront) && kFront >= 32);
     // Every class boundary of such a kind is a multiple of kFront, so a table by that step is
-    // exact; a bit scan costs several micro-ops here, which the compiler cannot hoist out of a
-    // caller's loop from behind the unlikely branch that reaches this.
+    // exact. It holds what the paths need whole: a size known only at run time then costs a load
+    // for each, where a bit scan and the shifts after it take several micro-ops, which the compiler
+    // cannot hoist out of a caller's loop from behind the branch on the kind that reaches this.
     constexpr size_t kSteps = (kLargestCachedSize + kHeaderBytes) / kFront;
     static_assert((kLargestCachedSize - kSiteRoom + kFront - 1) / kFront < kSteps);
     static constexpr auto kClasses = [] {
-        std::array<uint8_t, kSteps> classes{};
-        for (size_t i = 0; i < kSteps; ++i)
-            classes[i] = static_cast<uint8_t>(std::bit_width((i * kFront) | kFront) - 5);
+        std::array<SiteClass, kSteps> classes{};
+        for (size_t i = 0; i < kSteps; ++i) {
+            const auto cls = static_cast<int32_t>(std::bit_width((i * kFront) | kFront) - 5);
+            classes[i] = {LiveTag(cls, kSiteMagic),
+                          static_cast<uint32_t>(offsetof(ThreadCache, classes) + sizeof(ClassCache) * cls),
+                          static_cast<uint32_t>(ClassBytes(cls))};
+        }
         return classes;
     }();
     return kClasses[(size + kFront - 1) / kFront];
+}
+
+// The list at `offset` in `cache`, kept in one register as ListOf keeps it.
+[[gnu::always_inline]] inline ClassCache& ListAt(ThreadCache& cache, uint32_t offset) {
+    auto* list = reinterpret_cast<ClassCache*>(reinterpret_cast<char*>(&cache) + offset);
+    asm("" : "+r"(list));
+    return *list;
 }
 
 // Takes a block of `size` bytes off this thread's list in `cache`, its record naming Alloc's
@@ -225,12 +245,12 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
 [[gnu::always_inline]] inline void* TakeWithSite(ThreadCache& cache, size_t size) {
     if (size > kLargestCachedSize - kSiteRoom) [[unlikely]]
         return nullptr;
-    const int32_t cls = ClassWithRecord(size);
-    ClassCache& list = ListOf(cache, cls);
+    const SiteClass& cls = SiteClassOf(size);
+    ClassCache& list = ListAt(cache, cls.listOffset);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node) [[unlikely]]
         return nullptr;
-    TakeKept(cache, list, cls, node);
+    TakeKept(cache, list, cls.bytes, node);
     char* start = reinterpret_cast<char*>(node);
     // A request of 0 bytes is recorded as such; the list reads it as the byte the class holds.
     RecordSite(reinterpret_cast<SiteRecord*>(start), SiteWord(g_allocSite), size);
@@ -244,11 +264,11 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
 [[gnu::always_inline]] inline bool GiveWithSite(ThreadCache& cache, void* block, size_t size) {
     if (size > kLargestCachedSize - kSiteRoom) [[unlikely]]
         return false;
-    const int32_t cls = ClassWithRecord(size);
-    ClassCache& list = ListOf(cache, cls);
+    const SiteClass& cls = SiteClassOf(size);
+    ClassCache& list = ListAt(cache, cls.listOffset);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     char* header = HeaderOf(block);
-    if ((room <= 0) | (TagAt(header) != LiveTag(cls, kSiteMagic))) [[unlikely]]
+    if ((room <= 0) | (TagAt(header) != cls.tag)) [[unlikely]]
         return false;
     char* start = header - kSiteRoom;
     auto* record = reinterpret_cast<SiteRecord*>(start);
@@ -256,7 +276,7 @@ constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBy
     if (record->site.load(std::memory_order_relaxed) == 0) [[unlikely]]
         return false;
     record->site.store(0, std::memory_order_relaxed);
-    KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(start), room);
+    KeepFreed(cache, list, cls.bytes, reinterpret_cast<FreeNode*>(start));
     return true;
 }
 
@@ -350,6 +370,8 @@ void NoteHeapChanged();
 }
 
 // A heap that keeps call sites takes the same path, with its record written on the way out.
+// Neither kind is the unlikely one, so that the compiler lays out the two as it finds best: a
+// kind laid out of the way takes two jumps more in each call, which costs it as much as the work.
 [[gnu::always_inline]] inline void* AllocFromCurrent(size_t size, size_t alignment) {
     char* const thread = ThreadPointer();
     HeapScopeStack* scopes = ScopesOnThread(thread);
@@ -357,9 +379,9 @@ void NoteHeapChanged();
         return AllocOffInlinePath(nullptr, size, alignment);
     if (RaisedAlignment(alignment) || Stale(*scopes)) [[unlikely]]
         return AllocOffInlinePath(scopes, size, alignment);
-    // Each kind asks for the largest size its own caches hold.
+    // Each kind tests the largest size its own caches hold.
     const intptr_t place = scopes->takePlace;
-    if (place & block_cache::kSitesMark) [[unlikely]] {
+    if (place & block_cache::kSitesMark) {
         auto& own = *reinterpret_cast<block_cache::ThreadCache*>(thread + place - block_cache::kSitesMark);
         if (void* block = block_cache::TakeWithSite(own, size)) [[likely]]
             return block;
@@ -379,14 +401,15 @@ void NoteHeapChanged();
 // Gives `block` back through the inline path of the block heap current in `scopes`; false, doing
 // nothing, when that path does not take it. The class comes from the size given, so that finding
 // its list waits for no load; the block's header must agree. The alignment is not asked: a block
-// placed right after its header is the only kind a cache keeps.
+// placed right after its header is the only kind a cache keeps. Neither kind is the unlikely one,
+// as in the take.
 [[gnu::always_inline]] inline bool GiveToCurrent(char* thread, const HeapScopeStack& scopes, void* block,
                                                  size_t size) {
     const bool inRange = block_cache::OnHeaderSlot(block, scopes.rangeBase, scopes.headerSlots);
     if (!inRange || Stale(scopes)) [[unlikely]]
         return false;
     const intptr_t place = scopes.givePlace;
-    if (place & block_cache::kSitesMark) [[unlikely]] {
+    if (place & block_cache::kSitesMark) {
         auto& own = *reinterpret_cast<block_cache::ThreadCache*>(thread + place - block_cache::kSitesMark);
         return block_cache::GiveWithSite(own, block, size);
     }

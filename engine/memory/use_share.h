@@ -13,29 +13,67 @@
 #include <atomic>
 #include <cstdint>
 
+// Counts that only their owner thread changes and other threads read: a relaxed load and a relaxed
+// store do, which x86-64 does in one instruction, a read-modify-write without a lock, where GCC
+// makes three of them. Builds the instruction would hide from ThreadSanitizer, and other
+// compilers and processors, keep the load and the store.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+constexpr bool kOwnCountsInOneInstruction = true;
+#else
+constexpr bool kOwnCountsInOneInstruction = false;
+#endif
+
+template <typename T>
+[[gnu::always_inline]] inline void AddToOwnCount(std::atomic<T>& word, T delta) {
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+    if constexpr (!kOwnCountsInOneInstruction) {
+        word.store(word.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    } else if constexpr (sizeof(T) == 4) {
+        asm volatile("addl %1, %0" : "+m"(word) : "er"(delta));
+    } else {
+        asm volatile("addq %1, %0" : "+m"(word) : "er"(delta));
+    }
+}
+
+// Takes `delta` from the count; whether it fell below 0.
+template <typename T>
+[[gnu::always_inline]] inline bool TakeFromOwnCount(std::atomic<T>& word, T delta) {
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+    bool below = false;
+    if constexpr (!kOwnCountsInOneInstruction) {
+        const T value = word.load(std::memory_order_relaxed) - delta;
+        word.store(value, std::memory_order_relaxed);
+        below = value < 0;
+    } else if constexpr (sizeof(T) == 4) {
+        asm volatile("subl %2, %0" : "+m"(word), "=@ccl"(below) : "er"(delta));
+    } else {
+        asm volatile("subq %2, %0" : "+m"(word), "=@ccl"(below) : "er"(delta));
+    }
+    return below;
+}
+
 struct UseShare {
     std::atomic<int64_t> high{0};
-    std::atomic<int64_t> room{0};  // the high mark less the share; never below 0
+    std::atomic<int64_t> room{0};  // the high mark less the share; below 0 only while the mark rises
 };
 
 inline int64_t ShareDelta(const UseShare& share) {
     return share.high.load(std::memory_order_relaxed) - share.room.load(std::memory_order_relaxed);
 }
 
-// Called by the owner thread only: the loads and stores need no read-modify-write.
+// Called by the owner thread only. While the room is below 0 the share reads right, and a peak
+// judged from it reads no higher than the use.
 inline void AddToShare(UseShare& share, int64_t bytes) {
-    const int64_t room = share.room.load(std::memory_order_relaxed) - bytes;
-    if (room < 0) [[unlikely]] {
+    if (TakeFromOwnCount(share.room, bytes)) [[unlikely]] {
+        const int64_t room = share.room.load(std::memory_order_relaxed);
         share.high.store(share.high.load(std::memory_order_relaxed) - room, std::memory_order_relaxed);
         share.room.store(0, std::memory_order_relaxed);
-        return;
     }
-    share.room.store(room, std::memory_order_relaxed);
 }
 
 // A share that falls cannot raise its high mark.
 inline void TakeFromShare(UseShare& share, int64_t bytes) {
-    share.room.store(share.room.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+    AddToOwnCount(share.room, bytes);
 }
 
 inline void ClearShare(UseShare& share) {
