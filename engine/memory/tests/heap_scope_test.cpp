@@ -7,6 +7,7 @@
 #include "engine/core/assert.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/block_heap.h"
+#include "engine/memory/block_heap_ex.h"
 #include "engine/memory/general_heap.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
@@ -133,6 +134,40 @@ TEST_F(HeapScopeTest, AJobRunOnAThreadOutsideThePoolKeepsItsScopesApartFromTheTh
     MemFree(block, 64);
     HeapScope::Pop();
     EXPECT_EQ(second_.BytesInUse(), 0u);
+}
+
+struct ThreadBlocks {
+    Heap* jobHeap = nullptr;
+    void* blocks[2] = {};
+};
+
+void FreeThreadBlocksJob(uint64_t argument) {
+    auto& given = *reinterpret_cast<ThreadBlocks*>(argument);
+    HeapScope::Push(given.jobHeap);
+    for (void* block : given.blocks) MemFree(block, 64);
+    HeapScope::Pop();
+}
+
+// A job run on a thread outside the pool frees blocks the thread took from its current heap, of
+// either block heap kind, while the job's own scope names another heap: each block goes back to
+// its owner, and the kind that keeps call sites lists none of them after.
+TEST_F(HeapScopeTest, AJobFreesBlocksOfItsThreadsHeapBackToThatHeap) {
+    BlockHeapEx sites{"scope sites"};
+    sites.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+    for (BlockHeap* heap : {static_cast<BlockHeap*>(&first_), static_cast<BlockHeap*>(&sites)}) {
+        SCOPED_TRACE(heap->Name());
+        HeapScope::Push(heap);
+        ThreadBlocks given;
+        given.jobHeap = &second_;
+        for (void*& block : given.blocks) block = MemAlloc(64);
+        ASSERT_TRUE(heap->Owns(given.blocks[0]) && heap->Owns(given.blocks[1]));
+        RunJobAndWait(&FreeThreadBlocksJob, reinterpret_cast<uint64_t>(&given), 0);
+        HeapScope::Pop();
+
+        EXPECT_EQ(heap->BytesInUse(), 0u);
+        EXPECT_EQ(second_.BytesInUse(), 0u);
+    }
+    EXPECT_TRUE(sites.LiveBlocks().empty());
 }
 
 }  // namespace
