@@ -61,7 +61,7 @@ struct alignas(256) ThreadCache {
     ClassCache classes[kCachedClasses];
 };
 
-constexpr size_t ClassBytes(int32_t cls) {
+inline size_t ClassBytes(int32_t cls) {
     return size_t{32} << cls;
 }
 
@@ -72,7 +72,7 @@ inline int32_t SmallClass(size_t size) {
 
 // The header's magic and class as one word. The header is written and read through it, so
 // that a free reads what the taking wrote in one piece, straight from the store.
-constexpr uint64_t LiveTag(int32_t cls, uint32_t magic) {
+inline uint64_t LiveTag(int32_t cls, uint32_t magic) {
     return uint64_t{static_cast<uint32_t>(cls)} << 32 | magic;
 }
 
@@ -105,21 +105,21 @@ constexpr intptr_t kSitesMark = 1;
     return std::rotr(offset, 4) < headerSlots;
 }
 
-// Takes `node`, the head of this thread's list of blocks of `bytes`, off the list.
-[[gnu::always_inline]] inline void TakeKept(ThreadCache& cache, ClassCache& list, size_t bytes,
+// Takes `node`, the head of this thread's list of class `cls`, off the list.
+[[gnu::always_inline]] inline void TakeKept(ThreadCache& cache, ClassCache& list, int32_t cls,
                                             const FreeNode* node) {
     list.head.store(node->next, std::memory_order_relaxed);
     AddToOwnCount(list.room, 1);
-    AddToShare(cache.share, static_cast<int64_t>(bytes));
+    AddToShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
 }
 
-// Puts a freed block on this thread's list of blocks of `bytes`, which has room left.
-[[gnu::always_inline]] inline void KeepFreed(ThreadCache& cache, ClassCache& list, size_t bytes,
+// Puts a freed block on this thread's list of class `cls`, which has room left.
+[[gnu::always_inline]] inline void KeepFreed(ThreadCache& cache, ClassCache& list, int32_t cls,
                                              FreeNode* node) {
     node->next = list.head.load(std::memory_order_relaxed);
     list.head.store(node, std::memory_order_relaxed);
     AddToOwnCount(list.room, -1);
-    TakeFromShare(cache.share, static_cast<int64_t>(bytes));
+    TakeFromShare(cache.share, static_cast<int64_t>(ClassBytes(cls)));
 }
 
 // Bytes a free block's links take at its start.
@@ -158,7 +158,7 @@ extern const std::source_location g_allocSite;
 // Hands out `node`, the head of the list, as a block placed right after its header.
 [[gnu::always_inline]] inline void* HandOutPlain(ThreadCache& cache, ClassCache& list, int32_t cls,
                                                  FreeNode* node) {
-    TakeKept(cache, list, ClassBytes(cls), node);
+    TakeKept(cache, list, cls, node);
     const uint64_t tag = LiveTag(cls, kPlainMagic);
     std::memcpy(node, &tag, sizeof(tag));
     return reinterpret_cast<char*>(node) + kHeaderBytes;
@@ -190,7 +190,7 @@ extern const std::source_location g_allocSite;
     if ((room <= 0) | (TagAt(header) != LiveTag(cls, kPlainMagic))) [[unlikely]]
         return false;
     // The link overwrites the header's magic: a second free of the block fails the checks.
-    KeepFreed(cache, list, ClassBytes(cls), reinterpret_cast<FreeNode*>(header));
+    KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(header));
     return true;
 }
 
@@ -199,43 +199,23 @@ extern const std::source_location g_allocSite;
 // alone, as a plain block's does.
 constexpr size_t kSiteRoom = (sizeof(SiteRecord) + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
 
-// What the inline take and give of such a kind need of a request's class: the header of a live
-// block, where its list lies in a thread's cache, and its bytes.
-struct SiteClass {
-    uint64_t tag;
-    uint32_t listOffset;
-    uint32_t bytes;
-};
-
 // The class of a small request of such a kind, as that of a request of a byte at least: a
 // request of 0 bytes falls in the table's first step, with those of 1 to kFront bytes.
-[[gnu::always_inline]] inline const SiteClass& SiteClassOf(size_t size) {
+[[gnu::always_inline]] inline int32_t ClassWithRecord(size_t size) {
     constexpr size_t kFront = kSiteRoom + kHeaderBytes;
     static_assert(std::has_single_bit(kFront) && kFront >= 32);
     // Every class boundary of such a kind is a multiple of kFront, so a table by that step is
-    // exact. It holds what the paths need whole: a size known only at run time then costs a load
-    // for each, where a bit scan and the shifts after it take several micro-ops, which the compiler
-    // cannot hoist out of a caller's loop from behind the branch on the kind that reaches this.
+    // exact; a bit scan costs several micro-ops here, which the compiler cannot hoist out of a
+    // caller's loop from behind the branch on the kind that reaches this.
     constexpr size_t kSteps = (kLargestCachedSize + kHeaderBytes) / kFront;
     static_assert((kLargestCachedSize - kSiteRoom + kFront - 1) / kFront < kSteps);
     static constexpr auto kClasses = [] {
-        std::array<SiteClass, kSteps> classes{};
-        for (size_t i = 0; i < kSteps; ++i) {
-            const auto cls = static_cast<int32_t>(std::bit_width((i * kFront) | kFront) - 5);
-            classes[i] = {LiveTag(cls, kSiteMagic),
-                          static_cast<uint32_t>(offsetof(ThreadCache, classes) + sizeof(ClassCache) * cls),
-                          static_cast<uint32_t>(ClassBytes(cls))};
-        }
+        std::array<uint8_t, kSteps> classes{};
+        for (size_t i = 0; i < kSteps; ++i)
+            classes[i] = static_cast<uint8_t>(std::bit_width((i * kFront) | kFront) - 5);
         return classes;
     }();
     return kClasses[(size + kFront - 1) / kFront];
-}
-
-// The list at `offset` in `cache`, kept in one register as ListOf keeps it.
-[[gnu::always_inline]] inline ClassCache& ListAt(ThreadCache& cache, uint32_t offset) {
-    auto* list = reinterpret_cast<ClassCache*>(reinterpret_cast<char*>(&cache) + offset);
-    asm("" : "+r"(list));
-    return *list;
 }
 
 // Takes a block of `size` bytes off this thread's list in `cache`, its record naming Alloc's
@@ -245,12 +225,12 @@ struct SiteClass {
 [[gnu::always_inline]] inline void* TakeWithSite(ThreadCache& cache, size_t size) {
     if (size > kLargestCachedSize - kSiteRoom) [[unlikely]]
         return nullptr;
-    const SiteClass& cls = SiteClassOf(size);
-    ClassCache& list = ListAt(cache, cls.listOffset);
+    const int32_t cls = ClassWithRecord(size);
+    ClassCache& list = ListOf(cache, cls);
     FreeNode* node = list.head.load(std::memory_order_relaxed);
     if (!node) [[unlikely]]
         return nullptr;
-    TakeKept(cache, list, cls.bytes, node);
+    TakeKept(cache, list, cls, node);
     char* start = reinterpret_cast<char*>(node);
     // A request of 0 bytes is recorded as such; the list reads it as the byte the class holds.
     RecordSite(reinterpret_cast<SiteRecord*>(start), SiteWord(g_allocSite), size);
@@ -264,11 +244,11 @@ struct SiteClass {
 [[gnu::always_inline]] inline bool GiveWithSite(ThreadCache& cache, void* block, size_t size) {
     if (size > kLargestCachedSize - kSiteRoom) [[unlikely]]
         return false;
-    const SiteClass& cls = SiteClassOf(size);
-    ClassCache& list = ListAt(cache, cls.listOffset);
+    const int32_t cls = ClassWithRecord(size);
+    ClassCache& list = ListOf(cache, cls);
     const int32_t room = list.room.load(std::memory_order_relaxed);
     char* header = HeaderOf(block);
-    if ((room <= 0) | (TagAt(header) != cls.tag)) [[unlikely]]
+    if ((room <= 0) | (TagAt(header) != LiveTag(cls, kSiteMagic))) [[unlikely]]
         return false;
     char* start = header - kSiteRoom;
     auto* record = reinterpret_cast<SiteRecord*>(start);
@@ -276,7 +256,7 @@ struct SiteClass {
     if (record->site.load(std::memory_order_relaxed) == 0) [[unlikely]]
         return false;
     record->site.store(0, std::memory_order_relaxed);
-    KeepFreed(cache, list, cls.bytes, reinterpret_cast<FreeNode*>(start));
+    KeepFreed(cache, list, cls, reinterpret_cast<FreeNode*>(start));
     return true;
 }
 
