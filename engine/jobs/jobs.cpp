@@ -1553,10 +1553,10 @@ int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
         }
     }
     if (started == 0) return 0;
-    // Half the workers may look for work before sleeping: with only two, a burst of nested
-    // jobs on many workers waits on wake-ups and an empty frame on all workers takes half as
-    // long again.
-    g.maxSpinners.store(std::max(1, started / 2), std::memory_order_relaxed);
+    // Every worker may look for work a while before sleeping: a worker asleep when a burst of
+    // nested jobs comes joins it only after a wake-up, and with half of them looking a tree of
+    // jobs ran about a tenth slower.
+    g.maxSpinners.store(started, std::memory_order_relaxed);
     g.workerCount.store(started, std::memory_order_release);
     g.running.store(true, std::memory_order_release);
     return started;
