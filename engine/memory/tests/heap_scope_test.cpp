@@ -170,4 +170,26 @@ TEST_F(HeapScopeTest, AJobFreesBlocksOfItsThreadsHeapBackToThatHeap) {
     EXPECT_TRUE(sites.LiveBlocks().empty());
 }
 
+// Blocks taken and all given back again through MemAlloc and MemFree, on the thread's own cache
+// of either block heap kind: the heap's peak still counts every block that was held at once.
+TEST_F(HeapScopeTest, APeakReachedOnTheInlinePathsOutlivesTheBlocksThatMadeIt) {
+    constexpr int kBlocks = 8;
+    constexpr size_t kSize = 64;
+    BlockHeapEx sites{"scope sites"};
+    sites.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+    for (BlockHeap* heap : {static_cast<BlockHeap*>(&first_), static_cast<BlockHeap*>(&sites)}) {
+        SCOPED_TRACE(heap->Name());
+        HeapScope::Push(heap);
+        void* blocks[kBlocks] = {};
+        for (void*& block : blocks) block = MemAlloc(kSize);
+        const size_t held = heap->BytesInUse();
+        for (void* block : blocks) MemFree(block, kSize);
+        HeapScope::Pop();
+
+        EXPECT_GE(held, kBlocks * kSize);
+        EXPECT_EQ(heap->BytesInUse(), 0u);
+        EXPECT_GE(heap->PeakBytesInUse(), held);
+    }
+}
+
 }  // namespace
