@@ -240,7 +240,6 @@ struct Scheduler {
     // they look for work and sleep lies on other lines, so a kick reads this one from its
     // own cache.
     alignas(64) std::atomic<int32_t> workerCount{0};
-    std::atomic<int32_t> maxSpinners{1};
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
     std::atomic<bool> poolsReady{false};
@@ -284,7 +283,8 @@ thread_local Host t_guestHost;
     asm volatile("" ::: "memory");
     if (index < 0) {
         const bool left = g.threadTallies.load(std::memory_order_relaxed) < kThreadTallies;
-        const int32_t handed = left ? g.threadTallies.fetch_add(1, std::memory_order_relaxed) : kThreadTallies;
+        const int32_t handed =
+            left ? g.threadTallies.fetch_add(1, std::memory_order_relaxed) : kThreadTallies;
         index = handed < kThreadTallies ? kSharedTally + 1 + handed : kSharedTally;
     }
     return index;
@@ -1306,8 +1306,9 @@ void WorkerMain(void* argument) {
     worker->host.worker = worker;
     DescribeThreadSide(&worker->host.side);
     t_host = &worker->host;
-    // A few idle workers look for work a while before sleeping, so that a kick seldom needs a
-    // wake-up; the rest sleep at once, so that idle workers do not crowd the queues.
+    // Every idle worker looks for work a while before sleeping, so that a kick seldom needs a
+    // wake-up: a worker asleep when a burst of nested jobs comes joins it only after one, and with
+    // half of them looking a tree of jobs ran about a tenth slower.
     bool spinning = false;
     int32_t idleRounds = 0;
     ForeignLooks looks;
@@ -1325,13 +1326,7 @@ void WorkerMain(void* argument) {
             continue;
         }
         if (!spinning) {
-            if (g.spinners.fetch_add(1, std::memory_order_seq_cst) >=
-                    g.maxSpinners.load(std::memory_order_relaxed) &&
-                !worker->comingToLook.load(std::memory_order_relaxed)) {
-                g.spinners.fetch_sub(1, std::memory_order_seq_cst);
-                watches = AfterSleep(Sleep(worker));
-                continue;
-            }
+            g.spinners.fetch_add(1, std::memory_order_seq_cst);
             SetSpinning(worker, &spinning, true);
             worker->comingToLook.store(false, std::memory_order_relaxed);
             idleRounds = 0;
@@ -1553,10 +1548,6 @@ int32_t StartWorkers(int32_t wanted, const JobSystemStartRecord* record) {
         }
     }
     if (started == 0) return 0;
-    // Every worker may look for work a while before sleeping: a worker asleep when a burst of
-    // nested jobs comes joins it only after a wake-up, and with half of them looking a tree of
-    // jobs ran about a tenth slower.
-    g.maxSpinners.store(started, std::memory_order_relaxed);
     g.workerCount.store(started, std::memory_order_release);
     g.running.store(true, std::memory_order_release);
     return started;
