@@ -22,7 +22,8 @@ constexpr int32_t kSwitchedId = 52;  // moved between two heaps while the thread
 class HeapScopeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (BlockHeap* heap : {&first_, &second_}) heap->Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
+        for (BlockHeap* heap : {&first_, &second_, static_cast<BlockHeap*>(&sites_)})
+            heap->Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
         general_.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
         HeapRegistry::Register(&kFirstId, &first_);
         HeapRegistry::Register(&kSecondId, &second_);
@@ -36,6 +37,9 @@ protected:
     ScopedAssertThrow throwOnFailedCheck;
     BlockHeap first_{"scope first"};
     BlockHeap second_{"scope second"};
+    BlockHeapEx sites_{"scope sites"};
+    // A heap of either block heap kind, as the inline paths tell them apart.
+    BlockHeap* const blockKinds_[2] = {&first_, &sites_};
     GeneralHeapB general_{"scope general"};
 };
 
@@ -152,9 +156,7 @@ void FreeThreadBlocksJob(uint64_t argument) {
 // either block heap kind, while the job's own scope names another heap: each block goes back to
 // its owner, and the kind that keeps call sites lists none of them after.
 TEST_F(HeapScopeTest, AJobFreesBlocksOfItsThreadsHeapBackToThatHeap) {
-    BlockHeapEx sites{"scope sites"};
-    sites.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
-    for (BlockHeap* heap : {static_cast<BlockHeap*>(&first_), static_cast<BlockHeap*>(&sites)}) {
+    for (BlockHeap* heap : blockKinds_) {
         SCOPED_TRACE(heap->Name());
         HeapScope::Push(heap);
         ThreadBlocks given;
@@ -167,7 +169,7 @@ TEST_F(HeapScopeTest, AJobFreesBlocksOfItsThreadsHeapBackToThatHeap) {
         EXPECT_EQ(heap->BytesInUse(), 0u);
         EXPECT_EQ(second_.BytesInUse(), 0u);
     }
-    EXPECT_TRUE(sites.LiveBlocks().empty());
+    EXPECT_TRUE(sites_.LiveBlocks().empty());
 }
 
 // Blocks taken and all given back again through MemAlloc and MemFree, on the thread's own cache
@@ -175,9 +177,7 @@ TEST_F(HeapScopeTest, AJobFreesBlocksOfItsThreadsHeapBackToThatHeap) {
 TEST_F(HeapScopeTest, APeakReachedOnTheInlinePathsOutlivesTheBlocksThatMadeIt) {
     constexpr int kBlocks = 8;
     constexpr size_t kSize = 64;
-    BlockHeapEx sites{"scope sites"};
-    sites.Init(AllocateRegionBlock(16 * kMb, 203), 16 * kMb);
-    for (BlockHeap* heap : {static_cast<BlockHeap*>(&first_), static_cast<BlockHeap*>(&sites)}) {
+    for (BlockHeap* heap : blockKinds_) {
         SCOPED_TRACE(heap->Name());
         HeapScope::Push(heap);
         void* blocks[kBlocks] = {};
