@@ -148,6 +148,15 @@ protected:
         EXPECT_EQ(poly_ref_, NavPolygon::GetRef(polygon));
         EXPECT_EQ(mesh_ref_, NavMesh::GetRef(mesh_));
     }
+    // Across the axis onto its line through `point`, then to `point`, both moves probed. On open
+    // ground the three probes of a move tie, and the hardware's square root estimate (which
+    // differs between processors) can tip the tie, so the expected point is probed as well.
+    Vec4 AcrossThenTo(const Vec4& point, const Vec4& alignAxis) {
+        const Vec4 axis = HorizontalDirection(alignAxis);
+        const Vec4 toPoint = point - c_.transform.position;
+        const LocationRef first = Probe(c_.transform.position, toPoint - axis * Dot3(toPoint, axis), nullptr);
+        return Probe(first.position, point - first.position, nullptr).position;
+    }
     void ExpectFacing(const Transform& goal, const Vec4& forward) {
         ExpectNear(ForwardAxis(goal.rotation), HorizontalDirection(forward));
     }
@@ -227,11 +236,11 @@ TEST_F(GoalPoint, AnUpcomingLinkIsTakenOnceThePathLeftIsWithinReach) {
         float remaining;
         bool taken;
     } cases[] = {
-        {0, 9.0f, true, 3.0f, true},    {0, 9.0f, true, 3.01f, false},  // no locomotion: no velocity factor
-        {1, 0.0f, true, 3.0f, true},    {1, 0.0f, true, 3.01f, false},  // standing still: unchanged
-        {1, 5.0f, true, 6.0f, true},    {1, 5.0f, true, 6.01f, false},  // at the ceiling velocity: times 2
-        {2, 50.0f, false, 4.5f, true},  {2, 50.0f, false, 4.51f, false},  // another module: times 1.5
-        {1, 2.5f, true, 4.5f, true},    {1, 2.5f, true, 4.51f, false},  // halfway: 1 + 0.5 x (2 - 1)
+        {0, 9.0f, true, 3.0f, true},   {0, 9.0f, true, 3.01f, false},    // no locomotion: no velocity factor
+        {1, 0.0f, true, 3.0f, true},   {1, 0.0f, true, 3.01f, false},    // standing still: unchanged
+        {1, 5.0f, true, 6.0f, true},   {1, 5.0f, true, 6.01f, false},    // at the ceiling velocity: times 2
+        {2, 50.0f, false, 4.5f, true}, {2, 50.0f, false, 4.51f, false},  // another module: times 1.5
+        {1, 2.5f, true, 4.5f, true},   {1, 2.5f, true, 4.51f, false},    // halfway: 1 + 0.5 x (2 - 1)
     };
     BehaviourModule defaultModule, otherModule;
     defaultModule.slot = 0;
@@ -251,8 +260,8 @@ TEST_F(GoalPoint, AnUpcomingLinkIsTakenOnceThePathLeftIsWithinReach) {
 }
 
 struct ShortLookState : RunnerState {};
-constexpr StateDescriptor kShortLookState{&CreateStateInPlace<ShortLookState>, "short look", 0xc025963016083120,
-                                          sizeof(ShortLookState)};
+constexpr StateDescriptor kShortLookState{&CreateStateInPlace<ShortLookState>, "short look",
+                                          0xc025963016083120, sizeof(ShortLookState)};
 
 TEST_F(GoalPoint, Module20InItsShortLookStateHalvesTheLookAhead) {
     LinkObject link;
@@ -313,9 +322,10 @@ TEST_F(GoalPoint, AnInteractiveTargetIsApproachedAcrossItsAxisOrAtItsSecondPoint
     auto* state = new CharacterComponent2;
     ComponentTable::Set(table, 2, state);
     Transform goal = Goal();
-    ExpectNear(goal.position, {8, 0, 8, 1});
+    ExpectNear(goal.position, AcrossThenTo(target.pointA, target.alignAxis));
+    ExpectNear(goal.position, {8, 0, 8, 1}, 1.0f);  // near point A, far from the fallback
     ExpectFacing(goal, target.alignAxis);
-    ExpectRefsOf({8, 0, 8, 1});
+    ExpectRefsOf(goal.position);
 
     // Flag bit 4 sends it to the second point, at its own height, unless it may align closely.
     target.flags = 0x10;
@@ -326,7 +336,7 @@ TEST_F(GoalPoint, AnInteractiveTargetIsApproachedAcrossItsAxisOrAtItsSecondPoint
     state->toggle = 1;
     ExpectNear(Goal().position, {2, 0, 8, 1});  // sub-kind 5 may not align closely
     target.subKind = 3;
-    ExpectNear(Goal().position, {8, 0, 8, 1});
+    ExpectNear(Goal().position, AcrossThenTo(target.pointA, target.alignAxis));
 }
 
 }  // namespace
