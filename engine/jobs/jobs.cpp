@@ -219,10 +219,19 @@ struct alignas(64) JobTally {
     alignas(64) std::atomic<uint64_t> ended{0};
 };
 
-// Tallies of their own for the first threads outside the pool that kick or run jobs; the rest
+// Tallies of their own for the first threads outside the pool that kick, run or wait for jobs; the rest
 // share one.
 constexpr int32_t kThreadTallies = 64;
 constexpr int32_t kSharedTally = kMaxWorkers;
+
+// Where a thread of the pool's last ran, while it is awake: a worker that runs work or looks for
+// it, or a thread outside the pool that waits for jobs. 0 while it sleeps; otherwise the processor
+// plus one, times two, plus one while it has work to go on with (a worker's work, a waiting
+// thread's return). Indexed as the tallies, and written only as it changes, so that threads looking
+// whether to give way read lines that stay in their caches.
+struct alignas(64) ProcessorNote {
+    std::atomic<int32_t> value{0};
+};
 
 struct Scheduler {
     TicketPool<struct JobTickets, 32> tickets;  // one per job not yet begun
@@ -250,6 +259,7 @@ struct Scheduler {
     alignas(64) std::atomic<int32_t> spinners{0};      // idle workers looking for work before they sleep
     alignas(64) std::atomic<int64_t> gatedJobs{0};     // waiting on prerequisites
     alignas(64) std::atomic<uint32_t> pinnedCursor{0};
+    ProcessorNote processors[kMaxWorkers + 1 + kThreadTallies];
 };
 
 // Never destroyed: a worker may still be looking for work while static objects go away.
@@ -315,6 +325,76 @@ bool AllReadyJobsEnded() {
     uint64_t ready = 0;
     for (const JobTally& tally : g.tallies) ready += tally.ready.load(std::memory_order_seq_cst);
     return ended == ready;
+}
+
+// ---- processors ----
+
+void StoreNote(int32_t slot, int32_t value) {
+    std::atomic<int32_t>& note = g.processors[slot].value;
+    if (note.load(std::memory_order_relaxed) != value) note.store(value, std::memory_order_relaxed);
+}
+
+// Notes the processor the thread of `slot` runs on, and whether it has work, and returns it.
+int32_t NoteProcessor(int32_t slot, bool hasWork) {
+    const int32_t cpu = sched_getcpu();
+    StoreNote(slot, (cpu + 1) * 2 + (hasWork ? 1 : 0));
+    return cpu;
+}
+
+void ForgetProcessor(int32_t slot) {
+    StoreNote(slot, 0);
+}
+
+// Whether another of the pool's threads that is awake (with work, if `withWork`) last ran on `cpu`:
+// while this thread spins there, that one waits for the processor, as when the kernel crowds the
+// pool's threads onto the processors a busy machine leaves free.
+bool AnotherWantsProcessor(int32_t slot, int32_t cpu, bool withWork) {
+    const auto noted = [slot, cpu, withWork](int32_t i) {
+        const int32_t value = g.processors[i].value.load(std::memory_order_relaxed);
+        return i != slot && value / 2 == cpu + 1 && (!withWork || value % 2 != 0);
+    };
+    const int32_t workers = g.workerCount.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < workers; ++i) {
+        if (noted(i)) return true;
+    }
+    const int32_t threads = std::min(g.threadTallies.load(std::memory_order_relaxed), kThreadTallies);
+    for (int32_t i = kSharedTally + 1; i < kSharedTally + 1 + threads; ++i) {
+        if (noted(i)) return true;
+    }
+    return false;
+}
+
+// A yield that kept this thread off its processor this long handed it to a process outside the
+// pool, for a time slice: giving way to the pool's threads there then stops for a while, longer
+// each time it costs a slice again.
+constexpr std::chrono::microseconds kSliceLost{1000};
+constexpr std::chrono::milliseconds kFirstGiveWayPause{10};
+constexpr std::chrono::milliseconds kLongestGiveWayPause{1000};
+
+struct GiveWayState {
+    std::chrono::steady_clock::time_point pausedUntil;
+    std::chrono::steady_clock::duration pause = kFirstGiveWayPause;
+};
+
+// Not on a fiber: the state is the thread's.
+thread_local GiveWayState t_giveWay;
+
+// Yields to another of the pool's threads on `cpu` (with work, if `withWork`) unless giving way
+// has lately cost a time slice. True when it yielded.
+bool GiveWay(int32_t slot, int32_t cpu, bool withWork) {
+    if (!AnotherWantsProcessor(slot, cpu, withWork)) return false;
+    GiveWayState& state = t_giveWay;
+    const auto before = std::chrono::steady_clock::now();
+    if (before < state.pausedUntil) return false;
+    std::this_thread::yield();
+    const auto after = std::chrono::steady_clock::now();
+    if (after - before < kSliceLost) {
+        state.pause = kFirstGiveWayPause;
+        return true;
+    }
+    state.pausedUntil = after + state.pause;
+    state.pause = std::min<std::chrono::steady_clock::duration>(state.pause * 2, kLongestGiveWayPause);
+    return true;
 }
 
 // ---- counters ----
@@ -1243,6 +1323,7 @@ void BackOff() {
 
 // Runs one item of work and whatever it leaves this host to run next.
 void RunItem(Host* host, TakenWork item) {
+    NoteProcessor(host->worker->index, true);
     while (!IsNoTask(item)) {
         if (Fiber* waiting = FiberOf(item.work)) {
             item = RunOnHost(host, waiting);
@@ -1287,6 +1368,7 @@ bool Sleep(Worker* worker) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
         return true;
     }
+    ForgetProcessor(worker->index);
     if (!g.stopping.load(std::memory_order_acquire)) worker->wakeWord.wait(seen, std::memory_order_acquire);
     g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
     return true;
@@ -1340,8 +1422,10 @@ void WorkerMain(void* argument) {
                 RunItem(&worker->host, item);
                 continue;
             }
-            // Late in the look, give the processor to whoever waits for it: on a busy machine
-            // that may be the very job this worker's work waits on.
+            // Give the processor at once to a thread of the pool's with work that waits for it, and
+            // late in the look to whoever does: on a busy machine that may be the very job this
+            // worker's work waits on.
+            if (GiveWay(worker->index, NoteProcessor(worker->index, false), true)) continue;
             if (idleRounds < kIdleSpinRounds / 2) {
                 // Looks grow apart: each reads lines a kicker writes, and a crowd of lookers
                 // slows the very kick they wait for.
@@ -1356,6 +1440,7 @@ void WorkerMain(void* argument) {
         watches = AfterSleep(Sleep(worker));
     }
     SetSpinning(worker, &spinning, false);
+    ForgetProcessor(worker->index);
     t_host = nullptr;
 }
 
@@ -1421,18 +1506,26 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
 
 // Once the keeping time is over, between looks at the clock the processor is offered to any
 // thread waiting for it: on a busy machine that may be the very worker this thread waits for,
-// which would otherwise wait out the whole spin. The sleep after the spin offers it no more: each
-// offer on a busy machine may cost a time slice.
+// which would otherwise wait out the whole spin. It is offered at once while a worker last ran on
+// it: that one has work, or would take the work this thread waits for. The sleep after the spin offers it no
+// more: each offer on a busy machine may cost a time slice.
 uint32_t WaitUntilReleased(WaitWord* released) {
     const auto start = std::chrono::steady_clock::now();
+    const int32_t slot = ThreadTallyIndex();
+    const bool noted = slot != kSharedTally;
     for (int32_t round = 1; released->Value() == 0; ++round) {
         CpuPause();
         if (round % kPausesBetweenClockReads != 0) continue;
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited >= kThreadSpinTime) return released->SleepUntilSet();
-        if (waited >= kThreadKeepTime) std::this_thread::yield();
+        if (waited >= kThreadSpinTime) break;
+        if (waited >= kThreadKeepTime) {
+            std::this_thread::yield();
+        } else if (noted) {
+            GiveWay(slot, NoteProcessor(slot, true), false);
+        }
     }
-    return released->Value();
+    if (noted) ForgetProcessor(slot);
+    return released->Value() != 0 ? released->Value() : released->SleepUntilSet();
 }
 
 // The worker that released the thread, or null.
