@@ -38,6 +38,9 @@ constexpr int32_t kLogLevel = 1;
 
 // Rounds of looking for work an idle worker makes before it sleeps.
 constexpr int32_t kIdleSpinRounds = 1000;
+// Every so many of those rounds it looks whether to give way to another of the pool's threads on
+// its processor: seldom enough that its looks for work keep their pace.
+constexpr int32_t kRoundsBetweenGiveWays = 16;
 // A thread outside the pool waits this long before it sleeps: waking a sleeping thread costs it
 // a few hundred microseconds on a busy machine, more than a frame of jobs takes, and while it
 // waits its processor has nothing else of the pool's to do.
@@ -219,18 +222,17 @@ struct alignas(64) JobTally {
     alignas(64) std::atomic<uint64_t> ended{0};
 };
 
-// Tallies of their own for the first threads outside the pool that kick, run or wait for jobs; the rest
-// share one.
+// Tallies of their own for the first threads outside the pool that kick, run or wait for jobs;
+// the rest share one.
 constexpr int32_t kThreadTallies = 64;
 constexpr int32_t kSharedTally = kMaxWorkers;
 
-// Where a thread of the pool's last ran, while it is awake: a worker that runs work or looks for
-// it, or a thread outside the pool that waits for jobs. 0 while it sleeps; otherwise the processor
-// plus one, times two, plus one while it has work to go on with (a worker's work, a waiting
-// thread's return). Indexed as the tallies, and written only as it changes, so that threads looking
-// whether to give way read lines that stay in their caches.
+// The processor a thread of the pool's last ran on, plus one, while it is awake: a worker that
+// runs work or looks for it, or a thread outside the pool that waits for jobs; 0 while it sleeps.
+// Indexed as the tallies, and written only as it changes (not as a worker goes from work to looking
+// and back), so that threads looking whether to give way read lines that stay in their caches.
 struct alignas(64) ProcessorNote {
-    std::atomic<int32_t> value{0};
+    std::atomic<int32_t> cpu{0};
 };
 
 struct Scheduler {
@@ -330,14 +332,15 @@ bool AllReadyJobsEnded() {
 // ---- processors ----
 
 void StoreNote(int32_t slot, int32_t value) {
-    std::atomic<int32_t>& note = g.processors[slot].value;
+    std::atomic<int32_t>& note = g.processors[slot].cpu;
     if (note.load(std::memory_order_relaxed) != value) note.store(value, std::memory_order_relaxed);
 }
 
-// Notes the processor the thread of `slot` runs on, and whether it has work, and returns it.
-int32_t NoteProcessor(int32_t slot, bool hasWork) {
+// Notes the processor the thread of `slot` runs on and returns it; -1, noting none, when the
+// system cannot tell.
+int32_t NoteProcessor(int32_t slot) {
     const int32_t cpu = sched_getcpu();
-    StoreNote(slot, (cpu + 1) * 2 + (hasWork ? 1 : 0));
+    StoreNote(slot, cpu < 0 ? 0 : cpu + 1);
     return cpu;
 }
 
@@ -345,13 +348,13 @@ void ForgetProcessor(int32_t slot) {
     StoreNote(slot, 0);
 }
 
-// Whether another of the pool's threads that is awake (with work, if `withWork`) last ran on `cpu`:
-// while this thread spins there, that one waits for the processor, as when the kernel crowds the
-// pool's threads onto the processors a busy machine leaves free.
-bool AnotherWantsProcessor(int32_t slot, int32_t cpu, bool withWork) {
-    const auto noted = [slot, cpu, withWork](int32_t i) {
-        const int32_t value = g.processors[i].value.load(std::memory_order_relaxed);
-        return i != slot && value / 2 == cpu + 1 && (!withWork || value % 2 != 0);
+// Whether another of the pool's threads that is awake last ran on `cpu`: while this thread spins
+// there, that one waits for the processor, as when the kernel crowds the pool's threads onto the
+// processors a busy machine leaves free.
+bool AnotherWantsProcessor(int32_t slot, int32_t cpu) {
+    if (cpu < 0) return false;
+    const auto noted = [slot, cpu](int32_t i) {
+        return i != slot && g.processors[i].cpu.load(std::memory_order_relaxed) == cpu + 1;
     };
     const int32_t workers = g.workerCount.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < workers; ++i) {
@@ -379,10 +382,10 @@ struct GiveWayState {
 // Not on a fiber: the state is the thread's.
 thread_local GiveWayState t_giveWay;
 
-// Yields to another of the pool's threads on `cpu` (with work, if `withWork`) unless giving way
-// has lately cost a time slice. True when it yielded.
-bool GiveWay(int32_t slot, int32_t cpu, bool withWork) {
-    if (!AnotherWantsProcessor(slot, cpu, withWork)) return false;
+// Yields to another of the pool's threads on `cpu` unless giving way has lately cost a time slice.
+// True when it yielded.
+bool GiveWay(int32_t slot, int32_t cpu) {
+    if (!AnotherWantsProcessor(slot, cpu)) return false;
     GiveWayState& state = t_giveWay;
     const auto before = std::chrono::steady_clock::now();
     if (before < state.pausedUntil) return false;
@@ -1323,7 +1326,7 @@ void BackOff() {
 
 // Runs one item of work and whatever it leaves this host to run next.
 void RunItem(Host* host, TakenWork item) {
-    NoteProcessor(host->worker->index, true);
+    NoteProcessor(host->worker->index);
     while (!IsNoTask(item)) {
         if (Fiber* waiting = FiberOf(item.work)) {
             item = RunOnHost(host, waiting);
@@ -1422,10 +1425,12 @@ void WorkerMain(void* argument) {
                 RunItem(&worker->host, item);
                 continue;
             }
-            // Give the processor at once to a thread of the pool's with work that waits for it, and
+            // Give the processor at once to another of the pool's threads that waits for it, and
             // late in the look to whoever does: on a busy machine that may be the very job this
             // worker's work waits on.
-            if (GiveWay(worker->index, NoteProcessor(worker->index, false), true)) continue;
+            if (idleRounds % kRoundsBetweenGiveWays == 0 &&
+                GiveWay(worker->index, NoteProcessor(worker->index)))
+                continue;
             if (idleRounds < kIdleSpinRounds / 2) {
                 // Looks grow apart: each reads lines a kicker writes, and a crowd of lookers
                 // slows the very kick they wait for.
@@ -1507,8 +1512,8 @@ void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
 // Once the keeping time is over, between looks at the clock the processor is offered to any
 // thread waiting for it: on a busy machine that may be the very worker this thread waits for,
 // which would otherwise wait out the whole spin. It is offered at once while a worker last ran on
-// it: that one has work, or would take the work this thread waits for. The sleep after the spin offers it no
-// more: each offer on a busy machine may cost a time slice.
+// it: that one has work, or would take the work this thread waits for. The sleep after the spin
+// offers it no more: each offer on a busy machine may cost a time slice.
 uint32_t WaitUntilReleased(WaitWord* released) {
     const auto start = std::chrono::steady_clock::now();
     const int32_t slot = ThreadTallyIndex();
@@ -1521,7 +1526,7 @@ uint32_t WaitUntilReleased(WaitWord* released) {
         if (waited >= kThreadKeepTime) {
             std::this_thread::yield();
         } else if (noted) {
-            GiveWay(slot, NoteProcessor(slot, true), false);
+            GiveWay(slot, NoteProcessor(slot));
         }
     }
     if (noted) ForgetProcessor(slot);
