@@ -228,9 +228,9 @@ constexpr int32_t kThreadTallies = 64;
 constexpr int32_t kSharedTally = kMaxWorkers;
 
 // The processor a thread of the pool's last ran on, plus one, while it is awake: a worker that
-// runs work or looks for it, or a thread outside the pool that waits for jobs; 0 while it sleeps.
-// Indexed as the tallies, and written only as it changes (not as a worker goes from work to looking
-// and back), so that threads looking whether to give way read lines that stay in their caches.
+// runs work or looks for it (noted as it starts, wakes and looks), or a thread outside the pool
+// that waits for jobs; 0 while it sleeps. Indexed as the tallies, and written only as it changes,
+// so that threads looking whether to give way read lines that stay in their caches.
 struct alignas(64) ProcessorNote {
     std::atomic<int32_t> cpu{0};
 };
@@ -1326,7 +1326,6 @@ void BackOff() {
 
 // Runs one item of work and whatever it leaves this host to run next.
 void RunItem(Host* host, TakenWork item) {
-    NoteProcessor(host->worker->index);
     while (!IsNoTask(item)) {
         if (Fiber* waiting = FiberOf(item.work)) {
             item = RunOnHost(host, waiting);
@@ -1374,6 +1373,7 @@ bool Sleep(Worker* worker) {
     ForgetProcessor(worker->index);
     if (!g.stopping.load(std::memory_order_acquire)) worker->wakeWord.wait(seen, std::memory_order_acquire);
     g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
+    NoteProcessor(worker->index);
     return true;
 }
 
@@ -1391,6 +1391,7 @@ void WorkerMain(void* argument) {
     worker->host.worker = worker;
     DescribeThreadSide(&worker->host.side);
     t_host = &worker->host;
+    NoteProcessor(worker->index);
     // Every idle worker looks for work a while before sleeping, so that a kick seldom needs a
     // wake-up: a worker asleep when a burst of nested jobs comes joins it only after one, and with
     // half of them looking a tree of jobs ran about a tenth slower.
