@@ -162,6 +162,22 @@ struct Fiber {
     alignas(16) unsigned char ownLocals[kJobLocalBytes];
 };
 
+// A job kept to the worker that queued it, stamped in the order of that worker's pushes.
+struct KeptJob {
+    Work work;
+    uint32_t stamp;
+};
+
+// Jobs of one band that a worker queued for itself alone, newest on top. Only that worker's
+// thread touches them, so they take no lock and no locked instruction. The worker takes them and
+// the jobs of its own queue newest first, as a pool of one worker takes them all: its jobs run in
+// the same order whatever the number of workers, but for those other workers take.
+struct KeptJobs {
+    static constexpr int32_t kCapacity = 128;
+    int32_t count = 0;
+    KeptJob items[kCapacity];
+};
+
 struct Worker;
 
 // A thread that runs fibers: a worker, or a thread outside the pool running the one job it
@@ -196,8 +212,14 @@ struct alignas(64) Worker {
     // job: until it looks for work or takes some it counts as looking, and it looks however many
     // others do, so as to be there to take that job where the thread's data is.
     std::atomic<bool> comingToLook{false};
+    uint8_t keptBands = 0;  // bands whose kept jobs are not empty
     // Jobs kicked by jobs on this worker, by band.
     WorkDeque<Work> local[kJobQueueCount];
+    KeptJobs kept[kJobQueueCount];
+    // The worker's own: a stamp for each push to its kept jobs and its own queue, and the stamps
+    // of the jobs in its own queue, by place, so that it takes the newest of either first.
+    uint32_t pushStamp = 0;
+    uint32_t localStamps[kJobQueueCount][WorkDeque<Work>::kCapacity];
     // Thieves read these hints before they touch a queue, so they sit on a line the worker
     // writes seldom: `stealable` only as one of its queues comes to hold a burst or falls below,
     // so a job that kicks a job or two and takes them back as it waits writes no line that idle
@@ -680,11 +702,15 @@ void RouteJob(Job* job) {
     QueueShared(job->work, job->band);
 }
 
-// Queues taken work again (no fiber was free for it). Only a job kept to some workers has its
-// record written.
+bool KeepOnThisWorker(const Work& work, int32_t band, uint64_t mask);
+
+// Queues taken work again (no fiber was free for it). A job kept to some workers has its record
+// written, unless it came from this worker's kept jobs, which have room for it again.
 void Requeue(const TakenWork& taken) {
     if (Fiber* fiber = FiberOf(taken.work)) {
         RouteFiber(fiber);
+    } else if (KeepOnThisWorker(taken.work, taken.band, taken.mask)) {
+        return;
     } else if (RestrictedWorkers(taken.mask) != 0 && taken.work.record) {
         RouteJob(taken.work.record);
     } else {
@@ -709,6 +735,7 @@ void BecomeReady(Job* job) {
         WakeIdle(1, kAnyWorker);
         return;
     }
+    if (KeepOnThisWorker(job->work, job->band, job->mask)) return;
     RouteJob(job);
 }
 
@@ -925,8 +952,11 @@ bool PopLocal(Worker* worker, int32_t band, Work* item) {
 // Queues the first of `items` that fit on the worker's own queue of the band; returns how many.
 int32_t PushLocal(Worker* worker, int32_t band, const Work* items, int32_t count) {
     const auto bit = static_cast<uint8_t>(1u << band);
+    const int64_t bottom = worker->local[band].Bottom();
     const auto pushed = static_cast<int32_t>(worker->local[band].PushAll(items, count));
     if (pushed == 0) return 0;
+    for (int32_t i = 0; i < pushed; ++i)
+        worker->localStamps[band][(bottom + i) & (WorkDeque<Work>::kCapacity - 1)] = ++worker->pushStamp;
     worker->ownBands |= bit;
     if ((worker->usedBands.load(std::memory_order_relaxed) & bit) == 0)
         worker->usedBands.fetch_or(bit, std::memory_order_relaxed);
@@ -937,6 +967,63 @@ int32_t PushLocal(Worker* worker, int32_t band, const Work* items, int32_t count
 
 bool PushLocal(Worker* worker, int32_t band, const Work& item) {
     return PushLocal(worker, band, &item, 1) == 1;
+}
+
+// On the worker's own thread only. False when its kept jobs of the band are full.
+bool PushKept(Worker* worker, int32_t band, const Work& item) {
+    KeptJobs& kept = worker->kept[band];
+    if (kept.count == KeptJobs::kCapacity) return false;
+    kept.items[kept.count++] = KeptJob{item, ++worker->pushStamp};
+    worker->keptBands |= static_cast<uint8_t>(1u << band);
+    return true;
+}
+
+// On the worker's own thread only: the newest kept job of the band.
+bool PopKept(Worker* worker, int32_t band, Work* item) {
+    const auto bit = static_cast<uint8_t>(1u << band);
+    if ((worker->keptBands & bit) == 0) return false;  // read from the worker's own line
+    KeptJobs& kept = worker->kept[band];
+    *item = kept.items[--kept.count].work;
+    if (kept.count == 0) worker->keptBands &= static_cast<uint8_t>(~bit);
+    return true;
+}
+
+// Queues ready work that the calling worker alone may run among that worker's kept jobs; false when
+// the work may run elsewhere or they are full.
+bool KeepOnThisWorker(const Work& work, int32_t band, uint64_t mask) {
+    Host* host = CurrentHost();
+    if (!host || !host->worker || RestrictedWorkers(mask) != uint64_t{1} << host->worker->index) return false;
+    return PushKept(host->worker, band, work);
+}
+
+// Whether the newest kept job of the band came after the newest job of the worker's own queue.
+bool KeptIsNewer(const Worker* worker, int32_t band) {
+    if ((worker->keptBands & (1u << band)) == 0) return false;
+    const KeptJobs& jobs = worker->kept[band];
+    const WorkDeque<Work>& local = worker->local[band];
+    if (local.Size() <= 0) return true;
+    const uint32_t newestLocal =
+        worker->localStamps[band][(local.Bottom() - 1) & (WorkDeque<Work>::kCapacity - 1)];
+    return static_cast<int32_t>(jobs.items[jobs.count - 1].stamp - newestLocal) > 0;
+}
+
+// The newest job of the band among the worker's kept jobs and its own queue; `kept` says which
+// it came from. On the worker's own thread only.
+bool PopNewest(Worker* worker, int32_t band, Work* item, bool* kept) {
+    *kept = KeptIsNewer(worker, band);
+    if (*kept) return PopKept(worker, band, item);
+    if (PopLocal(worker, band, item)) return true;
+    *kept = true;  // a thief took what was newer
+    return PopKept(worker, band, item);
+}
+
+// Puts a job PopNewest gave back where it came from.
+void PushBack(Worker* worker, int32_t band, const Work& item, bool kept) {
+    if (kept) {
+        PushKept(worker, band, item);
+        return;
+    }
+    PushLocal(worker, band, item);
 }
 
 // Stack a job run inline must leave free below it.
@@ -989,6 +1076,15 @@ Job* PopPinnedOf(Worker* worker, const JobCounter* counter) {
     return job;
 }
 
+// Runs inline a job kept to the fiber's worker. Should the job wait, the fiber goes on only where
+// both it and the job below may run.
+void RunKeptInline(Fiber* fiber, const Work& job, uint64_t jobMask) {
+    const uint64_t outerMask = fiber->mask;
+    fiber->mask = outerMask & jobMask;
+    RunInline(fiber, job);
+    fiber->mask = outerMask;
+}
+
 // Runs, inline, a job counting down `counter` that this fiber's worker has queued and nobody
 // has begun; false when its queues hold none on top.
 bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
@@ -996,21 +1092,17 @@ bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
     if (!worker || !HasStackRoom(fiber)) return false;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
         Work item;
-        if (!PopLocal(worker, band, &item)) continue;
+        bool kept = false;
+        if (!PopNewest(worker, band, &item, &kept)) continue;
         if (item.entry && item.counter == counter) {
-            RunInline(fiber, item);
+            RunKeptInline(fiber, item, kept ? uint64_t{1} << worker->index : kAnyWorker);
             return true;
         }
-        PushLocal(worker, band, item);  // not one of its own: back where it was
+        PushBack(worker, band, item, kept);  // not one of its own: back where it was
     }
-    Job* kept = PopPinnedOf(worker, counter);
-    if (!kept) return false;
-    // Should the job wait, the fiber goes on only where both it and the job below may run.
-    const uint64_t outerMask = fiber->mask;
-    fiber->mask = outerMask & kept->mask;
-    const Work work = kept->work;  // the run gives the record back
-    RunInline(fiber, work);
-    fiber->mask = outerMask;
+    Job* pinned = PopPinnedOf(worker, counter);
+    if (!pinned) return false;
+    RunKeptInline(fiber, pinned->work, pinned->mask);  // the run gives the record back
     return true;
 }
 
@@ -1120,8 +1212,9 @@ bool TakeShared(Worker* worker, int32_t band, Work* item, bool* more) {
 }
 
 // This worker's own work first, then waiting jobs that may go on, then jobs not yet begun by
-// band, highest first. `more` says whether the place the work came from still holds work any
-// other worker could take.
+// band, highest first: in each band the newest of the jobs it keeps and its own queue, then the
+// shared queue. `more` says whether the place the work came from still holds work any other
+// worker could take.
 bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
     *more = false;
     // Sequentially consistent, for Sleep's last look (see PlaceNext); a plain load all the same.
@@ -1136,8 +1229,9 @@ bool TakeWork(Worker* worker, TakenWork* taken, bool* more) {
     Work* item = &taken->work;
     if (g.resumable.Pop(item, more)) return true;
     for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
-        if (PopLocal(worker, band, item)) {
+        if (bool kept = false; PopNewest(worker, band, item, &kept)) {
             taken->band = static_cast<uint8_t>(band);
+            if (kept) taken->mask = uint64_t{1} << worker->index;
             // Read from its own lines: the stealable hint tells only of bursts.
             *more = QueuesHold(worker, 2);
             return true;
@@ -1462,7 +1556,8 @@ constexpr int32_t kPausesBetweenInPlaceLooks = 8;
 
 // Whether work waits that `worker` could take: its own, or shared.
 bool HasWorkWaiting(const Worker* worker) {
-    return QueuesHold(worker, 1) || worker->pinnedCount.load(std::memory_order_relaxed) != 0 ||
+    return QueuesHold(worker, 1) || worker->keptBands != 0 ||
+           worker->pinnedCount.load(std::memory_order_relaxed) != 0 ||
            worker->host.next.load(std::memory_order_relaxed) != nullptr || !SharedQueuesLookEmpty();
 }
 
@@ -1745,14 +1840,19 @@ private:
     Work items_[kSize];
 };
 
-// A kicked job that needs a record, with its ticket and its record filled in.
-Job* NewKickedJob(const JobDescriptor& descriptor, JobCounter* counter, uint8_t band, uint64_t mask) {
-    TakeJobTicket();
+// The record of a kicked job that holds its ticket.
+Job* KickedJobRecord(const JobDescriptor& descriptor, JobCounter* counter, uint8_t band, uint64_t mask) {
     Job* job = TakeJobRecord();
     job->work = Work{descriptor.entry, descriptor.argument, counter, job};
     job->mask = mask;
     job->band = band;
     return job;
+}
+
+// A kicked job that needs a record, with its ticket and its record filled in.
+Job* NewKickedJob(const JobDescriptor& descriptor, JobCounter* counter, uint8_t band, uint64_t mask) {
+    TakeJobTicket();
+    return KickedJobRecord(descriptor, counter, band, mask);
 }
 
 // Lists a kicked job's prerequisites on its record and gates it on them.
@@ -1775,18 +1875,21 @@ bool IsGated(const JobDescriptor& descriptor) {
                        [](const JobPrerequisite& p) { return p.counter != nullptr; });
 }
 
-// Jobs some workers are kept to go one by one to those workers' own queues.
+// Jobs some workers are kept to go one by one to those workers' own queues; those kept to the
+// kicking worker alone, to its kept jobs, with no record.
 void KickRestricted(const JobDescriptor* descriptors, int32_t count, JobCounter* counter, uint8_t band,
                     uint64_t mask) {
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
-        Job* job = NewKickedJob(descriptor, counter, band, mask);
         if (IsGated(descriptor)) {
-            GateKicked(job, descriptor);
+            GateKicked(NewKickedJob(descriptor, counter, band, mask), descriptor);
             continue;
         }
+        TakeJobTicket();
         CountReady(1);
-        RouteJob(job);
+        if (KeepOnThisWorker(Work{descriptor.entry, descriptor.argument, counter, nullptr}, band, mask))
+            continue;
+        RouteJob(KickedJobRecord(descriptor, counter, band, mask));
     }
 }
 

@@ -90,6 +90,9 @@ public:
         return bottom_.load(std::memory_order_relaxed) - top_.load(std::memory_order_relaxed);
     }
 
+    // Owner only: the place of the next push; the newest item, if any, sits one below it.
+    int64_t Bottom() const { return bottom_.load(std::memory_order_relaxed); }
+
     // A hint for thieves, which read it without taking anything.
     bool LooksEmpty() const {
         return bottom_.load(std::memory_order_relaxed) <= top_.load(std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -1580,5 +1581,81 @@ TEST_F(JobsTest, AJobWaitingForJobsKeptToItsWorkerRunsThemOnItsOwnStack) {
             EXPECT_TRUE(at < frames.waiter && frames.waiter - at < 32 * 1024) << "round " << round;
         }
         g_frames = nullptr;
+    }
+}
+
+namespace {
+
+// The order one worker took a job's jobs in, while a job holds the other worker.
+struct TakeOrder {
+    static constexpr int kJobs = 4;
+    std::atomic<int> holding{0};
+    std::atomic<int> release{0};
+    std::atomic<int> next{0};
+    int taken[kJobs] = {};
+    JobCounter* left = nullptr;
+};
+
+TakeOrder* g_take = nullptr;
+
+void HoldWorkerJob(uint64_t) {
+    g_take->holding = 1;
+    while (g_take->release.load() == 0) std::this_thread::yield();
+}
+
+void NoteTakenJob(uint64_t index) {
+    g_take->taken[g_take->next.fetch_add(1)] = static_cast<int>(index);
+    AddToCounter(g_take->left, -1);
+}
+
+// Kicks the jobs one at a time, kept to this worker where `keptBits` has their bit, and ends
+// without waiting: its worker takes them as it looks for work.
+void KickKeptAndSharedJob(uint64_t keptBits) {
+    for (int i = 0; i < TakeOrder::kJobs; ++i) {
+        const uint64_t mask = ((keptBits >> i) & 1) != 0 ? JobSystem::CurrentWorkerMask() : ~0ull;
+        JobDescriptor descriptor{};
+        KickJob(PrepareJob(&descriptor, &NoteTakenJob, static_cast<uint64_t>(i)), 1, nullptr, 0, mask);
+    }
+}
+
+}  // namespace
+
+// A worker takes the jobs kept to it and those any worker may run newest first alike, as the one
+// worker of a pool takes them all, so the order a job's jobs run in does not change with the
+// number of workers. The other worker is held meanwhile, so that it takes none of them.
+TEST_F(JobsTest, AWorkerTakesTheJobsItKeepsAndItsOtherJobsNewestFirstWhateverTheWorkerCount) {
+    struct Case {
+        const char* name;
+        uint64_t keptBits;
+    };
+    const Case cases[] = {
+        {"all kept", 0xf}, {"kept first, then in turn", 0x5}, {"shared first, then in turn", 0xa}};
+    for (int32_t workers : {1, 2}) {
+        JobSystem::Stop();
+        JobSystemStartRecord record = {};
+        record.workerCount = workers;
+        ASSERT_EQ(JobSystem::StartWith(record), workers);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+            TakeOrder order;
+            g_take = &order;
+            FinishesWithin(20s, [&] {
+                if (workers > 1) {
+                    JobDescriptor holder{};
+                    KickJob(PrepareJob(&holder, &HoldWorkerJob, 0), 1, nullptr, 0, uint64_t{1} << 1);
+                    WaitUntil(order.holding, 1);
+                }
+                order.left = CreateCounter(TakeOrder::kJobs);
+                JobDescriptor kicker{};
+                KickJob(PrepareJob(&kicker, &KickKeptAndSharedJob, c.keptBits), 1, nullptr, 0,
+                        uint64_t{1} << 0);
+                WaitAndReleaseCounter(&order.left);
+                order.release = 1;
+            });
+            EXPECT_EQ(std::vector<int>(order.taken, order.taken + TakeOrder::kJobs),
+                      std::vector<int>({3, 2, 1, 0}));
+            JobSystem::Stop();
+            g_take = nullptr;
+        }
     }
 }
