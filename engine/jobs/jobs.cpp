@@ -871,7 +871,8 @@ TakenWork FiberTask(Fiber* fiber) {
 
 // The waiting job a worker was left to go on with, if any.
 TakenWork TakeNext(Host* host) {
-    if (!host->worker) return NoTask();
+    // Idle workers read `next`: an exchange would write its line even when there is nothing to take.
+    if (!host->worker || host->next.load(std::memory_order_relaxed) == nullptr) return NoTask();
     Fiber* fiber = host->next.exchange(nullptr, std::memory_order_acq_rel);
     return fiber ? FiberTask(fiber) : NoTask();
 }
