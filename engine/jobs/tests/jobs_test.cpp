@@ -1631,12 +1631,13 @@ TEST_F(JobsTest, AWorkerTakesTheJobsItKeepsAndItsOtherJobsNewestFirstWhateverThe
     const Case cases[] = {
         {"all kept", 0xf}, {"kept first, then in turn", 0x5}, {"shared first, then in turn", 0xa}};
     for (int32_t workers : {1, 2}) {
-        JobSystem::Stop();
-        JobSystemStartRecord record = {};
-        record.workerCount = workers;
-        ASSERT_EQ(JobSystem::StartWith(record), workers);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+            // Started anew for each case: the Stop that ends a case leaves no pool, and a kick would
+            // start one of every processor.
+            JobSystemStartRecord record = {};
+            record.workerCount = workers;
+            ASSERT_EQ(JobSystem::StartWith(record), workers);
             TakeOrder order;
             g_take = &order;
             FinishesWithin(20s, [&] {
