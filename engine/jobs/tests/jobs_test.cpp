@@ -1660,3 +1660,65 @@ TEST_F(JobsTest, AWorkerTakesTheJobsItKeepsAndItsOtherJobsNewestFirstWhateverThe
         }
     }
 }
+
+namespace {
+
+// A job that waits for a job on the other worker while its own worker runs another job.
+struct BusyHome {
+    JobCounter* done = nullptr;
+    JobCounter* releaser = nullptr;
+    std::atomic<int> homeBusy{0};
+    std::atomic<int> wentOnAtHome{0};
+};
+
+BusyHome* g_busyHome = nullptr;
+
+// Ends once the waiting job's worker is busy, which releases the waiting job.
+void ReleaseOnceHomeIsBusyJob(uint64_t) {
+    while (g_busyHome->homeBusy.load() == 0) std::this_thread::yield();
+}
+
+// Holds its worker until a little after the waiting job's release.
+void KeepHomeBusyJob(uint64_t) {
+    g_busyHome->homeBusy = 1;
+    while (GetCounterValue(g_busyHome->releaser) > 0) std::this_thread::yield();
+    const auto end = std::chrono::steady_clock::now() + 5us;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+void WaitWhileHomeIsBusyJob(uint64_t) {
+    const uint64_t home = JobSystem::CurrentWorkerMask();
+    JobDescriptor descriptor{};
+    KickJob(PrepareJob(&descriptor, &ReleaseOnceHomeIsBusyJob, 0), 1, &g_busyHome->releaser, 0, home ^ 3u);
+    KickJob(PrepareJob(&descriptor, &KeepHomeBusyJob, 0), 1, nullptr, 0, home);
+    WaitForCounter(&g_busyHome->releaser, 0);
+    if (JobSystem::CurrentWorkerMask() == home) g_busyHome->wentOnAtHome.fetch_add(1);
+    AddToCounter(g_busyHome->done, -1);
+}
+
+}  // namespace
+
+// A choice of where work goes on, counted over rounds: a job released by the other worker goes on
+// on its own worker once that worker's job ends, rather than where the release came from.
+TEST_F(JobsTest, AJobReleasedWhileItsWorkerIsBusyGoesOnThereOnceThatWorkerIsFree) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 2;
+    ASSERT_EQ(JobSystem::StartWith(record), 2);
+    constexpr int kRounds = 40;
+    BusyHome busy;
+    FinishesWithin(20s, [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            g_busyHome = &busy;
+            busy.homeBusy = 0;
+            // This thread waits for the round's own counter, so it leaves the job to the workers.
+            busy.done = CreateCounter(1);
+            JobDescriptor descriptor{};
+            KickJob(PrepareJob(&descriptor, &WaitWhileHomeIsBusyJob, 0), 1, nullptr, 0, ~0ull);
+            WaitAndReleaseCounter(&busy.done);
+            ReleaseCounter(busy.releaser);
+        }
+    });
+    EXPECT_GE(busy.wentOnAtHome.load(), kRounds / 2);
+    g_busyHome = nullptr;
+}
