@@ -165,7 +165,7 @@ struct Fiber {
 // A job kept to the worker that queued it, stamped in the order of that worker's pushes.
 struct KeptJob {
     Work work;
-    uint32_t stamp;
+    uint64_t stamp;
 };
 
 // Jobs of one band that a worker queued for itself alone, newest on top. Only that worker's
@@ -218,8 +218,8 @@ struct alignas(64) Worker {
     KeptJobs kept[kJobQueueCount];
     // The worker's own: a stamp for each push to its kept jobs and its own queue, and the stamps
     // of the jobs in its own queue, by place, so that it takes the newest of either first.
-    uint32_t pushStamp = 0;
-    uint32_t localStamps[kJobQueueCount][WorkDeque<Work>::kCapacity];
+    uint64_t pushStamp = 0;
+    uint64_t localStamps[kJobQueueCount][WorkDeque<Work>::kCapacity] = {};
     // Thieves read these hints before they touch a queue, so they sit on a line the worker
     // writes seldom: `stealable` only as one of its queues comes to hold a burst or falls below,
     // so a job that kicks a job or two and takes them back as it waits writes no line that idle
@@ -958,8 +958,12 @@ int32_t PushLocal(Worker* worker, int32_t band, const Work* items, int32_t count
     const int64_t bottom = worker->local[band].Bottom();
     const auto pushed = static_cast<int32_t>(worker->local[band].PushAll(items, count));
     if (pushed == 0) return 0;
-    for (int32_t i = 0; i < pushed; ++i)
-        worker->localStamps[band][(bottom + i) & (WorkDeque<Work>::kCapacity - 1)] = ++worker->pushStamp;
+    // Only while kept jobs wait need pushes be told apart from them: a job queued before them
+    // keeps an older stamp from an earlier push, and stamps never wrap.
+    if ((worker->keptBands & bit) != 0) {
+        for (int32_t i = 0; i < pushed; ++i)
+            worker->localStamps[band][(bottom + i) & (WorkDeque<Work>::kCapacity - 1)] = ++worker->pushStamp;
+    }
     worker->ownBands |= bit;
     if ((worker->usedBands.load(std::memory_order_relaxed) & bit) == 0)
         worker->usedBands.fetch_or(bit, std::memory_order_relaxed);
@@ -1005,9 +1009,9 @@ bool KeptIsNewer(const Worker* worker, int32_t band) {
     const KeptJobs& jobs = worker->kept[band];
     const WorkDeque<Work>& local = worker->local[band];
     if (local.Size() <= 0) return true;
-    const uint32_t newestLocal =
+    const uint64_t newestLocal =
         worker->localStamps[band][(local.Bottom() - 1) & (WorkDeque<Work>::kCapacity - 1)];
-    return static_cast<int32_t>(jobs.items[jobs.count - 1].stamp - newestLocal) > 0;
+    return jobs.items[jobs.count - 1].stamp > newestLocal;
 }
 
 // The newest job of the band among the worker's kept jobs and its own queue; `kept` says which
