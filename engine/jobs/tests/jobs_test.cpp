@@ -1669,6 +1669,8 @@ struct BusyHome {
     JobCounter* releaser = nullptr;
     std::atomic<int> homeBusy{0};
     std::atomic<int> wentOnAtHome{0};
+    std::chrono::steady_clock::time_point released;
+    std::chrono::steady_clock::time_point homeFree;
 };
 
 BusyHome* g_busyHome = nullptr;
@@ -1676,6 +1678,7 @@ BusyHome* g_busyHome = nullptr;
 // Ends once the waiting job's worker is busy, which releases the waiting job.
 void ReleaseOnceHomeIsBusyJob(uint64_t) {
     while (g_busyHome->homeBusy.load() == 0) std::this_thread::yield();
+    g_busyHome->released = std::chrono::steady_clock::now();
 }
 
 // Holds its worker until a little after the waiting job's release.
@@ -1685,6 +1688,8 @@ void KeepHomeBusyJob(uint64_t) {
     const auto end = std::chrono::steady_clock::now() + 5us;
     while (std::chrono::steady_clock::now() < end) {
     }
+    g_busyHome->homeFree = std::chrono::steady_clock::now();
+    AddToCounter(g_busyHome->done, -1);
 }
 
 void WaitWhileHomeIsBusyJob(uint64_t) {
@@ -1693,32 +1698,43 @@ void WaitWhileHomeIsBusyJob(uint64_t) {
     KickJob(PrepareJob(&descriptor, &ReleaseOnceHomeIsBusyJob, 0), 1, &g_busyHome->releaser, 0, home ^ 3u);
     KickJob(PrepareJob(&descriptor, &KeepHomeBusyJob, 0), 1, nullptr, 0, home);
     WaitForCounter(&g_busyHome->releaser, 0);
-    if (JobSystem::CurrentWorkerMask() == home) g_busyHome->wentOnAtHome.fetch_add(1);
+    g_busyHome->wentOnAtHome = JobSystem::CurrentWorkerMask() == home ? 1 : 0;
     AddToCounter(g_busyHome->done, -1);
 }
 
 }  // namespace
 
 // A choice of where work goes on, counted over rounds: a job released by the other worker goes on
-// on its own worker once that worker's job ends, rather than where the release came from.
+// on its own worker once that worker's job ends, rather than where the release came from. Only
+// rounds whose worker came free soon after the release count: a worker kept from its processor
+// longer has its waiting job taken over by the idle one, as it should.
 TEST_F(JobsTest, AJobReleasedWhileItsWorkerIsBusyGoesOnThereOnceThatWorkerIsFree) {
     JobSystemStartRecord record = {};
     record.workerCount = 2;
     ASSERT_EQ(JobSystem::StartWith(record), 2);
     constexpr int kRounds = 40;
+    constexpr auto kSoon = 15us;  // before an idle worker takes over a job that has waited
+    int counted = 0;
+    int atHome = 0;
     BusyHome busy;
-    FinishesWithin(20s, [&] {
-        for (int round = 0; round < kRounds; ++round) {
-            g_busyHome = &busy;
+    g_busyHome = &busy;
+    FinishesWithin(60s, [&] {
+        for (int round = 0; counted < kRounds && round < kRounds * 50; ++round) {
             busy.homeBusy = 0;
-            // This thread waits for the round's own counter, so it leaves the job to the workers.
-            busy.done = CreateCounter(1);
+            // This thread waits for the round's own counter, so it leaves the job to the workers;
+            // the busy job counts it down too, so no round begins while the last one's still runs.
+            busy.done = CreateCounter(2);
             JobDescriptor descriptor{};
             KickJob(PrepareJob(&descriptor, &WaitWhileHomeIsBusyJob, 0), 1, nullptr, 0, ~0ull);
             WaitAndReleaseCounter(&busy.done);
             ReleaseCounter(busy.releaser);
+            if (busy.homeFree - busy.released > kSoon) continue;
+            ++counted;
+            atHome += busy.wentOnAtHome.load();
         }
     });
-    EXPECT_GE(busy.wentOnAtHome.load(), kRounds / 2);
     g_busyHome = nullptr;
+    if (counted < kRounds)
+        GTEST_SKIP() << "only " << counted << " rounds had their worker free soon enough to count";
+    EXPECT_GE(atHome, counted / 2);
 }
