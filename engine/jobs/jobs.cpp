@@ -761,13 +761,11 @@ bool PlaceNext(Worker* worker, Fiber* fiber) {
     return true;
 }
 
-// A released waiting job goes back to the worker it waited on, as that worker's next work, even
-// while that worker runs another job: the job's data is in that worker's cache, and the frame's
-// passes ran about twice as long on a worker that took the frame over. Should the worker stay
-// busy, an idle worker takes the job over once it has waited (see TakeOverWhenWaited).
+// A released waiting job goes back to the worker it waited on when that worker looks for work:
+// the job's data is in that worker's cache, and moving it costs more than the wait to come.
 bool GiveBackHome(const Host* releaser, Fiber* fiber) {
     Worker* home = fiber->host ? fiber->host->worker : nullptr;
-    if (!home || &home->host == releaser) return false;
+    if (!home || &home->host == releaser || !home->host.looking.load(std::memory_order_relaxed)) return false;
     if (home->index >= g.workerCount.load(std::memory_order_acquire) || RestrictedWorkers(fiber->mask) != 0)
         return false;
     return PlaceNext(home, fiber);
