@@ -593,11 +593,12 @@ TEST_F(JobsTest, WhatAJobKeepsForItselfFollowsItAcrossWaits) {
 
 namespace {
 
+// The arguments of recording jobs in the order they ran, while a blocker holds a worker.
 struct RunOrder {
     std::atomic<int> blockerRunning{0};
     std::atomic<int> releaseBlocker{0};
     std::atomic<int> next{0};
-    int32_t bands[8] = {};
+    int32_t ran[8] = {};
     JobCounter* remaining = nullptr;  // counted down by each recorded job
 };
 
@@ -608,8 +609,8 @@ void BlockerJob(uint64_t) {
     while (g_order->releaseBlocker.load() == 0) std::this_thread::yield();
 }
 
-void RecordBandJob(uint64_t band) {
-    g_order->bands[g_order->next.fetch_add(1)] = static_cast<int32_t>(band);
+void RecordRunJob(uint64_t argument) {
+    g_order->ran[g_order->next.fetch_add(1)] = static_cast<int32_t>(argument);
     AddToCounter(g_order->remaining, -1);
 }
 
@@ -631,13 +632,13 @@ TEST_F(JobsTest, HigherQueueBytesRunFirst) {
         order.remaining = CreateCounter(6);
         for (uint8_t queue : queues) {
             JobDescriptor descriptor{};
-            KickJob(PrepareJob(&descriptor, &RecordBandJob, queue), 1, nullptr, queue, ~0ull);
+            KickJob(PrepareJob(&descriptor, &RecordRunJob, queue), 1, nullptr, queue, ~0ull);
         }
         order.releaseBlocker = 1;
         WaitAndReleaseCounter(&order.remaining);
     });
     const int32_t expected[] = {200, 4, 3, 3, 1, 0};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(order.bands[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(order.ran[i], expected[i]) << i;
     g_order = nullptr;
 }
 
@@ -1586,35 +1587,15 @@ TEST_F(JobsTest, AJobWaitingForJobsKeptToItsWorkerRunsThemOnItsOwnStack) {
 
 namespace {
 
-// The order one worker took a job's jobs in, while a job holds the other worker.
-struct TakeOrder {
-    static constexpr int kJobs = 4;
-    std::atomic<int> holding{0};
-    std::atomic<int> release{0};
-    std::atomic<int> next{0};
-    int taken[kJobs] = {};
-    JobCounter* left = nullptr;
-};
-
-TakeOrder* g_take = nullptr;
-
-void HoldWorkerJob(uint64_t) {
-    g_take->holding = 1;
-    while (g_take->release.load() == 0) std::this_thread::yield();
-}
-
-void NoteTakenJob(uint64_t index) {
-    g_take->taken[g_take->next.fetch_add(1)] = static_cast<int>(index);
-    AddToCounter(g_take->left, -1);
-}
+constexpr int kTakeOrderJobs = 4;
 
 // Kicks the jobs one at a time, kept to this worker where `keptBits` has their bit, and ends
 // without waiting: its worker takes them as it looks for work.
 void KickKeptAndSharedJob(uint64_t keptBits) {
-    for (int i = 0; i < TakeOrder::kJobs; ++i) {
+    for (int i = 0; i < kTakeOrderJobs; ++i) {
         const uint64_t mask = ((keptBits >> i) & 1) != 0 ? JobSystem::CurrentWorkerMask() : ~0ull;
         JobDescriptor descriptor{};
-        KickJob(PrepareJob(&descriptor, &NoteTakenJob, static_cast<uint64_t>(i)), 1, nullptr, 0, mask);
+        KickJob(PrepareJob(&descriptor, &RecordRunJob, static_cast<uint64_t>(i)), 1, nullptr, 0, mask);
     }
 }
 
@@ -1638,25 +1619,25 @@ TEST_F(JobsTest, AWorkerTakesTheJobsItKeepsAndItsOtherJobsNewestFirstWhateverThe
             JobSystemStartRecord record = {};
             record.workerCount = workers;
             ASSERT_EQ(JobSystem::StartWith(record), workers);
-            TakeOrder order;
-            g_take = &order;
+            RunOrder order;
+            g_order = &order;
             FinishesWithin(20s, [&] {
                 if (workers > 1) {
-                    JobDescriptor holder{};
-                    KickJob(PrepareJob(&holder, &HoldWorkerJob, 0), 1, nullptr, 0, uint64_t{1} << 1);
-                    WaitUntil(order.holding, 1);
+                    JobDescriptor blocker{};
+                    KickJob(PrepareJob(&blocker, &BlockerJob, 0), 1, nullptr, 0, uint64_t{1} << 1);
+                    WaitUntil(order.blockerRunning, 1);
                 }
-                order.left = CreateCounter(TakeOrder::kJobs);
+                order.remaining = CreateCounter(kTakeOrderJobs);
                 JobDescriptor kicker{};
                 KickJob(PrepareJob(&kicker, &KickKeptAndSharedJob, c.keptBits), 1, nullptr, 0,
                         uint64_t{1} << 0);
-                WaitAndReleaseCounter(&order.left);
-                order.release = 1;
+                WaitAndReleaseCounter(&order.remaining);
+                order.releaseBlocker = 1;
             });
-            EXPECT_EQ(std::vector<int>(order.taken, order.taken + TakeOrder::kJobs),
+            EXPECT_EQ(std::vector<int>(order.ran, order.ran + kTakeOrderJobs),
                       std::vector<int>({3, 2, 1, 0}));
             JobSystem::Stop();
-            g_take = nullptr;
+            g_order = nullptr;
         }
     }
 }
