@@ -1081,9 +1081,9 @@ Job* PopPinnedOf(Worker* worker, const JobCounter* counter) {
     return job;
 }
 
-// Runs inline a job kept to the fiber's worker. Should the job wait, the fiber goes on only where
-// both it and the job below may run.
-void RunKeptInline(Fiber* fiber, const Work& job, uint64_t jobMask) {
+// Runs a job inline on the fiber, the job allowed on the workers of `jobMask`. Should the job wait,
+// the fiber goes on only where both it and the job below may run.
+void RunInlineWithin(Fiber* fiber, const Work& job, uint64_t jobMask) {
     const uint64_t outerMask = fiber->mask;
     fiber->mask = outerMask & jobMask;
     RunInline(fiber, job);
@@ -1100,14 +1100,14 @@ bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
         bool kept = false;
         if (!PopNewest(worker, band, &item, &kept)) continue;
         if (item.entry && item.counter == counter) {
-            RunKeptInline(fiber, item, kept ? uint64_t{1} << worker->index : kAnyWorker);
+            RunInlineWithin(fiber, item, kept ? uint64_t{1} << worker->index : kAnyWorker);
             return true;
         }
         PushBack(worker, band, item, kept);  // not one of its own: back where it was
     }
     Job* pinned = PopPinnedOf(worker, counter);
     if (!pinned) return false;
-    RunKeptInline(fiber, pinned->work, pinned->mask);  // the run gives the record back
+    RunInlineWithin(fiber, pinned->work, pinned->mask);  // the run gives the record back
     return true;
 }
 
@@ -1631,7 +1631,8 @@ uint32_t WaitUntilReleased(WaitWord* released) {
         }
     }
     if (noted) ForgetProcessor(slot);
-    return released->Value() != 0 ? released->Value() : released->SleepUntilSet();
+    if (const uint32_t value = released->Value(); value != 0) return value;
+    return released->SleepUntilSet();
 }
 
 // The worker that released the thread, or null.
