@@ -1095,7 +1095,10 @@ void RunInlineWithin(Fiber* fiber, const Work& job, uint64_t jobMask) {
 bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
     Worker* worker = fiber->host->worker;
     if (!worker || !HasStackRoom(fiber)) return false;
-    for (int32_t band = kJobQueueCount - 1; band >= 0; --band) {
+    // Only bands it queued to or keeps jobs in can hold one: a wait looks at no other.
+    for (uint32_t bands = worker->ownBands | worker->keptBands; bands != 0;) {
+        const int32_t band = 31 - __builtin_clz(bands);
+        bands &= ~(1u << band);
         Work item;
         bool kept = false;
         if (!PopNewest(worker, band, &item, &kept)) continue;
