@@ -1533,55 +1533,82 @@ TEST_F(JobsTest, JobsKeptToTheirKickersWorkerRunThereWhenItIsBusyOrWaits) {
 
 namespace {
 
-// Where the waiting job's frame and each of its kept jobs' frames lay on the stack.
-struct KeptFrames {
+// Where the waiting job's frame and each of its jobs' frames lay on the stack.
+struct WaitFrames {
     static constexpr int kJobs = 4;
     uintptr_t waiter = 0;
     std::atomic<uintptr_t> job[kJobs] = {};
 };
 
-KeptFrames* g_frames = nullptr;
+WaitFrames* g_frames = nullptr;
 
 [[gnu::noinline]] uintptr_t FrameHere() {
     asm volatile("" ::: "memory");
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }
 
-void NoteKeptJobFrame(uint64_t slot) {
+void NoteJobFrame(uint64_t slot) {
     g_frames->job[slot].store(FrameHere());
 }
 
-void KickKeptJobsAndWait(uint64_t) {
+// Kicks jobs kept to this worker (a non-zero argument) or jobs any worker may run, and waits.
+void KickJobsAndWait(uint64_t keptToWorker) {
     g_frames->waiter = FrameHere();
-    JobDescriptor descriptors[KeptFrames::kJobs] = {};
-    for (int i = 0; i < KeptFrames::kJobs; ++i) PrepareJob(&descriptors[i], &NoteKeptJobFrame, i);
+    JobDescriptor descriptors[WaitFrames::kJobs] = {};
+    for (int i = 0; i < WaitFrames::kJobs; ++i) PrepareJob(&descriptors[i], &NoteJobFrame, i);
     JobCounter* counter = nullptr;
-    KickJob(descriptors, KeptFrames::kJobs, &counter, 0, JobSystem::CurrentWorkerMask());
+    KickJob(descriptors, WaitFrames::kJobs, &counter, 0,
+            keptToWorker ? JobSystem::CurrentWorkerMask() : ~0ull);
     WaitAndReleaseCounter(&counter);
 }
 
 }  // namespace
 
-// A job that waits for the jobs it kept to its own worker runs them on its own stack, just below
-// its frame, instead of setting itself aside for them.
-TEST_F(JobsTest, AJobWaitingForJobsKeptToItsWorkerRunsThemOnItsOwnStack) {
-    JobSystemStartRecord record = {};
-    record.workerCount = 4;
-    ASSERT_EQ(JobSystem::StartWith(record), 4);
-    for (int round = 0; round < 20; ++round) {
-        KeptFrames frames;
-        g_frames = &frames;
-        FinishesWithin(20s, [] {
-            JobDescriptor descriptor = {};
-            JobCounter* done = nullptr;
-            KickJob(PrepareJob(&descriptor, &KickKeptJobsAndWait, 0), 1, &done, 0, uint64_t{1} << 2);
-            WaitAndReleaseCounter(&done);
-        });
-        for (const std::atomic<uintptr_t>& job : frames.job) {
-            const uintptr_t at = job.load();
-            EXPECT_TRUE(at < frames.waiter && frames.waiter - at < 32 * 1024) << "round " << round;
+// A job that waits for the jobs it queued on its own worker runs them on its own stack, just below
+// its frame, instead of setting itself aside for them: those kept to that worker, and those any
+// worker may run while the only other worker is held, so that none is taken elsewhere.
+TEST_F(JobsTest, AJobWaitingForJobsQueuedOnItsWorkerRunsThemOnItsOwnStack) {
+    struct Case {
+        const char* name;
+        int32_t workers;
+        uint64_t keptToWorker;
+        uint64_t waiterMask;
+    };
+    const Case cases[] = {{"kept to its worker", 4, 1, uint64_t{1} << 2},
+                          {"any worker's, the other worker held", 2, 0, uint64_t{1} << 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobSystem::Stop();
+        JobSystemStartRecord record = {};
+        record.workerCount = c.workers;
+        ASSERT_EQ(JobSystem::StartWith(record), c.workers);
+        for (int round = 0; round < 20; ++round) {
+            WaitFrames frames;
+            g_frames = &frames;
+            RunOrder order;
+            g_order = &order;
+            FinishesWithin(20s, [&] {
+                if (c.workers == 2) {
+                    JobDescriptor blocker{};
+                    KickJob(PrepareJob(&blocker, &BlockerJob, 0), 1, nullptr, 0, uint64_t{1} << 1);
+                    WaitUntil(order.blockerRunning, 1);
+                }
+                JobDescriptor descriptor = {};
+                JobCounter* done = nullptr;
+                KickJob(PrepareJob(&descriptor, &KickJobsAndWait, c.keptToWorker), 1, &done, 0, c.waiterMask);
+                WaitAndReleaseCounter(&done);
+                order.releaseBlocker = 1;
+            });
+            for (const std::atomic<uintptr_t>& job : frames.job) {
+                const uintptr_t at = job.load();
+                EXPECT_TRUE(at < frames.waiter && frames.waiter - at < 32 * 1024) << "round " << round;
+            }
+            // The blocker has ended before the next round gives it another order to read.
+            JobSystem::Stop();
+            JobSystem::StartWith(record);
+            g_frames = nullptr;
+            g_order = nullptr;
         }
-        g_frames = nullptr;
     }
 }
 
