@@ -22,6 +22,7 @@
 #include "engine/jobs/record_pool.h"
 #include "engine/jobs/threads.h"
 #include "engine/jobs/wait_word.h"
+#include "engine/jobs/wake_word.h"
 #include "engine/jobs/work_deque.h"
 
 namespace {
@@ -226,7 +227,7 @@ struct alignas(64) Worker {
     // workers read at every look.
     alignas(64) std::atomic<uint8_t> usedBands{0};  // bands it ever queued to
     std::atomic<bool> stealable{false};
-    alignas(64) std::atomic<uint32_t> wakeWord{0};
+    alignas(64) WakeWord wakeWord;
     ThreadHandle thread = {};
     // Work only this worker may take (a mask naming some workers but not all).
     std::mutex pinnedMutex;
@@ -281,6 +282,7 @@ struct Scheduler {
     std::atomic<bool> reportedFiberShortage{false};
     alignas(64) std::atomic<uint64_t> idleWorkers{0};  // bit per sleeping worker
     alignas(64) std::atomic<int32_t> spinners{0};      // idle workers looking for work before they sleep
+    alignas(64) std::atomic<int32_t> watchers{0};      // idle workers asleep a while at a time (Watch)
     alignas(64) std::atomic<int64_t> gatedJobs{0};     // waiting on prerequisites
     alignas(64) std::atomic<uint32_t> pinnedCursor{0};
     ProcessorNote processors[kMaxWorkers + 1 + kThreadTallies];
@@ -565,8 +567,7 @@ uint64_t RestrictedWorkers(uint64_t mask) {
 }
 
 void WakeWorker(Worker* worker) {
-    worker->wakeWord.fetch_add(1, std::memory_order_release);
-    worker->wakeWord.notify_one();
+    worker->wakeWord.Raise();
 }
 
 // Wakes up to `count` sleeping workers among `allowed`. Called after the work is queued.
@@ -611,6 +612,19 @@ void WakeIdle(int32_t count, uint64_t allowed) {
         }
         idle = before & ~bit & allowed;
     }
+}
+
+// Work that a job on a worker queued on that worker, fewer jobs than a burst, is that worker's to
+// run as soon as its job waits or ends, and idle workers leave it that long (kForeignWorkAge). A
+// wake-up for it costs the busy worker a call into the kernel, several microseconds, to bring in
+// a worker that nearly always finds nothing, so none is made while an idle worker looks at the
+// queue, spinning or watching (see Watch).
+void WakeForOwnWork(const Worker* worker, int32_t band, int32_t count) {
+    const bool burst = worker->local[band].Size() >= kForeignBurst;
+    if (!burst &&
+        (g.spinners.load(std::memory_order_seq_cst) > 0 || g.watchers.load(std::memory_order_seq_cst) > 0))
+        return;
+    WakeIdle(count, kAnyWorker);
 }
 
 void PushPinned(Worker* worker, uintptr_t item) {
@@ -732,7 +746,7 @@ void BecomeReady(Job* job) {
     const Host* host = CurrentHost();
     if (host && host->worker && RestrictedWorkers(job->mask) == 0 &&
         PushLocal(host->worker, job->band, job->work)) {
-        WakeIdle(1, kAnyWorker);
+        WakeForOwnWork(host->worker, job->band, 1);
         return;
     }
     if (KeepOnThisWorker(job->work, job->band, job->mask)) return;
@@ -1450,18 +1464,74 @@ bool SharedQueuesLookEmpty() {
                        [](const ReadyQueue<Work>& band) { return band.LooksEmpty(); });
 }
 
-// Marks the worker idle, looks once more, and sleeps until a kick or Stop wakes it. False when the
-// last look found work, which it ran instead.
+// The last look of a worker on its way to sleep: any work it may take, even work of another
+// worker's queue that has not waited there.
+bool TakeAnyWork(Worker* worker, TakenWork* taken, bool* more) {
+    return TakeWork(worker, taken, more) || Steal(worker, taken, 0, false, more) ||
+           TakeOverNext(worker, taken);
+}
+
+// Whether a worker other than `self` runs work: awake, and not looking for any.
+bool AnotherWorkerBusy(const Worker* self) {
+    const uint64_t idle = g.idleWorkers.load(std::memory_order_relaxed);
+    return AnyOtherWorker(self, [idle](const Worker& other) {
+        return (idle & (uint64_t{1} << other.index)) == 0 &&
+               !other.host.looking.load(std::memory_order_relaxed);
+    });
+}
+
+// Takes a job of another worker's queue once it has waited there kForeignWorkAge, watching it
+// that long; false when the queues hold none, or its worker took it first.
+bool TakeAgedForeignJob(Worker* worker, TakenWork* taken, bool* more) {
+    ForeignWatch watch;
+    watch.sawNone = true;
+    while (!WaitedLongEnough(&watch, AnyForeignJobQueued(worker))) {
+        if (!watch.watching) return false;
+        CpuPause();
+    }
+    return Steal(worker, taken, 0, true, more);
+}
+
+// How often the watcher wakes: work queued where no wake-up went waits at most about this long
+// for a worker whose job holds it without waiting. Seldom enough to cost next to nothing.
+constexpr std::chrono::microseconds kWatchEvery{500};
+
+// An idle worker that goes to sleep while another worker runs a job becomes the pool's one
+// watcher, unless there is one: it wakes every kWatchEvery and takes work that has waited in
+// another worker's queue, for which no wake-up went (WakeForOwnWork). It stops when it is woken,
+// when it takes work (returned in `taken`), or once no other worker is busy. False when it did
+// not watch, or stopped with nothing to do: the caller then sleeps.
+bool Watch(Worker* worker, uint32_t seen, TakenWork* taken, bool* more) {
+    if (!AnotherWorkerBusy(worker)) return false;
+    int32_t none = 0;
+    if (!g.watchers.compare_exchange_strong(none, 1, std::memory_order_seq_cst)) return false;
+    bool woken = false;
+    while (!g.stopping.load(std::memory_order_acquire)) {
+        if (worker->wakeWord.SleepWhileFor(seen, kWatchEvery)) {
+            woken = true;
+            break;
+        }
+        if (TakeAgedForeignJob(worker, taken, more) || !AnotherWorkerBusy(worker)) break;
+    }
+    // Pairs with the read in WakeForOwnWork: a kick either saw no watcher and woke a worker, or
+    // queued its work before this, for the look below (or, once woken, the looks to come) to find.
+    g.watchers.store(0, std::memory_order_seq_cst);
+    if (woken) return true;
+    if (IsNoTask(*taken)) TakeAnyWork(worker, taken, more);
+    return !IsNoTask(*taken) || g.stopping.load(std::memory_order_acquire);
+}
+
+// Marks the worker idle, looks once more, and sleeps (or watches) until a kick or Stop wakes it.
+// False when it found work, which it ran instead.
 bool Sleep(Worker* worker) {
     const uint64_t bit = uint64_t{1} << worker->index;
-    const uint32_t seen = worker->wakeWord.load(std::memory_order_acquire);
+    const uint32_t seen = worker->wakeWord.Value();
     // Pairs with the reads in WakeIdle: a kick either sees this bit or queued its work before
     // it, for the looks below to find.
     g.idleWorkers.fetch_or(bit, std::memory_order_seq_cst);
-    TakenWork item;
+    TakenWork item = NoTask();
     bool more = false;
-    if (TakeWork(worker, &item, &more) || Steal(worker, &item, 0, false, &more) ||
-        TakeOverNext(worker, &item)) {
+    if (TakeAnyWork(worker, &item, &more)) {
         g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
         PassOnTheLook(more);
         RunItem(&worker->host, item);
@@ -1473,10 +1543,14 @@ bool Sleep(Worker* worker) {
         return true;
     }
     ForgetProcessor(worker->index);
-    if (!g.stopping.load(std::memory_order_acquire)) worker->wakeWord.wait(seen, std::memory_order_acquire);
+    if (!g.stopping.load(std::memory_order_acquire) && !Watch(worker, seen, &item, &more))
+        worker->wakeWord.SleepWhile(seen);
     g.idleWorkers.fetch_and(~bit, std::memory_order_relaxed);
     NoteProcessor(worker->index);
-    return true;
+    if (IsNoTask(item)) return true;
+    PassOnTheLook(more);
+    RunItem(&worker->host, item);
+    return false;
 }
 
 // Marks the worker as looking for work, or no longer; it joined the spinner count as it began.
@@ -1835,10 +1909,20 @@ public:
         Worker* home = host && host->current ? host->worker : nullptr;
         const int32_t local = home ? PushLocal(home, band_, items_, count_) : 0;
         if (local < count_) PushShared(&g.bands[band_], items_ + local, count_ - local);
+        if (local < count_ || (home_ && home_ != home)) allHome_ = false;
+        home_ = home;
         count_ = 0;
     }
 
-    int32_t Queued() const { return queued_; }
+    // Wakes workers for what was queued, once all of it is.
+    void Wake() const {
+        if (queued_ == 0) return;
+        if (allHome_ && home_) {
+            WakeForOwnWork(home_, band_, queued_);
+            return;
+        }
+        WakeIdle(queued_, kAnyWorker);
+    }
 
 private:
     static constexpr int32_t kSize = 64;
@@ -1846,6 +1930,8 @@ private:
     uint8_t band_;
     int32_t count_ = 0;
     int32_t queued_ = 0;
+    Worker* home_ = nullptr;  // the worker whose queue took the last of them, if any
+    bool allHome_ = true;     // every one went to that worker's own queue
     Work items_[kSize];
 };
 
@@ -1904,8 +1990,8 @@ void KickRestricted(const JobDescriptor* descriptors, int32_t count, JobCounter*
 
 // Jobs any worker may run: those ready at once are queued in batches, in order, and a gated
 // job is set waiting only after the jobs before it are queued.
-int32_t KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter* counter, uint8_t band,
-                     uint64_t mask) {
+void KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter* counter, uint8_t band,
+                  uint64_t mask) {
     KickBatch batch(band);
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
@@ -1919,7 +2005,7 @@ int32_t KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter
         GateKicked(job, descriptor);
     }
     batch.Flush();
-    return batch.Queued();
+    batch.Wake();
 }
 
 }  // namespace
@@ -1937,8 +2023,8 @@ void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** count
     const uint8_t band = static_cast<uint8_t>(std::min<int32_t>(queue, kJobQueueCount - 1));
     if (RestrictedWorkers(mask) != 0) {
         KickRestricted(descriptors, count, counter, band, mask);
-    } else if (const int32_t queued = KickAnywhere(descriptors, count, counter, band, mask); queued > 0) {
-        WakeIdle(queued, kAnyWorker);
+    } else {
+        KickAnywhere(descriptors, count, counter, band, mask);
     }
     if (counterOut) *counterOut = counter;
 }

@@ -29,15 +29,23 @@ void SetFlagJob(uint64_t flag) {
 }
 
 struct BusyKick {
+    std::chrono::microseconds busyFirst{0};
     std::atomic<int> childRan{0};
     std::atomic<int> childSeen{0};
     std::atomic<int> done{0};
 };
 
-// Kicks a job onto its own worker's queue and holds the worker until that job has run, so
-// another worker must be woken for it.
+void Spin(std::chrono::microseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+// Runs for `busyFirst`, then kicks a job onto its own worker's queue and holds the worker until
+// that job has run, so another worker must take it.
 void KickAndHoldJob(uint64_t argument) {
     BusyKick* kick = reinterpret_cast<BusyKick*>(argument);
+    Spin(kick->busyFirst);
     JobDescriptor child{};
     KickJob(PrepareJob(&child, &SetFlagJob, reinterpret_cast<uint64_t>(&kick->childRan)), 1, nullptr, 0,
             ~0ull);
@@ -48,27 +56,29 @@ void KickAndHoldJob(uint64_t argument) {
 // Spins a while that differs from round to round, up to about 1.5 ms: long enough for idle
 // workers to go from looking to sleeping, so the next kick meets each step of the way.
 void PauseForRound(int32_t round) {
-    const auto pause = std::chrono::microseconds((round * 37) % 1500);
-    const auto end = std::chrono::steady_clock::now() + pause;
-    while (std::chrono::steady_clock::now() < end) {
-    }
+    Spin(std::chrono::microseconds((round * 37) % 1500));
 }
 
 // The jobs have no counter anyone waits for, so the kicking thread never runs them itself: a
 // kick that wakes nobody while every worker goes to sleep leaves its job unrun, and the round
-// fails within its limit instead of hanging.
+// fails within its limit instead of hanging. A job busy long enough before its kick that the
+// other workers have gone to sleep meanwhile kicks while they sleep with a worker busy.
 TEST(KickWake, KicksRacingWorkersOnTheirWayToSleepAlwaysRun) {
-    constexpr int32_t kRounds = 1000;
     struct Case {
         const char* name;
         int32_t workers;
         bool fromABusyJob;
+        std::chrono::microseconds busyFirst;
+        int32_t rounds;
     };
-    const Case cases[] = {{"one worker, kicked from outside the pool", 1, false},
-                          {"two workers, kicked from outside the pool", 2, false},
-                          {"five workers, kicked from outside the pool", 5, false},
-                          {"two workers, kicked by a job that holds its worker", 2, true},
-                          {"five workers, kicked by a job that holds its worker", 5, true}};
+    const Case cases[] = {
+        {"one worker, kicked from outside the pool", 1, false, 0us, 1000},
+        {"two workers, kicked from outside the pool", 2, false, 0us, 1000},
+        {"five workers, kicked from outside the pool", 5, false, 0us, 1000},
+        {"two workers, kicked by a job that holds its worker", 2, true, 0us, 1000},
+        {"five workers, kicked by a job that holds its worker", 5, true, 0us, 1000},
+        {"two workers, kicked by a job busy while the other went to sleep", 2, true, 20ms, 25},
+        {"five workers, kicked by a job busy while the others went to sleep", 5, true, 20ms, 25}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JobSystem::Stop();
@@ -77,11 +87,11 @@ TEST(KickWake, KicksRacingWorkersOnTheirWayToSleepAlwaysRun) {
         ASSERT_EQ(JobSystem::StartWith(record), c.workers);
         int32_t unrun = 0;
         FinishesWithin(120s, [&] {
-            for (int32_t round = 0; round < kRounds && unrun == 0; ++round) {
+            for (int32_t round = 0; round < c.rounds && unrun == 0; ++round) {
                 PauseForRound(round);
                 // A job left unrun may still run later: what it touches is then left alive.
                 if (c.fromABusyJob) {
-                    auto* kick = new BusyKick;
+                    auto* kick = new BusyKick{c.busyFirst};
                     JobDescriptor holder{};
                     KickJob(PrepareJob(&holder, &KickAndHoldJob, reinterpret_cast<uint64_t>(kick)), 1,
                             nullptr, 0, ~0ull);
