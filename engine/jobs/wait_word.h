@@ -5,12 +5,10 @@
 // machine each offer may cost it a time slice. The setter calls the kernel only when
 // the waiter said it sleeps, so a set that comes first costs one exchange.
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
+
+#include "engine/jobs/futex.h"
 
 class WaitWord {
 public:
@@ -27,23 +25,18 @@ public:
     uint32_t SleepUntilSet() {
         uint32_t value = kUnset;
         if (!word_.compare_exchange_strong(value, kSleeping, std::memory_order_acquire)) return value;
-        while ((value = word_.load(std::memory_order_acquire)) == kSleeping)
-            Futex(FUTEX_WAIT_PRIVATE, kSleeping);
+        while ((value = word_.load(std::memory_order_acquire)) == kSleeping) FutexWait(&word_, kSleeping);
         return value;
     }
 
     // Sets the word to `value`, at least kFirstSetValue, and wakes the waiter if it sleeps.
     void Set(uint32_t value) {
-        if (word_.exchange(value, std::memory_order_acq_rel) == kSleeping) Futex(FUTEX_WAKE_PRIVATE, 1);
+        if (word_.exchange(value, std::memory_order_acq_rel) == kSleeping) FutexWakeOne(&word_);
     }
 
 private:
     static constexpr uint32_t kUnset = 0;
     static constexpr uint32_t kSleeping = 1;
-
-    void Futex(int operation, uint32_t value) {
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), operation, value, nullptr, nullptr, 0);
-    }
 
     std::atomic<uint32_t> word_{kUnset};
 };

@@ -5,14 +5,13 @@
 // Both sides call the kernel directly: the standard library's wait cannot be given a limit, and
 // its wake-up skips the kernel for a sleeper it did not put to sleep itself.
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+
+#include "engine/jobs/futex.h"
 
 class WakeWord {
 public:
@@ -20,7 +19,7 @@ public:
 
     // Sleeps until the word no longer holds `seen`.
     void SleepWhile(uint32_t seen) {
-        while (Value() == seen) Futex(FUTEX_WAIT_PRIVATE, seen, nullptr);
+        while (Value() == seen) FutexWait(&word_, seen);
     }
 
     // Sleeps until the word no longer holds `seen` or `limit` has passed; true when it changed.
@@ -33,21 +32,17 @@ public:
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
             const timespec wait{static_cast<time_t>(seconds.count()),
                                 static_cast<long>((left - seconds).count())};
-            Futex(FUTEX_WAIT_PRIVATE, seen, &wait);
+            FutexWait(&word_, seen, &wait);
         }
         return true;
     }
 
     void Raise() {
         word_.fetch_add(1, std::memory_order_release);
-        Futex(FUTEX_WAKE_PRIVATE, 1, nullptr);
+        FutexWakeOne(&word_);
     }
 
 private:
-    void Futex(int operation, uint32_t value, const timespec* limit) {
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), operation, value, limit, nullptr, 0);
-    }
-
     std::atomic<uint32_t> word_{0};
 };
 static_assert(sizeof(WakeWord) == sizeof(uint32_t));
