@@ -1494,7 +1494,7 @@ bool TakeAgedForeignJob(Worker* worker, TakenWork* taken, bool* more) {
 
 // How often the watcher wakes: work queued where no wake-up went waits at most about this long
 // for a worker whose job holds it without waiting. Seldom enough to cost next to nothing.
-constexpr std::chrono::microseconds kWatchEvery{500};
+constexpr std::chrono::microseconds kWatchEvery{100};
 
 // An idle worker that goes to sleep while another worker runs a job becomes the pool's one
 // watcher, unless there is one: it wakes every kWatchEvery and takes work that has waited in
