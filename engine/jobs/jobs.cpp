@@ -1096,8 +1096,9 @@ Job* PopPinnedOf(Worker* worker, const JobCounter* counter) {
 }
 
 // Runs a job inline on the fiber, the job allowed on the workers of `jobMask`. Should the job wait,
-// the fiber goes on only where both it and the job below may run.
-void RunInlineWithin(Fiber* fiber, const Work& job, uint64_t jobMask) {
+// the fiber goes on only where both it and the job below may run. The job is a copy: the run gives
+// its record back, and the record may be taken again while the job runs.
+void RunInlineWithin(Fiber* fiber, const Work job, uint64_t jobMask) {
     const uint64_t outerMask = fiber->mask;
     fiber->mask = outerMask & jobMask;
     RunInline(fiber, job);
@@ -1124,7 +1125,7 @@ bool RunOwnJob(Fiber* fiber, const JobCounter* counter) {
     }
     Job* pinned = PopPinnedOf(worker, counter);
     if (!pinned) return false;
-    RunInlineWithin(fiber, pinned->work, pinned->mask);  // the run gives the record back
+    RunInlineWithin(fiber, pinned->work, pinned->mask);
     return true;
 }
 
