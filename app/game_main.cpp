@@ -8,79 +8,79 @@
 #include "animation/animation_jobs.h"
 #include "app/app_create.h"
 #include "app/render/query_batch.h"
-#include "app/world_from_data.h"
 #include "app/spawn_hooks.h"
 #include "app/start_by_name.h"
+#include "app/world_from_data.h"
 #include "camera/camera_slot.h"
 #include "character/core/character_slot_registry.h"
-#include "engine/core/name_hash.h"
 #include "debug/debug_menu_builders.h"
 #include "engine/core/assert.h"
-#include "engine/memory/memory_shortage.h"
-#include "engine/memory/zone_scope.h"
-#include "engine/world/build_objects.h"
-#include "engine/data/data_loader.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/background_preparation.h"
+#include "engine/core/engine_main.h"
 #include "engine/core/game_slots.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/core/quit.h"
+#include "engine/core/random.h"
 #include "engine/core/record_table_service.h"
 #include "engine/core/scoped_service.h"
+#include "engine/core/services.h"
 #include "engine/core/set_up_marker_service.h"
 #include "engine/core/start_up_switches.h"
 #include "engine/core/startable_service.h"
+#include "engine/core/time.h"
 #include "engine/core/tracking_scope.h"
+#include "engine/data/data_loader.h"
 #include "engine/data/data_service.h"
 #include "engine/data/engine_bus.h"
+#include "engine/data/file_storage.h"
 #include "engine/data/keyed_entries.h"
+#include "engine/data/settings.h"
 #include "engine/data/start_entries.h"
 #include "engine/data/start_groups.h"
 #include "engine/data/start_requests.h"
+#include "engine/jobs/jobs.h"
+#include "engine/memory/memory.h"
+#include "engine/memory/memory_shortage.h"
+#include "engine/memory/zone_scope.h"
+#include "engine/menu/menu.h"
 #include "engine/platform/identity.h"
 #include "engine/platform/stats_service.h"
+#include "engine/platform/store.h"
+#include "engine/points/point_test_registry.h"
 #include "engine/render/effect_service.h"
+#include "engine/script/rpc_endpoint.h"
+#include "engine/script/script_native.h"
 #include "engine/spatial/physics_service.h"
 #include "engine/spatial/stage_notify_service.h"
 #include "engine/spatial/stage_world_service.h"
+#include "engine/tick/tick_scheduler.h"
+#include "engine/world/build_objects.h"
+#include "engine/world/spawn_hooks.h"
 #include "engine/world/template_service.h"
 #include "engine/world/type_filter.h"
-#include "engine/world/wound_effects.h"
-#include "engine/data/file_storage.h"
-#include "engine/core/log.h"
-#include "engine/jobs/jobs.h"
-#include "engine/memory/memory.h"
-#include "engine/menu/menu.h"
-#include "engine/core/quit.h"
-#include "engine/core/random.h"
-#include "engine/core/services.h"
-#include "engine/world/spawn_hooks.h"
-#include "engine/platform/store.h"
-#include "engine/core/time.h"
-#include "engine/script/script_native.h"
 #include "engine/world/world.h"
+#include "engine/world/wound_effects.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_type_tables.h"
-#include "options/player_record80.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
-#include "engine/points/point_test_registry.h"
-#include "targeting/pointquery/dynamic_point_pool.h"
 #include "gameplay/definition_list.h"
 #include "gameplay/target_point_providers.h"
 #include "gameplay/weighted_picks.h"
 #include "knowledge/stimulus_ring.h"
-#include "engine/tick/tick_scheduler.h"
 #include "navigation/area_records.h"
-#include "options/frame_state.h"
 #include "options/definition_readers.h"
-#include "options/parameter_table.h"
+#include "options/frame_state.h"
 #include "options/option_pages.h"
+#include "options/parameter_table.h"
+#include "options/player_record80.h"
 #include "options/player_slots.h"
 #include "options/team_index.h"
-#include "engine/data/settings.h"
-#include "engine/script/rpc_endpoint.h"
 #include "platform/lighting/device_output_set.h"
 #include "platform/platform_services.h"
 #include "targeting/candidate_queries.h"
+#include "targeting/pointquery/dynamic_point_pool.h"
 #include "world/world_controller.h"
 #include "world/world_entity_manager.h"
 #include "world/world_update.h"
@@ -285,7 +285,7 @@ void ApplyWorldLimits(const PropertyTree& world) {
     if (const PropertyValue* distance = world.Find(HashName64("farLimitDistance"))) {
         const bool number = distance->kind == PropertyKind::kFloat || distance->kind == PropertyKind::kInt;
         const double value = distance->kind == PropertyKind::kInt ? static_cast<double>(distance->intValue)
-                                                                   : distance->floatValue;
+                                                                  : distance->floatValue;
         if (number && value >= 0.0 && value <= kMaxStartupFarLimitDistance) {
             FarLimitDistance = static_cast<float>(value);
         } else {
@@ -293,7 +293,8 @@ void ApplyWorldLimits(const PropertyTree& world) {
         }
     }
     if (const PropertyValue* count = world.Find(HashName64("farLimitCount"))) {
-        if (count->kind == PropertyKind::kInt && count->intValue >= 0 && count->intValue <= kMaxStartupFarLimitCount) {
+        if (count->kind == PropertyKind::kInt && count->intValue >= 0 &&
+            count->intValue <= kMaxStartupFarLimitCount) {
             FarLimitCount = static_cast<uint32_t>(count->intValue);
         } else {
             ReportStartupValue("world.farLimitCount", "a whole number from 0 to 12");
@@ -388,7 +389,7 @@ void SetUpNamedServices() {
     SetDefinitionReader(&FillRecordFromDefinition);
     if (auto* service19 = MakeService<StageWorldService>(19))
         StageWorldService::Init(service19,
-                              NameToEntityRecord{&ResolveNamedEntity, &FindNamedEntityRecord, 10000, 592});
+                                NameToEntityRecord{&ResolveNamedEntity, &FindNamedEntityRecord, 10000, 592});
     if (auto* service23 = MakeScopedService<TemplateService>(23, 169))
         TemplateService::Init(service23, TemplateServiceSetUpRecord{10192, 16777216});
     MakeService<EngineStartableService>(22);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/util/slot_table16.h"
-#include "engine/data/start_requests.h"
 #include "engine/core/phase_result.h"
+#include "engine/data/start_requests.h"
 #include "engine/world/slot_registry.h"
 #include "entities/appstate/app_state.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,15 +12,15 @@
 #include "app/program_main.h"
 #include "app/util/resource_cache.h"
 #include "app/window_thread.h"
-#include "engine/render/display.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/data/file_storage.h"
-#include "engine/render/image.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/os.h"
+#include "engine/render/display.h"
+#include "engine/render/image.h"
 #include "engine/render/render_resources.h"
-#include "engine/core/time.h"
 
 namespace {
 
@@ -103,7 +103,8 @@ SlideList ListSlides(const FileStorage* storage) {
     SlideList list;
     char directory[kPathCapacity];
     SlideDirectory(directory);
-    if (storage == nullptr || !FileSucceeded(storage->ListFiles(directory, &VisitSlideFile, &list))) return list;
+    if (storage == nullptr || !FileSucceeded(storage->ListFiles(directory, &VisitSlideFile, &list)))
+        return list;
     if (list.count == 0 || StopRequested()) return {};
     list.capacity = list.count;
     list.count = 0;
@@ -145,7 +146,8 @@ bool OpenSlide(FileStorage* storage, const SlideEntry& slide, FileHandle* file) 
 // leaves the block as it was, so the previous picture is shown again, and is named once.
 void DecodeSlideInto(FileStorage* storage, FileHandle file, SlideEntry* slide, void* upload) {
     uint64_t size = 0;
-    if (!FileSucceeded(storage->Size(file, &size))) return ReportBadSlide(storage, slide, kImageUnreadableFormat);
+    if (!FileSucceeded(storage->Size(file, &size)))
+        return ReportBadSlide(storage, slide, kImageUnreadableFormat);
     if (size == 0) return ReportBadSlide(storage, slide, kImageUndecodableFormat);
     void* block = MemAlloc(size);
     if (block == nullptr) return;

@@ -9,10 +9,10 @@
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
 #include "engine/data/file_storage.h"
-#include "engine/render/gpu.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/os.h"
 #include "engine/platform/window.h"
+#include "engine/render/gpu.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/shell_callbacks.h"
 #include "app/frame/frame_statistics.h"
+#include "app/shell_callbacks.h"
 #include "app/start_by_name.h"
 #include "engine/memory/memory.h"
 #include "platform/loading/progress_screen.h"
@@ -58,7 +58,8 @@ RpcMethod* CreateIdentityMethod() {
 }
 
 RpcMethod* CreateStartEntryMethod() {
-    return Make<StartEntryOutcome(const char*)>(&RunStartEntry, kStartEntryName, kBoolResultText, "entry name[@key]");
+    return Make<StartEntryOutcome(const char*)>(&RunStartEntry, kStartEntryName, kBoolResultText,
+                                                "entry name[@key]");
 }
 
 RpcMethod* CreateFrameStatisticsMethod() {
@@ -67,8 +68,7 @@ RpcMethod* CreateFrameStatisticsMethod() {
 }
 
 RpcMethod* CreateProgressScreenMethod() {
-    return Make<bool()>(&IsProgressScreenAlive, kProgressScreenName, kBoolResultText,
-                        kNoParametersText);
+    return Make<bool()>(&IsProgressScreenAlive, kProgressScreenName, kBoolResultText, kNoParametersText);
 }
 
 }  // namespace ShellMethods

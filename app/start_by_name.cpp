@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
 #include "engine/data/start_entries.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
@@ -48,7 +48,8 @@ StartCopyResult TryStartByNameCopy(std::string_view text) {
 
 bool StartByNameCopy(std::string_view text) {
     const StartCopyResult result = TryStartByNameCopy(text);
-    if (result == StartCopyResult::NoMemory) AssertFail("copy != nullptr", "no temporary block for the start name");
+    if (result == StartCopyResult::NoMemory)
+        AssertFail("copy != nullptr", "no temporary block for the start name");
     return result == StartCopyResult::Started;
 }
 

@@ -4,8 +4,8 @@
 
 #include "app/platform/window_input.h"
 #include "app/program_main.h"
-#include "engine/render/display.h"
 #include "engine/platform/os.h"
+#include "engine/render/display.h"
 
 namespace {
 // Two threads may reveal at once; the exchange lets exactly one make the show call.

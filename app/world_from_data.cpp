@@ -13,7 +13,8 @@
 
 namespace {
 
-bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* record, const char** whyRefused) {
+bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* record,
+                     const char** whyRefused) {
     switch (kind) {
         case WorldRecordKind::Type:
             return CharacterTypeRecords::AddFromData(key, record, whyRefused);
@@ -52,8 +53,9 @@ void ReadTeamPairs(const PropertyTree& world, const char* name, bool allied) {
             return value->kind == PropertyKind::kInt && value->intValue >= 0 && value->intValue <= 255;
         };
         if (teams == nullptr || teams->Count() != 2 || !isTeam(teams->At(0)) || !isTeam(teams->At(1))) {
-            LogToChannel(1, "start-up data: item %zu of \"world.%s\" is not two teams from 0 to 255; it is ignored",
-                         i, name);
+            LogToChannel(
+                1, "start-up data: item %zu of \"world.%s\" is not two teams from 0 to 255; it is ignored", i,
+                name);
             continue;
         }
         const auto a = static_cast<uint8_t>(teams->At(0)->intValue);

@@ -93,7 +93,8 @@ public:
         (void)first, (void)second, (void)third;
     }
     // A change the module waited for (its equip mode or item) is in place.
-    virtual void OnPendingChange(Character* character, const char* moduleName, uint64_t first, uint64_t second) {
+    virtual void OnPendingChange(Character* character, const char* moduleName, uint64_t first,
+                                 uint64_t second) {
         (void)character, (void)moduleName, (void)first, (void)second;
     }
 

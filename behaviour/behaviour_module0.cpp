@@ -22,8 +22,9 @@ namespace {
 
 constexpr const char* kModuleText = "default module";
 constexpr int32_t kDebugLevel = 2;
-constexpr uint8_t kActivatingRequestFlags =
-    BehaviourModule0::kRequestPosted | BehaviourModule0::kRequestInProgress | BehaviourModule0::kExternalOverride;
+constexpr uint8_t kActivatingRequestFlags = BehaviourModule0::kRequestPosted |
+                                            BehaviourModule0::kRequestInProgress |
+                                            BehaviourModule0::kExternalOverride;
 constexpr uint8_t kActivationRequests = BehaviourModule::kRequestA | BehaviourModule::kRequestB;
 // The nav agent's mode while the default module is active.
 constexpr int32_t kActiveNavAgentMode = 6;
@@ -50,8 +51,8 @@ constexpr float kPostureProbeRange = 4.0f;
 
 // Request kind -> state; -1 is the default choice.
 constexpr int32_t kDispatch[32] = {
-    -1, 11, 9,  10, 12, 9,  21, 9,  17, 18, 22, 9,  9,  19, 7,  24,
-    13, 14, 15, 8,  16, 26, 27, 25, 3,  4,  5,  6,  -1, 28, 30, 2,
+    -1, 11, 9,  10, 12, 9,  21, 9,  17, 18, 22, 9, 9,  19, 7,  24,
+    13, 14, 15, 8,  16, 26, 27, 25, 3,  4,  5,  6, -1, 28, 30, 2,
 };
 
 void ClearRequestFlag(Character* character, uint8_t bit) {
@@ -60,13 +61,15 @@ void ClearRequestFlag(Character* character, uint8_t bit) {
 
 // The slot 19 component holds the request of the linked entity.
 bool Slot19HoldsRequest(const Character* character) {
-    const auto* component = static_cast<const CharacterComponent19*>(Character::GetComponentOfOwner(character, 19));
+    const auto* component =
+        static_cast<const CharacterComponent19*>(Character::GetComponentOfOwner(character, 19));
     return component != nullptr && component->HoldsRequest();
 }
 
 // Keeps the posture it had (unless already low) for when the space clears.
 void LowerPosture(BehaviourModule0* module, Character* character) {
-    if (character->postureMode != BehaviourModule0::kLowPosture) module->savedPosture = character->postureMode;
+    if (character->postureMode != BehaviourModule0::kLowPosture)
+        module->savedPosture = character->postureMode;
     Character::SetPostureMode(character, BehaviourModule0::kLowPosture, -1);
 }
 
@@ -128,7 +131,8 @@ void BehaviourModule0::Dispatch(BehaviourModule0* module, Character* character) 
 bool BehaviourModule0::Update(Character* character) {
     const bool posted = (character->controlFlags & kRequestPosted) != 0;
     if (posted || (moduleFlags & kRedispatch) != 0) {
-        if ((moduleFlags & kSwitchRequested) != 0) moduleFlags &= static_cast<uint8_t>(~(kSwitchRequested | kSwitchWord));
+        if ((moduleFlags & kSwitchRequested) != 0)
+            moduleFlags &= static_cast<uint8_t>(~(kSwitchRequested | kSwitchWord));
         ClearRequestFlag(character, kRequestPosted);
         character->controlFlags |= kRequestInProgress;
         runner.ClearPendingSwitch();
@@ -147,12 +151,14 @@ bool BehaviourModule0::Update(Character* character) {
     const bool allowed = !blocked || character->TestState(0);
     const bool canIdle = allowed && (character->controlFlags & kOverrideMode) == 0;
     const bool requested = (flags & kActivationRequests) != 0;
-    const bool goOnBranch = (moduleFlags & kSwitchWord) != 0 || (!requested && canIdle) || (requested && !busy);
+    const bool goOnBranch =
+        (moduleFlags & kSwitchWord) != 0 || (!requested && canIdle) || (requested && !busy);
     UpdatePosture(this, character);
     if (goOnBranch ? (moduleFlags & kSwitchRequested) == 0 && keepGoing : keepGoing) return true;
     Log::Begin(kDebugLevel);
-    Log::Printf("default module of %s done (going on %d, switch requested %d, branch %d)", character->GetNameText(),
-                keepGoing ? 1 : 0, (moduleFlags & kSwitchRequested) != 0 ? 1 : 0, goOnBranch ? 1 : 0);
+    Log::Printf("default module of %s done (going on %d, switch requested %d, branch %d)",
+                character->GetNameText(), keepGoing ? 1 : 0, (moduleFlags & kSwitchRequested) != 0 ? 1 : 0,
+                goOnBranch ? 1 : 0);
     if ((character->controlFlags & kRequestInProgress) != 0) ReturnToDefault(this, character);
     SwitchToState(this, kDoneState);
     return false;
@@ -163,37 +169,45 @@ void BehaviourModule0::Activate(Character* character, uint64_t /*value*/, uint64
     if (character->controlSaved.reason != 0) {
         CharacterControlRecord::CopyFrom(&character->control, &character->controlSaved);
         character->controlSaved.reason = 0;
-        if (character->control.reason != 0) character->controlFlags |= kRequestInProgress;
-        else ClearRequestFlag(character, kRequestInProgress);
+        if (character->control.reason != 0)
+            character->controlFlags |= kRequestInProgress;
+        else
+            ClearRequestFlag(character, kRequestInProgress);
     }
     if ((character->controlFlags & kRequestInProgress) != 0)
         moduleFlags |= kRedispatch;
     else if ((character->controlFlags & kRequestPosted) == 0)
         ChooseDefaultState(this, character);
-    if (character->behaviourState != nullptr) character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+    if (character->behaviourState != nullptr)
+        character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
     savedPosture = character->postureMode;
-    if (Character::IsNavAgentRegistered(character)) Character::SetNavAgentMode(character, kActiveNavAgentMode);
+    if (Character::IsNavAgentRegistered(character))
+        Character::SetNavAgentMode(character, kActiveNavAgentMode);
 }
 
 void BehaviourModule0::End(Character* character) {
     moduleFlags &= static_cast<uint8_t>(~kRedispatch);
-    if (character->behaviourState != nullptr) character->behaviourState->flags &= ~BehaviourStateRecord::kModuleRan;
+    if (character->behaviourState != nullptr)
+        character->behaviourState->flags &= ~BehaviourStateRecord::kModuleRan;
     if (Character::IsNavAgentRegistered(character)) Character::ResetNavAgentMode(character);
 }
 
-uint64_t BehaviourModule0::OnSwitchRequest(Character* character, const char* /*first*/, const char* /*second*/) {
+uint64_t BehaviourModule0::OnSwitchRequest(Character* character, const char* /*first*/,
+                                           const char* /*second*/) {
     if ((moduleFlags & kSwitchRequested) != 0) return 0;
     moduleFlags |= kSwitchRequested;
     BehaviourModule* handOver = BehaviourModuleTable::GetModule(character->behaviourModules, kHandOverModule);
     if (handOver != nullptr && character->pendingModuleIndex == kHandOverModule) {
         static_cast<BehaviourModule20*>(handOver)->controlMode = kHandOverWord;
         ClearRequestFlag(character, kRequestInProgress);
-        EventQueue::PostNamed(GetGlobalMessageQueue(), kHandOverEvent, TypedValue::MakeKey(character->scriptId));
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kHandOverEvent,
+                              TypedValue::MakeKey(character->scriptId));
     } else {
         Character::SignalRequestTarget(character, kSwitchSignal);
     }
-    TaskNode* task = character->taskController != nullptr ? TaskControllerBase::GetCurrentState(character->taskController)
-                                                           : nullptr;
+    TaskNode* task = character->taskController != nullptr
+                         ? TaskControllerBase::GetCurrentState(character->taskController)
+                         : nullptr;
     if (task == nullptr) return 0;
     TypedValue reply;
     TaskNode::SendMessage(task, &reply, kSwitchTaskEvent);
@@ -207,8 +221,10 @@ void BehaviourModule0::OnMessage(Character* /*character*/, NamedMessage* message
 
 uint64_t BehaviourModule0::RequestSwitch(BehaviourModule0* module, Character* character, uint64_t word) {
     const uint64_t result = module->OnSwitchRequest(character, nullptr, nullptr);
-    if ((word & 1) != 0) module->moduleFlags |= kSwitchWord;
-    else module->moduleFlags &= static_cast<uint8_t>(~kSwitchWord);
+    if ((word & 1) != 0)
+        module->moduleFlags |= kSwitchWord;
+    else
+        module->moduleFlags &= static_cast<uint8_t>(~kSwitchWord);
     return result;
 }
 
@@ -274,7 +290,8 @@ void BehaviourModule0::LogCurrentState(const BehaviourModule0* module) {
 }
 
 void Character::StampDefaultModuleTime(Character* character) {
-    auto* module = static_cast<BehaviourModule0*>(BehaviourModuleTable::GetModule(character->behaviourModules, 0));
+    auto* module =
+        static_cast<BehaviourModule0*>(BehaviourModuleTable::GetModule(character->behaviourModules, 0));
     if (module == nullptr || module->nameId != BehaviourModule0::kNameId) return;
     module->lastRequestTime = BehaviourModule::GetOwnerClock(module)->now;
 }

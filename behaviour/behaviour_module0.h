@@ -25,7 +25,7 @@ public:
     static constexpr uint8_t kSwitchRequested = 0x04;  // until the next dispatch
     static constexpr uint8_t kSwitchWord = 0x08;       // bit 0 of the word RequestSwitch was given
     static constexpr uint8_t kMessageHold = 0x10;
-    static constexpr uint8_t kRedispatch = 0x20;       // the next update dispatches the request again
+    static constexpr uint8_t kRedispatch = 0x20;  // the next update dispatches the request again
 
     // Bits of the character's request flags (Character::controlFlags).
     static constexpr uint8_t kRequestPosted = 0x01;

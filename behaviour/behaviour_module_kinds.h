@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_module.h"
-#include "behaviour/modules/behaviour_module34.h"
-#include "behaviour/modules/behaviour_module40.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "behaviour/modules/behaviour_module25.h"
+#include "behaviour/modules/behaviour_module34.h"
+#include "behaviour/modules/behaviour_module40.h"
 #include "behaviour/modules/behaviour_module53.h"
 #include "behaviour/modules/behaviour_module55.h"
 

@@ -24,7 +24,8 @@ bool InBlock(const void* pointer, const void* oldBegin, const void* oldEnd) {
 
 template <typename T>
 void Rebase(T*& pointer, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
-    if (InBlock(pointer, oldBegin, oldEnd)) pointer = reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(pointer) + delta);
+    if (InBlock(pointer, oldBegin, oldEnd))
+        pointer = reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(pointer) + delta);
 }
 
 }  // namespace
@@ -76,7 +77,8 @@ BehaviourModuleTable* BehaviourModuleTable::Create(Character* character) {
 }
 
 BehaviourModule* BehaviourModuleTable::GetModule(const BehaviourModuleTable* table, uint32_t index) {
-    if (table == nullptr || table->modules == nullptr || index >= static_cast<uint32_t>(kSlotCount)) return nullptr;
+    if (table == nullptr || table->modules == nullptr || index >= static_cast<uint32_t>(kSlotCount))
+        return nullptr;
     return table->modules[index];
 }
 
@@ -98,7 +100,8 @@ void BehaviourModuleTable::Relocate(BehaviourModuleTable* table, ptrdiff_t delta
     if (table->modules == nullptr) return;
     BehaviourModule** slots = table->modules;
     // The array may itself lie in the block that moved: read the slots where they now are.
-    if (InBlock(slots, oldBegin, oldEnd)) slots = reinterpret_cast<BehaviourModule**>(reinterpret_cast<uintptr_t>(slots) + delta);
+    if (InBlock(slots, oldBegin, oldEnd))
+        slots = reinterpret_cast<BehaviourModule**>(reinterpret_cast<uintptr_t>(slots) + delta);
     for (int32_t slot = 0; slot < kSlotCount; ++slot) {
         if (slots[slot] == nullptr) continue;
         // A module that moved with the block is fixed at its new place, not its stale copy.

@@ -39,10 +39,12 @@ public:
     static const char* GetModuleName(const BehaviourModuleTable* table, uint32_t index);
     // Below 63: stores the module (owned from now on, replacing and deleting the one there)
     // and initialises it for the character; otherwise nothing.
-    static void SetModule(BehaviourModuleTable* table, Character* character, uint32_t index, BehaviourModule* module);
+    static void SetModule(BehaviourModuleTable* table, Character* character, uint32_t index,
+                          BehaviourModule* module);
     // After the character's memory moved by delta: each module's pointers, then the module
     // and array pointers that lay in [oldBegin, oldEnd).
-    static void Relocate(BehaviourModuleTable* table, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    static void Relocate(BehaviourModuleTable* table, ptrdiff_t delta, const void* oldBegin,
+                         const void* oldEnd);
 
     // The slots in the order the table builds them (and their runners tick).
     static const int32_t kBuildOrder[kSlotCount - 1];

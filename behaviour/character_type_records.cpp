@@ -78,7 +78,8 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
     int64_t stampFlag = record.stampFlag ? 1 : 0;
     if (!ReadInt(data, "typeCode", 0, 26, &typeCode) || !ReadInt(data, "level", 0, 1000, &level) ||
         !ReadInt(data, "stampFlag", 0, 1, &stampFlag)) {
-        *whyRefused = "its \"typeCode\" (0 to 26), \"level\" (0 to 1000) or \"stampFlag\" (0 or 1) is out of range";
+        *whyRefused =
+            "its \"typeCode\" (0 to 26), \"level\" (0 to 1000) or \"stampFlag\" (0 or 1) is out of range";
         return false;
     }
     record.typeCode = static_cast<int32_t>(typeCode);

@@ -40,9 +40,9 @@ extern const uint64_t kTypeRecordSharedConstant;
 struct CharacterTypeRecord {
     CharacterTypeRecord() = default;
 
-    int32_t typeCode = 0;                  // 0..26
-    uint64_t accessorKey = 0;              // copy 2
-    uint64_t spawnCopyKey = 0;             // copy 4
+    int32_t typeCode = 0;       // 0..26
+    uint64_t accessorKey = 0;   // copy 2
+    uint64_t spawnCopyKey = 0;  // copy 4
     uint64_t component4Key = 0;
     uint8_t accessorByte = 0;
     const void* characterRecord = nullptr;

@@ -110,8 +110,9 @@ bool IsOneOf(int32_t value, const int32_t (&list)[N]) {
 }
 
 TaskNode* CurrentTask(const Character* character) {
-    return character->taskController != nullptr ? TaskControllerBase::GetCurrentState(character->taskController)
-                                                : nullptr;
+    return character->taskController != nullptr
+               ? TaskControllerBase::GetCurrentState(character->taskController)
+               : nullptr;
 }
 
 bool IsRunning(const TaskNode* task) {
@@ -198,7 +199,8 @@ void KeepAimTask(Character* character) {
 void EndMoveStateTasks(Character* character) {
     AbortAll(character);
     Character::ResetControllerSlot(character, kLocomotionSlot);
-    if (character->behaviourState != nullptr) character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+    if (character->behaviourState != nullptr)
+        character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
 }
 
 // The move states of a request also give the pose scalar back, keep where the character
@@ -216,8 +218,9 @@ void MarkArrival(Character* character, const Vec4& destination, bool allowed) {
     if (!allowed) return;
     const Vec4 d = destination - character->transform.position;
     const bool near = Dot3(d, d) <= kArrivalRadius * kArrivalRadius;
-    character->arrivalFlags = near ? character->arrivalFlags | Character::kNearDestination
-                                   : character->arrivalFlags & static_cast<uint8_t>(~Character::kNearDestination);
+    character->arrivalFlags =
+        near ? character->arrivalFlags | Character::kNearDestination
+             : character->arrivalFlags & static_cast<uint8_t>(~Character::kNearDestination);
 }
 
 // What the default states answer: the module goes on under an external override, or while a
@@ -225,7 +228,8 @@ void MarkArrival(Character* character, const Vec4& destination, bool allowed) {
 bool DefaultAnswer(const Module* module, const Character* character) {
     const uint8_t requestFlags = character->controlFlags;
     return (requestFlags & Module::kExternalOverride) != 0 ||
-           ((requestFlags & Module::kRequestInProgress) != 0 && (module->moduleFlags & Module::kMessageHold) != 0);
+           ((requestFlags & Module::kRequestInProgress) != 0 &&
+            (module->moduleFlags & Module::kMessageHold) != 0);
 }
 
 // Every state object starts with this header; the module is its owner, the character the
@@ -278,7 +282,8 @@ class State1 : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
-        EventQueue::PostNamed(GetGlobalMessageQueue(), kDefaultTargetEvent, TypedValue::MakeKey(character->scriptId));
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kDefaultTargetEvent,
+                              TypedValue::MakeKey(character->scriptId));
         if (character->control.equipRequest != 0) Character::RequestEquipMode(character, 1, -1);
         PushUseTask();
     }
@@ -327,7 +332,8 @@ public:
         }
         auto* task = dynamic_cast<TaskE1F4*>(CurrentTask(character));
         if (task != nullptr && IsRunning(task)) {
-            const bool markRecent = IsMarkRecent(character->markStampA) || IsMarkRecent(character->markStampB);
+            const bool markRecent =
+                IsMarkRecent(character->markStampA) || IsMarkRecent(character->markStampB);
             if (markRecent && character->controlHandle.IsLive()) task->SetTargetPoint(TargetPoint());
             return true;
         }
@@ -487,8 +493,9 @@ private:
             PushWalk(character, choice.gait);
         }
         if (character->GetOverridePriority() == Character::kNoOverridePriority)
-            TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &kMoveLookDuration,
-                                                       kMoveLookPriority, &TargetRequest::kDefaultLimits, 0);
+            TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character,
+                                                       &kMoveLookDuration, kMoveLookPriority,
+                                                       &TargetRequest::kDefaultLimits, 0);
     }
     void PushWalk(Character* character, int32_t gait) const {
         const CharacterControlRecord& control = character->control;
@@ -646,7 +653,8 @@ public:
         GetModule()->moduleFlags |= Module::kAdoptedTask;
     }
     bool Tick() override {
-        if (IsRunning(CurrentTask(GetCharacter())) && (GetModule()->moduleFlags & Module::kAdoptedTask) != 0) return true;
+        if (IsRunning(CurrentTask(GetCharacter())) && (GetModule()->moduleFlags & Module::kAdoptedTask) != 0)
+            return true;
         EndRequest();
         return false;
     }
@@ -672,8 +680,10 @@ public:
     void Exit() override {
         Character* character = GetCharacter();
         AbortAll(character);
-        if (character->behaviourState != nullptr) character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
-        if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+        if (character->behaviourState != nullptr)
+            character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+        if (character->controllerSlots != nullptr)
+            ControllerSlots::SetApplyFlag(character->controllerSlots, true);
     }
 };
 
@@ -721,7 +731,8 @@ class State25 : public DefaultModuleState {
 public:
     int32_t objectId = -1;
     void Enter(const void*) override {
-        LogWarning("%s: no interactive entity is registered under the request's name", GetCharacter()->GetNameText());
+        LogWarning("%s: no interactive entity is registered under the request's name",
+                   GetCharacter()->GetNameText());
         ChooseDefault();
     }
 };
@@ -763,7 +774,8 @@ public:
     bool Tick() override {
         if (flag != 0) return true;
         // No candidate point of the carrier was chosen: the seat state takes over.
-        if (DefaultModuleStates::CarrierReachPasses(GetCharacter(), Now()) || chosen < 0) SwitchTo(kSeatState);
+        if (DefaultModuleStates::CarrierReachPasses(GetCharacter(), Now()) || chosen < 0)
+            SwitchTo(kSeatState);
         return true;
     }
     void Exit() override { AbortAll(GetCharacter()); }
@@ -926,9 +938,9 @@ public:
     bool Tick() override {
         Character* character = GetCharacter();
         WorldEntityManager* manager = GetWorldEntityManager();
-        WorldEntity* found = manager != nullptr
-                                 ? WorldEntityManager::FindEntityByNameHash(manager, character->control.nameId, 7)
-                                 : nullptr;
+        WorldEntity* found = manager != nullptr ? WorldEntityManager::FindEntityByNameHash(
+                                                      manager, character->control.nameId, 7)
+                                                : nullptr;
         const Character* named = Character::CastAny(found);
         if (named == nullptr) {
             EndRequest();
@@ -999,8 +1011,10 @@ public:
     void Exit() override {
         Character* character = GetCharacter();
         AbortAll(character);
-        if (character->behaviourState != nullptr) character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
-        if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+        if (character->behaviourState != nullptr)
+            character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+        if (character->controllerSlots != nullptr)
+            ControllerSlots::SetApplyFlag(character->controllerSlots, false);
         Character::ClearOverrideId(character);
     }
 };
@@ -1068,7 +1082,8 @@ public:
             EndRequest();
             return false;
         }
-        if ((task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) || NearerPointAppeared(character, target)) {
+        if ((task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) ||
+            NearerPointAppeared(character, target)) {
             SwitchTo(kApproachState);
             return true;
         }
@@ -1116,7 +1131,8 @@ public:
         params.settings.engineVector[0] = static_cast<uint32_t>(control.options[0]);
         PushTask(character, params);
         // The request's posture, 6 taken as 5.
-        Character::SetPostureMode(character, control.requestedPosture == 6 ? 5 : control.requestedPosture, -1);
+        Character::SetPostureMode(character, control.requestedPosture == 6 ? 5 : control.requestedPosture,
+                                  -1);
         ActivateController(character, kLocomotionSlot, kWalkController);
     }
     void Exit() override { EndMoveStateTasks(GetCharacter()); }
@@ -1128,7 +1144,8 @@ private:
         if (control.pointId != kNoPoint) return PointTable::Find(GetPointTable(), control.pointId);
         PointObjectHit hit{};
         const uint8_t filter = control.searchFilter != 0 ? kFilteredPointKind : 0;
-        return PointObjectSearch::FindNearest(GetPointTable(), control.point, filter, &hit) ? hit.entry : nullptr;
+        return PointObjectSearch::FindNearest(GetPointTable(), control.point, filter, &hit) ? hit.entry
+                                                                                            : nullptr;
     }
 };
 
@@ -1166,7 +1183,8 @@ public:
         Character* character = GetCharacter();
         const CharacterControlRecord& control = character->control;
         Vec4 point;
-        if (!Entity::GetNamedPoint(character, control.subObjectPoint, &point)) point = character->transform.position;
+        if (!Entity::GetNamedPoint(character, control.subObjectPoint, &point))
+            point = character->transform.position;
         TaskF192Params params;
         TaskF192Params::InitNearest(&params, character, point, kTaskF192Factor, control.requestOption);
         params.linkedEntityId = control.requestWords[0];
@@ -1338,17 +1356,21 @@ bool CheckOne(WorldEntity* entity, void* context) {
     auto* walk = static_cast<CheckWalk*>(context);
     const Character* other = Character::CastAny(entity);
     if (other == nullptr) return true;
-    const auto* module = dynamic_cast<const BehaviourModule0*>(BehaviourModuleTable::GetModule(other->behaviourModules, 0));
+    const auto* module =
+        dynamic_cast<const BehaviourModule0*>(BehaviourModuleTable::GetModule(other->behaviourModules, 0));
     if (module == nullptr) return true;
     if (const WorldEntity* linked = other->linkedEntity.Resolve()) {
         TypedValue reply;
-        SendNamedMessage(&reply, linked->GetHandle(), DefaultModuleStates::kSkipCheckMessage, other->GetHandle());
+        SendNamedMessage(&reply, linked->GetHandle(), DefaultModuleStates::kSkipCheckMessage,
+                         other->GetHandle());
         if (reply.tag != ValueTag::None && reply.payload[0] != 0) return true;
     }
-    if (module->lastRequestTime == kNeverTime || walk->now - module->lastRequestTime > DefaultModuleStates::kRecentRequest)
+    if (module->lastRequestTime == kNeverTime ||
+        walk->now - module->lastRequestTime > DefaultModuleStates::kRecentRequest)
         return true;
     const RunnerState* state = module->runner.GetCurrent();
-    const bool waiting = state != nullptr && state->descriptor->nameHash == DefaultModuleStates::kHandOverWaitStateId;
+    const bool waiting =
+        state != nullptr && state->descriptor->nameHash == DefaultModuleStates::kHandOverWaitStateId;
     if (waiting && walk->now - state->entryTime > DefaultModuleStates::kSettledWait) return true;
     walk->passes = false;
     return false;

@@ -11,10 +11,10 @@
 #include "bench/counting_state.h"
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
-#include "engine/world/world.h"
-#include "knowledge/event_tracker.h"
 #include "engine/tick/state_runner.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/world.h"
+#include "knowledge/event_tracker.h"
 
 namespace {
 
@@ -96,7 +96,8 @@ struct DecidingWorld {
             c->transform.position = {static_cast<float>(i % 16), 0.0f, static_cast<float>(i / 16), 1.0f};
         }
         SetPlayerCharacter(characters[1].get());
-        for (const auto& character : characters) WorldEntityManager::EnterEntity(world.manager(), character.get());
+        for (const auto& character : characters)
+            WorldEntityManager::EnterEntity(world.manager(), character.get());
         WorldEntityManager::Update(world.manager());  // entered characters are no longer pending
         BehaviourModule::Init(&module, owner, 34);
         module.Activate(owner, 0, 0);
@@ -105,7 +106,8 @@ struct DecidingWorld {
         StateRunner::Destroy(&module.runner);
         owner->eventTracker = nullptr;
         SetPlayerCharacter(nullptr);
-        for (const auto& character : characters) WorldEntityManager::RemoveEntity(world.manager(), character.get());
+        for (const auto& character : characters)
+            WorldEntityManager::RemoveEntity(world.manager(), character.get());
         TeamRelations::Reset(TeamRelations::GetTable());
     }
 

@@ -17,9 +17,15 @@ struct MixedEntities {
     MixedEntities() {
         for (int32_t i = 0; i < 128; ++i) {
             switch (i % 4) {
-                case 0: owned.push_back(std::make_unique<CharacterVariantA>()); break;
-                case 1: owned.push_back(std::make_unique<CharacterVariantD>()); break;
-                case 2: owned.push_back(std::make_unique<CharacterVariantE>()); break;
+                case 0:
+                    owned.push_back(std::make_unique<CharacterVariantA>());
+                    break;
+                case 1:
+                    owned.push_back(std::make_unique<CharacterVariantD>());
+                    break;
+                case 2:
+                    owned.push_back(std::make_unique<CharacterVariantE>());
+                    break;
                 default: {
                     auto other = std::make_unique<WorldEntity>();
                     other->typeRecord = TypeRegistry::RecordOf(WorldEntity::Descriptor());
@@ -48,7 +54,8 @@ void BM_DynamicCast(benchmark::State& state) {
     MixedEntities mixed;
     for (auto _ : state) {
         int32_t found = 0;
-        for (WorldEntity* entity : mixed.entities) found += dynamic_cast<Character*>(entity) != nullptr ? 1 : 0;
+        for (WorldEntity* entity : mixed.entities)
+            found += dynamic_cast<Character*>(entity) != nullptr ? 1 : 0;
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * 128);
@@ -72,10 +79,11 @@ void BM_SchedulerPass(benchmark::State& state) {
 // The standard peer: a plain vector of callbacks, called in order once each.
 void BM_FunctionVector(benchmark::State& state) {
     std::vector<std::function<bool()>> callbacks;
-    for (int32_t i = 0; i < 512; ++i) callbacks.emplace_back([] {
-        ++g_ticks;
-        return true;
-    });
+    for (int32_t i = 0; i < 512; ++i)
+        callbacks.emplace_back([] {
+            ++g_ticks;
+            return true;
+        });
     for (auto _ : state) {
         int32_t ran = 0;
         for (const auto& callback : callbacks) ran += callback() ? 1 : 0;

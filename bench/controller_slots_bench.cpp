@@ -22,7 +22,8 @@ struct Population {
             ControllerSlots* slots = character->controllerSlots;
             // Every slot full: the default controller below, a look-nowhere controller in slot 0
             // of both banks, and bank B following bank A at slot 3.
-            for (int32_t slot = 1; slot < ControllerSlots::kSlotCount; ++slot) ControllerSlots::ResetBothBanks(slots, slot);
+            for (int32_t slot = 1; slot < ControllerSlots::kSlotCount; ++slot)
+                ControllerSlots::ResetBothBanks(slots, slot);
             ControllerRequest nowhere;
             nowhere.type = SlotController8871::kTypeHash;
             ControllerSlots::ActivateInBothBanks(slots, 0, nowhere, 0.0f);
@@ -39,7 +40,8 @@ struct Population {
 void BM_ControllerSlotsUpdate(benchmark::State& state) {
     Population population;
     for (auto _ : state) {
-        for (Character* character : population.characters) ControllerSlots::Update(character->controllerSlots);
+        for (Character* character : population.characters)
+            ControllerSlots::Update(character->controllerSlots);
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
@@ -69,8 +71,10 @@ void BM_PlainSelection(benchmark::State& state) {
                 if (winnerA < 0 && s.kindA[j] != kOutputNone) winnerA = j;
                 if (winnerB < 0 && s.kindB[j] != kOutputNone) winnerB = j;
             }
-            if (winnerA >= 0) outA[c] = ControllerOutput{s.pointA[winnerA], s.pointA[winnerA], s.kindA[winnerA]};
-            if (winnerB >= 0) outB[c] = ControllerOutput{s.pointB[winnerB], s.pointB[winnerB], s.kindB[winnerB]};
+            if (winnerA >= 0)
+                outA[c] = ControllerOutput{s.pointA[winnerA], s.pointA[winnerA], s.kindA[winnerA]};
+            if (winnerB >= 0)
+                outB[c] = ControllerOutput{s.pointB[winnerB], s.pointB[winnerB], s.kindB[winnerB]};
         }
         benchmark::DoNotOptimize(outA.data());
         benchmark::DoNotOptimize(outB.data());

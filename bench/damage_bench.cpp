@@ -21,7 +21,8 @@ constexpr int32_t kKeys = 16;
 
 // Sixteen region keys of zones, none the lower half of a limb pair.
 std::array<uint64_t, kKeys> RegionKeys() {
-    const uint64_t lowerOfPairs[4] = {0x8c46982f53f909f2, 0xeb3be360b1d19c4c, 0x52055f4aafe4ebbc, 0xd41ed9b92cd54446};
+    const uint64_t lowerOfPairs[4] = {0x8c46982f53f909f2, 0xeb3be360b1d19c4c, 0x52055f4aafe4ebbc,
+                                      0xd41ed9b92cd54446};
     std::array<uint64_t, kKeys> keys{};
     int32_t n = 0;
     for (int32_t zone = 1; zone < BodyZoneTable::kZoneCount && n < kKeys; ++zone) {
@@ -111,7 +112,8 @@ void BM_HitDamagePlainMaps(benchmark::State& state) {
             if (zone == zoneOfRegion.end()) continue;
             for (const auto& [rule, light] : lightRules) {
                 const uint16_t next = light ? 1 : 2;
-                if (next > zones[zone->second] && candidates.size() < 16) candidates.push_back({rule, zone->second, light});
+                if (next > zones[zone->second] && candidates.size() < 16)
+                    candidates.push_back({rule, zone->second, light});
             }
         }
         for (const Candidate& candidate : candidates) {

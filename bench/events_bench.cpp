@@ -106,7 +106,8 @@ void SortedStdVectorFind(benchmark::State& state) {
     std::sort(vector.begin(), vector.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
     const auto below = [](const Record& r, uint64_t k) { return r.key < k; };
     for (auto _ : state) {
-        for (uint64_t key : keys) benchmark::DoNotOptimize(std::lower_bound(vector.begin(), vector.end(), key, below));
+        for (uint64_t key : keys)
+            benchmark::DoNotOptimize(std::lower_bound(vector.begin(), vector.end(), key, below));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
@@ -121,8 +122,8 @@ void QueuedRaises(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (const auto& entity : entities) {
-            EventService::RaiseForEntity(nullptr, 0xbe, entity->GetHandle(), nullptr, EventInstanceHandle::None,
-                                         nullptr, 0);
+            EventService::RaiseForEntity(nullptr, 0xbe, entity->GetHandle(), nullptr,
+                                         EventInstanceHandle::None, nullptr, 0);
         }
         state.PauseTiming();
         benchmark::DoNotOptimize(GetDeferredQueueStore()->count);

@@ -46,8 +46,8 @@ std::vector<int64_t> CountsOf(const char* name, int64_t limit, int* argc, char**
             char* end = nullptr;
             const long count = std::strtol(at, &end, 10);
             if (end == at || count < 0 || count > limit) {
-                std::fprintf(stderr, "frame_bench: %s takes counts from 0 to %lld, separated by commas\n", name,
-                             static_cast<long long>(limit));
+                std::fprintf(stderr, "frame_bench: %s takes counts from 0 to %lld, separated by commas\n",
+                             name, static_cast<long long>(limit));
                 std::exit(1);
             }
             counts.push_back(count);
@@ -85,15 +85,17 @@ void AlternateWorkers(const std::vector<int64_t>& workers, const std::vector<int
                     if (count > 0) world.MoveCharacters(frame++);
                     const auto start = std::chrono::steady_clock::now();
                     world.RunFrame();
-                    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+                    const std::chrono::duration<double, std::micro> took =
+                        std::chrono::steady_clock::now() - start;
                     // The first frames after a start find cold workers.
                     if (i >= kRoundFrames / 10) frames[w].push_back(took.count());
                 }
             }
         }
         for (size_t w = 0; w < workers.size(); ++w) {
-            std::printf("characters %lld workers %d: p10 %.1f us, median %.1f us\n", static_cast<long long>(count),
-                        WorkersFor(workers[w]), Percentile(&frames[w], 0.1), Percentile(&frames[w], 0.5));
+            std::printf("characters %lld workers %d: p10 %.1f us, median %.1f us\n",
+                        static_cast<long long>(count), WorkersFor(workers[w]), Percentile(&frames[w], 0.1),
+                        Percentile(&frames[w], 0.5));
         }
     }
 }

@@ -153,7 +153,6 @@ BENCHMARK(BM_KnowledgeEntryUpdatePlainSwitch);
 
 }  // namespace
 
-
 namespace {
 
 // An owner and a subject 20 apart with a wall between them near the subject.

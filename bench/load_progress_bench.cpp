@@ -48,7 +48,8 @@ void BM_StdBitsetPeer(benchmark::State& state) {
     }
     std::bitset<kItems> previous;
     for (auto _ : state) {
-        std::bitset<kItems> wanted = categories[0] | categories[1] | categories[2] | categories[3] | categories[5];
+        std::bitset<kItems> wanted =
+            categories[0] | categories[1] | categories[2] | categories[3] | categories[5];
         wanted |= requested & ~categories[6];
         const std::bitset<kItems> done = wanted & complete;
         const std::bitset<kItems> remaining = (wanted & ~done) & pending;

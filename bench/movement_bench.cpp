@@ -107,7 +107,8 @@ struct PlainMover {
 
 void BM_PlainSteerAndTrail(benchmark::State& state) {
     std::vector<PlainMover> movers(kCharacters);
-    for (int32_t i = 0; i < kCharacters; ++i) movers[static_cast<size_t>(i)].position = {static_cast<float>(i), 0, 0, 1};
+    for (int32_t i = 0; i < kCharacters; ++i)
+        movers[static_cast<size_t>(i)].position = {static_cast<float>(i), 0, 0, 1};
     const Vec4 wanted{0.6f, 0.0f, 0.8f, 0.0f};
     for (auto _ : state) {
         for (PlainMover& m : movers) {

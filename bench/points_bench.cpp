@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "character/class/character_snapshot.h"
 #include "bench/bench_clock.h"
+#include "character/class/character_snapshot.h"
 #include "engine/core/services.h"
 #include "engine/points/candidate_set.h"
 #include "engine/points/point_table.h"
@@ -30,7 +30,8 @@ struct Population {
             FamilyARegistry::Register(&entity->registrySlot, entity, 0, 0.0f);
             RenderProxy::Construct(&proxies[i], 1);
             entity->renderProxy = &proxies[i];
-            entity->transform.position = {static_cast<float>(i % 32), 0.0f, static_cast<float>(i / 32) + 5.0f, 1.0f};
+            entity->transform.position = {static_cast<float>(i % 32), 0.0f, static_cast<float>(i / 32) + 5.0f,
+                                          1.0f};
             entities.push_back(entity);
         }
     }
@@ -106,9 +107,8 @@ void BM_ColumnRampTransform(benchmark::State& state) {
     Candidates candidates;
     std::vector<float> scores(kCandidates);
     for (auto _ : state) {
-        std::transform(candidates.values.begin(), candidates.values.end(), scores.begin(), [](float v) {
-            return RemapClamped(1.0f, 5.0f, 1.0f, 0.2f, v);
-        });
+        std::transform(candidates.values.begin(), candidates.values.end(), scores.begin(),
+                       [](float v) { return RemapClamped(1.0f, 5.0f, 1.0f, 0.2f, v); });
         benchmark::DoNotOptimize(scores.back());
     }
     state.SetItemsProcessed(state.iterations() * kCandidates);
@@ -129,11 +129,13 @@ void BM_PositionChecksTransform(benchmark::State& state) {
     Candidates candidates;
     std::vector<float> scores(kCandidates);
     for (auto _ : state) {
-        std::transform(candidates.positions.begin(), candidates.positions.end(), scores.begin(), [](const Vec4& g) {
-            const bool usable = std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.z) &&
-                                std::fabs(g.x) < 100000.0f && std::fabs(g.y) < 100000.0f && std::fabs(g.z) < 100000.0f;
-            return usable ? 1.0f : 0.0f;
-        });
+        std::transform(candidates.positions.begin(), candidates.positions.end(), scores.begin(),
+                       [](const Vec4& g) {
+                           const bool usable = std::isfinite(g.x) && std::isfinite(g.y) &&
+                                               std::isfinite(g.z) && std::fabs(g.x) < 100000.0f &&
+                                               std::fabs(g.y) < 100000.0f && std::fabs(g.z) < 100000.0f;
+                           return usable ? 1.0f : 0.0f;
+                       });
         benchmark::DoNotOptimize(scores.back());
     }
     state.SetItemsProcessed(state.iterations() * kCandidates);

@@ -8,9 +8,9 @@
 #include "behaviour/behaviour_module_kinds.h"
 #include "behaviour/modules/behaviour_module53.h"
 #include "character/class/character.h"
+#include "engine/navigation/guide_route.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
-#include "engine/navigation/guide_route.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
@@ -24,7 +24,9 @@ constexpr uint64_t kSettingsKey = 0xbe54;
 
 class StraightGuide : public Character {
 public:
-    float NavigationDistance(const Vec4& point) const override { return Distance3(point, transform.position); }
+    float NavigationDistance(const Vec4& point) const override {
+        return Distance3(point, transform.position);
+    }
 };
 
 // A guide bound to a winding 256-point route with its follower a little off it.
@@ -49,8 +51,8 @@ struct GuideOnRoute {
         guide.transform.position = Vec4{0.0f, 0.0f, 60.0f, 1.0f};
         guide.requestSlot = CreateRequestHolder<ActionRequestHolder>(guide.GetHandle());
         TypedPayload3419 payload{};
-        TypedPayload3419::Construct(&payload, follower.GetHandle(), reinterpret_cast<void*>(kRouteKey), kSettingsKey, 0,
-                                    0);
+        TypedPayload3419::Construct(&payload, follower.GetHandle(), reinterpret_cast<void*>(kRouteKey),
+                                    kSettingsKey, 0, 0);
         RequestHolder::Assign(guide.requestSlot, &payload);
         module = static_cast<BehaviourModule53*>(BuildBehaviourModule(53));
         module->owner = &guide;

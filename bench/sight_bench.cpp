@@ -46,7 +46,8 @@ struct SightWorld {
             characters.push_back(std::make_unique<Character>());
             Character* c = characters.back().get();
             c->team = static_cast<uint8_t>(1 + i % 2);
-            c->transform.position = {static_cast<float>(i % 8) * 3.0f, 0.0f, static_cast<float>(i / 8) * 3.0f, 1.0f};
+            c->transform.position = {static_cast<float>(i % 8) * 3.0f, 0.0f, static_cast<float>(i / 8) * 3.0f,
+                                     1.0f};
             c->knowledge = new QuietKnowledge();
             VariantSelector::Construct(&c->variantSelector, 0);
             VariantSelector::Bind(&c->variantSelector, c);
@@ -79,7 +80,8 @@ void BM_SightIssueAndResults64(benchmark::State& state) {
         FrameMemory::Reset();
         for (auto& c : sight.characters) VariantSelector::IssueSightRays(&c->variantSelector, &m->probeQueue);
         ProbeQueue::Trace(&m->probeQueue);
-        for (auto& c : sight.characters) VariantSelector::ReadSightResults(&c->variantSelector, &m->probeQueue);
+        for (auto& c : sight.characters)
+            VariantSelector::ReadSightResults(&c->variantSelector, &m->probeQueue);
         benchmark::DoNotOptimize(m->probeQueue.used);
         ProbeQueue::Reset(&m->probeQueue);
     }
@@ -98,7 +100,8 @@ void BM_NearestFivePartialSort64(benchmark::State& state) {
             for (int32_t j = 0; j < kCharacters; ++j) {
                 const Character* other = sight.characters[j].get();
                 if (other->team == observer->team) continue;
-                near.emplace_back(DistanceSquared3(observer->transform.position, other->transform.position), j);
+                near.emplace_back(DistanceSquared3(observer->transform.position, other->transform.position),
+                                  j);
             }
             std::partial_sort(near.begin(), near.begin() + 5, near.end());
             total += near[0].second;

@@ -120,7 +120,8 @@ void BM_StdRanks128(benchmark::State& state) {
         for (auto& [target, members] : groups) {
             std::sort(members.begin(), members.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (size_t i = 0; i < members.size(); ++i) members[i].second->trackedEntityRank = static_cast<uint8_t>(i);
+            for (size_t i = 0; i < members.size(); ++i)
+                members[i].second->trackedEntityRank = static_cast<uint8_t>(i);
         }
     }
     state.SetItemsProcessed(state.iterations() * kEntityPoolCapacity);

@@ -17,7 +17,9 @@ CameraSlot* CameraSlot::Construct(void* block) {
     return slot;
 }
 
-CameraPresets* GetCameraPresets() { return &g_presets; }
+CameraPresets* GetCameraPresets() {
+    return &g_presets;
+}
 
 int32_t ClearPresetLevels(CameraPresets*, uint32_t* levels) {
     levels[0] = 0;

@@ -341,7 +341,8 @@ bool CharacterComponent0::StartMove(CharacterComponent0* c, MovementRequest* mov
     if (data == nullptr) return false;
     RefreshSetEntries(c, data);
     bool anyUsable = false;
-    for (const LocomotionSetEntry* entry : c->setEntries) anyUsable = anyUsable || LocomotionData::EntryIsUsable(entry);
+    for (const LocomotionSetEntry* entry : c->setEntries)
+        anyUsable = anyUsable || LocomotionData::EntryIsUsable(entry);
     if (!anyUsable) return false;
 
     PathFollowState::Clear(&c->path);
@@ -350,7 +351,8 @@ bool CharacterComponent0::StartMove(CharacterComponent0* c, MovementRequest* mov
                               : NormalizeOr(Horizontal(request.direction), Vec4{});
     if (const PathObject* ownerPath = request.followOwnerPath != 0 ? OwnerNavPath(c->Owner()) : nullptr) {
         const Vec4 along = NearestSegmentDirection(ownerPath, c->OwnerPosition());
-        if (PathOps::GetLength(ownerPath) > kHalfUnit || !IsUnitLength(c->desiredDirection)) c->desiredDirection = along;
+        if (PathOps::GetLength(ownerPath) > kHalfUnit || !IsUnitLength(c->desiredDirection))
+            c->desiredDirection = along;
         PathFollowState::AssignPath(&c->path, ownerPath, true);
     }
     c->requestedMode = LocomotionModeSelector{};
@@ -506,7 +508,8 @@ int32_t CharacterComponent0::ResolveModeValue(int32_t mode, int32_t /*alternativ
     return setEntries[mode] != nullptr ? mode : LocomotionModeSelector::kNone;
 }
 
-LocomotionModeSelector CharacterComponent0::ResolveMode(CharacterComponent0* c, const LocomotionModeSelector& selector) {
+LocomotionModeSelector CharacterComponent0::ResolveMode(CharacterComponent0* c,
+                                                        const LocomotionModeSelector& selector) {
     LocomotionModeSelector result;
     if (selector.mode < 3 || selector.isExplicit != 0) {
         result.mode = c->ResolveModeValue(selector.mode, selector.alternative);
@@ -529,7 +532,8 @@ uint64_t CharacterComponent0::SelectModeAnimationSet(CharacterComponent0* c, int
 void CharacterComponent0::RefreshSetEntries(CharacterComponent0* c, const LocomotionData* data) {
     for (int32_t i = 0; i < 3; ++i) {
         const LocomotionModeList* list = LocomotionData::GetModeList(data, i);
-        const LocomotionSetEntry* entry = LocomotionData::FindEntry(c->entity, list, c->modeOverride[i], &c->modeResolved[i]);
+        const LocomotionSetEntry* entry =
+            LocomotionData::FindEntry(c->entity, list, c->modeOverride[i], &c->modeResolved[i]);
         c->setEntries[i] = entry;
         const uint64_t curve = entry != nullptr ? entry->words[LocomotionSetEntry::kCurveWord] : 0;
         c->setRefs[i] = curve != 0 ? curve : kModeCurveNames[i];
@@ -541,7 +545,8 @@ const LocomotionSetEntry* CharacterComponent0::GetActiveSetEntry() const {
     return activeMode.mode >= 0 && activeMode.mode < 3 ? setEntries[activeMode.mode] : nullptr;
 }
 
-uint64_t CharacterComponent0::GetLocomotionClip(const CharacterComponent0* c, const LocomotionModeSelector& selector) {
+uint64_t CharacterComponent0::GetLocomotionClip(const CharacterComponent0* c,
+                                                const LocomotionModeSelector& selector) {
     const LocomotionData* data = Entity::GetLocomotionData(c->entity);
     uint64_t clip = data != nullptr ? data->defaultClip : 0;
     if (selector.mode >= 0 && selector.mode < 3 && c->setEntries[selector.mode] != nullptr)
@@ -553,7 +558,8 @@ uint64_t CharacterComponent0::GetLocomotionClip(const CharacterComponent0* c, co
     return inTime && inReach ? c->clipOverride : clip;
 }
 
-void CharacterComponent0::SetClipOverride(CharacterComponent0* c, uint64_t clip, int64_t duration, float maxDistance) {
+void CharacterComponent0::SetClipOverride(CharacterComponent0* c, uint64_t clip, int64_t duration,
+                                          float maxDistance) {
     c->clipOverride = clip;
     c->clipOverrideDuration = duration;
     c->clipOverrideMaxDistance = maxDistance;
@@ -590,10 +596,14 @@ uint32_t CharacterComponent0::MovementMask(const CharacterComponent0* c) {
     if (c->IsHolding()) return 0;
     if (!c->IsSteering()) return 4;
     switch (c->activeMode.mode) {
-        case 0: return 16;
-        case 1: return 32;
-        case 2: return 64;
-        default: return 8;
+        case 0:
+            return 16;
+        case 1:
+            return 32;
+        case 2:
+            return 64;
+        default:
+            return 8;
     }
 }
 
@@ -619,7 +629,8 @@ void CharacterComponent0::SetMotionMode(CharacterComponent0* c, int32_t mode) {
     if (Character::CastAny(carrier) != nullptr) Entity::SetMotionMode(carrier, mode, -1.0f);
 }
 
-void CharacterComponent0::OnLocomotionDataChanged(CharacterComponent0* c, int32_t mode, const LocomotionData* data) {
+void CharacterComponent0::OnLocomotionDataChanged(CharacterComponent0* c, int32_t mode,
+                                                  const LocomotionData* data) {
     std::fill(std::begin(c->modeResolved), std::end(c->modeResolved), 0);
     RefreshSetEntries(c, data);
     if (MovementState* state = c->CurrentState()) state->MotionModeNotify(mode);
@@ -638,7 +649,8 @@ void CharacterComponent0::OnLocomotionDataChanged(CharacterComponent0* c, int32_
 void CharacterComponent0::RefreshAnimValues(CharacterComponent0* c) {
     const LocomotionData* data = Entity::GetLocomotionData(c->entity);
     float held = 0.0f;
-    if (data != nullptr && (!KeyedValueSet::Get(&c->values, &held, kDataValueKey) || held != data->animValue)) {
+    if (data != nullptr &&
+        (!KeyedValueSet::Get(&c->values, &held, kDataValueKey) || held != data->animValue)) {
         KeyedValueSet::Remove(&c->values, kDataValueKey);
         KeyedValueSet::Set(&c->values, kDataValueKey, data->animValue);
     }
@@ -669,10 +681,9 @@ void CharacterComponent0::TransformTrail(CharacterComponent0* c, const Transform
         sample.transform.position = Transform::TransformPoint(&shift, sample.transform.position);
         const Quat a = shift.rotation;
         const Quat b = sample.transform.rotation;
-        sample.transform.rotation = {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                                     a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                                     a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                                     a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+        sample.transform.rotation = {
+            a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
         sample.extra = Transform::Rotate(&shift, sample.extra);
     }
 }
@@ -696,7 +707,9 @@ void CharacterComponent0::CorrectPathEnd(CharacterComponent0* c, const Quat& /*f
     const Vec4 v = c->OwnerVelocity();
     const float speed = std::sqrt(Dot3(v, v)) < kEpsilon ? 0.0f : std::sqrt(Dot3(v, v));
     const Vec4 u = NormalizeOr(position - c->PreviousPosition(), NormalizeOr(v, Vec4{}));
-    const float leastSpeed = c->activeMode.mode == 0 ? kUnit : c->activeMode.mode == 2 ? kEndSpeedMode2 : kStartMinDistance;
+    const float leastSpeed = c->activeMode.mode == 0   ? kUnit
+                             : c->activeMode.mode == 2 ? kEndSpeedMode2
+                                                       : kStartMinDistance;
     if (speed < leastSpeed) return;
     // The ray from the owner along u meets the end plane where n . (p + s u) + w = 0.
     const Vec4 n{c->path.endPlane.x, c->path.endPlane.y, c->path.endPlane.z, 0.0f};
@@ -737,10 +750,12 @@ bool CharacterComponent0::IsFacingAligned(const CharacterComponent0* c, float to
 void CharacterComponent0::CheckTargetBehind(CharacterComponent0* c, MovementRequest* behind, bool* passed) {
     const MovementRequest& request = *behind;
     const PathObject* path = PathFollowState::GetReadyPath(&c->path);
-    if (c->endMode != 1 || c->PassesEnd() || request.flags[0] == 0 || path == nullptr || path->count != 2) return;
+    if (c->endMode != 1 || c->PassesEnd() || request.flags[0] == 0 || path == nullptr || path->count != 2)
+        return;
     const Vec4 position = c->OwnerPosition();
     const Vec4 last = path->points[1];
-    if (HorizontalDistance(position, last) <= std::max(request.arriveRadius, c->OwnerRadius()) && c->endApproached != 0)
+    if (HorizontalDistance(position, last) <= std::max(request.arriveRadius, c->OwnerRadius()) &&
+        c->endApproached != 0)
         return;
     const Vec4 f = Rotate(c->targetFacing, kForward);
     const Vec4 g = NormalizeOr(last - position, f);
@@ -772,7 +787,8 @@ void CharacterComponent0::DetectEndPassed(CharacterComponent0* c) {
         v = u.x * (last.x - previous.x) + u.z * (last.z - previous.z);
         if (c->endApproached == 0 && t > 0.0f) c->endApproached = 1;
     }
-    const bool crossed = (v > 0.0f && t < kPassMargin) || (v < 0.0f && t < kPassMargin && c->endApproached != 0);
+    const bool crossed =
+        (v > 0.0f && t < kPassMargin) || (v < 0.0f && t < kPassMargin && c->endApproached != 0);
     const float reach = std::max(c->currentRequest.arriveRadius, c->OwnerRadius());
     if (!crossed || reach <= c->remainingDistance) return;
     if (c->requestStatus == kStatusRunning) {
@@ -785,13 +801,15 @@ void CharacterComponent0::DetectEndPassed(CharacterComponent0* c) {
     ClearRunnerWord(c);
 }
 
-void CharacterComponent0::ReplacePath(CharacterComponent0* c, const PathObject* newPath, const FacingSpec& spec) {
+void CharacterComponent0::ReplacePath(CharacterComponent0* c, const PathObject* newPath,
+                                      const FacingSpec& spec) {
     if (c->pendingRequest.kind != MovementRequest::kNoKind) {
         c->pendingRequest.facing = spec.facing;
         c->pendingRequest.endMode = spec.endMode;
         c->pendingRequest.valueB = spec.valueB;
         c->pendingRequest.flagC = spec.flagC;
-        const bool bothMoves = c->pendingRequest.kind == MovementRequest::kMove && c->currentRequest.kind == MovementRequest::kMove;
+        const bool bothMoves = c->pendingRequest.kind == MovementRequest::kMove &&
+                               c->currentRequest.kind == MovementRequest::kMove;
         if (!bothMoves || c->pendingRequest.alternative != c->currentRequest.alternative ||
             spec.endMode != c->currentRequest.endMode)
             return;

@@ -106,11 +106,14 @@ public:
     static bool WriteLocomotionOutput(CharacterComponent0* component);
 
     // ---- modes and clips ----
-    static LocomotionModeSelector ResolveMode(CharacterComponent0* component, const LocomotionModeSelector& selector);
+    static LocomotionModeSelector ResolveMode(CharacterComponent0* component,
+                                              const LocomotionModeSelector& selector);
     static uint64_t SelectModeAnimationSet(CharacterComponent0* component, int32_t mode);
     static void RefreshSetEntries(CharacterComponent0* component, const LocomotionData* data);
-    static uint64_t GetLocomotionClip(const CharacterComponent0* component, const LocomotionModeSelector& selector);
-    static void SetClipOverride(CharacterComponent0* component, uint64_t clip, int64_t duration, float maxDistance);
+    static uint64_t GetLocomotionClip(const CharacterComponent0* component,
+                                      const LocomotionModeSelector& selector);
+    static void SetClipOverride(CharacterComponent0* component, uint64_t clip, int64_t duration,
+                                float maxDistance);
     static int32_t FirstAvailableMode(const CharacterComponent0* component);
     static uint32_t MovementMask(const CharacterComponent0* component);
     static float GetNormalizedSpeed(const CharacterComponent0* component);
@@ -120,7 +123,8 @@ public:
     static void SetMotionMode(CharacterComponent0* component, int32_t mode);
     // The owner's locomotion data changed: entries, modes, the animation set and the data's
     // value and curve follow it.
-    static void OnLocomotionDataChanged(CharacterComponent0* component, int32_t motionMode, const LocomotionData* data);
+    static void OnLocomotionDataChanged(CharacterComponent0* component, int32_t motionMode,
+                                        const LocomotionData* data);
     static void RefreshAnimValues(CharacterComponent0* component);
     static void SetValue(CharacterComponent0* component, uint64_t key, float value) {
         KeyedValueSet::Set(&component->values, key, value);
@@ -128,7 +132,9 @@ public:
     static bool GetValue(const CharacterComponent0* component, uint64_t key, float* out) {
         return KeyedValueSet::Get(&component->values, out, key);
     }
-    static void RemoveValue(CharacterComponent0* component, uint64_t key) { KeyedValueSet::Remove(&component->values, key); }
+    static void RemoveValue(CharacterComponent0* component, uint64_t key) {
+        KeyedValueSet::Remove(&component->values, key);
+    }
     static void SetStrideClip(CharacterComponent0* component, uint64_t handle, float weight) {
         component->strideClip = handle;
         component->strideClipWeight = weight;
@@ -200,8 +206,12 @@ public:
     virtual void OnStop() {}
     virtual bool CanAccept() const { return true; }
     // A move request is running.
-    virtual bool IsMoving() const { return requestStatus == kStatusRunning && currentRequest.kind == MovementRequest::kMove; }
-    virtual bool IsTurning() const { return requestStatus == kStatusRunning && currentRequest.kind == MovementRequest::kTurn; }
+    virtual bool IsMoving() const {
+        return requestStatus == kStatusRunning && currentRequest.kind == MovementRequest::kMove;
+    }
+    virtual bool IsTurning() const {
+        return requestStatus == kStatusRunning && currentRequest.kind == MovementRequest::kTurn;
+    }
     // The component steers while a locomotion mode is explicitly driving the owner.
     virtual bool IsSteering() const { return activeMode.isExplicit != 0; }
     virtual bool IsHolding() const { return false; }

@@ -223,7 +223,8 @@ void CharacterComponent19::StartBoarding(const EntityHandle& handle) {
     usePoint = chosen;
     side = ClassifySide(target);
     if (controller != nullptr) SetSideKeys(kSideKeys[side], controller->GetParameterBlock());
-    AnimActionPlayer::Signal(&playerA, Entity::GetAnimationComponent(entity), kBoardSignal, 0, 0, kDefaultBlendTime, 0);
+    AnimActionPlayer::Signal(&playerA, Entity::GetAnimationComponent(entity), kBoardSignal, 0, 0,
+                             kDefaultBlendTime, 0);
 }
 
 UsePointRecord UsePointRecord::FromEntry(const UsePointEntry& entry) {
@@ -249,7 +250,8 @@ void CharacterComponent19::ComputeUsePoint(UsePointRecord* record, const WorldEn
     for (uint32_t i = 0; i < data->locatorCount; ++i) {
         if (data->locators[i].key != record->locatorKey) continue;
         record->placement = target->transform;
-        Transform::SetPosition(&record->placement, Transform::TransformPoint(&target->transform, data->locators[i].local));
+        Transform::SetPosition(&record->placement,
+                               Transform::TransformPoint(&target->transform, data->locators[i].local));
         record->valid = 1;
         record->facing = Normalised(record->placement.position - character->transform.position);
         return;
@@ -312,12 +314,14 @@ void CharacterComponent19::SetSideKeys(uint64_t sideKey, UseParameterBlock* bloc
     block->sideKeys[2] = ContinueNameHash(sideKey, kSideSuffixC);
 }
 
-int32_t CharacterComponent19::FindNearestUsePoint(const WorldEntity* target, const WorldEntity* owner, Vec4* out) {
+int32_t CharacterComponent19::FindNearestUsePoint(const WorldEntity* target, const WorldEntity* owner,
+                                                  Vec4* out) {
     UseData* data = Entity::GetUseData(target);
     if (data == nullptr || owner == nullptr) return -1;
     int32_t nearest = -1;
     float nearestDistance = 0.0f;
-    const uint32_t count = data->pointCount < UseData::kMaxUsePoints ? data->pointCount : UseData::kMaxUsePoints;
+    const uint32_t count =
+        data->pointCount < UseData::kMaxUsePoints ? data->pointCount : UseData::kMaxUsePoints;
     for (uint32_t i = 0; i < count; ++i) {
         UsePointRecord record = UsePointRecord::FromEntry(data->points[i]);
         ComputeUsePoint(&record, target, owner);

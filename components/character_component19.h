@@ -122,7 +122,9 @@ public:
     // Copies a whole request into the relay.
     void SetRelayRequest(const UseRequest& source);
     // The boarding action StartBoarding began plays.
-    bool IsBoarding() const { return AnimActionPlayer::IsPlaying(&playerA) && playerA.action == kBoardSignal; }
+    bool IsBoarding() const {
+        return AnimActionPlayer::IsPlaying(&playerA) && playerA.action == kBoardSignal;
+    }
 
     // ---- use point geometry ----
     // The side keys, by side 0 to 2, and the boarding action's signal.
@@ -131,11 +133,12 @@ public:
     // out := the valid point of the target's list that faces the owner best (the earlier on a
     // tie) and that the owner could claim; with claimOut the claim is handed there, else let
     // go. out stays default when no point qualifies.
-    static void ChooseUsePoint(const CharacterComponent19* component, UsePointRecord* out, const WorldEntity* target,
-                               UsePointClaim* claimOut);
+    static void ChooseUsePoint(const CharacterComponent19* component, UsePointRecord* out,
+                               const WorldEntity* target, UsePointClaim* claimOut);
     // Places the record: at the target's locator (its pose preset) seen from the character; a
     // point placed from clips stays invalid here, the clips being the engine's.
-    static void ComputeUsePoint(UsePointRecord* record, const WorldEntity* target, const WorldEntity* character);
+    static void ComputeUsePoint(UsePointRecord* record, const WorldEntity* target,
+                                const WorldEntity* character);
     // 0 or 1 by the side of the controller's target the target lies on, 2 when either is
     // missing or it lies behind.
     int32_t ClassifySide(const WorldEntity* target) const;

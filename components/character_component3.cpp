@@ -52,13 +52,21 @@ AnimationComponent* OwnerAnimation(const CharacterComponent3* component) {
     return component->entity != nullptr ? Entity::GetAnimationComponent(component->entity) : nullptr;
 }
 
-bool MainPlaying(const CharacterComponent3* component) { return component->main.status == AnimRequest::kPlaying; }
+bool MainPlaying(const CharacterComponent3* component) {
+    return component->main.status == AnimRequest::kPlaying;
+}
 
-bool IsPlaying(const AnimRequest& channel) { return channel.status == AnimRequest::kPlaying; }
+bool IsPlaying(const AnimRequest& channel) {
+    return channel.status == AnimRequest::kPlaying;
+}
 
-bool Ended(const AnimRequest& channel) { return channel.status > AnimRequest::kPlaying; }
+bool Ended(const AnimRequest& channel) {
+    return channel.status > AnimRequest::kPlaying;
+}
 
-bool InWindow(const FloatRange* window, float p) { return p >= window->low && p <= window->high; }
+bool InWindow(const FloatRange* window, float p) {
+    return p >= window->low && p <= window->high;
+}
 
 void ClearFull(CharacterComponent3* component) {
     component->fullDef = nullptr;
@@ -120,8 +128,8 @@ void UpdateFullReaction(CharacterComponent3* component, AnimationComponent* anim
     const Character* owner = Character::Cast(component->entity);
     if (cancel == nullptr || !InWindow(cancel, p) || owner == nullptr) return;
     if ((owner->controlFlags & CharacterComponent3::kMovementRequestBit) == 0) return;
-    AnimRequest::Play(&component->recovery, animation, CharacterComponent3::kRecoveryState, kRecoveryRequestMode,
-                      kRecoveryBlendIn, kStandardBlendTime, 0, 0.0f, false);
+    AnimRequest::Play(&component->recovery, animation, CharacterComponent3::kRecoveryState,
+                      kRecoveryRequestMode, kRecoveryBlendIn, kStandardBlendTime, 0, 0.0f, false);
     ClearFull(component);
     AnimRequest::Stop(&component->main, animation);
 }
@@ -137,7 +145,8 @@ void UpdateOverlayWeight(CharacterComponent3* component, const AnimState* inst, 
         const float target = InWindow(def->overlayWindow, AnimState::GetNormalisedTime(inst)) ? 1.0f : 0.0f;
         const float step = dt * kOverlayWeightRate;
         const float weight = component->overlayWeight;
-        component->overlayWeight = target > weight ? std::min(target, weight + step) : std::max(target, weight - step);
+        component->overlayWeight =
+            target > weight ? std::min(target, weight + step) : std::max(target, weight - step);
         return;
     }
     component->overlayWeight = (def->options & HitReactionDef::kOptionNoOverlay) != 0 ? 0.0f : 1.0f;
@@ -146,7 +155,8 @@ void UpdateOverlayWeight(CharacterComponent3* component, const AnimState* inst, 
 // Step 9 of the late update: started and interruptFlag clear at the release point, a frame
 // step early so the reaction stops blocking on the frame that reaches it.
 void UpdateRelease(CharacterComponent3* component, AnimationComponent* animation, float dt) {
-    if (!AnimRequest::IsRunning(&component->main, animation) && !CharacterComponent3::IsInHeavyReaction(component, false)) {
+    if (!AnimRequest::IsRunning(&component->main, animation) &&
+        !CharacterComponent3::IsInHeavyReaction(component, false)) {
         component->interruptFlag = 0;
     } else if (ReleaseApplies(component)) {
         const float p = AnimRequest::GetProgress(&component->main, animation);
@@ -220,13 +230,11 @@ void CharacterComponent3::Reset(CharacterComponent3* component) {
     component->started = 0;
     component->interruptFlag = 0;
     component->recordedClip = 0;
-    for (AnimRequest* channel : {static_cast<AnimRequest*>(&component->recovery),
-                                 static_cast<AnimRequest*>(&component->additiveA),
-                                 static_cast<AnimRequest*>(&component->additiveB),
-                                 static_cast<AnimRequest*>(&component->partial),
-                                 static_cast<AnimRequest*>(&component->paired),
-                                 static_cast<AnimRequest*>(&component->extra),
-                                 static_cast<AnimRequest*>(&component->spare), &component->link, &component->main}) {
+    for (AnimRequest* channel :
+         {static_cast<AnimRequest*>(&component->recovery), static_cast<AnimRequest*>(&component->additiveA),
+          static_cast<AnimRequest*>(&component->additiveB), static_cast<AnimRequest*>(&component->partial),
+          static_cast<AnimRequest*>(&component->paired), static_cast<AnimRequest*>(&component->extra),
+          static_cast<AnimRequest*>(&component->spare), &component->link, &component->main}) {
         AnimRequest::Stop(channel, animation);
     }
     component->currentDef = nullptr;
@@ -238,7 +246,8 @@ void CharacterComponent3::Reset(CharacterComponent3* component) {
     component->lock.UnlockExclusive();
 }
 
-void CharacterComponent3::Relocate(CharacterComponent3* component, intptr_t delta, uintptr_t lo, uintptr_t hi) {
+void CharacterComponent3::Relocate(CharacterComponent3* component, intptr_t delta, uintptr_t lo,
+                                   uintptr_t hi) {
     for (const HitReactionDef** def : {&component->fullDef, &component->currentDef}) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(*def);
         if (*def == nullptr || at < lo || at >= hi) continue;
@@ -271,7 +280,8 @@ void CharacterComponent3::LateUpdate(CharacterComponent3* component) {
     const GameTime now = Now(component->entity);
     if (IsInHeavyReaction(component, false)) {
         component->lastHeavyTime = now;
-        if (MainPlaying(component) && component->holdUntil < now && component->main.flags != kReleaseExemptB) {
+        if (MainPlaying(component) && component->holdUntil < now &&
+            component->main.flags != kReleaseExemptB) {
             ClearFull(component);
             AnimRequest::SetTargetTransform(&component->main, animation, kHoldEndTarget, nullptr, -1.0f);
         }
@@ -287,7 +297,8 @@ void CharacterComponent3::LateUpdate(CharacterComponent3* component) {
         component->lastActiveTime = now;
     }
 
-    const float fade = component->currentDef != nullptr ? std::max(component->currentDef->blendOutTime, 0.0f) : 0.1f;
+    const float fade =
+        component->currentDef != nullptr ? std::max(component->currentDef->blendOutTime, 0.0f) : 0.1f;
     if (Ended(component->additiveA)) {
         FadeParameter(animation, kAdditiveAWeight, fade);
         AnimRequest::Stop(&component->additiveA, animation);
@@ -309,8 +320,9 @@ void CharacterComponent3::LateUpdate(CharacterComponent3* component) {
     AnimState* inst = AnimRequest::GetActiveState(&component->main, animation);
     if (inst == nullptr && component->fullDef != nullptr && !MainPlaying(component)) ClearFull(component);
     UpdateOverlayWeight(component, inst, dt);
-    if (component->fullDef != nullptr && (component->fullDef->options & HitReactionDef::kOptionMarkInstance) != 0 &&
-        MainPlaying(component) && inst != nullptr) {
+    if (component->fullDef != nullptr &&
+        (component->fullDef->options & HitReactionDef::kOptionMarkInstance) != 0 && MainPlaying(component) &&
+        inst != nullptr) {
         inst->flags |= kMarkedInstanceFlag;
     }
     if (component->interruptFlag != 0) UpdateRelease(component, animation, dt);
@@ -349,7 +361,8 @@ namespace {
 
 bool Occupied(CharacterComponent3* component, uint8_t flag) {
     const HitReactionDef* def = component->fullDef;
-    if (def != nullptr && (def->targetMode == 3 || def->targetMode == 4) && component->targetObjectId != UINT32_MAX) {
+    if (def != nullptr && (def->targetMode == 3 || def->targetMode == 4) &&
+        component->targetObjectId != UINT32_MAX) {
         return true;
     }
     if (!CharacterComponent3::IsReacting(component)) return false;
@@ -387,7 +400,9 @@ bool CharacterComponent3::IsInHitType80000(CharacterComponent3* component) {
     return HeavyWith(component, 0x80000, false);
 }
 
-bool CharacterComponent3::IsInHitType400(CharacterComponent3* component) { return HeavyWith(component, 0x400, false); }
+bool CharacterComponent3::IsInHitType400(CharacterComponent3* component) {
+    return HeavyWith(component, 0x400, false);
+}
 
 bool CharacterComponent3::IsInHitType400Special(CharacterComponent3* component) {
     return HeavyWith(component, 0x400, true);
@@ -408,12 +423,14 @@ bool CharacterComponent3::IsWithinProgressWindow(CharacterComponent3* component)
 bool CharacterComponent3::IsPlayingRecordedClip(CharacterComponent3* component) {
     if (!MainPlaying(component)) return false;
     uint64_t key = 0;
-    return *AnimRequest::GetRequestKey(&component->main, &key, OwnerAnimation(component)) == component->recordedClip;
+    return *AnimRequest::GetRequestKey(&component->main, &key, OwnerAnimation(component)) ==
+           component->recordedClip;
 }
 
 bool CharacterComponent3::IsPlayingFixedClip(const CharacterComponent3* component) {
     if (component->currentDef == nullptr) return false;
-    return std::find(std::begin(kFixedClips), std::end(kFixedClips), component->currentDef->clip) != std::end(kFixedClips);
+    return std::find(std::begin(kFixedClips), std::end(kFixedClips), component->currentDef->clip) !=
+           std::end(kFixedClips);
 }
 
 bool CharacterComponent3::ActiveModuleBlocksReaction(const CharacterComponent3* component) {
@@ -460,7 +477,8 @@ float CharacterComponent3::GetHoldTime(CharacterComponent3* component) {
 
 uint64_t* CharacterComponent3::GetPartialKey(CharacterComponent3* component, uint64_t* out) {
     *out = 0;
-    if (IsPartialPlaying(component)) AnimRequest::GetRequestKey(&component->partial, out, OwnerAnimation(component));
+    if (IsPartialPlaying(component))
+        AnimRequest::GetRequestKey(&component->partial, out, OwnerAnimation(component));
     return out;
 }
 
@@ -490,7 +508,8 @@ void CharacterComponent3::SetLocalTargetPoint(CharacterComponent3* component, co
 
 void CharacterComponent3::FadeAdditiveWeights(CharacterComponent3* component, float blendTime) {
     AnimationComponent* animation = OwnerAnimation(component);
-    for (uint64_t name : {kAdditiveBWeight, kAdditiveAWeight, kPartialWeight}) FadeParameter(animation, name, blendTime);
+    for (uint64_t name : {kAdditiveBWeight, kAdditiveAWeight, kPartialWeight})
+        FadeParameter(animation, name, blendTime);
 }
 
 void CharacterComponent3::FadeOverlayAndAdditiveWeights(CharacterComponent3* component, float blendTime) {
@@ -510,8 +529,8 @@ void CharacterComponent3::FireProgressEvents(CharacterComponent3* component, flo
     }
     const Character* owner = Character::Cast(component->entity);
     if (event == 0 || owner == nullptr) return;
-    EffectComponent::SetEventState(Character::GetEffectComponent(owner), event, kEffectEventTime, kEffectEventMode,
-                                   kEffectEventValue, 1.0f);
+    EffectComponent::SetEventState(Character::GetEffectComponent(owner), event, kEffectEventTime,
+                                   kEffectEventMode, kEffectEventValue, 1.0f);
 }
 
 void CharacterComponent3::ResetHitTimes(CharacterComponent3* component) {
@@ -519,8 +538,14 @@ void CharacterComponent3::ResetHitTimes(CharacterComponent3* component) {
 }
 
 // The reacting code decides what follows; until then the reaction simply ends.
-void CharacterComponent3::EndReaction(CharacterComponent3* component) { (void)component; }
+void CharacterComponent3::EndReaction(CharacterComponent3* component) {
+    (void)component;
+}
 
-void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) { (void)component; }
+void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) {
+    (void)component;
+}
 
-void CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEntity* owner) { (void)component, (void)owner; }
+void CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEntity* owner) {
+    (void)component, (void)owner;
+}

@@ -71,7 +71,8 @@ public:
     static bool IsBlocking(CharacterComponent3* component);
     static bool CanBeInterrupted(CharacterComponent3* component, int32_t a = 0, int32_t b = 0, int32_t c = 0);
     static bool IsOccupied(CharacterComponent3* component, int32_t a = 0, int32_t b = 0, int32_t c = 0);
-    static bool IsOccupiedInterruptible(CharacterComponent3* component, int32_t a = 0, int32_t b = 0, int32_t c = 0);
+    static bool IsOccupiedInterruptible(CharacterComponent3* component, int32_t a = 0, int32_t b = 0,
+                                        int32_t c = 0);
     static bool IsInHeavyReaction(CharacterComponent3* component, bool requireSpecial);
     static bool IsInHitType100000(CharacterComponent3* component);
     static bool IsInHitType80000(CharacterComponent3* component);
@@ -80,9 +81,15 @@ public:
     static bool IsFullReactionWithFlags(CharacterComponent3* component, uint64_t mask);
     static bool IsWithinProgressWindow(CharacterComponent3* component);
     static bool IsPlayingRecordedClip(CharacterComponent3* component);
-    static bool IsPartialPlaying(const CharacterComponent3* component) { return component->partial.status == 1; }
-    static bool IsAdditiveBPlaying(const CharacterComponent3* component) { return component->additiveB.status == 1; }
-    static bool IsPairedPlaying(const CharacterComponent3* component) { return component->paired.status == 1; }
+    static bool IsPartialPlaying(const CharacterComponent3* component) {
+        return component->partial.status == 1;
+    }
+    static bool IsAdditiveBPlaying(const CharacterComponent3* component) {
+        return component->additiveB.status == 1;
+    }
+    static bool IsPairedPlaying(const CharacterComponent3* component) {
+        return component->paired.status == 1;
+    }
     static bool IsPlayingFixedClip(const CharacterComponent3* component);
     static bool IsLockHeld(const CharacterComponent3* component) { return component->lockWord.load() != 0; }
     static bool ActiveModuleBlocksReaction(const CharacterComponent3* component);
@@ -94,9 +101,15 @@ public:
     static uint64_t* GetPartialKey(CharacterComponent3* component, uint64_t* out);
     static uint64_t* GetAdditiveBKey(CharacterComponent3* component, uint64_t* out);
     static uint64_t* GetHitKey(const HitInfo& hit, uint64_t* out);
-    static GameTime GetLastHeavyTime(const CharacterComponent3* component) { return component->lastHeavyTime; }
-    static GameTime GetLastRequestTime(const CharacterComponent3* component) { return component->lastRequestTime; }
-    static uint64_t GetRequestPriority(const CharacterComponent3* component) { return component->requestPriority; }
+    static GameTime GetLastHeavyTime(const CharacterComponent3* component) {
+        return component->lastHeavyTime;
+    }
+    static GameTime GetLastRequestTime(const CharacterComponent3* component) {
+        return component->lastRequestTime;
+    }
+    static uint64_t GetRequestPriority(const CharacterComponent3* component) {
+        return component->requestPriority;
+    }
     static uint64_t* GetTypeXClip(const CharacterComponent3* component, uint64_t* out) {
         *out = component->typeXClip;
         return out;
@@ -104,7 +117,9 @@ public:
     static GameTime* GetTimeSinceActive(const CharacterComponent3* component, GameTime* out);
 
     // ---- setters ----
-    static void SetLastRequestTime(CharacterComponent3* component, GameTime time) { component->lastRequestTime = time; }
+    static void SetLastRequestTime(CharacterComponent3* component, GameTime time) {
+        component->lastRequestTime = time;
+    }
     static void SetPartialTable(CharacterComponent3* component, uint64_t tableId, float scale) {
         component->partialTableId = tableId;
         component->partialScale = scale;
@@ -113,7 +128,8 @@ public:
     static void FadeAdditiveWeights(CharacterComponent3* component, float blendTime);
     // The three overlay parameters to 0 over the blend time, then the additive weights.
     static void FadeOverlayAndAdditiveWeights(CharacterComponent3* component, float blendTime);
-    static void FireProgressEvents(CharacterComponent3* component, float progress, const ProgressEventTable* table);
+    static void FireProgressEvents(CharacterComponent3* component, float progress,
+                                   const ProgressEventTable* table);
 
     // ---- the hit ring ----
     static void ResetHitTimes(CharacterComponent3* component);

@@ -37,7 +37,8 @@ bool HitReactionComponent::PlayNamed(CharacterComponent3* component, uint64_t cl
     return true;
 }
 
-void HitReactionComponent::Cancel(CharacterComponent3* component, const HitReactionRequest* request, int32_t) {
+void HitReactionComponent::Cancel(CharacterComponent3* component, const HitReactionRequest* request,
+                                  int32_t) {
     if (component->currentHitType != request->reactionKind) return;
     component->currentHitType = CharacterComponent3::kNoHitType;
     component->reactionKey = 0;

@@ -23,7 +23,9 @@ struct HitReactionComponent {
     // The rate the next reaction plays at.
     static void SetRate(CharacterComponent3* component, float rate) { component->reactionRate = rate; }
     // The reaction in progress, or null.
-    static const HitReactionDef* GetState(const CharacterComponent3* component) { return component->currentDef; }
+    static const HitReactionDef* GetState(const CharacterComponent3* component) {
+        return component->currentDef;
+    }
     // The item whose action the last started reaction interrupted, handed over once: the
     // item (null for none) and its holder in `holder`.
     static HeldItem* TakePendingItem(CharacterComponent3* component, EntityHandle* holder);

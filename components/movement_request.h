@@ -113,7 +113,9 @@ struct PathFollowState {
     static bool IsReady(const PathFollowState* state) {
         return state->active == 1 && state->path.count > 1 && ReadyCount(&state->path) >= state->path.count;
     }
-    static PathObject* GetReadyPath(PathFollowState* state) { return IsReady(state) ? &state->path : nullptr; }
+    static PathObject* GetReadyPath(PathFollowState* state) {
+        return IsReady(state) ? &state->path : nullptr;
+    }
     static void Clear(PathFollowState* state);
 };
 

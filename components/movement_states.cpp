@@ -16,8 +16,8 @@ using namespace Movement;
 namespace {
 
 // The graph states the start and resume decisions compare with.
-constexpr uint64_t kStopStates[] = {0x28874edbe610815, 0xf37546f30b2f312, 0xfc71d484cf33fc6, 0x12f8fcf81616fc5b,
-                                    0x9392eb2c583b741e};
+constexpr uint64_t kStopStates[] = {0x28874edbe610815, 0xf37546f30b2f312, 0xfc71d484cf33fc6,
+                                    0x12f8fcf81616fc5b, 0x9392eb2c583b741e};
 constexpr uint64_t kStartBlockingStates[] = {0x28874edbe610815, 0xfc71d484cf33fc6, 0x9392eb2c583b741e,
                                              0xe395bb8c9e95ca2e};
 constexpr uint64_t kWalkInPlaceState = 0xa7bab3ef2c54087d;
@@ -54,7 +54,8 @@ const T& ReadParameters(const MovementState* state, const void* argument) {
     if (argument == nullptr)
         AssertFail("argument != nullptr", "a movement state was entered without its parameter block");
     if (state->Component()->runner.enteredArgumentSize < sizeof(T))
-        AssertFail("enteredArgumentSize >= sizeof(T)", "a movement state's parameter block is shorter than its record");
+        AssertFail("enteredArgumentSize >= sizeof(T)",
+                   "a movement state's parameter block is shorter than its record");
     return *static_cast<const T*>(argument);
 }
 
@@ -66,7 +67,8 @@ void StandingTick(CharacterComponent0* c) {
     const bool near = CharacterComponent0::IsNearPathEnd(c, 0.0f);
     const bool flag = kind != MovementRequest::kMove || near;
     const bool aligned = CharacterComponent0::IsFacingAligned(c, kStartTolerance);
-    if (c->orientOnly != 0 && c->IsRunning() && kind == MovementRequest::kMove && c->endApproached == 0 && !flag) {
+    if (c->orientOnly != 0 && c->IsRunning() && kind == MovementRequest::kMove && c->endApproached == 0 &&
+        !flag) {
         c->endApproached = 1;
         c->orientOnly = 0;
     }
@@ -90,7 +92,8 @@ void StandingTick(CharacterComponent0* c) {
 
 // The reference vector of the standing states.
 Vec4 StandingReference(const CharacterComponent0* c) {
-    const bool endDone = CharacterComponent0::IsNearPathEnd(c, c->OwnerRadius()) || !PathFollowState::IsReady(&c->path);
+    const bool endDone =
+        CharacterComponent0::IsNearPathEnd(c, c->OwnerRadius()) || !PathFollowState::IsReady(&c->path);
     if (endDone && (c->endMode == 0 || c->currentRequest.kind == MovementRequest::kTurn))
         return RotateForward(c->targetFacing);
     if (c->activeMode.isExplicit == 0 || c->activeMode.alternative != 0) return c->OwnerForward();
@@ -108,7 +111,9 @@ Vec4 MovingReference(const CharacterComponent0* c) {
 
 class StandingState : public MovementState {
 public:
-    void TakeMoveRequest(const MovementRequest& /*request*/) override { CharacterComponent0::EnterMoveOrIdle(Component()); }
+    void TakeMoveRequest(const MovementRequest& /*request*/) override {
+        CharacterComponent0::EnterMoveOrIdle(Component());
+    }
     bool Tick() override {
         StandingTick(Component());
         return true;
@@ -119,12 +124,16 @@ public:
 
 class IdleState : public StandingState {
 public:
-    void Enter(const void* /*argument*/) override { CharacterComponent0::ResumeFromAnimation(Component(), false); }
+    void Enter(const void* /*argument*/) override {
+        CharacterComponent0::ResumeFromAnimation(Component(), false);
+    }
 };
 
 class StopState : public StandingState {
 public:
-    void Enter(const void* /*argument*/) override { CharacterComponent0::ResumeFromAnimation(Component(), true); }
+    void Enter(const void* /*argument*/) override {
+        CharacterComponent0::ResumeFromAnimation(Component(), true);
+    }
 };
 
 // The selected and clip actions go idle at once while no action can be chosen or played.
@@ -138,7 +147,8 @@ class TransitionState : public MovementState {
 public:
     void Enter(const void* argument) override {
         const uint64_t state = ReadParameters<uint64_t>(this, argument);
-        AnimActionPlayer::Signal(&player, Entity::GetAnimationComponent(Component()->entity), state, 1, 0, kLowUnit, 0);
+        AnimActionPlayer::Signal(&player, Entity::GetAnimationComponent(Component()->entity), state, 1, 0,
+                                 kLowUnit, 0);
         previous = Component()->runner.GetCurrentDescriptor();
     }
     bool Tick() override {
@@ -166,7 +176,8 @@ public:
         record = ReadParameters<MotionRecord>(this, argument);
         flag = 0;
         const Vec4 v = Horizontal(c->OwnerVelocity());
-        const Vec4 s = std::sqrt(Dot3(v, v)) > kUnit ? NormalizeOr(v, c->desiredDirection) : c->OwnerForward();
+        const Vec4 s =
+            std::sqrt(Dot3(v, v)) > kUnit ? NormalizeOr(v, c->desiredDirection) : c->OwnerForward();
         c->steerDirection = NormalizeOr(s, kForward);
         if (!PathFollowState::IsReady(&c->path)) c->desiredDirection = c->steerDirection;
         c->activeMode = LocomotionModeSelector{};
@@ -180,14 +191,15 @@ public:
 
     bool Tick() override {
         CharacterComponent0* c = Component();
-        const AnimState* node = AnimGraph::GetActiveState(AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity)));
+        const AnimState* node =
+            AnimGraph::GetActiveState(AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity)));
         if (node == nullptr) {
             CharacterComponent0::EnterIdle(c);
             return true;
         }
-        if (c->IsMoving() && c->currentRequest.kind == MovementRequest::kTurn && c->activeMode.isExplicit == 0 &&
-            c->requestedMode.isExplicit == 0 && CharacterComponent0::IsFacingAligned(c, kStartTolerance) &&
-            (node->flags & 8) == 0) {
+        if (c->IsMoving() && c->currentRequest.kind == MovementRequest::kTurn &&
+            c->activeMode.isExplicit == 0 && c->requestedMode.isExplicit == 0 &&
+            CharacterComponent0::IsFacingAligned(c, kStartTolerance) && (node->flags & 8) == 0) {
             c->Abort(nullptr);
             CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusSucceeded);
         }
@@ -214,7 +226,8 @@ public:
         c->activeMode = CharacterComponent0::ResolveMode(c, c->requestedMode);
         if (record.clipOverride != 0) {
             CharacterComponent0::SetClipOverride(
-                c, record.clipOverride, static_cast<int64_t>(record.overrideSeconds * static_cast<float>(kSecondsToClock)),
+                c, record.clipOverride,
+                static_cast<int64_t>(record.overrideSeconds * static_cast<float>(kSecondsToClock)),
                 record.overrideDistance);
         }
         if (CharacterComponent0::GetLocomotionClip(c, c->activeMode) != 0) {
@@ -236,7 +249,8 @@ public:
         }
         if (c->activeMode.isExplicit != c->requestedMode.isExplicit) return true;
         if (c->activeMode.mode < 3) {
-            const float threshold = flag != 0 && c->currentRequest.modeFlag == 1 ? kHalfUnit : kStartMinDistance;
+            const float threshold =
+                flag != 0 && c->currentRequest.modeFlag == 1 ? kHalfUnit : kStartMinDistance;
             if (c->remainingDistance >= 0.0f && c->remainingDistance < threshold) return true;
         }
         // A node without a clip of its own has nothing left to blend out of.
@@ -260,7 +274,8 @@ public:
         }
         SupportObject* object = SupportObject::FindChildOfType(c->entity, kSupportKind);
         if (object != nullptr) {
-            if (SupportObject::IsAlive(object) && SupportObject::Test(object, CharacterComponent0::GetLocomotionClip(c, c->requestedMode))) {
+            if (SupportObject::IsAlive(object) &&
+                SupportObject::Test(object, CharacterComponent0::GetLocomotionClip(c, c->requestedMode))) {
                 SupportObject::AttachComponent(object, kMoveLinkType);
             } else {
                 SupportObject::Release(object);
@@ -277,7 +292,8 @@ public:
             spawn.blendMode = 2;
             if (params.blendTime >= 0.0f) spawn.timeA = params.blendTime;
             if (params.blendMode != 0) spawn.blendMode = params.blendMode;
-            if (SupportObject::Spawn(&spawn, kSupportKind, c->entity, &object) == SupportObject::kSpawnDeferred) {
+            if (SupportObject::Spawn(&spawn, kSupportKind, c->entity, &object) ==
+                SupportObject::kSpawnDeferred) {
                 c->Abort(nullptr);
                 return;
             }
@@ -335,7 +351,8 @@ public:
         if (!c->IsMoving() && !c->IsTurning()) return;
         const float turnRate = TurnRate(c);
         if (c->currentRequest.kind != MovementRequest::kMove) near = true;
-        if (near && CharacterComponent0::IsFacingAligned(c, kStartTolerance) && turnRate < kStopTurnLimit && done) {
+        if (near && CharacterComponent0::IsFacingAligned(c, kStartTolerance) && turnRate < kStopTurnLimit &&
+            done) {
             c->requestedMode.isExplicit = 0;
             CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusSucceeded);
             if (c->endMode == 0) c->activeMode.isExplicit = 0;
@@ -356,7 +373,8 @@ public:
         if (support == nullptr) return false;
         // The object is resolved through the engine each time: a released one is gone.
         const SupportObject* found = SupportObject::FindChildOfType(Component()->entity, kSupportKind);
-        return found == support && SupportObject::IsAlive(support) && support->reportKind != kSupportEndedReport;
+        return found == support && SupportObject::IsAlive(support) &&
+               support->reportKind != kSupportEndedReport;
     }
 
     // The owner's turn rate since the last late step, in the records' angle unit a second.
@@ -393,15 +411,19 @@ public:
         }
         const Vec4 position = c->OwnerPosition();
         const int32_t segment = PathOps::FindNearestSegment(ownerPath, position);
-        const Vec4 l = segment >= 0 ? NormalizeOr(Horizontal(ownerPath->points[segment + 1] - ownerPath->points[segment]), Vec4{})
-                                    : Vec4{};
-        if (PathOps::GetLength(ownerPath) > kHalfUnit || std::fabs(Dot3(c->desiredDirection, c->desiredDirection) - 1.0f) > kUnitTolerance)
+        const Vec4 l =
+            segment >= 0
+                ? NormalizeOr(Horizontal(ownerPath->points[segment + 1] - ownerPath->points[segment]), Vec4{})
+                : Vec4{};
+        if (PathOps::GetLength(ownerPath) > kHalfUnit ||
+            std::fabs(Dot3(c->desiredDirection, c->desiredDirection) - 1.0f) > kUnitTolerance)
             c->desiredDirection = l;
         if (routePath.count >= 2) {
             const int32_t w = PathOps::FindNearestSegment(&routePath, position);
             Vec4 a = NormalizeOr(Horizontal(routePath.points[w + 1] - routePath.points[w]), Vec4{});
             auto consider = [&](int32_t from) {
-                const Vec4 candidate = NormalizeOr(Horizontal(routePath.points[from + 1] - routePath.points[from]), Vec4{});
+                const Vec4 candidate =
+                    NormalizeOr(Horizontal(routePath.points[from + 1] - routePath.points[from]), Vec4{});
                 if (std::fabs(Dot3(l, candidate)) > std::fabs(Dot3(l, a))) a = candidate;
             };
             auto within = [&](int32_t point) {
@@ -490,7 +512,8 @@ void CharacterComponent0::EnterMoveOrIdleWith(CharacterComponent0* c, const void
     c->activeMode.isExplicit = 0;
     if (GetLocomotionClip(c, c->activeMode) != 0) {
         StateRunner::SwitchTo(&c->runner, &MovementStates::kMove,
-                              params != nullptr ? params : &MovementStates::kDefaultMoveParams, sizeof(MoveStateParams));
+                              params != nullptr ? params : &MovementStates::kDefaultMoveParams,
+                              sizeof(MoveStateParams));
         return;
     }
     c->OnStopNotification(params, 0);
@@ -513,7 +536,8 @@ void CharacterComponent0::ResumeFromAnimation(CharacterComponent0* c, bool refre
     const bool inStopState = IsOneOf(graphState, kStopStates);
     if (matches) {
         c->activeMode = LocomotionModeSelector{};
-        c->activeMode.mode = record.mode < 3 ? c->ResolveModeValue(record.mode, 0) : LocomotionModeSelector::kNone;
+        c->activeMode.mode =
+            record.mode < 3 ? c->ResolveModeValue(record.mode, 0) : LocomotionModeSelector::kNone;
         c->activeMode.isExplicit = record.mode != 3 ? 1 : 0;
     } else if (inStopState) {
         c->activeMode.isExplicit = 0;

@@ -78,7 +78,9 @@ public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent13* Create(Character* character);
     // Whether the linked record is the special one sight treats apart.
-    static bool IsLinkedRecordSpecial(const CharacterComponent13* component) { return component->linkedSpecial != 0; }
+    static bool IsLinkedRecordSpecial(const CharacterComponent13* component) {
+        return component->linkedSpecial != 0;
+    }
     static LinkedRecordRef* GetLinkedRecord(const CharacterComponent13* component, LinkedRecordRef* out) {
         *out = component->linkedRecord;
         return out;
@@ -121,7 +123,9 @@ public:
 
     // Riding while the carrier lives. Mounting and dismounting count only when asked for;
     // both are carried by the carrier link, so here they read as riding.
-    bool IsRiding(bool /*includeMount*/, bool /*includeDismount*/) const { return carrier.Resolve() != nullptr; }
+    bool IsRiding(bool /*includeMount*/, bool /*includeDismount*/) const {
+        return carrier.Resolve() != nullptr;
+    }
 
     float rate = 0.0f;
     float level = 0.0f;

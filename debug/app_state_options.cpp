@@ -78,9 +78,9 @@ uint8_t GetOptionFlagExtra(const AppState* state) {
 void SetOptionByte(AppState* state, int32_t index, uint8_t value) {
     using Setter = void (*)(AppState*, uint8_t);
     static constexpr Setter kSetters[15] = {
-        &SetOptionByte0, &SetOptionByte1, &SetOptionByte2,  &SetOptionByte3,  &SetOptionByte4,
-        &SetOptionByte5, &SetOptionByte6, &SetOptionByte7,  &SetOptionByte8,  &SetOptionByte9,
-        &SetOptionByte10, nullptr,        &SetOptionByte12, &SetOptionByte13, &SetExtraOptionByte};
+        &SetOptionByte0,  &SetOptionByte1, &SetOptionByte2,  &SetOptionByte3,  &SetOptionByte4,
+        &SetOptionByte5,  &SetOptionByte6, &SetOptionByte7,  &SetOptionByte8,  &SetOptionByte9,
+        &SetOptionByte10, nullptr,         &SetOptionByte12, &SetOptionByte13, &SetExtraOptionByte};
     if (state == nullptr || index < 0 || index > kExtraOptionIndex || kSetters[index] == nullptr) return;
     kSetters[index](state, value);
 }

@@ -9,7 +9,7 @@
 #include "engine/core/game_time.h"
 
 struct EffectSlotEntry {
-    void* effect;     // the slot's running effect; null while it holds none
+    void* effect;  // the slot's running effect; null while it holds none
     int32_t state;
     int32_t enabled;  // 1: the slot may start its effect
     GameTime stamp;   // unset until the slot starts an effect

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/world/effects.h"
-#include "engine/core/log.h"
-#include "engine/world/world.h"
 #include "engine/core/game_time.h"
+#include "engine/core/log.h"
+#include "engine/world/effects.h"
+#include "engine/world/world.h"
 
 int32_t FollowerListLimit = FollowerQueues::kCapacity;
 uint8_t FollowerListDebug = 0;

@@ -38,15 +38,21 @@ void SmallClassRegistry::Build(std::vector<uint64_t>* classes) {
 }
 
 namespace ComponentClasses {
-void SetUp(ComponentClassRecord* records) { g_componentClasses = records; }
-const ComponentClassRecord* Records() { return g_componentClasses; }
+void SetUp(ComponentClassRecord* records) {
+    g_componentClasses = records;
+}
+const ComponentClassRecord* Records() {
+    return g_componentClasses;
+}
 }  // namespace ComponentClasses
 
 namespace WorldEntityClasses {
 void ResolveTypes() {
     for (int32_t i = 0; i < 4; ++i) g_worldEntityClasses[i] = NameRegistry::Get(kClassKeys[i]);
 }
-void* Resolved(int32_t index) { return g_worldEntityClasses[index]; }
+void* Resolved(int32_t index) {
+    return g_worldEntityClasses[index];
+}
 }  // namespace WorldEntityClasses
 
 NamedEntityRegistry* GetNamedEntityRegistry() {

@@ -50,7 +50,8 @@ DelayedEventObject::DelayedEventObject() {
 DelayedEventObject::~DelayedEventObject() {
     SortedKeyVector::Free(&values.vector);
     for (uint64_t i = 0; i < storageCapacity; ++i) storage[i].~KeyedValue();
-    if (storage != nullptr) MemFreeAligned(storage, storageCapacity * sizeof(KeyedValue), alignof(KeyedValue));
+    if (storage != nullptr)
+        MemFreeAligned(storage, storageCapacity * sizeof(KeyedValue), alignof(KeyedValue));
 }
 
 DelayedEventObject* DelayedEventObject::Cast(WorldEntity* object) {
@@ -60,7 +61,8 @@ DelayedEventObject* DelayedEventObject::Cast(WorldEntity* object) {
 void DelayedEventObject::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
     RegisteredObject::SpawnInit(out, params);
     if (out->code >= 1) return;
-    const auto* request = params != nullptr ? static_cast<const DelayedEventRequest*>(params->sourceRecord) : nullptr;
+    const auto* request =
+        params != nullptr ? static_cast<const DelayedEventRequest*>(params->sourceRecord) : nullptr;
     if (request == nullptr) {
         out->code = kMissingSpawnRecordCode;
         return;
@@ -116,7 +118,8 @@ void DelayedEventObject::UpdateAll() {
         nullptr, WorldGroup::ServiceObjects,
         [](WorldEntity* entity, void* context) {
             DelayedEventObject* object = Cast(entity);
-            if (object != nullptr && Update(object)) static_cast<std::vector<WorldEntity*>*>(context)->push_back(entity);
+            if (object != nullptr && Update(object))
+                static_cast<std::vector<WorldEntity*>*>(context)->push_back(entity);
             return true;
         },
         &done, 0);

@@ -28,10 +28,10 @@ struct DelayedEventRequest {
 
     // A request for the service-object group; the spawn finds it through the parameters'
     // source record.
-    static DelayedEventRequest* Construct(DelayedEventRequest* request, uint64_t eventKey, EventContext* context,
-                                          LockedKeyVector* extraValues, const GameTime* delay,
-                                          EventCompletionCallback callback, const EntityHandle& payload,
-                                          uint8_t instanceFlag);
+    static DelayedEventRequest* Construct(DelayedEventRequest* request, uint64_t eventKey,
+                                          EventContext* context, LockedKeyVector* extraValues,
+                                          const GameTime* delay, EventCompletionCallback callback,
+                                          const EntityHandle& payload, uint8_t instanceFlag);
 };
 
 class DelayedEventObject : public RegisteredObject {

@@ -13,8 +13,9 @@
 #include "events/event_sort.h"
 
 const uint64_t kEventRoleKeys[kEventRoleCount] = {
-    kPrimaryRoleKey, kSecondaryRoleKey, kThirdRoleKey, HashName64("EventRole3"),
-    kDistinguishedRoleKey, HashName64("EventRole5"), HashName64("EventRole6"),
+    kPrimaryRoleKey,          kSecondaryRoleKey,     kThirdRoleKey,
+    HashName64("EventRole3"), kDistinguishedRoleKey, HashName64("EventRole5"),
+    HashName64("EventRole6"),
 };
 
 // Re-centring on role r swaps roles r and 0; the others keep their place.
@@ -66,8 +67,8 @@ bool IsExcludedByDefinition(const WorldEntity* candidate, const NearbyExclusion*
 void GatherNearby(EventContext* context, WorldEntity* primaryActor, uint32_t maxOthers,
                   const NearbyExclusion* exclusion) {
     WorldEntity* gathered[kNearbyCapacity] = {};
-    const uint32_t found =
-        WorldEntity::GatherNearbyEntities(primaryActor, kNearbyGatherKind, gathered, kNearbyCapacity, maxOthers);
+    const uint32_t found = WorldEntity::GatherNearbyEntities(primaryActor, kNearbyGatherKind, gathered,
+                                                             kNearbyCapacity, maxOthers);
     const uint32_t limit = std::min(maxOthers, kMaxNearbyRoles);
     EntityHandle watcher;
     uint32_t taken = 0;
@@ -240,7 +241,8 @@ void EventContext::ResolveRoles(EventContext* context) {
     }
     if (primary == second) RemoveRole(context, 1);
     WorldEntity* player = GetPlayerCharacter();
-    if (player == nullptr || !TeamRelations::Test(TeamRelations::GetTable(), player->team, primary->team)) return;
+    if (player == nullptr || !TeamRelations::Test(TeamRelations::GetTable(), player->team, primary->team))
+        return;
     SetRoleEntity(context, 4, player->GetHandle());
     WorldEntity* members[2] = {};
     const int32_t count = PlayerGroup::GetMembers(player, members, 2);
@@ -287,8 +289,8 @@ EventContext* EventContext::ConstructForEntity(void* context, const EntityHandle
     return made;
 }
 
-EventContext* EventContext::ConstructForPair(void* context, const EntityHandle& first, const EntityHandle& second,
-                                             int32_t flags) {
+EventContext* EventContext::ConstructForPair(void* context, const EntityHandle& first,
+                                             const EntityHandle& second, int32_t flags) {
     EventContext* made = Construct(context, flags);
     SetRoleEntity(made, 0, first);
     SetRoleEntity(made, 1, second);
@@ -303,7 +305,8 @@ EventContext* EventContext::ConstructWithNearby(void* context, const EntityHandl
     WorldEntity* primaryActor = RoleActor(made, 0);
     if (primaryActor != nullptr) GatherNearby(made, primaryActor, maxOthers, exclusion);
     if ((flags & kDropPrimaryAfterGathering) != 0) RemoveRole(made, 0);
-    if ((flags & kNearbyByDistance) != 0 && primaryActor != nullptr) OrderNearbyByDistance(made, primaryActor);
+    if ((flags & kNearbyByDistance) != 0 && primaryActor != nullptr)
+        OrderNearbyByDistance(made, primaryActor);
     return made;
 }
 

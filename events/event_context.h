@@ -110,8 +110,8 @@ public:
     static EventContext* Construct(void* context, int32_t flags);
     static EventContext* ConstructWithRole0(void* context, const EntityHandle& handle, int32_t flags);
     static EventContext* ConstructForEntity(void* context, const EntityHandle& handle, int32_t flags);
-    static EventContext* ConstructForPair(void* context, const EntityHandle& first, const EntityHandle& second,
-                                          int32_t flags);
+    static EventContext* ConstructForPair(void* context, const EntityHandle& first,
+                                          const EntityHandle& second, int32_t flags);
     // Role 0 from the handle, then up to min(maxOthers, 3) characters near the primary actor
     // as roles 1 to 3, shaped by flags 4, 8 and 0x10.
     static EventContext* ConstructWithNearby(void* context, const EntityHandle& handle, int32_t flags,

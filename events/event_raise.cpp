@@ -34,7 +34,8 @@ struct LocalValues {
 
     explicit LocalValues(uint64_t room) : capacity(room) {
         if (room != 0) {
-            storage = static_cast<KeyedValue*>(MemAllocAligned(room * sizeof(KeyedValue), alignof(KeyedValue)));
+            storage =
+                static_cast<KeyedValue*>(MemAllocAligned(room * sizeof(KeyedValue), alignof(KeyedValue)));
             if (storage == nullptr) capacity = 0;
             for (uint64_t i = 0; i < capacity; ++i) new (&storage[i]) KeyedValue{};
         }
@@ -80,7 +81,8 @@ void AddDispatchValues(LockedKeyVector* values, LockedKeyVector* roles, const Ev
     Transform a, b;
     Transform::GetWorld(&first->transform, &a);
     Transform::GetWorld(&second->transform, &b);
-    SetKeyed(values, kRoleDistanceKey, TypedValue::MakeFloat(std::sqrt(DistanceSquared3(a.position, b.position))));
+    SetKeyed(values, kRoleDistanceKey,
+             TypedValue::MakeFloat(std::sqrt(DistanceSquared3(a.position, b.position))));
 }
 
 void DispatchImmediately(EventService* service, uint64_t eventKey, LockedKeyVector* values,
@@ -104,8 +106,8 @@ void DispatchQueued(uint64_t eventKey, LockedKeyVector* values, const EventInsta
     DeferredQueueStore* store = GetDeferredQueueStore();
     const uint64_t round = GetDeferredQueueRound();
     WorldEntity* primary = values != nullptr ? LockedKeyVector::GetRoleEntity(0, values) : nullptr;
-    if (primary != nullptr &&
-        DeferredQueueStore::CountMatching(store, eventKey, PendingEventRequest::kRaise, primary, round) != 0) {
+    if (primary != nullptr && DeferredQueueStore::CountMatching(store, eventKey, PendingEventRequest::kRaise,
+                                                                primary, round) != 0) {
         EventCompletion::Release(completion);
         return;
     }
@@ -135,9 +137,10 @@ void RaiseFromIds(EventService* service, uint64_t eventKey, uint32_t count, cons
                   const EntityHandle* handles, LockedKeyVector* values, const EventInstanceHandle& instance,
                   EventCompletion* completion, uint8_t flag) {
     uint64_t fromHandles[4] = {};
-    for (uint32_t i = 0; handles != nullptr && i < count; ++i) EntityHandle::GetEntityId(handles[i], &fromHandles[i]);
-    EventService::RaiseForEntities(service, eventKey, count, handles != nullptr ? fromHandles : ids, values, instance,
-                                   completion, flag);
+    for (uint32_t i = 0; handles != nullptr && i < count; ++i)
+        EntityHandle::GetEntityId(handles[i], &fromHandles[i]);
+    EventService::RaiseForEntities(service, eventKey, count, handles != nullptr ? fromHandles : ids, values,
+                                   instance, completion, flag);
 }
 
 // The live entity the id property names, or null (0 and the no-entity id name none).
@@ -161,8 +164,8 @@ void EventService::RaiseFromContext(EventService* service, uint64_t eventKey, Ev
         return;
     }
     raised->OnRaise();
-    const uint64_t room =
-        LockedKeyVector::Size(&raised->values) + (extraValues != nullptr ? LockedKeyVector::Size(extraValues) : 0);
+    const uint64_t room = LockedKeyVector::Size(&raised->values) +
+                          (extraValues != nullptr ? LockedKeyVector::Size(extraValues) : 0);
     LocalValues merged(room);
     MergeInto(&merged.values, &raised->values);
     MergeInto(&merged.values, extraValues);
@@ -171,10 +174,12 @@ void EventService::RaiseFromContext(EventService* service, uint64_t eventKey, Ev
     ProfileScope::End(&profile);
 }
 
-void EventService::RaiseRoleArrays(EventService* service, uint64_t eventKey, uint32_t count, const uint64_t* roleKeys,
-                                   const uint64_t* roleIds, LockedKeyVector* values,
-                                   const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag) {
-    LockedKeyVector* container = count != 0 ? ResponseRules::MakeValues(ResponseRules::GetStore(), values, kRoleRoom) : nullptr;
+void EventService::RaiseRoleArrays(EventService* service, uint64_t eventKey, uint32_t count,
+                                   const uint64_t* roleKeys, const uint64_t* roleIds, LockedKeyVector* values,
+                                   const EventInstanceHandle& instance, EventCompletion* completion,
+                                   uint8_t flag) {
+    LockedKeyVector* container =
+        count != 0 ? ResponseRules::MakeValues(ResponseRules::GetStore(), values, kRoleRoom) : nullptr;
     if (container == nullptr) {
         EventCompletion::Signal(completion, eventKey, false);
         return;
@@ -188,9 +193,10 @@ void EventService::RaiseRoleArrays(EventService* service, uint64_t eventKey, uin
     ResponseRules::ReleaseValues(container);
 }
 
-void EventService::RaiseForEntities(EventService* service, uint64_t eventKey, uint32_t count, const uint64_t* ids,
-                                    LockedKeyVector* values, const EventInstanceHandle& instance,
-                                    EventCompletion* completion, uint8_t flag) {
+void EventService::RaiseForEntities(EventService* service, uint64_t eventKey, uint32_t count,
+                                    const uint64_t* ids, LockedKeyVector* values,
+                                    const EventInstanceHandle& instance, EventCompletion* completion,
+                                    uint8_t flag) {
     RaiseRoleArrays(service, eventKey, count, nullptr, ids, values, instance, completion, flag);
 }
 
@@ -201,33 +207,38 @@ void EventService::RaiseForEntity(EventService* service, uint64_t eventKey, cons
 }
 
 void EventService::RaiseForTwo(EventService* service, uint64_t eventKey, const EntityHandle& first,
-                               const EntityHandle& second, LockedKeyVector* values, const EventInstanceHandle& instance,
-                               EventCompletion* completion, uint8_t flag) {
+                               const EntityHandle& second, LockedKeyVector* values,
+                               const EventInstanceHandle& instance, EventCompletion* completion,
+                               uint8_t flag) {
     const EntityHandle handles[2] = {first, second};
     RaiseFromIds(service, eventKey, 2, nullptr, handles, values, instance, completion, flag);
 }
 
 void EventService::RaiseForThree(EventService* service, uint64_t eventKey, const EntityHandle& first,
-                                 const EntityHandle& second, const EntityHandle& third, LockedKeyVector* values,
-                                 const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag) {
+                                 const EntityHandle& second, const EntityHandle& third,
+                                 LockedKeyVector* values, const EventInstanceHandle& instance,
+                                 EventCompletion* completion, uint8_t flag) {
     const EntityHandle handles[3] = {first, second, third};
     RaiseFromIds(service, eventKey, 3, nullptr, handles, values, instance, completion, flag);
 }
 
 void EventService::RaiseForFour(EventService* service, uint64_t eventKey, const EntityHandle& first,
-                                const EntityHandle& second, const EntityHandle& third, const EntityHandle& fourth,
-                                LockedKeyVector* values, const EventInstanceHandle& instance,
-                                EventCompletion* completion, uint8_t flag) {
+                                const EntityHandle& second, const EntityHandle& third,
+                                const EntityHandle& fourth, LockedKeyVector* values,
+                                const EventInstanceHandle& instance, EventCompletion* completion,
+                                uint8_t flag) {
     const EntityHandle handles[4] = {first, second, third, fourth};
     RaiseFromIds(service, eventKey, 4, nullptr, handles, values, instance, completion, flag);
 }
 
 void EventService::RaiseWithValues(EventService* service, uint64_t eventKey, LockedKeyVector* values,
-                                   const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag) {
+                                   const EventInstanceHandle& instance, EventCompletion* completion,
+                                   uint8_t flag) {
     ProfileRecord profile{"RaiseWithValues", 0, 0, 0};
     ProfileScope::Begin(&profile);
     int32_t present = 0;
-    while (present < kEventRoleCount && (ResponseRules::FindValue(values, kEventRoleKeys[present]).tag & 0xffff) != 0)
+    while (present < kEventRoleCount &&
+           (ResponseRules::FindValue(values, kEventRoleKeys[present]).tag & 0xffff) != 0)
         ++present;
     if (present > 0) {
         Dispatch(service, eventKey, values, instance, completion, flag);
@@ -237,7 +248,8 @@ void EventService::RaiseWithValues(EventService* service, uint64_t eventKey, Loc
     ProfileScope::End(&profile);
 }
 
-void EventService::RaiseFromProperties(EventService* service, WorldEntity* character, const SpawnParameterSet* record) {
+void EventService::RaiseFromProperties(EventService* service, WorldEntity* character,
+                                       const SpawnParameterSet* record) {
     const uint64_t eventKey = SpawnParameterSet::GetU64(record, kEventPropertyKey, 0);
     if (record == nullptr || eventKey == 0) return;
     WorldEntity* primary = character;
@@ -248,7 +260,8 @@ void EventService::RaiseFromProperties(EventService* service, WorldEntity* chara
     const uint64_t ids[3] = {primary->scriptId, second != nullptr ? second->scriptId : 0,
                              third != nullptr ? third->scriptId : 0};
     const uint32_t count = second == nullptr ? 1 : third == nullptr ? 2 : 3;
-    RaiseRoleArrays(service, eventKey, count, kPropertyRoleKeys, ids, nullptr, EventInstanceHandle::None, nullptr, 0);
+    RaiseRoleArrays(service, eventKey, count, kPropertyRoleKeys, ids, nullptr, EventInstanceHandle::None,
+                    nullptr, 0);
 }
 
 void EventService::Dispatch(EventService* service, uint64_t eventKey, LockedKeyVector* values,
@@ -260,8 +273,9 @@ void EventService::Dispatch(EventService* service, uint64_t eventKey, LockedKeyV
     DispatchQueued(eventKey, values, instance, completion, flag);
 }
 
-void EventService::QueueInstanceRequest(EventService*, const EventInstanceHandle& instance, const void* record,
-                                        LockedKeyVector* values, uint8_t flag, EventCompletion* completion) {
+void EventService::QueueInstanceRequest(EventService*, const EventInstanceHandle& instance,
+                                        const void* record, LockedKeyVector* values, uint8_t flag,
+                                        EventCompletion* completion) {
     if (GetEventServiceGlobals()->immediateMode != 0) return;
     PendingInstanceStep* request = nullptr;
     {
@@ -287,7 +301,8 @@ void EventService::QueueInstanceRequest(EventService*, const EventInstanceHandle
 LockedKeyVector* EventService::RemapRoleValues(EventService*, uint64_t roleKey, LockedKeyVector* values) {
     const int32_t role = EventContext::RoleIndexOf(roleKey);
     if (role <= 0 || values == nullptr) return values;
-    LockedKeyVector* remapped = ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), LockedKeyVector::Size(values));
+    LockedKeyVector* remapped =
+        ResponseRules::MakeEmptyValues(ResponseRules::GetStore(), LockedKeyVector::Size(values));
     if (remapped == nullptr) return nullptr;
     values->lock.LockShared();
     for (uint64_t i = 0; i < values->vector.count; ++i) {

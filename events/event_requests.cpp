@@ -11,7 +11,8 @@ DeferredNameRequests g_requests = {};
 bool AlreadyWaiting(uint64_t key, const char* name) {
     for (int32_t i = 0; i < g_requests.count; ++i) {
         const DeferredNameRequest& request = g_requests.requests[i];
-        if (key != 0 ? request.key == key : request.key == 0 && std::strcmp(request.name, name) == 0) return true;
+        if (key != 0 ? request.key == key : request.key == 0 && std::strcmp(request.name, name) == 0)
+            return true;
     }
     return false;
 }

@@ -15,14 +15,14 @@
 #include "engine/memory/zone_scope.h"
 #include "engine/world/named_entity_set.h"
 #include "engine/world/world.h"
+#include "events/definition_scopes.h"
+#include "events/delayed_event.h"
 #include "events/event_entity_hooks.h"
 #include "events/event_requests.h"
-#include "events/definition_scopes.h"
 #include "events/event_sort.h"
 #include "events/keyed_registries.h"
 #include "events/name_references.h"
 #include "events/response_rules.h"
-#include "events/delayed_event.h"
 #include "events/service_entity.h"
 #include "options/mode_records.h"
 
@@ -39,15 +39,14 @@ constexpr uint64_t kLatchConstant = 0x3f800000;
 // The rule groups of an entry that mention the second party are told apart in the report.
 constexpr uint64_t kSecondPartyKey = 0x5a2d194b8a8ae591;
 
-
 struct MapSpec {
-    PooledHashMap EventServiceShared::* map;
+    PooledHashMap EventServiceShared::*map;
     uint64_t capacity;
     uint64_t nodeSize;
 };
 constexpr MapSpec kMaps[] = {
-    {&EventServiceShared::aliasIndex, 1024, 32},   {&EventServiceShared::kindIndex, 128, 32},
-    {&EventServiceShared::stampIndex, 100000, 32}, {&EventServiceShared::pointerSlots, 16, 32},
+    {&EventServiceShared::aliasIndex, 1024, 32},    {&EventServiceShared::kindIndex, 128, 32},
+    {&EventServiceShared::stampIndex, 100000, 32},  {&EventServiceShared::pointerSlots, 16, 32},
     {&EventServiceShared::nameReferences, 128, 48},
 };
 
@@ -102,7 +101,8 @@ void ClearCharacterEventFlags() {
 }
 
 void BuildMaps() {
-    for (const MapSpec& spec : kMaps) PooledHashMap::Build(&(g_shared.*spec.map), spec.capacity, spec.nodeSize, &kMapHeapTag);
+    for (const MapSpec& spec : kMaps)
+        PooledHashMap::Build(&(g_shared.*spec.map), spec.capacity, spec.nodeSize, &kMapHeapTag);
 }
 
 void MakeRegisteredItems() {
@@ -133,7 +133,8 @@ void DestroyCallback(NamedCallback*& record) {
 void ReleaseSetUp() {
     // The two indexes live in the region block, which goes back below.
     ReleaseFedIndexes();
-    if (ServiceLocator::Get(kEventServiceId) == g_service) ServiceLocator::Register(kEventServiceId, nullptr, 0);
+    if (ServiceLocator::Get(kEventServiceId) == g_service)
+        ServiceLocator::Register(kEventServiceId, nullptr, 0);
     if (WorldEntity* entity = g_shared.serviceEntity.Resolve()) Entity::Destroy(entity);
     DestroyCallback(g_shared.callbacks[0]);
     DestroyCallback(g_shared.callbacks[1]);
@@ -142,8 +143,8 @@ void ReleaseSetUp() {
     g_globals.regionClient = nullptr;
     for (const MapSpec& spec : kMaps) PooledHashMap::Destroy(&(g_shared.*spec.map), &kMapHeapTag);
     if (g_shared.registeredItems != nullptr)
-        MemFreeTagged(g_shared.registeredItems, sizeof(RegisteredItem) * EventServiceShared::kRegisteredItemCapacity,
-                      &kMapHeapTag);
+        MemFreeTagged(g_shared.registeredItems,
+                      sizeof(RegisteredItem) * EventServiceShared::kRegisteredItemCapacity, &kMapHeapTag);
     if (g_service != nullptr) {
         g_service->~EventService();
         MemFreeTagged(g_service, sizeof(EventService), &kMapHeapTag);
@@ -360,13 +361,15 @@ void EventService::RemoveTable(EventService*, uint64_t key) {
     }
 }
 
-void EventService::RelocateTables(EventService*, const void* newBase, const void* oldStart, const void* oldEnd) {
+void EventService::RelocateTables(EventService*, const void* newBase, const void* oldStart,
+                                  const void* oldEnd) {
     const auto start = reinterpret_cast<uintptr_t>(oldStart);
     const auto end = reinterpret_cast<uintptr_t>(oldEnd);
     const auto delta = reinterpret_cast<uintptr_t>(newBase) - start;
     for (int32_t i = 0; i < g_globals.tableCount; ++i) {
         const auto at = reinterpret_cast<uintptr_t>(g_globals.responseTables[i]);
-        if (at >= start && at < end) g_globals.responseTables[i] = reinterpret_cast<ResponseTable*>(at + delta);
+        if (at >= start && at < end)
+            g_globals.responseTables[i] = reinterpret_cast<ResponseTable*>(at + delta);
     }
 }
 
@@ -403,13 +406,15 @@ void EventService::SetTeamEnabled(EventService*, uint32_t team, bool enabled) {
 }
 
 bool EventService::IsTeamEnabled(const EventService*, uint32_t team) {
-    return team >= static_cast<uint32_t>(EventServiceGlobals::kTeamCount) || g_globals.teamTable[team].disabled == 0;
+    return team >= static_cast<uint32_t>(EventServiceGlobals::kTeamCount) ||
+           g_globals.teamTable[team].disabled == 0;
 }
 
 bool EventService::LatchKey(EventService*, uint64_t key) {
     if (g_globals.latchedKey != 0 && g_globals.latchedKey != key) return false;
     g_globals.latchedKey = key;
-    KeyLatch::Publish(kLatchChannel, &g_globals.latchedKey, key, kLatchPriority, kLatchConstant, kLatchTiming, 0);
+    KeyLatch::Publish(kLatchChannel, &g_globals.latchedKey, key, kLatchPriority, kLatchConstant, kLatchTiming,
+                      0);
     return true;
 }
 
@@ -424,7 +429,8 @@ struct ReportedEntry {
 int32_t ClassifyMention(const ResponseEntry* entry) {
     uint32_t mentioning = 0;
     for (uint32_t i = 0; i < entry->candidateCount; ++i) {
-        const auto* group = static_cast<const uint64_t*>(entry->criteria != nullptr ? entry->criteria[i] : nullptr);
+        const auto* group =
+            static_cast<const uint64_t*>(entry->criteria != nullptr ? entry->criteria[i] : nullptr);
         if (group != nullptr && *group == kSecondPartyKey) ++mentioning;
     }
     if (mentioning == entry->candidateCount && mentioning != 0) return 0;
@@ -436,7 +442,8 @@ int32_t ClassifyMention(const ResponseEntry* entry) {
 int32_t EventService::ReportTables(EventService*) {
     uint32_t total = 0;
     for (int32_t i = 0; i < g_globals.tableCount; ++i) {
-        if (const ResponseTable* table = g_globals.responseTables[i]) total += NamedTable::Count(&table->entries);
+        if (const ResponseTable* table = g_globals.responseTables[i])
+            total += NamedTable::Count(&table->entries);
     }
     if (total == 0) return 0;
     ProfileRecord profile{"ReportTables", 0, 0, 0};
@@ -450,7 +457,8 @@ int32_t EventService::ReportTables(EventService*) {
     for (int32_t i = 0; list != nullptr && i < g_globals.tableCount; ++i) {
         const ResponseTable* table = g_globals.responseTables[i];
         if (table == nullptr) continue;
-        for (uint32_t slot = 0; slot < table->entries.capacity && listed < static_cast<int32_t>(total); ++slot) {
+        for (uint32_t slot = 0; slot < table->entries.capacity && listed < static_cast<int32_t>(total);
+             ++slot) {
             if (table->entries.used[slot] == 0) continue;
             const auto* entry = static_cast<const ResponseEntry*>(table->entries.entries[slot]);
             if (entry == nullptr) continue;

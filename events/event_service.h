@@ -56,7 +56,7 @@ struct ResponseSettings {
 struct ResponsePayload {
     const void* objectA;  // replace the inherited objects when not null
     const void* objectB;
-    TypedValue target;    // its first word: the event raised on the target's role
+    TypedValue target;  // its first word: the event raised on the target's role
     uint64_t targetWord;
     uint64_t targetKey;  // the role the chain turns to; 0: none
     TypedValue value;
@@ -71,8 +71,8 @@ struct ResponsePayload {
 // One entry of a response table: the candidate responses for one event key.
 struct ResponseEntry {
     uint32_t candidateCount;
-    const TypedValue* candidates;  // their first word: the chosen key
-    const void* const* criteria;   // one per candidate
+    const TypedValue* candidates;      // their first word: the chosen key
+    const void* const* criteria;       // one per candidate
     const ResponseSettings* settings;  // null: the service's default settings
     int64_t lastUse;
     uint32_t session;
@@ -222,38 +222,44 @@ public:
     static void RaiseFromContext(EventService* service, uint64_t eventKey, EventContext* context,
                                  LockedKeyVector* extraValues, EventCompletion* completion, uint8_t flag);
     static void RaiseWithValues(EventService* service, uint64_t eventKey, LockedKeyVector* values,
-                                const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
-    static void RaiseForEntities(EventService* service, uint64_t eventKey, uint32_t count, const uint64_t* ids,
-                                 LockedKeyVector* values, const EventInstanceHandle& instance,
-                                 EventCompletion* completion, uint8_t flag);
+                                const EventInstanceHandle& instance, EventCompletion* completion,
+                                uint8_t flag);
+    static void RaiseForEntities(EventService* service, uint64_t eventKey, uint32_t count,
+                                 const uint64_t* ids, LockedKeyVector* values,
+                                 const EventInstanceHandle& instance, EventCompletion* completion,
+                                 uint8_t flag);
     static void RaiseForEntity(EventService* service, uint64_t eventKey, const EntityHandle& entity,
                                LockedKeyVector* values, const EventInstanceHandle& instance,
                                EventCompletion* completion, uint8_t flag);
     static void RaiseForTwo(EventService* service, uint64_t eventKey, const EntityHandle& first,
-                            const EntityHandle& second, LockedKeyVector* values, const EventInstanceHandle& instance,
-                            EventCompletion* completion, uint8_t flag);
+                            const EntityHandle& second, LockedKeyVector* values,
+                            const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
     static void RaiseForThree(EventService* service, uint64_t eventKey, const EntityHandle& first,
                               const EntityHandle& second, const EntityHandle& third, LockedKeyVector* values,
                               const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
     static void RaiseForFour(EventService* service, uint64_t eventKey, const EntityHandle& first,
-                             const EntityHandle& second, const EntityHandle& third, const EntityHandle& fourth,
-                             LockedKeyVector* values, const EventInstanceHandle& instance,
-                             EventCompletion* completion, uint8_t flag);
-    static void RaiseRoleArrays(EventService* service, uint64_t eventKey, uint32_t count, const uint64_t* roleKeys,
-                                const uint64_t* roleIds, LockedKeyVector* values, const EventInstanceHandle& instance,
-                                EventCompletion* completion, uint8_t flag);
+                             const EntityHandle& second, const EntityHandle& third,
+                             const EntityHandle& fourth, LockedKeyVector* values,
+                             const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
+    static void RaiseRoleArrays(EventService* service, uint64_t eventKey, uint32_t count,
+                                const uint64_t* roleKeys, const uint64_t* roleIds, LockedKeyVector* values,
+                                const EventInstanceHandle& instance, EventCompletion* completion,
+                                uint8_t flag);
     // Raises the event the record's properties name, for the character and the entities the
     // properties name.
-    static void RaiseFromProperties(EventService* service, WorldEntity* character, const SpawnParameterSet* record);
+    static void RaiseFromProperties(EventService* service, WorldEntity* character,
+                                    const SpawnParameterSet* record);
     // Immediate handling, or a queued kind-1 request.
     static void Dispatch(EventService* service, uint64_t eventKey, LockedKeyVector* values,
                          const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
     // Queued mode only: a kind-2 request that continues the instance with the record.
-    static void QueueInstanceRequest(EventService* service, const EventInstanceHandle& instance, const void* record,
-                                     LockedKeyVector* values, uint8_t flag, EventCompletion* completion);
+    static void QueueInstanceRequest(EventService* service, const EventInstanceHandle& instance,
+                                     const void* record, LockedKeyVector* values, uint8_t flag,
+                                     EventCompletion* completion);
     // The response handling of a dispatched event: the gate, the instance, then the chain.
     static void HandleImmediately(EventService* service, uint64_t eventKey, LockedKeyVector* values,
-                                  const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag);
+                                  const EventInstanceHandle& instance, EventCompletion* completion,
+                                  uint8_t flag);
     // Told of every event the response handling is handed, with the values it gets (tests
     // read what a dispatch hands on through it); null stops it.
     using HandlingObserver = void (*)(uint64_t eventKey, LockedKeyVector* values);
@@ -264,26 +270,28 @@ public:
 
     // ---- response handling ----
     // One step of the response chain; true when a delayed response was spawned.
-    static bool HandleKey(EventService* service, WorldEntity* actor, EventInstanceHandle* instance, uint64_t key,
-                          LockedKeyVector* values, const struct ResponseRecord* parent, EventCompletion* completion);
-    static void RedirectToRole(EventService* service, EventInstanceHandle* instance, const struct ResponseRecord* record,
-                               LockedKeyVector* values, bool notify, EventCompletion* completion);
+    static bool HandleKey(EventService* service, WorldEntity* actor, EventInstanceHandle* instance,
+                          uint64_t key, LockedKeyVector* values, const struct ResponseRecord* parent,
+                          EventCompletion* completion);
+    static void RedirectToRole(EventService* service, EventInstanceHandle* instance,
+                               const struct ResponseRecord* record, LockedKeyVector* values, bool notify,
+                               EventCompletion* completion);
     static void EnqueueResponse(EventService* service, WorldEntity* actor, EventInstanceHandle* instance,
                                 uint64_t lineKey, const uint64_t* secondKey, LockedKeyVector* values,
                                 EventCompletion* completion);
-    static struct ResponseChoice* SelectResponse(struct ResponseChoice* out, uint64_t key, LockedKeyVector* values,
-                                                 bool hasParent);
+    static struct ResponseChoice* SelectResponse(struct ResponseChoice* out, uint64_t key,
+                                                 LockedKeyVector* values, bool hasParent);
     // out := {the newest use stamp of the entries, tag 8}; entries of another session count
     // as never used.
-    static TypedValue* LatestUseTime(EventService* service, TypedValue* out, const ResponseEntry* const* entries,
-                                     int32_t count);
+    static TypedValue* LatestUseTime(EventService* service, TypedValue* out,
+                                     const ResponseEntry* const* entries, int32_t count);
     static void BindInstanceRoles(EventService* service, EventInstanceHandle* instance,
                                   const ResponseSettings* settings, LockedKeyVector* values);
     static void BindInstanceRolesIfUnbound(EventService* service, EventInstanceHandle* instance,
                                            LockedKeyVector* values, const ResponseSettings* settings);
     static void EndInstance(EventService* service, EventInstanceHandle* instance);
-    static bool AttachInstanceToRoles(EventService* service, EventInstanceHandle* instance, LockedKeyVector* values,
-                                      WorldEntity* entity);
+    static bool AttachInstanceToRoles(EventService* service, EventInstanceHandle* instance,
+                                      LockedKeyVector* values, WorldEntity* entity);
     // Stamps every table's entry for the key with now and the current session.
     static void StampResponse(EventService* service, uint64_t key);
     static uint64_t GetCurrentInstanceId();

@@ -27,7 +27,8 @@ void* const* BinarySearch(void* const* array, int32_t count, const void* key, Po
 }
 
 void QuickSort(void** array, int32_t count, PointerCompare compare, SortRange* stack) {
-    SortWithStack(array, count, [compare](const void* a, const void* b) { return compare(a, b) < 0; }, stack);
+    SortWithStack(
+        array, count, [compare](const void* a, const void* b) { return compare(a, b) < 0; }, stack);
 }
 
 int32_t CompareKeys(const void* a, const void* b) {
@@ -56,8 +57,8 @@ void PrepareInstance(EventInstanceHandle* out, const EventInstanceHandle& existi
         return;
     }
     EventInstance::Create(out, key, flag);
-    EventInstance::StartResponse(out, key, key, definition, nullptr, &GetEventServiceGlobals()->defaultSettings, actor,
-                                 nullptr, 0);
+    EventInstance::StartResponse(out, key, key, definition, nullptr,
+                                 &GetEventServiceGlobals()->defaultSettings, actor, nullptr, 0);
     EventInstance::ClearRoleKeys(out);
     EventInstance::TrackRoleKey(out, kPrimaryRoleKey);
     if (actor != nullptr) EventInstance::SetRoleMember(out, actor->scriptId, kPrimaryRoleKey);

@@ -100,20 +100,26 @@ EventInstanceHandle* FamilyBEntity::InstanceHandleAddressUnlocked(FamilyBEntity*
 bool IsKeyListed(uint64_t key, uint64_t recordFlags) {
     if ((recordFlags & kAlwaysListedBit) != 0) return true;
     const EventServiceShared* shared = GetEventServiceShared();
-    const uint64_t contentSet = shared->alternateContentSet != 0 ? shared->alternateScopeKey : shared->primaryScopeKey;
-    return Listed(static_cast<const NameKeyList*>(NameRegistry::GetGroup(kListedKeyGroup, contentSet, 0)), key);
+    const uint64_t contentSet =
+        shared->alternateContentSet != 0 ? shared->alternateScopeKey : shared->primaryScopeKey;
+    return Listed(static_cast<const NameKeyList*>(NameRegistry::GetGroup(kListedKeyGroup, contentSet, 0)),
+                  key);
 }
 
 int32_t OwnerStateBit(WorldEntity* entity) {
-    if (const WorldEntity* actor = Entity::AsActor(entity)) return (actor->stateFlags & kOwnerStateBit) != 0 ? 1 : 0;
+    if (const WorldEntity* actor = Entity::AsActor(entity))
+        return (actor->stateFlags & kOwnerStateBit) != 0 ? 1 : 0;
     uint8_t familyAFlags = 0;
-    if (EventEntity::FamilyAStateFlags(entity, &familyAFlags)) return (familyAFlags & kFamilyAStateBit) != 0 ? 1 : 0;
+    if (EventEntity::FamilyAStateFlags(entity, &familyAFlags))
+        return (familyAFlags & kFamilyAStateBit) != 0 ? 1 : 0;
     return 2;
 }
 
 void* OwnerDataRecord(WorldEntity* entity) {
-    if (const WorldEntity* actor = Entity::AsActor(entity)) return const_cast<EntityDefinition*>(actor->definition);
+    if (const WorldEntity* actor = Entity::AsActor(entity))
+        return const_cast<EntityDefinition*>(actor->definition);
     uint8_t familyAFlags = 0;
-    if (EventEntity::FamilyAStateFlags(entity, &familyAFlags)) return EventEntity::FamilyADataComponent(entity);
+    if (EventEntity::FamilyAStateFlags(entity, &familyAFlags))
+        return EventEntity::FamilyADataComponent(entity);
     return nullptr;
 }

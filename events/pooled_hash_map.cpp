@@ -8,7 +8,8 @@ constexpr uint64_t kNodeAlignment = 16;
 constexpr uint64_t kNodeHeader = sizeof(PooledHashNode);
 
 void* Take(size_t bytes, const HeapTag* heap, size_t alignment) {
-    return heap != nullptr ? MemAllocTaggedAligned(bytes, heap, alignment) : MemAllocAligned(bytes, alignment);
+    return heap != nullptr ? MemAllocTaggedAligned(bytes, heap, alignment)
+                           : MemAllocAligned(bytes, alignment);
 }
 
 void Give(void* block, size_t bytes, const HeapTag* heap, size_t alignment) {

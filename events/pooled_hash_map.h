@@ -67,5 +67,6 @@ struct PooledHashMap {
     // Every node back to the pool, every chain empty.
     static void Clear(PooledHashMap* map);
     // Visits every node, bucket by bucket, each chain from its head.
-    static void ForEach(const PooledHashMap* map, void (*visit)(PooledHashNode* node, void* context), void* context);
+    static void ForEach(const PooledHashMap* map, void (*visit)(PooledHashNode* node, void* context),
+                        void* context);
 };

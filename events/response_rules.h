@@ -54,8 +54,8 @@ void InitSelection(SelectionContext* context);
 // Adds an argument the criteria may read; beyond the capacity it is dropped.
 void AddArgument(SelectionContext* context, const TypedValue& value);
 // The index of the best qualifying candidate, or -1 when none qualifies.
-int32_t SelectBest(ResponseRuleStore* store, uint32_t count, const void* const* criteria, LockedKeyVector* values,
-                   SelectionContext* context, int32_t zero, uint32_t flags);
+int32_t SelectBest(ResponseRuleStore* store, uint32_t count, const void* const* criteria,
+                   LockedKeyVector* values, SelectionContext* context, int32_t zero, uint32_t flags);
 // True when the candidate's criterion holds for the values.
 bool Qualifies(const void* criterion, LockedKeyVector* values);
 

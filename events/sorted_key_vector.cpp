@@ -59,7 +59,8 @@ void FreeBlock(const GrownBlock& block) {
 // The slot past the tail may hold raw storage, so the first move constructs there.
 void MoveUpFrom(SortedKeyVector* vector, uint64_t at) {
     KeyedValue* items = vector->items;
-    new (&items[vector->count]) KeyedValue{items[vector->count - 1].key, std::move(items[vector->count - 1].value)};
+    new (&items[vector->count])
+        KeyedValue{items[vector->count - 1].key, std::move(items[vector->count - 1].value)};
     for (uint64_t i = vector->count - 1; i > at; --i) {
         items[i].key = items[i - 1].key;
         items[i].value = std::move(items[i - 1].value);
@@ -161,7 +162,8 @@ void SortedKeyVector::HandleFull(SortedKeyInsertResult* scratch, SortedKeyVector
     *scratch = {nullptr, false};
     const uint64_t grownCapacity = capacity > 0 ? capacity * 2 : kFirstCapacity;
     Allocator* heap = HeapScope::Current();
-    auto* items = static_cast<KeyedValue*>(heap->Alloc(grownCapacity * sizeof(KeyedValue), alignof(KeyedValue)));
+    auto* items =
+        static_cast<KeyedValue*>(heap->Alloc(grownCapacity * sizeof(KeyedValue), alignof(KeyedValue)));
     // Out of memory: the record is dropped and the vector stays as it was.
     if (items == nullptr) return;
     const uint64_t at = LowerBound(vector, record.key);

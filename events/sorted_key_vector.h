@@ -61,8 +61,8 @@ struct LockedKeyVector {
     RwLock lock;
 
     // Under the exclusive lock: Insert of {key, a copy of the value}.
-    static SortedKeyInsertResult* Insert(LockedKeyVector* vector, SortedKeyInsertResult* out, const uint64_t* key,
-                                         const TypedValue* value);
+    static SortedKeyInsertResult* Insert(LockedKeyVector* vector, SortedKeyInsertResult* out,
+                                         const uint64_t* key, const TypedValue* value);
     // Under the exclusive lock: InsertOrAssign of {key, value}.
     static SortedKeyInsertResult* InsertOrAssign(LockedKeyVector* vector, SortedKeyInsertResult* out,
                                                  const uint64_t* key, const TypedValue& value);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/startable_service.h"
 #include "engine/core/services.h"
+#include "engine/core/startable_service.h"
 
 namespace {
 

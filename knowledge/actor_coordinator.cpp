@@ -19,11 +19,14 @@ bool HoldsActiveEntryOfKind(const ActorKnowledge* knowledge, int32_t kind) {
 
 }  // namespace
 
-bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator, const EntityHandle& subject) {
+bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator,
+                                             const EntityHandle& subject) {
     const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
-        const KnowledgeEntryBase* record = member != nullptr ? Character::GetPrimaryKnowledgeRecord(member) : nullptr;
+        const KnowledgeEntryBase* record =
+            member != nullptr ? Character::GetPrimaryKnowledgeRecord(member) : nullptr;
         if (record == nullptr) continue;
         EntityHandle about;
         if (*record->GetSubjectHandle(&about) == subject) return true;
@@ -39,7 +42,8 @@ EntityHandle ActorCoordinator::FindKeyedEntity(const ActorCoordinator* coordinat
     return EntityHandle{};
 }
 
-bool ActorCoordinator::SetKeyedEntity(ActorCoordinator* coordinator, uint64_t key, const EntityHandle& entity) {
+bool ActorCoordinator::SetKeyedEntity(ActorCoordinator* coordinator, uint64_t key,
+                                      const EntityHandle& entity) {
     if (key == 0) return false;
     KeyedEntity* free = nullptr;
     for (KeyedEntity& entry : coordinator->keyed) {
@@ -54,13 +58,15 @@ bool ActorCoordinator::SetKeyedEntity(ActorCoordinator* coordinator, uint64_t ke
     return true;
 }
 
-bool ActorCoordinator::IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate, uint64_t role) {
+bool ActorCoordinator::IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate,
+                                  uint64_t role) {
     return candidate != nullptr && IsRoleWanted(coordinator, candidate, role);
 }
 
 bool ActorCoordinator::AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind) {
     const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || member->team != team || member->knowledge == nullptr) continue;
         if (HoldsActiveEntryOfKind(member->knowledge, kind)) return true;
@@ -142,9 +148,11 @@ Character* ActorCoordinator::FindFirstWithActiveStatus(const ActorCoordinator* c
                                                        bool anyBusy) {
     *out = nullptr;
     const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
         Character* member = Character::Cast(handle->Resolve());
-        if (member == nullptr || member->timedStatus == nullptr || !TimedStatus::IsActive(member->timedStatus))
+        if (member == nullptr || member->timedStatus == nullptr ||
+            !TimedStatus::IsActive(member->timedStatus))
             continue;
         const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
         if (record != nullptr && record->StateTestC()) continue;  // its record is active
@@ -155,8 +163,8 @@ Character* ActorCoordinator::FindFirstWithActiveStatus(const ActorCoordinator* c
     return *out;
 }
 
-bool ActorCoordinator::SameSecondarySubject(const ActorCoordinator* /*coordinator*/, const Character* character,
-                                            const Character* member) {
+bool ActorCoordinator::SameSecondarySubject(const ActorCoordinator* /*coordinator*/,
+                                            const Character* character, const Character* member) {
     if (member == character) return true;
     const KnowledgeEntryBase* ours = Character::GetSecondaryKnowledgeRecord(character);
     const KnowledgeEntryBase* theirs = Character::GetSecondaryKnowledgeRecord(member);
@@ -169,7 +177,8 @@ bool ActorCoordinator::SameSecondarySubject(const ActorCoordinator* /*coordinato
     ours->GetDuration(&ourDuration);
     theirs->GetDuration(&theirDuration);
     if (ourDuration != kNeverTime && theirDuration != kNeverTime) {
-        const GameTime apart = ourDuration > theirDuration ? ourDuration - theirDuration : theirDuration - ourDuration;
+        const GameTime apart =
+            ourDuration > theirDuration ? ourDuration - theirDuration : theirDuration - ourDuration;
         if (apart <= kSameSubjectDuration) return true;
     }
     HandleAndTransform here;
@@ -183,11 +192,13 @@ bool ActorCoordinator::SameSecondarySubject(const ActorCoordinator* /*coordinato
 }
 
 EntityHandle* ActorCoordinator::PickMemberForRole(const ActorCoordinator* coordinator, EntityHandle* out,
-                                                  const Character* character, uint64_t role, int32_t /*flag*/) {
+                                                  const Character* character, uint64_t role,
+                                                  int32_t /*flag*/) {
     out->Clear();
     if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return out;
     const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end; ++handle) {
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || !SameSecondarySubject(coordinator, character, member)) continue;
         if (!IsEligible(coordinator, member, role)) continue;

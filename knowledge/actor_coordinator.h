@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/world/entity.h"
 #include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity.h"
 #include "knowledge/coordinator_roles.h"
 
 class Character;
@@ -87,11 +87,13 @@ struct ActorCoordinator {
     static bool IsRoleBlocked(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
     // True when the member holds the role afterwards; false when it is blocked or no holding
     // is free.
-    static bool TakeRole(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key, int32_t flag);
+    static bool TakeRole(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key,
+                         int32_t flag);
     static void DropRole(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
     // The member's number among the role's holders (1 for the first to take it); -1 when it
     // does not hold it.
-    static int32_t GetRoleNumber(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    static int32_t GetRoleNumber(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                 uint64_t key);
     static int32_t CountRoleHolders(const ActorCoordinator* coordinator, uint64_t key);
     // How many members the role admits (at least 1); false when no more limits can be kept.
     static bool SetRoleLimit(ActorCoordinator* coordinator, uint64_t key, int32_t holders);
@@ -115,7 +117,8 @@ struct ActorCoordinator {
     // The first live member whose primary record is absent or not active (and, unless
     // `anyBusy`, that is not busy)
     // and whose timed status is active; null when none is.
-    static Character* FindFirstWithActiveStatus(const ActorCoordinator* coordinator, Character** out, bool anyBusy);
+    static Character* FindFirstWithActiveStatus(const ActorCoordinator* coordinator, Character** out,
+                                                bool anyBusy);
 };
 
 // Up to 64 coordinators, taken in the order of the set bits of the occupancy word.

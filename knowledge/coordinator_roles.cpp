@@ -18,11 +18,13 @@ bool ActorCoordinator::HasRole(const ActorCoordinator* coordinator, const WorldE
     return GetRoleNumber(coordinator, member, key) != -1;
 }
 
-bool ActorCoordinator::IsRoleWanted(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+bool ActorCoordinator::IsRoleWanted(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                    uint64_t key) {
     return HasRole(coordinator, member, key) || !IsRoleBlocked(coordinator, member, key);
 }
 
-bool ActorCoordinator::IsRoleBlocked(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+bool ActorCoordinator::IsRoleBlocked(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                     uint64_t key) {
     if (HasRole(coordinator, member, key)) return false;
     return CountRoleHolders(coordinator, key) >= LimitOf(coordinator->roles, key);
 }

@@ -44,7 +44,8 @@ bool IsEntityEligible(const EventTracker* /*tracker*/, const Character* characte
     return Entity::AsActor(character->GetFallbackTrackedEntity()) != nullptr;
 }
 
-bool EventTracker::EvaluateTriggers(const EventTracker* tracker, const Character* character, const WorldEntity* other) {
+bool EventTracker::EvaluateTriggers(const EventTracker* tracker, const Character* character,
+                                    const WorldEntity* other) {
     constexpr GameTime kScriptTriggerSpan = GameTime{150} << 32;
     if (tracker->triggerStamp != kNeverTime && NowOf(character) - tracker->triggerStamp < kScriptTriggerSpan)
         return true;

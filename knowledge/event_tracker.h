@@ -17,12 +17,17 @@ public:
     virtual ~EventTracker() = default;
 
     // Two signals the character passes on; the tracker takes no action on either.
-    static void OnSignalA(EventTracker* tracker, const Character* character) { (void)tracker, (void)character; }
-    static void OnSignalB(EventTracker* tracker, const Character* character) { (void)tracker, (void)character; }
+    static void OnSignalA(EventTracker* tracker, const Character* character) {
+        (void)tracker, (void)character;
+    }
+    static void OnSignalB(EventTracker* tracker, const Character* character) {
+        (void)tracker, (void)character;
+    }
 
     // False when the tracker's time gates forbid an event of the character for the observer;
     // the tracker keeps no gates, so nothing is forbidden.
-    static bool MayTrigger(const EventTracker* tracker, const Character* character, const Character* observer) {
+    static bool MayTrigger(const EventTracker* tracker, const Character* character,
+                           const Character* observer) {
         (void)tracker, (void)character, (void)observer;
         return true;
     }
@@ -39,11 +44,15 @@ public:
     static constexpr int32_t kSecondSpec = 2;
 
     // now minus the tracker's last registration of the player character (never before one).
-    static GameTime TimeSinceOrNever(const EventTracker* tracker, GameTime now) { return now - tracker->playerStamp; }
+    static GameTime TimeSinceOrNever(const EventTracker* tracker, GameTime now) {
+        return now - tracker->playerStamp;
+    }
     // The local player's speed as the tracker last stored it.
     static float GetStoredFloat(const EventTracker* tracker) { return tracker->playerSpeed; }
     // True once the reaction deadline lies before now (at once while it was never set).
-    static bool HasExpired(const EventTracker* tracker, GameTime now) { return tracker->reactionDeadline < now; }
+    static bool HasExpired(const EventTracker* tracker, GameTime now) {
+        return tracker->reactionDeadline < now;
+    }
     // now minus the second stamp of the tracker's spans.
     static GameTime TimeSinceB(const EventTracker* tracker, GameTime now) { return now - tracker->stampB; }
     // now minus the third stamp of the spans (never before it is set).
@@ -57,7 +66,8 @@ public:
     // A reason to trigger now, by the character's clock: a script stamped the trigger less than
     // 150 units ago, or named the other party (the chance and companion reasons are not kept by
     // this tracker).
-    static bool EvaluateTriggers(const EventTracker* tracker, const Character* character, const WorldEntity* other);
+    static bool EvaluateTriggers(const EventTracker* tracker, const Character* character,
+                                 const WorldEntity* other);
     static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
     static void ClearTrackedEntity(EventTracker* tracker) { tracker->tracked.Clear(); }
     // The item the tracker prefers its character to hold: 0 none, 1 the ready item of kind 4,

@@ -19,4 +19,5 @@ struct GaitMoveSet {
 // with the outputs untouched. `componentFlag` is passed on by callers that use a component of
 // the mover; the gait table does not depend on it.
 bool ComputeTripleRange(const Character* character, int32_t floorGait, int32_t ceilingGait,
-                        const GaitMoveSet* const moveSets[3], float speeds[3], float values[3], bool componentFlag);
+                        const GaitMoveSet* const moveSets[3], float speeds[3], float values[3],
+                        bool componentFlag);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/world/entity_state.h"
 #include "engine/core/game_time.h"
+#include "engine/world/entity_state.h"
 
 void PairTimeTable::Reset(PairTimeTable* table) {
     table->index = -1;

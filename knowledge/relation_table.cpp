@@ -71,7 +71,8 @@ void RelationTable::Clear(RelationTable* table) {
     table->recordLock.UnlockExclusive();
 }
 
-SharedSubjectRecord* RelationTable::CreateRecord(RelationTable* table, const EntityHandle& subject, IndexedHandle* key) {
+SharedSubjectRecord* RelationTable::CreateRecord(RelationTable* table, const EntityHandle& subject,
+                                                 IndexedHandle* key) {
     for (int32_t slot = 0; slot < kCapacity; ++slot) {
         if (table->occupied.test(static_cast<size_t>(slot))) continue;
         const uint16_t generation = table->nextGeneration;
@@ -91,7 +92,8 @@ SharedSubjectRecord* RelationTable::CreateRecord(RelationTable* table, const Ent
 }
 
 SharedSubjectRecord* RelationTable::ResolveSlot(const RelationTable* table, const IndexedHandle& key) {
-    if (table == nullptr || key.index == IndexedHandle::kNone || key.generation == IndexedHandle::kNone) return nullptr;
+    if (table == nullptr || key.index == IndexedHandle::kNone || key.generation == IndexedHandle::kNone)
+        return nullptr;
     if (key.index >= kCapacity || !table->occupied.test(key.index)) return nullptr;
     const SharedSubjectRecord* record = &table->records[key.index];
     return record->generation == key.generation ? const_cast<SharedSubjectRecord*>(record) : nullptr;

@@ -73,7 +73,8 @@ public:
     // A new record from the next free slot for `subject`, with the next generation (never
     // 0xffff: after 0xfffe it wraps to 0); its key in `key`. Null when the pool is full. The
     // caller holds the record lock exclusively.
-    static SharedSubjectRecord* CreateRecord(RelationTable* table, const EntityHandle& subject, IndexedHandle* key);
+    static SharedSubjectRecord* CreateRecord(RelationTable* table, const EntityHandle& subject,
+                                             IndexedHandle* key);
     // The record the key names: null for a null table, an index or generation of 0xffff, a
     // free slot or a stale generation.
     static SharedSubjectRecord* ResolveSlot(const RelationTable* table, const IndexedHandle& key);

@@ -32,8 +32,9 @@ GameTime* RouteVisitLog::GetVisitTime(const RouteVisitLog* log, GameTime* out, u
     return out;
 }
 
-GameTime* RouteVisitLog::TimeSinceVisit(const RouteVisitLog* log, GameTime* out, GameTime now, uint64_t leaderId,
-                                        uint64_t followerId, uint64_t routeId, int32_t index) {
+GameTime* RouteVisitLog::TimeSinceVisit(const RouteVisitLog* log, GameTime* out, GameTime now,
+                                        uint64_t leaderId, uint64_t followerId, uint64_t routeId,
+                                        int32_t index) {
     GameTime visit = kNeverTime;
     GetVisitTime(log, &visit, leaderId, followerId, routeId, index);
     *out = now - visit;

@@ -27,8 +27,8 @@ struct RouteVisitLog {
     // Every record dropped.
     static void Reset(RouteVisitLog* log);
     // The point's last visit time; never without a matching record or for an index outside it.
-    static GameTime* GetVisitTime(const RouteVisitLog* log, GameTime* out, uint64_t leaderId, uint64_t followerId,
-                                  uint64_t routeId, int32_t index);
+    static GameTime* GetVisitTime(const RouteVisitLog* log, GameTime* out, uint64_t leaderId,
+                                  uint64_t followerId, uint64_t routeId, int32_t index);
     // now minus that time (now minus never without a visit).
     static GameTime* TimeSinceVisit(const RouteVisitLog* log, GameTime* out, GameTime now, uint64_t leaderId,
                                     uint64_t followerId, uint64_t routeId, int32_t index);

@@ -47,10 +47,12 @@ Vec4 NearestFace(const Vec4& h, const Vec4& p) {
 
 bool Area::ContainsPoint(const Area* area, const Vec4& point, float margin, Vec4* nearest) {
     const Vec4 p = ToLocal(area, point);
-    const Vec4 h = {area->halfExtents.x + margin, area->halfExtents.y + margin, area->halfExtents.z + margin, 0.0f};
+    const Vec4 h = {area->halfExtents.x + margin, area->halfExtents.y + margin, area->halfExtents.z + margin,
+                    0.0f};
     const bool inside = std::fabs(p.x) <= h.x && std::fabs(p.y) <= h.y && std::fabs(p.z) <= h.z;
     if (!inside && nearest != nullptr) {
-        const Vec4 clamped = {std::clamp(p.x, -h.x, h.x), std::clamp(p.y, -h.y, h.y), std::clamp(p.z, -h.z, h.z), 0.0f};
+        const Vec4 clamped = {std::clamp(p.x, -h.x, h.x), std::clamp(p.y, -h.y, h.y),
+                              std::clamp(p.z, -h.z, h.z), 0.0f};
         *nearest = ToWorld(area, clamped);
     }
     return inside;
@@ -59,7 +61,8 @@ bool Area::ContainsPoint(const Area* area, const Vec4& point, float margin, Vec4
 bool Area::ResolvePosition(const Area* area, Vec4* centreAndRadius, const Area** shape) {
     if (area == nullptr) return false;
     const Vec4& c = area->transform.position;
-    const float radius = std::sqrt(area->halfExtents.x * area->halfExtents.x + area->halfExtents.z * area->halfExtents.z);
+    const float radius =
+        std::sqrt(area->halfExtents.x * area->halfExtents.x + area->halfExtents.z * area->halfExtents.z);
     *centreAndRadius = {c.x, c.y, c.z, radius};
     if (shape != nullptr) *shape = area;
     return true;
@@ -102,7 +105,8 @@ bool ComputeBoundaryDirection(const Vec4& point, const Area* shape, const Vec4& 
     if (shape != nullptr) {
         const Vec4 p = ToLocal(shape, point);
         Vec4 nearest;
-        if (Area::ContainsPoint(shape, point, 0.0f, &nearest)) nearest = ToWorld(shape, NearestFace(shape->halfExtents, p));
+        if (Area::ContainsPoint(shape, point, 0.0f, &nearest))
+            nearest = ToWorld(shape, NearestFace(shape->halfExtents, p));
         target = nearest - point;
     } else {
         target = point - Vec4{sphere.x, sphere.y, sphere.z, 1.0f};

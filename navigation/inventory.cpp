@@ -59,8 +59,10 @@ void Inventory::RemoveByName(Inventory* inventory, uint64_t name) {
     for (int32_t i = index + 1; i < inventory->count; ++i) inventory->items_[i - 1] = inventory->items_[i];
     inventory->items_[--inventory->count] = nullptr;
     // The selection follows its item down a slot; a removed selected item leaves none.
-    if (inventory->selected_ == index) inventory->selected_ = -1;
-    else if (inventory->selected_ > index) --inventory->selected_;
+    if (inventory->selected_ == index)
+        inventory->selected_ = -1;
+    else if (inventory->selected_ > index)
+        --inventory->selected_;
 }
 
 bool Inventory::AddNewItem(Inventory* inventory, uint64_t id, bool select) {

@@ -81,7 +81,9 @@ public:
     // Selects the item in the slot; an index outside the slots selects none.
     static void SelectItem(Inventory* inventory, int32_t index);
     // The selected item, or null.
-    static InventoryItem* GetSelectedItem(const Inventory* inventory) { return GetItem(inventory, inventory->selected_); }
+    static InventoryItem* GetSelectedItem(const Inventory* inventory) {
+        return GetItem(inventory, inventory->selected_);
+    }
 
 private:
     InventoryItem* items_[kCapacity] = {};

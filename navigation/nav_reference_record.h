@@ -8,8 +8,8 @@
 #include "navigation/nav_reference.h"
 
 struct NavReferenceRecord {
-    const void* source;  // the record's source, null when it has none
-    int32_t counter;     // refreshes taken
+    const void* source;      // the record's source, null when it has none
+    int32_t counter;         // refreshes taken
     NavReference reference;  // what the character steers by
     uint8_t data[28];
     uint32_t last;  // cleared by every refresh

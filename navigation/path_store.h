@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/world/slot_pool.h"
 #include "engine/sync/sync.h"
+#include "engine/world/slot_pool.h"
 
 struct PathStore {
     static constexpr uint64_t kRecordsPerPool = 1024;

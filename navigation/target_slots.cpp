@@ -14,8 +14,8 @@ int32_t TargetSlots::Find(const TargetSlots* slots, uint64_t key) {
     return -1;
 }
 
-int32_t TargetSlots::Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count, GatherCallback gather,
-                         void* context) {
+int32_t TargetSlots::Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count,
+                         GatherCallback gather, void* context) {
     if (!Check(Find(slots, key) < 0, "Find(slots, key) < 0", "target slot key already present")) return -1;
     for (int32_t i = 0; i < kSlotCount; ++i) {
         if ((slots->occupied >> i & 1u) != 0) continue;

@@ -25,8 +25,8 @@ struct TargetSlots {
     static void Reset(TargetSlots* slots);
     // The lowest free slot takes the entry; a key already present or a full container is a
     // failed check (-1).
-    static int32_t Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count, GatherCallback gather,
-                       void* context);
+    static int32_t Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count,
+                       GatherCallback gather, void* context);
     // Frees the slot of the key; nothing when no slot holds it.
     static void RemoveByKey(TargetSlots* slots, uint64_t key);
     // The slot index of the key, or -1.

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <map>
 
-#include "engine/data/data_loader.h"
 #include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ struct TimedStatusSettings {
     float memorySeconds;  // how long a status descriptor keeps status awareness up
     const Curve* normalCurve;
     const Curve* classSCurve;
-    float scales[3];  // radius scales: plain, then flagged by mode 0 and by other modes
+    float scales[3];      // radius scales: plain, then flagged by mode 0 and by other modes
     float trailReach;     // metres of a followed trail's path a follower takes as reached
     float maxAgeSeconds;  // trail points older than this are not followed
 };

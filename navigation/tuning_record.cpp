@@ -53,7 +53,8 @@ void TuningRecord::LoadFromPropertyBag(TuningRecord* record, const SpawnParamete
     record->guardValue = U64(d, kGuardValue);
     record->anchorEntityId = U64(d, kAnchorEntityId);
     record->startKey = U64(d, kStartKey);
-    record->startLevelOverride = SpawnParameterSet::GetInt(d, kStartLevelOverride, record->startLevelOverride);
+    record->startLevelOverride =
+        SpawnParameterSet::GetInt(d, kStartLevelOverride, record->startLevelOverride);
     record->keptInt = SpawnParameterSet::GetInt(d, kKeptInt, 0);
     record->definitionReferenceKey = U64(d, kDefinitionReference);
     record->linkedEntityId = U64(d, kLinkedEntityId);
@@ -74,7 +75,8 @@ const EventFlagDefinition* TuningRecord::FindTickProfile(const TuningRecord* rec
     return TickProfiles::Find(key);
 }
 
-uint8_t ReadTeamFromPropertyBag(const TuningRecord* /*record*/, uint8_t* out, const SpawnParameterSet* description) {
+uint8_t ReadTeamFromPropertyBag(const TuningRecord* /*record*/, uint8_t* out,
+                                const SpawnParameterSet* description) {
     *out = kNoTeam;
     const uint64_t name = SpawnParameterSet::GetU64(description, TuningKeys::kTeamName, 0);
     if (name == 0) return *out;

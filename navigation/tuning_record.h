@@ -86,6 +86,7 @@ struct TuningRecord {
 
 // The team index the description's team name stands for, or kNoTeam when it names none; an
 // unknown name is logged as a warning. Team names are "team.0" to "team.14".
-uint8_t ReadTeamFromPropertyBag(const TuningRecord* record, uint8_t* out, const SpawnParameterSet* description);
+uint8_t ReadTeamFromPropertyBag(const TuningRecord* record, uint8_t* out,
+                                const SpawnParameterSet* description);
 // True with the movement mode of one of the six movement-mode names; false for any other name.
 bool NameHashToEnum(int32_t* out, uint64_t name);

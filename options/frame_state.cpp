@@ -4,15 +4,15 @@
 #include <cmath>
 #include <new>
 
-#include "engine/jobs/global_job_counter.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_overrides.h"
-#include "engine/core/startable_service.h"
 #include "engine/core/phase_result.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
+#include "engine/core/startable_service.h"
 #include "engine/core/time.h"
 #include "engine/data/profile_store.h"
+#include "engine/jobs/global_job_counter.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/group_requests.h"
 #include "engine/platform/input_system.h"
@@ -209,7 +209,8 @@ float DecideSpeed(FrameState* service, float dt, bool holdNormal, bool flowRunni
         target = slowOption || flag4 ? kSlowFactorFirst : kSlowFactorSecond;
         stiffness = kSlowStiffnessActive;
     }
-    service->slowValue = SpringDamperStep(&service->slowVelocity, &service->slowValue, &target, dt, stiffness);
+    service->slowValue =
+        SpringDamperStep(&service->slowVelocity, &service->slowValue, &target, dt, stiffness);
     if (state1 && service->slowActive != wasActive)
         SpawnMarker(service->slowActive != 0 ? kSlowMotionOnMarker : kSlowMotionOffMarker);
     return service->slowValue;
@@ -338,7 +339,8 @@ void SetSticks(PadState* pad, float leftX, float leftY, float rightX, float righ
 
 }  // namespace
 
-void RandomInputRecord::Step(RandomInputRecord* record, float dt, PadState* pad, InputDevice* device, int32_t) {
+void RandomInputRecord::Step(RandomInputRecord* record, float dt, PadState* pad, InputDevice* device,
+                             int32_t) {
     record->elapsed += dt;
     if (record->elapsed > record->interval) {
         record->elapsed = 0.0f;
@@ -386,7 +388,8 @@ PhaseResult* FrameState::Init(FrameState* service, PhaseResult* out) {
 }
 
 void FrameState::UpdateFrame(FrameState* service, float dt) {
-    BaseUpdate(service, (StoreOverlayFlag != 0 || StoreSecondPlatformFlag != 0) && StoreThirdPlatformFlag != 0);
+    BaseUpdate(service,
+               (StoreOverlayFlag != 0 || StoreSecondPlatformFlag != 0) && StoreThirdPlatformFlag != 0);
     const SlotRegistry* slots = SlotRegistry::Get();
     const bool queryA = SlotRegistry::QueryA(slots, 0);
     const bool queryB = SlotRegistry::QueryB(slots);
@@ -410,9 +413,10 @@ void FrameState::UpdateFrame(FrameState* service, float dt) {
     PendingTransitionStep(service);
 
     const auto* service2 = ServiceLocator::GetAs<EngineStartableService>(kEngineStartableServiceId);
-    const bool held = service2 != nullptr && (service2->queryAnswers[0] != 0 || service2->queryAnswers[1] != 0);
-    const bool blocked = PauseEnableFlag == 0 || (service->enableFlags & 1) == 0 || queryA || held ||
-                         PlatformPauseFlag != 0;
+    const bool held =
+        service2 != nullptr && (service2->queryAnswers[0] != 0 || service2->queryAnswers[1] != 0);
+    const bool blocked =
+        PauseEnableFlag == 0 || (service->enableFlags & 1) == 0 || queryA || held || PlatformPauseFlag != 0;
     const bool paused = blocked || AppInactiveFlag != 0 || service->pendingTransition != 0;
     const bool suppressed = blocked || (AppInactiveFlag != 0 && !queryB) || service->pendingKeep != 0;
     ApplyPauseAndSuppression(service, paused, suppressed);
@@ -435,7 +439,8 @@ void FrameState::UpdatePad(FrameState* service, PadState* pad, InputDevice* devi
 }
 
 void FrameState::UpdatePads(FrameState* service) {
-    for (int32_t i = 0; i < kPadCount; ++i) UpdatePad(service, InputSystem::Pad(i), InputSystem::Device(i), i);
+    for (int32_t i = 0; i < kPadCount; ++i)
+        UpdatePad(service, InputSystem::Pad(i), InputSystem::Device(i), i);
 }
 
 void FrameState::SpinInputStep(FrameState* service, PadState* pad, InputDevice* device, int32_t index) {
@@ -520,6 +525,7 @@ bool EntityHandleIsLive(const EntityHandle& handle) {
 bool IsFrameStepAllowed() {
     const FrameState* service = GetFrameState();
     const FrameStepSettings& settings = FrameStepSettingsRecord;
-    if (!Session::IsAuthority() && service != nullptr && service->frameHoldValue == 0) return settings.block == 0;
+    if (!Session::IsAuthority() && service != nullptr && service->frameHoldValue == 0)
+        return settings.block == 0;
     return settings.permit != 0 && settings.block == 0;
 }

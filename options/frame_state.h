@@ -151,14 +151,14 @@ public:
     // The base's scale and this frame's factor; timeScale = speed x base scale x factor.
     float baseTimeScale = 1.0f;
     float timeScaleFactor = 1.0f;
-    uint8_t overlayActive = 0;  // what the base update was told this frame
-    uint32_t enableFlags = 1;   // bit 0: the service may run the game
+    uint8_t overlayActive = 0;   // what the base update was told this frame
+    uint32_t enableFlags = 1;    // bit 0: the service may run the game
     uint32_t readinessBits = 0;  // set by the engine as its parts become ready for play
     int32_t frameHoldValue = 0;
 
     uint8_t appliedPause = 0;   // pause state last applied through SetPaused
     uint8_t pauseDecision = 0;  // the pause state decided last frame
-    uint8_t suppressed = 0;    // suppression state last applied
+    uint8_t suppressed = 0;     // suppression state last applied
     GameTime fadeStart = kZeroTime;
     GameTime fadeEnd = kZeroTime;  // idle while both are kZeroTime
     float fadeFrom = 1.0f;

@@ -22,7 +22,7 @@ constexpr int32_t kProfileBusyState = 3;
 
 struct OptionEntry {
     uint64_t id;
-    int32_t byte;  // option byte index, kExtraOptionByte, or kWorldByte
+    int32_t byte;      // option byte index, kExtraOptionByte, or kWorldByte
     uint64_t partner;  // the other option of an exclusive pair, 0 for none
 };
 
@@ -131,7 +131,8 @@ bool UnlockState::SetOption(uint64_t id, uint8_t value) {
 }
 
 bool UnlockState::IsOptionPlayAllowed() const {
-    return !OptionsBlockedQuery() && !OptionsAsk::IsRestrictedMode() && ProfileStore::GetState() != kProfileBusyState;
+    return !OptionsBlockedQuery() && !OptionsAsk::IsRestrictedMode() &&
+           ProfileStore::GetState() != kProfileBusyState;
 }
 
 void UnlockState::UpdateOptionSuspension() {
@@ -265,12 +266,14 @@ void ClearSideParameters(bool first, bool second) {
         ParameterTableA.ClearValue(kSideParameter0);
         ParameterTableA.SetCompanionInt1(kSideParameter0, 0);
         ParameterTableA.SetCompanionInt2(kSideParameter0, 0);
-        for (uint64_t key : {0x226cdcf298320a8cull, 0xe2894bc89a31fefbull, 0xd5faf4a8f770dab0ull, 0xedb78c8290e58d29ull})
+        for (uint64_t key :
+             {0x226cdcf298320a8cull, 0xe2894bc89a31fefbull, 0xd5faf4a8f770dab0ull, 0xedb78c8290e58d29ull})
             ParameterTableB.ClearValue(key);
     }
     if (!first && !second) return;
     ParameterTableA.ClearValue(kSideParameter1);
-    for (uint64_t key : {0x70ba08b56a9b22ddull, 0x6f9e0b5e4629587bull, 0xde27bcb4523cc830ull, 0x7bc878d925393ea9ull})
+    for (uint64_t key :
+         {0x70ba08b56a9b22ddull, 0x6f9e0b5e4629587bull, 0xde27bcb4523cc830ull, 0x7bc878d925393ea9ull})
         ParameterTableB.ClearValue(key);
 }
 

@@ -6,8 +6,8 @@ namespace {
 
 constexpr int32_t kDefaultLevel = 2;
 std::atomic<int32_t> g_level{kDefaultLevel};
-std::atomic<int32_t> g_categories[LevelSettings::kCategoryCount] = {kDefaultLevel, kDefaultLevel, kDefaultLevel,
-                                                                    kDefaultLevel, kDefaultLevel};
+std::atomic<int32_t> g_categories[LevelSettings::kCategoryCount] = {
+    kDefaultLevel, kDefaultLevel, kDefaultLevel, kDefaultLevel, kDefaultLevel};
 
 }  // namespace
 

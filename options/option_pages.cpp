@@ -11,8 +11,12 @@ void Attach(OptionPageRecord* page) {
     page->attached = true;
 }
 
-void Finish(OptionPageRecord* page) { page->finished = true; }
+void Finish(OptionPageRecord* page) {
+    page->finished = true;
+}
 
 }  // namespace OptionPages
 
-OptionPageRecord* GetOptionPageRecord() { return &g_page; }
+OptionPageRecord* GetOptionPageRecord() {
+    return &g_page;
+}

@@ -39,7 +39,8 @@ constexpr uint64_t kResolveDescriptor1 = 0x81a3a5d20b49e6c8;
 constexpr uint64_t kResolveDescriptor2 = 0x92b4b6e31c5af7d9;
 constexpr uint64_t kResolveListEntries[3] = {0xa3c5c7f42d6b08ea, 0xb4d6d8053e7c19fb, 0xc5e7e9164f8d2a0c};
 // The value keys listed for the player's side: four for side 0, five for the other.
-constexpr uint64_t kSide0Values[4] = {0x13e9aa791c01074, 0xe0455f43ee630252, 0xd60eb2617962a329, 0xef94192c04c87870};
+constexpr uint64_t kSide0Values[4] = {0x13e9aa791c01074, 0xe0455f43ee630252, 0xd60eb2617962a329,
+                                      0xef94192c04c87870};
 constexpr uint64_t kSide1Values[5] = {0x5d181f4446408756, 0xce07144bfe4c2b7e, 0xe34a81dbceb53fbc,
                                       0x8ecf5078e957a65, 0x3bcd6bea85c51fba};
 
@@ -47,9 +48,11 @@ struct SignalRow {
     uint64_t first;
     uint64_t second;  // 0: none
 };
-constexpr SignalRow kSide1Signals[3] = {
-    {0x8cf54db4ff673d0a, 0}, {0x9a4e2d44bc81d05d, 0x9f763633cf1f72c0}, {0x9522a5b3fcb7237c, 0xf783737dca2293df}};
-constexpr SignalRow kSide0Signals[3] = {{0x93e191dd7488a5d, 0}, {0xfbe5398e1a2df70a, 0}, {0x642fa9f9daac0fd1, 0}};
+constexpr SignalRow kSide1Signals[3] = {{0x8cf54db4ff673d0a, 0},
+                                        {0x9a4e2d44bc81d05d, 0x9f763633cf1f72c0},
+                                        {0x9522a5b3fcb7237c, 0xf783737dca2293df}};
+constexpr SignalRow kSide0Signals[3] = {
+    {0x93e191dd7488a5d, 0}, {0xfbe5398e1a2df70a, 0}, {0x642fa9f9daac0fd1, 0}};
 
 constexpr float kPageTop = 0.18f;
 constexpr float kLineStep = 0.018f;
@@ -170,7 +173,8 @@ bool ParameterTable::RemapSideVariant(uint64_t* value) const {
 bool ParameterTable::ResolveAnySlot(uint64_t* value) const {
     if (IsParameterChangeBlocked()) return false;
     for (uint32_t i = 0; i < slots.count; ++i) {
-        if (slots.items[i] != nullptr && ParameterSlot::ResolveValue(slots.items[i], value, this == &ParameterTableB))
+        if (slots.items[i] != nullptr &&
+            ParameterSlot::ResolveValue(slots.items[i], value, this == &ParameterTableB))
             return true;
     }
     return false;
@@ -249,10 +253,11 @@ void ParameterTable::SelectChoiceByMenuIndex(int32_t menuIndex, int32_t option) 
 
 void ParameterTable::DrawDebugLine(const ParameterSlot* slot, float* x, float* y) const {
     char line[256];
-    std::snprintf(line, sizeof(line), "%s applied %s secondary %s data %s",
-                  slot->definition != nullptr && slot->definition->name != nullptr ? slot->definition->name : "-",
-                  slot->appliedValue != 0 ? "set" : "-", slot->appliedSecondary != 0 ? "set" : "-",
-                  slot->dataTypeId != 0 ? "set" : "-");
+    std::snprintf(
+        line, sizeof(line), "%s applied %s secondary %s data %s",
+        slot->definition != nullptr && slot->definition->name != nullptr ? slot->definition->name : "-",
+        slot->appliedValue != 0 ? "set" : "-", slot->appliedSecondary != 0 ? "set" : "-",
+        slot->dataTypeId != 0 ? "set" : "-");
     DebugDraw::Text(Vec4{*x, *y, 0.0f, 0.0f}, line, kPageColour);
     *y += kLineStep;
     if (*y + kLineStep + kPageGap > kPageLimit) {

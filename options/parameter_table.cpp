@@ -74,9 +74,9 @@ bool ParameterRecordBuffer::Append(ParameterRecordBuffer* buffer, const Paramete
 
 bool ChoiceRecordMap::Insert(ChoiceRecordMap* map, uint64_t key, ParameterRecordList* list) {
     ChoiceRecordEntry* end = map->entries + map->count;
-    ChoiceRecordEntry* at = std::lower_bound(map->entries, end, key, [](const ChoiceRecordEntry& entry, uint64_t k) {
-        return entry.choiceKey < k;
-    });
+    ChoiceRecordEntry* at =
+        std::lower_bound(map->entries, end, key,
+                         [](const ChoiceRecordEntry& entry, uint64_t k) { return entry.choiceKey < k; });
     if (at != end && at->choiceKey == key) return false;
     if (map->count >= map->capacity) return false;
     std::move_backward(at, end, end + 1);
@@ -95,7 +95,8 @@ const ChoiceRecordEntry* ChoiceRecordMap::Find(const ChoiceRecordMap* map, uint6
 
 // ---- slots ----
 
-ParameterSlot* ParameterSlot::Construct(void* block, const ParameterDefinition* definition, ParameterTable* owner) {
+ParameterSlot* ParameterSlot::Construct(void* block, const ParameterDefinition* definition,
+                                        ParameterTable* owner) {
     auto* slot = new (block) ParameterSlot{};
     slot->owner = owner;
     slot->definition = definition;
@@ -103,8 +104,8 @@ ParameterSlot* ParameterSlot::Construct(void* block, const ParameterDefinition* 
     const ChoiceDefinitionList* choices = definition != nullptr ? definition->choices : nullptr;
     const int32_t count = choices != nullptr ? choices->count : 0;
     if (count <= 0) return slot;
-    slot->choiceRecords.entries =
-        static_cast<ChoiceRecordEntry*>(owner->Allocate(sizeof(ChoiceRecordEntry) * static_cast<size_t>(count)));
+    slot->choiceRecords.entries = static_cast<ChoiceRecordEntry*>(
+        owner->Allocate(sizeof(ChoiceRecordEntry) * static_cast<size_t>(count)));
     if (slot->choiceRecords.entries == nullptr) return slot;
     slot->choiceRecords.capacity = static_cast<uint64_t>(count);
     for (int32_t i = 0; i < count; ++i) {
@@ -125,7 +126,8 @@ ParameterSlot* ParameterSlot::Construct(void* block, const ParameterDefinition* 
     return slot;
 }
 
-bool ParameterSlot::CollectRecords(const ParameterSlot* slot, ParameterRecordBuffer* buffer, uint64_t choiceKey) {
+bool ParameterSlot::CollectRecords(const ParameterSlot* slot, ParameterRecordBuffer* buffer,
+                                   uint64_t choiceKey) {
     const ChoiceRecordEntry* entry = ChoiceRecordMap::Find(&slot->choiceRecords, choiceKey);
     if (entry == nullptr || entry->list == nullptr || entry->list->count == 0) return false;
     for (uint32_t i = 0; i < entry->list->count; ++i) {
@@ -144,7 +146,8 @@ const ChoiceDefinition* ParameterSlot::FindAppliedChoice(const ParameterSlot* sl
     const ChoiceDefinitionList* choices = slot->definition != nullptr ? slot->definition->choices : nullptr;
     if (choices == nullptr) return nullptr;
     for (int32_t i = 0; i < choices->count; ++i) {
-        if (choices->choices[i] != nullptr && choices->choices[i]->key == slot->appliedValue) return choices->choices[i];
+        if (choices->choices[i] != nullptr && choices->choices[i]->key == slot->appliedValue)
+            return choices->choices[i];
     }
     return nullptr;
 }
@@ -172,7 +175,8 @@ void* ParameterTable::Allocate(size_t size) {
 }
 
 void ParameterTable::Release(ParameterTable* table) {
-    if (table->storage_ != nullptr) GetDefaultAllocator()->Free(table->storage_, kStorageBytes, kStorageAlignment);
+    if (table->storage_ != nullptr)
+        GetDefaultAllocator()->Free(table->storage_, kStorageBytes, kStorageAlignment);
     table->storage_ = nullptr;
     table->storageUsed_ = 0;
     table->definition = NamedRef{};
@@ -202,8 +206,9 @@ void ParameterTable::Init(ParameterTable* table, uint64_t tableKey, ParameterTab
             Reserve(table, &table->requested, n)) {
             for (uint32_t i = 0; i < n; ++i) {
                 void* block = table->Allocate(sizeof(ParameterSlot));
-                ParameterSlot* slot =
-                    block != nullptr ? ParameterSlot::Construct(block, definition->parameters[i], table) : nullptr;
+                ParameterSlot* slot = block != nullptr
+                                          ? ParameterSlot::Construct(block, definition->parameters[i], table)
+                                          : nullptr;
                 Append(&table->slots, slot);
                 Append(&table->effective, uint64_t{0});
                 Append(&table->requested, uint64_t{0});
@@ -223,7 +228,8 @@ void ParameterTable::BuildTableRecords() {
             DataRef::Gather(&ref, &collector, 0, 1, 1);
         }
     }
-    if (const auto* entries = static_cast<const RegistryRecordList*>(NameRegistry::Get(kTableRecordEntriesList))) {
+    if (const auto* entries =
+            static_cast<const RegistryRecordList*>(NameRegistry::Get(kTableRecordEntriesList))) {
         for (int32_t i = 0; i < entries->count; ++i) RecordCollector::Add(&collector, entries->entries[i]);
     }
     tableRecords = MakeRecordList(this, collector, false);
@@ -253,7 +259,8 @@ int32_t ParameterTable::CompanionIndex(uint64_t key) const {
     return i == 0 || i == 1 ? i : -1;
 }
 
-bool ParameterTable::DeriveVariantA(uint64_t key, uint64_t* value, int32_t forcedIndex, uint64_t fallback) const {
+bool ParameterTable::DeriveVariantA(uint64_t key, uint64_t* value, int32_t forcedIndex,
+                                    uint64_t fallback) const {
     const uint64_t passed = *value;
     uint64_t v = passed;
     if (v == 0) v = ParameterTableA.GetRequestedValue(key);
@@ -321,10 +328,12 @@ void ParameterTable::SetPresetValue(uint64_t key, uint64_t value) {
     SetValue(key, value, true);
     const PresetRecord* preset = FindParameterPreset(value);
     if (preset == nullptr) return;
-    if (preset->linkedValue1 != 0) SetLinkedValue(ResolveTypedKey(key, kLinkDescriptor1), preset->linkedValue1);
+    if (preset->linkedValue1 != 0)
+        SetLinkedValue(ResolveTypedKey(key, kLinkDescriptor1), preset->linkedValue1);
     if (preset->linkedValue2 == 0) return;
     SetLinkedValue(ResolveTypedKey(key, kLinkDescriptor2), preset->linkedValue2);
-    SetLinkedValue(ResolveTypedKey(key, kLinkDescriptor4), ResolveTypedKey(preset->linkedValue2, kLinkDescriptor3));
+    SetLinkedValue(ResolveTypedKey(key, kLinkDescriptor4),
+                   ResolveTypedKey(preset->linkedValue2, kLinkDescriptor3));
 }
 
 void ParameterTable::ClearPresetValue(uint64_t key) {
@@ -434,7 +443,8 @@ const ChoiceDefinition* ParameterTable::FindChoice(uint64_t choiceKey) const {
             slot != nullptr && slot->definition != nullptr ? slot->definition->choices : nullptr;
         if (choices == nullptr) continue;
         for (int32_t c = 0; c < choices->count; ++c) {
-            if (choices->choices[c] != nullptr && choices->choices[c]->key == choiceKey) return choices->choices[c];
+            if (choices->choices[c] != nullptr && choices->choices[c]->key == choiceKey)
+                return choices->choices[c];
         }
     }
     return nullptr;
@@ -470,7 +480,8 @@ bool ParameterTable::AnyCompanionSet() const {
     return companionInt1[0] != 0 || companionInt1[1] != 0 || companionInt2[1] != 0;
 }
 
-bool ParameterTable::CollectRecordsFor(ParameterRecordBuffer* buffer, uint64_t key, uint64_t choiceKey) const {
+bool ParameterTable::CollectRecordsFor(ParameterRecordBuffer* buffer, uint64_t key,
+                                       uint64_t choiceKey) const {
     if (IsParameterChangeBlocked()) return false;
     const ParameterSlot* slot = SlotAt(IndexOf(key));
     return slot != nullptr && ParameterSlot::CollectRecords(slot, buffer, choiceKey);
@@ -485,16 +496,19 @@ void ParameterTable::CollectActiveRecords(ParameterRecordBuffer* buffer) const {
         // The outgoing choice and the incoming one both, while a change is under way.
         if (ParameterSlot::FindAppliedChoice(slot) != nullptr)
             appended |= ParameterSlot::CollectRecords(slot, buffer, slot->appliedValue);
-        if (effective.items[i] != 0) appended |= ParameterSlot::CollectRecords(slot, buffer, effective.items[i]);
+        if (effective.items[i] != 0)
+            appended |= ParameterSlot::CollectRecords(slot, buffer, effective.items[i]);
     }
-    if ((IsParameterSet(kSideParameter1, false) || IsParameterSet(kSideParameter0, false)) && tableRecords != nullptr) {
+    if ((IsParameterSet(kSideParameter1, false) || IsParameterSet(kSideParameter0, false)) &&
+        tableRecords != nullptr) {
         for (uint32_t i = 0; i < tableRecords->count; ++i) {
             if (!ParameterRecordBuffer::Append(buffer, tableRecords->records[i])) break;
         }
         appended = true;
     }
     const ParameterSlot* pending = SlotAt(pendingIndex);
-    if (pendingValue != 0 && pending != nullptr) appended |= ParameterSlot::CollectRecords(pending, buffer, pendingValue);
+    if (pendingValue != 0 && pending != nullptr)
+        appended |= ParameterSlot::CollectRecords(pending, buffer, pendingValue);
     ParameterRecordsCollected = appended ? 1 : 0;
 }
 

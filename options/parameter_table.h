@@ -132,7 +132,8 @@ struct ParameterSlot {
     int32_t menuIndex;
 
     // Builds the slot in zero-filled memory, taking its storage from the owner's block.
-    static ParameterSlot* Construct(void* block, const ParameterDefinition* definition, ParameterTable* owner);
+    static ParameterSlot* Construct(void* block, const ParameterDefinition* definition,
+                                    ParameterTable* owner);
     static bool CollectRecords(const ParameterSlot* slot, ParameterRecordBuffer* buffer, uint64_t choiceKey);
     static const ChoiceDefinition* FindAppliedChoice(const ParameterSlot* slot);
     static const ChoiceDefinition* GetChoiceAt(const ParameterSlot* slot, int32_t index);

@@ -13,7 +13,9 @@ PlayerRecord80 g_players[PlayerRecord80::kPlayerCount];
 const uint8_t PlayerRecord80::kDefaultValue[16] = {};
 uint8_t PlayerRecord80::StepsPaused = 0;
 
-PlayerRecord80* PlayerRecord80::ByIndex(int32_t index) { return &g_players[index]; }
+PlayerRecord80* PlayerRecord80::ByIndex(int32_t index) {
+    return &g_players[index];
+}
 
 void PlayerRecord80::Reset(PlayerRecord80* record, int32_t index) {
     record->lock.LockExclusive();

@@ -22,7 +22,9 @@ void RegisterCallbacks() {
     g_registered = true;
 }
 
-bool CallbacksRegistered() { return g_registered; }
+bool CallbacksRegistered() {
+    return g_registered;
+}
 
 uint8_t* GetLocalTeam(uint8_t* out) {
     *out = g_teams[0];

@@ -8,6 +8,10 @@ constinit TieredRecords::RecordSlots<TierRecord1> g_records{1, TierRecord1{0, 0}
 
 }  // namespace
 
-const TierRecord1* GetTierRecord1() { return g_records.Current(); }
+const TierRecord1* GetTierRecord1() {
+    return g_records.Current();
+}
 
-void SetTierRecord1(int32_t tier, const TierRecord1* record) { g_records.Set(tier, record); }
+void SetTierRecord1(int32_t tier, const TierRecord1* record) {
+    g_records.Set(tier, record);
+}

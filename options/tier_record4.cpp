@@ -4,10 +4,15 @@
 
 namespace {
 
-constinit TieredRecords::RecordSlots<TierRecord4> g_records{0, TierRecord4{0, 1.0f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f}}};
+constinit TieredRecords::RecordSlots<TierRecord4> g_records{
+    0, TierRecord4{0, 1.0f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f}}};
 
 }  // namespace
 
-const TierRecord4* GetTierRecord4() { return g_records.Current(); }
+const TierRecord4* GetTierRecord4() {
+    return g_records.Current();
+}
 
-void SetTierRecord4(int32_t tier, const TierRecord4* record) { g_records.Set(tier, record); }
+void SetTierRecord4(int32_t tier, const TierRecord4* record) {
+    g_records.Set(tier, record);
+}

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "engine/core/static_init.h"
+#include "engine/data/record_registry.h"
+#include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "options/parameter_table.h"
 #include "options/unlock_state.h"
-#include "engine/data/record_registry.h"
-#include "engine/world/world.h"
 
 int32_t PlayerIndexA = 0;
 int32_t PlayerIndexB = 1;
@@ -93,7 +93,8 @@ const VisualUnlockEntry* FindVisualUnlockEntry(uint64_t key) {
     return FindIn(GetVisualUnlockList(), [key](const VisualUnlockEntry& e) { return e.key == key; });
 }
 const VisualUnlockEntry* FindVisualUnlockEntryByEffect(uint64_t effect) {
-    return FindIn(GetVisualUnlockList(), [effect](const VisualUnlockEntry& e) { return e.effectResource == effect; });
+    return FindIn(GetVisualUnlockList(),
+                  [effect](const VisualUnlockEntry& e) { return e.effectResource == effect; });
 }
 const GroupUnlockEntry* FindGroupUnlockEntry(uint64_t key) {
     return FindIn(GetGroupUnlockList(), [key](const GroupUnlockEntry& e) { return e.name.key == key; });
@@ -216,7 +217,8 @@ int32_t ExportPresetRows(PresetRow* out, int32_t max) {
     const int32_t n = std::min(max, static_cast<int32_t>(list->count));
     for (int32_t i = 0; i < n; ++i) {
         const PresetUnlockEntry* e = list->entries[i];
-        const auto* record = e != nullptr ? static_cast<const UnlockName*>(NameRegistry::Get(e->key)) : nullptr;
+        const auto* record =
+            e != nullptr ? static_cast<const UnlockName*>(NameRegistry::Get(e->key)) : nullptr;
         if (record == nullptr) continue;
         out[i] = PresetRow{e->bit, record->text, {}, e->cost, record->key, record->key, e->key};
         FormatCostText(out[i].costText, e->cost);
@@ -231,8 +233,8 @@ int32_t ExportChoiceRows(ChoiceRow* out, int32_t max, uint64_t parameterKey) {
         const ChoiceDefinition* choice = ParameterTableA.GetChoiceAt(parameterKey, i);
         if (choice == nullptr) continue;
         const ChoiceRecord* record = ChoiceRecordOf(choice);
-        out[i] = ChoiceRow{record != nullptr ? record->bit : -1, choice->key, 0, {}, record != nullptr ? record->cost : 0,
-                           parameterKey, choice->key};
+        out[i] = ChoiceRow{record != nullptr ? record->bit : -1, choice->key,  0,          {},
+                           record != nullptr ? record->cost : 0, parameterKey, choice->key};
         // The interface shows the cost here, as every other export does.
         FormatCostText(out[i].text, out[i].cost);
         ++written;

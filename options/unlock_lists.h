@@ -186,12 +186,12 @@ int32_t CountFixedEntriesWithKey(int32_t key2);
 // Index of the option's entry in the option list, or -1.
 int32_t FindOptionUnlockPosition(uint64_t key);
 
-int32_t GetOptionUnlockCost(uint64_t key);   // 2 when not listed
-int32_t GetOptionUnlockBit(uint64_t key);    // -1 when not listed
-int32_t GetVisualUnlockCost(uint64_t key);   // 1 when not listed
-int32_t GetGroupUnlockCost(uint64_t key);    // 1 when not listed
-int32_t GetPresetUnlockCost(uint64_t key);   // 1 when not listed
-uint8_t GetOptionFlagByte(uint64_t key);     // 0 when not listed
+int32_t GetOptionUnlockCost(uint64_t key);  // 2 when not listed
+int32_t GetOptionUnlockBit(uint64_t key);   // -1 when not listed
+int32_t GetVisualUnlockCost(uint64_t key);  // 1 when not listed
+int32_t GetGroupUnlockCost(uint64_t key);   // 1 when not listed
+int32_t GetPresetUnlockCost(uint64_t key);  // 1 when not listed
+uint8_t GetOptionFlagByte(uint64_t key);    // 0 when not listed
 // The cost of the choice record of the choice the key names (0 when it has none).
 int32_t GetChoiceCost(uint64_t key, bool tableB);
 const ChoiceDefinition* FindParameterChoice(uint64_t key, bool tableB);

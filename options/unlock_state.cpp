@@ -26,10 +26,9 @@ constexpr int32_t kStatsServiceId = 9;
 constexpr int32_t kBudgetLogLevel = 4;
 constexpr int32_t kLevelTerms[6] = {50, 100, 150, 250, 400, 600};
 constexpr uint64_t kFirstBudgetStat = 0x7bfbe0b25c448b4b;
-constexpr uint64_t kTenBudgetStats[10] = {0x5eeae5d2f3c55199, 0xbedbb0951e04ffe2, 0x79174ba58f63f62b,
-                                         0xe83ea900623c4a0b, 0x80e05ca5938d314a, 0x0b9b23bee6e9628a,
-                                         0xf03f89838fbee9de, 0xf6382c694aa8bce2, 0xcc281a5759e2d2f1,
-                                         0x38d8375d7ed86182};
+constexpr uint64_t kTenBudgetStats[10] = {
+    0x5eeae5d2f3c55199, 0xbedbb0951e04ffe2, 0x79174ba58f63f62b, 0xe83ea900623c4a0b, 0x80e05ca5938d314a,
+    0x0b9b23bee6e9628a, 0xf03f89838fbee9de, 0xf6382c694aa8bce2, 0xcc281a5759e2d2f1, 0x38d8375d7ed86182};
 constexpr uint64_t kSideBClearKeys[4] = {0x226cdcf298320a8c, 0xe2894bc89a31fefb, 0xd5faf4a8f770dab0,
                                          0xedb78c8290e58d29};
 constexpr uint64_t kSideBClearKeys1[4] = {0x70ba08b56a9b22dd, 0x6f9e0b5e4629587b, 0xde27bcb4523cc830,
@@ -98,7 +97,8 @@ void PostValueEvent(uint64_t name, int32_t bit, uint64_t value) {
 
 void PostRecordEvent(const UnlockableRecord* record) {
     char text[256];
-    std::snprintf(text, sizeof(text), "{\"record\":\"%016llx\"}", static_cast<unsigned long long>(record->id));
+    std::snprintf(text, sizeof(text), "{\"record\":\"%016llx\"}",
+                  static_cast<unsigned long long>(record->id));
     UnlockEventSink::Post(kRecordUnlockEvent, 0, text);
 }
 
@@ -119,10 +119,12 @@ int32_t UnlockState::ComputeBudget(bool print) const {
     for (int32_t i = 0; i < 3; ++i) {
         const StatsService* stats = Stats();
         int32_t value = 0;
-        if (stats != nullptr && StatsService::ReadInt(stats, OptionsAsk::ProgressStatKey(i), &value)) doubled[i] = 2 * value;
+        if (stats != nullptr && StatsService::ReadInt(stats, OptionsAsk::ProgressStatKey(i), &value))
+            doubled[i] = 2 * value;
     }
     const int32_t bonusByte = OptionsAsk::BudgetBonusByte() ? 100 : 0;
-    const int32_t level = std::max(OptionsAsk::ItemPriorityBit(PlayerIndexA), OptionsAsk::ItemPriorityBit(PlayerIndexB));
+    const int32_t level =
+        std::max(OptionsAsk::ItemPriorityBit(PlayerIndexA), OptionsAsk::ItemPriorityBit(PlayerIndexB));
     const int32_t levelTerm = level >= 0 && level <= 5 ? kLevelTerms[level] : 0;
     const int32_t countTerm = 20 * QueryBudgetCount();
     int32_t firstStat = 0;
@@ -132,8 +134,8 @@ int32_t UnlockState::ComputeBudget(bool print) const {
         for (uint64_t key : kTenBudgetStats) tenStats += ReadStat(key) > 0 ? 20 : 0;
     }
     const int32_t bonusWord = OptionsAsk::BonusWord() != 0 ? 50 : 0;
-    const int32_t total = firstGoal + goals2 + goals3 + goals4 + doubled[0] + doubled[1] + doubled[2] + bonusByte +
-                          levelTerm + countTerm + firstStat + tenStats + bonusWord;
+    const int32_t total = firstGoal + goals2 + goals3 + goals4 + doubled[0] + doubled[1] + doubled[2] +
+                          bonusByte + levelTerm + countTerm + firstStat + tenStats + bonusWord;
     if (!print) return total;
     Log::Begin(kBudgetLogLevel);
     Log::Printf("unlock budget");
@@ -312,8 +314,10 @@ void MatchAvailableRecord(uint64_t kindKey, const void* record, void* context) {
     if (filter->kind != 6 && filter->kind != r->kind) return;
     if (filter->subkind != 4 && filter->subkind != r->subkind) return;
     const int32_t index = r->secondSide != 0 ? PlayerIndexA : PlayerIndexB;
-    const bool reached = index == PlayerIndexB ? IsAnyCompletionSlotSet() : OptionsAsk::CompletionSlotSet(index);
-    const bool levelOk = r->requiredLevel == kAnyRequiredLevel || OptionsAsk::ItemPriorityBit(index) >= r->requiredLevel;
+    const bool reached =
+        index == PlayerIndexB ? IsAnyCompletionSlotSet() : OptionsAsk::CompletionSlotSet(index);
+    const bool levelOk =
+        r->requiredLevel == kAnyRequiredLevel || OptionsAsk::ItemPriorityBit(index) >= r->requiredLevel;
     const bool statOk = r->statKey == 0 || IsRecordStatPositive(r);
     bool progressOk = r->progressRequirement == 0;
     if (!progressOk) {
@@ -477,12 +481,14 @@ void UnlockState::Update() {
 
 bool UnlockState::IsOptionUnlocked(uint64_t key) const {
     const OptionUnlockEntry* e = FindOptionUnlockEntry(key);
-    return e != nullptr && Unlocked(e->cost, Has32(optionUnlockMask, e->bit), e->grantedA != 0, e->grantedB != 0);
+    return e != nullptr &&
+           Unlocked(e->cost, Has32(optionUnlockMask, e->bit), e->grantedA != 0, e->grantedB != 0);
 }
 
 bool UnlockState::IsVisualUnlocked(uint64_t key) const {
     const VisualUnlockEntry* e = FindVisualUnlockEntry(key);
-    return e != nullptr && Unlocked(e->cost, Has64(visualUnlockMask, e->bit), e->grantedA != 0, e->grantedB != 0);
+    return e != nullptr &&
+           Unlocked(e->cost, Has64(visualUnlockMask, e->bit), e->grantedA != 0, e->grantedB != 0);
 }
 
 bool UnlockState::IsRecordUnlocked(const UnlockableRecord* r) const {
@@ -492,7 +498,8 @@ bool UnlockState::IsRecordUnlocked(const UnlockableRecord* r) const {
 }
 
 bool UnlockState::IsRecordUnlockedByKey(uint64_t key) const {
-    return IsRecordUnlocked(static_cast<const UnlockableRecord*>(RecordRegistry::FindById(kUnlockableRecordType, key)));
+    return IsRecordUnlocked(
+        static_cast<const UnlockableRecord*>(RecordRegistry::FindById(kUnlockableRecordType, key)));
 }
 
 bool UnlockState::IsGroupUnlocked(uint64_t key) const {
@@ -533,7 +540,8 @@ bool UnlockState::IsThresholdKeyUnlocked(uint64_t key) const {
 }
 
 bool UnlockState::IsSelectedVisualEffect(uint64_t effect) const {
-    return selectedVisual != nullptr && selectedVisual->effectResource != 0 && selectedVisual->effectResource == effect;
+    return selectedVisual != nullptr && selectedVisual->effectResource != 0 &&
+           selectedVisual->effectResource == effect;
 }
 
 bool UnlockState::HasSelectedVisualEffect() const {
@@ -581,7 +589,8 @@ bool IsRequirementMet(const UnlockState* state, int32_t kind, uint64_t id) {
             return state->IsGroupUnlocked(id);
         case 5:
             for (int32_t i = 0; i < RecordRegistry::Count(kUnlockableRecordType); ++i) {
-                const auto* r = static_cast<const UnlockableRecord*>(RecordRegistry::GetAt(kUnlockableRecordType, i));
+                const auto* r =
+                    static_cast<const UnlockableRecord*>(RecordRegistry::GetAt(kUnlockableRecordType, i));
                 if (r->id == id) return state->IsRecordUnlocked(r);
             }
             return false;
@@ -642,7 +651,8 @@ bool UnlockState::IsRecordSeen(const UnlockableRecord* record) const {
 }
 
 bool UnlockState::IsRecordKeySeen(uint64_t key) const {
-    return IsRecordSeen(static_cast<const UnlockableRecord*>(RecordRegistry::FindById(kUnlockableRecordType, key)));
+    return IsRecordSeen(
+        static_cast<const UnlockableRecord*>(RecordRegistry::FindById(kUnlockableRecordType, key)));
 }
 
 bool UnlockState::MarkGroupSeen(const GroupRow* row) {
@@ -701,7 +711,8 @@ bool UnlockState::AnyThresholdUnseen() const {
     const int32_t progress = OptionsAsk::ProgressValue();
     for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
         const ThresholdUnlockRow& row = list->rows[i];
-        if (row.threshold != kThresholdNever && row.threshold <= progress && !Has64(thresholdSeen, row.bit)) return true;
+        if (row.threshold != kThresholdNever && row.threshold <= progress && !Has64(thresholdSeen, row.bit))
+            return true;
     }
     return false;
 }

@@ -98,7 +98,8 @@ uint64_t* PostAsEvent(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     return Done(out, &reader);
 }
 
-uint64_t* RouteToPlayer(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context, int32_t flag) {
+uint64_t* RouteToPlayer(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
+                        int32_t flag) {
     ScriptArgReader reader{};
     Reads reads{};
     if (ReadMessage(&reader, passed, values, context, true, false, &reads)) {
@@ -128,7 +129,8 @@ uint64_t* SendThroughDefaultEntry(uint64_t* out, uint64_t passed, const uint64_t
             if (SessionEntry::IsLocal(entry)) {
                 DeliverLocally(&record, reads.recipient);
             } else {
-                MessageRecord::SendToPlayer(&record, reads.recipient, 0, SessionEntry::GetPlayerNumber(entry));
+                MessageRecord::SendToPlayer(&record, reads.recipient, 0,
+                                            SessionEntry::GetPlayerNumber(entry));
             }
         } else if (LocalMessageFallback != 0) {
             MessageRecord::SendTo(&record, World::FindEntityById(reads.recipient), 0);

@@ -44,7 +44,8 @@ EngineOverrides& Vars() {
 }
 
 void ApplyServiceOptionKeys(const uint64_t* keys, int32_t count) {
-    if (FrameState* service = GetFrameState()) OptionSet::ApplyKeys(&service->optionSets[0], 2, 0, keys, count, 2);
+    if (FrameState* service = GetFrameState())
+        OptionSet::ApplyKeys(&service->optionSets[0], 2, 0, keys, count, 2);
 }
 
 uint64_t* PushA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
@@ -82,8 +83,9 @@ uint64_t* PushG(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t
 }
 
 uint64_t* PushH(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
-    static constexpr uint64_t kKeys[] = {0x2c7fac38cb57a938, 0xfc839e816f8ad986, 0xac768cdf99ffb184, 0xb4b92df74b740fdf,
-                                         0xe38c2b0ea7e2fbad, 0x785ec194d55a2635, 0xc66a8054aa805347};
+    static constexpr uint64_t kKeys[] = {0x2c7fac38cb57a938, 0xfc839e816f8ad986, 0xac768cdf99ffb184,
+                                         0xb4b92df74b740fdf, 0xe38c2b0ea7e2fbad, 0x785ec194d55a2635,
+                                         0xc66a8054aa805347};
     ApplyServiceOptionKeys(kKeys, 7);
     Apply({&Vars().h, Default::False, true, 0x27e32b8996328bda, 100, kZeroDuration});
     return Done(out);
@@ -181,11 +183,11 @@ uint64_t* PushV(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t
 }
 
 const ScriptNativeRegistration kOverrideNatives[] = {
-    {0x8f0ffb08cbd94ea8, &PushA}, {0x9f00d96cf0678882, &PushB}, {0x1babb76a12d9a47f, &PushCDE},
-    {0x708baf8551f92df3, &PushF}, {0x757442ec4f08b168, &PushG}, {0xeb17d4371d195a54, &PushH},
-    {0x77c9c1e7b36960ac, &PushI}, {0xb9007ddad38b615e, &PushJ}, {0x9129f073adb0c194, &PushK},
-    {0xe5c9e0c4bdff18d7, &PushL}, {0x1e0fbb6fb094d2f6, &PushM}, {0xb1c119e006094e2b, &PushO},
-    {0x1910ae773896a5be, &PushN}, {0x5cc92c34312003dc, &PushQ}, {0xfa5cd10ed7c38f90, &PushP},
+    {0x8f0ffb08cbd94ea8, &PushA}, {0x9f00d96cf0678882, &PushB},  {0x1babb76a12d9a47f, &PushCDE},
+    {0x708baf8551f92df3, &PushF}, {0x757442ec4f08b168, &PushG},  {0xeb17d4371d195a54, &PushH},
+    {0x77c9c1e7b36960ac, &PushI}, {0xb9007ddad38b615e, &PushJ},  {0x9129f073adb0c194, &PushK},
+    {0xe5c9e0c4bdff18d7, &PushL}, {0x1e0fbb6fb094d2f6, &PushM},  {0xb1c119e006094e2b, &PushO},
+    {0x1910ae773896a5be, &PushN}, {0x5cc92c34312003dc, &PushQ},  {0xfa5cd10ed7c38f90, &PushP},
     {0x6b4f1741f9766517, &PushR}, {0x1e5b0facd2630706, &PushST}, {0x59cd44a36b249b9a, &PushU},
     {0x3d4ef9dd1a92c851, &PushV},
 };

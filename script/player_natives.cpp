@@ -261,7 +261,8 @@ uint64_t* ConfigureIndexedC(uint64_t* out, uint64_t passed, const uint64_t* valu
     const int32_t i4 = r.Int();
     const uint64_t key = r.Raw();
     WorldEntity* entity = r.Entity();
-    if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->ConfigureIndexed(i1 - 1, i3 - 1, i4 - 1, i2 - 1, o1, o2, key, entity);
+    if (PlayerSystemC* c = SystemOf(&PlayerSystems::c))
+        c->ConfigureIndexed(i1 - 1, i3 - 1, i4 - 1, i2 - 1, o1, o2, key, entity);
     return NativeAnswer::Nothing(out);
 }
 
@@ -273,7 +274,8 @@ uint64_t* PlaceD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_
     const Vec4 vector = r.Vector();
     const int32_t code = r.Enum();
     size_t size = 0;
-    const bool isTransform = ScriptValues::Contains(object, ScriptValueKind::Box, &size) && size >= sizeof(Transform);
+    const bool isTransform =
+        ScriptValues::Contains(object, ScriptValueKind::Box, &size) && size >= sizeof(Transform);
     Character* p = Player();
     PlayerSystemD* d = SystemOf(&PlayerSystems::d);
     if (isTransform && d != nullptr) {
@@ -315,7 +317,8 @@ uint64_t* TestE(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 
 uint64_t* ApplyEntityObjectOnF(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs r(passed, values, context, 1);
-    void* object = EntityToObject(ScriptArgReader::ReadCastEntity(r.get(), ScriptArgReport, ScriptArgAdvance));
+    void* object =
+        EntityToObject(ScriptArgReader::ReadCastEntity(r.get(), ScriptArgReport, ScriptArgAdvance));
     PlayerSystemF* f = SystemOf(&PlayerSystems::f);
     if (object != nullptr && f != nullptr) f->Apply(object);
     return NativeAnswer::Nothing(out);
@@ -361,12 +364,13 @@ uint64_t* NeighbourEvent(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (p == nullptr) return NativeAnswer::Nothing(out);
     WorldEntityManager* manager = GetWorldEntityManager();
     if (p->pendingCount < 1 && manager != nullptr) {
-        WorldEntity* neighbour =
-            WorldEntityManager::FindNearestCharacter(manager, p, kNeighbourRadius, kNeighbourFlags, GetDefaultTeam());
+        WorldEntity* neighbour = WorldEntityManager::FindNearestCharacter(manager, p, kNeighbourRadius,
+                                                                          kNeighbourFlags, GetDefaultTeam());
         if (neighbour != nullptr) {
             EventContextForEntity context;
             EventContext::ConstructWithNearby(&context, neighbour->GetHandle(), 0, 1, nullptr);
-            EventService::RaiseFromContext(EventService::Get(), kNeighbourEvent, &context, nullptr, nullptr, 0);
+            EventService::RaiseFromContext(EventService::Get(), kNeighbourEvent, &context, nullptr, nullptr,
+                                           0);
         }
     }
     p->AfterNeighbourEvent();

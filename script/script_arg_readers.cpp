@@ -36,7 +36,8 @@ bool TakeOrReportMissing(ScriptArgReader* reader, int32_t advance, uint64_t* val
 }
 
 // The shared body of ReadEntityP and ReadEntityQ.
-WorldEntity* ReadCastEntity(ScriptArgReader* reader, int32_t advance, bool optional, ScriptEntityClass which) {
+WorldEntity* ReadCastEntity(ScriptArgReader* reader, int32_t advance, bool optional,
+                            ScriptEntityClass which) {
     uint64_t value = 0;
     int32_t position = 0;
     if (!TakeOrReportMissing(reader, advance, &value, &position)) return nullptr;
@@ -103,7 +104,8 @@ CharacterVariantB* ReadNamedCharacter(ScriptArgReader* reader, int32_t advance, 
     int32_t position = 0;
     if (!TakeOrReportMissing(reader, advance, &value, &position)) return nullptr;
     CharacterVariantB* found = CharacterVariantB::FindByNameHash(value);
-    if (found == nullptr && optional == 0) ScriptArgReader::ReportError(reader, kNotFound, position, kFixedText);
+    if (found == nullptr && optional == 0)
+        ScriptArgReader::ReportError(reader, kNotFound, position, kFixedText);
     return found;
 }
 
@@ -167,7 +169,8 @@ WorldEntity* ReadEntityRAt(ScriptErrorContext* context, int32_t position, const 
 
 }  // namespace ScriptArgs
 
-void ReportArgumentError(ScriptErrorContext* context, const char* format, int32_t position, const char* text) {
+void ReportArgumentError(ScriptErrorContext* context, const char* format, int32_t position,
+                         const char* text) {
     context->failed = 1;
     ScriptBinding::ReportError(context, format, position, text);
 }

@@ -15,4 +15,6 @@ void CandidateQueries::SetUp(CandidateQueries* queries) {
     queries->registeredWithScheduler = true;
 }
 
-CandidateQueries* GetCandidateQueries() { return &g_queries; }
+CandidateQueries* GetCandidateQueries() {
+    return &g_queries;
+}

@@ -5,10 +5,10 @@
 #include "engine/world/population.h"
 #include "engine/world/transform.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
 #include "options/local_player_team.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
-#include "engine/world/world_queries.h"
 
 Character* FindFarthestRemovableCharacter(uint8_t flag) {
     WorldEntityManager* manager = GetWorldEntityManager();

@@ -54,8 +54,8 @@ SlotController* ControllerSlot::GetController(const ControllerSlot* slot) {
     return std::launder(reinterpret_cast<SlotController*>(const_cast<unsigned char*>(slot->storage)));
 }
 
-void ControllerSlot::Activate(ControllerSlot* slot, const ControllerRequest& request, const EntityHandle& owner,
-                              float duration, std::source_location loc) {
+void ControllerSlot::Activate(ControllerSlot* slot, const ControllerRequest& request,
+                              const EntityHandle& owner, float duration, std::source_location loc) {
     // Read before the old controller goes: the request may live inside it.
     const ControllerRequest copy = request;
     if (SlotController* old = GetController(slot)) {
@@ -65,7 +65,8 @@ void ControllerSlot::Activate(ControllerSlot* slot, const ControllerRequest& req
     }
     void* params = copy.hasParams != 0 ? const_cast<uint8_t*>(copy.params) : nullptr;
     void* made = TypeRegistry::Create(copy.type, params, slot->storage, sizeof(slot->storage));
-    if (!Check(made == slot->storage, "made == slot->storage", "controller type cannot be built in a slot", loc)) {
+    if (!Check(made == slot->storage, "made == slot->storage", "controller type cannot be built in a slot",
+               loc)) {
         return;
     }
     slot->type = copy.type;
@@ -79,7 +80,8 @@ bool ControllerSlot::Tick(ControllerSlot* slot, const EntityHandle& owner) {
     return true;
 }
 
-void ControllerSlot::Relocate(ControllerSlot* slot, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+void ControllerSlot::Relocate(ControllerSlot* slot, ptrdiff_t delta, const void* oldBegin,
+                              const void* oldEnd) {
     if (SlotController* controller = GetController(slot)) controller->Relocate(delta, oldBegin, oldEnd);
 }
 
@@ -138,8 +140,9 @@ void ControllerSlots::ActivateBankB(ControllerSlots* slots, int32_t index, const
     ControllerSlotB::ActivateWithFlag(&slots->bankB[index], request, slots->owner, duration, follow, loc);
 }
 
-void ControllerSlots::ActivateInBothBanks(ControllerSlots* slots, int32_t index, const ControllerRequest& request,
-                                          float duration, std::source_location loc) {
+void ControllerSlots::ActivateInBothBanks(ControllerSlots* slots, int32_t index,
+                                          const ControllerRequest& request, float duration,
+                                          std::source_location loc) {
     ActivateBankA(slots, index, request, duration, loc);
     ActivateBankB(slots, index, request, duration, true, loc);
 }
@@ -182,14 +185,16 @@ GameTime* ControllerSlots::GetOwnerTime(const ControllerSlots* slots, GameTime* 
 
 void* ControllerSlots::GetSettingsRecord(const ControllerSlots* slots) {
     NamedEntry entry{};
-    if (slots->settingsId != 0 && NameRegistry::FindNamed(kControllerSettingsNamespace, slots->settingsId, &entry))
+    if (slots->settingsId != 0 &&
+        NameRegistry::FindNamed(kControllerSettingsNamespace, slots->settingsId, &entry))
         return entry.record;
     if (NameRegistry::FindNamed(kControllerSettingsNamespace, kDefaultControllerSettingsId, &entry))
         return entry.record;
     return nullptr;
 }
 
-void ControllerSlots::Relocate(ControllerSlots* slots, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+void ControllerSlots::Relocate(ControllerSlots* slots, ptrdiff_t delta, const void* oldBegin,
+                               const void* oldEnd) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
         ControllerSlot::Relocate(&slots->bankB[i], delta, oldBegin, oldEnd);
         ControllerSlot::Relocate(&slots->bankA[i], delta, oldBegin, oldEnd);
@@ -198,15 +203,18 @@ void ControllerSlots::Relocate(ControllerSlots* slots, ptrdiff_t delta, const vo
 
 void ControllerSlots::ReplaceHandle(ControllerSlots* slots, const EntityHandle& oldHandle,
                                     const EntityHandle& newHandle) {
-    for (int32_t i = kSlotCount - 1; i >= 0; --i) ControllerSlot::ReplaceHandle(&slots->bankA[i], oldHandle, newHandle);
+    for (int32_t i = kSlotCount - 1; i >= 0; --i)
+        ControllerSlot::ReplaceHandle(&slots->bankA[i], oldHandle, newHandle);
     for (int32_t i = kSlotCount - 1; i >= 0; --i) {
-        if (!slots->bankB[i].FollowsBankA()) ControllerSlot::ReplaceHandle(&slots->bankB[i], oldHandle, newHandle);
+        if (!slots->bankB[i].FollowsBankA())
+            ControllerSlot::ReplaceHandle(&slots->bankB[i], oldHandle, newHandle);
     }
 }
 
 Vec4* ControllerSlots::BlendNearOwner(Vec4* out, const Vec4& p) {
     // In the owner's frame the owner stands at the origin facing +z.
-    const Vec4 centre{kHeadOffset.x * kHeadScale.x, kHeadOffset.y * kHeadScale.y, kHeadOffset.z * kHeadScale.z, 0.0f};
+    const Vec4 centre{kHeadOffset.x * kHeadScale.x, kHeadOffset.y * kHeadScale.y,
+                      kHeadOffset.z * kHeadScale.z, 0.0f};
     const Vec4 delta = p - centre;
     const float d = std::sqrt(Dot3(delta, delta));
     if (!(d < kBlendRadius)) {
@@ -232,7 +240,8 @@ void ControllerSlots::Update(ControllerSlots* slots) {
         }
         ControllerSlotB* b = &slots->bankB[i];
         if (ControllerSlot::IsExpired(b, now)) {
-            ControllerSlotB::ActivateWithFlag(b, DefaultRequest(), slots->owner, kDefaultControllerDuration, false);
+            ControllerSlotB::ActivateWithFlag(b, DefaultRequest(), slots->owner, kDefaultControllerDuration,
+                                              false);
         } else if (SlotController* controller = ControllerSlot::GetController(b)) {
             controller->Update();
         }
@@ -260,7 +269,8 @@ void ControllerSlots::Update(ControllerSlots* slots) {
         const ControllerSlotB* b = &slots->bankB[j];
         if (b->FollowsBankA() && winnerA == j) {
             candidate = outA;
-        } else if (SlotController* controller = ControllerSlot::GetController(b->FollowsBankA() ? &slots->bankA[j] : b)) {
+        } else if (SlotController* controller =
+                       ControllerSlot::GetController(b->FollowsBankA() ? &slots->bankA[j] : b)) {
             controller->GetOutput(&candidate);
         }
         if (candidate.kind != kOutputNone) {

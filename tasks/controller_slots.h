@@ -44,7 +44,8 @@ struct ControllerSlot {
     }
     static SlotController* GetController(const ControllerSlot* slot);
     static void Relocate(ControllerSlot* slot, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
-    static void ReplaceHandle(ControllerSlot* slot, const EntityHandle& oldHandle, const EntityHandle& newHandle);
+    static void ReplaceHandle(ControllerSlot* slot, const EntityHandle& oldHandle,
+                              const EntityHandle& newHandle);
 };
 
 struct ControllerSlotB : ControllerSlot {
@@ -54,8 +55,9 @@ struct ControllerSlotB : ControllerSlot {
 
     bool FollowsBankA() const { return (flags & kFollowsBankA) != 0; }
     static void SetFollowsBankA(ControllerSlotB* slot, bool follow);
-    static void ActivateWithFlag(ControllerSlotB* slot, const ControllerRequest& request, const EntityHandle& owner,
-                                 float duration, bool follow, std::source_location loc = std::source_location::current());
+    static void ActivateWithFlag(ControllerSlotB* slot, const ControllerRequest& request,
+                                 const EntityHandle& owner, float duration, bool follow,
+                                 std::source_location loc = std::source_location::current());
 };
 
 class ControllerSlots {
@@ -71,13 +73,15 @@ public:
     static void SetApplyFlag(ControllerSlots* slots, bool flag);
     static bool GetApplyFlag(const ControllerSlots* slots) { return (slots->flags & kApplyFlag) != 0; }
 
-    static void ActivateBankA(ControllerSlots* slots, int32_t index, const ControllerRequest& request, float duration,
+    static void ActivateBankA(ControllerSlots* slots, int32_t index, const ControllerRequest& request,
+                              float duration, std::source_location loc = std::source_location::current());
+    static void ActivateBankB(ControllerSlots* slots, int32_t index, const ControllerRequest& request,
+                              float duration, bool follow,
                               std::source_location loc = std::source_location::current());
-    static void ActivateBankB(ControllerSlots* slots, int32_t index, const ControllerRequest& request, float duration,
-                              bool follow, std::source_location loc = std::source_location::current());
     // Bank A, then bank B following bank A.
     static void ActivateInBothBanks(ControllerSlots* slots, int32_t index, const ControllerRequest& request,
-                                    float duration, std::source_location loc = std::source_location::current());
+                                    float duration,
+                                    std::source_location loc = std::source_location::current());
     static void ResetBankA(ControllerSlots* slots, int32_t index,
                            std::source_location loc = std::source_location::current());
     static void ResetBankB(ControllerSlots* slots, int32_t index,
@@ -97,7 +101,8 @@ public:
     static void* GetSettingsRecord(const ControllerSlots* slots);
 
     static void Relocate(ControllerSlots* slots, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
-    static void ReplaceHandle(ControllerSlots* slots, const EntityHandle& oldHandle, const EntityHandle& newHandle);
+    static void ReplaceHandle(ControllerSlots* slots, const EntityHandle& oldHandle,
+                              const EntityHandle& newHandle);
 
     // A point p in the owner's frame pulled toward a point ahead of the owner when it lies near
     // the owner's head, so the character never looks at itself.

@@ -17,13 +17,13 @@ struct DataRecordTable {
 };
 
 struct DataRecordRegistry {
-    const DataRecordTable* keyedTable;           // null when the registry has none
-    const DataRecordTable* typeTable = nullptr;  // the character type records, by type key
-    const DataRecordTable* sightGridTable = nullptr;  // the sight-profile grids, by sight key
-    const DataRecordTable* secondTable = nullptr;     // secondary definitions and loadouts
-    const DataRecordTable* itemTable = nullptr;       // item definitions, by item key
-    const DataRecordTable* itemRecordTable = nullptr; // the item records types name
-    const DataRecordTable* cueTable = nullptr;        // cue records
+    const DataRecordTable* keyedTable;                 // null when the registry has none
+    const DataRecordTable* typeTable = nullptr;        // the character type records, by type key
+    const DataRecordTable* sightGridTable = nullptr;   // the sight-profile grids, by sight key
+    const DataRecordTable* secondTable = nullptr;      // secondary definitions and loadouts
+    const DataRecordTable* itemTable = nullptr;        // item definitions, by item key
+    const DataRecordTable* itemRecordTable = nullptr;  // the item records types name
+    const DataRecordTable* cueTable = nullptr;         // cue records
 };
 
 // The registry registered under its name, or null.

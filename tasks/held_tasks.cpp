@@ -40,10 +40,10 @@ const bool kRegistered = [] {
         Held<UseInteractiveEntityTask, UseInteractiveEntityTaskParams>("UseInteractiveEntityTask",
                                                                        StateTask::kTypeId),
         {&g_task1D63, "Task1D63", Task1D63::kTypeId, &Task1D63::Create, sizeof(Task1D63), 0, kTaskNodeTypeId},
-        {&g_task78BB, "Task78BB", Task78BB::kTypeId, &Task78BB::Create, sizeof(Task78BB), sizeof(Task78BBParams),
-         MovementTask::kTypeId},
-        {&g_task69B1, "Task69B1", Task69B1::kTypeId, &Task69B1::Create, sizeof(Task69B1), sizeof(Task69B1Params),
-         MoveToTask::kTypeId},
+        {&g_task78BB, "Task78BB", Task78BB::kTypeId, &Task78BB::Create, sizeof(Task78BB),
+         sizeof(Task78BBParams), MovementTask::kTypeId},
+        {&g_task69B1, "Task69B1", Task69B1::kTypeId, &Task69B1::Create, sizeof(Task69B1),
+         sizeof(Task69B1Params), MoveToTask::kTypeId},
     };
     for (const HeldType& type : types)
         TaskTypeRegistry::Register(type.descriptor, type.name, type.typeId, type.factory, type.nodeSize,

@@ -129,11 +129,12 @@ struct TaskF192Params {
     uint64_t groupStateHash = 0;
     ControllerRequest controllerRequest;
     GameTime useDuration = 0;  // 0 or below: the object's own duration
-    static TaskF192Params* Init(TaskF192Params* params, uint32_t object = ObjectId::kNone, int32_t moveMode = 0);
+    static TaskF192Params* Init(TaskF192Params* params, uint32_t object = ObjectId::kNone,
+                                int32_t moveMode = 0);
     // The nearest kind-2 object among the engine's spatial query around `point` (at most
     // kNearestQueryCount results); a character with state bit 1 uses it until released.
-    static TaskF192Params* InitNearest(TaskF192Params* params, const WorldEntity* character, const Vec4& point,
-                                       float radius, int32_t moveMode);
+    static TaskF192Params* InitNearest(TaskF192Params* params, const WorldEntity* character,
+                                       const Vec4& point, float radius, int32_t moveMode);
     static constexpr int32_t kNearestQueryCount = 128;
     static constexpr uint8_t kUsableKind = 2;
     // The entity state bit (bit 1) under which a use lasts until it is released.
@@ -192,8 +193,8 @@ struct UseInteractiveEntityTaskParams {
     uint8_t useController = 1;
     uint8_t waitForCondition = 0;
     uint8_t forceFlag = 0;
-    static UseInteractiveEntityTaskParams* Init(UseInteractiveEntityTaskParams* params, uint32_t target = ObjectId::kNone,
-                                                int32_t value = 0);
+    static UseInteractiveEntityTaskParams* Init(UseInteractiveEntityTaskParams* params,
+                                                uint32_t target = ObjectId::kNone, int32_t value = 0);
 };
 
 // ---- nodes ----
@@ -215,7 +216,9 @@ public:
         Params::Init(&params);
         if (record != nullptr) params = *record;
     }
-    static TaskNode* Create(const void* params, void* memory) { return CreateTaskNode<Self, Params>(params, memory); }
+    static TaskNode* Create(const void* params, void* memory) {
+        return CreateTaskNode<Self, Params>(params, memory);
+    }
     static const TaskTypeDescriptor* StaticType() { return TaskTypeRegistry::Built(&descriptor); }
 
     // Registered once, in tasks/held_tasks.cpp.
@@ -284,7 +287,8 @@ class Task8176 : public HeldTask<Task8176, StateTask, Task8176Params> {
 public:
     using HeldTask::HeldTask;
 };
-class UseInteractiveEntityTask : public HeldTask<UseInteractiveEntityTask, StateTask, UseInteractiveEntityTaskParams> {
+class UseInteractiveEntityTask
+    : public HeldTask<UseInteractiveEntityTask, StateTask, UseInteractiveEntityTaskParams> {
 public:
     using HeldTask::HeldTask;
 };

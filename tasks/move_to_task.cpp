@@ -17,8 +17,8 @@ namespace {
 
 TaskTypeDescriptor g_moveToTask{};
 const bool kRegistered = [] {
-    TaskTypeRegistry::Register(&g_moveToTask, "MoveToTask", MoveToTask::kTypeId, MoveToTask::Create, sizeof(MoveToTask),
-                               sizeof(MoveToTaskParams), MovementTask::kTypeId);
+    TaskTypeRegistry::Register(&g_moveToTask, "MoveToTask", MoveToTask::kTypeId, MoveToTask::Create,
+                               sizeof(MoveToTask), sizeof(MoveToTaskParams), MovementTask::kTypeId);
     return true;
 }();
 
@@ -150,7 +150,8 @@ void MoveToTask::IssueMoveRequest() {
     if (character == nullptr) return;
     if (params.hasFacingPoint != 0) {
         WorldEntity::SetFocusPoint(character, params.facingPoint);
-    } else if (character->controllerSlots == nullptr || !ControllerSlots::GetApplyFlag(character->controllerSlots)) {
+    } else if (character->controllerSlots == nullptr ||
+               !ControllerSlots::GetApplyFlag(character->controllerSlots)) {
         SetHint(character, kHintNoFocus);
     }
     // An occupant of a carrier moves with it: the change waits until it is free.
@@ -172,8 +173,8 @@ void MoveToTask::IssueMoveRequest() {
         }
     } else if (const RouteRecord* route = ResolveRoute()) {
         const float paramA = params.routeReversed != 0 ? -params.routeParamA : params.routeParamA;
-        Locomotion::MoveAlongRoute(character, route, params.routeStart, params.routeEnd, paramA, params.routeParamB,
-                                   request);
+        Locomotion::MoveAlongRoute(character, route, params.routeStart, params.routeEnd, paramA,
+                                   params.routeParamB, request);
     } else if (params.useArrivalRadius != 0) {
         const LocationRef destination = params.destination;
         Locomotion::MoveToLocationWithin(character, destination, params.arrivalRadius, request);
@@ -222,7 +223,8 @@ void MoveToTask::Update() {
         if (Locomotion::IsUnblocked(character)) {
             blocked = 0;
             blockedSince = NeverExpires;
-        } else if (blockTimedOut == 0 && TaskNode::Now(this) - blockedSince > SecondsToClockTicks(BlockedTimeout)) {
+        } else if (blockTimedOut == 0 &&
+                   TaskNode::Now(this) - blockedSince > SecondsToClockTicks(BlockedTimeout)) {
             blockTimedOut = 1;
             if (params.finishOnBlockTimeout != 0) TaskNode::Finish(this, kMoveToBlockTimeout);
         }
@@ -241,7 +243,8 @@ void MoveToTask::Update() {
         } else if (changed == 0) {
             return;
         }
-        if (CharacterVariantD::Cast(character) != nullptr || TaskNode::Now(this) - lastIssueTime > kReissueInterval)
+        if (CharacterVariantD::Cast(character) != nullptr ||
+            TaskNode::Now(this) - lastIssueTime > kReissueInterval)
             IssueMoveRequest();
         return;
     }
@@ -329,15 +332,17 @@ void MoveToTask::UpdateRouteProgress(bool holding) {
     Character* character = OwnerCharacter();
     float progress = 0.0f;
     if (Locomotion::GetRouteProgress(character, route, &progress)) {
-        params.routeStart = params.routeStartKeepsMax != 0 ? std::fmax(params.routeStart, progress) : progress;
+        params.routeStart =
+            params.routeStartKeepsMax != 0 ? std::fmax(params.routeStart, progress) : progress;
         return;
     }
     if (!holding) return;
     Vec4 motion{};
     character->GetMotion(&motion);
     const bool moving = Dot3(motion, motion) > kDirectionTolerance;
-    Locomotion::ProjectOntoRoute(character, moving ? &motion : nullptr, route, params.routeEnd, params.routeParamA,
-                                 character->GetNavParamA(), params.routeParamB, &params.routeStart);
+    Locomotion::ProjectOntoRoute(character, moving ? &motion : nullptr, route, params.routeEnd,
+                                 params.routeParamA, character->GetNavParamA(), params.routeParamB,
+                                 &params.routeStart);
 }
 
 bool MoveToTask::IsHolding() {
@@ -426,7 +431,8 @@ void MoveToTask::SetDestination(const LocationRef& location, int32_t mode) {
     const float r = character != nullptr ? *Locomotion::GetRadius(character) : 0.0f;
     if (LocationRef::IsValid(params.destination) && params.destinationObject == ObjectId::kNone &&
         ResolveRoute() == nullptr &&
-        DistanceSquared3(LocationRef::GetPosition(location), LocationRef::GetPosition(params.destination)) < r * r)
+        DistanceSquared3(LocationRef::GetPosition(location), LocationRef::GetPosition(params.destination)) <
+            r * r)
         return;
     effectiveMoveMode = EffectiveMoveMode();
     params.destination = location;
@@ -445,7 +451,8 @@ void MoveToTask::SetDestinationFromObject(EngineObject* object, int32_t mode) {
     const uint32_t id = ObjectId::Make(object);
     if (LocationRef::IsValid(params.destination) && params.destinationObject == id &&
         ResolveRoute() == nullptr &&
-        DistanceSquared3(LocationRef::GetPosition(location), LocationRef::GetPosition(params.destination)) <= r * r)
+        DistanceSquared3(LocationRef::GetPosition(location), LocationRef::GetPosition(params.destination)) <=
+            r * r)
         return;
     effectiveMoveMode = EffectiveMoveMode();
     params.destination = location;
@@ -456,8 +463,8 @@ void MoveToTask::SetDestinationFromObject(EngineObject* object, int32_t mode) {
 
 void MoveToTask::SetRoute(const RouteRef& route, float start, float end, uint8_t reversed, int32_t mode) {
     if (mode != 3) SetMoveMode(mode);
-    if (params.destinationObject == ObjectId::kNone && ResolveRoute() != nullptr && route.key == params.route.key &&
-        route.id == params.route.id)
+    if (params.destinationObject == ObjectId::kNone && ResolveRoute() != nullptr &&
+        route.key == params.route.key && route.id == params.route.id)
         return;
     effectiveMoveMode = EffectiveMoveMode();
     params.destination = LocationRef::Empty();
@@ -554,5 +561,6 @@ LocationRef* MoveToTask::GetDestination(LocationRef* out) const {
 void MoveToTask::OnMessage(NamedMessage* message) {
     if (message->id != kMoveToSetIntMessage) return;
     const TypedValue& argument = message->Arg(0);
-    SetIntSettingB(argument.IsEmpty() ? kDefaultMoveToIntSetting : EventArg::GetInt32(argument, kDefaultMoveToIntSetting));
+    SetIntSettingB(argument.IsEmpty() ? kDefaultMoveToIntSetting
+                                      : EventArg::GetInt32(argument, kDefaultMoveToIntSetting));
 }

@@ -117,7 +117,8 @@ public:
     void SetHoldDuration(const GameTime* duration);
     LocationRef* GetDestination(LocationRef* out) const;
     EngineObject* GetDestinationObject() const {
-        return params.destinationObject != ObjectId::kNone ? ObjectId::Resolve(params.destinationObject) : nullptr;
+        return params.destinationObject != ObjectId::kNone ? ObjectId::Resolve(params.destinationObject)
+                                                           : nullptr;
     }
     int32_t GetEffectiveMoveMode() const { return effectiveMoveMode; }
     bool IsHolding();

@@ -4,8 +4,8 @@ namespace {
 
 TaskTypeDescriptor g_movementTask{};
 const bool kRegistered = [] {
-    TaskTypeRegistry::Register(&g_movementTask, "MovementTask", MovementTask::kTypeId, nullptr, sizeof(StateTask), 0,
-                               StateTask::kTypeId);
+    TaskTypeRegistry::Register(&g_movementTask, "MovementTask", MovementTask::kTypeId, nullptr,
+                               sizeof(StateTask), 0, StateTask::kTypeId);
     return true;
 }();
 

@@ -8,13 +8,13 @@
 #include "character/class/character_component_table.h"
 #include "character/core/aim_helper_entity.h"
 #include "character/core/character_definition.h"
-#include "engine/events/event_completion.h"
 #include "engine/core/random.h"
+#include "engine/events/event_completion.h"
 #include "engine/render/camera.h"
-#include "engine/world/held_item.h"
-#include "engine/world/world.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/held_item.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "events/event_service.h"
 #include "gameplay/handle_record.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -33,7 +33,9 @@ const bool kRegistered = [] {
     return true;
 }();
 
-constexpr GameTime Units(int64_t n) { return GameTime{n} << 32; }
+constexpr GameTime Units(int64_t n) {
+    return GameTime{n} << 32;
+}
 // The out-of-view rule's spans.
 constexpr GameTime kRecentlyActive = Units(3000);
 constexpr GameTime kPostAge = Units(900);
@@ -117,9 +119,9 @@ Vec4 TowardAimHelper(const Character* character, const Vec4& facing) {
     const Vec4 offset = helper->transform.position - character->transform.position;
     const float distance = std::sqrt(Dot3(offset, offset));
     if (distance >= kAimHelperFar) return facing;
-    const float weight = distance <= kAimHelperNear
-                             ? kAimHelperWeight
-                             : kAimHelperWeight * (kAimHelperFar - distance) / (kAimHelperFar - kAimHelperNear);
+    const float weight = distance <= kAimHelperNear ? kAimHelperWeight
+                                                    : kAimHelperWeight * (kAimHelperFar - distance) /
+                                                          (kAimHelperFar - kAimHelperNear);
     const Vec4 aim = Normalised(Transform::Rotate(&helper->transform, kLocalForward));
     const float angle = std::acos(std::clamp(Dot3(facing, aim), -1.0f, 1.0f));
     const float sine = std::sin(angle);
@@ -133,7 +135,9 @@ Vec4 ViewDirectionInWorld(const Character* character) {
     return Transform::Rotate(&character->transform, local);
 }
 
-bool AimFlag(const Character* character) { return character->control.aimFlags[0] != 0; }
+bool AimFlag(const Character* character) {
+    return character->control.aimFlags[0] != 0;
+}
 
 bool ModeFlag(const Character* character) {
     return WorldEntity::HasModeFlag(character);
@@ -173,7 +177,9 @@ bool BusyWithTarget(const Character* character) {
 }
 
 // Bytes 0 and 1 of the control record's request pair.
-bool ModuleRequestsClear(const Character* character) { return (character->control.flagPair & 0xffff) == 0; }
+bool ModuleRequestsClear(const Character* character) {
+    return (character->control.flagPair & 0xffff) == 0;
+}
 
 class ActState : public TaskState {
 public:
@@ -274,11 +280,13 @@ bool Task8888::IsActionAllowed(Character* character) const {
         const WorldEntity* subject = record->GetSubjectEntity();
         HandleAndTransform known;
         HandleAndTransform::Init(&known);
-        const Vec4 target = subject != nullptr ? subject->transform.position : record->GetPosition(&known)->transform.position;
+        const Vec4 target = subject != nullptr ? subject->transform.position
+                                               : record->GetPosition(&known)->transform.position;
         if (cosLimit > Dot3(Normalised(target - character->transform.position), facing)) return false;
     }
     if (!hosted && cosLimit > Dot3(Normalised(ViewDirectionInWorld(character)), facing)) return false;
-    if ((mode && record != nullptr && !readyItem && InReadyState(character)) || Character::CanUseFeature(character))
+    if ((mode && record != nullptr && !readyItem && InReadyState(character)) ||
+        Character::CanUseFeature(character))
         return true;
     if (record == nullptr) return false;
     const GameTime span = mode && readyItem ? kGateReadyItemSpan : kGateFreshSpan;
@@ -300,7 +308,8 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
         const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
         const Character* subject = record != nullptr ? Character::Cast(record->GetSubjectEntity()) : nullptr;
         if (subject != nullptr) {
-            if (const uint64_t reason = SubjectBlockReason(character, record, subject); reason != 0) return reason;
+            if (const uint64_t reason = SubjectBlockReason(character, record, subject); reason != 0)
+                return reason;
         }
     }
     if (Character::IsItemActionActive(character)) return kBlockedActionActive;
@@ -312,18 +321,27 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
     if (!character->IsReadyToAct()) return kBlockedNotReady;
     if (Character::GetHandleRecord(character) == nullptr) return kBlockedNoTrigger;
     switch (status) {
-        case 1: return 0x9ebb325da5e2b006;
-        case 8: return 0xd52b70556c7879a5;
-        case 9: return 0xa58559fa6176bae6;
-        case 10: return 0xfb58eccad0e0c27e;
-        case 11: return 0x81b6782068a6f88f;
-        case 12: return 0x6dbc68025e1319fe;
-        case 4: break;
-        default: return kBlockedOtherStatus;
+        case 1:
+            return 0x9ebb325da5e2b006;
+        case 8:
+            return 0xd52b70556c7879a5;
+        case 9:
+            return 0xa58559fa6176bae6;
+        case 10:
+            return 0xfb58eccad0e0c27e;
+        case 11:
+            return 0x81b6782068a6f88f;
+        case 12:
+            return 0x6dbc68025e1319fe;
+        case 4:
+            break;
+        default:
+            return kBlockedOtherStatus;
     }
     if (!Character::IsActionTimedOut(character)) return kBlockedNotTimedOut;
-    const SlotController* current =
-        character->controllerSlots != nullptr ? ControllerSlots::GetCurrentController(character->controllerSlots) : nullptr;
+    const SlotController* current = character->controllerSlots != nullptr
+                                        ? ControllerSlots::GetCurrentController(character->controllerSlots)
+                                        : nullptr;
     if (current != nullptr && !current->IsReady()) return kBlockedControllerNotReady;
     if (AimFlag(character)) return 0;
     return ReadyBlockReason(character);
@@ -374,7 +392,8 @@ uint64_t Task8888::SubjectBlockReason(const Character* character, const Knowledg
         player->GetActivityStamp(&playerStamp);
         const bool followed = subject->GetFallbackTrackedEntity() == player &&
                               TaskNode::Now(this) - playerStamp < kPlayerRecentSpan;
-        limit = playerUsesItem ? kPlayerUsingItemDistance : (followed ? kPlayerRecentDistance : kPlayerNearDistance);
+        limit = playerUsesItem ? kPlayerUsingItemDistance
+                               : (followed ? kPlayerRecentDistance : kPlayerNearDistance);
     }
     if (d < limit) return kBlockedPlayerTooNear;
 
@@ -392,7 +411,8 @@ uint64_t Task8888::SubjectBlockReason(const Character* character, const Knowledg
             Camera::ProjectToScreen(camera, playerPoint, &bx, &by)) {
             const float dot = Dot3(toRecord, toPlayer) / (recordDistance * playerDistance);
             const float clearance = std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
-            if (clearance < std::clamp(dot * kClearanceFactor, kClearanceLow, kClearanceHigh)) return kBlockedPlayerInLine;
+            if (clearance < std::clamp(dot * kClearanceFactor, kClearanceLow, kClearanceHigh))
+                return kBlockedPlayerInLine;
         }
     }
     return 0;
@@ -403,12 +423,14 @@ uint64_t Task8888::ReadyBlockReason(const Character* character) const {
     const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     GameTime age = NeverExpires;
     if (record != nullptr) record->TimeSince(&age);
-    const int32_t typeCode = character->typeRef.typeRecord != nullptr ? character->typeRef.typeRecord->typeCode : 0;
+    const int32_t typeCode =
+        character->typeRef.typeRecord != nullptr ? character->typeRef.typeRecord->typeCode : 0;
     if (typeCode != kUnknowingTypeA && typeCode != kUnknowingTypeB) {
         // A character acts only on a subject it knows, unless the subject's item names it.
         if (!ModeFlag(character) && !Character::IsKnowledgeSetFlag1(character)) {
             const WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
-            const auto* item = subject != nullptr ? static_cast<const HeldItem*>(subject->GetHeldItem()) : nullptr;
+            const auto* item =
+                subject != nullptr ? static_cast<const HeldItem*>(subject->GetHeldItem()) : nullptr;
             int64_t stamp = 0;
             character->GetActivityStamp(&stamp);
             const bool named = item != nullptr && item->user.Resolve() == character;
@@ -429,7 +451,8 @@ uint64_t Task8888::ReadyBlockReason(const Character* character) const {
         WorldEntity* fallback = character->GetFallbackTrackedEntity();
         if (fallback == nullptr) return kBlockedNoFallback;
         const Character* fallbackCharacter = Character::Cast(fallback);
-        if (fallbackCharacter != nullptr && fallbackCharacter->IsActionBlocked()) return kBlockedFallbackBlocked;
+        if (fallbackCharacter != nullptr && fallbackCharacter->IsActionBlocked())
+            return kBlockedFallbackBlocked;
     }
     // The primary record must pass its tests, and a subject that is a character must be free
     // to be acted on and not be carrying its item off.
@@ -437,16 +460,20 @@ uint64_t Task8888::ReadyBlockReason(const Character* character) const {
         if (!record->StateTestA() && !record->StateTestB()) return kBlockedNoRecord;
         WorldEntity* subject = record->GetSubjectEntity();
         const void* actionRecord = character->GetActionRecord();
-        if (actionRecord != nullptr && record->WantsScore() && character->ScoreSubject(subject, actionRecord, 0) <= 0.0f)
+        if (actionRecord != nullptr && record->WantsScore() &&
+            character->ScoreSubject(subject, actionRecord, 0) <= 0.0f)
             return kBlockedScoreTooLow;
         if (!record->StateTestC()) return kBlockedRecordUnconfirmed;
         const Character* subjectCharacter = Character::Cast(subject);
-        if (subjectCharacter != nullptr && subjectCharacter->IsActionBlocked()) return kBlockedSubjectActionBlocked;
-        const auto* item = subject != nullptr ? static_cast<const HeldItem*>(subject->GetHeldItem()) : nullptr;
+        if (subjectCharacter != nullptr && subjectCharacter->IsActionBlocked())
+            return kBlockedSubjectActionBlocked;
+        const auto* item =
+            subject != nullptr ? static_cast<const HeldItem*>(subject->GetHeldItem()) : nullptr;
         if (item != nullptr && item->carried != 0) return kBlockedSubjectItemCarried;
     }
     if (WorldEntityManager* manager = GetWorldEntityManager()) {
-        if (WorldEntityManager::IndexOfEntityHandle(manager, character->GetHandle()) < 0) return kBlockedNotInWorld;
+        if (WorldEntityManager::IndexOfEntityHandle(manager, character->GetHandle()) < 0)
+            return kBlockedNotInWorld;
     }
     if (Character::ComputeLookAheadPoint(character)) return kBlockedLookAhead;
     return 0;
@@ -455,7 +482,8 @@ uint64_t Task8888::ReadyBlockReason(const Character* character) const {
 void Task8888::OnEventDone(bool handled, EventCompletion* completion) {
     if (handled) return;
     TypedValue out;
-    SendNamedMessage(&out, completion->payload, kEventDoneMessage, EntityHandle{}, TypedValue::MakeKey(completion->key));
+    SendNamedMessage(&out, completion->payload, kEventDoneMessage, EntityHandle{},
+                     TypedValue::MakeKey(completion->key));
 }
 
 bool Task8888::UpdateAim(Character* character) {
@@ -535,8 +563,8 @@ bool Task8888::Act() {
     const bool allowed = IsActionAllowed(character);
     const bool visible = Camera::IsPointInView(Camera::Get(0), Character::GetMarkedPoint(character));
     if (!InReadyContainer(character) && character->GetHeldItem() == nullptr &&
-        !Character::HasLinkedEntity(character) && !BusyWithTarget(character) &&
-        !character->TestEquipVeto() && character->QueryItemState() == 0)
+        !Character::HasLinkedEntity(character) && !BusyWithTarget(character) && !character->TestEquipVeto() &&
+        character->QueryItemState() == 0)
         Character::EquipSuitableItem(character, 1);
     if (driver != nullptr) {
         if (allowed && !ActionDriver::IsRunning(driver)) ActionDriver::Start(driver);
@@ -554,8 +582,8 @@ bool Task8888::Act() {
     KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     Character* subject = record != nullptr ? Character::Cast(record->GetSubjectEntity()) : nullptr;
     Character* player = Character::Cast(GetPlayerCharacter());
-    if (ModeFlag(character) && record != nullptr && character->control.aimFlags[1] == 0 && !AimFlag(character) &&
-        subject != nullptr && player != nullptr) {
+    if (ModeFlag(character) && record != nullptr && character->control.aimFlags[1] == 0 &&
+        !AimFlag(character) && subject != nullptr && player != nullptr) {
         pressing = PressureRule(character, subject, player, idle);
     } else if (!idle && !ModeFlag(character)) {
         pressing = OutOfViewRule(character, idle, visible);
@@ -574,7 +602,8 @@ bool Task8888::Act() {
         if (HandleRecord::IsActive(trigger)) {
             HandleRecord::Stop(trigger);
         } else if (ready && (continuous || pressing)) {
-            const bool keep = !continuous && (!AimFlag(character) || character->control.engineHandle.IsLive());
+            const bool keep =
+                !continuous && (!AimFlag(character) || character->control.engineHandle.IsLive());
             HandleRecord::Start(trigger, kDefaultControllerDuration, keep);
         }
     }

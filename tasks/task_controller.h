@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/tasks/task_controller_base.h"
 #include "engine/data/named_ref.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/world/named_records.h"
 
 // Parameter ids the controller serves itself.

@@ -98,7 +98,8 @@ void TaskLaunchItem::Step(const Character* character, int32_t delta) {
     }
 }
 
-void TaskLaunchItem::OnButton(int32_t button, Character* character, WorldEntity* target, const Vec4& position) {
+void TaskLaunchItem::OnButton(int32_t button, Character* character, WorldEntity* target,
+                              const Vec4& position) {
     const TaskLaunchCommand* command = commands[current];
     if (IsMenuFlagSet(kAlternativeModeFlag)) {
         command->ExtraButton(button, character, target, position);

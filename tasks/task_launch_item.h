@@ -23,7 +23,8 @@ public:
     virtual void Execute(Character* character, WorldEntity* target, const Vec4& position) const;
     virtual const char* Label() const { return name; }
     // The alternative mode's button; nothing for most commands.
-    virtual void ExtraButton(int32_t button, Character* character, WorldEntity* target, const Vec4& position) const;
+    virtual void ExtraButton(int32_t button, Character* character, WorldEntity* target,
+                             const Vec4& position) const;
 
     const char* name;
 };

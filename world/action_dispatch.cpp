@@ -5,17 +5,17 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
-#include "engine/world/messages.h"
 #include "engine/core/random.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/nav_reference_record.h"
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
 #include "options/team_index.h"
 #include "world/entity_lookup.h"
-#include "engine/world/world_queries.h"
-#include "engine/world/entity_now.h"
 
 float RelationDelaySeconds = 5.0f;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/world/entity.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity.h"
 
 class CharacterSnapshot;
 

@@ -151,7 +151,8 @@ bool KeepsFarLine(const Character* character, const WorldEntity* target) {
     const HeldItem* item = HeldItemOf(character);
     if (item == nullptr) return false;
     if (IsDescriptorKind20(item)) return true;
-    return HeldItem::GetRecordFor(item, character) != nullptr && HeldItem::GetRecordFor(item, target) != nullptr;
+    return HeldItem::GetRecordFor(item, character) != nullptr &&
+           HeldItem::GetRecordFor(item, target) != nullptr;
 }
 
 bool RunsArmingTask(const Character* character) {

@@ -7,13 +7,13 @@
 #include "character/core/character_slot_registry.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
-#include "engine/world/entity_state.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/population.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
 #include "options/spawn_and_track.h"
 #include "options/target_eval_record.h"
-#include "engine/world/world_queries.h"
 
 namespace {
 
@@ -201,8 +201,8 @@ WorldEntity* WorldEntityManager::ReplaceEntity(WorldEntityManager* m, WorldEntit
     // The successor is spawned from what its predecessor was spawned from.
     SpawnParameterSet parameters;
     Character::DescribeRespawn(character, &parameters);
-    WorldEntity* made =
-        SpawnAndTrack(&description, character->nameHash, character->typeKey, character->scriptId, &parameters);
+    WorldEntity* made = SpawnAndTrack(&description, character->nameHash, character->typeKey,
+                                      character->scriptId, &parameters);
     if (made == nullptr) {
         Entity::Destroy(character);
         return nullptr;

@@ -240,12 +240,14 @@ CharacterVariantB* WorldEntityManager::FindNearestVariantB(WorldEntityManager* m
 
 int32_t WorldEntityManager::CountAlliedSnapshots(WorldEntityManager* m, uint8_t team,
                                                  std::source_location loc) {
-    return CountSnapshots(m, [team](uint8_t other) { return TeamRelations::AreAllied(other, team); }, loc);
+    return CountSnapshots(
+        m, [team](uint8_t other) { return TeamRelations::AreAllied(other, team); }, loc);
 }
 
 int32_t WorldEntityManager::CountObjectsInGroup(WorldEntityManager* m, uint8_t team,
                                                 std::source_location loc) {
-    return CountSnapshots(m, [team](uint8_t other) { return other == team; }, loc);
+    return CountSnapshots(
+        m, [team](uint8_t other) { return other == team; }, loc);
 }
 
 int32_t WorldEntityManager::SelectFromBank(WorldEntityManager* m, uint32_t bank, EntityHandle* out,

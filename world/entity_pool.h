@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <source_location>
 
+#include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/interaction.h"
 #include "engine/world/slot_pool.h"
-#include "engine/sync/sync.h"
 
 class WorldEntityManager;
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "character/class/character.h"
+#include "engine/memory/memory.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/world/entity_targets.h"
-#include "engine/memory/memory.h"
 #include "engine/world/object_records.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -64,7 +64,8 @@ private:
 };
 
 bool IsFrameActive(const Character* character) {
-    return (character->flags & Character::kFrameActiveFlag) != 0 && (character->stateFlags & kStateSuspendedFlag) == 0;
+    return (character->flags & Character::kFrameActiveFlag) != 0 &&
+           (character->stateFlags & kStateSuspendedFlag) == 0;
 }
 
 template <typename Update>

@@ -91,7 +91,9 @@ void SortValues(uint64_t* values, uint32_t count, ElementCompare compare) {
 }
 
 void SortRecords24(CandidateSortRecord* records, uint32_t count, ElementCompare compare) {
-    QuickSort(records, count, [compare](const CandidateSortRecord& a, const CandidateSortRecord& b) { return compare(&a, &b); });
+    QuickSort(records, count, [compare](const CandidateSortRecord& a, const CandidateSortRecord& b) {
+        return compare(&a, &b);
+    });
 }
 
 void SortByFloatKey(FloatKeyRecord* records, uint32_t count) {
@@ -104,11 +106,13 @@ void SortPointers(void** pointers, uint32_t count, ElementCompare compare) {
 }
 
 void SortMemberSlots(GroupMemberSlot* slots, uint32_t count, ElementCompare compare) {
-    QuickSort(slots, count, [compare](const GroupMemberSlot& a, const GroupMemberSlot& b) { return compare(&a, &b); });
+    QuickSort(slots, count,
+              [compare](const GroupMemberSlot& a, const GroupMemberSlot& b) { return compare(&a, &b); });
 }
 
 void SortKeyedEntries(FloatKeyRecord* entries, uint32_t count, ElementCompare compare) {
-    QuickSort(entries, count, [compare](const FloatKeyRecord& a, const FloatKeyRecord& b) { return compare(&a, &b); });
+    QuickSort(entries, count,
+              [compare](const FloatKeyRecord& a, const FloatKeyRecord& b) { return compare(&a, &b); });
 }
 
 int CompareSortKey(const void* a, const void* b) {

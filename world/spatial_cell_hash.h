@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/world/entity.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity.h"
 #include "engine/world/slot_pool.h"
 #include "engine/world/transform.h"
 #include "world/entity_pool.h"

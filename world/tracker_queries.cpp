@@ -5,5 +5,6 @@
 bool IsDescriptorKind20(const HeldItem* item) {
     if (item == nullptr) return false;
     const HeldItemDefinition* descriptor = HeldItem::GetDescriptor(item);
-    return descriptor != nullptr && descriptor->categoryRecord != nullptr && descriptor->categoryRecord->kind == 20;
+    return descriptor != nullptr && descriptor->categoryRecord != nullptr &&
+           descriptor->categoryRecord->kind == 20;
 }

@@ -19,7 +19,8 @@ OccupancyCursor* OccupancyCursor::Begin(const OccupancyBitset* bitset, Occupancy
     return out;
 }
 
-bool RefreshCachedBoolSetting(const SettingsSource* source, const void* /*ignored*/, CachedBoolSetting* entry) {
+bool RefreshCachedBoolSetting(const SettingsSource* source, const void* /*ignored*/,
+                              CachedBoolSetting* entry) {
     const int32_t generation = source->generation;
     if (entry->valid != 0 && generation <= static_cast<int32_t>(entry->generation)) return true;
     const ConfigField* field = SettingsSource::FindField(source, entry->key);

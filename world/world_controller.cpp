@@ -7,16 +7,17 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
-#include "engine/world/developer_selection.h"
-#include "engine/world/entity_targets.h"
-#include "engine/memory/memory.h"
-#include "engine/world/messages.h"
 #include "engine/core/services.h"
+#include "engine/memory/memory.h"
+#include "engine/spatial/physics_body.h"
+#include "engine/world/developer_selection.h"
+#include "engine/world/engine_controller.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
 #include "entities/base/class_registry.h"
 #include "entities/base/entity_base.h"
-#include "engine/spatial/physics_body.h"
-#include "engine/world/engine_controller.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_registry.h"
 #include "gameplay/trails/owner_table.h"
@@ -28,7 +29,6 @@
 #include "world/entity_lookup.h"
 #include "world/world_developer_hooks.h"
 #include "world/world_entity_manager.h"
-#include "engine/world/world_queries.h"
 
 ClassDescriptor WorldControllerEntity::descriptor{};
 EntityHandle worldControllerHandle;
@@ -68,8 +68,7 @@ void RefreshComponents(WorldEntityManager* m, std::source_location loc) {
     GatherPool(m, EntityFilter::Default, loc).ForEachCharacter([](Character* character) {
         CharacterComponentTable* table = character->GetComponentTable();
         if (table == nullptr) return;
-        if (TableComponent* component = table->GetRefreshComponent())
-            component->Refresh();
+        if (TableComponent* component = table->GetRefreshComponent()) component->Refresh();
     });
 }
 

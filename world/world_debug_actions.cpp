@@ -1,8 +1,8 @@
 #include "world/world_debug_actions.h"
 
 #include "character/class/character.h"
-#include "engine/world/developer_selection.h"
 #include "engine/menu/menu.h"
+#include "engine/world/developer_selection.h"
 #include "options/frame_state.h"
 #include "world/entity_lookup.h"
 #include "world/entity_pool.h"

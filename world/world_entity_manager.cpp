@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/fixed_string.h"
 #include "engine/core/assert.h"
-#include "engine/core/services.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/game_time.h"
+#include "engine/core/services.h"
 
 void WorldStateStream::Clear(WorldStateStream* stream) {
     stream->size = 0;

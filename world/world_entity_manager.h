@@ -7,19 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/jobs/jobs.h"
 #include "engine/render/debug_draw.h"
-#include "engine/core/game_time.h"
 #include "engine/spatial/probe_queue.h"
-#include "navigation/sight/view_profile_cache.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
-#include "world/handle_and_transform.h"
 #include "engine/world/slot_pool.h"
 #include "engine/world/transform.h"
 #include "gameplay/named_point_sampler.h"
 #include "navigation/path_store.h"
+#include "navigation/sight/view_profile_cache.h"
 #include "world/entity_pool.h"
+#include "world/handle_and_transform.h"
 
 class Character;
 class CharacterVariantB;
@@ -149,7 +149,6 @@ struct RecentEvent {
     uint64_t resolvedKind;
     uint64_t kind;
 };
-
 
 // Indexes of WorldEntityManager::jobCounters.
 namespace WorldJob {
@@ -307,7 +306,8 @@ public:
     static NavReferenceRecord* GetCharacterReferenceRecord(WorldEntityManager* manager, Character* character);
     // The reference the character steers by follows the object; nothing when the reference is
     // locked, the character has no record, or the record follows that object already.
-    static void SetCharacterReferencePoint(WorldEntityManager* manager, Character* character, const void* object);
+    static void SetCharacterReferencePoint(WorldEntityManager* manager, Character* character,
+                                           const void* object);
     // The reference is read from the keyed parameter record with the radius, unless locked.
     static void UpdateCharacterReferencePoint(WorldEntityManager* manager, Character* character,
                                               const NavParameterRecord* record, float radius);

@@ -5,12 +5,13 @@
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
 #include "engine/core/engine_main.h"
+#include "engine/core/game_time.h"
 #include "engine/core/scoped_service.h"
+#include "engine/core/services.h"
 #include "engine/data/keyed_values.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
 #include "engine/spatial/named_handlers.h"
-#include "engine/core/services.h"
 #include "engine/world/world_hooks.h"
 #include "engine/world/world_records.h"
 #include "entities/base/attached_object_owner.h"
@@ -23,7 +24,6 @@
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
 #include "world/world_entity_manager.h"
-#include "engine/core/game_time.h"
 
 namespace {
 

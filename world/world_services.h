@@ -4,8 +4,8 @@
 
 #include <source_location>
 
-#include "engine/world/entity.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity.h"
 #include "world/entity_pool.h"
 
 class WorldEntityManager;

@@ -24,7 +24,8 @@ void GatherActing(WorldEntityManager* m, LoopCharacters* out) {
     while (it.index != end.index && out->count < kEntityPoolCapacity) {
         WorldEntity* entity = EntityPoolIterator::Deref(&it)->ResolveAndTouch();
         // Only characters are entered into the pool.
-        if (entity != nullptr && !entity->IsInactive()) out->characters[out->count++] = static_cast<Character*>(entity);
+        if (entity != nullptr && !entity->IsInactive())
+            out->characters[out->count++] = static_cast<Character*>(entity);
         EntityPoolIterator::NextSetBit(&it);
         EntityPoolIterator::SkipFiltered(&it);
     }

@@ -4,9 +4,9 @@
 
 #include "character/class/character.h"
 #include "engine/animation/animation.h"
+#include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/entity_state.h"
-#include "engine/memory/memory.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "world/sort.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/world/developer_selection.h"
 #include "engine/core/engine_main.h"
+#include "engine/memory/memory.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_callbacks.h"
-#include "engine/memory/memory.h"
-#include "engine/spatial/simulation.h"
 #include "engine/render/view.h"
+#include "engine/spatial/simulation.h"
+#include "engine/world/developer_selection.h"
 #include "entities/appstate/app_state.h"
 #include "options/tiered_records.h"
 
@@ -214,8 +214,8 @@ void ReleaseRenderWorkers(RenderWorkerSnapshot* snapshot, int32_t workerCount) {
 
 EngineDataObject* MakeEngineObject(const int32_t* heapId, uint64_t argument) {
     const HeapTag tag = {*heapId, 0};
-    return BuildEngineObject(MemAllocTaggedAligned(sizeof(EngineDataObject), &tag, EngineDataObject::kAlignment),
-                             argument);
+    return BuildEngineObject(
+        MemAllocTaggedAligned(sizeof(EngineDataObject), &tag, EngineDataObject::kAlignment), argument);
 }
 
 EngineDataObject* MakeEngineObjectWithValue(uint64_t argument, const uint8_t* value) {

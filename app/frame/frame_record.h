@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <source_location>
 
-#include "engine/world/entity.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 class Simulation;

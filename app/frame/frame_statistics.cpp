@@ -43,8 +43,8 @@ void FormatFrameStatistics(char* text, size_t capacity) {
         values[2 * i + 1] = Scaled(RingMax(*series[i]));
     }
     Mutex::Unlock(lock);
-    std::snprintf(text, capacity, R"({"a":[%.3f,%.3f],"b":[%.3f,%.3f],"c":[%.3f,%.3f]})", values[0], values[1],
-                  values[2], values[3], values[4], values[5]);
+    std::snprintf(text, capacity, R"({"a":[%.3f,%.3f],"b":[%.3f,%.3f],"c":[%.3f,%.3f]})", values[0],
+                  values[1], values[2], values[3], values[4], values[5]);
 }
 
 rapidjson::Document BuildFrameStatisticsDocument() {

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "engine/core/fixed_string.h"
-#include "engine/world/developer_selection.h"
-#include "engine/render/debug_draw.h"
 #include "engine/core/log.h"
+#include "engine/render/debug_draw.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/object_records.h"
 
 int32_t objectFilterIndex = -1;

@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "engine/render/gpu.h"
 #include "engine/platform/window.h"
+#include "engine/render/gpu.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "app/platform/platform_texts.h"
 #include "app/platform/window_input.h"
 #include "engine/core/engine_main.h"
-#include "engine/render/frame.h"
-#include "engine/memory/memory.h"
-#include "engine/platform/os.h"
 #include "engine/core/quit.h"
 #include "engine/core/time.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/os.h"
+#include "engine/render/frame.h"
 #include "options/frame_state.h"
 
 namespace {

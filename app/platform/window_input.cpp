@@ -8,9 +8,9 @@
 #include <new>
 
 #include "engine/core/assert.h"
-#include "engine/data/localization.h"
 #include "engine/core/quit.h"
 #include "engine/core/time.h"
+#include "engine/data/localization.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/sync/sync.h"
 #include "engine/platform/window.h"
+#include "engine/sync/sync.h"
 
 struct WindowStateSnapshot {
     int32_t showMode;      // 1 maximized, 2 minimized, 0 otherwise

@@ -7,11 +7,11 @@
 
 #include "app/frame/frame_record.h"
 #include "engine/core/assert.h"
-#include "engine/world/build_objects.h"
-#include "engine/render/frame.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
+#include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
+#include "engine/render/frame.h"
+#include "engine/world/build_objects.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -188,7 +188,8 @@ const uint8_t* QueryBatch::GetResult(const QueryBatch* batch, int32_t index) {
     if (index < 0) return nullptr;
     // The result block holds kCapacity results: a larger index would read past it. No
     // reservation hands one out, so it is the caller's fault whether results exist or not.
-    if (index >= kCapacity) AssertFail("index < QueryBatch::kCapacity", "query result index past the result block");
+    if (index >= kCapacity)
+        AssertFail("index < QueryBatch::kCapacity", "query result index past the result block");
     if (batch->results == nullptr) return nullptr;
     return batch->results + static_cast<size_t>(index) * kResultBytes;
 }

@@ -20,17 +20,17 @@
 #include "app/program_main.h"
 #include "app/window_thread.h"
 #include "engine/core/assert.h"
-#include "engine/render/display.h"
 #include "engine/core/engine_main.h"
 #include "engine/core/log.h"
-#include "engine/data/file_storage.h"
-#include "engine/memory/block_heap.h"
-#include "engine/render/image.h"
-#include "engine/platform/os.h"
-#include "engine/render/render_resources.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/data/file_storage.h"
+#include "engine/memory/block_heap.h"
+#include "engine/platform/os.h"
 #include "engine/platform/window.h"
+#include "engine/render/display.h"
+#include "engine/render/image.h"
+#include "engine/render/render_resources.h"
 
 namespace {
 
@@ -212,11 +212,13 @@ TEST_P(CorruptSlideTest, ShowsThePreviousPictureAgainAndNamesTheFileOnce) {
     Stop();
     std::vector<int> shown = ShownImages();
     EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 6), (std::vector<int>{0, 0, 2, 0, 0, 2}));
-    const std::string line = "loading screen: " + (root_ / "loading" / "slide_1.jpg").string() + " could not be decoded";
+    const std::string line =
+        "loading screen: " + (root_ / "loading" / "slide_1.jpg").string() + " could not be decoded";
     auto lines = capture.Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const LogLine& logged) { return logged.channel == -2 && logged.text == line; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const LogLine& logged) { return logged.channel == -2 && logged.text == line; }),
+        1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corruptions, CorruptSlideTest, ::testing::ValuesIn(kCorruptCases),

@@ -1,5 +1,5 @@
-#include "app/game_main.h"
 #include "app/program_main.h"
+#include "app/game_main.h"
 
 #include <gtest/gtest.h>
 
@@ -22,62 +22,62 @@
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
 #include "app/tests/program_reset.h"
-#include "engine/core/assert.h"
-#include "engine/render/display.h"
-#include "engine/core/engine_main.h"
-#include "engine/core/named_callback.h"
-#include "engine/world/world_build.h"
-#include "engine/world/world_groups.h"
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/character_type_ref.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/movement_states.h"
-#include "knowledge/character_knowledge.h"
-#include "world/character_tracker.h"
-#include "world/world_entity_manager.h"
-#include "events/definition_scopes.h"
-#include "events/event_service.h"
-#include "events/keyed_registries.h"
-#include "events/service_entity.h"
-#include "engine/render/frame.h"
-#include "engine/render/gpu.h"
+#include "engine/core/assert.h"
+#include "engine/core/engine_main.h"
 #include "engine/core/log.h"
+#include "engine/core/named_callback.h"
+#include "engine/core/quit.h"
+#include "engine/core/services.h"
+#include "engine/data/settings.h"
 #include "engine/jobs/jobs.h"
 #include "engine/jobs/threads.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
-#include "engine/platform/os.h"
 #include "engine/platform/input_system.h"
-#include "engine/core/quit.h"
-#include "engine/core/services.h"
-#include "engine/data/settings.h"
+#include "engine/platform/os.h"
 #include "engine/platform/store.h"
 #include "engine/platform/window.h"
+#include "engine/points/point_table.h"
+#include "engine/render/display.h"
+#include "engine/render/frame.h"
+#include "engine/render/gpu.h"
 #include "engine/render/view.h"
 #include "engine/world/family_a_slot_table.h"
+#include "engine/world/world_build.h"
+#include "engine/world/world_groups.h"
 #include "entities/appstate/app_state.h"
-#include "engine/points/point_table.h"
+#include "events/definition_scopes.h"
+#include "events/event_service.h"
+#include "events/keyed_registries.h"
+#include "events/service_entity.h"
 #include "families/entity/family_a_registry.h"
-#include "targeting/pointquery/dynamic_point_pool.h"
+#include "knowledge/character_knowledge.h"
 #include "navigation/sight/sight_profile.h"
 #include "options/frame_state.h"
+#include "targeting/pointquery/dynamic_point_pool.h"
+#include "world/character_tracker.h"
+#include "world/world_entity_manager.h"
 #include "world/world_update.h"
 
 #include "app/world_from_data.h"
 #include "camera/follow/follow_camera_settings.h"
-#include "engine/tasks/task_controller_base.h"
-#include "engine/world/position_sink.h"
-#include "engine/world/world.h"
-#include "targeting/look/look_controllers.h"
-#include "targeting/look/slot_controller.h"
-#include "tasks/controller_slots.h"
 #include "character/class/cue_binding.h"
 #include "character/class/item_records.h"
 #include "character/core/look_ahead_validator.h"
 #include "components/table_parts.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/position_sink.h"
+#include "engine/world/world.h"
 #include "navigation/inventory.h"
+#include "targeting/look/look_controllers.h"
+#include "targeting/look/slot_controller.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -610,9 +610,12 @@ const QuitCase kQuitCases[] = {
     // The flag is first read as the engine's start ends.
     {"DuringEngineStart", [] { RequestQuit(); }, true, 0},
     {"DuringGameBuild",
-     [] { SetGameBuildStageObserver([](int32_t stage) { if (stage == 3) std::raise(SIGINT); }); },
-     true,
-     0},
+     [] {
+         SetGameBuildStageObserver([](int32_t stage) {
+             if (stage == 3) std::raise(SIGINT);
+         });
+     },
+     true, 0},
     {"AfterTheFrames", [] {}, false, 2},  // the frame limit asks to quit
 };
 
@@ -708,8 +711,9 @@ TEST_F(ProgramMainTest, TheCommandLineAndTheStartUpDataReachTheBuild) {
     WorldUpdate::ResetLimits();
     ScopedLogCapture capture;
 
-    EXPECT_EQ(Run({"game", "-engineframes=2", "-datapath=" + root, "-startupdata=trial", "-startentry=nowhere"}),
-              0);
+    EXPECT_EQ(
+        Run({"game", "-engineframes=2", "-datapath=" + root, "-startupdata=trial", "-startentry=nowhere"}),
+        0);
     EXPECT_FLOAT_EQ(FarLimitDistance, 64.0f);
     EXPECT_EQ(FarLimitCount, 5u);
     EXPECT_TRUE(capture.Contains("start entry \"nowhere\" names no entry"))
@@ -762,8 +766,9 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     EXPECT_EQ(report.spawned, 8);
     ASSERT_EQ(report.codeCount, 8);
     for (int32_t i = 0; i < report.codeCount; ++i) EXPECT_EQ(report.codes[i], 0) << i;
-    EXPECT_TRUE(capture.Contains(
-        "world build: 8 of 8 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0"));
+    EXPECT_TRUE(
+        capture.Contains("world build: 8 of 8 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0 0x0 "
+                         "0x0 0x0 0x0 0x0 0x0"));
     WorldEntityManager* manager = GetWorldEntityManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(report.entities.size(), 8u);
@@ -811,7 +816,8 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
 
             // The data's type lists the default module alone; no request was posted, so it never ran.
             for (uint32_t slot = 1; slot < BehaviourModuleTable::kSlotCount; ++slot)
-                EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot), nullptr) << slot;
+                EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot), nullptr)
+                    << slot;
             const BehaviourModule* module = BehaviourModuleTable::GetModule(character->behaviourModules, 0);
             ASSERT_NE(dynamic_cast<const BehaviourModule0*>(module), nullptr) << character->scriptId;
             EXPECT_TRUE(module->runner.IsRegistered());

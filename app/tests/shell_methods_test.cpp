@@ -142,7 +142,8 @@ TEST_F(ShellMethodsTest, StartEntryStartsANamedEntryWithItsKey) {
 TEST_F(ShellMethodsTest, FrameStatisticsAnswerACopyOfEachSeriesMeanAndMaximumInMilliseconds) {
     Mutex* lock = GetStatisticsLock();
     Mutex::Lock(lock, lock);
-    for (FloatRing* ring : {GetFrameSeriesA(), GetFrameSeriesC()}) *ring = FloatRing{0, 0, 0, ring->items, ring->capacity};
+    for (FloatRing* ring : {GetFrameSeriesA(), GetFrameSeriesC()})
+        *ring = FloatRing{0, 0, 0, ring->items, ring->capacity};
     for (float seconds : {0.010f, 0.020f, 0.030f}) RingAppend(GetFrameSeriesA(), seconds);
     RingAppend(GetFrameSeriesC(), 0.5f);
     Mutex::Unlock(lock);
@@ -153,7 +154,8 @@ TEST_F(ShellMethodsTest, FrameStatisticsAnswerACopyOfEachSeriesMeanAndMaximumInM
         double mean;
         double max;
     };
-    for (const Expected& e : {Expected{"a", 20.0, 30.0}, Expected{"b", 0.0, 0.0}, Expected{"c", 500.0, 500.0}}) {
+    for (const Expected& e :
+         {Expected{"a", 20.0, 30.0}, Expected{"b", 0.0, 0.0}, Expected{"c", 500.0, 500.0}}) {
         SCOPED_TRACE(e.series);
         ASSERT_TRUE(reply_.HasMember(e.series));
         const rapidjson::Value& pair = reply_[e.series];

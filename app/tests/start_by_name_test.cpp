@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/start_by_name.h"
-#include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
 #include "engine/data/start_entries.h"
 
 namespace {

@@ -34,6 +34,7 @@ private:
     std::string directory_;
 };
 
-[[maybe_unused]] const ::testing::Environment* const g_dataHome = ::testing::AddGlobalTestEnvironment(new StoreDataHome);
+[[maybe_unused]] const ::testing::Environment* const g_dataHome =
+    ::testing::AddGlobalTestEnvironment(new StoreDataHome);
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/program_main.h"
-#include "engine/render/display.h"
 #include "engine/platform/window.h"
+#include "engine/render/display.h"
 
 namespace {
 

@@ -20,19 +20,24 @@ struct MadeArguments {
 using Constructor = SlotObject* (*)(void* block, int32_t heapId, const SlotRegistration* registration,
                                     const MadeArguments& arguments);
 
-SlotObject* MakeFirst(void* block, int32_t heapId, const SlotRegistration* registration, const MadeArguments& a) {
+SlotObject* MakeFirst(void* block, int32_t heapId, const SlotRegistration* registration,
+                      const MadeArguments& a) {
     return SlotObjects::ConstructFirst(block, heapId, a.descriptor, registration, a.context, a.extraA);
 }
 
-SlotObject* MakeSecond(void* block, int32_t heapId, const SlotRegistration* registration, const MadeArguments& a) {
+SlotObject* MakeSecond(void* block, int32_t heapId, const SlotRegistration* registration,
+                       const MadeArguments& a) {
     return SlotObjects::ConstructSecond(block, heapId, a.descriptor, registration, a.context);
 }
 
-SlotObject* MakeThird(void* block, int32_t heapId, const SlotRegistration* registration, const MadeArguments& a) {
-    return SlotObjects::ConstructThird(block, heapId, a.descriptor, registration, a.context, a.extraA, a.extraB);
+SlotObject* MakeThird(void* block, int32_t heapId, const SlotRegistration* registration,
+                      const MadeArguments& a) {
+    return SlotObjects::ConstructThird(block, heapId, a.descriptor, registration, a.context, a.extraA,
+                                       a.extraB);
 }
 
-SlotObject* MakeFourth(void* block, int32_t heapId, const SlotRegistration* registration, const MadeArguments& a) {
+SlotObject* MakeFourth(void* block, int32_t heapId, const SlotRegistration* registration,
+                       const MadeArguments& a) {
     return SlotObjects::ConstructFourth(block, heapId, a.descriptor, registration, a.context, a.extraA);
 }
 
@@ -58,7 +63,8 @@ void AddMade(SlotTable16* table, SlotObjectKind kind, Constructor construct, uin
     const size_t size = kSlotObjectBytes[static_cast<int32_t>(kind)];
     HeapTag tag = {table->heapId, 0};
     void* block = MemAllocTaggedAligned(size, &tag, kObjectAlignment);
-    SlotObject* object = block != nullptr ? construct(block, table->heapId, &registration, arguments) : nullptr;
+    SlotObject* object =
+        block != nullptr ? construct(block, table->heapId, &registration, arguments) : nullptr;
     SlotTable16::Slot& slot = table->slots[index];
     slot.object = object;
     slot.setting = setting;
@@ -79,22 +85,24 @@ void SlotTable16::Init(SlotTable16* table, EngineSlotRegistry* registry, int32_t
     table->heapId = heapId;
 }
 
-void SlotTable16::Add(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight, void* context,
-                      uint8_t extra) {
+void SlotTable16::Add(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight,
+                      void* context, uint8_t extra) {
     AddMade(table, SlotObjectKind::kFirst, &MakeFirst, setting, weight, {descriptor, context, extra, 0});
 }
 
-void SlotTable16::Add2(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight, void* context) {
+void SlotTable16::Add2(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight,
+                       void* context) {
     AddMade(table, SlotObjectKind::kSecond, &MakeSecond, setting, weight, {descriptor, context, 0, 0});
 }
 
-void SlotTable16::Add3(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight, void* context,
-                       uint8_t extraA, uint8_t extraB) {
-    AddMade(table, SlotObjectKind::kThird, &MakeThird, setting, weight, {descriptor, context, extraA, extraB});
+void SlotTable16::Add3(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight,
+                       void* context, uint8_t extraA, uint8_t extraB) {
+    AddMade(table, SlotObjectKind::kThird, &MakeThird, setting, weight,
+            {descriptor, context, extraA, extraB});
 }
 
-void SlotTable16::Add4(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight, void* context,
-                       uint8_t extra) {
+void SlotTable16::Add4(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight,
+                       void* context, uint8_t extra) {
     AddMade(table, SlotObjectKind::kFourth, &MakeFourth, setting, weight, {descriptor, context, extra, 0});
 }
 

@@ -32,13 +32,14 @@ struct SlotTable16 {
     // The owning engine object's set-up of its table: every slot free, enabled, dirty.
     static void Init(SlotTable16* table, EngineSlotRegistry* registry, int32_t heapId);
 
-    static void Add(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight, void* context,
-                    uint8_t extra);
-    static void Add2(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight, void* context);
-    static void Add3(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight, void* context,
-                     uint8_t extraA, uint8_t extraB);
-    static void Add4(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight, void* context,
-                     uint8_t extra);
+    static void Add(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight,
+                    void* context, uint8_t extra);
+    static void Add2(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight,
+                     void* context);
+    static void Add3(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight,
+                     void* context, uint8_t extraA, uint8_t extraB);
+    static void Add4(SlotTable16* table, const void* descriptor, uint8_t setting, uint8_t weight,
+                     void* context, uint8_t extra);
 
     // The made objects in the slots, freed; the slots become free.
     static void Release(SlotTable16* table);

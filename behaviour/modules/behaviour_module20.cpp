@@ -3,37 +3,37 @@
 #include <algorithm>
 #include <vector>
 
+#include "behaviour/character_type_ref.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/shared_settings.h"
-#include "character/core/character_group_registry.h"
 #include "character/core/character_definition.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
-#include "engine/world/messages.h"
-#include "engine/world/world.h"
-#include "engine/events/event_instance.h"
-#include "engine/world/interaction.h"
-#include "events/family_b_entity.h"
-#include "events/participant_lookup.h"
 #include "components/ready_component.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
+#include "engine/core/name_hash.h"
+#include "engine/events/event_instance.h"
 #include "engine/world/entity_targets.h"
-#include "character/class/character_component_table.h"
-#include "knowledge/actor_coordinator.h"
+#include "engine/world/interaction.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "entities/base/class_registry.h"
 #include "events/delayed_event.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
+#include "events/family_b_entity.h"
+#include "events/participant_lookup.h"
 #include "events/sorted_key_vector.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
-#include "knowledge/entries/knowledge_entry.h"
-#include "options/team_index.h"
 #include "knowledge/entries/entity_classes.h"
+#include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/timed_status.h"
-#include "engine/core/name_hash.h"
-#include "entities/base/class_registry.h"
-#include "behaviour/character_type_ref.h"
+#include "options/team_index.h"
 #include "tasks/controller_slots.h"
 
 // ---- the shared table ----
@@ -164,7 +164,6 @@ bool OwnsItsModeCode(const Character* character) {
 
 }  // namespace
 
-
 BehaviourModule20::BehaviourModule20() : BehaviourModule("BehaviourModule20") {
     // Other members tell the module by this id whatever its name text.
     nameId = kNameId;
@@ -193,9 +192,11 @@ Character* BehaviourModule20::FindRoleHolder(const BehaviourModule20* module, ui
     const ActorCoordinator* coordinator = Character::GetCoordinator(module->owner);
     if (coordinator == nullptr) return nullptr;
     const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
+         ++it) {
         Character* member = Character::CastAny(it->Resolve());
-        if (member == nullptr || !ActorCoordinator::SameSecondarySubject(coordinator, module->owner, member)) continue;
+        if (member == nullptr || !ActorCoordinator::SameSecondarySubject(coordinator, module->owner, member))
+            continue;
         if (ActorCoordinator::HasRole(coordinator, member, role)) return member;
     }
     return nullptr;
@@ -206,7 +207,8 @@ bool BehaviourModule20::CanTakeRole(const BehaviourModule20* module, uint64_t ro
     return coordinator != nullptr && ActorCoordinator::IsEligible(coordinator, module->owner, role);
 }
 
-Character* BehaviourModule20::FindMemberForRole(const BehaviourModule20* module, uint64_t role, int32_t flag) {
+Character* BehaviourModule20::FindMemberForRole(const BehaviourModule20* module, uint64_t role,
+                                                int32_t flag) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(module->owner);
     if (coordinator == nullptr) return nullptr;
     EntityHandle picked;
@@ -217,7 +219,8 @@ Character* BehaviourModule20::FindMemberForRole(const BehaviourModule20* module,
 Character* BehaviourModule20::FindRoleSuccessor(const BehaviourModule20* module) {
     Character* character = module->owner;
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
-    if (coordinator == nullptr || Character::GetSecondaryKnowledgeRecord(character) == nullptr) return nullptr;
+    if (coordinator == nullptr || Character::GetSecondaryKnowledgeRecord(character) == nullptr)
+        return nullptr;
     Character* candidate = FindMemberForRole(module, kRoleA, 1);
     if (candidate != character) return candidate;
     // The character is the candidate itself: the next in line is the member with the lowest
@@ -225,9 +228,11 @@ Character* BehaviourModule20::FindRoleSuccessor(const BehaviourModule20* module)
     Character* next = nullptr;
     int32_t nextNumber = 0;
     const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
+         ++it) {
         Character* member = Character::CastAny(it->Resolve());
-        if (member == nullptr || member == character || !ActorCoordinator::IsRoleWanted(coordinator, member, kRoleA))
+        if (member == nullptr || member == character ||
+            !ActorCoordinator::IsRoleWanted(coordinator, member, kRoleA))
             continue;
         const int32_t number = ActorCoordinator::GetRoleNumber(coordinator, member, kRoleA);
         if (next == nullptr || number < nextNumber) {
@@ -351,7 +356,8 @@ bool BehaviourModule20::IsPartnerUnavailable(const BehaviourModule20* module) {
     return partner != nullptr && partner->IsInactive();
 }
 
-bool BehaviourModule20::IsNearPartnerOrRecord(const BehaviourModule20* /*module*/, const Character* character) {
+bool BehaviourModule20::IsNearPartnerOrRecord(const BehaviourModule20* /*module*/,
+                                              const Character* character) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
     if (coordinator == nullptr || record == nullptr) return false;
@@ -360,7 +366,8 @@ bool BehaviourModule20::IsNearPartnerOrRecord(const BehaviourModule20* /*module*
     const float d1 = settings->investigationPartnerDistance;
     if (d1 >= 0.0f) {
         const MemberHandleSet* members = &coordinator->members;
-        for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+        for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
+             ++it) {
             const Character* member = Character::CastAny(it->Resolve());
             if (member == nullptr || member == character) continue;
             if (!member->IsInactive() && !ActorCoordinator::IsEligible(coordinator, member, kRoleB)) continue;
@@ -383,7 +390,8 @@ bool IsOfWatchedClass(const WorldEntity* subject) {
 }
 
 bool IsBlockedByComponentE(const Character* character) {
-    const CharacterComponent* component = CharacterComponentTable::GetComponentE(character->GetComponentTable());
+    const CharacterComponent* component =
+        CharacterComponentTable::GetComponentE(character->GetComponentTable());
     return component != nullptr && CharacterComponent::IsBlockingE(component);
 }
 
@@ -437,23 +445,26 @@ bool BehaviourModule20::CanActivate(Character* character, uint64_t* outValue) {
     if (!TeamRelations::Test(character->team, teamTwo) || !MayContinue(this, character) ||
         character->IsExcludedFromGroup())
         return false;
-    if (IsBlockedByComponentE(character) || character->GetInterrupt() != nullptr || character->IsBusy()) return false;
+    if (IsBlockedByComponentE(character) || character->GetInterrupt() != nullptr || character->IsBusy())
+        return false;
     const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
-    if (record == nullptr || StampOf(record, &KnowledgeEntryBase::GetDuration) < kMinRecordDuration) return false;
+    if (record == nullptr || StampOf(record, &KnowledgeEntryBase::GetDuration) < kMinRecordDuration)
+        return false;
     const GameTime now = GetOwnerClock(this)->now;
     if (UsesWatchedPointAfterRecentUse(character, record, now)) return false;
     const ActorCoordinator* coordinator = Character::GetCoordinator(character);
     if (AnyOtherGroupMember(character, [&](const Character* member) {
-            return ActorCoordinator::IsEligible(coordinator, member, kRoleA) && InvestigatesBeyondHold(member);
+            return ActorCoordinator::IsEligible(coordinator, member, kRoleA) &&
+                   InvestigatesBeyondHold(member);
         }))
         return false;
-    if (CanTakeRole(this, kRoleB) || Character::GetPairedCharacter(character) != nullptr)
-        return true;
+    if (CanTakeRole(this, kRoleB) || Character::GetPairedCharacter(character) != nullptr) return true;
     if (IsHeldByRequest(character)) return false;
     const GameTime last = StampOf(record, &KnowledgeEntryBase::GetLastStamp);
     const GameTime started = character->investigationStartStamp;
     if (started != kNeverTime && last != kNeverTime && started < last + kShortWindow) return false;
-    if (IsSubjectOfInterest(record) && now - StampOf(record, &KnowledgeEntryBase::GetFirstStamp) < kShortWindow)
+    if (IsSubjectOfInterest(record) &&
+        now - StampOf(record, &KnowledgeEntryBase::GetFirstStamp) < kShortWindow)
         return true;
     return IsNearPartnerOrRecord(this, character);
 }
@@ -464,8 +475,9 @@ namespace {
 // sighting of a watcher, each member's timed status is stamped again (never beyond now) and
 // restarts.
 void TouchGroupAndRestamp(const Character* character, const KnowledgeEntryBase* record, GameTime now) {
-    const bool restamp = record != nullptr && (record->Kind == 12 ||
-                                               (record->Kind == 1 && IsOfWatchedClass(record->GetSubjectEntity())));
+    const bool restamp =
+        record != nullptr &&
+        (record->Kind == 12 || (record->Kind == 1 && IsOfWatchedClass(record->GetSubjectEntity())));
     WithPairGroup(character, [&](const CharacterGroup* group) {
         return CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& entry) {
             Character* member = Character::CastAny(entry.handle.ResolveAndTouch());
@@ -504,9 +516,11 @@ void BehaviourModule20::Activate(Character* character, uint64_t /*value*/, uint6
     pointDistance = -1.0f;
     const auto* target = static_cast<const EngineObject*>(character->GetCurrentTarget());
     if (target != nullptr && target->kind == 4) flagsA |= kTargetOfType4;
-    if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
     Character::ResetControllerSlot(character, 6);
-    if (const EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable()))
+    if (const EquipmentObject* equipment =
+            CharacterComponentTable::GetEquipmentObject(character->GetComponentTable()))
         componentValue = equipment->GetReadyState();
     savedModeCode = character->modeCode;
     visitCount = 0;
@@ -565,9 +579,11 @@ void BehaviourModule20::ShareRecord(BehaviourModule20* module, bool toAll, std::
     if (character->knowledge != nullptr) character->knowledge->Perceive(&shared);
     if (toAll && coordinator != nullptr) {
         const MemberHandleSet* members = &coordinator->members;
-        for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+        for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
+             ++it) {
             Character* member = Character::CastAny(it->ResolveAndTouch());
-            if (member == nullptr || member == character || member->IsActBlocked() || member->knowledge == nullptr)
+            if (member == nullptr || member == character || member->IsActBlocked() ||
+                member->knowledge == nullptr)
                 continue;
             member->knowledge->Perceive(&shared);
         }
@@ -578,7 +594,8 @@ void BehaviourModule20::ShareRecord(BehaviourModule20* module, bool toAll, std::
 
 bool BehaviourModule20::Update(Character* character) {
     ActorCoordinator* coordinator = Character::GetCoordinator(character);
-    if ((flagsA & kStopRequested) != 0 || coordinator == nullptr || !MayContinue(this, character)) return false;
+    if ((flagsA & kStopRequested) != 0 || coordinator == nullptr || !MayContinue(this, character))
+        return false;
     if (pointDistance < 0.0f && ActorCoordinator::IsEligible(coordinator, character, kRoleB)) {
         InteractionRecord point;
         InteractionRecord::Init(&point);
@@ -598,14 +615,16 @@ bool BehaviourModule20::Update(Character* character) {
             HandleAndTransform stored;
             HandleAndTransform::Init(&stored);
             record->GetPosition(&stored);
-            wait = Character::IsTrackedTaggedEntityNearPoint(character, stored.transform.position, kTaggedEntityRadius);
+            wait = Character::IsTrackedTaggedEntityNearPoint(character, stored.transform.position,
+                                                             kTaggedEntityRadius);
         }
         if (wait) {
             SwitchToState(this, kWaitState);
             StateRunner::Sync(&runner);
         }
         if (Character* paired = Character::CastAny(Character::GetPairedCharacter(character))) {
-            const auto* theirs = dynamic_cast<const KnowledgeEntry*>(Character::GetSecondaryKnowledgeRecord(paired));
+            const auto* theirs =
+                dynamic_cast<const KnowledgeEntry*>(Character::GetSecondaryKnowledgeRecord(paired));
             const auto* ours = dynamic_cast<const KnowledgeEntry*>(record);
             if (theirs != nullptr && ours != nullptr && theirs->SameAs(ours, false)) {
                 partnerHandle = contact;
@@ -623,7 +642,8 @@ bool BehaviourModule20::Update(Character* character) {
     if (LockedKeyVector* values = character->GetNamedValues()) {
         const uint64_t key = kOutsideLeadKey;
         SortedKeyInsertResult result;
-        LockedKeyVector::InsertOrAssign(values, &result, &key, TypedValue::MakeBool(IsOutsideLeadRole(this, character)));
+        LockedKeyVector::InsertOrAssign(values, &result, &key,
+                                        TypedValue::MakeBool(IsOutsideLeadRole(this, character)));
     }
     return true;
 }
@@ -636,13 +656,17 @@ void BehaviourModule20::End(Character* character) {
         TellContactOfCharacter(character);
         ForgetRecord(ended);
     }
-    if (character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus)) ForgetRecord(ended);
-    if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+    if (character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus))
+        ForgetRecord(ended);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
     Character::ResetControllerSlot(character, 1);
-    if (NavAgentRecord* agent = Character::GetNavigationAgent(character)) agent->companion = character->GetHandle();
+    if (NavAgentRecord* agent = Character::GetNavigationAgent(character))
+        agent->companion = character->GetHandle();
     // The knowledge keeps no areas yet, so its area list is always empty here.
     if (componentValue == 0) {
-        if (EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable()))
+        if (EquipmentObject* equipment =
+                CharacterComponentTable::GetEquipmentObject(character->GetComponentTable()))
             equipment->SetReady(0, 1, 0);
     }
     if (controlMode == 1 || controlMode == 2) {
@@ -668,7 +692,8 @@ void BehaviourModule20::End(Character* character) {
     const GameTime now = GetOwnerClock(this)->now;
     character->investigating = 0;
     character->investigationStamp = now;
-    if (Character* bound = Character::GetBoundCharacter(character); bound != nullptr && !HoldsRole(bound, kRoleA)) {
+    if (Character* bound = Character::GetBoundCharacter(character);
+        bound != nullptr && !HoldsRole(bound, kRoleA)) {
         bound->investigating = 0;
         bound->investigationStamp = now;
     }
@@ -677,7 +702,8 @@ void BehaviourModule20::End(Character* character) {
         const uint64_t key = kOutsideLeadKey;
         LockedKeyVector::Remove(values, &key);
     }
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kEndEvent, TypedValue::MakeKey(character->scriptId, ValueTag::EntityId));
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kEndEvent,
+                          TypedValue::MakeKey(character->scriptId, ValueTag::EntityId));
 }
 
 void BehaviourModule20::TellMembersToHold(Character* character, const KnowledgeEntryBase* record) {
@@ -685,12 +711,15 @@ void BehaviourModule20::TellMembersToHold(Character* character, const KnowledgeE
     const auto* ended = dynamic_cast<const KnowledgeEntry*>(record);
     if (coordinator == nullptr || ended == nullptr) return;
     const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
+         ++it) {
         const Character* member = Character::CastAny(it->Resolve());
         if (member == nullptr || member == character || member->IsActBlocked()) continue;
-        const auto* theirs = dynamic_cast<const KnowledgeEntry*>(Character::GetSecondaryKnowledgeRecord(member));
+        const auto* theirs =
+            dynamic_cast<const KnowledgeEntry*>(Character::GetSecondaryKnowledgeRecord(member));
         if (theirs == nullptr || !theirs->SameAs(ended, false)) continue;
-        PostNamedMessage(character->GetHandle(), GetGlobalMessageQueue(), kStateHoldMessage, member->GetHandle());
+        PostNamedMessage(character->GetHandle(), GetGlobalMessageQueue(), kStateHoldMessage,
+                         member->GetHandle());
     }
 }
 
@@ -702,7 +731,8 @@ void BehaviourModule20::TellContactOfCharacter(Character* character, std::source
         const Character* bound = Character::CastAny(variant->boundCharacter.Resolve());
         if (bound != nullptr && bound->knowledge != nullptr) {
             RwSharedHold hold(&bound->knowledge->Lock);
-            const KnowledgeEntryBase* known = ActorKnowledge::FindNewestByHandle(bound->knowledge, other->GetHandle());
+            const KnowledgeEntryBase* known =
+                ActorKnowledge::FindNewestByHandle(bound->knowledge, other->GetHandle());
             if (known != nullptr && known->IsValid()) return;
         }
     }
@@ -727,7 +757,8 @@ void BehaviourModule20::ForgetRecord(KnowledgeEntryBase* record) {
     const ActorCoordinator* coordinator = Character::GetCoordinator(owner);
     if (coordinator == nullptr) return;
     const MemberHandleSet* members = &coordinator->members;
-    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members); ++it) {
+    for (const EntityHandle* it = MemberHandleSet::Begin(members); it != MemberHandleSet::End(members);
+         ++it) {
         Character* member = Character::CastAny(it->Resolve());
         if (member == nullptr || member == owner || member->knowledge == nullptr) continue;
         if (KnowledgeEntryBase* same = FindRecord(member->knowledge, key)) member->knowledge->Mark(same, 0);
@@ -789,7 +820,8 @@ void BehaviourModule20::HandOverRecord(Character* character, uint64_t oldKey, ui
     const Character* bound = Character::GetBoundCharacter(character);
     const bool boundLed = bound != nullptr && HoldsRole(bound, kRoleA);
 
-    if (Character* other = Character::CastAny(contact.Resolve()); other != nullptr && other->knowledge != nullptr) {
+    if (Character* other = Character::CastAny(contact.Resolve());
+        other != nullptr && other->knowledge != nullptr) {
         TrackedRecordB handed;
         KnowledgePayload::Assign(&handed.perception, newRecord->GetPerception());
         handed.kind = newRecord->Kind;
@@ -838,7 +870,8 @@ void BehaviourModule20::RaiseEscalation() {
     }
 }
 
-uint64_t BehaviourModule20::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
+uint64_t BehaviourModule20::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
     flagsA |= kStopRequested;
     return 0;
 }
@@ -933,7 +966,8 @@ uint64_t ClassKeyOf(const WorldEntity* subject, uint64_t key) {
     }
     if (subject == nullptr) return key;
     if (key == 0) return subject->scriptId;
-    if (KnowledgeClasses::IsKindOf(subject->typeRecord, kOwnKeyKind) && key != kKeptKeys[0] && key != kKeptKeys[1])
+    if (KnowledgeClasses::IsKindOf(subject->typeRecord, kOwnKeyKind) && key != kKeptKeys[0] &&
+        key != kKeptKeys[1])
         return subject->scriptId;
     return key;
 }
@@ -964,7 +998,8 @@ void BehaviourModule20::WriteEventValues() {
     {
         RwExclusiveHold hold(&eventValues.lock);
         while (eventValues.vector.count > 0)
-            SortedKeyVector::EraseAt(&eventValues.vector, &eventValues.vector.items[eventValues.vector.count - 1]);
+            SortedKeyVector::EraseAt(&eventValues.vector,
+                                     &eventValues.vector.items[eventValues.vector.count - 1]);
     }
     Character* character = owner;
     const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
@@ -1013,13 +1048,15 @@ void BehaviourModule20::WriteEventValues() {
     if (record != nullptr && record->Kind == 1) {
         const WorldEntity* tracked =
             character->eventTracker != nullptr ? character->eventTracker->tracked.Resolve() : nullptr;
-        PutValue(&eventValues, kTrackedSubjectValue, TypedValue::MakeBool(subject != nullptr && subject == tracked));
+        PutValue(&eventValues, kTrackedSubjectValue,
+                 TypedValue::MakeBool(subject != nullptr && subject == tracked));
     }
 }
 
 void BehaviourModule20::WriteRoleValues() {
     const Character* other = Character::CastAny(contact.Resolve());
-    const bool otherContact = other != nullptr && other != owner && other != Character::GetBoundCharacter(owner);
+    const bool otherContact =
+        other != nullptr && other != owner && other != Character::GetBoundCharacter(owner);
     const bool differ = otherContact && FindRoleHolder(this, kRoleB) != FindRoleHolder(this, kRoleA);
     PutValue(&eventValues, kRolesDifferValue, TypedValue::MakeBool(differ));
     PutValue(&eventValues, kOtherContactValue, TypedValue::MakeBool(otherContact));
@@ -1054,7 +1091,8 @@ void BehaviourModule20::RaiseGroupEvent(bool a, int32_t b) {
     EventContext::ConstructWithNearby(&context, character->GetHandle(), 0, 1, nullptr);
     if (context.roleCount == 0) return;
     if (coordinator != nullptr) {
-        const GameTime spaced = coordinator->roleTime == kNeverTime ? kNeverTime : coordinator->roleTime + kAnnounceSpacing;
+        const GameTime spaced =
+            coordinator->roleTime == kNeverTime ? kNeverTime : coordinator->roleTime + kAnnounceSpacing;
         if (coordinator->announceStamp == kNeverTime || coordinator->announceStamp < spaced)
             coordinator->announceStamp = spaced;
         Character* first = nullptr;
@@ -1062,7 +1100,8 @@ void BehaviourModule20::RaiseGroupEvent(bool a, int32_t b) {
         if (const CharacterVariantA* variant = CharacterVariantA::CastAny(first);
             variant != nullptr && variant->boundCharacter.Resolve() != nullptr) {
             PutValue(&eventValues, 0x8f04d42893c60e84, TypedValue::MakeBool(true));
-            PutValue(&eventValues, 0xbf851f3120ce8d7b, TypedValue::MakeKey(first->scriptId, ValueTag::EntityId));
+            PutValue(&eventValues, 0xbf851f3120ce8d7b,
+                     TypedValue::MakeKey(first->scriptId, ValueTag::EntityId));
         }
     }
     EventService::RaiseFromContext(EventService::Get(), kGroupEvent, &context, &eventValues, nullptr, 0);
@@ -1070,7 +1109,8 @@ void BehaviourModule20::RaiseGroupEvent(bool a, int32_t b) {
 
 void BehaviourModule20::RaiseTargetEvent(bool value) {
     Character* character = owner;
-    const bool named = ValueIsTrue(&eventValues, kRolesDifferValue) || ValueIsTrue(&eventValues, kOtherContactValue);
+    const bool named =
+        ValueIsTrue(&eventValues, kRolesDifferValue) || ValueIsTrue(&eventValues, kOtherContactValue);
     const bool near = pointDistance >= kTargetPointNear && pointDistance < kTargetPointFar;
     PutValue(&eventValues, 0xf7a37ce33e7917ed, TypedValue::MakeBool(named && near));
     const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(character);
@@ -1094,8 +1134,8 @@ void BehaviourModule20::RaiseTargetEvent(bool value) {
     EventContext::GetRoleEntityId(&context, &second, 1);
     if (first == second || !EventContext::HasRole(&context, 1)) {
         WorldEntity* nearby[SharedHandleTable::kCapacity] = {};
-        const uint32_t found = WorldEntity::GatherNearbyEntities(character, 0, nearby, SharedHandleTable::kCapacity,
-                                                                 SharedHandleTable::kCapacity);
+        const uint32_t found = WorldEntity::GatherNearbyEntities(
+            character, 0, nearby, SharedHandleTable::kCapacity, SharedHandleTable::kCapacity);
         const Character* bound = Character::GetBoundCharacter(character);
         for (uint32_t i = 0; i < found; ++i) {
             Character* witness = Character::CastAny(nearby[i]);
@@ -1105,7 +1145,8 @@ void BehaviourModule20::RaiseTargetEvent(bool value) {
             if (DistanceSquared3(witness->transform.position, character->transform.position) >
                 kWitnessRadius * kWitnessRadius)
                 continue;
-            PutValue(&eventValues, 0x838a37f1c205cbb9, TypedValue::MakeKey(witness->scriptId, ValueTag::EntityId));
+            PutValue(&eventValues, 0x838a37f1c205cbb9,
+                     TypedValue::MakeKey(witness->scriptId, ValueTag::EntityId));
             break;
         }
     }
@@ -1140,7 +1181,8 @@ void BehaviourModule20::RaiseContactEvent() {
     SpawnDelayedEvent(kContactEvent, &context, &eventValues, 0);
 }
 
-bool BehaviourModule20::IsContactUnavailable(const BehaviourModule20* /*module*/, const EntityHandle& handle) {
+bool BehaviourModule20::IsContactUnavailable(const BehaviourModule20* /*module*/,
+                                             const EntityHandle& handle) {
     const Character* character = Character::CastAny(handle.Resolve());
     if (character == nullptr) return false;
     if (character->IsActBlocked() || character->GetHeldItem() != nullptr || character->IsBusy()) return true;

@@ -11,9 +11,9 @@
 #include <source_location>
 
 #include "behaviour/behaviour_module.h"
+#include "character/class/character_records.h"
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
-#include "character/class/character_records.h"
 #include "engine/world/transform.h"
 #include "events/sorted_key_vector.h"
 #include "world/handle_and_transform.h"
@@ -215,7 +215,8 @@ public:
     void TellMembersToHold(Character* character, const KnowledgeEntryBase* record);
     // The contact learns where the character is (unless a stand-in's bound character knows
     // the contact already).
-    void TellContactOfCharacter(Character* character, std::source_location loc = std::source_location::current());
+    void TellContactOfCharacter(Character* character,
+                                std::source_location loc = std::source_location::current());
     // Marks the record forgotten in the character's knowledge and in every group member's.
     void ForgetRecord(KnowledgeEntryBase* record);
     // Forgets the investigated record, then every other kind-12 record that is resolved, holds

@@ -3,9 +3,9 @@
 #include "behaviour/modules/behaviour_module57.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
-#include "components/table_parts.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "components/table_parts.h"
 #include "engine/sync/sync.h"
 #include "gameplay/pair_link_object.h"
 #include "knowledge/actor_coordinator.h"
@@ -45,8 +45,9 @@ Pair FindPair(CharacterGroupRegistry* registry, const Character* character) {
 }
 
 bool IsRunning(const Character* character, const TaskTypeDescriptor* type) {
-    const TaskNode* task =
-        character->taskController != nullptr ? TaskControllerBase::GetCurrentState(character->taskController) : nullptr;
+    const TaskNode* task = character->taskController != nullptr
+                               ? TaskControllerBase::GetCurrentState(character->taskController)
+                               : nullptr;
     return task != nullptr && TaskNode::IsOfType(task, type) && TaskNode::GetStatus(task) < kTaskFinished;
 }
 
@@ -83,7 +84,8 @@ public:
         Task612EParams::Init(&params);
         Character* character = Owner();
         if (character->taskController != nullptr)
-            TaskControllerBase::Push(character->taskController, 2, Task612E::kTypeId, &params, sizeof(params));
+            TaskControllerBase::Push(character->taskController, 2, Task612E::kTypeId, &params,
+                                     sizeof(params));
     }
     bool Tick() override {
         goOn = IsRunning(Owner(), Task612E::StaticType());
@@ -105,7 +107,8 @@ public:
         params.target = world.position;
         params.actionKind = 1;
         params.options &= static_cast<uint8_t>(~0x08);
-        TaskControllerBase::Push(variant->taskController, 2, TaskFC99Params::kTypeId, &params, sizeof(params));
+        TaskControllerBase::Push(variant->taskController, 2, TaskFC99Params::kTypeId, &params,
+                                 sizeof(params));
     }
     bool Tick() override {
         if (!IsRunning(Owner(), TaskFC99::StaticType())) BehaviourModule25::SwitchToSecondState(Module());
@@ -116,7 +119,8 @@ public:
 }  // namespace
 
 const StateDescriptor BehaviourModule25::kFirstState = MakeStateDescriptor<FirstStateObject>("pair task");
-const StateDescriptor BehaviourModule25::kSecondState = MakeStateDescriptor<SecondStateObject>("move to bound");
+const StateDescriptor BehaviourModule25::kSecondState =
+    MakeStateDescriptor<SecondStateObject>("move to bound");
 
 BehaviourModule25::~BehaviourModule25() {
     StateRunner::Destroy(&runner);
@@ -124,7 +128,7 @@ BehaviourModule25::~BehaviourModule25() {
 
 size_t BehaviourModule25::GetLargestStateSize() const {
     return sizeof(FirstStateObject) > sizeof(SecondStateObject) ? sizeof(FirstStateObject)
-                                                                 : sizeof(SecondStateObject);
+                                                                : sizeof(SecondStateObject);
 }
 
 void BehaviourModule25::SwitchToFirstState(BehaviourModule25* module) {
@@ -146,7 +150,8 @@ bool BehaviourModule25::IsPairEligible(Character* character) const {
     if (pair.first->IsActBlocked() || pair.second->IsActBlocked() || pair.second->IsInactive()) return false;
     if (Character::GetSecondaryKnowledgeRecord(pair.first) != nullptr &&
         Character::GetSecondaryKnowledgeRecord(pair.second) != nullptr) {
-        if (Character::GetPairedCharacter(pair.first) != nullptr || Character::GetPairedCharacter(pair.second) != nullptr)
+        if (Character::GetPairedCharacter(pair.first) != nullptr ||
+            Character::GetPairedCharacter(pair.second) != nullptr)
             return false;
         if (RolesWantEither(pair)) return false;
     }
@@ -181,7 +186,8 @@ void BehaviourModule25::Activate(Character* character, uint64_t /*value*/, uint6
     if (character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus) &&
         Character::GetSecondaryKnowledgeRecord(character) == nullptr) {
         const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
-        if (primary == nullptr || primary->AllowsLinkEvent()) ReportSearchLost(CharacterVariantA::Cast(character));
+        if (primary == nullptr || primary->AllowsLinkEvent())
+            ReportSearchLost(CharacterVariantA::Cast(character));
     }
     SwitchToSecondState(this);
 }
@@ -189,11 +195,13 @@ void BehaviourModule25::Activate(Character* character, uint64_t /*value*/, uint6
 void BehaviourModule25::End(Character* character) {
     CancelTask(character);
     const CharacterVariantC* variant = CharacterVariantC::Cast(character);
-    if (PairLinkObject* link = variant != nullptr ? PairLinkObject::Resolve(variant->linkObjectHandle) : nullptr) {
+    if (PairLinkObject* link =
+            variant != nullptr ? PairLinkObject::Resolve(variant->linkObjectHandle) : nullptr) {
         CharacterGroupRegistry::SetGroupStateOf(GetCharacterGroupRegistry(), character, link->linkState);
         // Out of the linked state the character takes its item up again, at once when it has
         // nothing in mind.
-        EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
+        EquipmentObject* equipment =
+            CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
         if (link->linkState != kLinkedState && equipment != nullptr) {
             equipment->Apply(1, Character::GetPrimaryKnowledgeRecord(character) == nullptr, 0);
             equipment->Refresh();
@@ -203,7 +211,8 @@ void BehaviourModule25::End(Character* character) {
     stopRequested = 0;
 }
 
-uint64_t BehaviourModule25::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
+uint64_t BehaviourModule25::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
     stopRequested = 1;
     return 0;
 }

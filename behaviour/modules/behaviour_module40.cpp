@@ -61,8 +61,9 @@ private:
 };
 
 bool HasFinished(const Character* character) {
-    const TaskNode* task =
-        character->taskController != nullptr ? TaskControllerBase::GetCurrentState(character->taskController) : nullptr;
+    const TaskNode* task = character->taskController != nullptr
+                               ? TaskControllerBase::GetCurrentState(character->taskController)
+                               : nullptr;
     return task == nullptr || TaskNode::HasEnded(task);
 }
 
@@ -82,12 +83,14 @@ bool PushMoveToPoint(Character* character, const InteractionRecord& point) {
     params.controllerRequest.hasParams = 0;
     params.controllerRequest.type = BehaviourModule40::kControllerType;
     return character->taskController != nullptr &&
-           TaskControllerBase::Push(character->taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof(params));
+           TaskControllerBase::Push(character->taskController, 2, MoveToTaskParams::kTypeId, &params,
+                                    sizeof(params));
 }
 
 }  // namespace
 
-const StateDescriptor BehaviourModule40::kEvadeState = MakeStateDescriptor<EvadeStateObject>("evade host path");
+const StateDescriptor BehaviourModule40::kEvadeState =
+    MakeStateDescriptor<EvadeStateObject>("evade host path");
 
 size_t BehaviourModule40::GetLargestStateSize() const {
     return sizeof(EvadeStateObject);
@@ -136,7 +139,8 @@ void BehaviourModule40::Activate(Character* character, uint64_t /*value*/, uint6
     SwitchToEvade(this);
 }
 
-uint64_t BehaviourModule40::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
+uint64_t BehaviourModule40::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
     moduleFlags |= kStopRequested;
     return 0;
 }
@@ -158,7 +162,8 @@ bool BehaviourModule40::EvadeTick(BehaviourModule40* module) {
 
     InteractionRecord point;
     InteractionRecord::Init(&point);
-    if (!Character::FindFreeInteractionPoint(character, kPointKind, &point, false, nullptr, false)) return true;
+    if (!Character::FindFreeInteractionPoint(character, kPointKind, &point, false, nullptr, false))
+        return true;
     if (!InteractionRecord::IsValid(&point)) return false;
     Character::SetInteractionRecord(character, point, 0);
     PushMoveToPoint(character, point);

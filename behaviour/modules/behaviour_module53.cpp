@@ -8,33 +8,33 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/override_source.h"
-#include "components/table_parts.h"
 #include "character/variants/character_variants.h"
+#include "components/table_parts.h"
 #include "engine/core/random.h"
+#include "engine/navigation/guide_route.h"
 #include "engine/navigation/location_ref.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
-#include "engine/navigation/guide_route.h"
-#include "engine/world/entity.h"
-#include "engine/world/world.h"
-#include "gameplay/requests/request_holder.h"
-#include "gameplay/requests/typed_payload.h"
 #include "engine/navigation/point_sequence.h"
+#include "engine/world/entity.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/play_mode.h"
+#include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 #include "knowledge/event_tracker.h"
-#include "targeting/look/target_request.h"
-#include "tasks/move_to_task.h"
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
 #include "options/spring_damper.h"
+#include "targeting/look/target_request.h"
+#include "tasks/move_to_task.h"
 
 namespace {
 
 // ---- the table's constants ----
-constexpr float kVerticalFactor = 2.0f;    // a climb counts double in the straight distances
-constexpr float kFallbackFactor = 1.5f;    // a follower's unreachable path: its straight distance, longer
+constexpr float kVerticalFactor = 2.0f;  // a climb counts double in the straight distances
+constexpr float kFallbackFactor = 1.5f;  // a follower's unreachable path: its straight distance, longer
 constexpr float kDirectionEpsilon = 1.0e-6f;
 constexpr Vec4 kDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
@@ -82,19 +82,19 @@ constexpr float kGoalNearDistance = 2.0f;
 constexpr float kGoalNearBonus = 2.0f;  // the tuning value of the near end
 constexpr float kGoalSpeedCapOnFoot = 6.0f;
 constexpr float kGoalSpeedCapCarried = 12.0f;
-constexpr float kGoalReachFree = 4.0f;     // B0
-constexpr float kGoalReachBlocked = 2.0f;  // B1
-constexpr float kWalkGaitWeight = 1.5f;     // K1
-constexpr float kUnreachedExtra = 2.0f;     // K2
-constexpr float kHeadingAway = -0.5f;       // K3
-constexpr float kHeadingOn = 1.0f;          // K4
+constexpr float kGoalReachFree = 4.0f;       // B0
+constexpr float kGoalReachBlocked = 2.0f;    // B1
+constexpr float kWalkGaitWeight = 1.5f;      // K1
+constexpr float kUnreachedExtra = 2.0f;      // K2
+constexpr float kHeadingAway = -0.5f;        // K3
+constexpr float kHeadingOn = 1.0f;           // K4
 constexpr float kHeadingAwayFactor = 0.25f;  // the tuning value A
 constexpr float kHeadingOnFactor = 1.0f;     // the tuning value B
 constexpr float kFarTravel = 3.0f;           // K5
 constexpr float kNearFactor = 0.5f;          // K6
 constexpr float kArrivedPull = -1.0f;        // K7
 constexpr float kTargetDetour = 1.0f;
-constexpr float kAtPointPull = 2.0f;       // K10
+constexpr float kAtPointPull = 2.0f;         // K10
 constexpr float kAtPointPullSeconds = 3.0f;  // K11
 constexpr float kWantedReachStep = 1.0f;
 constexpr float kWantedVisitStep = 2.0f;
@@ -120,8 +120,8 @@ constexpr float kDeadZone = 0.5f;
 constexpr float kOffRouteCap = 4.0f;
 constexpr float kOffRouteScale = 1.0f;
 constexpr float kPastSpeedAt = 2.0f, kPastFactorAt = 0.5f, kPastScale = 1.0f;  // k1, k2, k3
-constexpr float kGapLow = -1.0f, kGapLowFactor = 0.5f;                        // k4, k5
-constexpr float kLeadWeight = 1.0f, kNoLeadWeight = 0.5f;                     // k6, k7
+constexpr float kGapLow = -1.0f, kGapLowFactor = 0.5f;                         // k4, k5
+constexpr float kLeadWeight = 1.0f, kNoLeadWeight = 0.5f;                      // k6, k7
 constexpr float kPaceLimitOnFoot = 4.0f;
 constexpr float kPaceLimitCarried = 8.0f;
 constexpr float kBlendBelowTop = 0.6f, kBlendAtTop = 0.4f;
@@ -232,9 +232,11 @@ class GuideAtPointState : public GuideState {};
 class GuideWalkState : public GuideState {};
 class GuideEngageState : public GuideState {};
 
-constexpr StateDescriptor kAtPointState = MakeStateDescriptor<GuideAtPointState>("BehaviourModule53::AtPointState");
+constexpr StateDescriptor kAtPointState =
+    MakeStateDescriptor<GuideAtPointState>("BehaviourModule53::AtPointState");
 constexpr StateDescriptor kWalkState = MakeStateDescriptor<GuideWalkState>("BehaviourModule53::WalkState");
-constexpr StateDescriptor kEngageState = MakeStateDescriptor<GuideEngageState>("BehaviourModule53::EngageState");
+constexpr StateDescriptor kEngageState =
+    MakeStateDescriptor<GuideEngageState>("BehaviourModule53::EngageState");
 
 }  // namespace
 
@@ -245,7 +247,8 @@ BehaviourModule53::BehaviourModule53() : BehaviourModule("BehaviourModule53") {
 }
 
 BehaviourModule53::~BehaviourModule53() {
-    for (RoutePointEntry& entry : points) NavLocationService::Destroy(NavLocationHandle::Resolve(entry.navLocation));
+    for (RoutePointEntry& entry : points)
+        NavLocationService::Destroy(NavLocationHandle::Resolve(entry.navLocation));
 }
 
 const StateDescriptor* BehaviourModule53::AtPointState() {
@@ -292,8 +295,8 @@ void BehaviourModule53::BindGuideRequest(BehaviourModule53* module, Character* c
 }
 
 bool BehaviourModule53::IsBound(const BehaviourModule53* module) {
-    return module->guideRequest != nullptr && module->followedEntity != nullptr && module->guideSettings != nullptr &&
-           module->route != nullptr;
+    return module->guideRequest != nullptr && module->followedEntity != nullptr &&
+           module->guideSettings != nullptr && module->route != nullptr;
 }
 
 // ---- the route-point table ----
@@ -315,13 +318,14 @@ Vec4 BehaviourModule53::RoutePositionAt(const GuideRoute* route, float s, float 
 void BehaviourModule53::EnsureNavLocation(NavLocationHandle* handle, const Vec4& position) {
     NavLocationObject* location = NavLocationHandle::Resolve(*handle);
     if (location == nullptr) {
-        const NavLocationRequest request{position, kNavLocationRadius, kNavLocationHeight, &kNavLayerRecord,
-                                         127,      1,                  kNoPosition};
+        const NavLocationRequest request{
+            position, kNavLocationRadius, kNavLocationHeight, &kNavLayerRecord, 127, 1, kNoPosition};
         *handle = NavLocationHandle::Make(NavLocationService::Create(request));
         return;
     }
     if ((location->flags & NavLocationObject::kReplaced) == 0) return;
-    if (NavLocationObject* replacement = NavLocationObject::GetReplacement(location)) *handle = NavLocationHandle::Make(replacement);
+    if (NavLocationObject* replacement = NavLocationObject::GetReplacement(location))
+        *handle = NavLocationHandle::Make(replacement);
 }
 
 namespace {
@@ -536,7 +540,8 @@ void BehaviourModule53::End(Character* /*character*/) {
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
 }
 
-uint64_t BehaviourModule53::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
+uint64_t BehaviourModule53::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
     moduleFlags |= kStopRequested;
     return 0;
 }
@@ -557,9 +562,11 @@ void BehaviourModule53::ApplyEquipment(const BehaviourModule53* module, Characte
         return;
     }
     const GameTime now = Now(module);
-    const EquipmentObject* equipment = CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
+    const EquipmentObject* equipment =
+        CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
     const bool ok = !Character::IsEquipBlocked(character) && equipment != nullptr && equipment->CanEquip() &&
-                    EventTracker::TimeSinceC(tracker, now) > kTrackerQuiet && now - character->itemStamp > kItemSettled;
+                    EventTracker::TimeSinceC(tracker, now) > kTrackerQuiet &&
+                    now - character->itemStamp > kItemSettled;
     Character::SetEquipMode(character, module->guideRequest->value, ok, preferUsable);
 }
 
@@ -569,12 +576,12 @@ void BehaviourModule53::RequestTargetOnFollowed(const BehaviourModule53* module,
                                                 uint8_t flag) {
     if (module->followedEntity == nullptr) return;
     if (module->followedEntity == GetPlayerCharacter()) {
-        TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration, priority, key,
-                                                   flag);
+        TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration, priority,
+                                                   key, flag);
         return;
     }
-    TargetRequest::SetEntity(&character->targetRequest, character, module->followedEntity, &duration, priority, key,
-                             flag);
+    TargetRequest::SetEntity(&character->targetRequest, character, module->followedEntity, &duration,
+                             priority, key, flag);
 }
 
 bool BehaviourModule53::CanProceed(const BehaviourModule53* /*module*/) {
@@ -680,7 +687,8 @@ Lead ChooseLead(Module* module, uint64_t followedLocation, const Vec4& navPositi
 
     bool farRuleApplies = true;
     float cosine = 0.0f;
-    if (module->pointCount >= 2 && StartCosine(module, &cosine) && cosine > kLeadCosineLimit) farRuleApplies = false;
+    if (module->pointCount >= 2 && StartCosine(module, &cosine) && cosine > kLeadCosineLimit)
+        farRuleApplies = false;
 
     const int32_t nearestIndex = module->nearestPointIndex;
     if (farRuleApplies && nearestIndex == 0 && c > settings->leadOffset + kLeadDistanceD1) {
@@ -692,7 +700,8 @@ Lead ChooseLead(Module* module, uint64_t followedLocation, const Vec4& navPositi
         if (nearestIndex != f - 1 && nearestIndex != f && std::fabs(e - d0) > kLeadProgressJump) {
             byNearest = true;
         } else if (cw > kLeadDistanceD2 && !IsUnreachable(cC) &&
-                   std::fabs(cH - cC) > RemapClamped(kLeadDistanceD2, kDetourFarDistance, kDetourAtD2, kDetourAtFar, cw)) {
+                   std::fabs(cH - cC) >
+                       RemapClamped(kLeadDistanceD2, kDetourFarDistance, kDetourAtD2, kDetourAtFar, cw)) {
             byNearest = true;
         }
         if (byNearest) {
@@ -716,13 +725,17 @@ void MeasureLeadSpeed(Module* module, float leadProgress) {
     if (n == 1) {
         module->measuredSpeed = Dot3(velocity, RouteDirectionAt(module->route, leadProgress));
     } else {
-        const int32_t oldest = (module->progressSampleIndex - n + 1 + Module::kSampleCount) % Module::kSampleCount;
+        const int32_t oldest =
+            (module->progressSampleIndex - n + 1 + Module::kSampleCount) % Module::kSampleCount;
         const float span = dt * static_cast<float>(n - 1);
         // A frame without a time step gives no rate: only the velocity term counts.
         float rateTerm = 0.0f;
         if (span > 0.0f) {
-            const float rate = (module->progressSamples[module->progressSampleIndex] - module->progressSamples[oldest]) / span;
-            const float cap = Module::GetFollowedCarrier(module) != nullptr ? kRateCapCarried : kRateCapOnFoot;
+            const float rate =
+                (module->progressSamples[module->progressSampleIndex] - module->progressSamples[oldest]) /
+                span;
+            const float cap =
+                Module::GetFollowedCarrier(module) != nullptr ? kRateCapCarried : kRateCapOnFoot;
             const float sign = rate > 0.0f ? 1.0f : (rate < 0.0f ? -1.0f : 0.0f);
             rateTerm = sign * std::min(std::fabs(rate), cap) * kRateWeight;
         }
@@ -742,7 +755,8 @@ void MeasureLeadSpeed(Module* module, float leadProgress) {
 void LookAhead(Module* module, Lead* lead, const Vec4& navPosition) {
     if (module->leadMode == 0 || lead->routeOffset > kLookAheadOffRoute) return;
     const Vec4 t = RouteDirectionAt(module->route, lead->progress);
-    const float extra = module->leadMode == 1 ? Length3(Horizontal(module->anticipatedPosition - navPosition)) : 0.0f;
+    const float extra =
+        module->leadMode == 1 ? Length3(Horizontal(module->anticipatedPosition - navPosition)) : 0.0f;
     for (int32_t i = module->pointCount - 1; i >= std::max(lead->index, 0); --i) {
         const RoutePointEntry& point = module->points[i];
         if (point.followedPathDistance < 0.0f || IsUnreachable(point.followedPathDistance)) continue;
@@ -753,7 +767,8 @@ void LookAhead(Module* module, Lead* lead, const Vec4& navPosition) {
         const float gap = b - lead->distance;
         const float ahead = point.alongDistance - lead->progress;
         if (!(r1 < kRatioR && ahead > kAheadA0)) continue;
-        const bool taken = (r2 < kRatioR1 && gap < kGapG1) || (r2 < kRatioR2 && ahead > gap * kSlopeS2 && gap < kGapG2) ||
+        const bool taken = (r2 < kRatioR1 && gap < kGapG1) ||
+                           (r2 < kRatioR2 && ahead > gap * kSlopeS2 && gap < kGapG2) ||
                            (r2 < kRatioR3 && ahead > gap * kSlopeS3 && gap < kGapG3);
         if (!taken) continue;
         lead->progress = point.alongDistance;
@@ -781,11 +796,12 @@ float WalkCorrection(Module* module, Character* guide) {
             t = Module::EstimateTravelDistance(guide, LocationRef::GetPosition(destination));
     }
     if (t > v * kFarTravel) return 0.0f;
-    const float base =
-        v * kWalkGaitWeight + ((point.reachFlags & RoutePointEntry::kFollowedReach) != 0 ? 0.0f : kUnreachedExtra);
+    const float base = v * kWalkGaitWeight +
+                       ((point.reachFlags & RoutePointEntry::kFollowedReach) != 0 ? 0.0f : kUnreachedExtra);
     const Vec4 toPoint = NormalisedOr(Horizontal(point.position - guide->transform.position), Vec4{});
     const Vec4 heading = NormalisedOr(VelocityOf(guide), Vec4{});
-    const float f = RemapClamped(kHeadingAway, kHeadingOn, kHeadingAwayFactor, kHeadingOnFactor, Dot3(toPoint, heading));
+    const float f =
+        RemapClamped(kHeadingAway, kHeadingOn, kHeadingAwayFactor, kHeadingOnFactor, Dot3(toPoint, heading));
     if (t > v) return RemapClamped(v * kFarTravel, v, 0.0f, base * f, t);
     if ((module->moduleFlags & Module::kCatchUpPosted) == 0) {
         const double seconds = RandomFloat01() * kCatchUpSpread + kCatchUpBase;
@@ -809,10 +825,10 @@ void PlaceGoal(Module* module, Character* guide, const Lead& lead) {
     float front = lead.progress;
     float back = lead.progress;
     if (module->leadMode != 0) {
-        const float shrink =
-            std::max(0.0f, std::min(settings->leadOffset,
-                                    std::min(kLeadShrinkLimit, std::max(0.0f, lead.routeOffset - kLeadShrinkStart)) *
-                                        kLeadShrinkScale));
+        const float shrink = std::max(
+            0.0f, std::min(settings->leadOffset,
+                           std::min(kLeadShrinkLimit, std::max(0.0f, lead.routeOffset - kLeadShrinkStart)) *
+                               kLeadShrinkScale));
         module->targetProgress = std::max(0.0f, lead.progress + settings->leadOffset - shrink);
         front = lead.progress + settings->leadBandFrontOffset;
         back = lead.progress + settings->leadBandBackOffset;
@@ -826,10 +842,10 @@ void PlaceGoal(Module* module, Character* guide, const Lead& lead) {
 
     float goal = module->targetProgress;
     if (module->leadMode != 0) {
-        const float cap = Module::GetFollowedCarrier(module) != nullptr ? kGoalSpeedCapCarried : kGoalSpeedCapOnFoot;
-        const float reach =
-            std::min(module->smoothedSpeed, cap) * (IsFollowerBlocked(module->followedEntity) ? kGoalReachBlocked
-                                                                                           : kGoalReachFree);
+        const float cap =
+            Module::GetFollowedCarrier(module) != nullptr ? kGoalSpeedCapCarried : kGoalSpeedCapOnFoot;
+        const float reach = std::min(module->smoothedSpeed, cap) *
+                            (IsFollowerBlocked(module->followedEntity) ? kGoalReachBlocked : kGoalReachFree);
         goal += RemapClamped(kGoalNearDistance, reach, kGoalNearBonus, 0.0f, lead.distance);
     }
     if ((module->moduleFlags & Module::kPastTarget) == 0 && module->leadMode != 0) {
@@ -844,8 +860,9 @@ void PlaceGoal(Module* module, Character* guide, const Lead& lead) {
     if (unset || bothAhead) {
         module->smoothedProgressGap = module->progressGap;
     } else {
-        module->smoothedProgressGap = SpringDamperStep(&module->gapSpringVelocity, &module->smoothedProgressGap,
-                                                       &module->progressGap, FrameSeconds(module), kGapOmega);
+        module->smoothedProgressGap =
+            SpringDamperStep(&module->gapSpringVelocity, &module->smoothedProgressGap, &module->progressGap,
+                             FrameSeconds(module), kGapOmega);
     }
 }
 
@@ -860,9 +877,9 @@ int32_t WantedPoint(const Module* module, GameTime now) {
             if ((point.reachFlags & RoutePointEntry::kFollowedReach) != 0 &&
                 (point.optionFlags & RoutePointEntry::kGuidePathReached) == 0)
                 t += kWantedReachStep;
-            const bool visitedEdge = (point.optionFlags & RoutePointEntry::kRecentlyVisited) != 0 &&
-                                     i + 1 < module->pointCount &&
-                                     (module->points[i + 1].optionFlags & RoutePointEntry::kRecentlyVisited) == 0;
+            const bool visitedEdge =
+                (point.optionFlags & RoutePointEntry::kRecentlyVisited) != 0 && i + 1 < module->pointCount &&
+                (module->points[i + 1].optionFlags & RoutePointEntry::kRecentlyVisited) == 0;
             if (visitedEdge || now - module->lastNearTime > kApartTooLong) t += kWantedVisitStep;
         }
         if (std::min(std::max(0.0f, t), last) <= point.alongDistance) return i;
@@ -901,9 +918,11 @@ int32_t GoBackPoint(const Module* module, const Character* guide, GameTime now) 
     if (!(t1 > kWaitActivitySeconds || t2 > kWaitAtPointSeconds)) return -1;
 
     int64_t newest = kInitialVisitTime;
-    for (int32_t i = target; i < module->pointCount; ++i) newest = std::max<int64_t>(newest, module->points[i].visitTime);
+    for (int32_t i = target; i < module->pointCount; ++i)
+        newest = std::max<int64_t>(newest, module->points[i].visitTime);
     int32_t remembered = -1;
-    for (int32_t i = target - 1; i >= 0 && (module->points[i].optionFlags & RoutePointEntry::kWaitPoint) != 0; --i) {
+    for (int32_t i = target - 1; i >= 0 && (module->points[i].optionFlags & RoutePointEntry::kWaitPoint) != 0;
+         --i) {
         const RoutePointEntry& point = module->points[i];
         const bool qualifies = GuideReaches(point) && newest - point.visitTime < 150 &&
                                point.alongDistance >= module->leadProgress + settings->leadOffset &&
@@ -915,10 +934,11 @@ int32_t GoBackPoint(const Module* module, const Character* guide, GameTime now) 
     if (remembered < 0) return -1;
     // The follower has waited long enough when it stays away for longer than its distance allows.
     const float apart = static_cast<float>(TimeToSeconds(now - module->lastNearTime));
-    const float allowed = RemapClamped(0.0f, settings->waitFollowerDistanceLimit, settings->waitPaceLimit, 0.0f,
-                                       module->points[remembered].distanceToFollowed);
+    const float allowed = RemapClamped(0.0f, settings->waitFollowerDistanceLimit, settings->waitPaceLimit,
+                                       0.0f, module->points[remembered].distanceToFollowed);
     const float remaining = module->ownProgress - module->points[remembered].alongDistance;
-    if (apart > allowed || (t2 > kWaitAtPointSeconds && remaining > settings->waitLeadMargin)) return remembered;
+    if (apart > allowed || (t2 > kWaitAtPointSeconds && remaining > settings->waitLeadMargin))
+        return remembered;
     return -1;
 }
 
@@ -971,7 +991,8 @@ void TestFarAhead(Module* module, Character* guide) {
     if (!(module->ownProgress - module->leadProgress > limit)) return;
     module->moduleFlags |= Module::kFarAhead;
     if (const OverrideSource* source = Character::GetOverrideSource(guide)) {
-        if (const OverrideSourceEntry* entry = source->GetCurrent()) Character::SetOverrideId(guide, entry->id);
+        if (const OverrideSourceEntry* entry = source->GetCurrent())
+            Character::SetOverrideId(guide, entry->id);
     }
     Character::EvaluateSelectionSet(guide);
 }
@@ -988,7 +1009,8 @@ bool BehaviourModule53::Update(Character* guide) {
 
     if (GetCarrierOf(guide) == nullptr) guide->overrideFlags[0] |= kOnFootOverride;
     if (guideSettings->componentFlag != 0) {
-        if (CharacterComponentA* component = CharacterComponentTable::GetComponentA(guide->GetComponentTable()))
+        if (CharacterComponentA* component =
+                CharacterComponentTable::GetComponentA(guide->GetComponentTable()))
             component->QueryA();
     }
     ApplyEquipment(this, GetOwnOccupantOrSelf(guide));
@@ -1009,7 +1031,8 @@ bool BehaviourModule53::Update(Character* guide) {
     MeasureProgress(this, followed, guidePosition);
 
     const uint64_t location = LocationIdOf(followedEntity);
-    const bool prepared = NavQuery::PrepareLocation(NavQuery::Global(), location, ProbePositionOf(followedEntity), 0);
+    const bool prepared =
+        NavQuery::PrepareLocation(NavQuery::Global(), location, ProbePositionOf(followedEntity), 0);
     RefreshPoints(this, guide, location, prepared, followed, guidePosition);
     const Vec4 navPosition = NavQuery::Release(NavQuery::Global(), location, kNoPosition);
 
@@ -1062,12 +1085,13 @@ float BehaviourModule53::GaitValueAtSpeed(const BehaviourModule53* module, const
     const float* s = module->gaitSpeeds;
     const float* w = module->gaitValues;
     if (module->gait <= 0) {
-        return RemapClamped(std::sqrt(std::max(0.0f, kSlowSpeedFactor * s[0])), std::sqrt(std::max(0.0f, s[0])),
-                            kSlowSpeedFactor * w[0], w[0], root);
+        return RemapClamped(std::sqrt(std::max(0.0f, kSlowSpeedFactor * s[0])),
+                            std::sqrt(std::max(0.0f, s[0])), kSlowSpeedFactor * w[0], w[0], root);
     }
     if (module->gait >= 2) return w[module->gait > 2 ? 2 : module->gait];
     const int32_t lo = Length3(velocity) > s[1] ? 1 : 0;
-    return RemapClamped(std::sqrt(std::max(0.0f, s[lo])), std::sqrt(std::max(0.0f, s[lo + 1])), w[lo], w[lo + 1], root);
+    return RemapClamped(std::sqrt(std::max(0.0f, s[lo])), std::sqrt(std::max(0.0f, s[lo + 1])), w[lo],
+                        w[lo + 1], root);
 }
 
 namespace {
@@ -1103,7 +1127,8 @@ void StoreGait(Module* module, int32_t gait, float scale, GameTime now) {
 void BehaviourModule53::SelectPace(BehaviourModule53* module, Character* guide) {
     const GuideSettings* settings = module->guideSettings;
     const GameTime now = Now(module);
-    const Vec4 onRoute = RoutePositionAt(module->route, module->ownProgress, settings->leadOffset + kRouteMarginExtra);
+    const Vec4 onRoute =
+        RoutePositionAt(module->route, module->ownProgress, settings->leadOffset + kRouteMarginExtra);
     const float offRoute = Distance3(onRoute, guide->transform.position);
     if (offRoute > kOffRouteDistance && module->ownProgress <= 0.0f) {
         StoreGait(module, 2, std::clamp(settings->paceScaleMax[2], 1.0f, kPaceScaleUpper), now);
@@ -1113,13 +1138,14 @@ void BehaviourModule53::SelectPace(BehaviourModule53* module, Character* guide) 
     const float base = module->smoothedSpeed;
     const float q = settings->leadOffset != 0.0f ? settings->leadOffset + kLeadOffsetExtra : 1.0f;
     const float offTerm = std::min(std::max(0.0f, offRoute - kDeadZone), kOffRouteCap) * kOffRouteScale;
-    const float gapSign = module->smoothedProgressGap > 0.0f ? 1.0f : (module->smoothedProgressGap < 0.0f ? -1.0f : 0.0f);
+    const float gapSign =
+        module->smoothedProgressGap > 0.0f ? 1.0f : (module->smoothedProgressGap < 0.0f ? -1.0f : 0.0f);
     const float l = gapSign * std::max(std::fabs(module->smoothedProgressGap), offTerm);
     const bool past = (module->moduleFlags & kPastTarget) != 0;
     float extra = 0.0f;
     if (past) {
-        extra = std::sqrt(std::fabs(l)) * RemapClamped(0.0f, kPastSpeedAt, 1.0f, kPastFactorAt, module->measuredSpeed) *
-                kPastScale / q;
+        extra = std::sqrt(std::fabs(l)) *
+                RemapClamped(0.0f, kPastSpeedAt, 1.0f, kPastFactorAt, module->measuredSpeed) * kPastScale / q;
     } else {
         const float limit = GetCarrierOf(guide) != nullptr ? kPaceLimitCarried : kPaceLimitOnFoot;
         const float weight = module->leadMode != 0 ? kLeadWeight : kNoLeadWeight;

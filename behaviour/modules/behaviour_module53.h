@@ -134,7 +134,9 @@ public:
     static bool IsBound(const BehaviourModule53* module);
     // Fills the table from the bound route (at most kMaxPoints points); true.
     static bool FillRouteTable(BehaviourModule53* module);
-    static RoutePointEntry* GetPointEntry(BehaviourModule53* module, int32_t index) { return &module->points[index]; }
+    static RoutePointEntry* GetPointEntry(BehaviourModule53* module, int32_t index) {
+        return &module->points[index];
+    }
     // The along-route distance of a position: negative before the route start.
     static float AlongDistanceOf(const GuideRoute* route, const Vec4& position);
     static Vec4 RoutePositionAt(const GuideRoute* route, float s, float margin);
@@ -154,8 +156,9 @@ public:
     static void ApplyEquipment(const BehaviourModule53* module, Character* character);
     // Has the character look at the followed entity: as the distinguished character when it is
     // that one, else as an entity.
-    static void RequestTargetOnFollowed(const BehaviourModule53* module, Character* character, GameTime duration,
-                                        int32_t priority, const TargetLimits* key, uint8_t flag);
+    static void RequestTargetOnFollowed(const BehaviourModule53* module, Character* character,
+                                        GameTime duration, int32_t priority, const TargetLimits* key,
+                                        uint8_t flag);
 
     // Carrier routines.
     static Character* GetCarrierOf(Character* character);

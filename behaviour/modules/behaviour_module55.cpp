@@ -93,7 +93,8 @@ bool FollowRuleApplies(const Character* character) {
     const Character* watcher = Character::CastAny(subject);
     const bool watchedBySubject = watcher != nullptr && watcher->GetFallbackTrackedEntity() == character;
     const SharedSettingsRecord* settings = GetSharedSettingsRecord();
-    return settings != nullptr && settings->watchRule != 0 && (Entity::IsOfPlayerClass(subject) || watchedBySubject);
+    return settings != nullptr && settings->watchRule != 0 &&
+           (Entity::IsOfPlayerClass(subject) || watchedBySubject);
 }
 
 // One watcher entry's answer: 1 near or watching, 0 skip.
@@ -109,8 +110,8 @@ bool WatcherCounts(const Character* character, const EntityHandle& own, const Ve
     if (r > d) return true;
     if (2.0f * r > d && Character::GetNavigationAgent(watcher) != nullptr) {
         const Transform world = WorldOf(watcher);
-        const Vec4 local = Transform::InverseRotate(&world, Vec4{point.x - position.x, point.y - position.y,
-                                                                  point.z - position.z, 0.0f});
+        const Vec4 local = Transform::InverseRotate(
+            &world, Vec4{point.x - position.x, point.y - position.y, point.z - position.z, 0.0f});
         const float travel = NavDistanceInOwnFrame(watcher, local);
         if (travel >= 0.0f && r > travel) return true;
     }
@@ -119,7 +120,8 @@ bool WatcherCounts(const Character* character, const EntityHandle& own, const Ve
     if (record == nullptr) return false;
     const bool tracksOwner = SubjectOf(record) == own;
     if (follow) return tracksOwner && factor * definition->trackingRadius > d;
-    if ((IsEngaged(record) || record->IsAlerted()) && tracksOwner) return factor * definition->trackingRadius > d;
+    if ((IsEngaged(record) || record->IsAlerted()) && tracksOwner)
+        return factor * definition->trackingRadius > d;
     return factor * definition->spotRadius > Distance(StoredPosition(record), point);
 }
 
@@ -200,7 +202,8 @@ bool PointStateObject::GoToKind60Point() {
     Character* character = Module()->owner;
     InteractionRecord record;
     InteractionRecord::Init(&record);
-    if (!Character::FindFreeInteractionPoint(character, BehaviourModule55::kPointKind, &record, false, nullptr, false))
+    if (!Character::FindFreeInteractionPoint(character, BehaviourModule55::kPointKind, &record, false,
+                                             nullptr, false))
         return true;
     if (!InteractionRecord::IsValid(&record)) return false;
 
@@ -230,11 +233,12 @@ bool PointStateObject::PointCompromised(Character* character) const {
     if (!InteractionRecord::IsValid(held)) return true;
     Vec4 position;
     InteractionRecord::GetPosition(held, &position);
-    if (Character::AnyTrackedCharacterNearPoint(character, position, BehaviourModule55::kUnitFactor)) return true;
+    if (Character::AnyTrackedCharacterNearPoint(character, position, BehaviourModule55::kUnitFactor))
+        return true;
     bool reachable = false;
     float value = 0.0f;
-    return Character::TryUseInteractionPoint(character, *held, BehaviourModule55::kPointKind, &reachable, &value, 0,
-                                             nullptr) &&
+    return Character::TryUseInteractionPoint(character, *held, BehaviourModule55::kPointKind, &reachable,
+                                             &value, 0, nullptr) &&
            !reachable;
 }
 
@@ -353,9 +357,12 @@ void ReactStateObject::FaceAndReact() {
 
 }  // namespace
 
-const StateDescriptor BehaviourModule55::kPointState = MakeStateDescriptor<PointStateObject>("go to hidden point");
-const StateDescriptor BehaviourModule55::kWatchState = MakeStateDescriptor<WatchStateObject>("watch from point");
-const StateDescriptor BehaviourModule55::kReactState = MakeStateDescriptor<ReactStateObject>("react at point");
+const StateDescriptor BehaviourModule55::kPointState =
+    MakeStateDescriptor<PointStateObject>("go to hidden point");
+const StateDescriptor BehaviourModule55::kWatchState =
+    MakeStateDescriptor<WatchStateObject>("watch from point");
+const StateDescriptor BehaviourModule55::kReactState =
+    MakeStateDescriptor<ReactStateObject>("react at point");
 
 bool Character::AnyTrackedCharacterNearPoint(const Character* character, const Vec4& point, float factor) {
     const EntityHandle own = EntityHandle::FromEntity(character);
@@ -393,12 +400,14 @@ bool BehaviourModule55::WantsActivation(Character* character) const {
     if (Now() - lastFailureStamp < kFailureBlock) return false;
     if (Character::HeldItemIsNotKind20(character)) return false;
     KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
-    const bool subjectIsPlayerClass = record != nullptr && Entity::IsOfPlayerClass(record->GetSubjectEntity());
+    const bool subjectIsPlayerClass =
+        record != nullptr && Entity::IsOfPlayerClass(record->GetSubjectEntity());
     if (GlobalModeFlag != 0 && !character->IsIdleForMode()) return false;
     if (subjectIsPlayerClass && record->GetValueA(0.0f) < kReactionThreshold && ReactionTest(record)) {
         const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
         const Vec4 position = WorldOf(character).position;
-        if (!Character::AnyTrackedCharacterNearPoint(character, position, definition->reactNearRadius)) return false;
+        if (!Character::AnyTrackedCharacterNearPoint(character, position, definition->reactNearRadius))
+            return false;
     }
     const ActorKnowledge* knowledge = character->knowledge;
     if (knowledge == nullptr) return false;
@@ -430,11 +439,13 @@ void BehaviourModule55::Activate(Character* character, uint64_t /*value*/, uint6
 void BehaviourModule55::End(Character* character) {
     stopRequested = 0;
     if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
-    if (character->controllerSlots != nullptr) ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
     Character::ResetNavAgentMode(character);
 }
 
-uint64_t BehaviourModule55::OnSwitchRequest(Character* /*character*/, const char* /*first*/, const char* /*second*/) {
+uint64_t BehaviourModule55::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
     stopRequested = 1;
     return 0;
 }
@@ -443,9 +454,11 @@ void BehaviourModule55::UpdateModeCode(Character* character) {
     const bool rules = Character::PassesActionRules(character);
     bool flag = rules;
     const CharacterVariantE* variant = CharacterVariantE::CastAny(character->GetFallbackTrackedEntity());
-    if (const ActorCoordinator* coordinator = variant != nullptr ? Character::GetCoordinator(variant) : nullptr) {
+    if (const ActorCoordinator* coordinator =
+            variant != nullptr ? Character::GetCoordinator(variant) : nullptr) {
         uint8_t team6 = 0;
-        flag = !ActorCoordinator::AnyMemberHasEntry(coordinator, *GetFixedTeam6(&team6), character->entryKindByte);
+        flag = !ActorCoordinator::AnyMemberHasEntry(coordinator, *GetFixedTeam6(&team6),
+                                                    character->entryKindByte);
         if (!flag) flag = rules;
     }
     if (flag) {

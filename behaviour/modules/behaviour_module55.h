@@ -12,7 +12,7 @@
 
 class BehaviourModule55 : public BehaviourModule {
 public:
-    static constexpr GameTime kFailureBlock = GameTime{1500} << 32;   // 0x5dc00000000
+    static constexpr GameTime kFailureBlock = GameTime{1500} << 32;     // 0x5dc00000000
     static constexpr GameTime kPointGiveUpAfter = GameTime{600} << 32;  // 0x25800000000
     static constexpr int32_t kPointKind = 60;
     // The factor the activation and the point checks scale the near radius by.

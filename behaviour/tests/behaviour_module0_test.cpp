@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "behaviour/behaviour_module0.h"
-#include "behaviour/tests/default_module_steps.h"
 #include "behaviour/behaviour_module_kinds.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/default_module_states.h"
 #include "behaviour/follow_record.h"
+#include "behaviour/tests/default_module_steps.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
@@ -19,26 +19,26 @@
 #include "engine/core/assert.h"
 #include "engine/data/named_place.h"
 #include "engine/data/value_channel.h"
-#include "engine/spatial/spatial.h"
 #include "engine/points/point_object.h"
 #include "engine/points/point_table.h"
-#include "engine/world/held_item.h"
-#include "tasks/move_to_task.h"
+#include "engine/spatial/spatial.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
-#include "engine/world/probe_offset.h"
-#include "engine/world/sight_world.h"
+#include "engine/world/held_item.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
+#include "engine/world/probe_offset.h"
+#include "engine/world/sight_world.h"
 #include "engine/world/use_data.h"
 #include "engine/world/use_point_claim.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -70,15 +70,16 @@ const bool kRegistered = [] {
 
 // Stands for another character's wait state: the check knows that state by its id alone.
 class WaitStandIn : public RunnerState {};
-constexpr StateDescriptor kWaitStandIn{&CreateStateInPlace<WaitStandIn>, "wait", DefaultModuleStates::kHandOverWaitStateId,
-                                       sizeof(WaitStandIn)};
+constexpr StateDescriptor kWaitStandIn{&CreateStateInPlace<WaitStandIn>, "wait",
+                                       DefaultModuleStates::kHandOverWaitStateId, sizeof(WaitStandIn)};
 
 class TargetCharacter : public Character {
 public:
     void* GetCurrentTarget() const override { return target; }
     const char* GetNameText() const override { return "tester"; }
     bool IsPostureLocked() const override { return postureLocked; }
-    bool CopyLinkedEntityRecord(const WorldEntity* /*linked*/, CharacterControlRecord* request) const override {
+    bool CopyLinkedEntityRecord(const WorldEntity* /*linked*/,
+                                CharacterControlRecord* request) const override {
         if (linkedHandsOver) request->taskByte = 1;
         return linkedHandsOver;
     }
@@ -147,7 +148,9 @@ protected:
     int32_t State() { return DefaultModuleSteps::State(module_); }
     void Tick() { DefaultModuleSteps::Tick(module_); }
     TaskNode* Task() const { return TaskControllerBase::GetCurrentState(c_.taskController); }
-    void PushLingering() { ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 1, Lingering::kTypeId, nullptr, 0)); }
+    void PushLingering() {
+        ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 1, Lingering::kTypeId, nullptr, 0));
+    }
 
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{0, Units(1000), 0};
@@ -180,19 +183,42 @@ TEST_F(DefaultModuleTest, EachKindIsDispatchedToItsState) {
         int32_t state;
     };
     const Case cases[] = {
-        {0, 0},   {1, 11},  {2, 9},   {3, 10},  {4, 12},
-        {5, 9},   {6, 0},                       // no live request target: the request ends
-        {7, 9},   {8, 9},                       // the point state finds no point: a plain move
-        {9, 0},                                 // no interaction point in the table: the request ends
-        {10, 0},                                // no point-table entry to take: the request ends
-        {11, 9},  {12, 9},  {13, 0},            // no point-table entry: the request ends at once
-        {14, 0},                                // the request target does not wait: the request ends at once
-        {15, 24}, {16, 13}, {17, 14}, {18, 0},  // nothing to adopt: ends at once
-        {19, 8},  {20, 16}, {21, 26}, {22, 27}, {23, 0},  // no such interactive entity: the default choice
-        {24, 3},  {25, 4},  {26, 0},  {27, 0},  // no partner in the distinguished character's groups: the
-                                                // request ends
-        {28, 0},  {29, 0},                      // no carrier: the request ends
-        {30, 30}, {31, 2},  {32, 0},  {99, 0},  {-1, 0},
+        {0, 0},
+        {1, 11},
+        {2, 9},
+        {3, 10},
+        {4, 12},
+        {5, 9},
+        {6, 0},  // no live request target: the request ends
+        {7, 9},
+        {8, 9},   // the point state finds no point: a plain move
+        {9, 0},   // no interaction point in the table: the request ends
+        {10, 0},  // no point-table entry to take: the request ends
+        {11, 9},
+        {12, 9},
+        {13, 0},  // no point-table entry: the request ends at once
+        {14, 0},  // the request target does not wait: the request ends at once
+        {15, 24},
+        {16, 13},
+        {17, 14},
+        {18, 0},  // nothing to adopt: ends at once
+        {19, 8},
+        {20, 16},
+        {21, 26},
+        {22, 27},
+        {23, 0},  // no such interactive entity: the default choice
+        {24, 3},
+        {25, 4},
+        {26, 0},
+        {27, 0},  // no partner in the distinguished character's groups: the
+                  // request ends
+        {28, 0},
+        {29, 0},  // no carrier: the request ends
+        {30, 30},
+        {31, 2},
+        {32, 0},
+        {99, 0},
+        {-1, 0},
     };
     c_.control.handled = 1;  // the message request took its record already
     for (const Case& k : cases) {
@@ -267,7 +293,8 @@ TEST_F(DefaultModuleTest, TheHoldMessagesSetAndClearTheHoldBit) {
 }
 
 TEST_F(DefaultModuleTest, ASwitchRequestActsOnceUntilTheNextDispatch) {
-    auto* handOver = static_cast<BehaviourModule20*>(BehaviourModuleTable::GetModule(c_.behaviourModules, 20));
+    auto* handOver =
+        static_cast<BehaviourModule20*>(BehaviourModuleTable::GetModule(c_.behaviourModules, 20));
     ASSERT_NE(handOver, nullptr);
     c_.pendingModuleIndex = 20;
     c_.controlFlags = Module::kRequestInProgress;
@@ -378,7 +405,7 @@ TEST_F(DefaultModuleTest, KindThirtyOneWaitsForAMarkOrItsDelay) {
         const char* what;
         GameTime markAge;  // -1: no mark
         GameTime tickAt;   // after entry
-        bool waits;  // else it started its release task
+        bool waits;        // else it started its release task
     };
     const Case cases[] = {
         {"no mark, before the delay", -1, Units(5), true},
@@ -580,9 +607,11 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
     const Case cases[] = {
         {"take a place", 3, none, Task42A7::kTypeId, 10,
          [](const TaskNode* t) {
-             return LocationRef::GetPosition(static_cast<const Task42A7*>(t)->params.targetLocation).x == 2.0f;
+             return LocationRef::GetPosition(static_cast<const Task42A7*>(t)->params.targetLocation).x ==
+                    2.0f;
          }},
-        {"take a point of the table", 10, [](CharacterControlRecord* c) { c->pointId = 12; }, Task4DBD::kTypeId, 22,
+        {"take a point of the table", 10, [](CharacterControlRecord* c) { c->pointId = 12; },
+         Task4DBD::kTypeId, 22,
          [](const TaskNode* t) { return static_cast<const Task4DBD*>(t)->params.objectId == 41u; }},
         {"follow the target", 6, none, MoveToTask::kTypeId, 21,
          [](const TaskNode* t) {
@@ -593,19 +622,23 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
         {"place an object", 19, none, TaskFC99::kTypeId, 8,
          [](const TaskNode* t) { return static_cast<const TaskFC99*>(t)->params.target.x == 2.0f; }},
         {"a keyed task", 21, none, Task259C::kTypeId, 26, nullptr},
-        {"use an object", 22, [](CharacterControlRecord* c) { c->requestWords[0] = 77; }, TaskF192::kTypeId, 27,
-         [](const TaskNode* t) { return static_cast<const TaskF192*>(t)->params.linkedEntityId == 77u; }},
+        {"use an object", 22, [](CharacterControlRecord* c) { c->requestWords[0] = 77; }, TaskF192::kTypeId,
+         27, [](const TaskNode* t) { return static_cast<const TaskF192*>(t)->params.linkedEntityId == 77u; }},
         {"a local move", 30, none, Task3F2D::kTypeId, 30,
-         [](const TaskNode* t) { return static_cast<const Task3F2D*>(t)->params.hasPoint == 1 && t->mode == 2; }},
-        {"a walk with an action", 2, [](CharacterControlRecord* c) { c->moveOptions[0] = 1; }, Task69B1::kTypeId, 9,
-         nullptr},
+         [](const TaskNode* t) {
+             return static_cast<const Task3F2D*>(t)->params.hasPoint == 1 && t->mode == 2;
+         }},
+        {"a walk with an action", 2, [](CharacterControlRecord* c) { c->moveOptions[0] = 1; },
+         Task69B1::kTypeId, 9, nullptr},
         {"an aimed walk", 2, [](CharacterControlRecord* c) { c->aimFlags[0] = 1, c->aimAtPosition = 1; },
          Task69B1::kTypeId, 9,
-         [](const TaskNode* t) { return static_cast<const Task69B1*>(t)->action.request.type == 0x91dad8e488ad7dddu; }},
-        {"the second move option", 2, [](CharacterControlRecord* c) { c->moveOptions[1] = 1; }, Task8176::kTypeId, 9,
-         nullptr},
-        {"the third move option", 2, [](CharacterControlRecord* c) { c->moveOptions[2] = 1; }, Task78BB::kTypeId, 9,
-         nullptr},
+         [](const TaskNode* t) {
+             return static_cast<const Task69B1*>(t)->action.request.type == 0x91dad8e488ad7dddu;
+         }},
+        {"the second move option", 2, [](CharacterControlRecord* c) { c->moveOptions[1] = 1; },
+         Task8176::kTypeId, 9, nullptr},
+        {"the third move option", 2, [](CharacterControlRecord* c) { c->moveOptions[2] = 1; },
+         Task78BB::kTypeId, 9, nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -1102,7 +1135,8 @@ TEST_F(DefaultModuleTest, ALockedPostureStaysLow) {
     module_->Update(&c_);
     EXPECT_EQ(c_.postureMode, 3) << "nothing blocks the space, the lock does";
     EXPECT_EQ(module_->savedPosture, 1);
-    EXPECT_EQ(c_.behaviourState->flags & BehaviourStateRecord::kPostureLocked, BehaviourStateRecord::kPostureLocked);
+    EXPECT_EQ(c_.behaviourState->flags & BehaviourStateRecord::kPostureLocked,
+              BehaviourStateRecord::kPostureLocked);
 
     c_.postureLocked = false;
     c_.behaviourState->flags = 0;
@@ -1223,7 +1257,8 @@ TEST_F(DefaultModuleTest, ThePointRequestsSetAndClearTheApplyFlag) {
     ASSERT_EQ(State(), 9);
     EXPECT_EQ(c_.control.reason, 2);
     EXPECT_TRUE(ControllerSlots::GetApplyFlag(c_.controllerSlots));
-    EXPECT_NE(c_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u) << "set when the state was left";
+    EXPECT_NE(c_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u)
+        << "set when the state was left";
 
     c_.control.duration = Units(10);
     Serve(4);

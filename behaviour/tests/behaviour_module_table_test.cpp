@@ -47,7 +47,8 @@ TEST_F(BehaviourModuleTableTest, BuildsOnlyListedSlotsInTheBuildOrder) {
 
     std::vector<int32_t> built;
     for (uint32_t slot = 0; slot < 64; ++slot)
-        if (BehaviourModuleTable::GetModule(&table, slot) != nullptr) built.push_back(static_cast<int32_t>(slot));
+        if (BehaviourModuleTable::GetModule(&table, slot) != nullptr)
+            built.push_back(static_cast<int32_t>(slot));
     EXPECT_EQ(built, (std::vector<int32_t>{0, 1, 41, 43, 59, 62})) << "slot 12 is never built";
 
     // Each module registered its runner as it was built: that is the order they tick in.
@@ -93,7 +94,8 @@ TEST_F(BehaviourModuleTableTest, AccessorsAnswerNullOutsideTheTableAndForEmptySl
         EXPECT_EQ(BehaviourModuleTable::GetModule(&table, index), nullptr);
         EXPECT_EQ(BehaviourModuleTable::GetModuleName(&table, index), nullptr);
     }
-    EXPECT_STREQ(BehaviourModuleTable::GetModuleName(&table, 0), BehaviourModuleTable::GetModule(&table, 0)->name);
+    EXPECT_STREQ(BehaviourModuleTable::GetModuleName(&table, 0),
+                 BehaviourModuleTable::GetModule(&table, 0)->name);
 
     auto* module = new BehaviourModule("spare");
     BehaviourModuleTable::SetModule(&table, &c.character, 63, module);
@@ -114,7 +116,8 @@ TEST_F(BehaviourModuleTableTest, InitSetsRequestAOnlyForAKeepRequestModuleListed
     const Case cases[] = {
         {"keep-request-A, opt-in", 1, 0, BehaviourModule::kRequestA},
         {"keep-request-A, plain entry", 0, 0, 0},
-        {"keep-request-A, plain entry, A already set stays", 0, BehaviourModule::kRequestA, BehaviourModule::kRequestA},
+        {"keep-request-A, plain entry, A already set stays", 0, BehaviourModule::kRequestA,
+         BehaviourModule::kRequestA},
         {"request B is always cleared", 1, BehaviourModule::kRequestB, BehaviourModule::kRequestA},
     };
     for (const Case& k : cases) {

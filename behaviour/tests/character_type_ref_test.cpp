@@ -37,7 +37,9 @@ protected:
         registry_.secondTable = &secondTable_;
         NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry_);
     }
-    void TearDown() override { NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName); }
+    void TearDown() override {
+        NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+    }
 
     ScopedAssertThrow assertThrow_;
     CharacterTypeRecord type_;
@@ -99,7 +101,8 @@ TEST_F(TypeRefTest, AnOverrideReplacesTheProfileAndSurvivesRebinding) {
     CharacterTypeRef::FromKey(&ref, kTypeKey, &type_);
 
     CharacterTypeRef::SetOverride(&ref, kUnknownKey);
-    EXPECT_EQ(CharacterTypeRef::GetRecord(&ref), &defaultProfile_) << "a key naming nothing keeps the profile";
+    EXPECT_EQ(CharacterTypeRef::GetRecord(&ref), &defaultProfile_)
+        << "a key naming nothing keeps the profile";
 
     CharacterTypeRef::SetOverride(&ref, kProfileKey);
     EXPECT_EQ(CharacterTypeRef::GetRecord(&ref), &overrideProfile_);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "behaviour/behaviour_module0.h"
-#include "behaviour/tests/default_module_steps.h"
 #include "behaviour/behaviour_module_table.h"
+#include "behaviour/tests/default_module_steps.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "engine/core/services.h"

@@ -20,7 +20,8 @@ TEST_F(CameraTrackedCharactersTest, AGoneCharactersEntryIsReusedBeforeTheListGro
     ASSERT_TRUE(CameraTrackedCharacters::Add(characters[0].get(), 1));
     ASSERT_TRUE(CameraTrackedCharacters::Add(characters[1].get(), 2));
     EXPECT_TRUE(CameraTrackedCharacters::IsTracked(characters[1].get(), 2));
-    EXPECT_FALSE(CameraTrackedCharacters::IsTracked(characters[1].get(), 1)) << "tracked under its own key only";
+    EXPECT_FALSE(CameraTrackedCharacters::IsTracked(characters[1].get(), 1))
+        << "tracked under its own key only";
     characters[0].reset();
     EXPECT_EQ(CameraTrackedCharacters::LiveCount(), 1);
     ASSERT_TRUE(CameraTrackedCharacters::Add(characters[2].get(), 3));

@@ -7,7 +7,9 @@
 
 class ActivityMonitor {
 public:
-    static bool IsActive(const ActivityMonitor* monitor) { return monitor != nullptr && monitor->active != 0; }
+    static bool IsActive(const ActivityMonitor* monitor) {
+        return monitor != nullptr && monitor->active != 0;
+    }
     uint8_t active = 0;
 };
 

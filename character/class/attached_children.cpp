@@ -16,7 +16,8 @@ bool IsCounted(const AttachedChild* child, bool alternateCounts) {
 }
 
 AttachedChild* FindCounted(const Character* character, bool alternateCounts) {
-    for (AttachedChild* child = Entity::FirstChild(character); child != nullptr; child = Entity::NextSibling(child)) {
+    for (AttachedChild* child = Entity::FirstChild(character); child != nullptr;
+         child = Entity::NextSibling(child)) {
         if (IsCounted(child, alternateCounts)) return child;
     }
     return nullptr;
@@ -41,7 +42,8 @@ bool SpawnChild(Character* character, uint64_t type, uint64_t value, float x) {
 
 void Character::SignalAttachedChild(Character* character, bool flag) {
     const uint64_t message = flag ? kFlagSetMessage : kFlagClearMessage;
-    for (AttachedChild* child = Entity::FirstChild(character); child != nullptr; child = Entity::NextSibling(child)) {
+    for (AttachedChild* child = Entity::FirstChild(character); child != nullptr;
+         child = Entity::NextSibling(child)) {
         if (IsCounted(child, false)) Send(child, character, message);
     }
 }

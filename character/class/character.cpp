@@ -11,15 +11,16 @@
 #include "character/class/character_component_table.h"
 #include "character/class/cue_binding.h"
 #include "character/core/look_ahead_validator.h"
-#include "navigation/nav_reference_record.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/debug_allocation.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/navigation/point_list.h"
+#include "engine/platform/session.h"
 #include "engine/world/attachment_record.h"
 #include "engine/world/channel_set.h"
 #include "engine/world/entity_index_table.h"
-#include "engine/platform/session.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
 #include "engine/world/tick_registry.h"
@@ -28,9 +29,8 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
+#include "navigation/nav_reference_record.h"
 #include "navigation/target_slots.h"
-#include "engine/navigation/locomotion.h"
-#include "engine/navigation/point_list.h"
 #include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
@@ -39,9 +39,9 @@
 #include "character/class/shared_settings.h"
 #include "engine/core/name_hash.h"
 #include "engine/world/held_item.h"
+#include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "entities/effect_slot_list.h"
-#include "engine/world/sight_world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
@@ -91,8 +91,8 @@ void SendDestructionNotice(Character* character) {
     const TypedValue third = NetworkSessionFlag != 0
                                  ? TypedValue::MakeKey(static_cast<uint32_t>(SessionIndexOf(character)), 2)
                                  : TypedValue::MakeKey(character->engineKey);
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kCharacterDestroyedEvent, TypedValue::MakeKey(character->scriptId),
-                          TypedValue::MakeBool(false), third);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kCharacterDestroyedEvent,
+                          TypedValue::MakeKey(character->scriptId), TypedValue::MakeBool(false), third);
 }
 
 template <typename T>
@@ -104,7 +104,8 @@ void FreeOwned(T** field) {
 
 // What the spawn made and registered goes with the character, whether the spawn finished.
 void ReleaseSpawnObjects(Character* character) {
-    if (character->registeredIndex != EntityIndexTable::kNoIndex) EntityIndexTable::Release(character->registeredIndex);
+    if (character->registeredIndex != EntityIndexTable::kNoIndex)
+        EntityIndexTable::Release(character->registeredIndex);
     character->registeredIndex = EntityIndexTable::kNoIndex;
     if (character->navAgentInRegistry != 0) NavAgentRegistry::Unregister(character->navAgent.index);
     character->navAgentInRegistry = 0;
@@ -228,12 +229,14 @@ Character::~Character() {
 Character* Character::Cast(WorldEntity* object) {
     if (object == nullptr || object->typeRecord == nullptr) return nullptr;
     // The class bit is read on every call: the registry assigns it at start-up.
-    return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object) : nullptr;
+    return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object)
+                                                                     : nullptr;
 }
 
 Character* Character::CastAny(WorldEntity* object) {
     if (object == nullptr || object->typeRecord == nullptr) return nullptr;
-    return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object) : nullptr;
+    return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object)
+                                                                     : nullptr;
 }
 
 void Character::AttachKnowledge(Character* character) {
@@ -266,7 +269,8 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     const auto items = reinterpret_cast<uintptr_t>(navAgent.items);
     if (items >= reinterpret_cast<uintptr_t>(oldBegin) && items < reinterpret_cast<uintptr_t>(oldEnd))
         navAgent.items = reinterpret_cast<uint64_t*>(items + delta);
-    if (behaviourModules != nullptr) BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
+    if (behaviourModules != nullptr)
+        BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
     CharacterBase::Relocate(delta, oldBegin, oldEnd);
 }
 
@@ -293,7 +297,8 @@ bool Character::NavTestPoint(const Character* character, const Vec4& point, int3
 
 bool Character::IsEntityKnownWithin(const Character* character, const WorldEntity* other, float seconds) {
     const BehaviourStateRecord* state = character->behaviourState;
-    if (state != nullptr && (state->flags & BehaviourStateRecord::kKnowsAll) != 0 && character->selectionObject != nullptr)
+    if (state != nullptr && (state->flags & BehaviourStateRecord::kKnowsAll) != 0 &&
+        character->selectionObject != nullptr)
         return true;
     if (character->knowledge == nullptr || other == nullptr) return false;
     const KnowledgeEntryBase* entry =

@@ -18,17 +18,17 @@
 #include "character/variants/spawn_flags.h"
 #include "components/condition_component.h"
 #include "engine/core/game_time.h"
-#include "engine/sync/sync.h"
-#include "engine/world/entity.h"
-#include "engine/world/interaction.h"
 #include "engine/data/named_ref.h"
-#include "engine/spatial/area_volume.h"
-#include "engine/spatial/physics_body.h"
-#include "engine/spatial/point_query_service.h"
-#include "engine/world/named_records.h"
 #include "engine/navigation/location_ref.h"
 #include "engine/navigation/point_projection.h"
 #include "engine/script/script_wait_link.h"
+#include "engine/spatial/area_volume.h"
+#include "engine/spatial/physics_body.h"
+#include "engine/spatial/point_query_service.h"
+#include "engine/sync/sync.h"
+#include "engine/world/entity.h"
+#include "engine/world/interaction.h"
+#include "engine/world/named_records.h"
 #include "navigation/nav_agent.h"
 #include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
@@ -154,7 +154,7 @@ constexpr uint64_t kAttachedChildReleasedMessage = 0x5b0c1f4d2e7a9863;
 
 // The record a character's replacement is described by: a flag byte and the byte after it.
 struct CharacterReplacementRecord {
-    static constexpr uint8_t kReplacingFlag = 0x04;   // flags: set when the world acts on the entity
+    static constexpr uint8_t kReplacingFlag = 0x04;    // flags: set when the world acts on the entity
     static constexpr uint8_t kClearedOnAction = 0x80;  // flags2: cleared then
 
     uint8_t flags = 0;
@@ -253,7 +253,7 @@ public:
 
     // ---- spawn initialisation: what the spawn resolves, reads and makes ----
     // The spawn's result codes (out->code); a positive code refuses the spawn.
-    static constexpr int32_t kSpawnRefused = 0xcf10000;         // with a spawn error text
+    static constexpr int32_t kSpawnRefused = 0xcf10000;  // with a spawn error text
     static constexpr int32_t kNoAnimationComponent = 0xcf60002;
     static constexpr int32_t kNoBehaviourRoot = 0xcf60003;
     static constexpr int32_t kHitThresholdsBound = 0xcf10002;
@@ -330,9 +330,9 @@ public:
     struct SpawnBlockC {
         EntityHandle handle;
     };
-    SpawnBlockC* ownedBlockC = nullptr;         // owned
-    ControlLinkRecord* ownedBlockG = nullptr;   // owned
-    uint64_t kindId = 0;  // the engine's kind of the entity; the world remembers the kinds it met
+    SpawnBlockC* ownedBlockC = nullptr;        // owned
+    ControlLinkRecord* ownedBlockG = nullptr;  // owned
+    uint64_t kindId = 0;    // the engine's kind of the entity; the world remembers the kinds it met
     uint8_t childFlag = 0;  // what the character's attached children are told in their flag
     ChannelSet* channelSet = nullptr;              // owned
     AttachmentRecord* attachmentRecord = nullptr;  // owned
@@ -361,8 +361,8 @@ public:
     uint8_t lifecycleNoticeNext = 0;
     int32_t movementMode = 0;
     int32_t movementModeAtSpawn = 0;
-    int32_t registeredIndex = -1;     // the engine's per-index table; -1 for none
-    uint8_t navAgentInRegistry = 0;   // 1 while navAgent.index is the registry's
+    int32_t registeredIndex = -1;    // the engine's per-index table; -1 for none
+    uint8_t navAgentInRegistry = 0;  // 1 while navAgent.index is the registry's
     int64_t serviceClockStamp = 0;
     int64_t spawnIndexWord = -1;
     int32_t updateRateWord = kFullUpdateRate;
@@ -440,7 +440,9 @@ public:
     // The first component of slots 27 to 31 whose key is `key`, or null.
     static LogicComponent* FindPairedComponent(const Character* owner, uint64_t key);
     static LogicComponent* GetComponentOfOwner(const Character* owner, int32_t slot);
-    static LogicComponent* GetComponent27(const Character* character) { return GetComponentOfOwner(character, 27); }
+    static LogicComponent* GetComponent27(const Character* character) {
+        return GetComponentOfOwner(character, 27);
+    }
     // {27, 27, 32, 28, 32}: the single block's first and last slot and end, the paired slots'
     // first and end.
     static const int32_t* GetPairedSlotRange();
@@ -460,7 +462,8 @@ public:
     static uint8_t GetDefinitionAuxOption(const Character* character);
     static void* GetDataRecord(const Character* character);
     static uint64_t* GetDataKey(const Character* character, uint64_t* out);
-    static KnowledgeEntryBase* GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a, uint64_t b);
+    static KnowledgeEntryBase* GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a,
+                                                            uint64_t b);
     static KnowledgeEntryBase* GetTrackedKnowledgeRecord(const Character* character);
     static KnowledgeEntryBase* GetTrackedCharacterRecord(const Character* character);
     static void* GetKnowledgeRecordPart(const Character* character, const EntityHandle& handle);
@@ -480,7 +483,9 @@ public:
     static void GetAimSubject(const Character* character, KnowledgeEntryBase** outRecord, Vec4* outPoint);
     static uint64_t* GetEffectiveNameHash(const Character* character, uint64_t* out);
     // Bit 3 of status byte 3.
-    static bool IsStatusFlag3Set(const Character* character) { return (character->statusFlags[3] & 0x08) != 0; }
+    static bool IsStatusFlag3Set(const Character* character) {
+        return (character->statusFlags[3] & 0x08) != 0;
+    }
     // The coordinator entry of the character, or null while it has none.
     static EventPost* GetRegistryEntry(const Character* character) { return character->registryEntry; }
 
@@ -595,7 +600,7 @@ public:
     // The record marked before the world replaces or destroys the character, or null.
     virtual CharacterReplacementRecord* GetReplacementRecord() const { return nullptr; }
 
-    Mutex ownLock;                        // the character's own lock
+    Mutex ownLock;  // the character's own lock
     SharedWorldEntry* worldEntry = nullptr;
     uint32_t flagWordB = 0;
     uint8_t eventFlags = 0;
@@ -630,8 +635,8 @@ public:
     // perceives it at for a visibility class (Perception's classes -1 to 3).
     static Vec4* GetPerceptionOrigin(const Character* character, Vec4* out);
     static float GetPerceptionRangeScale(const Character* character, int32_t visibilityClass);
-    int32_t HoldOffFrames = 0;            // a script sets 2; the frame step counts it down
-    uint32_t frameFlags = 0;              // bit 0: the frame step ran
+    int32_t HoldOffFrames = 0;  // a script sets 2; the frame step counts it down
+    uint32_t frameFlags = 0;    // bit 0: the frame step ran
     uint64_t typeKey = 0;
     uint8_t componentBlocks[2] = {0, 0};
     uint64_t currentTargetKey = 0;  // the character's current target; 0 for none
@@ -672,7 +677,9 @@ public:
     static void ReleaseAttachedChild(Character* character, int32_t one);
     // Copies bit 7 of the second flag byte into the navigation flags when the mode asks for it.
     static void RefreshNavigationFlags(Character* character);
-    static bool HasDistinguishedLookupEntry(const Character* character) { return character->lookupEntry != 0; }
+    static bool HasDistinguishedLookupEntry(const Character* character) {
+        return character->lookupEntry != 0;
+    }
 
     uint8_t optionByte = 0;
     uint8_t exclusionFlags = 0;
@@ -723,13 +730,16 @@ public:
     // Posts an action request of `kind` (1 to 31) for the default module: a request still held
     // loses its target link, the new one is stamped now, marked posted and, when asked, linked
     // to the target.
-    static void PostActionRequest(Character* character, int32_t kind, const WorldEntity* target, bool withTarget);
+    static void PostActionRequest(Character* character, int32_t kind, const WorldEntity* target,
+                                  bool withTarget);
     // The default module runs on request A while the override bit of the request flags is set.
     static void SetExternalOverride(Character* character, bool on);
     static void ClearExternalOverride(Character* character, bool on, bool mode);
     static bool IsExternalOverrideActive(const Character* character);
     // The posture mode (1 to 5) the behaviour modules set.
-    static void SetPostureMode(Character* character, int32_t mode, int32_t /*blend*/) { character->postureMode = mode; }
+    static void SetPostureMode(Character* character, int32_t mode, int32_t /*blend*/) {
+        character->postureMode = mode;
+    }
     static float NavDistanceTo(const Character* character, const Vec4& point, int32_t /*zero*/) {
         return character->NavigationDistance(point);
     }
@@ -741,7 +751,8 @@ public:
     virtual bool IsGroupActive() const { return false; }
     // The knowledge value about the handle's entity: 0 without knowledge, and 0 when `except`
     // is not 0 and the entry's value names that id.
-    static float GetKnowledgeValueExcept(const Character* character, const EntityHandle* handle, int32_t except);
+    static float GetKnowledgeValueExcept(const Character* character, const EntityHandle* handle,
+                                         int32_t except);
     // How well the character knows the handle's entity: 0 while incapacitated, busy or without
     // knowledge, else the two knowledge values summed and scaled.
     static float GetKnowledgeScore(const Character* character, const EntityHandle* handle, int32_t except);
@@ -792,8 +803,8 @@ public:
     static bool IsEquipBlocked(const Character* character) { return character->equipBlocked != 0; }
     // The destination a move task is handed for the wanted transform: the transform itself
     // (the move task finds its way there); returns out.
-    static Transform* ComputeMoveDestination(const Character* character, Transform* out, const Transform& wanted,
-                                             int32_t mode);
+    static Transform* ComputeMoveDestination(const Character* character, Transform* out,
+                                             const Transform& wanted, int32_t mode);
     // The registered navigation agent, or null.
     static NavAgentRecord* GetNavigationAgent(Character* character);
     // The destination of the running move-to task, else where the character stands.
@@ -818,8 +829,8 @@ public:
     static WorldEntity* GetLinkedHostEntity(const Character* character) { return GetHostEntity(character); }
     // true with `record` naming the first placed point of `kind` (at most 32 asked) that is not
     // the character's own and no other character uses; the record is empty when there is none.
-    static bool FindFreeInteractionPoint(Character* character, int32_t kind, InteractionRecord* record, bool flag,
-                                         float* outValue, bool startNow);
+    static bool FindFreeInteractionPoint(Character* character, int32_t kind, InteractionRecord* record,
+                                         bool flag, float* outValue, bool startNow);
     // Takes the record's point in place of the one held (released); an empty record releases
     // it, and the same point is kept as it is. A point another character uses is not taken:
     // the character then holds none.
@@ -898,7 +909,8 @@ public:
     // Whether the point can be used now: `outReachable` says it is placed and free for the
     // character. False only when the character's group side could not be prepared.
     static bool TryUseInteractionPoint(Character* character, const InteractionRecord& record, int32_t kind,
-                                       bool* outReachable, float* outCost, int32_t unused, const void* request);
+                                       bool* outReachable, float* outCost, int32_t unused,
+                                       const void* request);
     // The live entity of the pair handle (touched), else null.
     static WorldEntity* GetPairedCharacter(const Character* character);
     // A variant-A or variant-C character's live bound character (touched), else null; the two
@@ -965,7 +977,8 @@ public:
     // Bit 1 of the knowledge object's flag byte; false without one.
     static bool IsKnowledgeSetFlag1(const Character* character);
     // Hands a replaced knowledge index key to the character's knowledge.
-    static void NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey, const IndexedHandle& newKey);
+    static void NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey,
+                                       const IndexedHandle& newKey);
     // The knowledge kind of the handle's entity: 1 for an entity that is no character, 2 for a
     // character.
     static int32_t DeriveKindFromHandle(const EntityHandle& handle);
@@ -1126,7 +1139,9 @@ public:
     static void SetSecondaryTarget(Character* character, const WorldEntity* entity) {
         character->secondaryTarget = EntityHandle::FromEntity(entity);
     }
-    static void SetIndexedRecordObject(Character* character, void* object) { character->indexedRecordObject = object; }
+    static void SetIndexedRecordObject(Character* character, void* object) {
+        character->indexedRecordObject = object;
+    }
     static void SetNotifyEntity(Character* character, const WorldEntity* entity) {
         character->notifyHandle = EntityHandle::FromEntity(entity);
     }
@@ -1160,10 +1175,10 @@ public:
     // Bit 5 of the second flag byte: the character takes its late update.
     static constexpr uint8_t kLateUpdateFlag = 0x20;
     // Bits of the status bytes the late update reads and writes.
-    static constexpr uint8_t kLandingGuard = 0x02;        // byte 0
-    static constexpr uint8_t kLocalTargetKept = 0x10;     // byte 2
-    static constexpr uint8_t kSelectionPending = 0x10;    // byte 8
-    static constexpr uint8_t kClearedEachFrame = 0x02;    // byte 12
+    static constexpr uint8_t kLandingGuard = 0x02;      // byte 0
+    static constexpr uint8_t kLocalTargetKept = 0x10;   // byte 2
+    static constexpr uint8_t kSelectionPending = 0x10;  // byte 8
+    static constexpr uint8_t kClearedEachFrame = 0x02;  // byte 12
     // Bits of subjectFlags and probeFlags.
     static constexpr uint8_t kSubjectWasReady = 0x01;
     static constexpr uint8_t kSubjectWasCrossing = 0x02;
@@ -1198,7 +1213,10 @@ public:
     virtual void SetPoseWeightOne(void* topSlot) { (void)topSlot; }
     virtual void UpdatePlayRate() {}
     virtual void UpdateNavigationOrigin() {}
-    virtual bool GetCurrentGraphState(GraphState* out) const { (void)out; return false; }
+    virtual bool GetCurrentGraphState(GraphState* out) const {
+        (void)out;
+        return false;
+    }
     // The engine's landing completion, run inside its tracking scope.
     virtual void CompleteLanding() {}
     virtual bool TestLookAheadPoints() const { return false; }
@@ -1213,14 +1231,17 @@ public:
     virtual GameTime GetLastEventStamp() const { return kNeverTime; }
     // The character's hit-point object reports it ready.
     virtual bool IsHitPointObjectReady() const { return false; }
-    static void ClearLocalTargetHandle(Character* character) { character->localTargetHandle = EntityHandle{}; }
+    static void ClearLocalTargetHandle(Character* character) {
+        character->localTargetHandle = EntityHandle{};
+    }
 
     // ---- what the default module's states use ----
     // Holds the posture low whatever the posture probe finds; the base never holds it.
     virtual bool IsPostureLocked() const { return false; }
     // Copies what the live linked entity hands this character into the request and answers
     // whether the copy carried anything; the base has nothing to copy.
-    virtual bool CopyLinkedEntityRecord(const WorldEntity* /*linked*/, CharacterControlRecord* /*request*/) const {
+    virtual bool CopyLinkedEntityRecord(const WorldEntity* /*linked*/,
+                                        CharacterControlRecord* /*request*/) const {
         return false;
     }
     // The object whose running action a message request that is switched away from lets
@@ -1279,7 +1300,9 @@ public:
     static constexpr uint8_t kDefaultModuleHoldsControl = 0x02;
 
     static BehaviourModule* GetActiveModule(Character* character) { return character->activeModule; }
-    static const BehaviourModule* GetActiveModuleConst(const Character* character) { return character->activeModule; }
+    static const BehaviourModule* GetActiveModuleConst(const Character* character) {
+        return character->activeModule;
+    }
     // The active module's name text, or the empty text.
     static const char* GetActiveModuleName(const Character* character);
     // out := the active behaviour module's id, 0 when none is active.
@@ -1351,16 +1374,16 @@ public:
     // Every setter starts a new request: a script that waited on the previous one goes on
     // first, the request is stamped and keyed, and with wait set and a thread id the calling
     // script is registered on the character's wait link.
-    static void BeginActionRequest(Character* character, int32_t kind, uint64_t threadId, int32_t programIndex,
-                                   bool wait);
+    static void BeginActionRequest(Character* character, int32_t kind, uint64_t threadId,
+                                   int32_t programIndex, bool wait);
     // The request reports back: it is no longer pending and its waiting script goes on.
     static void ReportActionRequestDone(Character* character);
-    static void IssueMoveRequest(Character* character, const ProjectedPoint& target, const ProjectedPoint& destination,
-                                 int32_t speedClass, int32_t value, int32_t index, uint64_t threadId,
-                                 int32_t programIndex, bool wait);
-    static void IssueMoveRequestByIndex(Character* character, uint16_t routeIndex, const ProjectedPoint& destination,
-                                        int32_t speedClass, int32_t value, int32_t index, uint64_t threadId,
-                                        int32_t programIndex, bool wait);
+    static void IssueMoveRequest(Character* character, const ProjectedPoint& target,
+                                 const ProjectedPoint& destination, int32_t speedClass, int32_t value,
+                                 int32_t index, uint64_t threadId, int32_t programIndex, bool wait);
+    static void IssueMoveRequestByIndex(Character* character, uint16_t routeIndex,
+                                        const ProjectedPoint& destination, int32_t speedClass, int32_t value,
+                                        int32_t index, uint64_t threadId, int32_t programIndex, bool wait);
     static void IssueFollowRequest(Character* character, const ProjectedPoint& position, int32_t value,
                                    const ActionRequestOptions& options, uint64_t followDefault, bool flag,
                                    uint64_t threadId, int32_t programIndex, bool wait);
@@ -1368,33 +1391,38 @@ public:
     static bool IssueEntityActionRequest(Character* character, uint64_t threadId, int32_t programIndex,
                                          const ActionRequestRecord* record);
     static void IssueHaltRequest(Character* character, uint64_t threadId, int32_t programIndex, bool wait);
-    static void IssuePathRequest(Character* character, const NavPath* path, float start, float end, float speed,
-                                 const ActionRequestOptions& options, bool flagA, uint64_t threadId,
-                                 int32_t programIndex, bool wait);
-    static void IssueTurnRequest(Character* character, const Vec4& direction, const ActionRequestOptions& options,
-                                 bool flag, uint64_t threadId, int32_t programIndex);
+    static void IssuePathRequest(Character* character, const NavPath* path, float start, float end,
+                                 float speed, const ActionRequestOptions& options, bool flagA,
+                                 uint64_t threadId, int32_t programIndex, bool wait);
+    static void IssueTurnRequest(Character* character, const Vec4& direction,
+                                 const ActionRequestOptions& options, bool flag, uint64_t threadId,
+                                 int32_t programIndex);
     static void IssueMoveWithDataRequest(Character* character, const ProjectedPoint& target,
                                          const ActionRequestOptions& options, int32_t speedClass, bool flag,
                                          uint64_t dataKey, const Transform& transform, uint64_t threadId,
                                          int32_t programIndex, bool wait);
     static void IssueMoveToRequest(Character* character, const ProjectedPoint& target, const Vec4& facing,
-                                   const ActionRequestOptions& options, int32_t speedClass, bool flag, uint8_t byteA,
-                                   uint8_t byteB, uint64_t threadId, int32_t programIndex, bool wait);
-    static void IssueMoveToObjectRequest(Character* character, const ProjectedPoint& target, const Vec4& facing,
-                                         const Transform* transform, uint8_t objectFlag, uint64_t dataKey,
-                                         const EntityHandle* targetHandle, const ActionRequestOptions& options,
-                                         bool flag, uint8_t byteA, uint64_t threadId, int32_t programIndex,
-                                         bool wait);
-    static void IssueRouteRequest(Character* character, uint64_t routeKey, const ActionRequestOptions& options,
-                                  int32_t speedClass, bool flag, uint8_t byteA, uint8_t byteB, uint64_t threadId,
-                                  int32_t programIndex, bool wait);
-    static void IssueSlotMoveRequest(Character* character, uint16_t slotIndex, const ActionRequestOptions& options,
-                                     const Vec4& direction, bool flagA, bool flagB, bool flagC, uint64_t threadId,
-                                     int32_t programIndex, bool wait);
+                                   const ActionRequestOptions& options, int32_t speedClass, bool flag,
+                                   uint8_t byteA, uint8_t byteB, uint64_t threadId, int32_t programIndex,
+                                   bool wait);
+    static void IssueMoveToObjectRequest(Character* character, const ProjectedPoint& target,
+                                         const Vec4& facing, const Transform* transform, uint8_t objectFlag,
+                                         uint64_t dataKey, const EntityHandle* targetHandle,
+                                         const ActionRequestOptions& options, bool flag, uint8_t byteA,
+                                         uint64_t threadId, int32_t programIndex, bool wait);
+    static void IssueRouteRequest(Character* character, uint64_t routeKey,
+                                  const ActionRequestOptions& options, int32_t speedClass, bool flag,
+                                  uint8_t byteA, uint8_t byteB, uint64_t threadId, int32_t programIndex,
+                                  bool wait);
+    static void IssueSlotMoveRequest(Character* character, uint16_t slotIndex,
+                                     const ActionRequestOptions& options, const Vec4& direction, bool flagA,
+                                     bool flagB, bool flagC, uint64_t threadId, int32_t programIndex,
+                                     bool wait);
     // The aim block of the control record.
-    static void SetAimAtEntity(Character* character, const EntityHandle* handle, int32_t a, int32_t b, int32_t c,
-                               uint64_t data);
-    static void SetAimAtTransform(Character* character, const Transform& transform, int32_t a, int32_t b, int32_t c);
+    static void SetAimAtEntity(Character* character, const EntityHandle* handle, int32_t a, int32_t b,
+                               int32_t c, uint64_t data);
+    static void SetAimAtTransform(Character* character, const Transform& transform, int32_t a, int32_t b,
+                                  int32_t c);
     static void ClearAimRequest(Character* character);
     // Ends the aim hold and resets the aim controller slot.
     static void EndAimHold(Character* character);
@@ -1402,7 +1430,9 @@ public:
     struct MoveDefaults {
         float arrivalDistance = 0.5f;
     };
-    static const MoveDefaults* GetMoveDefaults(const Character* character) { return &character->moveDefaults; }
+    static const MoveDefaults* GetMoveDefaults(const Character* character) {
+        return &character->moveDefaults;
+    }
     // Stops the character where it stands; the second form also turns it to the direction.
     static void HaltMotion(Character* character, float tolerance,
                            std::source_location loc = std::source_location::current());
@@ -1485,22 +1515,26 @@ public:
     GameTime itemStamp = NeverStamp;  // when the current item last changed
     int32_t actionRequest = 0;
     GameTime lastActionStamp = NeverStamp;
-    EventPost* registryEntry = nullptr;    // kept by the coordinator registry
-
+    EventPost* registryEntry = nullptr;  // kept by the coordinator registry
 
     // Bit 4 of reactionFlags: a heavy reaction plays this frame (set by the component).
     static constexpr uint8_t kHeavyReactionThisFrame = 0x10;
     // Whether the character may act on its own: not while its active module's update runs.
-    static bool MayActGate(const Character* character) { return (character->statusFlags[0] & kModuleUpdating) == 0; }
+    static bool MayActGate(const Character* character) {
+        return (character->statusFlags[0] & kModuleUpdating) == 0;
+    }
     // Once a frame while a full-body reaction runs; the character keeps nothing of it yet.
     static void OnHitReactionFrame(Character* character) { (void)character; }
-    static EffectComponent* GetEffectComponent(const Character* character) { return character->effectComponent; }
+    static EffectComponent* GetEffectComponent(const Character* character) {
+        return character->effectComponent;
+    }
 
     uint8_t reactionFlags = 0;
     EffectComponent* effectComponent = nullptr;
 
     // The behaviour's target: a point (its w a scatter radius) or an object.
-    static void SetBehaviourTarget(Character* character, const Vec4& point, float followRate, float dwellTime);
+    static void SetBehaviourTarget(Character* character, const Vec4& point, float followRate,
+                                   float dwellTime);
     static void SetBehaviourTargetObject(Character* character, WorldEntity* object, float followRate);
     static void ClearBehaviourTargetObject(Character* character);
     // The held weapon item, or null.
@@ -1533,8 +1567,8 @@ public:
     GameTime lastHitTime = kNeverTime;
     CharacterReactionState reactionState;
     ConditionComponent condition;
-    uint16_t poseState = 0;  // the 16-bit state of the character's pose record
-    int32_t tickRegistryIndex = -1;            // -1: not in the engine's entity tick registry
+    uint16_t poseState = 0;          // the 16-bit state of the character's pose record
+    int32_t tickRegistryIndex = -1;  // -1: not in the engine's entity tick registry
     Transform auxTransform;
     GameTime selectionStamp = kNeverTime;
     uint64_t selectionValue = 0;
@@ -1584,11 +1618,11 @@ public:
     EntityHandle notifyHandle;
     uint64_t equipModeValue = 0;
     int32_t equipModeRequest = 0;
-    int32_t itemRequest = 0;      // the item the active module waits for
+    int32_t itemRequest = 0;                           // the item the active module waits for
     BehaviourModuleTable* behaviourModules = nullptr;  // owned
     void* selectionObject = nullptr;
     void* spawnObjectA = nullptr;
-    Inventory* inventory = nullptr;  // owned
+    Inventory* inventory = nullptr;                  // owned
     BehaviourStateRecord* behaviourState = nullptr;  // made at spawn, released with the character
     PointList* lookAheadPoints = nullptr;
     TargetSlots* targetSlots = nullptr;  // owned
@@ -1693,7 +1727,7 @@ public:
     PhysicsBody physicsBody;  // the surface polygon under the character, kept by the world step
     uint8_t pathFlags = 0;
     uint8_t subjectFlags = 0;
-    uint8_t probeFlags = 0;  // bit 5: the hostile-team mark
+    uint8_t probeFlags = 0;                    // bit 5: the hostile-team mark
     OverrideSource* overrideSource = nullptr;  // not owned
     uint32_t reportedModuleIndex = kNoReportedModule;
     uint8_t offlineAtConstruction = 0;
@@ -1809,8 +1843,14 @@ public:
     virtual bool WantsDefaultRequest() const { return false; }
     // The item record the character's type names, or null.
     virtual const ItemRecord* GetItemRecord() const;
-    virtual bool TestPlayerRelationA(const WorldEntity* player) const { (void)player; return false; }
-    virtual bool TestPlayerRelationB(const WorldEntity* player) const { (void)player; return false; }
+    virtual bool TestPlayerRelationA(const WorldEntity* player) const {
+        (void)player;
+        return false;
+    }
+    virtual bool TestPlayerRelationB(const WorldEntity* player) const {
+        (void)player;
+        return false;
+    }
     virtual int32_t GetControlMode() const { return 0; }
 
     // Bits of the update's flag bytes.
@@ -1859,9 +1899,9 @@ public:
     uint8_t idleByte = 0;
     GameTime idleSinceStamp = kNeverTime;  // when the idle byte was last set
     uint8_t linkedClassFlag = 0;           // the class-flag record's word: the link names the class
-    uint8_t presentationLevel = 0;  // the visibility level handed to the engine's presentation
+    uint8_t presentationLevel = 0;         // the visibility level handed to the engine's presentation
     float externalLevel = 0.0f;
-    float lastPoseSpeed = 0.0f;     // the speed word of the animation's first pose record
+    float lastPoseSpeed = 0.0f;  // the speed word of the animation's first pose record
     // The update.
     GameTime playerLookupStamp = kNeverTime;
     uint64_t characterLookup = static_cast<uint64_t>(kNeverTime);

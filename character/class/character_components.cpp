@@ -54,7 +54,8 @@ void Character::RegisterComponents(Character* character) {
     SetSlot(character, 20, CharacterComponent20::Create(character));
     SetSlot(character, 24, EngineComponent24::Create(character));
     // The equipment component is the table's by role, not by slot.
-    if (CharacterComponentTable* table = character->GetComponentTable(); table != nullptr && table->equipment == nullptr)
+    if (CharacterComponentTable* table = character->GetComponentTable();
+        table != nullptr && table->equipment == nullptr)
         table->equipment = ComponentBase::Create<EquipmentComponent>(character);
     character->OnComponentsRegistered();
 }

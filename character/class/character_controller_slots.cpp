@@ -3,7 +3,8 @@
 #include "tasks/controller_slots.h"
 
 void Character::ResetControllerSlot(Character* character, int32_t slot, std::source_location loc) {
-    if (character->controllerSlots != nullptr) ControllerSlots::ResetBothBanks(character->controllerSlots, slot, loc);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::ResetBothBanks(character->controllerSlots, slot, loc);
 }
 
 bool Character::TestLookAheadPoints(const Character* character, bool* outFlag) {
@@ -17,7 +18,8 @@ void Character::UpdateControllerSlots(Character* character) {
     if (character->controllerSlots != nullptr) ControllerSlots::Update(character->controllerSlots);
 }
 
-void Character::SetBehaviourTarget(Character* character, const Vec4& point, float followRate, float dwellTime) {
+void Character::SetBehaviourTarget(Character* character, const Vec4& point, float followRate,
+                                   float dwellTime) {
     BehaviourStateRecord* record = character->behaviourState;
     if (record == nullptr) return;
     record->targetPoint = point;
@@ -40,8 +42,8 @@ LocationRef Character::ResolveLocation(const Character* /*character*/, const Vec
     return LocationRef::At(point);
 }
 
-bool Character::IsWithinObjectOutline(const Character* /*character*/, const WorldEntity* /*object*/, bool /*previous*/,
-                                      Transform* /*outPlayer*/) {
+bool Character::IsWithinObjectOutline(const Character* /*character*/, const WorldEntity* /*object*/,
+                                      bool /*previous*/, Transform* /*outPlayer*/) {
     // No local player record exists yet, so the test never passes.
     return false;
 }

@@ -25,12 +25,18 @@ EquipModeCode CodeOf(const Character* character, int32_t mode) {
             if (play <= 1) return {true, 0, false};
             if (character->eventTracker != nullptr) return {true, 1, true};
             return {false, 0, false};
-        case 1: return {true, 0, false};
-        case 2: return {true, 0, true};
-        case 3: return {true, 5, true};
-        case 4: return {true, 1, true};
-        case 5: return {true, 1, false};
-        default: AssertFail("mode <= 5", "equip mode out of range");
+        case 1:
+            return {true, 0, false};
+        case 2:
+            return {true, 0, true};
+        case 3:
+            return {true, 5, true};
+        case 4:
+            return {true, 1, true};
+        case 5:
+            return {true, 1, false};
+        default:
+            AssertFail("mode <= 5", "equip mode out of range");
     }
 }
 
@@ -57,7 +63,8 @@ void Character::SetEquipMode(Character* character, int32_t mode, bool equip, boo
     InventoryItem* item = nullptr;
     if (mode == 0) {
         if (character->IsStateFlagE() || character->inventory == nullptr) return;
-        item = Inventory::GetItem(character->inventory, Inventory::FindIndexOfKind(character->inventory, kCarriedKind));
+        item = Inventory::GetItem(character->inventory,
+                                  Inventory::FindIndexOfKind(character->inventory, kCarriedKind));
     } else {
         item = preferUsable ? FindUsableItem(character) : FindReadyItemOfKind4(character);
     }

@@ -27,7 +27,8 @@ uint64_t LocationIdOf(const WorldEntity* entity) {
 
 int32_t Character::GetItemUseStatus(const Character* character, bool usePrimary) {
     const HeldItem* item = static_cast<const HeldItem*>(character->GetHeldItem());
-    if (item == nullptr || item->definition == nullptr || item->definition->useValidator == nullptr) return kNoItem;
+    if (item == nullptr || item->definition == nullptr || item->definition->useValidator == nullptr)
+        return kNoItem;
     return item->definition->useValidator(item, character, usePrimary);
 }
 
@@ -99,7 +100,8 @@ InventoryItem* Character::GetCurrentItem() const {
 
 void Character::OnCounterChanged(Character* character) {
     CounterComponent* counter = CharacterComponentTable::GetCounterComponent(character->GetComponentTable());
-    if (counter != nullptr) CounterComponent::NoteChange(counter, CounterComponent::GetValue(counter), NowOf(character));
+    if (counter != nullptr)
+        CounterComponent::NoteChange(counter, CounterComponent::GetValue(counter), NowOf(character));
 }
 
 float Character::NavDistanceTo(const Character* character, const LocationRef& location) {
@@ -110,7 +112,8 @@ float Character::NavDistanceTo(const Character* character, const LocationRef& lo
     const uint64_t from = LocationIdOf(character);
     NavQuery::PrepareLocation(context, from, probe, 0);
     uint8_t reached = 1;
-    const float distance = NavQuery::PathDistance(context, from, NavPoint::Make(location.position, {}), &reached);
+    const float distance =
+        NavQuery::PathDistance(context, from, NavPoint::Make(location.position, {}), &reached);
     NavQuery::Release(context, from, kNoPosition);
     return distance;
 }

@@ -40,6 +40,7 @@ int32_t Character::DeriveKindFromHandle(const EntityHandle& handle) {
     return Cast(handle.Resolve()) != nullptr ? 2 : 1;
 }
 
-void Character::NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey, const IndexedHandle& newKey) {
+void Character::NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey,
+                                       const IndexedHandle& newKey) {
     if (character->knowledge != nullptr) character->knowledge->ReplaceIndexKey(oldKey, newKey);
 }

@@ -38,8 +38,8 @@ void Character::SetArmedState(Character* character, int32_t state, bool /*flag*/
     character->armedState = state != 0 ? 1 : 0;
 }
 
-Transform* Character::ComputeMoveDestination(const Character* character, Transform* out, const Transform& wanted,
-                                             int32_t /*mode*/) {
+Transform* Character::ComputeMoveDestination(const Character* character, Transform* out,
+                                             const Transform& wanted, int32_t /*mode*/) {
     (void)character;
     *out = wanted;
     return out;
@@ -90,7 +90,8 @@ bool Character::FindFreeInteractionPoint(Character* character, int32_t kind, Int
     return true;
 }
 
-void Character::SetInteractionRecord(Character* character, const InteractionRecord& record, int32_t /*zero*/) {
+void Character::SetInteractionRecord(Character* character, const InteractionRecord& record,
+                                     int32_t /*zero*/) {
     InteractionRecord* held = GetInteractionRecord(character);
     if (InteractionRecord::IsValid(held) && InteractionRecord::Equals(held, &record)) return;
     if (InteractionRecord::IsValid(held)) InteractionPoints::Release(held->pointId, character);

@@ -29,7 +29,8 @@ ClassDescriptor* RegisterRecord() {
 }
 
 // Registered from static initialisers so the registry knows the records at start-up.
-ClassDescriptor* const kParamsDescriptors[] = {RegisterRecord<CharacterParamsA>(), RegisterRecord<CharacterParamsB>(),
+ClassDescriptor* const kParamsDescriptors[] = {RegisterRecord<CharacterParamsA>(),
+                                               RegisterRecord<CharacterParamsB>(),
                                                RegisterRecord<CharacterParamsC>()};
 
 }  // namespace
@@ -48,8 +49,8 @@ void TargetRecordOptions::Init(TargetRecordOptions* options) {
     *options = TargetRecordOptions{1, -1, 1, 0, 0, 0, 0};
 }
 
-CharacterControlRecord::CharacterControlRecord() : point(kZeroPointVector), secondPoint(kControlDefaultVector),
-                                                   zeroPoint(kZeroPointVector) {
+CharacterControlRecord::CharacterControlRecord()
+    : point(kZeroPointVector), secondPoint(kControlDefaultVector), zeroPoint(kZeroPointVector) {
     Transform::InitIdentity(&identity);
     Transform::InitIdentity(&identityB);
     Transform fromNoSource;

@@ -22,7 +22,6 @@ extern const Vec4 kControlDefaultVector;
 // The default key that stands for "none" in several records.
 constexpr uint64_t kNoneRecordKey = 0x3c0d17bad169557b;
 
-
 struct ValueCurveEntry {
     uint64_t a = 0;
     uint64_t b = 0;
@@ -240,13 +239,13 @@ struct CharacterControlRecord {
     uint64_t requestWords[2] = {};
     int32_t requestOption = 0;
     int32_t options[8] = {};
-    uint8_t taskByte = 0;      // the kind-1 request keeps an item action running
-    uint8_t equipRequest = 0;  // the default states ask for equip mode 1
-    uint8_t searchFilter = 0;  // a point search takes filter 8
-    uint8_t handled = 0;       // the kind-1 request took the linked entity's record
-    int32_t gait = 0;          // the gait a move of kinds 11 and 12 takes
-    uint8_t keepArrivalBit = 0;  // a move leaves the near-destination bit alone
-    uint64_t overrideId = 0;     // the override id a move of the request sets
+    uint8_t taskByte = 0;         // the kind-1 request keeps an item action running
+    uint8_t equipRequest = 0;     // the default states ask for equip mode 1
+    uint8_t searchFilter = 0;     // a point search takes filter 8
+    uint8_t handled = 0;          // the kind-1 request took the linked entity's record
+    int32_t gait = 0;             // the gait a move of kinds 11 and 12 takes
+    uint8_t keepArrivalBit = 0;   // a move leaves the near-destination bit alone
+    uint64_t overrideId = 0;      // the override id a move of the request sets
     uint64_t subObjectPoint = 0;  // the name of the sub-object point a kind-22 task starts at
 
     // The action request the character's request setters start: mode is its kind, point and
@@ -254,7 +253,8 @@ struct CharacterControlRecord {
     ActionRequestCommand command;
 
     // Copies every field; copying a record onto itself leaves it as it is.
-    static CharacterControlRecord* CopyFrom(CharacterControlRecord* destination, const CharacterControlRecord* source);
+    static CharacterControlRecord* CopyFrom(CharacterControlRecord* destination,
+                                            const CharacterControlRecord* source);
 };
 
 // What a selection-set evaluation gives.

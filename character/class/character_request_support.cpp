@@ -20,7 +20,8 @@ constexpr int32_t kFeatureByte = 4;
 int32_t GatherOverrideIds(void* items, int32_t capacity, void* context) {
     const auto* character = static_cast<const Character*>(context);
     const int32_t count = std::min(capacity, character->overrideIdCount);
-    if (count > 0) std::memcpy(items, character->overrideIdList, sizeof(uint64_t) * static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(items, character->overrideIdList, sizeof(uint64_t) * static_cast<size_t>(count));
     return count;
 }
 
@@ -47,7 +48,8 @@ void Character::SetOverrideId(Character* character, uint64_t id) {
     character->overrideIdCount = 0;
     TargetSlots* slots = character->targetSlots;
     if (slots == nullptr || TargetSlots::Find(slots, kOverrideKey) >= 0) return;
-    TargetSlots::Add(slots, kOverrideKey, kOverrideSlotCapacity, kOverrideSlotCount, &GatherOverrideIds, character);
+    TargetSlots::Add(slots, kOverrideKey, kOverrideSlotCapacity, kOverrideSlotCount, &GatherOverrideIds,
+                     character);
 }
 
 void Character::ClearOverrideId(Character* character) {

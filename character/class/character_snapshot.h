@@ -55,15 +55,15 @@ public:
     static constexpr int32_t kExcludedPoints = 64;
     // Distances and vectors (in x, y and z) equal to this are not set.
     static constexpr float kUnset = 3.0e38f;
-    static constexpr uint8_t kMarkedForFocus = 0x04;        // markerFlags
-    static constexpr uint8_t kHeadingValid = 0x01;          // headingFlags
-    static constexpr uint8_t kTargetRelativeTests = 0x40;   // scoringFlags
-    static constexpr uint8_t kPathMeasureTest = 0x04;       // capabilityFlags
-    static constexpr uint8_t kMayUseKindZero = 0x08;        // capabilityFlags
-    static constexpr uint8_t kMayUseKindTwo = 0x10;         // capabilityFlags
-    static constexpr uint8_t kHeadingTests = 0x02;          // behaviourFlags
+    static constexpr uint8_t kMarkedForFocus = 0x04;             // markerFlags
+    static constexpr uint8_t kHeadingValid = 0x01;               // headingFlags
+    static constexpr uint8_t kTargetRelativeTests = 0x40;        // scoringFlags
+    static constexpr uint8_t kPathMeasureTest = 0x04;            // capabilityFlags
+    static constexpr uint8_t kMayUseKindZero = 0x08;             // capabilityFlags
+    static constexpr uint8_t kMayUseKindTwo = 0x10;              // capabilityFlags
+    static constexpr uint8_t kHeadingTests = 0x02;               // behaviourFlags
     static constexpr uint8_t kDefaultGeneratorForTwelve = 0x20;  // behaviourFlags
-    static constexpr uint8_t kRoaming = 0x10;               // roamingFlags
+    static constexpr uint8_t kRoaming = 0x10;                    // roamingFlags
 
     // The stored context frame: four vectors and four flags (the second its valid flag).
     struct ContextFrame {

@@ -3,79 +3,79 @@
 // refusal stays attached to the character and goes with it.
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string_view>
 
 #include "animation/limb_ik.h"
-#include "world/world_entity_manager.h"
-#include "navigation/nav_reference_record.h"
-#include "engine/data/service_records.h"
-#include "components/table_parts.h"
-#include "character/core/look_ahead_validator.h"
-#include "character/class/scalar_source.h"
-#include "character/class/item_records.h"
-#include "character/class/cue_binding.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/camera_track_hook.h"
-#include "character/class/character_component_table.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_spawn_settings.h"
+#include "character/class/cue_binding.h"
+#include "character/class/item_records.h"
 #include "character/class/pose_values.h"
+#include "character/class/scalar_source.h"
 #include "character/class/tier_override_table.h"
+#include "character/core/look_ahead_validator.h"
+#include "components/table_parts.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_channels.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/random.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/service_records.h"
 #include "engine/memory/debug_allocation.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zeroed_object.h"
 #include "engine/navigation/agent_registry.h"
+#include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
 #include "engine/platform/session_identity.h"
-#include "engine/world/entity_index_table.h"
-#include "engine/navigation/point_list.h"
 #include "engine/render/debug_markers.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/anchor_records.h"
 #include "engine/world/attachment_record.h"
 #include "engine/world/channel_set.h"
 #include "engine/world/engine_listener.h"
-#include "engine/world/keyed_registrations.h"
-#include "engine/world/player_lookup_table.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_index_table.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/world.h"
+#include "engine/world/keyed_registrations.h"
 #include "engine/world/messages.h"
+#include "engine/world/player_lookup_table.h"
+#include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "entities/door_casts.h"
 #include "entities/effect_slot_list.h"
 #include "gameplay/requests/request_holder.h"
 #include "navigation/inventory.h"
+#include "navigation/nav_reference_record.h"
 #include "navigation/target_slots.h"
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
 #include "options/tiered_records.h"
+#include "targeting/damage/inventory_entity.h"
 #include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
-#include "targeting/damage/inventory_entity.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
 // Description flags of the first set: the value, or its inverse, goes to one bit.
 constexpr uint64_t kSpawnControllerType = 0x8871e1d46b886b68;
-constexpr uint64_t kOriginFlagKey = 0x6262c31472a9372d;        // default true; bit 4 of originFlags := !value
-constexpr uint64_t kLimbIkForbiddenKey = 0x36d349e190afe8b2;   // default false
-constexpr uint64_t kLifecycleNoticeKey = 0x343469c963d0ce81;   // default false
+constexpr uint64_t kOriginFlagKey = 0x6262c31472a9372d;       // default true; bit 4 of originFlags := !value
+constexpr uint64_t kLimbIkForbiddenKey = 0x36d349e190afe8b2;  // default false
+constexpr uint64_t kLifecycleNoticeKey = 0x343469c963d0ce81;  // default false
 constexpr uint64_t kLifecycleNoticeNextKey = 0xccc99d590a5ece0;  // default true
-constexpr uint64_t kRecentMarkKey = 0x431ddb1480c43b07;        // default false; bit 3 of recentMarkFlags
+constexpr uint64_t kRecentMarkKey = 0x431ddb1480c43b07;          // default false; bit 3 of recentMarkFlags
 // Description flags of the second set, all default false.
 constexpr uint64_t kRecentMarkBit0Key = 0x4495f4e24f80053b;
 constexpr uint64_t kRecentMarkBit1Key = 0x82e8cb47f286a99c;
@@ -90,8 +90,10 @@ constexpr uint64_t kQueryFlagBit5Key = 0x7cee8a6edb0da259;  // first set, defaul
 constexpr struct {
     uint64_t key;
     uint8_t bit;
-} kUpdateFlagCOptions[] = {{0x62380cb3eccb435a, 0x02}, {0x55231c3bb404929d, 0x04},
-                           {0xcf1d31152c6b9540, 0x08}, {0xe9a508778e83b257, 0x10}};
+} kUpdateFlagCOptions[] = {{0x62380cb3eccb435a, 0x02},
+                           {0x55231c3bb404929d, 0x04},
+                           {0xcf1d31152c6b9540, 0x08},
+                           {0xe9a508778e83b257, 0x10}};
 constexpr uint64_t kQueryFlagBit7Key = 0xb30a3adadb9fa66c;
 // Description flags read alone: the engine's per-entity option, and the one that clears bit 3
 // of the entity state flags.
@@ -101,15 +103,21 @@ constexpr uint64_t kEntityStateBit3Key = 0x52bdb79fd9669420;
 // the mask the named record gives, when the data has one.
 constexpr int32_t kChannelCount = 15;
 constexpr uint32_t kAllChannels = (1u << kChannelCount) - 1;
-constexpr uint64_t kChannelKeys[kChannelCount] = {
-    HashName64(std::string_view("character.channel.0")),  HashName64(std::string_view("character.channel.1")),
-    HashName64(std::string_view("character.channel.2")),  HashName64(std::string_view("character.channel.3")),
-    HashName64(std::string_view("character.channel.4")),  HashName64(std::string_view("character.channel.5")),
-    HashName64(std::string_view("character.channel.6")),  HashName64(std::string_view("character.channel.7")),
-    HashName64(std::string_view("character.channel.8")),  HashName64(std::string_view("character.channel.9")),
-    HashName64(std::string_view("character.channel.10")), HashName64(std::string_view("character.channel.11")),
-    HashName64(std::string_view("character.channel.12")), HashName64(std::string_view("character.channel.13")),
-    HashName64(std::string_view("character.channel.14"))};
+constexpr uint64_t kChannelKeys[kChannelCount] = {HashName64(std::string_view("character.channel.0")),
+                                                  HashName64(std::string_view("character.channel.1")),
+                                                  HashName64(std::string_view("character.channel.2")),
+                                                  HashName64(std::string_view("character.channel.3")),
+                                                  HashName64(std::string_view("character.channel.4")),
+                                                  HashName64(std::string_view("character.channel.5")),
+                                                  HashName64(std::string_view("character.channel.6")),
+                                                  HashName64(std::string_view("character.channel.7")),
+                                                  HashName64(std::string_view("character.channel.8")),
+                                                  HashName64(std::string_view("character.channel.9")),
+                                                  HashName64(std::string_view("character.channel.10")),
+                                                  HashName64(std::string_view("character.channel.11")),
+                                                  HashName64(std::string_view("character.channel.12")),
+                                                  HashName64(std::string_view("character.channel.13")),
+                                                  HashName64(std::string_view("character.channel.14"))};
 constexpr uint64_t kReducedChannelMaskRecord = 0x65e14a7c716e65aa;
 constexpr uint64_t kRecordGroup = 0x89c3b07b545891f;
 constexpr uint64_t kChannelSetFlagKey = 0x8629c52002ad1941;
@@ -236,8 +244,9 @@ void ReadIdentity(Character* character, const SpawnParameterSet* description, co
         name = SpawnParameterSet::QueryName(description, character->nameHash);
         second = SpawnParameterSet::QuerySecondName(description, character->secondName);
         scriptId = SpawnParameterSet::QueryScriptId(description, character->scriptId);
-        const bool placedBySession = description != nullptr && description->placement != nullptr &&
-                                     (description->placement->flags & SpawnParameterSet::PlacementRecord::kPlacedBySession) != 0;
+        const bool placedBySession =
+            description != nullptr && description->placement != nullptr &&
+            (description->placement->flags & SpawnParameterSet::PlacementRecord::kPlacedBySession) != 0;
         if (placedBySession) Session::TranslateIdentity(description->sessionSlot, &name, &second, &scriptId);
     }
     (void)tuning;
@@ -365,7 +374,8 @@ void BindEarlyRecords(Character* character, const SpawnParameterSet* description
 void ReadFirstFlagSet(Character* character, const SpawnParameterSet* d, const TuningRecord& tuning) {
     SetBit(&character->originFlags, 0x10, !SpawnParameterSet::GetBool(d, kOriginFlagKey, true));
     character->limbIkAllowed = SpawnParameterSet::GetBool(d, kLimbIkForbiddenKey, false) ? 0 : 1;
-    const bool notice = SpawnParameterSet::GetBool(d, kLifecycleNoticeKey, false) && tuning.forceNoNotice == 0;
+    const bool notice =
+        SpawnParameterSet::GetBool(d, kLifecycleNoticeKey, false) && tuning.forceNoNotice == 0;
     character->lifecycleNoticeByte = notice ? 1 : 0;
     character->lifecycleNoticeNext = SpawnParameterSet::GetBool(d, kLifecycleNoticeNextKey, true) ? 1 : 0;
     SetBit(&character->modeFlags, 0x20, SpawnParameterSet::GetBool(d, kModeFlagBit5Key, true));
@@ -445,8 +455,8 @@ void SetBehaviourFlags(BehaviourStateRecord* state, const SpawnParameterSet* d, 
 
 // A target the spawn names that the behaviour does not hold yet is taken over and announced.
 void TakeBehaviourTarget(Character* character, BehaviourStateRecord* state, const TuningRecord& tuning) {
-    const bool differs =
-        tuning.behaviourTargetObject != state->spawnTargetObject || tuning.behaviourTargetValue != state->spawnTargetValue;
+    const bool differs = tuning.behaviourTargetObject != state->spawnTargetObject ||
+                         tuning.behaviourTargetValue != state->spawnTargetValue;
     if (!differs && state->spawnTargetIndex == -1) return;
     state->spawnTargetObject = tuning.behaviourTargetObject;
     state->spawnTargetValue = tuning.behaviourTargetValue;
@@ -454,7 +464,8 @@ void TakeBehaviourTarget(Character* character, BehaviourStateRecord* state, cons
     SetFlag(&state->flags, kBehaviourTargetTaken, false);
     TypedValue reply;
     SendNamedMessage(&reply, EntityHandle{}, kBehaviourTargetMessage, character->GetHandle(),
-                     TypedValue::MakeKey(tuning.behaviourTargetObject, 7), TypedValue::MakeKey(tuning.behaviourTargetValue, 7),
+                     TypedValue::MakeKey(tuning.behaviourTargetObject, 7),
+                     TypedValue::MakeKey(tuning.behaviourTargetValue, 7),
                      TypedValue::MakeKey(static_cast<uint64_t>(-1), 2));
 }
 
@@ -496,8 +507,9 @@ void ResolveAnchor(Character* character, const TuningRecord& tuning) {
 }
 
 void AnnounceSpawn(Character* character) {
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kSpawnedEvent, TypedValue::MakeHandle(character->GetHandle()),
-                          TypedValue::MakeHandle(EntityHandle::FromEntity(character->anchorEntity.Resolve())));
+    EventQueue::PostNamed(
+        GetGlobalMessageQueue(), kSpawnedEvent, TypedValue::MakeHandle(character->GetHandle()),
+        TypedValue::MakeHandle(EntityHandle::FromEntity(character->anchorEntity.Resolve())));
     SetBit(&character->originFlags, 0x04, false);
 }
 
@@ -519,7 +531,8 @@ void SetAnimationStartValue(Character* character, const SpawnParameterSet* d) {
     if (value < 0) return;
     AnimationComponent* animation = Entity::GetAnimationComponent(character);
     AnimParameter* parameter = AnimationComponent::FindParameter(animation, kAnimationStartParameter);
-    if (parameter == nullptr) parameter = AnimationComponent::AddParameter(animation, kAnimationStartParameter);
+    if (parameter == nullptr)
+        parameter = AnimationComponent::AddParameter(animation, kAnimationStartParameter);
     if (parameter != nullptr) AnimParameter::SetFloat(parameter, static_cast<float>(value), 0.0f, 0);
 }
 
@@ -537,8 +550,8 @@ void RegisterIndex(Character* character) {
 // The engine's hash of (type key, fixed text): the key's hex text with the suffix.
 uint64_t TypeDefinitionKey(uint64_t typeKey) {
     char text[48];
-    const int written = std::snprintf(text, sizeof(text), "%016llx%s", static_cast<unsigned long long>(typeKey),
-                                      kDefinitionSuffix);
+    const int written = std::snprintf(text, sizeof(text), "%016llx%s",
+                                      static_cast<unsigned long long>(typeKey), kDefinitionSuffix);
     return HashName64(text, static_cast<size_t>(written));
 }
 
@@ -573,7 +586,8 @@ void ResetAwarenessStamps(Character* character) {
 // Without a value module the target stays 1.0; the smoothing starts from 0.
 void StartModuleValue(Character* character) {
     character->moduleValueTarget = 1.0f;
-    if (character->lookAheadValidator != nullptr) character->moduleValueTarget = character->lookAheadValidator->GetValue();
+    if (character->lookAheadValidator != nullptr)
+        character->moduleValueTarget = character->lookAheadValidator->GetValue();
     character->moduleValueSmoothed = 0.0f;
 }
 
@@ -718,10 +732,12 @@ void PlaceReferencePoint(Character* character, const TuningRecord& tuning) {
         } else {
             WorldEntityManager::SetCharacterReferencePoint(manager, character, source);
         }
-    } else if (const ServiceRecord* record = FindServiceRecord(kDataServiceId, tuning.referencePointRecordKey, 0);
+    } else if (const ServiceRecord* record =
+                   FindServiceRecord(kDataServiceId, tuning.referencePointRecordKey, 0);
                tuning.referencePointRecordKey != 0 && record != nullptr) {
         const NavParameterRecord parameters{record->firstWord, Transform{}, nullptr};
-        WorldEntityManager::UpdateCharacterReferencePoint(manager, character, &parameters, tuning.referencePointValue);
+        WorldEntityManager::UpdateCharacterReferencePoint(manager, character, &parameters,
+                                                          tuning.referencePointValue);
     } else if (character->referenceRecord != nullptr) {
         CopyGlobalRecord128(character->referenceRecord);
     }
@@ -835,7 +851,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     const EventFlagDefinition* profile = TuningRecord::FindTickProfile(&tuning);
     SpawnFlags::CopyFrom(&baseFlags, profile);
     ReadFirstFlagSet(this, params, tuning);
-    if (behaviourState != nullptr) behaviourState->startValue = SpawnParameterSet::GetU64(params, kBehaviourStartKey, 0);
+    if (behaviourState != nullptr)
+        behaviourState->startValue = SpawnParameterSet::GetU64(params, kBehaviourStartKey, 0);
 
     behaviourRoot = SpawnParameterSet::QueryBehaviourRoot(params);
     if (behaviourRoot == 0) {
@@ -866,11 +883,13 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     }
     WorldGroups::Join(WorldGroup::Characters, this);
     uint64_t attachmentName = 0;
-    if (attachmentRecord == nullptr) attachmentRecord = AttachmentRecord::Create(*GetAttachmentName(&attachmentName), 1);
+    if (attachmentRecord == nullptr)
+        attachmentRecord = AttachmentRecord::Create(*GetAttachmentName(&attachmentName), 1);
     if (channelSet == nullptr) channelSet = ChannelSet::Create(this);
     if (!ResolveChannels(this)) return Refuse(out, this, kNoChannelText);
     if (channelSet != nullptr)
-        SetFlag(&channelSet->flags, ChannelSet::kFlagBit1, SpawnParameterSet::GetBool(params, kChannelSetFlagKey, false));
+        SetFlag(&channelSet->flags, ChannelSet::kFlagBit1,
+                SpawnParameterSet::GetBool(params, kChannelSetFlagKey, false));
 
     SpawnStageA(out);
     if (out->code > 0) return;
@@ -934,7 +953,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
         limbIk = NewOrNull<LimbIKSolver>();
     ActivateSpawnController(this);
     keptTuningInt = tuning.keptInt;
-    if (cueBinding == nullptr && type->cueSetKey != 0) cueBinding = CueBinding::Create(type->cueSetKey, type->cueValue);
+    if (cueBinding == nullptr && type->cueSetKey != 0)
+        cueBinding = CueBinding::Create(type->cueSetKey, type->cueValue);
     EffectSlotList::Make(&effectSlots, typeKey);
     PlaceDebugMarkers(this);
     *out = SpawnResult{};
@@ -943,10 +963,13 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
 void Character::DescribeRespawn(const Character* character, SpawnParameterSet* out) {
     const TuningRecord* tuning = character->tuningRecord;
     if (tuning != nullptr) {
-        SpawnParameterSet::Set(out, TuningKeys::kTypeDefinition, TypedValue::MakeKey(tuning->typeDefinitionKey));
+        SpawnParameterSet::Set(out, TuningKeys::kTypeDefinition,
+                               TypedValue::MakeKey(tuning->typeDefinitionKey));
         SpawnParameterSet::Set(out, TuningKeys::kTickProfile, TypedValue::MakeKey(tuning->tickProfileKey));
-        SpawnParameterSet::Set(out, TuningKeys::kMovementModeName, TypedValue::MakeKey(tuning->movementModeName));
-        SpawnParameterSet::Set(out, TuningKeys::kReducedMode, TypedValue::MakeBool(tuning->reducedModeRequested != 0));
+        SpawnParameterSet::Set(out, TuningKeys::kMovementModeName,
+                               TypedValue::MakeKey(tuning->movementModeName));
+        SpawnParameterSet::Set(out, TuningKeys::kReducedMode,
+                               TypedValue::MakeBool(tuning->reducedModeRequested != 0));
     }
     out->behaviourRoot = character->behaviourRoot;
     out->animationComponent = Entity::GetAnimationComponent(character) != nullptr ? 1 : 0;

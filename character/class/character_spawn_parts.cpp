@@ -3,9 +3,9 @@
 
 #include "animation/contact_animation_host.h"
 #include "character/class/character.h"
-#include "engine/world/world.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_spawner.h"
+#include "engine/world/world.h"
 
 namespace {
 

@@ -45,5 +45,6 @@ void Character::PostTeamRelationEvents(Character* character, uint8_t hostile, ui
     uint8_t playerTeam = 0;
     GetLocalPlayerTeam(&playerTeam);
     if (hostile != 0 && TeamRelations::Test(playerTeam, character->team)) InvokeHook(character, kHostileHook);
-    if (allied != 0 && TeamRelations::AreAllied(playerTeam, character->team)) InvokeHook(character, kAlliedHook);
+    if (allied != 0 && TeamRelations::AreAllied(playerTeam, character->team))
+        InvokeHook(character, kAlliedHook);
 }

@@ -7,8 +7,8 @@
 
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
-#include "character/class/item_records.h"
 #include "character/class/character.h"
+#include "character/class/item_records.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
 #include "engine/platform/session.h"

@@ -95,7 +95,8 @@ void Character::SetFacePoint(Character* character, const Vec4& point) {
 }
 
 bool Character::IsAligning(const Character* character) {
-    return character->faceRequest.kind != FaceRequest::kNone && NowOf(character) < character->faceRequest.until;
+    return character->faceRequest.kind != FaceRequest::kNone &&
+           NowOf(character) < character->faceRequest.until;
 }
 
 Vec4* Character::GetPointDirection(const Character* character, Vec4* out) {
@@ -110,9 +111,9 @@ Vec4* Character::GetPointDirection(const Character* character, Vec4* out) {
 }
 
 // The point is reachable when the world places it and no other character uses it.
-bool Character::TryUseInteractionPoint(Character* character, const InteractionRecord& record, int32_t /*kind*/,
-                                       bool* outReachable, float* outCost, int32_t /*unused*/,
-                                       const void* /*request*/) {
+bool Character::TryUseInteractionPoint(Character* character, const InteractionRecord& record,
+                                       int32_t /*kind*/, bool* outReachable, float* outCost,
+                                       int32_t /*unused*/, const void* /*request*/) {
     *outReachable = false;
     if (GetCoordinator(character) == nullptr || !InteractionRecord::IsValid(&record)) return true;
     Vec4 position;

@@ -77,7 +77,8 @@ bool UpdateLandingGuard(Character* c) {
     if ((c->statusFlags[0] & Character::kLandingGuard) == 0) return false;
     Character::GraphState state{};
     if (!c->GetCurrentGraphState(&state)) return false;
-    const bool done = state.key == kLandingStateKey ? state.progress > kLandingProgress : state.elapsed >= kLandingElapsed;
+    const bool done =
+        state.key == kLandingStateKey ? state.progress > kLandingProgress : state.elapsed >= kLandingElapsed;
     if (!done) return false;
     c->statusFlags[0] &= static_cast<uint8_t>(~Character::kLandingGuard);
     return true;
@@ -102,7 +103,8 @@ bool SelectionBlocked(Character* c) {
     if (c->AnyModuleBlocking() || c->IsActionBlocked()) return true;
     if (!c->IsInOverrideState()) return false;
     const BehaviourModule* override =
-        c->behaviourModules != nullptr ? BehaviourModuleTable::GetModule(c->behaviourModules, kOverrideModule) : nullptr;
+        c->behaviourModules != nullptr ? BehaviourModuleTable::GetModule(c->behaviourModules, kOverrideModule)
+                                       : nullptr;
     if (c->activeModule != nullptr && c->activeModule == override) return false;
     const BehaviourModule* first =
         c->behaviourModules != nullptr ? BehaviourModuleTable::GetModule(c->behaviourModules, 0) : nullptr;
@@ -153,7 +155,8 @@ void UpdateSubjectStamps(Character* c, GameTime now) {
     const bool crossing = IsCrossing(c, subject, record);
     if ((c->subjectFlags & Character::kSubjectWasCrossing) != 0) {
         if (!crossing) Character::SetStamp(c, Character::kSubjectCrossingEndStampSlot, now);
-    } else if (crossing && now - Character::GetStamp(c, Character::kSubjectCrossingEndStampSlot) > kCrossingRestartGap) {
+    } else if (crossing &&
+               now - Character::GetStamp(c, Character::kSubjectCrossingEndStampSlot) > kCrossingRestartGap) {
         Character::SetStamp(c, Character::kSubjectCrossingStampSlot, now);
     }
     c->subjectFlags = static_cast<uint8_t>((c->subjectFlags & ~Character::kSubjectWasCrossing) |

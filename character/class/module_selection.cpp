@@ -90,7 +90,8 @@ void ActivateModule(Character* character, BehaviourModule* module, uint64_t valu
 void StopForDisallowed(Character* character) {
     uint64_t activeId = 0;
     Character::GetActiveModuleId(character, &activeId);
-    if (activeId == Character::kDefaultModuleId && (character->controlFlags & Character::kDefaultModuleHoldsControl) != 0)
+    if (activeId == Character::kDefaultModuleId &&
+        (character->controlFlags & Character::kDefaultModuleHoldsControl) != 0)
         CharacterControlRecord::CopyFrom(&character->controlSaved, &character->control);
     else
         character->controlSaved.reason = 0;
@@ -107,8 +108,9 @@ bool ChooseModule(Character* character) {
     if (active != nullptr) {
         // The active module gives way in its own time: it ends when its update says so, and
         // the choice starts at a later selection if it is still eligible then.
-        if (chosen != active) active->OnSwitchRequest(character, chosen != nullptr ? NameOf(chosen) : kNoModuleText,
-                                                    NameOf(active));
+        if (chosen != active)
+            active->OnSwitchRequest(character, chosen != nullptr ? NameOf(chosen) : kNoModuleText,
+                                    NameOf(active));
         return false;
     }
     if (chosen == nullptr) return false;
@@ -263,7 +265,8 @@ BehaviourModule* Character::FindSelectableModule(Character* character, uint64_t*
         BehaviourModule* module = ModuleAt(character, slot);
         if (module == nullptr || (EnableMask(character) & ModuleBit(slot)) == 0) continue;
         if (!AgreesWithActivationRequests(entry, module)) continue;
-        if (module == character->activeModule || (module->flags & BehaviourModule::kSelectionRequested) != 0 ||
+        if (module == character->activeModule ||
+            (module->flags & BehaviourModule::kSelectionRequested) != 0 ||
             module->CanActivate(character, outValue))
             return module;
     }

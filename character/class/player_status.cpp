@@ -7,10 +7,11 @@
 namespace {
 
 const PlayerStatus* StatusOf(const Character* player) {
-    return player != nullptr ? CharacterComponentTable::GetPlayerStatus(player->GetComponentTable()) : nullptr;
+    return player != nullptr ? CharacterComponentTable::GetPlayerStatus(player->GetComponentTable())
+                             : nullptr;
 }
 
-GameTime Since(const Character* player, GameTime PlayerStatus::* stamp) {
+GameTime Since(const Character* player, GameTime PlayerStatus::*stamp) {
     const PlayerStatus* status = StatusOf(player);
     if (status == nullptr || status->*stamp == kNeverTime) return kFarFuture;
     return NowOf(player) - status->*stamp;

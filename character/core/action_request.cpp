@@ -12,12 +12,14 @@ BehaviourModule* DefaultModuleOf(const Character* character) {
 }
 
 void SetRequestFlag(Character* character, uint8_t bit, bool on) {
-    character->controlFlags = on ? character->controlFlags | bit : character->controlFlags & static_cast<uint8_t>(~bit);
+    character->controlFlags =
+        on ? character->controlFlags | bit : character->controlFlags & static_cast<uint8_t>(~bit);
 }
 
 }  // namespace
 
-void Character::PostActionRequest(Character* character, int32_t kind, const WorldEntity* target, bool withTarget) {
+void Character::PostActionRequest(Character* character, int32_t kind, const WorldEntity* target,
+                                  bool withTarget) {
     constexpr uint8_t kHeld = BehaviourModule0::kRequestPosted | BehaviourModule0::kRequestInProgress;
     if ((character->controlFlags & kHeld) != 0) ReleaseRequestTarget(character);
     SetRequestFlag(character, BehaviourModule0::kRequestInProgress, false);
@@ -35,7 +37,8 @@ void Character::PostActionRequest(Character* character, int32_t kind, const Worl
 
 bool Character::IsExternalOverrideActive(const Character* character) {
     const BehaviourModule* module = DefaultModuleOf(character);
-    return module != nullptr && (module->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB)) != 0 &&
+    return module != nullptr &&
+           (module->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB)) != 0 &&
            (character->controlFlags & BehaviourModule0::kExternalOverride) != 0;
 }
 

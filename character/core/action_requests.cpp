@@ -3,12 +3,12 @@
 
 #include <atomic>
 
+#include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
 #include "components/character_component0.h"
 #include "components/entity_action_component.h"
 #include "engine/navigation/nav_path.h"
-#include "behaviour/behaviour_module.h"
-#include "behaviour/behaviour_module_table.h"
 
 namespace {
 
@@ -83,11 +83,12 @@ Vec4 PathDirectionAt(const NavPath* path, float distance, Vec4* outPosition) {
 
 uint8_t g_animationAlignment = 0;
 
-void Character::BeginActionRequest(Character* character, int32_t kind, uint64_t threadId, int32_t programIndex,
-                                   bool wait) {
+void Character::BeginActionRequest(Character* character, int32_t kind, uint64_t threadId,
+                                   int32_t programIndex, bool wait) {
     CharacterControlRecord& control = character->control;
     ActionRequestCommand& command = control.command;
-    if ((control.flagBits & (kScriptWaits | kWaitRecorded)) != 0) ScriptWaitLink::Release(&character->requestWait);
+    if ((control.flagBits & (kScriptWaits | kWaitRecorded)) != 0)
+        ScriptWaitLink::Release(&character->requestWait);
     control.flagBits &= static_cast<uint8_t>(~(kScriptWaits | kWaitRecorded));
     command.counters[0] = 0;
     command.counters[1] = 0;
@@ -110,8 +111,8 @@ void Character::ReportActionRequestDone(Character* character) {
 }
 
 void Character::IssueMoveRequest(Character* character, const ProjectedPoint& target,
-                                 const ProjectedPoint& destination, int32_t speedClass, int32_t value, int32_t index,
-                                 uint64_t threadId, int32_t programIndex, bool wait) {
+                                 const ProjectedPoint& destination, int32_t speedClass, int32_t value,
+                                 int32_t index, uint64_t threadId, int32_t programIndex, bool wait) {
     BeginActionRequest(character, kMove, threadId, programIndex, wait);
     ActionRequestCommand& command = CommandOf(character);
     StoreTarget(character, target);
@@ -129,10 +130,11 @@ void Character::IssueMoveRequest(Character* character, const ProjectedPoint& tar
     command.byIndex = 0;
 }
 
-void Character::IssueMoveRequestByIndex(Character* character, uint16_t routeIndex, const ProjectedPoint& destination,
-                                        int32_t speedClass, int32_t value, int32_t index, uint64_t threadId,
-                                        int32_t programIndex, bool wait) {
-    IssueMoveRequest(character, ProjectedPoint{}, destination, speedClass, value, index, threadId, programIndex, wait);
+void Character::IssueMoveRequestByIndex(Character* character, uint16_t routeIndex,
+                                        const ProjectedPoint& destination, int32_t speedClass, int32_t value,
+                                        int32_t index, uint64_t threadId, int32_t programIndex, bool wait) {
+    IssueMoveRequest(character, ProjectedPoint{}, destination, speedClass, value, index, threadId,
+                     programIndex, wait);
     ActionRequestCommand& command = CommandOf(character);
     command.routeIndex = routeIndex;
     command.byIndex = 1;
@@ -166,9 +168,9 @@ void Character::IssueHaltRequest(Character* character, uint64_t threadId, int32_
     BeginActionRequest(character, kHalt, threadId, programIndex, wait);
 }
 
-void Character::IssuePathRequest(Character* character, const NavPath* path, float start, float end, float speed,
-                                 const ActionRequestOptions& options, bool flagA, uint64_t threadId,
-                                 int32_t programIndex, bool wait) {
+void Character::IssuePathRequest(Character* character, const NavPath* path, float start, float end,
+                                 float speed, const ActionRequestOptions& options, bool flagA,
+                                 uint64_t threadId, int32_t programIndex, bool wait) {
     BeginActionRequest(character, kPath, threadId, programIndex, wait);
     ActionRequestCommand& command = CommandOf(character);
     command.pathNode = path;
@@ -181,8 +183,9 @@ void Character::IssuePathRequest(Character* character, const NavPath* path, floa
     command.travelDirection = direction * SignOf(speed);
 }
 
-void Character::IssueTurnRequest(Character* character, const Vec4& direction, const ActionRequestOptions& options,
-                                 bool flag, uint64_t threadId, int32_t programIndex) {
+void Character::IssueTurnRequest(Character* character, const Vec4& direction,
+                                 const ActionRequestOptions& options, bool flag, uint64_t threadId,
+                                 int32_t programIndex) {
     BeginActionRequest(character, kTurn, threadId, programIndex, false);
     ActionRequestCommand& command = CommandOf(character);
     command.facing = direction;
@@ -207,8 +210,9 @@ void Character::IssueMoveWithDataRequest(Character* character, const ProjectedPo
 }
 
 void Character::IssueMoveToRequest(Character* character, const ProjectedPoint& target, const Vec4& facing,
-                                   const ActionRequestOptions& options, int32_t speedClass, bool flag, uint8_t byteA,
-                                   uint8_t byteB, uint64_t threadId, int32_t programIndex, bool wait) {
+                                   const ActionRequestOptions& options, int32_t speedClass, bool flag,
+                                   uint8_t byteA, uint8_t byteB, uint64_t threadId, int32_t programIndex,
+                                   bool wait) {
     BeginActionRequest(character, kMoveTo, threadId, programIndex, wait);
     ActionRequestCommand& command = CommandOf(character);
     StoreTarget(character, target);
@@ -221,11 +225,11 @@ void Character::IssueMoveToRequest(Character* character, const ProjectedPoint& t
     command.alignment = AlignmentOf(character);
 }
 
-void Character::IssueMoveToObjectRequest(Character* character, const ProjectedPoint& target, const Vec4& facing,
-                                         const Transform* transform, uint8_t objectFlag, uint64_t dataKey,
-                                         const EntityHandle* targetHandle, const ActionRequestOptions& options,
-                                         bool flag, uint8_t byteA, uint64_t threadId, int32_t programIndex,
-                                         bool wait) {
+void Character::IssueMoveToObjectRequest(Character* character, const ProjectedPoint& target,
+                                         const Vec4& facing, const Transform* transform, uint8_t objectFlag,
+                                         uint64_t dataKey, const EntityHandle* targetHandle,
+                                         const ActionRequestOptions& options, bool flag, uint8_t byteA,
+                                         uint64_t threadId, int32_t programIndex, bool wait) {
     BeginActionRequest(character, kMoveToObject, threadId, programIndex, wait);
     ActionRequestCommand& command = CommandOf(character);
     StoreTarget(character, target);
@@ -246,9 +250,10 @@ void Character::IssueMoveToObjectRequest(Character* character, const ProjectedPo
     command.alignment = AlignmentOf(character);
 }
 
-void Character::IssueRouteRequest(Character* character, uint64_t routeKey, const ActionRequestOptions& options,
-                                  int32_t speedClass, bool flag, uint8_t byteA, uint8_t byteB, uint64_t threadId,
-                                  int32_t programIndex, bool wait) {
+void Character::IssueRouteRequest(Character* character, uint64_t routeKey,
+                                  const ActionRequestOptions& options, int32_t speedClass, bool flag,
+                                  uint8_t byteA, uint8_t byteB, uint64_t threadId, int32_t programIndex,
+                                  bool wait) {
     BeginActionRequest(character, kRoute, threadId, programIndex, wait);
     ActionRequestCommand& command = CommandOf(character);
     command.routeKey = routeKey;
@@ -260,9 +265,10 @@ void Character::IssueRouteRequest(Character* character, uint64_t routeKey, const
     command.alignment = AlignmentOf(character);
 }
 
-void Character::IssueSlotMoveRequest(Character* character, uint16_t slotIndex, const ActionRequestOptions& options,
-                                     const Vec4& direction, bool flagA, bool flagB, bool flagC, uint64_t threadId,
-                                     int32_t programIndex, bool wait) {
+void Character::IssueSlotMoveRequest(Character* character, uint16_t slotIndex,
+                                     const ActionRequestOptions& options, const Vec4& direction, bool flagA,
+                                     bool flagB, bool flagC, uint64_t threadId, int32_t programIndex,
+                                     bool wait) {
     BeginActionRequest(character, kSlotMove, threadId, programIndex, wait);
     ActionRequestCommand& command = CommandOf(character);
     command.slotIndex = slotIndex;
@@ -274,8 +280,8 @@ void Character::IssueSlotMoveRequest(Character* character, uint16_t slotIndex, c
     command.alignment = AlignmentOf(character);
 }
 
-void Character::SetAimAtEntity(Character* character, const EntityHandle* handle, int32_t a, int32_t b, int32_t c,
-                               uint64_t data) {
+void Character::SetAimAtEntity(Character* character, const EntityHandle* handle, int32_t a, int32_t b,
+                               int32_t c, uint64_t data) {
     ActionRequestAim& aim = CommandOf(character).aim;
     aim = ActionRequestAim{};
     aim.active = 1;
@@ -322,7 +328,8 @@ void Character::HaltMotion(Character* character, float /*tolerance*/, std::sourc
 }
 
 // Stops, then turns on the spot to the direction, within the tolerance.
-void Character::HaltAndFace(Character* character, const Vec4& direction, float tolerance, std::source_location loc) {
+void Character::HaltAndFace(Character* character, const Vec4& direction, float tolerance,
+                            std::source_location loc) {
     CharacterComponent0* movement = MovementOf(character);
     if (movement == nullptr) return;
     HaltMotion(character, tolerance, loc);

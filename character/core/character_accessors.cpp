@@ -45,7 +45,8 @@ uint64_t* Character::GetDataKey(const Character* character, uint64_t* out) {
     return out;
 }
 
-KnowledgeEntryBase* Character::GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a, uint64_t b) {
+KnowledgeEntryBase* Character::GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a,
+                                                            uint64_t b) {
     if (character->knowledge == nullptr) return nullptr;
     // The container names one primary entry whatever the caller passes.
     (void)a;
@@ -63,7 +64,8 @@ KnowledgeEntryBase* Character::GetTrackedKnowledgeRecord(const Character* charac
 KnowledgeEntryBase* Character::GetTrackedCharacterRecord(const Character* character) {
     if (character->knowledge == nullptr) return nullptr;
     if (Character* tracked = Character::CastAny(LiveTrackedEntity(character))) {
-        KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, tracked->GetHandle());
+        KnowledgeEntryBase* entry =
+            ActorKnowledge::FindNewestByHandle(character->knowledge, tracked->GetHandle());
         if (ValidOrNull(entry) != nullptr) return entry;
     }
     return GetPrimaryKnowledgeRecord(character);
@@ -124,7 +126,8 @@ EntityHandle* Character::GetDefaultFocusHandle(const Character* character, Entit
         *out = character->overrideHandle;
         return out;
     }
-    if (const KnowledgeEntryBase* primary = GetPrimaryKnowledgeRecord(character)) return primary->GetSubjectHandle(out);
+    if (const KnowledgeEntryBase* primary = GetPrimaryKnowledgeRecord(character))
+        return primary->GetSubjectHandle(out);
     if (character->IsActionAllowed()) {
         *out = EntityHandle{};
         return out;

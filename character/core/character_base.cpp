@@ -2,13 +2,13 @@
 
 #include "character/class/character_component_table.h"
 #include "character/core/aim_helper_entity.h"
-#include "character/variants/spawn_flags.h"
 #include "character/core/character_base_snapshot.h"
+#include "character/variants/spawn_flags.h"
 #include "engine/world/character_agent.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/layout_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
-#include "engine/world/entity_now.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ void RebaseIfInside(T*& pointer, ptrdiff_t delta, const void* oldBegin, const vo
 ClassDescriptor* CharacterBase::Descriptor() {
     static ClassDescriptor descriptor{};
     static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateFromRegistry, kRegistrationWord, kParentHash);
+        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateFromRegistry, kRegistrationWord,
+                               kParentHash);
         return true;
     }();
     (void)registered;
@@ -160,5 +161,6 @@ int32_t* GetModeWord(const CharacterBase* character, int32_t* out) {
 }
 
 bool CharacterBase::HasNoFlags2183(const CharacterBase* c) {
-    return c->componentTable == nullptr || !ComponentTable::HasFlags(c->componentTable, ComponentFlagWord{0, 2183});
+    return c->componentTable == nullptr ||
+           !ComponentTable::HasFlags(c->componentTable, ComponentFlagWord{0, 2183});
 }

@@ -92,16 +92,25 @@ public:
     // ---- the character interface, in slot order; the bodies here are the defaults ----
     virtual const char* GetNameText() const { return ""; }
     virtual int32_t GetStateWhenAllowed() const { return 0; }
-    virtual uint64_t* GetEndAge(uint64_t* out) const { *out = 0; return out; }
+    virtual uint64_t* GetEndAge(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
     virtual void* GetKeyedStore() const { return nullptr; }
     virtual void* GetPropertyHolder() const { return nullptr; }
-    virtual Transform* GetProbeTransform(Transform* out) const { *out = transform; return out; }
+    virtual Transform* GetProbeTransform(Transform* out) const {
+        *out = transform;
+        return out;
+    }
     virtual void SetGroundMaterial() {}
     virtual bool IsBlendFrozen() const { return false; }
     virtual int32_t GetSlotStateCode() const { return 0; }
     virtual bool IsStateFlagY() const { return false; }
     virtual void OnNotify() {}
-    virtual uint64_t* GetReactionAnimationName(uint64_t* out) const { *out = 0; return out; }
+    virtual uint64_t* GetReactionAnimationName(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
     virtual bool IsStateFlagX() const { return false; }
     virtual void* GetMovementRecord() const { return nullptr; }
     virtual void* GetCueListener() const { return nullptr; }
@@ -109,23 +118,41 @@ public:
     virtual void* GetContactAnimationHost() const { return nullptr; }
     virtual void* GetBlendHandlerRegistry() const { return nullptr; }
     virtual void OnStartRequest() {}
-    virtual Vec4* GetRestPoint(Vec4* out) const { *out = restPoint; return out; }
-    virtual Vec4* GetRestNormal(Vec4* out) const { *out = restNormal; return out; }
+    virtual Vec4* GetRestPoint(Vec4* out) const {
+        *out = restPoint;
+        return out;
+    }
+    virtual Vec4* GetRestNormal(Vec4* out) const {
+        *out = restNormal;
+        return out;
+    }
     virtual void* GetSpawnRecord() const { return nullptr; }
     virtual void* GetItemContainer() const { return nullptr; }
     virtual void* GetInventory() const { return nullptr; }
     virtual StepDriver* GetStepDriver() const { return nullptr; }
     virtual void* GetDefaultSurface() const { return nullptr; }
     virtual void OnPlaced() {}
-    virtual Vec4* GetMotionVector(Vec4* out) const { *out = Vec4{}; return out; }
-    virtual Vec4* GetProbeVelocity(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual Vec4* GetMotionVector(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual Vec4* GetProbeVelocity(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
     virtual bool IsCarried() const { return false; }
     virtual void NotifySpecialPieceLost() {}
     virtual bool IsProbeSuppressed() const { return false; }
-    virtual uint64_t* GetHitSurfaceKey(uint64_t* out) const { *out = 0; return out; }
+    virtual uint64_t* GetHitSurfaceKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
     virtual void* GetControlObject() const { return nullptr; }
     virtual bool IsActionAllowed() const { return true; }
-    virtual uint64_t* GetSlotValueKey(uint64_t* out) const { *out = 0; return out; }
+    virtual uint64_t* GetSlotValueKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
     virtual void ApplyGroundContact() {}
     virtual bool IsStateFlagN() const { return false; }
     virtual bool IsStateFlagH() const { return false; }
@@ -139,17 +166,26 @@ public:
     virtual void* GetHitThresholdRecord() const { return nullptr; }
     virtual bool IsActionBlocked() const { return false; }
     virtual bool IsNearbyCandidate() const { return false; }
-    virtual EntityHandle* GetHitReportHandle(EntityHandle* out) const { *out = EntityHandle{}; return out; }
+    virtual EntityHandle* GetHitReportHandle(EntityHandle* out) const {
+        *out = EntityHandle{};
+        return out;
+    }
     virtual void* GetPrimaryItem() const { return nullptr; }
     virtual void* GetSecondaryItem() const { return nullptr; }
     virtual bool IsEngaged() const { return false; }
     virtual bool IsAlerted() const { return false; }
     virtual bool IsStateFlagE() const { return false; }
     virtual bool IsIdle() const { return false; }
-    virtual Vec4* GetViewDirection(Vec4* out) const { *out = viewDirection; return out; }
+    virtual Vec4* GetViewDirection(Vec4* out) const {
+        *out = viewDirection;
+        return out;
+    }
     virtual bool HasTimedEnd() const { return false; }
     virtual void OnGroupMessage(NamedMessage* message) { (void)message; }
-    virtual Vec4* GetTargetPointValue(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual Vec4* GetTargetPointValue(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
     virtual void* GetUseItem() const { return nullptr; }
     // GetHeldItem: declared on the entity root.
     virtual void* GetBusyWith() const { return nullptr; }
@@ -165,14 +201,20 @@ public:
     virtual uint8_t GetTeamIndex() const { return team; }
     virtual void OnVitalsChanged() {}
     virtual bool IsTypeFlagged() const { return false; }
-    virtual Vec4* GetAimOrigin(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual Vec4* GetAimOrigin(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
     virtual bool IsStateBlockA() const { return false; }
     virtual void ApplyPlacementTransform() {}
     virtual bool IsStateBlockD() const { return false; }
     virtual bool IsUseBlocked() const { return false; }
     virtual bool IsGroupReactionBlocked() const { return false; }
     virtual void* GetItemByName() const { return nullptr; }
-    virtual uint64_t* GetItemKeyFor(uint64_t* out) const { *out = 0; return out; }
+    virtual uint64_t* GetItemKeyFor(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
     virtual void UseAction() {}
     virtual bool ReactsToEventMessages() const { return true; }
     virtual float GetDefaultReach() const { return kDefaultReach; }
@@ -181,7 +223,10 @@ public:
     virtual bool IsStateBlockC() const { return false; }
     virtual void* GetDescriptionRecord() const { return nullptr; }
     virtual void* GetRateTarget() const { return nullptr; }
-    virtual uint64_t* GetResourceName(uint64_t* out) const { *out = 0; return out; }
+    virtual uint64_t* GetResourceName(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
     virtual void ApplyDamage() {}
     virtual void OnBlockedStepA() {}
     virtual void OnStepEnd() {}
@@ -193,7 +238,10 @@ public:
     virtual bool UsesTriangleProbes() const { return false; }
     virtual WorldEntity* GetFallbackTrackedEntity() const { return nullptr; }
     virtual WorldEntity* GetFallbackTrackedEntityTouched() const { return nullptr; }
-    virtual EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const { *out = EntityHandle{}; return out; }
+    virtual EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const {
+        *out = EntityHandle{};
+        return out;
+    }
     virtual void OnActivated() {}
     virtual StepAttachment* GetStepAttachment() const { return nullptr; }
     virtual void OnNeighbourContact() {}
@@ -210,24 +258,38 @@ public:
     virtual bool IsStateBlockF() const { return false; }
     virtual bool IsStateFlagP() const { return false; }
     virtual bool IsStateFlagQ() const { return false; }
-    virtual Transform* GetFacingTransform(Transform* out) const { *out = transform; return out; }
+    virtual Transform* GetFacingTransform(Transform* out) const {
+        *out = transform;
+        return out;
+    }
     virtual void OnDownedByPlayer() {}
     virtual float GetHitChance() const { return 0.0f; }
     virtual float GetActionFactor() const { return 0.0f; }
     virtual void OnComponentsRegistered() {}
-    virtual void StartReaction(WorldEntity* entity, const Vec4& a, const Vec4& b) { (void)entity, (void)a, (void)b; }
+    virtual void StartReaction(WorldEntity* entity, const Vec4& a, const Vec4& b) {
+        (void)entity, (void)a, (void)b;
+    }
     virtual void OnHitSubType6() {}
     virtual void OnHitSubType4() {}
     virtual void ApplyBodyKey(uint64_t key, uint64_t parameter) { (void)key, (void)parameter; }
     virtual FocusSource* GetOwnFocusSource() const { return nullptr; }
-    virtual Vec4* GetAimPosition(Vec4* out) const { *out = Vec4{}; return out; }
+    virtual Vec4* GetAimPosition(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
     virtual bool CanReactToHitKind() const { return true; }
     virtual bool TestActionValue() const { return false; }
     virtual bool CanBeFocus() const { return true; }
     virtual bool CanPursueTargets() const { return true; }
-    virtual EntityHandle* GetPairedHandle(EntityHandle* out) const { *out = EntityHandle{}; return out; }
+    virtual EntityHandle* GetPairedHandle(EntityHandle* out) const {
+        *out = EntityHandle{};
+        return out;
+    }
     virtual void* GetActionRecord() const { return nullptr; }
-    virtual uint64_t* GetLoadoutKey(uint64_t* out) const { *out = 0; return out; }
+    virtual uint64_t* GetLoadoutKey(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
     virtual void* GetActionItem() const { return nullptr; }
     virtual void* GetUseTargetItem() const { return nullptr; }
     virtual void OnValidatorReady(bool ready) { (void)ready; }
@@ -245,7 +307,10 @@ public:
     virtual void* GetAttentionRecord() const { return nullptr; }
     virtual void AbandonAttentionPoint() {}
     virtual void ReachAttentionPoint() {}
-    virtual uint64_t* GetAimTime(uint64_t* out) const { *out = 0; return out; }
+    virtual uint64_t* GetAimTime(uint64_t* out) const {
+        *out = 0;
+        return out;
+    }
     virtual float GetNavParamA() const { return 0.0f; }
     virtual void AdjustBlendDefault() {}
     virtual bool HasOptionA() const { return false; }

@@ -30,6 +30,7 @@ CharacterBaseSnapshot* CharacterBaseSnapshot::Cast(AttachedState* object) {
 
 CharacterBaseSnapshot* CharacterBaseSnapshot::FromHandle(const EntityHandle& handle) {
     const WorldEntity* entity = handle.Resolve();
-    if (entity == nullptr || entity->attachedState == nullptr || !entity->attachedState->IsValid()) return nullptr;
+    if (entity == nullptr || entity->attachedState == nullptr || !entity->attachedState->IsValid())
+        return nullptr;
     return Cast(entity->attachedState);
 }

@@ -8,7 +8,7 @@ struct CharacterDefinition {
     uint64_t key;
     uint8_t flagBytes[8];  // bytes 3 and 4 are read by the team rule and the feature test
     uint8_t auxOption;
-    uint8_t debugEvents;  // a developer event for each stimulus the character perceives
+    uint8_t debugEvents;      // a developer event for each stimulus the character perceives
     uint32_t secondFlagWord;  // non-zero: the item action may go on without a fresh record
     // How long the special and normal states last before they count as stale (seconds), and
     // the squared distance within which the distinguished character counts as near.

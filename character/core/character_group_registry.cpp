@@ -57,7 +57,8 @@ bool CharacterGroupRegistry::FindGroupOf(CharacterGroupRegistry* registry, const
 
 bool CharacterGroupRegistry::AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind,
                                           Character* character, int32_t role) {
-    if (index < 0 || index >= kGroupCount || kind < 0 || kind >= kKindCount || character == nullptr) return false;
+    if (index < 0 || index >= kGroupCount || kind < 0 || kind >= kKindCount || character == nullptr)
+        return false;
     registry->lock.LockExclusive();
     CharacterGroup* existing = nullptr;
     CharacterGroup& group = registry->groups[index];
@@ -126,8 +127,8 @@ void CharacterGroupRegistry::FrameStep(CharacterGroupRegistry* registry) {
     registry->lock.UnlockShared();
 }
 
-bool CharacterGroupRegistry::IsVariantALinkedAlive(CharacterGroupRegistry* registry, const EntityHandle& handle,
-                                                   const Character* head) {
+bool CharacterGroupRegistry::IsVariantALinkedAlive(CharacterGroupRegistry* registry,
+                                                   const EntityHandle& handle, const Character* head) {
     const WorldEntity* linked = handle.Resolve();
     if (linked == nullptr) return false;
     RwSharedHold hold(&registry->lock);

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/slot_pool.h"
-#include "engine/sync/sync.h"
 
 class Character;
 
@@ -22,7 +22,7 @@ struct CharacterGroup {
 
     static constexpr uint8_t kNewGroupState = 3;
 
-    int32_t kind;  // 0 to 2; -1 while the group is unused
+    int32_t kind;   // 0 to 2; -1 while the group is unused
     uint8_t state;  // kNewGroupState when the group is first used
     uint64_t id;    // the script id of the character that first filled the group; 0 while unused
     SlotPool members;
@@ -56,8 +56,8 @@ struct CharacterGroupRegistry {
                             CharacterGroup** out);
     // Files the character in group `index` as a group of `kind`; false when the group is of
     // another kind, is full, or the character is already in a group of that kind.
-    static bool AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind, Character* character,
-                             int32_t role = 1);
+    static bool AddCharacter(CharacterGroupRegistry* registry, int32_t index, int32_t kind,
+                             Character* character, int32_t role = 1);
     // Stores the state byte in every group that holds the character. The lock is taken
     // exclusive: the byte is written while other characters may read it.
     static void SetGroupStateOf(CharacterGroupRegistry* registry, const Character* character, uint8_t state);

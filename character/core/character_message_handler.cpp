@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -8,6 +9,7 @@
 #include "components/table_parts.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/focus_source.h"
 #include "engine/world/handle_holder.h"
@@ -17,12 +19,10 @@
 #include "engine/world/step_attachment.h"
 #include "engine/world/step_driver.h"
 #include "engine/world/world.h"
-#include "engine/world/entity_now.h"
 #include "entities/events/event_message.h"
 #include "events/message_forwarding.h"
 #include "gameplay/knowledge_list.h"
 #include "gameplay/pointer_list64.h"
-#include "behaviour/behaviour_module.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
@@ -62,7 +62,8 @@ GameTime Now(const Character* c) {
 // number too large for the clock) is kept within it, and a NaN answers nothing.
 bool TimeAfter(GameTime now, float seconds, GameTime* out) {
     if (std::isnan(seconds)) return false;
-    const double at = static_cast<double>(now) + static_cast<double>(seconds) * static_cast<double>(kTimeUnitsPerSecond);
+    const double at =
+        static_cast<double>(now) + static_cast<double>(seconds) * static_cast<double>(kTimeUnitsPerSecond);
     if (at >= static_cast<double>(kFarFuture)) {
         *out = kFarFuture;
     } else if (at <= static_cast<double>(kNeverTime)) {
@@ -140,7 +141,8 @@ void AnswerItemId(const Character* c, NamedMessage* m) {
     if (c->inventory == nullptr || m->argCount < 1) return;
     const int32_t index = Inventory::FindIndexByName(c->inventory, m->Arg(0).GetKey());
     if (index < 0) return;
-    if (const InventoryItem* item = Inventory::GetItem(c->inventory, index)) Answer(m, TypedValue::MakeKey(item->id));
+    if (const InventoryItem* item = Inventory::GetItem(c->inventory, index))
+        Answer(m, TypedValue::MakeKey(item->id));
 }
 
 void AnswerPrimaryRecordState(const Character* c, NamedMessage* m) {
@@ -203,7 +205,8 @@ void SetComponentSubject(Character* c, const NamedMessage* m) {
 
 void RestartControlComponent(Character* c) {
     const CharacterComponentTable* table = c->GetComponentTable();
-    if (ControlComponent* control = table != nullptr ? table->GetControlComponent() : nullptr) control->Restart();
+    if (ControlComponent* control = table != nullptr ? table->GetControlComponent() : nullptr)
+        control->Restart();
 }
 
 void AttachPair(Character* c, const NamedMessage* m) {
@@ -223,7 +226,8 @@ void AttachOne(Character* c, const NamedMessage* m) {
 }
 
 void SetUsableItemValue(Character* c, const NamedMessage* m) {
-    if (InventoryItem* item = Character::FindUsableItem(c)) Item::SetValue(item, EventArg::GetFloat(m->Arg(0), 0.0f));
+    if (InventoryItem* item = Character::FindUsableItem(c))
+        Item::SetValue(item, EventArg::GetFloat(m->Arg(0), 0.0f));
 }
 
 void ApplyNamedBodyKey(Character* c) {
@@ -253,7 +257,8 @@ void SpawnMessageEntity() {
 }
 
 void SetAnimationObject(Character* c, const NamedMessage* m) {
-    AnimParameter* parameter = AnimationComponent::FindParameter(Entity::GetAnimationComponent(c), kObjectParameter);
+    AnimParameter* parameter =
+        AnimationComponent::FindParameter(Entity::GetAnimationComponent(c), kObjectParameter);
     const void* object = EventArg::GetObject(m->Arg(0));
     if (parameter != nullptr && object != nullptr) AnimParameter::SetObject(parameter, object);
 }
@@ -282,56 +287,118 @@ void RunHookI(Character* c, NamedMessage* m, const HandleHolder& holder) {
 bool ServeFlagMessage(Character* c, NamedMessage* m) {
     uint8_t& flags = c->messageFlags;
     switch (m->id) {
-        case 0x0eccb69b9048778e: CopyBit(&c->statusFlags[3], 0x20, (m->Arg(0).LowByte() & 0x01) != 0); return true;
-        case 0x100937fce4e51381: ClearBits(&flags, 0x04); return true;
-        case 0x11ce4a4dabfc6f51: SetBits(&flags, 0x10, 0x08); return true;
-        case 0x13ff2c556e7c8827: ClearBits(&flags, 0x40); return true;
-        case 0x1b982cb7eaf91887: SetBits(&flags, 0x04); return true;
-        case 0x1d63f1258ea56925: ClearBits(&flags, 0x20); return true;
-        case 0x2e2af3a27b01143c: SetBits(&c->statusFlags[0], 0x04); return true;
-        case 0x39e7e7b697fdb936: SetBits(&flags, 0x40); return true;
-        case 0x3e97202162bcbebc: SetBits(&c->statusFlags[3], 0x02); return true;
-        case 0x3f8f2348b8a3ed38: SetBits(&flags, 0x08, 0x10); return true;
-        case 0x408667e816e2a52a: SetBits(&flags, 0x02); return true;
-        case 0x42b672bcaf974017: ClearBits(&c->statusFlags[0], 0x04); return true;
-        case 0x56b698dc9de351c7: ClearBits(&flags, 0x10); return true;
-        case 0x67d3d81cf5964ccf: SetBits(&c->statusFlags[14], 0x04); return true;
+        case 0x0eccb69b9048778e:
+            CopyBit(&c->statusFlags[3], 0x20, (m->Arg(0).LowByte() & 0x01) != 0);
+            return true;
+        case 0x100937fce4e51381:
+            ClearBits(&flags, 0x04);
+            return true;
+        case 0x11ce4a4dabfc6f51:
+            SetBits(&flags, 0x10, 0x08);
+            return true;
+        case 0x13ff2c556e7c8827:
+            ClearBits(&flags, 0x40);
+            return true;
+        case 0x1b982cb7eaf91887:
+            SetBits(&flags, 0x04);
+            return true;
+        case 0x1d63f1258ea56925:
+            ClearBits(&flags, 0x20);
+            return true;
+        case 0x2e2af3a27b01143c:
+            SetBits(&c->statusFlags[0], 0x04);
+            return true;
+        case 0x39e7e7b697fdb936:
+            SetBits(&flags, 0x40);
+            return true;
+        case 0x3e97202162bcbebc:
+            SetBits(&c->statusFlags[3], 0x02);
+            return true;
+        case 0x3f8f2348b8a3ed38:
+            SetBits(&flags, 0x08, 0x10);
+            return true;
+        case 0x408667e816e2a52a:
+            SetBits(&flags, 0x02);
+            return true;
+        case 0x42b672bcaf974017:
+            ClearBits(&c->statusFlags[0], 0x04);
+            return true;
+        case 0x56b698dc9de351c7:
+            ClearBits(&flags, 0x10);
+            return true;
+        case 0x67d3d81cf5964ccf:
+            SetBits(&c->statusFlags[14], 0x04);
+            return true;
         case 0x955e6ec9ea430ba4:
             if (c->behaviourState != nullptr)
                 CopyBit(&c->behaviourState->optionFlags, BehaviourStateRecord::kOptionA,
                         EventArg::GetBool(m->Arg(0), false));
             return true;
-        case 0xa267a2e25c2a534b: ClearBits(&flags, 0x08); return true;
-        case 0xbb463d7e5eb1060c: SetBits(&flags, 0x20); return true;
-        case 0xbb690a0eabfe54f6: ClearBits(&c->statusFlags[0], 0x20); return true;
-        case 0xc600426ab0cd5920: ClearBits(&c->statusFlags[0], 0x10); return true;
-        case 0xcb72f45f8e9845fc: SetBits(&flags, 0x01); return true;
-        case 0xd2839eff773be315: c->latchByte = 1; return true;
-        case 0xfc2449218f06da42: ClearBits(&c->statusFlags[14], 0x04); return true;
-        default: return false;
+        case 0xa267a2e25c2a534b:
+            ClearBits(&flags, 0x08);
+            return true;
+        case 0xbb463d7e5eb1060c:
+            SetBits(&flags, 0x20);
+            return true;
+        case 0xbb690a0eabfe54f6:
+            ClearBits(&c->statusFlags[0], 0x20);
+            return true;
+        case 0xc600426ab0cd5920:
+            ClearBits(&c->statusFlags[0], 0x10);
+            return true;
+        case 0xcb72f45f8e9845fc:
+            SetBits(&flags, 0x01);
+            return true;
+        case 0xd2839eff773be315:
+            c->latchByte = 1;
+            return true;
+        case 0xfc2449218f06da42:
+            ClearBits(&c->statusFlags[14], 0x04);
+            return true;
+        default:
+            return false;
     }
 }
 
 bool ServeStoredValue(Character* c, NamedMessage* m) {
     switch (m->id) {
         case 0x25cf40c77cd43e1e:
-            HoldUntilLater(&c->holdUntilA, Now(c), m->argCount == 0 ? kDefaultHoldSeconds : m->Arg(0).GetFloat());
+            HoldUntilLater(&c->holdUntilA, Now(c),
+                           m->argCount == 0 ? kDefaultHoldSeconds : m->Arg(0).GetFloat());
             return true;
-        case 0x39aa6ef728e38ef5: Character::SetSecondaryTarget(c, m->sender.ResolveAndTouch()); return true;
-        case 0x3af8ccb324ae9751: c->signalStamp = Now(c); return true;
-        case 0x3c42e80a6a66bd74: HoldUntilLater(&c->holdUntilB, Now(c), m->Arg(0).GetFloat()); return true;
+        case 0x39aa6ef728e38ef5:
+            Character::SetSecondaryTarget(c, m->sender.ResolveAndTouch());
+            return true;
+        case 0x3af8ccb324ae9751:
+            c->signalStamp = Now(c);
+            return true;
+        case 0x3c42e80a6a66bd74:
+            HoldUntilLater(&c->holdUntilB, Now(c), m->Arg(0).GetFloat());
+            return true;
         // Our handles hold no reference, so releasing a copy of the secondary target changes
         // nothing; the field keeps its value.
-        case 0x4037711475d4b2d3: return true;
-        case 0x821e82314850818f: Character::SetIndexedRecordObject(c, nullptr); return true;
+        case 0x4037711475d4b2d3:
+            return true;
+        case 0x821e82314850818f:
+            Character::SetIndexedRecordObject(c, nullptr);
+            return true;
         case 0x86565f880f10a695:
             if (c->pendingCount != 0) --c->pendingCount;
             return true;
-        case 0xaa7b06b1f2980551: c->reportedModuleIndex = static_cast<uint32_t>(m->Arg(0).GetInt()); return true;
-        case 0xb92c63b8a1dcf422: AppendLifecycleHandle(c, m); return true;
-        case 0xbde708f43ed087b3: c->worldId = m->Arg(0).GetKey(); return true;
-        case 0xe5d45ce906bef45a: Character::SetSecondaryTarget(c, nullptr); return true;
-        default: return false;
+        case 0xaa7b06b1f2980551:
+            c->reportedModuleIndex = static_cast<uint32_t>(m->Arg(0).GetInt());
+            return true;
+        case 0xb92c63b8a1dcf422:
+            AppendLifecycleHandle(c, m);
+            return true;
+        case 0xbde708f43ed087b3:
+            c->worldId = m->Arg(0).GetKey();
+            return true;
+        case 0xe5d45ce906bef45a:
+            Character::SetSecondaryTarget(c, nullptr);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -344,32 +411,49 @@ bool ServeQuery(Character* c, NamedMessage* m) {
             Answer(m, TypedValue::MakeKey(focus != nullptr ? focus->scriptId : 0));
             return true;
         case 0x2972bd7ce2c80369:
-            if ((focus = c->GetOwnFocusSource()) != nullptr) Answer(m, TypedValue::MakeBool(focus->IsActive()));
+            if ((focus = c->GetOwnFocusSource()) != nullptr)
+                Answer(m, TypedValue::MakeBool(focus->IsActive()));
             return true;
-        case 0x337e20d046d749a8: AnswerTargetPointBlock(c, m); return true;
+        case 0x337e20d046d749a8:
+            AnswerTargetPointBlock(c, m);
+            return true;
         case 0x3dab91b12a7f8744:
             if (c->inventory != nullptr) Answer(m, TypedValue::MakeBool(true));
             return true;
-        case 0x69c74b652e614a78: Answer(m, TypedValue::MakeBool(Character::AnyHitResponseActive(c))); return true;
+        case 0x69c74b652e614a78:
+            Answer(m, TypedValue::MakeBool(Character::AnyHitResponseActive(c)));
+            return true;
         case 0x6e9cb3bbe83e104f:
-            if ((driver = c->GetStepDriver()) != nullptr) Answer(m, TypedValue::MakeBool(driver->IsEngaged()));
+            if ((driver = c->GetStepDriver()) != nullptr)
+                Answer(m, TypedValue::MakeBool(driver->IsEngaged()));
             return true;
-        case 0x8af751a35e17fdab: AnswerItemId(c, m); return true;
-        case 0xb5e61db214f853dc: AnswerPrimaryRecordState(c, m); return true;
+        case 0x8af751a35e17fdab:
+            AnswerItemId(c, m);
+            return true;
+        case 0xb5e61db214f853dc:
+            AnswerPrimaryRecordState(c, m);
+            return true;
         case 0xb690c1269e889245:
-            if (auto* holder = SlotComponent<CharacterComponent5>(c, 5)) AnswerObject(m, holder->GetStateObject());
+            if (auto* holder = SlotComponent<CharacterComponent5>(c, 5))
+                AnswerObject(m, holder->GetStateObject());
             return true;
-        case 0xce17eff72ca975fd: AnswerAnimationValues(c, m); return true;
-        case 0xe91e8a8bb6926e05: AnswerObject(m, Character::GetFactTable(c)); return true;
+        case 0xce17eff72ca975fd:
+            AnswerAnimationValues(c, m);
+            return true;
+        case 0xe91e8a8bb6926e05:
+            AnswerObject(m, Character::GetFactTable(c));
+            return true;
         case 0xfa3640207f2f1119: {
             const auto* follower = SlotComponent<CharacterComponent21>(c, 21);
             Answer(m, TypedValue::MakeBool(follower != nullptr && follower->IsActive()));
             return true;
         }
         case 0xfb28a7ce248e1556:
-            if ((driver = c->GetStepDriver()) != nullptr) Answer(m, TypedValue::MakeBool(driver->IsHolding()));
+            if ((driver = c->GetStepDriver()) != nullptr)
+                Answer(m, TypedValue::MakeBool(driver->IsHolding()));
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -388,7 +472,8 @@ bool ServeHitResponse(Character* c, NamedMessage* m) {
         case 0xfc2e27b9d8929e06:
             if (set != nullptr) HitResponseSet::ApplyCategoryNotify(set, c);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -401,8 +486,10 @@ bool IsStepDriverMessage(uint64_t id) {
         case 0xc49f6a3f5091adb6:
         case 0xc8f13bdab953adfb:
         case 0xd9ef3b4f9ec02a88:
-        case 0xf70d06c08df67c05: return true;
-        default: return false;
+        case 0xf70d06c08df67c05:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -411,15 +498,32 @@ void ServeStepDriver(Character* c, NamedMessage* m) {
     StepDriver* driver = c->GetStepDriver();
     if (driver == nullptr) return;
     switch (m->id) {
-        case 0x4e47cd12355a47b1: driver->SetValueA(m->Arg(0).GetFloat()); return;
-        case 0x547cfc26aedad5cb: driver->SetValueB(m->Arg(0).GetFloat()); return;
-        case 0x66d87c456cc7629b: ForwardMessageToHandlerB(driver, m); return;
-        case 0xa5c5f390d3914e13: driver->SetValueC(m->Arg(0).GetFloat()); return;
-        case 0xc49f6a3f5091adb6: ForwardMessageToHandlerA(driver, m); return;
-        case 0xc8f13bdab953adfb: driver->SetHold(true); return;
-        case 0xd9ef3b4f9ec02a88: driver->SetHold(false); return;
-        case 0xf70d06c08df67c05: driver->Release(); return;
-        default: return;
+        case 0x4e47cd12355a47b1:
+            driver->SetValueA(m->Arg(0).GetFloat());
+            return;
+        case 0x547cfc26aedad5cb:
+            driver->SetValueB(m->Arg(0).GetFloat());
+            return;
+        case 0x66d87c456cc7629b:
+            ForwardMessageToHandlerB(driver, m);
+            return;
+        case 0xa5c5f390d3914e13:
+            driver->SetValueC(m->Arg(0).GetFloat());
+            return;
+        case 0xc49f6a3f5091adb6:
+            ForwardMessageToHandlerA(driver, m);
+            return;
+        case 0xc8f13bdab953adfb:
+            driver->SetHold(true);
+            return;
+        case 0xd9ef3b4f9ec02a88:
+            driver->SetHold(false);
+            return;
+        case 0xf70d06c08df67c05:
+            driver->Release();
+            return;
+        default:
+            return;
     }
 }
 
@@ -436,8 +540,10 @@ bool IsFocusMessage(uint64_t id) {
         case 0xc72e6b6c1e4d7a1a:
         case 0xc918c69a99d881af:
         case 0xddda3abadf22ed44:
-        case 0xfb2cf200dea492a3: return true;
-        default: return false;
+        case 0xfb2cf200dea492a3:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -446,45 +552,83 @@ void ServeFocus(Character* c, NamedMessage* m) {
     FocusSource* focus = c->GetOwnFocusSource();
     if (focus == nullptr) return;
     switch (m->id) {
-        case 0x01c78a42afece455: focus->SetOptionC(true); return;
+        case 0x01c78a42afece455:
+            focus->SetOptionC(true);
+            return;
         case 0x02a25df1d89a1eb1:
             if (IsEnabledName(BodyKey(c))) focus->SetOptionA(false);
             return;
-        case 0x451f23c8b8d713f1: focus->SetForCharacter(true, c, m->Arg(0).LowByte() != 0); return;
-        case 0x54becea2d9d7bdcb: focus->SetOptionD(false); return;
-        case 0x7c35511fb1371ce1: focus->SetOptionC(false); return;
-        case 0x806c7af78e608162: focus->SetOptionA(false); return;
-        case 0xbefff752c542ebf7: focus->SetOptionD(true); return;
+        case 0x451f23c8b8d713f1:
+            focus->SetForCharacter(true, c, m->Arg(0).LowByte() != 0);
+            return;
+        case 0x54becea2d9d7bdcb:
+            focus->SetOptionD(false);
+            return;
+        case 0x7c35511fb1371ce1:
+            focus->SetOptionC(false);
+            return;
+        case 0x806c7af78e608162:
+            focus->SetOptionA(false);
+            return;
+        case 0xbefff752c542ebf7:
+            focus->SetOptionD(true);
+            return;
         case 0xbfa5aaf9025de726:
             if (m->argCount == 1) focus->SetKey(m->Arg(0).GetKey());
             return;
-        case 0xc72e6b6c1e4d7a1a: focus->SetOptionB(m->Arg(0).LowByte() != 0); return;
-        case 0xc918c69a99d881af: focus->Reset(); return;
+        case 0xc72e6b6c1e4d7a1a:
+            focus->SetOptionB(m->Arg(0).LowByte() != 0);
+            return;
+        case 0xc918c69a99d881af:
+            focus->Reset();
+            return;
         case 0xddda3abadf22ed44:
             if (m->argCount == 1) focus->SetValue(m->Arg(0).GetFloat());
             return;
-        case 0xfb2cf200dea492a3: focus->SetForCharacter(false, c, m->Arg(0).LowByte() != 0); return;
-        default: return;
+        case 0xfb2cf200dea492a3:
+            focus->SetForCharacter(false, c, m->Arg(0).LowByte() != 0);
+            return;
+        default:
+            return;
     }
 }
 
 bool ServeHook(Character* c, NamedMessage* m) {
     const HandleHolder holder(c);
     switch (m->id) {
-        case 0x25cee35d2da0d3fa: MessageHookF(m, &holder); return true;
-        case 0x26bf039412071649: MessageHookE(m, &holder); return true;
+        case 0x25cee35d2da0d3fa:
+            MessageHookF(m, &holder);
+            return true;
+        case 0x26bf039412071649:
+            MessageHookE(m, &holder);
+            return true;
         case 0x600523806daefada:
             MessageHookJ(m, &holder);
             Answer(m, TypedValue::MakeBool(true));
             return true;
-        case 0x72db5561e27a2fa7: MessageHookB(m, &holder); return true;
-        case 0x788ede02698ec30e: MessageHookD(m, &holder); return true;
-        case 0x8474739cda7ad688: MessageHookC(m, &holder); return true;
-        case 0x949be7b7822d4798: RunHookI(c, m, holder); return true;
-        case 0x99e2dda34d83825a: MessageHookG(m, &holder); return true;
-        case 0xb9cba2af4452f305: MessageHookL(m, &holder); return true;
-        case 0xbdce4bca0e725006: MessageHookH(m, &holder); return true;
-        default: return false;
+        case 0x72db5561e27a2fa7:
+            MessageHookB(m, &holder);
+            return true;
+        case 0x788ede02698ec30e:
+            MessageHookD(m, &holder);
+            return true;
+        case 0x8474739cda7ad688:
+            MessageHookC(m, &holder);
+            return true;
+        case 0x949be7b7822d4798:
+            RunHookI(c, m, holder);
+            return true;
+        case 0x99e2dda34d83825a:
+            MessageHookG(m, &holder);
+            return true;
+        case 0xb9cba2af4452f305:
+            MessageHookL(m, &holder);
+            return true;
+        case 0xbdce4bca0e725006:
+            MessageHookH(m, &holder);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -497,18 +641,35 @@ bool ServeComponent(Character* c, NamedMessage* m) {
         case 0x1dce64066d861ce1:
             if (auto* component = SlotComponent<CharacterComponent26>(c, 26)) component->Refresh();
             return true;
-        case 0x2c9d8218ea436aea: SetComponentTarget(c, m); return true;
-        case 0x4f2086f8d75dbffd: SetComponentSubject(c, m); return true;
+        case 0x2c9d8218ea436aea:
+            SetComponentTarget(c, m);
+            return true;
+        case 0x4f2086f8d75dbffd:
+            SetComponentSubject(c, m);
+            return true;
         case 0x88d49da8ef4a0688:
             if (auto* follower = SlotComponent<CharacterComponent21>(c, 21)) follower->Stop();
             return true;
-        case 0x9b0f2c4a83e3a94e: SetComponentRate(c, m); return true;
-        case 0xb70232f2527ce19f: SetComponentTargetTransform(c, m); return true;
-        case 0xf887e202e0c9b3a7: ApplyComponentRecord(c, m); return true;
-        case 0xfb284ee28fe966ec: RestartControlComponent(c); return true;
-        case 0x09ad04500db08c1c: AttachPair(c, m); return true;
-        case 0x2422a15378bba03c: AttachOne(c, m); return true;
-        default: return false;
+        case 0x9b0f2c4a83e3a94e:
+            SetComponentRate(c, m);
+            return true;
+        case 0xb70232f2527ce19f:
+            SetComponentTargetTransform(c, m);
+            return true;
+        case 0xf887e202e0c9b3a7:
+            ApplyComponentRecord(c, m);
+            return true;
+        case 0xfb284ee28fe966ec:
+            RestartControlComponent(c);
+            return true;
+        case 0x09ad04500db08c1c:
+            AttachPair(c, m);
+            return true;
+        case 0x2422a15378bba03c:
+            AttachOne(c, m);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -520,8 +681,11 @@ bool ServeInventory(Character* c, NamedMessage* m) {
         case 0x57118a8b523af202:
             if (c->inventory != nullptr) Inventory::AddByName(c->inventory, m->Arg(0).GetKey(), 0);
             return true;
-        case 0xc4350ad8b07c99e8: SetUsableItemValue(c, m); return true;
-        default: return false;
+        case 0xc4350ad8b07c99e8:
+            SetUsableItemValue(c, m);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -529,19 +693,38 @@ bool ServeCharacterOperation(Character* c, NamedMessage* m) {
     switch (m->id) {
         case 0x13d1ee6fce570290:
         case 0x250783950333313a:
-        case 0x837ba8157f063208: c->OnGroupMessage(m); return true;
-        case 0x5e0b501b58674888: ApplyNamedBodyKey(c); return true;
-        case 0xd0edb0e12c55b1d9: ApplyGivenBodyKey(c, m); return true;
-        case 0xd697861b930efb4c: StartReactionTo(c, m); return true;
-        case 0x25c8265a0533e54b: Character::SetNotifyEntity(c, nullptr); return true;
-        case 0x5d8e408ddc7a84f2: SpawnMessageEntity(); return true;
+        case 0x837ba8157f063208:
+            c->OnGroupMessage(m);
+            return true;
+        case 0x5e0b501b58674888:
+            ApplyNamedBodyKey(c);
+            return true;
+        case 0xd0edb0e12c55b1d9:
+            ApplyGivenBodyKey(c, m);
+            return true;
+        case 0xd697861b930efb4c:
+            StartReactionTo(c, m);
+            return true;
+        case 0x25c8265a0533e54b:
+            Character::SetNotifyEntity(c, nullptr);
+            return true;
+        case 0x5d8e408ddc7a84f2:
+            SpawnMessageEntity();
+            return true;
         case 0x892d0a1ce53c15bf:
             if (!c->IsActionAllowed()) ReferenceList::Add(GetGlobalReferenceList(), c->scriptId);
             return true;
-        case 0x910ce8d4bd0f0c12: SetAnimationObject(c, m); return true;
-        case 0xbe475971cbc5efdb: MarkKnownCharacter(c, m); return true;
-        case 0xe7b3796bfabde32a: Character::SetNotifyEntity(c, ArgHandle(m, 0).ResolveAndTouch()); return true;
-        default: return false;
+        case 0x910ce8d4bd0f0c12:
+            SetAnimationObject(c, m);
+            return true;
+        case 0xbe475971cbc5efdb:
+            MarkKnownCharacter(c, m);
+            return true;
+        case 0xe7b3796bfabde32a:
+            Character::SetNotifyEntity(c, ArgHandle(m, 0).ResolveAndTouch());
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -555,14 +738,17 @@ bool ServeOtherPart(Character* c, NamedMessage* m) {
         case 0xa0b42aaffc768215:
             if (m->argCount >= 1) Character::ConsiderPlayer(c, m->Arg(0).GetInt());
             return true;
-        case 0xb4d3682377aa72be: Character::ClearInventory(c); return true;
+        case 0xb4d3682377aa72be:
+            Character::ClearInventory(c);
+            return true;
         case 0x197ad423ccebbe0b:
             if (c->eventTracker != nullptr) EventTracker::OnSignalA(c->eventTracker, c);
             return true;
         case 0xf03d493e5ba8603c:
             if (c->eventTracker != nullptr) EventTracker::OnSignalB(c->eventTracker, c);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -577,8 +763,10 @@ bool IsConsumedWithoutEffect(uint64_t id) {
         case 0xbde1af99ecf62e0e:
         case 0xc5bcd236b96e363b:
         case 0xcdd58c68ad146da8:
-        case 0xe6ea0d0a0681192f: return true;
-        default: return false;
+        case 0xe6ea0d0a0681192f:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -602,9 +790,8 @@ bool ServeOwnMessage(Character* c, NamedMessage* m) {
         return true;
     }
     return ServeHitMessage(c, m) || ServeFlagMessage(c, m) || ServeStoredValue(c, m) || ServeQuery(c, m) ||
-           ServeHitResponse(c, m) ||
-           ServeHook(c, m) || ServeComponent(c, m) || ServeInventory(c, m) || ServeCharacterOperation(c, m) ||
-           ServeOtherPart(c, m) || IsConsumedWithoutEffect(m->id);
+           ServeHitResponse(c, m) || ServeHook(c, m) || ServeComponent(c, m) || ServeInventory(c, m) ||
+           ServeCharacterOperation(c, m) || ServeOtherPart(c, m) || IsConsumedWithoutEffect(m->id);
 }
 
 // The items count is read again for each item: an item may leave the inventory on a message.

@@ -18,7 +18,9 @@ void CharacterSlotRegistry::Init(CharacterSlotRegistry* registry) {
     if (registry->block != nullptr) std::memset(registry->block, 0, kBlockBytes);
 }
 
-CharacterSlotRegistry* GetCharacterSlotRegistry() { return &g_registry; }
+CharacterSlotRegistry* GetCharacterSlotRegistry() {
+    return &g_registry;
+}
 
 CharacterSlot* CharacterSlotRegistry::SlotAt(CharacterSlotRegistry* registry, int32_t index) {
     if (registry->block == nullptr || index < 0 || index >= registry->slotCount) return nullptr;

@@ -1,8 +1,8 @@
 #include "character/core/direction_math.h"
 
+#include <xmmintrin.h>
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
 
 namespace {
 
@@ -48,12 +48,13 @@ Vec4 Rotate(const Quat& q, const Vec4& v) {
     const Vec4 axis{q.x, q.y, q.z, 0.0f};
     const Vec4 t = Cross3(axis, v);
     const Vec4 u = Cross3(axis, t);
-    return Vec4{v.x + 2.0f * (q.w * t.x + u.x), v.y + 2.0f * (q.w * t.y + u.y), v.z + 2.0f * (q.w * t.z + u.z), v.w};
+    return Vec4{v.x + 2.0f * (q.w * t.x + u.x), v.y + 2.0f * (q.w * t.y + u.y),
+                v.z + 2.0f * (q.w * t.z + u.z), v.w};
 }
 
 Vec4 ForwardAxis(const Quat& q) {
-    return Vec4{2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x), 1.0f - 2.0f * (q.x * q.x + q.y * q.y),
-                0.0f};
+    return Vec4{2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x),
+                1.0f - 2.0f * (q.x * q.x + q.y * q.y), 0.0f};
 }
 
 Quat Multiply(const Quat& a, const Quat& b) {
@@ -84,8 +85,9 @@ Vec4* SlerpDirection(Vec4* out, const Vec4& a, const Vec4& b, const Vec4& t) {
 
 Transform* ComposeTransforms(const Transform& a, Transform* out, const Transform& b) {
     const Vec4 moved = Rotate(a.rotation, b.position);
-    const Transform result{Vec4{a.position.x + moved.x, a.position.y + moved.y, a.position.z + moved.z, b.position.w},
-                           Multiply(a.rotation, b.rotation)};
+    const Transform result{
+        Vec4{a.position.x + moved.x, a.position.y + moved.y, a.position.z + moved.z, b.position.w},
+        Multiply(a.rotation, b.rotation)};
     *out = result;
     return out;
 }

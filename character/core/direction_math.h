@@ -18,16 +18,28 @@ constexpr float kSmallSine = 1.0e-4f;
 constexpr Vec4 kUpAxis{0.0f, 1.0f, 0.0f, 0.0f};
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
 
-inline float ReadFloat(const float* p) { return *p; }
-inline bool IsXAboveValue(const float* p, float x) { return x > *p; }
-inline bool IsVectorXAbove(const Vec4& v, const float* p) { return *p < v.x; }
-inline bool IsXBelowVectorX(const Vec4& v, float x) { return x < v.x; }
+inline float ReadFloat(const float* p) {
+    return *p;
+}
+inline bool IsXAboveValue(const float* p, float x) {
+    return x > *p;
+}
+inline bool IsVectorXAbove(const Vec4& v, const float* p) {
+    return *p < v.x;
+}
+inline bool IsXBelowVectorX(const Vec4& v, float x) {
+    return x < v.x;
+}
 // Exact equality of x, y and z; w is ignored.
-inline bool IsSameXYZ(const Vec4& a, const Vec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline bool IsSameXYZ(const Vec4& a, const Vec4& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 // Four copies of x (index 0), y (1), z (2) or w (any other index); returns out.
 Vec4* SplatComponent(const Vec4& v, Vec4* out, int32_t index);
 // 1 above 1, else max(x, 0).
-inline float ClampUnit(float x) { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
+inline float ClampUnit(float x) {
+    return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
+}
 
 // v over x, y, z times the refined reciprocal square root of its squared length; `fallback`
 // when that length is not above the epsilon. w of the result is 0.
@@ -39,7 +51,9 @@ Vec4 ForwardAxis(const Quat& q);
 // q applied to v.
 Vec4 Rotate(const Quat& q, const Vec4& v);
 Quat Multiply(const Quat& a, const Quat& b);
-inline Quat Conjugate(const Quat& q) { return Quat{-q.x, -q.y, -q.z, q.w}; }
+inline Quat Conjugate(const Quat& q) {
+    return Quat{-q.x, -q.y, -q.z, q.w};
+}
 
 // The yaw rotation whose forward axis is the horizontal part of the direction; returns out.
 Quat* FacingFromDirection(Quat* out, const Vec4& direction);

@@ -7,8 +7,8 @@
 #include "engine/core/assert.h"
 #include "engine/navigation/link_object.h"
 #include "engine/navigation/nav_mesh.h"
-#include "engine/spatial/physics_body.h"
 #include "engine/navigation/point_sequence.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/world/held_item.h"
 
 namespace {
@@ -91,7 +91,8 @@ float VelocityFactor(float velocity, float ceiling) {
 
 float AdjustLookAhead(const Character* c, float lookAhead) {
     const BehaviourModule* module = Character::GetActiveModuleConst(c);
-    if (module != nullptr && module->slot == kShortLookModule && module->runner.GetCurrentNameHash() == kShortLookState)
+    if (module != nullptr && module->slot == kShortLookModule &&
+        module->runner.GetCurrentNameHash() == kShortLookState)
         lookAhead *= kModuleStateFactor;
     const bool defaultModule = module != nullptr && module->slot == 0;
     int32_t mode = c->GetLocomotionMode();
@@ -100,15 +101,18 @@ float AdjustLookAhead(const Character* c, float lookAhead) {
     Vec4 velocity;
     c->GetProbeVelocity(&velocity);
     const float speed = std::sqrt(Dot3(velocity, velocity));
-    return lookAhead * VelocityFactor(speed, defaultModule ? kDefaultModuleVelocityCeiling : kOtherModuleVelocityCeiling);
+    return lookAhead *
+           VelocityFactor(speed, defaultModule ? kDefaultModuleVelocityCeiling : kOtherModuleVelocityCeiling);
 }
 
 bool IsItemEngaged(const Character* c) {
-    const auto* holding = static_cast<const CharacterComponent5*>(Character::GetComponentOfOwner(c, kHoldingComponentSlot));
+    const auto* holding =
+        static_cast<const CharacterComponent5*>(Character::GetComponentOfOwner(c, kHoldingComponentSlot));
     if (holding == nullptr || !holding->IsHolding()) return false;
     const auto* held = static_cast<const HeldItem*>(c->GetHeldItem());
     if (held == nullptr || held->definition == nullptr) return true;
-    return held->definition->category != kNonEngagingItemKind && (held->definition->flags & kNonEngagingItemFlag) == 0;
+    return held->definition->category != kNonEngagingItemKind &&
+           (held->definition->flags & kNonEngagingItemFlag) == 0;
 }
 
 Inputs Gather(const Character* c) {
@@ -171,9 +175,10 @@ void GoalInPlace(const Character* c, const Inputs& in, const Vec4& weight, Trans
     FacingFromDirection(&out->rotation, BlendedFacing(c, in, weight));
 }
 
-void GoalAtInteractiveTarget(const Character* c, const Inputs& in, const InteractiveEntity* target, Transform* out,
-                             References* refs) {
-    const auto* state = static_cast<const CharacterComponent2*>(Character::GetComponentOfOwner(c, kStateComponentSlot));
+void GoalAtInteractiveTarget(const Character* c, const Inputs& in, const InteractiveEntity* target,
+                             Transform* out, References* refs) {
+    const auto* state =
+        static_cast<const CharacterComponent2*>(Character::GetComponentOfOwner(c, kStateComponentSlot));
     if (state == nullptr) return;
     const bool closeAlign = target->subKind <= kMaxCloseAlignSubKind && state->toggle != 0;
     if ((target->flags & kAlignedApproachFlag) == 0 || closeAlign) {
@@ -199,7 +204,8 @@ void GoalAtInteractiveTarget(const Character* c, const Inputs& in, const Interac
 }
 
 // Situations three to six; each leaves the sentinel when it writes no position.
-void GoalFromSituation(const Character* c, const Inputs& in, float lookAhead, Transform* out, References* refs) {
+void GoalFromSituation(const Character* c, const Inputs& in, float lookAhead, Transform* out,
+                       References* refs) {
     if (in.target != nullptr && in.target->kind == InteractiveEntity::kInteractiveKind) {
         GoalAtInteractiveTarget(c, in, static_cast<const InteractiveEntity*>(in.target), out, refs);
         return;

@@ -25,7 +25,8 @@ Vec4 Scale(const Vec4& v, const Vec4& s) {
     return Vec4{v.x * s.x, v.y * s.y, v.z * s.z, v.w * s.w};
 }
 
-void CastMove(const NavMesh* mesh, const NavPolygon* polygon, const Vec4& start, const Vec4& move, MoveResult* out) {
+void CastMove(const NavMesh* mesh, const NavPolygon* polygon, const Vec4& start, const Vec4& move,
+              MoveResult* out) {
     out->query = NavMoveQuery{};
     NavMoveQuery& q = out->query;
     q.startPolygon = polygon;
@@ -42,8 +43,8 @@ void CastMove(const NavMesh* mesh, const NavPolygon* polygon, const Vec4& start,
 
 }  // namespace
 
-LocationRef* ProbeNavigationMove(LocationRef* out, const NavMesh* mesh, const NavPolygon* polygon, const Vec4& start,
-                                 const Vec4& displacement, uint8_t* reached) {
+LocationRef* ProbeNavigationMove(LocationRef* out, const NavMesh* mesh, const NavPolygon* polygon,
+                                 const Vec4& start, const Vec4& displacement, uint8_t* reached) {
     if (reached != nullptr) *reached = 0;
     *out = LocationRef{};
     out->position = kNoGoalPosition;

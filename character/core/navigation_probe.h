@@ -14,5 +14,5 @@ constexpr Vec4 kNoGoalPosition = kNoPosition;
 // out is the location reached from `start` by `displacement` on the surface of `mesh` and
 // `polygon` (either may be null: the empty location at kNoGoalPosition). *reached, when
 // given, is 1 only when the chosen move was completed. Returns out.
-LocationRef* ProbeNavigationMove(LocationRef* out, const NavMesh* mesh, const NavPolygon* polygon, const Vec4& start,
-                                 const Vec4& displacement, uint8_t* reached);
+LocationRef* ProbeNavigationMove(LocationRef* out, const NavMesh* mesh, const NavPolygon* polygon,
+                                 const Vec4& start, const Vec4& displacement, uint8_t* reached);

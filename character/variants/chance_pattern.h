@@ -12,8 +12,8 @@ struct ChancePattern {
     static constexpr float kRateScale = 1.0f;  // the rate a pattern of step 1 stands for
     static constexpr float kMaxRate = 1024.0f;
 
-    float rate = 0.0f;  // the quantised rate of the current pattern (0 = never)
-    uint32_t bits = 0;  // bit i set: true at step i
+    float rate = 0.0f;   // the quantised rate of the current pattern (0 = never)
+    uint32_t bits = 0;   // bit i set: true at step i
     uint8_t cursor = 0;  // the next step, 0..31
 
     // Rebuilds the pattern when the rate moved by the epsilon or more. A negative rate answers

@@ -32,13 +32,15 @@ bool StandInFor(const WorldEntity* entity, EntityHandle* out) {
 bool IsAwareOf(const WorldEntity* entity, const WorldEntity* subject) {
     const Character* character = AsCharacter(entity);
     if (character == nullptr || character->knowledge == nullptr || subject == nullptr) return false;
-    const KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, subject->GetHandle());
+    const KnowledgeEntryBase* entry =
+        ActorKnowledge::FindNewestByHandle(character->knowledge, subject->GetHandle());
     return entry != nullptr && entry->IsAware();
 }
 
 // The nearby gathering leaves the stand-ins out by their type.
 static_assert(CharacterVariantA::kTypeHash == kNearbyWatcherType);
 
-[[maybe_unused]] const bool kLinked = SetEventCharacterHooks({&IsCharacter, &ClearEventFlag, &StandInFor, &IsAwareOf});
+[[maybe_unused]] const bool kLinked =
+    SetEventCharacterHooks({&IsCharacter, &ClearEventFlag, &StandInFor, &IsAwareOf});
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "character/variants/character_variants.h"
 
-#include "engine/core/name_hash.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -111,7 +111,8 @@ void CharacterVariantD::PhaseSevenStep(CharacterVariantD* character) {
     ++character->phaseSevenSteps;
 }
 
-VariantRequiredEntry* CharacterVariantE::GetRequiredEntry(CharacterVariantE* character, std::source_location loc) {
+VariantRequiredEntry* CharacterVariantE::GetRequiredEntry(CharacterVariantE* character,
+                                                          std::source_location loc) {
     Check(character->requiredEntry != nullptr, "character->requiredEntry != nullptr",
           "a variant E has no required entry", loc);
     return character->requiredEntry;

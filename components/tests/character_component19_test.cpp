@@ -151,7 +151,8 @@ protected:
         for (EntityHandle& claimant : use_.claimants) claimant.Clear();
         UsePointComponentTest::TearDown();
     }
-    UsePointEntry points_[3] = {{0, 0x10, 0, nullptr, 0, 1, 7}, {0, 0x20, 0, nullptr, 0, 1, 8}, {0, 0x99, 0, nullptr, 0, 1, 9}};
+    UsePointEntry points_[3] = {
+        {0, 0x10, 0, nullptr, 0, 1, 7}, {0, 0x20, 0, nullptr, 0, 1, 8}, {0, 0x99, 0, nullptr, 0, 1, 9}};
     UseLocator locators_[2] = {{0x10, Vec4{-2, 0, 0, 1}}, {0x20, Vec4{3, 0, 0, 1}}};
 };
 
@@ -183,7 +184,8 @@ TEST_F(UsePointChoiceTest, TheFirstFreePointFacingTheOwnerIsChosenAndClaimed) {
         << "point 0 is held by another";
     EXPECT_FLOAT_EQ(nearest.x, 7.0f);
     UsePointClaim::TryClaim(&otherClaim, &other, &object_, -1);
-    EXPECT_EQ(CharacterComponent19::FindNearestUsePoint(&object_, &owner_, &nearest), 1) << "7 is nearer than 12";
+    EXPECT_EQ(CharacterComponent19::FindNearestUsePoint(&object_, &owner_, &nearest), 1)
+        << "7 is nearer than 12";
 
     use_.pointCount = 0;
     CharacterComponent19::ChooseUsePoint(component_.get(), &record, &object_, &claim);
@@ -228,11 +230,7 @@ TEST_F(UsePointComponentTest, TheSideFollowsTheYawFromTheControllersTarget) {
         int32_t side;
     };
     const Case cases[] = {
-        {{0, 0, 5, 0}, 1},
-        {{5, 0, 1, 0}, 0},
-        {{-5, 0, 1, 0}, 1},
-        {{0, 0, -5, 0}, 2},
-        {{1, 0, -5, 0}, 2},
+        {{0, 0, 5, 0}, 1}, {{5, 0, 1, 0}, 0}, {{-5, 0, 1, 0}, 1}, {{0, 0, -5, 0}, 2}, {{1, 0, -5, 0}, 2},
     };
     for (const Case& k : cases) {
         other.transform.position = object_.transform.position + k.offset;

@@ -95,8 +95,8 @@ TEST_F(HitReactionTest, ABlockedGraphAtTheExitPointStopsTheRecoveryInstead) {
     HitReactionDef def{};
     def.exitPoint = 0.5f;
     PlayFull(&def, 0.6f);
-    AnimRequest::Play(&component->recovery, &animation, CharacterComponent3::kRecoveryState, 4, 0.5f, 0.2f, 0, 0.0f,
-                      false);
+    AnimRequest::Play(&component->recovery, &animation, CharacterComponent3::kRecoveryState, 4, 0.5f, 0.2f, 0,
+                      0.0f, false);
     animation.graph.blocked = 1;
     CharacterComponent3::Update(component);
     EXPECT_EQ(component->fullDef, nullptr);
@@ -192,7 +192,8 @@ TEST_F(HitReactionTest, FollowUpKeysGoByProgress) {
     PlayFull(&def, 0.1f);
     component->reactionKey = 0xbbb2;
     uint64_t key = 0;
-    for (auto [p, expected] : {std::pair{0.1f, 0xaaa1ull}, {0.3f, 0xaaa1ull}, {0.5f, 0xbbb2ull}, {0.8f, 0xbbb2ull}}) {
+    for (auto [p, expected] :
+         {std::pair{0.1f, 0xaaa1ull}, {0.3f, 0xaaa1ull}, {0.5f, 0xbbb2ull}, {0.8f, 0xbbb2ull}}) {
         At(p);
         EXPECT_EQ(*CharacterComponent3::GetFollowUpKey(component, &key), expected) << p;
     }
@@ -201,7 +202,8 @@ TEST_F(HitReactionTest, FollowUpKeysGoByProgress) {
 }
 
 TEST_F(HitReactionTest, AnEndedAdditiveReactionFadesItsWeightAndStops) {
-    AnimParameter* weight = AnimationComponent::AddParameter(&animation, CharacterComponent3::kAdditiveAWeight);
+    AnimParameter* weight =
+        AnimationComponent::AddParameter(&animation, CharacterComponent3::kAdditiveAWeight);
     weight->value = 1.0f;
     HitReactionDef def{};
     def.blendOutTime = 0.3f;

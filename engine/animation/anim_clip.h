@@ -38,8 +38,8 @@ struct AnimClip {
     // library's clips do not have.
     // The track of that name, or null (also without a track list).
     static const AnimTrack* FindTrack(const AnimClip* clip, uint64_t name);
-    static bool ComputeStartTransform(uint32_t rigId, const AnimClip* clip, float playRate, const Transform* end,
-                                      uint64_t variantKey, Transform* out, bool flag);
+    static bool ComputeStartTransform(uint32_t rigId, const AnimClip* clip, float playRate,
+                                      const Transform* end, uint64_t variantKey, Transform* out, bool flag);
 };
 
 // A component's reference to a clip by key.

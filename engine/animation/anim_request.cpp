@@ -6,7 +6,8 @@
 namespace {
 
 void ReleaseGraph(AnimRequest* channel, AnimationComponent* component) {
-    if (component != nullptr && component->graph.activeState == &channel->state) component->graph.activeState = nullptr;
+    if (component != nullptr && component->graph.activeState == &channel->state)
+        component->graph.activeState = nullptr;
 }
 
 }  // namespace
@@ -16,8 +17,8 @@ void AnimRequest::Init(AnimRequest* channel) {
     channel->state.normalisedTime = -1.0f;
 }
 
-bool AnimRequest::Play(AnimRequest* channel, AnimationComponent* component, uint64_t key, uint8_t mode, float blendIn,
-                       float blendOut, uint8_t flags, float duration, bool fullBody) {
+bool AnimRequest::Play(AnimRequest* channel, AnimationComponent* component, uint64_t key, uint8_t mode,
+                       float blendIn, float blendOut, uint8_t flags, float duration, bool fullBody) {
     if (component == nullptr) return false;
     if (fullBody && AnimGraph::IsBlocked(&component->graph)) return false;
     ReleaseGraph(channel, component);
@@ -65,7 +66,8 @@ AnimState* AnimRequest::GetActiveState(AnimRequest* channel, const AnimationComp
     return &channel->state;
 }
 
-uint64_t* AnimRequest::GetRequestKey(const AnimRequest* channel, uint64_t* out, const AnimationComponent* component) {
+uint64_t* AnimRequest::GetRequestKey(const AnimRequest* channel, uint64_t* out,
+                                     const AnimationComponent* component) {
     *out = component != nullptr && channel->status != kIdle ? channel->key : 0;
     return out;
 }

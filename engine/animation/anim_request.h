@@ -26,7 +26,9 @@ struct AnimGraph {
     AnimState* activeState;
     uint8_t blocked;
 
-    static AnimState* GetActiveState(const AnimGraph* graph) { return graph != nullptr ? graph->activeState : nullptr; }
+    static AnimState* GetActiveState(const AnimGraph* graph) {
+        return graph != nullptr ? graph->activeState : nullptr;
+    }
     static bool IsBlocked(const AnimGraph* graph) { return graph != nullptr && graph->blocked != 0; }
 };
 
@@ -90,8 +92,8 @@ struct AnimRequest {
     static void Init(AnimRequest* channel);
     // Asks the component's graph for the state `key`; nothing without a component, and a
     // full-body request is refused while the graph is blocked.
-    static bool Play(AnimRequest* channel, AnimationComponent* component, uint64_t key, uint8_t mode, float blendIn,
-                     float blendOut, uint8_t flags, float duration, bool fullBody);
+    static bool Play(AnimRequest* channel, AnimationComponent* component, uint64_t key, uint8_t mode,
+                     float blendIn, float blendOut, uint8_t flags, float duration, bool fullBody);
     // Advances a playing request by the frame step; one that reached its end has ended.
     static void Update(AnimRequest* channel, AnimationComponent* component);
     // The channel lets its request go and is idle again.
@@ -99,7 +101,8 @@ struct AnimRequest {
     static float GetProgress(const AnimRequest* channel, const AnimationComponent* component);
     static float GetDuration(const AnimRequest* channel, const AnimationComponent* component);
     static AnimState* GetActiveState(AnimRequest* channel, const AnimationComponent* component);
-    static uint64_t* GetRequestKey(const AnimRequest* channel, uint64_t* out, const AnimationComponent* component);
+    static uint64_t* GetRequestKey(const AnimRequest* channel, uint64_t* out,
+                                   const AnimationComponent* component);
     static bool IsRunning(const AnimRequest* channel, const AnimationComponent* component);
     // Points the playing state at a named target transform (null: none); a negative blend
     // keeps the state's own.

@@ -22,8 +22,8 @@ struct AnimParameter {
     uint64_t name;
     float value;
     float blendTime;
-    int32_t mode;       // the last call's mode argument
-    uint32_t setCount;  // SetFloat calls made
+    int32_t mode;        // the last call's mode argument
+    uint32_t setCount;   // SetFloat calls made
     const void* object;  // an object parameter's object
 
     static void SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode);
@@ -124,7 +124,9 @@ struct AnimationComponent {
     static AnimParameter* AddParameter(AnimationComponent* component, uint64_t name);
 
     // The graph, or null for a null component.
-    static AnimGraph* GetGraph(AnimationComponent* component) { return component != nullptr ? &component->graph : nullptr; }
+    static AnimGraph* GetGraph(AnimationComponent* component) {
+        return component != nullptr ? &component->graph : nullptr;
+    }
     // The weight or sub-graph of that name, or null (also for a null component).
     static AnimWeight* FindWeight(AnimationComponent* component, uint64_t name);
     static AnimSubGraph* FindSubGraph(AnimationComponent* component, uint64_t name);

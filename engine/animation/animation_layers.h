@@ -12,7 +12,7 @@ struct PoseTagRecord {
 };
 
 struct AnimationLayer {
-    static constexpr uint32_t kHoldAnchor = 1u << 8;   // flags: the layer holds its anchor
+    static constexpr uint32_t kHoldAnchor = 1u << 8;  // flags: the layer holds its anchor
     static constexpr uint32_t kKeepsUpright = 1u << 10;
 
     uint32_t flags;
@@ -24,8 +24,8 @@ struct AnimationLayerSet {
 
     AnimationLayer* layers[kMaxLayers];
     int32_t count;
-    int32_t current;  // -1: none
-    int32_t primary;  // -1: none
+    int32_t current;       // -1: none
+    int32_t primary;       // -1: none
     PoseTagRecord record;  // the graph's record of the tags of its primary layer
 
     // The layer at `index`, or null.

@@ -22,8 +22,9 @@ const LocomotionModeList* LocomotionData::GetModeList(const LocomotionData* data
     return &data->modes[mode];
 }
 
-const LocomotionSetEntry* LocomotionData::FindEntry(const WorldEntity* /*owner*/, const LocomotionModeList* list,
-                                                    uint64_t name, uint64_t* scratch) {
+const LocomotionSetEntry* LocomotionData::FindEntry(const WorldEntity* /*owner*/,
+                                                    const LocomotionModeList* list, uint64_t name,
+                                                    uint64_t* scratch) {
     if (list == nullptr || list->count <= 0) return nullptr;
     const LocomotionSetEntry* found = list->entries[0];
     for (int32_t i = 0; i < list->count && i < LocomotionModeList::kMaxEntries; ++i) {

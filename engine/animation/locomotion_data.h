@@ -12,10 +12,10 @@ class WorldEntity;
 // word 9 the response curve's name (0 for the mode's built-in one).
 struct LocomotionSetEntry {
     uint64_t words[10];
-    uint64_t name;       // what a lookup asks for
-    uint8_t usable;      // the entry can drive a move
-    uint8_t flag;        // the entry's flag byte
-    float clipBlend;     // the blend time of the entry's clip record, < 0 for none
+    uint64_t name;    // what a lookup asks for
+    uint8_t usable;   // the entry can drive a move
+    uint8_t flag;     // the entry's flag byte
+    float clipBlend;  // the blend time of the entry's clip record, < 0 for none
 
     static constexpr int32_t kSetIdWord = 3;
     static constexpr int32_t kClipWord = 5;
@@ -59,7 +59,9 @@ struct LocomotionData {
     // chosen entry's name goes to scratch.
     static const LocomotionSetEntry* FindEntry(const WorldEntity* owner, const LocomotionModeList* list,
                                                uint64_t name, uint64_t* scratch);
-    static bool EntryIsUsable(const LocomotionSetEntry* entry) { return entry != nullptr && entry->usable != 0; }
+    static bool EntryIsUsable(const LocomotionSetEntry* entry) {
+        return entry != nullptr && entry->usable != 0;
+    }
     static bool HasName(const LocomotionData* data, uint64_t name);
 };
 

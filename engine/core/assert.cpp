@@ -12,8 +12,10 @@ std::atomic<AssertPreHook> g_pre3{nullptr};
 std::atomic<AssertMessageFormatter> g_formatter{nullptr};
 std::atomic<int> g_count{0};
 
-void PrintReport(const char* expression, const char* file, const char* function, int line, const char* message) {
-    std::fprintf(stderr, "assertion failed: %s at %s:%d (%s): %s\n", expression, file, line, function, message);
+void PrintReport(const char* expression, const char* file, const char* function, int line,
+                 const char* message) {
+    std::fprintf(stderr, "assertion failed: %s at %s:%d (%s): %s\n", expression, file, line, function,
+                 message);
 }
 
 std::atomic<AssertReportHook> g_report{&PrintReport};
@@ -22,10 +24,11 @@ std::atomic<AssertReportHook> g_report{&PrintReport};
 // report that asked not to stop.
 thread_local bool t_reportOnly = false;
 
-void ThrowReport(const char* expression, const char* file, const char* function, int line, const char* message) {
+void ThrowReport(const char* expression, const char* file, const char* function, int line,
+                 const char* message) {
     if (t_reportOnly) return;
-    std::string what = std::string("assertion failed: ") + expression + " at " + file + ":" + std::to_string(line) +
-                       " (" + function + "): " + message;
+    std::string what = std::string("assertion failed: ") + expression + " at " + file + ":" +
+                       std::to_string(line) + " (" + function + "): " + message;
     throw AssertionFailure(what, expression, message);
 }
 
@@ -47,17 +50,37 @@ void RunChain(const char* expression, const char* message, const std::source_loc
 
 }  // namespace
 
-AssertPreHook GetAssertPreHook1() { return g_pre1.load(); }
-AssertPreHook GetAssertPreHook2() { return g_pre2.load(); }
-AssertPreHook GetAssertPreHook3() { return g_pre3.load(); }
-AssertReportHook GetAssertReportHook() { return g_report.load(); }
-AssertMessageFormatter GetAssertMessageFormatter() { return g_formatter.load(); }
+AssertPreHook GetAssertPreHook1() {
+    return g_pre1.load();
+}
+AssertPreHook GetAssertPreHook2() {
+    return g_pre2.load();
+}
+AssertPreHook GetAssertPreHook3() {
+    return g_pre3.load();
+}
+AssertReportHook GetAssertReportHook() {
+    return g_report.load();
+}
+AssertMessageFormatter GetAssertMessageFormatter() {
+    return g_formatter.load();
+}
 
-void SetAssertPreHook1(AssertPreHook hook) { g_pre1.store(hook); }
-void SetAssertPreHook2(AssertPreHook hook) { g_pre2.store(hook); }
-void SetAssertPreHook3(AssertPreHook hook) { g_pre3.store(hook); }
-void SetAssertReportHook(AssertReportHook hook) { g_report.store(hook); }
-void SetAssertMessageFormatter(AssertMessageFormatter formatter) { g_formatter.store(formatter); }
+void SetAssertPreHook1(AssertPreHook hook) {
+    g_pre1.store(hook);
+}
+void SetAssertPreHook2(AssertPreHook hook) {
+    g_pre2.store(hook);
+}
+void SetAssertPreHook3(AssertPreHook hook) {
+    g_pre3.store(hook);
+}
+void SetAssertReportHook(AssertReportHook hook) {
+    g_report.store(hook);
+}
+void SetAssertMessageFormatter(AssertMessageFormatter formatter) {
+    g_formatter.store(formatter);
+}
 
 void AssertHalt() {
     std::fflush(stderr);
@@ -81,8 +104,16 @@ void AssertReport(const char* expression, const char* message, std::source_locat
     t_reportOnly = previous;
 }
 
-int GetAssertCount() { return g_count.load(); }
-void ResetAssertCount() { g_count.store(0); }
+int GetAssertCount() {
+    return g_count.load();
+}
+void ResetAssertCount() {
+    g_count.store(0);
+}
 
-ScopedAssertThrow::ScopedAssertThrow() : previous_(GetAssertReportHook()) { SetAssertReportHook(&ThrowReport); }
-ScopedAssertThrow::~ScopedAssertThrow() { SetAssertReportHook(previous_); }
+ScopedAssertThrow::ScopedAssertThrow() : previous_(GetAssertReportHook()) {
+    SetAssertReportHook(&ThrowReport);
+}
+ScopedAssertThrow::~ScopedAssertThrow() {
+    SetAssertReportHook(previous_);
+}

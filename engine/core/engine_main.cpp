@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "engine/render/gpu.h"
-#include "engine/memory/memory.h"
-#include "engine/platform/os.h"
 #include "engine/core/quit.h"
 #include "engine/data/settings.h"
+#include "engine/memory/memory.h"
+#include "engine/platform/os.h"
+#include "engine/render/gpu.h"
 
 namespace {
 

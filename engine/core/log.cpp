@@ -43,7 +43,9 @@ void Emit(int32_t channel, int32_t level, std::string text) {
 
 namespace Log {
 
-void Begin(int32_t level) { t_level = level; }
+void Begin(int32_t level) {
+    t_level = level;
+}
 
 void Printf(const char* format, ...) {
     va_list args;

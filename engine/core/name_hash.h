@@ -53,6 +53,8 @@ constexpr uint32_t HashName32(std::string_view name) {
 namespace NameHash32 {
 
 // The 32-bit hash of a fixed text, as callers that keep a 32-bit key compute it.
-constexpr uint32_t FromString(std::string_view name) { return HashName32(name); }
+constexpr uint32_t FromString(std::string_view name) {
+    return HashName32(name);
+}
 
 }  // namespace NameHash32

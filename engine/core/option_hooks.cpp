@@ -55,7 +55,6 @@ int32_t EngineRefreshes() {
     return record.refreshes;
 }
 
-
 int32_t WorldOptionApplies() {
     Record& record = TheRecord();
     std::lock_guard<std::mutex> hold(record.mutex);

@@ -32,8 +32,9 @@ void Recompute(OverrideVar* var) {
     for (int32_t i = 0; i < var->count; ++i) {
         const OverrideEntry* entry = &var->entries[i];
         int32_t at = i;
-        while (at > 0 && (sorted[at - 1]->priority > entry->priority ||
-                          (sorted[at - 1]->priority == entry->priority && sorted[at - 1]->order > entry->order))) {
+        while (at > 0 &&
+               (sorted[at - 1]->priority > entry->priority ||
+                (sorted[at - 1]->priority == entry->priority && sorted[at - 1]->order > entry->order))) {
             sorted[at] = sorted[at - 1];
             --at;
         }
@@ -70,7 +71,8 @@ bool Push(OverrideVar* var, uint64_t source, const EntityHandle& entity, uint64_
     if (slot == OverrideVar::kCapacity) return false;
     if (slot == var->count) var->count++;
     const GameTime expiry = duration > 0 ? GetOverrideClockTime() + duration : 0;
-    var->entries[slot] = OverrideEntry{source, entity, bits, priority, weight, duration, expiry, flag, var->pushes++};
+    var->entries[slot] =
+        OverrideEntry{source, entity, bits, priority, weight, duration, expiry, flag, var->pushes++};
     Recompute(var);
     return true;
 }
@@ -113,20 +115,20 @@ void OverrideVar::InitKey(OverrideVar* var, uint64_t fallback) {
     Init(var, OverrideKind::Key, fallback);
 }
 
-bool OverrideVar::PushBool(uint64_t source, OverrideVar* var, const bool* value, int32_t priority, float weight,
-                           GameTime duration, uint8_t flag) {
+bool OverrideVar::PushBool(uint64_t source, OverrideVar* var, const bool* value, int32_t priority,
+                           float weight, GameTime duration, uint8_t flag) {
     return Push(var, source, EntityHandle{}, *value ? 1 : 0, priority, weight, duration, flag);
 }
-bool OverrideVar::PushInt(uint64_t source, OverrideVar* var, const int32_t* value, int32_t priority, float weight,
-                          GameTime duration, uint8_t flag) {
+bool OverrideVar::PushInt(uint64_t source, OverrideVar* var, const int32_t* value, int32_t priority,
+                          float weight, GameTime duration, uint8_t flag) {
     return Push(var, source, EntityHandle{}, BitsOf(value, sizeof(*value)), priority, weight, duration, flag);
 }
-bool OverrideVar::PushFloat(uint64_t source, OverrideVar* var, const float* value, int32_t priority, float weight,
-                            GameTime duration, uint8_t flag) {
+bool OverrideVar::PushFloat(uint64_t source, OverrideVar* var, const float* value, int32_t priority,
+                            float weight, GameTime duration, uint8_t flag) {
     return Push(var, source, EntityHandle{}, BitsOfFloat(*value), priority, weight, duration, flag);
 }
-bool OverrideVar::PushKey(uint64_t source, OverrideVar* var, const uint64_t* value, int32_t priority, float weight,
-                          GameTime duration, uint8_t flag) {
+bool OverrideVar::PushKey(uint64_t source, OverrideVar* var, const uint64_t* value, int32_t priority,
+                          float weight, GameTime duration, uint8_t flag) {
     return Push(var, source, EntityHandle{}, *value, priority, weight, duration, flag);
 }
 

@@ -49,14 +49,15 @@ struct OverrideVar {
     // False when the variable holds kCapacity overrides from other sources (nothing changes).
     static bool PushBool(uint64_t source, OverrideVar* var, const bool* value, int32_t priority, float weight,
                          GameTime duration, uint8_t flag);
-    static bool PushInt(uint64_t source, OverrideVar* var, const int32_t* value, int32_t priority, float weight,
-                        GameTime duration, uint8_t flag);
-    static bool PushFloat(uint64_t source, OverrideVar* var, const float* value, int32_t priority, float weight,
-                          GameTime duration, uint8_t flag);
-    static bool PushKey(uint64_t source, OverrideVar* var, const uint64_t* value, int32_t priority, float weight,
-                        GameTime duration, uint8_t flag);
+    static bool PushInt(uint64_t source, OverrideVar* var, const int32_t* value, int32_t priority,
+                        float weight, GameTime duration, uint8_t flag);
+    static bool PushFloat(uint64_t source, OverrideVar* var, const float* value, int32_t priority,
+                          float weight, GameTime duration, uint8_t flag);
+    static bool PushKey(uint64_t source, OverrideVar* var, const uint64_t* value, int32_t priority,
+                        float weight, GameTime duration, uint8_t flag);
     // An entity source: its override also ends when the entity is gone.
-    static bool PushBoolForEntity(const WorldEntity* source, OverrideVar* var, const bool* value, int32_t priority);
+    static bool PushBoolForEntity(const WorldEntity* source, OverrideVar* var, const bool* value,
+                                  int32_t priority);
     static void RemoveSource(OverrideVar* var, uint64_t source);
     // Drops the overrides that ended by `now` and those whose source entity is gone.
     static void Expire(OverrideVar* var, GameTime now);

@@ -1,10 +1,10 @@
 #include "engine/core/reload.h"
-#include "engine/data/data_loader.h"
-#include "engine/data/start_requests.h"
-#include "engine/render/effect_service.h"
-#include "engine/data/file_storage.h"
 #include "engine/core/phase_result.h"
 #include "engine/core/services.h"
+#include "engine/data/data_loader.h"
+#include "engine/data/file_storage.h"
+#include "engine/data/start_requests.h"
+#include "engine/render/effect_service.h"
 
 namespace EngineReload {
 namespace {

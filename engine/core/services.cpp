@@ -14,7 +14,9 @@ struct Entry {
 
 Entry g_entries[kMaxServices];
 
-bool ValidId(int32_t id) { return id >= 0 && id < kMaxServices; }
+bool ValidId(int32_t id) {
+    return id >= 0 && id < kMaxServices;
+}
 
 }  // namespace
 
@@ -29,7 +31,9 @@ void Register(int32_t id, void* object, size_t size) {
     g_entries[id].object.store(object, std::memory_order_release);
 }
 
-size_t GetSize(int32_t id) { return ValidId(id) ? g_entries[id].size.load(std::memory_order_relaxed) : 0; }
+size_t GetSize(int32_t id) {
+    return ValidId(id) ? g_entries[id].size.load(std::memory_order_relaxed) : 0;
+}
 
 void Reset() {
     for (Entry& entry : g_entries) {

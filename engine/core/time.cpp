@@ -22,21 +22,31 @@ uint64_t GetTicks() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
-uint64_t GetTickFrequency() { return kFrequency; }
+uint64_t GetTickFrequency() {
+    return kFrequency;
+}
 
 void SleepMs(uint32_t milliseconds) {
     g_sleepsBegun.fetch_add(1, std::memory_order_release);
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-uint64_t SleepsBegun() { return g_sleepsBegun.load(std::memory_order_acquire); }
+uint64_t SleepsBegun() {
+    return g_sleepsBegun.load(std::memory_order_acquire);
+}
 
-float GetFrameDeltaTime() { return g_frameDelta.load(std::memory_order_relaxed); }
-void SetFrameDeltaTime(float seconds) { g_frameDelta.store(seconds, std::memory_order_relaxed); }
+float GetFrameDeltaTime() {
+    return g_frameDelta.load(std::memory_order_relaxed);
+}
+void SetFrameDeltaTime(float seconds) {
+    g_frameDelta.store(seconds, std::memory_order_relaxed);
+}
 
 void SetManualTicks(bool enabled, uint64_t ticks) {
     g_manualTicks.store(ticks, std::memory_order_release);
     g_manual.store(enabled, std::memory_order_release);
 }
 
-void AdvanceManualTicks(uint64_t ticks) { g_manualTicks.fetch_add(ticks, std::memory_order_acq_rel); }
+void AdvanceManualTicks(uint64_t ticks) {
+    g_manualTicks.fetch_add(ticks, std::memory_order_acq_rel);
+}

@@ -61,7 +61,8 @@ void CompletionData::GetRequestedBits(const CompletionData* service, CompletionB
     *out = service->requested;
 }
 
-void CompletionData::GetDoneBits(const CompletionData* service, CompletionBits* done, const CompletionBits& wanted) {
+void CompletionData::GetDoneBits(const CompletionData* service, CompletionBits* done,
+                                 const CompletionBits& wanted) {
     *done = wanted;
     done->And(service->complete);
 }
@@ -79,7 +80,8 @@ uint64_t CompletionData::GetBaseBytes(const CompletionData* service, const Compl
     return service->baseBytes;
 }
 
-void CompletionData::KeepPending(const CompletionData* service, CompletionBits* out, const CompletionBits& in) {
+void CompletionData::KeepPending(const CompletionData* service, CompletionBits* out,
+                                 const CompletionBits& in) {
     *out = in;
     out->And(service->pending);
 }

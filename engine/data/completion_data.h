@@ -43,7 +43,8 @@ struct CompletionData {
     static void GetCategoryBits(const CompletionData* service, CompletionBits* out, int32_t category);
     static void GetRequestedBits(const CompletionData* service, CompletionBits* out);
     // The wanted items that are complete.
-    static void GetDoneBits(const CompletionData* service, CompletionBits* done, const CompletionBits& wanted);
+    static void GetDoneBits(const CompletionData* service, CompletionBits* done,
+                            const CompletionBits& wanted);
     static uint64_t GetBytes(const CompletionData* service, const CompletionBits& items);
     static uint64_t GetBaseBytes(const CompletionData* service, const CompletionBits& requested);
     // out = the items of in that are still pending.

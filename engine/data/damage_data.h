@@ -15,7 +15,7 @@ struct HitRegion {
     uint64_t key;
     uint8_t special;
     uint8_t padding[3];
-    uint32_t kind;  // 0: the default anchor bone; 2: zone 11's key anchors; else zone 9's
+    uint32_t kind;             // 0: the default anchor bone; 2: zone 11's key anchors; else zone 9's
     uint64_t severDefinition;  // non-zero: a hit here severs
     uint8_t extra[8];
 };
@@ -88,7 +88,8 @@ struct DamageEffectEntry {
     const Quat* rotationOffset;
     const Vec4* direction;
     const Vec4* orientation;
-    uint8_t flags;  // bit 0: only on an active hit; bit 2: only while the target may not act; bit 3: only while it may
+    uint8_t flags;  // bit 0: only on an active hit; bit 2: only while the target may not act; bit 3: only
+                    // while it may
     int32_t parameters[3];
     float scale;
     uint16_t group;

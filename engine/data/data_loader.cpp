@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/memory/memory.h"
 #include "engine/core/log.h"
+#include "engine/memory/memory.h"
 
 PropertyTree::~PropertyTree() {
     for (PropertyValue& value : values_) delete value.tree;
@@ -51,14 +51,16 @@ const char* PropertyTree::GetText(uint64_t key, const char* fallback) const {
 
 const PropertyTree* PropertyTree::GetTree(uint64_t key) const {
     const PropertyValue* value = Find(key);
-    bool nested = value != nullptr && (value->kind == PropertyKind::kTree || value->kind == PropertyKind::kList);
+    bool nested =
+        value != nullptr && (value->kind == PropertyKind::kTree || value->kind == PropertyKind::kList);
     return nested ? value->tree : nullptr;
 }
 
 // Turns a parsed document into property trees; stops at the first value past a limit.
 class PropertyTreeBuilder {
 public:
-    PropertyTreeBuilder(KeyHashFunction hash, const StartupDataLoadParams& params) : hash_(hash), params_(params) {}
+    PropertyTreeBuilder(KeyHashFunction hash, const StartupDataLoadParams& params)
+        : hash_(hash), params_(params) {}
 
     bool BuildObject(const rapidjson::Value& object, PropertyTree* tree, uint32_t depth) {
         if (depth > params_.maxDepth) return Fail("nesting too deep");
@@ -122,7 +124,8 @@ private:
         } else if (json.IsObject() || json.IsArray()) {
             value->kind = json.IsObject() ? PropertyKind::kTree : PropertyKind::kList;
             value->tree = new PropertyTree();
-            return json.IsObject() ? BuildObject(json, value->tree, depth + 1) : BuildList(json, value->tree, depth + 1);
+            return json.IsObject() ? BuildObject(json, value->tree, depth + 1)
+                                   : BuildList(json, value->tree, depth + 1);
         }
         return true;  // null stays kNone: present, but every typed getter gives its fallback
     }
@@ -141,7 +144,9 @@ StartupDataService* StartupDataService::Construct(void* block) {
     return new (block) StartupDataService{nullptr, 0, 0};
 }
 
-void StartupDataService::SetKeyHash(StartupDataService* service, KeyHashFunction hash) { service->keyHash = hash; }
+void StartupDataService::SetKeyHash(StartupDataService* service, KeyHashFunction hash) {
+    service->keyHash = hash;
+}
 
 namespace {
 
@@ -170,7 +175,8 @@ StartupData* StartupDataService::Load(StartupDataService* service, const Startup
     rapidjson::Document document;
     // Iterative parsing: a deeply nested text must not exhaust the stack before the depth check.
     document.Parse<rapidjson::kParseIterativeFlag>(params.buffer, length);
-    if (document.HasParseError()) return Refuse(service, params.path, rapidjson::GetParseError_En(document.GetParseError()));
+    if (document.HasParseError())
+        return Refuse(service, params.path, rapidjson::GetParseError_En(document.GetParseError()));
     if (!document.IsObject()) return Refuse(service, params.path, "the root is not an object");
     StartupData* data = NewStartupData(params.heapId);
     if (data == nullptr) return Refuse(service, params.path, "out of memory");

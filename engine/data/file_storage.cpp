@@ -13,8 +13,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/memory/memory.h"
 #include "engine/core/services.h"
+#include "engine/memory/memory.h"
 
 FileStorage::~FileStorage() {
     for (std::FILE*& file : files_) {
@@ -23,7 +23,9 @@ FileStorage::~FileStorage() {
     }
 }
 
-FileStorage* FileStorage::Construct(void* block) { return new (block) FileStorage(); }
+FileStorage* FileStorage::Construct(void* block) {
+    return new (block) FileStorage();
+}
 
 FileStorage* FileStorage::CreateService(const char* root) {
     void* block = HeapScope::Current()->Alloc(sizeof(FileStorage), alignof(FileStorage));
@@ -41,7 +43,9 @@ void FileStorage::DestroyService(FileStorage* storage) {
     HeapScope::Current()->Free(storage, sizeof(FileStorage), alignof(FileStorage));
 }
 
-FileStorage* FileStorage::Get() { return ServiceLocator::GetAs<FileStorage>(kFileStorageServiceId); }
+FileStorage* FileStorage::Get() {
+    return ServiceLocator::GetAs<FileStorage>(kFileStorageServiceId);
+}
 
 int32_t FileStorage::SetUp(const char* root) {
     std::lock_guard lock(mutex_);
@@ -156,7 +160,8 @@ int32_t FileStorage::Read(FileHandle file, uint64_t position, uint64_t length, v
     if (bytesRead != nullptr) *bytesRead = 0;
     std::FILE* handle = FileOf(file);
     if (handle == nullptr) return kFileBadHandle;
-    if (position > static_cast<uint64_t>(INT64_MAX) || fseeko(handle, static_cast<off_t>(position), SEEK_SET) != 0)
+    if (position > static_cast<uint64_t>(INT64_MAX) ||
+        fseeko(handle, static_cast<off_t>(position), SEEK_SET) != 0)
         return kFileIoError;
     size_t wanted = length < capacity ? static_cast<size_t>(length) : capacity;
     size_t got = wanted > 0 ? std::fread(buffer, 1, wanted, handle) : 0;

@@ -29,7 +29,9 @@ enum FileResultCode : int32_t {
     kFileTooManyOpen = 5,
 };
 
-inline bool FileSucceeded(int32_t code) { return code < 1; }
+inline bool FileSucceeded(int32_t code) {
+    return code < 1;
+}
 
 struct FileHandle {
     int32_t index = -1;

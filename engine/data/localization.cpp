@@ -159,9 +159,9 @@ int32_t ConvertUtf8(const char* text, Unit* out, int32_t capacity) {
     return written;
 }
 
-constexpr const char* kLanguageNames[] = {"english",  "french",     "german",  "italian",
-                                          "spanish",  "japanese",   "korean",  "polish",
-                                          "portuguese", "russian", "schinese", "tchinese"};
+constexpr const char* kLanguageNames[] = {"english",    "french",   "german",   "italian",
+                                          "spanish",    "japanese", "korean",   "polish",
+                                          "portuguese", "russian",  "schinese", "tchinese"};
 
 }  // namespace
 

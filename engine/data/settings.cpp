@@ -72,7 +72,8 @@ void ParseArgument(const char* argument, CommandLineSettings* settings) {
     } else if (const char* port = Switch::ValueAfter(argument, kRpcPortSwitch)) {
         int32_t value = -1;
         if (!Switch::ParseInt32(port, &value) || value < 0 || value > kLargestPort) {
-            LogToChannel(1, "engine settings: ignoring '%s': the port must be a number from 0 to 65535", argument);
+            LogToChannel(1, "engine settings: ignoring '%s': the port must be a number from 0 to 65535",
+                         argument);
             return;
         }
         settings->rpcPort = value;

@@ -32,7 +32,8 @@ void ListMembers(uint64_t groupKey, bool includeEngineOnly, GroupMemberNames* ou
     for (const GroupMember& member : g_groupMembers) {
         if (member.group != groupKey || (member.engineOnly && !includeEngineOnly)) continue;
         const size_t bytes = member.name.size() + 1;
-        if (out->count == GroupMemberNames::kMaxEntries || used + bytes > GroupMemberNames::kPoolBytes) return;
+        if (out->count == GroupMemberNames::kMaxEntries || used + bytes > GroupMemberNames::kPoolBytes)
+            return;
         std::memcpy(out->pool + used, member.name.c_str(), bytes);
         out->entries[out->count++] = out->pool + used;
         used += bytes;

@@ -21,7 +21,8 @@ void Prepare(ValueChannelRecord* record, const char* text) {
 void Publish(uint64_t id, const ValueChannelRecord* record, int32_t value, int32_t category, float factor,
              GameTime duration, bool flag) {
     if (record == nullptr || record->text == nullptr) return;
-    g_posts.Append({id, record->textHash, value, category, factor, duration, static_cast<uint8_t>(flag ? 1 : 0)});
+    g_posts.Append(
+        {id, record->textHash, value, category, factor, duration, static_cast<uint8_t>(flag ? 1 : 0)});
 }
 
 bool Latest(uint64_t id, ValueChannelPost* out) {

@@ -37,7 +37,8 @@ EventInstance* Live(const EventInstanceHandle* handle) {
 EventInstance* FindById(Pool& pool, int32_t id) {
     if (id == 0) return nullptr;
     for (int32_t i = 0; i < EventInstance::kPoolCapacity; ++i) {
-        if (pool.inUse[i] && pool.instances[i].id.load(std::memory_order_acquire) == id) return &pool.instances[i];
+        if (pool.inUse[i] && pool.instances[i].id.load(std::memory_order_acquire) == id)
+            return &pool.instances[i];
     }
     return nullptr;
 }
@@ -233,7 +234,8 @@ void EventInstance::RemoveMember(EventInstanceHandle* handle, int32_t index) {
     std::lock_guard hold(pool.mutex);
     EventInstance* instance = Live(handle);
     if (instance == nullptr || index < 0 || index >= instance->memberCount) return;
-    for (int32_t i = index + 1; i < instance->memberCount; ++i) instance->members[i - 1] = instance->members[i];
+    for (int32_t i = index + 1; i < instance->memberCount; ++i)
+        instance->members[i - 1] = instance->members[i];
     --instance->memberCount;
 }
 

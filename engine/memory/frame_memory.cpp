@@ -48,7 +48,8 @@ void* FrameAlloc(size_t size, int32_t /*tag*/, size_t alignment) {
             return block;
         }
     }
-    const size_t chunkSize = size + alignment > kChunkSize ? ((size + alignment + 4095) & ~size_t{4095}) : kChunkSize;
+    const size_t chunkSize =
+        size + alignment > kChunkSize ? ((size + alignment + 4095) & ~size_t{4095}) : kChunkSize;
     Chunk* chunk = NewChunk(chunkSize, g_chunks);
     if (chunk == nullptr) return nullptr;
     g_chunks = chunk;

@@ -114,7 +114,8 @@ void Publish(RangeTable& table) {
     byBegin.resize(ranges.size());
     byEnd.resize(ranges.size());
     for (size_t i = 0; i < ranges.size(); ++i) byBegin[i] = byEnd[i] = i;
-    std::sort(byBegin.begin(), byBegin.end(), [&](size_t a, size_t b) { return ranges[a].begin < ranges[b].begin; });
+    std::sort(byBegin.begin(), byBegin.end(),
+              [&](size_t a, size_t b) { return ranges[a].begin < ranges[b].begin; });
     std::sort(byEnd.begin(), byEnd.end(), [&](size_t a, size_t b) { return ranges[a].end < ranges[b].end; });
     std::vector<size_t>& holding = table.holding;
     holding.clear();
@@ -150,7 +151,8 @@ void Publish(RangeTable& table) {
 // Joins segment i with its neighbours where they touch it and have its owner, as a full
 // publish would have made them.
 void MergeAround(std::vector<Flat>* flat, size_t i) {
-    if (i + 1 < flat->size() && (*flat)[i].end == (*flat)[i + 1].begin && SameOwner((*flat)[i], (*flat)[i + 1])) {
+    if (i + 1 < flat->size() && (*flat)[i].end == (*flat)[i + 1].begin &&
+        SameOwner((*flat)[i], (*flat)[i + 1])) {
         (*flat)[i].end = (*flat)[i + 1].end;
         flat->erase(flat->begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
@@ -187,7 +189,8 @@ bool AddWithin(RangeTable& table, const OwnedRange& range) {
     pieces[made++] = {range.begin, range.end, range.owner, range.pages};
     if (first < last && flat[last - 1].end > range.end)
         pieces[made++] = {range.end, flat[last - 1].end, flat[last - 1].owner, flat[last - 1].pages};
-    flat.erase(flat.begin() + static_cast<std::ptrdiff_t>(first), flat.begin() + static_cast<std::ptrdiff_t>(last));
+    flat.erase(flat.begin() + static_cast<std::ptrdiff_t>(first),
+               flat.begin() + static_cast<std::ptrdiff_t>(last));
     flat.insert(flat.begin() + static_cast<std::ptrdiff_t>(first), pieces, pieces + made);
     MergeAround(&flat, at);
     if (flat.size() > kMaxSegments) return false;
@@ -206,10 +209,11 @@ bool RemoveWithin(RangeTable& table, const OwnedRange& removed) {
         if (beneath == nullptr || Wins(range, *beneath)) beneath = &range;
     }
     std::vector<Flat>& flat = table.flat;
-    const auto at = std::lower_bound(flat.begin(), flat.end(), removed.begin,
-                                     [](const Flat& segment, uintptr_t point) { return segment.begin < point; });
-    if (at == flat.end() || at->begin != removed.begin || at->end != removed.end || at->owner != removed.owner ||
-        at->pages != removed.pages) {
+    const auto at =
+        std::lower_bound(flat.begin(), flat.end(), removed.begin,
+                         [](const Flat& segment, uintptr_t point) { return segment.begin < point; });
+    if (at == flat.end() || at->begin != removed.begin || at->end != removed.end ||
+        at->owner != removed.owner || at->pages != removed.pages) {
         return false;
     }
     const size_t i = static_cast<size_t>(at - flat.begin());

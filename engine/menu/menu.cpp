@@ -67,11 +67,13 @@ void PrintGroup(const MenuGroup* group, int32_t depth, std::string* out) {
     for (const MenuItem* item = group->first; item != nullptr; item = item->next) {
         out->append(static_cast<size_t>(depth) * 2, ' ');
         out->append("[").append(KindText(item->kind)).append("] ").append(item->name);
-        const MenuGroup* page = item->kind == MenuItemKind::kLink ? static_cast<const MenuLink*>(item)->page : nullptr;
+        const MenuGroup* page =
+            item->kind == MenuItemKind::kLink ? static_cast<const MenuLink*>(item)->page : nullptr;
         if (page != nullptr) out->append(" -> ").append(page->name);
         AppendValue(item, out);
         out->append("\n");
-        const MenuGroup* inner = item->kind == MenuItemKind::kGroup ? static_cast<const MenuGroup*>(item) : page;
+        const MenuGroup* inner =
+            item->kind == MenuItemKind::kGroup ? static_cast<const MenuGroup*>(item) : page;
         if (inner != nullptr && depth + 1 < kMaxPrintDepth) PrintGroup(inner, depth + 1, out);
     }
 }
@@ -86,7 +88,9 @@ void MenuItem::OnEvent(int32_t event) {
     if (callback != nullptr) callback(this, event);
 }
 
-MenuGroup* MenuGroup::Construct(void* block, const char* name) { return new (block) MenuGroup(name); }
+MenuGroup* MenuGroup::Construct(void* block, const char* name) {
+    return new (block) MenuGroup(name);
+}
 
 bool MenuGroup::Append(MenuGroup* group, MenuItem* item) {
     if (group == nullptr || item == nullptr || item->parent != nullptr) return false;
@@ -147,9 +151,13 @@ void MenuFloat::Set(MenuFloat* item, float value) {
 
 namespace DebugMenu {
 
-MenuGroup* Root() { return &g_root; }
+MenuGroup* Root() {
+    return &g_root;
+}
 
-MenuGroup* EnginePage() { return &g_enginePage; }
+MenuGroup* EnginePage() {
+    return &g_enginePage;
+}
 
 MenuItem* FindByPath(MenuGroup* root, const char* path) {
     if (root == nullptr || path == nullptr || *path == '\0') return nullptr;

@@ -32,7 +32,8 @@ bool InRange(const Registry& registry, int32_t index) {
 
 namespace NavAgentRegistry {
 
-NavAgentDescriptor BuildDescriptor(const void* movementBody, const Transform& world, const Vec4& probePosition) {
+NavAgentDescriptor BuildDescriptor(const void* movementBody, const Transform& world,
+                                   const Vec4& probePosition) {
     NavAgentDescriptor descriptor{};
     descriptor.movementBody = movementBody;
     descriptor.position = world.position;
@@ -40,8 +41,8 @@ NavAgentDescriptor BuildDescriptor(const void* movementBody, const Transform& wo
     return descriptor;
 }
 
-int32_t Register(uint64_t key, const EntityHandle& owner, const NavAgentDescriptor& descriptor, int32_t /*one*/,
-                 uint8_t classFlag, int32_t /*zero*/) {
+int32_t Register(uint64_t key, const EntityHandle& owner, const NavAgentDescriptor& descriptor,
+                 int32_t /*one*/, uint8_t classFlag, int32_t /*zero*/) {
     Registry& registry = TheRegistry();
     const std::lock_guard guard(registry.mutex);
     if (registry.refuseNext) {
@@ -76,7 +77,8 @@ bool IsRegistered(int32_t index) {
 EntityHandle OwnerOf(int32_t index) {
     Registry& registry = TheRegistry();
     const std::lock_guard guard(registry.mutex);
-    return InRange(registry, index) && registry.agents[index].used ? registry.agents[index].owner : EntityHandle{};
+    return InRange(registry, index) && registry.agents[index].used ? registry.agents[index].owner
+                                                                   : EntityHandle{};
 }
 
 int32_t Count() {

@@ -27,7 +27,8 @@ constexpr int32_t kNoIndex = -1;
 
 // The descriptor the engine builds from a movement body, the owner's world transform and its
 // probe position.
-NavAgentDescriptor BuildDescriptor(const void* movementBody, const Transform& world, const Vec4& probePosition);
+NavAgentDescriptor BuildDescriptor(const void* movementBody, const Transform& world,
+                                   const Vec4& probePosition);
 // The new agent's index, or kNoIndex when the registry is full.
 int32_t Register(uint64_t key, const EntityHandle& owner, const NavAgentDescriptor& descriptor, int32_t one,
                  uint8_t classFlag, int32_t zero);

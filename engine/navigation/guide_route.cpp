@@ -53,8 +53,8 @@ float DistanceAlong(const GuideRoute* route, const Vec4& position) {
         const float squared = DistanceSquared3(position, a + segment * t);
         if (bestSquared >= 0.0f && squared >= bestSquared) continue;
         bestSquared = squared;
-        best = route->along[static_cast<size_t>(i)] + (route->along[static_cast<size_t>(i) + 1] -
-                                                        route->along[static_cast<size_t>(i)]) * t;
+        best = route->along[static_cast<size_t>(i)] +
+               (route->along[static_cast<size_t>(i) + 1] - route->along[static_cast<size_t>(i)]) * t;
     }
     return best;
 }
@@ -78,7 +78,8 @@ Vec4 PositionOnSegment(const GuideRoute* route, const RouteSegmentPos& place) {
     if (count < 2) return PointPosition(route, 0);
     const Vec4 a = PointPosition(route, place.segment);
     const Vec4 segment = PointPosition(route, place.segment + 1) - a;
-    const float length = route->along[static_cast<size_t>(place.segment) + 1] - route->along[static_cast<size_t>(place.segment)];
+    const float length = route->along[static_cast<size_t>(place.segment) + 1] -
+                         route->along[static_cast<size_t>(place.segment)];
     if (length <= 0.0f) return a;
     return a + segment * (place.offset / length);
 }

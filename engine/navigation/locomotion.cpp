@@ -66,7 +66,8 @@ Vec4 GoalOf(const State& state, const WorldEntity* entity) {
             return r.object != nullptr ? r.object->position : entity->transform.position;
         }
         case 2:
-            return r.route != nullptr ? RouteRecord::PointAt(r.route, r.routeEnd) : entity->transform.position;
+            return r.route != nullptr ? RouteRecord::PointAt(r.route, r.routeEnd)
+                                      : entity->transform.position;
         case 3:
             return LocationRef::GetPosition(r.location);
         default:
@@ -110,7 +111,8 @@ float GetRemainingPathLength(const WorldEntity* entity) {
 }
 
 int32_t GetCurrentMoveMode(const WorldEntity* entity) {
-    return Read(entity, [](const State& s) { return s.moveState == kMoving ? s.request.settings.moveMode : 0; });
+    return Read(entity,
+                [](const State& s) { return s.moveState == kMoving ? s.request.settings.moveMode : 0; });
 }
 
 WorldEntity* GetContainingObject(const WorldEntity* entity) {
@@ -138,7 +140,8 @@ void Stop(WorldEntity* entity, float /*blend*/, std::source_location /*loc*/) {
     Enter(state, entity, kIdle);
 }
 
-void MoveToObject(WorldEntity* entity, const EngineObject* object, const MoveSettings& settings, std::source_location) {
+void MoveToObject(WorldEntity* entity, const EngineObject* object, const MoveSettings& settings,
+                  std::source_location) {
     Request request;
     request.kind = 1;
     request.object = object;
@@ -146,8 +149,8 @@ void MoveToObject(WorldEntity* entity, const EngineObject* object, const MoveSet
     Issue(entity, request);
 }
 
-void MoveAlongRoute(WorldEntity* entity, const RouteRecord* route, float start, float end, float paramA, float paramB,
-                    const MoveSettings& settings, std::source_location) {
+void MoveAlongRoute(WorldEntity* entity, const RouteRecord* route, float start, float end, float paramA,
+                    float paramB, const MoveSettings& settings, std::source_location) {
     Request request;
     request.kind = 2;
     request.route = route;
@@ -168,8 +171,8 @@ void MoveToLocation(WorldEntity* entity, const LocationRef& location, const Move
     Issue(entity, request);
 }
 
-void MoveToLocationWithin(WorldEntity* entity, const LocationRef& location, float radius, const MoveSettings& settings,
-                          std::source_location) {
+void MoveToLocationWithin(WorldEntity* entity, const LocationRef& location, float radius,
+                          const MoveSettings& settings, std::source_location) {
     Request request;
     request.kind = 3;
     request.location = location;
@@ -186,8 +189,8 @@ bool GetRouteProgress(const WorldEntity* entity, const RouteRecord* route, float
     return true;
 }
 
-void ProjectOntoRoute(const WorldEntity* entity, const Vec4* /*direction*/, const RouteRecord* route, float /*end*/,
-                      float /*paramA*/, float /*value*/, float /*paramB*/, float* out) {
+void ProjectOntoRoute(const WorldEntity* entity, const Vec4* /*direction*/, const RouteRecord* route,
+                      float /*end*/, float /*paramA*/, float /*value*/, float /*paramB*/, float* out) {
     if (route == nullptr || route->pointCount <= 0) return;
     // The nearest route point by distance; positions are whole at the points.
     int32_t best = 0;

@@ -56,11 +56,13 @@ void Stop(WorldEntity* entity, float blend, std::source_location loc = std::sour
 void MoveToObject(WorldEntity* entity, const EngineObject* object, const MoveSettings& settings,
                   std::source_location loc = std::source_location::current());
 void MoveAlongRoute(WorldEntity* entity, const RouteRecord* route, float start, float end, float paramA,
-                    float paramB, const MoveSettings& settings, std::source_location loc = std::source_location::current());
+                    float paramB, const MoveSettings& settings,
+                    std::source_location loc = std::source_location::current());
 void MoveToLocation(WorldEntity* entity, const LocationRef& location, const MoveSettings& settings,
                     std::source_location loc = std::source_location::current());
 void MoveToLocationWithin(WorldEntity* entity, const LocationRef& location, float radius,
-                          const MoveSettings& settings, std::source_location loc = std::source_location::current());
+                          const MoveSettings& settings,
+                          std::source_location loc = std::source_location::current());
 // The character's position along the route, when the route is the one it walks.
 bool GetRouteProgress(const WorldEntity* entity, const RouteRecord* route, float* out);
 // The position along the route nearest the character, written to out.

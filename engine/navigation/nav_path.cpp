@@ -46,7 +46,8 @@ const Vec4& SegmentEnd(const NavPath* path, uint32_t segment) {
 
 float NavPath::GetLength(const NavPath* path) {
     float length = 0.0f;
-    for (uint32_t i = 0; i < SegmentCount(path); ++i) length += Distance3(path->points[i], SegmentEnd(path, i));
+    for (uint32_t i = 0; i < SegmentCount(path); ++i)
+        length += Distance3(path->points[i], SegmentEnd(path, i));
     return length;
 }
 

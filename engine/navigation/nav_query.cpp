@@ -56,7 +56,8 @@ Vec4 Release(Context* context, uint64_t locationId, const Vec4& invalid) {
     return from->second;
 }
 
-void SetPathDistance(Context* context, uint64_t fromLocationId, const Vec4& to, float distance, bool reached) {
+void SetPathDistance(Context* context, uint64_t fromLocationId, const Vec4& to, float distance,
+                     bool reached) {
     std::lock_guard<std::mutex> hold(context->lock);
     context->filed[{fromLocationId, to.x, to.y, to.z}] = Filed{distance, reached};
 }

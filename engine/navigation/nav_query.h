@@ -19,7 +19,9 @@ struct NavPoint {
     Vec4 position;
     NavLocationHandle location;
 
-    static NavPoint Make(const Vec4& position, NavLocationHandle location) { return NavPoint{position, location}; }
+    static NavPoint Make(const Vec4& position, NavLocationHandle location) {
+        return NavPoint{position, location};
+    }
 };
 
 namespace NavQuery {

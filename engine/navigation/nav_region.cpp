@@ -43,8 +43,9 @@ Vec4 NavRegions::ToBodyFrame(const NavRegionBody* body, const Vec4& point) {
 }
 
 bool NavRegions::Contains(const NavRegion* region, const Vec4& p, float tolerance) {
-    return p.x >= region->min.x - tolerance && p.x <= region->max.x + tolerance && p.y >= region->min.y - tolerance &&
-           p.y <= region->max.y + tolerance && p.z >= region->min.z - tolerance && p.z <= region->max.z + tolerance;
+    return p.x >= region->min.x - tolerance && p.x <= region->max.x + tolerance &&
+           p.y >= region->min.y - tolerance && p.y <= region->max.y + tolerance &&
+           p.z >= region->min.z - tolerance && p.z <= region->max.z + tolerance;
 }
 
 const NavRegion* NavRegions::FindInBody(const NavRegionBody* body, const Vec4& localPoint, float tolerance,

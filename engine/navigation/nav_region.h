@@ -52,7 +52,8 @@ Vec4 ToBodyFrame(const NavRegionBody* body, const Vec4& point);
 // The box test of a point in the region's body frame, widened by `tolerance`.
 bool Contains(const NavRegion* region, const Vec4& localPoint, float tolerance);
 // The body's region that holds the local point; null when none.
-const NavRegion* FindInBody(const NavRegionBody* body, const Vec4& localPoint, float tolerance, uint32_t mask);
+const NavRegion* FindInBody(const NavRegionBody* body, const Vec4& localPoint, float tolerance,
+                            uint32_t mask);
 // A segment from `from` to `to` inside the body: kHit with the body's region that holds `to`,
 // or kOutside when `to` leaves every region of the body.
 NavSegmentResult QuerySegment(const NavRegionBody* body, const Vec4& from, const Vec4& to, uint32_t mask,

@@ -12,7 +12,8 @@ bool NavigationAgent::Projects(const NavigationAgent* agent, const Vec4& point, 
     for (int32_t i = 0; i < agent->walkableCount; ++i) {
         const NavRegion* region = agent->walkable[i];
         if (region == nullptr) continue;
-        if (NavRegions::Contains(region, NavRegions::ToBodyFrame(region->body, point), tolerance)) return true;
+        if (NavRegions::Contains(region, NavRegions::ToBodyFrame(region->body, point), tolerance))
+            return true;
     }
     return false;
 }
@@ -36,7 +37,8 @@ bool NavigationAgent::Step(NavigationAgent* agent, const Transform& /*from*/, co
     return true;
 }
 
-const NavObstacle* NavigationAgent::FindOverlap(const NavigationAgent* agent, const Vec4& point, float radius) {
+const NavObstacle* NavigationAgent::FindOverlap(const NavigationAgent* agent, const Vec4& point,
+                                                float radius) {
     for (int32_t i = 0; i < agent->obstacleCount; ++i) {
         const NavObstacle& obstacle = agent->obstacles[i];
         const float reach = obstacle.radius + radius;

@@ -27,7 +27,7 @@ struct NavigationAgent {
     const NavRegion* region = nullptr;  // the region the agent stands in
     NavObstacle obstacles[kMaxObstacles] = {};
     int32_t obstacleCount = 0;
-    void* navObject = nullptr;  // the navigation object bound to the agent, when any
+    void* navObject = nullptr;               // the navigation object bound to the agent, when any
     const RouteNode* currentNode = nullptr;  // the route node the agent stands on, when any
     // The index of the region point the agent stands at, -1 for none.
     int32_t pointIndex = -1;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct NodeRef {
-    uint64_t word;   // the key the node is filed under
+    uint64_t word;  // the key the node is filed under
     uint32_t value;
     uint32_t nodeId;  // 0: look up by the key
 

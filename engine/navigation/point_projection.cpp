@@ -6,8 +6,8 @@
 
 namespace Navigation {
 
-ProjectedPoint* ProjectPointForCharacter(const WorldEntity* /*character*/, ProjectedPoint* out, const Vec4& point,
-                                         int32_t mode) {
+ProjectedPoint* ProjectPointForCharacter(const WorldEntity* /*character*/, ProjectedPoint* out,
+                                         const Vec4& point, int32_t mode) {
     out->position = Vec4{point.x, point.y, point.z, 1.0f};
     out->surface = out->position;
     if (mode != kProjectOntoSurface) return out;

@@ -2,7 +2,8 @@
 
 namespace {
 
-EngineReferencePoint* Build(EngineReferencePoint* out, const Transform& transform, float radius, float second) {
+EngineReferencePoint* Build(EngineReferencePoint* out, const Transform& transform, float radius,
+                            float second) {
     *out = {};
     out->transform = transform;
     out->location = LocationRef::At(transform.position);
@@ -24,7 +25,8 @@ EngineReferencePoint* ReferencePoint::MakeDefault(EngineReferencePoint* out) {
     return out;
 }
 
-EngineReferencePoint* ReferencePoint::FromTransform(EngineReferencePoint* out, const Transform& transform, float radius) {
+EngineReferencePoint* ReferencePoint::FromTransform(EngineReferencePoint* out, const Transform& transform,
+                                                    float radius) {
     return Build(out, transform, radius, 0.0f);
 }
 

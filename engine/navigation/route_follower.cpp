@@ -56,8 +56,8 @@ Vec4 RouteFollower::Direction(const RouteFollower* follower) {
     return (node->end - node->start) * (1.0f / length);
 }
 
-bool RouteFollower::PlanRoute(RouteFollower* /*follower*/, NodeRef* out, const RouteNode* target, int32_t /*mode*/,
-                              const RouteNode* start) {
+bool RouteFollower::PlanRoute(RouteFollower* /*follower*/, NodeRef* out, const RouteNode* target,
+                              int32_t /*mode*/, const RouteNode* start) {
     NavGraph::Graph* graph = NavGraph::Global();
     const NodeRef ref = NavGraph::RefOf(graph, target);
     if (NodeRef::IsEmpty(ref) || start == target) return false;

@@ -73,10 +73,10 @@ struct LoadServiceState {
     int32_t loadingCalls;
     int32_t lastLoadingCall[2];
     // Engine flags the loading states read.
-    uint8_t engineBusy;     // work the finished rule waits for
-    uint8_t quickEnd;       // a load may end with the fade alone
-    uint8_t loadingDone;    // set when the overlay ends
-    uint8_t overlayWanted;  // the engine asks for the overlay while loading
+    uint8_t engineBusy;        // work the finished rule waits for
+    uint8_t quickEnd;          // a load may end with the fade alone
+    uint8_t loadingDone;       // set when the overlay ends
+    uint8_t overlayWanted;     // the engine asks for the overlay while loading
     uint8_t recordSaysNoWait;  // the engine's record says a load need not wait
     // The local user's name, compared with the target's text.
     const char* localUserName;

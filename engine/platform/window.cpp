@@ -7,8 +7,8 @@
 #include <map>
 #include <mutex>
 
-#include "engine/render/gpu.h"
 #include "engine/core/quit.h"
+#include "engine/render/gpu.h"
 
 namespace {
 

@@ -78,7 +78,7 @@ public:
     // The candidate's origin record, or null.
     static const CandidateOrigin* GetOriginRecord(const CandidateSet* set, const CandidateIterator* it);
 
-    int32_t type = 0;                  // the query type
+    int32_t type = 0;                        // the query type
     const SearchTree* searchTree = nullptr;  // the query's search context; null: none
     const void* ownerRecord = nullptr;
     Candidate candidates[kCapacity];

@@ -9,8 +9,8 @@
 #include "engine/points/point_table.h"
 
 struct PointObjectHit {
-    uint16_t index;            // the point's index in the table
-    const PointEntry* entry;   // the point
+    uint16_t index;             // the point's index in the table
+    const PointEntry* entry;    // the point
     const PointObject* object;  // the object the point belongs to
 };
 

@@ -95,8 +95,8 @@ Vec4* PointQuery::ClampPointToArea(Vec4* out, const Vec4& point) {
     return out;
 }
 
-bool PointQuery::GetContextFrame(int32_t /*type*/, const AttachedState* /*snapshot*/, PointContextFrame* /*out*/,
-                                 uint64_t /*value*/) {
+bool PointQuery::GetContextFrame(int32_t /*type*/, const AttachedState* /*snapshot*/,
+                                 PointContextFrame* /*out*/, uint64_t /*value*/) {
     return false;
 }
 
@@ -149,7 +149,8 @@ void PointQuery::GenerateAround(const Vec4& point, const Vec4& centre, float rad
     });
     const PointTable* table = GetPointTable();
     std::stable_sort(found, found + count, [&](uint16_t a, uint16_t b) {
-        return DistanceSquared3(table->entries[a].position, centre) < DistanceSquared3(table->entries[b].position, centre);
+        return DistanceSquared3(table->entries[a].position, centre) <
+               DistanceSquared3(table->entries[b].position, centre);
     });
     for (int32_t i = 0; i < count; ++i) Offer(found[i]);
 }

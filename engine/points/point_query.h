@@ -108,8 +108,8 @@ public:
 
     // The evaluation: prepares, generates into `set`, runs the template's tests and returns the
     // best candidate's index (kNoPoint for none) with its score in *best.
-    static uint16_t Evaluate(PointQuery* query, const PointQueryTemplate* queryTemplate, const AttachedState* snapshot,
-                             CandidateSet* set, float* best);
+    static uint16_t Evaluate(PointQuery* query, const PointQueryTemplate* queryTemplate,
+                             const AttachedState* snapshot, CandidateSet* set, float* best);
 
     uint32_t selectorBits = 0;
     uint32_t kindMask = 0;

@@ -59,7 +59,9 @@ struct PointEntry {
     PointRecord record;
     PointData data;
 
-    static uint8_t Kind(const PointEntry* entry) { return static_cast<uint8_t>(entry->descriptor & kKindMask); }
+    static uint8_t Kind(const PointEntry* entry) {
+        return static_cast<uint8_t>(entry->descriptor & kKindMask);
+    }
 };
 
 struct PointTable {
@@ -71,8 +73,8 @@ struct PointTable {
 
     PointEntry entries[kCount];
     uint64_t moving[kWords];
-    RwLock dynamicLock;    // taken exclusive while dynamic points are made or freed
-    void* dynamicSource;   // the pool the dynamic points come from
+    RwLock dynamicLock;   // taken exclusive while dynamic points are made or freed
+    void* dynamicSource;  // the pool the dynamic points come from
 
     // Puts a level point (index below kLevelCount) into the table; false for a bad index.
     static bool SetLevelPoint(PointTable* table, uint16_t index, const PointEntry& entry);

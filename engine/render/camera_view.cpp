@@ -12,7 +12,8 @@ std::atomic<CameraView*> g_cameras[kViewCount] = {};
 // The vector in the camera's frame: the conjugate rotation applied.
 Vec4 ToCamera(const Transform& transform, const Vec4& v) {
     Transform inverse = transform;
-    inverse.rotation = Quat{-transform.rotation.x, -transform.rotation.y, -transform.rotation.z, transform.rotation.w};
+    inverse.rotation =
+        Quat{-transform.rotation.x, -transform.rotation.y, -transform.rotation.z, transform.rotation.w};
     return Transform::Rotate(&inverse, v);
 }
 
@@ -56,7 +57,8 @@ void CameraView::GetHalfExtents(const CameraView* camera, float* halfWidth, floa
     *halfWidth = *halfHeight * camera->aspect;
 }
 
-bool CameraView::ProjectToScreen(const CameraView* camera, float* x, float* y, const Vec4& point, bool clip, bool) {
+bool CameraView::ProjectToScreen(const CameraView* camera, float* x, float* y, const Vec4& point, bool clip,
+                                 bool) {
     if (camera == nullptr) return false;
     const Vec4 local = ToCamera(camera->transform, point - camera->transform.position);
     if (local.y <= 0.0f) return false;

@@ -61,7 +61,7 @@ struct DebugTextDraw {
     Vec4 anchor;
     uint8_t outline;
     uint8_t emphasis;
-    uint8_t world;      // drawn by the world-text operation
+    uint8_t world;         // drawn by the world-text operation
     char text[kCapacity];  // cut to fit, always terminated
 };
 

@@ -9,8 +9,8 @@ struct DisplayComponent {
     static constexpr int32_t kAllParts = -1;
 
     int32_t partCount;
-    uint32_t readyParts;  // bit i: part i is ready
-    uint32_t hiddenFlags;  // what the owner asked the display to hide
+    uint32_t readyParts;    // bit i: part i is ready
+    uint32_t hiddenFlags;   // what the owner asked the display to hide
     int32_t playbackValue;  // the last playback request
 
     static void Hide(DisplayComponent* display, uint32_t flags) { display->hiddenFlags |= flags; }

@@ -12,8 +12,8 @@ struct EffectComponent {
     float scale;
     uint32_t setCount;
 
-    static void SetEventState(EffectComponent* component, uint64_t eventName, float time, int32_t mode, float value,
-                              float scale) {
+    static void SetEventState(EffectComponent* component, uint64_t eventName, float time, int32_t mode,
+                              float value, float scale) {
         if (component == nullptr) return;
         *component = {eventName, time, mode, value, scale, component->setCount + 1};
     }

@@ -5,13 +5,13 @@
 #include <mutex>
 #include <new>
 
+#include "engine/core/quit.h"
+#include "engine/core/time.h"
+#include "engine/data/settings.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
-#include "engine/core/quit.h"
-#include "engine/data/settings.h"
 #include "engine/render/render_object.h"
 #include "engine/spatial/spatial.h"
-#include "engine/core/time.h"
 
 int32_t FramePipelineDepth = 1;
 uint16_t EngineStateWords[2] = {};

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/world/transform.h"
 #include "engine/render/view.h"
+#include "engine/world/transform.h"
 
 class WorldEntity;
 

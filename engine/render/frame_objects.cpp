@@ -1,8 +1,7 @@
 #include "engine/render/frame_objects.h"
 
-
-#include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
+#include "engine/jobs/jobs.h"
 
 namespace {
 

@@ -18,15 +18,15 @@ constexpr int32_t kEngineViewSlots = 4;
 // The engine's counts of the frame's engine updates. Jobs run beside the phases, so the
 // counts they change are atomic.
 struct EngineFrameObjects {
-    std::atomic<int32_t> earlyUpdates;         // the early engine update of phase 1
-    std::atomic<int32_t> nestedUpdates;        // phase 1's own job: four updates, two of them nested
-    std::atomic<int32_t> openUpdates;          // updates opened and not yet finished
-    std::atomic<uint64_t> phaseThreeValue;     // the value the phase-3 engine job was handed
+    std::atomic<int32_t> earlyUpdates;      // the early engine update of phase 1
+    std::atomic<int32_t> nestedUpdates;     // phase 1's own job: four updates, two of them nested
+    std::atomic<int32_t> openUpdates;       // updates opened and not yet finished
+    std::atomic<uint64_t> phaseThreeValue;  // the value the phase-3 engine job was handed
     std::atomic<int32_t> phaseThreeUpdates;
     std::atomic<int32_t> phaseFourUpdates[2];  // the two engine jobs of phase 4
     std::atomic<int32_t> lateWorkRuns;
-    std::atomic<int32_t> engineWorkRuns;       // work started into the frame's engine work counter
-    std::atomic<int32_t> stageWorkRuns;        // the stage-5 engine work
+    std::atomic<int32_t> engineWorkRuns;  // work started into the frame's engine work counter
+    std::atomic<int32_t> stageWorkRuns;   // the stage-5 engine work
     std::atomic<int32_t> cameraSteps[kEngineViewSlots];
     int32_t spreadCalls;  // the update spread over three frames
     uint64_t lastSpreadArgument;
@@ -93,7 +93,7 @@ struct ViewPlayerRecord {
     std::atomic<int32_t> steps;
     std::atomic<int32_t> subObjectSteps;
     std::atomic<int32_t> tickSteps;  // the entity tick's per-view player step
-    const Transform* transform;  // null when the player has none
+    const Transform* transform;      // null when the player has none
 };
 // Null when the view has no player or the index is outside 0..kEngineViewSlots-1.
 ViewPlayerRecord* GetViewPlayerRecord(int32_t view);
@@ -117,10 +117,10 @@ int32_t SimulationObjectsReleased();
 
 // The engine's mode value and the tests that the frame's phases branch on.
 struct EngineModeState {
-    int32_t modeValue;       // below 6: the frame renders two plain views
-    uint8_t stageStepTest;   // set: the stage-5 step runs in the engine mode
-    uint8_t splitViewTest;   // set: the frame renders a split pair
-    uint8_t secondViewTest;  // set: the second view is the one rendered with 1
+    int32_t modeValue;          // below 6: the frame renders two plain views
+    uint8_t stageStepTest;      // set: the stage-5 step runs in the engine mode
+    uint8_t splitViewTest;      // set: the frame renders a split pair
+    uint8_t secondViewTest;     // set: the second view is the one rendered with 1
     uint8_t firstViewOnlyMain;  // set: the first view is not also rendered with 1
 };
 EngineModeState* GetEngineModeState();

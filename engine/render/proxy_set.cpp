@@ -53,7 +53,8 @@ void ProxySet::FinishRebuild(ProxySet* set, int32_t leafSize, int32_t maxDepth) 
         leaf.radius = 0.0f;
         for (int32_t i = 0; i < leaf.count; ++i) {
             const RenderProxy* proxy = set->proxies[first + i];
-            const float reach = std::sqrt(DistanceSquared3(proxy->boundsCentre, leaf.centre)) + proxy->boundsRadius;
+            const float reach =
+                std::sqrt(DistanceSquared3(proxy->boundsCentre, leaf.centre)) + proxy->boundsRadius;
             leaf.radius = std::max(leaf.radius, reach);
         }
     }

@@ -55,7 +55,7 @@ public:
     Leaf leaves[kMaxLeaves] = {};
     int32_t leafCount = 0;
     int32_t maxDepth = 0;
-    int64_t frame = 0;     // frames begun
+    int64_t frame = 0;  // frames begun
     int64_t framesEnded = 0;
     uint8_t frameOpen = 0;
     int32_t rebuilds = 0;

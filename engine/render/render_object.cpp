@@ -73,8 +73,8 @@ int32_t RenderObjectTable::IndexOf(const RenderObjectTable* table, const RenderO
     return static_cast<int32_t>(offset / sizeof(RenderObject));
 }
 
-void RenderObjectTable::RecordVisibility(RenderObjectTable* table, int64_t frame, int32_t index, bool onScreen,
-                                         bool inView) {
+void RenderObjectTable::RecordVisibility(RenderObjectTable* table, int64_t frame, int32_t index,
+                                         bool onScreen, bool inView) {
     if (!IndexInRange(index) || frame < 0) return;
     FrameVisibility& record = table->history[frame % kFrameHistory];
     if (record.frame != frame) {
@@ -85,8 +85,8 @@ void RenderObjectTable::RecordVisibility(RenderObjectTable* table, int64_t frame
     SetBit(record.inView, index, inView);
 }
 
-bool RenderObjectTable::ReadVisibility(const RenderObjectTable* table, int64_t frame, int32_t index, bool* onScreen,
-                                       bool* inView) {
+bool RenderObjectTable::ReadVisibility(const RenderObjectTable* table, int64_t frame, int32_t index,
+                                       bool* onScreen, bool* inView) {
     if (!IndexInRange(index) || frame < 0) return false;
     const FrameVisibility& record = table->history[frame % kFrameHistory];
     if (record.frame != frame) return false;

@@ -24,9 +24,9 @@ struct RenderObject {
     uint8_t flags;
     uint8_t live;
     std::atomic<RenderObjectCallback> sleepCallback;
-    uint32_t moves;          // engine moves to a new transform
-    uint32_t linkNotifies;   // moves told to the render link
-    uint32_t baseCallbacks;  // runs of the object's base callback
+    uint32_t moves;           // engine moves to a new transform
+    uint32_t linkNotifies;    // moves told to the render link
+    uint32_t baseCallbacks;   // runs of the object's base callback
     uint8_t engineData[692];  // the rest of the engine's drawing record
 
     // The engine moves the object; the render link is told unless kNoLinkNotify is set.

@@ -16,10 +16,16 @@ void Run(uint32_t x, uint32_t y, uint32_t z, ConstantCallback callback, const vo
     g_passes.Record(pass);
 }
 
-int32_t Count() { return g_passes.Count(); }
+int32_t Count() {
+    return g_passes.Count();
+}
 
-Pass Last() { return g_passes.Last(); }
+Pass Last() {
+    return g_passes.Last();
+}
 
-void Reset() { g_passes.Reset(); }
+void Reset() {
+    g_passes.Reset();
+}
 
 }  // namespace ScreenPasses

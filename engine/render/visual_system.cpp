@@ -101,17 +101,29 @@ CallRecorder<ScreenQuads::Rect> g_rects;
 
 namespace ScreenQuads {
 
-void Draw(float opacity) { g_quads.Record(opacity); }
+void Draw(float opacity) {
+    g_quads.Record(opacity);
+}
 
-int32_t Count() { return g_quads.Count(); }
+int32_t Count() {
+    return g_quads.Count();
+}
 
-float LastOpacity() { return g_quads.Last(); }
+float LastOpacity() {
+    return g_quads.Last();
+}
 
-void DrawRect(const Rect& rect) { g_rects.Record(rect); }
+void DrawRect(const Rect& rect) {
+    g_rects.Record(rect);
+}
 
-int32_t RectCount() { return g_rects.Count(); }
+int32_t RectCount() {
+    return g_rects.Count();
+}
 
-Rect LastRect() { return g_rects.Last(); }
+Rect LastRect() {
+    return g_rects.Last();
+}
 
 void Reset() {
     g_quads.Reset();

@@ -40,13 +40,15 @@ void MessageRecord::SendTo(MessageRecord* record, WorldEntity* recipient, int32_
     DeliverNamedMessage(recipient, record);
 }
 
-void MessageRecord::SendToPlayer(MessageRecord* record, uint64_t recipient, int32_t flag, int32_t playerNumber) {
+void MessageRecord::SendToPlayer(MessageRecord* record, uint64_t recipient, int32_t flag,
+                                 int32_t playerNumber) {
     RoutedMessage routed = RouteOf(record, recipient, flag);
     routed.playerNumber = playerNumber;
     SessionRouting::Route(routed);
 }
 
-void MessageRecord::SendToPlayers(MessageRecord* record, uint64_t recipient, int32_t flag, const uint64_t mask[2]) {
+void MessageRecord::SendToPlayers(MessageRecord* record, uint64_t recipient, int32_t flag,
+                                  const uint64_t mask[2]) {
     RoutedMessage routed = RouteOf(record, recipient, flag);
     routed.playerMask[0] = mask[0];
     routed.playerMask[1] = mask[1];

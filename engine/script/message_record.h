@@ -20,7 +20,8 @@ struct MessageRecord : NamedMessage {
     static void SendTo(MessageRecord* record, WorldEntity* recipient, int32_t flags);
     // Routes to the machine that owns the recipient (player number -1: whichever it is).
     static void SendToPlayer(MessageRecord* record, uint64_t recipient, int32_t flag, int32_t playerNumber);
-    static void SendToPlayers(MessageRecord* record, uint64_t recipient, int32_t flag, const uint64_t mask[2]);
+    static void SendToPlayers(MessageRecord* record, uint64_t recipient, int32_t flag,
+                              const uint64_t mask[2]);
     static void Destroy(MessageRecord* record);
 };
 static_assert(sizeof(MessageRecord) == 304, "a posted record event carries 304 bytes");

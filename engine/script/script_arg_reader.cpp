@@ -89,7 +89,8 @@ void ScriptArgReader::RaiseError(ScriptArgReader* reader, const char* message, c
 
 bool ScriptArgReader::SetResult(ScriptArgReader* reader, const ScriptArray* array) {
     if (!ScriptValues::Contains(array, ScriptValueKind::Array)) return false;
-    if (reader->call != nullptr && reader->call->result != nullptr) *reader->call->result = ScriptArray::Handle(array);
+    if (reader->call != nullptr && reader->call->result != nullptr)
+        *reader->call->result = ScriptArray::Handle(array);
     return true;
 }
 
@@ -207,7 +208,8 @@ void* ScriptArgReader::ReadObjectValue(ScriptArgReader* reader, int32_t advance)
 
 ScriptArray* ScriptArgReader::ReadArray(ScriptArgReader* reader, int32_t advance) {
     void* object = reinterpret_cast<void*>(static_cast<uintptr_t>(TakeOrZero(reader, advance)));
-    return ScriptValues::Contains(object, ScriptValueKind::Array) ? static_cast<ScriptArray*>(object) : nullptr;
+    return ScriptValues::Contains(object, ScriptValueKind::Array) ? static_cast<ScriptArray*>(object)
+                                                                  : nullptr;
 }
 
 void* ScriptArgReader::GetSelf(const ScriptArgReader* reader) {
@@ -250,7 +252,8 @@ uint64_t* ScriptArgReader::ReadSourceRef(ScriptArgReader* reader, uint64_t* out,
     return out;
 }
 
-bool ScriptArgReader::LookupIndex(ScriptArgReader*, uint8_t* out, const ScriptIndexRecord* record, uint64_t name) {
+bool ScriptArgReader::LookupIndex(ScriptArgReader*, uint8_t* out, const ScriptIndexRecord* record,
+                                  uint64_t name) {
     if (record == nullptr || record->names == nullptr) return false;
     const int32_t count = record->count < 255 ? record->count : 255;
     for (int32_t index = 0; index < count; ++index) {

@@ -131,7 +131,8 @@ struct ScriptArgReader {
     // The argument's 16-byte value object copied to out (zero when it names none).
     static void* ReadValue16(ScriptArgReader* reader, void* out, int32_t advance);
     // The handle of the entity the argument names (empty for none).
-    static EntityHandle* ReadHandle(ScriptArgReader* reader, EntityHandle* out, int32_t report, int32_t advance);
+    static EntityHandle* ReadHandle(ScriptArgReader* reader, EntityHandle* out, int32_t report,
+                                    int32_t advance);
     static EntityHandle* ReadEntityHandle(ScriptArgReader* reader, EntityHandle* out, int32_t required,
                                           int32_t advance);
     // The value object the argument refers to (a box of any size), or null; never reports.
@@ -153,14 +154,16 @@ struct ScriptArgReader {
     static uint64_t* ReadSourceRef(ScriptArgReader* reader, uint64_t* out, int32_t advance);
     // True when `name` is one of the record's first 255 names; out := its index (out is left
     // as the caller preset it, 255, otherwise).
-    static bool LookupIndex(ScriptArgReader* reader, uint8_t* out, const ScriptIndexRecord* record, uint64_t name);
+    static bool LookupIndex(ScriptArgReader* reader, uint8_t* out, const ScriptIndexRecord* record,
+                            uint64_t name);
     static WorldEntity* ReadCastEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
     static WorldEntity* ReadKindEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
     static WorldEntity* ReadLinkEntity(ScriptArgReader* reader, int32_t report, int32_t advance);
     // An entity of the class (or of a class derived from it); another class is reported too.
-    static WorldEntity* ReadOfClass(ScriptArgReader* reader, const ClassDescriptor* descriptor, int32_t advance,
-                                    int32_t report);
-    static WorldEntity* ReadTypedObject(ScriptArgReader* reader, uint64_t typeHash, int32_t advance, int32_t report);
+    static WorldEntity* ReadOfClass(ScriptArgReader* reader, const ClassDescriptor* descriptor,
+                                    int32_t advance, int32_t report);
+    static WorldEntity* ReadTypedObject(ScriptArgReader* reader, uint64_t typeHash, int32_t advance,
+                                        int32_t report);
 
     // Hands a box from ScriptValues::AllocateBox to the script side; false when it was not
     // taken (no script machine), and the native then frees it and answers null.
@@ -181,7 +184,9 @@ struct ScriptArgReader {
     // A script error: the fixed message with one text argument, filed like any report.
     static void RaiseError(ScriptArgReader* reader, const char* message, const char* text);
     // The calling script's context value (0 without a script machine).
-    static uint64_t GetContext(const ScriptArgReader* reader) { return ScriptCallContext::ToValue(reader->call); }
+    static uint64_t GetContext(const ScriptArgReader* reader) {
+        return ScriptCallContext::ToValue(reader->call);
+    }
     // Makes a script array the call's result: false unless the script side holds the array.
     static bool SetResult(ScriptArgReader* reader, const ScriptArray* array);
 

@@ -45,8 +45,8 @@ void* ToObjectB(ScriptBindingErrorContext*, int32_t, const uint64_t* value) {
 }
 
 void AddReport(ScriptBindingErrorContext* context, ScriptReport report) {
-    LogToChannel(kScriptLogChannel, "binding 0x%016llx: %s", static_cast<unsigned long long>(context->binding),
-                 report.message.c_str());
+    LogToChannel(kScriptLogChannel, "binding 0x%016llx: %s",
+                 static_cast<unsigned long long>(context->binding), report.message.c_str());
     t_reports.push_back(std::move(report));
 }
 

@@ -44,7 +44,7 @@ public:
     uint64_t threadId = 0;           // 0: the call has no script thread behind it
     ScriptThread* thread = nullptr;  // null when the machine has no thread record
     ScriptProgram* program = nullptr;
-    uint64_t call = 0;  // serial of the running native call
+    uint64_t call = 0;                           // serial of the running native call
     const ScriptWaitDescriptor* wait = nullptr;  // set by BeginWait
     const uint64_t* suspendedValues = nullptr;   // the argument values of the suspended call
     bool suspended = false;

@@ -10,8 +10,8 @@ namespace {
 
 std::atomic<uint64_t> g_callSerial{0};
 
-ScriptCallRecord CallIn(ScriptContext* script, uint64_t hash, const std::vector<uint64_t>& arguments, void* self,
-                        bool messagesBlocked) {
+ScriptCallRecord CallIn(ScriptContext* script, uint64_t hash, const std::vector<uint64_t>& arguments,
+                        void* self, bool messagesBlocked) {
     ScriptContextScope running(script);
     ScriptCallRecord record;
     uint64_t slot = ScriptHarness::kUnwrittenSlot;
@@ -46,7 +46,8 @@ ScriptCallRecord CallIn(ScriptContext* script, uint64_t hash, const std::vector<
 
 namespace ScriptHarness {
 
-ScriptCallRecord Call(uint64_t hash, const std::vector<uint64_t>& arguments, void* self, bool messagesBlocked) {
+ScriptCallRecord Call(uint64_t hash, const std::vector<uint64_t>& arguments, void* self,
+                      bool messagesBlocked) {
     return CallIn(nullptr, hash, arguments, self, messagesBlocked);
 }
 

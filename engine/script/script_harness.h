@@ -21,7 +21,7 @@ struct ScriptCallRecord {
     int32_t closes = 0;
     int32_t declaredCount = -1;  // -1 when no reader was opened
     int32_t optionEnds = 0;
-    bool closedAfterResult = false;       // the first Close found the final result in the slot
+    bool closedAfterResult = false;            // the first Close found the final result in the slot
     std::vector<std::vector<uint8_t>> values;  // bytes of each value object handed over
     // Waits: the descriptor the native began a wait with, and whether its script was left
     // suspended (ScriptWaits::IsSuspended then tells whether it still is).
@@ -29,7 +29,9 @@ struct ScriptCallRecord {
     bool suspended = false;
 
     // Reader discipline: no reader, or one opened and closed exactly once after the result.
-    bool ReaderClosedProperly() const { return opens == 0 ? closes == 0 : opens == 1 && closes == 1 && closedAfterResult; }
+    bool ReaderClosedProperly() const {
+        return opens == 0 ? closes == 0 : opens == 1 && closes == 1 && closedAfterResult;
+    }
 };
 
 // The calling script of a harness call: its thread id (0: none), whether the machine has the

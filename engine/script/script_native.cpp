@@ -6,7 +6,8 @@ void ScriptNative::Construct(ScriptNative* native, ScriptNativeFunction function
     native->function = function;
 }
 
-ScriptNativeRegistration::ScriptNativeRegistration(uint64_t hash, ScriptNativeFunction function) : native{}, node{} {
+ScriptNativeRegistration::ScriptNativeRegistration(uint64_t hash, ScriptNativeFunction function)
+    : native{}, node{} {
     ScriptNative::Construct(&native, function);
     NameRegistry::Add(&node, &native, hash);
 }
@@ -15,7 +16,8 @@ const ScriptNative* FindScriptNative(uint64_t hash) {
     return static_cast<const ScriptNative*>(NameRegistry::FindAdded(hash));
 }
 
-bool CallScriptNative(uint64_t hash, uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+bool CallScriptNative(uint64_t hash, uint64_t* out, uint64_t passed, const uint64_t* values,
+                      uint64_t context) {
     const ScriptNative* native = FindScriptNative(hash);
     if (native == nullptr || native->function == nullptr) return false;
     native->function(out, passed, values, context);

@@ -37,7 +37,8 @@ struct ScriptNativeRegistration {
 const ScriptNative* FindScriptNative(uint64_t hash);
 
 // Calls the native filed under `hash`; false (and the slot untouched) when there is none.
-bool CallScriptNative(uint64_t hash, uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context);
+bool CallScriptNative(uint64_t hash, uint64_t* out, uint64_t passed, const uint64_t* values,
+                      uint64_t context);
 
 // The start-up check: every filed hash is unique. Each duplicate is reported through the
 // assertion chain and then the check fails. Returns the number of natives filed.

@@ -28,8 +28,8 @@ Store& TheStore() {
 
 void FreeArray(ScriptArray* array) {
     if (array->elements != nullptr)
-        MemFreeTagged(array->elements, sizeof(uint64_t) * static_cast<size_t>(array->capacity), &kScriptValueTag,
-                      alignof(uint64_t));
+        MemFreeTagged(array->elements, sizeof(uint64_t) * static_cast<size_t>(array->capacity),
+                      &kScriptValueTag, alignof(uint64_t));
     MemFreeTagged(array, sizeof(ScriptArray), &kScriptValueTag, kScriptValueAlignment);
 }
 
@@ -129,14 +129,14 @@ bool ScriptArray::Append(ScriptArray* array, uint64_t value) {
     if (array->count == array->capacity && array->fixed != 0) return false;
     if (array->count == array->capacity) {
         const int32_t capacity = array->capacity == 0 ? kFirstArrayCapacity : array->capacity * 2;
-        auto* grown = static_cast<uint64_t*>(
-            MemAllocTaggedAligned(sizeof(uint64_t) * static_cast<size_t>(capacity), &kScriptValueTag,
-                                  alignof(uint64_t)));
+        auto* grown = static_cast<uint64_t*>(MemAllocTaggedAligned(
+            sizeof(uint64_t) * static_cast<size_t>(capacity), &kScriptValueTag, alignof(uint64_t)));
         if (grown == nullptr) return false;
-        if (array->count > 0) std::memcpy(grown, array->elements, sizeof(uint64_t) * static_cast<size_t>(array->count));
+        if (array->count > 0)
+            std::memcpy(grown, array->elements, sizeof(uint64_t) * static_cast<size_t>(array->count));
         if (array->elements != nullptr)
-            MemFreeTagged(array->elements, sizeof(uint64_t) * static_cast<size_t>(array->capacity), &kScriptValueTag,
-                          alignof(uint64_t));
+            MemFreeTagged(array->elements, sizeof(uint64_t) * static_cast<size_t>(array->capacity),
+                          &kScriptValueTag, alignof(uint64_t));
         array->elements = grown;
         array->capacity = capacity;
     }

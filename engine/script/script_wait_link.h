@@ -19,7 +19,8 @@ struct ScriptWaitLink {
     static void Init(ScriptWaitLink* link);
     // Stores the owner and registers the thread with the script machine (nothing for a
     // thread id of 0). A script already registered on the link is released first.
-    static void Register(ScriptWaitLink* link, const EntityHandle& owner, uint64_t threadId, uint16_t programIndex);
+    static void Register(ScriptWaitLink* link, const EntityHandle& owner, uint64_t threadId,
+                         uint16_t programIndex);
     // Lets the registered script go on and empties the link; nothing when none is registered.
     static void Release(ScriptWaitLink* link);
     static bool IsRegistered(const ScriptWaitLink* link) { return (link->flags & kRegistered) != 0; }

@@ -39,7 +39,8 @@ NamedPathCostHandler Find(uint64_t key) {
     return found == nullptr ? nullptr : found->handler;
 }
 
-bool Call(uint64_t key, const void* context, const void* region, const Vec4* from, const Vec4* to, float* out) {
+bool Call(uint64_t key, const void* context, const void* region, const Vec4* from, const Vec4* to,
+          float* out) {
     const NamedPathCostHandler handler = Find(key);
     if (handler == nullptr) return false;
     *out = handler(context, region, from, to);

@@ -23,7 +23,8 @@ bool Register(uint64_t key, NamedPathCostHandler handler);
 // The handler under key, or null.
 NamedPathCostHandler Find(uint64_t key);
 // Runs the handler under key; false (out untouched) when none is registered.
-bool Call(uint64_t key, const void* context, const void* region, const Vec4* from, const Vec4* to, float* out);
+bool Call(uint64_t key, const void* context, const void* region, const Vec4* from, const Vec4* to,
+          float* out);
 int32_t Count();
 // Forgets every handler, so a test starts clean.
 void Reset();

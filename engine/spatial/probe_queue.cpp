@@ -74,14 +74,17 @@ void ProbeQueue::Trace(ProbeQueue* queue) {
     for (uint32_t i = 0; i < queue->used; ++i) {
         Probe& probe = queue->probes[i];
         ProbeHit hit{};
-        probe.blocked = SpatialScene::CastNearest(probe.from, probe.to, probe.filterWord, probe.ignored, &hit) ? 1 : 0;
+        probe.blocked =
+            SpatialScene::CastNearest(probe.from, probe.to, probe.filterWord, probe.ignored, &hit) ? 1 : 0;
         probe.hitObject = probe.blocked != 0 ? hit.object : nullptr;
-        probe.hitPosition = probe.blocked != 0 ? probe.from + (probe.to - probe.from) * hit.fraction : probe.to;
+        probe.hitPosition =
+            probe.blocked != 0 ? probe.from + (probe.to - probe.from) * hit.fraction : probe.to;
         probe.traced = 1;
     }
 }
 
-void ProbeQueue::ScriptAnswer(ProbeQueue* queue, uint16_t id, bool blocked, const WorldEntity* hit, const Vec4& at) {
+void ProbeQueue::ScriptAnswer(ProbeQueue* queue, uint16_t id, bool blocked, const WorldEntity* hit,
+                              const Vec4& at) {
     if (id >= queue->used) return;
     Probe& probe = queue->probes[id];
     probe.traced = 1;

@@ -53,7 +53,8 @@ struct ProbeQueue {
     static void Reset(ProbeQueue* queue);
     // Tests: the probe answers as traced, blocked by `hit` (null: by the scene) at `at`, or
     // clear when not blocked.
-    static void ScriptAnswer(ProbeQueue* queue, uint16_t id, bool blocked, const WorldEntity* hit, const Vec4& at);
+    static void ScriptAnswer(ProbeQueue* queue, uint16_t id, bool blocked, const WorldEntity* hit,
+                             const Vec4& at);
 
     // True when the traced probe hit something before its end.
     static bool IsBlocked(const ProbeQueue* queue, uint16_t id);

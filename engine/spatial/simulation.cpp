@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "engine/core/services.h"
 #include "engine/spatial/physics_service.h"
 #include "engine/spatial/stage_world_service.h"
-#include "engine/core/services.h"
 
 namespace {
 

@@ -11,8 +11,8 @@ enum class ShapeKind : uint8_t { Sphere, Box, Plane };
 
 struct Shape {
     ShapeKind kind;
-    Vec4 a;  // sphere centre, box minimum, plane normal
-    Vec4 b;  // box maximum
+    Vec4 a;       // sphere centre, box minimum, plane normal
+    Vec4 b;       // box maximum
     float value;  // sphere radius, plane distance
     SceneShapeInfo info;
 };
@@ -127,7 +127,8 @@ uint32_t CastRay(const Vec4& start, const Vec4& end, uint32_t filter, ProbeHit* 
         found[count++] = {normal, shape.info.object, shape.info.surfaceKind, t};
     }
     // Stable, so shapes hit at the same fraction keep the order they were added in.
-    std::stable_sort(found, found + count, [](const ProbeHit& a, const ProbeHit& b) { return a.fraction < b.fraction; });
+    std::stable_sort(found, found + count,
+                     [](const ProbeHit& a, const ProbeHit& b) { return a.fraction < b.fraction; });
     const uint32_t kept = std::min(count, ProbeQuery::kMaxHitsPerRay);
     std::copy(found, found + kept, out);
     return kept;
@@ -239,7 +240,8 @@ bool ProbeQuery::Submit(ProbeQuery* query, std::source_location loc) {
 }
 
 void ProbeQuery::Poll(ProbeQuery* query) {
-    if (query->state == State::Submitted && SpatialScene::BatchNumber() > query->batch) query->state = State::Ready;
+    if (query->state == State::Submitted && SpatialScene::BatchNumber() > query->batch)
+        query->state = State::Ready;
 }
 
 bool ProbeQuery::IsReady(const ProbeQuery* query) {

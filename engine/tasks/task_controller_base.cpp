@@ -121,8 +121,8 @@ void TaskControllerBase::Release(TaskNode* node) {
     if (controller == nullptr) FreeNode(node);
 }
 
-bool TaskControllerBase::Push(TaskControllerBase* controller, int32_t mode, uint64_t typeId, const void* params,
-                              size_t paramsSize, std::source_location /*loc*/) {
+bool TaskControllerBase::Push(TaskControllerBase* controller, int32_t mode, uint64_t typeId,
+                              const void* params, size_t paramsSize, std::source_location /*loc*/) {
     const TaskTypeDescriptor* descriptor = TaskTypeRegistry::Find(typeId);
     if (descriptor == nullptr || descriptor->factory == nullptr) return false;
     // A record of another size than the type's would be read past its end.
@@ -182,5 +182,6 @@ void TaskControllerBase::DeliverMessage(TaskControllerBase* controller, NamedMes
 
 void TaskControllerBase::Relocate(TaskControllerBase* controller, ptrdiff_t delta, const void* low,
                                   const void* high) {
-    for (TaskNode* node = controller->head; node != nullptr; node = node->subTask) node->Relocate(delta, low, high);
+    for (TaskNode* node = controller->head; node != nullptr; node = node->subTask)
+        node->Relocate(delta, low, high);
 }

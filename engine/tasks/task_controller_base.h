@@ -73,11 +73,11 @@ public:
     static void EnterOperation(TaskControllerBase* controller);
     static void LeaveOperation(TaskControllerBase* controller);
 
-    EntityHandle owner;         // the character whose tasks these are
-    TaskNode* head = nullptr;   // the current top-level task, or null
+    EntityHandle owner;        // the character whose tasks these are
+    TaskNode* head = nullptr;  // the current top-level task, or null
     TaskNode* retired = nullptr;
     int32_t depth = 0;
-    uint32_t liveNodes = 0;     // this controller's nodes made and not yet freed
+    uint32_t liveNodes = 0;  // this controller's nodes made and not yet freed
 
     // Task nodes made by any controller and not yet freed, for the shutdown check.
     static int64_t LiveNodeCount();

@@ -50,8 +50,10 @@ public:
     static void EndSubTask(TaskNode* node);
     // Hands a message to the node's OnMessage; out receives its result.
     static TypedValue* SendMessage(TaskNode* node, TypedValue* out, uint64_t message,
-                                   const TypedValue& a1 = EmptyTypedValue(), const TypedValue& a2 = EmptyTypedValue(),
-                                   const TypedValue& a3 = EmptyTypedValue(), const TypedValue& a4 = EmptyTypedValue());
+                                   const TypedValue& a1 = EmptyTypedValue(),
+                                   const TypedValue& a2 = EmptyTypedValue(),
+                                   const TypedValue& a3 = EmptyTypedValue(),
+                                   const TypedValue& a4 = EmptyTypedValue());
 
     // Status 2 with the result, or 3; a node that already ended keeps its first ending.
     static void Finish(TaskNode* node, uint64_t result);

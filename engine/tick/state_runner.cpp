@@ -79,8 +79,8 @@ void StateRunner::Relocate(ptrdiff_t delta, const void* oldBegin, const void* ol
     if (registered != 0) TickScheduler::Moved(from, this);
 }
 
-bool StateRunner::Init(StateRunner* runner, void* owner, size_t stateSize, size_t argumentSize, int32_t priority,
-                       std::source_location loc) {
+bool StateRunner::Init(StateRunner* runner, void* owner, size_t stateSize, size_t argumentSize,
+                       int32_t priority, std::source_location loc) {
     Check(runner->registered == 0 && runner->block == nullptr, "runner->registered == 0",
           "a runner is initialised once", loc);
     Check(stateSize >= sizeof(RunnerState), "stateSize >= sizeof(RunnerState)",
@@ -115,10 +115,11 @@ bool StateRunner::Init(StateRunner* runner, void* owner, size_t stateSize, size_
     return true;
 }
 
-bool StateRunner::SwitchTo(StateRunner* runner, const StateDescriptor* descriptor, const void* argument, size_t size,
-                           std::source_location loc) {
+bool StateRunner::SwitchTo(StateRunner* runner, const StateDescriptor* descriptor, const void* argument,
+                           size_t size, std::source_location loc) {
     Check(descriptor != nullptr, "descriptor != nullptr", "a switch names a state", loc);
-    Check(runner->block != nullptr, "runner->block != nullptr", "a switch on a runner never initialised", loc);
+    Check(runner->block != nullptr, "runner->block != nullptr", "a switch on a runner never initialised",
+          loc);
     Check(descriptor->size <= runner->blockSize, "descriptor->size <= runner->blockSize",
           "the state does not fit the runner's block", loc);
     Check(size <= runner->argumentCapacity, "size <= runner->argumentCapacity",

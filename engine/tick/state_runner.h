@@ -82,8 +82,9 @@ public:
     // request waits for its Sync, later ones are dropped: the first stands. An argument larger
     // than Init declared, or a state larger than the block, is a failed check. True when the
     // request was recorded.
-    static bool SwitchTo(StateRunner* runner, const StateDescriptor* descriptor, const void* argument = nullptr,
-                         size_t size = 0, std::source_location loc = std::source_location::current());
+    static bool SwitchTo(StateRunner* runner, const StateDescriptor* descriptor,
+                         const void* argument = nullptr, size_t size = 0,
+                         std::source_location loc = std::source_location::current());
     // Applies the pending request: the current state leaves, the new one is built in the
     // block and enters with the argument; requests that those hooks make are applied in turn.
     // A switch to the current state leaves and enters afresh.
@@ -128,7 +129,7 @@ public:
     size_t pendingArgumentSize = 0;
     size_t enteredArgumentSize = 0;
     int32_t priority = 0;
-    uint64_t serial = 0;      // registration order
+    uint64_t serial = 0;  // registration order
     uint64_t lastTickFrame = 0;
     const char* sourceFile = nullptr;
     const char* sourceFunction = nullptr;
@@ -136,6 +137,6 @@ public:
     uint8_t registered = 0;
     uint8_t ownerTicks = 0;
     uint8_t lastGoOn = 0;
-    uint8_t ticked = 0;       // lastTickFrame is meaningful
-    uint8_t busy = 0;         // inside Sync or a tick: the state must not be destroyed under it
+    uint8_t ticked = 0;  // lastTickFrame is meaningful
+    uint8_t busy = 0;    // inside Sync or a tick: the state must not be destroyed under it
 };

@@ -35,7 +35,8 @@ bool Before(const Entry& entry, const StateRunner* key) {
 // The entry with the runner's key, or end.
 std::vector<Entry>::iterator FindEntry(const StateRunner* key) {
     auto it = std::lower_bound(g_runners.begin(), g_runners.end(), key, Before);
-    if (it == g_runners.end() || it->priority != key->priority || it->serial != key->serial) return g_runners.end();
+    if (it == g_runners.end() || it->priority != key->priority || it->serial != key->serial)
+        return g_runners.end();
     return it;
 }
 

@@ -12,7 +12,7 @@ struct NamedMessage;
 // What the agent's message operation answers.
 struct AgentReply {
     uint8_t handled;
-    uint8_t value;      // the boolean answer
+    uint8_t value;       // the boolean answer
     uint64_t longValue;  // the 64-bit answer; preferred when not 0
 };
 

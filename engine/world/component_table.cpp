@@ -33,7 +33,8 @@ bool ComponentTable::Init(ComponentTable* table, int32_t count) {
 }
 
 void ComponentTable::Set(ComponentTable* table, int32_t slot, LogicComponent* component) {
-    Check(slot >= 0 && slot < table->slotCount, "slot < table->slotCount", "a component slot outside the table");
+    Check(slot >= 0 && slot < table->slotCount, "slot < table->slotCount",
+          "a component slot outside the table");
     if (table->slots[slot] == component) return;
     delete table->slots[slot];
     table->slots[slot] = component;

@@ -18,7 +18,8 @@ ClassDescriptor* EffectEntity::Descriptor() {
     static ClassDescriptor descriptor{};
     static const bool registered = [] {
         WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateEffect, sizeof(EffectEntity), kParentHash);
+        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateEffect, sizeof(EffectEntity),
+                               kParentHash);
         return true;
     }();
     (void)registered;

@@ -488,7 +488,8 @@ void MoveIfInside(T*& pointer, ptrdiff_t delta, const void* oldBegin, const void
 
 void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
     // The slot must find the entity at its new address, or every handle would dangle.
-    if (handleSlot != nullptr && IsInside(handleSlot->entity.load(std::memory_order_relaxed), oldBegin, oldEnd))
+    if (handleSlot != nullptr &&
+        IsInside(handleSlot->entity.load(std::memory_order_relaxed), oldBegin, oldEnd))
         handleSlot->entity.store(this, std::memory_order_release);
     MoveIfInside(attachedState, delta, oldBegin, oldEnd);
     MoveIfInside(owner, delta, oldBegin, oldEnd);
@@ -498,7 +499,8 @@ void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* ol
     if (logicComponent != nullptr) MoveIfInside(logicComponent->entity, delta, oldBegin, oldEnd);
     if (componentTable == nullptr) return;
     for (int32_t i = 0; i < componentTable->slotCount; ++i)
-        if (LogicComponent* component = componentTable->slots[i]) MoveIfInside(component->entity, delta, oldBegin, oldEnd);
+        if (LogicComponent* component = componentTable->slots[i])
+            MoveIfInside(component->entity, delta, oldBegin, oldEnd);
 }
 
 void WorldEntity::SetFocusPoint(WorldEntity* entity, const Vec4& point) {

@@ -262,7 +262,9 @@ constexpr uint64_t kWorldEntityAliasHash = 0x3c7084b8059cda46;
 
 // The type hash the engine's own classes register under: 64-bit FNV-1a of the class name,
 // the one name hash of the whole program.
-constexpr uint64_t HashTypeName(const char* text) { return HashName64(std::string_view(text)); }
+constexpr uint64_t HashTypeName(const char* text) {
+    return HashName64(std::string_view(text));
+}
 
 // Bits of WorldEntity::poolFlags.
 constexpr uint8_t kDistanceManagedFlag = 0x80;  // ordered by distance in the world update
@@ -359,9 +361,9 @@ public:
     HandleSlot* handleSlot = nullptr;
     int32_t id = 0;
     std::atomic<uint8_t> touched = 0;  // set by handle resolutions on any worker
-    uint8_t poolFlags = 0;  // kDistanceManagedFlag, kDormantFlag
-    uint8_t flags = 0;      // first flag byte
-    uint8_t flags2 = 0;     // second flag byte
+    uint8_t poolFlags = 0;             // kDistanceManagedFlag, kDormantFlag
+    uint8_t flags = 0;                 // first flag byte
+    uint8_t flags2 = 0;                // second flag byte
     uint8_t modeFlag = 0;
     uint8_t team = 0;
     uint64_t nameHash = 0;
@@ -379,8 +381,8 @@ public:
     void* effectComponent = nullptr;
     LogicComponent* logicComponent = nullptr;
     ComponentTable* componentTable = nullptr;  // owned; released with the entity
-    uint8_t engineOwned = 0;  // 1 when SpawnEntity's factory allocated the memory
-    uint64_t engineKey = 0;   // the engine's own identifier of the entity
+    uint8_t engineOwned = 0;                   // 1 when SpawnEntity's factory allocated the memory
+    uint64_t engineKey = 0;                    // the engine's own identifier of the entity
     // What the engine reports of the entity this frame: its state (kEngineStateHeld keeps it
     // out of the post-world and physics work) and its update level (kUpdateLevelMinimal runs
     // only the always-run part of a character's update).

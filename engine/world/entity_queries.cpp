@@ -93,7 +93,8 @@ DefinitionSet GetDefinitionSet(const WorldEntity* entity) {
 }
 
 bool IsInBlockingState(const WorldEntity* entity) {
-    const auto* state = entity != nullptr ? dynamic_cast<const AttachedStateB*>(entity->attachedState) : nullptr;
+    const auto* state =
+        entity != nullptr ? dynamic_cast<const AttachedStateB*>(entity->attachedState) : nullptr;
     return state != nullptr && (state->stateFlags & AttachedStateB::kHeldStateMask) != 0;
 }
 

@@ -3,8 +3,8 @@
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/motion_mode.h"
-#include "engine/world/probe_offset.h"
 #include "engine/world/player_lookup_table.h"
+#include "engine/world/probe_offset.h"
 #include "engine/world/use_data.h"
 
 #include "engine/animation/animation.h"
@@ -194,7 +194,9 @@ void SetMotionMode(const WorldEntity* entity, int32_t mode, float /*duration*/) 
 }
 
 Vec4* GetProbeOffset(const WorldEntity* entity, Vec4* out) {
-    *out = entity == nullptr ? Vec4{} : ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->probeOffset : Vec4{}; });
+    *out = entity == nullptr
+               ? Vec4{}
+               : ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->probeOffset : Vec4{}; });
     return out;
 }
 
@@ -239,7 +241,8 @@ void SetFlag(const WorldEntity* entity, uint32_t flag) {
 }
 
 uint32_t GetFlags(const WorldEntity* entity) {
-    return ReadHeld(entity, [](HeldState* s) { return s != nullptr && s->hasSceneNode ? s->sceneNodeFlags : 0u; });
+    return ReadHeld(entity,
+                    [](HeldState* s) { return s != nullptr && s->hasSceneNode ? s->sceneNodeFlags : 0u; });
 }
 
 }  // namespace SceneNode
@@ -267,7 +270,8 @@ bool Contains(const WorldEntity* owner, uint64_t lookupId) {
 }
 
 int32_t Count(const WorldEntity* owner) {
-    return ReadHeld(owner, [](HeldState* s) { return s == nullptr ? 0 : static_cast<int32_t>(s->lookupIds.size()); });
+    return ReadHeld(
+        owner, [](HeldState* s) { return s == nullptr ? 0 : static_cast<int32_t>(s->lookupIds.size()); });
 }
 
 }  // namespace PlayerLookupTable

@@ -54,7 +54,9 @@ AnimationComponent* CreateAnimationComponent(const WorldEntity* entity);
 void* GetMoverRecord(const WorldEntity* entity);
 void SetMoverRecord(const WorldEntity* entity, void* record);
 // The entity as a trackable entity: its actor interface, null for null or a non-actor.
-inline WorldEntity* CastToTrackable(WorldEntity* entity) { return entity != nullptr ? entity->GetActor() : nullptr; }
+inline WorldEntity* CastToTrackable(WorldEntity* entity) {
+    return entity != nullptr ? entity->GetActor() : nullptr;
+}
 // The entity when it is an item entity (one marked so), else null; null for null.
 WorldEntity* GetItem(WorldEntity* entity);
 void MarkAsItem(const WorldEntity* entity, bool item);

@@ -111,8 +111,8 @@ FamilyASpatialHelper* GetFamilyASpatialHelper() {
     return g_helperConfigured ? &g_helper : nullptr;
 }
 
-void ConfigureFamilyASpatialHelper(int32_t mode, int32_t optionA, int32_t optionB, float cellSize, float maxRadius,
-                                   int32_t enabled) {
+void ConfigureFamilyASpatialHelper(int32_t mode, int32_t optionA, int32_t optionB, float cellSize,
+                                   float maxRadius, int32_t enabled) {
     g_helper = FamilyASpatialHelper{mode, optionA, optionB, cellSize, maxRadius, enabled};
     g_helperConfigured = true;
 }

@@ -47,7 +47,8 @@ public:
     // Ends the table's set-up after a reset.
     static void Finish(FamilyASlotTable* table);
     // The lowest free slot takes the entity; kInvalidSlot when all are taken or for null.
-    static int32_t Insert(FamilyASlotTable* table, WorldEntity* entity, uint32_t value, float radius, uint8_t team);
+    static int32_t Insert(FamilyASlotTable* table, WorldEntity* entity, uint32_t value, float radius,
+                          uint8_t team);
     static void Remove(FamilyASlotTable* table, int32_t slot);
     // Refreshes the slot of `slot`: the entity's world position and motion, value and radius.
     static void Update(FamilyASlotTable* table, int32_t slot, uint32_t value, float radius);
@@ -56,7 +57,8 @@ public:
     static EntityHandle GetHandle(const FamilyASlotTable* table, int32_t slot);
     static const FamilyASlotRecord* GetRecord(const FamilyASlotTable* table, int32_t slot);
     // Bit n set for every used slot whose position lies within `radius` of `centre`.
-    static void QuerySphere(const FamilyASlotTable* table, const Vec4& centre, float radius, FamilyASlotMask* out);
+    static void QuerySphere(const FamilyASlotTable* table, const Vec4& centre, float radius,
+                            FamilyASlotMask* out);
 
     FamilyASlotRecord records[kCapacity] = {};
     uint64_t used[kWords] = {};
@@ -67,6 +69,6 @@ public:
 FamilyASlotTable* GetFamilyASlotTable();
 // The sphere-query helper; null until the family configures it.
 FamilyASpatialHelper* GetFamilyASpatialHelper();
-void ConfigureFamilyASpatialHelper(int32_t mode, int32_t optionA, int32_t optionB, float cellSize, float maxRadius,
-                                   int32_t enabled);
+void ConfigureFamilyASpatialHelper(int32_t mode, int32_t optionA, int32_t optionB, float cellSize,
+                                   float maxRadius, int32_t enabled);
 void ResetFamilyASpatialHelper();

@@ -9,7 +9,8 @@ uint8_t FlowSystem::GetStateByte(const FlowSystem* system) {
     return system->stateByte;
 }
 
-EntityHandle* FlowSystem::GetActiveHandle(const FlowSystem* system, EntityHandle* out, int32_t, int32_t, int32_t) {
+EntityHandle* FlowSystem::GetActiveHandle(const FlowSystem* system, EntityHandle* out, int32_t, int32_t,
+                                          int32_t) {
     *out = system->activeHandle;
     return out;
 }

@@ -14,6 +14,7 @@ struct FlowSystem {
 
     static FlowSystem* Get();
     static uint8_t GetStateByte(const FlowSystem* system);
-    static EntityHandle* GetActiveHandle(const FlowSystem* system, EntityHandle* out, int32_t a, int32_t b, int32_t c);
+    static EntityHandle* GetActiveHandle(const FlowSystem* system, EntityHandle* out, int32_t a, int32_t b,
+                                         int32_t c);
     static void Reset(FlowSystem* system);
 };

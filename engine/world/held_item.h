@@ -64,7 +64,7 @@ struct HeldItem {
     // flags keep the item from counting as in use by its users.
     uint64_t stateWord = 0;
     uint32_t ownerRecordFlags = 0;
-    uint8_t carried = 0;  // set while the item is being carried off
+    uint8_t carried = 0;                              // set while the item is being carried off
     const ItemAttributeRecord* attributes = nullptr;  // null: the caller's fallback record answers
 
     static constexpr uint64_t kInUseState = 0x400;

@@ -68,8 +68,8 @@ EngineObject* InteractionRecord::GetObject(const InteractionRecord* record) {
     return ObjectId::Resolve(record->objectId);
 }
 
-InteractionRecord* InteractionRecord::InitForObject(InteractionRecord* out, const EngineObject* object, uint8_t kind,
-                                                    float radius) {
+InteractionRecord* InteractionRecord::InitForObject(InteractionRecord* out, const EngineObject* object,
+                                                    uint8_t kind, float radius) {
     Init(out);
     if (object == nullptr || object->id == 0) return out;
     const std::lock_guard<std::mutex> hold(g_pointLock);

@@ -21,7 +21,9 @@ public:
         (void)user, (void)object, (void)pair;
         return false;
     }
-    virtual void Apply(void* user, void* object, TargetParamsPair* pair) { (void)user, (void)object, (void)pair; }
+    virtual void Apply(void* user, void* object, TargetParamsPair* pair) {
+        (void)user, (void)object, (void)pair;
+    }
     virtual void Cancel() {}
     virtual bool IsBusy() const { return false; }
     virtual bool IsReady() const { return false; }

@@ -13,7 +13,9 @@ bool Has(const ItemAttributeRecord* record, uint32_t attribute) {
 
 }  // namespace
 
-const ItemAttributeRecord* ItemAttributes::GetDefaultRecord() { return &kNoAttributes; }
+const ItemAttributeRecord* ItemAttributes::GetDefaultRecord() {
+    return &kNoAttributes;
+}
 
 void ItemAttributes::Set(ItemAttributeRecord* record, uint32_t attribute, bool on) {
     if (attribute >= ItemAttributeRecord::kCount) return;

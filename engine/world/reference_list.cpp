@@ -4,7 +4,8 @@
 
 void ReferenceList::Add(ReferenceList* list, uint64_t scriptId) {
     const std::lock_guard<std::mutex> hold(list->mutex_);
-    if (std::find(list->ids_.begin(), list->ids_.end(), scriptId) == list->ids_.end()) list->ids_.push_back(scriptId);
+    if (std::find(list->ids_.begin(), list->ids_.end(), scriptId) == list->ids_.end())
+        list->ids_.push_back(scriptId);
 }
 
 bool ReferenceList::Contains(const ReferenceList* list, uint64_t scriptId) {

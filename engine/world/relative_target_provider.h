@@ -14,5 +14,7 @@ public:
     virtual WorldEntity* GetOwnerEntity() { return nullptr; }
 
     // The provider an entity is, or null.
-    static RelativeTargetProvider* Cast(WorldEntity* entity) { return dynamic_cast<RelativeTargetProvider*>(entity); }
+    static RelativeTargetProvider* Cast(WorldEntity* entity) {
+        return dynamic_cast<RelativeTargetProvider*>(entity);
+    }
 };

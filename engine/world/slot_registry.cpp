@@ -15,8 +15,8 @@ SlotObject* Build(void* block, SlotObjectKind kind, int32_t heapId, const void* 
 
 namespace SlotObjects {
 
-SlotObject* ConstructFirst(void* block, int32_t heapId, const void* descriptor, const SlotRegistration* registration,
-                           void* context, uint8_t extra) {
+SlotObject* ConstructFirst(void* block, int32_t heapId, const void* descriptor,
+                           const SlotRegistration* registration, void* context, uint8_t extra) {
     return Build(block, SlotObjectKind::kFirst, heapId, descriptor, registration, context, extra, 0);
 }
 
@@ -25,8 +25,9 @@ SlotObject* ConstructSecond(void* block, int32_t heapId, const void* descriptor,
     return Build(block, SlotObjectKind::kSecond, heapId, descriptor, registration, context, 0, 0);
 }
 
-SlotObject* ConstructThird(void* block, int32_t heapId, const void* descriptor, const SlotRegistration* registration,
-                           void* context, uint8_t extraA, uint8_t extraB) {
+SlotObject* ConstructThird(void* block, int32_t heapId, const void* descriptor,
+                           const SlotRegistration* registration, void* context, uint8_t extraA,
+                           uint8_t extraB) {
     return Build(block, SlotObjectKind::kThird, heapId, descriptor, registration, context, extraA, extraB);
 }
 

@@ -33,12 +33,13 @@ struct SlotObject {
 
 namespace SlotObjects {
 // Each builds its kind in `block` (at least its kind's bytes) and returns it; null for no block.
-SlotObject* ConstructFirst(void* block, int32_t heapId, const void* descriptor, const SlotRegistration* registration,
-                           void* context, uint8_t extra);
+SlotObject* ConstructFirst(void* block, int32_t heapId, const void* descriptor,
+                           const SlotRegistration* registration, void* context, uint8_t extra);
 SlotObject* ConstructSecond(void* block, int32_t heapId, const void* descriptor,
                             const SlotRegistration* registration, void* context);
-SlotObject* ConstructThird(void* block, int32_t heapId, const void* descriptor, const SlotRegistration* registration,
-                           void* context, uint8_t extraA, uint8_t extraB);
+SlotObject* ConstructThird(void* block, int32_t heapId, const void* descriptor,
+                           const SlotRegistration* registration, void* context, uint8_t extraA,
+                           uint8_t extraB);
 SlotObject* ConstructFourth(void* block, int32_t heapId, const void* descriptor,
                             const SlotRegistration* registration, void* context, uint8_t extra);
 }  // namespace SlotObjects

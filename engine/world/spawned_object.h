@@ -7,6 +7,8 @@
 namespace SpawnedObject {
 
 // Takes the object out of the world; its handles go stale at once. Null does nothing.
-inline void Despawn(WorldEntity* object) { Entity::Destroy(object); }
+inline void Despawn(WorldEntity* object) {
+    Entity::Destroy(object);
+}
 
 }  // namespace SpawnedObject

@@ -31,10 +31,10 @@ struct SupportObject {
     uint64_t kind;
     const WorldEntity* owner;
     uint8_t alive;
-    int32_t reportKind;       // what the object last reported (5: it ended)
-    uint64_t attachedType;    // the link component attached, 0 for none
-    uint64_t testedName;      // the clip name of the last test
-    uint8_t passesTest;       // the answer its test gives
+    int32_t reportKind;     // what the object last reported (5: it ended)
+    uint64_t attachedType;  // the link component attached, 0 for none
+    uint64_t testedName;    // the clip name of the last test
+    uint8_t passesTest;     // the answer its test gives
     SpawnRecord spawn;
     SupportPointList pointList;
     int32_t stopCalls;
@@ -50,8 +50,8 @@ struct SupportObject {
     static void InitSpawn(SpawnRecord* record, uint64_t kind, const WorldEntity* owner);
     // Spawns the object; 0 and the object on success, kSpawnDeferred (out null) when the
     // engine cannot spawn now.
-    static uint32_t Spawn(const SpawnRecord* record, uint64_t kind, const WorldEntity* owner, SupportObject** out,
-                          std::source_location loc = std::source_location::current());
+    static uint32_t Spawn(const SpawnRecord* record, uint64_t kind, const WorldEntity* owner,
+                          SupportObject** out, std::source_location loc = std::source_location::current());
     static const SupportPointList* GetPointList(const SupportObject* object) {
         return object != nullptr ? &object->pointList : nullptr;
     }

@@ -49,15 +49,17 @@ void Transform::Multiply(Transform* out, const Transform* a, const Transform* b)
     const Quat& p = b->rotation;
     const Quat& q = a->rotation;
     // The rotation of b applied after a's: p * q.
-    const Quat rotation{p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-                        p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+    const Quat rotation{
+        p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
+        p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
     out->position = position;
     out->rotation = rotation;
 }
 
 Vec4 Transform::InverseRotate(const Transform* transform, const Vec4& vector) {
     Transform inverse;
-    inverse.rotation = Quat{-transform->rotation.x, -transform->rotation.y, -transform->rotation.z, transform->rotation.w};
+    inverse.rotation =
+        Quat{-transform->rotation.x, -transform->rotation.y, -transform->rotation.z, transform->rotation.w};
     return Rotate(&inverse, vector);
 }
 

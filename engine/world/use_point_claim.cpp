@@ -11,7 +11,8 @@ UseData* ClaimedData(const UsePointClaim* claim) {
 
 void Release(UsePointClaim* claim, const WorldEntity* owner) {
     UseData* data = ClaimedData(claim);
-    if (data != nullptr && claim->index >= 0 && static_cast<uint32_t>(claim->index) < UseData::kMaxUsePoints) {
+    if (data != nullptr && claim->index >= 0 &&
+        static_cast<uint32_t>(claim->index) < UseData::kMaxUsePoints) {
         SpinHold hold(&data->claimLock);
         EntityHandle& claimant = data->claimants[claim->index];
         if (claimant.Resolve() == owner) claimant.Clear();
@@ -32,12 +33,14 @@ bool ClaimPoint(UseData* data, int32_t index, const WorldEntity* owner) {
 
 }  // namespace
 
-bool UsePointClaim::TryClaim(UsePointClaim* claim, const WorldEntity* owner, const WorldEntity* target, int32_t index) {
+bool UsePointClaim::TryClaim(UsePointClaim* claim, const WorldEntity* owner, const WorldEntity* target,
+                             int32_t index) {
     Release(claim, owner);
     if (index < 0) return false;
     UseData* data = Entity::GetUseData(target);
     const uint32_t count = data != nullptr ? data->pointCount : 0;
-    if (static_cast<uint32_t>(index) >= count || static_cast<uint32_t>(index) >= UseData::kMaxUsePoints) return false;
+    if (static_cast<uint32_t>(index) >= count || static_cast<uint32_t>(index) >= UseData::kMaxUsePoints)
+        return false;
     if (!ClaimPoint(data, index, owner)) return false;
     claim->target = target->GetHandle();
     claim->index = index;

@@ -15,7 +15,8 @@ struct UsePointClaim {
     // Claims point `index` of the target's use data for `owner` (releasing what the claim held
     // first); index -1 only releases. False, with nothing held, when the target has no use data,
     // the index is outside its points, or another user holds the point.
-    static bool TryClaim(UsePointClaim* claim, const WorldEntity* owner, const WorldEntity* target, int32_t index);
+    static bool TryClaim(UsePointClaim* claim, const WorldEntity* owner, const WorldEntity* target,
+                         int32_t index);
     // `to` takes what `from` holds (releasing its own first); `from` is left empty.
     static void Transfer(UsePointClaim* to, const WorldEntity* owner, UsePointClaim* from);
 };

@@ -80,7 +80,8 @@ void SpawnParams::Construct(SpawnParams* params, uint64_t typeHash, uint32_t spa
     params->creationRecord = creationRecord;
 }
 
-void SpawnParams::InitForType(SpawnParams* params, uint64_t typeHash, const void* ownerData, uint32_t spawnValue) {
+void SpawnParams::InitForType(SpawnParams* params, uint64_t typeHash, const void* ownerData,
+                              uint32_t spawnValue) {
     Construct(params, typeHash, 0, nullptr, ownerData);
     params->spawnVariant = spawnValue;
     Init(params);
@@ -479,7 +480,8 @@ size_t NodeCount() {
 
 int32_t ReportDuplicateHashes(const NameRegistryNode* first) {
     std::vector<uint64_t> hashes;
-    for (const NameRegistryNode* node = first; node != nullptr; node = node->next) hashes.push_back(node->hash);
+    for (const NameRegistryNode* node = first; node != nullptr; node = node->next)
+        hashes.push_back(node->hash);
     std::sort(hashes.begin(), hashes.end());
     int32_t extra = 0;
     for (size_t i = 1; i < hashes.size(); ++i) {

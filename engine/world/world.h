@@ -10,9 +10,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/world/entity.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zeroed_object.h"
+#include "engine/world/entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/transform.h"
 #include "engine/world/world_groups.h"
@@ -62,7 +62,9 @@ struct SpawnParameterSet {
     static uint64_t QueryName(const SpawnParameterSet* set, uint64_t current);
     static uint64_t QuerySecondName(const SpawnParameterSet* set, uint64_t current);
     static uint64_t QueryScriptId(const SpawnParameterSet* set, uint64_t current);
-    static uint64_t QueryBehaviourRoot(const SpawnParameterSet* set) { return set != nullptr ? set->behaviourRoot : 0; }
+    static uint64_t QueryBehaviourRoot(const SpawnParameterSet* set) {
+        return set != nullptr ? set->behaviourRoot : 0;
+    }
 };
 
 // A spawn request built on the stack and handed to SpawnEntity.
@@ -88,7 +90,8 @@ struct SpawnParams {
     // Prepares the request; SpawnEntity refuses one that was never initialised.
     static void Init(SpawnParams* params, int32_t zero = 0);
     // A prepared request for the type with the owner data (may be null) and spawn value.
-    static void InitForType(SpawnParams* params, uint64_t typeHash, const void* ownerData, uint32_t spawnValue);
+    static void InitForType(SpawnParams* params, uint64_t typeHash, const void* ownerData,
+                            uint32_t spawnValue);
 };
 
 // Makes the entity of the request's type at once and activates it: the new entity, or null

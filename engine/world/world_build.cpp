@@ -78,8 +78,8 @@ void ReadRecords(const PropertyTree& root) {
     if (records == nullptr || records->kind != PropertyKind::kTree) return;
     for (WorldRecordKind kind :
          {WorldRecordKind::Type, WorldRecordKind::TickProfile, WorldRecordKind::CameraSettings,
-          WorldRecordKind::SightGrid, WorldRecordKind::Item, WorldRecordKind::Loadout, WorldRecordKind::ItemRecord,
-          WorldRecordKind::Cue}) {
+          WorldRecordKind::SightGrid, WorldRecordKind::Item, WorldRecordKind::Loadout,
+          WorldRecordKind::ItemRecord, WorldRecordKind::Cue}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {
@@ -114,13 +114,15 @@ struct ObjectBuild {
 // A property's value as the spawn description holds it: texts by their name hash.
 bool ReadPropertyValue(const PropertyTree* property, TypedValue* out, uint64_t* raw, const char** text) {
     *text = nullptr;
-    if (const PropertyValue* value = property->Find(Key("text")); value != nullptr && value->kind == PropertyKind::kText) {
+    if (const PropertyValue* value = property->Find(Key("text"));
+        value != nullptr && value->kind == PropertyKind::kText) {
         *text = value->text.c_str();
         *raw = Key(*text);
         *out = TypedValue::MakeKey(*raw);
         return true;
     }
-    if (const PropertyValue* value = property->Find(Key("flag")); value != nullptr && value->kind == PropertyKind::kBool) {
+    if (const PropertyValue* value = property->Find(Key("flag"));
+        value != nullptr && value->kind == PropertyKind::kBool) {
         *raw = value->boolValue ? 1 : 0;
         *out = TypedValue::MakeBool(value->boolValue);
         return true;
@@ -181,7 +183,8 @@ bool ReadObject(const PropertyTree* object, size_t index, ObjectBuild* build, st
     const size_t count = list != nullptr ? list->Count() : 0;
     for (size_t i = 0; i < count; ++i) {
         const PropertyTree* property = TreeAt(list, i);
-        const uint64_t key = WorldBuild::ParseKeyText(property != nullptr ? property->GetText(Key("key"), "") : "");
+        const uint64_t key =
+            WorldBuild::ParseKeyText(property != nullptr ? property->GetText(Key("key"), "") : "");
         TypedValue value;
         uint64_t raw = 0;
         const char* text = nullptr;
@@ -202,7 +205,11 @@ bool ReadObject(const PropertyTree* object, size_t index, ObjectBuild* build, st
         }
     }
     build->table = {build->properties.data(), static_cast<int32_t>(build->properties.size())};
-    build->engineRecord = {build->name.c_str(), static_cast<uint64_t>(id), &build->table, nullptr, 0,
+    build->engineRecord = {build->name.c_str(),
+                           static_cast<uint64_t>(id),
+                           &build->table,
+                           nullptr,
+                           0,
                            build->hasPosition ? &build->position : nullptr};
     return true;
 }
@@ -222,20 +229,22 @@ void NoteCode(int32_t code) {
 void LogRefusedSpawn(const ObjectBuild& build, uint64_t id) {
     const int32_t code = GetLastSpawnCode();
     if (code <= 0) {
-        LogToChannel(1, "world build: object \"%s\" (id %" PRIu64 ") not spawned: its type 0x%" PRIx64
+        LogToChannel(1,
+                     "world build: object \"%s\" (id %" PRIu64 ") not spawned: its type 0x%" PRIx64
                      " is unknown or abstract",
                      build.name.c_str(), id, build.typeKey);
         return;
     }
     const char* text = GetLastSpawnErrorText();
-    LogToChannel(1, "world build: object \"%s\" (id %" PRIu64 ") not spawned: code 0x%x%s%s", build.name.c_str(), id,
-                 static_cast<uint32_t>(code), text[0] != '\0' ? ", " : "", text);
+    LogToChannel(1, "world build: object \"%s\" (id %" PRIu64 ") not spawned: code 0x%x%s%s",
+                 build.name.c_str(), id, static_cast<uint32_t>(code), text[0] != '\0' ? ", " : "", text);
 }
 
 void SpawnObjects(const PropertyTree& root) {
     const PropertyTree* list = ListOf(&root, "objects");
     if (list == nullptr) {
-        if (root.Find(Key("objects")) != nullptr) LogToChannel(1, "world build: \"objects\" is not a list; nothing is spawned");
+        if (root.Find(Key("objects")) != nullptr)
+            LogToChannel(1, "world build: \"objects\" is not a list; nothing is spawned");
         return;
     }
     std::vector<WorldEntity*> batch;
@@ -254,7 +263,9 @@ void SpawnObjects(const PropertyTree& root) {
             continue;
         }
         WorldEntity* entity = SpawnEntity(&build->params, nullptr);
-        NoteCode(entity != nullptr ? 0 : GetLastSpawnCode() > 0 ? GetLastSpawnCode() : WorldBuildReport::kNoCode);
+        NoteCode(entity != nullptr        ? 0
+                 : GetLastSpawnCode() > 0 ? GetLastSpawnCode()
+                                          : WorldBuildReport::kNoCode);
         if (entity == nullptr) {
             ++g_report.refused;
             LogRefusedSpawn(*build, build->engineRecord.objectId);
@@ -264,7 +275,8 @@ void SpawnObjects(const PropertyTree& root) {
         g_report.entities.push_back(entity->GetHandle());
         batch.push_back(entity);
         build->spawnRecord.entity = entity;
-        if (const SpawnAfterSpawnHook after = GetSpawnHookTable().afterSpawn) after(&build->spawnRecord, 0, 0);
+        if (const SpawnAfterSpawnHook after = GetSpawnHookTable().afterSpawn)
+            after(&build->spawnRecord, 0, 0);
     }
     if (batch.empty()) return;
     SpawnBatch spawned = {batch.data(), static_cast<uint32_t>(batch.size())};
@@ -282,8 +294,9 @@ void LogSummary() {
         }
         codes += code;
     }
-    LogToChannel(1, "world build: %d of %d objects spawned (%d filtered, %d refused); codes:%s", g_report.spawned,
-                 g_report.objects, g_report.filtered, g_report.refused, codes.empty() ? " none" : codes.c_str());
+    LogToChannel(1, "world build: %d of %d objects spawned (%d filtered, %d refused); codes:%s",
+                 g_report.spawned, g_report.objects, g_report.filtered, g_report.refused,
+                 codes.empty() ? " none" : codes.c_str());
 }
 
 }  // namespace

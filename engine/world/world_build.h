@@ -23,7 +23,16 @@
 class PropertyTree;
 
 // Read in this order, so a record may name records of the kinds before its own.
-enum class WorldRecordKind : int32_t { Type, TickProfile, CameraSettings, SightGrid, Item, Loadout, ItemRecord, Cue };
+enum class WorldRecordKind : int32_t {
+    Type,
+    TickProfile,
+    CameraSettings,
+    SightGrid,
+    Item,
+    Loadout,
+    ItemRecord,
+    Cue
+};
 
 // The game's reader of the data's records: false when the record is refused, with a text
 // saying why (the build names the record and the text in the log).
@@ -34,7 +43,7 @@ using WorldRecordReader = bool (*)(WorldRecordKind kind, uint64_t key, const Pro
 struct WorldBuildReport {
     static constexpr int32_t kMaxCodes = 64;
     static constexpr int32_t kNoCode = -1;  // an unknown or abstract type: no spawn ran
-    int32_t objects = 0;   // objects in the data's list
+    int32_t objects = 0;                    // objects in the data's list
     int32_t spawned = 0;
     int32_t filtered = 0;  // turned away by the object filter or a spawn hook
     int32_t refused = 0;   // not made: bad data, an unknown type, or a refused spawn

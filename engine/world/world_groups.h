@@ -9,12 +9,12 @@
 #include "engine/world/entity.h"
 
 enum class WorldGroup : int32_t {
-    ServiceObjects,    // the event service entity, delayed event requests, performers
-    Entities,          // entities with participants or component listeners
+    ServiceObjects,  // the event service entity, delayed event requests, performers
+    Entities,        // entities with participants or component listeners
     Characters,
-    Presenters,        // spawned presenters searched by name
+    Presenters,  // spawned presenters searched by name
     DelayedResponses,
-    Effects,           // the end spawns of timed effect emitters
+    Effects,  // the end spawns of timed effect emitters
 };
 constexpr int32_t kWorldGroupCount = 6;
 

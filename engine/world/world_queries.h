@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/world/entity.h"
 #include "engine/platform/session.h"
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 // One player object of the engine's player registry; kind 0 takes world events, kind 1 is

@@ -51,7 +51,8 @@ void WoundEffects::Setup(WoundRegistry* registry) {
 }
 
 bool WoundEffects::Apply(WoundRegistry* registry, const WorldEntity* body, uint64_t key, uint32_t slot) {
-    if (body == nullptr || key == 0 || slot >= WoundEntry::kSlotCount || registry->lock == nullptr) return false;
+    if (body == nullptr || key == 0 || slot >= WoundEntry::kSlotCount || registry->lock == nullptr)
+        return false;
     std::lock_guard hold(*registry->lock);
     WoundEntry* entry = EntryFor(registry, body);
     if (entry == nullptr) return false;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/memory/memory.h"
 #include "engine/core/services.h"
+#include "engine/memory/memory.h"
 #include "options/frame_state.h"
 
 namespace {

@@ -223,9 +223,9 @@ public:
     uint8_t characterPassInPhase2 = 0;
     uint8_t presetJobInPhase4 = 0;
     uint8_t optionJobInTick = 0;
-    uint8_t timeScaleSync = 0;    // set: phase 7 steps service 7 with the time constant
-    uint8_t urgentRequests = 0;   // set: service 23's frame request is marked urgent
-    uint8_t statisticsHidden = 0; // set: phase 5's statistics job draws no statistics
+    uint8_t timeScaleSync = 0;     // set: phase 7 steps service 7 with the time constant
+    uint8_t urgentRequests = 0;    // set: service 23's frame request is marked urgent
+    uint8_t statisticsHidden = 0;  // set: phase 5's statistics job draws no statistics
     uint8_t frameRequestFlag = 0;
     uint8_t skipViewDistanceUpdate = 0;
     int32_t requestEnable = 0;
@@ -247,7 +247,9 @@ public:
 
     // The count query: kind 0 counts the players, kind 1 the tracked owners (one point trail
     // each, at most 64); other kinds count nothing.
-    int32_t GetCount(int32_t kind) const { return kind == 0 ? playerCount : kind == 1 ? trackedOwnerCount : 0; }
+    int32_t GetCount(int32_t kind) const {
+        return kind == 0 ? playerCount : kind == 1 ? trackedOwnerCount : 0;
+    }
     int32_t playerCount = 1;
     int32_t trackedOwnerCount = 64;
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/world/entity.h"
 #include "engine/sync/sync.h"
+#include "engine/world/entity.h"
 
 // What one sub-object of the owner keeps between worlds.
 struct AttachmentTracker {

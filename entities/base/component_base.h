@@ -5,8 +5,8 @@
 
 #include <new>
 
-#include "engine/world/entity.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity.h"
 
 class ComponentBase : public LogicComponent {
 public:

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/spatial/part_ref.h"
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
-#include "engine/spatial/part_ref.h"
 #include "engine/world/transform.h"
 
 constexpr uint64_t kEventMessageId = 0x41431f2bbdc5fd3d;

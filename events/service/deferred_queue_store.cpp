@@ -50,8 +50,8 @@ void DeferredQueueStore::Remember(DeferredQueueStore* store, const RecentEntry& 
     store->recentWrite = (store->recentWrite + 1) % kCapacity;
 }
 
-uint32_t DeferredQueueStore::CountMatching(DeferredQueueStore* store, uint64_t key, uint8_t kind, WorldEntity* entity,
-                                           uint64_t round) {
+uint32_t DeferredQueueStore::CountMatching(DeferredQueueStore* store, uint64_t key, uint8_t kind,
+                                           WorldEntity* entity, uint64_t round) {
     if (DeferredQueueEnabled == 0) return 0;
     EventLockScope lock;
     if (store->count == 0) return 0;
@@ -60,7 +60,8 @@ uint32_t DeferredQueueStore::CountMatching(DeferredQueueStore* store, uint64_t k
         PendingEventRequest* record = store->items[i];
         if (record->kind != kind) continue;
         // Start requests (kind 0) wait in this store only once participants queue them.
-        if (kind == PendingEventRequest::kRaise && entity != nullptr && MatchesRaise(record, key, entity, round))
+        if (kind == PendingEventRequest::kRaise && entity != nullptr &&
+            MatchesRaise(record, key, entity, round))
             ++matching;
     }
     return matching;

@@ -72,7 +72,9 @@ protected:
         return index < store->count ? static_cast<PendingRaise*>(store->items[index]) : nullptr;
     }
 
-    static uint64_t Read(LockedKeyVector* values, uint64_t key) { return ResponseRules::FindValue(values, key).GetKey(); }
+    static uint64_t Read(LockedKeyVector* values, uint64_t key) {
+        return ResponseRules::FindValue(values, key).GetKey();
+    }
 
     ScopedAssertThrow assertThrow_;
     std::vector<std::unique_ptr<WorldEntity>> entities_;
@@ -113,7 +115,8 @@ TEST_F(EventRaiseTest, RaisesWithoutARole0SignalFalseAndQueueNothing) {
     LockedKeyVector::Insert(values, &result, &kEventRoleKeys[1], &id);  // role 1 only
     EventService::RaiseWithValues(nullptr, kEvent, values, EventInstanceHandle::None, Completion(), 0);
     EXPECT_EQ(g_heard.signals, 2);
-    EventService::RaiseForEntities(nullptr, kEvent, 0, nullptr, nullptr, EventInstanceHandle::None, Completion(), 0);
+    EventService::RaiseForEntities(nullptr, kEvent, 0, nullptr, nullptr, EventInstanceHandle::None,
+                                   Completion(), 0);
     EXPECT_EQ(g_heard.signals, 3);
     EXPECT_EQ(GetDeferredQueueStore()->count, 0);
     ResponseRules::ReleaseValues(values);
@@ -122,7 +125,8 @@ TEST_F(EventRaiseTest, RaisesWithoutARole0SignalFalseAndQueueNothing) {
 TEST_F(EventRaiseTest, IdsFillRolesZeroToSixOnly) {
     std::vector<uint64_t> ids;
     for (uint64_t i = 0; i < 9; ++i) ids.push_back(Make(0, 100 + i)->scriptId);
-    EventService::RaiseForEntities(nullptr, kEvent, 9, ids.data(), nullptr, EventInstanceHandle::None, nullptr, 0);
+    EventService::RaiseForEntities(nullptr, kEvent, 9, ids.data(), nullptr, EventInstanceHandle::None,
+                                   nullptr, 0);
     PendingRaise* queued = Queued(0);
     ASSERT_NE(queued, nullptr);
     for (int32_t role = 0; role < kEventRoleCount; ++role)
@@ -133,8 +137,8 @@ TEST_F(EventRaiseTest, IdsFillRolesZeroToSixOnly) {
     gone->scriptId = 300;
     const EntityHandle stale = gone->GetHandle();
     gone.reset();
-    EventService::RaiseForTwo(nullptr, kEvent + 1, entities_[0]->GetHandle(), stale, nullptr, EventInstanceHandle::None,
-                              nullptr, 0);
+    EventService::RaiseForTwo(nullptr, kEvent + 1, entities_[0]->GetHandle(), stale, nullptr,
+                              EventInstanceHandle::None, nullptr, 0);
     PendingRaise* second = Queued(1);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(LockedKeyVector::GetRoleEntity(0, second->values), entities_[0].get());
@@ -149,8 +153,8 @@ TEST_F(EventRaiseTest, ImmediateDispatchAddsThePayloadAndTheRoleDistance) {
     b->transform.position.z = 4;  // 5 units from a
     EventCompletion* completion = Completion();
     completion->payload = carried->GetHandle();
-    EventService::RaiseForTwo(nullptr, kEvent, a->GetHandle(), b->GetHandle(), nullptr, EventInstanceHandle::None,
-                              completion, 0);
+    EventService::RaiseForTwo(nullptr, kEvent, a->GetHandle(), b->GetHandle(), nullptr,
+                              EventInstanceHandle::None, completion, 0);
     EXPECT_EQ(g_handed.key, kEvent);
     EXPECT_EQ(g_handed.capacity, 4u);  // the two roles and two spare records
     const TypedValue* payload = Find(g_handed.values, kPayloadKey);
@@ -170,24 +174,30 @@ TEST_F(EventRaiseTest, ImmediateDispatchAddsThePayloadAndTheRoleDistance) {
 TEST_F(EventRaiseTest, QueuedDispatchKeepsOneRaisePerRoundAndReleasesWhatItDrops) {
     WorldEntity* a = Make(0, 1);
     WorldEntity* b = Make(0, 2);
-    EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None, Completion(), 0);
-    EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None, Completion(), 0);
+    EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None,
+                                 Completion(), 0);
+    EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None,
+                                 Completion(), 0);
     EXPECT_EQ(GetDeferredQueueStore()->count, 1);  // the same key, entity and round
     EXPECT_EQ(EventCompletion::LiveCount(), 1);    // the dropped raise's completion is gone, unsignalled
     EXPECT_EQ(g_heard.signals, 0);
-    ASSERT_NE(Queued(0)->completion, nullptr);     // the queued one travels with its request
-    EventService::RaiseForEntity(nullptr, kEvent, b->GetHandle(), nullptr, EventInstanceHandle::None, nullptr, 0);
+    ASSERT_NE(Queued(0)->completion, nullptr);  // the queued one travels with its request
+    EventService::RaiseForEntity(nullptr, kEvent, b->GetHandle(), nullptr, EventInstanceHandle::None, nullptr,
+                                 0);
     AdvanceDeferredQueueRound();
-    EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None, nullptr, 0);
+    EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None, nullptr,
+                                 0);
     EXPECT_EQ(GetDeferredQueueStore()->count, 3);
 
     // A full store refuses the request: it is destroyed with its completion.
     while (GetDeferredQueueStore()->count < DeferredQueueStore::kCapacity) {
         AdvanceDeferredQueueRound();
-        EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None, nullptr, 0);
+        EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None,
+                                     nullptr, 0);
     }
     AdvanceDeferredQueueRound();
-    EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None, Completion(), 0);
+    EventService::RaiseForEntity(nullptr, kEvent, a->GetHandle(), nullptr, EventInstanceHandle::None,
+                                 Completion(), 0);
     EXPECT_EQ(GetDeferredQueueStore()->count, DeferredQueueStore::kCapacity);
     EXPECT_EQ(EventCompletion::LiveCount(), 1);
     EXPECT_EQ(g_heard.signals, 0);
@@ -206,7 +216,8 @@ TEST_F(EventRaiseTest, PropertiesNameTheEventAndUpToThreeEntities) {
     EXPECT_EQ(Queued(0)->values->vector.count, 1u);
 
     SpawnParameterSet::Set(&record, 0x5a2d194b8a8ae591, TypedValue::MakeKey(second->scriptId));
-    SpawnParameterSet::Set(&record, 0xfbf1ac4d96ebd022, TypedValue::MakeKey(0x2d19e518d40792b7));  // names none
+    SpawnParameterSet::Set(&record, 0xfbf1ac4d96ebd022,
+                           TypedValue::MakeKey(0x2d19e518d40792b7));  // names none
     AdvanceDeferredQueueRound();
     EventService::RaiseFromProperties(nullptr, character, &record);
     ASSERT_NE(Queued(1), nullptr);

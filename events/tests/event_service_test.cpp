@@ -30,7 +30,9 @@ protected:
         ResetWorldState();
     }
 
-    static ServiceEntity* Entity() { return ServiceEntity::Cast(GetEventServiceShared()->serviceEntity.Resolve()); }
+    static ServiceEntity* Entity() {
+        return ServiceEntity::Cast(GetEventServiceShared()->serviceEntity.Resolve());
+    }
 
     ScopedAssertThrow assertThrow_;
 };
@@ -98,7 +100,8 @@ TEST_F(EventServiceTest, SetUpBuildsTheServiceOnceAndStartsItsState) {
         EXPECT_EQ(m.map->count, 0u);
     }
     EXPECT_NE(shared->registeredItems, nullptr);
-    EXPECT_EQ(NamedCallback::IsRegistered(shared->callbacks[0]) && NamedCallback::IsRegistered(shared->callbacks[1]),
+    EXPECT_EQ(NamedCallback::IsRegistered(shared->callbacks[0]) &&
+                  NamedCallback::IsRegistered(shared->callbacks[1]),
               true);
 
     EventService::SetUp();  // a second call changes nothing
@@ -147,7 +150,8 @@ TEST_F(EventServiceTest, MapsBucketByTheLowWordAndKeepTheirPeak) {
 
     PooledHashMap* slots = &GetEventServiceShared()->pointerSlots;
     const uint64_t word = 1;
-    for (uint64_t key = 0; key < 16; ++key) ASSERT_NE(PooledHashMap::InsertOrAssign(slots, key, &word), nullptr);
+    for (uint64_t key = 0; key < 16; ++key)
+        ASSERT_NE(PooledHashMap::InsertOrAssign(slots, key, &word), nullptr);
     EXPECT_EQ(PooledHashMap::InsertOrAssign(slots, 99, &word), nullptr);  // the pool is the limit
     EventService::ResetLevelState();
     EXPECT_EQ(slots->count, 0u);

@@ -39,7 +39,8 @@ TEST(EventUtility, QuickSortSplitsOnlyRangesLongerThanSeven) {
         std::vector<uint64_t> expected = keys;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Values(pointers), expected);
-        const auto written = std::count_if(stack.begin(), stack.end(), [](const SortRange& r) { return r.first != -1; });
+        const auto written =
+            std::count_if(stack.begin(), stack.end(), [](const SortRange& r) { return r.first != -1; });
         if (count == 7) {
             EXPECT_EQ(written, 0);
         } else if (count == 8) {

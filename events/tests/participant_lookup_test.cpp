@@ -73,9 +73,10 @@ TEST_F(ParticipantLookupTest, ExclusionAsksAwarenessThenOverrideThenTheActorThen
         SCOPED_TRACE(c.what);
         awareness.inactive = c.awarenessInactive;
         actor.awareness = c.useAwareness ? &awareness : nullptr;
-        ExclusionOverrides::Set(&actor, !c.useOverride ? nullptr
-                                        : c.overrideAnswer ? +[](const WorldEntity*) { return true; }
-                                                           : +[](const WorldEntity*) { return false; });
+        ExclusionOverrides::Set(
+            &actor, !c.useOverride     ? nullptr
+                    : c.overrideAnswer ? +[](const WorldEntity*) { return true; }
+                                       : +[](const WorldEntity*) { return false; });
         actor.inactive = c.actorInactive;
         status.excluded = c.statusExcluded ? 1 : 0;
         actor.status = &status;
@@ -101,7 +102,7 @@ TEST_F(ParticipantLookupTest, KeysAreListedInTheCurrentContentSet) {
     EventService::SetUp();
     const uint64_t primary = GetEventServiceShared()->primaryScopeKey;
     EXPECT_TRUE(IsKeyListed(42, uint64_t{1} << 62));  // no table needed
-    EXPECT_FALSE(IsKeyListed(42, 0));                  // no table at all
+    EXPECT_FALSE(IsKeyListed(42, 0));                 // no table at all
     NameKeyList empty{0, nullptr};
     NameRegistry::RegisterInGroup(kListedKeyGroup, primary, &empty);
     EXPECT_FALSE(IsKeyListed(42, 0));

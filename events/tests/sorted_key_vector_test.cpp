@@ -50,7 +50,7 @@ TEST(SortedKeyVector, InsertKeepsUnsignedOrderAndRefusesPresentKeys) {
         {5, true, {5}},
         {1, true, {1, 5}},
         {3, true, {1, 3, 5}},
-        {3, false, {1, 3, 5}},  // present: unchanged, (end, false)
+        {3, false, {1, 3, 5}},                                      // present: unchanged, (end, false)
         {0x8000000000000000, true, {1, 3, 5, 0x8000000000000000}},  // the top bit sorts last
     };
     for (const Case& c : cases) {

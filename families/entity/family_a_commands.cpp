@@ -44,7 +44,8 @@ const RouteNode* NodeOf(const NodeRef& ref) {
 
 const char* NodeName(const RouteNode* node, char* text, size_t size) {
     if (node == nullptr) return "(no node)";
-    std::snprintf(text, size, "%016llx", static_cast<unsigned long long>(NavGraph::KeyOf(NavGraph::Global(), node)));
+    std::snprintf(text, size, "%016llx",
+                  static_cast<unsigned long long>(NavGraph::KeyOf(NavGraph::Global(), node)));
     return text;
 }
 
@@ -81,7 +82,8 @@ bool PlanNodeCommand(FamilyAEntity* entity, FamilyACommand* command, const Route
     char startText[24];
     char targetText[24];
     LogToChannel(1, "family A entity %s: no route from node %s to node %s", entity->GetDisplayName(),
-                 NodeName(start, startText, sizeof(startText)), NodeName(target, targetText, sizeof(targetText)));
+                 NodeName(start, startText, sizeof(startText)),
+                 NodeName(target, targetText, sizeof(targetText)));
     return false;
 }
 
@@ -93,7 +95,8 @@ void StartRoute(FamilyAEntity* entity, const FamilyACommand& command) {
     RouteFollower::SetRoute(follower, newNode, 0);
     RouteFollower::UpdateProgress(follower, entity->transform.position);
     int32_t direction = command.nodeParam;
-    if (direction == 2) direction = Dot3(FacingAxis(entity), RouteFollower::Direction(follower)) < 0.0f ? 1 : 0;
+    if (direction == 2)
+        direction = Dot3(FacingAxis(entity), RouteFollower::Direction(follower)) < 0.0f ? 1 : 0;
     if (oldNode != newNode || direction != entity->routeReverse) {
         entity->flagsC &= static_cast<uint8_t>(~FamilyAEntity::kRouteEndReported);
         entity->routeChangeTime = Now(entity);
@@ -123,7 +126,8 @@ void AimAtPoint(FamilyAEntity* entity, const FamilyACommand& command, float disp
     direction.y = 0.0f;
     direction.w = 0.0f;
     const float lengthSquared = Dot3(direction, direction);
-    direction = lengthSquared > kMinDirectionSquared ? direction * (1.0f / std::sqrt(lengthSquared)) : FacingAxis(entity);
+    direction = lengthSquared > kMinDirectionSquared ? direction * (1.0f / std::sqrt(lengthSquared))
+                                                     : FacingAxis(entity);
     FamilyAMotionRecord& record = entity->motionRecord;
     const float heading = FamilyAHeadingOf(nullptr, direction);
     if (record.currentSpeed < kTurnAtOnceSpeed) record.currentHeading = heading;
@@ -155,7 +159,8 @@ void StartCommand(FamilyAEntity* entity, const FamilyACommand& command) {
     if (previous == FamilyACommand::kSuspend && command.kind != FamilyACommand::kSuspend) {
         NamedMessage resume;
         resume.id = FamilyAEntityBase::kResumeMessage;
-        resume.SetFourArgs(EmptyTypedValue(), EmptyTypedValue(), EmptyTypedValue(), TypedValue::MakeKey(0, 2));
+        resume.SetFourArgs(EmptyTypedValue(), EmptyTypedValue(), EmptyTypedValue(),
+                           TypedValue::MakeKey(0, 2));
         FamilyAEntityBase::HandleResume(entity, &resume);
     } else if (previous == FamilyACommand::kRelative) {
         LeaveRelativeMode(entity);
@@ -171,8 +176,8 @@ void StartCommand(FamilyAEntity* entity, const FamilyACommand& command) {
     switch (entity->motionMode) {
         case FamilyACommand::kNodeB:
         case FamilyACommand::kValue:
-            FamilyAMotionRecord::SetTargetById(&entity->motionRecord, command.value, command.mode, command.scalar,
-                                               ApproachDisplacement(entity));
+            FamilyAMotionRecord::SetTargetById(&entity->motionRecord, command.value, command.mode,
+                                               command.scalar, ApproachDisplacement(entity));
             break;
         case FamilyACommand::kPoint:
         case FamilyACommand::kRelative:
@@ -188,7 +193,8 @@ void StartCommand(FamilyAEntity* entity, const FamilyACommand& command) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -207,7 +213,8 @@ void FamilyAEntity::QueueCommand(const FamilyACommand& command) {
         return;
     FamilyACommandQueue& queue = commandQueue;
     if (queue.count >= queue.capacity) {
-        LogToChannel(1, "family A entity %s: command queue full, the oldest command is dropped", GetDisplayName());
+        LogToChannel(1, "family A entity %s: command queue full, the oldest command is dropped",
+                     GetDisplayName());
         queue.count -= 1;
         queue.head = FamilyAMath::Wrap(queue.head + 1, queue.capacity);
     }
@@ -224,9 +231,11 @@ bool FamilyAEntity::IsCommandLive(const FamilyAEntity* entity, const FamilyAComm
         const RouteFollower* follower = entity->routeFollower;
         if (follower == nullptr) return false;
         const RouteNode* current = RouteFollower::CurrentNode(follower);
-        return (current != nullptr && current == NodeOf(command.node)) || RouteFollower::IsValidRef(follower, command.node);
+        return (current != nullptr && current == NodeOf(command.node)) ||
+               RouteFollower::IsValidRef(follower, command.node);
     }
-    return entity->motionController == nullptr || !FamilyAMotionController::IsAttached(entity->motionController);
+    return entity->motionController == nullptr ||
+           !FamilyAMotionController::IsAttached(entity->motionController);
 }
 
 const FamilyACommand* FamilyAEntity::PeekCommand(const FamilyAEntity* entity) {
@@ -293,7 +302,8 @@ void FamilyAEntity::HandleEvent(const EventMessage* event) {
         const HitPoint& point = event->hit.points[0];
         position = point.position;
         const float lengthSquared = Dot3(point.direction, point.direction);
-        if (lengthSquared > kMinDirectionSquared) direction = point.direction * (1.0f / std::sqrt(lengthSquared));
+        if (lengthSquared > kMinDirectionSquared)
+            direction = point.direction * (1.0f / std::sqrt(lengthSquared));
     }
     PlayDirectionalReaction(direction, position, blocking, event->kind);
     Disable(source != nullptr ? source->scriptId : 0);
@@ -322,7 +332,8 @@ bool FamilyAEntity::Disable(uint64_t causer) {
             PlaybackObject::Continue(player, kDisabledPlaybackSeconds, -1);
         }
     }
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kDisabledEvent, TypedValue::MakeKey(scriptId, ValueTag::Key),
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kDisabledEvent,
+                          TypedValue::MakeKey(scriptId, ValueTag::Key),
                           TypedValue::MakeKey(causer, ValueTag::Key));
     return FamilyAEntityBase::DisableStep(this, 1);
 }

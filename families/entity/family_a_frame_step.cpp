@@ -78,8 +78,8 @@ bool SameTransform(const Transform& a, const Transform& b) {
 }
 
 int32_t CadenceOf(const FamilyAEntity* entity, const FamilyARegistry* registry, bool visible, bool ready) {
-    const bool byDistance = (entity->flagsE & FamilyAEntity::kOnScreenThreeFramesAgo) != 0 ||
-                            registry->cadenceByDistance != 0;
+    const bool byDistance =
+        (entity->flagsE & FamilyAEntity::kOnScreenThreeFramesAgo) != 0 || registry->cadenceByDistance != 0;
     if (!visible || ready || !byDistance) return kSlowestCadence;
     if (entity->viewDistance < entity->lodDistanceNear) return 1;
     return entity->viewDistance < entity->lodDistanceFar ? 2 : 3;
@@ -92,8 +92,10 @@ void FamilyAEntity::FrameStep(FamilyAEntity* entity) {
     const Vec4 bounds = GetViewBounds(entity);
     bool onScreen = false;
     bool inView = false;
-    if (ReadLaggedVisibility(entity, &onScreen, &inView)) SetBit(&entity->flagsE, kOnScreenThreeFramesAgo, onScreen);
-    const bool visible = (FamilyARegistry::IsSphereInView(registry, bounds) || inView) && registry->hideAll == 0;
+    if (ReadLaggedVisibility(entity, &onScreen, &inView))
+        SetBit(&entity->flagsE, kOnScreenThreeFramesAgo, onScreen);
+    const bool visible =
+        (FamilyARegistry::IsSphereInView(registry, bounds) || inView) && registry->hideAll == 0;
     SetBit(&entity->flagsA, kVisible, visible);
     SetBit(&entity->flagsD, kCulled, FamilyARegistry::IsBeyondFarPlane(registry, bounds));
     entity->viewDistance = FamilyARegistry::ViewDistance(registry, bounds);
@@ -124,7 +126,8 @@ bool FamilyAEntity::ShouldUpdateThisFrame(FamilyAEntity* entity, bool* skipNext)
     if ((entity->flags2 & kCadenceFlag) == 0) return true;
     if (registry->updateAllToggle != 0 || registry->updateAllSwitch != 0) return true;
     if ((entity->flagsD & kAlwaysUpdate) != 0) return true;
-    if (const EngineController* activity = entity->GetActivityObject(); activity != nullptr && activity->IsActive())
+    if (const EngineController* activity = entity->GetActivityObject();
+        activity != nullptr && activity->IsActive())
         return true;
     if ((entity->flagsD & kForcedUpdate) != 0) {
         entity->flagsD &= static_cast<uint8_t>(~kForcedUpdate);
@@ -169,11 +172,13 @@ void FamilyAEntity::SyncSleepingRenderObject(RenderObject* renderObject) {
     if (moved) {
         entity->cachedTransform = world;
         RenderObject::MoveTo(renderObject, world);
-        if ((renderObject->flags & RenderObject::kNoLinkNotify) == 0) RenderObject::NotifyRenderLink(renderObject);
+        if ((renderObject->flags & RenderObject::kNoLinkNotify) == 0)
+            RenderObject::NotifyRenderLink(renderObject);
     }
     RenderObject::RunBaseCallback(renderObject);
     if (entity->physicsBody == nullptr) return;
-    if (moved || moved != (entity->cachedTransformValid != 0)) PhysicsBody::Refresh(entity->physicsBody, world);
+    if (moved || moved != (entity->cachedTransformValid != 0))
+        PhysicsBody::Refresh(entity->physicsBody, world);
     PhysicsBody::Update(entity->physicsBody);
     entity->cachedTransformValid = moved ? 1 : 0;
 }

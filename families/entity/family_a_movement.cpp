@@ -73,7 +73,8 @@ bool IsMoving(const FamilyAEntity* entity) {
 }
 
 bool IsInUseState(const FamilyAEntity* entity) {
-    return entity->motionController != nullptr && FamilyAMotionController::IsInUseState(entity->motionController);
+    return entity->motionController != nullptr &&
+           FamilyAMotionController::IsInUseState(entity->motionController);
 }
 
 // The weight of the family's animation layers; none are evaluated until the layers exist.
@@ -100,8 +101,8 @@ Vec4 AvoidObstacles(FamilyAEntity* entity, const Vec4& p, float weight, float dt
     ProfileScope::Begin(&g_avoidanceScope);
     Vec4 result = p;
     Vec4 stepped;
-    if (NavigationAgent::Step(entity->navAgent, entity->transform, result, kAvoidanceRadius, dt, &entity->regionWord,
-                              entity->avoidanceMask, &stepped)) {
+    if (NavigationAgent::Step(entity->navAgent, entity->transform, result, kAvoidanceRadius, dt,
+                              &entity->regionWord, entity->avoidanceMask, &stepped)) {
         entity->flagsC |= FamilyAEntity::kAvoidanceMoved;
         result = result + (stepped - result) * weight;
     }
@@ -146,7 +147,8 @@ bool GuardFall(FamilyAEntity* entity, Vec4* p, int32_t mode) {
     char label[kLabelCapacity];
     std::snprintf(label, sizeof(label), "%s", entity->GetNameText());
     DebugDraw::Text(entity->trailPoint + kLabelOffset, label, kDebugColourRed);
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kFallEvent, TypedValue::MakeKey(entity->scriptId, ValueTag::Key));
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kFallEvent,
+                          TypedValue::MakeKey(entity->scriptId, ValueTag::Key));
     return true;
 }
 
@@ -176,12 +178,13 @@ void RaiseRouteEnd(FamilyAEntity* entity, int32_t mode) {
     if (mode == 2) RouteFollower::UpdateProgress(follower, entity->transform.position);
     const float progress = RouteFollower::Progress(follower, node, 1);
     const float length = RouteNode::Length(node);
-    const bool atEnd = entity->routeReverse == 0 ? progress >= length - kRouteEndTolerance
-                                                 : progress < kRouteEndTolerance;
+    const bool atEnd =
+        entity->routeReverse == 0 ? progress >= length - kRouteEndTolerance : progress < kRouteEndTolerance;
     if (RouteNode::Continues(node) || !atEnd) return;
     if ((entity->flagsC & FamilyAEntity::kRouteEndReported) != 0) return;
     entity->flagsC |= FamilyAEntity::kRouteEndReported;
-    EventQueue::PostNamed(GetGlobalMessageQueue(), kRouteEndEvent, TypedValue::MakeKey(entity->scriptId, ValueTag::Key),
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kRouteEndEvent,
+                          TypedValue::MakeKey(entity->scriptId, ValueTag::Key),
                           TypedValue::MakeKey(node->ownerId, ValueTag::Key));
     const EntityHandle self = entity->GetHandle();
     PostNamedMessage(self, GetGlobalMessageQueue(), kRouteEndMessage, self);
@@ -193,7 +196,8 @@ void RaiseRouteEnd(FamilyAEntity* entity, int32_t mode) {
 
 }  // namespace
 
-Vec4 FamilyAEntity::MeasureForwardStep(const Vec4& current, const Vec4& desired, const Quat& rotation, bool wholeLength) {
+Vec4 FamilyAEntity::MeasureForwardStep(const Vec4& current, const Vec4& desired, const Quat& rotation,
+                                       bool wholeLength) {
     const Vec4 step = desired - current;
     float length = wholeLength ? Length3(step) : std::max(0.0f, Dot3(step, FacingAxis(rotation)));
     if (length >= kStepLimit) length = 0.0f;
@@ -215,8 +219,8 @@ void FamilyAEntity::Tick(FamilyAEntity* entity) {
     if (entity->motionController != nullptr) FamilyAMotionController::PostUpdate(entity->motionController);
     if (entity->componentTable != nullptr) PostStepComponents(entity);
     if (entity->messageInterceptor != nullptr) entity->messageInterceptor->FrameStep();
-    const bool entryKept =
-        entity->animation != nullptr && AnimationComponent::FindBinding(entity->animation, kPlayerTargetEntry) != nullptr;
+    const bool entryKept = entity->animation != nullptr &&
+                           AnimationComponent::FindBinding(entity->animation, kPlayerTargetEntry) != nullptr;
     if (entity->playerTarget.Resolve() != nullptr && !entryKept) {
         const EntityHandle copy = entity->playerTarget;
         Handle16::Release(&copy);
@@ -253,17 +257,20 @@ void FamilyAEntity::ApplyDesiredTransform() {
 }
 
 Transform* FamilyAEntity::EvaluateDesiredTransform(const FamilyAEntity* /*entity*/, Transform* out,
-                                                   const Transform& base, const void* /*layers*/, int32_t /*flag*/) {
+                                                   const Transform& base, const void* /*layers*/,
+                                                   int32_t /*flag*/) {
     // Without evaluated animation layers the base placement is what the layers want.
     *out = base;
     return out;
 }
 
-void FamilyAEntity::AlignToGround(FamilyAEntity* /*entity*/, FamilyAComponent* /*component*/, bool /*useProbe*/) {
+void FamilyAEntity::AlignToGround(FamilyAEntity* /*entity*/, FamilyAComponent* /*component*/,
+                                  bool /*useProbe*/) {
     // The ground probe and the upright modes come with the family's placement helpers.
 }
 
-Vec4* FamilyAEntity::SettleHeight(FamilyAEntity* /*entity*/, Vec4* out, const Vec4& /*from*/, const Vec4& to) {
+Vec4* FamilyAEntity::SettleHeight(FamilyAEntity* /*entity*/, Vec4* out, const Vec4& /*from*/,
+                                  const Vec4& to) {
     // Until the anchor spring and the settling exist, the wanted position stands.
     *out = to;
     return out;
@@ -282,7 +289,8 @@ void FamilyAEntity::UpdateMovement(FamilyAEntity* entity) {
     entity->previousRotation = entity->transform.rotation;
 
     FamilyAComponent* component = entity->familyComponent;
-    const AnimationLayer* layer = component != nullptr ? AnimationLayerSet::Current(component->layerSet) : nullptr;
+    const AnimationLayer* layer =
+        component != nullptr ? AnimationLayerSet::Current(component->layerSet) : nullptr;
     const bool holdAnchor = layer != nullptr && (layer->flags & AnimationLayer::kHoldAnchor) != 0;
     Transform desired;
     EvaluateDesiredTransform(entity, &desired, entity->transform, nullptr, 0);
@@ -297,13 +305,15 @@ void FamilyAEntity::UpdateMovement(FamilyAEntity* entity) {
         IsMoving(entity)) {
         r = FamilyAMath::FromDirection(entity->smoothedDirection, kUp);
         d = entity->smoothedPosition;
-        FamilyAMotionController::SetTargetHeadingSpeed(entity->motionController, entity->smoothedDirection,
-                                                       FamilyAMotionController::GetTargetSpeed(entity->motionController));
+        FamilyAMotionController::SetTargetHeadingSpeed(
+            entity->motionController, entity->smoothedDirection,
+            FamilyAMotionController::GetTargetSpeed(entity->motionController));
     }
 
     Vec4 p = d;
     const float weight = 1.0f - LayeredWeight(entity);
-    if ((entity->flagsB & kAvoidance) != 0 && weight > 0.0f && !IsInUseState(entity) && entity->navAgent != nullptr)
+    if ((entity->flagsB & kAvoidance) != 0 && weight > 0.0f && !IsInUseState(entity) &&
+        entity->navAgent != nullptr)
         p = AvoidObstacles(entity, p, weight, dt);
     p = BlendAnchor(entity, p, holdAnchor, dt);
     if (GuardFall(entity, &p, mode)) d = entity->trailPoint;
@@ -324,8 +334,8 @@ void FamilyAEntity::UpdateMovement(FamilyAEntity* entity) {
     ProfileScope::End(&g_movementZone);
 }
 
-bool FamilyAEntity::SmoothTowardRoute(FamilyAEntity* entity, const Transform& desired, float dt, Vec4* outPosition,
-                                      Vec4* outDirection) {
+bool FamilyAEntity::SmoothTowardRoute(FamilyAEntity* entity, const Transform& desired, float dt,
+                                      Vec4* outPosition, Vec4* outDirection) {
     const FamilyADefinition* definition = entity->Definition();
     if (definition == nullptr || definition->springOn == 0 || entity->routeFollower == nullptr) return false;
     if (RouteFollower::CurrentNode(entity->routeFollower) == nullptr) return false;
@@ -339,8 +349,8 @@ bool FamilyAEntity::SmoothTowardRoute(FamilyAEntity* entity, const Transform& de
 
     float rate;
     if (definition->timeRamp == 0) {
-        rate = RemapClamped(definition->rampDistances[0], definition->rampDistances[1], definition->rampRates[0],
-                            definition->rampRates[1], Length3(change));
+        rate = RemapClamped(definition->rampDistances[0], definition->rampDistances[1],
+                            definition->rampRates[0], definition->rampRates[1], Length3(change));
     } else {
         const float seconds = static_cast<float>(Now(entity) - entity->routeChangeTime) * kTicksToSeconds;
         rate = RemapClamped(0.0f, kRampTime, definition->rampRates[0], definition->rampRates[1], seconds);

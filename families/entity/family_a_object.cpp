@@ -12,7 +12,8 @@ ClassDescriptor FamilyAObject::descriptor{};
 namespace {
 
 // A root class: the object is no world entity.
-const bool kFamilyAObjectRegistered = RegisterClass<FamilyAObject>(0x995f8f7b82df1762, 0, 0, &FamilyAObject::Create);
+const bool kFamilyAObjectRegistered =
+    RegisterClass<FamilyAObject>(0x995f8f7b82df1762, 0, 0, &FamilyAObject::Create);
 static_assert(FamilyAObject::kTypeHash == 0x995f8f7b82df1762);
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/data/named_ref.h"
-#include "engine/world/entity.h"
 #include "engine/world/engine_controller.h"
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 class FamilyAObjectBase : public EngineController {

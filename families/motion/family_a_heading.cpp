@@ -3,7 +3,8 @@
 #include <cmath>
 
 float FamilyAHeadingOf(float* out, const Vec4& vector) {
-    const float heading = Dot3(vector, vector) > kFamilyAMinLengthSquared ? std::atan2(vector.x, vector.z) : 0.0f;
+    const float heading =
+        Dot3(vector, vector) > kFamilyAMinLengthSquared ? std::atan2(vector.x, vector.z) : 0.0f;
     if (out != nullptr) *out = heading;
     return heading;
 }

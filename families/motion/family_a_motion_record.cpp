@@ -38,8 +38,8 @@ void FamilyAMotionRecord::Reset(FamilyAMotionRecord* record) {
     record->otherWords[1] = 0;
 }
 
-void FamilyAMotionRecord::SetTargetById(FamilyAMotionRecord* record, uint64_t entityId, int32_t kind, float range,
-                                        float rangeValue2) {
+void FamilyAMotionRecord::SetTargetById(FamilyAMotionRecord* record, uint64_t entityId, int32_t kind,
+                                        float range, float rangeValue2) {
     WorldEntity* entity = entityId != 0 ? World::FindEntityById(entityId) : nullptr;
     record->targetEntity = entity != nullptr ? entity->GetHandle() : EntityHandle{};
     record->targetKind = kind;

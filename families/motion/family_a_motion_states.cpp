@@ -14,7 +14,8 @@ RunnerState* Create(const StateDescriptor* /*descriptor*/, void* place) {
 }
 
 constexpr StateDescriptor kDescriptors[FamilyAMotionStates::kCount] = {
-    {&Create<FamilyAStandState>, "FamilyAStandState", FamilyAMotionStates::kStandHash, sizeof(FamilyAStandState)},
+    {&Create<FamilyAStandState>, "FamilyAStandState", FamilyAMotionStates::kStandHash,
+     sizeof(FamilyAStandState)},
     {&Create<FamilyAIdleState>, "FamilyAMoveState", FamilyAMotionStates::kMoveHash, sizeof(FamilyAIdleState)},
     {&Create<FamilyAIdleState>, "FamilyAStartMoveState", FamilyAMotionStates::kStartMoveHash,
      sizeof(FamilyAIdleState)},

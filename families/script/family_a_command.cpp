@@ -31,8 +31,8 @@ FamilyACommand* FamilyACommand::Init(FamilyACommand* command) {
 }
 
 const char* FamilyACommand::KindName(int32_t kind) {
-    static const char* const kNames[] = {"halt", "node", "node (given)", "point", "relative", "point (alternate)",
-                                         "value", "suspend"};
+    static const char* const kNames[] = {
+        "halt", "node", "node (given)", "point", "relative", "point (alternate)", "value", "suspend"};
     return kind >= 0 && kind <= kSuspend ? kNames[kind] : "none";
 }
 
@@ -40,7 +40,8 @@ void FamilyACommand::SetKind(FamilyACommand* command, int32_t kind) {
     command->kind = kind;
 }
 
-void FamilyACommand::SetValue(FamilyACommand* command, int32_t kind, uint64_t value, int32_t mode, float scalar) {
+void FamilyACommand::SetValue(FamilyACommand* command, int32_t kind, uint64_t value, int32_t mode,
+                              float scalar) {
     command->kind = kind;
     command->value = value;
     command->mode = mode;
@@ -52,14 +53,14 @@ void FamilyACommand::SetPointTarget(FamilyACommand* command, int32_t kind, const
     SetPointFields(command, kind, position, mode, scalar);
 }
 
-void FamilyACommand::SetObjectTarget(FamilyACommand* command, int32_t kind, const Vec4& position, int32_t mode,
-                                     float scalar, uint64_t object) {
+void FamilyACommand::SetObjectTarget(FamilyACommand* command, int32_t kind, const Vec4& position,
+                                     int32_t mode, float scalar, uint64_t object) {
     SetPointFields(command, kind, position, mode, scalar);
     command->object = object;
 }
 
-void FamilyACommand::SetKeyedObjectTarget(FamilyACommand* command, int32_t kind, const Vec4& position, int32_t mode,
-                                          float scalar, KeyedObject* keyed, uint8_t flag) {
+void FamilyACommand::SetKeyedObjectTarget(FamilyACommand* command, int32_t kind, const Vec4& position,
+                                          int32_t mode, float scalar, KeyedObject* keyed, uint8_t flag) {
     SetPointFields(command, kind, position, mode, scalar);
     command->object = keyed != nullptr ? reinterpret_cast<uintptr_t>(keyed->attached) : 0;
     command->objectId = keyed != nullptr ? static_cast<int32_t>(ObjectId::Make(&keyed->object)) : kNoObjectId;
@@ -86,14 +87,16 @@ void FamilyACommand::SetNodeTarget(const FamilyAEntity* entity, FamilyACommand* 
     command->kind = kind;
     const NavigationAgent* agent = entity->navAgent;
     if (agent == nullptr) {
-        LogToChannel(1, "family A %s command: %s has no navigation agent", KindName(kind), entity->GetNameText());
+        LogToChannel(1, "family A %s command: %s has no navigation agent", KindName(kind),
+                     entity->GetNameText());
         command->kind = kNoCommand;
         return;
     }
     NavGraph::Graph* graph = NavGraph::Global();
     const RouteNode* node = NavGraph::FindRouteNode(graph, nodeObject, 0);
     if (node == nullptr && nodeObject != 0) {
-        LogToChannel(1, "family A %s command: %s names an unknown node", KindName(kind), entity->GetNameText());
+        LogToChannel(1, "family A %s command: %s names an unknown node", KindName(kind),
+                     entity->GetNameText());
         command->kind = kNoCommand;
         return;
     }

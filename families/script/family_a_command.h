@@ -53,8 +53,8 @@ struct FamilyACommand {
                                float scalar);
     static void SetObjectTarget(FamilyACommand* command, int32_t kind, const Vec4& position, int32_t mode,
                                 float scalar, uint64_t object);
-    static void SetKeyedObjectTarget(FamilyACommand* command, int32_t kind, const Vec4& position, int32_t mode,
-                                     float scalar, KeyedObject* keyed, uint8_t flag);
+    static void SetKeyedObjectTarget(FamilyACommand* command, int32_t kind, const Vec4& position,
+                                     int32_t mode, float scalar, KeyedObject* keyed, uint8_t flag);
     static void SetRelativeTarget(FamilyACommand* command, int32_t kind, const Vec4& value16,
                                   const EntityHandle& other, int32_t mode, float scalar);
     static void SetPlayer(FamilyACommand* command, const WorldEntity* controller, int32_t slot);

@@ -10,7 +10,8 @@
 struct FamilyAGroupRegistry {
     static FamilyAGroupRegistry* Get();
     static void RemoveHandle(const EntityHandle& handle) { (void)handle; }
-    static void AddByKey(FamilyAGroupRegistry* registry, const EntityHandle& handle, uint64_t key, bool notify) {
+    static void AddByKey(FamilyAGroupRegistry* registry, const EntityHandle& handle, uint64_t key,
+                         bool notify) {
         (void)registry, (void)handle, (void)key, (void)notify;
     }
 };

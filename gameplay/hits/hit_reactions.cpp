@@ -123,7 +123,8 @@ bool ActiveReport(const Character* character, int32_t slot, uint64_t* mask) {
 // What an engaged character is doing: the handler of its current target tells it, or, without
 // one, the character counts as acting unless its engagement is of a particular kind.
 uint64_t EngagementReport(const Character* character, const CharacterComponentTable* table) {
-    const TableComponent* handler = table != nullptr ? table->GetTargetHandler(character->GetCurrentTarget()) : nullptr;
+    const TableComponent* handler =
+        table != nullptr ? table->GetTargetHandler(character->GetCurrentTarget()) : nullptr;
     if (handler != nullptr) return handler->GetFlagWord().low;
     return character->GetEngagementKind(0) != 0 ? 0 : 1;
 }
@@ -133,7 +134,8 @@ uint64_t HeldItemReport(const HeldItem* item) {
     const ItemAttributeRecord* defaults = ItemAttributes::GetDefaultRecord();
     if (ItemAttributes::Test(item, kItemAttributeA, defaults)) mask |= 0x20000000000;
     if (ItemAttributes::Test(item, kItemAttributeB, defaults)) mask |= 0x80000000000;
-    if (item->definition != nullptr && (item->definition->flags & kItemDefinitionActivityBit) != 0) mask |= 0x20000000;
+    if (item->definition != nullptr && (item->definition->flags & kItemDefinitionActivityBit) != 0)
+        mask |= 0x20000000;
     return mask;
 }
 
@@ -148,16 +150,19 @@ uint64_t ActivityOf(const Character* character) {
     uint64_t mask = 0;
     const CharacterComponentTable* table = character->GetComponentTable();
     const CharacterComponent27* actions = ActionsOf(character);
-    if (character->IsBusy() && actions != nullptr && (actions->stateB & CharacterComponent27::kStateBReacting) != 0 &&
+    if (character->IsBusy() && actions != nullptr &&
+        (actions->stateB & CharacterComponent27::kStateBReacting) != 0 &&
         (actions->stateA & CharacterComponent27::kStateAHolds) == 0)
         return 1;
     if (character->IsEngaged()) return EngagementReport(character, table);
-    const auto* rider = static_cast<const CharacterComponent15*>(ComponentTable::Get(character->componentTable, 15));
+    const auto* rider =
+        static_cast<const CharacterComponent15*>(ComponentTable::Get(character->componentTable, 15));
     if (rider != nullptr && rider->IsRiding(true, true) && Reports(rider, &mask)) return mask;
     if (ActiveReport(character, 19, &mask)) return mask;
     const ItemActionComponent* itemAction = table != nullptr ? table->GetItemActionComponent() : nullptr;
     if (itemAction != nullptr && itemAction->IsActive() && Reports(itemAction, &mask)) return mask;
-    if (const auto* item = static_cast<const HeldItem*>(character->GetHeldItem())) return HeldItemReport(item);
+    if (const auto* item = static_cast<const HeldItem*>(character->GetHeldItem()))
+        return HeldItemReport(item);
     if (ActiveReport(character, 20, &mask) || ActiveReport(character, 4, &mask)) return mask;
     const TableComponent* second = table != nullptr ? table->GetSecondObject() : nullptr;
     if (second != nullptr && second->IsActive()) return 4;
@@ -193,13 +198,22 @@ bool ClassifyTyped(const EventMessage* message, bool incapacitated, bool allow, 
 int32_t ByCategory(const EventMessage* message, bool incapacitated, bool allow, bool* final) {
     int32_t value = HitReactionKind::kDefault;
     switch (message->hitCategory) {
-        case 1: value = 16; break;
-        case 2: value = 32; break;
-        case 3: value = 64; break;
+        case 1:
+            value = 16;
+            break;
+        case 2:
+            value = 32;
+            break;
+        case 3:
+            value = 64;
+            break;
         case 4:
-            return (message->flagsB & 0x40) != 0 ? HitReactionKind::kCategory4Flagged : HitReactionKind::kCategory4;
-        case 5: return message->definitionId == HitReactionKeys::kCategory5Definition ? 0x20000 : 1;
-        default: return HitReactionKind::kDefault;
+            return (message->flagsB & 0x40) != 0 ? HitReactionKind::kCategory4Flagged
+                                                 : HitReactionKind::kCategory4;
+        case 5:
+            return message->definitionId == HitReactionKeys::kCategory5Definition ? 0x20000 : 1;
+        default:
+            return HitReactionKind::kDefault;
     }
     *final = ClassifyTyped(message, incapacitated, allow, &value);
     return value;
@@ -260,7 +274,8 @@ uint8_t EndReaction(Character* character, CharacterComponent3* component) {
 }
 
 // An incapacitated character's request is cancelled and the hit consumed.
-uint8_t EndIncapacitated(Character* character, CharacterComponent3* component, const HitReactionRequest* request) {
+uint8_t EndIncapacitated(Character* character, CharacterComponent3* component,
+                         const HitReactionRequest* request) {
     if (component != nullptr) HitReactionComponent::Cancel(component, request, 0);
     return EndReaction(character, component);
 }
@@ -284,8 +299,8 @@ bool TryStart(CharacterComponent3* component, const HitReactionRequest* request)
 }
 
 uint8_t ReactKind0(Character* character, const EventMessage* message, const HitOutcome* outcome,
-                   HitReactionRequest* request, CharacterComponent3* component, bool incapacitated, bool allow,
-                   bool suppressEvents, WorldEntity* sender) {
+                   HitReactionRequest* request, CharacterComponent3* component, bool incapacitated,
+                   bool allow, bool suppressEvents, WorldEntity* sender) {
     if (request->reactionName == 0) request->reactionName = HitReactionKeys::kDefaultReaction;
     if ((message->flagsA & 0x01) != 0 && request->reactionName != HitReactionKeys::kKeepsFlaggedReaction)
         request->reactionName = HitReactionKeys::kFlaggedReaction;
@@ -303,7 +318,8 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
         kind = HitReactionKind::kSpecial;
     } else if (kind == HitReactionKind::kCategory4 || kind == HitReactionKind::kCategory4Flagged) {
         EventQueue::PostNamed(GetGlobalMessageQueue(), HitReactionKeys::kCategory4Event,
-                              TypedValue::MakeKey(ScriptIdOf(character)), TypedValue::MakeKey(ScriptIdOf(sender)));
+                              TypedValue::MakeKey(ScriptIdOf(character)),
+                              TypedValue::MakeKey(ScriptIdOf(sender)));
         TypedValue reply;
         SendNamedMessage(&reply, character->GetHandle(), HitReactionKeys::kCategory4Event, EntityHandle{});
     }
@@ -315,13 +331,14 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
     if (incapacitated) return EndHitsAndIncapacitated(character, component, request);
     const bool started = TryStart(component, request);
     if (!suppressEvents) {
-        if (character->KeepsLastHitTime() && kind != HitReactionKind::kFloored) character->lastHitTime = OwnTime(character);
+        if (character->KeepsLastHitTime() && kind != HitReactionKind::kFloored)
+            character->lastHitTime = OwnTime(character);
         if (message->hitCategory == 4) {
             KeyedValues values;
             values.Set(HitReactionKeys::kCharacterIdKey, TypedValue::MakeKey(ScriptIdOf(character)));
             values.Set(HitReactionKeys::kTypeHashKey, TypedValue::MakeKey(message->category));
-            EventService::RaiseWithValues(EventService::Get(), HitReactionKeys::kCategory4ValuesEvent, &values.values,
-                                          EventInstanceHandle{}, nullptr, 0);
+            EventService::RaiseWithValues(EventService::Get(), HitReactionKeys::kCategory4ValuesEvent,
+                                          &values.values, EventInstanceHandle{}, nullptr, 0);
         } else {
             RaiseAround(character, HitReactionKeys::kCharacterHitEvent, nullptr);
         }
@@ -378,7 +395,8 @@ uint8_t ReactImpact(Character* character, const EventMessage* message, const Hit
         }
         if (strike) {
             RaiseAround(character, HitReactionKeys::kStrikeEvent, nullptr);
-        } else if (const HitDefinition* definition = HitTables::FindDefinition(message->impact.definitionId)) {
+        } else if (const HitDefinition* definition =
+                       HitTables::FindDefinition(message->impact.definitionId)) {
             if (definition->eventKey != 0) RaiseAround(character, definition->eventKey, nullptr);
         }
     }
@@ -395,22 +413,25 @@ bool IsHeavyImpact(const ImpactRecord& impact) {
 
 int32_t BlastKind(int32_t subKind, bool heavy, bool allow, bool incapacitated) {
     switch (subKind) {
-        case 1: return heavy ? 0x10000 : 8192;
+        case 1:
+            return heavy ? 0x10000 : 8192;
         case 3:
-        case 4: return allow ? 1024 : HitReactionKind::kBlast;
+        case 4:
+            return allow ? 1024 : HitReactionKind::kBlast;
         case 5:
         case 6:
             if (GetTierRecord1()->lightBlasts != 0 || incapacitated)
                 return heavy ? 0x8000 : HitReactionKind::kBlastLight;
             return heavy ? 0x10000 : HitReactionKind::kBlast;
-        default: return heavy ? 0x10000 : HitReactionKind::kBlast;
+        default:
+            return heavy ? 0x10000 : HitReactionKind::kBlast;
     }
 }
 
 // Kind 2: a blast from its origin point, reacted to by sub-kind.
 uint8_t ReactBlast(Character* character, const EventMessage* message, const HitOutcome* outcome,
-                   HitReactionRequest* request, CharacterComponent3* component, bool incapacitated, bool allow,
-                   bool suppressEvents) {
+                   HitReactionRequest* request, CharacterComponent3* component, bool incapacitated,
+                   bool allow, bool suppressEvents) {
     const Vec4 reference = BlastReferencePoint(character);
     const Vec4 away{reference.x - message->originPoint.x, reference.y - message->originPoint.y,
                     reference.z - message->originPoint.z, 0.0f};
@@ -418,8 +439,9 @@ uint8_t ReactBlast(Character* character, const EventMessage* message, const HitO
     request->direction = lengthSq < kNormaliseThresholdSq ? Vec4{} : NormalisedOrDefault(away);
     request->originPoint = message->originPoint;
     const float radius = character->contactRadius;
-    request->position = Vec4{reference.x - request->direction.x * radius, reference.y - request->direction.y * radius,
-                             reference.z - request->direction.z * radius, reference.w};
+    request->position =
+        Vec4{reference.x - request->direction.x * radius, reference.y - request->direction.y * radius,
+             reference.z - request->direction.z * radius, reference.w};
     request->outcomeScalar = outcome != nullptr ? outcome->scalar : 0.0f;
     request->rate = HitReactionRate(character);
     if (message->subKind == 0) return incapacitated ? EndReaction(character, component) : 0;
@@ -457,7 +479,8 @@ uint8_t ReactSwing(Character* character, const EventMessage* message, const HitO
 
 }  // namespace
 
-void BuildHitReactionRequest(const Character* character, const EventMessage* message, HitReactionRequest* request) {
+void BuildHitReactionRequest(const Character* character, const EventMessage* message,
+                             HitReactionRequest* request) {
     *request = HitReactionRequest{};
     request->sourceDistance = -1.0f;
     request->playerDistance = -1.0f;
@@ -476,7 +499,8 @@ void BuildHitReactionRequest(const Character* character, const EventMessage* mes
         request->partData = part->data;
         request->reactionName = part->reactionName;
     }
-    if (sender != nullptr) request->sourceDistance = Distance(character->transform.position, sender->transform.position);
+    if (sender != nullptr)
+        request->sourceDistance = Distance(character->transform.position, sender->transform.position);
     if (const WorldEntity* player = GetPlayerCharacter())
         request->playerDistance = Distance(character->transform.position, player->transform.position);
 }
@@ -509,8 +533,8 @@ int32_t ClassifyHitReaction(const EventMessage* message, bool incapacitated, boo
     return value;
 }
 
-void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* request, const HitOutcome* outcome,
-                                   const EventMessage* message) {
+void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* request,
+                                   const HitOutcome* outcome, const EventMessage* message) {
     if (request == nullptr) return;
     uint64_t mask = 0;
     if (character->IsInSpecialState()) {
@@ -557,7 +581,8 @@ void DescribeActivityFlags(const Character*, uint64_t mask) {
 uint8_t Character::ReactToHit(Character* character, const EventMessage* message, const HitOutcome* outcome) {
     uint8_t localTeam = 0;
     GetLocalPlayerTeam(&localTeam);
-    const bool suppressEvents = (EngineModeFlag & 0x01) != 0 && TeamRelations::AreAllied(character->team, localTeam);
+    const bool suppressEvents =
+        (EngineModeFlag & 0x01) != 0 && TeamRelations::AreAllied(character->team, localTeam);
     CharacterComponent3* component = ReactionComponentOf(character);
     const bool incapacitated = character->IsIncapacitated();
     const bool allow = (character->hitFlags & kAllowBit) != 0;
@@ -592,24 +617,28 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
     CharacterReactionState* state = character->GetReactionState();
     switch (message->kind) {
         case HitMessageKind::kCharacter:
-            return ReactKind0(character, message, outcome, &request, component, incapacitated, allow, suppressEvents,
-                              sender);
+            return ReactKind0(character, message, outcome, &request, component, incapacitated, allow,
+                              suppressEvents, sender);
         case HitMessageKind::kImpact:
-            return ReactImpact(character, message, outcome, &request, component, incapacitated, suppressEvents, false);
+            return ReactImpact(character, message, outcome, &request, component, incapacitated,
+                               suppressEvents, false);
         case HitMessageKind::kStrike:
-            return ReactImpact(character, message, outcome, &request, component, incapacitated, suppressEvents, true);
+            return ReactImpact(character, message, outcome, &request, component, incapacitated,
+                               suppressEvents, true);
         case HitMessageKind::kBlast:
-            return ReactBlast(character, message, outcome, &request, component, incapacitated, allow, suppressEvents);
+            return ReactBlast(character, message, outcome, &request, component, incapacitated, allow,
+                              suppressEvents);
         case HitMessageKind::kSwing:
-            return ReactSwing(character, message, outcome, &request, component, incapacitated, suppressEvents);
+            return ReactSwing(character, message, outcome, &request, component, incapacitated,
+                              suppressEvents);
         case HitMessageKind::kVolume:
             request.reactionKind = 0x4000;
-            return ReactExposure(character, &request, component, incapacitated, suppressEvents, &state->firstStamp,
-                                 HitReactionKeys::kVolumeEvent);
+            return ReactExposure(character, &request, component, incapacitated, suppressEvents,
+                                 &state->firstStamp, HitReactionKeys::kVolumeEvent);
         case HitMessageKind::kState:
             request.reactionKind = 0x40000;
-            return ReactExposure(character, &request, component, incapacitated, suppressEvents, &state->secondStamp,
-                                 HitReactionKeys::kStateEvent);
+            return ReactExposure(character, &request, component, incapacitated, suppressEvents,
+                                 &state->secondStamp, HitReactionKeys::kStateEvent);
         default:
             return incapacitated ? EndReaction(character, component) : 0;
     }

@@ -127,7 +127,8 @@ constexpr GameTime kExposureEventInterval = 0x12bffffffff;
 
 // The request as every kind starts it: the sender, its strength (with the sender's floor),
 // the message scalar, the character's position, the struck part and the distances.
-void BuildHitReactionRequest(const Character* character, const EventMessage* message, HitReactionRequest* request);
+void BuildHitReactionRequest(const Character* character, const EventMessage* message,
+                             HitReactionRequest* request);
 
 int32_t ClassifyHitReaction(const EventMessage* message, bool incapacitated, bool allow);
 
@@ -137,8 +138,8 @@ float HitReactionRate(const Character* character);
 Vec4 BlastReferencePoint(const Character* character);
 
 // Writes the request's activity mask (nothing without a request).
-void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* request, const HitOutcome* outcome,
-                                   const EventMessage* message);
+void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* request,
+                                   const HitOutcome* outcome, const EventMessage* message);
 
 // Diagnostic text only: the names of the mask's set bits 0..59 in ascending order.
 void DescribeActivityFlags(const Character* character, uint64_t mask);

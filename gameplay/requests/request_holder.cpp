@@ -62,8 +62,8 @@ void ActionRequestHolder::Assign(const TypedPayload* payload) {
     if (!taken) return;
     WorldEntity* receiver = owner.ResolveAndTouch();
     TypedValue reply;
-    SendNamedMessage(&reply, receiver != nullptr ? owner : EntityHandle{}, kRequestChangedMessage, EntityHandle{},
-                     TypedValue::MakePointer(Payload(), ValueTag::Record));
+    SendNamedMessage(&reply, receiver != nullptr ? owner : EntityHandle{}, kRequestChangedMessage,
+                     EntityHandle{}, TypedValue::MakePointer(Payload(), ValueTag::Record));
 }
 
 void ReactionGateHolder::Assign(const TypedPayload* payload) {

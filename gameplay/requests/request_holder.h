@@ -55,8 +55,8 @@ protected:
     RequestHolder() = default;
     // The shared assignment: the holder's own tags only (false for another), `copyLimit`
     // bytes at most.
-    static bool AssignPayload(RequestHolder* holder, const TypedPayload* payload, std::initializer_list<uint64_t> tags,
-                              size_t copyLimit);
+    static bool AssignPayload(RequestHolder* holder, const TypedPayload* payload,
+                              std::initializer_list<uint64_t> tags, size_t copyLimit);
 };
 
 // The storage of a holder kind, in the order its fields are kept.

@@ -7,10 +7,14 @@ namespace {
 // The target handle of the kinds that name one (right after their header), else null.
 EntityHandle* TargetOf(TypedPayload* payload) {
     switch (payload->tag) {
-        case TypedPayload06ac::kTag: return &static_cast<TypedPayload06ac*>(payload)->target;
-        case TypedPayload3419::kTag: return &static_cast<TypedPayload3419*>(payload)->target;
-        case TypedPayloadC226::kTag: return &static_cast<TypedPayloadC226*>(payload)->target;
-        default: return nullptr;
+        case TypedPayload06ac::kTag:
+            return &static_cast<TypedPayload06ac*>(payload)->target;
+        case TypedPayload3419::kTag:
+            return &static_cast<TypedPayload3419*>(payload)->target;
+        case TypedPayloadC226::kTag:
+            return &static_cast<TypedPayloadC226*>(payload)->target;
+        default:
+            return nullptr;
     }
 }
 
@@ -43,18 +47,30 @@ void TypedPayload::ClearTarget(TypedPayload* payload) {
 
 size_t TypedPayload::SizeOf(uint64_t tag) {
     switch (tag) {
-        case TypedPayload06ac::kTag: return sizeof(TypedPayload06ac);
-        case TypedPayload744b::kTag: return sizeof(TypedPayload744b);
-        case TypedPayload7b72::kTag: return sizeof(TypedPayload7b72);
-        case TypedPayload5759::kTag: return sizeof(TypedPayload5759);
-        case TypedPayloadA849::kTag: return sizeof(TypedPayloadA849);
-        case TypedPayload6a94::kTag: return sizeof(TypedPayload6a94);
-        case TypedPayloadA9a0::kTag: return sizeof(TypedPayloadA9a0);
-        case TypedPayloadFa0d::kTag: return sizeof(TypedPayloadFa0d);
-        case TypedPayload3419::kTag: return sizeof(TypedPayload3419);
-        case TypedPayloadC916::kTag: return sizeof(TypedPayloadC916);
-        case TypedPayloadC226::kTag: return sizeof(TypedPayloadC226);
-        default: return 0;
+        case TypedPayload06ac::kTag:
+            return sizeof(TypedPayload06ac);
+        case TypedPayload744b::kTag:
+            return sizeof(TypedPayload744b);
+        case TypedPayload7b72::kTag:
+            return sizeof(TypedPayload7b72);
+        case TypedPayload5759::kTag:
+            return sizeof(TypedPayload5759);
+        case TypedPayloadA849::kTag:
+            return sizeof(TypedPayloadA849);
+        case TypedPayload6a94::kTag:
+            return sizeof(TypedPayload6a94);
+        case TypedPayloadA9a0::kTag:
+            return sizeof(TypedPayloadA9a0);
+        case TypedPayloadFa0d::kTag:
+            return sizeof(TypedPayloadFa0d);
+        case TypedPayload3419::kTag:
+            return sizeof(TypedPayload3419);
+        case TypedPayloadC916::kTag:
+            return sizeof(TypedPayloadC916);
+        case TypedPayloadC226::kTag:
+            return sizeof(TypedPayloadC226);
+        default:
+            return 0;
     }
 }
 
@@ -88,9 +104,9 @@ TypedPayloadA849* TypedPayloadA849::Construct(TypedPayloadA849* payload) {
     return payload;
 }
 
-TypedPayload6a94* TypedPayload6a94::Construct(TypedPayload6a94* payload, uint64_t key, void* data, float amount,
-                                              void* callback, int32_t value, uint8_t mode, uint64_t definitionName,
-                                              uint8_t flags) {
+TypedPayload6a94* TypedPayload6a94::Construct(TypedPayload6a94* payload, uint64_t key, void* data,
+                                              float amount, void* callback, int32_t value, uint8_t mode,
+                                              uint64_t definitionName, uint8_t flags) {
     SetTag(payload, kTag);
     payload->key = key;
     payload->data = data;
@@ -140,8 +156,9 @@ TypedPayloadFa0d* TypedPayloadFa0d::Construct(TypedPayloadFa0d* payload, float v
     return payload;
 }
 
-TypedPayload3419* TypedPayload3419::Construct(TypedPayload3419* payload, const EntityHandle& target, void* object,
-                                              uint64_t definitionName, int32_t value, uint8_t byteValue) {
+TypedPayload3419* TypedPayload3419::Construct(TypedPayload3419* payload, const EntityHandle& target,
+                                              void* object, uint64_t definitionName, int32_t value,
+                                              uint8_t byteValue) {
     SetTag(payload, kTag);
     payload->target = target;
     payload->object = object;

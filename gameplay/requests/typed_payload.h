@@ -29,7 +29,9 @@ struct TypedPayload {
     static bool IsTargetValid(const TypedPayload* payload);
     static void ClearTarget(TypedPayload* payload);
     static uint8_t AwaitsCompletion(const TypedPayload* payload) { return payload->awaitsCompletion; }
-    static void SetAwaitsCompletion(TypedPayload* payload, uint8_t value) { payload->awaitsCompletion = value; }
+    static void SetAwaitsCompletion(TypedPayload* payload, uint8_t value) {
+        payload->awaitsCompletion = value;
+    }
     // The size of the kind the tag names; 0 for a tag of no kind.
     static size_t SizeOf(uint64_t tag);
 };
@@ -116,12 +118,13 @@ struct TypedPayloadA9a0 : TypedPayload {
     NamedRef definition;
     uint8_t options;
 
-    static TypedPayloadA9a0* Construct(TypedPayloadA9a0* payload, const EntityHandle& target, uint64_t definitionName,
-                                       int32_t value, uint64_t recordKey, uint8_t flag);
+    static TypedPayloadA9a0* Construct(TypedPayloadA9a0* payload, const EntityHandle& target,
+                                       uint64_t definitionName, int32_t value, uint64_t recordKey,
+                                       uint8_t flag);
     // As the constructor after its clearing steps; the tag, awaitsCompletion and option bit 2
     // stay as they are.
-    static void Reset(TypedPayloadA9a0* payload, const EntityHandle& target, uint64_t definitionName, int32_t value,
-                      uint64_t recordKey);
+    static void Reset(TypedPayloadA9a0* payload, const EntityHandle& target, uint64_t definitionName,
+                      int32_t value, uint64_t recordKey);
     static TypedPayloadA9a0* Cast(RequestHolder* holder) { return CastPayload<TypedPayloadA9a0>(holder); }
 };
 
@@ -163,7 +166,8 @@ struct TypedPayloadC226 : TypedPayload {
     alignas(8) uint8_t valueB[16];  // stored by the builder after construction
     uint64_t valueC;
 
-    static TypedPayloadC226* Construct(TypedPayloadC226* payload, const EntityHandle& target, const void* valueA);
+    static TypedPayloadC226* Construct(TypedPayloadC226* payload, const EntityHandle& target,
+                                       const void* valueA);
     static void Reset(TypedPayloadC226* payload, const EntityHandle& target, const void* valueA);
     static TypedPayloadC226* Cast(RequestHolder* holder) { return CastPayload<TypedPayloadC226>(holder); }
 };

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "engine/core/assert.h"
-#include "engine/render/debug_draw.h"
-#include "engine/core/startable_service.h"
-#include "engine/world/entity.h"
 #include "engine/core/services.h"
-#include "engine/spatial/spatial.h"
+#include "engine/core/startable_service.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/view.h"
+#include "engine/spatial/spatial.h"
+#include "engine/world/entity.h"
 #include "engine/world/world.h"
 #include "gameplay/camera_ray_probe.h"
 #include "gameplay/paired_value_step.h"

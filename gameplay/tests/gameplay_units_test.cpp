@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "engine/core/assert.h"
+#include "engine/core/game_time.h"
 #include "engine/core/services.h"
+#include "engine/world/entity.h"
 #include "entities/appstate/app_state.h"
 #include "gameplay/area_stamp_table.h"
 #include "gameplay/area_tracking_state.h"
 #include "gameplay/definition_list.h"
 #include "gameplay/named_point_sampler.h"
-#include "engine/world/entity.h"
 #include "gameplay/pointer_list64.h"
 #include "gameplay/timed_requests.h"
 #include "gameplay/value_snapshot.h"
 #include "options/frame_state.h"
-#include "engine/core/game_time.h"
 
 namespace {
 

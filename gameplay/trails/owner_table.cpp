@@ -130,8 +130,8 @@ void OwnerTable::DebugDrawAll(OwnerTable* table) {
     }
 }
 
-int32_t OwnerTable::CollectFollowPoints(OwnerTable* table, Character* follower, TrailPointEntry* out, int32_t max,
-                                        const GameTime* threshold) {
+int32_t OwnerTable::CollectFollowPoints(OwnerTable* table, Character* follower, TrailPointEntry* out,
+                                        int32_t max, const GameTime* threshold) {
     if (follower == nullptr) return 0;
     int32_t written = 0;
     const int32_t active = ActiveCount();
@@ -146,7 +146,8 @@ int32_t OwnerTable::CollectFollowPoints(OwnerTable* table, Character* follower, 
     return written;
 }
 
-void OwnerTable::BroadcastTeamStamp(OwnerTable* table, uint32_t team, const GameTime* time, uint64_t excludedId) {
+void OwnerTable::BroadcastTeamStamp(OwnerTable* table, uint32_t team, const GameTime* time,
+                                    uint64_t excludedId) {
     if (team >= static_cast<uint32_t>(kTeamCount)) return;
     std::atomic<GameTime>& stamp = table->teamStamps[team];
     GameTime seen = stamp.load(std::memory_order_relaxed);

@@ -40,11 +40,12 @@ struct OwnerTable {
     static void StartTrail(OwnerTable* table, const EntityHandle& owner, GameTime interval);
     static void ResetAll(OwnerTable* table);
     static void DebugDrawAll(OwnerTable* table);
-    static int32_t CollectFollowPoints(OwnerTable* table, Character* follower, TrailPointEntry* out, int32_t max,
-                                       const GameTime* threshold);
+    static int32_t CollectFollowPoints(OwnerTable* table, Character* follower, TrailPointEntry* out,
+                                       int32_t max, const GameTime* threshold);
     // Raises the team's stamp to `time` and, when it rose, stamps the team's active members
     // (but the one with `excludedId`) to hold past it. Team indices from 15 up name no stamp.
-    static void BroadcastTeamStamp(OwnerTable* table, uint32_t team, const GameTime* time, uint64_t excludedId);
+    static void BroadcastTeamStamp(OwnerTable* table, uint32_t team, const GameTime* time,
+                                   uint64_t excludedId);
     // The team's stamp; the never time for a team index from 15 up.
     static GameTime GetTeamStamp(const OwnerTable* table, uint32_t team);
 };

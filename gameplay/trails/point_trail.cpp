@@ -72,17 +72,19 @@ bool DrawsCollectPassFor(const Character* follower) {
     return context->selectionCount == 0 || DebugContext::IsSelected(context, follower->scriptId);
 }
 
-void FillEntry(TrailPointEntry* entry, int8_t kind, GameTime time, const Vec4& position, const Character* follower,
-               const EntityHandle& owner) {
+void FillEntry(TrailPointEntry* entry, int8_t kind, GameTime time, const Vec4& position,
+               const Character* follower, const EntityHandle& owner) {
     entry->kind = kind;
     entry->time = time;
-    Navigation::ProjectPointForCharacter(follower, &entry->projected, position, Navigation::kProjectOntoSurface);
+    Navigation::ProjectPointForCharacter(follower, &entry->projected, position,
+                                         Navigation::kProjectOntoSurface);
     entry->owner = owner;
 }
 
 // The follow search of one trail; the caller holds the trail's lock shared, so the flag bits
 // it sets are written atomically beside other readers.
-int32_t Collect(PointTrail* trail, Character* follower, TrailPointEntry* out, int32_t max, const GameTime* threshold) {
+int32_t Collect(PointTrail* trail, Character* follower, TrailPointEntry* out, int32_t max,
+                const GameTime* threshold) {
     const AttachedStateB* state = GetAttachedStateB(trail->owner);
     if (state == nullptr || follower == nullptr || follower->timedStatus == nullptr || max <= 0) return 0;
     const TimedStatus* status = follower->timedStatus;
@@ -130,8 +132,10 @@ int32_t Collect(PointTrail* trail, Character* follower, TrailPointEntry* out, in
     const float nearDistance = TimedStatus::GetScale(status, false);
     GameTime maxAge;
     TimedStatus::GetMaxAge(status, &maxAge);
-    const GameTime newestTime = trail->count > 0 ? trail->points[PointTrail::RecentIndex(trail, 0)].time : kNeverTime;
-    bool seekingThreshold = threshold != nullptr && kTrailEarliestValidTime <= *threshold && *threshold <= newestTime;
+    const GameTime newestTime =
+        trail->count > 0 ? trail->points[PointTrail::RecentIndex(trail, 0)].time : kNeverTime;
+    bool seekingThreshold =
+        threshold != nullptr && kTrailEarliestValidTime <= *threshold && *threshold <= newestTime;
     GameTime tooOldTime = kNeverTime;
     Vec4 tooOldAt{};
     for (int32_t n = 0; n < trail->count && written < max; ++n) {
@@ -147,7 +151,8 @@ int32_t Collect(PointTrail* trail, Character* follower, TrailPointEntry* out, in
             if (near) {
                 const TrailPoint& handed = newer != nullptr ? *newer : point;
                 TrailPointEntry* entry = &out[written++];
-                FillEntry(entry, static_cast<int8_t>(n - 1), handed.time, handed.position, follower, trail->owner);
+                FillEntry(entry, static_cast<int8_t>(n - 1), handed.time, handed.position, follower,
+                          trail->owner);
                 if (written == max) break;
             }
         }
@@ -171,7 +176,8 @@ int32_t Collect(PointTrail* trail, Character* follower, TrailPointEntry* out, in
         GetSecondId(trail->owner, &ownerId);
         LogToChannel(kTrailLogChannel, "trail of %llu: newest usable point %.1f s old at (%.2f, %.2f, %.2f)",
                      static_cast<unsigned long long>(ownerId),
-                     static_cast<double>(now - tooOldTime) * kTimeToSeconds, tooOldAt.x, tooOldAt.y, tooOldAt.z);
+                     static_cast<double>(now - tooOldTime) * kTimeToSeconds, tooOldAt.x, tooOldAt.y,
+                     tooOldAt.z);
         flags.fetch_and(static_cast<uint8_t>(~PointTrail::kHandedOut));
     }
     return written;
@@ -317,8 +323,8 @@ void PointTrail::Update() {
     lock.UnlockExclusive();
 }
 
-int32_t PointTrail::CollectFollowPoints(PointTrail* trail, Character* follower, TrailPointEntry* out, int32_t max,
-                                        const GameTime* threshold) {
+int32_t PointTrail::CollectFollowPoints(PointTrail* trail, Character* follower, TrailPointEntry* out,
+                                        int32_t max, const GameTime* threshold) {
     trail->lock.LockShared();
     const int32_t written = Collect(trail, follower, out, max, threshold);
     trail->lock.UnlockShared();
@@ -331,9 +337,10 @@ void PointTrail::DebugDraw(PointTrail* trail) {
     const Vec4 offset = TrailDrawOffset();
     for (int32_t n = 0; n < trail->count; ++n) {
         const TrailPoint& point = trail->points[RecentIndex(trail, n)];
-        const float ratio = trail->count > 1 ? std::clamp(static_cast<float>(n) / static_cast<float>(trail->count - 1),
-                                                          0.0f, 1.0f)
-                                             : 0.0f;
+        const float ratio =
+            trail->count > 1
+                ? std::clamp(static_cast<float>(n) / static_cast<float>(trail->count - 1), 0.0f, 1.0f)
+                : 0.0f;
         const uint32_t colour = point.breakFlag != 0 ? kTrailBreakColour : AgeColour(ratio);
         const Vec4 at = point.position + offset;
         ::DebugDraw::Sphere(at, kTrailPointRadius, colour);

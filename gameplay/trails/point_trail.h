@@ -83,8 +83,8 @@ public:
     // gone or n is past the count.
     static Vec4* GetRecentPoint(PointTrail* trail, Vec4* out, int32_t n);
     // Writes at most `max` follow points for the follower; returns how many.
-    static int32_t CollectFollowPoints(PointTrail* trail, Character* follower, TrailPointEntry* out, int32_t max,
-                                       const GameTime* threshold);
+    static int32_t CollectFollowPoints(PointTrail* trail, Character* follower, TrailPointEntry* out,
+                                       int32_t max, const GameTime* threshold);
     static void DebugDraw(PointTrail* trail);
 
     // The ring index of the n-th most recent point; n must be below count.

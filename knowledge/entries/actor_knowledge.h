@@ -125,7 +125,9 @@ public:
     // The records a query sees: every valid entry of the active range, in order, up to 64.
     virtual void QueryRecords(PointerList64* out) const;
     // The container's mark with code 4.
-    static void MarkEntry4(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) { knowledge->Mark(entry, 4); }
+    static void MarkEntry4(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) {
+        knowledge->Mark(entry, 4);
+    }
 
     Iterator Begin() const;
     Iterator End() const;

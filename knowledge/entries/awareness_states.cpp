@@ -5,8 +5,8 @@
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
-#include "engine/core/random.h"
 #include "engine/core/assert.h"
+#include "engine/core/random.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
@@ -339,7 +339,8 @@ GameTime SecondsToUnits(float seconds) {
 }
 
 bool PrimaryIsConfirmed(const Character* owner, bool orEngaged) {
-    const KnowledgeEntryBase* primary = owner != nullptr ? Character::GetPrimaryKnowledgeRecord(owner) : nullptr;
+    const KnowledgeEntryBase* primary =
+        owner != nullptr ? Character::GetPrimaryKnowledgeRecord(owner) : nullptr;
     return primary != nullptr && (primary->StateTestD() || (orEngaged && primary->StateTestB()));
 }
 
@@ -406,7 +407,9 @@ void WatchState::Update() {
     if (!full && mode != 1) {
         level = PrimaryIsConfirmed(owner, true) && GetStimulusKind() != 1 ? 2 : 1;
     } else if (!full && mode == 1) {
-        level = meter.LastEvent.Stamped != 0 && meter.LastEvent.eventArg == 0 && meter.HearingValue >= kFull ? 3 : 2;
+        level = meter.LastEvent.Stamped != 0 && meter.LastEvent.eventArg == 0 && meter.HearingValue >= kFull
+                    ? 3
+                    : 2;
     }
     if (level == entry->Level) return;
     entry->LevelSince = entry->Now();
@@ -444,7 +447,8 @@ void SuspectState::Update() {
         flags &= static_cast<uint8_t>(~kCheckRadiusOnce);
         const WorldEntity* subject = entry->GetSubjectEntity();
         const float radius = GetSharedSettingsRecord()->suspectRadius;
-        notice = owner != nullptr && Distance3(subject->transform.position, owner->transform.position) < radius;
+        notice =
+            owner != nullptr && Distance3(subject->transform.position, owner->transform.position) < radius;
     }
     if (notice && entry->Level != 2) {
         entry->LevelSince = entry->Now();
@@ -452,7 +456,9 @@ void SuspectState::Update() {
         entry->RefreshFromStoredDescriptors();
         return;
     }
-    if (level >= kLowThreshold || entry->Kind == 8 || mode == 1 || CharacterVariantE::CastAny(owner) != nullptr) return;
+    if (level >= kLowThreshold || entry->Kind == 8 || mode == 1 ||
+        CharacterVariantE::CastAny(owner) != nullptr)
+        return;
     Countdown -= FrameSeconds(entry);
     if (Countdown <= 0.0f) entry->ForceLevel4(entry->Now());
 }
@@ -498,7 +504,8 @@ bool AlertState::LostSightRule(GameTime sinceContact) {
     if (entry->GetMode() == 1 || entry->StateTestJ(0) || settings == nullptr) return false;
     const float timeFactor = GetTierRecord4()->timeFactor;
     const GameTime now = entry->Now();
-    if ((entry->Kind == 2 || entry->Kind == 3) && !entry->RecentStimulus(2, kRecentSight)) return SwitchToSearch();
+    if ((entry->Kind == 2 || entry->Kind == 3) && !entry->RecentStimulus(2, kRecentSight))
+        return SwitchToSearch();
     if (LostSince > kEarliestValidTime && now - LostSince >= kLostWindow) {
         if (!entry->IsAlarmed()) return SwitchToSearch();
         LostSince = kInvalidTime;
@@ -507,9 +514,9 @@ bool AlertState::LostSightRule(GameTime sinceContact) {
     if (entry->StateTestM()) return SwitchToSearch();
     Character* owner = entry->ResolveOwner();
     if (owner == nullptr || Character::GetRegistryEntry(owner) == nullptr) return false;
-    const bool pursue = (entry->Flags2 & KnowledgeEntry::kF2SightBit3) == 0 ||
-                        CharacterVariantE::CastAny(owner) != nullptr ||
-                        SecondsToUnits(settings->pursuitTime * timeFactor) >= std::min(sinceContact, now - EnteredAt);
+    const bool pursue =
+        (entry->Flags2 & KnowledgeEntry::kF2SightBit3) == 0 || CharacterVariantE::CastAny(owner) != nullptr ||
+        SecondsToUnits(settings->pursuitTime * timeFactor) >= std::min(sinceContact, now - EnteredAt);
     if (!pursue) return SwitchToSearch();
     if (entry->IsAlarmed() || now - LastDescriptorAt < kDescriptorWindow) return false;
     GameTime newest;
@@ -517,7 +524,8 @@ bool AlertState::LostSightRule(GameTime sinceContact) {
     const float w = (entry->StateTestH() ? settings->retreatTime : kRetreatConstant) * timeFactor;
     if (w <= 0.0f) return false;
     GameTime positionStamp;
-    if (now - newest < SecondsToUnits(w) || now - *entry->GetLastPositionStamp(&positionStamp) < SecondsToUnits(w))
+    if (now - newest < SecondsToUnits(w) ||
+        now - *entry->GetLastPositionStamp(&positionStamp) < SecondsToUnits(w))
         return false;
     if (!entry->StateTestH()) return SwitchToSearch();
     // A pressing pursuer retreats only when its coordinator's roles let it; coordinators keep no
@@ -558,7 +566,8 @@ void AlertState::Update() {
     KnowledgeEntry* entry = Entry();
     flags &= static_cast<uint8_t>(~kEntered);
     const GameTime now = entry->Now();
-    if (entry->HasPosition() && (entry->GetPerception()->flags & PerceptionRecord::kReportedFromDescriptor) != 0 &&
+    if (entry->HasPosition() &&
+        (entry->GetPerception()->flags & PerceptionRecord::kReportedFromDescriptor) != 0 &&
         CharacterVariantD::CastAny(entry->GetSubjectEntity()) == nullptr)
         LastSeen = now;
     Character* owner = entry->ResolveOwner();
@@ -627,7 +636,8 @@ void SearchState::Update() {
     const TimedStatus* status = owner != nullptr ? owner->timedStatus : nullptr;
     if (status == nullptr) return;
     GameTime threshold;
-    if (TimedStatus::IsActive(status) && *TimedStatus::GetThreshold(status, &threshold) >= entry->Perception.statusStamp)
+    if (TimedStatus::IsActive(status) &&
+        *TimedStatus::GetThreshold(status, &threshold) >= entry->Perception.statusStamp)
         entry->Forget(now);
     if (PrimaryIsConfirmed(owner, false)) {
         GameTime a;

@@ -16,7 +16,8 @@ constexpr uint32_t kMarkerColour = 0xff0000ffu;
 constexpr uint32_t kSuspectMarkerColour = 0xff7f7f7fu;
 constexpr float kMarkerRadius = 0.25f;
 constexpr Vec4 kLabelOffset{0.0f, 2.2f, 0.0f, 0.0f};
-constexpr Vec4 kBarOffsets[3] = {{0.0f, 2.0f, 0.0f, 0.0f}, {0.0f, 1.9f, 0.0f, 0.0f}, {0.0f, 1.8f, 0.0f, 0.0f}};
+constexpr Vec4 kBarOffsets[3] = {
+    {0.0f, 2.0f, 0.0f, 0.0f}, {0.0f, 1.9f, 0.0f, 0.0f}, {0.0f, 1.8f, 0.0f, 0.0f}};
 constexpr float kBarAlphaFactor = 0.75f;
 constexpr int32_t kBarSize = 10;
 constexpr GameTime kRecentDescriptorWindow = Units(75);
@@ -28,7 +29,8 @@ uint8_t ColourByte(float value) {
 
 // Alpha in the top byte, then blue, green and red.
 uint32_t PackColour(const float colour[4]) {
-    return static_cast<uint32_t>(ColourByte(colour[3])) << 24 | static_cast<uint32_t>(ColourByte(colour[2])) << 16 |
+    return static_cast<uint32_t>(ColourByte(colour[3])) << 24 |
+           static_cast<uint32_t>(ColourByte(colour[2])) << 16 |
            static_cast<uint32_t>(ColourByte(colour[1])) << 8 | ColourByte(colour[0]);
 }
 
@@ -69,7 +71,8 @@ void AwarenessState::DebugDraw(DebugText* /*cursor*/, const float colour[4], con
 
 void SuspectState::DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) {
     AwarenessState::DebugDraw(cursor, colour, p);
-    if (cursor != nullptr) DebugText::Printf(cursor, colour, "countdown %.2f", static_cast<double>(Countdown));
+    if (cursor != nullptr)
+        DebugText::Printf(cursor, colour, "countdown %.2f", static_cast<double>(Countdown));
 }
 
 void AlertState::DebugDraw(DebugText* cursor, const float colour[4], const Vec4& p) {

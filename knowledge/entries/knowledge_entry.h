@@ -119,8 +119,12 @@ public:
     bool IsSeen() const override { return SightLevel > 0; }
     bool IsSeenRecently() const override { return WithinTime(-1, kSeenRecentlyWindow); }
     bool HasSighting() const override;
-    bool IsNear(float distanceSq) const override { return distanceSq < kNearSightingDistance * kNearSightingDistance; }
-    GameTime* GetLastSeenStamp(GameTime* out, int32_t index) const override { return GetSightStamp(out, index); }
+    bool IsNear(float distanceSq) const override {
+        return distanceSq < kNearSightingDistance * kNearSightingDistance;
+    }
+    GameTime* GetLastSeenStamp(GameTime* out, int32_t index) const override {
+        return GetSightStamp(out, index);
+    }
     static constexpr GameTime kSeenRecentlyWindow = GameTime{30} << 32;
     // A remembered position this close to the subject still finds it.
     static constexpr float kNearSightingDistance = 4.0f;
@@ -324,7 +328,9 @@ public:
     bool HasKindDFlag() const { return (Flags0 & kF0StatusFlag) != 0; }
     bool WasUpdated() const { return (Flags0 & kF0Resync) != 0; }
     bool WasLevelSetByDescriptor() const { return (Flags1 & kF1PostLevel) != 0; }
-    bool IsPositionUpdated() const { return (GetPerception()->flags & PerceptionRecord::kPositionUpdated) != 0; }
+    bool IsPositionUpdated() const {
+        return (GetPerception()->flags & PerceptionRecord::kPositionUpdated) != 0;
+    }
     bool IsNotWithheld() const { return !StateTestJ(0); }
 
     // ---- setters ----
@@ -447,7 +453,7 @@ public:
     float ValueCaches[2];
     int16_t ProbeId;
     uint8_t ProbeMasks[3];
-    Vec4 ProbePoints[3];   // the starts: eye, target-record aim point, weapon aim point
+    Vec4 ProbePoints[3];  // the starts: eye, target-record aim point, weapon aim point
     Vec4 ProbeTargets[6];
     GameTime ProbeResultStamp;
     Vec4 ContactPoint;

@@ -19,8 +19,8 @@ constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr const char* kNoName = "<unnamed>";
 constexpr const char* kNone = "none";
 constexpr const char* kKindNames[15] = {
-    "kind 0: unset",   "kind 1",  "kind 2",  "kind 3",  "kind 4",  "kind 5",  "kind 6",  "kind 7",
-    "kind 8",          "kind 9",  "kind 10", "kind 11", "kind 12", "kind 13", "kind 14",
+    "kind 0: unset", "kind 1", "kind 2",  "kind 3",  "kind 4",  "kind 5",  "kind 6",  "kind 7",
+    "kind 8",        "kind 9", "kind 10", "kind 11", "kind 12", "kind 13", "kind 14",
 };
 constexpr const char* kOtherKind = "kind: other";
 
@@ -37,7 +37,8 @@ uint8_t ColourByte(float value) {
 class EntryTextWriter {
 public:
     explicit EntryTextWriter(::DebugText* cursor)
-        : cursor_(KnowledgeSwitches::textToScreen != 0 ? cursor : nullptr), mirror_(KnowledgeSwitches::logMirror != 0) {}
+        : cursor_(KnowledgeSwitches::textToScreen != 0 ? cursor : nullptr),
+          mirror_(KnowledgeSwitches::logMirror != 0) {}
 
     void Line(const float colour[4], const FixedString128& text) const {
         if (cursor_ != nullptr) ::DebugText::Printf(cursor_, colour, "%s", text.Text());
@@ -47,7 +48,8 @@ public:
     void ColouredLine(const float colour[4], const uint8_t rgba[4], const FixedString128& text) const {
         if (cursor_ != nullptr) ::DebugText::Printf(cursor_, colour, "%s", text.Text());
         if (!mirror_) return;
-        LogToChannel(HistoryLog::kChannel, "[%02x%02x%02x%02x] %s", rgba[0], rgba[1], rgba[2], rgba[3], text.Text());
+        LogToChannel(HistoryLog::kChannel, "[%02x%02x%02x%02x] %s", rgba[0], rgba[1], rgba[2], rgba[3],
+                     text.Text());
         LogToChannel(HistoryLog::kChannel, "----");
     }
     void Break() const {
@@ -86,7 +88,8 @@ void KnowledgeEntry::DebugText(::DebugText* cursor) const {
     const EntryTextWriter writer(cursor);
     const WorldEntity* subject = GetSubjectEntity();
     const WorldEntity* owner = Owner.Resolve();
-    const char* subjectName = subject != nullptr && subject->GetDebugName() != nullptr ? subject->GetDebugName() : kNoName;
+    const char* subjectName =
+        subject != nullptr && subject->GetDebugName() != nullptr ? subject->GetDebugName() : kNoName;
     const char* ownerName = owner != nullptr ? owner->GetDebugName() : nullptr;
     float values[4];
     GetDisplayValues(values);
@@ -96,10 +99,11 @@ void KnowledgeEntry::DebugText(::DebugText* cursor) const {
 
     const uint8_t rgba[4] = {ColourByte(values[0]), ColourByte(values[1]), ColourByte(values[2]),
                              ColourByte(values[3])};
-    writer.ColouredLine(kWhite, rgba,
-                        FixedString128("%s %s %.2f s", GetDebugName("no state"), subjectName, Seconds(since)));
+    writer.ColouredLine(
+        kWhite, rgba, FixedString128("%s %s %.2f s", GetDebugName("no state"), subjectName, Seconds(since)));
     const bool ignores = IgnoresDistance();
-    writer.Line(ignores ? kGreen : kRed, FixedString128("%s", ignores ? "distance ignored" : "distance counts"));
+    writer.Line(ignores ? kGreen : kRed,
+                FixedString128("%s", ignores ? "distance ignored" : "distance counts"));
     if (ownerName != nullptr) writer.Line(kWhite, FixedString128("owner %s", ownerName));
     GameTime stamp;
     writer.Line(kWhite, SinceLine("shared A", *GetSharedStampA(&stamp), now));

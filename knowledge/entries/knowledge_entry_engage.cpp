@@ -57,12 +57,15 @@ bool KnowledgeEntry::CanEngage() {
         return false;
     WorldEntity* subject = GetSubjectEntity();
     if (subject != nullptr && SubjectGate::IsBlocked(subject)) return false;
-    if (IsGuarded() && (CharacterVariantA::CastAny(owner) != nullptr || !owner->MayEngageGuarded())) return false;
+    if (IsGuarded() && (CharacterVariantA::CastAny(owner) != nullptr || !owner->MayEngageGuarded()))
+        return false;
     if (const CharacterVariantA* a = CharacterVariantA::CastAny(owner)) {
         const TimedStatus* status = a->timedStatus;
-        if (status != nullptr && TimedStatus::IsActive(status) && SameHandle(status->linked, Perception.subjectHandle)) {
+        if (status != nullptr && TimedStatus::IsActive(status) &&
+            SameHandle(status->linked, Perception.subjectHandle)) {
             const Character* partner = Character::Cast(a->partner.Resolve());
-            if (partner != nullptr && Character::GetSecondaryKnowledgeRecord(partner) == nullptr) return false;
+            if (partner != nullptr && Character::GetSecondaryKnowledgeRecord(partner) == nullptr)
+                return false;
         }
     }
     switch (GetMode()) {
@@ -111,13 +114,15 @@ bool KnowledgeEntry::CanEngageInMode1(Character* owner, WorldEntity* subject) {
         if (a != nullptr && !known) {
             GameTime since;
             GameTime newest;
-            known = *a->TimeSince(&since) < kEngageWindow || now - *a->GetNewestStamp(&newest) < kEngageWindow;
+            known =
+                *a->TimeSince(&since) < kEngageWindow || now - *a->GetNewestStamp(&newest) < kEngageWindow;
         }
         if (a != nullptr && Character::GetSecondaryKnowledgeRecord(member) == a &&
             CoordinatorQueries::TestMember(owner, member, kFocusTestKey))
             focused = true;
         float distance = 0.0f;
-        if (member->NavTryDistanceTo(position, &distance) && distance <= GetSharedSettingsRecord()->supportDistance)
+        if (member->NavTryDistanceTo(position, &distance) &&
+            distance <= GetSharedSettingsRecord()->supportDistance)
             near = true;
         return false;
     });
@@ -130,7 +135,8 @@ bool KnowledgeEntry::CanEngageWithSupport(Character* owner) {
     if (NowOf(owner) - *GetNewestStamp(&newest) < kEngageWindow) return true;
     return AnyMember(owner, [&](Character* member) {
         const KnowledgeEntryBase* e = Character::GetSecondaryKnowledgeRecord(member);
-        return e != nullptr && static_cast<const KnowledgeEntry*>(e)->SameAs(this, false) && member->MayEngageGuarded();
+        return e != nullptr && static_cast<const KnowledgeEntry*>(e)->SameAs(this, false) &&
+               member->MayEngageGuarded();
     });
 }
 
@@ -138,8 +144,8 @@ int32_t KnowledgeEntry::ReactionCategory() {
     const GameTime now = Now();
     if (GetMode() == 1 || now < ForgetDeadline || KnowledgeSwitches::noReaction != 0) return -1;
     WorldEntity* subject = GetSubjectEntity();
-    if (!StateTestG() && (subject == nullptr ||
-                          !KnowledgeClasses::IsKindOf(subject->typeRecord, kReactableKind)))
+    if (!StateTestG() &&
+        (subject == nullptr || !KnowledgeClasses::IsKindOf(subject->typeRecord, kReactableKind)))
         return -1;
     if (subject != nullptr && SubjectGate::IsBlocked(subject)) return -1;
     Character* owner = ResolveOwner();
@@ -159,8 +165,8 @@ bool KnowledgeEntry::IsLeaderLinkedToSubject(const Character* owner) const {
     const CharacterVariantA* leader = CharacterVariantA::CastAny(const_cast<Character*>(owner));
     if (leader == nullptr || leader->IsOutOfAction() || leader->timedStatus == nullptr) return false;
     const TimedStatus* status = leader->timedStatus;
-    return (status->flags & TimedStatus::kLinked) != 0 && SameHandle(status->linked, Perception.subjectHandle) &&
-           status->linked.IsLive();
+    return (status->flags & TimedStatus::kLinked) != 0 &&
+           SameHandle(status->linked, Perception.subjectHandle) && status->linked.IsLive();
 }
 
 bool KnowledgeEntry::IsCrowdedOut(Character* owner, float crowdingDistance) const {
@@ -239,20 +245,23 @@ bool KnowledgeEntryA::ShouldRemove() {
 
 bool KnowledgeEntry::CanShareWith(const EntityHandle& h) {
     GameTime newest;
-    if (*GetNewestStamp(&newest) <= kEarliestValidTime || !HasPosition() || SameHandle(h, Perception.subjectHandle) ||
-        Runner.HasPendingSwitch() || StateTestJ(0) || !StateTestI())
+    if (*GetNewestStamp(&newest) <= kEarliestValidTime || !HasPosition() ||
+        SameHandle(h, Perception.subjectHandle) || Runner.HasPendingSwitch() || StateTestJ(0) ||
+        !StateTestI())
         return false;
     CharacterVariantE* o = CharacterVariantE::CastAny(h.Resolve());
     if (o == nullptr) return false;
     const KnowledgeEntryBase* a =
-        o->knowledge != nullptr ? ActorKnowledge::FindNewestByHandle(o->knowledge, Perception.subjectHandle) : nullptr;
+        o->knowledge != nullptr ? ActorKnowledge::FindNewestByHandle(o->knowledge, Perception.subjectHandle)
+                                : nullptr;
     switch (Level) {
         case 1:
             if (a != nullptr && (a->Level == 2 || a->Level == 3)) return false;
             break;
         case 2: {
             GameTime since;
-            if (!IsEntityClassY(Perception.subjectHandle.Resolve()) && *TimeSince(&since) > kEngageWindow) return false;
+            if (!IsEntityClassY(Perception.subjectHandle.Resolve()) && *TimeSince(&since) > kEngageWindow)
+                return false;
             break;
         }
         case 3:
@@ -268,5 +277,6 @@ bool KnowledgeEntry::CanShareWith(const EntityHandle& h) {
     CharacterVariantE* self = CharacterVariantE::CastAny(Owner.ResolveAndTouch());
     if (self == nullptr) return false;
     const VariantRequiredEntry* rA = CharacterVariantE::GetRequiredEntry(self);
-    return Distance3(o->transform.position, self->transform.position) < std::fmin(rA->contactRadius, rB->contactRadius);
+    return Distance3(o->transform.position, self->transform.position) <
+           std::fmin(rA->contactRadius, rB->contactRadius);
 }

@@ -67,7 +67,8 @@ bool KnowledgeEntry::IsPriorityKind() const {
     switch (Kind) {
         case 2: {
             WorldEntity* owner = Owner.Resolve();
-            return CharacterVariantE::CastAny(owner) != nullptr || CharacterVariantA::CastAny(owner) != nullptr;
+            return CharacterVariantE::CastAny(owner) != nullptr ||
+                   CharacterVariantA::CastAny(owner) != nullptr;
         }
         case 12:
             return ReactDeadline > kEarliestValidTime && Now() < ReactDeadline;
@@ -118,7 +119,8 @@ bool KnowledgeEntry::RaisedPointInView() const {
     const SightProfile* profile = VariantSelector::SelectForTarget(selector, subject, true);
     const Vec4& at = subject->transform.position;
     bool primary = false;
-    VariantSelector::TestPoint(selector, subject, profile, Vec4{at.x, at.y, at.z, kPointRadius}, &primary, nullptr);
+    VariantSelector::TestPoint(selector, subject, profile, Vec4{at.x, at.y, at.z, kPointRadius}, &primary,
+                               nullptr);
     return primary;
 }
 
@@ -141,7 +143,8 @@ uint32_t KnowledgeEntry::SendProbes(ProbeQueue* request, bool force) {
     if (GetMode() != 1) {
         mask = 9;
         if (IsEntityClassY(subject) || Kind == 6) {
-            const uint64_t second = CharacterVariantD::CastAny(owner) != nullptr ? kNamedPointBVariantD : kNamedPointB;
+            const uint64_t second =
+                CharacterVariantD::CastAny(owner) != nullptr ? kNamedPointBVariantD : kNamedPointB;
             // A subject without both points is probed at the others only.
             if (Entity::GetNamedPoint(subject, kNamedPointA, &ProbeTargets[4]) &&
                 Entity::GetNamedPoint(subject, second, &ProbeTargets[5]))
@@ -160,7 +163,8 @@ uint32_t KnowledgeEntry::SendProbes(ProbeQueue* request, bool force) {
     SpinLock* lock = manager != nullptr ? &manager->probeLock : nullptr;
     if (lock != nullptr) SpinLock::Lock(lock);
     uint32_t wanted = 0;
-    for (uint8_t start = 0; start < 3; ++start) wanted += static_cast<uint32_t>(__builtin_popcount(ProbeMasks[start]));
+    for (uint8_t start = 0; start < 3; ++start)
+        wanted += static_cast<uint32_t>(__builtin_popcount(ProbeMasks[start]));
     if (ProbeQueue::FreeRoom(request) >= wanted) {
         ProbeId = static_cast<int16_t>(ProbeQueue::Reserve(request));
         for (uint8_t start = 0; start < 3; ++start) {
@@ -211,15 +215,19 @@ bool KnowledgeEntry::MayPassTo(const EntityHandle& handle) const {
     if (other == nullptr) return false;
     Character* receiver = Character::Cast(other);
     const KnowledgeEntryBase* theirs =
-        receiver != nullptr ? ActorKnowledge::FindNewestByHandle(receiver->knowledge, Perception.subjectHandle) : nullptr;
+        receiver != nullptr
+            ? ActorKnowledge::FindNewestByHandle(receiver->knowledge, Perception.subjectHandle)
+            : nullptr;
     if (GetMode() == 1 && StateTestD() && !StateTestF()) {
         if (theirs == nullptr || theirs->StateTestD()) return false;
     }
     if (IsGuarded() && IsAtLevel1()) return false;
-    if ((LastAccepted <= kEarliestValidTime && LevelSince <= kEarliestValidTime) || !HasPosition()) return false;
+    if ((LastAccepted <= kEarliestValidTime && LevelSince <= kEarliestValidTime) || !HasPosition())
+        return false;
     if (handle == Perception.subjectHandle) return false;
     // Watching with nothing requested, or about to change level: nothing settled to pass on.
-    if (Runner.HasPendingSwitch() || AwarenessStates::LevelOf(Runner.GetCurrentDescriptor()) == 0) return false;
+    if (Runner.HasPendingSwitch() || AwarenessStates::LevelOf(Runner.GetCurrentDescriptor()) == 0)
+        return false;
 
     if (CharacterVariantA::CastAny(other) == nullptr) return true;
     if (StateTestB()) return theirs == nullptr || !theirs->StateTestB();

@@ -31,16 +31,19 @@ bool WithIndexedRecord(const IndexedHandle& key, Query query) {
 }  // namespace
 
 bool KnowledgeEntry::IndexQueryA(const Vec4& point) const {
-    return WithIndexedRecord(IndexKey, [&](const SharedSubjectRecord* r) { return SharedSubjectRecord::TestPointA(r, point); });
+    return WithIndexedRecord(
+        IndexKey, [&](const SharedSubjectRecord* r) { return SharedSubjectRecord::TestPointA(r, point); });
 }
 
 bool KnowledgeEntry::IndexQueryB(const Vec4& point) const {
-    return WithIndexedRecord(IndexKey, [&](const SharedSubjectRecord* r) { return SharedSubjectRecord::TestPointB(r, point); });
+    return WithIndexedRecord(
+        IndexKey, [&](const SharedSubjectRecord* r) { return SharedSubjectRecord::TestPointB(r, point); });
 }
 
 bool KnowledgeEntry::IndexQueryC(const Vec4& from, const Vec4& to, float* length) const {
-    return WithIndexedRecord(IndexKey,
-                             [&](const SharedSubjectRecord* r) { return SharedSubjectRecord::QueryPath(r, from, to, length); });
+    return WithIndexedRecord(IndexKey, [&](const SharedSubjectRecord* r) {
+        return SharedSubjectRecord::QueryPath(r, from, to, length);
+    });
 }
 
 bool KnowledgeEntry::IsNotLevel0Requested() const {

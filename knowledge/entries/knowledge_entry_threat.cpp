@@ -73,7 +73,8 @@ bool KnowledgeEntry::IsThreat() {
 void KnowledgeEntry::PostUpdate() {
     const int32_t oldKind = Kind;
     int32_t kind = Kind;
-    if (Perception.subjectHandle.IsLive() || Kind == 0) kind = Character::DeriveKindFromHandle(Perception.subjectHandle);
+    if (Perception.subjectHandle.IsLive() || Kind == 0)
+        kind = Character::DeriveKindFromHandle(Perception.subjectHandle);
     bool keep = false;
     const AwarenessState* state = CurrentState();
     const int32_t stateLevel = state != nullptr ? state->GetLevel() : 0;
@@ -88,11 +89,20 @@ void KnowledgeEntry::PostUpdate() {
     if (kindOfStimulus && !keep) {
         if (RecentStimulus(2, kRecentWindow)) {
             switch (EventArg) {
-                case 13: kind = 2; break;
-                case 1: kind = 4; break;
-                case 14: kind = 5; break;
-                case 7: kind = 3; break;
-                default: break;
+                case 13:
+                    kind = 2;
+                    break;
+                case 1:
+                    kind = 4;
+                    break;
+                case 14:
+                    kind = 5;
+                    break;
+                case 7:
+                    kind = 3;
+                    break;
+                default:
+                    break;
             }
         } else if (oldKind == 3 || oldKind == 2) {
             kind = oldKind;
@@ -107,7 +117,8 @@ void KnowledgeEntry::PostUpdate() {
     Level = level;
     const float first = GetValueA(0.0f);
     const float second = GetValueB(0.0f);
-    if (reports && ValueCaches[0] == 0.0f && first > 0.0f) PostEntityEvent(kFirstValueEvent, Owner, TypedValue::MakeFloat(first));
+    if (reports && ValueCaches[0] == 0.0f && first > 0.0f)
+        PostEntityEvent(kFirstValueEvent, Owner, TypedValue::MakeFloat(first));
     if (reports && ValueCaches[1] == 0.0f && second > 0.0f)
         PostEntityEvent(kSecondValueEvent, Owner, TypedValue::MakeFloat(second));
     ValueCaches[0] = first;

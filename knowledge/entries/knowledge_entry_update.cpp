@@ -48,7 +48,8 @@ void KnowledgeEntry::Update() {
         if (now - *StampC(&stamp) < kStillWindow) {
             Perception.flags |= PerceptionRecord::kStill;
         } else if (const WorldEntity* subject = Perception.subjectHandle.Resolve()) {
-            if (Distance3(Perception.lastPosition.transform.position, subject->transform.position) > kStillDistance)
+            if (Distance3(Perception.lastPosition.transform.position, subject->transform.position) >
+                kStillDistance)
                 Perception.flags &= ~PerceptionRecord::kStill;
         }
     }

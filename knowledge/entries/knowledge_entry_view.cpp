@@ -45,7 +45,8 @@ bool KnowledgeEntry::IsOutsidePlayerView() const {
     const WorldEntity* owner = Owner.Resolve();
     if (player == nullptr || subject == nullptr || owner == nullptr) return false;
     if (ActorKnowledge::FindNewestByHandle(subject->knowledge, Owner) == nullptr) return false;
-    const KnowledgeEntryBase* aboutPlayer = ActorKnowledge::FindNewestByHandle(subject->knowledge, player->GetHandle());
+    const KnowledgeEntryBase* aboutPlayer =
+        ActorKnowledge::FindNewestByHandle(subject->knowledge, player->GetHandle());
     if (aboutPlayer == nullptr) return false;
     const bool aiming = IsAiming(player);
     if (aiming && aboutPlayer->MayPursue()) return true;
@@ -56,7 +57,8 @@ bool KnowledgeEntry::IsOutsidePlayerView() const {
     Transform turned;
     Transform::InitIdentity(&turned);
     turned.rotation = focus.rotation;
-    const Vec4 facing = Normalised(aiming ? player->GetAimDirection() : Transform::Rotate(&turned, kRecordForward));
+    const Vec4 facing =
+        Normalised(aiming ? player->GetAimDirection() : Transform::Rotate(&turned, kRecordForward));
     Vec4 d = subject->transform.position - player->transform.position;
     d.y = 0.0f;
     d.w = 0.0f;

@@ -80,7 +80,8 @@ bool IsSubjectNoticeable(const Character* owner, const KnowledgeEntry* entry, bo
     if (followPlayer && CharacterVariantD::CastAny(const_cast<WorldEntity*>(subject)) != nullptr) {
         WorldEntity* player = GetPlayerCharacter();
         const auto* aboutPlayer = dynamic_cast<const KnowledgeEntry*>(
-            player != nullptr ? ActorKnowledge::FindNewestByHandle(owner->knowledge, player->GetHandle()) : nullptr);
+            player != nullptr ? ActorKnowledge::FindNewestByHandle(owner->knowledge, player->GetHandle())
+                              : nullptr);
         return IsSubjectNoticeable(owner, aboutPlayer, false);
     }
     Vec4 p;
@@ -97,6 +98,7 @@ bool IsSubjectNoticeable(const Character* owner, const KnowledgeEntry* entry, bo
     if (owner->knowledge == nullptr) return false;
     EntityHandle subjectHandle;
     entry->GetSubjectHandle(&subjectHandle);
-    if (!owner->knowledge->GetSubjectArea(subjectHandle, &area) || !AreaQuad::Contains(&area, p)) return false;
+    if (!owner->knowledge->GetSubjectArea(subjectHandle, &area) || !AreaQuad::Contains(&area, p))
+        return false;
     return FacesTowards(subject, owner, p);
 }

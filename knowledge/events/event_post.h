@@ -15,7 +15,9 @@ struct EventPost {
     const EntityClock* clock = nullptr;  // null reads the engine's clock
     uint64_t engineKey = 0;              // the key the engine filed the post under (0: none)
 
-    static bool PassesKeyTest(const EventPost* record, uint64_t key) { return key != 0 && record->engineKey == key; }
+    static bool PassesKeyTest(const EventPost* record, uint64_t key) {
+        return key != 0 && record->engineKey == key;
+    }
 
     // out := NeverExpires for a record never stamped, else now minus the stamp.
     static GameTime* ElapsedSinceStamp(const EventPost* record, GameTime* out) {

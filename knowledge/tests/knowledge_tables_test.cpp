@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "engine/core/assert.h"
+#include "engine/core/game_time.h"
 #include "engine/world/entity_state.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/knowledge_tables.h"
-#include "engine/core/game_time.h"
 
 namespace {
 

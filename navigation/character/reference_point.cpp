@@ -31,7 +31,8 @@ void ReferencePoint::SetDefault(ReferencePointRecord* record) {
     record->source = 0;
 }
 
-void ReferencePoint::SetFromTransform(ReferencePointRecord* record, const Transform& transform, float radius) {
+void ReferencePoint::SetFromTransform(ReferencePointRecord* record, const Transform& transform,
+                                      float radius) {
     EngineReferencePoint built;
     CopyBuilt(record, *FromTransform(&built, transform, radius));
     record->sourceKind = ReferencePointRecord::kPlainSource;
@@ -57,15 +58,17 @@ void ReferencePoint::SetFromObject(ReferencePointRecord* record, const void* obj
     record->sourceKind = ReferencePointRecord::kPlainSource;
 }
 
-void ReferencePoint::SetFromWorldObject(ReferencePointRecord* record, const WorldObject* object, float radius) {
+void ReferencePoint::SetFromWorldObject(ReferencePointRecord* record, const WorldObject* object,
+                                        float radius) {
     uint64_t configured = 0;
     if (WorldObject::GetValue(object, ReferencePoint::kRadiusValueKey, &configured)) {
         radius = static_cast<float>(configured);
     }
     EngineReferencePoint built;
     CopyBuilt(record, *FromTransform(&built, *WorldObject::GetTransform(object), radius));
-    record->source = WorldObject::GetValue(object, ReferencePoint::kSourceValueKey, &configured) ? configured
-                                                                                         : object->defaultSource;
+    record->source = WorldObject::GetValue(object, ReferencePoint::kSourceValueKey, &configured)
+                         ? configured
+                         : object->defaultSource;
     record->sourceKind = ReferencePointRecord::kPlainSource;
 }
 

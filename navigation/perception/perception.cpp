@@ -372,7 +372,8 @@ void ConsumePass(PerceptionState* state, ProbeQueue* results) {
             RaiseHeard(owner, source, stimulus->type);
         KeepLinkedVariant(owner, stimulus);
         if (Character::GetDefinitionRecord(owner)->debugEvents != 0)
-            EventQueue::PostNamed(GetDebugEventQueue(), kPerceivedDebugEvent, TypedValue::MakeKey(stimulus->type));
+            EventQueue::PostNamed(GetDebugEventQueue(), kPerceivedDebugEvent,
+                                  TypedValue::MakeKey(stimulus->type));
         Submit(owner, stimulus, c, range);
     }
     state->entryCount = 0;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int32_t kRouteErrorLevel = 3;
 
-
 void EmptyRecord(RouteReservation* record) {
     for (int32_t j = 0; j < RouteReservation::kPairCount; ++j) {
         record->segment[j] = -1;

@@ -47,7 +47,6 @@ struct SearchGoal {
     const Vec4* target;  // the point search's heuristic target, or null
 };
 
-
 float DirectionDot(const RouteHandle& a, float fa, const RouteHandle& b, float fb) {
     Vec4 da;
     Vec4 db;

@@ -48,7 +48,8 @@ bool ReadView(const PropertyValue* value, std::vector<ViewProfilePoint>* out) {
     out->clear();
     for (size_t i = 0; i < list->Count(); ++i) {
         const PropertyValue* item = list->At(i);
-        if (item->kind != PropertyKind::kList || item->tree == nullptr || item->tree->Count() != 4) return false;
+        if (item->kind != PropertyKind::kList || item->tree == nullptr || item->tree->Count() != 4)
+            return false;
         ViewProfilePoint point;
         ViewProfilePoint::Init(&point);
         float* fields[4] = {&point.distance, &point.halfWidth, &point.up, &point.down};
@@ -77,25 +78,29 @@ namespace SightGridRecords {
 bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused) {
     StoredGrid read;
     if (!ReadView(data->Find(HashName64("view")), &read.samples[0])) {
-        *whyRefused = "its \"view\" is no list of 2 to 32 [distance, half width, up, down] samples, "
-                      "distances rising and nothing negative";
+        *whyRefused =
+            "its \"view\" is no list of 2 to 32 [distance, half width, up, down] samples, "
+            "distances rising and nothing negative";
         return false;
     }
     const PropertyValue* secondary = data->Find(HashName64("secondaryView"));
     if (secondary == nullptr) {
         read.samples[1] = read.samples[0];
     } else if (!ReadView(secondary, &read.samples[1])) {
-        *whyRefused = "its \"secondaryView\" is no list of 2 to 32 [distance, half width, up, down] samples, "
-                      "distances rising and nothing negative";
+        *whyRefused =
+            "its \"secondaryView\" is no list of 2 to 32 [distance, half width, up, down] samples, "
+            "distances rising and nothing negative";
         return false;
     }
     SightProfile& profile = read.profile;
     profile.candidateRange = read.samples[0].back().distance;
     const PropertyValue* range = data->Find(HashName64("candidateRange"));
-    if ((range != nullptr && !ReadNumber(range, &profile.candidateRange)) || !ReadScale(data, "scale", &profile.scale) ||
-        !ReadScale(data, "heightScale", &profile.heightScale) ||
+    if ((range != nullptr && !ReadNumber(range, &profile.candidateRange)) ||
+        !ReadScale(data, "scale", &profile.scale) || !ReadScale(data, "heightScale", &profile.heightScale) ||
         !ReadScale(data, "heightScaleFactor", &profile.heightScaleFactor)) {
-        *whyRefused = "its \"candidateRange\", \"scale\", \"heightScale\" or \"heightScaleFactor\" is no number of 0 or more";
+        *whyRefused =
+            "its \"candidateRange\", \"scale\", \"heightScale\" or \"heightScaleFactor\" is no number of 0 "
+            "or more";
         return false;
     }
     profile.primaryEnabled = data->GetBool(HashName64("primaryEnabled"), true) ? 1 : 0;

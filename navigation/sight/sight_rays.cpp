@@ -77,7 +77,8 @@ Vec4 BodyPoint(WorldEntity* target, const WorldEntity* observer, const Vec4& bod
         const float dh = target->transform.position.y - observer->transform.position.y;
         const float r1 = ClampedLerp(0.0f, kBlendHeight, kBlendNearA, kBlendNearB, dh);
         const float r2 = ClampedLerp(0.0f, kBlendHeight, kBlendFarA, kBlendFarB, dh);
-        const float w = ClampedLerp(r2, r1, 0.0f, 1.0f, HorizontalDistance(observer->transform.position, target->transform.position));
+        const float w = ClampedLerp(
+            r2, r1, 0.0f, 1.0f, HorizontalDistance(observer->transform.position, target->transform.position));
         return base + kRecentOffsetA + (kRecentOffsetB - kRecentOffsetA) * w;
     }
     return Entity::TestState(actor, SightState::kStateB) ? base + kAlertOffset : body;
@@ -161,10 +162,12 @@ void SightQueryRecord::Construct(SightQueryRecord* record) {
 }
 
 uint32_t GetSightChecksPerFrame() {
-    return static_cast<uint32_t>(std::clamp(SightChecksPerFrame, 0, static_cast<int32_t>(kMaxSightChecksPerFrame)));
+    return static_cast<uint32_t>(
+        std::clamp(SightChecksPerFrame, 0, static_cast<int32_t>(kMaxSightChecksPerFrame)));
 }
 
-bool GetTargetPoint(WorldEntity* target, const WorldEntity* observer, Vec4* out, int32_t kind, bool alternate) {
+bool GetTargetPoint(WorldEntity* target, const WorldEntity* observer, Vec4* out, int32_t kind,
+                    bool alternate) {
     if (target == nullptr || observer == nullptr) return false;
     if (const ControlledDevice* device = Entity::AsControlledDevice(target)) {
         if (!ControlledDevice::IsActive(device)) return false;
@@ -239,14 +242,19 @@ void VariantSelector::BuildRaySet(VariantSelector* selector, WorldEntity* target
         SightRaySet::AddRay(set, plain);
         return;
     }
-    const KnowledgeEntryBase* entry =
-        owner->knowledge != nullptr ? ActorKnowledge::FindNewestByHandle(owner->knowledge, target->GetHandle()) : nullptr;
+    const KnowledgeEntryBase* entry = owner->knowledge != nullptr ? ActorKnowledge::FindNewestByHandle(
+                                                                        owner->knowledge, target->GetHandle())
+                                                                  : nullptr;
     const bool known = entry != nullptr && entry->IsKnown();
     const AwarenessObject* awareness = Entity::GetAwarenessObject(actor);
-    const bool alerted = awareness != nullptr && awareness->activeCount > 0 && Entity::TestState(actor, SightState::kStateB);
+    const bool alerted =
+        awareness != nullptr && awareness->activeCount > 0 && Entity::TestState(actor, SightState::kStateB);
     CharacterComponent13* component13 =
-        owner->componentTable != nullptr ? static_cast<CharacterComponent13*>(ComponentTable::Get(owner->componentTable, 13)) : nullptr;
-    const bool linkedSpecial = component13 != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component13);
+        owner->componentTable != nullptr
+            ? static_cast<CharacterComponent13*>(ComponentTable::Get(owner->componentTable, 13))
+            : nullptr;
+    const bool linkedSpecial =
+        component13 != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component13);
 
     Vec4 starts[4];
     uint8_t kinds[4] = {};
@@ -262,15 +270,16 @@ void VariantSelector::BuildRaySet(VariantSelector* selector, WorldEntity* target
         }
     }
     const GameTime now = NowOf(actor);
-    const bool recent = Recent(now, actor->sight.stateStamp) && !Entity::TestState(actor, SightState::kStateD) &&
-                        Recent(now, ActivityStamp(actor));
+    const bool recent = Recent(now, actor->sight.stateStamp) &&
+                        !Entity::TestState(actor, SightState::kStateD) && Recent(now, ActivityStamp(actor));
     const bool alert2 = Entity::TestState(actor, SightState::kStateB);
     Quat face;
     Quat::FromDirection(&face, Normalised(target->transform.position - ownerPos), kUp, Quat::kAboutUp);
     for (int32_t s = 0; s < count; ++s) {
         const uint8_t pointIndex = !recent && !alert2 ? 2 : 0;
         const uint8_t sphere = known && alerted ? 0 : SightRay::kSphereCast;
-        const uint8_t flags = static_cast<uint8_t>((pointIndex << 5) | (kinds[s] << 2) | SightRay::kDirect | sphere);
+        const uint8_t flags =
+            static_cast<uint8_t>((pointIndex << 5) | (kinds[s] << 2) | SightRay::kDirect | sphere);
         SightRaySet::AddRay(set, SightRay{starts[s], kSightRayRadius, flags});
         const bool bothBody = (set->pointMask & 0x03) == 0x03;
         if (bothBody && DistanceSquared3(set->points[0], set->points[1]) > kMinPointSeparationSq) {
@@ -300,7 +309,8 @@ uint32_t VariantSelector::IssueSightRays(VariantSelector* selector, ProbeQueue* 
     const uint32_t n = GetSightChecksPerFrame();
     if (n == 0) return 0;
 
-    auto* records = static_cast<SightQueryRecord*>(FrameAlloc(sizeof(SightQueryRecord) * n, kFrameMemoryTag, 16));
+    auto* records =
+        static_cast<SightQueryRecord*>(FrameAlloc(sizeof(SightQueryRecord) * n, kFrameMemoryTag, 16));
     if (records == nullptr) return 0;
     for (uint32_t i = 0; i < n; ++i) SightQueryRecord::Construct(&records[i]);
     selector->queryRecords = records;

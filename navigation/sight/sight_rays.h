@@ -43,7 +43,9 @@ struct SightRaySet {
 
     uint8_t Mode() const { return control & kModeMask; }
     uint8_t Count() const { return static_cast<uint8_t>((control >> 2) & 0x1f); }
-    void SetMode(uint8_t mode) { control = static_cast<uint8_t>((control & ~kModeMask) | (mode & kModeMask)); }
+    void SetMode(uint8_t mode) {
+        control = static_cast<uint8_t>((control & ~kModeMask) | (mode & kModeMask));
+    }
     void SetCount(uint8_t count) { control = static_cast<uint8_t>((control & 0x83) | ((count & 0x1f) << 2)); }
     // The rays this set issues: the rays, an alternate ray after each in modes 1 and 2, and two
     // height rays in mode 2.
@@ -69,4 +71,5 @@ extern int32_t SightIssueValue;
 constexpr int32_t kSightIssueThreshold = 0;
 
 // out := the target point of the kind (0 to 3); false when the target has none.
-bool GetTargetPoint(WorldEntity* target, const WorldEntity* observer, Vec4* out, int32_t kind, bool alternate);
+bool GetTargetPoint(WorldEntity* target, const WorldEntity* observer, Vec4* out, int32_t kind,
+                    bool alternate);

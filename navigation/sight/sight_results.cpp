@@ -81,7 +81,8 @@ bool InSameTypedRegion(const Character* owner, WorldEntity* actor) {
     if (const Character* character = Character::Cast(actor)) character->GetProbePosition(&actorProbe);
     const NavRegion* a = NavRegion::FromPoint(ownerProbe);
     const NavRegion* b = NavRegion::FromPoint(actorProbe);
-    return a != nullptr && a == b && NavRegion::GetType(a) == kSameRegionType && NavRegion::GetType(b) == kSameRegionType;
+    return a != nullptr && a == b && NavRegion::GetType(a) == kSameRegionType &&
+           NavRegion::GetType(b) == kSameRegionType;
 }
 
 bool IsHiddenSpecial(const Character* owner, WorldEntity* target) {
@@ -92,7 +93,8 @@ bool IsHiddenSpecial(const Character* owner, WorldEntity* target) {
 }
 
 int32_t LevelOf(const Character* owner, WorldEntity* target, const RayOutcome& outcome, bool primaryIn,
-                bool secondaryIn, bool suppressed, bool ownerIsPlayer, const Vec4& pointP, const Vec4& observed) {
+                bool secondaryIn, bool suppressed, bool ownerIsPlayer, const Vec4& pointP,
+                const Vec4& observed) {
     if (suppressed || SightZoneQuery::TestPoint(observed) || IsHiddenSpecial(owner, target)) return 1;
     (void)pointP;
     if (ownerIsPlayer) return 4;
@@ -102,8 +104,8 @@ int32_t LevelOf(const Character* owner, WorldEntity* target, const RayOutcome& o
     return secondaryIn ? 3 : 2;
 }
 
-void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batch, const SightQueryRecord& record,
-             bool suppressed, bool linkedSpecial) {
+void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batch,
+             const SightQueryRecord& record, bool suppressed, bool linkedSpecial) {
     WorldEntity* target = record.target.Resolve();
     if (target == nullptr || record.group == 0xffff) return;
     CandidateEntry* entry = VariantSelector::FindCandidate(selector, record.target);
@@ -112,7 +114,8 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
     const bool ownerIsPlayer = actor != nullptr && Character::IsControlledByPlayer(owner);
 
     RayOutcome outcome = ReadRays(batch, record, target, linkedSpecial);
-    if (actor != nullptr && GetSharedSettingsRecord()->sameRegionSwitch != 0 && InSameTypedRegion(owner, actor)) {
+    if (actor != nullptr && GetSharedSettingsRecord()->sameRegionSwitch != 0 &&
+        InSameTypedRegion(owner, actor)) {
         outcome.altBlocked = true;
     }
 
@@ -138,17 +141,19 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
     bool primaryIn = false;
     bool secondaryIn = false;
     const Vec4 sphere{pointP.x, pointP.y, pointP.z, kSightTestRadius};
-    VariantSelector::TestPoint(selector, target, VariantSelector::SelectForTarget(selector, target, true), sphere,
-                               &primaryIn, &secondaryIn);
+    VariantSelector::TestPoint(selector, target, VariantSelector::SelectForTarget(selector, target, true),
+                               sphere, &primaryIn, &secondaryIn);
 
-    int32_t level = LevelOf(owner, target, outcome, primaryIn, secondaryIn, suppressed, ownerIsPlayer, pointP, observed);
+    int32_t level =
+        LevelOf(owner, target, outcome, primaryIn, secondaryIn, suppressed, ownerIsPlayer, pointP, observed);
     if (IsHiddenFromSight(owner, target)) level = 1;
-    knowledge.modeBits = static_cast<uint8_t>((knowledge.modeBits & ~0x0f) | (level & TrackedRecordE::kModeMask) |
-                                              (outcome.altBlocked ? TrackedRecordE::kPartial : 0));
+    knowledge.modeBits =
+        static_cast<uint8_t>((knowledge.modeBits & ~0x0f) | (level & TrackedRecordE::kModeMask) |
+                             (outcome.altBlocked ? TrackedRecordE::kPartial : 0));
     owner->knowledge->Perceive(&knowledge);
 
-    if (!suppressed && !outcome.altBlocked && actor != nullptr && TeamRelations::Test(owner->team, actor->team) &&
-        outcome.Seen()) {
+    if (!suppressed && !outcome.altBlocked && actor != nullptr &&
+        TeamRelations::Test(owner->team, actor->team) && outcome.Seen()) {
         if (WorldEntityManager* world = GetWorldEntityManager()) WorldEntityManager::StampLastSighting(world);
     }
 }
@@ -162,8 +167,11 @@ void VariantSelector::ReadSightResults(VariantSelector* selector, ProbeQueue* ba
     if (owner == nullptr || owner->knowledge == nullptr) return;
     const bool suppressed = (owner->sightState & Character::kSightSuppressed) != 0;
     const CharacterComponent13* component13 =
-        owner->componentTable != nullptr ? static_cast<CharacterComponent13*>(ComponentTable::Get(owner->componentTable, 13)) : nullptr;
-    const bool linkedSpecial = component13 != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component13);
+        owner->componentTable != nullptr
+            ? static_cast<CharacterComponent13*>(ComponentTable::Get(owner->componentTable, 13))
+            : nullptr;
+    const bool linkedSpecial =
+        component13 != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component13);
     for (uint16_t i = 0; i < selector->queryCount; ++i) {
         ReadOne(selector, owner, batch, selector->queryRecords[i], suppressed, linkedSpecial);
     }

@@ -132,7 +132,8 @@ uint64_t* VariantSelector::GetKey(const VariantSelector* selector, uint64_t* out
     return out;
 }
 
-const SightProfile* VariantSelector::SelectFirst(const VariantSelector* selector, int32_t row, int32_t column) {
+const SightProfile* VariantSelector::SelectFirst(const VariantSelector* selector, int32_t row,
+                                                 int32_t column) {
     if (OwnerOf(selector) == nullptr) return nullptr;
     return VariantRecord::Get(FirstGrid(selector), row, column);
 }
@@ -205,11 +206,12 @@ void VariantSelector::TestPoint(VariantSelector* selector, WorldEntity* target, 
     if (outSecondary != nullptr) *outSecondary = profile->secondaryView.rangeOnly != 0 || test(1);
 }
 
-void VariantSelector::TestQueryRecord(VariantSelector* selector, const SightQueryRecord* record, bool* outPrimary,
-                                      bool* outSecondary) {
+void VariantSelector::TestQueryRecord(VariantSelector* selector, const SightQueryRecord* record,
+                                      bool* outPrimary, bool* outSecondary) {
     WorldEntity* target = record->target.Resolve();
     if (target == nullptr) return;
-    const Vec4 sphere{record->set.points[0].x, record->set.points[0].y, record->set.points[0].z, kSightTestRadius};
+    const Vec4 sphere{record->set.points[0].x, record->set.points[0].y, record->set.points[0].z,
+                      kSightTestRadius};
     TestPoint(selector, target, SelectForTarget(selector, target, true), sphere, outPrimary, outSecondary);
 }
 
@@ -226,7 +228,8 @@ bool VariantSelector::Bind(VariantSelector* selector, WorldEntity* owner) {
     for (CandidateList& list : selector->lists) list.size = list.cursor = 0;
     // The type record carries no default sight key in this build.
     const Character* character = Character::Cast(owner);
-    selector->key = character != nullptr && character->tuningRecord != nullptr ? character->tuningRecord->variantKey : 0;
+    selector->key =
+        character != nullptr && character->tuningRecord != nullptr ? character->tuningRecord->variantKey : 0;
     Reload(selector);
     return true;
 }
@@ -253,7 +256,8 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
     Character* owner = OwnerOf(selector);
     if (owner == nullptr) return;
     CharacterComponentTable* table = owner->GetComponentTable();
-    const RangeLimiter* limiter = table != nullptr ? CharacterComponentTable::GetRangeLimiter(table) : nullptr;
+    const RangeLimiter* limiter =
+        table != nullptr ? CharacterComponentTable::GetRangeLimiter(table) : nullptr;
     const bool capRange = limiter != nullptr && RangeLimiter::IsActive(limiter, 0);
     const bool suppressed = (owner->sightState & Character::kSightSuppressed) != 0;
     Transform view;
@@ -273,7 +277,8 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
         if ((flags & SightState::kExcluded) != 0 || (flags & SightState::kPerceivable) == 0) continue;
         const SightProfile* profile = SelectForTarget(selector, target, false);
         if (profile == nullptr) continue;
-        float range = std::max(GetLastPointValue(&profile->primaryView), GetLastPointValue(&profile->secondaryView));
+        float range =
+            std::max(GetLastPointValue(&profile->primaryView), GetLastPointValue(&profile->secondaryView));
         if (capRange) range = std::min(profile->candidateRange, range);
         Vec4 point;
         const bool hasPoint = GetTargetPoint(target, owner, &point, 0, false);
@@ -335,7 +340,8 @@ void VariantSelector::ReleaseCacheFor(VariantSelector* selector, const EntityHan
 
 bool VariantSelector::UsesPitchedProfiles(const VariantSelector* selector) {
     const WorldEntity* owner = selector->owner.Resolve();
-    const Character* character = owner != nullptr ? Character::Cast(const_cast<WorldEntity*>(owner)) : nullptr;
+    const Character* character =
+        owner != nullptr ? Character::Cast(const_cast<WorldEntity*>(owner)) : nullptr;
     return character == nullptr || character->GetRequiredEntryType() != kCharacterVariantEType;
 }
 
@@ -347,7 +353,8 @@ bool VariantSelector::BuildForTarget(VariantSelector* selector, int32_t view, Wo
     if (cache == nullptr || owner == nullptr) return false;
     CandidateEntry* entry = FindCandidate(selector, target->GetHandle());
     int16_t* slot = entry != nullptr && (view == 0 || view == 1) ? &entry->cacheSlots[view] : nullptr;
-    if (!ViewProfileCache::Acquire(cache, slot, owner, view, target, profile, outProfile, outParams)) return false;
+    if (!ViewProfileCache::Acquire(cache, slot, owner, view, target, profile, outProfile, outParams))
+        return false;
     owner->GetEyeTransform(outEye);
     return true;
 }

@@ -65,8 +65,9 @@ struct VariantSelector {
     static bool SetKey(VariantSelector* selector, uint64_t key);
     static uint64_t* GetKey(const VariantSelector* selector, uint64_t* out);
     static const SightProfile* SelectFirst(const VariantSelector* selector, int32_t row, int32_t column);
-    static const SightProfile* SelectForTarget(const VariantSelector* selector, WorldEntity* target, bool useState,
-                                               int32_t* outRow = nullptr, int32_t* outColumn = nullptr);
+    static const SightProfile* SelectForTarget(const VariantSelector* selector, WorldEntity* target,
+                                               bool useState, int32_t* outRow = nullptr,
+                                               int32_t* outColumn = nullptr);
     static const SightProfile* SelectDefaultForEntity(WorldEntity* entity, bool useState);
     static void TestPoint(VariantSelector* selector, WorldEntity* target, const SightProfile* profile,
                           const Vec4& sphere, bool* outPrimary, bool* outSecondary);

@@ -74,10 +74,12 @@ bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEnti
     if (slot != nullptr && *slot >= 0) {
         cache->lock.Lock();
         const CacheRecord record = *RecordAt(cache, *slot);
-        *outProfile = record.profileSlot >= 0 ? static_cast<const ViewProfile*>(SlotPool::RecordAt(
-                                                    &cache->profiles, static_cast<uint32_t>(record.profileSlot)))
-                                              : source;
-        *outParams = static_cast<ViewVolumeParams*>(SlotPool::RecordAt(&cache->params, static_cast<uint32_t>(record.paramsSlot)));
+        *outProfile = record.profileSlot >= 0
+                          ? static_cast<const ViewProfile*>(SlotPool::RecordAt(
+                                &cache->profiles, static_cast<uint32_t>(record.profileSlot)))
+                          : source;
+        *outParams = static_cast<ViewVolumeParams*>(
+            SlotPool::RecordAt(&cache->params, static_cast<uint32_t>(record.paramsSlot)));
         cache->lock.Unlock();
         return true;
     }
@@ -117,7 +119,8 @@ bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEnti
         }
         // A kept record must not point into frame memory: with the profile pool full it keeps
         // the source profile.
-        if (buffer == nullptr && record == nullptr) buffer = FrameAlloc(kProfileSlotSize, kFrameMemoryTag, 128);
+        if (buffer == nullptr && record == nullptr)
+            buffer = FrameAlloc(kProfileSlotSize, kFrameMemoryTag, 128);
         if (buffer != nullptr) {
             const ViewProfile* built = BuildInto(buffer, observer, source);
             if (built != nullptr) *outProfile = built;
@@ -143,10 +146,12 @@ void ViewProfileCache::Release(ViewProfileCache* cache, int16_t index) {
     }
     CacheRecord* record = RecordAt(cache, index);
     if (record->profileSlot >= 0) {
-        SlotPool::Free(&cache->profiles, SlotPool::RecordAt(&cache->profiles, static_cast<uint32_t>(record->profileSlot)));
+        SlotPool::Free(&cache->profiles,
+                       SlotPool::RecordAt(&cache->profiles, static_cast<uint32_t>(record->profileSlot)));
     }
     if (record->paramsSlot >= 0) {
-        SlotPool::Free(&cache->params, SlotPool::RecordAt(&cache->params, static_cast<uint32_t>(record->paramsSlot)));
+        SlotPool::Free(&cache->params,
+                       SlotPool::RecordAt(&cache->params, static_cast<uint32_t>(record->paramsSlot)));
     }
     SlotPool::Free(&cache->records, record);
     cache->lock.Unlock();

@@ -87,7 +87,8 @@ void ComputeScale(const WorldEntity* observer, const WorldEntity* target, const 
         params->settingsFactor = GetSharedSettingsRecord()->sightFactor;
         params->scale *= params->settingsFactor;
     }
-    const Character* character = observer != nullptr ? Character::Cast(const_cast<WorldEntity*>(observer)) : nullptr;
+    const Character* character =
+        observer != nullptr ? Character::Cast(const_cast<WorldEntity*>(observer)) : nullptr;
     if (character != nullptr && const_cast<WorldEntity*>(target)->GetActor() != nullptr &&
         character->HasDistinguishedLookupEntry() && character->GetFlagB()) {
         params->flags |= ViewVolumeParams::kStateFactorApplied;
@@ -188,14 +189,15 @@ bool TestViewVolume(const Transform& eye, const Vec4& sphere, const ViewProfile*
     const float widthE = 1.0f + e.widthWeight * (t - 1.0f);
     const float heightS = (1.0f + s.heightWeight * (t - 1.0f)) * h;
     const float heightE = (1.0f + e.heightWeight * (t - 1.0f)) * h;
-    const float d = ClampedLerp(z0, z1, HalfWidthAt(s, params) * widthS, HalfWidthAt(e, params) * widthE, local.z);
+    const float d =
+        ClampedLerp(z0, z1, HalfWidthAt(s, params) * widthS, HalfWidthAt(e, params) * widthE, local.z);
     const float u = ClampedLerp(z0, z1, s.up * heightS, e.up * heightE, local.z);
     const float b = ClampedLerp(z0, z1, s.down * heightS, e.down * heightE, local.z);
     return std::fabs(local.x) <= d + r && local.y <= u + r && -local.y <= b + r;
 }
 
-void ViewVolumeParams::Compute(const WorldEntity* observer, const WorldEntity* target, const SightProfile* sight,
-                               ViewVolumeParams* params, float maxDistance) {
+void ViewVolumeParams::Compute(const WorldEntity* observer, const WorldEntity* target,
+                               const SightProfile* sight, ViewVolumeParams* params, float maxDistance) {
     const SharedSettingsRecord* settings = GetSharedSettingsRecord();
     const ViewProfile* profile = params->profile;
     params->nearLimit = GetFirstPointValue(profile);
@@ -203,7 +205,8 @@ void ViewVolumeParams::Compute(const WorldEntity* observer, const WorldEntity* t
     params->reach = std::min(params->farLimit, profile != nullptr ? profile->reachLimit : 0.0f);
 
     const KnowledgeEntryBase* entry = NewestEntry(observer, target);
-    const bool hostile = target != nullptr && observer != nullptr && TeamRelations::Test(observer->team, target->team);
+    const bool hostile =
+        target != nullptr && observer != nullptr && TeamRelations::Test(observer->team, target->team);
     if (hostile && entry != nullptr && entry->IsConfirmed()) {
         params->flags |= kKnownHostile;
     } else {
@@ -217,7 +220,8 @@ void ViewVolumeParams::Compute(const WorldEntity* observer, const WorldEntity* t
     params->nearLimit *= params->scale;
     params->farLimit *= params->scale;
 
-    params->distanceCap = !playerView && settings->sightDistanceCap >= 0.0f ? settings->sightDistanceCap : kSightNoLimit;
+    params->distanceCap =
+        !playerView && settings->sightDistanceCap >= 0.0f ? settings->sightDistanceCap : kSightNoLimit;
     params->curveCap = kSightNoLimit;
     const float limit = std::min({params->curveCap, params->distanceCap, maxDistance});
     if (limit != kSightNoLimit) {
@@ -233,10 +237,12 @@ ViewProfile* BuildPitchedProfile(const Transform& eye, const ViewProfile* source
     if (copy == nullptr || list == nullptr) return nullptr;
     int32_t count = 0;
     const ViewProfilePoint* p = Samples(source, &count);
-    auto* samples = count > 0 ? static_cast<ViewProfilePoint*>(MemAlloc(sizeof(ViewProfilePoint) * count)) : nullptr;
+    auto* samples =
+        count > 0 ? static_cast<ViewProfilePoint*>(MemAlloc(sizeof(ViewProfilePoint) * count)) : nullptr;
     if (count > 0 && samples == nullptr) return nullptr;
     for (int32_t i = 0; i < count; ++i) ViewProfilePoint::Init(&samples[i]);
-    new (copy) ViewProfile{list, source->rangeOnly, source->fixedRange, source->stateFactor, source->reachLimit};
+    new (copy)
+        ViewProfile{list, source->rangeOnly, source->fixedRange, source->stateFactor, source->reachLimit};
     *list = {count, samples};
     if (source->rangeOnly != 0 || count < 2) return copy;
 
@@ -245,7 +251,8 @@ ViewProfile* BuildPitchedProfile(const Transform& eye, const ViewProfile* source
     const Vec4 horizontal = NormalisedOr({forward.x, 0.0f, forward.z, 0.0f}, {0, 0, 1, 0});
     const bool lookingUp = forward.y > 0.0f;
     const auto reachOf = [&](const ViewProfilePoint& point) {
-        const Vec4 edge = lookingUp ? forward * point.distance + up * point.up : forward * point.distance - up * point.down;
+        const Vec4 edge =
+            lookingUp ? forward * point.distance + up * point.up : forward * point.distance - up * point.down;
         return Dot3(horizontal, edge);
     };
     for (int32_t i = 0; i < count; ++i) {

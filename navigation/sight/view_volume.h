@@ -63,8 +63,8 @@ struct ViewVolumeParams {
     static ViewVolumeParams* Init(ViewVolumeParams* params, const ViewProfile* profile);
     // Fills the parameters for the observer and target (either may be null); the profile
     // pointer is the one Init set.
-    static void Compute(const WorldEntity* observer, const WorldEntity* target, const SightProfile* sightProfile,
-                        ViewVolumeParams* params, float maxDistance);
+    static void Compute(const WorldEntity* observer, const WorldEntity* target,
+                        const SightProfile* sightProfile, ViewVolumeParams* params, float maxDistance);
 };
 
 // The developer-menu override of the distance scale.

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "engine/core/assert.h"
-#include "engine/core/startable_service.h"
 #include "engine/core/phase_result.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
+#include "engine/core/startable_service.h"
 #include "engine/data/profile_store.h"
 #include "engine/platform/group_requests.h"
 #include "engine/platform/input_system.h"
@@ -129,7 +129,8 @@ TEST_F(FrameStateService, RandomPadInputKeepsItsRules) {
     InputDevice device{};
     for (int32_t i = 0; i < 2000; ++i) {
         RandomInputRecord::Step(&record, 0.01f, &pad, &device, 0);
-        ASSERT_NE(pad.currentButtons & RandomInputRecord::kExclusiveButtons, RandomInputRecord::kExclusiveButtons);
+        ASSERT_NE(pad.currentButtons & RandomInputRecord::kExclusiveButtons,
+                  RandomInputRecord::kExclusiveButtons);
         ASSERT_LE(std::hypot(pad.sticks[0][0], pad.sticks[0][1]), 1.0f);
         ASSERT_LE(std::hypot(pad.sticks[1][2], pad.sticks[1][3]), 1.0f);
         ASSERT_EQ(pad.pressed, pad.currentButtons & ~pad.previousButtons);

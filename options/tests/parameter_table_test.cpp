@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kOther = 0x2222;       // a third parameter of table A
+constexpr uint64_t kOther = 0x2222;        // a third parameter of table A
 constexpr uint64_t kPresetParam = 0x3333;  // table B's preset parameter
 constexpr uint64_t kChoiceX = 0x7101;
 constexpr uint64_t kChoiceY = 0x7102;
@@ -178,8 +178,9 @@ std::vector<uint64_t> g_signals;
 class SideHooks {
 public:
     SideHooks() : saved_(GetParameterCharacterHooks()) {
-        SetParameterCharacterHooks({[](const WorldEntity*) { return false; }, [](const WorldEntity*) { return true; },
-                                    [](WorldEntity*, uint64_t signal) { g_signals.push_back(signal); }, nullptr});
+        SetParameterCharacterHooks(
+            {[](const WorldEntity*) { return false; }, [](const WorldEntity*) { return true; },
+             [](WorldEntity*, uint64_t signal) { g_signals.push_back(signal); }, nullptr});
     }
     ~SideHooks() { SetParameterCharacterHooks(saved_); }
 

@@ -105,10 +105,10 @@ TEST_F(UnlockStateTest, TheBudgetSumsItsEightTerms) {
     app_->itemValues[0] = app_->itemValues[1] = 0;
     app_->budgetBonusByte = 1;
     app_->bonusWord = 7;
-    StatsService::SetInt(stats_.get(), 0x6b267c7232cbb1fc, 4);      // doubled
-    StatsService::SetInt(stats_.get(), 0x7bfbe0b25c448b4b, 1);      // 50
-    StatsService::SetInt(stats_.get(), 0x38d8375d7ed86182, 9);      // 20
-    StatsService::SetInt(stats_.get(), 0xcc281a5759e2d2f1, 0);      // not above 0
+    StatsService::SetInt(stats_.get(), 0x6b267c7232cbb1fc, 4);  // doubled
+    StatsService::SetInt(stats_.get(), 0x7bfbe0b25c448b4b, 1);  // 50
+    StatsService::SetInt(stats_.get(), 0x38d8375d7ed86182, 9);  // 20
+    StatsService::SetInt(stats_.get(), 0xcc281a5759e2d2f1, 0);  // not above 0
     EXPECT_EQ(State().ComputeBudget(false), 100 + 50 + 8 + 50 + 20);
 }
 

@@ -67,7 +67,8 @@ bool ComputeLoadProgress(LoadProgressBlock* block, float* itemRatio, float* byte
     bool empty = !remaining.Any();
     block->unchangedCount = remaining == block->previousRemaining ? block->unchangedCount + 1 : 0;
     // A load that stopped moving while the streaming stands still counts as finished.
-    if (data->stalledUpdates > kMinimumComputations && block->unchangedCount > kMinimumComputations) empty = true;
+    if (data->stalledUpdates > kMinimumComputations && block->unchangedCount > kMinimumComputations)
+        empty = true;
 
     *itemRatio = wantedCount == 0 ? 1.0f : static_cast<float>(doneCount) / static_cast<float>(wantedCount);
     *byteRatio = ByteRatio(data, bytes);
@@ -87,7 +88,8 @@ void BuildWantedMask(LoadProgressBlock*, CompletionBits* mask) {
         const int32_t itemCount = std::min(group.itemCount, LevelResourceGroup::kMaxItems);
         for (int32_t i = 0; i < itemCount; ++i) {
             if (group.itemNames[i] == nullptr) continue;
-            if (const LevelResource* resource = LevelData::FindResource(level, HashName64(group.itemNames[i])))
+            if (const LevelResource* resource =
+                    LevelData::FindResource(level, HashName64(group.itemNames[i])))
                 mask->Or(resource->items);
         }
     }
@@ -162,7 +164,8 @@ bool UpdateLoadProgress(LoadProgressBlock* block, bool engineBusy) {
     const bool stillLoading = ComputeLoadProgress(block, &itemRatio, &byteRatio);
     // The byte ratio passes 1 once the allowance is counted; the display's value stops at 1.
     const float progress = std::min(
-        std::max(Normalise(itemRatio, block->startItemRatio), Normalise(byteRatio, block->startByteRatio)), 1.0f);
+        std::max(Normalise(itemRatio, block->startItemRatio), Normalise(byteRatio, block->startByteRatio)),
+        1.0f);
     block->maxProgress = std::max(block->maxProgress, progress);
     SetProgressItemsOnly(block->maxProgress);
     const bool enoughComputations = block->updateCount >= static_cast<uint64_t>(kMinimumComputations);

@@ -61,7 +61,6 @@ constexpr float kPulseScale = 1.0f;
 constexpr ScreenQuads::Rect kPulsePlaces[2] = {{1800.0f, 1000.0f, 24.0f, 24.0f, 0, 11, 4, 1, 0},
                                                {1840.0f, 1000.0f, 24.0f, 24.0f, 0, 11, 4, 1, 0}};
 
-
 GameTime Now() {
     return GetFrameTime();
 }
@@ -257,8 +256,8 @@ public:
         screen->SetScreenPointer(kTargetLoadPointer);
         screenValue = value;
         const LoadTarget* target = screen->loadTarget;
-        if (services->countingActive == 0 || services->countWorkDone != 0 || (target != nullptr && target->done != 0) ||
-            services->loadingObjectDone != 0) {
+        if (services->countingActive == 0 || services->countWorkDone != 0 ||
+            (target != nullptr && target->done != 0) || services->loadingObjectDone != 0) {
             ProgressScreen::TransitionI(screen, 0.0f);
             return;
         }
@@ -436,14 +435,12 @@ private:
     // The minimum loading time: 1 s, unless the short-load query, its option or a networked
     // session asks for less.
     float MinimumSeconds(const ProgressScreen* screen) const {
-        if (!ShortLoadAsked() && !IsNetworkedSession())
-            return kMinimumLoadSeconds;
+        if (!ShortLoadAsked() && !IsNetworkedSession()) return kMinimumLoadSeconds;
         float minimum = kMinimumLoadSeconds;
         const LoadTarget* target = screen->loadTarget;
         if (target != nullptr && target->entryFlagged != 0)
             minimum = std::min(minimum, 2.0f * Seconds(stateStart - screen->loadStartTime));
-        if (SessionKindSkipsMinimum(SessionKind()) || RecordEndsLoad())
-            minimum = 0.0f;
+        if (SessionKindSkipsMinimum(SessionKind()) || RecordEndsLoad()) minimum = 0.0f;
         return minimum;
     }
 
@@ -506,8 +503,7 @@ public:
         repeatCount = block.maxProgress == before ? repeatCount + 1 : 0;
         SetProgressItemsOnly(block.maxProgress);
         SetProgressTime((elapsed + kFinalStartSeconds) / ExpectedSeconds());
-        const bool timeUp =
-            elapsed >= limitSeconds || RecordEndsLoad();
+        const bool timeUp = elapsed >= limitSeconds || RecordEndsLoad();
         if (finished || timeUp) {
             if (Services()->quickEnd != 0) {
                 ProgressScreen::TransitionL(screen, elapsed);
@@ -618,7 +614,6 @@ void Change(ProgressScreen* screen, const StateDescriptor* state) {
 }
 
 }  // namespace
-
 
 void ProgressScreenSpawnParams::Init(ProgressScreenSpawnParams* request, LoadTarget* target,
                                      bool alternative) {

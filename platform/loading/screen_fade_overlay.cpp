@@ -1,8 +1,8 @@
 #include "platform/loading/screen_fade_overlay.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -99,8 +99,10 @@ void RemoveCompanion(ScreenFadeOverlay* overlay) {
 // The opacity level: 0 covers the screen, 1 leaves it clear.
 float CoverLevel(const ScreenFadeOverlay* overlay, float now) {
     const float t = now - overlay->start - std::max(overlay->delay, 0.0f);
-    float level = overlay->start == kNotStarted || t >= overlay->fadeIn ? 1.0f : std::max(0.0f, t / overlay->fadeIn);
-    if (now > overlay->end) level = std::min(level, std::max(0.0f, 1.0f - (now - overlay->end) / overlay->fadeOut));
+    float level =
+        overlay->start == kNotStarted || t >= overlay->fadeIn ? 1.0f : std::max(0.0f, t / overlay->fadeIn);
+    if (now > overlay->end)
+        level = std::min(level, std::max(0.0f, 1.0f - (now - overlay->end) / overlay->fadeOut));
     return level;
 }
 
@@ -168,7 +170,8 @@ void StepState(ScreenFadeOverlay* overlay, const ScreenFadeSettings& settings, f
             overlay->skipPlaceCheck = 0;
             break;
         case 2:
-            if (overlay->end < now && CompanionLive(overlay) && CompanionState(overlay) == kCompanionEndingMessage)
+            if (overlay->end < now && CompanionLive(overlay) &&
+                CompanionState(overlay) == kCompanionEndingMessage)
                 SendCompanion(overlay, kCompanionShownMessage);
             if (now > overlay->end + overlay->fadeOut) {
                 overlay->state = 3;
@@ -234,7 +237,8 @@ bool ScreenFadeOverlay::IsMarkRecent(const ScreenFadeOverlay* overlay) {
 }
 
 bool ScreenFadeOverlay::IsFadeInDue(const ScreenFadeOverlay* overlay) {
-    return overlay->active != 0 && overlay->start != kNotStarted && GetDelay(overlay) < Now() - overlay->start;
+    return overlay->active != 0 && overlay->start != kNotStarted &&
+           GetDelay(overlay) < Now() - overlay->start;
 }
 
 float ScreenFadeOverlay::GetDelay(const ScreenFadeOverlay* overlay) {
@@ -255,7 +259,8 @@ void ScreenFadeOverlay::Update(ScreenFadeOverlay* overlay) {
     if (overlay->active != 0) StepCompanion(overlay, now);
     // Without its settings the overlay stays where it is.
     if (const ScreenFadeSettings* settings = Settings()) StepState(overlay, *settings, now);
-    if (g_keepVisual.load() != 0 && VisualSystem::Exists(overlay->visual)) VisualSystem::Refresh(overlay->visual);
+    if (g_keepVisual.load() != 0 && VisualSystem::Exists(overlay->visual))
+        VisualSystem::Refresh(overlay->visual);
 }
 
 void ScreenFadeOverlay::Draw(ScreenFadeOverlay* overlay, const void* target) {
@@ -294,7 +299,9 @@ void ScreenFadeOverlay::RunScreenPass(ScreenFadeOverlay*) {
     constants->description[1] = static_cast<float>(height);
     constants->inverseSize[0] = 1.0f / static_cast<float>(width);
     constants->inverseSize[1] = 1.0f / static_cast<float>(height);
-    const auto groups = [](int32_t pixels) { return static_cast<uint32_t>((pixels + kPassGroupSize - 1) / kPassGroupSize); };
+    const auto groups = [](int32_t pixels) {
+        return static_cast<uint32_t>((pixels + kPassGroupSize - 1) / kPassGroupSize);
+    };
     ScreenPasses::Run(groups(width), groups(height), 1, &WritePassConstants, constants);
     MemFreeTagged(constants, sizeof(ScreenPassConstants), &kPassConstantHeapTag, 16);
 }

@@ -119,7 +119,8 @@ inline bool RpcMethodHandler<StartEntryOutcome(const char*)>::Run(const rapidjso
 // A document made for this call: the reply's root becomes a deep copy of its root, so the
 // reply outlives it.
 template <>
-inline bool RpcMethodHandler<rapidjson::Document()>::Run(const rapidjson::Value&, rapidjson::Document& reply) {
+inline bool RpcMethodHandler<rapidjson::Document()>::Run(const rapidjson::Value&,
+                                                         rapidjson::Document& reply) {
     rapidjson::Document result = callable();
     reply.CopyFrom(result, reply.GetAllocator());
     return true;

@@ -91,7 +91,8 @@ protected:
         }
         EXPECT_FALSE(Has(run.output, "rpc endpoint")) << "a plain run opens no socket";
         // The overlay updates every frame and, with no load to cover, stays idle.
-        EXPECT_TRUE(Has(run.output, "screen fade overlay: state 5 after " + std::to_string(kFrames) + " updates"))
+        EXPECT_TRUE(
+            Has(run.output, "screen fade overlay: state 5 after " + std::to_string(kFrames) + " updates"))
             << run.output;
         EXPECT_TRUE(Has(run.output, "lighting device A: closed"));
         EXPECT_TRUE(Has(run.output, "lighting device B: shut down"));

@@ -52,7 +52,8 @@ BehaviourStateRecord* StateOf(Character* character) {
 }
 
 template <void (*Switch)(Character*, int32_t)>
-uint64_t* SwitchModule(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context, int32_t declared) {
+uint64_t* SwitchModule(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
+                       int32_t declared) {
     NativeArgs args(passed, values, context, declared);
     Character* character = ReadCharacter(args);
     if (character == nullptr) return NativeAnswer::Nothing(out);
@@ -73,7 +74,8 @@ uint64_t* EnableModule(uint64_t* out, uint64_t passed, const uint64_t* values, u
     return SwitchModule<&Character::EnableModule>(out, passed, values, context, 1);
 }
 
-uint64_t* ClearBehaviourTargetObject(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+uint64_t* ClearBehaviourTargetObject(uint64_t* out, uint64_t passed, const uint64_t* values,
+                                     uint64_t context) {
     NativeArgs args(passed, values, context, 1);
     if (BehaviourStateRecord* state = StateOf(ReadCharacter(args))) state->targetObject = nullptr;
     return NativeAnswer::Nothing(out);
@@ -82,14 +84,16 @@ uint64_t* ClearBehaviourTargetObject(uint64_t* out, uint64_t passed, const uint6
 uint64_t* SetBehaviourTarget(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs args(passed, values, context, 3);
     Character* character = ReadCharacter(args);
-    const auto* object = static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
+    const auto* object =
+        static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
     const float w = args.Float();
     const float a = args.Float();
     const float b = args.Float();
     if (character == nullptr || object == nullptr) return NativeAnswer::Nothing(out);
     Transform world;
     Transform::GetWorld(object, &world);
-    Character::SetBehaviourTarget(character, Vec4{world.position.x, world.position.y, world.position.z, w}, a, b);
+    Character::SetBehaviourTarget(character, Vec4{world.position.x, world.position.y, world.position.z, w}, a,
+                                  b);
     return NativeAnswer::Nothing(out);
 }
 
@@ -132,7 +136,8 @@ uint64_t* GetBehaviourStateValue(uint64_t* out, uint64_t passed, const uint64_t*
 uint64_t* TimedStatusSecondsLeft(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs args(passed, values, context, 1);
     const Character* character = ReadCharacter(args);
-    if (character == nullptr || character->timedStatus == nullptr || Character::GetActiveModuleConst(character) == nullptr)
+    if (character == nullptr || character->timedStatus == nullptr ||
+        Character::GetActiveModuleConst(character) == nullptr)
         return NativeAnswer::Float(out, -1.0f);
     uint64_t moduleId = 0;
     Character::GetActiveModuleId(character, &moduleId);
@@ -144,7 +149,8 @@ uint64_t* TimedStatusSecondsLeft(uint64_t* out, uint64_t passed, const uint64_t*
 template <void (*Reset)(ControllerSlots*, int32_t, std::source_location)>
 uint64_t* ResetScriptSlot(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs args(passed, values, context, 1);
-    Character* character = Character::Cast(ScriptArgReader::ReadEntityRef(args.get(), ScriptArgRequired, ScriptArgAdvance));
+    Character* character =
+        Character::Cast(ScriptArgReader::ReadEntityRef(args.get(), ScriptArgRequired, ScriptArgAdvance));
     if (character != nullptr && character->controllerSlots != nullptr)
         Reset(character->controllerSlots, kScriptControllerSlot, std::source_location::current());
     return NativeAnswer::Nothing(out);
@@ -291,8 +297,8 @@ uint64_t* IssueEntityAction(uint64_t* out, uint64_t passed, const uint64_t* valu
     record.kind = kEntityActionKind;
     record.key = kEntityActionKey;
     const NativeScriptCaller caller = GetNativeScriptCaller();
-    return NativeAnswer::Bool(out,
-                              Character::IssueEntityActionRequest(character, caller.threadId, caller.programIndex, &record));
+    return NativeAnswer::Bool(
+        out, Character::IssueEntityActionRequest(character, caller.threadId, caller.programIndex, &record));
 }
 
 // The task parameters a script order gives: the type and the target's world transform.
@@ -315,7 +321,8 @@ bool PushTaskFromArgs(ScriptArgReader* reader, bool wait) {
     if (object != nullptr) Transform::GetWorld(object, &params.target);
     if (TaskControllerBase::Push(character->taskController, kScriptTaskMode, typeId, &params, sizeof(params)))
         return true;
-    ScriptArgReader::ReportError(reader, kTaskRefused, character->GetDebugName(), static_cast<unsigned long long>(typeId));
+    ScriptArgReader::ReportError(reader, kTaskRefused, character->GetDebugName(),
+                                 static_cast<unsigned long long>(typeId));
     return false;
 }
 
@@ -374,7 +381,8 @@ uint64_t* SetScoringPoint(uint64_t* out, uint64_t passed, const uint64_t* values
     Character* character = ReadCharacter(args);
     uint8_t value[16] = {};
     ScriptArgReader::ReadValue16(args.get(), value, ScriptArgAdvance);
-    if (character != nullptr && character->scoringRecord != nullptr) ScoringRecord::SetPoint(character->scoringRecord, value);
+    if (character != nullptr && character->scoringRecord != nullptr)
+        ScoringRecord::SetPoint(character->scoringRecord, value);
     return NativeAnswer::Nothing(out);
 }
 
@@ -387,8 +395,8 @@ uint64_t* ExternalOverrideState(uint64_t* out, uint64_t passed, const uint64_t* 
         return NativeAnswer::Int(out, 0);
     }
     if (!Character::IsExternalOverrideActive(character)) return NativeAnswer::Int(out, 0);
-    const bool overrideBit =
-        character->knowledge != nullptr && (character->knowledge->Flags & ActorKnowledge::kExternalOverride) != 0;
+    const bool overrideBit = character->knowledge != nullptr &&
+                             (character->knowledge->Flags & ActorKnowledge::kExternalOverride) != 0;
     return NativeAnswer::Int(out, overrideBit ? 2 : 1);
 }
 
@@ -396,7 +404,8 @@ uint64_t* ExternalOverrideState(uint64_t* out, uint64_t passed, const uint64_t* 
 uint64_t* ActiveModuleStateValue(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs args(passed, values, context, 1);
     const Character* character = ReadCharacter(args);
-    const BehaviourModule* module = character != nullptr ? Character::GetActiveModuleConst(character) : nullptr;
+    const BehaviourModule* module =
+        character != nullptr ? Character::GetActiveModuleConst(character) : nullptr;
     if (module == nullptr || module->runner.GetCurrent() == nullptr) return NativeAnswer::Whole(out, 0);
     return NativeAnswer::Whole(out, module->runner.GetCurrentNameHash());
 }
@@ -410,8 +419,10 @@ const ScriptNativeRegistration kSetControlBit(0x3c284e6971fedb5e, &SetControlBit
 const ScriptNativeRegistration kSetOptionBit(0xd32b6d03974432ce, &SetOptionBit);
 const ScriptNativeRegistration kGetBehaviourStateValue(0x8894b8e8f5355676, &GetBehaviourStateValue);
 const ScriptNativeRegistration kTimedStatusSecondsLeft(0x94da4a587b240df8, &TimedStatusSecondsLeft);
-const ScriptNativeRegistration kResetSlotBankA(0xe0405777f2c2fd16, &ResetScriptSlot<&ControllerSlots::ResetBankA>);
-const ScriptNativeRegistration kResetSlotBankB(0xa68725afa529f1ce, &ResetScriptSlot<&ControllerSlots::ResetBankB>);
+const ScriptNativeRegistration kResetSlotBankA(0xe0405777f2c2fd16,
+                                               &ResetScriptSlot<&ControllerSlots::ResetBankA>);
+const ScriptNativeRegistration kResetSlotBankB(0xa68725afa529f1ce,
+                                               &ResetScriptSlot<&ControllerSlots::ResetBankB>);
 const ScriptNativeRegistration kExternalOverrideState(0x755ef9e2a0d3b40d, &ExternalOverrideState);
 const ScriptNativeRegistration kActiveModuleStateValue(0x8cab58058464b141, &ActiveModuleStateValue);
 const ScriptNativeRegistration kResetRequestHolder(0x8e18610cd9bfde5e, &ResetRequestHolder);
@@ -466,8 +477,8 @@ bool IssueMoveFromArgs(uint64_t* out, ScriptArgReader* reader, int32_t value, bo
         }
         ProjectedPoint projected;
         if (!ProjectUsable(reader, character, target, kTargetUnusable, &projected)) return false;
-        Character::IssueMoveRequest(character, projected, destination, speedClass, value, index, caller.threadId,
-                                    caller.programIndex, waits);
+        Character::IssueMoveRequest(character, projected, destination, speedClass, value, index,
+                                    caller.threadId, caller.programIndex, waits);
     }
     if (waits) {
         NativeTrace(character, "%s waits for its move", character->GetDebugName());

@@ -14,7 +14,8 @@ namespace BoundFunctions {
 uint64_t FindEntityByKey(uint64_t key) {
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return 0;
-    return reinterpret_cast<uintptr_t>(WorldEntityManager::FindEntityByNameHash(manager, key, kKeyLookupFilter));
+    return reinterpret_cast<uintptr_t>(
+        WorldEntityManager::FindEntityByNameHash(manager, key, kKeyLookupFilter));
 }
 
 }  // namespace BoundFunctions

@@ -150,8 +150,8 @@ private:
     template <size_t... I>
     // A binding of no parameters converts nothing: its arguments go unused.
     static void ConvertLastFirst([[maybe_unused]] ScriptBindingErrorContext* context,
-                                 [[maybe_unused]] const uint64_t* values, [[maybe_unused]] Arguments* arguments,
-                                 std::index_sequence<I...>) {
+                                 [[maybe_unused]] const uint64_t* values,
+                                 [[maybe_unused]] Arguments* arguments, std::index_sequence<I...>) {
         constexpr size_t kLast = sizeof...(Params) - 1;
         (ConvertAt<kLast - I>(context, values, arguments), ...);
     }

@@ -72,13 +72,15 @@ uint64_t ScriptIdOf(const WorldEntity* entity) {
 
 // Queues the command, bound to the primary player when asked; false (a script error filed,
 // nothing queued) when there is no primary player.
-bool QueueMaybePlayerBound(NativeArgs& args, FamilyAEntity* entity, FamilyACommand* command, bool playerBound) {
+bool QueueMaybePlayerBound(NativeArgs& args, FamilyAEntity* entity, FamilyACommand* command,
+                           bool playerBound) {
     if (!playerBound) {
         entity->QueueCommand(*command);
         return true;
     }
     const PlayerRosterEntry* player = PlayerRoster::Get(PlayerRoster::kPrimary);
-    const auto* controller = player != nullptr ? static_cast<const WorldEntity*>(player->controller) : nullptr;
+    const auto* controller =
+        player != nullptr ? static_cast<const WorldEntity*>(player->controller) : nullptr;
     if (player == nullptr || player->record == nullptr || controller == nullptr || player->hasSlot == 0) {
         ScriptArgReader::RaiseError(args.get(), kNoPrimaryPlayer, "FamilyA");
         return false;
@@ -191,7 +193,8 @@ uint64_t* SetMotionMode(uint64_t* out, uint64_t passed, const uint64_t* values, 
 uint64_t* GetLinkedEntity(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs args(passed, values, context, 1);
     FamilyAEntity* entity = ReadFamilyA(args);
-    const WorldEntity* linked = entity != nullptr ? FamilyAMotionRecord::TouchTargetEntity(&entity->motionRecord) : nullptr;
+    const WorldEntity* linked =
+        entity != nullptr ? FamilyAMotionRecord::TouchTargetEntity(&entity->motionRecord) : nullptr;
     return NativeAnswer::Whole(out, ScriptIdOf(linked));
 }
 
@@ -217,7 +220,8 @@ uint64_t* QueueHaltCommand(uint64_t* out, uint64_t passed, const uint64_t* value
 uint64_t* GetHeldFlag(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs args(passed, values, context, 1);
     FamilyAEntity* entity = ReadFamilyA(args);
-    return NativeAnswer::Bool(out, entity != nullptr && (entity->flagsB & FamilyAEntity::kEventsBlocked) != 0);
+    return NativeAnswer::Bool(out,
+                              entity != nullptr && (entity->flagsB & FamilyAEntity::kEventsBlocked) != 0);
 }
 
 uint64_t* QueueKeyedObjectCommand(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -234,8 +238,9 @@ uint64_t* QueueKeyedObjectCommand(uint64_t* out, uint64_t passed, const uint64_t
         return NativeAnswer::Nothing(out);
     }
     FamilyACommand command = NewCommand();
-    FamilyACommand::SetKeyedObjectTarget(&command, alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint,
-                                         keyed->object.position, 2, kKeyedObjectScalar, keyed, objectFlag ? 1 : 0);
+    FamilyACommand::SetKeyedObjectTarget(
+        &command, alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint,
+        keyed->object.position, 2, kKeyedObjectScalar, keyed, objectFlag ? 1 : 0);
     QueueMaybePlayerBound(args, entity, &command, playerBound);
     return NativeAnswer::Nothing(out);
 }
@@ -253,8 +258,8 @@ uint64_t* QueueRelativeCommand(uint64_t* out, uint64_t passed, const uint64_t* v
     const WorldEntity* owner = provider->GetOwnerEntity();
     FamilyACommand command = NewCommand();
     FamilyACommand::SetRelativeTarget(&command, FamilyACommand::kRelative, target,
-                                      owner != nullptr ? owner->GetHandle() : EntityHandle{}, ModeOf(mode, extra),
-                                      kRelativeScalar);
+                                      owner != nullptr ? owner->GetHandle() : EntityHandle{},
+                                      ModeOf(mode, extra), kRelativeScalar);
     entity->QueueCommand(command);
     return NativeAnswer::Nothing(out);
 }
@@ -270,7 +275,8 @@ uint64_t* QueuePointCommand(uint64_t* out, uint64_t passed, const uint64_t* valu
     const bool alternate = args.Bool();
     if (entity == nullptr) return NativeAnswer::Nothing(out);
     FamilyACommand command = NewCommand();
-    FamilyACommand::SetPointTarget(&command, alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint,
+    FamilyACommand::SetPointTarget(&command,
+                                   alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint,
                                    position, ModeOf(mode, extra), scalar);
     QueueMaybePlayerBound(args, entity, &command, playerBound);
     return NativeAnswer::Nothing(out);
@@ -290,8 +296,9 @@ uint64_t* QueueWorldObjectCommand(uint64_t* out, uint64_t passed, const uint64_t
     Vec4 position;
     WorldObject::GetApproachPoint(object, &position);
     FamilyACommand command = NewCommand();
-    FamilyACommand::SetObjectTarget(&command, alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint,
-                                    position, ModeOf(mode, extra), scalar, reinterpret_cast<uintptr_t>(object));
+    FamilyACommand::SetObjectTarget(
+        &command, alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint, position,
+        ModeOf(mode, extra), scalar, reinterpret_cast<uintptr_t>(object));
     QueueMaybePlayerBound(args, entity, &command, playerBound);
     return NativeAnswer::Nothing(out);
 }
@@ -320,11 +327,14 @@ uint64_t* SetPlayerWatch(uint64_t* out, uint64_t passed, const uint64_t* values,
 uint64_t* SetAnimationSwitch(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     NativeArgs args(passed, values, context, 1);
     FamilyAEntity* entity = ReadFamilyA(args);
-    const auto* first = static_cast<const char*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
-    const auto* second = static_cast<const char*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
+    const auto* first =
+        static_cast<const char*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
+    const auto* second =
+        static_cast<const char*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
     const int32_t a = args.Int();
     const int32_t b = args.Int();
-    if (entity != nullptr && first != nullptr && second != nullptr) entity->SetGraphVariable(second, first, a, b);
+    if (entity != nullptr && first != nullptr && second != nullptr)
+        entity->SetGraphVariable(second, first, a, b);
     return NativeAnswer::Nothing(out);
 }
 
@@ -344,7 +354,8 @@ uint64_t* SetAutoFlag(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     FamilyAEntity* entity = ReadFamilyA(args);
     const bool on = args.Bool();
     if (entity != nullptr)
-        entity->flagsD = static_cast<uint8_t>(on ? entity->flagsD & ~kAutoOffBit : entity->flagsD | kAutoOffBit);
+        entity->flagsD =
+            static_cast<uint8_t>(on ? entity->flagsD & ~kAutoOffBit : entity->flagsD | kAutoOffBit);
     return NativeAnswer::Nothing(out);
 }
 
@@ -399,8 +410,8 @@ uint64_t* QueueNodeValueCommand(uint64_t* out, uint64_t passed, const uint64_t* 
     return NativeAnswer::Nothing(out);
 }
 
-uint64_t* QueueNodeCommand(int32_t kind, uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
-                           int32_t openCode) {
+uint64_t* QueueNodeCommand(int32_t kind, uint64_t* out, uint64_t passed, const uint64_t* values,
+                           uint64_t context, int32_t openCode) {
     NativeArgs args(passed, values, context, openCode);
     FamilyAEntity* entity = ReadFamilyA(args);
     const uint64_t node = args.Raw();
@@ -470,7 +481,8 @@ uint64_t* AddToGroup(uint64_t* out, uint64_t passed, const uint64_t* values, uin
     ScriptArgReader::ReadEntityHandle(args.get(), &handle, ScriptArgOptional, ScriptArgAdvance);
     const uint64_t key = args.Raw();
     const bool notify = args.Bool();
-    if (handle.IsValid() && key != 0) FamilyAGroupRegistry::AddByKey(FamilyAGroupRegistry::Get(), handle, key, notify);
+    if (handle.IsValid() && key != 0)
+        FamilyAGroupRegistry::AddByKey(FamilyAGroupRegistry::Get(), handle, key, notify);
     return NativeAnswer::Nothing(out);
 }
 
@@ -535,8 +547,9 @@ uint64_t BuildPeerArray(ScriptArgReader* reader, const FamilyAGatherList* list, 
         records[i] = PeerRecord{{squared, squared, squared, squared}, entries[i].key};
     }
     if (count > 1)
-        std::stable_sort(records, records + count,
-                         [](const PeerRecord& a, const PeerRecord& b) { return CompareDistanceRecords(&a, &b) < 0; });
+        std::stable_sort(records, records + count, [](const PeerRecord& a, const PeerRecord& b) {
+            return CompareDistanceRecords(&a, &b) < 0;
+        });
     uint64_t result = 0;
     ScriptArray* array = ScriptArray::Create(count, 1, 0, 0);
     if (array != nullptr && ScriptArgReader::SetResult(reader, array)) {

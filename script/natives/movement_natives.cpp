@@ -199,7 +199,8 @@ uint64_t* MoveToWorldObject(uint64_t* out, uint64_t passed, const uint64_t* valu
 
 // The transform forms: the plain one reads flag A among its arguments, the other reads no
 // flag A and sets flag B.
-uint64_t* MoveToTransformOf(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context, bool flagB) {
+uint64_t* MoveToTransformOf(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
+                            bool flagB) {
     NativeArgs args(passed, values, context, 2);
     ScriptArgReader* reader = args.get();
     Character* character = ReadCharacter(reader);
@@ -221,8 +222,8 @@ uint64_t* MoveToTransform(uint64_t* out, uint64_t passed, const uint64_t* values
 
 // The object forms: a data key and a live target object, and for the paired form a second
 // transform too; each missing piece is reported and answers 0.
-uint64_t* MoveToObject(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context, int32_t declared,
-                       uint8_t objectFlag, bool withSecond) {
+uint64_t* MoveToObject(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
+                       int32_t declared, uint8_t objectFlag, bool withSecond) {
     NativeArgs args(passed, values, context, declared);
     ScriptArgReader* reader = args.get();
     Character* character = ReadCharacter(reader);
@@ -345,7 +346,8 @@ uint64_t* ScriptMoveFollowPath(uint64_t* out, ScriptArgReader* reader, Character
     const int32_t speedClass = MoveSpeed::FromScript(request->speedValue);
     const int32_t modeClass = MoveMode::FromScript(request->modeValue);
     if (path == nullptr) {
-        ScriptArgReader::ReportError(reader, kPathNotFound, static_cast<unsigned long long>(request->pathKey));
+        ScriptArgReader::ReportError(reader, kPathNotFound,
+                                     static_cast<unsigned long long>(request->pathKey));
         return NativeAnswer::Nothing(out);
     }
     const float length = NavPath::GetLength(path);
@@ -394,8 +396,8 @@ uint64_t* ScriptMoveToWorldObject(uint64_t* out, ScriptArgReader* reader, bool w
     ActionRequestOptions options = BaseOptions(keyA, speedClass);
     options.arrivalDistance = LoopFraction;
     const ProjectedPoint projected = Project(character, goal.position);
-    Character::IssueMoveToRequest(character, projected, Transform::Forward(&goal), options, speedClass, false, 0, 0,
-                                  state.caller.threadId, state.caller.programIndex, state.waits);
+    Character::IssueMoveToRequest(character, projected, Transform::Forward(&goal), options, speedClass, false,
+                                  0, 0, state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kObjectWait);
     return NativeAnswer::Whole(out, 1);
 }
@@ -418,10 +420,12 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     if (character == nullptr || clipKey == 0) return NativeAnswer::Nothing(out);
 
     ClipHandle handle;
-    const ClipHandle* found = AnimationComponent::FindClip(Entity::GetAnimationComponent(character), &handle, clipKey);
+    const ClipHandle* found =
+        AnimationComponent::FindClip(Entity::GetAnimationComponent(character), &handle, clipKey);
     const AnimClip* clip = found != nullptr ? ResourceHandle::Resolve(found) : nullptr;
     if (clip == nullptr) {
-        ScriptArgReader::ReportError(reader, kNoClip, character->GetDebugName(), static_cast<unsigned long long>(clipKey));
+        ScriptArgReader::ReportError(reader, kNoClip, character->GetDebugName(),
+                                     static_cast<unsigned long long>(clipKey));
         return NativeAnswer::Nothing(out);
     }
     const float clipDuration = AnimClip::GetDuration(clip);
@@ -434,7 +438,8 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     Transform::GetWorld(reference, &referenceWorld);
     Transform start;
     if (!AnimClip::ComputeStartTransform(0, clip, playRate, &referenceWorld, variantKey, &start, flag)) {
-        ScriptArgReader::ReportError(reader, kNoStart, character->GetDebugName(), static_cast<unsigned long long>(clipKey));
+        ScriptArgReader::ReportError(reader, kNoStart, character->GetDebugName(),
+                                     static_cast<unsigned long long>(clipKey));
         return NativeAnswer::Nothing(out);
     }
     // The start comes relative to the reference: it is placed first, so the in-place test
@@ -443,7 +448,8 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     Transform::Multiply(&worldStart, &start, &referenceWorld);
     const Vec4& here = character->transform.position;
     const Vec4& goal = worldStart.position;
-    const float horizontal = std::sqrt((goal.x - here.x) * (goal.x - here.x) + (goal.z - here.z) * (goal.z - here.z));
+    const float horizontal =
+        std::sqrt((goal.x - here.x) * (goal.x - here.x) + (goal.z - here.z) * (goal.z - here.z));
     const Quat& a = character->transform.rotation;
     const Quat& b = worldStart.rotation;
     const float facingDot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
@@ -453,7 +459,8 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
 
     int32_t speedClass = MoveSpeed::FromScript(speedValue);
     if (speedClass >= MoveSpeed::kUnsupported) {
-        ScriptArgReader::ReportError(reader, kUnsupportedSpeed, character->GetDebugName(), MoveSpeed::GetName(speedValue));
+        ScriptArgReader::ReportError(reader, kUnsupportedSpeed, character->GetDebugName(),
+                                     MoveSpeed::GetName(speedValue));
         return NativeAnswer::Nothing(out);
     }
     const int32_t convertedClass = speedClass;
@@ -478,11 +485,13 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     options.flagBytes[1] = aligns ? 0 : 1;
     if (forced) character->movementFlags[1] |= 0x80;
     if (dataKey != 0) {
-        Character::IssueMoveWithDataRequest(character, projected, options, speedClass, !forced, dataKey, worldStart,
-                                            state.caller.threadId, state.caller.programIndex, state.waits);
+        Character::IssueMoveWithDataRequest(character, projected, options, speedClass, !forced, dataKey,
+                                            worldStart, state.caller.threadId, state.caller.programIndex,
+                                            state.waits);
     } else {
-        Character::IssueMoveToRequest(character, projected, Transform::Forward(&worldStart), options, speedClass,
-                                      !forced, 0, 0, state.caller.threadId, state.caller.programIndex, state.waits);
+        Character::IssueMoveToRequest(character, projected, Transform::Forward(&worldStart), options,
+                                      speedClass, !forced, 0, 0, state.caller.threadId,
+                                      state.caller.programIndex, state.waits);
     }
     EndOrder(reader, character, state, &kAnimatedWait);
     return NativeAnswer::Whole(out, 1);
@@ -508,9 +517,9 @@ uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Characte
     const WaitState state = BeginOrder(reader, request->wait != 0);
     const ProjectedPoint projected = Project(character, target.position);
     if (!Usable(character, projected)) {
-        ScriptArgReader::ReportError(reader, kUnreachable, character->GetDebugName(),
-                                     static_cast<double>(target.position.x), static_cast<double>(target.position.y),
-                                     static_cast<double>(target.position.z));
+        ScriptArgReader::ReportError(
+            reader, kUnreachable, character->GetDebugName(), static_cast<double>(target.position.x),
+            static_cast<double>(target.position.y), static_cast<double>(target.position.z));
         return NativeAnswer::Nothing(out);
     }
     ActionRequestOptions options = BaseOptions(request->keyA, speedClass);
@@ -520,12 +529,14 @@ uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Characte
     options.arrivalDistance = Character::GetMoveDefaults(character)->arrivalDistance;
     const Vec4 facing = Transform::Forward(&target);
     if (request->dataKey != 0) {
-        Character::IssueMoveToObjectRequest(character, projected, facing, request->second, request->objectFlag,
-                                            request->dataKey, &request->targetObject, options, flag, request->flagA,
-                                            state.caller.threadId, state.caller.programIndex, state.waits);
+        Character::IssueMoveToObjectRequest(character, projected, facing, request->second,
+                                            request->objectFlag, request->dataKey, &request->targetObject,
+                                            options, flag, request->flagA, state.caller.threadId,
+                                            state.caller.programIndex, state.waits);
     } else {
         Character::IssueMoveToRequest(character, projected, facing, options, speedClass, flag, request->flagA,
-                                      request->flagB, state.caller.threadId, state.caller.programIndex, state.waits);
+                                      request->flagB, state.caller.threadId, state.caller.programIndex,
+                                      state.waits);
     }
     EndOrder(reader, character, state, &kTransformWait);
     return NativeAnswer::Whole(out, 1);
@@ -555,8 +566,8 @@ uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_
     options.flag = flagC ? 1 : 0;
     uint16_t slotIndex = 0;
     std::memcpy(&slotIndex, slotValue, sizeof(slotIndex));
-    Character::IssueSlotMoveRequest(character, slotIndex, options, direction, flagA, flagB, slotFlag, caller.threadId,
-                                    caller.programIndex, wait);
+    Character::IssueSlotMoveRequest(character, slotIndex, options, direction, flagA, flagB, slotFlag,
+                                    caller.threadId, caller.programIndex, wait);
     if (wait) ScriptNative::SuspendCall(scriptFrame);
     return NativeAnswer::Whole(out, 1);
 }
@@ -564,7 +575,8 @@ uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_
 uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait) {
     Character* character = ReadCharacter(reader);
     const uint64_t routeKey = ReadKey(reader, ScriptArgPeek);
-    const PlacedObject* object = ScriptArgReader::ReadPlacedObject(reader, ScriptArgRequired, ScriptArgAdvance);
+    const PlacedObject* object =
+        ScriptArgReader::ReadPlacedObject(reader, ScriptArgRequired, ScriptArgAdvance);
     const int32_t speedValue = ReadInt(reader);
     const int32_t modeValue = ReadInt(reader);
     const uint64_t keyA = ReadKey(reader);

@@ -35,7 +35,8 @@ NativeScriptCaller GetNativeScriptCaller() {
     const uint64_t threadId = ScriptContext::GetThreadId(context, kCallingLevel);
     const ScriptThread* thread = ScriptContext::GetThread(context, kCallingLevel);
     const ScriptProgram* program = ScriptContext::GetProgram(context, kCallingLevel);
-    return {threadId, ScriptContext::GetProgramIndex(program), threadId != 0 && thread != nullptr && program != nullptr};
+    return {threadId, ScriptContext::GetProgramIndex(program),
+            threadId != 0 && thread != nullptr && program != nullptr};
 }
 
 bool MayNativeWait(ScriptArgReader* reader, const NativeScriptCaller& caller, bool askedToWait) {

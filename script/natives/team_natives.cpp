@@ -8,8 +8,8 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
-#include "engine/core/random.h"
 #include "engine/core/game_time.h"
+#include "engine/core/random.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 #include "engine/world/team_presence.h"
@@ -62,8 +62,8 @@ bool ForEachTeamMember(uint8_t team, bool snapshot, Visit&& visit) {
         if (coordinator == nullptr || coordinator->team != team) continue;
         const MemberSetSnapshot copy(coordinator);
         const MemberHandleSet* members = snapshot ? &copy.members : &coordinator->members;
-        for (const EntityHandle* member = MemberHandleSet::Begin(members); member != MemberHandleSet::End(members);
-             ++member) {
+        for (const EntityHandle* member = MemberHandleSet::Begin(members);
+             member != MemberHandleSet::End(members); ++member) {
             Character* character = Character::Cast(member->Resolve());
             if (character != nullptr && visit(character)) return true;
         }
@@ -91,7 +91,8 @@ uint64_t* AllMembersMarked(uint64_t* out, uint64_t passed, const uint64_t* value
     const EntityHandle handle = ReadHandle(args);
     if (handle.Resolve() == nullptr) return NativeAnswer::Bool(out, false);
     const bool unmarked = ForEachTeamMember(team, true, [&](const Character* member) {
-        return NewestEntryPasses(member, handle, [](const KnowledgeEntryBase* entry) { return !entry->IsMarked(); });
+        return NewestEntryPasses(member, handle,
+                                 [](const KnowledgeEntryBase* entry) { return !entry->IsMarked(); });
     });
     return NativeAnswer::Bool(out, !unmarked);
 }
@@ -100,7 +101,8 @@ uint64_t* AnyMemberGroupActive(uint64_t* out, uint64_t passed, const uint64_t* v
     NativeArgs args(passed, values, context, 1);
     uint8_t team = kNoTeam;
     if (!ReadTeam(args, &team)) return NativeAnswer::Bool(out, false);
-    const bool active = ForEachTeamMember(team, true, [](const Character* member) { return member->IsGroupActive(); });
+    const bool active =
+        ForEachTeamMember(team, true, [](const Character* member) { return member->IsGroupActive(); });
     return NativeAnswer::Bool(out, active);
 }
 
@@ -112,7 +114,8 @@ uint64_t* AnyMemberMarkedB(uint64_t* out, uint64_t passed, const uint64_t* value
     if (handle.Resolve() == nullptr) return NativeAnswer::Bool(out, false);
     const bool marked = ForEachTeamMember(team, false, [&](const Character* member) {
         return !member->IsIncapacitated() &&
-               NewestEntryPasses(member, handle, [](const KnowledgeEntryBase* entry) { return entry->IsMarkedB(); });
+               NewestEntryPasses(member, handle,
+                                 [](const KnowledgeEntryBase* entry) { return entry->IsMarkedB(); });
     });
     return NativeAnswer::Bool(out, marked);
 }
@@ -130,21 +133,23 @@ uint64_t* LastSeenPosition(uint64_t* out, uint64_t passed, const uint64_t* value
     GameTime best = kEarliestSighting;
     bool found = false;
     Vec4 position;
-    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
-        const Character* character = Character::Cast(entity);
-        if (character == nullptr || character->IsIncapacitated()) return true;
-        NewestEntryPasses(character, handle, [&](const KnowledgeEntryBase* entry) {
-            GameTime stamp;
-            if (!entry->IsUsable() || !entry->IsValid() || *entry->GetNewestStamp(&stamp) <= best) return false;
-            HandleAndTransform where;
-            entry->GetPosition(&where);
-            best = stamp;
-            position = where.transform.position;
-            found = true;
+    WalkEntityPool(
+        &manager->entityPool, &manager->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
+            const Character* character = Character::Cast(entity);
+            if (character == nullptr || character->IsIncapacitated()) return true;
+            NewestEntryPasses(character, handle, [&](const KnowledgeEntryBase* entry) {
+                GameTime stamp;
+                if (!entry->IsUsable() || !entry->IsValid() || *entry->GetNewestStamp(&stamp) <= best)
+                    return false;
+                HandleAndTransform where;
+                entry->GetPosition(&where);
+                best = stamp;
+                position = where.transform.position;
+                found = true;
+                return true;
+            });
             return true;
         });
-        return true;
-    });
     if (!found) return NativeAnswer::Pointer(out, nullptr);
     auto* result = static_cast<Vec4*>(ScriptValues::AllocateBox(sizeof(Vec4)));
     if (result == nullptr || !ScriptArgReader::AdoptResult(args.get(), result, sizeof(Vec4))) {
@@ -171,14 +176,17 @@ uint64_t* RankByPlayerKnowledge(uint64_t* out, uint64_t passed, const uint64_t* 
     const EntityHandle player = EntityHandle::FromEntity(GetPlayerCharacter());
     uint8_t localTeam = 0;
     GetLocalPlayerTeam(&localTeam);
-    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default, [&](WorldEntity* entity) {
-        const Character* character = Character::Cast(entity);
-        if (character == nullptr || character->IsIncapacitated()) return true;
-        if (!TeamRelations::Test(TeamRelations::GetTable(), character->team, localTeam)) return true;
-        if (count == capacity) return false;
-        records[count++] = RankingRecord{entity->GetHandle(), Character::GetKnowledgeScore(character, &player, !exclude)};
-        return true;
-    });
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
+                   [&](WorldEntity* entity) {
+                       const Character* character = Character::Cast(entity);
+                       if (character == nullptr || character->IsIncapacitated()) return true;
+                       if (!TeamRelations::Test(TeamRelations::GetTable(), character->team, localTeam))
+                           return true;
+                       if (count == capacity) return false;
+                       records[count++] = RankingRecord{
+                           entity->GetHandle(), Character::GetKnowledgeScore(character, &player, !exclude)};
+                       return true;
+                   });
     if (count >= 2) {
         std::vector<int32_t> stack(static_cast<size_t>(SortRecordsStackSize(count)));
         SortRecordsByKey(records.data(), count, &CompareRecordKeyDescending, stack.data());
@@ -211,9 +219,9 @@ GameTime DrawDuration(float minimum, float maximum) {
 void RequestTargetOnPlayer(Character* character, float minimum, float maximum, bool alternate, bool flag) {
     if (character == nullptr || GetPlayerCharacter() == nullptr) return;
     const GameTime duration = DrawDuration(minimum, maximum);
-    TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration,
-                                               kScriptRequestPriority,
-                                               alternate ? &kAlternateSettings : &kNormalSettings, flag ? 1 : 0);
+    TargetRequest::SetToDistinguishedCharacter(
+        &character->targetRequest, character, &duration, kScriptRequestPriority,
+        alternate ? &kAlternateSettings : &kNormalSettings, flag ? 1 : 0);
 }
 
 void RequestTargetPoint(Character* character, const Vec4& point, float minimum, float maximum, bool alternate,

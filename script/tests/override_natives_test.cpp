@@ -33,27 +33,69 @@ struct OverrideRow {
 EngineOverrides& V() {
     return *GetEngineOverrides();
 }
-OverrideVar* A() { return &V().a; }
-OverrideVar* B() { return &V().b; }
-OverrideVar* C() { return &V().c; }
-OverrideVar* D() { return &V().d; }
-OverrideVar* E() { return &V().e; }
-OverrideVar* F() { return &V().f; }
-OverrideVar* G() { return &V().g; }
-OverrideVar* H() { return &V().h; }
-OverrideVar* I() { return &V().i; }
-OverrideVar* J() { return &V().j; }
-OverrideVar* K() { return &V().k; }
-OverrideVar* L() { return &V().l; }
-OverrideVar* M() { return &AppState::Get()->scriptOverrideM; }
-OverrideVar* N() { return &V().n; }
-OverrideVar* O() { return &V().o; }
-OverrideVar* P() { return &V().p; }
-OverrideVar* Q() { return &V().q; }
-OverrideVar* R() { return &V().r; }
-OverrideVar* S() { return &V().s; }
-OverrideVar* T() { return &V().t; }
-OverrideVar* U() { return &V().u; }
+OverrideVar* A() {
+    return &V().a;
+}
+OverrideVar* B() {
+    return &V().b;
+}
+OverrideVar* C() {
+    return &V().c;
+}
+OverrideVar* D() {
+    return &V().d;
+}
+OverrideVar* E() {
+    return &V().e;
+}
+OverrideVar* F() {
+    return &V().f;
+}
+OverrideVar* G() {
+    return &V().g;
+}
+OverrideVar* H() {
+    return &V().h;
+}
+OverrideVar* I() {
+    return &V().i;
+}
+OverrideVar* J() {
+    return &V().j;
+}
+OverrideVar* K() {
+    return &V().k;
+}
+OverrideVar* L() {
+    return &V().l;
+}
+OverrideVar* M() {
+    return &AppState::Get()->scriptOverrideM;
+}
+OverrideVar* N() {
+    return &V().n;
+}
+OverrideVar* O() {
+    return &V().o;
+}
+OverrideVar* P() {
+    return &V().p;
+}
+OverrideVar* Q() {
+    return &V().q;
+}
+OverrideVar* R() {
+    return &V().r;
+}
+OverrideVar* S() {
+    return &V().s;
+}
+OverrideVar* T() {
+    return &V().t;
+}
+OverrideVar* U() {
+    return &V().u;
+}
 
 uint64_t FloatBits(float value) {
     uint32_t bits;
@@ -65,7 +107,9 @@ const std::vector<OverrideRow>& Rows() {
     static const std::vector<OverrideRow> rows = {
         {0x8f0ffb08cbd94ea8, {}, -1, {{A, 0xacfc82293c04634a, 1, 100, k30}}},
         {0x9f00d96cf0678882, {}, -1, {{B, 0xacfc82293c04634a, 1, 100, k30}}},
-        {0x1babb76a12d9a47f, {}, -1,
+        {0x1babb76a12d9a47f,
+         {},
+         -1,
          {{C, 0xaeab0f2a381d4035, FloatBits(kOverrideCValue), 100, k30},
           {D, 0x18f08f99f3057cd4, 1, 100, k30},
           {E, 0x1ada5c9fce53ef3b, 0, 100, k30}}},
@@ -82,7 +126,9 @@ const std::vector<OverrideRow>& Rows() {
         {0x5cc92c34312003dc, {}, -1, {{Q, 0x5cc92c34312003dc, 1, 100, k30}}},
         {0xfa5cd10ed7c38f90, {}, -1, {{P, 0x449245a604052787, 1, 100, k30}}},
         {0x6b4f1741f9766517, {}, -1, {{R, 0x6b4f1741f9766517, 1, 150, k30}}},
-        {0x1e5b0facd2630706, {0x1234}, 1,
+        {0x1e5b0facd2630706,
+         {0x1234},
+         1,
          {{S, 0x1e5b0facd2630706, 1, 100, 0}, {T, 0x4ba543f152f75a82, 0x1234, 100, 0}}},
         {0x59cd44a36b249b9a, {}, -1, {{U, 0, 1, 150, 0}}},
         {0x3d4ef9dd1a92c851, {0x5678}, 1, {{[] { return &V().v; }, 0x63cbe7a2daa8ae72, 0x5678, 100, 0}}},

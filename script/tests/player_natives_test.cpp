@@ -33,7 +33,9 @@ struct RecordingA : PlayerSystemA {
     void SetFlagB(bool b) override { Record("A.SetFlagB " + std::to_string(b)); }
     void ApplyKeyC(uint64_t k) override { Record("A.ApplyKeyC " + Hex(k)); }
     void GetHandleB(EntityHandle* out) override { *out = handleB; }
-    void ApplyKeyValue(uint64_t k, float v) override { Record("A.ApplyKeyValue " + Hex(k) + " " + std::to_string(v)); }
+    void ApplyKeyValue(uint64_t k, float v) override {
+        Record("A.ApplyKeyValue " + Hex(k) + " " + std::to_string(v));
+    }
     void ApplyKeyA(uint64_t k) override { Record("A.ApplyKeyA " + Hex(k)); }
     EntityHandle handleB;
 };
@@ -50,18 +52,21 @@ struct RecordingC : PlayerSystemC {
     void* Current() override { return current; }
     void Configure(uint64_t a, uint64_t b, float f1, float f2, int32_t i, int32_t c1, int32_t c2, float x,
                    float y) override {
-        Record("C.Configure " + Hex(a) + " " + Hex(b) + " " + std::to_string(f1) + " " + std::to_string(f2) + " " +
-               std::to_string(i) + " " + std::to_string(c1) + " " + std::to_string(c2) + " " + std::to_string(x) +
-               " " + std::to_string(y));
+        Record("C.Configure " + Hex(a) + " " + Hex(b) + " " + std::to_string(f1) + " " + std::to_string(f2) +
+               " " + std::to_string(i) + " " + std::to_string(c1) + " " + std::to_string(c2) + " " +
+               std::to_string(x) + " " + std::to_string(y));
     }
-    void Commit(void*, bool a, bool b) override { Record("C.Commit " + std::to_string(a) + std::to_string(b)); }
+    void Commit(void*, bool a, bool b) override {
+        Record("C.Commit " + std::to_string(a) + std::to_string(b));
+    }
     uint64_t* TakeKey(uint64_t* out) override {
         *out = key;
         return out;
     }
-    void ConfigureIndexed(int32_t a, int32_t b, int32_t c, int32_t d, void*, void*, uint64_t k, WorldEntity*) override {
-        Record("C.ConfigureIndexed " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
-               std::to_string(d) + " " + Hex(k));
+    void ConfigureIndexed(int32_t a, int32_t b, int32_t c, int32_t d, void*, void*, uint64_t k,
+                          WorldEntity*) override {
+        Record("C.ConfigureIndexed " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) +
+               " " + std::to_string(d) + " " + Hex(k));
     }
     uint64_t key = 0;
     void* current = nullptr;
@@ -141,7 +146,9 @@ TEST_F(PlayerNatives, EachNativeForwardsItsArgumentsInTheirOrder) {
         {0xf8a8707243f3f137, {1}, 0, {"A.SetFlag 1"}},
         {0x266db14768c3f6e1, {}, 1, {"A.Test"}},
         {0x149220e3895a0474, {1}, 0, {"A.SetFlagB 1", "refreshA"}},
-        {0xf5365a3ceffd87da, {0xa, 0xb, F(1), F(2), F(3), 4, 5, 6, F(7)}, 0,
+        {0xf5365a3ceffd87da,
+         {0xa, 0xb, F(1), F(2), F(3), 4, 5, 6, F(7)},
+         0,
          {"C.Configure a b 1.000000 2.000000 4 5 6 7.000000 3.000000", "refreshB"}},
         {0x0e30b9026e215a19, {10, 20, 0, 0, 30, 40, 0x77}, 0, {"C.ConfigureIndexed 9 29 39 19 77"}},
         {0x5b3959eb5d9d7ad5, {F(1), F(2), F(3), F(4)}, 0, {"D.SetFloats 10.000000"}},
@@ -174,7 +181,8 @@ TEST_F(PlayerNatives, TheKeyHandOverStopsAtAnEmptyKeyOrNoCurrentObject) {
     player_->c.current = &current;
     const size_t queued = GetGlobalMessageQueue()->Size();
     EXPECT_EQ(ScriptHarness::Call(native, {1}).result, 1u);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"H.Record 42", "G.Apply 66", "G.Reset", "C.Commit 11", "refreshB"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"H.Record 42", "G.Apply 66", "G.Reset", "C.Commit 11", "refreshB"}));
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);
     GetGlobalMessageQueue()->Clear();
 }

@@ -42,7 +42,8 @@ protected:
         values_.assign(values);
         context_ = ScriptCallContext{};
         ScriptArgReader reader{};
-        ScriptArgReader::Open(&reader, values_.size(), values_.data(), ScriptCallContext::ToValue(&context_), 3);
+        ScriptArgReader::Open(&reader, values_.size(), values_.data(), ScriptCallContext::ToValue(&context_),
+                              3);
         return reader;
     }
 

@@ -35,7 +35,8 @@ int32_t ZoneOfKey(uint64_t key) {
 
 namespace {
 
-constexpr uint64_t kHeadBones[4] = {0xfb5972f31b48cb0f, 0xfb5973f31b48ccc2, 0xfb5974f31b48ce75, 0xfb596df31b48c290};
+constexpr uint64_t kHeadBones[4] = {0xfb5972f31b48cb0f, 0xfb5973f31b48ccc2, 0xfb5974f31b48ce75,
+                                    0xfb596df31b48c290};
 
 struct ZoneBones {
     int32_t count;

@@ -8,8 +8,8 @@
 #include "engine/world/debris_entity.h"
 #include "engine/world/effect_entity.h"
 #include "engine/world/messages.h"
-#include "engine/world/wound_effects.h"
 #include "engine/world/world.h"
+#include "engine/world/wound_effects.h"
 #include "events/sorted_key_vector.h"
 #include "options/options_services.h"
 #include "targeting/damage/damage_body.h"
@@ -58,14 +58,28 @@ constexpr ReleaseList kSeveredRelease[BodyZoneTable::kZoneCount] = {
     {2, {0x61212bb72e527fd3, 0x7613f909fef96ca2}},
     {4, {0x32e5af0ee7ca6d65, 0x1932141f23d602f1, 0x229c93152722f404, 0x9235c0b22295b632}},
     {2, {0x1932141f23d602f1, 0x229c93152722f404}},
-    {0, {}}, {0, {}}, {0, {}}, {0, {}}, {0, {}},
+    {0, {}},
+    {0, {}},
+    {0, {}},
+    {0, {}},
+    {0, {}},
 };
 
 // Overlays of zones 0 to 11 at Severed and at Missing (0 after the last).
 constexpr uint64_t kZone0MissingOverlays[2] = {0x5a1e0f3c7b2d4e61, 0x5a1e0f3c7b2d4e62};
 constexpr uint64_t kSeveredOverlays[12][1] = {
-    {0xfe1766d9cdefba25}, {0}, {0x71288ea74a4dd033}, {0}, {0x7128aca74a4e032d}, {0x8eb6b2b8027d225e},
-    {0xca8456afa2cb2c6f}, {0x8eb6bcb8027d335c}, {0xca844cafa2cb1b71}, {0}, {0}, {0},
+    {0xfe1766d9cdefba25},
+    {0},
+    {0x71288ea74a4dd033},
+    {0},
+    {0x7128aca74a4e032d},
+    {0x8eb6b2b8027d225e},
+    {0xca8456afa2cb2c6f},
+    {0x8eb6bcb8027d335c},
+    {0xca844cafa2cb1b71},
+    {0},
+    {0},
+    {0},
 };
 constexpr uint64_t kMissingOverlays[12][3] = {
     {0xfe1766d9cdefba25, kZone0MissingOverlays[0], kZone0MissingOverlays[1]},
@@ -125,9 +139,12 @@ Transform PlaceEffect(const DamageEffectEntry& entry, const DamageBody* body, co
         const int32_t bone = Skeleton::FindBone(body->skeleton, entry.boneKey);
         if (bone >= 0) Skeleton::GetBoneTransform(body->skeleton, bone, &placement);
     }
-    if (entry.offset != nullptr) placement.position = placement.position + Transform::Rotate(&placement, *entry.offset);
-    if (entry.rotationOffset != nullptr) placement.rotation = Compose(placement.rotation, *entry.rotationOffset);
-    if (entry.orientation != nullptr && Dot3(*entry.orientation, *entry.orientation) > kSmallLength * kSmallLength)
+    if (entry.offset != nullptr)
+        placement.position = placement.position + Transform::Rotate(&placement, *entry.offset);
+    if (entry.rotationOffset != nullptr)
+        placement.rotation = Compose(placement.rotation, *entry.rotationOffset);
+    if (entry.orientation != nullptr &&
+        Dot3(*entry.orientation, *entry.orientation) > kSmallLength * kSmallLength)
         Quat::FromDirection(&placement.rotation, *entry.orientation, kUpAxis, Quat::kLookAlong);
     if (entry.atAimPoint != 0) placement.position = target->transform.position;
     return placement;
@@ -155,7 +172,8 @@ void AddOverlays(DamageBody* body, const BodyZoneTable& table) {
     for (int32_t zone = 0; zone < 12; ++zone) {
         const ZoneState state = table.zones[zone].state;
         if (state == ZoneState::Severed) {
-            if (kSeveredOverlays[zone][0] != 0) DamageBody::KeySet::Add(&body->overlays, kSeveredOverlays[zone][0]);
+            if (kSeveredOverlays[zone][0] != 0)
+                DamageBody::KeySet::Add(&body->overlays, kSeveredOverlays[zone][0]);
         } else if (state == ZoneState::Missing) {
             for (uint64_t key : kMissingOverlays[zone]) {
                 if (key != 0) DamageBody::KeySet::Add(&body->overlays, key);
@@ -165,7 +183,8 @@ void AddOverlays(DamageBody* body, const BodyZoneTable& table) {
 }
 
 // The anchor transform, and the anchor key the anchor parameter's record gives.
-Transform AnchorOf(DamageBody* body, const WorldEntity* target, const DamageRule* rule, DamageResult* result) {
+Transform AnchorOf(DamageBody* body, const WorldEntity* target, const DamageRule* rule,
+                   DamageResult* result) {
     if (body->parameterCount == 0) return Transform{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Quat{}};
     uint64_t name = BodyZones::kDefaultAnchorBone;
     bool recordSlot = false;
@@ -216,7 +235,8 @@ void SpawnAtBody(const DamageCandidate* candidate, WorldEntity* target, const Da
             return;
         }
     }
-    LogWarning("a damage rule's spawn %016llx found no place on its body", static_cast<unsigned long long>(u->spawnKey));
+    LogWarning("a damage rule's spawn %016llx found no place on its body",
+               static_cast<unsigned long long>(u->spawnKey));
 }
 
 }  // namespace
@@ -237,11 +257,13 @@ bool SpawnDamageEffects(const DamageCandidate* candidate, WorldEntity* target, c
         const Transform placement = PlaceEffect(entry, body, target, anchor);
         const BoneRecord* bone = static_cast<const BoneRecord*>(candidate->bone);
         const uint64_t ownerBone = entry.atAimPoint == 0 && bone != nullptr ? bone->name : 0;
-        EffectEntity* effect = EffectEntity::Spawn(entry.effectType, target->GetHandle(), ownerBone, placement);
+        EffectEntity* effect =
+            EffectEntity::Spawn(entry.effectType, target->GetHandle(), ownerBone, placement);
         if (effect == nullptr) continue;
         if (hit != nullptr && hit->impactCount > 0 && effect->acceptsDirection != 0) {
             Vec4 direction;
-            if (entry.direction != nullptr && Dot3(*entry.direction, *entry.direction) > kSmallLength * kSmallLength) {
+            if (entry.direction != nullptr &&
+                Dot3(*entry.direction, *entry.direction) > kSmallLength * kSmallLength) {
                 direction = *entry.direction * (1.0f / std::sqrt(Dot3(*entry.direction, *entry.direction)));
             } else {
                 direction = Transform::Rotate(&placement, hit->impacts[0].direction);
@@ -250,19 +272,25 @@ bool SpawnDamageEffects(const DamageCandidate* candidate, WorldEntity* target, c
         }
         for (int32_t p = 0; p < 3; ++p) {
             if (entry.parameters[p] >= 0)
-                EffectEntity::SetParameter(effect, kIntegerParameters[p], TypedValue::MakeInt(entry.parameters[p]));
+                EffectEntity::SetParameter(effect, kIntegerParameters[p],
+                                           TypedValue::MakeInt(entry.parameters[p]));
         }
-        if (entry.scale > kMinEffectScale) EffectEntity::SetParameter(effect, kScaleParameter, TypedValue::MakeFloat(entry.scale));
+        if (entry.scale > kMinEffectScale)
+            EffectEntity::SetParameter(effect, kScaleParameter, TypedValue::MakeFloat(entry.scale));
         if (entry.group != 0) TakeGroup(groupSlots, entry.group);
         spawned = true;
     }
     if (u->effectSpawnKey != 0) {
         if (EffectEntity* effect = EffectEntity::Spawn(u->effectSpawnKey, EntityHandle{}, 0, anchor)) {
             if (u->effectParams != nullptr) {
-                EffectEntity::SetParameter(effect, kSpawnParameterA, TypedValue::MakeInt(static_cast<int32_t>(u->effectParams[0])));
-                EffectEntity::SetParameter(effect, kSpawnParameterB, TypedValue::MakeInt(static_cast<int32_t>(u->effectParams[1])));
+                EffectEntity::SetParameter(effect, kSpawnParameterA,
+                                           TypedValue::MakeInt(static_cast<int32_t>(u->effectParams[0])));
+                EffectEntity::SetParameter(effect, kSpawnParameterB,
+                                           TypedValue::MakeInt(static_cast<int32_t>(u->effectParams[1])));
             }
-            if (u->effectScale >= 0.0f) EffectEntity::SetParameter(effect, kSpawnScaleParameter, TypedValue::MakeFloat(u->effectScale));
+            if (u->effectScale >= 0.0f)
+                EffectEntity::SetParameter(effect, kSpawnScaleParameter,
+                                           TypedValue::MakeFloat(u->effectScale));
             spawned = true;
         }
     }
@@ -345,7 +373,8 @@ void HideMissingZoneBones(WorldEntity* target) {
         uint64_t bones[4];
         const int32_t count = GetZoneBoneKeys(bones, zone, true);
         for (int32_t i = 0; i < count; ++i) {
-            if (Skeleton::FindBone(body->skeleton, bones[i]) >= 0) DamageBody::KeySet::Add(&body->hiddenBones, bones[i]);
+            if (Skeleton::FindBone(body->skeleton, bones[i]) >= 0)
+                DamageBody::KeySet::Add(&body->hiddenBones, bones[i]);
         }
     }
 }
@@ -386,14 +415,16 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
 
     if (u->hiddenParts.count > 0) {
         uint64_t parts[32];
-        const int32_t count = BuildMeshPartKeys(parts, body, candidate->sourceKey, u->hiddenParts.count, u->hiddenParts.names);
+        const int32_t count =
+            BuildMeshPartKeys(parts, body, candidate->sourceKey, u->hiddenParts.count, u->hiddenParts.names);
         for (int32_t i = 0; i < count; ++i) DamageBody::KeySet::Add(&body->hiddenParts, parts[i]);
     }
     if (u->shownPart != 0 && ModelHasAttachment(body, 0, u->shownPart)) {
         DamageBody::KeySet::Remove(&body->hiddenParts, u->shownPart);
         DamageBody::KeySet::Add(&body->shownParts, u->shownPart);
     }
-    if (mode == kApplyFull && SpawnDamageEffects(candidate, target, hit, anchor, groupSlots)) out->severity = 1;
+    if (mode == kApplyFull && SpawnDamageEffects(candidate, target, hit, anchor, groupSlots))
+        out->severity = 1;
     if (u->attachKey != 0 && mode != kApplyLookOnly) {
         DamageBody::KeySet::Remove(&body->items, u->attachKey);
         DamageBody::KeySet::Add(&body->items, u->attachKey);
@@ -403,7 +434,8 @@ DamageResult* ApplyDamageRuleToBody(DamageResult* out, const DamageCandidate* ca
         out->severity = 3;
         SeverBodyPart(candidate, target, out, hit, mode);
     }
-    for (int32_t i = 0; i < u->parameters.count; ++i) DamageBody::KeySet::Add(&body->materialKeys, u->parameters.entries[i].key);
+    for (int32_t i = 0; i < u->parameters.count; ++i)
+        DamageBody::KeySet::Add(&body->materialKeys, u->parameters.entries[i].key);
     if (mode == kApplyFull) SpawnDamageDebris(u, target, body, anchor);
     if (u->messageKey != 0 && mode != kApplyLookOnly) {
         TypedValue answer;

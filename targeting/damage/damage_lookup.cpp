@@ -115,13 +115,15 @@ uint32_t GetHitDamageTypes(const HitEventMessage* hit) {
     if (hit == nullptr) return 0;
     if (const WeaponData* weapon = GetWeaponData(hit); weapon != nullptr && weapon->damageTypes != 0)
         return weapon->damageTypes;
-    if (const ProjectileData* projectile = GetProjectileData(hit); projectile != nullptr && projectile->damageTypes != 0)
+    if (const ProjectileData* projectile = GetProjectileData(hit);
+        projectile != nullptr && projectile->damageTypes != 0)
         return projectile->damageTypes;
     return hit->hitKind == 2 ? kUntypedKind2Damage : 0;
 }
 
 int32_t FindMatchingDamageRules(uint32_t damageTypes, uint64_t hitKey, float distance, float amount,
-                                uint32_t bodyTypeBit, uint64_t* outKeys, int32_t capacity, uint8_t* outFlags) {
+                                uint32_t bodyTypeBit, uint64_t* outKeys, int32_t capacity,
+                                uint8_t* outFlags) {
     if (damageTypes == 0 || hitKey == 0) return 0;
     const DamageRuleMatchTable* table = DamageTables::RuleMatchTable();
     if (table == nullptr) return 0;
@@ -129,7 +131,8 @@ int32_t FindMatchingDamageRules(uint32_t damageTypes, uint64_t hitKey, float dis
     for (int32_t i = 0; i < table->count && count < capacity; ++i) {
         const DamageRuleMatchEntry& entry = table->entries[i];
         if ((entry.damageTypes & damageTypes) == 0) continue;
-        if (entry.bodyTypes != 0 && (bodyTypeBit >= 32 || (entry.bodyTypes & (1u << bodyTypeBit)) == 0)) continue;
+        if (entry.bodyTypes != 0 && (bodyTypeBit >= 32 || (entry.bodyTypes & (1u << bodyTypeBit)) == 0))
+            continue;
         uint8_t flag = 0;
         if (!ConditionsPass(entry.conditions, damageTypes, distance, amount, &flag)) continue;
         if (DamagePage::flaggedRules == 0 && flag != 0) continue;

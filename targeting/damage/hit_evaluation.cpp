@@ -37,8 +37,8 @@ bool Consents(const DamageRule* rule, const DamageBody* body, const WorldEntity*
     return body->acceptsAmount == nullptr || body->acceptsAmount(target, amount);
 }
 
-void WriteCandidate(DamageCandidate* out, const DamageRule* rule, const DamageCandidate* location, uint64_t source,
-                    const BodyZoneTable& preview) {
+void WriteCandidate(DamageCandidate* out, const DamageRule* rule, const DamageCandidate* location,
+                    uint64_t source, const BodyZoneTable& preview) {
     DamageCandidate::Reset(out);
     out->rule = rule;
     out->region = location->region;
@@ -101,7 +101,8 @@ bool PreviewZoneChange(uint64_t ruleKey, const BodyZoneTable* current, const Dam
             if (now >= state && now > prev) prev = now;
         }
     }
-    if (level != 0 && prev != ZoneState::Severed && !(lightAllowed != 0 && prev == ZoneState::Wounded)) return false;
+    if (level != 0 && prev != ZoneState::Severed && !(lightAllowed != 0 && prev == ZoneState::Wounded))
+        return false;
     for (uint64_t held : current->ruleKeys) {
         if (held == ruleKey) return false;
     }
@@ -109,9 +110,9 @@ bool PreviewZoneChange(uint64_t ruleKey, const BodyZoneTable* current, const Dam
     return g > prev;
 }
 
-int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t damageTypes, float distance, float amount,
-                            uint32_t bodyBits, WorldEntity* target, const DamageCandidate* location,
-                            uint32_t* ruleFlags, DebugText* cursor) {
+int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t damageTypes, float distance,
+                            float amount, uint32_t bodyBits, WorldEntity* target,
+                            const DamageCandidate* location, uint32_t* ruleFlags, DebugText* cursor) {
     const HitRegion* region = location->region;
     const DamageBody* body = DamageBodies::Find(target);
     if (body == nullptr) return 0;
@@ -122,13 +123,14 @@ int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t dam
     const uint32_t bodyType = body->bodyType;
     if (bodyType == 0 || region == nullptr || body->modelId == 0 || damageTypes == 0) return 0;
     const uint8_t lightAllowed = bodyType == 4 && region->kind == 0 ? 1 : 0;
-    if (DamagePage::damageTypeOverride != -1) damageTypes = static_cast<uint32_t>(DamagePage::damageTypeOverride);
+    if (DamagePage::damageTypeOverride != -1)
+        damageTypes = static_cast<uint32_t>(DamagePage::damageTypeOverride);
     if (cursor != nullptr) DebugText::Printf(cursor, kWhite, "damage types %08x", damageTypes);
 
     uint64_t keys[kMaxRuleKeys];
     uint8_t levels[kMaxRuleKeys];
-    const int32_t found =
-        FindMatchingDamageRules(damageTypes, region->key, distance, amount, bodyType, keys, kMaxRuleKeys, levels);
+    const int32_t found = FindMatchingDamageRules(damageTypes, region->key, distance, amount, bodyType, keys,
+                                                  kMaxRuleKeys, levels);
     int32_t written = 0;
     BodyZoneTable preview;
     for (int32_t k = 0; k < found && written < capacity; ++k) {
@@ -141,7 +143,8 @@ int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t dam
             if (PreviewZoneChange(key, &current, rule, region, &preview, levels[k], lightAllowed)) {
                 WriteCandidate(&out[written++], rule, location, source, preview);
                 *ruleFlags |= rule->flags & kReportedFlags;
-                if (cursor != nullptr) DebugText::Printf(cursor, kWhite, "rule %016llx", static_cast<unsigned long long>(key));
+                if (cursor != nullptr)
+                    DebugText::Printf(cursor, kWhite, "rule %016llx", static_cast<unsigned long long>(key));
             }
         }
         for (int32_t list = 0; list < 2; ++list) {
@@ -154,11 +157,13 @@ int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t dam
                 if ((bodyBits & 1u) != 0 && IsHeavy(rule)) continue;
                 if (bodyBits != 0 && rule->flags != 0 && (bodyBits & rule->flags) == 0) continue;
                 BodyZoneTable::Reset(&preview);
-                if (!PreviewZoneChange(key, &current, rule, region, &preview, levels[k], lightAllowed)) continue;
+                if (!PreviewZoneChange(key, &current, rule, region, &preview, levels[k], lightAllowed))
+                    continue;
                 WriteCandidate(&out[written++], rule, location, attachment.sourceKey, preview);
                 *ruleFlags |= rule->flags & kFlagSpecialRegion;
                 if (cursor != nullptr) {
-                    DebugText::Printf(cursor, kWhite, "attachment rule %016llx", static_cast<unsigned long long>(key));
+                    DebugText::Printf(cursor, kWhite, "attachment rule %016llx",
+                                      static_cast<unsigned long long>(key));
                 }
             }
         }
@@ -214,7 +219,8 @@ DamageResult* ProcessHitDamage(DamageResult* out, const HitEventMessage* hit, Wo
     uint64_t profile = 0;
     if (hit->hitKind == 2) {
         profile = hit->profileName;
-    } else if (const WeaponData* weapon = GetWeaponData(hit); weapon != nullptr && weapon->profileValid != 0) {
+    } else if (const WeaponData* weapon = GetWeaponData(hit);
+               weapon != nullptr && weapon->profileValid != 0) {
         profile = weapon->profileName;
     }
     if (profile != 0) {
@@ -239,7 +245,8 @@ DamageResult* ProcessHitDamage(DamageResult* out, const HitEventMessage* hit, Wo
     if ((bodyBits & DamageBody::kUndamageable) != 0) return out;
     if (!active && DamagePage::lethalOverride == 0) bodyBits |= 1u;
 
-    const float distance = hit->impactCount > 0 ? Distance3(hit->origin.position, hit->impacts[0].position) : 0.0f;
+    const float distance =
+        hit->impactCount > 0 ? Distance3(hit->origin.position, hit->impacts[0].position) : 0.0f;
     DamageCandidate candidates[kMaxDamageCandidates];
     for (DamageCandidate& candidate : candidates) DamageCandidate::Reset(&candidate);
     int32_t count = 0;

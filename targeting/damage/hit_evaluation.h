@@ -20,9 +20,9 @@ DamageResult* ProcessHitDamage(DamageResult* out, const HitEventMessage* hit, Wo
 
 // The candidates the rules matching at `location` give, written into `out` (at most
 // `capacity`); `ruleFlags` gathers the rules' reported flag bits.
-int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t damageTypes, float distance, float amount,
-                            uint32_t bodyBits, WorldEntity* target, const DamageCandidate* location,
-                            uint32_t* ruleFlags, DebugText* cursor);
+int32_t EvaluateHitLocation(DamageCandidate* out, int32_t capacity, uint32_t damageTypes, float distance,
+                            float amount, uint32_t bodyBits, WorldEntity* target,
+                            const DamageCandidate* location, uint32_t* ruleFlags, DebugText* cursor);
 
 // Whether the rule would change the body; `preview` (passed reset) becomes its zones after.
 bool PreviewZoneChange(uint64_t ruleKey, const BodyZoneTable* current, const DamageRule* rule,

@@ -117,8 +117,8 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
     UsedKeys used;
     int32_t count = 0;
 
-    const uint32_t keyCount = hit->hitKeyCount < HitEventMessage::kMaxHitKeys ? hit->hitKeyCount
-                                                                               : HitEventMessage::kMaxHitKeys;
+    const uint32_t keyCount =
+        hit->hitKeyCount < HitEventMessage::kMaxHitKeys ? hit->hitKeyCount : HitEventMessage::kMaxHitKeys;
     for (uint32_t k = 0; k < keyCount && count < kMaxHitLocations; ++k) {
         const uint64_t key = hit->hitKeys[k];
         BoneRecord anchor{};
@@ -154,7 +154,8 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
                 location->score = kExplicitKeyScore;
                 const DamageAnchorParameter* parameter =
                     body != nullptr && hit->hitKind == 2 ? DamageBody::FindParameter(body, key) : nullptr;
-                if (parameter != nullptr) location->score = DistanceSquared3(parameter->transform.position, aimPosition);
+                if (parameter != nullptr)
+                    location->score = DistanceSquared3(parameter->transform.position, aimPosition);
             }
         }
         used.Add(key);
@@ -162,8 +163,8 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
 
     float best = kInitialBestAim;
     int32_t bestIndex = -1;
-    const uint32_t impactCount = hit->impactCount < HitEventMessage::kMaxImpacts ? hit->impactCount
-                                                                                 : HitEventMessage::kMaxImpacts;
+    const uint32_t impactCount =
+        hit->impactCount < HitEventMessage::kMaxImpacts ? hit->impactCount : HitEventMessage::kMaxImpacts;
     for (uint32_t p = 0; p < impactCount && count < kMaxHitLocations; ++p) {
         const HitImpactPoint& point = hit->impacts[p];
         const BoneRecord* bone = ReferenceId::Resolve(point.bone);
@@ -179,8 +180,8 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
         uint64_t keys[2] = {w, 0};
         uint8_t flags[2] = {0, 0};
         Transform copy = reference;
-        const int32_t n = GetDirectionalRegionKeys(w, DirectionalProbe{point.position, point.direction, point.bone},
-                                                   keys, flags, &copy);
+        const int32_t n = GetDirectionalRegionKeys(
+            w, DirectionalProbe{point.position, point.direction, point.bone}, keys, flags, &copy);
         const int32_t contributed = n > 0 ? n : 1;
         if (n == 0) keys[0] = w;
         for (int32_t i = 0; i < contributed && count < kMaxHitLocations; ++i) {
@@ -199,7 +200,8 @@ int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t /*dam
                     float cosine = Dot3(forward, toImpact * (1.0f / length));
                     cosine = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
                     const float angle = std::acos(cosine);
-                    const float v = InterpolateClamped(0.0f, kAimBandAngle, kAimWeightAtZero, kAimWeightAtLimit, angle);
+                    const float v =
+                        InterpolateClamped(0.0f, kAimBandAngle, kAimWeightAtZero, kAimWeightAtLimit, angle);
                     const float score = v / length;
                     if (DamagePage::verboseLocations != 0 && cursor != nullptr) {
                         DebugText::Printf(cursor, kWhite, "aim %.1f weight %.3f near %.3f score %.3f",

@@ -18,5 +18,5 @@ constexpr float kExplicitKeyScore = 1000.0f;
 
 // Fills `out` (16 reset candidates) with the hit's locations; their count. 0 without a hit or
 // a target.
-int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t damageTypes, const HitEventMessage* hit,
-                           WorldEntity* target, DebugText* cursor);
+int32_t GatherHitLocations(DamageCandidate out[kMaxHitLocations], uint32_t damageTypes,
+                           const HitEventMessage* hit, WorldEntity* target, DebugText* cursor);

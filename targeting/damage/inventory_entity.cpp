@@ -31,8 +31,8 @@ ClassDescriptor* InventoryEntity::Descriptor() {
     static ClassDescriptor descriptor{};
     static const bool registered = [] {
         WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateInventoryEntity, sizeof(InventoryEntity),
-                               kWorldEntityTypeHash);
+        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateInventoryEntity,
+                               sizeof(InventoryEntity), kWorldEntityTypeHash);
         return true;
     }();
     (void)registered;

@@ -107,7 +107,8 @@ SeveredPartEntity* SpawnPart(const WorldEntity* target, const DamageBody* body, 
     const char* suffix = SeverTables::PartSuffix(region != nullptr ? region->key : 0);
     const uint64_t nameKey = CombineNameHash(target->nameHash, suffix);
     const uint64_t idKey = CombineNameHash(target->scriptId, suffix);
-    auto* part = SeveredPartEntity::Cast(SpawnAndTrack(&description, nameKey, SeveredPartEntity::kTypeHash, idKey));
+    auto* part =
+        SeveredPartEntity::Cast(SpawnAndTrack(&description, nameKey, SeveredPartEntity::kTypeHash, idKey));
     if (part == nullptr) return nullptr;
     DamageBody& own = part->body;
     own.bodyBits = body->bodyBits;
@@ -130,7 +131,8 @@ SeveredPartEntity* SpawnPart(const WorldEntity* target, const DamageBody* body, 
 void ReleaseBones(DamageBody* body, const BodyZoneTable& part, uint64_t root) {
     if (body->skeleton == nullptr) return;
     for (int32_t zone = 0; zone < BodyZoneTable::kZoneCount; ++zone) {
-        if (part.zones[zone].state == ZoneState::Missing || part.zones[zone].state == ZoneState::None) continue;
+        if (part.zones[zone].state == ZoneState::Missing || part.zones[zone].state == ZoneState::None)
+            continue;
         uint64_t bones[4];
         const int32_t count = GetZoneBoneKeys(bones, zone, false);
         for (int32_t i = 0; i < count; ++i) {
@@ -154,8 +156,8 @@ void ApplyInheritedRules(SeveredPartEntity* part, const BodyZoneTable& bodyTable
         candidate.zones = part->body.zones;
         DamageResult ignored;
         uint16_t slots[4] = {};
-        ApplyDamageRuleToBody(&ignored, &candidate, part, HoldsKey(bodyTable, key) ? kApplyAgain : kApplyLookOnly,
-                              nullptr, false, slots);
+        ApplyDamageRuleToBody(&ignored, &candidate, part,
+                              HoldsKey(bodyTable, key) ? kApplyAgain : kApplyLookOnly, nullptr, false, slots);
     }
 }
 
@@ -213,7 +215,8 @@ const char* SeverTables::PartSuffix(uint64_t regionKey) {
     for (const Suffix& suffix : kSuffixes) {
         if (suffix.regionKey == regionKey) return suffix.text;
     }
-    LogWarning("a severed part of region %016llx takes the default name", static_cast<unsigned long long>(regionKey));
+    LogWarning("a severed part of region %016llx takes the default name",
+               static_cast<unsigned long long>(regionKey));
     return kDefaultSuffix;
 }
 
@@ -233,7 +236,8 @@ void SeverBodyPart(const DamageCandidate* candidate, WorldEntity* target, Damage
     } else {
         const HitRegion* region = candidate->region;
         const NamedRef ref = NamedRef::InitFromId(region != nullptr ? region->severDefinition : 0);
-        const auto* names = static_cast<const DamageNameList*>(region != nullptr ? NamedRef::Get(&ref) : nullptr);
+        const auto* names =
+            static_cast<const DamageNameList*>(region != nullptr ? NamedRef::Get(&ref) : nullptr);
         if (names == nullptr) return;
         sever.count = BuildMeshPartKeys(sever.keys, body, candidate->sourceKey, names->count, names->names);
         if (sever.count == 0) return;
@@ -241,7 +245,8 @@ void SeverBodyPart(const DamageCandidate* candidate, WorldEntity* target, Damage
     }
     KeyList hide{};
     if (u->hiddenParts.count > 0)
-        hide.count = BuildMeshPartKeys(hide.keys, body, candidate->sourceKey, u->hiddenParts.count, u->hiddenParts.names);
+        hide.count = BuildMeshPartKeys(hide.keys, body, candidate->sourceKey, u->hiddenParts.count,
+                                       u->hiddenParts.names);
     const uint64_t root = SeverTables::RootBoneFor(u->anchorKey);
 
     SeveredPartEntity* part = nullptr;

@@ -27,9 +27,9 @@ GameTime OwnerNow(const SlotControllerC238* controller) {
     return NowOf(controller->owner.Resolve());
 }
 
-const bool kRegistered = RegisterClass<SlotControllerC238>(SlotControllerC238::kTypeHash, 0, sizeof(SlotControllerC238),
-                                                           CreateSlotController<SlotControllerC238>,
-                                                           "SlotControllerC238");
+const bool kRegistered =
+    RegisterClass<SlotControllerC238>(SlotControllerC238::kTypeHash, 0, sizeof(SlotControllerC238),
+                                      CreateSlotController<SlotControllerC238>, "SlotControllerC238");
 
 }  // namespace
 
@@ -73,7 +73,8 @@ void DriftState::Enter(const void* /*argument*/) {
 bool DriftState::Tick() {
     SlotControllerC238* controller = Controller();
     const GameTime now = OwnerNow(controller);
-    const float distance = std::sqrt(DistanceSquared3(controller->output.position, controller->target.position));
+    const float distance =
+        std::sqrt(DistanceSquared3(controller->output.position, controller->target.position));
     if (distance >= kArrivalDistance) {
         arrivedAt = now;
     } else if (now - arrivedAt >= holdSpan) {

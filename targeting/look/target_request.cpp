@@ -87,7 +87,8 @@ void TargetRequest::SetToDistinguishedCharacter(TargetRequest* request, Characte
 }
 
 void TargetRequest::SetPoint(TargetRequest* request, Character* character, const Vec4& point,
-                             const GameTime* duration, int32_t priority, const TargetLimits* limits, uint8_t flag) {
+                             const GameTime* duration, int32_t priority, const TargetLimits* limits,
+                             uint8_t flag) {
     if (!Take(request, character, TargetKind::LocalPoint, duration, priority)) return;
     // Kept in the character's frame (the inverse rotation is the conjugate), so it turns and
     // moves with the character.
@@ -101,7 +102,8 @@ void TargetRequest::SetPoint(TargetRequest* request, Character* character, const
 }
 
 void TargetRequest::SetEntity(TargetRequest* request, Character* character, const WorldEntity* entity,
-                              const GameTime* duration, int32_t priority, const TargetLimits* limits, uint8_t flag) {
+                              const GameTime* duration, int32_t priority, const TargetLimits* limits,
+                              uint8_t flag) {
     if (!Take(request, character, TargetKind::Entity, duration, priority)) return;
     request->entity = EntityHandle::FromEntity(entity);
     Finish(request, character, limits, flag, kCharacterClass, TypedValue::MakeKey(ScriptIdOf(entity)));
@@ -152,7 +154,8 @@ bool TargetRequest::IsSatisfied(const TargetRequest* request, const Character* c
     return !(limits->minAngle > angle) && !(angle > limits->maxAngle);
 }
 
-TargetOutput* TargetRequest::Resolve(const TargetRequest* request, TargetOutput* out, const Character* character) {
+TargetOutput* TargetRequest::Resolve(const TargetRequest* request, TargetOutput* out,
+                                     const Character* character) {
     switch (request->kind) {
         case TargetKind::Idle:
             if (request->storedStatus == 0) return TargetOutput::MakeEmpty(out);
@@ -170,7 +173,8 @@ TargetOutput* TargetRequest::Resolve(const TargetRequest* request, TargetOutput*
             return out;
         }
         case TargetKind::LocalPoint:
-            out->first = Transform::Rotate(&character->transform, request->localPoint) + character->transform.position;
+            out->first =
+                Transform::Rotate(&character->transform, request->localPoint) + character->transform.position;
             out->first.w = character->transform.position.w;
             out->second = out->first;
             out->status = TargetOutput::kValid;

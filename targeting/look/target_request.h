@@ -99,19 +99,23 @@ struct TargetRequest {
     uint8_t flags = kDefaultFlags;
 
     static void Init(TargetRequest* request);
-    static void SetToDistinguishedCharacter(TargetRequest* request, Character* character, const GameTime* duration,
-                                            int32_t priority, const TargetLimits* limits, uint8_t flag);
-    static void SetPoint(TargetRequest* request, Character* character, const Vec4& point, const GameTime* duration,
-                         int32_t priority, const TargetLimits* limits, uint8_t flag);
+    static void SetToDistinguishedCharacter(TargetRequest* request, Character* character,
+                                            const GameTime* duration, int32_t priority,
+                                            const TargetLimits* limits, uint8_t flag);
+    static void SetPoint(TargetRequest* request, Character* character, const Vec4& point,
+                         const GameTime* duration, int32_t priority, const TargetLimits* limits,
+                         uint8_t flag);
     static void SetEntity(TargetRequest* request, Character* character, const WorldEntity* entity,
-                          const GameTime* duration, int32_t priority, const TargetLimits* limits, uint8_t flag);
+                          const GameTime* duration, int32_t priority, const TargetLimits* limits,
+                          uint8_t flag);
     // The entity the source holds; the setter's flag is set.
     static void SetEntityFrom(TargetRequest* request, Character* character, const HandleHolder* source,
                               const GameTime* duration, int32_t priority, const TargetLimits* limits);
     static void SetReference(TargetRequest* request, Character* character, const WorldEntity* object,
-                             const GameTime* duration, int32_t priority, const TargetLimits* limits, uint8_t flag);
-    static void SetPathAhead(TargetRequest* request, Character* character, const GameTime* duration, int32_t priority,
-                             const TargetLimits* limits, uint8_t flag);
+                             const GameTime* duration, int32_t priority, const TargetLimits* limits,
+                             uint8_t flag);
+    static void SetPathAhead(TargetRequest* request, Character* character, const GameTime* duration,
+                             int32_t priority, const TargetLimits* limits, uint8_t flag);
     static bool IsSatisfied(const TargetRequest* request, const Character* character, const Vec4& point,
                             const TargetLimits* limits, uint8_t force);
     static TargetOutput* Resolve(const TargetRequest* request, TargetOutput* out, const Character* character);

@@ -70,7 +70,8 @@ bool IsRoaming(const CharacterSnapshot* snapshot) {
 
 // The kind mask rules of a querier: kind 0 only with the capability (or for type 74, or when
 // forced), kind 2 only with its capability.
-uint32_t KindMaskFor(uint32_t kinds, const CharacterSnapshot* snapshot, const WorldEntity* owner, int32_t type) {
+uint32_t KindMaskFor(uint32_t kinds, const CharacterSnapshot* snapshot, const WorldEntity* owner,
+                     int32_t type) {
     const bool force = (kinds & kKindZero) != 0 && GameModeFlag != 0 && type == kForcedType &&
                        CharacterVariantE::CastAny(const_cast<WorldEntity*>(owner)) != nullptr;
     if ((snapshot->capabilityFlags & CharacterSnapshot::kMayUseKindZero) == 0 && type != kAnyKindZeroType)
@@ -81,7 +82,8 @@ uint32_t KindMaskFor(uint32_t kinds, const CharacterSnapshot* snapshot, const Wo
 }
 
 bool ProjectsOnAgent(const CharacterSnapshot* snapshot, const Vec4& point) {
-    return snapshot->navAgent != nullptr && NavigationAgent::Projects(snapshot->navAgent, point, kProjectionTolerance);
+    return snapshot->navAgent != nullptr &&
+           NavigationAgent::Projects(snapshot->navAgent, point, kProjectionTolerance);
 }
 
 bool IsTypeOrDerived(const WorldEntity* entity, uint64_t typeHash) {
@@ -105,8 +107,8 @@ ActorPointQuery* ActorPointQuery::Construct(ActorPointQuery* query, const Entity
     return query;
 }
 
-ActorPointQuery* ActorPointQuery::ConstructFromKey(ActorPointQuery* query, const EntityHandle& owner, uint64_t key,
-                                                   int32_t type) {
+ActorPointQuery* ActorPointQuery::ConstructFromKey(ActorPointQuery* query, const EntityHandle& owner,
+                                                   uint64_t key, int32_t type) {
     const PointQueryTemplate* queryTemplate = PointQueryTemplates::Find(key, type, 0);
     if (queryTemplate != nullptr) return Construct(query, owner, queryTemplate);
     query->owner = owner;
@@ -115,7 +117,8 @@ ActorPointQuery* ActorPointQuery::ConstructFromKey(ActorPointQuery* query, const
 
 const CharacterSnapshot* ActorPointQuery::GetOwnerSnapshot(const ActorPointQuery* query) {
     const WorldEntity* entity = query->owner.Resolve();
-    if (entity == nullptr || entity->attachedState == nullptr || !entity->attachedState->IsValid()) return nullptr;
+    if (entity == nullptr || entity->attachedState == nullptr || !entity->attachedState->IsValid())
+        return nullptr;
     return CharacterSnapshot::CastAny(entity->attachedState);
 }
 
@@ -126,12 +129,12 @@ void ActorPointQuery::Prepare(const PointQueryTemplate* queryTemplate) {
     // Init takes the template's kind mask again; the querier's kind rules hold for the whole query.
     kindMask = KindMaskFor(kindMask, snapshot, owner.Resolve(), queryTemplate->typeId);
     const NavigationAgent* agent = snapshot->navAgent;
-    const bool navigationReady =
-        (options & kProjectOnAgent) != 0 &&
-        (snapshot->navReadiness >= kReadinessThreshold ||
-         (agent != nullptr && (NavigationAgent::Test(agent) > 0 || NavigationAgent::GetNavObject(agent) != nullptr)));
-    const bool areaReady = (options & (kAreaNoMargin | kAreaOwnMargin | kAreaUnlessRoaming)) != 0 &&
-                           AreaOf(snapshot) != nullptr;
+    const bool navigationReady = (options & kProjectOnAgent) != 0 &&
+                                 (snapshot->navReadiness >= kReadinessThreshold ||
+                                  (agent != nullptr && (NavigationAgent::Test(agent) > 0 ||
+                                                        NavigationAgent::GetNavObject(agent) != nullptr)));
+    const bool areaReady =
+        (options & (kAreaNoMargin | kAreaOwnMargin | kAreaUnlessRoaming)) != 0 && AreaOf(snapshot) != nullptr;
     if (!navigationReady && !areaReady) return;
     const uint32_t old = selectorBits;
     selectorBits = ((old & kSelectorNearA) != 0 ? 1u : 0u) | ((old & kSelectorNearB) != 0 ? 2u : 0u);
@@ -162,16 +165,36 @@ void ActorPointQuery::GenerateCandidates(int32_t type, const PointFilterArgument
     const Vec4 target = ReferencePoint(snapshot, CharacterSnapshot::kTargetPoint);
     const bool targetValid = has(CharacterSnapshot::kTargetPoint);
     switch (type) {
-        case 2: GenerateRing(own, kStandardRadius, kRingA); break;
-        case 3: GenerateRing(own, kStandardRadius, kRingB); break;
-        case 4: GenerateRing(own, kRingC, kRingD); break;
-        case 5: ringAt(7, kRingE, kRingF); break;
-        case 6: ringAt(7, kRingG, kRingF); break;
-        case 7: ringAt(7, kRingC, kRingD); break;
-        case 8: ringAt(8, kRingE, kRingF); break;
-        case 9: ringAt(7, kBaseRadius, kRingF); break;
-        case 10: ringAt(3, kRingE, kRingF); break;
-        case 11: ringAt(4, kRingE, kRingF); break;
+        case 2:
+            GenerateRing(own, kStandardRadius, kRingA);
+            break;
+        case 3:
+            GenerateRing(own, kStandardRadius, kRingB);
+            break;
+        case 4:
+            GenerateRing(own, kRingC, kRingD);
+            break;
+        case 5:
+            ringAt(7, kRingE, kRingF);
+            break;
+        case 6:
+            ringAt(7, kRingG, kRingF);
+            break;
+        case 7:
+            ringAt(7, kRingC, kRingD);
+            break;
+        case 8:
+            ringAt(8, kRingE, kRingF);
+            break;
+        case 9:
+            ringAt(7, kBaseRadius, kRingF);
+            break;
+        case 10:
+            ringAt(3, kRingE, kRingF);
+            break;
+        case 11:
+            ringAt(4, kRingE, kRingF);
+            break;
         case 12:
             if ((snapshot->behaviourFlags & CharacterSnapshot::kDefaultGeneratorForTwelve) != 0) {
                 GenerateDefault(1, arguments, flag);
@@ -179,8 +202,12 @@ void ActorPointQuery::GenerateCandidates(int32_t type, const PointFilterArgument
             }
             GenerateApproach(snapshot, kindRadius);
             break;
-        case 13: if (targetValid) GenerateDisc(target, kBaseRadius); break;
-        case 14: if (targetValid) GenerateRing3(target, kBaseRadius, kStandardRadius, kRingF); break;
+        case 13:
+            if (targetValid) GenerateDisc(target, kBaseRadius);
+            break;
+        case 14:
+            if (targetValid) GenerateRing3(target, kBaseRadius, kStandardRadius, kRingF);
+            break;
         case 15:
             if (!targetValid) break;
             if (Zones::Resolve(snapshot->zone) != nullptr) {
@@ -198,10 +225,18 @@ void ActorPointQuery::GenerateCandidates(int32_t type, const PointFilterArgument
             GenerateFromMask(marked);
             break;
         }
-        case 18: GenerateRing(own, kRingH, kRingA); break;
-        case 19: GenerateRing(own, kBaseRadius, kBaseRadius); break;
-        case 20: GenerateRing3(own, kRingI, kRingJ, kRingF); break;
-        case 21: GenerateAlongPath(snapshot); break;
+        case 18:
+            GenerateRing(own, kRingH, kRingA);
+            break;
+        case 19:
+            GenerateRing(own, kBaseRadius, kBaseRadius);
+            break;
+        case 20:
+            GenerateRing3(own, kRingI, kRingJ, kRingF);
+            break;
+        case 21:
+            GenerateAlongPath(snapshot);
+            break;
         case 22:
             if (area != nullptr && area->points != nullptr) {
                 PointMask marked{};
@@ -210,11 +245,20 @@ void ActorPointQuery::GenerateCandidates(int32_t type, const PointFilterArgument
                 GenerateFromMask(marked);
             }
             break;
-        case 23: if (has(1)) GenerateDisc(ReferencePoint(snapshot, 1), kindRadius); break;
-        case 24: if (has(11)) GenerateDisc(ReferencePoint(snapshot, 11), kindRadius); break;
-        case 25: if (has(12)) GenerateDisc(ReferencePoint(snapshot, 12), kindRadius); break;
-        case 26: break;
-        default: GenerateDefault(type, arguments, flag); break;
+        case 23:
+            if (has(1)) GenerateDisc(ReferencePoint(snapshot, 1), kindRadius);
+            break;
+        case 24:
+            if (has(11)) GenerateDisc(ReferencePoint(snapshot, 11), kindRadius);
+            break;
+        case 25:
+            if (has(12)) GenerateDisc(ReferencePoint(snapshot, 12), kindRadius);
+            break;
+        case 26:
+            break;
+        default:
+            GenerateDefault(type, arguments, flag);
+            break;
     }
 }
 
@@ -312,8 +356,8 @@ void ActorPointQuery::MarkMaskPoints(ActorPointQuery* query, PointMarkRequest* r
     const auto passes = [&](uint16_t index) {
         const PointEntry* entry = PointTable::Find(GetPointTable(), index);
         return entry != nullptr && (query->kindMask >> PointEntry::Kind(entry) & 1u) != 0 &&
-               (entry->descriptor & PointEntry::kExcluded) == 0 && ProjectsOnAgent(snapshot, entry->standing) &&
-               PointMask::Test(mask, index);
+               (entry->descriptor & PointEntry::kExcluded) == 0 &&
+               ProjectsOnAgent(snapshot, entry->standing) && PointMask::Test(mask, index);
     };
     if (request->mode == 0) {
         request->result = passes(request->index) ? 1 : 0;
@@ -349,11 +393,12 @@ bool ActorPointQuery::GetContextFrame(int32_t type, const AttachedState* snapsho
         const WorldEntity* self = owner.Resolve();
         const CharacterBaseSnapshot* state =
             player->attachedState != nullptr ? CharacterBaseSnapshot::Cast(player->attachedState) : nullptr;
-        *out = PointContextFrame{player->GetHandle(), position + kContextOffsetA, position + kContextOffsetB, position,
-                                 {}};
+        *out = PointContextFrame{
+            player->GetHandle(), position + kContextOffsetA, position + kContextOffsetB, position, {}};
         out->flags[0] = IsTypeOrDerived(self, kContextTypeA) ? 1 : 0;
         out->flags[1] = 1;
-        out->flags[2] = state != nullptr && (state->contactFlags & CharacterBaseSnapshot::kEngaged) != 0 ? 1 : 0;
+        out->flags[2] =
+            state != nullptr && (state->contactFlags & CharacterBaseSnapshot::kEngaged) != 0 ? 1 : 0;
         out->flags[3] = IsTypeOrDerived(self, kContextTypeB) ? 1 : 0;
         return true;
     }

@@ -41,8 +41,8 @@ public:
     static bool ApproachPoint(const CharacterSnapshot* snapshot, Vec4* out);
 
     static void MarkDynamicPoints(ActorPointQuery* query, PointMarkRequest* request);
-    static void MarkMaskPoints(ActorPointQuery* query, PointMarkRequest* request, const CharacterSnapshot* snapshot,
-                               const PointMask* mask);
+    static void MarkMaskPoints(ActorPointQuery* query, PointMarkRequest* request,
+                               const CharacterSnapshot* snapshot, const PointMask* mask);
 
     EntityHandle owner;
 

@@ -92,7 +92,8 @@ bool UsedByInteraction(uint16_t index, const InteractionRecord* records, int32_t
 
 void DynamicPointPool::Init(DynamicPointPool* pool) {
     FrameState* clock = GetFrameState();
-    if (clock == nullptr) AssertFailAtLine("clock != nullptr", "the clock service must exist", kMissingClockLine);
+    if (clock == nullptr)
+        AssertFailAtLine("clock != nullptr", "the clock service must exist", kMissingClockLine);
     pool->clock = &clock->time;
     PointTable::RegisterDynamicSource(GetPointTable(), pool);
 }
@@ -116,15 +117,16 @@ bool DynamicPointPool::IsPointLive(const DynamicPointPool* pool, uint16_t index)
     return slot >= 0 && slot < kSlots && pool->slots[slot].state != kFree;
 }
 
-int32_t DynamicPointPool::CollectPoints(const DynamicPointPool* pool, uint16_t* out, int32_t max, uint32_t flags,
-                                        const NavigationAgent* agent) {
+int32_t DynamicPointPool::CollectPoints(const DynamicPointPool* pool, uint16_t* out, int32_t max,
+                                        uint32_t flags, const NavigationAgent* agent) {
     int32_t count = 0;
     for (int32_t slot = 0; slot < kSlots && count < max; ++slot) {
         if (pool->slots[slot].state == kFree) continue;
         const auto index = static_cast<uint16_t>(kFirstIndex + slot);
         if ((flags & 1u) != 0) {
             const PointEntry* entry = PointTable::Find(GetPointTable(), index);
-            if (entry == nullptr || agent == nullptr || !NavigationAgent::Projects(agent, entry->standing, 0.0f))
+            if (entry == nullptr || agent == nullptr ||
+                !NavigationAgent::Projects(agent, entry->standing, 0.0f))
                 continue;
         }
         out[count++] = index;
@@ -157,7 +159,8 @@ void DynamicPointPool::RefreshAroundPlayer(DynamicPointPool* pool, bool near) {
         const Vec4 turned = {std::sin(angle), 0.0f, std::cos(angle), 0.0f};
         const Vec4 offset = Transform::Rotate(&transform, turned) * length;
         ProbeHit hit;
-        if (!SpatialScene::CastNearest(transform.position, transform.position + offset, kProbeFilter, body, &hit))
+        if (!SpatialScene::CastNearest(transform.position, transform.position + offset, kProbeFilter, body,
+                                       &hit))
             continue;
         if ((hit.surfaceKind & kFlaggedSurface) != 0) continue;
         Vec4 point = transform.position + offset * hit.fraction;
@@ -174,8 +177,8 @@ void DynamicPointPool::ExpireStale(DynamicPointPool* pool) {
     InteractionRecord records[kInteractionRecords];
     int32_t count = 0;
     if (WorldEntityManager* manager = GetWorldEntityManager()) {
-        count = WorldEntityManager::GatherHeldInteractionRecords(manager, records, kInteractionRecords, EntityHandle{},
-                                                                 255);
+        count = WorldEntityManager::GatherHeldInteractionRecords(manager, records, kInteractionRecords,
+                                                                 EntityHandle{}, 255);
     }
     ProfileScope::Begin(&g_expireProfile);
     PointTable* table = GetPointTable();
@@ -190,7 +193,8 @@ void DynamicPointPool::ExpireStale(DynamicPointPool* pool) {
             AssertFail("state is 0, 1 or 2", "a dynamic point slot holds an unknown state");
         }
         const auto index = static_cast<uint16_t>(kFirstIndex + slot);
-        if (now - record.stamp > kExpiryAge && !UsedByInteraction(index, records, count)) FreePoint(pool, slot, 0);
+        if (now - record.stamp > kExpiryAge && !UsedByInteraction(index, records, count))
+            FreePoint(pool, slot, 0);
     }
     table->dynamicLock.UnlockExclusive();
     ProfileScope::End(&g_expireProfile);

@@ -5,13 +5,14 @@
 
 #include "engine/memory/memory.h"
 
-PointEvalRequest* CreatePointEvalRequest(const PointEvalHolder* holder, const AttachedState* snapshot, uint64_t value,
-                                         const void* data) {
+PointEvalRequest* CreatePointEvalRequest(const PointEvalHolder* holder, const AttachedState* snapshot,
+                                         uint64_t value, const void* data) {
     Allocator* heap = HeapScope::Current();
     void* memory = heap->Allocate(sizeof(PointEvalRequest), alignof(PointEvalRequest));
     if (memory == nullptr) return nullptr;
     std::memset(memory, 0, sizeof(PointEvalRequest));
-    auto* request = new (memory) PointEvalRequest(holder->owner, holder->wordA, holder->wordB, snapshot, value, data);
+    auto* request =
+        new (memory) PointEvalRequest(holder->owner, holder->wordA, holder->wordB, snapshot, value, data);
     request->heap = heap;
     return request;
 }

@@ -15,5 +15,5 @@ struct PointEvalHolder {
 
 // A request from the current heap, zero-filled and built from the holder; null when the heap
 // has no room.
-PointEvalRequest* CreatePointEvalRequest(const PointEvalHolder* holder, const AttachedState* snapshot, uint64_t value,
-                                         const void* data);
+PointEvalRequest* CreatePointEvalRequest(const PointEvalHolder* holder, const AttachedState* snapshot,
+                                         uint64_t value, const void* data);

@@ -126,34 +126,64 @@ bool CandidatePathNearZone(const CandidateSet* set, uint16_t index);
 
 // The tests, by the names they are registered under.
 namespace PointTests {
-void PointTestBA5E(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest720D(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest6CEB(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest2496(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest0834(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTestEB5B(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest715B(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest058C(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest0998(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTestCB8B(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTestD867(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest40A6(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest26B4(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest41D7(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest4129(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTestE20B(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest75B4(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest7F92(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTestDDDD(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTestFE0F(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest8FF5(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest63AD(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest0D6D(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest7381(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTestCA29(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest7397(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest35FE(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest168C(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTest1671(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
-void PointTestC1B3(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
+void PointTestBA5E(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest720D(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest6CEB(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest2496(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest0834(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTestEB5B(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest715B(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest058C(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest0998(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTestCB8B(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTestD867(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest40A6(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest26B4(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest41D7(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest4129(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTestE20B(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest75B4(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest7F92(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTestDDDD(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTestFE0F(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest8FF5(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest63AD(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest0D6D(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest7381(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTestCA29(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest7397(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest35FE(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest168C(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTest1671(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
+void PointTestC1B3(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);
 }  // namespace PointTests

@@ -106,7 +106,8 @@ void SampleAreaGridCell(const AreaGrid* grid, int32_t x, int32_t y, float acc[4]
     // Compared unsigned, so negative cells fail too: the outer ring is never sampled.
     if (static_cast<uint32_t>(x) - 1u >= static_cast<uint32_t>(grid->width) - 2u) return;
     if (static_cast<uint32_t>(y) - 1u >= static_cast<uint32_t>(grid->height) - 2u) return;
-    const uint32_t i = static_cast<uint32_t>(y) * static_cast<uint32_t>(grid->stride) + static_cast<uint32_t>(x);
+    const uint32_t i =
+        static_cast<uint32_t>(y) * static_cast<uint32_t>(grid->stride) + static_cast<uint32_t>(x);
     const uint32_t stride = static_cast<uint32_t>(grid->stride);
     const uint32_t probes[5] = {i, i + 1, i - 1, i + stride, i - stride};
     for (uint32_t j : probes) {
@@ -121,11 +122,12 @@ void SampleAreaGridCell(const AreaGrid* grid, int32_t x, int32_t y, float acc[4]
     }
 }
 
-void AccumulateGridLayersAlongSegment(const Area* const* areas, int32_t count, const Vec4& from, const Vec4& to,
-                                      float acc[4], float start, float length) {
+void AccumulateGridLayersAlongSegment(const Area* const* areas, int32_t count, const Vec4& from,
+                                      const Vec4& to, float acc[4], float start, float length) {
     if (count <= 0) return;
     bool anyLayers = false;
-    for (int32_t i = 0; i < count; ++i) anyLayers |= areas[i]->grid != nullptr && AreaGrid::HasLayers(areas[i]->grid);
+    for (int32_t i = 0; i < count; ++i)
+        anyLayers |= areas[i]->grid != nullptr && AreaGrid::HasLayers(areas[i]->grid);
     if (!anyLayers) return;
     int32_t x0, y0, x1, y1;
     if (!CellsFromPoint(from, &x0, &y0) || !CellsFromPoint(to, &x1, &y1)) return;
@@ -174,8 +176,8 @@ int32_t ExtractSearchCorridor(const NavTileTable* tiles, const SearchNode* nodes
             entry->tile == nullptr || node.polygon >= entry->tile->polygonCount)
             break;
         --*cursor;
-        **cursor = CorridorRecord{node.x, node.y, node.z, node.flags, &entry->tile->polygons[node.polygon],
-                                  entry->tile};
+        **cursor = CorridorRecord{
+            node.x, node.y, node.z, node.flags, &entry->tile->polygons[node.polygon], entry->tile};
         ++count;
     }
     return count;
@@ -200,13 +202,15 @@ void AccumulatePathSegment(PathWalkState* state, const Vec4& a, const Vec4& b, c
             const float t = alongA - (alongA - alongB) * sideA * ReciprocalEstimate(sideA - sideB);
             if (t >= 0.0f) state->crossing[j] = std::min(state->crossing[j], t);
         }
-        if (std::fabs(sideB) <= kLineBand && alongB >= kLineBand) state->crossing[j] = std::min(state->crossing[j], alongB);
+        if (std::fabs(sideB) <= kLineBand && alongB >= kLineBand)
+            state->crossing[j] = std::min(state->crossing[j], alongB);
     }
 
     const Vec4 ab = b - a;
     const float abSquared = Dot3(ab, ab);
-    const float t = abSquared > 0.0f ? std::clamp(Dot3(anchor - a, ab) * ReciprocalEstimate(abSquared), 0.0f, 1.0f)
-                                     : 0.0f;
+    const float t = abSquared > 0.0f
+                        ? std::clamp(Dot3(anchor - a, ab) * ReciprocalEstimate(abSquared), 0.0f, 1.0f)
+                        : 0.0f;
     state->nearestSquared = std::min(state->nearestSquared, DistanceSquared3(a + ab * t, anchor));
 
     const float length = std::sqrt(abSquared);
@@ -214,10 +218,11 @@ void AccumulatePathSegment(PathWalkState* state, const Vec4& a, const Vec4& b, c
     if (length > kMinimumSegment) {
         if (Dot3(state->firstDirection, state->firstDirection) == 0.0f) {
             state->firstDirection = ab * RefinedReciprocal(length);
-            state->exposureStart = directionalStart && !special
-                                       ? std::clamp(Dot3(state->firstDirection, reference) * kDirectionalStartScale,
-                                                    0.0f, kRoutePeak)
-                                       : 0.0f;
+            state->exposureStart =
+                directionalStart && !special
+                    ? std::clamp(Dot3(state->firstDirection, reference) * kDirectionalStartScale, 0.0f,
+                                 kRoutePeak)
+                    : 0.0f;
         }
         const float f = std::clamp((state->exposureStart - state->length) / length, 0.0f, 1.0f);
         const Vec4 p = a + ab * f;

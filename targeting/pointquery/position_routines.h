@@ -28,12 +28,12 @@ struct CorridorRecord {
 
 // The running state of a path walk over its segments.
 struct PathWalkState {
-    float length;          // the distance walked so far
-    float exposure[4];     // the weighted grid layers sampled
-    float crossing[2];     // the nearest crossing of each reference line
-    Vec4 firstDirection;   // zero until the first long enough segment
-    float exposureStart;   // the walked distance from which exposure counts
-    const Area** areas;    // the areas the walk passes through
+    float length;         // the distance walked so far
+    float exposure[4];    // the weighted grid layers sampled
+    float crossing[2];    // the nearest crossing of each reference line
+    Vec4 firstDirection;  // zero until the first long enough segment
+    float exposureStart;  // the walked distance from which exposure counts
+    const Area** areas;   // the areas the walk passes through
     int32_t areaCount;
     float nearestSquared;  // the nearest squared distance to the anchor
 };
@@ -46,8 +46,8 @@ void SampleAreaGridCell(const AreaGrid* grid, int32_t x, int32_t y, float acc[4]
 
 // Walks the cells from `from` to `to` (two cells a unit) over every listed area's grid and
 // adds the sampled layers, weighted by the walk's rounded weight, to acc.
-void AccumulateGridLayersAlongSegment(const Area* const* areas, int32_t count, const Vec4& from, const Vec4& to,
-                                      float acc[4], float start, float length);
+void AccumulateGridLayersAlongSegment(const Area* const* areas, int32_t count, const Vec4& from,
+                                      const Vec4& to, float acc[4], float start, float length);
 
 // Writes the route from the search tree's root to `start` downward from *cursor, one record per
 // node, stopping at a stale tile or after `capacity` records; returns the number written.

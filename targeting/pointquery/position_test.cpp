@@ -29,11 +29,11 @@ enum TypeClass : uint8_t { kPlain = 0, kDirectional = 1, kNotPositionType = 2 };
 
 // Types 19..47 in order.
 constexpr uint8_t kTypeClasses[kLastType - kFirstType + 1] = {
-    kPlain,       kDirectional, kPlain,       kPlain,       kDirectional, kDirectional,     // 19..24
-    kPlain,       kDirectional, kPlain,       kDirectional, kPlain,       kDirectional,     // 25..30
-    kPlain,       kDirectional, kPlain,       kDirectional, kPlain,       kDirectional,     // 31..36
-    kPlain,       kDirectional, kPlain,       kDirectional, kPlain,       kDirectional,     // 37..42
-    kPlain,       kDirectional, kNotPositionType, kNotPositionType, kPlain,                // 43..47
+    kPlain, kDirectional, kPlain,           kPlain,           kDirectional, kDirectional,  // 19..24
+    kPlain, kDirectional, kPlain,           kDirectional,     kPlain,       kDirectional,  // 25..30
+    kPlain, kDirectional, kPlain,           kDirectional,     kPlain,       kDirectional,  // 31..36
+    kPlain, kDirectional, kPlain,           kDirectional,     kPlain,       kDirectional,  // 37..42
+    kPlain, kDirectional, kNotPositionType, kNotPositionType, kPlain,                      // 43..47
 };
 static_assert(sizeof(kTypeClasses) == 29);
 
@@ -90,8 +90,8 @@ float FactorProduct(const PositionTestRun*, const CharacterSnapshot*, const Cand
     return 1.0f;
 }
 
-void Run(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTestParams* params, const NavPath* pathA,
-         const NavPath* pathB) {
+void Run(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTestParams* params,
+         const NavPath* pathA, const NavPath* pathB) {
     PositionTestRun run;
     PreparePositionTest(snapshot, set, params, &run);
     run.pathA = pathA;
@@ -108,10 +108,12 @@ void Run(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTes
 void PreparePositionTest(const CharacterSnapshot* s, const CandidateSet* set, const PositionTestParams* p,
                          PositionTestRun* run) {
     if (std::fegetround() != FE_TONEAREST) {
-        AssertFailAtLine("fegetround() == FE_TONEAREST", "the position test needs round-to-nearest", kRoundingLine);
+        AssertFailAtLine("fegetround() == FE_TONEAREST", "the position test needs round-to-nearest",
+                         kRoundingLine);
     }
     const int32_t type = set->type;
-    if (type < kFirstType || type > kLastType || kTypeClasses[type - kFirstType] == kNotPositionType) AssertHalt();
+    if (type < kFirstType || type > kLastType || kTypeClasses[type - kFirstType] == kNotPositionType)
+        AssertHalt();
 
     *run = PositionTestRun{};
     run->type = type;
@@ -147,13 +149,15 @@ void PreparePositionTest(const CharacterSnapshot* s, const CandidateSet* set, co
     run->x1Set = !IsUnset(s->referenceX1);
     run->x2Set = !IsUnset(s->referenceX2);
     run->aimSet = !IsUnset(s->aim);
-    if ((type == 19 || type == 20 || type == 29 || type == 30) && run->aimSet) run->routeCurveWithObject.y[0] = kFirstRouteY;
+    if ((type == 19 || type == 20 || type == 29 || type == 30) && run->aimSet)
+        run->routeCurveWithObject.y[0] = kFirstRouteY;
     run->toward = HorizontalDirection(run->own, run->p1);
 
     run->d0 = s->storedDistance;
     if (run->d0 == 0.0f || run->d0 == kUnset) {
         const Vec4 d = run->p0 - run->own;
-        run->d0 = std::sqrt(d.x * d.x + kHeightWeight * kHeightWeight * d.y * d.y + d.z * d.z) * kStraightRouteScale;
+        run->d0 = std::sqrt(d.x * d.x + kHeightWeight * kHeightWeight * d.y * d.y + d.z * d.z) *
+                  kStraightRouteScale;
     }
     run->levelThreshold = p->useLevelThreshold != 0 ? s->levelThreshold : 1;
 
@@ -173,17 +177,20 @@ void PreparePositionTest(const CharacterSnapshot* s, const CandidateSet* set, co
 float ScorePositionCandidate(const PositionTestRun* run, const CharacterSnapshot* snapshot,
                              const CandidateIterator* it) {
     const PointData* data = CandidateIterator::GetPointData(it);
-    if (data == nullptr || !UsablePosition(data->position) || PointData::GetNavLocation(data) == nullptr) return 0.0f;
+    if (data == nullptr || !UsablePosition(data->position) || PointData::GetNavLocation(data) == nullptr)
+        return 0.0f;
     if (IsExcluded(snapshot, it->index)) return kExclusionScore;
     return FactorProduct(run, snapshot, it);
 }
 
 void ScorePositionCandidatesAlongPaths(const CharacterSnapshot* snapshot, CandidateSet* set,
-                                       const PositionTestParams* params, const NavPath* pathA, const NavPath* pathB) {
+                                       const PositionTestParams* params, const NavPath* pathA,
+                                       const NavPath* pathB) {
     Run(snapshot, set, params, pathA, pathB);
 }
 
-void ScorePositionCandidates(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTestParams* params) {
+void ScorePositionCandidates(const CharacterSnapshot* snapshot, CandidateSet* set,
+                             const PositionTestParams* params) {
     Run(snapshot, set, params, nullptr, nullptr);
 }
 

@@ -27,16 +27,16 @@ struct PositionTestParams {
     float nearPointValue;
     float sphereValue;
     float levelValue;
-    float exposureOne[3];    // start, end, value
-    float exposureZero[3];   // start, end, value
+    float exposureOne[3];     // start, end, value
+    float exposureZero[3];    // start, end, value
     float exposureThreeA[3];  // start, end, value: the querier's registry flag clear
     float flagCValue;
     float exposureThreeB[3];  // the same with the flag set
     float walkLinkValue;
     float routeLinkValue;
     float pathNearValue;
-    float headingRamp[3];     // start, end, value
-    float surroundings[4];    // value, start, end, floor
+    float headingRamp[3];   // start, end, value
+    float surroundings[4];  // value, start, end, floor
     float groundValue;
     float facingValue;
     KnotCurve c1;
@@ -101,8 +101,8 @@ struct PositionTestRun {
     Vec4 toward;  // H: horizontal, from T toward P1
     float d0;
     int32_t levelThreshold;
-    bool farFlag;          // Q
-    bool registryFlag;     // B
+    bool farFlag;       // Q
+    bool registryFlag;  // B
     float exposureThree[3];
     float layerTwoEnd;
     float layerTwoValue;
@@ -126,7 +126,9 @@ float ScorePositionCandidate(const PositionTestRun* run, const CharacterSnapshot
 void ScorePositionCandidatesAlongPaths(const CharacterSnapshot* snapshot, CandidateSet* set,
                                        const PositionTestParams* params, const NavPath* pathA,
                                        const NavPath* pathB);
-void ScorePositionCandidates(const CharacterSnapshot* snapshot, CandidateSet* set, const PositionTestParams* params);
+void ScorePositionCandidates(const CharacterSnapshot* snapshot, CandidateSet* set,
+                             const PositionTestParams* params);
 
 // The registered form's entry, as the point query calls it.
-void PointTestE222(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set, uint64_t value);
+void PointTestE222(const PointTestHeader* params, const AttachedState* snapshot, CandidateSet* set,
+                   uint64_t value);

@@ -2,10 +2,10 @@
 
 #include "engine/animation/animation.h"
 #include "engine/world/population.h"
+#include "engine/world/world_queries.h"
 #include "options/local_player_team.h"
 #include "targeting/farthest_removable.h"
 #include "world/tests/world_fixture.h"
-#include "engine/world/world_queries.h"
 
 namespace {
 

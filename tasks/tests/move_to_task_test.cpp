@@ -46,7 +46,8 @@ protected:
     void TearDown() override { delete character; }
 
     void Start() {
-        ASSERT_TRUE(TaskControllerBase::Push(character->taskController, 1, Waiter::kTypeId, &params, sizeof(params)));
+        ASSERT_TRUE(
+            TaskControllerBase::Push(character->taskController, 1, Waiter::kTypeId, &params, sizeof(params)));
         ASSERT_NE(Task(), nullptr);
     }
     MoveToTask* Task() {

@@ -6,9 +6,11 @@
 #include "character/class/action_driver.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
-#include "engine/world/entity_targets.h"
+#include "character/core/action_record.h"
+#include "character/core/aim_helper_entity.h"
 #include "engine/render/camera.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/held_item.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -19,8 +21,6 @@
 #include "knowledge/events/event_post.h"
 #include "navigation/inventory.h"
 #include "tasks/controller_slots.h"
-#include "character/core/action_record.h"
-#include "character/core/aim_helper_entity.h"
 #include "tasks/task8888.h"
 #include "tasks/task_controller.h"
 
@@ -46,13 +46,16 @@ public:
 };
 TaskTypeDescriptor g_parent{};
 const bool kRegistered = [] {
-    TaskTypeRegistry::Register(&g_parent, "Parent8888", Parent::kTypeId, CreateTaskNode<Parent, Task8888Params>,
-                               sizeof(Parent), sizeof(Task8888Params), kTaskNodeTypeId);
+    TaskTypeRegistry::Register(&g_parent, "Parent8888", Parent::kTypeId,
+                               CreateTaskNode<Parent, Task8888Params>, sizeof(Parent), sizeof(Task8888Params),
+                               kTaskNodeTypeId);
     return true;
 }();
 
 int32_t g_status = 8;
-int32_t StatusValidator(const HeldItem*, const WorldEntity*, bool) { return g_status; }
+int32_t StatusValidator(const HeldItem*, const WorldEntity*, bool) {
+    return g_status;
+}
 
 class HeldCharacter : public Character {
 public:
@@ -130,7 +133,8 @@ public:
     void TearDown() override { delete character; }
 
     Task8888* Start() {
-        EXPECT_TRUE(TaskControllerBase::Push(character->taskController, 1, Parent::kTypeId, &params, sizeof(params)));
+        EXPECT_TRUE(
+            TaskControllerBase::Push(character->taskController, 1, Parent::kTypeId, &params, sizeof(params)));
         TaskNode* parent = TaskControllerBase::GetCurrentState(character->taskController);
         return parent != nullptr ? static_cast<Task8888*>(parent->subTask) : nullptr;
     }
@@ -560,7 +564,9 @@ TEST_F(ItemActionTaskTest, TheTablesStateAndBlockingObjectsBlockAfterTheItemAndB
     ActionStateObject state;
     ActionBlockingObject blocking;
     g_status = 1;
-    const auto reason = [&] { return task->GetBlockReason(character, Character::GetItemUseStatus(character, false)); };
+    const auto reason = [&] {
+        return task->GetBlockReason(character, Character::GetItemUseStatus(character, false));
+    };
     EXPECT_EQ(reason(), 0x9ebb325da5e2b006u) << "a table without the objects blocks nothing";
     table->actionState = &state;
     table->actionBlocking = &blocking;
@@ -593,7 +599,6 @@ TEST_F(ItemActionTaskTest, ACharacterBusyWithItsTargetEquipsNothing) {
     EXPECT_EQ(character->currentItemId, kWaitingItem);
 }
 
-
 // The distinguished character for one test; none again afterwards.
 struct PlayerScope {
     explicit PlayerScope(WorldEntity* player) { SetPlayerCharacter(player); }
@@ -620,8 +625,8 @@ TEST_F(ItemActionTaskTest, TheSubjectAndTheDistinguishedCharacterBlockUnderTheMo
     const uint64_t nothing = 0x9ebb325da5e2b006;
     struct Case {
         const char* name;
-        void (*prepare)(HeldCharacter* subject, HeldCharacter* player, HeldItem* subjectItem, HeldItem* playerItem,
-                        const HeldItemDefinition* kind20);
+        void (*prepare)(HeldCharacter* subject, HeldCharacter* player, HeldItem* subjectItem,
+                        HeldItem* playerItem, const HeldItemDefinition* kind20);
         float playerZ;  // the subject stands at z = 10
         uint64_t reason;
     };
@@ -685,7 +690,8 @@ TEST_F(ItemActionTaskTest, TheSubjectAndTheDistinguishedCharacterBlockUnderTheMo
         player->linkedEntity.Clear();
         subjectItem = HeldItem{};
         playerItem = HeldItem{};
-        if (c.prepare != nullptr) c.prepare(subject.get(), player.get(), &subjectItem, &playerItem, &kind20Definition);
+        if (c.prepare != nullptr)
+            c.prepare(subject.get(), player.get(), &subjectItem, &playerItem, &kind20Definition);
         EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
     }
 
@@ -748,15 +754,15 @@ TEST_F(ItemActionTaskTest, AReadyItemStillWaitsForKnowledgeTheFallbackEntityTheS
     const Case cases[] = {
         {"all in place", nullptr, 0},
         {"no knowledge flag, no record",
-         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
-            CharacterTypeRecord*, HeldCharacter*) {
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
              delete t->character->knowledge;
              t->character->knowledge = new OneRecordKnowledge;
          },
          kBlockedNotKnown},
         {"no knowledge flag, type 25",
-         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
-            CharacterTypeRecord* type, HeldCharacter*) {
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord* type, HeldCharacter*) {
              delete t->character->knowledge;
              t->character->knowledge = new OneRecordKnowledge;
              t->character->typeRef.typeRecord = type;
@@ -770,9 +776,8 @@ TEST_F(ItemActionTaskTest, AReadyItemStillWaitsForKnowledgeTheFallbackEntityTheS
          0},
         {"... with a record younger than the stamp",
          [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem* item, EventPost*, CharacterComponentTable*,
-            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             t->KnowSubjectUsingOurItem(s, item, t->clock.now - 1);
-         },
+            ActionRecord*, CharacterTypeRecord*,
+            HeldCharacter*) { t->KnowSubjectUsingOurItem(s, item, t->clock.now - 1); },
          kBlockedNotKnown},
         {"a keyed post without a record",
          [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable*,
@@ -782,53 +787,46 @@ TEST_F(ItemActionTaskTest, AReadyItemStillWaitsForKnowledgeTheFallbackEntityTheS
          },
          kBlockedActionStale},
         {"a keyed post, acted after the record was made",
-         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
-            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             t->KeyPostActedAgo(post, table, 50 * kUnit);
-         },
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post,
+            CharacterComponentTable* table, ActionRecord*, CharacterTypeRecord*,
+            HeldCharacter*) { t->KeyPostActedAgo(post, table, 50 * kUnit); },
          kBlockedActionStale},
         {"a keyed post, acted 200 units ago on an older record",
-         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
-            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             t->KeyPostActedAgo(post, table, 200 * kUnit);
-         },
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post,
+            CharacterComponentTable* table, ActionRecord*, CharacterTypeRecord*,
+            HeldCharacter*) { t->KeyPostActedAgo(post, table, 200 * kUnit); },
          0},
         {"a keyed post, acted 900 units ago",
-         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post, CharacterComponentTable* table,
-            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
-             t->KeyPostActedAgo(post, table, 900 * kUnit);
-         },
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost* post,
+            CharacterComponentTable* table, ActionRecord*, CharacterTypeRecord*,
+            HeldCharacter*) { t->KeyPostActedAgo(post, table, 900 * kUnit); },
          kBlockedActionStale},
         {"may not act on the record, no fallback entity",
-         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
-            CharacterTypeRecord*, HeldCharacter*) {
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) {
              t->character->statusFlags[3] = 0;
              t->character->fallback = nullptr;
          },
          kBlockedNoFallback},
         {"may not act on the record, the fallback entity blocked",
-         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
-            CharacterTypeRecord*, HeldCharacter* fallback) {
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter* fallback) {
              t->character->statusFlags[3] = 0;
              fallback->actionBlocked = true;
              t->character->fallback = fallback;
          },
          kBlockedFallbackBlocked},
         {"may act on the record, no fallback entity",
-         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*, ActionRecord*,
-            CharacterTypeRecord*, HeldCharacter*) { t->character->fallback = nullptr; },
+         [](ItemActionTaskTest* t, BlockedSubject*, HeldItem*, EventPost*, CharacterComponentTable*,
+            ActionRecord*, CharacterTypeRecord*, HeldCharacter*) { t->character->fallback = nullptr; },
          0},
         {"a record that wants a score the subject does not earn",
          [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem*, EventPost*, CharacterComponentTable*,
-            ActionRecord* action, CharacterTypeRecord*, HeldCharacter*) {
-             t->WantScore(s, action, 0.0f);
-         },
+            ActionRecord* action, CharacterTypeRecord*, HeldCharacter*) { t->WantScore(s, action, 0.0f); },
          kBlockedScoreTooLow},
         {"... a positive score",
          [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem*, EventPost*, CharacterComponentTable*,
-            ActionRecord* action, CharacterTypeRecord*, HeldCharacter*) {
-             t->WantScore(s, action, 0.5f);
-         },
+            ActionRecord* action, CharacterTypeRecord*, HeldCharacter*) { t->WantScore(s, action, 0.5f); },
          0},
         {"the subject carries its item off",
          [](ItemActionTaskTest* t, BlockedSubject* s, HeldItem* item, EventPost*, CharacterComponentTable*,
@@ -885,10 +883,14 @@ TEST_F(ItemActionTaskTest, UpdateAimAsksForATurnOnlyWhenNothingElseHoldsTheChara
     };
     const Case cases[] = {
         {"free, the view aside", nullptr, true},
-        {"the view ahead", [](HeldCharacter* c, EngineObject*) { c->viewDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f}; },
+        {"the view ahead",
+         [](HeldCharacter* c, EngineObject*) {
+             c->viewDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+         },
          false},
         {"a current target", [](HeldCharacter* c, EngineObject* t) { c->target = t; }, false},
-        {"the engine's state flag", [](HeldCharacter* c, EngineObject*) { c->stateRecord.set = true; }, false},
+        {"the engine's state flag", [](HeldCharacter* c, EngineObject*) { c->stateRecord.set = true; },
+         false},
         {"busy", [](HeldCharacter* c, EngineObject*) { c->busyFlags |= Character::kBusy; }, false},
         {"a blocking state", [](HeldCharacter* c, EngineObject*) { c->blockingState = true; }, false},
     };

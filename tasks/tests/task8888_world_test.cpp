@@ -12,7 +12,9 @@
 
 namespace {
 
-int32_t ReadyValidator(const HeldItem*, const WorldEntity*, bool) { return 4; }
+int32_t ReadyValidator(const HeldItem*, const WorldEntity*, bool) {
+    return 4;
+}
 
 // The item action's last two waits need the world: the world entity manager must hold the
 // character, and no other character may stand on its look-ahead segment.
@@ -50,7 +52,8 @@ protected:
     uint64_t Reason(Holder* character) {
         Task8888Params params;
         Task8888Params::Init(&params);
-        EXPECT_TRUE(TaskControllerBase::Push(character->taskController, 1, Task8888::kTypeId, &params, sizeof(params)));
+        EXPECT_TRUE(TaskControllerBase::Push(character->taskController, 1, Task8888::kTypeId, &params,
+                                             sizeof(params)));
         auto* task = static_cast<Task8888*>(TaskControllerBase::GetCurrentState(character->taskController));
         if (task == nullptr) return 1;
         return task->GetBlockReason(character, Character::GetItemUseStatus(character, false));

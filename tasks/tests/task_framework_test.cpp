@@ -59,7 +59,8 @@ TEST(TaskTypesTest, TypesWithoutTheirCodeAreRegisteredWithTheirAncestry) {
         EXPECT_TRUE(TypeInfo::IsKindOf(task78bb, ancestor)) << std::hex << ancestor;
     EXPECT_FALSE(TypeInfo::IsKindOf(task78bb, Task42A7::kTypeId));
     const TaskTypeDescriptor* task69b1 = Task69B1::StaticType();
-    for (uint64_t ancestor : {MoveToTask::kTypeId, MovementTask::kTypeId, StateTask::kTypeId, Task69B1::kTypeId})
+    for (uint64_t ancestor :
+         {MoveToTask::kTypeId, MovementTask::kTypeId, StateTask::kTypeId, Task69B1::kTypeId})
         EXPECT_TRUE(TypeInfo::IsKindOf(task69b1, ancestor)) << std::hex << ancestor;
     EXPECT_FALSE(TypeInfo::IsKindOf(task69b1, Task78BB::kTypeId));
     EXPECT_TRUE(TypeInfo::IsKindOf(TaskDDC6::StaticType(), StateTask::kTypeId));

@@ -7,15 +7,15 @@
 
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
-#include "engine/world/population.h"
 #include "engine/core/random.h"
+#include "engine/world/population.h"
+#include "engine/world/world_queries.h"
 #include "knowledge/actor_coordinator.h"
 #include "navigation/nav_reference_record.h"
 #include "options/local_player_team.h"
 #include "options/spawn_and_track.h"
 #include "world/action_dispatch.h"
 #include "world/tests/population_fixture.h"
-#include "engine/world/world_queries.h"
 
 namespace {
 

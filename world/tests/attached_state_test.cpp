@@ -16,8 +16,8 @@ ClassDescriptor* RegisterTestClass(ClassDescriptor* descriptor, const char* name
 
 ClassDescriptor gChildSnapshotClass{};
 ClassDescriptor gUnrelatedClass{};
-ClassDescriptor* const kChildSnapshot = RegisterTestClass(
-    &gChildSnapshotClass, "AttachedStateTestChildSnapshot", CharacterSnapshot::kTypeHash);
+ClassDescriptor* const kChildSnapshot =
+    RegisterTestClass(&gChildSnapshotClass, "AttachedStateTestChildSnapshot", CharacterSnapshot::kTypeHash);
 ClassDescriptor* const kUnrelated = RegisterTestClass(&gUnrelatedClass, "AttachedStateTestUnrelated", 0);
 
 // An attached object of a registered class, valid or not.

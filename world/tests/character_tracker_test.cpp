@@ -8,8 +8,8 @@
 
 #include "character/class/character_snapshot.h"
 #include "engine/core/time.h"
-#include "engine/navigation/locomotion.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/spatial/named_handlers.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/held_item.h"
@@ -100,8 +100,8 @@ TEST_F(CharacterTrackerTest, InitRegistersThePathCostAndResetKeepsThePursuitResu
     EXPECT_TRUE(IsPathCostRegistered());
     const Vec4 from{0, 0, 0, 1}, to{3, 4, 0, 1};
     float cost = 0.0f;
-    ASSERT_TRUE(NamedCallbackRegistry::Call(CharacterTracker::kPathCostCallbackId, nullptr, nullptr, &from, &to,
-                                            &cost));
+    ASSERT_TRUE(NamedCallbackRegistry::Call(CharacterTracker::kPathCostCallbackId, nullptr, nullptr, &from,
+                                            &to, &cost));
     EXPECT_FLOAT_EQ(cost, 5.0f);
 
     PursuitResult kept;
@@ -193,8 +193,8 @@ public:
 
 TEST_F(CharacterTrackerTest, RanksFollowTheDistanceToTheSharedTarget) {
     TestCharacter* target = At(0.0f);
-    TestCharacter* far = At(3.0f);    // squared distance 9
-    TestCharacter* near = At(1.0f);   // 1
+    TestCharacter* far = At(3.0f);           // squared distance 9
+    TestCharacter* near = At(1.0f);          // 1
     TestCharacter* middle = At(0.0f, 2.0f);  // 4
     TestCharacter* alone = At(50.0f);
     TestCharacter* idle = At(60.0f);
@@ -246,8 +246,8 @@ struct LaneCase {
 
 TEST_F(CharacterTrackerTest, AimLanesRunAlongTheMotionAndStopShortOfTheTarget) {
     const LaneCase cases[] = {
-        {"ahead", 10.0f, true, 0, true, 2.0f},          // the full reach: motion x reach/2/2
-        {"close", 1.5f, true, 0, true, 1.0f},            // cut AimLaneTargetMargin short
+        {"ahead", 10.0f, true, 0, true, 2.0f},                        // the full reach: motion x reach/2/2
+        {"close", 1.5f, true, 0, true, 1.0f},                         // cut AimLaneTargetMargin short
         {"at the margin", AimLaneTargetMargin, true, 0, true, 0.0f},  // length 0, kept
         {"behind", -5.0f, true, 0, false, 0.0f},
         {"another carrier", 10.0f, false, 0, false, 0.0f},

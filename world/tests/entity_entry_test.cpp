@@ -13,8 +13,8 @@
 
 #include "character/class/tests/spawn_fixture.h"
 #include "character/core/character_slot_registry.h"
-#include "engine/core/name_hash.h"
 #include "engine/animation/animation.h"
+#include "engine/core/name_hash.h"
 #include "engine/world/world.h"
 #include "options/spawn_and_track.h"
 #include "world/entity_entry.h"
@@ -454,7 +454,8 @@ TEST_F(ReplaceEntityTest, ChurnLeavesEveryLiveCharacterInThePoolAndNothingBehind
         }
         for (int32_t i = 0; i < 3; ++i) {
             const std::vector<EntityHandle> pool = PoolHandles();
-            auto* old = static_cast<SpawnedDownCharacter*>(pool[next(static_cast<uint32_t>(pool.size()))].Resolve());
+            auto* old =
+                static_cast<SpawnedDownCharacter*>(pool[next(static_cast<uint32_t>(pool.size()))].Resolve());
             ASSERT_NE(old, nullptr);
             const EntityHandle oldHandle = old->GetHandle();
             auto* made = static_cast<SpawnedDownCharacter*>(WorldEntityManager::ReplaceEntity(manager_, old));

@@ -8,11 +8,11 @@
 #include "character/class/character_snapshot.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/world/world_queries.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "world/entity_lookup.h"
 #include "world/tests/world_fixture.h"
-#include "engine/world/world_queries.h"
 
 namespace {
 

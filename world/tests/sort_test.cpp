@@ -23,7 +23,8 @@ int CompareU64(const void* a, const void* b) {
 }
 
 int CompareRecordFirstByte(const void* a, const void* b) {
-    return static_cast<const CandidateSortRecord*>(a)->bytes[0] - static_cast<const CandidateSortRecord*>(b)->bytes[0];
+    return static_cast<const CandidateSortRecord*>(a)->bytes[0] -
+           static_cast<const CandidateSortRecord*>(b)->bytes[0];
 }
 
 // Sizes around the insertion-sort limit and the partition step, plus larger arrays.
@@ -175,7 +176,8 @@ TEST(TrackerSorts, EveryElementKindMatchesTheStandardSort) {
             items.push_back(entries[i].item);
         }
         std::sort(items.begin(), items.end());
-        EXPECT_EQ(std::adjacent_find(items.begin(), items.end()), items.end()) << "an entry was lost or doubled";
+        EXPECT_EQ(std::adjacent_find(items.begin(), items.end()), items.end())
+            << "an entry was lost or doubled";
     }
 }
 

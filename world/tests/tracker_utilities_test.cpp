@@ -68,10 +68,10 @@ TEST(OccupancyCursorTest, StartsAtTheFirstSetBitOrAtTheEnd) {
         uint32_t position;
     };
     const Case cases[] = {
-        {{0, 0}, 128, 128},            // nothing set: the end
-        {{0x10, 0}, 128, 4},           // in the first word
+        {{0, 0}, 128, 128},                  // nothing set: the end
+        {{0x10, 0}, 128, 4},                 // in the first word
         {{0, 0x8000000000000001}, 100, 64},  // in a later word
-        {{}, 0, 0},                    // no words at all
+        {{}, 0, 0},                          // no words at all
     };
     for (const Case& c : cases) {
         std::vector<uint64_t> words = c.words;

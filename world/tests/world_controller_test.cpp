@@ -7,12 +7,13 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
-#include "engine/world/developer_selection.h"
-#include "engine/world/entity_targets.h"
 #include "engine/core/services.h"
-#include "entities/base/class_registry.h"
 #include "engine/spatial/physics_body.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/engine_controller.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/world_queries.h"
+#include "entities/base/class_registry.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_registry.h"
 #include "knowledge/actor_coordinator.h"
@@ -20,7 +21,6 @@
 #include "tasks/data_record_registry.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_controller.h"
-#include "engine/world/world_queries.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/world/developer_selection.h"
 #include "engine/menu/menu.h"
+#include "engine/world/developer_selection.h"
 #include "world/tests/world_fixture.h"
 #include "world/world_debug_actions.h"
 

@@ -6,16 +6,17 @@
 #include <limits>
 #include <new>
 
-#include "engine/core/fixed_string.h"
 #include "character/core/character_group_registry.h"
 #include "engine/core/engine_main.h"
+#include "engine/core/fixed_string.h"
+#include "engine/core/game_time.h"
 #include "engine/core/scoped_service.h"
-#include "engine/jobs/jobs.h"
+#include "engine/core/time.h"
 #include "engine/data/keyed_values.h"
+#include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
 #include "engine/spatial/named_handlers.h"
-#include "engine/core/time.h"
 #include "engine/world/world_hooks.h"
 #include "engine/world/world_records.h"
 #include "entities/base/attached_object_owner.h"
@@ -26,7 +27,6 @@
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tests/world_fixture.h"
-#include "engine/core/game_time.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
-#include "engine/world/entity_state.h"
 #include "engine/core/services.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "world/world_entity_manager.h"

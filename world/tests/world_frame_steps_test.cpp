@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "character/class/character.h"
-#include "engine/world/entity_targets.h"
 #include "engine/jobs/jobs.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
 #include "events/event_service.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -16,7 +17,6 @@
 #include "world/character_tracker.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_entity_manager.h"
-#include "engine/world/world_queries.h"
 
 namespace {
 
@@ -254,7 +254,9 @@ public:
         EntityHandle subject;
     };
 
-    explicit KnowsOne(const WorldEntity* subject) : ActorKnowledge(0) { entry.subject = subject->GetHandle(); }
+    explicit KnowsOne(const WorldEntity* subject) : ActorKnowledge(0) {
+        entry.subject = subject->GetHandle();
+    }
     KnowledgeEntryBase* GetPrimaryEntry() const override { return &entry; }
 
     mutable Entry entry;

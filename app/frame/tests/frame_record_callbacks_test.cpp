@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/frame/frame_record.h"
-#include "engine/world/developer_selection.h"
-#include "engine/world/entity.h"
 #include "engine/render/frame_callbacks.h"
 #include "engine/render/view.h"
+#include "engine/world/developer_selection.h"
+#include "engine/world/entity.h"
 
 namespace {
 

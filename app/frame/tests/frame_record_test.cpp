@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/core/engine_main.h"
-#include "engine/render/frame.h"
 #include "engine/memory/memory.h"
-#include "engine/spatial/simulation.h"
+#include "engine/render/frame.h"
 #include "engine/render/view.h"
+#include "engine/spatial/simulation.h"
 #include "options/tiered_records.h"
 
 namespace {

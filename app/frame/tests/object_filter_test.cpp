@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/world/developer_selection.h"
-#include "engine/render/debug_draw.h"
 #include "engine/core/log.h"
+#include "engine/render/debug_draw.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/object_records.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "app/frame/tests/frame_world.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
-#include "engine/world/entity_state.h"
 #include "engine/render/frame_objects.h"
+#include "engine/spatial/simulation.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/frame_relations.h"
 #include "engine/world/messages.h"
-#include "engine/spatial/simulation.h"
 #include "engine/world/world.h"
 #include "options/pending_entity_updates.h"
 

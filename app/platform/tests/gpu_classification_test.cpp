@@ -5,8 +5,8 @@
 #include <cwchar>
 
 #include "engine/core/assert.h"
-#include "engine/render/gpu.h"
 #include "engine/platform/window.h"
+#include "engine/render/gpu.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "app/platform/window_input.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_main.h"
-#include "engine/render/frame.h"
+#include "engine/core/quit.h"
+#include "engine/core/services.h"
 #include "engine/data/localization.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/os.h"
-#include "engine/core/quit.h"
-#include "engine/core/services.h"
+#include "engine/render/frame.h"
 #include "options/frame_state.h"
 
 namespace {

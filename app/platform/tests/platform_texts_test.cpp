@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/assert.h"
-#include "engine/data/localization.h"
 #include "engine/core/services.h"
+#include "engine/data/localization.h"
 #include "options/frame_state.h"
 
 namespace {

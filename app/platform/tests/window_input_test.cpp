@@ -15,7 +15,6 @@
 
 namespace {
 
-
 struct AlignedFree {
     void operator()(void* block) const { std::free(block); }
 };

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/core/assert.h"
-#include "engine/render/frame.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/jobs/jobs.h"
+#include "engine/render/frame.h"
 #include "options/frame_state.h"
 
 namespace {

@@ -7,32 +7,32 @@
 #include <vector>
 
 #include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/character_type_ref.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/interrupt_record.h"
 #include "character/core/character_group_registry.h"
-#include "options/team_index.h"
+#include "character/variants/character_variants.h"
+#include "components/ready_component.h"
+#include "components/slot_components.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
+#include "engine/events/event_instance.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/interaction.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "events/delayed_event.h"
+#include "events/family_b_entity.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
-#include "engine/world/world.h"
-#include "events/delayed_event.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/timed_status.h"
-#include "engine/core/name_hash.h"
-#include "behaviour/character_type_ref.h"
-#include "character/class/character_component_table.h"
-#include "character/class/interrupt_record.h"
-#include "components/ready_component.h"
-#include "components/slot_components.h"
-#include "engine/events/event_instance.h"
-#include "engine/world/interaction.h"
-#include "events/family_b_entity.h"
-#include "character/variants/character_variants.h"
-#include "engine/world/entity_targets.h"
-#include "components/table_parts.h"
+#include "options/team_index.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ protected:
             modules_[i] = static_cast<Module*>(BuildBehaviourModule(20));
             ASSERT_NE(modules_[i], nullptr);
             modules_[i]->owner = &characters_[i];
-            ASSERT_TRUE(StateRunner::Init(&modules_[i]->runner, modules_[i], modules_[i]->GetLargestStateSize(), 0));
+            ASSERT_TRUE(
+                StateRunner::Init(&modules_[i]->runner, modules_[i], modules_[i]->GetLargestStateSize(), 0));
         }
     }
     void TearDown() override {
@@ -253,7 +254,8 @@ TEST_F(GroupInvestigationTest, ActivationWantsALongEnoughRecordAndThenAFreshSubj
     ActorCoordinator::DropRole(&coordinator_, &characters_[1], Module::kRoleB);
     EXPECT_TRUE(modules_[0]->CanActivate(&characters_[0], &value)) << "a free role B starts it at once";
     TeamRelations::SetHostile(TeamRelations::GetTable(), 1, teamTwo, false);
-    EXPECT_FALSE(modules_[0]->CanActivate(&characters_[0], &value)) << "a faction that team 2 does not concern";
+    EXPECT_FALSE(modules_[0]->CanActivate(&characters_[0], &value))
+        << "a faction that team 2 does not concern";
     TeamRelations::Reset(TeamRelations::GetTable());
 }
 
@@ -415,8 +417,8 @@ TEST_F(GroupInvestigationTest, AReplacedEntityIsReplacedInTheContactAndPartner) 
     Character replacement;
     modules_[0]->contact = characters_[1].GetHandle();
     modules_[0]->partnerHandle = characters_[1].GetHandle();
-    Ask(Module::kReplaceEntityMessage,
-        {TypedValue::MakeHandle(characters_[1].GetHandle()), TypedValue::MakeHandle(replacement.GetHandle())});
+    Ask(Module::kReplaceEntityMessage, {TypedValue::MakeHandle(characters_[1].GetHandle()),
+                                        TypedValue::MakeHandle(replacement.GetHandle())});
     EXPECT_EQ(modules_[0]->contact, replacement.GetHandle());
     EXPECT_EQ(modules_[0]->partnerHandle, replacement.GetHandle());
 }
@@ -469,7 +471,8 @@ public:
     KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
     void Perceive(const TrackedRecord* descriptor) override {
         const auto* record = static_cast<const TrackedRecordB*>(descriptor);
-        told.push_back({record->kind, record->perception.subjectHandle, record->perception.lastPosition.transform.position,
+        told.push_back({record->kind, record->perception.subjectHandle,
+                        record->perception.lastPosition.transform.position,
                         record->perception.descriptorValue, record->flags2, record->perception.sourceHandle});
     }
     struct Told {
@@ -594,7 +597,6 @@ TEST_F(GroupInvestigationTest, AHandedOverSightingOfAKind12RecordSendsTheLeaderT
     knowledge->UnlinkEntry(&seen);
 }
 
-
 // The delayed events the module spawned, by event key.
 std::vector<uint64_t> SpawnedEventKeys() {
     std::vector<uint64_t> keys;
@@ -634,7 +636,9 @@ class SightingRecord : public KnowledgeEntryBase {
 public:
     WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
     EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
-    GameTime* StampD(GameTime* out, int32_t index) const override { return &(*out = index == 5 ? seen : kNeverTime); }
+    GameTime* StampD(GameTime* out, int32_t index) const override {
+        return &(*out = index == 5 ? seen : kNeverTime);
+    }
     const EntityClock* GetClock() const override { return &clock; }
     bool BlockTestB() const override { return blocking; }
     EntityHandle subject;
@@ -676,7 +680,8 @@ TEST_F(GroupInvestigationTest, TheEventValuesDescribeTheRecordAndTheInvestigatio
     EXPECT_EQ(EventValue(module, Module::kRepeatValue).tag, ValueTag::Int);
     EXPECT_EQ(EventValue(module, Module::kRepeatValue).GetInt(), 2);
     EXPECT_EQ(EventValue(module, Module::kSightingValue).tag, ValueTag::None) << "only for a sighting";
-    EXPECT_EQ(EventValue(module, Module::kCounterSetValue).tag, ValueTag::None) << "only for a blocking kind-12 record";
+    EXPECT_EQ(EventValue(module, Module::kCounterSetValue).tag, ValueTag::None)
+        << "only for a blocking kind-12 record";
 
     // A key 0 names the subject by its id; a new write forgets what the last one said.
     record.Key = 0;
@@ -769,7 +774,8 @@ TEST_F(GroupInvestigationTest, TargetAndSpotEventsAreDelayedAndTheSpotWaitsForTh
     DestroySpawnedEvents();
     EXPECT_FALSE(module->RaiseSpotEvent(2.0f));
     EXPECT_TRUE(SpawnedEventKeys().empty());
-    EXPECT_FALSE(SharedHandleTable::Contains(SharedHandleTable::Get(), c.GetHandle())) << "it leaves the table";
+    EXPECT_FALSE(SharedHandleTable::Contains(SharedHandleTable::Get(), c.GetHandle()))
+        << "it leaves the table";
     SharedHandleTable::Remove(SharedHandleTable::Get(), other.GetHandle());
     EXPECT_TRUE(module->RaiseSpotEvent(2.0f));
     EXPECT_EQ(SpawnedEventKeys(), std::vector<uint64_t>{Module::kSpotEvent});
@@ -1032,10 +1038,10 @@ TEST_F(GroupInvestigationTest, TheEventValuesMoveWithTheModule) {
     ASSERT_EQ(module->eventValues.vector.items, inline_);
     const ptrdiff_t delta = 4096;
     module->Relocate(delta, inline_, inline_ + Module::kEventValueCapacity);
-    EXPECT_EQ(reinterpret_cast<char*>(module->eventValues.vector.items), reinterpret_cast<char*>(inline_) + delta);
+    EXPECT_EQ(reinterpret_cast<char*>(module->eventValues.vector.items),
+              reinterpret_cast<char*>(inline_) + delta);
     module->eventValues.vector.items = inline_;  // the module did not really move
 }
-
 
 // Activation notes the distinguished character in the tracker, where the character stands
 // and looks, the control record to give back at the end, and, for a kind-12 record, restamps
@@ -1079,7 +1085,8 @@ TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheG
     Vec4 probe;
     c.GetProbePosition(&probe);
     EXPECT_FLOAT_EQ(module->probeTransform.position.x, probe.x);
-    EXPECT_FLOAT_EQ(module->lookAheadPoint.z, probe.z + Module::kLookAheadOffset.z) << "ahead along its facing";
+    EXPECT_FLOAT_EQ(module->lookAheadPoint.z, probe.z + Module::kLookAheadOffset.z)
+        << "ahead along its facing";
     EXPECT_EQ(status.floorStamp, clock.now - 1000 * unit) << "3000 units later";
     EXPECT_EQ(status.mode, 1);
     status.floorStamp = clock.now - 10 * unit;

@@ -4,8 +4,8 @@
 #include "behaviour/modules/behaviour_module57.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
-#include "components/table_parts.h"
 #include "character/variants/character_variants.h"
+#include "components/table_parts.h"
 #include "events/event_service.h"
 #include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
@@ -63,8 +63,10 @@ protected:
         first_ = Spawn<PairMember>(0.0f);
         second_ = Spawn<PairVariant>(4.0f);
         CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, first_, 1));
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, second_, 2));
+        ASSERT_TRUE(
+            CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, first_, 1));
+        ASSERT_TRUE(
+            CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, second_, 2));
         link_.id = 7025;
         link_.handleSlot = HandleSlot::Acquire(&link_);
         second_->linkObjectHandle = link_.GetHandle();
@@ -272,14 +274,16 @@ TEST_F(Module25Test, TheMoveStateWalksToTheBoundCharacterAndMovesAgainWhenItEnds
     second_->boundCharacter = first_->GetHandle();
     module_.Activate(second_, 0, 0);
     StateRunner::Sync(&module_.runner);
-    const auto* move = static_cast<const TaskFC99*>(TaskControllerBase::GetCurrentState(second_->taskController));
+    const auto* move =
+        static_cast<const TaskFC99*>(TaskControllerBase::GetCurrentState(second_->taskController));
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->params.actionKind, 1);
     EXPECT_TRUE(StateRunner::TickCurrent(&module_.runner));
     TaskControllerBase::CancelCurrent(second_->taskController);
     EXPECT_TRUE(StateRunner::TickCurrent(&module_.runner));
     StateRunner::Sync(&module_.runner);
-    EXPECT_NE(TaskControllerBase::GetCurrentState(second_->taskController), nullptr) << "the move was handed again";
+    EXPECT_NE(TaskControllerBase::GetCurrentState(second_->taskController), nullptr)
+        << "the move was handed again";
 }
 
 // A stand-in that is still searching, bound to the ordinary member, with a lost search to report.
@@ -336,9 +340,8 @@ TEST_F(Module25ReportTest, ActivationReportsTheLostSearchOnceByTheGroupsState) {
         int32_t reported;
         bool seen;
         uint64_t event;
-    } cases[] = {{0, false, kSearchLostSeenEvent},
-                 {1, false, kSearchLostAloneEvent},
-                 {1, true, kSearchLostSeenEvent}};
+    } cases[] = {
+        {0, false, kSearchLostSeenEvent}, {1, false, kSearchLostAloneEvent}, {1, true, kSearchLostSeenEvent}};
     for (const auto& c : cases) {
         coordinator.reportedCount = c.reported;
         ActorCoordinator::SetKeyedEntity(&coordinator, kSearchSeenKey,

@@ -13,9 +13,9 @@
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/navigation/guide_route.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
-#include "engine/navigation/guide_route.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/messages.h"
 #include "engine/world/play_mode.h"
@@ -24,8 +24,8 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
-#include "tasks/move_to_task.h"
 #include "targeting/look/target_request.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -113,8 +113,8 @@ protected:
     }
     void Request(uint64_t routeKey, int32_t equipMode = 0) {
         TypedPayload3419 payload{};
-        TypedPayload3419::Construct(&payload, follower_.GetHandle(), reinterpret_cast<void*>(routeKey), kSettingsKey,
-                                    equipMode, 0);
+        TypedPayload3419::Construct(&payload, follower_.GetHandle(), reinterpret_cast<void*>(routeKey),
+                                    kSettingsKey, equipMode, 0);
         RequestHolder::Assign(guide_.requestSlot, &payload);
     }
     void Advance(double seconds) {
@@ -179,10 +179,10 @@ TEST_F(RouteGuideTest, TheTableReadsEachPointsOptions) {
     RouteInfo::SetFloat(info, Module::kOverrideAKey, 3, 0.25f);
     RouteInfo::SetFloat(info, Module::kOverrideBKey, 3, -2.0f);
     // Point 2 faces +x; point 3 looks straight up.
-    Quat::FromDirection(&route_.points[2].rotation, Vec4{1.0f, 0.0f, 0.0f, 0.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
-                        Quat::kAboutUp);
-    Quat::FromDirection(&route_.points[3].rotation, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Vec4{1.0f, 0.0f, 0.0f, 0.0f},
-                        Quat::kLookAlong);
+    Quat::FromDirection(&route_.points[2].rotation, Vec4{1.0f, 0.0f, 0.0f, 0.0f},
+                        Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+    Quat::FromDirection(&route_.points[3].rotation, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
+                        Vec4{1.0f, 0.0f, 0.0f, 0.0f}, Quat::kLookAlong);
     Activate();
     ASSERT_TRUE(Module::FillRouteTable(module_));
 
@@ -258,7 +258,8 @@ TEST_F(RouteGuideTest, TheTableIsRebuiltOnlyForAnotherRoute) {
 TEST_F(RouteGuideTest, TheRefreshMeasuresPathsAndFallsBack) {
     const uint64_t location = static_cast<uint64_t>(static_cast<uint32_t>(follower_.id));
     NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[1].position, 2.5f);
-    NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[2].position, kUnreachablePathDistance);
+    NavQuery::SetPathDistance(NavQuery::Global(), location, route_.points[2].position,
+                              kUnreachablePathDistance);
     guide_.reachable = false;
     Activate();
     ASSERT_TRUE(module_->Update(&guide_));
@@ -379,7 +380,8 @@ TEST_F(RouteGuideTest, AGuideAboutToArriveAsksTheFollowerToCatchUp) {
     MoveToTaskParams params;
     MoveToTaskParams::Init(&params);
     params.destination = LocationRef::At(route_.points[0].position);
-    ASSERT_TRUE(TaskControllerBase::Push(guide_.taskController, 2, MoveToTask::kTypeId, &params, sizeof(params)));
+    ASSERT_TRUE(
+        TaskControllerBase::Push(guide_.taskController, 2, MoveToTask::kTypeId, &params, sizeof(params)));
     ASSERT_TRUE(module_->Update(&guide_));
     EXPECT_NE(module_->moduleFlags & Module::kCatchUpPosted, 0);
     EXPECT_EQ(guide_.targetRequest.kind, TargetKind::Entity);

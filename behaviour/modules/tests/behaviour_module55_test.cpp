@@ -109,7 +109,8 @@ protected:
     }
     bool Near(const Vec4& point, float factor = 1.0f) {
         const bool answer = Character::AnyTrackedCharacterNearPoint(&owner_, point, factor);
-        EXPECT_EQ(knowledge_->Lock.SharedDepthOfThisThread(), 0) << "the knowledge lock is held after the query";
+        EXPECT_EQ(knowledge_->Lock.SharedDepthOfThisThread(), 0)
+            << "the knowledge lock is held after the query";
         return answer;
     }
     // Registers `object` and places point 1 on it, of the module's kind, 30 units behind the owner.

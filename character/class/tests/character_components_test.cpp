@@ -12,7 +12,9 @@ namespace {
 
 class RegisteringCharacter : public Character {
 public:
-    void OnComponentsRegistered() override { registeredWith = ComponentTable::Get(componentTable, 24) != nullptr; }
+    void OnComponentsRegistered() override {
+        registeredWith = ComponentTable::Get(componentTable, 24) != nullptr;
+    }
     int32_t Filled() const {
         int32_t filled = 0;
         for (int32_t slot = 0; slot < CharacterComponentTable::kSlotCount; ++slot)
@@ -28,7 +30,7 @@ public:
 constexpr struct {
     int32_t slot;
     int32_t allocations;
-} kOrder[] = {{0, 4}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {12, 1}, {13, 1},
+} kOrder[] = {{0, 4}, {3, 1}, {4, 1},  {5, 1},  {6, 1},  {12, 1}, {13, 1},
               {7, 1}, {8, 1}, {11, 1}, {14, 1}, {27, 1}, {20, 1}, {24, 1}};
 
 // The slot whose component the n-th allocation (from 1) is for.
@@ -89,7 +91,8 @@ TEST(CharacterComponents, ThePairCountDecidesTheSlotsTwentyEightToThirtyOne) {
         c.bodyRecord = &body;
         Character::CreatePairedComponents(&c);
         for (int32_t i = 0; i < 4; ++i)
-            EXPECT_EQ(Character::GetComponentOfOwner(&c, 28 + i) != nullptr, k.filled[i]) << int{k.pairs} << " " << i;
+            EXPECT_EQ(Character::GetComponentOfOwner(&c, 28 + i) != nullptr, k.filled[i])
+                << int{k.pairs} << " " << i;
         c.bodyRecord = nullptr;
     }
 

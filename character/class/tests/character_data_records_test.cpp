@@ -7,16 +7,16 @@
 #include "character/class/attached_children.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/shared_settings.h"
-#include "engine/data/named_ref.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
+#include "engine/data/named_ref.h"
 #include "engine/platform/session.h"
 #include "engine/script/script_hook.h"
 #include "engine/world/attached_children.h"
 #include "engine/world/entity_attachment.h"
-#include "engine/world/named_value_object.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/named_value_object.h"
 #include "engine/world/world.h"
 #include "options/local_player_team.h"
 
@@ -101,7 +101,8 @@ TEST(CharacterAttachments, TheKeyedAttachmentIsOwnedAndAFullListReleasesTheNewco
     EXPECT_EQ(character->attachments[0]->key, Character::kKeyedAttachmentKey);
     EXPECT_EQ(character->attachments[0]->owner, character->GetHandle());
 
-    for (int32_t i = 1; i < Character::kAttachmentCapacity; ++i) character->AddAttachment(EntityAttachment::Create());
+    for (int32_t i = 1; i < Character::kAttachmentCapacity; ++i)
+        character->AddAttachment(EntityAttachment::Create());
     ScopedLogCapture capture;
     character->AddAttachment(EntityAttachment::Create());
     EXPECT_EQ(character->attachmentCount, Character::kAttachmentCapacity);
@@ -255,7 +256,8 @@ TEST(SharedSettings, TheIntegerAndFloatOverridesStandInUntilTheOverrideIsReplace
     SetSharedSettingsOverride(ref);
     EXPECT_EQ(SharedSettingsIntOverride, -1);
     EXPECT_EQ(GetSharedSettingsFirstValue(&record), 12);
-    EXPECT_EQ(GetSharedSettingsFloat(), kDefaultSharedSettingsValue) << "the float override starts at the default";
+    EXPECT_EQ(GetSharedSettingsFloat(), kDefaultSharedSettingsValue)
+        << "the float override starts at the default";
     SharedSettingsFloatOverride = -1.0f;
     EXPECT_EQ(GetSharedSettingsFloat(), 0.25f) << "a negative float override reads the override's record";
     SharedSettingsFloatOverride = 3.0f;
@@ -344,7 +346,8 @@ TEST_F(AttachedChildrenTest, FindOrSpawnTakesEitherTypeAndSpawnsTheAlternateOne)
 TEST(ComputedNamedValue, TheObjectTakesTheEnginesValueUnderItsKeyWithFlagOne) {
     NamedValueObject object;
     EXPECT_EQ(SetComputedNamedValue(&object, 1, 2, 3), &object);
-    const NamedValueObject::Entry* entry = NamedValueObject::Find(&object, AttachedChildKeys::kComputedValueKey);
+    const NamedValueObject::Entry* entry =
+        NamedValueObject::Find(&object, AttachedChildKeys::kComputedValueKey);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->value, ComputeNamedValue(&object, 1, 2, 3));
     EXPECT_EQ(entry->flags, 1u);

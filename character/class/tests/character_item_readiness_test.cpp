@@ -70,7 +70,8 @@ TEST_F(ItemReadiness, ActingOnThePrimaryRecordFollowsTheDefinitionTheAgeAndTheTa
     };
     const Case cases[] = {
         {"no target rule", nullptr, true},
-        {"the status bit clear", [](ItemReadiness* t, Character*) { t->character.statusFlags[3] = 0; }, false},
+        {"the status bit clear", [](ItemReadiness* t, Character*) { t->character.statusFlags[3] = 0; },
+         false},
         {"the feature in use",
          [](ItemReadiness* t, Character*) {
              t->definition.flagBytes[4] = 1;
@@ -134,9 +135,9 @@ TEST_F(ItemReadiness, TheMarkedPointIsOnScreenWithinTheMargin) {
     };
     // At depth 10 the screen spans x from -10 (left edge) to 10 (right edge).
     const Case cases[] = {
-        {0.0f, 10.0f, 0.0f, true},   {9.99f, 10.0f, 0.0f, true},  {9.99f, 10.0f, 0.3f, false},
-        {3.0f, 10.0f, 0.3f, true},   {5.0f, 10.0f, 0.3f, false},  {3.0f, 10.0f, 0.7f, true},
-        {5.0f, 10.0f, 0.7f, false},  {0.0f, -10.0f, 0.0f, false},
+        {0.0f, 10.0f, 0.0f, true},  {9.99f, 10.0f, 0.0f, true},  {9.99f, 10.0f, 0.3f, false},
+        {3.0f, 10.0f, 0.3f, true},  {5.0f, 10.0f, 0.3f, false},  {3.0f, 10.0f, 0.7f, true},
+        {5.0f, 10.0f, 0.7f, false}, {0.0f, -10.0f, 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.z << " " << c.margin);

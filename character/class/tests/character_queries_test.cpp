@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include <algorithm>
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
-#include "engine/world/held_item.h"
 #include "engine/core/services.h"
+#include "engine/world/held_item.h"
 #include "engine/world/world.h"
-#include <algorithm>
 
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"

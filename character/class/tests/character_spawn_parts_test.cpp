@@ -28,7 +28,8 @@ TEST(CharacterContactAnimation, InstallsThreeOrFourControllersAndActivatesTheFir
         const ContactAnimationHost* host;
         void** block;
         bool fourth;
-    } cases[] = {{"variant C", &four.host, four.contactBlock, true}, {"variant A", &three.host, three.contactBlock, false}};
+    } cases[] = {{"variant C", &four.host, four.contactBlock, true},
+                 {"variant A", &three.host, three.contactBlock, false}};
     for (const auto& k : cases) {
         ASSERT_NE(k.block, nullptr) << k.what;
         EXPECT_EQ(k.block[0], ContactAnimationHost::Get(k.host, 0)) << k.what;
@@ -53,8 +54,9 @@ public:
         static ClassDescriptor descriptor{};
         static const bool registered = [] {
             TypeRegistry::Register(
-                &descriptor, nullptr, kTypeHash, [](void*, void* place) { return FactoryCreate<TemplateEntity>(place); },
-                0, kWorldEntityAliasHash);
+                &descriptor, nullptr, kTypeHash,
+                [](void*, void* place) { return FactoryCreate<TemplateEntity>(place); }, 0,
+                kWorldEntityAliasHash);
             return true;
         }();
         (void)registered;

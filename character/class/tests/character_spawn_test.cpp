@@ -8,57 +8,57 @@
 #include "animation/limb_ik.h"
 #include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
+#include "character/class/camera_track_hook.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_spawn_settings.h"
+#include "character/class/cue_binding.h"
+#include "character/class/item_records.h"
 #include "character/class/pose_values.h"
+#include "character/class/scalar_source.h"
 #include "character/class/tests/spawn_fixture.h"
 #include "character/class/tier_override_table.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
+#include "components/slot_components.h"
+#include "components/table_parts.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_channels.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "character/class/camera_track_hook.h"
-#include "engine/animation/animation_channels.h"
+#include "engine/data/data_loader.h"
+#include "engine/data/service_records.h"
 #include "engine/memory/debug_allocation.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/point_list.h"
+#include "engine/platform/session.h"
 #include "engine/platform/session_identity.h"
-#include "engine/world/entity_index_table.h"
 #include "engine/render/debug_markers.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/anchor_records.h"
 #include "engine/world/attachment_record.h"
 #include "engine/world/channel_set.h"
 #include "engine/world/engine_listener.h"
-#include "entities/door_casts.h"
-#include "targeting/damage/inventory_entity.h"
 #include "engine/world/engine_state_record.h"
-#include "engine/world/keyed_registrations.h"
-#include "engine/world/player_lookup_table.h"
-#include "options/local_player_team.h"
+#include "engine/world/entity_index_table.h"
 #include "engine/world/entity_state.h"
-#include "navigation/target_slots.h"
-#include "tasks/control_link_record.h"
+#include "engine/world/keyed_registrations.h"
 #include "engine/world/messages.h"
+#include "engine/world/player_lookup_table.h"
+#include "engine/world/world_build.h"
 #include "engine/world/world_groups.h"
+#include "entities/door_casts.h"
 #include "entities/effect_slot_list.h"
 #include "gameplay/requests/request_holder.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/inventory.h"
-#include "options/tiered_records.h"
-#include "world/tests/population_fixture.h"
-#include "character/class/cue_binding.h"
-#include "character/class/item_records.h"
-#include "character/class/scalar_source.h"
-#include "character/core/look_ahead_validator.h"
-#include "components/slot_components.h"
-#include "components/table_parts.h"
-#include "engine/data/data_loader.h"
-#include "engine/world/world_build.h"
-#include "engine/data/service_records.h"
-#include "engine/platform/session.h"
 #include "navigation/nav_reference_record.h"
+#include "navigation/target_slots.h"
+#include "options/local_player_team.h"
+#include "options/tiered_records.h"
+#include "targeting/damage/inventory_entity.h"
+#include "tasks/control_link_record.h"
+#include "world/tests/population_fixture.h"
 
 namespace {
 
@@ -121,7 +121,9 @@ public:
         return character;
     }
 
-    void SetKey(uint64_t key, const TypedValue& value) { SpawnParameterSet::Set(&params_.parameters, key, value); }
+    void SetKey(uint64_t key, const TypedValue& value) {
+        SpawnParameterSet::Set(&params_.parameters, key, value);
+    }
 
     // A character of `typeKey` with only an animation component, spawned without a script id.
     std::unique_ptr<SpawnedCharacter> SpawnOfType(uint64_t typeKey, SpawnResult* result) {
@@ -143,22 +145,26 @@ TEST_F(CharacterSpawnTest, OutcomesCodesTextsAndWhatWasMade) {
         const char* name;
         void (*prepare)(CharacterSpawnTest* test);
         int32_t code;
-        bool text;        // a spawn error text is attached
-        bool baseRan;     // the base's spawn step ran (its agent exists)
-        bool inventory;   // the inventory was made before the outcome
+        bool text;       // a spawn error text is attached
+        bool baseRan;    // the base's spawn step ran (its agent exists)
+        bool inventory;  // the inventory was made before the outcome
     };
     const Case cases[] = {
         {"spawned", [](CharacterSpawnTest*) {}, 0, false, true, true},
         {"no type definition",
-         [](CharacterSpawnTest* t) { t->SetKey(TuningKeys::kTypeDefinition, TypedValue::MakeKey(HashName64("nobody"))); },
+         [](CharacterSpawnTest* t) {
+             t->SetKey(TuningKeys::kTypeDefinition, TypedValue::MakeKey(HashName64("nobody")));
+         },
          Character::kSpawnRefused, true, false, false},
-        {"no world to enter", [](CharacterSpawnTest*) { ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0); },
+        {"no world to enter",
+         [](CharacterSpawnTest*) { ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0); },
          Character::kSpawnRefused, true, false, false},
-        {"no tick profile", [](CharacterSpawnTest*) { TickProfiles::Reset(); }, Character::kSpawnRefused, true, true,
-         true},
+        {"no tick profile", [](CharacterSpawnTest*) { TickProfiles::Reset(); }, Character::kSpawnRefused,
+         true, true, true},
         {"no behaviour root", [](CharacterSpawnTest* t) { t->params_.parameters.behaviourRoot = 0; },
          Character::kNoBehaviourRoot, false, false, true},
-        {"no animation component", [](CharacterSpawnTest* t) { t->params_.parameters.animationComponent = 0; },
+        {"no animation component",
+         [](CharacterSpawnTest* t) { t->params_.parameters.animationComponent = 0; },
          Character::kNoAnimationComponent, false, true, true},
     };
     for (const Case& c : cases) {
@@ -198,7 +204,8 @@ TEST_F(CharacterSpawnTest, OutcomesCodesTextsAndWhatWasMade) {
         float scalar = 0.0f;
         ASSERT_TRUE(GetEntityPoseScalar(character, &scalar));
         EXPECT_EQ(scalar, 1.0f);
-        EXPECT_EQ(AnimationComponent::GetPoseRecord(Entity::GetAnimationComponent(character), 0)->scales[2], 0.75f);
+        EXPECT_EQ(AnimationComponent::GetPoseRecord(Entity::GetAnimationComponent(character), 0)->scales[2],
+                  0.75f);
     }
 }
 
@@ -430,15 +437,20 @@ TEST_F(CharacterSpawnTest, DescriptionFlagsAndOptionsReachTheirBits) {
     };
     const Case cases[] = {
         {"mode bit 5 by default", 0, {}, &Character::modeFlags, 0x20, true},
-        {"mode bit 5 off", 0x2cf4ccf3be826be0, TypedValue::MakeBool(false), &Character::modeFlags, 0x20, false},
-        {"query bit 5", 0x7cee8a6edb0da259, TypedValue::MakeBool(true), &Character::queryFlags, 0x20, true},
-        {"update A bit 2", 0x3237fa1ebca87242, TypedValue::MakeBool(true), &Character::updateFlagsA, 0x04, true},
-        {"update A bit 3", 0x4dd00174c538df14, TypedValue::MakeBool(true), &Character::updateFlagsA, 0x08, true},
-        {"awareness bit 7", 0x1957527268da9e6, TypedValue::MakeBool(true), &Character::awarenessFlags, 0x80, true},
-        {"latch bit 1", 0xf73ac5ade121ffd1, TypedValue::MakeBool(true), &Character::latchFlags, 0x02, true},
-        {"update C option bit 1", 0x62380cb3eccb435a, TypedValue::MakeInt(5), &Character::updateFlagsC, 0x02, true},
-        {"update C option bit 4 at 0", 0xe9a508778e83b257, TypedValue::MakeInt(0), &Character::updateFlagsC, 0x10,
+        {"mode bit 5 off", 0x2cf4ccf3be826be0, TypedValue::MakeBool(false), &Character::modeFlags, 0x20,
          false},
+        {"query bit 5", 0x7cee8a6edb0da259, TypedValue::MakeBool(true), &Character::queryFlags, 0x20, true},
+        {"update A bit 2", 0x3237fa1ebca87242, TypedValue::MakeBool(true), &Character::updateFlagsA, 0x04,
+         true},
+        {"update A bit 3", 0x4dd00174c538df14, TypedValue::MakeBool(true), &Character::updateFlagsA, 0x08,
+         true},
+        {"awareness bit 7", 0x1957527268da9e6, TypedValue::MakeBool(true), &Character::awarenessFlags, 0x80,
+         true},
+        {"latch bit 1", 0xf73ac5ade121ffd1, TypedValue::MakeBool(true), &Character::latchFlags, 0x02, true},
+        {"update C option bit 1", 0x62380cb3eccb435a, TypedValue::MakeInt(5), &Character::updateFlagsC, 0x02,
+         true},
+        {"update C option bit 4 at 0", 0xe9a508778e83b257, TypedValue::MakeInt(0), &Character::updateFlagsC,
+         0x10, false},
         {"query bit 7", 0xb30a3adadb9fa66c, TypedValue::MakeBool(true), &Character::queryFlags, 0x80, true},
         {"update C bits 5 to 7 always", 0, {}, &Character::updateFlagsC, 0xe0, true},
         {"mode bit 4 always", 0, {}, &Character::modeFlags, 0x10, true},
@@ -464,7 +476,8 @@ TEST_F(CharacterSpawnTest, TheSpawnMakesItsSmallRecordsAndBindsThemToTheCharacte
     ASSERT_NE(character->areaRecord, nullptr);
     EXPECT_EQ(character->areaRecord->owner, character->GetHandle());
     ASSERT_GE(character->areaRecord->targetIndex, 0);
-    EXPECT_EQ(TargetSlots::Find(character->targetSlots, AreaRecord::kTargetEntryKey), character->areaRecord->targetIndex);
+    EXPECT_EQ(TargetSlots::Find(character->targetSlots, AreaRecord::kTargetEntryKey),
+              character->areaRecord->targetIndex);
     ASSERT_NE(character->ownedBlockC, nullptr);
     EXPECT_EQ(character->ownedBlockC->handle, character->GetHandle());
     ASSERT_NE(character->ownedBlockG, nullptr);
@@ -633,7 +646,8 @@ TEST_F(CharacterSpawnTest, TheSpawnRegistersTheCharacterWithThePlayerTheCameraAn
     EXPECT_EQ(tracked[0].first, character);
     EXPECT_EQ(tracked[0].second, 0xfe796b2740594625u);
     EXPECT_TRUE(KeyedRegistrations::IsRegistered(0x6cfe7b69b4b2a1df, character));
-    EXPECT_EQ(SceneNode::GetFlags(character) & SceneNode::kSeparateBehaviourFlag, SceneNode::kSeparateBehaviourFlag)
+    EXPECT_EQ(SceneNode::GetFlags(character) & SceneNode::kSeparateBehaviourFlag,
+              SceneNode::kSeparateBehaviourFlag)
         << "the type key differs from the behaviour root";
     owned_.clear();
     EXPECT_EQ(KeyedRegistrations::CommittedCount(), 0) << "a destroyed character's registration goes with it";
@@ -790,8 +804,8 @@ TEST(LookupTierOverrideTest, KeysTheTableListsTakeTheCurrentTiersValue) {
         TierOverrideTable* table;
         uint64_t key;
         uint64_t answer;
-    } cases[] = {{&table, 0, 0},    {&table, 20, 2003}, {&table, 10, 10}, {&table, 25, 25},
-                 {&noLists, 20, 20}, {nullptr, 20, 20}};
+    } cases[] = {{&table, 0, 0},   {&table, 20, 2003}, {&table, 10, 10},
+                 {&table, 25, 25}, {&noLists, 20, 20}, {nullptr, 20, 20}};
     for (const auto& c : cases) {
         NameRegistry::Unregister(kTableName);
         if (c.table != nullptr) NameRegistry::Register(kTableName, c.table);
@@ -822,7 +836,6 @@ TEST(PoseValuesTest, WithoutAnAnimationComponentNothingIsReadOrWritten) {
     Entity::ForgetState(&character);
 }
 
-
 // Items, loadouts and cues the type names, filed as the start-up data files them.
 class SpawnItemsTest : public CharacterSpawnTest {
 public:
@@ -842,11 +855,13 @@ public:
     static Data Parse(const char* text) {
         static StartupDataService service{};
         StartupDataService::SetKeyHash(&service, &KeyOfName);
-        const StartupDataLoadParams params = {nullptr, "items.json", text, std::strlen(text), 8192, 16, {}, false};
+        const StartupDataLoadParams params = {nullptr, "items.json", text, std::strlen(text),
+                                              8192,    16,           {},   false};
         return Data(StartupDataService::Load(&service, params));
     }
     // Files one record of the kind from a JSON object; the test fails when it is refused.
-    static void File(bool (*add)(uint64_t, const PropertyTree*, const char**), const char* key, const char* json) {
+    static void File(bool (*add)(uint64_t, const PropertyTree*, const char**), const char* key,
+                     const char* json) {
         Data data = Parse(json);
         ASSERT_NE(data, nullptr) << json;
         const char* why = "";
@@ -854,7 +869,8 @@ public:
     }
     // The test type again, now naming what `change` gives it.
     static void RetypeWith(void (*change)(CharacterTypeRecord*)) {
-        const auto* type = static_cast<const CharacterTypeRecord*>(LookupDataRecord3(HashName64(SpawnDataFixture::kTypeText)));
+        const auto* type = static_cast<const CharacterTypeRecord*>(
+            LookupDataRecord3(HashName64(SpawnDataFixture::kTypeText)));
         ASSERT_NE(type, nullptr);
         CharacterTypeRecord record = *type;
         change(&record);
@@ -865,7 +881,8 @@ public:
         File(&ItemRecords::AddDefinitionFromData, "wide", R"({"itemId": "wide.item", "extended": true})");
         File(&ItemRecords::AddDefinitionFromData, "third", R"({"itemId": "third.item"})");
         File(&ItemRecords::AddLoadoutFromData, "kit", R"({"items": ["plain", "wide", "third"]})");
-        File(&ItemRecords::AddItemRecordFromData, "held", R"({"value": 2.0, "definition": "plain", "curve": [0.25, 0.5]})");
+        File(&ItemRecords::AddItemRecordFromData, "held",
+             R"({"value": 2.0, "definition": "plain", "curve": [0.25, 0.5]})");
         File(&ItemRecords::AddCueFromData, "cue", R"({"cueId": "cue.idle"})");
     }
 };
@@ -929,9 +946,9 @@ TEST_F(SpawnItemsTest, TheItemRecordDecidesTheValidatorTheItemValueAndWhetherThe
         float itemValue;
     };
     const Case cases[] = {
-        {nullptr, 0, false, 3.0f},     // no record: the limit
-        {"held", 0, false, 0.25f},     // the curve's first value
-        {"wideHeld", 0, true, 3.0f},   // clamped to the limit; the extended definition
+        {nullptr, 0, false, 3.0f},                         // no record: the limit
+        {"held", 0, false, 0.25f},                         // the curve's first value
+        {"wideHeld", 0, true, 3.0f},                       // clamped to the limit; the extended definition
         {"loose", Character::kSpawnRefused, false, 0.0f},  // a record without a definition
     };
     for (const Case& k : cases) {
@@ -1037,7 +1054,8 @@ TEST_F(CharacterSpawnTest, ANetworkedSpawnRunsModule61AndStartsFromItsSessionPla
         bool placed;
         const void* record;
     };
-    const Case cases[] = {{0, 0, true, nullptr}, {1, 0, false, &first}, {1, 0, true, &second}, {1, 1, true, nullptr}};
+    const Case cases[] = {
+        {0, 0, true, nullptr}, {1, 0, false, &first}, {1, 0, true, &second}, {1, 1, true, nullptr}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << int(k.networked) << int(k.override) << k.placed);
         NetworkSessionFlag = k.networked;
@@ -1089,4 +1107,3 @@ TEST_F(CharacterSpawnTest, TheScalarSourceAndTheSlot19ByteTakeTheirStartValues) 
 }
 
 }  // namespace
-

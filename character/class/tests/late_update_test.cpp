@@ -209,9 +209,9 @@ TEST_F(LateUpdate, TheLandingGuardHoldsTheBehaviourStepsUntilTheLandingEnds) {
         float progress, elapsed;
         bool lifts;
     } cases[] = {
-        {false, 0, 1.0f, 9.0f, false},                  // no graph state: it holds
-        {true, 0xd782fc0df1e6ffe, 0.5f, 9.0f, false},   // the landing state, not far enough
-        {true, 0x1234, 0.0f, 0.2f, false},              // another state, not long enough
+        {false, 0, 1.0f, 9.0f, false},                 // no graph state: it holds
+        {true, 0xd782fc0df1e6ffe, 0.5f, 9.0f, false},  // the landing state, not far enough
+        {true, 0x1234, 0.0f, 0.2f, false},             // another state, not long enough
         {true, 0xd782fc0df1e6ffe, 0.95f, 0.0f, true},
         {true, 0x1234, 0.0f, 0.5f, true},
     };
@@ -292,15 +292,16 @@ TEST_F(LateUpdate, ACrossingStampsOnlyWhenItBeginsWellAfterTheLastEnded) {
         {1010, across, 1000, 0},     // keeps crossing: unchanged
         {1100, away, 1000, 1100},    // ends
         {1400, across, 1000, 1100},  // begins 300 after the end: unchanged
-        {1500, away, 1000, 1500},
-        {1801, across, 1801, 1500},  // 301 after
+        {1500, away, 1000, 1500},   {1801, across, 1801, 1500},  // 301 after
     };
     for (const auto& f : frames) {
         clock_.now = Seconds(f.at);
         subject.motion = f.motion;
         Run();
-        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectCrossingStampSlot), Seconds(f.crossingStamp)) << f.at;
-        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectCrossingEndStampSlot), Seconds(f.crossingEndStamp))
+        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectCrossingStampSlot), Seconds(f.crossingStamp))
+            << f.at;
+        EXPECT_EQ(Character::GetStamp(&c_, Character::kSubjectCrossingEndStampSlot),
+                  Seconds(f.crossingEndStamp))
             << f.at;
     }
     c_.knowledge = nullptr;

@@ -204,7 +204,9 @@ TEST_F(ModuleSelection, TheWalkChoosesByListOrderRequestsAndCanActivate) {
         {"an opt-in entry with request A", {{1, BehaviourModule::kRequestA, true}, {0, 0, true}}, 1},
         {"an opt-in entry with request B", {{1, BehaviourModule::kRequestB, true}}, 1},
         {"a plain entry with a request", {{0, BehaviourModule::kRequestA, true}, {0, 0, true}}, 2},
-        {"selection requested, CanActivate false", {{0, 0, false}, {0, BehaviourModule::kSelectionRequested, false}}, 2},
+        {"selection requested, CanActivate false",
+         {{0, 0, false}, {0, BehaviourModule::kSelectionRequested, false}},
+         2},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -406,7 +408,8 @@ constexpr StateDescriptor kExitCountingState = MakeStateDescriptor<ExitCountingS
 TEST_F(ModuleSelection, EndingAModuleStopsItsStatesAndClearsWhatItLeftBehind) {
     ListModules({Entry(8, 1)});
     ScriptedModule* module = Add(8, "ending");
-    module->flags = BehaviourModule::kRequestB | BehaviourModule::kRequestADefault | BehaviourModule::kSelectionRequested;
+    module->flags =
+        BehaviourModule::kRequestB | BehaviourModule::kRequestADefault | BehaviourModule::kSelectionRequested;
     EnableAll();
     ASSERT_TRUE(StateRunner::SwitchTo(&module->runner, &kExitCountingState));
     PointList points;
@@ -424,7 +427,8 @@ TEST_F(ModuleSelection, EndingAModuleStopsItsStatesAndClearsWhatItLeftBehind) {
     EXPECT_EQ(ExitCountingState::exits, 1);
     EXPECT_EQ(module->runner.GetCurrent(), nullptr);
     EXPECT_EQ(module->ends, 1);
-    EXPECT_EQ(module->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB), BehaviourModule::kRequestA)
+    EXPECT_EQ(module->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB),
+              BehaviourModule::kRequestA)
         << "request A back to its default, request B off";
     EXPECT_EQ(c_.activeModuleIndex, -1);
     EXPECT_EQ(c_.lastEndedModuleIndex, 8);

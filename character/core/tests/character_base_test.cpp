@@ -54,7 +54,7 @@ TEST(CharacterBaseSpawn, AFailedEngineStepReturnsItsResultAndLeavesTheRestAsItWa
     c.CharacterBase::InitialiseFromSpawn(&result, &params);
 
     EXPECT_EQ(result.code, 7);
-    EXPECT_EQ(c.spawnWord, 0);      // the steps before the engine's ran
+    EXPECT_EQ(c.spawnWord, 0);  // the steps before the engine's ran
     EXPECT_NE(c.agent, nullptr);
     EXPECT_EQ(c.aimHelper, nullptr);
     EXPECT_EQ(c.optionA, 0);

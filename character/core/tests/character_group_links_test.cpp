@@ -15,7 +15,8 @@ TEST(CharacterGroupLinks, AGroupedStandInLinkedToTheEntityAnswersForIt) {
     CharacterVariantA standIn;
     standIn.scriptId = 3;
     standIn.linkedId = 9;
-    EXPECT_FALSE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle())) << "in no group";
+    EXPECT_FALSE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle()))
+        << "in no group";
     ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &standIn));
     EXPECT_TRUE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle()));
     EXPECT_TRUE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle(), &standIn));

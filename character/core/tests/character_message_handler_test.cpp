@@ -37,36 +37,30 @@ namespace {
 
 // Every id the character serves with a single step.
 constexpr uint64_t kServedIds[] = {
-    0x0eccb69b9048778e, 0x100937fce4e51381, 0x11ce4a4dabfc6f51, 0x13ff2c556e7c8827,
-    0x1b982cb7eaf91887, 0x1d63f1258ea56925, 0x2e2af3a27b01143c, 0x39e7e7b697fdb936,
-    0x3e97202162bcbebc, 0x3f8f2348b8a3ed38, 0x408667e816e2a52a, 0x42b672bcaf974017,
-    0x56b698dc9de351c7, 0x67d3d81cf5964ccf, 0x955e6ec9ea430ba4, 0xa267a2e25c2a534b,
-    0xbb463d7e5eb1060c, 0xbb690a0eabfe54f6, 0xc600426ab0cd5920, 0xcb72f45f8e9845fc,
-    0xd2839eff773be315, 0xfc2449218f06da42, 0x25cf40c77cd43e1e, 0x39aa6ef728e38ef5,
-    0x3af8ccb324ae9751, 0x3c42e80a6a66bd74, 0x4037711475d4b2d3, 0x821e82314850818f,
-    0x86565f880f10a695, 0xaa7b06b1f2980551, 0xb92c63b8a1dcf422, 0xbde708f43ed087b3,
-    0xe5d45ce906bef45a, 0x0b0a2e186bc57d00, 0x2972bd7ce2c80369, 0x337e20d046d749a8,
-    0x3dab91b12a7f8744, 0x69c74b652e614a78, 0x6e9cb3bbe83e104f, 0x8af751a35e17fdab,
-    0xb5e61db214f853dc, 0xb690c1269e889245, 0xce17eff72ca975fd, 0xe91e8a8bb6926e05,
-    0xfa3640207f2f1119, 0xfb28a7ce248e1556, 0x09e2fa989ae485a5, 0x6d393fcd050e3941,
-    0xda9f54d599ec7631, 0xfc2e27b9d8929e06, 0x4e47cd12355a47b1, 0x547cfc26aedad5cb,
-    0x66d87c456cc7629b, 0xa5c5f390d3914e13, 0xc49f6a3f5091adb6, 0xc8f13bdab953adfb,
-    0xd9ef3b4f9ec02a88, 0xf70d06c08df67c05, 0x01c78a42afece455, 0x02a25df1d89a1eb1,
-    0x451f23c8b8d713f1, 0x54becea2d9d7bdcb, 0x7c35511fb1371ce1, 0x806c7af78e608162,
-    0xbefff752c542ebf7, 0xbfa5aaf9025de726, 0xc72e6b6c1e4d7a1a, 0xc918c69a99d881af,
-    0xddda3abadf22ed44, 0xfb2cf200dea492a3, 0x25cee35d2da0d3fa, 0x26bf039412071649,
-    0x600523806daefada, 0x72db5561e27a2fa7, 0x788ede02698ec30e, 0x8474739cda7ad688,
-    0x949be7b7822d4798, 0x99e2dda34d83825a, 0xb9cba2af4452f305, 0xbdce4bca0e725006,
-    0x1b4c88b4bd024313, 0x1dce64066d861ce1, 0x2c9d8218ea436aea, 0x4f2086f8d75dbffd,
-    0x88d49da8ef4a0688, 0x9b0f2c4a83e3a94e, 0xb70232f2527ce19f, 0xf887e202e0c9b3a7,
-    0xfb284ee28fe966ec, 0x09ad04500db08c1c, 0x2422a15378bba03c, 0x17037983f5ab2be9,
-    0x57118a8b523af202, 0xc4350ad8b07c99e8, 0x13d1ee6fce570290, 0x250783950333313a,
-    0x5e0b501b58674888, 0x837ba8157f063208, 0xd0edb0e12c55b1d9, 0xd697861b930efb4c,
-    0x25c8265a0533e54b, 0x5d8e408ddc7a84f2, 0x892d0a1ce53c15bf, 0x910ce8d4bd0f0c12,
-    0xbe475971cbc5efdb, 0xe7b3796bfabde32a, 0x0112193b7c493f11, 0xa0b42aaffc768215,
-    0xb4d3682377aa72be, 0x197ad423ccebbe0b, 0xf03d493e5ba8603c, 0x2be205e466125211,
-    0x74ac59589a1e3ccd, 0x7a6b3b96f18ef789, 0x89732a48bf30e671, 0x8999f4b447454f42,
-    0xace1f4ed2d993f4f, 0xbde1af99ecf62e0e, 0xc5bcd236b96e363b, 0xcdd58c68ad146da8,
+    0x0eccb69b9048778e, 0x100937fce4e51381, 0x11ce4a4dabfc6f51, 0x13ff2c556e7c8827, 0x1b982cb7eaf91887,
+    0x1d63f1258ea56925, 0x2e2af3a27b01143c, 0x39e7e7b697fdb936, 0x3e97202162bcbebc, 0x3f8f2348b8a3ed38,
+    0x408667e816e2a52a, 0x42b672bcaf974017, 0x56b698dc9de351c7, 0x67d3d81cf5964ccf, 0x955e6ec9ea430ba4,
+    0xa267a2e25c2a534b, 0xbb463d7e5eb1060c, 0xbb690a0eabfe54f6, 0xc600426ab0cd5920, 0xcb72f45f8e9845fc,
+    0xd2839eff773be315, 0xfc2449218f06da42, 0x25cf40c77cd43e1e, 0x39aa6ef728e38ef5, 0x3af8ccb324ae9751,
+    0x3c42e80a6a66bd74, 0x4037711475d4b2d3, 0x821e82314850818f, 0x86565f880f10a695, 0xaa7b06b1f2980551,
+    0xb92c63b8a1dcf422, 0xbde708f43ed087b3, 0xe5d45ce906bef45a, 0x0b0a2e186bc57d00, 0x2972bd7ce2c80369,
+    0x337e20d046d749a8, 0x3dab91b12a7f8744, 0x69c74b652e614a78, 0x6e9cb3bbe83e104f, 0x8af751a35e17fdab,
+    0xb5e61db214f853dc, 0xb690c1269e889245, 0xce17eff72ca975fd, 0xe91e8a8bb6926e05, 0xfa3640207f2f1119,
+    0xfb28a7ce248e1556, 0x09e2fa989ae485a5, 0x6d393fcd050e3941, 0xda9f54d599ec7631, 0xfc2e27b9d8929e06,
+    0x4e47cd12355a47b1, 0x547cfc26aedad5cb, 0x66d87c456cc7629b, 0xa5c5f390d3914e13, 0xc49f6a3f5091adb6,
+    0xc8f13bdab953adfb, 0xd9ef3b4f9ec02a88, 0xf70d06c08df67c05, 0x01c78a42afece455, 0x02a25df1d89a1eb1,
+    0x451f23c8b8d713f1, 0x54becea2d9d7bdcb, 0x7c35511fb1371ce1, 0x806c7af78e608162, 0xbefff752c542ebf7,
+    0xbfa5aaf9025de726, 0xc72e6b6c1e4d7a1a, 0xc918c69a99d881af, 0xddda3abadf22ed44, 0xfb2cf200dea492a3,
+    0x25cee35d2da0d3fa, 0x26bf039412071649, 0x600523806daefada, 0x72db5561e27a2fa7, 0x788ede02698ec30e,
+    0x8474739cda7ad688, 0x949be7b7822d4798, 0x99e2dda34d83825a, 0xb9cba2af4452f305, 0xbdce4bca0e725006,
+    0x1b4c88b4bd024313, 0x1dce64066d861ce1, 0x2c9d8218ea436aea, 0x4f2086f8d75dbffd, 0x88d49da8ef4a0688,
+    0x9b0f2c4a83e3a94e, 0xb70232f2527ce19f, 0xf887e202e0c9b3a7, 0xfb284ee28fe966ec, 0x09ad04500db08c1c,
+    0x2422a15378bba03c, 0x17037983f5ab2be9, 0x57118a8b523af202, 0xc4350ad8b07c99e8, 0x13d1ee6fce570290,
+    0x250783950333313a, 0x5e0b501b58674888, 0x837ba8157f063208, 0xd0edb0e12c55b1d9, 0xd697861b930efb4c,
+    0x25c8265a0533e54b, 0x5d8e408ddc7a84f2, 0x892d0a1ce53c15bf, 0x910ce8d4bd0f0c12, 0xbe475971cbc5efdb,
+    0xe7b3796bfabde32a, 0x0112193b7c493f11, 0xa0b42aaffc768215, 0xb4d3682377aa72be, 0x197ad423ccebbe0b,
+    0xf03d493e5ba8603c, 0x2be205e466125211, 0x74ac59589a1e3ccd, 0x7a6b3b96f18ef789, 0x89732a48bf30e671,
+    0x8999f4b447454f42, 0xace1f4ed2d993f4f, 0xbde1af99ecf62e0e, 0xc5bcd236b96e363b, 0xcdd58c68ad146da8,
     0xe6ea0d0a0681192f,
 
 };
@@ -212,7 +206,8 @@ TEST_F(CharacterMessages, EveryServedIdIsConsumedAlsoWhenItFindsNothingToActOn) 
                                        0xfa3640207f2f1119};
     for (uint64_t id : kServedIds) {
         const NamedMessage message = Send(id);
-        const bool answers = std::find(std::begin(alwaysAnswered), std::end(alwaysAnswered), id) != std::end(alwaysAnswered);
+        const bool answers =
+            std::find(std::begin(alwaysAnswered), std::end(alwaysAnswered), id) != std::end(alwaysAnswered);
         EXPECT_EQ(message.result.tag != ValueTag::None, answers) << std::hex << id;
     }
     EXPECT_TRUE(agent_->seen.empty()) << std::hex << agent_->seen.front();
@@ -246,7 +241,8 @@ TEST_F(CharacterMessages, AnAnswerFromTheActiveModuleEndsTheChainBeforeTheItems)
 TEST_F(CharacterMessages, TheRunningTaskHearsEachMessageFirstAndItsAnswerEndsTheChain) {
     ASSERT_NE(c_.taskController, nullptr) << "made with the character";
     const AnswerParams answering{1};
-    ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 1, kAnsweringTaskType, &answering, sizeof(answering)));
+    ASSERT_TRUE(
+        TaskControllerBase::Push(c_.taskController, 1, kAnsweringTaskType, &answering, sizeof(answering)));
     auto* task = static_cast<AnsweringTask*>(TaskControllerBase::GetCurrentState(c_.taskController));
 
     NamedMessage message = Send(0x1234);
@@ -308,8 +304,9 @@ TEST_F(CharacterMessages, FlagMessagesSetAndClearTheirBits) {
         int32_t byte;
         uint8_t before, after;
     } statusFlags[] = {
-        {0x2e2af3a27b01143c, 0, 0x00, 0x04}, {0x42b672bcaf974017, 0, 0xff, 0xfb}, {0xbb690a0eabfe54f6, 0, 0xff, 0xdf},
-        {0xc600426ab0cd5920, 0, 0xff, 0xef}, {0x3e97202162bcbebc, 3, 0x00, 0x02}, {0x67d3d81cf5964ccf, 14, 0x00, 0x04},
+        {0x2e2af3a27b01143c, 0, 0x00, 0x04},  {0x42b672bcaf974017, 0, 0xff, 0xfb},
+        {0xbb690a0eabfe54f6, 0, 0xff, 0xdf},  {0xc600426ab0cd5920, 0, 0xff, 0xef},
+        {0x3e97202162bcbebc, 3, 0x00, 0x02},  {0x67d3d81cf5964ccf, 14, 0x00, 0x04},
         {0xfc2449218f06da42, 14, 0xff, 0xfb},
     };
     for (const auto& k : statusFlags) {
@@ -607,10 +604,11 @@ TEST_F(CharacterMessages, HookMessagesPassTheMessageAndTheCharactersHandle) {
         uint64_t id;
         MessageHook hook;
     } cases[] = {
-        {0x25cee35d2da0d3fa, MessageHook::F}, {0x26bf039412071649, MessageHook::E}, {0x600523806daefada, MessageHook::J},
-        {0x72db5561e27a2fa7, MessageHook::B}, {0x788ede02698ec30e, MessageHook::D}, {0x8474739cda7ad688, MessageHook::C},
-        {0x949be7b7822d4798, MessageHook::I}, {0x99e2dda34d83825a, MessageHook::G}, {0xb9cba2af4452f305, MessageHook::L},
-        {0xbdce4bca0e725006, MessageHook::H},
+        {0x25cee35d2da0d3fa, MessageHook::F}, {0x26bf039412071649, MessageHook::E},
+        {0x600523806daefada, MessageHook::J}, {0x72db5561e27a2fa7, MessageHook::B},
+        {0x788ede02698ec30e, MessageHook::D}, {0x8474739cda7ad688, MessageHook::C},
+        {0x949be7b7822d4798, MessageHook::I}, {0x99e2dda34d83825a, MessageHook::G},
+        {0xb9cba2af4452f305, MessageHook::L}, {0xbdce4bca0e725006, MessageHook::H},
     };
     for (const auto& k : cases) {
         Send(k.id);
@@ -677,7 +675,8 @@ TEST_F(CharacterMessages, ComponentRowsReachTheirSlots) {
 
     Transform transform;
     transform.position = {7.0f, 8.0f, 9.0f, 1.0f};
-    Send(0xb70232f2527ce19f, {TypedValue::MakePointer(&transform), TypedValue::MakeHandle(sender_.GetHandle())});
+    Send(0xb70232f2527ce19f,
+         {TypedValue::MakePointer(&transform), TypedValue::MakeHandle(sender_.GetHandle())});
     EXPECT_EQ(follower->targetTransform.position, transform.position);
     EXPECT_EQ(follower->targetEntity, sender_.GetHandle());
 
@@ -716,8 +715,9 @@ TEST_F(CharacterMessages, AComponentTargetMustBeFinite) {
     EventArg::SetObject(&badArg, &bad);
     EventArg::SetObject(&goodArg, &good);
     EXPECT_THROW(Send(0x2c9d8218ea436aea, {badArg, TypedValue::MakeFloat(0.5f)}), AssertionFailure);
-    EXPECT_THROW(Send(0x2c9d8218ea436aea, {goodArg, TypedValue::MakeFloat(std::numeric_limits<float>::quiet_NaN())}),
-                 AssertionFailure);
+    EXPECT_THROW(
+        Send(0x2c9d8218ea436aea, {goodArg, TypedValue::MakeFloat(std::numeric_limits<float>::quiet_NaN())}),
+        AssertionFailure);
     EXPECT_NO_THROW(Send(0x2c9d8218ea436aea, {goodArg, TypedValue::MakeFloat(0.5f)}));
 }
 
@@ -752,7 +752,8 @@ TEST_F(CharacterMessages, InventoryAndCharacterOperations) {
     Send(0x17037983f5ab2be9, {TypedValue::MakeKey(0x17e)});
     EXPECT_EQ(Inventory::GetItemCount(c_.inventory), 0);
 
-    for (uint64_t id : {uint64_t{0x13d1ee6fce570290}, uint64_t{0x250783950333313a}, uint64_t{0x837ba8157f063208}})
+    for (uint64_t id :
+         {uint64_t{0x13d1ee6fce570290}, uint64_t{0x250783950333313a}, uint64_t{0x837ba8157f063208}})
         Send(id);
     EXPECT_EQ(c_.groupMessages.size(), 3u);
 
@@ -764,7 +765,8 @@ TEST_F(CharacterMessages, InventoryAndCharacterOperations) {
     EXPECT_EQ(c_.bodyKeys, (std::vector<uint64_t>{0xda5b3c5bda25b3a5, 0x125a98770fdf00b4, 0x42}));
 
     Character other;
-    Send(0xd697861b930efb4c, {TypedValue::MakeHandle(other.GetHandle()), TypedValue::MakeVector({1, 2, 3, 0})});
+    Send(0xd697861b930efb4c,
+         {TypedValue::MakeHandle(other.GetHandle()), TypedValue::MakeVector({1, 2, 3, 0})});
     EXPECT_EQ(c_.reactions, 1);
     EXPECT_EQ(c_.reactionEntity, &other);
     EXPECT_EQ(c_.reactionA, (Vec4{1, 2, 3, 0}));
@@ -773,7 +775,8 @@ TEST_F(CharacterMessages, InventoryAndCharacterOperations) {
 
     c_.scriptId = 0x5c;
     Send(0x892d0a1ce53c15bf);
-    EXPECT_FALSE(ReferenceList::Contains(GetGlobalReferenceList(), 0x5c)) << "only when the character may not act";
+    EXPECT_FALSE(ReferenceList::Contains(GetGlobalReferenceList(), 0x5c))
+        << "only when the character may not act";
     c_.allowed = false;
     Send(0x892d0a1ce53c15bf);
     EXPECT_TRUE(ReferenceList::Contains(GetGlobalReferenceList(), 0x5c));

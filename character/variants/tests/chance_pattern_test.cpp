@@ -26,7 +26,7 @@ TEST(ChancePatternTest, RatesSpreadTheirAnswersEvenlyOverTheCycle) {
         int32_t trueIn32;
         float quantised;
     };
-    const Case cases[] = {{0.0f, 0, 0.0f},    {0.5f, 16, 0.5f}, {1.0f, 32, 1.0f},   {0.25f, 8, 0.25f},
+    const Case cases[] = {{0.0f, 0, 0.0f},       {0.5f, 16, 0.5f},  {1.0f, 32, 1.0f}, {0.25f, 8, 0.25f},
                           {0.01f, 1, 1.0f / 32}, {-3.0f, 0, -3.0f}, {7.0f, 32, 7.0f}};
     for (const Case& c : cases) {
         ChancePattern pattern;

@@ -45,7 +45,8 @@ TEST(CharacterVariants, VariantCRegistersItsUsePointComponent) {
     EXPECT_NE(ComponentTable::Get(thrower.componentTable, 15), nullptr);
     EXPECT_NE(ComponentTable::Get(thrower.componentTable, 0), nullptr) << "the common slots first";
     EXPECT_EQ(thrower.componentKey, CharacterVariantC::kComponentKey);
-    for (int32_t slot : {2, 15, 19}) EXPECT_EQ(ComponentTable::Get(plain.componentTable, slot), nullptr) << slot;
+    for (int32_t slot : {2, 15, 19})
+        EXPECT_EQ(ComponentTable::Get(plain.componentTable, slot), nullptr) << slot;
 }
 
 TEST(CharacterVariants, CarrierOccupantsAndOwnerMustStillExist) {

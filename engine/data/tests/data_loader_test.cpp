@@ -9,9 +9,13 @@
 
 namespace {
 
-uint64_t Fnv(const char* text, size_t length) { return HashName64(text, length); }
+uint64_t Fnv(const char* text, size_t length) {
+    return HashName64(text, length);
+}
 
-uint64_t Key(const std::string& name) { return Fnv(name.data(), name.size()); }
+uint64_t Key(const std::string& name) {
+    return Fnv(name.data(), name.size());
+}
 
 class DataLoaderTest : public ::testing::Test {
 protected:
@@ -20,8 +24,9 @@ protected:
         StartupDataService::SetKeyHash(&service_, &Fnv);
     }
     StartupData* Load(const std::string& text, size_t bufferSize = 0, uint32_t maxDepth = 256) {
-        StartupDataLoadParams params = {nullptr, "test.json", text.data(), bufferSize ? bufferSize : text.size(),
-                                        8192, maxDepth, {1, 1, 71, 0, 1}, false};
+        StartupDataLoadParams params = {
+            nullptr, "test.json", text.data(),      bufferSize ? bufferSize : text.size(),
+            8192,    maxDepth,    {1, 1, 71, 0, 1}, false};
         return StartupDataService::Load(&service_, params);
     }
     StartupDataService service_;

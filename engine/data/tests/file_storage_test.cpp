@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "engine/core/services.h"
 
@@ -77,9 +77,9 @@ TEST_F(FileStorageTest, PathsThatLeaveTheRootAreRefused) {
         bool safe;
     };
     const Case cases[] = {
-        {"inside.txt", true},     {"dir/file.json", true},   {"..x/file", true},   {"", false},
-        {"/etc/passwd", false},   {"../outside", false},     {"a/../../b", false}, {"a/..", false},
-        {std::string("inside.txt\0../x", 15), false},
+        {"inside.txt", true}, {"dir/file.json", true}, {"..x/file", true},
+        {"", false},          {"/etc/passwd", false},  {"../outside", false},
+        {"a/../../b", false}, {"a/..", false},         {std::string("inside.txt\0../x", 15), false},
     };
     for (const Case& c : cases) EXPECT_EQ(FileStorage::IsSafeRelativePath(c.path), c.safe) << c.path;
 
@@ -127,7 +127,8 @@ TEST_F(FileStorageTest, ListFilesNamesTheRegularFilesOfOneDirectory) {
     };
     EXPECT_EQ(storage_.ListFiles("pics", collect, &names), kFileOk);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "b.jpg"})) << "no folder, nothing from below or above";
+    EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "b.jpg"}))
+        << "no folder, nothing from below or above";
 
     int visits = 0;
     auto first = [](const char*, void* context) { return ++*static_cast<int*>(context) < 1; };

@@ -50,8 +50,8 @@ TEST_F(SettingsTest, RpcPortSwitch) {
         int32_t port;
     };
     const Case cases[] = {
-        {nullptr, -1},          {"-rpcport=0", 0},      {"-rpcport=4711", 4711}, {"-rpcport=65535", 65535},
-        {"-rpcport=65536", -1}, {"-rpcport=-1", -1},    {"-rpcport=x", -1},      {"-rpcport=", -1},
+        {nullptr, -1},          {"-rpcport=0", 0},   {"-rpcport=4711", 4711}, {"-rpcport=65535", 65535},
+        {"-rpcport=65536", -1}, {"-rpcport=-1", -1}, {"-rpcport=x", -1},      {"-rpcport=", -1},
     };
     for (const Case& c : cases) {
         EngineSettings::ResetForTests();

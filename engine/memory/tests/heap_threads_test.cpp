@@ -314,7 +314,8 @@ TEST_F(HeapThreadsTest, FreesThroughTheOtherHeapsScopeReachTheOwnerAcrossThreads
         std::vector<Block> mine;
         for (int i = 0; i < kBlocksPerThread; ++i) {
             const size_t size = SizeOf(t, i);
-            Block block{static_cast<unsigned char*>(MemAlloc(size)), size, static_cast<unsigned char>(t * 31 + i)};
+            Block block{static_cast<unsigned char*>(MemAlloc(size)), size,
+                        static_cast<unsigned char>(t * 31 + i)};
             if (!block.at || !heaps[t % 2].Owns(block.at)) {
                 ++failures;
                 continue;

@@ -19,17 +19,17 @@ Allocator* FakeOwner(int index) {
 TEST(OwnedRangesTest, TheSmallestNewestRangeOwnsAndRemovalUncoversWhatLiesBeneath) {
     alignas(64) static char arena[1024];
     char* a = arena;
-    AddOwnedRange(a, 1024, FakeOwner(0));             // the whole arena
-    AddOwnedRange(a + 100, 200, FakeOwner(1));        // nested
-    AddOwnedRange(a + 250, 300, FakeOwner(2));        // overlaps the nested one's end
-    AddOwnedRange(a + 100, 200, FakeOwner(3));        // as large as the nested one, newer
+    AddOwnedRange(a, 1024, FakeOwner(0));       // the whole arena
+    AddOwnedRange(a + 100, 200, FakeOwner(1));  // nested
+    AddOwnedRange(a + 250, 300, FakeOwner(2));  // overlaps the nested one's end
+    AddOwnedRange(a + 100, 200, FakeOwner(3));  // as large as the nested one, newer
 
     struct Case {
         int offset;
         int owner;
     };
-    const Case cases[] = {{0, 0}, {99, 0}, {100, 3}, {249, 3}, {250, 3}, {299, 3}, {300, 2}, {549, 2}, {550, 0},
-                          {1023, 0}};
+    const Case cases[] = {{0, 0},   {99, 0},  {100, 3}, {249, 3}, {250, 3},
+                          {299, 3}, {300, 2}, {549, 2}, {550, 0}, {1023, 0}};
     for (const Case& c : cases) EXPECT_EQ(FindRangeOwner(a + c.offset), FakeOwner(c.owner)) << c.offset;
     EXPECT_EQ(FindRangeOwner(a + 1024), nullptr);
 
@@ -96,12 +96,14 @@ TEST(OwnedRangesTest, RandomAddsAndRemovalsKeepTheOwnerOfEveryAddress) {
                 end = begin + 1 + next(outer.end - begin);
             }
             const int owner = next(kOwners);
-            AddOwnedRange(arena + begin * kUnit, static_cast<size_t>((end - begin) * kUnit), FakeOwner(owner));
+            AddOwnedRange(arena + begin * kUnit, static_cast<size_t>((end - begin) * kUnit),
+                          FakeOwner(owner));
             model.push_back({begin, end, owner, order++});
         }
         for (int unit = 0; unit < kUnits; ++unit) {
             const int want = expected(unit);
-            ASSERT_EQ(FindRangeOwner(arena + unit * kUnit + next(kUnit)), want < 0 ? nullptr : FakeOwner(want))
+            ASSERT_EQ(FindRangeOwner(arena + unit * kUnit + next(kUnit)),
+                      want < 0 ? nullptr : FakeOwner(want))
                 << "step " << step << " unit " << unit;
         }
     }

@@ -53,7 +53,8 @@ protected:
 };
 
 TEST_F(RpcEndpointTest, RepliesCarryTheResultOrTheErrorWithTheRequestsId) {
-    rapidjson::Document ok = Reply(R"({"jsonrpc":"2.0","method":"test.echo","params":[{"a":[1,2]}],"id":"x"})");
+    rapidjson::Document ok =
+        Reply(R"({"jsonrpc":"2.0","method":"test.echo","params":[{"a":[1,2]}],"id":"x"})");
     EXPECT_STREQ(ok["jsonrpc"].GetString(), "2.0");
     EXPECT_EQ(ok["result"]["a"][1].GetInt(), 2);
     EXPECT_STREQ(ok["id"].GetString(), "x");
@@ -78,7 +79,8 @@ TEST_F(RpcEndpointTest, BadRequestsGetTheirErrorCodes) {
         {R"({"jsonrpc":"1.0","method":"test.echo","id":1})", RpcEndpoint::Codes::kInvalidRequest},
         {R"({"method":"test.echo","id":1})", RpcEndpoint::Codes::kInvalidRequest},
         {R"({"jsonrpc":"2.0","method":5,"id":1})", RpcEndpoint::Codes::kInvalidRequest},
-        {R"({"jsonrpc":"2.0","method":"test.echo","params":"x","id":1})", RpcEndpoint::Codes::kInvalidRequest},
+        {R"({"jsonrpc":"2.0","method":"test.echo","params":"x","id":1})",
+         RpcEndpoint::Codes::kInvalidRequest},
         {R"({"jsonrpc":"2.0","method":"test.nowhere","id":1})", RpcEndpoint::Codes::kMethodNotFound},
         // An id past the largest double cannot be written back.
         {R"({"jsonrpc":"2.0","method":"test.echo","params":[1],"id":77.313070E307})",
@@ -134,7 +136,8 @@ void Collect(std::string line, bool oversized, void* lines) {
 TEST(RpcLineSplitterTest, LinesAcrossReadsAndAnOversizedLine) {
     RpcEndpoint::LineSplitter splitter;
     std::vector<TakenLine> lines;
-    for (const char* chunk : {"ab\ncd", "e\n\nf"}) splitter.Append(chunk, std::strlen(chunk), &Collect, &lines);
+    for (const char* chunk : {"ab\ncd", "e\n\nf"})
+        splitter.Append(chunk, std::strlen(chunk), &Collect, &lines);
     EXPECT_EQ(lines, (std::vector<TakenLine>{{"ab", false}, {"cde", false}, {"", false}}));
 
     lines.clear();

@@ -19,9 +19,9 @@ Counts g_child;
 
 struct ProbeParams {
     uint64_t type = 0;
-    int32_t value = 7;       // the default a record-less push keeps
-    int32_t finishAt = -1;   // the update on which the node finishes itself (-1: never)
-    uint8_t pushChild = 0;   // OnStart pushes a child
+    int32_t value = 7;      // the default a record-less push keeps
+    int32_t finishAt = -1;  // the update on which the node finishes itself (-1: never)
+    uint8_t pushChild = 0;  // OnStart pushes a child
     uint8_t finishInStart = 0;
 };
 
@@ -92,8 +92,8 @@ const bool kRegistered = [] {
                                sizeof(ParentProbe), sizeof(ProbeParams), kAbstractType);
     TaskTypeRegistry::Register(&g_childType, "Child", kChildType, CreateTaskNode<ChildProbe, ProbeParams>,
                                sizeof(ChildProbe), sizeof(ProbeParams), kParentType);
-    TaskTypeRegistry::Register(&g_failingType, "Failing", kFailingType, FailingFactory, 64, sizeof(ProbeParams),
-                               kTaskNodeTypeId);
+    TaskTypeRegistry::Register(&g_failingType, "Failing", kFailingType, FailingFactory, 64,
+                               sizeof(ProbeParams), kTaskNodeTypeId);
     TaskTypeRegistry::Register(&g_otherType, "Other", kOtherType, nullptr, 0, 0, kAbstractType);
     return true;
 }();
@@ -111,7 +111,8 @@ protected:
         EXPECT_EQ(TaskControllerBase::LiveNodeCount(), baseline);
     }
     bool Push(const ProbeParams* params, uint64_t type = kParentType) {
-        return TaskControllerBase::Push(controller, 1, type, params, params != nullptr ? sizeof(ProbeParams) : 0);
+        return TaskControllerBase::Push(controller, 1, type, params,
+                                        params != nullptr ? sizeof(ProbeParams) : 0);
     }
     Probe* Current() { return static_cast<Probe*>(TaskControllerBase::GetCurrentState(controller)); }
 
@@ -123,7 +124,8 @@ protected:
 TEST_F(TaskControllerTest, TypeTestsHoldForTheTypeAndItsAncestorsOnly) {
     ASSERT_TRUE(Push(nullptr, kChildType));
     const TaskNode* node = Current();
-    for (const TaskTypeDescriptor* d : std::initializer_list<const TaskTypeDescriptor*>{&g_childType, &g_parentType, &g_abstractType, TaskTypeRegistry::Root()})
+    for (const TaskTypeDescriptor* d : std::initializer_list<const TaskTypeDescriptor*>{
+             &g_childType, &g_parentType, &g_abstractType, TaskTypeRegistry::Root()})
         EXPECT_TRUE(TaskNode::IsOfType(node, TaskTypeRegistry::Built(d))) << d->name;
     EXPECT_FALSE(TaskNode::IsOfType(node, TaskTypeRegistry::Built(&g_otherType)));
     EXPECT_FALSE(TaskNode::IsOfType(node, TaskTypeRegistry::Built(&g_failingType)));
@@ -140,11 +142,11 @@ TEST_F(TaskControllerTest, RefusedPushesStartNothingAndKeepTheCurrentTask) {
         const void* record;
         size_t size;
     } refused[] = {
-        {0x1234, nullptr, 0},                                    // unregistered
-        {kAbstractType, nullptr, 0},                             // no factory
-        {kFailingType, &params, sizeof(params)},                 // the factory gives null
-        {kParentType, &params, sizeof(params) - 4},              // a record of another size
-        {kParentType, nullptr, sizeof(params)},                  // a size without a record
+        {0x1234, nullptr, 0},                        // unregistered
+        {kAbstractType, nullptr, 0},                 // no factory
+        {kFailingType, &params, sizeof(params)},     // the factory gives null
+        {kParentType, &params, sizeof(params) - 4},  // a record of another size
+        {kParentType, nullptr, sizeof(params)},      // a size without a record
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(TaskControllerBase::Push(controller, 0, r.type, r.record, r.size)) << std::hex << r.type;

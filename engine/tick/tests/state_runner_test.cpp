@@ -127,8 +127,8 @@ TEST_F(StateRunnerTest, SwitchesThatHooksRequestDuringSyncAreAppliedInTurn) {
     StateRunner::Sync(&runner);
 
     // Idle entered with its own argument although the exit hook asked for Walk meanwhile.
-    EXPECT_EQ(g_log, (std::vector<std::string>{"exit HandOver", "destroy HandOver", "enter Idle 4", "exit Idle",
-                                               "destroy Idle", "enter Walk -1"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"exit HandOver", "destroy HandOver", "enter Idle 4",
+                                               "exit Idle", "destroy Idle", "enter Walk -1"}));
     EXPECT_EQ(runner.GetCurrentDescriptor(), &kWalk);
 }
 
@@ -160,7 +160,8 @@ TEST_F(StateRunnerTest, OversizedArgumentsAndStatesAndATooSmallBlockAreFailedChe
     StateRunner runner;
     ASSERT_TRUE(StateRunner::Init(&runner, &owner, sizeof(RunnerState), 4));
     const uint8_t big[8] = {};
-    EXPECT_THROW(StateRunner::SwitchTo(&runner, &kIdle, big, sizeof(big)), AssertionFailure);  // Recording > header
+    EXPECT_THROW(StateRunner::SwitchTo(&runner, &kIdle, big, sizeof(big)),
+                 AssertionFailure);  // Recording > header
     struct Tiny : RunnerState {};
     static constexpr StateDescriptor kTiny = MakeStateDescriptor<Tiny>("Tiny");
     EXPECT_THROW(StateRunner::SwitchTo(&runner, &kTiny, big, sizeof(big)), AssertionFailure);

@@ -268,14 +268,17 @@ TEST_F(TypeRegistryTest, CreateInStorageRefusesAClassLargerThanTheStorage) {
         uint64_t type;
         uint32_t size;
         bool built;
-    } cases[] = {{0x3000000000000011, 560, true}, {0x3000000000000012, 561, false}, {0x3000000000000013, 32, true}};
+    } cases[] = {
+        {0x3000000000000011, 560, true}, {0x3000000000000012, 561, false}, {0x3000000000000013, 32, true}};
     ClassDescriptor made[3]{};
     for (size_t i = 0; i < 3; ++i)
-        TypeRegistry::Register(&made[i], nullptr, cases[i].type, [](void*, void* place) -> void* { return place; },
-                               cases[i].size, kRoot);
+        TypeRegistry::Register(
+            &made[i], nullptr, cases[i].type, [](void*, void* place) -> void* { return place; },
+            cases[i].size, kRoot);
     alignas(32) unsigned char storage[kStorage];
     for (const auto& k : cases)
-        EXPECT_EQ(TypeRegistry::Create(k.type, nullptr, storage, kStorage), k.built ? storage : nullptr) << k.size;
+        EXPECT_EQ(TypeRegistry::Create(k.type, nullptr, storage, kStorage), k.built ? storage : nullptr)
+            << k.size;
     EXPECT_EQ(TypeRegistry::Create(cases[0].type, nullptr, nullptr, kStorage), nullptr);
     for (ClassDescriptor& d : made) d.Destroy();
 }

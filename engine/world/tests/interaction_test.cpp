@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(InteractionPointsTest, APointOnAnObjectKnowsItsKindTransformAndOwner) {
-    InteractionPoints::PlaceOnObject(7, At(11.0f, 0.0f), 59, other_.id);  // another owner
+    InteractionPoints::PlaceOnObject(7, At(11.0f, 0.0f), 59, other_.id);   // another owner
     InteractionPoints::PlaceOnObject(9, At(30.0f, 0.0f), 59, object_.id);  // too far for 5 m
     InteractionPoints::PlaceOnObject(12, At(12.0f, 1.0f), 3, object_.id);  // another kind
     InteractionPoints::PlaceOnObject(20, At(13.0f, 0.0f), 59, object_.id);

@@ -50,7 +50,8 @@ TEST(Transform, ValidWithinNeedsAFinitePositionInsideTheBoundAndAUnitRotation) {
     };
     for (const auto& k : cases) EXPECT_EQ(Transform::IsValidWithin(&k.transform, bound), k.valid);
     const Transform far{{inf, 0, 0, 1}, {}};
-    EXPECT_FALSE(Transform::IsValidWithin(&far, {inf, inf, inf, 0})) << "an infinity fails whatever the bound";
+    EXPECT_FALSE(Transform::IsValidWithin(&far, {inf, inf, inf, 0}))
+        << "an infinity fails whatever the bound";
 }
 
 }  // namespace

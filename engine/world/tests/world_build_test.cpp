@@ -25,8 +25,9 @@ public:
         static ClassDescriptor descriptor{};
         static const bool registered = [] {
             TypeRegistry::Register(
-                &descriptor, nullptr, kTypeHash, [](void*, void* place) { return FactoryCreate<BuiltEntity>(place); },
-                0, kWorldEntityAliasHash);
+                &descriptor, nullptr, kTypeHash,
+                [](void*, void* place) { return FactoryCreate<BuiltEntity>(place); }, 0,
+                kWorldEntityAliasHash);
             return true;
         }();
         (void)registered;
@@ -99,8 +100,8 @@ protected:
         WorldBuild::SetRecordReader(nullptr);
     }
     const WorldBuildReport& Build(const std::string& text) {
-        StartupDataLoadParams params = {nullptr, "test.json", text.data(), text.size(), 8192, 64, {1, 1, 71, 0, 1},
-                                        false};
+        StartupDataLoadParams params = {nullptr, "test.json", text.data(),      text.size(),
+                                        8192,    64,          {1, 1, 71, 0, 1}, false};
         if (data_ != nullptr) StartupDataService::Release(data_);
         data_ = StartupDataService::Load(&service_, params);
         EXPECT_NE(data_, nullptr);
@@ -145,7 +146,8 @@ TEST_F(WorldBuildTest, ObjectsSpawnWithTheirDescriptionAndTheHooksRun) {
     EXPECT_EQ(one->transform.position.y, 2.0f);
     EXPECT_EQ(g_afterSpawns, 2);
     EXPECT_EQ(g_batchCount, 2u);
-    EXPECT_TRUE(capture.Contains("world build: 2 of 2 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0"));
+    EXPECT_TRUE(
+        capture.Contains("world build: 2 of 2 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0"));
 
     const EntityHandle first = report.entities[0];
     WorldBuild::Release();  // what the build made goes with it
@@ -171,7 +173,8 @@ TEST_F(WorldBuildTest, BadObjectsAreNamedOnceEachAndTheRestStillSpawn) {
     EXPECT_EQ(report.filtered, 1);
     EXPECT_EQ(report.refused, 6);
     const char* expected[] = {
-        "world build: object \"unknown\" (id 1) not spawned: its type 0x5e17ed00000000ff is unknown or abstract",
+        "world build: object \"unknown\" (id 1) not spawned: its type 0x5e17ed00000000ff is unknown or "
+        "abstract",
         "world build: object \"refuses\" (id 2) not spawned: code 0xcf10000, told to refuse",
         "world build: object 2 not spawned: it names no type",
         "world build: object 3 not spawned: its position is not a list of three numbers",

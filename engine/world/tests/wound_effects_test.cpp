@@ -64,7 +64,8 @@ TEST_F(WoundRegistryTest, FortyEightBodiesFillItAndAGoneBodysEntryIsTakenAgain) 
 
 TEST_F(WoundRegistryTest, UpToFourItemsShowABodysWounds) {
     WorldEntity items[5];
-    for (int32_t i = 0; i < 4; ++i) EXPECT_TRUE(WoundEffects::RegisterItem(registry_.get(), &body_, &items[i]));
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(WoundEffects::RegisterItem(registry_.get(), &body_, &items[i]));
     EXPECT_TRUE(WoundEffects::RegisterItem(registry_.get(), &body_, &items[0])) << "already registered";
     EXPECT_FALSE(WoundEffects::RegisterItem(registry_.get(), &body_, &items[4]));
     EXPECT_FALSE(WoundEffects::RegisterItem(registry_.get(), &body_, nullptr));

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/memory/memory.h"
 #include "engine/core/services.h"
+#include "engine/memory/memory.h"
 #include "options/frame_state.h"
 
 namespace {

@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path RepoRoot() { return fs::path(GAME_SOURCE_DIR); }
+fs::path RepoRoot() {
+    return fs::path(GAME_SOURCE_DIR);
+}
 
 struct Registration {
     std::string file;

@@ -85,7 +85,8 @@ TEST_F(PendingRequestsTest, TheStoreHoldsNinetySixAndCountsMatchingRaises) {
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 0), 48u);
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, nullptr, 0), 0u);
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 1), 0u);
-    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kInstanceStep, &primary, 0), 0u);
+    EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kInstanceStep, &primary, 0),
+              0u);
     DeferredQueueEnabled = 0;
     EXPECT_EQ(DeferredQueueStore::CountMatching(store, 0x10, PendingEventRequest::kRaise, &primary, 0), 0u);
 }

@@ -94,9 +94,7 @@ protected:
         FamilyAFixture::TearDown();
     }
     const FamilyACommandQueue& queue() const { return entity_->commandQueue; }
-    const FamilyACommand& At(int32_t i) const {
-        return queue().items[(queue().head + i) % queue().capacity];
-    }
+    const FamilyACommand& At(int32_t i) const { return queue().items[(queue().head + i) % queue().capacity]; }
 
     UsingEntity* entity_ = nullptr;
     RouteFollower follower_;
@@ -111,7 +109,8 @@ TEST_F(FamilyACommandsTest, NineCommandsLeaveTheNewestEightAndOneErrorLine) {
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(At(i).value, static_cast<uint64_t>(i + 2));
     EXPECT_EQ(At(0).stamp, 42u);
     int32_t errors = 0;
-    for (const LogLine& line : log.Lines()) errors += line.text.find("queue full") != std::string::npos ? 1 : 0;
+    for (const LogLine& line : log.Lines())
+        errors += line.text.find("queue full") != std::string::npos ? 1 : 0;
     EXPECT_EQ(errors, 1);
     EXPECT_NE(entity_->flagsD & FamilyAEntity::kForcedUpdate, 0);
 
@@ -161,7 +160,8 @@ TEST_F(FamilyACommandsTest, RunCommandsStartsEveryLiveCommandInOrderAndANonLiveH
     EXPECT_EQ(entity_->speedScaleB, 1.0f);
 
     // While the controller is attached a point command waits, and the halt behind it too.
-    StateRunner::SwitchTo(entity_->motionController, FamilyAMotionStates::Get(FamilyAMotionStates::kAttached));
+    StateRunner::SwitchTo(entity_->motionController,
+                          FamilyAMotionStates::Get(FamilyAMotionStates::kAttached));
     StateRunner::Sync(entity_->motionController);
     FamilyACommand point = Command(FamilyACommand::kPoint);
     point.target = {5.0f, 0.0f, 0.0f, 1.0f};
@@ -307,8 +307,10 @@ TEST_F(FamilyACommandsTest, HitsOfKindsZeroAndFiveDisableTheEntityUnlessTheDefin
         uint32_t mask;
         bool handled;
     };
-    const Case cases[] = {{kEventKindCharacter, 1, 0, false}, {kEventKindCharacter, 0, 1u << 3, false},
-                          {2, 0, 0, false},                   {kEventKindCharacter, 0, 1u << 4, true},
+    const Case cases[] = {{kEventKindCharacter, 1, 0, false},
+                          {kEventKindCharacter, 0, 1u << 3, false},
+                          {2, 0, 0, false},
+                          {kEventKindCharacter, 0, 1u << 4, true},
                           {5, 0, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

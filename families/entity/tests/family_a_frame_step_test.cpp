@@ -113,7 +113,8 @@ TEST_F(FamilyAFrameStepTest, ModesAndSwitchesThatUpdateEveryFrameOrNever) {
         {"mode -2 is outside -1..7", -2, [](FamilyAEntity*, FamilyARegistry*) {}, "012345678"},
         {"never by the cadence", 2, [](FamilyAEntity* e, FamilyARegistry*) { e->flagsA |= 0x02; }, ""},
         {"cadence flag clear", 0, [](FamilyAEntity* e, FamilyARegistry*) { e->flags2 = 0; }, "012345678"},
-        {"update-all switch", 0, [](FamilyAEntity*, FamilyARegistry* r) { r->updateAllSwitch = 1; }, "012345678"},
+        {"update-all switch", 0, [](FamilyAEntity*, FamilyARegistry* r) { r->updateAllSwitch = 1; },
+         "012345678"},
         {"always-update flag", 0, [](FamilyAEntity* e, FamilyARegistry*) { e->flagsD |= 0x40; }, "012345678"},
     };
     for (const Case& c : cases) {
@@ -165,9 +166,12 @@ TEST_F(FamilyAFrameStepTest, ASkippedEntitySleepsOnceAndWakesIntoItsUpdateMode) 
         int32_t mode;
     };
     const WakeCase wakes[] = {
-        {"wake switch 320", [](FamilyAEntity*, FamilyADefinition* d, PlaybackObject*) { d->wakeSwitchA = 1; }, 3},
-        {"wake switch 396", [](FamilyAEntity*, FamilyADefinition* d, PlaybackObject*) { d->wakeSwitchB = 1; }, 3},
-        {"wake switch 424", [](FamilyAEntity*, FamilyADefinition* d, PlaybackObject*) { d->wakeSwitchC = 1; }, 3},
+        {"wake switch 320", [](FamilyAEntity*, FamilyADefinition* d, PlaybackObject*) { d->wakeSwitchA = 1; },
+         3},
+        {"wake switch 396", [](FamilyAEntity*, FamilyADefinition* d, PlaybackObject*) { d->wakeSwitchB = 1; },
+         3},
+        {"wake switch 424", [](FamilyAEntity*, FamilyADefinition* d, PlaybackObject*) { d->wakeSwitchC = 1; },
+         3},
         {"a busy player", [](FamilyAEntity* e, FamilyADefinition*, PlaybackObject* p) { e->player = p; }, 3},
         {"an idle player",
          [](FamilyAEntity* e, FamilyADefinition*, PlaybackObject* p) {
@@ -235,8 +239,8 @@ TEST_F(FamilyAFrameStepTest, TheFrameStepMeasuresTheViewAndRemovesACulledRemovab
 
     // The render side saw it on screen three frames ago.
     for (int32_t f = 0; f < 10; ++f) EngineFrameEndStep();
-    RenderObjectTable::RecordVisibility(GetRenderObjectTable(), 7, RenderObjectTable::IndexOf(GetRenderObjectTable(), object),
-                                        true, true);
+    RenderObjectTable::RecordVisibility(
+        GetRenderObjectTable(), 7, RenderObjectTable::IndexOf(GetRenderObjectTable(), object), true, true);
     FamilyAEntity::FrameStep(entity);
     EXPECT_NE(entity->flagsE & FamilyAEntity::kOnScreenThreeFramesAgo, 0);
     EXPECT_NE(entity->flagsA & FamilyAEntity::kVisible, 0);

@@ -136,7 +136,7 @@ TEST_F(FamilyAMovementTest, TheEndOfARouteIsRaisedOncePerArrivalWithOneHaltComma
     FamilyAEntity::UpdateMovement(entity);  // midway: nothing
     entity->transform.position = {9.9f, 0, 0, 1};
     FamilyAEntity::UpdateMovement(entity);
-    FamilyAEntity::UpdateMovement(entity);  // staying at the end raises nothing more
+    FamilyAEntity::UpdateMovement(entity);           // staying at the end raises nothing more
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u);  // the event and the message to itself
     GetGlobalMessageQueue()->Pump();
     EXPECT_EQ(entity->queued, (std::vector<int32_t>{0}));
@@ -190,8 +190,10 @@ TEST_F(FamilyAMovementTest, TheRouteSpringPullsTheDesiredPointTowardTheRoute) {
 }
 
 TEST_F(FamilyAMovementTest, TheRegionFollowsTheEntityIntoTheNextRegion) {
-    const NavRegion* left = NavRegions::Add({{0, -1, 0, 0}, {10, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
-    const NavRegion* right = NavRegions::Add({{10, -1, 0, 0}, {20, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
+    const NavRegion* left =
+        NavRegions::Add({{0, -1, 0, 0}, {10, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
+    const NavRegion* right =
+        NavRegions::Add({{10, -1, 0, 0}, {20, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
     FamilyAEntity* entity = Make();
     NavigationAgent agent;
     agent.region = left;
@@ -219,7 +221,7 @@ TEST_F(FamilyAMovementTest, AvoidanceMovesThePointOutOfObstaclesAndMarksTheRegio
     entity->transform.position = {0, 0, 1.5f, 1};
     entity->flagsB |= FamilyAEntity::kAvoidance;
     FamilyAEntity::UpdateMovement(entity);
-    EXPECT_NEAR(entity->transform.position.z, 2.4f, 1e-5f);  // radius 1 plus the entity's 0.4
+    EXPECT_NEAR(entity->transform.position.z, 2.4f, 1e-5f);         // radius 1 plus the entity's 0.4
     EXPECT_EQ(entity->flagsC & FamilyAEntity::kAvoidanceMoved, 0);  // mode 0: the region update used it
 }
 

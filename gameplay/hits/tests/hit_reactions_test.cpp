@@ -12,17 +12,17 @@
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "engine/world/end_hit_object.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/held_item.h"
-#include "engine/core/assert.h"
-#include "engine/core/services.h"
 #include "engine/world/hit_tables.h"
 #include "engine/world/item_attributes.h"
+#include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/population.h"
 #include "engine/world/sight_world.h"
-#include "engine/world/messages.h"
 #include "entities/events/event_message.h"
 #include "events/event_service.h"
 #include "events/service/deferred_queue_store.h"
@@ -137,7 +137,8 @@ protected:
         return message;
     }
     void Allow(bool allow) {
-        character_->hitFlags = static_cast<uint8_t>(allow ? character_->hitFlags | 0x20 : character_->hitFlags & ~0x20);
+        character_->hitFlags =
+            static_cast<uint8_t>(allow ? character_->hitFlags | 0x20 : character_->hitFlags & ~0x20);
     }
 
     ScopedAssertThrow assertThrow_;
@@ -199,7 +200,8 @@ TEST_F(HitReactions, ACategory4HitRaisesItsEventAndMessageOnlyWhenAllowed) {
         EventMessage message = Message(0, 4);
         EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
         EXPECT_EQ(GetGlobalMessageQueue()->Size(), allow ? 1u : 0u);
-        EXPECT_EQ(character_->received, allow ? std::vector<uint64_t>{kCategory4Event} : std::vector<uint64_t>{});
+        EXPECT_EQ(character_->received,
+                  allow ? std::vector<uint64_t>{kCategory4Event} : std::vector<uint64_t>{});
         EXPECT_EQ(Component()->currentHitType, allow ? 0x80000 : 16);
     }
     EXPECT_EQ(Raised(kCategory4ValuesEvent), 2);
@@ -468,7 +470,8 @@ TEST_F(HitReactions, AHitReleasesTheCuesAndAnIncapacitatedOneEndsTheHitsDealt) {
     constexpr uint64_t kHandlerCue = 0x111;
     constexpr uint64_t kOtherCue = 0x222;
     EndHitObject endHits;
-    for (const uint64_t cue : {uint64_t{0x90fa95b23a88b6b1}, kHandlerCue, uint64_t{0x6fb731ccea68223b}, kOtherCue})
+    for (const uint64_t cue :
+         {uint64_t{0x90fa95b23a88b6b1}, kHandlerCue, uint64_t{0x6fb731ccea68223b}, kOtherCue})
         ASSERT_TRUE(EndHitObject::PlayCue(&endHits, cue));
     EndHitObject::BeginHit(&endHits);
     character_->endHits = &endHits;
@@ -545,7 +548,8 @@ TEST_F(HitReactions, ATaggedGraphStateTakesCharacterHitsWithoutAReaction) {
         Component()->reactionRate = 0.25f;
         EventMessage message = Message(c.kind, 2);
         EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
-        EXPECT_EQ(character_->fallbackAmounts, c.fallsBack ? std::vector<float>{107.0f} : std::vector<float>{});
+        EXPECT_EQ(character_->fallbackAmounts,
+                  c.fallsBack ? std::vector<float>{107.0f} : std::vector<float>{});
         EXPECT_EQ(Component()->currentHitType == CharacterComponent3::kNoHitType, c.fallsBack);
         EXPECT_EQ(Component()->reactionRate, c.fallsBack ? 1.0f : 0.25f);
     }
@@ -556,7 +560,8 @@ TEST_F(HitReactions, ATaggedGraphStateTakesCharacterHitsWithoutAReaction) {
     EventMessage impact = Message(1);
     Component()->currentHitType = CharacterComponent3::kNoHitType;
     EXPECT_EQ(Character::ReactToHit(character_.get(), &impact, nullptr), 1);
-    EXPECT_NE(Component()->currentHitType, CharacterComponent3::kNoHitType) << "the flag binds only the incapacitated";
+    EXPECT_NE(Component()->currentHitType, CharacterComponent3::kNoHitType)
+        << "the flag binds only the incapacitated";
     character_->incapacitated = true;
     Component()->currentHitType = 77;
     Component()->reactionRate = 0.25f;
@@ -603,7 +608,8 @@ TEST_F(HitReactions, BlastsTakeTheReferencePointTheHeavyRecordAndTheFlaggedActio
         uint64_t impact;
         int32_t expected;
     } cases[] = {
-        {1, kHeavyImpact, 0x10000}, {1, 0, 8192}, {1, 0x777, 8192}, {2, kHeavyImpact, 0x10000}, {3, kHeavyImpact, 1024},
+        {1, kHeavyImpact, 0x10000}, {1, 0, 8192}, {1, 0x777, 8192}, {2, kHeavyImpact, 0x10000},
+        {3, kHeavyImpact, 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.subKind << " " << std::hex << c.impact);
@@ -664,8 +670,13 @@ TEST_F(HitReactions, TheActivityMaskTellsInteractionItemAttributesAndPose) {
         bool poseClass;
         uint64_t bits;
     } cases[] = {
-        {3, false, 0x4000000000}, {0, false, 0x2000000000}, {1, false, 0x2000000000}, {2, false, 0},
-        {4, false, 0},            {2, true, 0x2000000000},  {5, true, 0x2000000000},
+        {3, false, 0x4000000000},
+        {0, false, 0x2000000000},
+        {1, false, 0x2000000000},
+        {2, false, 0},
+        {4, false, 0},
+        {2, true, 0x2000000000},
+        {5, true, 0x2000000000},
     };
     character_->incapacitated = true;
     for (const auto& c : cases) {

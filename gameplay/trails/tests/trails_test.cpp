@@ -168,7 +168,8 @@ TEST_F(TrailsTest, ThePauseSwitchEmptiesLiveTrailsOnceAndStopsSampling) {
     Frame(0.1);
     EXPECT_EQ(trail->count, 0);
     EXPECT_EQ(trail->lastSampleStamp, kNeverTime);
-    for (const uint32_t team : {0u, 3u, 14u}) EXPECT_EQ(OwnerTable::GetTeamStamp(table_, team), kNeverTime) << team;
+    for (const uint32_t team : {0u, 3u, 14u})
+        EXPECT_EQ(OwnerTable::GetTeamStamp(table_, team), kNeverTime) << team;
     // Points pushed while paused stay: the trails are emptied only when the switch turns on.
     trail->lock.LockExclusive();
     PointTrail::Push(trail, Transform{}, clock_->time);

@@ -28,8 +28,8 @@ TEST_F(EntryQueryTest, TrackedNotEngagingNeedsBothTestsNoEngagingAndAPerceivedSu
     struct Case {
         bool tracked, active, mayEngage, accepted, expected;
     } cases[] = {
-        {true, true, false, true, true},   {false, true, false, true, false}, {true, false, false, true, false},
-        {true, true, true, true, false},   {true, true, false, false, false},
+        {true, true, false, true, true}, {false, true, false, true, false}, {true, false, false, true, false},
+        {true, true, true, true, false}, {true, true, false, false, false},
     };
     for (const Case& c : cases) {
         TestedEntry entry;

@@ -65,8 +65,8 @@ TEST_F(ThreatTest, WatchingAndStandingDownAreNeverAThreatWhateverTheMode) {
         bool threat;
     };
     const Case cases[] = {
-        {0, 2, true, true, false}, {4, 2, true, true, false}, {4, 1, true, true, false},
-        {2, 2, true, false, true}, {2, 3, false, true, false}, {1, 1, false, true, true},
+        {0, 2, true, true, false},  {4, 2, true, true, false},  {4, 1, true, true, false},
+        {2, 2, true, false, true},  {2, 3, false, true, false}, {1, 1, false, true, true},
         {1, 1, true, false, false}, {2, 0, true, true, false},
     };
     for (const Case& c : cases) {
@@ -129,8 +129,8 @@ TEST_F(ThreatTest, ProbeMasksFollowTheModeTheSubjectAndTheProbingTest) {
         uint32_t rays;
     };
     const Case cases[] = {
-        {1, false, true, false, 1, 1}, {2, false, false, true, 9, 2},  {2, false, true, false, 15, 4},
-        {2, true, false, true, 57, 4}, {3, true, true, false, 63, 6},  {2, false, false, false, 0, 0},
+        {1, false, true, false, 1, 1}, {2, false, false, true, 9, 2}, {2, false, true, false, 15, 4},
+        {2, true, false, true, 57, 4}, {3, true, true, false, 63, 6}, {2, false, false, false, 0, 0},
     };
     for (const Case& c : cases) {
         ProbeQueue::Reset(&queue_);
@@ -303,7 +303,8 @@ TEST_F(ThreatTest, AnEntryPassesOnlyASettledPositionedLevelToAnotherEntity) {
         {"guarded suspicion", 1, true, false, true, 0, false, &receiver, false},
         {"unguarded suspicion", 1, true, false, false, 0, false, &receiver, true},
         {"to the subject", 2, true, false, false, 0, false, &subject_, false},
-        {"confirmed in mode 1 to one who knows nothing", 2, true, false, false, 1, true, &characterReceiver, false},
+        {"confirmed in mode 1 to one who knows nothing", 2, true, false, false, 1, true, &characterReceiver,
+         false},
         {"to no one", 2, true, false, false, 0, false, nullptr, false},
     };
     for (const Case& c : cases) {

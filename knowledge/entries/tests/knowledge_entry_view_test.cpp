@@ -72,13 +72,13 @@ TEST_F(PlayerViewTest, TheRecordsHeadingDecidesWhetherTheSubjectIsOutOfView) {
         float heading, x, z;
         bool outside;
     } cases[] = {
-        {0.0f, 0.0f, 10.0f, false},   // straight ahead
-        {0.0f, 3.0f, 10.0f, false},   // within the view angle
-        {0.0f, 10.0f, 0.0f, true},    // beside
-        {0.0f, 0.0f, -10.0f, true},   // behind
-        {kPi, 0.0f, -10.0f, false},   // turned round
+        {0.0f, 0.0f, 10.0f, false},  // straight ahead
+        {0.0f, 3.0f, 10.0f, false},  // within the view angle
+        {0.0f, 10.0f, 0.0f, true},   // beside
+        {0.0f, 0.0f, -10.0f, true},  // behind
+        {kPi, 0.0f, -10.0f, false},  // turned round
         {kPi / 2, 10.0f, 0.0f, false},
-        {0.0f, 0.0f, 0.0f, false},    // on the player: the default direction is ahead
+        {0.0f, 0.0f, 0.0f, false},  // on the player: the default direction is ahead
     };
     for (const Case& c : cases) {
         PlaceRecord(c.heading);
@@ -113,7 +113,6 @@ TEST_F(PlayerViewTest, WithoutTheRecordTheKnowledgeOrOffline) {
     entry_.Perception.subjectHandle = subject_.GetHandle();  // no character
     EXPECT_FALSE(entry_.IsOutsidePlayerView());
 }
-
 
 // A container whose primary entry a test names.
 class PrimaryKnowledge : public CharacterKnowledge {

@@ -17,10 +17,11 @@ TEST(AreaQuadContains, PointsMustProjectOntoBothEdgesWithinTheirLengths) {
         Vec4 point;
         bool inside;
     } cases[] = {
-        {{1, 0, 1, 1}, true},   {{5, 0, 3, 1}, true},  {{3, 7, 2, 1}, true},  // height is not measured
+        {{1, 0, 1, 1}, true},     {{5, 0, 3, 1}, true},     {{3, 7, 2, 1}, true},  // height is not measured
         {{5.1f, 0, 2, 1}, false}, {{3, 0, 3.1f, 1}, false}, {{0.9f, 0, 2, 1}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(AreaQuad::Contains(&area, c.point), c.inside) << c.point.x << " " << c.point.z;
+    for (const Case& c : cases)
+        EXPECT_EQ(AreaQuad::Contains(&area, c.point), c.inside) << c.point.x << " " << c.point.z;
 
     // A degenerate edge holds only the origin.
     const AreaQuad flat{Vec4{0, 0, 0, 1}, Vec4{4, 0, 0, 0}, Vec4{}};
@@ -129,7 +130,6 @@ TEST_F(NoticeTest, NothingIsNoticedWithoutThePerceptionRecordOrASubject) {
     EXPECT_FALSE(IsSubjectNoticeable(&owner_, nullptr, false));
     EXPECT_FALSE(IsSubjectNoticeable(nullptr, &entry_, false));
 }
-
 
 TEST_F(NoticeTest, FollowingThePlayerAVariantDSubjectIsNoticedAsTheOwnersEntryAboutThePlayerIs) {
     perception_->firstStamp = Now();

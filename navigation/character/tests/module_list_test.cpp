@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace {
 
 class FlagItem : public TableComponent {

@@ -30,7 +30,8 @@ protected:
     }
     const PropertyTree* Load(const std::string& text) {
         StartupDataService::Release(data_);
-        const StartupDataLoadParams params = {nullptr, "sight.json", text.data(), text.size(), 8192, 64, {}, false};
+        const StartupDataLoadParams params = {nullptr, "sight.json", text.data(), text.size(),
+                                              8192,    64,           {},          false};
         data_ = StartupDataService::Load(&service_, params);
         return data_ != nullptr ? &data_->root : nullptr;
     }
@@ -47,7 +48,8 @@ TEST_F(SightGridRecordsTest, AGridIsFoundByItsKeyAndResetUnfilesTheRegistry) {
     ASSERT_TRUE(SightGridRecords::AddFromData(
         kDefaultSightKey, Load(R"({"view": [[0, 1, 1, 1], [12.5, 4, 3, 2]], "scale": 2})"), &why));
     ASSERT_TRUE(SightGridRecords::AddFromData(
-        kOtherKey, Load(R"({"view": [[0, 1, 1, 1], [8, 2, 2, 2]], "secondaryView": [[0, 0, 0, 0], [3, 1, 1, 1]],
+        kOtherKey,
+        Load(R"({"view": [[0, 1, 1, 1], [8, 2, 2, 2]], "secondaryView": [[0, 0, 0, 0], [3, 1, 1, 1]],
                            "candidateRange": 5, "primaryEnabled": false})"),
         &why));
     EXPECT_EQ(GetDataRecordRegistry(), GameDataRecords::Registry());

@@ -79,7 +79,8 @@ TEST_F(SelectorTest, SpecialTeamObserversSeeBothViewsWithoutParameters) {
     observer->sightTeamFlags |= Character::kSpecialTeam;
     bool primary = false;
     bool secondary = false;
-    VariantSelector::TestPoint(&observer->variantSelector, target, &profile_, {0, 1.5f, -10, 0.1f}, &primary, &secondary);
+    VariantSelector::TestPoint(&observer->variantSelector, target, &profile_, {0, 1.5f, -10, 0.1f}, &primary,
+                               &secondary);
     EXPECT_TRUE(primary);
     EXPECT_TRUE(secondary);
     EXPECT_EQ(manager_->viewProfileCache.params.inUse, 0u);
@@ -144,7 +145,8 @@ TEST_F(CandidateTest, AnInactiveAllyNeedsANavigationDistanceWithinReach) {
         observer->distance = k.distance;
         VariantSelector::RefreshCandidates(selector, VariantSelector::kAllied);
         EXPECT_NE(VariantSelector::FindCandidate(selector, ally->GetHandle()), nullptr);
-        EXPECT_EQ(VariantSelector::FindCandidate(selector, resting->GetHandle()) != nullptr, k.admitted) << k.distance;
+        EXPECT_EQ(VariantSelector::FindCandidate(selector, resting->GetHandle()) != nullptr, k.admitted)
+            << k.distance;
     }
 }
 

@@ -62,10 +62,10 @@ TEST(ClampedLerp, ClampsAtBothEndsWhicheverWayTheyLie) {
     struct Case {
         float x0, x1, y0, y1, x, expected;
     } cases[] = {
-        {0, 10, 1, 3, -5, 1}, {0, 10, 1, 3, 15, 3}, {0, 10, 1, 3, 5, 2},
-        {10, 0, 1, 3, -5, 3},  // reversed: below x1 gives y1
-        {10, 0, 1, 3, 15, 1},  // reversed: above x0 gives y0
-        {4, 4, 1, 3, 4, 1},    // equal ends never divide
+        {0, 10, 1, 3, -5, 1}, {0, 10, 1, 3, 15, 3},
+        {0, 10, 1, 3, 5, 2},  {10, 0, 1, 3, -5, 3},  // reversed: below x1 gives y1
+        {10, 0, 1, 3, 15, 1},                        // reversed: above x0 gives y0
+        {4, 4, 1, 3, 4, 1},                          // equal ends never divide
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(ClampedLerp(c.x0, c.x1, c.y0, c.y1, c.x), c.expected) << c.x;
 }

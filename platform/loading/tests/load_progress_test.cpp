@@ -173,7 +173,8 @@ TEST_F(LoadProgressTest, ALoadThatStopsMovingFinishesOnlyWhileTheStreamingStands
         data_->stalledUpdates = stalled;
         BeginLoadProgress(&block_, 0);
         bool finished = false;
-        for (int32_t update = 0; update < 20 && !finished; ++update) finished = UpdateLoadProgress(&block_, false);
+        for (int32_t update = 0; update < 20 && !finished; ++update)
+            finished = UpdateLoadProgress(&block_, false);
         EXPECT_EQ(finished, stalled > 5);
         if (finished) {
             EXPECT_EQ(block_.unchangedCount, kMinimumComputations + 1);

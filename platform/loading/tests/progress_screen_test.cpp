@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/completion_data.h"
 #include "engine/core/services.h"
+#include "engine/data/completion_data.h"
 #include "engine/data/level_data.h"
 #include "engine/render/loading_progress.h"
 #include "engine/render/visual_system.h"
@@ -293,7 +293,8 @@ TEST_F(ProgressScreenTest, TheMinimumLoadTimeIsOneSecondUnlessTheShortLoadRulesA
         Step(0.0);
         EXPECT_EQ(State(), StateNamed(c.expected));
         Entity::Destroy(screen);
-    }    EXPECT_GT(app->loadingEvents, 0) << "the loading state posts its event to the application";
+    }
+    EXPECT_GT(app->loadingEvents, 0) << "the loading state posts its event to the application";
     ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
 }
 
@@ -415,7 +416,8 @@ TEST_F(ProgressScreenTest, TheCountHandsOverAtOnceWhenNothingIsLeftToWaitFor) {
         {"the engine not counting", [](LoadServiceState* s, LoadTarget*) { s->countingActive = 0; }, false},
         {"the work done", [](LoadServiceState* s, LoadTarget*) { s->countWorkDone = 1; }, false},
         {"the target done", [](LoadServiceState*, LoadTarget* t) { t->done = 1; }, false},
-        {"the loading object done", [](LoadServiceState* s, LoadTarget*) { s->loadingObjectDone = 1; }, false},
+        {"the loading object done", [](LoadServiceState* s, LoadTarget*) { s->loadingObjectDone = 1; },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

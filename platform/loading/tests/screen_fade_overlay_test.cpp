@@ -85,12 +85,11 @@ TEST_F(ScreenFadeTest, CoverFadesInFromSwitchOnAndReturnsWithinTheFadeOutOfTheEn
         float cover;
     };
     const Step steps[] = {
-        {10.0, false, 1.0f},   // covered at switch-on
-        {10.75, false, 0.5f},  // half-way through the 1.5 s fade-in
-        {11.5, false, 0.0f},   // clear
-        {13.0, true, 0.0f},    // the end is set: not covered yet
-        {13.1, false, 0.5f},
-        {13.2, false, 1.0f},  // covered again 0.2 s after the end
+        {10.0, false, 1.0f},                        // covered at switch-on
+        {10.75, false, 0.5f},                       // half-way through the 1.5 s fade-in
+        {11.5, false, 0.0f},                        // clear
+        {13.0, true, 0.0f},                         // the end is set: not covered yet
+        {13.1, false, 0.5f},  {13.2, false, 1.0f},  // covered again 0.2 s after the end
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.at);

@@ -59,7 +59,8 @@ TEST_F(BehaviourNativesTest, ModuleSlotsUpTo62AreAcceptedAndOthersReported) {
             }
         }
     }
-    EXPECT_EQ(ScriptHarness::Call(kEnableModule, {0x9999, ScriptHarness::Int(99)}).reports.size(), 1u);  // no character
+    EXPECT_EQ(ScriptHarness::Call(kEnableModule, {0x9999, ScriptHarness::Int(99)}).reports.size(),
+              1u);  // no character
 }
 
 TEST_F(BehaviourNativesTest, SwitchesOfTheBehaviourStateFollowTheirFlags) {
@@ -93,7 +94,8 @@ TEST_F(BehaviourNativesTest, TheTimedStatusTimeIsMinusOneWithoutItsModule) {
     TimedStatus::Init(&status);
     character_->timedStatus = &status;
     EXPECT_EQ(ScriptHarness::ResultFloat(ScriptHarness::Call(kTimedStatusSecondsLeft, {Id()}).result), -1.0f);
-    EXPECT_EQ(ScriptHarness::ResultFloat(ScriptHarness::Call(kTimedStatusSecondsLeft, {0x9999}).result), -1.0f);
+    EXPECT_EQ(ScriptHarness::ResultFloat(ScriptHarness::Call(kTimedStatusSecondsLeft, {0x9999}).result),
+              -1.0f);
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ TEST_F(BehaviourOrdersTest, MoveOrdersProjectTheirPointsAndRefuseUnusableOnes) {
     struct Case {
         const char* name;
         uint64_t native;
-        bool target;      // a target (or route index) argument is passed
-        float targetY;    // far above the surface: not usable
+        bool target;    // a target (or route index) argument is passed
+        float targetY;  // far above the surface: not usable
         bool destination;
         float destinationY;
         uint64_t result;
@@ -97,8 +97,8 @@ TEST_F(BehaviourOrdersTest, MoveOrdersProjectTheirPointsAndRefuseUnusableOnes) {
         character_->control.mode = 0;
         const uint64_t first = c.native == kIssueMoveByIndex ? 0x10007 : (c.target ? At(3, c.targetY, 4) : 0);
         const uint64_t destination = c.destination ? At(-2, c.destinationY, 1) : 0;
-        const ScriptCallRecord call =
-            ScriptHarness::Call(c.native, {Id(), first, destination, ScriptHarness::Int(1), ScriptHarness::Int(9)});
+        const ScriptCallRecord call = ScriptHarness::Call(
+            c.native, {Id(), first, destination, ScriptHarness::Int(1), ScriptHarness::Int(9)});
         EXPECT_EQ(call.result, c.result) << c.name;
         ASSERT_EQ(call.reports.size(), c.reports) << c.name;
         EXPECT_TRUE(call.ReaderClosedProperly()) << c.name;
@@ -130,7 +130,8 @@ TEST_F(BehaviourOrdersTest, MoveOrdersProjectTheirPointsAndRefuseUnusableOnes) {
 
 TEST_F(BehaviourOrdersTest, AWaitingMoveSuspendsItsScriptUntilTheNextOrderOrTheReportBack) {
     const ScriptCaller caller{7, true, true, 3};
-    ScriptCallRecord call = ScriptHarness::CallFrom(caller, kWaitingMoveForTest, {Id(), At(2, 0, 2), 0, 0, 0});
+    ScriptCallRecord call =
+        ScriptHarness::CallFrom(caller, kWaitingMoveForTest, {Id(), At(2, 0, 2), 0, 0, 0});
     EXPECT_EQ(call.result, 1u);
     EXPECT_TRUE(call.suspended);
     EXPECT_TRUE(ScriptWaits::IsSuspended(7));
@@ -152,8 +153,9 @@ TEST_F(BehaviourOrdersTest, AWaitingMoveSuspendsItsScriptUntilTheNextOrderOrTheR
 
 TEST_F(BehaviourOrdersTest, TheFollowOrderCarriesItsOptionsAndAnswersTrueAlways) {
     const uint64_t key = 0xf011;
-    const ScriptCallRecord call = ScriptHarness::Call(
-        kIssueFollow, {Id(), At(4, 0, 0), ScriptHarness::Int(2), ScriptHarness::Bool(true), key, ScriptHarness::Bool(true)});
+    const ScriptCallRecord call =
+        ScriptHarness::Call(kIssueFollow, {Id(), At(4, 0, 0), ScriptHarness::Int(2),
+                                           ScriptHarness::Bool(true), key, ScriptHarness::Bool(true)});
     EXPECT_EQ(call.result, 1u);
     EXPECT_EQ(character_->control.mode, kFollowKind);
     EXPECT_EQ(Command().value, 4);
@@ -169,7 +171,8 @@ TEST_F(BehaviourOrdersTest, TheFollowOrderCarriesItsOptionsAndAnswersTrueAlways)
 }
 
 TEST_F(BehaviourOrdersTest, AimOrdersFillAndClearTheAimBlock) {
-    ScriptHarness::Call(kAimAtTransform, {Id(), At(1, 2, 3), ScriptHarness::Int(4), ScriptHarness::Int(5), 6});
+    ScriptHarness::Call(kAimAtTransform,
+                        {Id(), At(1, 2, 3), ScriptHarness::Int(4), ScriptHarness::Int(5), 6});
     EXPECT_EQ(Command().aim.active, 1);
     EXPECT_EQ(Command().aim.hasTransform, 1);
     EXPECT_EQ(Command().aim.transform.position.z, 3.0f);
@@ -236,7 +239,9 @@ TEST_F(BehaviourOrdersTest, TheExternalOverrideStateReadsModuleZeroTheCharacterA
         uint8_t characterFlag;
         uint8_t knowledgeFlags;
         int32_t state;
-    } cases[] = {{0, 1, 1, 0}, {BehaviourModule::kRequestA, 0, 1, 0}, {BehaviourModule::kRequestA, 1, 0, 1},
+    } cases[] = {{0, 1, 1, 0},
+                 {BehaviourModule::kRequestA, 0, 1, 0},
+                 {BehaviourModule::kRequestA, 1, 0, 1},
                  {BehaviourModule::kRequestB, 1, 1, 2}};
     for (const Case& c : cases) {
         module0->flags = c.moduleFlags;
@@ -283,8 +288,8 @@ TEST_F(BehaviourOrdersTest, TargetRequestsNeedTheDistinguishedCharacterOrAVarian
 
     SetPlayerCharacter(other_);
     const GameTime now = character_->clock->now;
-    ScriptHarness::Call(kTargetPlayer,
-                        {Id(), ScriptHarness::Float(2.0f), ScriptHarness::Float(4.0f), 0, ScriptHarness::Bool(true)});
+    ScriptHarness::Call(kTargetPlayer, {Id(), ScriptHarness::Float(2.0f), ScriptHarness::Float(4.0f), 0,
+                                        ScriptHarness::Bool(true)});
     EXPECT_EQ(character_->targetRequest.kind, TargetKind::DistinguishedCharacter);
     EXPECT_EQ(character_->targetRequest.entity, other_->GetHandle());
     EXPECT_EQ(character_->targetRequest.priority, 2);
@@ -312,9 +317,11 @@ TEST_F(BehaviourOrdersTest, TheScoringPointIsCopiedOnlyIntoAnExistingRecordAndAT
     ScriptHarness::Call(kScoringPoint, {Id(), values_.Box(bytes, sizeof(bytes))});
     EXPECT_EQ(record.focus[15], 16);
     character_->scoringRecord = nullptr;
-    EXPECT_TRUE(ScriptHarness::Call(kScoringPoint, {Id(), values_.Box(bytes, sizeof(bytes))}).reports.empty());
+    EXPECT_TRUE(
+        ScriptHarness::Call(kScoringPoint, {Id(), values_.Box(bytes, sizeof(bytes))}).reports.empty());
 
-    const ScriptCallRecord call = ScriptHarness::Call(kPushTask, {Id(), Id(), 0x51faf47de841adef, At(1, 0, 1)});
+    const ScriptCallRecord call =
+        ScriptHarness::Call(kPushTask, {Id(), Id(), 0x51faf47de841adef, At(1, 0, 1)});
     EXPECT_EQ(call.result, 0u);
     EXPECT_EQ(call.reports.size(), 1u);
 }

@@ -101,9 +101,9 @@ TEST_F(MovementNativesTest, PathMovesClampTheirDistancesAndTakeTheirSpeedFromThe
         {"short way on the loop", kLoopKey, {0, 0, 0, 1}, {10, 0, 0, 1}, 2.0f, 0, 10, 2.0f},
     };
     for (const Case& c : cases) {
-        const ScriptCallRecord call = ScriptHarness::Call(
-            kPathMove, {Id(), c.key, values_.Vector(c.start), values_.Vector(c.end), 1, 0, 0xa, 1, 0, 0xb,
-                        ScriptHarness::Float(c.speed)});
+        const ScriptCallRecord call =
+            ScriptHarness::Call(kPathMove, {Id(), c.key, values_.Vector(c.start), values_.Vector(c.end), 1, 0,
+                                            0xa, 1, 0, 0xb, ScriptHarness::Float(c.speed)});
         EXPECT_EQ(call.result, 1u) << c.name;
         EXPECT_TRUE(call.reports.empty()) << c.name;
         EXPECT_EQ(Kind(), kPath) << c.name;
@@ -186,7 +186,11 @@ TEST_F(MovementNativesTest, TransformMovesReportWhatTheyCannotDoAndGiveNoOrder) 
         {"no live object", {Id(), At(3, 0, 3), 1, 0xda7a, kMissing}, kObjectMove, 0, 1, 0},
         {"no data key", {Id(), At(3, 0, 3), 1, 0, live}, kObjectMoveFlagged, 0, 1, 0},
         {"no second transform", {Id(), At(3, 0, 3), 0, 1, 0xda7a, live}, kObjectMoveWithSecond, 0, 1, 0},
-        {"with second transform", {Id(), At(3, 0, 3), At(1, 0, 1), 1, 0xda7a, live}, kObjectMoveWithSecond, 1, 0,
+        {"with second transform",
+         {Id(), At(3, 0, 3), At(1, 0, 1), 1, 0xda7a, live},
+         kObjectMoveWithSecond,
+         1,
+         0,
          kMoveToObject},
     };
     for (const Case& c : cases) {

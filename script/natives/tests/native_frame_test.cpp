@@ -33,12 +33,14 @@ uint64_t* MakeRequest(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     const NativeScriptCaller caller = GetNativeScriptCaller();
     const bool mayWait = MayNativeWait(args.get(), caller, wait);
     g_requests++;
-    if (mayWait) ScriptWaitLink::Register(&g_requestLink, EntityHandle{}, caller.threadId, caller.programIndex);
+    if (mayWait)
+        ScriptWaitLink::Register(&g_requestLink, EntityHandle{}, caller.threadId, caller.programIndex);
     if (mayWait) SuspendNativeCall(args.get(), &kRequestWait);
     return NativeAnswer::Bool(out, true);
 }
 
-const ScriptNativeRegistration g_natives[] = {{kFloatNative, &AnswerOnePointZero}, {kRequestNative, &MakeRequest}};
+const ScriptNativeRegistration g_natives[] = {{kFloatNative, &AnswerOnePointZero},
+                                              {kRequestNative, &MakeRequest}};
 
 std::vector<float> KeysOf(const std::vector<RankingRecord>& records) {
     std::vector<float> keys;
@@ -48,7 +50,8 @@ std::vector<float> KeysOf(const std::vector<RankingRecord>& records) {
 
 std::vector<float> Sorted(std::vector<RankingRecord> records) {
     std::vector<int32_t> stack(SortRecordsStackSize(static_cast<int32_t>(records.size())));
-    SortRecordsByKey(records.data(), static_cast<int32_t>(records.size()), &CompareRecordKeyDescending, stack.data());
+    SortRecordsByKey(records.data(), static_cast<int32_t>(records.size()), &CompareRecordKeyDescending,
+                     stack.data());
     return KeysOf(records);
 }
 
@@ -68,8 +71,7 @@ TEST(NativeFrame, ANativeWaitsOnlyWhenAskedAndTheCallerIsComplete) {
         size_t reports;
     };
     const Case cases[] = {
-        {{0x9001, true, true, 4}, 1, true, 0},
-        {{0x9002, true, true, 4}, 0, false, 0},
+        {{0x9001, true, true, 4}, 1, true, 0},   {{0x9002, true, true, 4}, 0, false, 0},
         {{0, true, true, 4}, 1, false, 1},        // no thread id
         {{0x9003, false, true, 4}, 1, false, 1},  // no thread record
         {{0x9004, true, false, 4}, 1, false, 1},  // no program record

@@ -183,7 +183,8 @@ TEST_F(TeamNativesTest, TheRankingListsTheBestKnowersOfThePlayerFirst) {
     unrelated->team = 4;
     EntryOf(5).value = 5.0f;
 
-    const ScriptCallRecord call = ScriptHarness::Call(kRankByPlayerKnowledge, {2, ScriptHarness::Bool(false)});
+    const ScriptCallRecord call =
+        ScriptHarness::Call(kRankByPlayerKnowledge, {2, ScriptHarness::Bool(false)});
     auto* array = reinterpret_cast<ScriptArray*>(static_cast<uintptr_t>(call.result));
     ASSERT_NE(array, nullptr);
     ASSERT_EQ(ScriptArray::GetCount(array), 2);

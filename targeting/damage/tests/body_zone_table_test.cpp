@@ -56,7 +56,8 @@ TEST(BodyZoneTable, ClearingKeepsKeysOfLiveZonesAndZeroEvenWhenMissing) {
     table.zones[6].state = ZoneState::Missing;
     table.zones[0].state = ZoneState::Wounded;
     BodyZoneTable::ClearUnusedKeys(&table);
-    for (int32_t slot = 1; slot < BodyZoneTable::kKeyCount; ++slot) EXPECT_EQ(table.ruleKeys[slot], 0u) << slot;
+    for (int32_t slot = 1; slot < BodyZoneTable::kKeyCount; ++slot)
+        EXPECT_EQ(table.ruleKeys[slot], 0u) << slot;
 }
 
 TEST(BodyZoneTable, MergingTakesStatesAtLeastAsBadAndMissingWipesTheOldKeys) {

@@ -26,10 +26,10 @@ constexpr uint64_t kZone9 = 0x48372f989dc9d75a;
 constexpr uint64_t kZone10 = 0x45ceb2f2ba814c22;
 constexpr uint64_t kTorso = 0x7010;
 
-constexpr uint64_t kCutRule = 0xc0;     // heavy: severs the region's zone
-constexpr uint64_t kWoundRule = 0xc1;   // light
-constexpr uint64_t kHeadRule = 0xc2;    // heavy, at zones 9 and 10
-constexpr uint64_t kLoseRule = 0xc3;    // heavy with a missing mask
+constexpr uint64_t kCutRule = 0xc0;    // heavy: severs the region's zone
+constexpr uint64_t kWoundRule = 0xc1;  // light
+constexpr uint64_t kHeadRule = 0xc2;   // heavy, at zones 9 and 10
+constexpr uint64_t kLoseRule = 0xc3;   // heavy with a missing mask
 
 constexpr uint32_t kBlade = 1u << 0;
 constexpr uint32_t kBodyType = 3;

@@ -23,7 +23,7 @@ TEST_F(DamageLookupTest, DamageTypesComeFromTheOverrideTheWeaponTheProjectileOrT
         uint32_t types;
     };
     const Case cases[] = {
-        {5, &blade_, &arrow, 2, 5},     {-1, &blade_, &arrow, 2, kBlade}, {-1, &untyped, &arrow, 0, 1u << 3},
+        {5, &blade_, &arrow, 2, 5},      {-1, &blade_, &arrow, 2, kBlade}, {-1, &untyped, &arrow, 0, 1u << 3},
         {-1, &untyped, nullptr, 2, 128}, {-1, nullptr, nullptr, 1, 0},
     };
     for (const Case& c : cases) {
@@ -83,7 +83,8 @@ TEST_F(DamageLookupTest, PlaceKeysBecomeRegionKeysByBandFrontAndSide) {
     uint64_t keys[2];
     uint8_t flags[2];
     // Straight down the body from above, in front and to the right: the high band.
-    DirectionalProbe fromAbove{Vec4{1.0f, 1.0f, 1.0f, 1.0f}, Vec4{0.0f, -1.0f, 0.0f, 0.0f}, ReferenceId{nullptr}};
+    DirectionalProbe fromAbove{Vec4{1.0f, 1.0f, 1.0f, 1.0f}, Vec4{0.0f, -1.0f, 0.0f, 0.0f},
+                               ReferenceId{nullptr}};
     ASSERT_EQ(GetDirectionalRegionKeys(BodyZones::kDefaultAnchorBone, fromAbove, keys, flags, &reference), 2);
     EXPECT_EQ(keys[0], 0x325857a5a95724bfu);  // front
     EXPECT_EQ(keys[1], 0x3ef627e54e1b3542u);  // front, side
@@ -91,12 +92,14 @@ TEST_F(DamageLookupTest, PlaceKeysBecomeRegionKeysByBandFrontAndSide) {
     EXPECT_EQ(flags[1], 0);
 
     // Along the forward axis from behind and to the left: the middle band.
-    DirectionalProbe along{Vec4{-1.0f, 0.0f, -1.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, ReferenceId{nullptr}};
+    DirectionalProbe along{Vec4{-1.0f, 0.0f, -1.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f},
+                           ReferenceId{nullptr}};
     ASSERT_EQ(GetDirectionalRegionKeys(BodyZones::kFacingHitKey, along, keys, flags, &reference), 2);
     EXPECT_EQ(keys[0], 0x545a42d8bbd1d2d7u);
     EXPECT_EQ(keys[1], 0x1685f74569b4ff82u);
     // Travelling back out towards the front: the back keys.
-    DirectionalProbe back{Vec4{-1.0f, 0.0f, -1.0f, 1.0f}, Vec4{0.0f, 0.0f, -1.0f, 0.0f}, ReferenceId{nullptr}};
+    DirectionalProbe back{Vec4{-1.0f, 0.0f, -1.0f, 1.0f}, Vec4{0.0f, 0.0f, -1.0f, 0.0f},
+                          ReferenceId{nullptr}};
     ASSERT_EQ(GetDirectionalRegionKeys(BodyZones::kDefaultAnchorBone, back, keys, flags, &reference), 2);
     EXPECT_EQ(keys[0], 0x411367a3cb29b8a5u);
     EXPECT_EQ(keys[1], 0x3cc806f096e2bc24u);

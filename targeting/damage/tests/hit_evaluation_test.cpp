@@ -42,27 +42,31 @@ TEST_F(HitEvaluationTest, PreviewsRaiseZonesByLevelAndNeverReapplyAHeldKey) {
         ZoneState state;
     };
     const Case cases[] = {
-        {"heavy at level 0 severs", TableWith(1, ZoneState::None), &cutRule_, upper, 0, 0, true, 1, ZoneState::Severed},
+        {"heavy at level 0 severs", TableWith(1, ZoneState::None), &cutRule_, upper, 0, 0, true, 1,
+         ZoneState::Severed},
         {"level 1 takes a severed zone", TableWith(1, ZoneState::Severed), &cutRule_, upper, 1, 0, true, 1,
          ZoneState::Missing},
         {"level 1 needs a severed zone", TableWith(1, ZoneState::None), &cutRule_, upper, 1, 0, false, 1,
          ZoneState::Missing},
-        {"level 1 takes a wound when light is allowed", TableWith(0, ZoneState::Wounded), &cutRule_, torso, 1, 1, true,
-         0, ZoneState::Missing},
+        {"level 1 takes a wound when light is allowed", TableWith(0, ZoneState::Wounded), &cutRule_, torso, 1,
+         1, true, 0, ZoneState::Missing},
         {"level 2 stops at missing", TableWith(1, ZoneState::Severed), &cutRule_, upper, 2, 0, true, 1,
          ZoneState::Missing},
-        {"light on a wound applies again", TableWith(0, ZoneState::Wounded), &woundRule_, torso, 0, 0, true, 0,
-         ZoneState::Wounded},
-        {"a held key never applies again", TableWith(0, ZoneState::Wounded, kWoundRule), &woundRule_, torso, 0, 0,
-         false, 0, ZoneState::Wounded},
-        {"no worse than now", TableWith(1, ZoneState::Missing), &cutRule_, upper, 0, 0, false, 1, ZoneState::Severed},
-        {"a missing mask", TableWith(2, ZoneState::None), &loseRule_, upper, 0, 0, true, 2, ZoneState::Missing},
+        {"light on a wound applies again", TableWith(0, ZoneState::Wounded), &woundRule_, torso, 0, 0, true,
+         0, ZoneState::Wounded},
+        {"a held key never applies again", TableWith(0, ZoneState::Wounded, kWoundRule), &woundRule_, torso,
+         0, 0, false, 0, ZoneState::Wounded},
+        {"no worse than now", TableWith(1, ZoneState::Missing), &cutRule_, upper, 0, 0, false, 1,
+         ZoneState::Severed},
+        {"a missing mask", TableWith(2, ZoneState::None), &loseRule_, upper, 0, 0, true, 2,
+         ZoneState::Missing},
     };
     for (const Case& c : cases) {
         BodyZoneTable preview;
         BodyZoneTable::Reset(&preview);
         const uint64_t key = c.rule == &woundRule_ ? kWoundRule : kCutRule;
-        EXPECT_EQ(PreviewZoneChange(key, &c.current, c.rule, c.region, &preview, c.level, c.lightAllowed), c.changes)
+        EXPECT_EQ(PreviewZoneChange(key, &c.current, c.rule, c.region, &preview, c.level, c.lightAllowed),
+                  c.changes)
             << c.name;
         EXPECT_EQ(preview.zones[c.zone].state, c.state) << c.name;
     }
@@ -92,7 +96,8 @@ TEST_F(HitEvaluationTest, LocationsPreferKeysDropTheLowerArmAndStopAtSixteen) {
     // Two impact points on the same bone region make one location.
     HitEventMessage points = HitOn({});
     const BoneRecord bone{0x20, 0, Transform{}};
-    for (int32_t i = 0; i < 2; ++i) points.impacts[points.impactCount++] = HitImpactPoint{Vec4{}, Vec4{}, {&bone}, 0};
+    for (int32_t i = 0; i < 2; ++i)
+        points.impacts[points.impactCount++] = HitImpactPoint{Vec4{}, Vec4{}, {&bone}, 0};
     ASSERT_EQ(GatherHitLocations(out, kBlade, &points, &target_, nullptr), 1);
     EXPECT_EQ(out[0].region->key, kLowerArm);
     EXPECT_EQ(out[0].bone, &bone);
@@ -289,7 +294,8 @@ TEST_F(HitEvaluationTest, APriorityAnchorHoldsAgainstLowerScoresAndTheLookOnlyMo
     candidate.rule = &loseRule_;
     candidate.region = &regions1_[0];
     BodyZoneTable::Reset(&candidate.zones);
-    ASSERT_TRUE(PreviewZoneChange(kLoseRule, &body_.zones, &loseRule_, candidate.region, &candidate.zones, 0, 0));
+    ASSERT_TRUE(
+        PreviewZoneChange(kLoseRule, &body_.zones, &loseRule_, candidate.region, &candidate.zones, 0, 0));
     uint16_t slots[4] = {};
     ApplyDamageRuleToBody(&result, &candidate, &target_, kApplyLookOnly, nullptr, false, slots);
     EXPECT_EQ(body_.zones.zones[2].state, ZoneState::None) << "the look only";

@@ -10,8 +10,8 @@
 namespace damage_test {
 namespace {
 
-constexpr uint64_t kSleeve = 0x5e;  // the cut mesh part
-constexpr uint64_t kGlove = 0x6f;   // other equipment
+constexpr uint64_t kSleeve = 0x5e;              // the cut mesh part
+constexpr uint64_t kGlove = 0x6f;               // other equipment
 constexpr uint64_t kHeld = HashName64("held");  // hidden by the rule
 
 class SeverTest : public DamageFixture {
@@ -53,7 +53,8 @@ TEST_F(SeverTest, AHeavyCutSpawnsThePartWithTheCutZoneAndTheEquipmentItTakes) {
     EXPECT_EQ(zones.zones[1].state, ZoneState::Severed);
     bool holdsCut = false;
     for (int32_t slot = 0; slot < BodyZoneTable::kKeyCount; ++slot)
-        holdsCut = holdsCut || ((zones.zones[1].keyMask & (1u << slot)) != 0 && zones.ruleKeys[slot] == kCutRule);
+        holdsCut =
+            holdsCut || ((zones.zones[1].keyMask & (1u << slot)) != 0 && zones.ruleKeys[slot] == kCutRule);
     EXPECT_TRUE(holdsCut);
     EXPECT_EQ(zones.zones[9].state, ZoneState::Missing);
     EXPECT_EQ(zones.zones[0].state, ZoneState::Missing);
@@ -63,7 +64,8 @@ TEST_F(SeverTest, AHeavyCutSpawnsThePartWithTheCutZoneAndTheEquipmentItTakes) {
     EXPECT_TRUE(DamageBody::KeySet::Contains(&part->body.hiddenParts, kGlove));
     EXPECT_FALSE(DamageBody::KeySet::Contains(&body_.hiddenParts, kGlove));
     EXPECT_TRUE(DamageBody::KeySet::Contains(&part->body.hiddenParts, kHeld));
-    EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.releasedBones, 0x40f32982f879fcdc)) << "the part's upper arm";
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.releasedBones, 0x40f32982f879fcdc))
+        << "the part's upper arm";
 }
 
 TEST_F(SeverTest, TheLookOnlyModeSpawnsNothingAndShowsTheCutEquipmentOnTheBody) {

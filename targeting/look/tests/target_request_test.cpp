@@ -30,8 +30,10 @@ void Record(void* context, NamedMessage* message) {
     Posted p;
     for (int32_t i = 0; i < 2; ++i) p.keys.push_back(message->Arg(i).GetKey());
     p.thirdTag = message->Arg(2).tag;
-    if (const void* block = message->Arg(2).GetOwnedBlock()) std::memcpy(&p.thirdPoint, block, sizeof(Vec4));
-    else p.keys.push_back(message->Arg(2).GetKey());
+    if (const void* block = message->Arg(2).GetOwnedBlock())
+        std::memcpy(&p.thirdPoint, block, sizeof(Vec4));
+    else
+        p.keys.push_back(message->Arg(2).GetKey());
     posted->push_back(p);
 }
 
@@ -176,7 +178,8 @@ TEST_F(TargetRequestTest, SatisfiedByHoldOrByDistanceThenHorizontalAngle) {
     };
     for (const Case& c : cases) {
         request_.flags = c.hold != 0 ? TargetRequest::kHold : 0;
-        EXPECT_EQ(TargetRequest::IsSatisfied(&request_, &character_, c.point, &c.limits, c.force), c.satisfied)
+        EXPECT_EQ(TargetRequest::IsSatisfied(&request_, &character_, c.point, &c.limits, c.force),
+                  c.satisfied)
             << c.name;
     }
 }

@@ -89,11 +89,9 @@ TEST_F(ActorPointQueryTest, PreparingReducesTheSelectorBitsOnlyWhenNavigationOrT
     };
     const uint32_t selector = (1u << 15) | (1u << 20) | (1u << 3);
     const Case cases[] = {
-        {0x0, 1.0f, true, selector},  // neither wanted
-        {0x1, 0.0f, false, selector}, // navigation wanted but not ready
-        {0x1, 1.0f, false, 0x3},
-        {0x2, 0.0f, true, 0x3},
-        {0x2, 0.0f, false, selector},
+        {0x0, 1.0f, true, selector},   // neither wanted
+        {0x1, 0.0f, false, selector},  // navigation wanted but not ready
+        {0x1, 1.0f, false, 0x3},      {0x2, 0.0f, true, 0x3}, {0x2, 0.0f, false, selector},
     };
     for (const Case& c : cases) {
         snapshot_.navAgent = &agent;
@@ -109,10 +107,10 @@ TEST_F(ActorPointQueryTest, PreparingReducesTheSelectorBitsOnlyWhenNavigationOrT
 
 TEST_F(ActorPointQueryTest, EachQueryTypeGeneratesFromItsReference) {
     snapshot_.transform.position = {0, 0, 0, 1};
-    AddPoint(1, 1, {3, 0, 0, 1});     // 3 from the querier
-    AddPoint(2, 1, {10, 0, 0, 1});    // 10 from the querier
-    AddPoint(3, 1, {100, 0, 3, 1});   // 3 from reference point 7 at (100, 0, 0)
-    AddPoint(4, 2, {3, 0, 0, 1});     // a kind the mask refuses
+    AddPoint(1, 1, {3, 0, 0, 1});    // 3 from the querier
+    AddPoint(2, 1, {10, 0, 0, 1});   // 10 from the querier
+    AddPoint(3, 1, {100, 0, 3, 1});  // 3 from reference point 7 at (100, 0, 0)
+    AddPoint(4, 2, {3, 0, 0, 1});    // a kind the mask refuses
     AddPoint(5, 1, {3.5f, 0, 0, 1}, PointEntry::kExcluded);
     AddPoint(6, 1, {4, 0, 0, 1}, PointEntry::kBlocked);
     struct Case {
@@ -177,7 +175,7 @@ TEST_F(ActorPointQueryTest, MasksMarkOnlyPointsThatPassEveryTest) {
     AddPoint(1, 1, {1, 0, 0, 1});
     AddPoint(2, 1, {50, 0, 0, 1});  // off the agent's ground
     AddPoint(3, 1, {2, 0, 0, 1}, PointEntry::kExcluded);
-    AddPoint(4, 1, {3, 0, 0, 1});   // not in the mask
+    AddPoint(4, 1, {3, 0, 0, 1});  // not in the mask
     const PointQueryTemplate t = Template(1, 0x2);
     ActorPointQuery query;
     ActorPointQuery::Construct(&query, querier_.GetHandle(), &t);

@@ -106,7 +106,7 @@ TEST_F(DynamicPointPoolTest, AnAgedPointExpiresAfterMoreThan330SecondsUnlessAnIn
     pool->slots[freed - 8576] = {0, DynamicPointPool::kAged};
 
     // A pooled character whose interaction uses the kept point.
-    void* memory = ::operator new(sizeof(WorldEntityManager), std::align_val_t{128});
+    void* memory = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
     WorldEntityManager* manager = WorldEntityManager::Construct(memory);
     WorldEntityManager::Init(manager);
     ServiceLocator::Register(16, manager, sizeof(WorldEntityManager));
@@ -137,7 +137,7 @@ TEST_F(DynamicPointPoolTest, AnAgedPointExpiresAfterMoreThan330SecondsUnlessAnIn
     ServiceLocator::Register(16, nullptr, 0);
     WorldEntityManager::Release(manager);
     manager->~WorldEntityManager();
-    ::operator delete(memory, std::align_val_t{128});
+    ::operator delete (memory, std::align_val_t{128});
 }
 
 TEST_F(DynamicPointPoolTest, InitWithoutTheClockServiceStopsAtLineThirty) {

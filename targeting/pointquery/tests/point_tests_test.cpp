@@ -229,11 +229,12 @@ TEST_F(PointTestsTest, CoverModeOneReadsTheAreaBoundary) {
     ASSERT_TRUE(AreaPool::Add(GetAreaPool(), 7, frame, &handle));
     AreaPool::Edit(GetAreaPool(), handle)->halfExtents = {10, 10, 10, 0};
     snapshot_.area = handle;
-    Candidate(1, 0, {8, 0, 0, 1});  // the nearest boundary lies along +x, 2 away
+    Candidate(1, 0, {8, 0, 0, 1});   // the nearest boundary lies along +x, 2 away
     Candidate(2, 0, {10, 0, 0, 1});  // on the boundary: no direction
     SetCover(1, 0b00000100, 0, 0);   // quadrant 1 level 1
     SetCover(2, 0xff, 0, 0);
-    const Cover cover{{}, {0.0f, 1.0f, 2.0f, 4.0f}, {1.0f, 0.0f, 0.0f}, 0.05f, 1, Line(0.0f, 1.0f, 4.0f, 0.0f)};
+    const Cover cover{{}, {0.0f, 1.0f, 2.0f, 4.0f},    {1.0f, 0.0f, 0.0f}, 0.05f,
+                      1,  Line(0.0f, 1.0f, 4.0f, 0.0f)};
     // 1 / 4 x curve(2) = 0.25 x 0.5.
     EXPECT_EQ(Run(&PointTest35FE, &cover.header), (std::vector<float>{0.125f, 0.05f}));
 }
@@ -558,7 +559,7 @@ TEST_F(PointTestsTest, EachTestScoresItsCandidates) {
              snapshot_.areaLogStart = SecondsToTime(20);
              clock_->time = SecondsToTime(50);
              set_->ownerRecord = &snapshot_;
-             Candidate(1, 0, {8, 0, 0, 1});  // boundary along +x
+             Candidate(1, 0, {8, 0, 0, 1});   // boundary along +x
              Candidate(2, 0, {-8, 0, 0, 1});  // boundary along -x, the log records too far
              const OneCurve p{{}, Identity()};
              return Run(&PointTestEB5B, &p.header);

@@ -19,8 +19,8 @@ TEST(PositionRoutines, TheClampedRemapTakesEitherOrderAndNeverLeavesItsRange) {
     const struct {
         float x0, x1, y0, y1, v, expected;
     } cases[] = {
-        {1, 1, 5, 7, 1, 5},    {1, 1, 5, 7, 0.5f, 5}, {1, 1, 5, 7, 1.5f, 7},  {4, 2, 10, 20, 3, 15},
-        {4, 2, 10, 20, 5, 10}, {4, 2, 10, 20, 1, 20}, {10, 0, 1, 3, 12, 1},   {0, 10, 1, 3, 5, 2},
+        {1, 1, 5, 7, 1, 5},    {1, 1, 5, 7, 0.5f, 5}, {1, 1, 5, 7, 1.5f, 7}, {4, 2, 10, 20, 3, 15},
+        {4, 2, 10, 20, 5, 10}, {4, 2, 10, 20, 1, 20}, {10, 0, 1, 3, 12, 1},  {0, 10, 1, 3, 5, 2},
     };
     for (const auto& c : cases) EXPECT_FLOAT_EQ(RemapClamped(c.x0, c.x1, c.y0, c.y1, c.v), c.expected) << c.v;
     EXPECT_TRUE(std::isnan(RemapClamped(0, 1, 0, 1, NAN)));
@@ -155,8 +155,8 @@ TEST(PositionRoutines, APathSegmentFindsLineCrossingsTheNearestDistanceAndItsFir
     // Line 1 along +z through (0, 0); line 2 along +x through (0, 5).
     const float origins[4] = {0, 0, 0, 5};
     const float directions[4] = {0, 1, 1, 0};
-    AccumulatePathSegment(&state, {-2, 0, 3, 1}, {2, 0, 3, 1}, {0, 0, 4, 1}, {1, 0, 0, 0}, true, false, origins,
-                          directions);
+    AccumulatePathSegment(&state, {-2, 0, 3, 1}, {2, 0, 3, 1}, {0, 0, 4, 1}, {1, 0, 0, 0}, true, false,
+                          origins, directions);
     EXPECT_NEAR(state.crossing[0], 3.0f, 0.01f);     // crosses line 1 at z = 3
     EXPECT_EQ(state.crossing[1], 1000.0f);           // never reaches line 2
     EXPECT_NEAR(state.nearestSquared, 1.0f, 0.01f);  // (0, 3) is 1 from the anchor
@@ -164,8 +164,8 @@ TEST(PositionRoutines, APathSegmentFindsLineCrossingsTheNearestDistanceAndItsFir
     EXPECT_NEAR(state.firstDirection.x, 1.0f, 1e-3f);
     EXPECT_NEAR(state.exposureStart, 4.0f, 0.01f);  // direction . reference x the start scale
     // The first direction stays once set.
-    AccumulatePathSegment(&state, {2, 0, 3, 1}, {2, 0, 9, 1}, {0, 0, 4, 1}, {1, 0, 0, 0}, true, false, origins,
-                          directions);
+    AccumulatePathSegment(&state, {2, 0, 3, 1}, {2, 0, 9, 1}, {0, 0, 4, 1}, {1, 0, 0, 0}, true, false,
+                          origins, directions);
     EXPECT_NEAR(state.firstDirection.x, 1.0f, 1e-3f);
     EXPECT_FLOAT_EQ(state.length, 10.0f);
 }

@@ -59,17 +59,18 @@ TEST_F(PositionTestTest, UnusablePointsScoreZeroAndExcludedOnesTheExclusionScore
     Candidate(1, {1, 2, 3, 1});
     Candidate(2, {inf, 0, 0, 1});
     Candidate(3, {0, std::numeric_limits<float>::quiet_NaN(), 0, 1});
-    Candidate(4, {0, 0, kWorldBound, 1});   // at the bound
+    Candidate(4, {0, 0, kWorldBound, 1});  // at the bound
     Candidate(5, {0, 0, -kWorldBound, 1});
-    Candidate(6, {0, 0, 99999.0f, 1});       // just inside
-    Candidate(7, {1, 0, 0, 1}, false);       // no navigation location
+    Candidate(6, {0, 0, 99999.0f, 1});  // just inside
+    Candidate(7, {1, 0, 0, 1}, false);  // no navigation location
     Candidate(8, {1, 0, 0, 1});
-    Candidate(9, {inf, 0, 0, 1});           // unusable wins over excluded
+    Candidate(9, {inf, 0, 0, 1});  // unusable wins over excluded
     snapshot_.excludedPoints[5] = 8;
     snapshot_.excludedPoints[63] = 9;
     CandidateSet::SetAllScores(set_.get(), -1.0f);
     ScorePositionCandidates(&snapshot_, set_.get(), params_.get());
-    EXPECT_EQ(Scores(), (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, kExclusionScore, 0.0f}));
+    EXPECT_EQ(Scores(),
+              (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, kExclusionScore, 0.0f}));
     EXPECT_EQ(GetPointDataLock()->SharedDepthOfThisThread(), 0);
 }
 
