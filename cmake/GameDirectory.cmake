@@ -1,6 +1,9 @@
 # game_directory(): adds this directory's sources to the game objects and turns its
 # tests/*_test.cpp into one GoogleTest binary named after the directory path.
 function(game_test_binary name)
+  if(NOT GAME_TESTS)
+    return()
+  endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT test_sources)
     return()
@@ -23,7 +26,7 @@ function(game_directory)
   endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
-  game_test_binary(${name}_tests game_objs engine)
+  game_test_binary(${name}_tests game_whole)
 
   # Child directories with a CMakeLists.txt of their own (app/frame, character/core, ...).
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
