@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
+bash tools/deps.sh program fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
