@@ -1,9 +1,11 @@
 #include "engine/platform/statistics_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/data/json_text.h"
 
 namespace {
 
@@ -115,6 +118,56 @@ bool Fail(std::string* reason) {
     return false;
 }
 
+constexpr const char* kTemporaryMark = ".tmp-";
+
+// The process id in "<file>.tmp-<pid>-<n>", or 0 when the name is no temporary of that file.
+pid_t TemporaryOwner(const std::string& name, const std::string& file) {
+    const std::string prefix = file + kTemporaryMark;
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const char* digits = name.c_str() + prefix.size();
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0) return 0;
+    const char* counter = end + 1;
+    if (*counter == '\0' || std::strspn(counter, "0123456789") != std::strlen(counter)) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessExists(pid_t pid) {
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// A save cut short by the end of its process leaves its temporary file: those of processes
+// that no longer run are removed, one line each. A running process's file may be mid-save.
+void RemoveAbandonedTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string directory = path.substr(0, slash);
+    const std::string file = path.substr(slash + 1);
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = TemporaryOwner(name, file);
+        if (owner == 0 || ProcessExists(owner)) continue;
+        const std::string leftover = directory + "/" + name;
+        if (unlinkat(dirfd(listing), name.c_str(), 0) == 0) {
+            LogToChannel(kLogChannel, "statistics file: removed %s, left by process %d, which ended mid-save",
+                         leftover.c_str(), static_cast<int>(owner));
+        }
+    }
+    closedir(listing);
+}
+
+// The rename is durable only once the directory that holds the name is on disk too.
+bool SyncDirectory(const std::string& directory) {
+    const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool synced = fsync(descriptor) == 0;
+    close(descriptor);
+    return synced;
+}
+
 }  // namespace
 
 namespace StatisticsFile {
@@ -135,6 +188,7 @@ std::string DefaultPath(uint32_t applicationId) {
 
 LoadResult Load(const std::string& path, StoreStatistics* out) {
     *out = StoreStatistics{};
+    RemoveAbandonedTemporaries(path);
     struct stat info;
     if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return LoadResult::kMissing;
     std::string text;
@@ -144,8 +198,8 @@ LoadResult Load(const std::string& path, StoreStatistics* out) {
         return LoadResult::kUnreadable;
     }
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (!document.HasParseError() && document.IsObject() && ReadStatistics(document, out))
+    const JsonTextResult parsed = ParseJsonText(&document, text.c_str(), text.size());
+    if (parsed == JsonTextResult::kParsed && document.IsObject() && ReadStatistics(document, out))
         return LoadResult::kRead;
 
     *out = StoreStatistics{};
@@ -172,7 +226,10 @@ bool Save(const std::string& path, const StoreStatistics& statistics, std::strin
     const int savedErrno = errno;
     close(descriptor);
     if (!written) errno = savedErrno;
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        SyncDirectory(path.substr(0, slash));  // the new file is whole either way
+        return true;
+    }
     Fail(reason);
     unlink(temporary.c_str());
     return false;

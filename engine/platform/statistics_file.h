@@ -3,8 +3,9 @@
 // The offline store's statistics file: the user's statistics (signed 32-bit values) and
 // achievements (achieved or not) by API name, as one JSON object
 //   {"statistics": {"<name>": 12, ...}, "achievements": {"<name>": true, ...}}
-// under the user's data directory. A save writes a temporary file beside it and renames it
-// over the old one, so a crash never leaves the file cut short.
+// under the user's data directory. A save writes a temporary file beside it
+// ("<path>.tmp-<pid>-<n>"), renames it over the old one and syncs the directory, so a crash
+// never leaves the file cut short.
 
 #include <cstdint>
 #include <map>
@@ -29,7 +30,8 @@ enum class LoadResult {
 };
 
 // Fills `out` from the file (empty on every result but kRead). A bad file is renamed to
-// "<path>.bad-<n>" with the first n that names no file, and one log line names both.
+// "<path>.bad-<n>" with the first n that names no file, and one log line names both. Temporary
+// files of the path left by processes that no longer run are removed first.
 LoadResult Load(const std::string& path, StoreStatistics* out);
 
 // Creates the directory when missing and replaces the file; false (with errno kept in

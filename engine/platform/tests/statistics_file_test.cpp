@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/platform/store.h"
@@ -85,6 +88,35 @@ TEST_F(StatisticsFileTest, SavedValuesReadBackAndNoTemporaryFileIsLeft) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// The id of a process that has ended and been reaped.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A run killed mid-save leaves its temporary file; the next load removes those of ended
+// processes and keeps a running process's and every other name.
+TEST_F(StatisticsFileTest, LoadRemovesTemporaryFilesOfEndedProcessesOnly) {
+    ScopedLogCapture log;
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(getpid());
+    const std::string other = StatisticsFile::DefaultPath(78);
+    const std::string leftover = path_ + ".tmp-" + ended + "-3";
+    const std::vector<std::string> kept = {path_ + ".tmp-" + running + "-0", other + ".tmp-" + ended + "-0",
+                                           path_ + ".tmp-" + ended + "-x", path_ + ".tmp-" + ended,
+                                           path_ + ".bad-1"};
+    WriteText(leftover, "{\"statistics\": {\"cut");
+    for (const std::string& name : kept) WriteText(name, "{}");
+
+    StoreStatistics read;
+    EXPECT_EQ(StatisticsFile::Load(path_, &read), StatisticsFile::LoadResult::kMissing);
+    EXPECT_FALSE(fs::exists(leftover));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_TRUE(log.Contains("statistics file: removed " + leftover + ", left by process " + ended));
 }
 
 TEST_F(StatisticsFileTest, NoFileMeansEmptyStatistics) {
