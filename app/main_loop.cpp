@@ -34,6 +34,7 @@
 #include "gameplay/target_point_providers.h"
 #include "options/frame_state.h"
 #include "platform/platform_services.h"
+#include "world/team_entity_sets.h"
 
 namespace {
 
@@ -284,6 +285,7 @@ PhaseResult* AppStop(PhaseResult* out) {
     *out = PhaseResult{};
     // No developer request runs once the frames have stopped.
     RpcEndpoint::Close();
+    TeamEntitySets::LogCounts();
     EngineMain::Stop();
     if (WindowInput* input = GetWindowInput(); input != nullptr) input->Release();
     OsSetProcessPriorityBoost(true);

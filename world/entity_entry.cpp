@@ -14,6 +14,7 @@
 #include "engine/world/world_queries.h"
 #include "options/spawn_and_track.h"
 #include "options/target_eval_record.h"
+#include "world/team_entity_sets.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr uint8_t kLevelToBank[] = {0, 0, 1, EntityEntry::kNoBank};
 void TakeOutOfWorld(WorldEntityManager* m, EntityPoolRecord* record, WorldEntity* entity) {
     const EntityHandle handle = record->handle;
     SlotPool::Free(&m->entityPool, record);
+    TeamEntitySets::LeaveEntity(handle);
     if (Character* character = Character::Cast(entity)) {
         Character::ReleaseWorldEntryLocked(character);
         CharacterGroupRegistry::RemoveCharacter(GetCharacterGroupRegistry(), character);
@@ -152,6 +154,7 @@ bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity)
             InteractionRecord::Init(&record->interaction);
             // Filed while the lock is still held, so that two spawns cannot interleave on the list.
             AdmitWithBank(&m->admittedEntities, handle, 0);
+            TeamEntitySets::EnterEntity(entity);
             entered = true;
         }
     }

@@ -23,6 +23,7 @@
 #include "world/character_tracker.h"
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
+#include "world/team_entity_sets.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -281,6 +282,7 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
 void WorldEntityManager::Release(WorldEntityManager* m) {
     Reset(m);
     SlotPool::Destroy(&m->entityPool);
+    TeamEntitySets::Reset();
     PathStore::Release(&m->navigationState);
     NamedPointSampler::Release(&m->pointSampler);
     if (m->spatialHash != nullptr) SpatialCellHash::Destroy(m->spatialHash);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct Skeleton;
+
 struct AnimationDriverRequest {
     uint64_t key;
     uint64_t fields[3];
@@ -24,6 +26,7 @@ public:
     }
 
     uint64_t value = 0;
+    const Skeleton* skeleton = nullptr;  // the posed skeleton, null until the animation has one
     uint64_t lastRequestKey = 0;
     int32_t requestCount = 0;
 };

@@ -238,6 +238,10 @@ public:
     // The object when its TypeRecord carries the Character class bit, else null; null for null.
     static Character* Cast(WorldEntity* object);
     static Character* CastAny(WorldEntity* object);
+    // The bone a character is marked at on screen.
+    static constexpr uint64_t kMarkerBoneName = 0x8b29524672c308d3;
+    // out := zero, then the position of the marker bone when the animation's skeleton has one.
+    static Vec4* GetMarkerBonePosition(Character* character, Vec4* out);
 
     // The live and the highest live count of characters.
     static int32_t liveCharacterCount;

@@ -228,6 +228,12 @@ public:
     uint8_t statisticsHidden = 0;  // set: phase 5's statistics job draws no statistics
     uint8_t frameRequestFlag = 0;
     uint8_t skipViewDistanceUpdate = 0;
+    // The render hand-over's switches: the snapshot starts its two jobs early, and the secondary
+    // view pass takes its own values; the scene value and output byte the snapshot copies.
+    uint8_t snapshotJobsEarly = 0;
+    uint8_t secondViewOverride = 0;
+    int32_t sceneValue = 0;
+    uint8_t frameOutputByte = 0;
     int32_t requestEnable = 0;
     int32_t viewCount = 1;
     // The player's lighting option: nonzero shows effects on the lighting devices.

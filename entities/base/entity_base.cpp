@@ -1,6 +1,7 @@
 #include "entities/base/entity_base.h"
 
 #include "entities/base/class_registry.h"
+#include "entities/base/named_team_sets.h"
 
 ClassDescriptor EntityBase::descriptor{};
 ClassDescriptor PropEntity::descriptor{};
@@ -14,6 +15,10 @@ const bool kPropEntityRegistered =
     RegisterClass<PropEntity>(0x7aba5786dc9b78ca, 0x1fb00af329d6b0c2, 0x10000, ClassFactoryOf<PropEntity>);
 
 }  // namespace
+
+void* EntityInterface::NamedTeamSetLookup(uint64_t nameHash, uint64_t, uint64_t) {
+    return FindNamedTeamSet(nameHash);
+}
 
 EntityBase::EntityBase() {
     typeRecord = ClassRecord<EntityBase>();

@@ -15,6 +15,9 @@
 class EntityInterface {
 public:
     virtual ~EntityInterface() = default;
+    // The world's static team entity set that the name hash stands for, or null; the two
+    // engine values are not used.
+    virtual void* NamedTeamSetLookup(uint64_t nameHash, uint64_t first, uint64_t second);
 };
 
 class EntityBase : public WorldEntity {

@@ -227,3 +227,32 @@ TEST_F(CharacterQueries, OwnedHeldItemEngagement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharacterQueries, MarkerBonePositionIsZeroUntilTheSkeletonHasTheBone) {
+    Character character;
+    Vec4 out = {9.0f, 9.0f, 9.0f, 9.0f};
+    Character::GetMarkerBonePosition(&character, &out);
+    EXPECT_EQ(out.x + out.y + out.z + out.w, 0.0f);  // no skeleton yet
+
+    const uint64_t names[2] = {0x1111, Character::kMarkerBoneName};
+    Transform bones[2];
+    Transform::InitIdentity(&bones[0]);
+    Transform::InitIdentity(&bones[1]);
+    bones[1].position = {1.0f, 2.0f, 3.0f, 1.0f};
+    Skeleton skeleton = {1, names, bones};
+    character.GetAnimationDriver()->skeleton = &skeleton;
+    out = {9.0f, 9.0f, 9.0f, 9.0f};
+    Character::GetMarkerBonePosition(&character, &out);
+    EXPECT_EQ(out.x + out.y + out.z + out.w, 0.0f);  // the bone is not among the first one
+
+    skeleton.boneCount = 2;
+    Character::GetMarkerBonePosition(&character, &out);
+    EXPECT_EQ(out.x, 1.0f);
+    EXPECT_EQ(out.y, 2.0f);
+    EXPECT_EQ(out.z, 3.0f);
+    character.GetAnimationDriver()->skeleton = nullptr;
+}
+
+}  // namespace
