@@ -5,9 +5,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "engine/core/log.h"
+#include "engine/jobs/threads.h"
 
 namespace {
 
@@ -35,6 +35,8 @@ Device& GetDevice() {
     return device;
 }
 
+thread_local bool t_onEventThread = false;
+
 struct PendingEvent {
     int32_t kind;
     LightingDeviceRecordA record;
@@ -48,7 +50,7 @@ struct EventThread {
     std::deque<PendingEvent> queue;
     int32_t delivering = 0;
     bool stopping = false;
-    std::thread thread;
+    ThreadHandle thread = {};
 
     std::mutex deliveryMutex;
     LightingEventCallbackA callback = nullptr;
@@ -64,7 +66,9 @@ struct EventThread {
             queue.clear();
         }
         changed.notify_all();
-        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
+        // A callback may take its registration back from the event thread itself, which
+        // cannot wait for its own end: the next registration closes it.
+        if (!t_onEventThread) Thread::Close(&thread);
         std::lock_guard lock(mutex);
         stopping = false;
     }
@@ -75,7 +79,8 @@ EventThread& Events() {
     return events;
 }
 
-void DeliverEvents() {
+void DeliverEvents(void*) {
+    t_onEventThread = true;
     EventThread& events = Events();
     std::unique_lock lock(events.mutex);
     while (true) {
@@ -139,9 +144,20 @@ uint8_t SetEventCallback(LightingEventCallbackA callback, void* context) {
         events.context = context;
         ++events.registrations;
     }
-    std::lock_guard lock(events.mutex);
-    if (!events.thread.joinable()) events.thread = std::thread(&DeliverEvents);
-    return 1;
+    int32_t error = 0;
+    {
+        std::lock_guard lock(events.mutex);
+        if (Thread::IsRunning(&events.thread)) return 1;
+        Thread::Close(&events.thread);  // one that ended by its own callback's doing
+        const ThreadParams params = {0, 0, -1, 0, "lighting A events"};
+        if (CreateThread(&events.thread, params, &DeliverEvents, nullptr, &error)) return 1;
+    }
+    LogToChannel(1, "lighting device A: no thread to deliver its events (%s); the callback is not registered",
+                 std::strerror(error));
+    std::lock_guard delivery(events.deliveryMutex);
+    events.callback = nullptr;
+    events.context = nullptr;
+    return 0;
 }
 
 const LedList* LedPositions() {
@@ -265,7 +281,7 @@ void RaiseDeviceEvent(int32_t kind, bool present) {
     EventThread& events = Events();
     {
         std::lock_guard lock(events.mutex);
-        if (!events.thread.joinable()) return;
+        if (!Thread::IsRunning(&events.thread)) return;
         events.queue.push_back({kind, {static_cast<uint8_t>(present ? 1 : 0)}});
     }
     events.changed.notify_all();

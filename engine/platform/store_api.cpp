@@ -9,9 +9,9 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/core/log.h"
+#include "engine/jobs/threads.h"
 #include "engine/platform/statistics_file.h"
 #include "engine/platform/store.h"
 
@@ -47,7 +47,7 @@ struct Dispatcher {
     std::deque<PendingCallback> queue;
     bool stopping = false;
     int32_t delivering = 0;
-    std::thread thread;
+    ThreadHandle thread = {};
 
     // The program's end must not find the thread running.
     ~Dispatcher() {
@@ -56,7 +56,7 @@ struct Dispatcher {
             stopping = true;
         }
         changed.notify_all();
-        if (thread.joinable()) thread.join();
+        Thread::Close(&thread);
     }
 };
 
@@ -118,7 +118,7 @@ void Deliver(const PendingCallback& pending) {
     }
 }
 
-void DispatchLoop() {
+void DispatchLoop(void*) {
     Dispatcher& dispatcher = GetDispatcher();
     std::unique_lock lock(dispatcher.mutex);
     while (true) {
@@ -144,7 +144,7 @@ void StopDispatcher() {
         dispatcher.queue.clear();
     }
     dispatcher.changed.notify_all();
-    if (dispatcher.thread.joinable()) dispatcher.thread.join();
+    Thread::Close(&dispatcher.thread);
     std::lock_guard lock(dispatcher.mutex);
     dispatcher.stopping = false;
 }
@@ -316,7 +316,13 @@ bool Init() {
     g_delivered.store(0);
     g_serverTimeReads.store(0);
     g_ticketsIssued.store(0);
-    dispatcher.thread = std::thread(&DispatchLoop);
+    const ThreadParams params = {0, 0, -1, 0, "store callbacks"};
+    int32_t error = 0;
+    if (!CreateThread(&dispatcher.thread, params, &DispatchLoop, nullptr, &error)) {
+        LogToChannel(kLogChannel, "store platform: cannot start: no thread to deliver its callbacks (%s)",
+                     std::strerror(error));
+        return false;
+    }
     g_running.store(true);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "engine/core/log.h"
+#include "engine/jobs/threads.h"
 #include "engine/platform/store.h"
 
 namespace {
@@ -59,6 +60,19 @@ TEST_F(StoreApiTest, RefusedStartLeavesEveryInterfaceMissing) {
     EXPECT_EQ(StoreApi::User(), nullptr);
     EXPECT_EQ(StoreApi::Utils(), nullptr);
     EXPECT_EQ(StoreApi::UserStats(), nullptr);
+}
+
+// With no thread for its callbacks the store does not start, and says why in one line.
+TEST_F(StoreApiTest, WithoutAThreadForItsCallbacksTheStoreDoesNotStart) {
+    ScopedLogCapture log;
+    SetThreadLimitForTests(0);
+    const bool started = StoreApi::Init();
+    SetThreadLimitForTests(-1);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(StoreApi::IsRunning());
+    EXPECT_TRUE(log.Contains("store platform: cannot start: no thread to deliver its callbacks"));
+    EXPECT_TRUE(StoreApi::Init()) << "a later start with threads to spare works";
+    StoreApi::Shutdown();
 }
 
 TEST_F(StoreApiTest, TicketIsCutToTheCallersCapacityAndAnsweredOnTheDispatchThread) {
