@@ -68,7 +68,7 @@ public:
             PropertyValue value;
             value.key = hash_(member.name.GetString(), member.name.GetStringLength());
             if (!BuildValue(member.value, &value, depth)) return Drop(&value);
-            Place(tree, std::move(value));
+            if (Place(tree, std::move(value))) ReportDuplicate(member.name.GetString());
         }
         return true;
     }
@@ -95,16 +95,24 @@ private:
         return false;
     }
 
-    static void Place(PropertyTree* tree, PropertyValue&& value) {
+    // True when the key was there already: the later value replaces the earlier one.
+    static bool Place(PropertyTree* tree, PropertyValue&& value) {
         auto& values = tree->values_;
         auto it = std::lower_bound(values.begin(), values.end(), value.key,
                                    [](const PropertyValue& v, uint64_t k) { return v.key < k; });
         if (it != values.end() && it->key == value.key) {
             delete it->tree;
             *it = std::move(value);
-            return;
+            return true;
         }
         values.insert(it, std::move(value));
+        return false;
+    }
+
+    void ReportDuplicate(const char* name) const {
+        LogToChannel(1,
+                     "start-up data %s: \"%s\" is given more than once in one object; the last one is used",
+                     params_.path != nullptr ? params_.path : "(unnamed)", name);
     }
 
     bool BuildValue(const rapidjson::Value& json, PropertyValue* value, uint32_t depth) {

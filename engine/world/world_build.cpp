@@ -142,6 +142,15 @@ bool ReadPropertyValue(const PropertyTree* property, TypedValue* out, uint64_t* 
     return true;
 }
 
+// The object's "id", a whole number; any other value is named in a line and read as 0.
+int64_t ReadObjectId(const PropertyTree* object, size_t index, const std::string& name) {
+    const PropertyValue* id = object->Find(Key("id"));
+    if (id == nullptr || id->kind == PropertyKind::kInt) return id != nullptr ? id->intValue : 0;
+    LogToChannel(1, "world build: object %zu (\"%s\"): its \"id\" is not a whole number; 0 is used", index,
+                 name.c_str());
+    return 0;
+}
+
 // False, with the reason, for an object the data does not describe well enough to spawn.
 bool ReadObject(const PropertyTree* object, size_t index, ObjectBuild* build, std::string* why) {
     build->name = object->GetText(Key("name"), "");
@@ -169,7 +178,7 @@ bool ReadObject(const PropertyTree* object, size_t index, ObjectBuild* build, st
         *why = "its rotation is not a list of four numbers";
         return false;
     }
-    const int64_t id = object->GetInt(Key("id"), 0);
+    const int64_t id = ReadObjectId(object, index, build->name);
     SpawnParameterSet* description = &params->parameters;
     description->name = Key(build->name.c_str());
     description->scriptId = static_cast<uint64_t>(id);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 
 namespace {
@@ -62,6 +63,22 @@ TEST_F(DataLoaderTest, TypedGettersReadMembersAndFallBackOtherwise) {
     EXPECT_EQ(list->At(2), nullptr);
     EXPECT_EQ(data->options[2], 71u);
     EXPECT_STREQ(data->path, "test.json");
+    StartupDataService::Release(data);
+}
+
+// Each key given twice in one object is named in one line, at whatever depth; the last wins.
+TEST_F(DataLoaderTest, AKeyGivenTwiceInOneObjectIsNamedAndTheLastIsUsed) {
+    ScopedLogCapture capture;
+    StartupData* data =
+        Load(R"({"world": {"seed": 1, "seed": 2}, "name": "a", "list": [{"k": 1}, {"k": 2}]})");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->root.GetTree(Key("world"))->GetInt(Key("seed"), 0), 2);
+    std::vector<std::string> lines;
+    for (const LogLine& line : capture.Lines()) lines.push_back(line.text);
+    EXPECT_EQ(
+        lines,
+        std::vector<std::string>{
+            "start-up data test.json: \"seed\" is given more than once in one object; the last one is used"});
     StartupDataService::Release(data);
 }
 

@@ -186,6 +186,22 @@ TEST_F(WorldBuildTest, BadObjectsAreNamedOnceEachAndTheRestStillSpawn) {
     EXPECT_EQ(g_afterSpawns, 1);
 }
 
+// An id that is no whole number is named and read as 0; the object still spawns.
+TEST_F(WorldBuildTest, AnIdThatIsNoWholeNumberIsNamedAndReadAsZero) {
+    ScopedLogCapture capture;
+    const WorldBuildReport& report = Build(R"({"objects": [
+          {"name": "texted", "id": "seven", "type": "0x5e17ed00000000b1"},
+          {"name": "halved", "id": 2.5, "type": "0x5e17ed00000000b1"},
+          {"name": "whole", "id": 9, "type": "0x5e17ed00000000b1"}
+        ]})");
+    EXPECT_EQ(report.spawned, 3);
+    EXPECT_TRUE(
+        capture.Contains("world build: object 0 (\"texted\"): its \"id\" is not a whole number; 0 is used"));
+    EXPECT_TRUE(
+        capture.Contains("world build: object 1 (\"halved\"): its \"id\" is not a whole number; 0 is used"));
+    EXPECT_FALSE(capture.Contains("object 2 (\"whole\")"));
+}
+
 TEST_F(WorldBuildTest, DataWithoutObjectsSpawnsNothing) {
     ScopedLogCapture capture;
     EXPECT_EQ(Build(R"({"objects": {"name": "not a list"}})").spawned, 0);
