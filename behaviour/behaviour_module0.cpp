@@ -1,8 +1,9 @@
 #include "behaviour/behaviour_module0.h"
 
-#include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/behaviour_module_registry.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/default_module_states.h"
+#include "behaviour/modules/behaviour_module20.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kModuleText = "default module";
 constexpr int32_t kDebugLevel = 2;
 constexpr uint8_t kActivatingRequestFlags = BehaviourModule0::kRequestPosted |
                                             BehaviourModule0::kRequestInProgress |
@@ -75,7 +75,7 @@ void LowerPosture(BehaviourModule0* module, Character* character) {
 
 }  // namespace
 
-BehaviourModule0::BehaviourModule0() : BehaviourModule(kModuleText) {
+BehaviourModule0::BehaviourModule0() : BehaviourModule(kName) {
     // The id is what other code compares, and is fixed whatever the text.
     nameId = kNameId;
     moduleFlags &= static_cast<uint8_t>(~(kAdoptedTask | kSwitchRequested | kSwitchWord));
@@ -302,3 +302,6 @@ void PublishDefaultModuleValue(int32_t value) {
     ValueChannel::Publish(kPublishedValueId, &channel, value, kPublishedValueCategory,
                           kDefaultModuleValueFactor, 0, false);
 }
+
+// Filed under slot 0, so a character whose type lists it gets the default module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule0>(0);

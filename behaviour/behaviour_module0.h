@@ -13,6 +13,7 @@
 
 class BehaviourModule0 : public BehaviourModule {
 public:
+    static constexpr const char* kName = "default module";
     // Other code recognises the default module as the active one by this id.
     static constexpr uint64_t kNameId = 0x613fb837405307b;
     static constexpr int32_t kStateCount = 32;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "behaviour/behaviour_module.h"
-#include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/behaviour_module_registry.h"
 #include "character/class/character.h"
 #include "engine/memory/memory.h"
 

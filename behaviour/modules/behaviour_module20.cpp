@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "behaviour/behaviour_module_registry.h"
 #include "behaviour/character_type_ref.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -164,7 +165,7 @@ bool OwnsItsModeCode(const Character* character) {
 
 }  // namespace
 
-BehaviourModule20::BehaviourModule20() : BehaviourModule("BehaviourModule20") {
+BehaviourModule20::BehaviourModule20() : BehaviourModule(kName) {
     // Other members tell the module by this id whatever its name text.
     nameId = kNameId;
     eventValues.vector = {eventValueStorage, kEventValueCapacity, 0};
@@ -1191,3 +1192,6 @@ bool BehaviourModule20::IsContactUnavailable(const BehaviourModule20* /*module*/
         table != nullptr ? static_cast<const CharacterComponent12*>(ComponentTable::Get(table, 12)) : nullptr;
     return actions != nullptr && CharacterComponent12::IsPlaying(actions);
 }
+
+// Filed under its slot, so a character whose type lists slot 20 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule20>(20);

@@ -41,6 +41,8 @@ struct SharedHandleTable {
 
 class BehaviourModule20 : public BehaviourModule {
 public:
+    // The module's name text; its hash is the module's id unless the module sets its own.
+    static constexpr const char* kName = "BehaviourModule20";
     // Other members recognise an investigating character's active module by this id.
     static constexpr uint64_t kNameId = 0x200914eeea20dd39;
     static constexpr uint64_t kRoleA = 0x2a0c89412e1d5910;

@@ -1,5 +1,6 @@
 #include "behaviour/modules/behaviour_module25.h"
 
+#include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module57.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -216,3 +217,6 @@ uint64_t BehaviourModule25::OnSwitchRequest(Character* /*character*/, const char
     stopRequested = 1;
     return 0;
 }
+
+// Filed under its slot, so a character whose type lists slot 25 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule25>(25);

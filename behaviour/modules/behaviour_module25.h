@@ -11,6 +11,8 @@
 
 class BehaviourModule25 : public BehaviourModule {
 public:
+    // The module's name text; its hash is the module's id unless the module sets its own.
+    static constexpr const char* kName = "paired character";
     static constexpr uint8_t kLinkedState = 3;
     static constexpr int32_t kPairGroupKind = 1;
     // Beyond this navigation distance from the ordinary member the variant is too far away.
@@ -22,7 +24,7 @@ public:
     static const StateDescriptor kFirstState;
     static const StateDescriptor kSecondState;
 
-    BehaviourModule25() : BehaviourModule("paired character") {}
+    BehaviourModule25() : BehaviourModule(kName) {}
     ~BehaviourModule25() override;
 
     bool CanActivate(Character* character, uint64_t* outValue) override;

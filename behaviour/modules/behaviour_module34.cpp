@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "behaviour/behaviour_module_registry.h"
 #include "character/class/activity_monitor.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -314,7 +315,7 @@ const StateDescriptor BehaviourModule34::kOpportunityState =
 
 BehaviourModule34::SpecialCharacter BehaviourModule34::specialCharacter;
 
-BehaviourModule34::BehaviourModule34() : BehaviourModule("engage player") {
+BehaviourModule34::BehaviourModule34() : BehaviourModule(kName) {
     personality = RandomFloat01();
     stateFlags &= static_cast<uint8_t>(~kStopRequested);
 }
@@ -987,3 +988,6 @@ void BehaviourModule34::End(Character* character) {
     Character::ResetControllerSlot(character, 1);
     stateFlags &= static_cast<uint8_t>(~kStopRequested);
 }
+
+// Filed under its slot, so a character whose type lists slot 34 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule34>(34);

@@ -15,6 +15,8 @@ class EventTracker;
 
 class BehaviourModule34 : public BehaviourModule {
 public:
+    // The module's name text; its hash is the module's id unless the module sets its own.
+    static constexpr const char* kName = "engage player";
     // Decide's answers.
     static constexpr int32_t kNoEngagement = 0;
     static constexpr int32_t kSwitched = 1;

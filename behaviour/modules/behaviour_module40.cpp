@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "behaviour/behaviour_module_registry.h"
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
 #include "engine/world/entity_targets.h"
@@ -170,3 +171,6 @@ bool BehaviourModule40::EvadeTick(BehaviourModule40* module) {
     module->moduleFlags |= kMoving;
     return true;
 }
+
+// Filed under its slot, so a character whose type lists slot 40 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule40>(40);

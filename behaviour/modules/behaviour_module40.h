@@ -11,6 +11,8 @@
 
 class BehaviourModule40 : public BehaviourModule {
 public:
+    // The module's name text; its hash is the module's id unless the module sets its own.
+    static constexpr const char* kName = "evade host path";
     static constexpr uint8_t kStopRequested = 0x01;
     static constexpr uint8_t kMoving = 0x02;  // the evade state has handed out its move
     static constexpr int32_t kPointKind = 59;
@@ -20,7 +22,7 @@ public:
     static constexpr float kMoveSpeed = 1.0f;
     static const StateDescriptor kEvadeState;
 
-    BehaviourModule40() : BehaviourModule("evade host path") {}
+    BehaviourModule40() : BehaviourModule(kName) {}
 
     bool CanActivate(Character* character, uint64_t* outValue) override;
     // Keeps running until asked to give way, while the host entity exists and the evade

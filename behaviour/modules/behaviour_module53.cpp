@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "behaviour/behaviour_module_registry.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/override_source.h"
@@ -240,7 +241,7 @@ constexpr StateDescriptor kEngageState =
 
 }  // namespace
 
-BehaviourModule53::BehaviourModule53() : BehaviourModule("BehaviourModule53") {
+BehaviourModule53::BehaviourModule53() : BehaviourModule(kName) {
     ChancePattern::Reset(&idleChance);
     for (RoutePointEntry& entry : points) entry = RoutePointEntry{};
     moduleFlags &= static_cast<uint8_t>(~(kStopRequested | kTableValid));
@@ -1191,3 +1192,6 @@ void BehaviourModule53::SelectPace(BehaviourModule53* module, Character* guide) 
     }
     StoreGait(module, gait, scale, now);
 }
+
+// Filed under its slot, so a character whose type lists slot 53 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule53>(53);

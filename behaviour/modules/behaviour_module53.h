@@ -89,6 +89,8 @@ struct RoutePointEntry {
 
 class BehaviourModule53 : public BehaviourModule {
 public:
+    // The module's name text; its hash is the module's id unless the module sets its own.
+    static constexpr const char* kName = "BehaviourModule53";
     static constexpr int32_t kMaxPoints = 256;
     static constexpr int32_t kSampleCount = 4;
     static constexpr uint64_t kGuideSettingsGroup = 0x89c3b07b545891f;

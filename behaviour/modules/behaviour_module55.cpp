@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "behaviour/behaviour_module_registry.h"
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
@@ -467,3 +468,6 @@ void BehaviourModule55::UpdateModeCode(Character* character) {
     }
     if (Character::IsNearDistinguishedOrStale(character)) Character::SetModeCode(character, 2, -1);
 }
+
+// Filed under its slot, so a character whose type lists slot 55 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule55>(55);

@@ -12,6 +12,8 @@
 
 class BehaviourModule55 : public BehaviourModule {
 public:
+    // The module's name text; its hash is the module's id unless the module sets its own.
+    static constexpr const char* kName = "keep out of sight";
     static constexpr GameTime kFailureBlock = GameTime{1500} << 32;     // 0x5dc00000000
     static constexpr GameTime kPointGiveUpAfter = GameTime{600} << 32;  // 0x25800000000
     static constexpr int32_t kPointKind = 60;
@@ -33,7 +35,7 @@ public:
     static const StateDescriptor kWatchState;
     static const StateDescriptor kReactState;
 
-    BehaviourModule55() : BehaviourModule("keep out of sight") {}
+    BehaviourModule55() : BehaviourModule(kName) {}
     ~BehaviourModule55() override;
 
     bool CanActivate(Character* character, uint64_t* outValue) override;

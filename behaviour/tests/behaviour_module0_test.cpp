@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "behaviour/behaviour_module0.h"
-#include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/behaviour_module_registry.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/default_module_states.h"
 #include "behaviour/follow_record.h"
+#include "behaviour/modules/behaviour_module20.h"
 #include "behaviour/tests/default_module_steps.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/behaviour_module_registry.h"
 #include "behaviour/character_type_ref.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "character/class/character.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "behaviour/behaviour_module_kinds.h"
+#include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module53.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"

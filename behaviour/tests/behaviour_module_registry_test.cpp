@@ -1,0 +1,114 @@
+// Every module kind filed in the sources must be in the registry at run time: a linker that
+// dropped an object file would lose its filing silently, and its slot would build the inert
+// base module instead.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module_registry.h"
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Filing {
+    std::string file;
+    std::string kind;
+    int32_t slot;
+};
+
+// The RegisterBehaviourModule<Kind>(slot) filings of the game's sources outside tests/.
+std::vector<Filing> FilingsInSources() {
+    const std::regex filing(R"(RegisterBehaviourModule<(\w+)>\((\d+)\))");
+    const fs::path root(GAME_SOURCE_DIR);
+    std::vector<Filing> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+        const std::string relative = fs::relative(entry.path(), root).string();
+        if (relative.rfind("build", 0) == 0 || relative.find("/tests/") != std::string::npos) continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator at(source.begin(), source.end(), filing), end; at != end; ++at)
+            found.push_back({relative, (*at)[1].str(), std::stoi((*at)[2].str())});
+    }
+    return found;
+}
+
+struct ModuleDeleter {
+    void operator()(BehaviourModule* module) const { delete module; }
+};
+using ModulePointer = std::unique_ptr<BehaviourModule, ModuleDeleter>;
+
+TEST(BehaviourModuleRegistry, EveryFilingInTheSourcesBuildsItsKindAtRunTime) {
+    const std::vector<Filing> filings = FilingsInSources();
+    ASSERT_GE(filings.size(), 7u) << "the scan found no filings under " << GAME_SOURCE_DIR;
+    EXPECT_EQ(CountFiledBehaviourModules(), static_cast<int32_t>(filings.size()));
+    for (const Filing& f : filings) {
+        SCOPED_TRACE(f.kind + " in " + f.file);
+        ASSERT_TRUE(IsBehaviourModuleFiled(f.slot));
+        ModulePointer module(BuildBehaviourModule(f.slot));
+        ASSERT_NE(module, nullptr);
+        // GCC's type names are the length and the name for a class at namespace scope.
+        EXPECT_EQ(typeid(*module).name(), std::to_string(f.kind.size()) + f.kind);
+        EXPECT_STREQ(GetBehaviourModuleName(f.slot), module->name) << "the kind's own name is its slot's";
+    }
+}
+
+TEST(BehaviourModuleRegistry, ASlotWithoutAKindBuildsTheInertBaseModuleNamedForItsSlot) {
+    ScopedAssertThrow assertThrow;
+    const int32_t slot = 7;
+    ASSERT_FALSE(IsBehaviourModuleFiled(slot));
+    ModulePointer module(BuildBehaviourModule(slot));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(typeid(*module), typeid(BehaviourModule));
+    EXPECT_STREQ(module->name, "module 7");
+    EXPECT_STREQ(GetBehaviourModuleName(slot), "module 7");
+
+    Character character;
+    uint64_t value = 1;
+    EXPECT_FALSE(module->CanActivate(&character, &value)) << "the inert module never activates";
+    EXPECT_EQ(value, 0u);
+}
+
+TEST(BehaviourModuleRegistry, NamesAndBuildsOutsideTheBuildableSlots) {
+    struct Case {
+        int32_t index;
+        const char* name;
+    };
+    const Case cases[] = {{-1, "no module"}, {12, "module 12"},      {62, "module 62"},
+                          {63, "module 63"}, {64, "unknown module"}, {-2, "unknown module"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.index);
+        EXPECT_STREQ(GetBehaviourModuleName(k.index), k.name);
+        if (k.index != 62) {
+            EXPECT_EQ(BuildBehaviourModule(k.index), nullptr) << "nothing is built there";
+        }
+    }
+    EXPECT_STREQ(GetBehaviourModuleName(40), "evade host path") << "a filed kind answers with its own name";
+}
+
+TEST(BehaviourModuleRegistry, AFilingUnderATakenOrUnbuildableSlotFailsTheCheck) {
+    ScopedAssertThrow assertThrow;
+    const BehaviourModuleFactory factory = &BuildZeroFilledModule<BehaviourModule>;
+    for (int32_t slot : {0, 12, 63, -1}) {
+        SCOPED_TRACE(slot);
+        EXPECT_THROW(BehaviourModuleRegistration(slot, "spare", factory), AssertionFailure);
+    }
+    EXPECT_THROW(BehaviourModuleRegistration(8, "spare", nullptr), AssertionFailure);
+    EXPECT_FALSE(IsBehaviourModuleFiled(8)) << "a refused filing leaves its slot as it was";
+}
+
+}  // namespace
