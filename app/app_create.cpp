@@ -9,7 +9,6 @@
 #include "app/startup_config.h"
 #include "engine/core/assert.h"
 #include "engine/core/command_line.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/engine_parameters.h"
 #include "engine/core/fixed_string.h"
 #include "engine/core/log.h"
@@ -23,6 +22,7 @@
 #include "engine/platform/os.h"
 #include "engine/platform/output_sinks.h"
 #include "engine/platform/store.h"
+#include "engine/startup/engine_main.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
 

@@ -13,7 +13,6 @@
 #include "app/memory/memory_regions.h"
 #include "app/startup_config.h"
 #include "engine/core/command_line.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/engine_parameters.h"
 #include "engine/core/fixed_string.h"
 #include "engine/core/log.h"
@@ -30,6 +29,7 @@
 #include "engine/platform/os.h"
 #include "engine/platform/output_sinks.h"
 #include "engine/platform/store.h"
+#include "engine/startup/engine_main.h"
 #include "entities/platform_text.h"
 #include "gameplay/gameplay_globals.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/engine_main.h"
 #include "engine/core/phase_result.h"
+#include "engine/startup/engine_main.h"
 
 // The code of a quit requested while the engine starts.
 constexpr int32_t kQuitDuringEngineStart = 0xcf10003;

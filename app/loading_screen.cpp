@@ -12,7 +12,6 @@
 #include "app/program_main.h"
 #include "app/util/resource_cache.h"
 #include "app/window_thread.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/data/file_storage.h"
@@ -21,6 +20,7 @@
 #include "engine/render/display.h"
 #include "engine/render/image.h"
 #include "engine/render/render_resources.h"
+#include "engine/startup/engine_main.h"
 
 namespace {
 

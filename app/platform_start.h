@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/engine_main.h"
+#include "engine/startup/engine_main.h"
 
 // 1 on success, 0 when the framework does not start.
 int32_t SetUpPlatformFramework();

@@ -15,7 +15,6 @@
 #include "app/startup_config.h"
 #include "app/window_thread.h"
 #include "engine/core/command_line.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/log.h"
 #include "engine/core/quit.h"
 #include "engine/core/services.h"
@@ -30,6 +29,7 @@
 #include "engine/memory/memory_shortage.h"
 #include "engine/platform/os.h"
 #include "engine/platform/store.h"
+#include "engine/startup/engine_main.h"
 #include "entities/appstate/app_state.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "app/reload_handler.h"
 
 #include "engine/core/phase_result.h"
-#include "engine/core/reload.h"
+#include "engine/startup/reload.h"
 #include "events/event_service.h"
 
 namespace {

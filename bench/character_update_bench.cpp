@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/actors/signal_board.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
-#include "engine/world/signal_board.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "engine/actors/family_a_slot_table.h"
 #include "engine/core/services.h"
-#include "engine/world/family_a_slot_table.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"

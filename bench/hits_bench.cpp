@@ -8,7 +8,7 @@
 #include "character/class/character_component_table.h"
 #include "components/character_component3.h"
 #include "engine/core/services.h"
-#include "engine/world/hit_tables.h"
+#include "engine/effects/hit_tables.h"
 #include "entities/events/event_message.h"
 #include "events/service/deferred_queue_store.h"
 #include "gameplay/hits/hit_reactions.h"

@@ -10,8 +10,8 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/time.h"
+#include "engine/interaction/support_object.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/support_object.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "bench/bench_world.h"
 #include "character/class/character.h"
-#include "engine/world/held_item.h"
+#include "engine/actors/held_item.h"
 #include "knowledge/event_tracker.h"
 #include "world/character_tracker.h"
 #include "world/sort.h"

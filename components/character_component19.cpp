@@ -6,10 +6,10 @@
 
 #include "character/class/character.h"
 #include "engine/core/name_hash_append.h"
+#include "engine/interaction/use_data.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/use_data.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "character/class/character_component_table.h"
 #include "engine/animation/anim_action_player.h"
 #include "engine/core/game_time.h"
+#include "engine/interaction/use_point_claim.h"
 #include "engine/world/transform.h"
-#include "engine/world/use_point_claim.h"
 #include "entities/target_follow_controller.h"
 
 class Character;

@@ -1,8 +1,8 @@
 #include "components/hit_reaction_component.h"
 
+#include "engine/actors/held_item.h"
 #include "engine/animation/anim_request.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/held_item.h"
 #include "gameplay/hits/hit_reactions.h"
 
 bool HitReactionComponent::TryStart(CharacterComponent3* component, const HitReactionRequest* request) {

@@ -8,8 +8,8 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/assert.h"
+#include "engine/interaction/support_object.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/support_object.h"
 
 using namespace Movement;
 

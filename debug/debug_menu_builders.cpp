@@ -8,7 +8,7 @@
 #include "debug/world_limits_menu.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
-#include "engine/world/build_objects.h"
+#include "engine/startup/build_objects.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/game_time.h"
 #include "engine/core/log.h"
-#include "engine/world/effects.h"
+#include "engine/effects/effects.h"
 #include "engine/world/world.h"
 
 int32_t FollowerListLimit = FollowerQueues::kCapacity;

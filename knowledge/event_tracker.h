@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
-#include "engine/navigation/location_ref.h"
 #include "engine/world/entity.h"
+#include "engine/world/location_ref.h"
 
 class Character;
 class InventoryItem;

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "engine/core/assert.h"
-#include "engine/core/engine_overrides.h"
 #include "engine/core/phase_result.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
 #include "engine/core/time.h"
+#include "engine/data/engine_overrides.h"
 #include "engine/data/profile_store.h"
 #include "engine/jobs/global_job_counter.h"
 #include "engine/memory/memory.h"

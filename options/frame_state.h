@@ -11,7 +11,7 @@
 
 #include "engine/core/game_time.h"
 #include "engine/core/option_set.h"
-#include "engine/core/override_var.h"
+#include "engine/data/override_var.h"
 #include "engine/platform/input_system.h"
 #include "engine/world/entity.h"
 

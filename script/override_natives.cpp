@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "engine/core/engine_overrides.h"
 #include "engine/core/game_time.h"
+#include "engine/data/engine_overrides.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
 #include "engine/world/world.h"

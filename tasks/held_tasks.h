@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
-#include "engine/navigation/location_ref.h"
 #include "engine/navigation/move_settings.h"
 #include "engine/world/entity.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 #include "tasks/controller_request.h"
 #include "tasks/move_to_task.h"

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/navigation/location_ref.h"
 #include "engine/navigation/route_ref.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/location_ref.h"
 #include "tasks/controller_request.h"
 #include "tasks/movement_task.h"
 

@@ -6,6 +6,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/memory/zone_scope.h"
@@ -13,7 +14,6 @@
 #include "engine/spatial/named_handlers.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_queries.h"
-#include "engine/world/held_item.h"
 #include "engine/world/world.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"

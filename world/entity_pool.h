@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <source_location>
 
+#include "engine/interaction/interaction.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
-#include "engine/world/interaction.h"
 #include "engine/world/slot_pool.h"
 
 class WorldEntityManager;

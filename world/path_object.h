@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/navigation/location_ref.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
 // A location on the navigation surface: the base it lies on, then a point relative to it.

@@ -1,6 +1,6 @@
 #include "world/tracker_queries.h"
 
-#include "engine/world/held_item.h"
+#include "engine/actors/held_item.h"
 
 bool IsDescriptorKind20(const HeldItem* item) {
     if (item == nullptr) return false;

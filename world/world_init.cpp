@@ -4,7 +4,6 @@
 
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/game_time.h"
 #include "engine/core/scoped_service.h"
 #include "engine/core/services.h"
@@ -12,6 +11,7 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
 #include "engine/spatial/named_handlers.h"
+#include "engine/startup/engine_main.h"
 #include "engine/world/world_hooks.h"
 #include "engine/world/world_records.h"
 #include "entities/base/attached_object_owner.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/core/engine_main.h"
 #include "engine/memory/memory.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_callbacks.h"
 #include "engine/render/view.h"
 #include "engine/spatial/simulation.h"
+#include "engine/startup/engine_main.h"
 #include "engine/world/developer_selection.h"
 #include "entities/appstate/app_state.h"
 #include "options/tiered_records.h"

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/actors/frame_relations.h"
 #include "engine/world/entity.h"
-#include "engine/world/frame_relations.h"
 
 class Character;
 class WorldEntity;

@@ -6,8 +6,8 @@
 #include "app/memory/memory_settings.h"
 #include "engine/core/assert.h"
 #include "engine/core/command_line.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/log.h"
+#include "engine/startup/engine_main.h"
 #include "options/frame_state.h"
 #include "tables/heap_table.h"
 

@@ -11,7 +11,7 @@
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/render/frame.h"
-#include "engine/world/build_objects.h"
+#include "engine/startup/build_objects.h"
 #include "options/frame_state.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "app/program_main.h"
 #include "app/window_thread.h"
 #include "engine/core/assert.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -31,6 +30,7 @@
 #include "engine/render/display.h"
 #include "engine/render/image.h"
 #include "engine/render/render_resources.h"
+#include "engine/startup/engine_main.h"
 
 namespace {
 

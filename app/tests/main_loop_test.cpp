@@ -25,10 +25,8 @@
 #include <vector>
 
 #include "engine/core/assert.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/log.h"
 #include "engine/core/quit.h"
-#include "engine/core/reload.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/data/settings.h"
@@ -38,6 +36,8 @@
 #include "engine/platform/store.h"
 #include "engine/platform/window.h"
 #include "engine/render/frame.h"
+#include "engine/startup/engine_main.h"
+#include "engine/startup/reload.h"
 #include "engine/world/messages.h"
 #include "entities/appstate/app_state.h"
 #include "gameplay/target_point_providers.h"

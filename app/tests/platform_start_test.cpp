@@ -9,13 +9,13 @@
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
 #include "engine/core/assert.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/services.h"
 #include "engine/data/file_storage.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/os.h"
 #include "engine/platform/window.h"
 #include "engine/render/gpu.h"
+#include "engine/startup/engine_main.h"
 
 namespace {
 

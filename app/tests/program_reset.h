@@ -12,7 +12,6 @@
 #include "app/platform/platform_texts.h"
 #include "app/program_main.h"
 #include "app/startup_config.h"
-#include "engine/core/engine_main.h"
 #include "engine/core/log.h"
 #include "engine/core/named_callback.h"
 #include "engine/core/quit.h"
@@ -24,6 +23,7 @@
 #include "engine/platform/store.h"
 #include "engine/platform/window.h"
 #include "engine/render/frame.h"
+#include "engine/startup/engine_main.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
 

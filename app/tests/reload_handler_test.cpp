@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/reload_handler.h"
-#include "engine/core/reload.h"
 #include "engine/core/services.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/file_storage.h"
 #include "engine/render/effect_service.h"
+#include "engine/startup/reload.h"
 #include "events/event_service.h"
 
 namespace {

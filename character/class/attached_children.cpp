@@ -1,7 +1,7 @@
 #include "character/class/attached_children.h"
 
 #include "character/class/character.h"
-#include "engine/world/attached_children.h"
+#include "engine/actors/attached_children.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_value_object.h"
 

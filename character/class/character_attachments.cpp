@@ -2,8 +2,8 @@
 // variants add. They are released with the character.
 
 #include "character/class/character.h"
+#include "engine/actors/entity_attachment.h"
 #include "engine/core/log.h"
-#include "engine/world/entity_attachment.h"
 
 void Character::CreateKeyedAttachments(SpawnResult* out) {
     *out = SpawnResult{};

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/world/component_table.h"
+#include "engine/actors/component_table.h"
 #include "entities/base/component_base.h"
 
 // A component of the character's table; it takes the world's refresh and component events.

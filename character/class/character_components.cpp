@@ -6,7 +6,7 @@
 #include "components/character_component3.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
-#include "engine/world/engine_component24.h"
+#include "engine/actors/engine_component24.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "engine/actors/signal_board.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
-#include "engine/world/signal_board.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/nav_agent.h"

@@ -1,6 +1,6 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
-#include "engine/world/end_hit_object.h"
+#include "engine/effects/end_hit_object.h"
 
 namespace {
 

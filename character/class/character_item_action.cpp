@@ -2,10 +2,10 @@
 #include "character/class/character_component_table.h"
 #include "components/counter_component.h"
 #include "components/table_parts.h"
+#include "engine/actors/held_item.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/held_item.h"
 #include "navigation/inventory.h"
 
 namespace {

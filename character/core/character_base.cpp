@@ -4,9 +4,9 @@
 #include "character/core/aim_helper_entity.h"
 #include "character/core/character_base_snapshot.h"
 #include "character/variants/spawn_flags.h"
-#include "engine/world/character_agent.h"
+#include "engine/actors/character_agent.h"
+#include "engine/actors/layout_object.h"
 #include "engine/world/entity_now.h"
-#include "engine/world/layout_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 

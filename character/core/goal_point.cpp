@@ -4,12 +4,12 @@
 #include "character/core/interactive_entity.h"
 #include "character/core/navigation_probe.h"
 #include "components/slot_components.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/link_object.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/spatial/physics_body.h"
-#include "engine/world/held_item.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "engine/animation/motion_record.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
+#include "engine/interaction/support_object.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
-#include "engine/world/support_object.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "character/class/character.h"
 #include "components/character_component19.h"
 #include "engine/animation/animation.h"
+#include "engine/interaction/use_data.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/use_data.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <source_location>
 
 #include "engine/core/game_time.h"
-#include "engine/navigation/location_ref.h"
 #include "engine/navigation/move_settings.h"
 #include "engine/navigation/route_ref.h"
 #include "engine/world/entity.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/location_ref.h"
 
 namespace Locomotion {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/navigation/location_ref.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
 class NavMesh;

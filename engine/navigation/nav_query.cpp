@@ -4,7 +4,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "engine/navigation/location_ref.h"
+#include "engine/world/location_ref.h"
 
 namespace NavQuery {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/navigation/location_ref.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
 // What the builders fill beside the location and transform: the radii they were given.

@@ -4,11 +4,11 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/interaction/world_object.h"
 #include "engine/script/script_lookups.h"
 #include "engine/script/script_values.h"
 #include "engine/world/placed_object.h"
 #include "engine/world/world.h"
-#include "engine/world/world_object.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
+#include "engine/actors/attached_children.h"
+#include "engine/actors/component_table.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/motion_record.h"
+#include "engine/interaction/support_object.h"
 #include "engine/render/debug_markers.h"
-#include "engine/world/attached_children.h"
-#include "engine/world/component_table.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_registrations.h"
-#include "engine/world/support_object.h"
 #include "engine/world/world.h"
 
 #include <atomic>

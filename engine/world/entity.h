@@ -11,7 +11,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/world/sight_state.h"
 
-#include "engine/navigation/location_ref.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
 class WorldEntity;

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "engine/world/actor_entity.h"
+#include "engine/actors/actor_entity.h"
 
 namespace {
 

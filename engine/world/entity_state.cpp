@@ -1,11 +1,11 @@
 #include "engine/world/entity_state.h"
 
+#include "engine/interaction/use_data.h"
+#include "engine/players/player_lookup_table.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/motion_mode.h"
-#include "engine/world/player_lookup_table.h"
 #include "engine/world/probe_offset.h"
-#include "engine/world/use_data.h"
 
 #include "engine/animation/animation.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/app_state_base.h"
-#include "engine/core/override_var.h"
+#include "engine/data/override_var.h"
 
 struct HeapTag;
 

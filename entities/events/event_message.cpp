@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/session.h"
-#include "engine/world/actor_entity.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 

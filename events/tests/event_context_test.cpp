@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
-#include "engine/world/actor_entity.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"

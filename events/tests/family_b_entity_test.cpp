@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/events/event_completion.h"
-#include "engine/world/actor_entity.h"
 #include "engine/world/entity_kind_tables.h"
 #include "engine/world/world.h"
 #include "events/definition_records.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/world/actor_entity.h"
+#include "engine/actors/actor_entity.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"

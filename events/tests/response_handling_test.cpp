@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/data/named_table.h"
 #include "engine/events/event_completion.h"
 #include "engine/script/script_events.h"
-#include "engine/world/actor_entity.h"
 #include "events/event_context.h"
 #include "events/event_entity_hooks.h"
 #include "events/family_b_entity.h"

@@ -1,10 +1,10 @@
 #include "families/entity/family_a_entity.h"
 
+#include "engine/actors/component_requests.h"
 #include "engine/animation/playback_object.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"
 #include "engine/render/proxy_set.h"
-#include "engine/world/component_requests.h"
 #include "engine/world/placement_table.h"
 #include "entities/base/class_registry.h"
 #include "families/entity/family_a_attachment.h"

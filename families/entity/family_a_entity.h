@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
+#include "engine/actors/family_a_entity_base.h"
 #include "engine/data/named_ref.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
-#include "engine/world/family_a_entity_base.h"
 #include "engine/world/transform.h"
 #include "events/sorted_key_vector.h"
 #include "families/entity/family_a_state_record.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/actors/family_a_slot_table.h"
 #include "engine/core/assert.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/engine_memory.h"
@@ -16,13 +17,12 @@
 #include "engine/memory/memory_region.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/navigation_objects.h"
+#include "engine/players/player_roster.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/view_frustum.h"
 #include "engine/world/developer_selection.h"
 #include "engine/world/engine_controller.h"
-#include "engine/world/family_a_slot_table.h"
 #include "engine/world/object_notifier.h"
-#include "engine/world/player_roster.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_gather_list.h"

@@ -12,10 +12,10 @@
 #include <bit>
 #include <cstdint>
 
+#include "engine/actors/family_a_slot_table.h"
 #include "engine/render/proxy_set.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
-#include "engine/world/family_a_slot_table.h"
 #include "engine/world/transform.h"
 
 class EngineController;

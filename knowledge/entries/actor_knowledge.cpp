@@ -3,9 +3,9 @@
 #include <new>
 
 #include "character/class/character.h"
+#include "engine/actors/engine_class_k.h"
 #include "engine/memory/memory.h"
 #include "engine/sync/sync.h"
-#include "engine/world/engine_class_k.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "character/class/character.h"
+#include "engine/actors/held_item.h"
 #include "engine/memory/profile_scope.h"
-#include "engine/world/held_item.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"

@@ -2,7 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
-#include "engine/world/subject_queue.h"
+#include "engine/actors/subject_queue.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/knowledge_entry.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/interaction/world_object.h"
 #include "engine/navigation/reference_point_builder.h"
 #include "engine/world/entity.h"
-#include "engine/world/world_object.h"
 
 struct ReferencePointRecord {
     static constexpr int32_t kPlainSource = 0;

@@ -6,12 +6,12 @@
 #include <mutex>
 #include <new>
 
-#include "engine/core/engine_main.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
 #include "engine/platform/store.h"
+#include "engine/startup/engine_main.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
 #include "platform/lighting/device_output_a.h"

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "engine/animation/animation.h"
+#include "engine/interaction/relative_target_provider.h"
+#include "engine/interaction/world_object.h"
 #include "engine/memory/memory.h"
+#include "engine/players/player_roster.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
 #include "engine/world/keyed_object_registry.h"
-#include "engine/world/player_roster.h"
-#include "engine/world/relative_target_provider.h"
 #include "engine/world/value_override.h"
-#include "engine/world/world_object.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/family_a_registry.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/engine_overrides.h"
 #include "engine/core/services.h"
+#include "engine/data/engine_overrides.h"
 #include "engine/script/script_harness.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"

@@ -4,12 +4,12 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
+#include "engine/interaction/interaction.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/points/point_table.h"
 #include "engine/spatial/scene_body.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/interaction.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "world/world_entity_manager.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "engine/actors/held_item.h"
 #include "engine/navigation/point_list.h"
 #include "engine/tasks/task_controller_base.h"
-#include "engine/world/held_item.h"
 #include "gameplay/handle_record.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "tasks/task8888.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "character/class/character_snapshot.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/spatial/named_handlers.h"
 #include "engine/tasks/task_node.h"
-#include "engine/world/held_item.h"
 #include "knowledge/event_tracker.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"

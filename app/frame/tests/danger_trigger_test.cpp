@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/frame/phase_5_jobs.h"
+#include "engine/actors/frame_relations.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
 #include "engine/world/entity.h"
-#include "engine/world/frame_relations.h"
 #include "engine/world/world.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/engine_main.h"
 #include "engine/memory/memory.h"
 #include "engine/render/frame.h"
 #include "engine/render/view.h"
 #include "engine/spatial/simulation.h"
+#include "engine/startup/engine_main.h"
 #include "options/tiered_records.h"
 
 namespace {

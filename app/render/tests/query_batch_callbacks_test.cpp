@@ -3,7 +3,7 @@
 #include "app/frame/frame_record.h"
 #include "app/render/query_batch.h"
 #include "engine/jobs/jobs.h"
-#include "engine/world/build_objects.h"
+#include "engine/startup/build_objects.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "engine/actors/signal_board.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
-#include "engine/world/signal_board.h"
 #include "engine/world/world.h"
 #include "tasks/controller_slots.h"
 

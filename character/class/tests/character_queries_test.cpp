@@ -5,9 +5,9 @@
 #include <algorithm>
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
-#include "engine/world/held_item.h"
 #include "engine/world/world.h"
 
 #include "knowledge/character_knowledge.h"

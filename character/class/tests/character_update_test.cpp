@@ -4,9 +4,9 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/interaction/interaction.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
-#include "engine/world/interaction.h"
 #include "tasks/controller_slots.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "character/class/character.h"
 #include "character/core/action_record.h"
 #include "character/core/look_ahead_validator.h"
+#include "engine/actors/position_sink.h"
 #include "engine/core/assert.h"
 #include "engine/core/tracking_scope.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/position_sink.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 

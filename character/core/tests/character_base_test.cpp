@@ -8,9 +8,9 @@
 #include "character/core/aim_helper_entity.h"
 #include "character/core/character_base_snapshot.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/character_agent.h"
+#include "engine/actors/layout_object.h"
 #include "engine/core/assert.h"
-#include "engine/world/character_agent.h"
-#include "engine/world/layout_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 

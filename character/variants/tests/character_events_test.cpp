@@ -10,8 +10,8 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
-#include "engine/world/actor_entity.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"

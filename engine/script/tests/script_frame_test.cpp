@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/interaction/world_object.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_context.h"
 #include "engine/script/script_harness.h"
@@ -11,7 +12,6 @@
 #include "engine/script/script_values.h"
 #include "engine/script/script_wait_link.h"
 #include "engine/world/placed_object.h"
-#include "engine/world/world_object.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/session.h"
-#include "engine/world/actor_entity.h"
 #include "engine/world/world.h"
 #include "entities/events/event_kinds.h"
 #include "options/frame_state.h"

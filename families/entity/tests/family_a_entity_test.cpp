@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/actors/component_requests.h"
 #include "engine/animation/playback_object.h"
 #include "engine/memory/memory.h"
-#include "engine/world/component_requests.h"
 #include "engine/world/placement_table.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_idle_time.h"

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/actors/family_a_slot_table.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
 #include "engine/navigation/navigation_objects.h"
+#include "engine/players/player_roster.h"
 #include "engine/render/proxy_set.h"
-#include "engine/world/family_a_slot_table.h"
 #include "engine/world/messages.h"
-#include "engine/world/player_roster.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/tests/family_a_fixture.h"
 

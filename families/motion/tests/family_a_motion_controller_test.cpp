@@ -9,8 +9,8 @@
 
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/interaction/interaction_user.h"
 #include "engine/navigation/navigation_agent.h"
-#include "engine/world/interaction_user.h"
 #include "engine/world/messages.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_heading.h"

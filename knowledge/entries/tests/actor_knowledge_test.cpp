@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/world/engine_class_k.h"
+#include "engine/actors/engine_class_k.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"

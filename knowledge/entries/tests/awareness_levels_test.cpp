@@ -2,7 +2,7 @@
 
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
-#include "engine/world/subject_queue.h"
+#include "engine/actors/subject_queue.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 
 namespace {

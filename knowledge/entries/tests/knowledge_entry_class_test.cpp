@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "character/class/shared_settings.h"
+#include "engine/interaction/reach_object.h"
 #include "engine/script/script_lookups.h"
 #include "engine/spatial/spatial.h"
-#include "engine/world/reach_object.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/area_pool.h"
 

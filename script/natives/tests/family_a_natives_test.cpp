@@ -3,18 +3,18 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/actors/family_a_slot_table.h"
 #include "engine/animation/animation.h"
+#include "engine/interaction/relative_target_provider.h"
+#include "engine/interaction/world_object.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/navigation/route_follower.h"
+#include "engine/players/player_roster.h"
 #include "engine/script/script_harness.h"
 #include "engine/script/script_values.h"
-#include "engine/world/family_a_slot_table.h"
 #include "engine/world/keyed_object_registry.h"
-#include "engine/world/player_roster.h"
-#include "engine/world/relative_target_provider.h"
 #include "engine/world/value_override.h"
-#include "engine/world/world_object.h"
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/tests/family_a_fixture.h"
 #include "families/motion/family_a_motion_controller.h"

@@ -9,6 +9,7 @@
 #include "character/class/character.h"
 #include "character/core/action_request_options.h"
 #include "engine/animation/anim_clip.h"
+#include "engine/interaction/world_object.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_path.h"
@@ -16,7 +17,6 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/object_records.h"
 #include "engine/world/placed_object.h"
-#include "engine/world/world_object.h"
 #include "script/natives/tests/natives_world_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/effects/wound_effects.h"
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
-#include "engine/world/wound_effects.h"
 #include "events/sorted_key_vector.h"
 #include "targeting/damage/damage_body.h"
 #include "targeting/damage/damage_lookup.h"

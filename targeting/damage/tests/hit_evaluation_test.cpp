@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "character/class/character.h"
-#include "engine/world/debris_entity.h"
-#include "engine/world/effect_entity.h"
+#include "engine/effects/debris_entity.h"
+#include "engine/effects/effect_entity.h"
 #include "options/options_services.h"
 #include "targeting/damage/damage_application.h"
 #include "targeting/damage/hit_locations.h"

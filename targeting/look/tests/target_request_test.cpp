@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/players/player_record.h"
 #include "engine/world/messages.h"
-#include "engine/world/player_record.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "navigation/target_slots.h"

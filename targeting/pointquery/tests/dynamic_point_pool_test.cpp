@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/world/interaction.h"
+#include "engine/interaction/interaction.h"
 #include "engine/world/slot_pool.h"
 #include "targeting/pointquery/tests/point_query_fixture.h"
 #include "world/world_entity_manager.h"

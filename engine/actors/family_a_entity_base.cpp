@@ -1,0 +1,38 @@
+#include "engine/actors/family_a_entity_base.h"
+
+#include "engine/navigation/navigation_agent.h"
+
+FamilyAEntityBase::FamilyAEntityBase() {
+    Transform::InitIdentity(&cachedTransform);
+}
+
+FamilyAEntityBase::~FamilyAEntityBase() = default;
+
+Vec4 FamilyAEntityBase::GetViewBounds(const FamilyAEntityBase* entity) {
+    Transform world;
+    Transform::GetWorld(&entity->transform, &world);
+    return {world.position.x, world.position.y, world.position.z, entity->boundsRadius};
+}
+
+void FamilyAEntityBase::ReportMove(FamilyAEntityBase* entity, const Vec4& position, const Vec4& offset) {
+    entity->lastReportedMove = offset;
+    (void)position;
+    ++entity->movesReported;
+}
+
+void FamilyAEntityBase::SetRegion(FamilyAEntityBase* entity, const NavRegion* region) {
+    entity->region = region;
+    if (entity->navAgent != nullptr) entity->navAgent->region = region;
+}
+
+bool FamilyAEntityBase::HandleResume(FamilyAEntityBase* entity, NamedMessage* message) {
+    entity->stateFlags &= ~kAsleepFlag;
+    ++entity->resumes;
+    if (message != nullptr) message->result = TypedValue::MakeBool(true);
+    return true;
+}
+
+bool FamilyAEntityBase::DisableStep(FamilyAEntityBase* entity, int32_t mode) {
+    entity->disabledMode = mode;
+    return true;
+}

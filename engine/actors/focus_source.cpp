@@ -1,0 +1,16 @@
+#include "engine/actors/focus_source.h"
+
+void FocusSource::Reset() {
+    key = 0;
+    active = 0;
+    for (uint8_t& option : options) option = 0;
+    character = nullptr;
+    characterFlag = 0;
+    ++resets;
+}
+
+void FocusSource::SetForCharacter(bool on, const WorldEntity* entity, bool flag) {
+    active = on ? 1 : 0;
+    character = on ? entity : nullptr;
+    characterFlag = flag ? 1 : 0;
+}

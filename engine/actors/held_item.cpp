@@ -1,0 +1,34 @@
+#include "engine/actors/held_item.h"
+
+#include <bit>
+#include <cstdint>
+
+bool HeldItem::GetUseProgress(const HeldItem* item, const WorldEntity* character, float* progress) {
+    if (character == nullptr || item->user.Resolve() != character) return false;
+    *progress = item->useProgress;
+    return true;
+}
+
+const ItemPart* HeldItem::GetPart(const HeldItem* item, int32_t index) {
+    if (index < 0 || index >= kPartCount) return nullptr;
+    return item->parts[index];
+}
+
+const ItemEntityRecord* HeldItem::GetRecordFor(const HeldItem* item, const WorldEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    for (const ItemEntityRecord& record : item->entityRecords) {
+        if (record.entity.Resolve() == entity) return &record;
+    }
+    return nullptr;
+}
+
+float HalfToFloat(uint16_t half) {
+    // Rebias the exponent by 112 and widen the mantissa by 13 bits in one add; an all-ones
+    // exponent becomes infinity or NaN. Exponent 0 takes the same path, so a subnormal half
+    // reads as 2^-15 x (1 + mantissa / 1024): the stored values never use that range.
+    const uint32_t magnitude = half & 0x7fffu;
+    uint32_t bits = (static_cast<uint32_t>(half) & 0x8000u) << 16;
+    if (magnitude != 0) bits |= (magnitude + 0x1c000u) << 13;
+    if (magnitude >= 0x7c00u) bits |= 0x7f800000u;
+    return std::bit_cast<float>(bits);
+}

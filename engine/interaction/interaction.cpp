@@ -1,0 +1,136 @@
+#include "engine/interaction/interaction.h"
+
+#include <map>
+#include <mutex>
+
+#include "engine/world/entity_targets.h"
+
+void InteractionRecord::Init(InteractionRecord* record) {
+    *record = InteractionRecord{};
+}
+
+bool InteractionRecord::IsValid(const InteractionRecord* record) {
+    return record->pointId != kNoPoint;
+}
+
+bool InteractionRecord::Equals(const InteractionRecord* a, const InteractionRecord* b) {
+    return a->pointId == b->pointId;
+}
+
+uint8_t InteractionRecord::GetType(const InteractionRecord* record) {
+    return record->type;
+}
+
+namespace {
+
+struct PlacedPoint {
+    Transform transform;
+    uint8_t kind = 0;
+    uint32_t ownerId = 0;  // 0: on no object
+};
+
+std::map<uint16_t, const void*> g_users;
+
+std::mutex g_pointLock;
+// Ordered by point id, so searches visit points in id order.
+std::map<uint16_t, PlacedPoint> g_points;
+
+InteractionRecord RecordOf(uint16_t pointId, const PlacedPoint& point) {
+    InteractionRecord record;
+    record.pointId = pointId;
+    record.type = point.kind;
+    record.objectId = point.ownerId;
+    return record;
+}
+
+}  // namespace
+
+bool InteractionRecord::GetPoint(const InteractionRecord* record, Vec4* out) {
+    if (record == nullptr || !IsValid(record)) return false;
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_points.find(record->pointId);
+    if (found == g_points.end()) return false;
+    *out = found->second.transform.position;
+    return true;
+}
+
+Transform* InteractionRecord::GetTransform(const InteractionRecord* record, Transform* out) {
+    Transform::InitIdentity(out);
+    if (record == nullptr || !IsValid(record)) return out;
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_points.find(record->pointId);
+    if (found != g_points.end()) *out = found->second.transform;
+    return out;
+}
+
+EngineObject* InteractionRecord::GetObject(const InteractionRecord* record) {
+    if (record == nullptr || !IsValid(record) || record->objectId == 0) return nullptr;
+    return ObjectId::Resolve(record->objectId);
+}
+
+InteractionRecord* InteractionRecord::InitForObject(InteractionRecord* out, const EngineObject* object,
+                                                    uint8_t kind, float radius) {
+    Init(out);
+    if (object == nullptr || object->id == 0) return out;
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    for (const auto& [id, point] : g_points) {
+        if (point.ownerId != object->id || point.kind != kind) continue;
+        if (radius >= 0.0f && DistanceSquared3(point.transform.position, object->position) > radius * radius)
+            continue;
+        *out = RecordOf(id, point);
+        return out;
+    }
+    return out;
+}
+
+namespace InteractionPoints {
+
+void Place(uint16_t pointId, const Vec4& position) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    PlacedPoint& point = g_points[pointId];
+    Transform::InitIdentity(&point.transform);
+    point.transform.position = position;
+}
+
+bool Claim(uint16_t pointId, const void* user) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const void*& holder = g_users[pointId];
+    if (holder != nullptr && holder != user) return false;
+    holder = user;
+    return true;
+}
+
+void Release(uint16_t pointId, const void* user) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_users.find(pointId);
+    if (found != g_users.end() && found->second == user) g_users.erase(found);
+}
+
+const void* GetUser(uint16_t pointId) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_users.find(pointId);
+    return found != g_users.end() ? found->second : nullptr;
+}
+
+void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, uint32_t ownerId) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    g_points[pointId] = PlacedPoint{transform, kind, ownerId};
+}
+
+int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    int32_t count = 0;
+    for (const auto& [id, point] : g_points) {
+        if (count >= maximum) break;
+        if (point.kind == kind && id != InteractionRecord::kNoPoint) out[count++] = RecordOf(id, point);
+    }
+    return count;
+}
+
+void Reset() {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    g_points.clear();
+    g_users.clear();
+}
+
+}  // namespace InteractionPoints
