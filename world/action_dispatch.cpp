@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
+#include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"

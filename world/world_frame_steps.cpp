@@ -4,6 +4,7 @@
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/platform/session.h"
 #include "engine/render/frame_objects.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"

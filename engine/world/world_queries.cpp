@@ -1,5 +1,7 @@
 #include "engine/world/world_queries.h"
 
+#include "engine/platform/session.h"
+
 PlayerObject* PlayerRegistry::GetRecord(PlayerRegistry* registry, int32_t index) {
     if (index == -1) index = registry->localIndex;
     if (index < 0 || index >= registry->count) return nullptr;

@@ -2,12 +2,11 @@
 
 // The engine's world queries that the game's lookups, dispatchers and world controller make:
 // the player registry, the message suppression switch, handle-copy release, the reference
-// position, the query constants and what picking reads (the session record is
-// engine/platform/session.h's). Each keeps the state a caller could observe, so tests can set it.
+// position, the query constants and what picking reads. Each keeps the state a caller could
+// observe, so tests can set it.
 
 #include <cstdint>
 
-#include "engine/platform/session.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 

@@ -8,6 +8,7 @@
 #include "character/class/tests/spawn_fixture.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
+#include "engine/platform/session.h"
 #include "engine/world/population.h"
 #include "engine/world/world_queries.h"
 #include "knowledge/actor_coordinator.h"

@@ -4,6 +4,7 @@
 
 #include "character/class/character.h"
 #include "engine/jobs/jobs.h"
+#include "engine/platform/session.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
