@@ -11,8 +11,8 @@
 #include "character/class/character.h"
 #include "engine/actors/held_item.h"
 #include "knowledge/event_tracker.h"
-#include "world/character_tracker.h"
-#include "world/sort.h"
+#include "world/tracker/character_tracker.h"
+#include "world/tracker/sort.h"
 #include "world/world_entity_manager.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/world/population.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
-#include "world/sort.h"
+#include "world/tracker/sort.h"
 #include "world/world_entity_manager.h"
 
 namespace {

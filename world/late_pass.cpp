@@ -12,9 +12,9 @@
 #include "knowledge/stimulus_ring.h"
 #include "navigation/queued_script_requests.h"
 #include "options/local_player_team.h"
-#include "world/character_tracker.h"
 #include "world/entity_lookup.h"
 #include "world/spatial_cell_hash.h"
+#include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
 
 uint8_t LatePassesWhilePaused = 0;

@@ -7,7 +7,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/memory/zone_scope.h"
-#include "world/sort.h"
+#include "world/tracker/sort.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "navigation/navigation.h"
 #include "options/frame_state.h"
 #include "options/player_record80.h"
-#include "world/character_tracker.h"
 #include "world/entity_lookup.h"
+#include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
 
 uint8_t PlayerTagFlag = 0;

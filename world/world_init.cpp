@@ -20,10 +20,10 @@
 #include "navigation/routes/graph_cache.h"
 #include "options/frame_state.h"
 #include "world/candidate_record_pool.h"
-#include "world/character_tracker.h"
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
 #include "world/team_entity_sets.h"
+#include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
-#include "world/sort.h"
+#include "world/tracker/sort.h"
 #include "world/world_developer_hooks.h"
 #include "world/world_entity_manager.h"
 

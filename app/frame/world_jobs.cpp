@@ -29,8 +29,8 @@
 #include "navigation/area_records.h"
 #include "options/frame_state.h"
 #include "options/player_slots.h"
-#include "world/character_tracker.h"
 #include "world/entity_pool.h"
+#include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
 
 namespace {

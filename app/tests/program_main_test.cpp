@@ -61,7 +61,7 @@
 #include "navigation/sight/sight_profile.h"
 #include "options/frame_state.h"
 #include "targeting/pointquery/dynamic_point_pool.h"
-#include "world/character_tracker.h"
+#include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
 #include "world/world_update.h"
 

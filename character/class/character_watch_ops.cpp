@@ -10,7 +10,7 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/player_record80.h"
 #include "options/team_index.h"
-#include "world/tracker_queries.h"
+#include "world/tracker/tracker_queries.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include "gameplay/area_tracking_state.h"
 #include "knowledge/knowledge_tables.h"
 #include "world/candidate_record_pool.h"
-#include "world/character_tracker.h"
 #include "world/path_cost.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tests/world_fixture.h"
+#include "world/tracker/character_tracker.h"
 
 namespace {
 

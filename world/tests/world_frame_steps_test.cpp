@@ -15,8 +15,8 @@
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/event_tracker.h"
-#include "world/character_tracker.h"
 #include "world/tests/population_fixture.h"
+#include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
 
 namespace {

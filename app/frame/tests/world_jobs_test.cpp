@@ -30,8 +30,8 @@
 #include "gameplay/trails/owner_table.h"
 #include "navigation/area_records.h"
 #include "options/player_slots.h"
-#include "world/character_tracker.h"
 #include "world/tests/world_fixture.h"
+#include "world/tracker/character_tracker.h"
 
 namespace {
 

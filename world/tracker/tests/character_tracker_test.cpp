@@ -1,4 +1,4 @@
-#include "world/character_tracker.h"
+#include "world/tracker/character_tracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "world/sort.h"
+#include "world/tracker/sort.h"
 
 #include <cstring>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
-#include "world/tracker_records.h"
+#include "world/tracker/tracker_records.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/sort.h"
+#include "world/tracker/sort.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
-#include "world/tracker_records.h"
+#include "world/tracker/tracker_records.h"
 
 namespace {
 

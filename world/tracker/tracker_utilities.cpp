@@ -1,4 +1,4 @@
-#include "world/tracker_utilities.h"
+#include "world/tracker/tracker_utilities.h"
 
 #include <bit>
 #include <cfloat>

@@ -1,4 +1,4 @@
-#include "world/tracker_queries.h"
+#include "world/tracker/tracker_queries.h"
 
 #include "engine/actors/held_item.h"
 

@@ -11,7 +11,7 @@
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
-#include "world/tracker_records.h"
+#include "world/tracker/tracker_records.h"
 
 // A volume a pursuit path avoids: a sphere in the navigation region's space.
 struct AvoidVolume {

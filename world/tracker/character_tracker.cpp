@@ -1,4 +1,4 @@
-#include "world/character_tracker.h"
+#include "world/tracker/character_tracker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +19,8 @@
 #include "tasks/task_types.h"
 #include "world/attached_state.h"
 #include "world/entity_pool.h"
-#include "world/sort.h"
-#include "world/tracker_queries.h"
+#include "world/tracker/sort.h"
+#include "world/tracker/tracker_queries.h"
 #include "world/world_entity_manager.h"
 
 namespace {
