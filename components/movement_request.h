@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/navigation/path_object.h"
 #include "engine/world/transform.h"
-#include "world/path_object.h"
 
 // A locomotion mode (0, 1, 2: the three locomotion sets; 3: none) with its two flags.
 struct LocomotionModeSelector {

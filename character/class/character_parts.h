@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/navigation/path_object.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
-#include "world/path_object.h"
 
 // A keyed set of records; the character keeps two, cleared on destruction.
 struct KeyedRecordSet {

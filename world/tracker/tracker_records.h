@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "engine/jobs/jobs.h"
+#include "engine/navigation/path_object.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
-#include "world/path_object.h"
 
 class CharacterTracker;
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/data/settings_source.h"
-#include "world/path_object.h"
+#include "engine/navigation/path_object.h"
 
 namespace {
 

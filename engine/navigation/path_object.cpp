@@ -1,4 +1,4 @@
-#include "world/path_object.h"
+#include "engine/navigation/path_object.h"
 
 #include <cfloat>
 #include <cstring>
