@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "behaviour/character_type_ref.h"
+#include "character/class/character_type_ref.h"
 
 class PropertyTree;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "behaviour/character_type_ref.h"
+#include "character/class/character_type_ref.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/world/world.h"

@@ -24,7 +24,7 @@
 #include "app/tests/program_reset.h"
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
-#include "behaviour/character_type_ref.h"
+#include "character/class/character_type_ref.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/movement_states.h"

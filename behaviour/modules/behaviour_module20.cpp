@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
-#include "behaviour/character_type_ref.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <source_location>
 
-#include "behaviour/character_type_ref.h"
 #include "character/class/animation_driver.h"
 #include "character/class/character_parts.h"
 #include "character/class/character_records.h"
+#include "character/class/character_type_ref.h"
+#include "character/class/condition_component.h"
 #include "character/core/character_base.h"
 #include "character/variants/spawn_flags.h"
-#include "components/condition_component.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
 #include "engine/interaction/interaction.h"

@@ -1,9 +1,9 @@
 // The character's items at spawn: the item record its type names, the loadout it starts
 // with and the stance it takes its first item in.
 
-#include "behaviour/character_type_ref.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/class/item_records.h"
 #include "components/table_parts.h"
 #include "engine/data/data_loader.h"

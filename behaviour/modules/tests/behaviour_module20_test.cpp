@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
-#include "behaviour/character_type_ref.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/class/interrupt_record.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"

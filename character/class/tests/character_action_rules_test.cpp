@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "behaviour/character_type_ref.h"
 #include "character/class/character.h"
 #include "character/class/character_debug_variables.h"
+#include "character/class/character_type_ref.h"
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
 #include "options/player_record80.h"

@@ -1,4 +1,4 @@
-#include "behaviour/character_type_ref.h"
+#include "character/class/character_type_ref.h"
 
 #include <new>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/character_type_ref.h"
 #include "character/class/character.h"
+#include "character/class/character_type_ref.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/world/named_records.h"
