@@ -254,7 +254,7 @@ protected:
 
 // 0: the default state without a target (or a target whose selector is not 0): keeps the
 // request's aim with an aim task, or a turn while only the second aim byte is set.
-class State0 : public DefaultModuleState {
+class DefaultState : public DefaultModuleState {
 public:
     void Enter(const void*) override { ActivateNavAgentController(GetCharacter()); }
     bool Tick() override {
@@ -278,7 +278,7 @@ public:
 
 // 1: the default state with a target whose selector is 0: keeps an item-use task, held
 // while the module's message hold is on.
-class State1 : public DefaultModuleState {
+class DefaultWithTargetState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
@@ -309,7 +309,7 @@ private:
 };
 
 // 2 (kind 31): waits for a recent event mark or its delay, then watches its task.
-class State2 : public DefaultModuleState {
+class AwaitMarkState : public DefaultModuleState {
 public:
     uint8_t started = 0;
     GameTime startTime = 0;
@@ -354,7 +354,7 @@ private:
 
 // 3 (kind 24; the default choice with a linked entity): the slot 19 component starts the
 // request its relay holds; its engaging pauses under the message hold and resumes after.
-class State3 : public DefaultModuleState {
+class LinkedEntityState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         if (CharacterComponent19* component = UsePointComponent(GetCharacter())) component->RelayRequest();
@@ -375,7 +375,7 @@ public:
 
 // 4 (kind 27): the slot 19 component engages; a Task8888 is kept running until the engage
 // action ends. Without the component there is no action to wait for.
-class State4 : public DefaultModuleState {
+class ComponentActionState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
@@ -401,7 +401,7 @@ public:
 
 // 9 (kinds 2, 5, 7, 11, 12): moves to the request's destination with a move-to task, plans
 // again when the move failed and ends the request once it arrived.
-class State9 : public DefaultModuleState {
+class MoveRequestState : public DefaultModuleState {
 public:
     GameTime stamp = 0;
     uint8_t requestOption = 0;
@@ -540,7 +540,7 @@ private:
 // 11 (kind 1, posted by the character's message handling): waits while the character is
 // blocked or one of its paired components (slots 27 to 31) is active, then ends the request;
 // while the request asks for an item action it keeps one running.
-class State11 : public DefaultModuleState {
+class MessageRequestState : public DefaultModuleState {
 public:
     int32_t calls = 0;
     void Enter(const void*) override {
@@ -621,7 +621,7 @@ private:
 };
 
 // 12 (kind 4): lasts the request's duration (a zero duration ends at the first update).
-class State12 : public DefaultModuleState {
+class TimedWaitState : public DefaultModuleState {
 public:
     bool Tick() override {
         if (TimeInState() < GetCharacter()->control.duration) return true;
@@ -631,7 +631,7 @@ public:
 };
 
 // 14 (kind 17): waits until the character takes the requested posture mode.
-class State14 : public DefaultModuleState {
+class PostureWaitState : public DefaultModuleState {
 public:
     bool Tick() override {
         const Character* character = GetCharacter();
@@ -643,7 +643,7 @@ public:
 
 // 15 (kind 18): adopts the running task and ends the request when it is over; leaving ends the
 // task it still owns. Posting kind 18 again re-enters without stopping the task.
-class State15 : public DefaultModuleState {
+class AdoptTaskState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         if (!IsRunning(CurrentTask(GetCharacter()))) {
@@ -667,7 +667,7 @@ public:
 };
 
 // 17 (kind 8): without a point object near the request the request becomes a plain move.
-class State17 : public DefaultModuleState {
+class PointObjectState : public DefaultModuleState {
 public:
     uint8_t startFlag = 0;
     int32_t entryId = -1;
@@ -688,7 +688,7 @@ public:
 };
 
 // 19 (kind 13): names no point-table entry this build holds, so the request ends at once.
-class State19 : public DefaultModuleState {
+class UseObjectState : public DefaultModuleState {
 public:
     void Enter(const void*) override { EndRequest(); }
 };
@@ -697,7 +697,7 @@ public:
 // character's default module still waits for its own turn, and ends the request once the
 // component started it after the request was posted. Without the component, or once its
 // approach is over or the target gone, there is nothing to wait for.
-class State23 : public DefaultModuleState {
+class HandOverWaitState : public DefaultModuleState {
 public:
     uint8_t started = 0;
     void Enter(const void*) override {
@@ -727,7 +727,7 @@ public:
 };
 
 // 25 (kind 23): the named interactive entity is not found: an error, and the default choice.
-class State25 : public DefaultModuleState {
+class UseInteractiveEntityState : public DefaultModuleState {
 public:
     int32_t objectId = -1;
     void Enter(const void*) override {
@@ -739,7 +739,7 @@ public:
 
 // 28 (kind 29; a carrier): moves to the carrier until the reach test lets it board; its
 // fields are the module's largest state.
-class State28 : public DefaultModuleState {
+class BoardCarrierState : public DefaultModuleState {
 public:
     struct Candidate {
         int32_t index = -1;
@@ -783,7 +783,7 @@ public:
 
 // 29 (a carrier, second part): takes a free seat of the carrier; without a boarding component
 // the boarding is over once the seat is found.
-class State29 : public DefaultModuleState {
+class CarrierSeatState : public DefaultModuleState {
 public:
     uint8_t flags[3] = {};
     void Enter(const void*) override {
@@ -822,7 +822,7 @@ public:
 
 // 7 (kind 14): stands; with an aim byte it keeps the aim task until the request ends. Unless
 // the request target waits for it the request ends at once.
-class State7 : public DefaultModuleState {
+class StandState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
@@ -865,7 +865,7 @@ bool HoldsOwnItem(const Character* character) {
 }
 
 // 8 (kind 19): places the request's object at the module's request transform.
-class State8 : public DefaultModuleState {
+class PlaceObjectState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         if (HoldsOwnItem(GetCharacter())) return;
@@ -886,7 +886,7 @@ public:
 };
 
 // 10 (kind 3): walks to the request's place and takes it, with the request's settings.
-class State10 : public DefaultModuleState {
+class InteractState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
@@ -918,7 +918,7 @@ public:
 };
 
 // 13 (kind 16): waits while the component table reports a condition the request's masks name.
-class State13 : public DefaultModuleState {
+class ConditionWaitState : public DefaultModuleState {
 public:
     bool Tick() override {
         const Character* character = GetCharacter();
@@ -933,7 +933,7 @@ public:
 
 // 16 (kind 20): waits for the named character. Near the request's place and free to act, it
 // no longer needs waiting for; a name that names no character ends the request.
-class State16 : public DefaultModuleState {
+class NamedCharacterState : public DefaultModuleState {
 public:
     bool Tick() override {
         Character* character = GetCharacter();
@@ -975,7 +975,7 @@ private:
 
 // 18 (kind 9): moves to the request's interaction point; a point the table does not hold
 // ends the request.
-class State18 : public DefaultModuleState {
+class InteractionPointState : public DefaultModuleState {
 public:
     uint8_t flags = 0;
     int32_t entryId = -1;
@@ -1020,7 +1020,7 @@ public:
 };
 
 // 20 (reached only through its switch routine): keeps its place near the request's target.
-class State20 : public PushedTaskState<TaskD828::kTypeId> {
+class ScriptedTaskState : public PushedTaskState<TaskD828::kTypeId> {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
@@ -1036,7 +1036,7 @@ public:
 // component's approach is over; walks again when the walk failed or, after a while, when
 // another point became the nearest. Under the distinguished character's hand-over tag it hands over
 // to the wait of state 23 at once; without a live target the request ends.
-class State21 : public DefaultModuleState {
+class ApproachTargetState : public DefaultModuleState {
 public:
     int32_t pointIndex = -1;
     uint8_t handedOver = 0;
@@ -1113,7 +1113,7 @@ private:
 };
 
 // 22 (kind 10): takes the point the request names in the global point table.
-class State22 : public PushedTaskState<Task4DBD::kTypeId> {
+class TakePointState : public PushedTaskState<Task4DBD::kTypeId> {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
@@ -1150,7 +1150,7 @@ private:
 };
 
 // 24 (kind 15): turns as the request's vector says.
-class State24 : public PushedTaskState<Task5E3E::kTypeId> {
+class VectorTaskState : public PushedTaskState<Task5E3E::kTypeId> {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
@@ -1165,7 +1165,7 @@ public:
 };
 
 // 26 (kind 21): a keyed task on the object the request names.
-class State26 : public PushedTaskState<Task259C::kTypeId> {
+class KeyedTaskState : public PushedTaskState<Task259C::kTypeId> {
 public:
     void Enter(const void*) override {
         Task259CParams params;
@@ -1177,7 +1177,7 @@ public:
 
 // 27 (kind 22): uses the nearest usable object around the request's point of the character
 // (where the character stands when it has no such point); a failed use is an error.
-class State27 : public DefaultModuleState {
+class SubObjectTaskState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
@@ -1209,7 +1209,7 @@ public:
 };
 
 // 30 (kind 30): moves by the request's vector, taken in the character's frame.
-class State30 : public PushedTaskState<Task3F2D::kTypeId> {
+class LocalMoveState : public PushedTaskState<Task3F2D::kTypeId> {
 public:
     void Enter(const void*) override {
         Task3F2DParams params;
@@ -1221,7 +1221,7 @@ public:
 };
 
 // 31: the module is done.
-class State31 : public DefaultModuleState {};
+class DoneState : public DefaultModuleState {};
 
 // The partner of the first member of the distinguished character's groups that takes part in
 // its group: that member's linked entity, while it is alive and in action; empty otherwise.
@@ -1261,7 +1261,7 @@ CharacterComponent19* DefaultModuleState::PartnerUseComponent(EntityHandle* part
 
 // 5 (kind 26): the slot 19 component starts a use on the partner of the distinguished
 // character's group; the request ends once the approach is over or the engage action ended.
-class State5 : public DefaultModuleState {
+class PartnerActionState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         EntityHandle partner;
@@ -1286,7 +1286,7 @@ public:
 
 // 6 (kind 25): the slot 19 component boards the partner at its best use point; the state stays
 // while the boarding action, the placing or the use runs, until the character is aboard.
-class State6 : public DefaultModuleState {
+class PartnerBoardingState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         EntityHandle partner;
@@ -1310,39 +1310,39 @@ constexpr StateDescriptor Describe(const char (&name)[L]) {
 }
 
 const StateDescriptor kDescriptors[BehaviourModule0::kStateCount] = {
-    Describe<State0>("default"),
-    Describe<State1>("default with target"),
-    Describe<State2>("await mark"),
-    Describe<State3>("linked entity"),
-    Describe<State4>("component action"),
-    Describe<State5>("partner action"),
-    Describe<State6>("partner boarding"),
-    Describe<State7>("stand"),
-    Describe<State8>("place object"),
-    Describe<State9>("move"),
-    Describe<State10>("interact"),
-    Describe<State11>("message request"),
-    Describe<State12>("wait"),
-    Describe<State13>("condition wait"),
-    Describe<State14>("posture wait"),
-    Describe<State15>("adopt task"),
-    Describe<State16>("named character"),
-    Describe<State17>("point object"),
-    Describe<State18>("interaction point"),
-    Describe<State19>("use object"),
-    Describe<State20>("scripted task"),
-    Describe<State21>("approach target"),
-    Describe<State22>("take point"),
-    StateDescriptor{&CreateStateInPlace<State23>, "hand-over wait", DefaultModuleStates::kHandOverWaitStateId,
-                    sizeof(State23)},
-    Describe<State24>("vector task"),
-    Describe<State25>("use interactive entity"),
-    Describe<State26>("keyed task"),
-    Describe<State27>("sub-object task"),
-    Describe<State28>("board carrier"),
-    Describe<State29>("carrier seat"),
-    Describe<State30>("local move"),
-    Describe<State31>("done"),
+    Describe<DefaultState>("default"),
+    Describe<DefaultWithTargetState>("default with target"),
+    Describe<AwaitMarkState>("await mark"),
+    Describe<LinkedEntityState>("linked entity"),
+    Describe<ComponentActionState>("component action"),
+    Describe<PartnerActionState>("partner action"),
+    Describe<PartnerBoardingState>("partner boarding"),
+    Describe<StandState>("stand"),
+    Describe<PlaceObjectState>("place object"),
+    Describe<MoveRequestState>("move"),
+    Describe<InteractState>("interact"),
+    Describe<MessageRequestState>("message request"),
+    Describe<TimedWaitState>("wait"),
+    Describe<ConditionWaitState>("condition wait"),
+    Describe<PostureWaitState>("posture wait"),
+    Describe<AdoptTaskState>("adopt task"),
+    Describe<NamedCharacterState>("named character"),
+    Describe<PointObjectState>("point object"),
+    Describe<InteractionPointState>("interaction point"),
+    Describe<UseObjectState>("use object"),
+    Describe<ScriptedTaskState>("scripted task"),
+    Describe<ApproachTargetState>("approach target"),
+    Describe<TakePointState>("take point"),
+    StateDescriptor{&CreateStateInPlace<HandOverWaitState>, "hand-over wait",
+                    DefaultModuleStates::kHandOverWaitStateId, sizeof(HandOverWaitState)},
+    Describe<VectorTaskState>("vector task"),
+    Describe<UseInteractiveEntityState>("use interactive entity"),
+    Describe<KeyedTaskState>("keyed task"),
+    Describe<SubObjectTaskState>("sub-object task"),
+    Describe<BoardCarrierState>("board carrier"),
+    Describe<CarrierSeatState>("carrier seat"),
+    Describe<LocalMoveState>("local move"),
+    Describe<DoneState>("done"),
 };
 
 struct CheckWalk {
