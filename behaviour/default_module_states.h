@@ -1,8 +1,8 @@
 #pragma once
 
-// The 32 states of the default module, numbered in the order their descriptors are defined.
-// Most serve one or more request kinds by handing a task to the character's task controller,
-// watch it, and end the request when it is over.
+// The 32 states of the default module, by number. Most serve one or more request kinds by
+// handing a task to the character's task controller, watch it, and end the request when it is
+// over. Each state files its descriptor under its number from its own source.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,13 @@
 #include "engine/tick/state_runner.h"
 
 class Character;
+
+// One state's filing; define it at namespace scope in the state's source, so it runs among the
+// static initialisers. A number outside 0 to 31 or one filed already fails the check at
+// start-up. The descriptor is the state's and lives as long as the program.
+struct DefaultStateRegistration {
+    DefaultStateRegistration(int32_t state, const StateDescriptor* descriptor);
+};
 
 namespace DefaultModuleStates {
 
@@ -30,10 +37,11 @@ constexpr uint64_t kSkipCheckMessage = 0x250783950333313a;
 constexpr GameTime kCarrierShortWait = GameTime{3000} << 32;
 constexpr GameTime kCarrierLongWait = GameTime{9000} << 32;
 
-// The descriptor of state 0 to 31; null outside.
+// The descriptor filed under state 0 to 31; null outside and for a number none is filed under.
 const StateDescriptor* Descriptor(int32_t state);
 // The largest state object: the runner's block size.
 size_t LargestStateSize();
+int32_t CountFiled();
 // State 23's check before it starts: true at once past the wait limit; otherwise false while
 // another live character's default module took a request within kRecentRequest and is not
 // settled in its own wait.

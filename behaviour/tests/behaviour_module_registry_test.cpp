@@ -4,23 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/tests/source_scan.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Filing {
     std::string file;
@@ -28,23 +24,12 @@ struct Filing {
     int32_t slot;
 };
 
-// The RegisterBehaviourModule<Kind>(slot) filings of the game's sources outside tests/.
+// The RegisterBehaviourModule<Kind>(slot) filings of the game's sources.
 std::vector<Filing> FilingsInSources() {
-    const std::regex filing(R"(RegisterBehaviourModule<(\w+)>\((\d+)\))");
-    const fs::path root(GAME_SOURCE_DIR);
-    std::vector<Filing> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
-        const std::string relative = fs::relative(entry.path(), root).string();
-        if (relative.rfind("build", 0) == 0 || relative.find("/tests/") != std::string::npos) continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string source = text.str();
-        for (std::sregex_iterator at(source.begin(), source.end(), filing), end; at != end; ++at)
-            found.push_back({relative, (*at)[1].str(), std::stoi((*at)[2].str())});
-    }
-    return found;
+    std::vector<Filing> filings;
+    for (const SourceMatch& match : FindInSources(std::regex(R"(RegisterBehaviourModule<(\w+)>\((\d+)\))")))
+        filings.push_back({match.file, match.groups[1], std::stoi(match.groups[2])});
+    return filings;
 }
 
 struct ModuleDeleter {

@@ -1,0 +1,38 @@
+#include "behaviour/default_states/default_module_state.h"
+
+#include "character/class/character.h"
+#include "tasks/held_tasks.h"
+
+namespace DefaultModuleStates {
+namespace {
+
+// 0: the default state without a target (or a target whose selector is not 0): keeps the
+// request's aim with an aim task, or a turn while only the second aim byte is set.
+class DefaultState : public DefaultModuleState {
+public:
+    void Enter(const void*) override { ActivateNavAgentController(GetCharacter()); }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        if (character->control.aimFlags[0] != 0) {
+            KeepAimTask(character);
+        } else if (character->control.aimFlags[1] != 0) {
+            if (!RunsTask(character, Task5E3E::kTypeId)) {
+                Task5E3EParams params;
+                Task5E3EParams::Init(&params);
+                params.point = character->control.aimPosition;
+                PushTask(character, params);
+            }
+        } else if (CurrentTask(character) != nullptr) {
+            AbortAll(character);
+        }
+        return DefaultAnswer(GetModule(), character);
+    }
+    bool IsIdle() const override { return DefaultAnswer(GetModule(), GetCharacter()); }
+};
+
+constexpr StateDescriptor kDescriptor = MakeStateDescriptor<DefaultState>("default");
+const DefaultStateRegistration kFiled{0, &kDescriptor};
+
+}  // namespace
+
+}  // namespace DefaultModuleStates

@@ -1,0 +1,25 @@
+#include "behaviour/default_states/default_module_state.h"
+
+#include "character/class/character.h"
+#include "tasks/held_tasks.h"
+
+namespace DefaultModuleStates {
+namespace {
+
+// 26 (kind 21): a keyed task on the object the request names.
+class KeyedTaskState : public PushedTaskState<Task259C::kTypeId> {
+public:
+    void Enter(const void*) override {
+        Task259CParams params;
+        Task259CParams::Init(&params);
+        params.anchorObject = ObjectId::Resolve(static_cast<uint32_t>(GetCharacter()->control.taskValue));
+        PushTask(GetCharacter(), params);
+    }
+};
+
+constexpr StateDescriptor kDescriptor = MakeStateDescriptor<KeyedTaskState>("keyed task");
+const DefaultStateRegistration kFiled{26, &kDescriptor};
+
+}  // namespace
+
+}  // namespace DefaultModuleStates

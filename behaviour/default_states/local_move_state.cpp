@@ -1,0 +1,26 @@
+#include "behaviour/default_states/default_module_state.h"
+
+#include "character/class/character.h"
+#include "tasks/held_tasks.h"
+
+namespace DefaultModuleStates {
+namespace {
+
+// 30 (kind 30): moves by the request's vector, taken in the character's frame.
+class LocalMoveState : public PushedTaskState<Task3F2D::kTypeId> {
+public:
+    void Enter(const void*) override {
+        Task3F2DParams params;
+        Task3F2DParams::Init(&params);
+        params.point = GetCharacter()->control.point;
+        params.hasPoint = 1;
+        PushTask(GetCharacter(), params, 2);
+    }
+};
+
+constexpr StateDescriptor kDescriptor = MakeStateDescriptor<LocalMoveState>("local move");
+const DefaultStateRegistration kFiled{30, &kDescriptor};
+
+}  // namespace
+
+}  // namespace DefaultModuleStates

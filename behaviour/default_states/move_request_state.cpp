@@ -1,0 +1,190 @@
+#include "behaviour/default_states/default_module_state.h"
+
+#include <algorithm>
+
+#include "behaviour/follow_record.h"
+#include "character/class/character.h"
+#include "character/class/pose_values.h"
+#include "engine/data/named_place.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/world.h"
+#include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
+
+namespace DefaultModuleStates {
+namespace {
+
+// Request kinds state 9 moves for; any other kind there makes the default choice.
+constexpr int32_t kMoveKinds[] = {2, 5, 7, 11, 12};
+// Kinds whose destination is the request's position block; the others start where the
+// character stands.
+constexpr int32_t kPositionKinds[] = {2, 7, 11};
+// How near the destination a mover counts as arrived.
+constexpr float kArrivalRadius = 1.0f;
+// The look at the distinguished character a move asks for.
+constexpr GameTime kMoveLookDuration = GameTime{2} << 32;
+constexpr int32_t kMoveLookPriority = 2;
+constexpr int32_t kFacingKind = 12;
+constexpr int32_t kPlaceKind = 5, kFollowKind = 7;
+constexpr int32_t kGaitKinds[] = {11, 12};
+
+template <size_t N>
+bool IsOneOf(int32_t value, const int32_t (&list)[N]) {
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+// The near-destination bit follows whether the character stands within kArrivalRadius of
+// the destination, unless the request leaves it alone.
+void MarkArrival(Character* character, const Vec4& destination, bool allowed) {
+    if (!allowed) return;
+    const Vec4 d = destination - character->transform.position;
+    const bool near = Dot3(d, d) <= kArrivalRadius * kArrivalRadius;
+    character->arrivalFlags =
+        near ? character->arrivalFlags | Character::kNearDestination
+             : character->arrivalFlags & static_cast<uint8_t>(~Character::kNearDestination);
+}
+
+// 9 (kinds 2, 5, 7, 11, 12): moves to the request's destination with a move-to task, plans
+// again when the move failed and ends the request once it arrived.
+class MoveRequestState : public DefaultModuleState {
+public:
+    GameTime stamp = 0;
+    uint8_t requestOption = 0;
+
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        requestOption = character->control.keepArrivalBit;
+        destination_ = Destination(character);
+        Character::SetOverrideId(character, character->control.overrideId);
+        SetEntityPoseScalarOne(character);
+        stamp = kNeverTime;
+        PushMove();
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        if (!IsOneOf(character->control.reason, kMoveKinds)) {
+            ChooseDefault();
+            return true;
+        }
+        MarkArrival(character, destination_, requestOption == 0);
+        // A move that was refused, or that completed and is gone already, leaves no task.
+        const TaskNode* task = CurrentTask(character);
+        if (task == nullptr || TaskNode::GetStatus(task) == kTaskCompleted) {
+            EndRequest();
+            return false;
+        }
+        if (TaskNode::GetStatus(task) == kTaskFinished) PushMove();
+        return true;
+    }
+    // The move is the state's; the locomotion controller it asked for goes with it.
+    void Exit() override { EndMoveRequestState(GetCharacter()); }
+
+private:
+    // Kinds 2, 7 and 11 go to the request's position block, kind 5 to the named place's
+    // approach, the others start where the character stands; a named place that is not
+    // filed leaves the character where it is.
+    static Vec4 Destination(const Character* character) {
+        const CharacterControlRecord& control = character->control;
+        if (IsOneOf(control.reason, kPositionKinds)) return control.point;
+        if (control.reason == kPlaceKind) {
+            if (const NamedPlace* place = NamedPlace::Find(control.nameId)) return place->approach.position;
+        }
+        return character->transform.position;
+    }
+    // Kinds 11 and 12 take the request's gait; a kind-7 follow of a live entity takes it from
+    // the follow record the request names, which also scales the pose and may say to stand.
+    FollowChoice ChooseGait(Character* character) const {
+        const CharacterControlRecord& control = character->control;
+        FollowChoice choice;
+        if (control.reason == kGaitKinds[0] || control.reason == kGaitKinds[1]) {
+            choice.gait = control.gait;
+            return choice;
+        }
+        const Vec4 d = destination_ - character->transform.position;
+        const float distance = Length3(d);
+        const FollowRecord* record = control.reason == kFollowKind && character->controlHandle.IsLive()
+                                         ? FollowRecord::Find(control.nameId)
+                                         : nullptr;
+        if (record == nullptr) return choice;
+        choice = FollowRecord::Choose(record, distance);
+        // The entry set the scalar to 1; each re-plan scales that, not the last scale.
+        SetEntityPoseScalar(character, choice.poseScale);
+        return choice;
+    }
+    // Standing: an aim task (aimed when an aim byte is set; not pushed again while one runs)
+    // when the first move option or an aim byte is set, else a stand.
+    void PushStand() const {
+        Character* character = GetCharacter();
+        if (character->control.moveOptions[0] == 0 && !HasAimByte(character)) {
+            Push(character, 1, Task1D63::kTypeId, nullptr, 0);
+            return;
+        }
+        if (RunsTask(character, Task718D::kTypeId)) return;
+        Task718DParams params;
+        Task718DParams::Init(&params);
+        if (HasAimByte(character)) params.action.request = AimRequest(character);
+        PushTask(character, params);
+    }
+    // First move option without aim: a walk with an action; with an aim byte the same walk
+    // aimed (not pushed again while one runs); then the second and third move options' tasks;
+    // otherwise a plain move. Then the character looks at the distinguished character unless
+    // an override priority rules its look.
+    void PushMove() const {
+        Character* character = GetCharacter();
+        const FollowChoice choice = ChooseGait(character);
+        if (choice.stand) {
+            PushStand();
+        } else {
+            PushWalk(character, choice.gait);
+        }
+        if (character->GetOverridePriority() == Character::kNoOverridePriority)
+            TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character,
+                                                       &kMoveLookDuration, kMoveLookPriority,
+                                                       &TargetRequest::kDefaultLimits, 0);
+    }
+    void PushWalk(Character* character, int32_t gait) const {
+        const CharacterControlRecord& control = character->control;
+        MoveToTaskParams move;
+        MoveToTaskParams::Init(&move, 0);
+        move.destination = LocationRef::At(destination_);
+        move.settings.modeValue = gait;
+        if (control.reason == kFacingKind) {
+            move.settings.direction = control.secondPoint;
+            move.settings.hasDirection = 1;
+        }
+        if (HasAimByte(character) || control.moveOptions[0] != 0) {
+            if (HasAimByte(character) && RunsTask(character, Task69B1::kTypeId)) return;
+            Task69B1Params params;
+            Task69B1Params::Init(&params);
+            params.move.destination = move.destination;
+            params.move.settings = move.settings;
+            if (HasAimByte(character)) params.action.request = AimRequest(character);
+            PushTask(character, params);
+            return;
+        }
+        if (control.moveOptions[1] != 0) {
+            Task8176Params params;
+            Task8176Params::Init(&params);
+            params.move = move;
+            PushTask(character, params);
+            return;
+        }
+        if (control.moveOptions[2] != 0) {
+            Task78BBParams params;
+            Task78BBParams::Init(&params);
+            params.targetPosition = destination_;
+            PushTask(character, params);
+            return;
+        }
+        PushTask(character, move);
+    }
+
+    Vec4 destination_{};
+};
+
+constexpr StateDescriptor kDescriptor = MakeStateDescriptor<MoveRequestState>("move");
+const DefaultStateRegistration kFiled{9, &kDescriptor};
+
+}  // namespace
+
+}  // namespace DefaultModuleStates

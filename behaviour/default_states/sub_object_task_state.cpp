@@ -1,0 +1,53 @@
+#include "behaviour/default_states/default_module_state.h"
+
+#include "character/class/character.h"
+#include "engine/core/log.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/sight_world.h"
+#include "tasks/held_tasks.h"
+
+namespace DefaultModuleStates {
+namespace {
+
+// How far around the sub-object point a kind-22 request looks for an object to use.
+constexpr float kTaskF192Factor = 2.0f;
+
+// 27 (kind 22): uses the nearest usable object around the request's point of the character
+// (where the character stands when it has no such point); a failed use is an error.
+class SubObjectTaskState : public DefaultModuleState {
+public:
+    void Enter(const void*) override {
+        Character* character = GetCharacter();
+        const CharacterControlRecord& control = character->control;
+        Vec4 point;
+        if (!Entity::GetNamedPoint(character, control.subObjectPoint, &point))
+            point = character->transform.position;
+        TaskF192Params params;
+        TaskF192Params::InitNearest(&params, character, point, kTaskF192Factor, control.requestOption);
+        params.linkedEntityId = control.requestWords[0];
+        params.groupStateHash = control.requestWords[1];
+        PushTask(GetCharacter(), params);
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        const TaskNode* task = CurrentTask(character);
+        if (IsRunning(task)) return true;
+        if (task == nullptr || TaskNode::GetStatus(task) == kTaskCompleted) {
+            SwitchTo(kDefaultState);
+            return true;
+        }
+        LogWarning("%s: the object use of its request failed", character->GetNameText());
+        return false;
+    }
+    void Exit() override {
+        AbortAll(GetCharacter());
+        EndRequest();
+    }
+};
+
+constexpr StateDescriptor kDescriptor = MakeStateDescriptor<SubObjectTaskState>("sub-object task");
+const DefaultStateRegistration kFiled{27, &kDescriptor};
+
+}  // namespace
+
+}  // namespace DefaultModuleStates
