@@ -172,7 +172,7 @@ void WriteEnabledCategories() {
         if (taken++ > 0) names.AppendFormat("%s", kCategorySeparator);
         names.AppendFormat("%s", name);
     }
-    if (taken > 0) LogToChannel(8, "%s", names.Text());
+    if (taken > 0) LogToChannel(8, "enabled: %s", names.Text());
 }
 
 void HandOverLargeBlock() {

@@ -253,9 +253,15 @@ void LoadStartupData() {
     char path[FileStorage::kMaxPathLength];
     FileStorage* storage = FileStorage::Get();
     FileHandle file;
-    bool opened = storage != nullptr && FormatStartupDataPath(Inputs().startupDataName, path, sizeof(path)) &&
-                  FileSucceeded(storage->Open(&file, path, kFileOpenRead));
-    if (opened) {
+    const bool named =
+        storage != nullptr && FormatStartupDataPath(Inputs().startupDataName, path, sizeof(path));
+    const int32_t code = named ? storage->Open(&file, path, kFileOpenRead) : kFileNotFound;
+    if (named && !FileSucceeded(code)) {
+        LogToChannel(
+            1, "start-up data %s%s not loaded: %s; the game starts without it", storage->Root(), path,
+            code == kFileNotFound ? "there is no such file" : "it is there but is no file that can be read");
+    }
+    if (FileSucceeded(code)) {
         ZoneScope zone;
         ZoneRecord record = {"start-up data", 0, 0};
         ZoneScope::Begin(&zone, 0, &record);

@@ -10,12 +10,14 @@
 #include "engine/core/log.h"
 #include "engine/core/named_callback.h"
 #include "engine/core/quit.h"
+#include "engine/core/run_summary.h"
 #include "engine/core/scoped_service.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
 #include "engine/core/time.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/file_storage.h"
+#include "engine/data/settings.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/os.h"
@@ -239,6 +241,7 @@ void ResetMainLoopState() {
 
 PhaseResult* AppRun(PhaseResult* out) {
     *out = PhaseResult{};
+    RunSummary::Begin(EngineSettings::Current().frameLimit, RunSummary::Now());
     if (IsQuitRequested()) return out;
     g_loop.startTicks = GetTicks();
     // The first frame measures its time from here.
@@ -275,6 +278,7 @@ void MainLoop(uint64_t) {
         GetGlobalMessageQueue()->Pump();
         GetDebugEventQueue()->Pump();
         CountFrame();
+        RunSummary::NoteFrame(RunSummary::Now());
         StepIdleThrottle();
         if (g_loop.idleFlag.load() != 0) SleepMs(kIdleSleepMs);
         if (IsQuitRequested()) return;

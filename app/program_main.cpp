@@ -13,10 +13,12 @@
 #include "app/os_version_check.h"
 #include "app/platform_start.h"
 #include "app/startup_config.h"
+#include "app/switch_help.h"
 #include "app/window_thread.h"
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
 #include "engine/core/quit.h"
+#include "engine/core/run_summary.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/data/file_storage.h"
@@ -276,7 +278,10 @@ int32_t BuildAndRun() {
         AppInit(&result);
         if (result.code == kQuitDuringEngineStart) return EndInterruptedStart();
         if (!PhaseSucceeded(result)) return 1;
-        return IsQuitRequested() ? EndInterruptedStart() : 0;
+        if (IsQuitRequested()) return EndInterruptedStart();
+        RunSummary::Begin(0, RunSummary::Now());
+        RunSummary::Write(RunSummary::Now());
+        return 0;
     }
     EngineMemoryBlock memory;  // destroyed on every path that leaves from here
     bool loading = StartLoadingScreen(&memory);
@@ -301,6 +306,7 @@ int32_t BuildAndRun() {
     memory.Destroy();
     ReportPhase("AppRun");
     AppRun(&result);
+    RunSummary::Write(RunSummary::Now());
     ReportSkippedForWantOfMemory();
     ReportPhase("AppStop");
     if (!PhaseSucceeded(*AppStop(&result))) return 1;
@@ -337,11 +343,16 @@ void ResetProgramStartState() {
 }
 
 int32_t ProgramMain(int32_t argumentCount, char** arguments) {
+    if (AsksForHelp(argumentCount, arguments)) {
+        std::fputs(SwitchHelpText().c_str(), stdout);
+        return 0;
+    }
     RegisterMessageTexts();
     OsSetExecutionState(kExecutionKeepAwake);
     ClearRunModeFlag(argumentCount, arguments);
     GetStartupConfig().identifier = kProgramIdentifier;
     ConsolePrintf(kBannerFormat, kBannerProduct, kBannerKind, kBannerBuild);
+    ReportUnknownArguments(argumentCount, arguments);
 
     PhaseResult result = {};
     ReportPhase("PreParseCommandLine");

@@ -498,7 +498,7 @@ TEST_F(AppMainTest, EnabledLogCategoriesAreListedInOrder) {
     bool found = false;
     for (const LogLine& line : capture.Lines()) {
         if (line.channel != 8) continue;
-        EXPECT_EQ(line.text, "general, audio, script, streaming, memory");
+        EXPECT_EQ(line.text, "enabled: general, audio, script, streaming, memory");
         found = true;
     }
     EXPECT_TRUE(found);

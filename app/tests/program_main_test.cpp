@@ -428,6 +428,29 @@ TEST_F(ProgramMainTest, StartUpMessagesSayWhatIsWrong) {
     }
 }
 
+// A start-up data file that is there but cannot be read (here a directory of that name) is
+// told apart from a missing one, each naming the file; the run goes on without data.
+TEST_F(ProgramMainTest, StartupDataThatCannotBeReadIsToldApartFromMissingData) {
+    for (const bool directory : {true, false}) {
+        SCOPED_TRACE(directory ? "a directory" : "missing");
+        char pattern[] = "/tmp/program_main_startup_XXXXXX";
+        const std::string root = mkdtemp(pattern);
+        if (directory) std::filesystem::create_directory(root + "/startup.json");
+        ScopedLogCapture capture;
+
+        EXPECT_EQ(Run({"game", "-engineframes=1", "-datapath=" + root}), 0);
+
+        const std::string reason =
+            directory ? "it is there but is no file that can be read" : "there is no such file";
+        EXPECT_TRUE(capture.Contains("start-up data " + root + "/startup.json not loaded: " + reason +
+                                     "; the game starts without it"));
+        EXPECT_EQ(GetGameBuildState().startupData, nullptr);
+        TearDown();
+        SetUp();
+        std::filesystem::remove_all(root);
+    }
+}
+
 // Entity family A is set up at start-up and stepped every frame, with no entity yet: phase 5
 // rebuilds its proxy set and phase 7 runs its update, which captures the view. The dynamic
 // points keep the clock and phase 2 expires an aged one.

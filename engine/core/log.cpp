@@ -23,15 +23,40 @@ std::string Format(const char* format, va_list args) {
     return text;
 }
 
+// What each channel carries, shown in place of its number.
+const char* ChannelName(int32_t channel) {
+    switch (channel) {
+        case 0:
+            return "log";
+        case 1:
+            return "main";
+        case 2:
+            return "status";
+        case 3:
+            return "characters";
+        case 7:
+            return "tasks";
+        case 8:
+            return "log categories";
+        case 23:
+            return "trails";
+        case 24:
+            return "script";
+        default:
+            return nullptr;
+    }
+}
+
+// Console lines and log lines share standard error, so they read in the order they were written.
 void Emit(int32_t channel, int32_t level, std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_quiet) {
-        if (channel == -2) {
-            std::fprintf(stdout, "%s\n", text.c_str());
-            std::fflush(stdout);
+        const char* name = channel >= 0 ? ChannelName(channel) : nullptr;
+        if (name != nullptr) {
+            std::fprintf(stderr, "[%s] %s\n", name, text.c_str());
         } else if (channel >= 0) {
-            std::fprintf(stderr, "[%d] %s\n", channel, text.c_str());
+            std::fprintf(stderr, "[channel %d] %s\n", channel, text.c_str());
         } else {
             std::fprintf(stderr, "%s\n", text.c_str());
         }

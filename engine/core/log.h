@@ -1,7 +1,9 @@
 #pragma once
 
 // Log lines. Each line goes to stderr (and to any capture a test installs), prefixed with
-// its channel number when it was written on a channel.
+// the name of its channel when it was written on one: "[main]" for channel 1, "[status]" for
+// 2, "[characters]" 3, "[tasks]" 7, "[log categories]" 8, "[trails]" 23, "[script]" 24, and
+// "[channel N]" for any other.
 
 #include <cstdint>
 #include <string>
@@ -21,7 +23,8 @@ void LogToChannel(int32_t channel, const char* format, ...) __attribute__((forma
 constexpr int32_t kWarningLevel = 2;
 void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Console output of the program (stdout): the lines a user reads, like the banner.
+// Console output of the program: the lines a user reads, like the banner and the memory
+// report. They go to stderr with the log, without a prefix, so the two keep their order.
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 struct LogLine {

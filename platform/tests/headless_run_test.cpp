@@ -18,10 +18,9 @@ struct RunResult {
     std::string output;
 };
 
-// The program as users run it, headless and bounded, with its output.
-RunResult RunGame() {
-    const std::string command =
-        std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames) + " 2>&1";
+// The program as users run it, with its output; headless and bounded unless told otherwise.
+RunResult RunGame(const std::string& switches = "-engineframes=" + std::to_string(kFrames)) {
+    const std::string command = std::string(GAME_BINARY) + " " + switches + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {-1, ""};
     std::string output;
@@ -97,6 +96,9 @@ protected:
         EXPECT_TRUE(Has(run.output, "lighting device A: closed"));
         EXPECT_TRUE(Has(run.output, "lighting device B: shut down"));
         EXPECT_TRUE(Has(run.output, "lighting device C: uninitialised"));
+        // The end of the run says what ran.
+        EXPECT_TRUE(Has(run.output, "[main] run: " + std::to_string(kFrames) + " frames in ")) << run.output;
+        EXPECT_TRUE(Has(run.output, " frames per second\n")) << run.output;
     }
 
     fs::path dataHome_;
@@ -136,6 +138,30 @@ TEST_F(HeadlessRunTest, ADamagedStatisticsFileIsKeptAsideAndTheRunGoesOn) {
         << run.output;
     EXPECT_EQ(ReadText(file.string() + ".bad-1"), R"({"statistics": {"00000000000000a1": 7)");
     EXPECT_TRUE(Has(ReadText(file), "\"statistics\": {}"));
+}
+
+// Each way of asking for help lists the switches, a line each, and starts nothing.
+TEST_F(HeadlessRunTest, HelpListsTheSwitchesAndStartsNothing) {
+    for (const char* ask : {"-help", "--help", "-h -engineframes=5"}) {
+        const RunResult run = RunGame(ask);
+        EXPECT_EQ(run.exitValue, 0) << ask;
+        EXPECT_TRUE(Has(run.output, "usage: game [switch ...]")) << run.output;
+        for (const char* line : {"  -engineframes=N ", "  -datapath=PATH ", "  -rpcport=PORT ",
+                                 "  -initonly ", "  -strictstart ", "  -workers N ", "  -startentry=NAME "})
+            EXPECT_TRUE(Has(run.output, line)) << ask << ": " << line;
+        EXPECT_FALSE(Has(run.output, "start-up:")) << run.output;
+    }
+}
+
+// An unknown switch is named in one line, and the run goes on as without it.
+TEST_F(HeadlessRunTest, AnUnknownSwitchIsNamedAndTheRunGoesOn) {
+    const RunResult run = RunGame("-nosuchswitch -engineframes=" + std::to_string(kFrames));
+    ExpectCleanRunThatShowsItsWork(run);
+    const std::string line =
+        "warning: unknown switch \"-nosuchswitch\" is ignored; game -help lists the switches";
+    const size_t first = run.output.find(line);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(line, first + 1), std::string::npos) << "named once";
 }
 
 }  // namespace

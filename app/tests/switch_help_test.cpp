@@ -1,0 +1,55 @@
+#include "app/switch_help.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Unknown(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "game");
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    return UnknownArguments(static_cast<int32_t>(pointers.size()), pointers.data());
+}
+
+// Each switch is recognised the way the phase that reads it does; anything else is named.
+TEST(SwitchHelp, ArgumentsNoPhaseReadsAreNamedInOrder) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {{"-engineframes=600", "-datapath=/tmp/d", "-rpcport=0", "-initonly", "-strictstart"}, {}},
+        {{"-workers", "4", "-startentry=town", "-SecondPool", "2", "-SETTINGA"}, {}},
+        {{"-logsize", "12", "-logsync", "-capturefile", "-option", "-anything"}, {}},
+        {{"-bogus", "-workers", "3", "stray", "-engineframes"}, {"-bogus", "stray", "-engineframes"}},
+        {{"-Workers", "4"}, {"-Workers", "4"}},  // read exactly, so neither is used
+        {{"-logsize", "many"}, {"many"}},
+        {{"-initonlyx", "-gpuadapter=x"}, {"-initonlyx"}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) line += argument + " ";
+        EXPECT_EQ(Unknown(c.arguments), c.unknown) << line;
+    }
+}
+
+// The help lists every switch that has a line, once, and the switches a user needs first.
+TEST(SwitchHelp, TheHelpListsEachDescribedSwitchOnce) {
+    const std::string help = SwitchHelpText();
+    std::set<std::string> seen;
+    for (const SwitchDescription& description : SwitchDescriptions()) {
+        EXPECT_TRUE(seen.insert(description.text).second) << description.text << " is listed twice";
+        if (description.help == nullptr) continue;
+        EXPECT_NE(help.find(std::string("  ") + description.text), std::string::npos) << description.text;
+    }
+    for (const char* needed : {"-engineframes=N", "-datapath=PATH", "-rpcport=PORT", "-initonly",
+                               "-strictstart", "-workers N", "-startentry=NAME"}) {
+        EXPECT_NE(help.find(needed), std::string::npos) << needed;
+    }
+}
+
+}  // namespace
