@@ -39,10 +39,4 @@ size_t LargestStateSize() {
     return largest;
 }
 
-int32_t CountFiled() {
-    int32_t count = 0;
-    for (const StateDescriptor* descriptor : g_states) count += descriptor != nullptr ? 1 : 0;
-    return count;
-}
-
 }  // namespace DefaultModuleStates

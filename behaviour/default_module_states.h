@@ -41,7 +41,6 @@ constexpr GameTime kCarrierLongWait = GameTime{9000} << 32;
 const StateDescriptor* Descriptor(int32_t state);
 // The largest state object: the runner's block size.
 size_t LargestStateSize();
-int32_t CountFiled();
 // State 23's check before it starts: true at once past the wait limit; otherwise false while
 // another live character's default module took a request within kRecentRequest and is not
 // settled in its own wait.

@@ -38,7 +38,6 @@ TEST(DefaultModuleStates, EveryStateFiledInTheSourcesIsFoundUnderItsNumber) {
     const std::vector<StateFiling> filings = StateFilingsInSources();
     ASSERT_EQ(filings.size(), static_cast<size_t>(BehaviourModule0::kStateCount))
         << "one filing per state under " << GAME_SOURCE_DIR;
-    EXPECT_EQ(DefaultModuleStates::CountFiled(), BehaviourModule0::kStateCount);
     std::set<int32_t> numbers;
     size_t largest = 0;
     for (const StateFiling& f : filings) {
