@@ -11,7 +11,7 @@
 #include "engine/script/script_native.h"
 #include "engine/script/tests/sum_native.h"
 #include "engine/world/world.h"
-#include "script/message_natives.h"
+#include "script/natives/message_natives.h"
 #include "world/world_entity_manager.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/script/script_native.h"
 #include "engine/sync/sync.h"
 #include "engine/world/world.h"
-#include "script/message_natives.h"
+#include "script/natives/message_natives.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 

@@ -9,7 +9,7 @@
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_harness.h"
 #include "engine/world/world.h"
-#include "script/message_natives.h"
+#include "script/natives/message_natives.h"
 #include "world/tests/world_fixture.h"
 
 namespace {
