@@ -11,13 +11,9 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
 #include "engine/memory/profile_scope.h"
-#include "engine/script/script_arg_reader.h"
-#include "engine/script/script_native.h"
 #include "engine/world/world.h"
 #include "events/definition_scopes.h"
 #include "events/event_service.h"
-#include "events/family_b_entity.h"
-#include "events/participant_lookup.h"
 #include "events/response_rules.h"
 
 namespace {
@@ -211,25 +207,6 @@ void RemoveTable(const uint64_t* key) {
 void RelocateTables(const void* newBase, const void* oldBegin, const void* oldEnd) {
     RelocateIndex(&g_tables, newBase, oldBegin, oldEnd);
 }
-
-// ---- the pointer slots native ----
-
-uint64_t* SetPointerFromScript(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader{};
-    ScriptArgReader::Open(&reader, passed, values, context, 3);
-    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
-    WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, 0, ScriptArgAdvance);
-    uint64_t pointer = 0;
-    ScriptArgReader::ReadInto(&reader, &pointer, ScriptArgAdvance);
-    PointerSlots::Set(key, reinterpret_cast<void*>(pointer));
-    if (FamilyBEntity* participant = entity != nullptr ? GetEntityRequestHandler(entity, false) : nullptr)
-        participant->TakeScriptPointer(pointer);
-    *out = 1;
-    ScriptArgReader::Close(&reader);
-    return out;
-}
-
-const ScriptNativeRegistration kPointerSlotsNative{PointerSlots::kSetFromScriptNative, &SetPointerFromScript};
 
 // ---- the kind table's cached reference ----
 

@@ -103,10 +103,6 @@ constexpr int32_t CountCapacity() {
 
 }  // namespace ResponseTableIndex
 
-namespace PointerSlots {
-constexpr uint64_t kSetFromScriptNative = 0x6fd6910517c3fea7;
-}  // namespace PointerSlots
-
 // A group of stamped entries: a count and entries whose second word is a stamp key.
 struct StampGroup {
     struct Entry {
