@@ -46,7 +46,7 @@ public:
         const Bitset* occupancy_ = nullptr;
         uint64_t word_ = 0;  // the current bitset word without the bits up to the position
         uint32_t position_ = 0;
-        int32_t marker_ = -1;
+        [[maybe_unused]] int32_t marker_ = -1;  // kept for the record's layout
         uint32_t capacity_ = 0;
     };
 

@@ -1,5 +1,7 @@
 #include "character/core/navigation_probe.h"
 
+#include <algorithm>
+
 #include "character/core/direction_math.h"
 
 namespace {
@@ -10,6 +12,15 @@ constexpr float kProbeTurnAngle2 = -0.35f;
 // Lane by lane with the displacement: the straight probe goes the whole way.
 constexpr Vec4 kStraightProbeScale{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kProbeExtent = 0.5f;
+
+// Turned moves that go the whole way are as long as the straight one, but their rounding (and
+// whether the processor fuses a multiply and an add) makes them a few units in the last place
+// longer or shorter: squared distances this close are a tie.
+constexpr float kTieTolerance = 1.0e-5f;
+
+bool Farther(float a, float b) {
+    return a > b + kTieTolerance * std::max(a, b);
+}
 
 struct MoveResult {
     int32_t code;
@@ -62,9 +73,9 @@ LocationRef* ProbeNavigationMove(LocationRef* out, const NavMesh* mesh, const Na
 
     // Only a probe strictly farther than both others wins; every tie goes to the straight one.
     int32_t winner = 2;
-    if (distance[0] > distance[1] && distance[0] > distance[2]) {
+    if (Farther(distance[0], distance[1]) && Farther(distance[0], distance[2])) {
         winner = 0;
-    } else if (distance[1] > distance[0] && distance[1] > distance[2]) {
+    } else if (Farther(distance[1], distance[0]) && Farther(distance[1], distance[2])) {
         winner = 1;
     }
     const MoveResult& best = probes[winner];

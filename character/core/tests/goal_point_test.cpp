@@ -68,6 +68,23 @@ TEST_F(ProbeTest, OnOpenGroundTheThreeMovesTieAndTheStraightOneIsTaken) {
     EXPECT_EQ(out.polygonRef, NavPolygon::GetRef(NavMesh::FindPolygonAt(mesh_, {5, 0, 7, 1})));
 }
 
+// On open ground the three moves go equally far; rounding in the turned moves must not make
+// one of them count as farther, whatever the direction and the processor's arithmetic.
+TEST_F(ProbeTest, OnOpenGroundTheStraightMoveIsTakenInEveryDirection) {
+    const Vec4 start{5, 0, 5, 1};
+    for (int32_t degree = 0; degree < 360; ++degree) {
+        for (const float length : {0.7f, 1.0f, 3.0f}) {
+            const float angle = static_cast<float>(degree) * 3.14159265f / 180.0f;
+            const Vec4 move{length * std::sin(angle), 0, length * std::cos(angle), 0};
+            uint8_t reached = 0;
+            const LocationRef out = Probe(start, move, &reached);
+            SCOPED_TRACE(testing::Message() << degree << " degrees, length " << length);
+            ExpectNear(out.position, {start.x + move.x, 0, start.z + move.z, 1});
+            EXPECT_EQ(reached, 1);
+        }
+    }
+}
+
 TEST_F(ProbeTest, EqualSideMovesLeaveTheStraightOneEvenWhenBothGetFarther) {
     // Straight into the border: both turned moves get farther, by the same amount.
     uint8_t reached = 1;
