@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
-#include "character/variants/spawn_flags.h"
-
 class PropertyTree;
+
+// The record a spawn's tick-profile look-up finds: five byte values; d1 is not read.
+struct EventFlagDefinition {
+    uint8_t d[5];
+};
 
 namespace TickProfiles {
 

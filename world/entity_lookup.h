@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <source_location>
 
-#include "character/class/character.h"
 #include "engine/world/entity.h"
 #include "world/world_entity_manager.h"
 
+class Character;
 class CharacterSnapshot;
+
+// The entity when it is a character, else null (Character::Cast): the world's walks of its
+// characters test the class without seeing it; defined with the class.
+Character* CastToCharacter(WorldEntity* entity);
 
 // Proximity-query flags of WorldEntityManager::FindNearestCharacter.
 namespace NearestFlag {
@@ -45,7 +49,7 @@ struct PoolHandleList {
     template <typename Act>
     void ForEachCharacter(Act&& act) const {
         ForEach([&](WorldEntity* entity) {
-            if (Character* character = Character::Cast(entity)) act(character);
+            if (Character* character = CastToCharacter(entity)) act(character);
         });
     }
 };
@@ -54,7 +58,7 @@ struct PoolHandleList {
 template <typename Visit>
 void WalkCharacters(WorldEntityManager* manager, SharedMutex* lock, Visit&& visit) {
     WalkEntityPool(&manager->entityPool, lock, EntityFilter::All, [&](WorldEntity* entity) {
-        if (Character* character = Character::Cast(entity)) visit(character);
+        if (Character* character = CastToCharacter(entity)) visit(character);
         return true;
     });
 }

@@ -1,5 +1,7 @@
 #include "character/variants/spawn_flags.h"
 
+#include "navigation/tick_profiles.h"
+
 namespace {
 
 constexpr uint8_t kOwnedBits = 0x3f;  // bits 0..5; 6 and 7 are kept

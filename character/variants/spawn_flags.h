@@ -1,14 +1,12 @@
 #pragma once
 
-// The spawn flag byte of a character's base part, and the five-byte event-flag definition a
-// spawn copies into it. Bits 6 and 7 belong to others and are never touched here.
+// The spawn flag byte of a character's base part, into which a spawn copies the five-byte
+// event-flag definition of its tick profile. Bits 6 and 7 belong to others and are never
+// touched here.
 
 #include <cstdint>
 
-// The record a spawn's tick-profile look-up finds: five byte values; d1 is not read.
-struct EventFlagDefinition {
-    uint8_t d[5];
-};
+struct EventFlagDefinition;  // navigation/tick_profiles.h
 
 namespace SpawnFlags {
 

@@ -1,5 +1,7 @@
 #include "navigation/character/module_list.h"
 
+#include "character/class/character_component_table.h"
+
 namespace {
 
 template <typename Test>

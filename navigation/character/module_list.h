@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-#include "character/class/character_component_table.h"
+class ComponentTable;
+class LogicComponent;
+class TableComponent;
 
 struct ModuleList {
     LogicComponent* const* items;

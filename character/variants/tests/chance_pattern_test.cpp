@@ -6,6 +6,7 @@
 #include <string>
 
 #include "character/variants/spawn_flags.h"
+#include "navigation/tick_profiles.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "character/class/character_component_table.h"
+
 namespace {
 
 class FlagItem : public TableComponent {
