@@ -83,6 +83,12 @@ void ScriptArgReader::Close(ScriptArgReader* reader) {
     call->closes++;
 }
 
+uint64_t* ScriptArgReader::Answer(ScriptArgReader* reader, uint64_t* out, uint64_t value) {
+    *out = value;
+    if (reader != nullptr) Close(reader);
+    return out;
+}
+
 void ScriptArgReader::RaiseError(ScriptArgReader* reader, const char* message, const char* text) {
     ReportError(reader, "%s (%s)", message, text);
 }

@@ -5,6 +5,7 @@
 // its result slot and then closes the reader, on every path. A missing or bad argument gives
 // the kind's empty value and, where a read reports, a script error; nothing ends the native.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,25 @@ constexpr int32_t ScriptArgRequired = ScriptArgReport;
 constexpr int32_t ScriptArgOptional = ScriptArgQuiet;
 
 constexpr int32_t kMaxDeclaredScriptArgs = 10;
+
+// The result slot's encodings; a native that answers nothing writes 0, and keys, hashes and
+// unsigned values go in whole.
+namespace ScriptResult {
+constexpr uint64_t Bool(bool value) {
+    return value ? 1 : 0;
+}
+// The value in the low 32 bits, the high 32 bits 0.
+constexpr uint64_t Int(int32_t value) {
+    return static_cast<uint32_t>(value);
+}
+// The float's bits in the low 32 bits, the high 32 bits 0.
+constexpr uint64_t Float(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+inline uint64_t Pointer(const void* object) {
+    return reinterpret_cast<uintptr_t>(object);
+}
+}  // namespace ScriptResult
 
 // One value a report was formatted with.
 struct ScriptReportValue {
@@ -101,6 +121,10 @@ struct ScriptArgReader {
     static void Open(ScriptArgReader* reader, uint64_t passed, const uint64_t* values, uint64_t context,
                      int32_t declaredCount);
     static void Close(ScriptArgReader* reader);
+    // How every native returns: writes `value` (in its ScriptResult encoding) to the slot, then
+    // closes the reader, and answers the slot. A native that reads nothing and opened no reader
+    // passes null.
+    static uint64_t* Answer(ScriptArgReader* reader, uint64_t* out, uint64_t value);
 
     // The argument at the cursor: false when it is missing (the cursor stays). Otherwise the
     // value and its 1-based position, and the cursor moves on when `advance` is non-zero.

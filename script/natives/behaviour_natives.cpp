@@ -43,8 +43,8 @@ constexpr uint8_t kOptionBit = 0x02;
 // The controller slot scripts reset.
 constexpr int32_t kScriptControllerSlot = 6;
 
-Character* ReadCharacter(NativeArgs& args) {
-    return Character::Cast(ScriptArgs::ReadCharacter(args.get(), ScriptArgAdvance, 0));
+Character* ReadCharacter(ScriptArgReader* reader) {
+    return Character::Cast(ScriptArgs::ReadCharacter(reader, ScriptArgAdvance, 0));
 }
 
 BehaviourStateRecord* StateOf(Character* character) {
@@ -54,16 +54,17 @@ BehaviourStateRecord* StateOf(Character* character) {
 template <void (*Switch)(Character*, int32_t)>
 uint64_t* SwitchModule(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
                        int32_t declared) {
-    NativeArgs args(passed, values, context, declared);
-    Character* character = ReadCharacter(args);
-    if (character == nullptr) return NativeAnswer::Nothing(out);
-    const int32_t slot = args.Int();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, declared);
+    Character* character = ReadCharacter(&reader);
+    if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
+    const int32_t slot = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     if (static_cast<uint32_t>(slot) > static_cast<uint32_t>(kLastModuleSlot)) {
-        ScriptArgReader::ReportError(args.get(), kSlotOutOfRange, slot, kModuleContext);
-        return NativeAnswer::Nothing(out);
+        ScriptArgReader::ReportError(&reader, kSlotOutOfRange, slot, kModuleContext);
+        return ScriptArgReader::Answer(&reader, out, 0);
     }
     Switch(character, slot);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* DisableModule(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -76,84 +77,95 @@ uint64_t* EnableModule(uint64_t* out, uint64_t passed, const uint64_t* values, u
 
 uint64_t* ClearBehaviourTargetObject(uint64_t* out, uint64_t passed, const uint64_t* values,
                                      uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    if (BehaviourStateRecord* state = StateOf(ReadCharacter(args))) state->targetObject = nullptr;
-    return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    if (BehaviourStateRecord* state = StateOf(ReadCharacter(&reader))) state->targetObject = nullptr;
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetBehaviourTarget(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 3);
-    Character* character = ReadCharacter(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    Character* character = ReadCharacter(&reader);
     const auto* object =
-        static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
-    const float w = args.Float();
-    const float a = args.Float();
-    const float b = args.Float();
-    if (character == nullptr || object == nullptr) return NativeAnswer::Nothing(out);
+        static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
+    const float w = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float a = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float b = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    if (character == nullptr || object == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Transform world;
     Transform::GetWorld(object, &world);
     Character::SetBehaviourTarget(character, Vec4{world.position.x, world.position.y, world.position.z, w}, a,
                                   b);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetBehaviourTargetObject(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    Character* character = ReadCharacter(args);
-    const uint64_t id = args.Raw();
-    const float rate = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
+    uint64_t id = 0;
+    ScriptArgReader::ReadInto(&reader, &id, ScriptArgAdvance);
+    const float rate = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (character != nullptr) Character::SetBehaviourTargetObject(character, World::FindEntityById(id), rate);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetControlBit(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    BehaviourStateRecord* state = StateOf(ReadCharacter(args));
-    const bool flag = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    BehaviourStateRecord* state = StateOf(ReadCharacter(&reader));
+    const bool flag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (state != nullptr) state->flags = flag ? state->flags | kControlBit : state->flags & ~kControlBit;
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // The option bit is the inverse of the flag: set while the flag is false.
 uint64_t* SetOptionBit(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    Character* character = ReadCharacter(args);
-    const bool flag = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
+    const bool flag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     BehaviourStateRecord* state = StateOf(character);
-    if (state == nullptr) return NativeAnswer::Nothing(out);
+    if (state == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     NativeTrace(character, flag ? "option on" : "option off");
     state->optionFlags = flag ? state->optionFlags & ~kOptionBit : state->optionFlags | kOptionBit;
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* GetBehaviourStateValue(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    const BehaviourStateRecord* state = StateOf(ReadCharacter(args));
-    return NativeAnswer::Whole(out, state != nullptr ? state->storedValue : 0);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const BehaviourStateRecord* state = StateOf(ReadCharacter(&reader));
+    return ScriptArgReader::Answer(&reader, out, state != nullptr ? state->storedValue : 0);
 }
 
 // Seconds until the floor stamp of the timed status while its module runs, else -1.
 uint64_t* TimedStatusSecondsLeft(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    const Character* character = ReadCharacter(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const Character* character = ReadCharacter(&reader);
     if (character == nullptr || character->timedStatus == nullptr ||
         Character::GetActiveModuleConst(character) == nullptr)
-        return NativeAnswer::Float(out, -1.0f);
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Float(-1.0f));
     uint64_t moduleId = 0;
     Character::GetActiveModuleId(character, &moduleId);
-    if (moduleId != kTimedStatusModuleId) return NativeAnswer::Float(out, -1.0f);
+    if (moduleId != kTimedStatusModuleId)
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Float(-1.0f));
     const GameTime left = character->timedStatus->floorStamp - character->clock->now;
-    return NativeAnswer::Float(out, static_cast<float>(TimeToSeconds(left)));
+    return ScriptArgReader::Answer(&reader, out,
+                                   ScriptResult::Float(static_cast<float>(TimeToSeconds(left))));
 }
 
 template <void (*Reset)(ControllerSlots*, int32_t, std::source_location)>
 uint64_t* ResetScriptSlot(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
     Character* character =
-        Character::Cast(ScriptArgReader::ReadEntityRef(args.get(), ScriptArgRequired, ScriptArgAdvance));
+        Character::Cast(ScriptArgReader::ReadEntityRef(&reader, ScriptArgRequired, ScriptArgAdvance));
     if (character != nullptr && character->controllerSlots != nullptr)
         Reset(character->controllerSlots, kScriptControllerSlot, std::source_location::current());
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // ---- orders ----
@@ -202,9 +214,10 @@ bool ProjectUsable(ScriptArgReader* reader, Character* character, const Transfor
 }
 
 uint64_t* IssueMove(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context, bool byIndex) {
-    NativeArgs args(passed, values, context, 2);
-    IssueMoveFromArgs(out, args.get(), 0, false, byIndex);
-    return out;
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    const bool ordered = IssueMoveFromArgs(out, &reader, 0, false, byIndex);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(ordered));
 }
 
 uint64_t* IssueMoveToTarget(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -217,88 +230,100 @@ uint64_t* IssueMoveByIndex(uint64_t* out, uint64_t passed, const uint64_t* value
 
 // Reads its arguments and the calling script as a move order would, and orders nothing.
 uint64_t* ReadMoveArguments(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    Character* character = ReadCharacter(args);
-    const Transform* object = ReadObjectTransform(args.get());
-    MoveSpeed::FromScript(args.Int());
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
+    const Transform* object = ReadObjectTransform(&reader);
+    MoveSpeed::FromScript(ScriptArgReader::ReadInt(&reader, ScriptArgAdvance));
     if (character != nullptr && object != nullptr) GetNativeScriptCaller();
-    return NativeAnswer::Bool(out, true);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(true));
 }
 
 uint64_t* IssueFollow(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    IssueFollowFromArgs(out, args.get(), values, nullptr);
-    return NativeAnswer::Bool(out, true);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    IssueFollowFromArgs(out, &reader, values, nullptr);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(true));
 }
 
 uint64_t* AimAtTransform(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 5);
-    Character* character = ReadCharacter(args);
-    const Transform* object = ReadObjectTransform(args.get());
-    const int32_t a = args.Int();
-    const int32_t b = args.Int();
-    const int32_t c = static_cast<int32_t>(args.UInt());
-    if (character == nullptr) return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 5);
+    Character* character = ReadCharacter(&reader);
+    const Transform* object = ReadObjectTransform(&reader);
+    const int32_t a = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t b = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t c = static_cast<int32_t>(ScriptArgReader::ReadUInt(&reader, ScriptArgAdvance));
+    if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Transform target;
     if (object != nullptr) Transform::GetWorld(object, &target);
     Character::SetAimAtTransform(character, target, a, b, c);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* AimAtEntity(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 6);
-    Character* character = ReadCharacter(args);
-    const WorldEntity* entity = ScriptArgReader::ReadEntity(args.get(), ScriptArgReport, ScriptArgAdvance);
-    const int32_t a = args.Int();
-    const int32_t b = args.Int();
-    const int32_t c = static_cast<int32_t>(args.UInt());
-    const uint64_t data = args.Raw();
-    if (character == nullptr) return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 6);
+    Character* character = ReadCharacter(&reader);
+    const WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, ScriptArgReport, ScriptArgAdvance);
+    const int32_t a = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t b = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t c = static_cast<int32_t>(ScriptArgReader::ReadUInt(&reader, ScriptArgAdvance));
+    uint64_t data = 0;
+    ScriptArgReader::ReadInto(&reader, &data, ScriptArgAdvance);
+    if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     const EntityHandle handle = entity != nullptr ? entity->GetHandle() : EntityHandle{};
     Character::SetAimAtEntity(character, &handle, a, b, c, data);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ClearAim(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    if (Character* character = ReadCharacter(args)) Character::ClearAimRequest(character);
-    return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    if (Character* character = ReadCharacter(&reader)) Character::ClearAimRequest(character);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ResetAim(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    Character* character = ReadCharacter(args);
-    if (character == nullptr) return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    Character* character = ReadCharacter(&reader);
+    if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Character::ResetControllerSlot(character, kScriptControllerSlot);
     Character::EndAimHold(character);
     TypedValue reply;
     SendNamedMessage(&reply, character->GetHandle(), kAimResetMessage, EntityHandle{});
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // Empties the action holder (its waiting script goes on) and makes the caller its requester.
 uint64_t* ResetRequestHolder(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    Character* character = ReadCharacter(args);
-    if (character == nullptr || character->requestSlot == nullptr) return NativeAnswer::Bool(out, false);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    Character* character = ReadCharacter(&reader);
+    if (character == nullptr || character->requestSlot == nullptr)
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(false));
     RequestHolder::Clear(character->requestSlot);
     ScriptContext::GetCallerRef(&character->requestSlot->requester);
-    return NativeAnswer::Bool(out, true);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(true));
 }
 
 uint64_t* IssueEntityAction(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    Character* character = ReadCharacter(args);
-    const WorldEntity* entity = ScriptArgs::ReadTaggedEntity(args.get(), ScriptArgAdvance);
-    if (character == nullptr || entity == nullptr) return NativeAnswer::Bool(out, false);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
+    const WorldEntity* entity = ScriptArgs::ReadTaggedEntity(&reader, ScriptArgAdvance);
+    if (character == nullptr || entity == nullptr)
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(false));
     ActionRequestRecord record;
     ActionRequestRecord::Init(&record);
     record.handle = entity->GetHandle();
     record.kind = kEntityActionKind;
     record.key = kEntityActionKey;
     const NativeScriptCaller caller = GetNativeScriptCaller();
-    return NativeAnswer::Bool(
-        out, Character::IssueEntityActionRequest(character, caller.threadId, caller.programIndex, &record));
+    return ScriptArgReader::Answer(&reader, out,
+                                   ScriptResult::Bool(Character::IssueEntityActionRequest(
+                                       character, caller.threadId, caller.programIndex, &record)));
 }
 
 // The task parameters a script order gives: the type and the target's world transform.
@@ -327,87 +352,97 @@ bool PushTaskFromArgs(ScriptArgReader* reader, bool wait) {
 }
 
 uint64_t* PushTask(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    ScriptArgs::ReadCharacter(args.get(), ScriptArgPeek, 0);
-    return NativeAnswer::Bool(out, PushTaskFromArgs(args.get(), false));
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    ScriptArgs::ReadCharacter(&reader, ScriptArgPeek, 0);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(PushTaskFromArgs(&reader, false)));
 }
 
 uint64_t* TargetPlayerDefault(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 3);
-    Character* character = ReadCharacter(args);
-    const bool alternate = args.Bool();
-    const bool flag = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    Character* character = ReadCharacter(&reader);
+    const bool alternate = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool flag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     RequestTargetOnPlayer(character, kDefaultRequestMinimum, kDefaultRequestMaximum, alternate, flag);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* TargetPlayer(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 5);
-    Character* character = ReadCharacter(args);
-    const float minimum = args.Float();
-    const float maximum = args.Float();
-    const bool alternate = args.Bool();
-    const bool flag = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 5);
+    Character* character = ReadCharacter(&reader);
+    const float minimum = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float maximum = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const bool alternate = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool flag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     RequestTargetOnPlayer(character, minimum, maximum, alternate, flag);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* TargetPointDefault(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 4);
-    Character* character = ReadCharacter(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 4);
+    Character* character = ReadCharacter(&reader);
     Vec4 point{};
-    ScriptArgReader::ReadVector(args.get(), &point, ScriptArgAdvance);
-    const bool alternate = args.Bool();
-    const bool flag = args.Bool();
+    ScriptArgReader::ReadVector(&reader, &point, ScriptArgAdvance);
+    const bool alternate = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool flag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     RequestTargetPoint(character, point, kDefaultRequestMinimum, kDefaultRequestMaximum, alternate, flag);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* TargetPoint(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 6);
-    Character* character = ReadCharacter(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 6);
+    Character* character = ReadCharacter(&reader);
     Vec4 point{};
-    ScriptArgReader::ReadVector(args.get(), &point, ScriptArgAdvance);
-    const float minimum = args.Float();
-    const float maximum = args.Float();
-    const bool alternate = args.Bool();
-    const bool flag = args.Bool();
+    ScriptArgReader::ReadVector(&reader, &point, ScriptArgAdvance);
+    const float minimum = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float maximum = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const bool alternate = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool flag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     RequestTargetPoint(character, point, minimum, maximum, alternate, flag);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetScoringPoint(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    Character* character = ReadCharacter(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
     uint8_t value[16] = {};
-    ScriptArgReader::ReadValue16(args.get(), value, ScriptArgAdvance);
+    ScriptArgReader::ReadValue16(&reader, value, ScriptArgAdvance);
     if (character != nullptr && character->scoringRecord != nullptr)
         ScoringRecord::SetPoint(character->scoringRecord, value);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // 0 without the external override; else 2 while the knowledge's override bit is set, 1 while clear.
 uint64_t* ExternalOverrideState(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    const Character* character = ReadCharacter(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const Character* character = ReadCharacter(&reader);
     if (character == nullptr) {
-        ScriptArgReader::ReportError(args.get(), kNoCharacter, kOverrideContext);
-        return NativeAnswer::Int(out, 0);
+        ScriptArgReader::ReportError(&reader, kNoCharacter, kOverrideContext);
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Int(0));
     }
-    if (!Character::IsExternalOverrideActive(character)) return NativeAnswer::Int(out, 0);
+    if (!Character::IsExternalOverrideActive(character))
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Int(0));
     const bool overrideBit = character->knowledge != nullptr &&
                              (character->knowledge->Flags & ActorKnowledge::kExternalOverride) != 0;
-    return NativeAnswer::Int(out, overrideBit ? 2 : 1);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Int(overrideBit ? 2 : 1));
 }
 
 // The identifier of the active module's current state, null without one.
 uint64_t* ActiveModuleStateValue(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    const Character* character = ReadCharacter(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const Character* character = ReadCharacter(&reader);
     const BehaviourModule* module =
         character != nullptr ? Character::GetActiveModuleConst(character) : nullptr;
-    if (module == nullptr || module->runner.GetCurrent() == nullptr) return NativeAnswer::Whole(out, 0);
-    return NativeAnswer::Whole(out, module->runner.GetCurrentNameHash());
+    if (module == nullptr || module->runner.GetCurrent() == nullptr)
+        return ScriptArgReader::Answer(&reader, out, 0);
+    return ScriptArgReader::Answer(&reader, out, module->runner.GetCurrentNameHash());
 }
 
 const ScriptNativeRegistration kDisableModule(0xd52b50958317a921, &DisableModule);

@@ -4,7 +4,6 @@
 // changes nothing; the query then answers 0.
 
 #include <cstdint>
-#include <cstring>
 
 #include "character/class/character.h"
 #include "engine/script/script_arg_reader.h"
@@ -19,12 +18,6 @@ using ScriptArgMessages::kFixedText;
 using ScriptArgMessages::kMissing;
 
 constexpr const char* kNotAVector = "argument %d names no vector (%s)";
-
-uint64_t* Answer(uint64_t* out, uint64_t value, ScriptArgReader* reader) {
-    *out = value;
-    ScriptArgReader::Close(reader);
-    return out;
-}
 
 // False, with a report for the first absent one, unless all `count` arguments were passed.
 bool Passed(ScriptArgReader* reader, int32_t count) {
@@ -49,9 +42,9 @@ bool ReadVector(ScriptArgReader* reader, Vec4* out) {
 }
 
 uint64_t* AddArea(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader;
+    ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 3);
-    if (!Passed(&reader, 3)) return Answer(out, 0, &reader);
+    if (!Passed(&reader, 3)) return ScriptArgReader::Answer(&reader, out, 0);
     uint64_t area = 0;
     uint64_t category = 0;
     ScriptArgReader::ReadInto(&reader, &area, ScriptArgAdvance);
@@ -60,15 +53,15 @@ uint64_t* AddArea(uint64_t* out, uint64_t passed, const uint64_t* values, uint64
     DampeningVolume volume;
     DampeningVolume::MakeArea(&volume, category, area, fade);
     DampeningVolumeList::Add(GetDampeningVolumeList(), volume);
-    return Answer(out, 0, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* AddSphere(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader;
+    ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 4);
-    if (!Passed(&reader, 4)) return Answer(out, 0, &reader);
+    if (!Passed(&reader, 4)) return ScriptArgReader::Answer(&reader, out, 0);
     Vec4 centre;
-    if (!ReadVector(&reader, &centre)) return Answer(out, 0, &reader);
+    if (!ReadVector(&reader, &centre)) return ScriptArgReader::Answer(&reader, out, 0);
     const float full = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const float fade = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     uint64_t category = 0;
@@ -76,31 +69,29 @@ uint64_t* AddSphere(uint64_t* out, uint64_t passed, const uint64_t* values, uint
     DampeningVolume volume;
     DampeningVolume::MakeSphere(&volume, category, centre, full, fade);
     DampeningVolumeList::Add(GetDampeningVolumeList(), volume);
-    return Answer(out, 0, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* Query(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader;
+    ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     Vec4 point;
-    if (!Passed(&reader, 2) || !ReadVector(&reader, &point)) return Answer(out, 0, &reader);
+    if (!Passed(&reader, 2) || !ReadVector(&reader, &point)) return ScriptArgReader::Answer(&reader, out, 0);
     const int32_t category = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     const float attenuation = DampeningVolumeList::Query(GetDampeningVolumeList(), point, category);
-    uint32_t bits = 0;
-    std::memcpy(&bits, &attenuation, sizeof(bits));
-    return Answer(out, bits, &reader);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Float(attenuation));
 }
 
 uint64_t* SetStimulusProfile(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    ScriptArgReader reader;
+    ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
-    if (!Passed(&reader, 2)) return Answer(out, 0, &reader);
+    if (!Passed(&reader, 2)) return ScriptArgReader::Answer(&reader, out, 0);
     Character* character = Character::Cast(ScriptArgs::ReadCharacter(&reader, ScriptArgAdvance, 0));
-    if (character == nullptr) return Answer(out, 0, &reader);
+    if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     uint64_t profile = 0;
     ScriptArgReader::ReadInto(&reader, &profile, ScriptArgAdvance);
     character->stimulusProfileOverride = profile;
-    return Answer(out, 0, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 const ScriptNativeRegistration kDampeningNatives[] = {

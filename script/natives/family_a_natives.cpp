@@ -41,14 +41,14 @@ constexpr uint8_t kAutoOffBit = 0x40;  // flagsD
 constexpr char kUnknownKeyedObject[] = "no valid keyed object under the key";
 constexpr char kNoPrimaryPlayer[] = "the command needs the primary player";
 
-FamilyAEntity* ReadFamilyA(NativeArgs& args) {
-    return FamilyAEntity::Cast(ScriptArgReader::ReadEntity(args.get(), ScriptArgQuiet, ScriptArgAdvance));
+FamilyAEntity* ReadFamilyA(ScriptArgReader* reader) {
+    return FamilyAEntity::Cast(ScriptArgReader::ReadEntity(reader, ScriptArgQuiet, ScriptArgAdvance));
 }
 
 // A position argument; a value that names no vector reads as the zero vector, unreported.
-Vec4 ReadVector(NativeArgs& args) {
+Vec4 ReadVector(ScriptArgReader* reader) {
     Vec4 vector;
-    const void* box = ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance);
+    const void* box = ScriptArgReader::ReadObjectValue(reader, ScriptArgAdvance);
     size_t size = 0;
     if (box != nullptr && ScriptValues::Contains(box, ScriptValueKind::Box, &size) && size >= sizeof(Vec4))
         std::memcpy(&vector, box, sizeof(Vec4));
@@ -72,7 +72,7 @@ uint64_t ScriptIdOf(const WorldEntity* entity) {
 
 // Queues the command, bound to the primary player when asked; false (a script error filed,
 // nothing queued) when there is no primary player.
-bool QueueMaybePlayerBound(NativeArgs& args, FamilyAEntity* entity, FamilyACommand* command,
+bool QueueMaybePlayerBound(ScriptArgReader* reader, FamilyAEntity* entity, FamilyACommand* command,
                            bool playerBound) {
     if (!playerBound) {
         entity->QueueCommand(*command);
@@ -82,12 +82,12 @@ bool QueueMaybePlayerBound(NativeArgs& args, FamilyAEntity* entity, FamilyAComma
     const auto* controller =
         player != nullptr ? static_cast<const WorldEntity*>(player->controller) : nullptr;
     if (player == nullptr || player->record == nullptr || controller == nullptr || player->hasSlot == 0) {
-        ScriptArgReader::RaiseError(args.get(), kNoPrimaryPlayer, "FamilyA");
+        ScriptArgReader::RaiseError(reader, kNoPrimaryPlayer, "FamilyA");
         return false;
     }
     FamilyACommand::SetPlayer(command, controller, player->slot);
     entity->QueueCommand(*command);
-    PlayerRoster::NotifyScript(ScriptArgReader::GetContext(args.get()));
+    PlayerRoster::NotifyScript(ScriptArgReader::GetContext(reader));
     return true;
 }
 
@@ -101,328 +101,369 @@ void RaiseSwitch(uint8_t* flag, uint64_t key) {
 }
 
 uint64_t* QueueValueCommand(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const uint64_t value = args.Raw();
-    const int32_t mode = args.Int();
-    const bool extra = args.Bool();
-    const float scalar = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t value = 0;
+    ScriptArgReader::ReadInto(&reader, &value, ScriptArgAdvance);
+    const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const bool extra = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const float scalar = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (entity != nullptr && value != 0) {
         FamilyACommand command = NewCommand();
         FamilyACommand::SetValue(&command, FamilyACommand::kValue, value, ModeOf(mode, extra), scalar);
         entity->QueueCommand(command);
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ClearCommandQueue(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    if (FamilyAEntity* entity = ReadFamilyA(args)) FamilyAEntity::ClearCommandQueue(entity);
-    return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    if (FamilyAEntity* entity = ReadFamilyA(&reader)) FamilyAEntity::ClearCommandQueue(entity);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* AlignMotion(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const bool keep = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const bool keep = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (entity != nullptr) entity->AlignMotion(keep);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* RaiseSwitchA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     RaiseSwitch(&GetFamilyARegistry()->interceptorSwitch, FamilyANatives::kRaiseSwitchA);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* SetHoldFlag(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const bool hold = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const bool hold = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (entity != nullptr)
         entity->flagsB = static_cast<uint8_t>(hold ? entity->flagsB | kHoldBit : entity->flagsB & ~kHoldBit);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetKeyedResource(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 3);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const uint64_t key = args.Raw();
-    const float value = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t key = 0;
+    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const float value = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (entity != nullptr) entity->PlayKeyedResource(0, key, value);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* QueryEntityTest(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    return NativeAnswer::Bool(out, entity != nullptr && entity->QueryTestA() != nullptr);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    return ScriptArgReader::Answer(&reader, out,
+                                   ScriptResult::Bool(entity != nullptr && entity->QueryTestA() != nullptr));
 }
 
 uint64_t* FindNearestPeer(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const float radius = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const float radius = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const FamilyAEntity* nearest = entity != nullptr ? FamilyARegistry::FindNearest(entity, radius) : nullptr;
-    return NativeAnswer::Whole(out, ScriptIdOf(nearest));
+    return ScriptArgReader::Answer(&reader, out, ScriptIdOf(nearest));
 }
 
 uint64_t* FindPeersNear(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    const Vec4 position = ReadVector(args);
-    const float radius = args.Float();
-    const int32_t teamIndex = args.Int();
-    const float draw = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    const Vec4 position = ReadVector(&reader);
+    const float radius = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const int32_t teamIndex = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const float draw = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     uint8_t team = 255;
     ValidateTeamIndex(&team, teamIndex);
-    if (!(radius > 0.0f)) return NativeAnswer::Nothing(out);
+    if (!(radius > 0.0f)) return ScriptArgReader::Answer(&reader, out, 0);
     FamilyAGatherList list;
     FamilyARegistry::QueryInRadius(&list, team, position, radius, draw);
-    return NativeAnswer::Whole(out, FamilyANatives::BuildPeerArray(args.get(), &list, position));
+    return ScriptArgReader::Answer(&reader, out, FamilyANatives::BuildPeerArray(&reader, &list, position));
 }
 
 uint64_t* SetMotionMode(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const uint64_t mode = args.Raw();
-    const float blend = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t mode = 0;
+    ScriptArgReader::ReadInto(&reader, &mode, ScriptArgAdvance);
+    const float blend = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (entity != nullptr && entity->motionController != nullptr)
         FamilyAMotionController::SetMode(entity->motionController, mode, blend);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* GetLinkedEntity(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
     const WorldEntity* linked =
         entity != nullptr ? FamilyAMotionRecord::TouchTargetEntity(&entity->motionRecord) : nullptr;
-    return NativeAnswer::Whole(out, ScriptIdOf(linked));
+    return ScriptArgReader::Answer(&reader, out, ScriptIdOf(linked));
 }
 
 uint64_t* GetMotionModeId(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
     uint64_t mode = 0;
     if (entity != nullptr && entity->motionController != nullptr)
         FamilyAMotionController::GetModeId(entity->motionController, &mode);
-    return NativeAnswer::Whole(out, mode);
+    return ScriptArgReader::Answer(&reader, out, mode);
 }
 
 uint64_t* QueueHaltCommand(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    if (FamilyAEntity* entity = ReadFamilyA(args)) {
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    if (FamilyAEntity* entity = ReadFamilyA(&reader)) {
         FamilyACommand command = NewCommand();
         FamilyACommand::SetKind(&command, FamilyACommand::kHalt);
         entity->QueueCommand(command);
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* GetHeldFlag(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    return NativeAnswer::Bool(out,
-                              entity != nullptr && (entity->flagsB & FamilyAEntity::kEventsBlocked) != 0);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    return ScriptArgReader::Answer(
+        &reader, out,
+        ScriptResult::Bool(entity != nullptr && (entity->flagsB & FamilyAEntity::kEventsBlocked) != 0));
 }
 
 uint64_t* QueueKeyedObjectCommand(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const uint64_t key = args.Raw();
-    const bool objectFlag = args.Bool();
-    const bool playerBound = args.Bool();
-    const bool alternate = args.Bool();
-    if (entity == nullptr || key == 0) return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t key = 0;
+    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const bool objectFlag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool playerBound = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool alternate = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    if (entity == nullptr || key == 0) return ScriptArgReader::Answer(&reader, out, 0);
     KeyedObject* keyed = KeyedObjectRegistry::Find(key);
     if (!KeyedObject::IsValid(keyed)) {
-        ScriptArgReader::RaiseError(args.get(), kUnknownKeyedObject, "FamilyA");
-        return NativeAnswer::Nothing(out);
+        ScriptArgReader::RaiseError(&reader, kUnknownKeyedObject, "FamilyA");
+        return ScriptArgReader::Answer(&reader, out, 0);
     }
     FamilyACommand command = NewCommand();
     FamilyACommand::SetKeyedObjectTarget(
         &command, alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint,
         keyed->object.position, 2, kKeyedObjectScalar, keyed, objectFlag ? 1 : 0);
-    QueueMaybePlayerBound(args, entity, &command, playerBound);
-    return NativeAnswer::Nothing(out);
+    QueueMaybePlayerBound(&reader, entity, &command, playerBound);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* QueueRelativeCommand(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    WorldEntity* other = ScriptArgReader::ReadEntity(args.get(), ScriptArgQuiet, ScriptArgAdvance);
-    const int32_t mode = args.Int();
-    const bool extra = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    WorldEntity* other = ScriptArgReader::ReadEntity(&reader, ScriptArgQuiet, ScriptArgAdvance);
+    const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const bool extra = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     RelativeTargetProvider* provider = other != nullptr ? RelativeTargetProvider::Cast(other) : nullptr;
-    if (entity == nullptr || provider == nullptr) return NativeAnswer::Nothing(out);
+    if (entity == nullptr || provider == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Vec4 target;
-    if (!provider->GetRelativeTarget(entity->GetHandle(), &target)) return NativeAnswer::Nothing(out);
+    if (!provider->GetRelativeTarget(entity->GetHandle(), &target))
+        return ScriptArgReader::Answer(&reader, out, 0);
     const WorldEntity* owner = provider->GetOwnerEntity();
     FamilyACommand command = NewCommand();
     FamilyACommand::SetRelativeTarget(&command, FamilyACommand::kRelative, target,
                                       owner != nullptr ? owner->GetHandle() : EntityHandle{},
                                       ModeOf(mode, extra), kRelativeScalar);
     entity->QueueCommand(command);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* QueuePointCommand(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const Vec4 position = ReadVector(args);
-    const int32_t mode = args.Int();
-    const bool extra = args.Bool();
-    const float scalar = args.Float();
-    const bool playerBound = args.Bool();
-    const bool alternate = args.Bool();
-    if (entity == nullptr) return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const Vec4 position = ReadVector(&reader);
+    const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const bool extra = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const float scalar = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const bool playerBound = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool alternate = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    if (entity == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     FamilyACommand command = NewCommand();
     FamilyACommand::SetPointTarget(&command,
                                    alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint,
                                    position, ModeOf(mode, extra), scalar);
-    QueueMaybePlayerBound(args, entity, &command, playerBound);
-    return NativeAnswer::Nothing(out);
+    QueueMaybePlayerBound(&reader, entity, &command, playerBound);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* QueueWorldObjectCommand(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    args.Raw();  // read and not used
-    WorldObject* object = ScriptArgReader::ReadWorldObject(args.get(), ScriptArgOptional, ScriptArgAdvance);
-    const int32_t mode = args.Int();
-    const bool extra = args.Bool();
-    const float scalar = args.Float();
-    const bool playerBound = args.Bool();
-    const bool alternate = args.Bool();
-    if (entity == nullptr || object == nullptr) return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t unused = 0;
+    ScriptArgReader::ReadInto(&reader, &unused, ScriptArgAdvance);  // read and not used
+    WorldObject* object = ScriptArgReader::ReadWorldObject(&reader, ScriptArgOptional, ScriptArgAdvance);
+    const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const bool extra = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const float scalar = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const bool playerBound = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool alternate = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    if (entity == nullptr || object == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Vec4 position;
     WorldObject::GetApproachPoint(object, &position);
     FamilyACommand command = NewCommand();
     FamilyACommand::SetObjectTarget(
         &command, alternate ? FamilyACommand::kPointAlternate : FamilyACommand::kPoint, position,
         ModeOf(mode, extra), scalar, reinterpret_cast<uintptr_t>(object));
-    QueueMaybePlayerBound(args, entity, &command, playerBound);
-    return NativeAnswer::Nothing(out);
+    QueueMaybePlayerBound(&reader, entity, &command, playerBound);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* RaiseSwitchB(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     RaiseSwitch(&GetFamilyARegistry()->updateAllSwitch, FamilyANatives::kRaiseSwitchB);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* QueryNoPendingMove(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    return NativeAnswer::Bool(out, entity != nullptr && entity->IsFreeOfMoveCommands());
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    return ScriptArgReader::Answer(&reader, out,
+                                   ScriptResult::Bool(entity != nullptr && entity->IsFreeOfMoveCommands()));
 }
 
 uint64_t* SetPlayerWatch(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    const float a = args.Float();
-    const float b = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    const float a = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float b = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const PlayerRosterEntry* player = PlayerRoster::Get(PlayerRoster::kPrimary);
     if (player != nullptr && player->record != nullptr && player->entity.IsValid())
         FamilyARegistry::SetWatch(player->entity, a, b);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetAnimationSwitch(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const auto* first =
-        static_cast<const char*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const auto* first = static_cast<const char*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
     const auto* second =
-        static_cast<const char*>(ScriptArgReader::ReadObjectValue(args.get(), ScriptArgAdvance));
-    const int32_t a = args.Int();
-    const int32_t b = args.Int();
+        static_cast<const char*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
+    const int32_t a = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t b = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     if (entity != nullptr && first != nullptr && second != nullptr)
         entity->SetGraphVariable(second, first, a, b);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetMotionProfile(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    uint64_t profile = args.Raw();
-    const bool override = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t profile = 0;
+    ScriptArgReader::ReadInto(&reader, &profile, ScriptArgAdvance);
+    const bool override = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (profile == 0) profile = kDefaultProfile;
     if (entity != nullptr && entity->motionController != nullptr)
         FamilyAMotionController::SetProfile(entity->motionController, profile, override);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetAutoFlag(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const bool on = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const bool on = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (entity != nullptr)
         entity->flagsD =
             static_cast<uint8_t>(on ? entity->flagsD & ~kAutoOffBit : entity->flagsD | kAutoOffBit);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetEntityScalar(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const float scalar = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const float scalar = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (entity != nullptr) entity->speedScaleB = scalar;
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetPoseScalar(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const float scalar = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const float scalar = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     PoseRecord* pose = entity != nullptr ? AnimationComponent::GetPoseRecord(entity->animation, 0) : nullptr;
     if (pose != nullptr) pose->scalarB = scalar;
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetEntityKey(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const uint64_t kind = args.Raw();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t kind = 0;
+    ScriptArgReader::ReadInto(&reader, &kind, ScriptArgAdvance);
     if (entity != nullptr && kind != 0) {
         const uint32_t tag = SegmentTagOfKind(kind);
         if (tag != 0) entity->SetTeamKind(tag);
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetMotionScalar(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const float factor = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const float factor = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (entity != nullptr && entity->motionController != nullptr)
         FamilyAMotionController::SetTurnRateFactorB(entity->motionController, factor);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* QueueNodeValueCommand(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const uint64_t node = args.Raw();
-    const uint64_t value = args.Raw();
-    const int32_t mode = args.Int();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t node = 0;
+    ScriptArgReader::ReadInto(&reader, &node, ScriptArgAdvance);
+    uint64_t value = 0;
+    ScriptArgReader::ReadInto(&reader, &value, ScriptArgAdvance);
+    const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     if (entity != nullptr && node != 0 && value != 0) {
         FamilyACommand command = NewCommand();
         FamilyACommand::SetNodeTarget(entity, &command, FamilyACommand::kNodeB, node, 0, mode, value);
         entity->QueueCommand(command);
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* QueueNodeCommand(int32_t kind, uint64_t* out, uint64_t passed, const uint64_t* values,
                            uint64_t context, int32_t openCode) {
-    NativeArgs args(passed, values, context, openCode);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const uint64_t node = args.Raw();
-    const int32_t param = args.Int();
-    const int32_t mode = args.Int();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, openCode);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t node = 0;
+    ScriptArgReader::ReadInto(&reader, &node, ScriptArgAdvance);
+    const int32_t param = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     if (entity != nullptr && node != 0) {
         FamilyACommand command = NewCommand();
         FamilyACommand::SetNodeTarget(entity, &command, kind, node, param, mode, kNodeCommandValue);
         entity->QueueCommand(command);
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* QueueNodeCommandB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -434,56 +475,68 @@ uint64_t* QueueNodeCommandA(uint64_t* out, uint64_t passed, const uint64_t* valu
 }
 
 uint64_t* TestMotionTarget(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 3);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const Vec4 point = ReadVector(args);
-    const float angle = args.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    const Vec4 point = ReadVector(&reader);
+    const float angle = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const bool turned = entity != nullptr && entity->motionController != nullptr &&
                         FamilyAMotionController::TurnToPoint(entity->motionController, point, angle);
-    return NativeAnswer::Bool(out, turned);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(turned));
 }
 
 uint64_t* QueryStateA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    return NativeAnswer::Bool(out, entity != nullptr && FamilyAEntity::IsInStateA(entity));
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    return ScriptArgReader::Answer(
+        &reader, out, ScriptResult::Bool(entity != nullptr && FamilyAEntity::IsInStateA(entity)));
 }
 
 uint64_t* QueryStateB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    return NativeAnswer::Bool(out, entity != nullptr && FamilyAEntity::IsInStateB(entity));
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    return ScriptArgReader::Answer(
+        &reader, out, ScriptResult::Bool(entity != nullptr && FamilyAEntity::IsInStateB(entity)));
 }
 
 uint64_t* RemoveFromGroups(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
     EntityHandle handle;
-    ScriptArgReader::ReadEntityHandle(args.get(), &handle, ScriptArgOptional, ScriptArgAdvance);
+    ScriptArgReader::ReadEntityHandle(&reader, &handle, ScriptArgOptional, ScriptArgAdvance);
     if (handle.IsValid()) FamilyAGroupRegistry::RemoveHandle(handle);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetFollowTarget(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    FamilyAEntity* entity = ReadFamilyA(args);
-    const uint64_t a = args.Raw();
-    const uint64_t b = args.Raw();
-    const uint64_t c = args.Raw();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    FamilyAEntity* entity = ReadFamilyA(&reader);
+    uint64_t a = 0;
+    ScriptArgReader::ReadInto(&reader, &a, ScriptArgAdvance);
+    uint64_t b = 0;
+    ScriptArgReader::ReadInto(&reader, &b, ScriptArgAdvance);
+    uint64_t c = 0;
+    ScriptArgReader::ReadInto(&reader, &c, ScriptArgAdvance);
     // Followers come with the follower controller; an entity without one takes no target.
     (void)a, (void)b, (void)c;
     (void)entity;
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* AddToGroup(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
     EntityHandle handle;
-    ScriptArgReader::ReadEntityHandle(args.get(), &handle, ScriptArgOptional, ScriptArgAdvance);
-    const uint64_t key = args.Raw();
-    const bool notify = args.Bool();
+    ScriptArgReader::ReadEntityHandle(&reader, &handle, ScriptArgOptional, ScriptArgAdvance);
+    uint64_t key = 0;
+    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const bool notify = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (handle.IsValid() && key != 0)
         FamilyAGroupRegistry::AddByKey(FamilyAGroupRegistry::Get(), handle, key, notify);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // Registration in table order.

@@ -28,12 +28,6 @@ constexpr int32_t kMessageDebugChannel = 24;
 constexpr int32_t kBroadcastCapacity = 128;
 constexpr uint32_t kBroadcastFilter = 3;
 
-uint64_t* Done(uint64_t* out, ScriptArgReader* reader) {
-    *out = 0;
-    ScriptArgReader::Close(reader);
-    return out;
-}
-
 // The local player's viewed entity stands in for the placeholder; without one it stays.
 uint64_t ResolveRecipient(uint64_t key) {
     if (key != kLocalPlayerPlaceholder) return key;
@@ -83,7 +77,7 @@ uint64_t* Broadcast(uint64_t* out, uint64_t passed, const uint64_t* values, uint
     uint64_t message = 0;
     ScriptArgReader::ReadInto(&reader, &message, ScriptArgAdvance);
     if (message != 0) BroadcastToPool(message, &reader);
-    return Done(out, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* PostAsEvent(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -95,7 +89,7 @@ uint64_t* PostAsEvent(uint64_t* out, uint64_t passed, const uint64_t* values, ui
         PostRecordEvent(kRecordEventKind, &record, kRecordEventSize);
         MessageRecord::Destroy(&record);
     }
-    return Done(out, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* RouteToPlayer(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
@@ -108,7 +102,7 @@ uint64_t* RouteToPlayer(uint64_t* out, uint64_t passed, const uint64_t* values, 
         MessageRecord::SendToPlayer(&record, reads.recipient, flag, -1);
         MessageRecord::Destroy(&record);
     }
-    return Done(out, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* RouteToPlayer0(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -137,7 +131,7 @@ uint64_t* SendThroughDefaultEntry(uint64_t* out, uint64_t passed, const uint64_t
         }
         MessageRecord::Destroy(&record);
     }
-    return Done(out, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SendThroughPlayerIndex(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -155,7 +149,7 @@ uint64_t* SendThroughPlayerIndex(uint64_t* out, uint64_t passed, const uint64_t*
         }
         MessageRecord::Destroy(&record);
     }
-    return Done(out, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SendThroughGroup(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -178,7 +172,7 @@ uint64_t* SendThroughGroup(uint64_t* out, uint64_t passed, const uint64_t* value
         if (mask[0] != 0 || mask[1] != 0) MessageRecord::SendToPlayers(&record, reads.recipient, 0, mask);
         MessageRecord::Destroy(&record);
     }
-    return Done(out, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* RouteToEveryone(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -190,7 +184,7 @@ uint64_t* RouteToEveryone(uint64_t* out, uint64_t passed, const uint64_t* values
         MessageRecord::SendToPlayer(&record, kBroadcastRecipientKey, 1, -1);
         MessageRecord::Destroy(&record);
     }
-    return Done(out, &reader);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 const ScriptNativeRegistration kMessageNatives[] = {

@@ -154,66 +154,67 @@ int32_t HaltProgramIndex() {
 // ---- the natives ----
 
 uint64_t* MoveAlongPath(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    ScriptArgReader* reader = args.get();
-    Character* character = ReadCharacter(reader);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
     PathMoveRequest request{};
-    request.pathKey = ReadKey(reader);
-    ScriptArgReader::ReadVector(reader, &request.startPoint, ScriptArgAdvance);
-    ScriptArgReader::ReadVector(reader, &request.endPoint, ScriptArgAdvance);
-    request.speedValue = ReadInt(reader);
-    request.modeValue = ReadInt(reader);
-    request.keyA = ReadKey(reader);
-    request.flagA = ReadBool(reader) ? 1 : 0;
-    request.flagB = ReadBool(reader) ? 1 : 0;
-    request.keyB = ReadKey(reader);
-    const float speed = args.Float();
-    return ScriptMoveFollowPath(out, reader, character, &request, speed);
+    request.pathKey = ReadKey(&reader);
+    ScriptArgReader::ReadVector(&reader, &request.startPoint, ScriptArgAdvance);
+    ScriptArgReader::ReadVector(&reader, &request.endPoint, ScriptArgAdvance);
+    request.speedValue = ReadInt(&reader);
+    request.modeValue = ReadInt(&reader);
+    request.keyA = ReadKey(&reader);
+    request.flagA = ReadBool(&reader) ? 1 : 0;
+    request.flagB = ReadBool(&reader) ? 1 : 0;
+    request.keyB = ReadKey(&reader);
+    const float speed = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    return ScriptMoveFollowPath(out, &reader, character, &request, speed);
 }
 
 // Turns on the spot toward a direction given in the world, kept in the character's frame.
 uint64_t* TurnOnTheSpot(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    ScriptArgReader* reader = args.get();
-    Character* character = ReadCharacter(reader);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
     Vec4 direction{};
-    ScriptArgReader::ReadVectorAlt(reader, &direction, ScriptArgAdvance);
-    const int32_t speedValue = ReadInt(reader);
-    const uint64_t keyA = ReadKey(reader);
-    ReadBool(reader);  // read and ignored
-    const bool flag = ReadBool(reader);
-    if (character == nullptr) return NativeAnswer::Nothing(out);
+    ScriptArgReader::ReadVectorAlt(&reader, &direction, ScriptArgAdvance);
+    const int32_t speedValue = ReadInt(&reader);
+    const uint64_t keyA = ReadKey(&reader);
+    ReadBool(&reader);  // read and ignored
+    const bool flag = ReadBool(&reader);
+    if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     const Vec4 world = NormalisedOr(direction, Transform::Forward(&character->transform));
     const Vec4 local = Transform::InverseRotate(&character->transform, world);
     const NativeScriptCaller caller = GetNativeScriptCaller();
     Character::IssueTurnRequest(character, local, BaseOptions(keyA, MoveSpeed::FromScript(speedValue)), flag,
                                 caller.threadId, caller.programIndex);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(&reader, out, 1);
 }
 
 uint64_t* MoveToWorldObject(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 3);
-    ReadCharacter(args.get(), ScriptArgPeek);
-    return ScriptMoveToWorldObject(out, args.get(), false);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    ReadCharacter(&reader, ScriptArgPeek);
+    return ScriptMoveToWorldObject(out, &reader, false);
 }
 
 // The transform forms: the plain one reads flag A among its arguments, the other reads no
 // flag A and sets flag B.
 uint64_t* MoveToTransformOf(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
                             bool flagB) {
-    NativeArgs args(passed, values, context, 2);
-    ScriptArgReader* reader = args.get();
-    Character* character = ReadCharacter(reader);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
     TransformMoveRequest request{};
-    request.target = ReadTransform(reader);
-    request.speedValue = ReadInt(reader);
-    request.modeValue = ReadInt(reader);
-    request.keyA = ReadKey(reader);
-    if (!flagB) request.flagA = ReadBool(reader) ? 1 : 0;
-    request.flagC = ReadBool(reader) ? 1 : 0;
-    request.keyB = ReadKey(reader);
+    request.target = ReadTransform(&reader);
+    request.speedValue = ReadInt(&reader);
+    request.modeValue = ReadInt(&reader);
+    request.keyA = ReadKey(&reader);
+    if (!flagB) request.flagA = ReadBool(&reader) ? 1 : 0;
+    request.flagC = ReadBool(&reader) ? 1 : 0;
+    request.keyB = ReadKey(&reader);
     request.flagB = flagB ? 1 : 0;
-    return ScriptMoveToTransform(out, reader, character, &request);
+    return ScriptMoveToTransform(out, &reader, character, &request);
 }
 
 uint64_t* MoveToTransform(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -224,33 +225,33 @@ uint64_t* MoveToTransform(uint64_t* out, uint64_t passed, const uint64_t* values
 // transform too; each missing piece is reported and answers 0.
 uint64_t* MoveToObject(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context,
                        int32_t declared, uint8_t objectFlag, bool withSecond) {
-    NativeArgs args(passed, values, context, declared);
-    ScriptArgReader* reader = args.get();
-    Character* character = ReadCharacter(reader);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, declared);
+    Character* character = ReadCharacter(&reader);
     TransformMoveRequest request{};
-    request.target = ReadTransform(reader);
-    if (withSecond) request.second = ReadTransform(reader);
+    request.target = ReadTransform(&reader);
+    if (withSecond) request.second = ReadTransform(&reader);
     request.speedValue = 1;
-    request.modeValue = ReadInt(reader);
-    request.dataKey = ReadKey(reader);
-    ScriptArgReader::ReadEntityHandle(reader, &request.targetObject, ScriptArgOptional, ScriptArgAdvance);
+    request.modeValue = ReadInt(&reader);
+    request.dataKey = ReadKey(&reader);
+    ScriptArgReader::ReadEntityHandle(&reader, &request.targetObject, ScriptArgOptional, ScriptArgAdvance);
     request.objectFlag = objectFlag;
-    request.flagA = ReadBool(reader) ? 1 : 0;
-    request.flagC = ReadBool(reader) ? 1 : 0;
-    request.keyB = ReadKey(reader);
+    request.flagA = ReadBool(&reader) ? 1 : 0;
+    request.flagC = ReadBool(&reader) ? 1 : 0;
+    request.keyB = ReadKey(&reader);
     if (!request.targetObject.IsLive()) {
-        ScriptArgReader::ReportError(reader, kNoTargetObject);
-        return NativeAnswer::Nothing(out);
+        ScriptArgReader::ReportError(&reader, kNoTargetObject);
+        return ScriptArgReader::Answer(&reader, out, 0);
     }
     if (withSecond && request.dataKey != 0 && request.second == nullptr) {
-        ScriptArgReader::ReportError(reader, kNoSecondTransform);
-        return NativeAnswer::Nothing(out);
+        ScriptArgReader::ReportError(&reader, kNoSecondTransform);
+        return ScriptArgReader::Answer(&reader, out, 0);
     }
     if (request.dataKey == 0) {
-        ScriptArgReader::ReportError(reader, kNoDataKey);
-        return NativeAnswer::Nothing(out);
+        ScriptArgReader::ReportError(&reader, kNoDataKey);
+        return ScriptArgReader::Answer(&reader, out, 0);
     }
-    return ScriptMoveToTransform(out, reader, character, &request);
+    return ScriptMoveToTransform(out, &reader, character, &request);
 }
 
 uint64_t* MoveToObjectPlain(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -266,24 +267,28 @@ uint64_t* MoveToObjectWithSecond(uint64_t* out, uint64_t passed, const uint64_t*
 }
 
 uint64_t* MoveAnimated(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 3);
-    ReadCharacter(args.get(), ScriptArgPeek);
-    return ScriptMoveAnimated(out, args.get(), false);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    ReadCharacter(&reader, ScriptArgPeek);
+    return ScriptMoveAnimated(out, &reader, false);
 }
 
 uint64_t* MoveToSlot(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 3);
-    return ScriptMoveToSlot(out, args.get(), values, false, false);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    return ScriptMoveToSlot(out, &reader, values, false, false);
 }
 
 uint64_t* MoveToSlotFlagged(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 3);
-    return ScriptMoveToSlot(out, args.get(), values, false, true);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    return ScriptMoveToSlot(out, &reader, values, false, true);
 }
 
 uint64_t* MoveAlongRoute(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    return ScriptMoveAlongRoute(out, args.get(), false);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    return ScriptMoveAlongRoute(out, &reader, false);
 }
 
 uint64_t* MoveToTransformFlagB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -291,34 +296,37 @@ uint64_t* MoveToTransformFlagB(uint64_t* out, uint64_t passed, const uint64_t* v
 }
 
 uint64_t* Halt(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    Character* character = ReadCharacter(args.get());
-    if (character == nullptr) return NativeAnswer::Nothing(out);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    Character* character = ReadCharacter(&reader);
+    if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Character::IssueHaltRequest(character, GetNativeScriptCaller().threadId, HaltProgramIndex(), false);
     Character::HaltMotion(character, DefaultTolerance);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(&reader, out, 1);
 }
 
 // Halts and faces a point across the ground (its height left out).
 uint64_t* HaltAndFace(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    Character* character = ReadCharacter(args.get());
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Character* character = ReadCharacter(&reader);
     Vec4 point{};
-    ScriptArgReader::ReadVector(args.get(), &point, ScriptArgAdvance);
-    if (character == nullptr) return NativeAnswer::Nothing(out);
+    ScriptArgReader::ReadVector(&reader, &point, ScriptArgAdvance);
+    if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Character::IssueHaltRequest(character, GetNativeScriptCaller().threadId, HaltProgramIndex(), false);
     Vec4 toward = point - character->transform.position;
     toward.y = 0.0f;
     toward.w = 0.0f;
     const Vec4 direction = NormalisedOr(toward, Transform::Forward(&character->transform));
     Character::HaltAndFace(character, direction, DefaultTolerance);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(&reader, out, 1);
 }
 
 uint64_t* MoveWithValue(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    IssueMoveFromArgs(out, args.get(), 1, false, false);
-    return out;
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    const bool ordered = IssueMoveFromArgs(out, &reader, 1, false, false);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(ordered));
 }
 
 const ScriptNativeRegistration kMoveAlongPath(0x956d3646f1aad950, &MoveAlongPath);
@@ -341,14 +349,14 @@ const ScriptNativeRegistration kMoveWithValue(0x951ba9fc48a6f8a6, &MoveWithValue
 
 uint64_t* ScriptMoveFollowPath(uint64_t* out, ScriptArgReader* reader, Character* character,
                                const PathMoveRequest* request, float speed) {
-    if (character == nullptr || request->pathKey == 0) return NativeAnswer::Nothing(out);
+    if (character == nullptr || request->pathKey == 0) return ScriptArgReader::Answer(reader, out, 0);
     const NavPath* path = NavGraph::FindNode(NavGraph::Global(), request->pathKey, 0);
     const int32_t speedClass = MoveSpeed::FromScript(request->speedValue);
     const int32_t modeClass = MoveMode::FromScript(request->modeValue);
     if (path == nullptr) {
         ScriptArgReader::ReportError(reader, kPathNotFound,
                                      static_cast<unsigned long long>(request->pathKey));
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     const float length = NavPath::GetLength(path);
     const float start = Clamped(NavPath::ProjectDistance(path, request->startPoint), length);
@@ -365,7 +373,7 @@ uint64_t* ScriptMoveFollowPath(uint64_t* out, ScriptArgReader* reader, Character
     Character::IssuePathRequest(character, path, start, end, speed, options, request->flagA != 0,
                                 state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kPathWait);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(reader, out, 1);
 }
 
 uint64_t* ScriptMoveToWorldObject(uint64_t* out, ScriptArgReader* reader, bool wait) {
@@ -373,10 +381,10 @@ uint64_t* ScriptMoveToWorldObject(uint64_t* out, ScriptArgReader* reader, bool w
     WorldObject* object = ScriptArgReader::ReadWorldObject(reader, ScriptArgRequired, ScriptArgAdvance);
     const int32_t speedValue = ReadInt(reader);
     const uint64_t keyA = ReadKey(reader);
-    if (character == nullptr || object == nullptr) return NativeAnswer::Nothing(out);
+    if (character == nullptr || object == nullptr) return ScriptArgReader::Answer(reader, out, 0);
     if (object->kind != kPairedObjectKind) {
         ScriptArgReader::ReportError(reader, kNotPaired, object->GetDebugName());
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     const int32_t speedClass = MoveSpeed::FromScript(speedValue);
     // The nearer end of the pair; at equal distances the object itself.
@@ -399,7 +407,7 @@ uint64_t* ScriptMoveToWorldObject(uint64_t* out, ScriptArgReader* reader, bool w
     Character::IssueMoveToRequest(character, projected, Transform::Forward(&goal), options, speedClass, false,
                                   0, 0, state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kObjectWait);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(reader, out, 1);
 }
 
 uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) {
@@ -408,7 +416,7 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     const Transform* reference = ReadTransform(reader);
     if (reference == nullptr) {
         ScriptArgReader::ReportError(reader, kNoReference);
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     const int32_t speedValue = ReadInt(reader);
     const int32_t modeValue = ReadInt(reader);
@@ -417,7 +425,7 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     const float duration = ScriptArgReader::ReadFloat(reader, ScriptArgAdvance);
     const uint64_t variantKey = ReadKey(reader);
     const uint64_t dataKey = ReadKey(reader);
-    if (character == nullptr || clipKey == 0) return NativeAnswer::Nothing(out);
+    if (character == nullptr || clipKey == 0) return ScriptArgReader::Answer(reader, out, 0);
 
     ClipHandle handle;
     const ClipHandle* found =
@@ -426,7 +434,7 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     if (clip == nullptr) {
         ScriptArgReader::ReportError(reader, kNoClip, character->GetDebugName(),
                                      static_cast<unsigned long long>(clipKey));
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     const float clipDuration = AnimClip::GetDuration(clip);
     float playRate = 0.0f;
@@ -440,7 +448,7 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     if (!AnimClip::ComputeStartTransform(0, clip, playRate, &referenceWorld, variantKey, &start, flag)) {
         ScriptArgReader::ReportError(reader, kNoStart, character->GetDebugName(),
                                      static_cast<unsigned long long>(clipKey));
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     // The start comes relative to the reference: it is placed first, so the in-place test
     // compares the character with where the move would begin in the world.
@@ -455,13 +463,13 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     const float facingDot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     const float arrival = Character::GetMoveDefaults(character)->arrivalDistance;
     if (arrival > horizontal && std::fabs(goal.y - here.y) < LoopFraction && facingDot > FacingDotLimit)
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
 
     int32_t speedClass = MoveSpeed::FromScript(speedValue);
     if (speedClass >= MoveSpeed::kUnsupported) {
         ScriptArgReader::ReportError(reader, kUnsupportedSpeed, character->GetDebugName(),
                                      MoveSpeed::GetName(speedValue));
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     const int32_t convertedClass = speedClass;
     bool forced = false;
@@ -470,11 +478,11 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
         forced = true;
     } else if (modeValue != 0) {
         ScriptArgReader::ReportError(reader, kUnsupportedMode, character->GetDebugName(), modeValue);
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     const WaitState state = BeginOrder(reader, wait);
     const ProjectedPoint projected = Project(character, goal);
-    if (!Usable(character, projected)) return NativeAnswer::Nothing(out);
+    if (!Usable(character, projected)) return ScriptArgReader::Answer(reader, out, 0);
 
     ActionRequestOptions options = BaseOptions(keyA, convertedClass);
     options.clipKey = clipKey;
@@ -494,23 +502,23 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
                                       state.caller.programIndex, state.waits);
     }
     EndOrder(reader, character, state, &kAnimatedWait);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(reader, out, 1);
 }
 
 uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Character* character,
                                 const TransformMoveRequest* request) {
-    if (character == nullptr || request->target == nullptr) return NativeAnswer::Whole(out, 1);
+    if (character == nullptr || request->target == nullptr) return ScriptArgReader::Answer(reader, out, 1);
     Transform target;
     Transform::GetWorld(request->target, &target);
     if (!Transform::IsValid(&target)) {
         ScriptArgReader::ReportError(reader, kInvalidTarget, character->GetDebugName());
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     const int32_t speedClass = MoveSpeed::FromScript(request->speedValue);
     if (speedClass >= MoveSpeed::kUnsupported) {
         ScriptArgReader::ReportError(reader, kUnsupportedSpeed, character->GetDebugName(),
                                      MoveSpeed::GetName(request->speedValue));
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     const int32_t modeClass = MoveMode::FromScript(request->modeValue);
     const bool flag = request->modeValue == 1;
@@ -520,7 +528,7 @@ uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Characte
         ScriptArgReader::ReportError(
             reader, kUnreachable, character->GetDebugName(), static_cast<double>(target.position.x),
             static_cast<double>(target.position.y), static_cast<double>(target.position.z));
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     ActionRequestOptions options = BaseOptions(request->keyA, speedClass);
     options.keyB = request->keyB;
@@ -539,7 +547,7 @@ uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Characte
                                       state.waits);
     }
     EndOrder(reader, character, state, &kTransformWait);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(reader, out, 1);
 }
 
 uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_t* scriptFrame, bool wait,
@@ -555,7 +563,7 @@ uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_
     Vec4 direction{};
     ScriptArgReader::ReadVectorAlt(reader, &direction, ScriptArgAdvance);
     const uint64_t keyB = ReadKey(reader);
-    if (character == nullptr || slotValue == nullptr) return NativeAnswer::Whole(out, 1);
+    if (character == nullptr || slotValue == nullptr) return ScriptArgReader::Answer(reader, out, 1);
 
     const int32_t speedClass = MoveSpeed::FromScript(speedValue);
     const NativeScriptCaller caller = GetNativeScriptCaller();
@@ -569,7 +577,7 @@ uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_
     Character::IssueSlotMoveRequest(character, slotIndex, options, direction, flagA, flagB, slotFlag,
                                     caller.threadId, caller.programIndex, wait);
     if (wait) ScriptNative::SuspendCall(scriptFrame);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(reader, out, 1);
 }
 
 uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait) {
@@ -587,7 +595,7 @@ uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait
     const int32_t speedClass = MoveSpeed::FromScript(speedValue);
     const int32_t modeClass = MoveMode::FromScript(modeValue);
     const bool flag = modeValue == 1;
-    if (character == nullptr || object == nullptr) return NativeAnswer::Whole(out, 1);
+    if (character == nullptr || object == nullptr) return ScriptArgReader::Answer(reader, out, 1);
 
     float arrival = 0.0f;
     if (const ObjectProperty* property = FindProperty(object->properties, kRouteArrivalProperty, 0)) {
@@ -599,7 +607,7 @@ uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait
     if (!Usable(character, projected)) {
         ScriptArgReader::ReportError(reader, kRouteUnreachable, character->GetDebugName(),
                                      static_cast<unsigned long long>(object->id));
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(reader, out, 0);
     }
     ActionRequestOptions options = BaseOptions(keyA, speedClass);
     options.keyB = keyB;
@@ -609,5 +617,5 @@ uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait
     Character::IssueRouteRequest(character, routeKey, options, speedClass, flag, flagA ? 1 : 0, flagB ? 1 : 0,
                                  state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kRouteWait);
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(reader, out, 1);
 }

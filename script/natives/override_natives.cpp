@@ -34,11 +34,6 @@ void Apply(const BoolPush& push) {
     OverrideVar::PushBool(push.source, push.var, &push.value, push.priority, kFullWeight, push.duration, 0);
 }
 
-uint64_t* Done(uint64_t* out) {
-    *out = 0;
-    return out;
-}
-
 EngineOverrides& Vars() {
     return *GetEngineOverrides();
 }
@@ -50,12 +45,12 @@ void ApplyServiceOptionKeys(const uint64_t* keys, int32_t count) {
 
 uint64_t* PushA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().a, Default::False, true, 0xacfc82293c04634a, 100, kThirtySeconds});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushB(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().b, Default::False, true, 0xacfc82293c04634a, 100, kThirtySeconds});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushCDE(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
@@ -63,12 +58,12 @@ uint64_t* PushCDE(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     OverrideVar::PushFloat(0xaeab0f2a381d4035, &Vars().c, &c, 100, kFullWeight, kThirtySeconds, 0);
     Apply({&Vars().d, Default::None, true, 0x18f08f99f3057cd4, 100, kThirtySeconds});
     Apply({&Vars().e, Default::True, false, 0x1ada5c9fce53ef3b, 100, kThirtySeconds});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushF(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().f, Default::None, true, 0xb011cee0800c4051, 100, kZeroDuration});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushG(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -77,9 +72,7 @@ uint64_t* PushG(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t
     const int32_t value = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     OverrideVar::InitInt(&Vars().g, -1);
     OverrideVar::PushInt(0x757442ec4f08b168, &Vars().g, &value, 160, kFullWeight, kThirtySeconds, 0);
-    Done(out);
-    ScriptArgReader::Close(&reader);
-    return out;
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* PushH(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
@@ -88,65 +81,63 @@ uint64_t* PushH(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
                                          0xc66a8054aa805347};
     ApplyServiceOptionKeys(kKeys, 7);
     Apply({&Vars().h, Default::False, true, 0x27e32b8996328bda, 100, kZeroDuration});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushI(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 0);
     Apply({&Vars().i, Default::False, true, 0x77c9c1e7b36960ac, 100, kZeroDuration});
-    Done(out);
-    ScriptArgReader::Close(&reader);
-    return out;
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* PushJ(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     static constexpr uint64_t kKeys[] = {0x1d1736e0df552ce0, 0x88a434b8d563bd16};
     ApplyServiceOptionKeys(kKeys, 2);
     Apply({&Vars().j, Default::False, true, 0xb26e36d6dda76768, 100, kZeroDuration});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushK(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().k, Default::True, false, 0x9129f073adb0c194, 100, kZeroDuration});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushL(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().l, Default::False, true, 0xe5c9e0c4bdff18d7, 100, kZeroDuration});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushM(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     AppState* app = AppState::Get();
     Apply({app != nullptr ? &app->scriptOverrideM : nullptr, Default::False, true, 0x1e0fbb6fb094d2f6, 100,
            kZeroDuration});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushO(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().o, Default::True, false, 0xb1c119e006094e2b, 100, kThirtySeconds});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushN(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().n, Default::False, true, 0x1910ae773896a5be, 100, kZeroDuration});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushQ(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().q, Default::False, true, 0x5cc92c34312003dc, 100, kThirtySeconds});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushP(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().p, Default::None, true, 0x449245a604052787, 100, kThirtySeconds});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushR(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Apply({&Vars().r, Default::True, true, 0x6b4f1741f9766517, 150, kThirtySeconds});
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushST(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -157,15 +148,13 @@ uint64_t* PushST(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_
     Apply({&Vars().s, Default::False, true, 0x1e5b0facd2630706, 100, kZeroDuration});
     OverrideVar::InitKey(&Vars().t, kOverrideTDefaultKey);
     OverrideVar::PushKey(0x4ba543f152f75a82, &Vars().t, &key, 100, kFullWeight, kZeroDuration, 0);
-    Done(out);
-    ScriptArgReader::Close(&reader);
-    return out;
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* PushU(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     const bool on = true;
     OverrideVar::PushBoolForEntity(GetDefaultSenderEntity(), &Vars().u, &on, 150);
-    return Done(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* PushV(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
@@ -177,9 +166,7 @@ uint64_t* PushV(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t
         OverrideVar::InitKey(&Vars().v, kOverrideVDefaultKey);
         OverrideVar::PushKey(0x63cbe7a2daa8ae72, &Vars().v, &key, 100, kFullWeight, kZeroDuration, 0);
     }
-    Done(out);
-    ScriptArgReader::Close(&reader);
-    return out;
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 const ScriptNativeRegistration kOverrideNatives[] = {

@@ -58,57 +58,64 @@ uint64_t ScriptIdOf(const EntityHandle& handle) {
 
 uint64_t* SignalA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->Signal();
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 template <void (PlayerSystemA::*Apply)(uint64_t)>
 uint64_t* ApplyKeyOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const uint64_t key = r.Raw();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    uint64_t key = 0;
+    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) (a->*Apply)(key);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ApplyKeyValueOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const uint64_t key = r.Raw();
-    const float value = r.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    uint64_t key = 0;
+    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const float value = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->ApplyKeyValue(key, value);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SetFlagOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const bool flag = r.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const bool flag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->SetFlag(flag);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* TestA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 0);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 0);
     PlayerSystemA* a = SystemOf(&PlayerSystems::a);
-    return NativeAnswer::Bool(out, a != nullptr && a->Test());
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(a != nullptr && a->Test()));
 }
 
 uint64_t* HandleAOfA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     EntityHandle handle;
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->GetHandleA(&handle);
-    return NativeAnswer::Whole(out, ScriptIdOf(handle));
+    return ScriptArgReader::Answer(nullptr, out, ScriptIdOf(handle));
 }
 
 uint64_t* HandleBOfA(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     PlayerSystemA* a = SystemOf(&PlayerSystems::a);
-    if (a == nullptr) return NativeAnswer::Nothing(out);
+    if (a == nullptr) return ScriptArgReader::Answer(nullptr, out, 0);
     EntityHandle handle;
     a->GetHandleB(&handle);
     const uint64_t id = ScriptIdOf(handle);
     if (id == 0) LogToChannel(kScriptLogChannel, "error: the player's second handle names no entity");
-    return NativeAnswer::Whole(out, id);
+    return ScriptArgReader::Answer(nullptr, out, id);
 }
 
 uint64_t* SignalOrFlagBOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const bool flag = r.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const bool flag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     Character* p = Player();
     PlayerSystemA* a = SystemOf(&PlayerSystems::a);
     if (a != nullptr && HasTag(p, kSignalTag)) {
@@ -117,58 +124,63 @@ uint64_t* SignalOrFlagBOnA(uint64_t* out, uint64_t passed, const uint64_t* value
         a->SetFlagB(flag);
         p->ScriptRefreshA();
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* HasEitherTag(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 0);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 0);
     const Character* p = Player();
-    return NativeAnswer::Bool(out, p != nullptr && (HasTag(p, kSignalTag) || HasTag(p, kSecondTag)));
+    return ScriptArgReader::Answer(
+        &reader, out, ScriptResult::Bool(p != nullptr && (HasTag(p, kSignalTag) || HasTag(p, kSecondTag))));
 }
 
 // ---- system B ----
 
 template <void (PlayerSystemB::*Apply)(WorldEntity*)>
 uint64_t* ApplyEntityOnB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    WorldEntity* entity = r.Entity();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, ScriptArgReport, ScriptArgAdvance);
     PlayerSystemB* b = SystemOf(&PlayerSystems::b);
     if (entity != nullptr && b != nullptr) (b->*Apply)(entity);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // Opens a reader, though it reads nothing: the new value is handed over through it, as every
 // value result is; a value the script side does not take is freed.
 uint64_t* VectorOfB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 0);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 0);
     Vec4 vector{};
     Character* p = Player();
     PlayerSystemB* b = SystemOf(&PlayerSystems::b);
     if (p != nullptr && b != nullptr && HasTag(p, kVectorTag)) b->GetVector(&vector);
     void* box = ScriptValues::AllocateBox(sizeof(Vec4));
-    if (box == nullptr) return NativeAnswer::Nothing(out);
-    if (!ScriptArgReader::AdoptResult(r.get(), box, sizeof(Vec4))) {
+    if (box == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
+    if (!ScriptArgReader::AdoptResult(&reader, box, sizeof(Vec4))) {
         ScriptValues::FreeBox(box, sizeof(Vec4));
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(&reader, out, 0);
     }
     std::memcpy(box, &vector, sizeof(vector));
-    return NativeAnswer::Whole(out, reinterpret_cast<uintptr_t>(box));
+    return ScriptArgReader::Answer(&reader, out, reinterpret_cast<uintptr_t>(box));
 }
 
 // ---- system C ----
 
 uint64_t* KeyHandOver(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const bool apply = r.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const bool apply = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     Character* p = Player();
     PlayerSystems* systems = Systems(p);
-    if (systems == nullptr || systems->c == nullptr) return NativeAnswer::Nothing(out);
+    if (systems == nullptr || systems->c == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     uint64_t key = 0;
     systems->c->TakeKey(&key);
-    if (key == 0) return NativeAnswer::Nothing(out);
+    if (key == 0) return ScriptArgReader::Answer(&reader, out, 0);
     if (systems->h != nullptr) systems->h->Record(key);
     void* current = systems->c->Current();
-    if (current == nullptr) return NativeAnswer::Nothing(out);
+    if (current == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     if (apply && systems->g != nullptr) {
         systems->g->Apply(systems->g->GetCurrent(), 0);
         systems->g->Reset(0);
@@ -176,103 +188,120 @@ uint64_t* KeyHandOver(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     EventQueue::PostNamed(GetGlobalMessageQueue(), kKeyHandOverEvent, TypedValue::MakeKey(key));
     systems->c->Commit(current, true, apply);
     p->ScriptRefreshB();
-    return NativeAnswer::Whole(out, 1);
+    return ScriptArgReader::Answer(&reader, out, 1);
 }
 
 uint64_t* SignalAOfC(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->SignalA();
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* SignalBOfC(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->SignalB();
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* ClearC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 0);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 0);
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) c->Clear(0, 0);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ApplyObjectOnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    void* object = r.ObjectValue();
-    const float value = r.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    void* object = ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance);
+    const float value = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (object == nullptr) {
         LogToChannel(kScriptLogChannel, "error: the object argument names no value");
     } else if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) {
         c->ApplyObject(object, value);
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ApplyKeys3OnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 2);
-    const uint64_t a = r.Raw();
-    const uint64_t b = r.Raw();
-    const uint64_t c = r.Raw();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    uint64_t a = 0;
+    ScriptArgReader::ReadInto(&reader, &a, ScriptArgAdvance);
+    uint64_t b = 0;
+    ScriptArgReader::ReadInto(&reader, &b, ScriptArgAdvance);
+    uint64_t c = 0;
+    ScriptArgReader::ReadInto(&reader, &c, ScriptArgAdvance);
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyKeys3(a, b, c);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ApplyKeys2OnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const uint64_t a = r.Raw();
-    const uint64_t b = r.Raw();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    uint64_t a = 0;
+    ScriptArgReader::ReadInto(&reader, &a, ScriptArgAdvance);
+    uint64_t b = 0;
+    ScriptArgReader::ReadInto(&reader, &b, ScriptArgAdvance);
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyKeys2(a, b);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ApplyEnumsOnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const int32_t a = r.Enum();
-    const int32_t b = r.Enum();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const int32_t a = ScriptArgReader::ReadEnum(&reader, ScriptArgAdvance);
+    const int32_t b = ScriptArgReader::ReadEnum(&reader, ScriptArgAdvance);
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyEnums(a, b);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ConfigureC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 6);
-    const uint64_t a = r.Raw();
-    const uint64_t b = r.Raw();
-    const float f1 = r.Float();
-    const float f2 = r.Float();
-    const float f3 = r.Float();
-    const int32_t i = r.Int();
-    const int32_t c1 = r.Enum();
-    const int32_t c2 = r.Enum();
-    const float f4 = r.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 6);
+    uint64_t a = 0;
+    ScriptArgReader::ReadInto(&reader, &a, ScriptArgAdvance);
+    uint64_t b = 0;
+    ScriptArgReader::ReadInto(&reader, &b, ScriptArgAdvance);
+    const float f1 = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float f2 = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float f3 = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const int32_t i = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t c1 = ScriptArgReader::ReadEnum(&reader, ScriptArgAdvance);
+    const int32_t c2 = ScriptArgReader::ReadEnum(&reader, ScriptArgAdvance);
+    const float f4 = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     Character* p = Player();
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c)) {
         c->Configure(a, b, f1, f2, i, c1, c2, f4, f3);
         p->ScriptRefreshB();
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ConfigureIndexedC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 2);
-    const int32_t i1 = r.Int();
-    const int32_t i2 = r.Int();
-    void* o1 = r.ObjectValue();
-    void* o2 = r.ObjectValue();
-    const int32_t i3 = r.Int();
-    const int32_t i4 = r.Int();
-    const uint64_t key = r.Raw();
-    WorldEntity* entity = r.Entity();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    const int32_t i1 = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t i2 = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    void* o1 = ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance);
+    void* o2 = ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance);
+    const int32_t i3 = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    const int32_t i4 = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
+    uint64_t key = 0;
+    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, ScriptArgReport, ScriptArgAdvance);
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c))
         c->ConfigureIndexed(i1 - 1, i3 - 1, i4 - 1, i2 - 1, o1, o2, key, entity);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // ---- system D ----
 
 uint64_t* PlaceD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const void* object = r.ObjectValue();
-    const Vec4 vector = r.Vector();
-    const int32_t code = r.Enum();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const void* object = ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance);
+    Vec4 vector;
+    ScriptArgReader::ReadVector(&reader, &vector, ScriptArgAdvance);
+    const int32_t code = ScriptArgReader::ReadEnum(&reader, ScriptArgAdvance);
     size_t size = 0;
     const bool isTransform =
         ScriptValues::Contains(object, ScriptValueKind::Box, &size) && size >= sizeof(Transform);
@@ -284,84 +313,92 @@ uint64_t* PlaceD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_
         d->PlaceAt(copy, vector, code);
         p->ScriptRefreshC();
     }
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* SignalAOfDWhenTagged(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     PlayerSystemD* d = SystemOf(&PlayerSystems::d);
     if (d != nullptr && HasTag(Player(), kPlaceTag)) d->SignalA();
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* SetFloatsOnD(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 4);
-    const float a = r.Float();
-    const float b = r.Float();
-    const float c = r.Float();
-    const float d = r.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 4);
+    const float a = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float b = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float c = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
+    const float d = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (PlayerSystemD* system = SystemOf(&PlayerSystems::d)) system->SetFloats(a, b, c, d);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // ---- systems E and F ----
 
 uint64_t* ValueOfE(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     PlayerSystemE* e = SystemOf(&PlayerSystems::e);
-    return NativeAnswer::Float(out, e != nullptr ? e->GetValue() : 0.0f);
+    return ScriptArgReader::Answer(nullptr, out, ScriptResult::Float(e != nullptr ? e->GetValue() : 0.0f));
 }
 
 uint64_t* TestE(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     PlayerSystemE* e = SystemOf(&PlayerSystems::e);
-    return NativeAnswer::Bool(out, e != nullptr && e->Test());
+    return ScriptArgReader::Answer(nullptr, out, ScriptResult::Bool(e != nullptr && e->Test()));
 }
 
 uint64_t* ApplyEntityObjectOnF(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
     void* object =
-        EntityToObject(ScriptArgReader::ReadCastEntity(r.get(), ScriptArgReport, ScriptArgAdvance));
+        EntityToObject(ScriptArgReader::ReadCastEntity(&reader, ScriptArgReport, ScriptArgAdvance));
     PlayerSystemF* f = SystemOf(&PlayerSystems::f);
     if (object != nullptr && f != nullptr) f->Apply(object);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 // ---- the character itself ----
 
 uint64_t* HoldsSomething(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Character* p = Player();
-    return NativeAnswer::Bool(
-        out, p != nullptr && (p->FindAttachedA(0, 0, 0) != nullptr || (p->stateFlags & kStateFlagBit1) != 0));
+    return ScriptArgReader::Answer(
+        nullptr, out,
+        ScriptResult::Bool(p != nullptr &&
+                           (p->FindAttachedA(0, 0, 0) != nullptr || (p->stateFlags & kStateFlagBit1) != 0)));
 }
 
 template <void (Character::*Action)()>
 uint64_t* CharacterAction(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (Character* p = Player()) (p->*Action)();
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* ApplyKeyFlags(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 3);
-    const uint64_t key = r.Raw();
-    const bool b1 = r.Bool();
-    const bool b2 = r.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 3);
+    uint64_t key = 0;
+    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const bool b1 = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
+    const bool b2 = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (Character* p = Player()) p->ApplyKeyFlags(key, b1, b2, false);
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* MarkScript(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     if (Character* p = Player()) p->scriptMarker = 1;
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* SetScriptKey(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 1);
-    const uint64_t key = r.Raw();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    uint64_t key = 0;
+    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
     if (Character* p = Player()) p->scriptKey = key;
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* NeighbourEvent(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
     Character* p = Player();
-    if (p == nullptr) return NativeAnswer::Nothing(out);
+    if (p == nullptr) return ScriptArgReader::Answer(nullptr, out, 0);
     WorldEntityManager* manager = GetWorldEntityManager();
     if (p->pendingCount < 1 && manager != nullptr) {
         WorldEntity* neighbour = WorldEntityManager::FindNearestCharacter(manager, p, kNeighbourRadius,
@@ -374,23 +411,25 @@ uint64_t* NeighbourEvent(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
         }
     }
     p->AfterNeighbourEvent();
-    return NativeAnswer::Nothing(out);
+    return ScriptArgReader::Answer(nullptr, out, 0);
 }
 
 uint64_t* WithinScreenDistance(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs r(passed, values, context, 2);
-    const Vec4 point = r.Vector();
-    const float radius = r.Float();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    Vec4 point;
+    ScriptArgReader::ReadVector(&reader, &point, ScriptArgAdvance);
+    const float radius = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     float x = 0.0f;
     float y = 0.0f;
     if (!CameraView::ProjectToScreen(View::GetCamera(0), &x, &y, point, false, true))
-        return NativeAnswer::Nothing(out);
+        return ScriptArgReader::Answer(&reader, out, 0);
     const Character* p = Player();
     float anchor[2];
     AnchorObject::Get2D(p != nullptr ? p->anchorObject : nullptr, anchor);
     const float dx = x - anchor[0];
     const float dy = y - anchor[1];
-    return NativeAnswer::Bool(out, radius * radius >= dx * dx + dy * dy);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(radius * radius >= dx * dx + dy * dy));
 }
 
 const ScriptNativeRegistration kPlayerNatives[] = {

@@ -23,9 +23,7 @@ uint64_t* SetPointerFromScript(uint64_t* out, uint64_t passed, const uint64_t* v
     PointerSlots::Set(key, reinterpret_cast<void*>(pointer));
     if (FamilyBEntity* participant = entity != nullptr ? GetEntityRequestHandler(entity, false) : nullptr)
         participant->TakeScriptPointer(pointer);
-    *out = 1;
-    ScriptArgReader::Close(&reader);
-    return out;
+    return ScriptArgReader::Answer(&reader, out, 1);
 }
 
 const ScriptNativeRegistration kPointerSlotsNative{kSetFromScriptNative, &SetPointerFromScript};

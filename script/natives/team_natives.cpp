@@ -32,17 +32,17 @@ constexpr char kTeamContext[] = "team query";
 constexpr GameTime kEarliestSighting = kNeverThreshold;
 
 // The validated team byte, or reports the index as read and answers false.
-bool ReadTeam(NativeArgs& args, uint8_t* team) {
-    const uint32_t index = args.UInt();
+bool ReadTeam(ScriptArgReader* reader, uint8_t* team) {
+    const uint32_t index = ScriptArgReader::ReadUInt(reader, ScriptArgAdvance);
     ValidateTeamIndex(team, static_cast<int32_t>(index));
     if (TeamRelations::HasTeam(TeamRelations::GetTable(), *team)) return true;
-    ScriptArgReader::ReportError(args.get(), kInvalidTeam, index, kTeamContext);
+    ScriptArgReader::ReportError(reader, kInvalidTeam, index, kTeamContext);
     return false;
 }
 
-EntityHandle ReadHandle(NativeArgs& args) {
+EntityHandle ReadHandle(ScriptArgReader* reader) {
     EntityHandle handle;
-    ScriptArgReader::ReadEntityHandle(args.get(), &handle, ScriptArgRequired, ScriptArgAdvance);
+    ScriptArgReader::ReadEntityHandle(reader, &handle, ScriptArgRequired, ScriptArgAdvance);
     return handle;
 }
 
@@ -85,50 +85,56 @@ bool NewestEntryPasses(const Character* character, const EntityHandle& handle, T
 
 // True unless a member's newest entry about the entity is not marked.
 uint64_t* AllMembersMarked(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
     uint8_t team = kNoTeam;
-    if (!ReadTeam(args, &team)) return NativeAnswer::Bool(out, false);
-    const EntityHandle handle = ReadHandle(args);
-    if (handle.Resolve() == nullptr) return NativeAnswer::Bool(out, false);
+    if (!ReadTeam(&reader, &team)) return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(false));
+    const EntityHandle handle = ReadHandle(&reader);
+    if (handle.Resolve() == nullptr) return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(false));
     const bool unmarked = ForEachTeamMember(team, true, [&](const Character* member) {
         return NewestEntryPasses(member, handle,
                                  [](const KnowledgeEntryBase* entry) { return !entry->IsMarked(); });
     });
-    return NativeAnswer::Bool(out, !unmarked);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(!unmarked));
 }
 
 uint64_t* AnyMemberGroupActive(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
     uint8_t team = kNoTeam;
-    if (!ReadTeam(args, &team)) return NativeAnswer::Bool(out, false);
+    if (!ReadTeam(&reader, &team)) return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(false));
     const bool active =
         ForEachTeamMember(team, true, [](const Character* member) { return member->IsGroupActive(); });
-    return NativeAnswer::Bool(out, active);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(active));
 }
 
 uint64_t* AnyMemberMarkedB(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
     uint8_t team = kNoTeam;
-    if (!ReadTeam(args, &team)) return NativeAnswer::Bool(out, false);
-    const EntityHandle handle = ReadHandle(args);
-    if (handle.Resolve() == nullptr) return NativeAnswer::Bool(out, false);
+    if (!ReadTeam(&reader, &team)) return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(false));
+    const EntityHandle handle = ReadHandle(&reader);
+    if (handle.Resolve() == nullptr) return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(false));
     const bool marked = ForEachTeamMember(team, false, [&](const Character* member) {
         return !member->IsIncapacitated() &&
                NewestEntryPasses(member, handle,
                                  [](const KnowledgeEntryBase* entry) { return entry->IsMarkedB(); });
     });
-    return NativeAnswer::Bool(out, marked);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(marked));
 }
 
 // Where anyone in the world last saw the entity: the newest usable entry of every character
 // that can act. The team index is checked but does not narrow the walk.
 uint64_t* LastSeenPosition(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
     uint8_t team = kNoTeam;
-    if (!ReadTeam(args, &team)) return NativeAnswer::Pointer(out, nullptr);
-    const EntityHandle handle = ReadHandle(args);
+    if (!ReadTeam(&reader, &team))
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Pointer(nullptr));
+    const EntityHandle handle = ReadHandle(&reader);
     WorldEntityManager* manager = GetWorldEntityManager();
-    if (handle.Resolve() == nullptr || manager == nullptr) return NativeAnswer::Pointer(out, nullptr);
+    if (handle.Resolve() == nullptr || manager == nullptr)
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Pointer(nullptr));
 
     GameTime best = kEarliestSighting;
     bool found = false;
@@ -150,24 +156,25 @@ uint64_t* LastSeenPosition(uint64_t* out, uint64_t passed, const uint64_t* value
             });
             return true;
         });
-    if (!found) return NativeAnswer::Pointer(out, nullptr);
+    if (!found) return ScriptArgReader::Answer(&reader, out, ScriptResult::Pointer(nullptr));
     auto* result = static_cast<Vec4*>(ScriptValues::AllocateBox(sizeof(Vec4)));
-    if (result == nullptr || !ScriptArgReader::AdoptResult(args.get(), result, sizeof(Vec4))) {
+    if (result == nullptr || !ScriptArgReader::AdoptResult(&reader, result, sizeof(Vec4))) {
         if (result != nullptr) ScriptValues::FreeBox(result, sizeof(Vec4));
-        return NativeAnswer::Pointer(out, nullptr);
+        return ScriptArgReader::Answer(&reader, out, ScriptResult::Pointer(nullptr));
     }
     *result = position;
-    return NativeAnswer::Pointer(out, result);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Pointer(result));
 }
 
 // The ids of the characters of teams related to the local player's that know the player best,
 // best first, at most N of them.
 uint64_t* RankByPlayerKnowledge(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    const uint32_t limit = args.UInt();
-    const bool exclude = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const uint32_t limit = ScriptArgReader::ReadUInt(&reader, ScriptArgAdvance);
+    const bool exclude = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     WorldEntityManager* manager = GetWorldEntityManager();
-    if (limit == 0 || manager == nullptr) return NativeAnswer::Whole(out, 0);
+    if (limit == 0 || manager == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
 
     // Sized from the live count read before the walk: entities entering meanwhile are left out.
     const auto capacity = static_cast<int32_t>(manager->entityPool.inUse);
@@ -192,12 +199,12 @@ uint64_t* RankByPlayerKnowledge(uint64_t* out, uint64_t passed, const uint64_t* 
         SortRecordsByKey(records.data(), count, &CompareRecordKeyDescending, stack.data());
     }
     ScriptArray* array = ScriptArray::Create(static_cast<int32_t>(limit), 0, 0, 0);
-    if (array == nullptr) return NativeAnswer::Whole(out, 0);
+    if (array == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     for (int32_t i = 0; i < count && ScriptArray::GetCount(array) < static_cast<int32_t>(limit); ++i) {
         const WorldEntity* entity = records[i].handle.Resolve();
         ScriptArray::Append(array, entity != nullptr ? entity->scriptId : 0);
     }
-    return NativeAnswer::Whole(out, ScriptArray::Handle(array));
+    return ScriptArgReader::Answer(&reader, out, ScriptArray::Handle(array));
 }
 
 }  // namespace

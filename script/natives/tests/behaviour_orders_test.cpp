@@ -46,9 +46,10 @@ constexpr uint64_t kMissing = 0x9999;
 // A move that waits, as the waiting move natives of the table give it.
 constexpr uint64_t kWaitingMoveForTest = 0x7e57000000000001;
 uint64_t* WaitingMove(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 2);
-    IssueMoveFromArgs(out, args.get(), 0, true, false);
-    return out;
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 2);
+    const bool ordered = IssueMoveFromArgs(out, &reader, 0, true, false);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(ordered));
 }
 const ScriptNativeRegistration kWaitingMove(kWaitingMoveForTest, &WaitingMove);
 

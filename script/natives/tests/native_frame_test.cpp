@@ -17,8 +17,9 @@ constexpr uint64_t kFloatNative = 0x5c1d000000000201;
 constexpr uint64_t kRequestNative = 0x5c1d000000000202;
 
 uint64_t* AnswerOnePointZero(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 0);
-    return NativeAnswer::Float(out, 1.0f);
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 0);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Float(1.0f));
 }
 
 const ScriptWaitDescriptor kRequestWait{"request"};
@@ -28,15 +29,16 @@ int32_t g_requests = 0;
 // A request native as the movement natives are built: asked to wait (argument 0), it hands
 // the caller to the request and waits only when it may.
 uint64_t* MakeRequest(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
-    NativeArgs args(passed, values, context, 1);
-    const bool wait = args.Bool();
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    const bool wait = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     const NativeScriptCaller caller = GetNativeScriptCaller();
-    const bool mayWait = MayNativeWait(args.get(), caller, wait);
+    const bool mayWait = MayNativeWait(&reader, caller, wait);
     g_requests++;
     if (mayWait)
         ScriptWaitLink::Register(&g_requestLink, EntityHandle{}, caller.threadId, caller.programIndex);
-    if (mayWait) SuspendNativeCall(args.get(), &kRequestWait);
-    return NativeAnswer::Bool(out, true);
+    if (mayWait) SuspendNativeCall(&reader, &kRequestWait);
+    return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(true));
 }
 
 const ScriptNativeRegistration g_natives[] = {{kFloatNative, &AnswerOnePointZero},

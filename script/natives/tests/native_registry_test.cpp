@@ -74,3 +74,23 @@ TEST(NativeRegistry, WithoutAPlayerEveryNativeWritesItsResultAndClosesItsReaderA
         }
     }
 }
+
+// Whatever its arguments, every filed native ends the one way: its result written, then its
+// reader (when it opened one) closed once. Without a world or a player each takes an early path.
+TEST(NativeRegistry, EveryFiledNativeWritesItsResultBeforeItClosesItsReader) {
+    SetPlayerCharacter(nullptr);
+    CheckScriptNatives();
+    size_t called = 0;
+    for (const NameRegistryNode* node = NameRegistry::First(); node != nullptr; node = node->next) {
+        for (const std::vector<uint64_t>& arguments :
+             {std::vector<uint64_t>{}, std::vector<uint64_t>(10, 0xdead0001)}) {
+            SCOPED_TRACE(testing::Message() << std::hex << node->hash << " with " << arguments.size());
+            const ScriptCallRecord call = ScriptHarness::Call(node->hash, arguments);
+            ASSERT_TRUE(call.found);
+            EXPECT_TRUE(call.resultWritten);
+            EXPECT_TRUE(call.ReaderClosedProperly());
+        }
+        ++called;
+    }
+    EXPECT_EQ(called, NameRegistry::NodeCount());
+}
