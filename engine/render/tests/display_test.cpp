@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -47,6 +48,31 @@ TEST_F(DisplayTest, CopiesReadTheirSourceWhenTheRecordRuns) {
     EXPECT_EQ(presents[1].drewTexture, 0) << "a record without a draw still puts a frame on screen";
     ReleaseTexture(texture);
     EXPECT_EQ(LiveTextureCount(), 0);
+}
+
+TEST(ChecksumBytes, AnyChangedByteOrLengthOrSeedChangesTheChecksum) {
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+    const uint64_t base = ChecksumBytes(bytes.data(), bytes.size());
+    // Each word of the four lanes, a block boundary, the middle, the bytes left over at the end.
+    for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{16}, size_t{24}, size_t{31}, size_t{32},
+                      size_t{500}, size_t{991}, size_t{992}, size_t{999}}) {
+        SCOPED_TRACE(at);
+        std::vector<uint8_t> changed = bytes;
+        changed[at] ^= 0x10;
+        EXPECT_NE(ChecksumBytes(changed.data(), changed.size()), base);
+    }
+    // Two words swapped between lanes, and the same two within a lane.
+    std::vector<uint8_t> swapped = bytes;
+    std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 8);
+    EXPECT_NE(ChecksumBytes(swapped.data(), swapped.size()), base);
+    swapped = bytes;
+    std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 32);
+    EXPECT_NE(ChecksumBytes(swapped.data(), swapped.size()), base);
+    EXPECT_NE(ChecksumBytes(bytes.data(), 999), base);
+    EXPECT_NE(ChecksumBytes(bytes.data(), 960), ChecksumBytes(bytes.data(), 992));
+    EXPECT_NE(ChecksumBytes(bytes.data(), bytes.size(), 1), base);
+    EXPECT_EQ(ChecksumBytes(bytes.data(), bytes.size()), base) << "the same bytes, the same checksum";
 }
 
 TEST_F(DisplayTest, RecordingIntoAFullOrClosedRecordIsAFailedCheck) {
