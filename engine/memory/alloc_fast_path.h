@@ -294,6 +294,7 @@ struct HeapScopeStack {
     int32_t depth = 0;
     int32_t ids[kMaxHeapScopeDepth] = {};
     Allocator* heaps[kMaxHeapScopeDepth] = {};
+    uint64_t unlisted = 0;  // a bit for each depth whose heap was pushed unlisted
 };
 
 // The scopes of a thread that runs no job, at a fixed offset from the thread pointer: found with

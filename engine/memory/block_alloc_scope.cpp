@@ -2,8 +2,8 @@
 
 void BlockAllocScope::Begin(BlockAllocScope* scope, void* block, size_t size, std::source_location loc) {
     if (scope->open || block == nullptr || size == 0) return;
-    scope->heap.Init(block, size);
-    HeapScope::Push(&scope->heap, loc);
+    scope->heap.InitUnlisted(block, size);
+    HeapScope::PushUnlisted(&scope->heap, loc);
     scope->open = true;
 }
 

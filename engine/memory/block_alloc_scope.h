@@ -3,6 +3,7 @@
 // An allocation scope over a block the caller owns: while it is open, allocations from the
 // current heap of this thread are carved from the block in order, so the first allocation
 // sits at the block's start. The blocks stay the owner's: nothing carved is freed one by one.
+// Opening and closing one takes no lock: a free finds the scope's blocks through the scope itself.
 
 #include <cstddef>
 #include <source_location>

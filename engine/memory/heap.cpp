@@ -31,7 +31,7 @@ Heap::Hold::~Hold() {
 }
 
 Heap::~Heap() {
-    RemoveOwnedRanges(this);
+    if (listed_) RemoveOwnedRanges(this);
 }
 
 namespace {
@@ -194,15 +194,20 @@ bool Heap::DoOwns(const void* block) const {
     return InRange(block, base_, size_);
 }
 
-void Heap::BindRange(void* base, size_t size) {
-    RemoveOwnedRanges(this);
+void Heap::BindRange(void* base, size_t size, bool listed) {
+    if (listed_) RemoveOwnedRanges(this);
     base_ = static_cast<char*>(base);
     size_ = size;
-    AddOwnedRange(base, size, this);
+    listed_ = listed;
+    if (listed) AddOwnedRange(base, size, this);
     shutDown_.store(false, std::memory_order_relaxed);
     inUse_ = 0;
     peak_ = 0;
     initialised_.store(true, std::memory_order_release);
+    if (!listed) {
+        notPlain_.fetch_and(~uint32_t{kShutDown | kNotBound}, std::memory_order_relaxed);
+        return;
+    }
     MarkNotPlain(kShutDown, false);
     MarkNotPlain(kNotBound, false);
     // The inline paths keep the range, which changes even where the plain state does not.
@@ -210,13 +215,15 @@ void Heap::BindRange(void* base, size_t size) {
 }
 
 void Heap::AddRange(void* base, size_t size) {
+    listed_ = true;
     AddOwnedRange(base, size, this);
 }
 
 void Heap::Unbind() {
     initialised_.store(false, std::memory_order_release);
     MarkNotPlain(kNotBound, true);
-    RemoveOwnedRanges(this);
+    if (listed_) RemoveOwnedRanges(this);
+    listed_ = false;
     base_ = nullptr;
     size_ = 0;
     inUse_ = 0;

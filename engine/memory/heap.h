@@ -96,8 +96,10 @@ protected:
     virtual bool DoClaims(const void* block) const { return InRange(block, base_, size_); }
     virtual void DoForget() {}
 
-    // Binds the heap to [base, base + size) and clears its statistics.
-    void BindRange(void* base, size_t size);
+    // Binds the heap to [base, base + size) and clears its statistics. An unlisted range goes into
+    // no process-wide table, and no thread is told that a heap changed: for a heap current on no
+    // thread, which lives only while one scope pushes it (HeapScope::PushUnlisted).
+    void BindRange(void* base, size_t size, bool listed = true);
     // A further range the heap hands blocks out of (the second buffer of a frame heap).
     void AddRange(void* base, size_t size);
     void Unbind();
@@ -145,4 +147,5 @@ private:
     };
     void MarkNotPlain(uint32_t reason, bool on);
     std::atomic<uint32_t> notPlain_{kNotBound};
+    bool listed_ = false;  // its ranges are in the process-wide table
 };

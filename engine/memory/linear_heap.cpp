@@ -8,13 +8,19 @@ void LinearHeap::Init(void* base, size_t size) {
     InitSingle(base, size, 0);
 }
 
+void LinearHeap::InitUnlisted(void* base, size_t size) {
+    Hold hold(*this);
+    if (!base || size == 0) return;
+    InitFirstBuffer(base, size, 0, false);
+}
+
 void LinearHeap::InitSingle(void* base, size_t size, int32_t turnoverFrames) {
     Hold hold(*this);
     if (!base || size == 0) return;
     InitFirstBuffer(base, size, turnoverFrames);
 }
 
-void LinearHeap::InitFirstBuffer(void* base, size_t size, int32_t turnoverFrames) {
+void LinearHeap::InitFirstBuffer(void* base, size_t size, int32_t turnoverFrames, bool listed) {
     buffers_[0] = {static_cast<char*>(base), size, 0};
     buffers_[1] = {};
     bufferCount_ = 1;
@@ -22,7 +28,7 @@ void LinearHeap::InitFirstBuffer(void* base, size_t size, int32_t turnoverFrames
     turnoverFrames_ = std::max(turnoverFrames, 0);
     framesSinceTurnover_ = 0;
     newest_ = nullptr;
-    BindRange(base, size);
+    BindRange(base, size, listed);
 }
 
 void LinearHeap::InitDoubleBuffered(void* base0, void* base1, size_t size, int32_t turnoverFrames) {

@@ -15,6 +15,9 @@ class LinearHeap : public Heap {
 public:
     using Heap::Heap;
     void Init(void* base, size_t size);
+    // Init over a block of another heap, for a heap that only one scope of one thread or job ever
+    // makes current (HeapScope::PushUnlisted): opening it takes no lock and no process-wide table.
+    void InitUnlisted(void* base, size_t size);
     void InitDoubleBuffered(void* base0, void* base1, size_t size, int32_t turnoverFrames);
     void InitSingle(void* base, size_t size, int32_t turnoverFrames);
     void EndFrame() override;
@@ -36,7 +39,7 @@ private:
         size_t used = 0;
     };
     // With the lock held.
-    void InitFirstBuffer(void* base, size_t size, int32_t turnoverFrames);
+    void InitFirstBuffer(void* base, size_t size, int32_t turnoverFrames, bool listed = true);
     void Rewind(Buffer& buffer);
     size_t UsedBytes() const;
 

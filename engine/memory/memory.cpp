@@ -272,8 +272,23 @@ Allocator* TaggedHeap(const HeapTag* tag, std::source_location loc = std::source
     return HeapOrDefault(tag->heapId);
 }
 
+// The innermost heap pushed unlisted on this thread's (or job's) scopes that claims `block`: it
+// lies over a block of another heap, so it wins over that heap's claim and over the table.
+Allocator* UnlistedOwner(const void* block) {
+    const HeapScopeStack& stack = HeapScopes();
+    if (stack.unlisted == 0) [[likely]]
+        return nullptr;
+    for (uint64_t bits = stack.unlisted; bits != 0;) {
+        const int32_t at = 63 - __builtin_clzll(bits);
+        bits &= ~(uint64_t{1} << at);
+        if (stack.heaps[at]->Claims(block) == BlockOwnership::kMine) return stack.heaps[at];
+    }
+    return nullptr;
+}
+
 // The heap a free goes to; `named` is the current or the tagged heap.
 Allocator* OwnerOf(const void* block, Allocator* named) {
+    if (Allocator* owner = UnlistedOwner(block)) return owner;
     const BlockOwnership answer = named->Claims(block);
     if (answer == BlockOwnership::kMine) return named;
     if (Allocator* owner = FindRangeOwner(block)) return owner;
@@ -340,22 +355,36 @@ void Push(const int32_t* id, std::source_location loc) {
     SetTop(stack);
 }
 
-void Push(Allocator* heap, std::source_location loc) {
+namespace {
+
+void PushObject(Allocator* heap, bool unlisted, std::source_location loc) {
     if (!Check(heap != nullptr, "heap != nullptr", "heap scope pushed without a heap", loc)) return;
     HeapScopeStack& stack = HeapScopes();
     if (!Check(stack.depth < kMaxHeapScopeDepth, "depth < kMaxHeapScopeDepth", "heap scopes nested too deep",
                loc)) {
         return;
     }
+    if (unlisted) stack.unlisted |= uint64_t{1} << stack.depth;
     stack.ids[stack.depth] = -1;
     stack.heaps[stack.depth++] = heap;
     SetTop(stack);
+}
+
+}  // namespace
+
+void Push(Allocator* heap, std::source_location loc) {
+    PushObject(heap, false, loc);
+}
+
+void PushUnlisted(Allocator* heap, std::source_location loc) {
+    PushObject(heap, true, loc);
 }
 
 void Pop() {
     HeapScopeStack& stack = HeapScopes();
     if (!Check(stack.depth > 0, "depth > 0", "heap scope popped without a push")) return;
     --stack.depth;
+    stack.unlisted &= ~(uint64_t{1} << stack.depth);
     SetTop(stack);
 }
 
@@ -373,6 +402,7 @@ int32_t CurrentId() {
 namespace {
 
 [[gnu::noinline]] void FreeOffCurrent(void* block, size_t size, size_t alignment, Allocator* current) {
+    if (Allocator* owner = UnlistedOwner(block)) return owner->Free(block, size, alignment);
     if (!current->FreeIfMine(block, size, alignment)) FreeToOwner(block, size, alignment, current);
 }
 

@@ -103,6 +103,10 @@ namespace HeapScope {
 void Push(const int32_t* id, std::source_location loc = std::source_location::current());
 // Makes the heap object itself current: for a heap that has no id (the loading heap).
 void Push(Allocator* heap, std::source_location loc = std::source_location::current());
+// Makes current a heap whose range no process-wide table lists (a heap over a block of another,
+// made current by this one scope alone): while it is pushed, a free on this thread, or in this
+// job, finds its blocks through the scope.
+void PushUnlisted(Allocator* heap, std::source_location loc = std::source_location::current());
 void Pop();
 // The current heap of this thread (the default heap when no scope is pushed, or when the
 // pushed id has nothing registered).

@@ -6,11 +6,13 @@
 
 #include "engine/core/assert.h"
 #include "engine/jobs/jobs.h"
+#include "engine/memory/block_alloc_scope.h"
 #include "engine/memory/block_heap.h"
 #include "engine/memory/block_heap_ex.h"
 #include "engine/memory/general_heap.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
+#include "engine/memory/owned_ranges.h"
 
 namespace {
 
@@ -138,6 +140,40 @@ TEST_F(HeapScopeTest, AJobRunOnAThreadOutsideThePoolKeepsItsScopesApartFromTheTh
     MemFree(block, 64);
     HeapScope::Pop();
     EXPECT_EQ(second_.BytesInUse(), 0u);
+}
+
+// Many threads at once open a scope over a block of a heap, as a view profile is built: what the
+// scope carves lies in the block and no process-wide table lists it, and a free reaches the
+// scope's heap from a scope pushed inside it, and the block's heap from the scope itself.
+TEST_F(HeapScopeTest, BlockScopesOpenedAndClosedOnManyThreadsAtOnceKeepEveryFreeWithItsOwner) {
+    constexpr int32_t kThreads = 8;
+    constexpr int32_t kRounds = 500;
+    constexpr size_t kBlock = 4096;
+    const HeapTag tag{kFirstId, 0};
+    std::atomic<int32_t> misplaced{0};
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int32_t round = 0; round < kRounds; ++round) {
+                char* buffer = static_cast<char*>(MemAllocTagged(kBlock, &tag));
+                BlockAllocScope scope;
+                BlockAllocScope::Begin(&scope, buffer, kBlock);
+                char* carved = static_cast<char*>(MemAlloc(64));
+                if (carved != buffer || FindRangeOwner(carved) != &first_) misplaced.fetch_add(1);
+                HeapScope::Push(&kFirstId);
+                void* outer = MemAlloc(32);
+                MemFree(carved, 64);  // the scope's newest block: its heap rewinds
+                HeapScope::Pop();
+                if (BlockAllocScope::Used(&scope) != 0) misplaced.fetch_add(1);
+                MemFree(outer, 32);
+                BlockAllocScope::End(&scope);
+                MemFreeTagged(buffer, kBlock, &tag);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(misplaced.load(), 0);
+    EXPECT_EQ(first_.BytesInUse(), 0u);
 }
 
 struct ThreadBlocks {
