@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -140,6 +141,46 @@ TEST_F(HeapScopeTest, AJobRunOnAThreadOutsideThePoolKeepsItsScopesApartFromTheTh
     MemFree(block, 64);
     HeapScope::Pop();
     EXPECT_EQ(second_.BytesInUse(), 0u);
+}
+
+// A batch many times a thread cache's limit, of the 4 KB requests that need the largest cached
+// class and of small ones, taken through MemAlloc with one block heap current and freed through
+// MemFree on another thread with another heap current: every block goes back to the heap that
+// owns it, and a second batch finds every one of them again, carving none.
+TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedUnderAnotherHeapGoesBackToItsOwner) {
+    constexpr int32_t kBlocks = 600;
+    for (BlockHeap* heap : blockKinds_) {
+        for (size_t size : {size_t{4096}, size_t{64}}) {
+            SCOPED_TRACE(testing::Message() << heap->Name() << " " << size);
+            const auto takeBatch = [&] {
+                std::set<void*> blocks;
+                HeapScope::Push(heap);
+                for (int32_t i = 0; i < kBlocks; ++i) blocks.insert(MemAlloc(size));
+                HeapScope::Pop();
+                return blocks;
+            };
+            const std::set<void*> first = takeBatch();
+            ASSERT_EQ(first.size(), size_t{kBlocks});
+            for (void* block : first) ASSERT_TRUE(heap->Owns(block));
+            const uint64_t highWater = heap->HighWater();
+            std::thread([&] {
+                HeapScope::Push(&second_);
+                for (void* block : first) MemFree(block, size);
+                HeapScope::Pop();
+            }).join();
+            EXPECT_EQ(heap->BytesInUse(), 0u);
+            EXPECT_EQ(second_.BytesInUse(), 0u);
+            EXPECT_TRUE(heap->Check());
+
+            const std::set<void*> again = takeBatch();
+            EXPECT_EQ(again, first);
+            EXPECT_EQ(heap->HighWater(), highWater) << "every block was found again, none carved";
+            HeapScope::Push(heap);
+            for (void* block : again) MemFree(block, size);
+            HeapScope::Pop();
+            EXPECT_EQ(heap->BytesInUse(), 0u);
+        }
+    }
 }
 
 // Many threads at once open a scope over a block of a heap, as a view profile is built: what the
