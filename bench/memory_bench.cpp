@@ -1,12 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/core/cpu_pause.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/block_heap.h"
 #include "engine/memory/block_heap_ex.h"
@@ -19,10 +24,13 @@
 #include "engine/memory/paged_heap.h"
 #include "engine/memory/zone_scope.h"
 
-// Every heap kind of the engine beside the C library's malloc and free, on the same sizes
-// and threads: a block taken and given back at once, and a batch of 10,000 given back in a
-// shuffled order. Each engine kind is timed directly and through MemAlloc/MemFree with the
-// heap current. "Time" is the wall time per pair (per batch for the batches) on each thread.
+// Every heap kind of the engine beside the C library's malloc and free and beside mimalloc, on
+// the same sizes and threads: a block taken and given back at once, a batch of 10,000 given back
+// in a shuffled order, and blocks given back on another thread than took them. Each engine kind is
+// timed directly and through MemAlloc/MemFree with the heap current (the default heap with no
+// scope pushed). "Time" is the wall time per pair (per batch for the batches) on each thread.
+// mimalloc is loaded with dlopen and called by name, so that it does not replace malloc for the
+// process; its rows are skipped where it is not installed.
 
 namespace {
 
@@ -40,7 +48,8 @@ enum class Kind {
     kLinear,
     kArena,
     kDefault,
-    kLibc
+    kLibc,
+    kMimalloc
 };
 
 struct KindInfo {
@@ -55,7 +64,15 @@ constexpr KindInfo kKinds[] = {
     {Kind::kFreeStore, "GeneralHeapC", false}, {Kind::kPaged, "PagedHeap", false},
     {Kind::kLinear, "LinearHeap", true},       {Kind::kArena, "LinearArena", true},
     {Kind::kDefault, "default heap", false},   {Kind::kLibc, "glibc malloc", false},
+    {Kind::kMimalloc, "mimalloc", false},
 };
+
+// The sizes every row runs: the small classes, a page, and the next class up.
+constexpr int64_t kSizes[] = {16, 64, 256, 1024, 4096, 8192};
+
+bool IsPeer(Kind kind) {
+    return kind == Kind::kLibc || kind == Kind::kMimalloc;
+}
 
 // The engine heaps, built once over reserved memory large enough for four threads' batches.
 struct BenchHeaps {
@@ -106,6 +123,7 @@ struct BenchHeaps {
             case Kind::kDefault:
                 return GetDefaultAllocator();
             case Kind::kLibc:
+            case Kind::kMimalloc:
                 return nullptr;
         }
         return nullptr;
@@ -123,6 +141,31 @@ BenchHeaps& Heaps() {
 struct LibcPath {
     void* Take(size_t size) const { return std::malloc(size); }
     void Give(void* block, size_t) const { std::free(block); }
+};
+
+struct Mimalloc {
+    void* (*take)(size_t) = nullptr;
+    void (*give)(void*) = nullptr;
+};
+
+const Mimalloc& LoadedMimalloc() {
+    static const Mimalloc loaded = [] {
+        Mimalloc library;
+        void* handle = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return library;
+        library.take = reinterpret_cast<void* (*)(size_t)>(dlsym(handle, "mi_malloc"));
+        library.give = reinterpret_cast<void (*)(void*)>(dlsym(handle, "mi_free"));
+        if (!library.take || !library.give) library = {};
+        return library;
+    }();
+    return loaded;
+}
+
+struct MimallocPath {
+    void* (*take)(size_t);
+    void (*give)(void*);
+    void* Take(size_t size) const { return take(size); }
+    void Give(void* block, size_t) const { give(block); }
 };
 
 // Inline into the loop, as the heap's own inline paths are in a caller's code.
@@ -159,7 +202,7 @@ void TurnOver(const KindInfo& info, const benchmark::State& state, bool alone) {
 
 struct ScopeForThread {
     ScopeForThread(const KindInfo& info, bool throughScope)
-        : pushed(throughScope && info.kind != Kind::kDefault) {
+        : pushed(throughScope && info.kind != Kind::kDefault && !IsPeer(info.kind)) {
         const int32_t id = BenchHeaps::IdOf(info.kind);
         if (pushed) HeapScope::Push(&id);
     }
@@ -215,11 +258,56 @@ template <typename P>
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// Blocks taken on the benchmark's thread and given back on a thread of its own, a batch at a
+// time: that thread gives back one batch while this one takes the next.
+constexpr int32_t kCrossBatch = 1000;
+
+template <typename P>
+[[gnu::noinline, gnu::aligned(64)]] void CrossThreadFrees(benchmark::State& state, KindInfo info,
+                                                          bool throughScope, P path) {
+    const auto size = static_cast<size_t>(state.range(0));
+    std::vector<void*> batches[2] = {std::vector<void*>(kCrossBatch), std::vector<void*>(kCrossBatch)};
+    std::atomic<int64_t> handed{0};
+    std::atomic<int64_t> given{0};
+    std::atomic<bool> done{false};
+    std::thread giver([&] {
+        ScopeForThread scope(info, throughScope);
+        for (int64_t next = 0;; ++next) {
+            while (handed.load(std::memory_order_acquire) <= next) {
+                if (done.load(std::memory_order_acquire)) return;
+                CpuPause();
+            }
+            for (void* block : batches[next % 2]) path.Give(block, size);
+            given.store(next + 1, std::memory_order_release);
+        }
+    });
+    ScopeForThread scope(info, throughScope);
+    int64_t taken = 0;
+    for (auto _ : state) {
+        // The batch that used these places two turns ago has been given back.
+        while (given.load(std::memory_order_acquire) < taken - 1) CpuPause();
+        for (void*& block : batches[taken % 2]) {
+            block = path.Take(size);
+            TouchBlock(block, false);
+        }
+        handed.store(++taken, std::memory_order_release);
+    }
+    while (given.load(std::memory_order_acquire) < taken) CpuPause();
+    done.store(true, std::memory_order_release);
+    giver.join();
+    state.SetItemsProcessed(state.iterations() * kCrossBatch);
+}
+
 // Calls `run` with the path of `kind`: a direct path holds the heap as its own kind.
 template <typename F>
-void WithPath(Kind kind, bool throughScope, F run) {
+void WithPath(benchmark::State& state, Kind kind, bool throughScope, F run) {
     BenchHeaps& heaps = Heaps();
     if (kind == Kind::kLibc) return run(LibcPath{});
+    if (kind == Kind::kMimalloc) {
+        const Mimalloc& library = LoadedMimalloc();
+        if (!library.take) return state.SkipWithError("libmimalloc.so.2 could not be loaded");
+        return run(MimallocPath{library.take, library.give});
+    }
     if (throughScope) return run(ScopePath{});
     switch (kind) {
         case Kind::kBlock:
@@ -240,35 +328,52 @@ void WithPath(Kind kind, bool throughScope, F run) {
             return run(DirectPath<LinearArena>{&heaps.arena});
         case Kind::kDefault:
         case Kind::kLibc:
+        case Kind::kMimalloc:
             return run(DirectPath<Allocator>{heaps.Of(kind)});
     }
+}
+
+// Whether blocks of the kind may be given back on another thread than took them: not a bump
+// kind's, which its own turnover gives back.
+bool GivenBackAnywhere(const KindInfo& info) {
+    return !info.bump;
 }
 
 void RegisterAll() {
     for (const KindInfo& info : kKinds) {
         for (bool throughScope : {false, true}) {
-            if (throughScope && info.kind == Kind::kLibc) continue;
-            const std::string how = info.kind == Kind::kLibc ? "" : throughScope ? "/MemAlloc" : "/direct";
+            if (throughScope && IsPeer(info.kind)) continue;
+            const std::string how = IsPeer(info.kind) ? "" : throughScope ? "/MemAlloc" : "/direct";
             for (int threads : {1, 4}) {
                 auto* pairs = benchmark::RegisterBenchmark(
                     ("Pair/" + std::string(info.name) + how).c_str(),
                     [info, throughScope](benchmark::State& state) {
-                        WithPath(info.kind, throughScope,
+                        WithPath(state, info.kind, throughScope,
                                  [&](auto path) { Pairs(state, info, throughScope, path); });
                     });
-                pairs->Arg(16)->Arg(64)->Arg(256)->Threads(threads)->UseRealTime();
+                for (int64_t size : kSizes) pairs->Arg(size);
+                pairs->Threads(threads)->UseRealTime();
                 // An arena is reset only once its threads have stopped: bound what four fill.
                 if (info.kind == Kind::kArena && threads > 1) pairs->Iterations(1 << 20);
                 auto* batches = benchmark::RegisterBenchmark(
                     ("Batch10000Shuffled/" + std::string(info.name) + how).c_str(),
                     [info, throughScope](benchmark::State& state) {
-                        WithPath(info.kind, throughScope,
+                        WithPath(state, info.kind, throughScope,
                                  [&](auto path) { Batches(state, info, throughScope, path); });
                     });
-                batches->Arg(16)->Arg(64)->Arg(256)->Threads(threads)->UseRealTime()->Unit(
-                    benchmark::kMicrosecond);
+                for (int64_t size : kSizes) batches->Arg(size);
+                batches->Threads(threads)->UseRealTime()->Unit(benchmark::kMicrosecond);
                 if (info.kind == Kind::kArena && threads > 1) batches->Iterations(64);
             }
+            if (!GivenBackAnywhere(info)) continue;
+            auto* cross = benchmark::RegisterBenchmark(
+                ("CrossThreadFree/" + std::string(info.name) + how).c_str(),
+                [info, throughScope](benchmark::State& state) {
+                    WithPath(state, info.kind, throughScope,
+                             [&](auto path) { CrossThreadFrees(state, info, throughScope, path); });
+                });
+            for (int64_t size : kSizes) cross->Arg(size);
+            cross->UseRealTime()->Unit(benchmark::kMicrosecond);
         }
     }
 }

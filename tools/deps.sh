@@ -2,7 +2,7 @@
 # Installs the Debian packages that the named uses need, only those that are missing:
 #   program  the program alone (tools/run.sh)
 #   tests    the test binaries and the developer-tool client test (tools/test.sh)
-#   bench    the benchmark programs, which time our code beside Google Benchmark's and oneTBB's
+#   bench    the benchmark programs, which time our code beside Google Benchmark's, oneTBB's and mimalloc's
 #   clang    the newest clang Debian ships (the clang preset)
 #   clang16  clang 16 (the clang16 preset)
 #   fuzz     clang 16 with its sanitizer and libFuzzer runtime (tools/fuzz.sh)
@@ -13,7 +13,7 @@ for use in "$@"; do
   case "$use" in
     program) packages+=(cmake ninja-build g++ ccache pkg-config libturbojpeg0-dev rapidjson-dev libboost-context-dev) ;;
     tests) packages+=(libgtest-dev libgmock-dev python3) ;;
-    bench) packages+=(libbenchmark-dev libtbb-dev) ;;
+    bench) packages+=(libbenchmark-dev libtbb-dev libmimalloc-dev) ;;
     clang) packages+=(clang-22) ;;
     clang16) packages+=(clang-16) ;;
     fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;

@@ -1,0 +1,97 @@
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+// The program itself, started as a user starts it, with the default data: the time from its start
+// to its first frame (the moment it says it runs), and the peak of its resident memory over a run
+// of one frame. Each iteration is one start of the program.
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kRunsLine = "start-up: AppRun";
+
+struct Run {
+    double secondsToFirstFrame = -1.0;
+    double peakMegabytes = 0.0;
+    bool exitedCleanly = false;
+};
+
+// Reads the program's output until it says it runs, then to its end.
+double SecondsUntilRunning(int output, std::chrono::steady_clock::time_point start) {
+    std::string seen;
+    char chunk[4096];
+    double seconds = -1.0;
+    for (;;) {
+        const ssize_t got = read(output, chunk, sizeof(chunk));
+        if (got <= 0) return seconds;
+        if (seconds >= 0.0) continue;
+        seen.append(chunk, static_cast<size_t>(got));
+        if (seen.find(kRunsLine) != std::string::npos) {
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seen.clear();
+        } else if (seen.size() > sizeof(chunk)) {
+            seen.erase(0, seen.size() - std::strlen(kRunsLine));
+        }
+    }
+}
+
+Run RunOneFrame() {
+    Run run;
+    int pipes[2];
+    if (pipe(pipes) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipes[0]);
+    char program[] = GAME_PROGRAM;
+    char frames[] = "-engineframes=1";
+    char* arguments[] = {program, frames, nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipes[1]);
+    if (spawned != 0) {
+        close(pipes[0]);
+        return run;
+    }
+    run.secondsToFirstFrame = SecondsUntilRunning(pipes[0], start);
+    close(pipes[0]);
+    int status = 0;
+    rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child) return run;
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    run.exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+void BM_StartUpToFirstFrame(benchmark::State& state) {
+    double peak = 0.0;
+    for (auto _ : state) {
+        const Run run = RunOneFrame();
+        if (!run.exitedCleanly || run.secondsToFirstFrame < 0.0) {
+            state.SkipWithError("the program did not start, run its frame and exit with 0");
+            return;
+        }
+        state.SetIterationTime(run.secondsToFirstFrame);
+        peak = std::max(peak, run.peakMegabytes);
+    }
+    state.counters["peak_rss_MB"] = peak;
+}
+
+BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
