@@ -32,12 +32,13 @@ FreeStoreHeader* HeaderOf(const void* block) {
 
 bool HeaderReadable(const void* block) {
     const auto address = reinterpret_cast<uintptr_t>(block);
+    // A power of two: the tests below are masks, not divisions, as every free makes them.
     static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    if (address % alignof(FreeStoreHeader) != 0 || address < page) return false;
+    if ((address & (alignof(FreeStoreHeader) - 1)) != 0 || address < page) return false;
 #if defined(GAME_ASAN)
     if (__asan_region_is_poisoned(HeaderOf(block), sizeof(FreeStoreHeader)) != nullptr) return false;
 #endif
-    if (address % page >= sizeof(FreeStoreHeader)) return true;  // in the block's own page
+    if ((address & (page - 1)) >= sizeof(FreeStoreHeader)) return true;  // in the block's own page
     // A block at the start of a page: the header would be in the page before, which may not exist.
     return msync(reinterpret_cast<void*>(address - page), page, MS_ASYNC) == 0;
 }
