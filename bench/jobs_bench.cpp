@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -97,14 +98,15 @@ void TreeJob(uint64_t depth) {
 
 // ---- our job system ----
 
-// Run and waited for from outside the pool: the calling thread runs the job itself.
+// Run and waited for from outside the pool: the calling thread runs the job itself, with no
+// scheduling at all, so no peer row compares with it.
 void BM_Jobs_SingleJob(benchmark::State& state) {
     UseWorkers(WorkersOf(state));
     for (auto _ : state) RunJobAndWait(&EmptyJob, 0, 0);
 }
 
-// Kicked and waited for: a worker runs the job, as the reference pool's does, unless the waiting
-// caller reaches it first (a thread outside the pool runs its own waited-for jobs next in line).
+// Kicked from outside the pool and waited for: the waiting caller runs the job it kicked unless a
+// worker has taken it, as oneTBB's caller runs its own task.
 void BM_Jobs_SingleKick(benchmark::State& state) {
     UseWorkers(WorkersOf(state));
     JobDescriptor descriptor = {};
@@ -186,7 +188,7 @@ std::unique_ptr<ReferencePool> StartPeer(const benchmark::State& state) {
     return std::make_unique<ReferencePool>(WorkersOf(state));
 }
 
-void BM_Peer_SingleJob(benchmark::State& state) {
+void BM_Peer_SingleKick(benchmark::State& state) {
     auto pool = StartPeer(state);
     for (auto _ : state) {
         ReferencePool::Latch latch{1};
@@ -237,26 +239,33 @@ struct TbbArena {
     tbb::task_arena arena;
 };
 
-void BM_Tbb_SingleJob(benchmark::State& state) {
-    TbbArena tbb(state);
-    tbb.arena.execute([&] {
-        tbb::task_group group;
-        for (auto _ : state) {
-            group.run([] { EmptyJob(0); });
-            group.wait();
-        }
-    });
+// Kicks from a thread that is in no arena, as ours come from a thread outside the pool: oneTBB
+// gives the thread a place in its default arena, limited here to the workers plus the caller.
+struct TbbOutside {
+    explicit TbbOutside(const benchmark::State& state)
+        : parallelism(tbb::global_control::max_allowed_parallelism,
+                      static_cast<size_t>(WorkersOf(state)) + 1) {
+        JobSystem::Stop();
+    }
+    tbb::global_control parallelism;
+};
+
+void BM_Tbb_SingleKick(benchmark::State& state) {
+    TbbOutside tbb(state);
+    tbb::task_group group;
+    for (auto _ : state) {
+        group.run([] { EmptyJob(0); });
+        group.wait();
+    }
 }
 
 void BM_Tbb_ManySingleKicks(benchmark::State& state) {
-    TbbArena tbb(state);
-    tbb.arena.execute([&] {
-        tbb::task_group group;
-        for (auto _ : state) {
-            for (int32_t i = 0; i < kManyJobs; ++i) group.run([] { EmptyJob(0); });
-            group.wait();
-        }
-    });
+    TbbOutside tbb(state);
+    tbb::task_group group;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kManyJobs; ++i) group.run([] { EmptyJob(0); });
+        group.wait();
+    }
     state.SetItemsProcessed(state.iterations() * kManyJobs);
 }
 
@@ -308,8 +317,8 @@ void FrameCounts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Jobs_SingleJob)->Apply(WorkerCounts);
 BENCHMARK(BM_Jobs_SingleKick)->Apply(WorkerCounts);
-BENCHMARK(BM_Tbb_SingleJob)->Apply(WorkerCounts);
-BENCHMARK(BM_Peer_SingleJob)->Apply(WorkerCounts);
+BENCHMARK(BM_Tbb_SingleKick)->Apply(WorkerCounts);
+BENCHMARK(BM_Peer_SingleKick)->Apply(WorkerCounts);
 BENCHMARK(BM_Jobs_ManySingleKicks)->Apply(WorkerCounts);
 BENCHMARK(BM_Tbb_ManySingleKicks)->Apply(WorkerCounts);
 BENCHMARK(BM_Peer_ManySingleKicks)->Apply(WorkerCounts);

@@ -179,6 +179,11 @@ struct KeptJobs {
     KeptJob items[kCapacity];
 };
 
+// Tallies of their own for the first threads outside the pool that kick, run or wait for jobs;
+// the rest share one.
+constexpr int32_t kThreadTallies = 64;
+constexpr int32_t kSharedTally = kMaxWorkers;
+
 struct Worker;
 
 // A thread that runs fibers: a worker, or a thread outside the pool running the one job it
@@ -234,6 +239,8 @@ struct alignas(64) Worker {
     uintptr_t pinnedHead = 0;
     uintptr_t pinnedTail = 0;
     std::atomic<int32_t> pinnedCount{0};
+    // What each thread's held jobs were at this worker's last look at them (see TakeHeldJobs).
+    uint64_t heldSeen[kThreadTallies] = {};
 };
 
 // Jobs that became ready and jobs that ended, counted apart per worker and per thread outside
@@ -245,17 +252,32 @@ struct alignas(64) JobTally {
     alignas(64) std::atomic<uint64_t> ended{0};
 };
 
-// Tallies of their own for the first threads outside the pool that kick, run or wait for jobs;
-// the rest share one.
-constexpr int32_t kThreadTallies = 64;
-constexpr int32_t kSharedTally = kMaxWorkers;
-
 // The processor a thread of the pool's last ran on, plus one, while it is awake: a worker that
 // runs work or looks for it (noted as it starts, wakes and looks), or a thread outside the pool
 // that waits for jobs; 0 while it sleeps. Indexed as the tallies, and written only as it changes,
 // so that threads looking whether to give way read lines that stay in their caches.
 struct alignas(64) ProcessorNote {
     std::atomic<int32_t> cpu{0};
+};
+
+// Jobs that a thread outside the pool kicked one at a time, held back for that thread: most such
+// kicks are waited for at once, and the waiting thread runs its own job where the kick left its
+// data, instead of paying a hand-over to another processor. Idle workers take them once the newest
+// has stood there for one of their looks at other threads' work (kForeignWorkAge apart), or as
+// they go to sleep; a full run goes to the shared queue in one push.
+// `state` is 0 when none are held, 1 while someone takes them, and otherwise the thread's count of
+// held kicks, shifted, beside how many it holds: it never repeats. `jobs` below that many is read
+// only by whoever moved `state` to 1, and written only by the thread.
+constexpr int32_t kHeldRun = 8;
+constexpr int32_t kHeldCountBits = 4;
+constexpr uint64_t kHeldCountMask = (uint64_t{1} << kHeldCountBits) - 1;
+static_assert(kHeldRun <= kHeldCountMask);
+
+struct alignas(64) HeldJobs {
+    std::atomic<uint64_t> state{0};
+    uint64_t kicks = 0;
+    uint8_t band = 0;
+    Work jobs[kHeldRun];
 };
 
 struct Scheduler {
@@ -286,6 +308,11 @@ struct Scheduler {
     alignas(64) std::atomic<int64_t> gatedJobs{0};     // waiting on prerequisites
     alignas(64) std::atomic<uint32_t> pinnedCursor{0};
     ProcessorNote processors[kMaxWorkers + 1 + kThreadTallies];
+    // Indexed as the threads' own tallies, with a bit for each that may hold jobs: set by a thread
+    // that holds a job while its bit is clear, cleared by a worker that finds none held, so that a
+    // thread kicking and taking back one job after another writes no line the workers read.
+    HeldJobs held[kThreadTallies];
+    alignas(64) std::atomic<uint64_t> heldBits{0};
 };
 
 // Never destroyed: a worker may still be looking for work while static objects go away.
@@ -705,6 +732,113 @@ void RouteFiber(Fiber* fiber) {
 void QueueShared(const Work& work, uint8_t band) {
     PushShared(&g.bands[band], work);
     WakeIdle(1, kAnyWorker);
+}
+
+// ---- jobs held for threads outside the pool ----
+
+int32_t PushLocal(Worker* worker, int32_t band, const Work* items, int32_t count);
+
+// This thread's held jobs, or null for a thread that shares the last tally.
+HeldJobs* OwnHeldJobs() {
+    const int32_t index = ThreadTallyIndex();
+    return index == kSharedTally ? nullptr : &g.held[index - kSharedTally - 1];
+}
+
+uint64_t HeldBit(const HeldJobs* held) {
+    return uint64_t{1} << (held - g.held);
+}
+
+// Takes every job held while `state` still reads `seen` (0: whatever it reads), oldest first, into
+// `out`; returns how many.
+int32_t TakeHeld(HeldJobs* held, uint64_t seen, Work* out, uint8_t* band) {
+    uint64_t state = held->state.load(std::memory_order_acquire);
+    if (state <= 1 || (seen != 0 && state != seen)) return 0;
+    if (!held->state.compare_exchange_strong(state, 1, std::memory_order_acquire)) return 0;
+    const auto count = static_cast<int32_t>(state & kHeldCountMask);
+    std::copy(held->jobs, held->jobs + count, out);
+    *band = held->band;
+    held->state.store(0, std::memory_order_release);
+    return count;
+}
+
+// A worker that finds none held clears the thread's bit, then looks once more: a hold it missed
+// saw the bit still set and left it so.
+void ForgetHeld(HeldJobs* held) {
+    g.heldBits.fetch_and(~HeldBit(held), std::memory_order_seq_cst);
+    if (held->state.load(std::memory_order_seq_cst) > 1)
+        g.heldBits.fetch_or(HeldBit(held), std::memory_order_seq_cst);
+}
+
+// Moves this thread's held jobs, if any, to the shared queue of their band, and wakes workers for
+// them beyond those that look.
+void QueueHeld(HeldJobs* held) {
+    if (held->state.load(std::memory_order_relaxed) <= 1) return;
+    Work jobs[kHeldRun];
+    uint8_t band = 0;
+    const int32_t count = TakeHeld(held, 0, jobs, &band);
+    if (count == 0) return;
+    PushShared(&g.bands[band], jobs, count);
+    WakeIdle(count, kAnyWorker);
+}
+
+// Holds a job this thread kicked alone. False when it has no place for it, holds jobs of another
+// band, or a worker is taking the ones held: the caller then queues it, behind any it held.
+bool HoldJob(const Work& work, uint8_t band) {
+    HeldJobs* held = OwnHeldJobs();
+    if (!held) return false;
+    uint64_t state = held->state.load(std::memory_order_acquire);
+    uint64_t count = state > 1 ? state & kHeldCountMask : 0;
+    if (count == kHeldRun || (count > 0 && held->band != band)) {
+        QueueHeld(held);
+        state = held->state.load(std::memory_order_acquire);
+        count = 0;
+    }
+    if (state == 1) return false;
+    held->jobs[count] = work;
+    if (count == 0) held->band = band;
+    const uint64_t next = (++held->kicks << kHeldCountBits) | (count + 1);
+    if (!held->state.compare_exchange_strong(state, next, std::memory_order_seq_cst)) return false;
+    // Pairs with a sleeping worker's last look, as a shared queue's filling does (see WakeIdle), and
+    // with ForgetHeld.
+    const uint64_t bit = HeldBit(held);
+    if ((g.heldBits.load(std::memory_order_seq_cst) & bit) == 0)
+        g.heldBits.fetch_or(bit, std::memory_order_seq_cst);
+    return true;
+}
+
+// Takes the held jobs of a thread outside the pool: any, or only those whose newest was held
+// already, by the same kick, at this worker's last look (looks are at least kQueueLookEvery apart).
+// The worker runs the oldest and queues the rest on its own queue, newest last.
+bool TakeHeldJobs(Worker* worker, bool aged, TakenWork* taken, bool* more) {
+    uint64_t bits = g.heldBits.load(aged ? std::memory_order_relaxed : std::memory_order_seq_cst);
+    for (; bits != 0; bits &= bits - 1) {
+        const int32_t index = __builtin_ctzll(bits);
+        HeldJobs* held = &g.held[index];
+        const uint64_t state = held->state.load(std::memory_order_relaxed);
+        if (state == 0) {
+            ForgetHeld(held);
+            continue;
+        }
+        if (aged) {
+            const uint64_t seen = worker->heldSeen[index];
+            worker->heldSeen[index] = state;
+            if (state <= 1 || state != seen) continue;
+        }
+        Work jobs[kHeldRun];
+        uint8_t band = 0;
+        const int32_t count = TakeHeld(held, aged ? state : 0, jobs, &band);
+        if (count == 0) continue;
+        *taken = TakenWork{jobs[0], kAnyWorker, band};
+        if (count > 1) {
+            Work rest[kHeldRun];
+            for (int32_t i = 1; i < count; ++i) rest[count - 1 - i] = jobs[i];
+            const int32_t kept = PushLocal(worker, band, rest, count - 1);
+            if (kept < count - 1) PushShared(&g.bands[band], rest + kept, count - 1 - kept);
+        }
+        *more = count > 1;
+        return true;
+    }
+    return false;
 }
 
 // Queues the job of a written record where the workers its mask allows will find it.
@@ -1432,7 +1566,8 @@ bool TakeWaitedForeignWork(Worker* worker, ForeignLooks* looks, ForeignWatches* 
                            bool* more) {
     const auto now = std::chrono::steady_clock::now();
     if (LookDue(now, &looks->queues, kQueueLookEvery) &&
-        StealWhenWaited(worker, &watches->lastQueued, taken, 0, more))
+        (StealWhenWaited(worker, &watches->lastQueued, taken, 0, more) ||
+         TakeHeldJobs(worker, true, taken, more)))
         return true;
     return LookDue(now, &looks->next, kNextLookEvery) && TakeOverWhenWaited(worker, &watches->next, taken);
 }
@@ -1469,7 +1604,7 @@ bool SharedQueuesLookEmpty() {
 // worker's queue that has not waited there.
 bool TakeAnyWork(Worker* worker, TakenWork* taken, bool* more) {
     return TakeWork(worker, taken, more) || Steal(worker, taken, 0, false, more) ||
-           TakeOverNext(worker, taken);
+           TakeOverNext(worker, taken) || TakeHeldJobs(worker, false, taken, more);
 }
 
 // Whether a worker other than `self` runs work: awake, and not looking for any.
@@ -1512,7 +1647,9 @@ bool Watch(Worker* worker, uint32_t seen, TakenWork* taken, bool* more) {
             woken = true;
             break;
         }
-        if (TakeAgedForeignJob(worker, taken, more) || !AnotherWorkerBusy(worker)) break;
+        if (TakeHeldJobs(worker, true, taken, more) || TakeAgedForeignJob(worker, taken, more) ||
+            !AnotherWorkerBusy(worker))
+            break;
     }
     // Pairs with the read in WakeForOwnWork: a kick either saw no watcher and woke a worker, or
     // queued its work before this, for the look below (or, once woken, the looks to come) to find.
@@ -1676,11 +1813,35 @@ void WaitAsJob(Fiber* fiber, JobCounter* counter, int64_t value) {
 
 bool RunAsGuest(const Work& job, uint8_t band);
 
+bool SharedBandsLookEmpty() {
+    return std::all_of(std::begin(g.bands), std::end(g.bands),
+                       [](const ReadyQueue<Work>& band) { return band.LooksEmpty(); });
+}
+
+// A thread that waits for zero runs the one job it holds when that job counts the wait's counter
+// down and no shared band holds a job that stands before it; jobs it holds otherwise go to the
+// shared queue, where a worker takes them at once, as the thread now waits.
+void RunOrQueueHeld(HeldJobs* held, const JobCounter* counter, int64_t value) {
+    const uint64_t state = held->state.load(std::memory_order_relaxed);
+    if (state <= 1) return;
+    if (value <= 0 && (state & kHeldCountMask) == 1 && held->jobs[0].counter == counter &&
+        SharedBandsLookEmpty()) {
+        Work job;
+        uint8_t band = 0;
+        if (TakeHeld(held, state, &job, &band) == 1) {
+            RunAsGuest(job, band);
+            return;
+        }
+    }
+    QueueHeld(held);
+}
+
 // A thread outside the pool that waits runs the jobs of its counter that no worker has begun,
 // while one is the oldest job of the highest band with work: it would only wait for them, and
 // it holds back no job of a higher band. As in WaitAsJob, only a wait that every one of them
 // must end for.
 void RunOwnJobsAsThread(JobCounter* counter, int64_t value) {
+    if (HeldJobs* held = OwnHeldJobs()) RunOrQueueHeld(held, counter, value);
     while (value <= 0 && !Reached(counter, value)) {
         Work work;
         uint8_t band = 0;
@@ -1993,6 +2154,17 @@ void KickRestricted(const JobDescriptor* descriptors, int32_t count, JobCounter*
 // job is set waiting only after the jobs before it are queued.
 void KickAnywhere(const JobDescriptor* descriptors, int32_t count, JobCounter* counter, uint8_t band,
                   uint64_t mask) {
+    if (CurrentHost() == nullptr) {  // a thread outside the pool, running no job
+        if (count == 1 && !IsGated(descriptors[0])) {
+            TakeJobTicket();
+            CountReady(1);
+            const Work work{descriptors[0].entry, descriptors[0].argument, counter, nullptr};
+            if (!HoldJob(work, band)) PushShared(&g.bands[band], work);
+            WakeIdle(1, kAnyWorker);
+            return;
+        }
+        if (HeldJobs* held = OwnHeldJobs()) QueueHeld(held);
+    }
     KickBatch batch(band);
     for (int32_t i = 0; i < count; ++i) {
         const JobDescriptor& descriptor = descriptors[i];
