@@ -74,7 +74,9 @@ constexpr int32_t kJobQueueCount = 8;
 // worker kicks, or whose prerequisites it meets, are queued on that worker, newest first, where
 // their data is; other workers take the oldest of them when they have nothing else. `mask`
 // names the workers allowed to run the jobs, bit i for worker i; a mask that names no running
-// worker (0 included) allows every worker. The trailing priority is not used.
+// worker (0 included) allows every worker. A thread outside the pool that kicks jobs one at a time
+// holds them a moment, a few at most, for the wait that usually follows: workers take them once
+// they have stood there a few microseconds. The trailing priority is not used.
 void KickJob(const JobDescriptor* descriptors, int32_t count, JobCounter** counterOut, uint8_t queue,
              uint64_t mask, int32_t priority = 1, std::source_location loc = std::source_location::current());
 

@@ -659,6 +659,37 @@ void RecordStartJob(uint64_t argument) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int32_t> g_heldRan{0};
+
+void CountHeldJob(uint64_t) {
+    g_heldRan.fetch_add(1);
+}
+
+}  // namespace
+
+// Jobs a thread outside the pool kicks one at a time and never waits for are held for it only a
+// moment: the workers, asleep when they come, still run every one, a lone job and runs longer
+// than the thread holds at once alike.
+TEST_F(JobsTest, JobsAThreadOutsideThePoolKicksAloneAndNeverWaitsForAllRun) {
+    JobSystemStartRecord record = {};
+    record.workerCount = 2;
+    ASSERT_EQ(JobSystem::StartWith(record), 2);
+    for (int32_t jobs : {1, 9, 20}) {
+        SCOPED_TRACE(jobs);
+        std::this_thread::sleep_for(20ms);  // the workers have gone to sleep
+        g_heldRan = 0;
+        FinishesWithin(20s, [&] {
+            JobDescriptor descriptor{};
+            PrepareJob(&descriptor, &CountHeldJob, 0);
+            for (int32_t i = 0; i < jobs; ++i) KickJob(&descriptor, 1, nullptr, 0, ~0ull);
+            while (g_heldRan.load() < jobs) std::this_thread::sleep_for(1ms);
+        });
+        EXPECT_EQ(g_heldRan.load(), jobs);
+    }
+}
+
 TEST_F(JobsTest, AThreadOutsideThePoolRunsOnlyItsOwnJobsThatAreNextInLine) {
     JobSystemStartRecord record = {};
     record.workerCount = 1;
