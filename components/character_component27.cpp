@@ -3,13 +3,13 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/memory/memory.h"
 
 CharacterComponent27::CharacterComponent27(Character* character, uint64_t name, bool secondary)
     : secondary(secondary ? 1 : 0) {
     key = name;
-    entity = character;
+    entity = EntityOf(character);
 }
 
 CharacterComponent27* CharacterComponent27::Create(Character* character, uint64_t name, bool secondary) {

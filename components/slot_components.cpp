@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/memory/memory.h"
 
 namespace {
@@ -14,7 +14,7 @@ T* CreateFor(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(T));
     T* component = new (block) T();
-    component->entity = character;
+    component->entity = EntityOf(character);
     return component;
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "character/class/character.h"
+#include "character/pool_walks.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
 #include "engine/platform/session.h"
@@ -244,7 +245,7 @@ void WorldEntityManager::RunEngineStepOnAll(WorldEntityManager* m, std::source_l
 void WorldEntityManager::CollectNavResults(WorldEntityManager* m, std::source_location loc) {
     PoolHandleList list;
     PoolHandleList::Collect(&list, m, EntityFilter::All, loc);
-    list.ForEachCharacter([](Character* character) { Character::TakePendingNavResult(character); });
+    ForEachCharacter(list, [](Character* character) { Character::TakePendingNavResult(character); });
 }
 
 void WorldEntityManager::ReplaceHandleEverywhere(WorldEntityManager* m, const EntityHandle& oldHandle,
@@ -296,7 +297,7 @@ void WorldEntityManager::SendMessageToAllExcept(WorldEntityManager* m, const Wor
             return list.Add(character);
         },
         loc);
-    list.ForEachCharacter([](Character* character) {
+    ForEachCharacter(list, [](Character* character) {
         TypedValue reply;
         SendNamedMessage(&reply, character->GetHandle(), kWorldResetMessage, EntityHandle{});
         character->ResetStateObject();

@@ -9,12 +9,7 @@
 #include "engine/world/entity.h"
 #include "world/world_entity_manager.h"
 
-class Character;
 class CharacterSnapshot;
-
-// The entity when it is a character, else null (Character::Cast): the world's walks of its
-// characters test the class without seeing it; defined with the class.
-Character* CastToCharacter(WorldEntity* entity);
 
 // Proximity-query flags of WorldEntityManager::FindNearestCharacter.
 namespace NearestFlag {
@@ -45,23 +40,7 @@ struct PoolHandleList {
             if (WorldEntity* entity = handles[i].ResolveAndTouch()) act(entity);
         }
     }
-    // The same for the listed entities that are characters.
-    template <typename Act>
-    void ForEachCharacter(Act&& act) const {
-        ForEach([&](WorldEntity* entity) {
-            if (Character* character = CastToCharacter(entity)) act(character);
-        });
-    }
 };
-
-// visit(character) for every character of the pool; `lock` null walks under the caller's hold.
-template <typename Visit>
-void WalkCharacters(WorldEntityManager* manager, SharedMutex* lock, Visit&& visit) {
-    WalkEntityPool(&manager->entityPool, lock, EntityFilter::All, [&](WorldEntity* entity) {
-        if (Character* character = CastToCharacter(entity)) visit(character);
-        return true;
-    });
-}
 
 // The header record handed with a world snapshot.
 struct WorldSnapshotHeader {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "character/class/character.h"
+#include "character/pool_walks.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/world/entity_targets.h"

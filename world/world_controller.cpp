@@ -7,6 +7,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
+#include "character/pool_walks.h"
 #include "engine/core/services.h"
 #include "engine/memory/memory.h"
 #include "engine/spatial/physics_body.h"
@@ -65,7 +66,7 @@ void ResetModuleMasks(WorldEntityManager* m, std::source_location loc) {
 }
 
 void RefreshComponents(WorldEntityManager* m, std::source_location loc) {
-    GatherPool(m, EntityFilter::Default, loc).ForEachCharacter([](Character* character) {
+    ForEachCharacter(GatherPool(m, EntityFilter::Default, loc), [](Character* character) {
         CharacterComponentTable* table = character->GetComponentTable();
         if (table == nullptr) return;
         if (TableComponent* component = table->GetRefreshComponent()) component->Refresh();
@@ -148,7 +149,7 @@ void WorldControllerEntity::OnComponentEvent(uint64_t event, uint64_t /*a*/, uin
                                              uint64_t y, uint64_t z, std::source_location loc) {
     WorldEntityManager* m = GetWorldEntityManager();
     if (event != WorldEvent::ComponentEvent || m == nullptr) return;
-    GatherPool(m, EntityFilter::Default, loc).ForEachCharacter([&](Character* character) {
+    ForEachCharacter(GatherPool(m, EntityFilter::Default, loc), [&](Character* character) {
         CharacterComponentTable* table = character->GetComponentTable();
         if (table == nullptr) return;
         if (TableComponent* component = table->GetEventComponent()) {

@@ -1,6 +1,7 @@
 #include "world/world_debug_actions.h"
 
 #include "character/class/character.h"
+#include "character/pool_walks.h"
 #include "engine/menu/menu.h"
 #include "engine/world/developer_selection.h"
 #include "options/frame_state.h"
@@ -23,7 +24,7 @@ void RunDebugAction(WorldEntityManager* m, Accept&& accept, std::source_location
     WalkEntityPool(
         &m->entityPool, &m->worldLock, EntityFilter::All,
         [&](WorldEntity* entity) { return !accept(entity) || list.Add(entity); }, loc);
-    list.ForEachCharacter([](Character* character) {
+    ForEachCharacter(list, [](Character* character) {
         if (character->IsOutOfAction()) return;
         if (character->controller != nullptr) character->controller->Arm(true);
         character->OnDebugAction();

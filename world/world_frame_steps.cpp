@@ -3,6 +3,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
+#include "character/pool_walks.h"
 #include "character/variants/character_variants.h"
 #include "engine/platform/session.h"
 #include "engine/render/frame_objects.h"

@@ -1,7 +1,8 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_records.h"
 
 namespace DefaultModuleStates {
 namespace {
@@ -12,8 +13,8 @@ public:
     bool Tick() override {
         const Character* character = GetCharacter();
         uint64_t masks[2] = {};
-        CharacterComponentTable::GetConditionMasks(character->GetComponentTable(), masks);
-        const uint64_t* wanted = character->control.conditionMasks;
+        CharacterComponentTable::GetConditionMasks(ComponentTableOf(character), masks);
+        const uint64_t* wanted = ControlOf(character)->conditionMasks;
         if ((masks[0] & wanted[0]) != 0 || (masks[1] & wanted[1]) != 0) return true;
         EndRequest();
         return false;

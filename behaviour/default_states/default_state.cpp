@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {
@@ -13,13 +14,13 @@ public:
     void Enter(const void*) override { ActivateNavAgentController(GetCharacter()); }
     bool Tick() override {
         Character* character = GetCharacter();
-        if (character->control.aimFlags[0] != 0) {
+        if (ControlOf(character)->aimFlags[0] != 0) {
             KeepAimTask(character);
-        } else if (character->control.aimFlags[1] != 0) {
+        } else if (ControlOf(character)->aimFlags[1] != 0) {
             if (!RunsTask(character, Task5E3E::kTypeId)) {
                 Task5E3EParams params;
                 Task5E3EParams::Init(&params);
-                params.point = character->control.aimPosition;
+                params.point = ControlOf(character)->aimPosition;
                 PushTask(character, params);
             }
         } else if (CurrentTask(character) != nullptr) {

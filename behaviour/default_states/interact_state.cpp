@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {
@@ -13,7 +14,7 @@ class InteractState : public DefaultModuleState {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
-        const CharacterControlRecord& control = character->control;
+        const CharacterControlRecord& control = *ControlOf(character);
         Task42A7Params params;
         Task42A7Params::Init(&params);
         Transform::SetPosition(&params.targetTransform, control.point);
@@ -28,7 +29,7 @@ public:
     }
     bool Tick() override {
         Character* character = GetCharacter();
-        if (character->control.reason != kTakePointKind) {
+        if (ControlOf(character)->reason != kTakePointKind) {
             ChooseDefault();
             return true;
         }

@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {
@@ -12,7 +13,7 @@ public:
     void Enter(const void*) override {
         Task259CParams params;
         Task259CParams::Init(&params);
-        params.anchorObject = ObjectId::Resolve(static_cast<uint32_t>(GetCharacter()->control.taskValue));
+        params.anchorObject = ObjectId::Resolve(static_cast<uint32_t>(ControlOf(GetCharacter())->taskValue));
         PushTask(GetCharacter(), params);
     }
 };

@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {
@@ -12,7 +13,7 @@ public:
     void Enter(const void*) override {
         Task3F2DParams params;
         Task3F2DParams::Init(&params);
-        params.point = GetCharacter()->control.point;
+        params.point = ControlOf(GetCharacter())->point;
         params.hasPoint = 1;
         PushTask(GetCharacter(), params, 2);
     }

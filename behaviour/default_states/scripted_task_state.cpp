@@ -1,6 +1,6 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {

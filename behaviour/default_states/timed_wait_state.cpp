@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 
 namespace DefaultModuleStates {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 class TimedWaitState : public DefaultModuleState {
 public:
     bool Tick() override {
-        if (TimeInState() < GetCharacter()->control.duration) return true;
+        if (TimeInState() < ControlOf(GetCharacter())->duration) return true;
         EndRequest();
         return false;
     }

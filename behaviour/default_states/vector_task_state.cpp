@@ -1,6 +1,7 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {
@@ -14,9 +15,9 @@ public:
         ActivateNavAgentController(character);
         Task5E3EParams params;
         Task5E3EParams::Init(&params);
-        params.point = character->control.point;
-        params.mode = character->control.requestOption;
-        params.runAction = character->control.moveOptions[0];
+        params.point = ControlOf(character)->point;
+        params.mode = ControlOf(character)->requestOption;
+        params.runAction = ControlOf(character)->moveOptions[0];
         PushTask(character, params);
     }
 };

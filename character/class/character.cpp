@@ -45,7 +45,6 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
-#include "world/entity_lookup.h"
 
 int32_t Character::liveCharacterCount = 0;
 int32_t Character::peakCharacterCount = 0;
@@ -232,10 +231,6 @@ Character* Character::Cast(WorldEntity* object) {
     // The class bit is read on every call: the registry assigns it at start-up.
     return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object)
                                                                      : nullptr;
-}
-
-Character* CastToCharacter(WorldEntity* entity) {
-    return Character::Cast(entity);
 }
 
 Character* Character::CastAny(WorldEntity* object) {

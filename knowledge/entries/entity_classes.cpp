@@ -1,6 +1,6 @@
 #include "knowledge/entries/entity_classes.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/script/script_lookups.h"
 
 namespace KnowledgeClasses {
@@ -12,7 +12,7 @@ bool IsKindOf(const TypeRecord* record, uint64_t typeHash) {
 }  // namespace KnowledgeClasses
 
 bool IsEntityClassY(const WorldEntity* entity) {
-    return Character::Cast(const_cast<WorldEntity*>(entity)) != nullptr;
+    return CastToCharacter(entity) != nullptr;
 }
 
 bool IsEntityClassP(const WorldEntity* entity) {

@@ -1,6 +1,6 @@
 #include "navigation/perception/source_classes.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 
 namespace Perception {
 
@@ -37,12 +37,12 @@ ClassDescriptor* SourceClassD() {
 }
 
 bool DropsSource(const WorldEntity* source) {
-    if (source == nullptr || Character::Cast(const_cast<WorldEntity*>(source)) != nullptr) return false;
+    if (source == nullptr || CastToCharacter(source) != nullptr) return false;
     return (Of(source, SourceClassB()) || Of(source, SourceClassD())) && !Of(source, SourceClassC());
 }
 
 EntityHandle* KeepIfClass(EntityHandle* out, const EntityHandle& handle) {
-    *out = Character::Cast(handle.Resolve()) != nullptr ? handle : EntityHandle{};
+    *out = CastToCharacter(handle.Resolve()) != nullptr ? handle : EntityHandle{};
     return out;
 }
 

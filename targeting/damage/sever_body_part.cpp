@@ -1,6 +1,6 @@
 #include "targeting/damage/sever_body_part.h"
 
-#include "character/class/character.h"
+#include "character/character_fwd.h"
 #include "engine/core/log.h"
 #include "engine/data/damage_data.h"
 #include "engine/data/named_ref.h"
@@ -224,7 +224,7 @@ void SeverBodyPart(const DamageCandidate* candidate, WorldEntity* target, Damage
                    const HitEventMessage* /*hit*/, int32_t mode) {
     const DamageRule* u = candidate != nullptr ? candidate->rule : nullptr;
     if (u == nullptr || target == nullptr) return;
-    if (Character::Cast(target) == nullptr && InventoryEntity::Cast(target) == nullptr) return;
+    if (CastToCharacter(target) == nullptr && InventoryEntity::Cast(target) == nullptr) return;
     DamageBody* body = DamageBodies::Find(target);
     if (body == nullptr) return;
 
