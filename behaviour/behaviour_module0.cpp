@@ -2,6 +2,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/behaviour_module_table.h"
+#include "behaviour/character_control.h"
 #include "behaviour/default_module_states.h"
 #include "behaviour/modules/behaviour_module20.h"
 #include "character/class/behaviour_state_record.h"
@@ -70,7 +71,7 @@ bool Slot19HoldsRequest(const Character* character) {
 void LowerPosture(BehaviourModule0* module, Character* character) {
     if (character->postureMode != BehaviourModule0::kLowPosture)
         module->savedPosture = character->postureMode;
-    Character::SetPostureMode(character, BehaviourModule0::kLowPosture, -1);
+    SetPostureMode(character, BehaviourModule0::kLowPosture, -1);
 }
 
 }  // namespace
@@ -203,7 +204,7 @@ uint64_t BehaviourModule0::OnSwitchRequest(Character* character, const char* /*f
         EventQueue::PostNamed(GetGlobalMessageQueue(), kHandOverEvent,
                               TypedValue::MakeKey(character->scriptId));
     } else {
-        Character::SignalRequestTarget(character, kSwitchSignal);
+        SignalRequestTarget(character, kSwitchSignal);
     }
     TaskNode* task = character->taskController != nullptr
                          ? TaskControllerBase::GetCurrentState(character->taskController)
@@ -274,7 +275,7 @@ void BehaviourModule0::UpdatePosture(BehaviourModule0* module, Character* charac
     const Vec4 d = probe.hitPoint - position;
     const bool blocked = probe.hitFraction >= 0.0f && Dot3(d, d) <= kPostureProbeRange;
     if (!blocked) {
-        Character::SetPostureMode(character, module->savedPosture, -1);
+        SetPostureMode(character, module->savedPosture, -1);
         return;
     }
     LowerPosture(module, character);

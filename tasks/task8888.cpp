@@ -21,6 +21,7 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
 #include "targeting/look/slot_controller.h"
+#include "tasks/character_reads.h"
 #include "tasks/controller_slots.h"
 #include "world/world_entity_manager.h"
 
@@ -145,7 +146,7 @@ bool ModeFlag(const Character* character) {
 
 // With its mode flag, a character sitting in a ready containing object equips nothing.
 bool InReadyContainer(const Character* character) {
-    return ModeFlag(character) && Character::SitsInReadyContainer(character);
+    return ModeFlag(character) && SitsInReadyContainer(character);
 }
 
 // The engine's state flag set at level 0 with its ready test.
@@ -244,7 +245,7 @@ void Task8888::OnEnd() {
     StateTask::OnEnd();
     Character* character = OwnerCharacter();
     if (character == nullptr) return;
-    if (HandleRecord* trigger = Character::GetHandleRecord(character)) HandleRecord::Stop(trigger);
+    if (HandleRecord* trigger = GetHandleRecord(character)) HandleRecord::Stop(trigger);
     Character::ResetControllerSlot(character, kSlot);
 }
 
@@ -319,7 +320,7 @@ uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
         return kBlockedItemSettling;
     if (const uint64_t reason = TableBlockReason(character); reason != 0) return reason;
     if (!character->IsReadyToAct()) return kBlockedNotReady;
-    if (Character::GetHandleRecord(character) == nullptr) return kBlockedNoTrigger;
+    if (GetHandleRecord(character) == nullptr) return kBlockedNoTrigger;
     switch (status) {
         case 1:
             return 0x9ebb325da5e2b006;
@@ -446,7 +447,7 @@ uint64_t Task8888::ReadyBlockReason(const Character* character) const {
             if (sinceAction < age || sinceAction > kRecentActionSpan) return kBlockedActionStale;
         }
     }
-    const HandleRecord* trigger = Character::GetHandleRecord(character);
+    const HandleRecord* trigger = GetHandleRecord(character);
     if (!Character::CanActOnPrimaryRecord(character) && !HandleRecord::IsAvailable(trigger)) {
         WorldEntity* fallback = character->GetFallbackTrackedEntity();
         if (fallback == nullptr) return kBlockedNoFallback;
@@ -591,7 +592,7 @@ bool Task8888::Act() {
 
     const bool continuous = (params.flags & Task8888Params::kContinuous) != 0;
     bool ready = false;
-    if (HandleRecord* trigger = Character::GetHandleRecord(character)) {
+    if (HandleRecord* trigger = GetHandleRecord(character)) {
         const bool holdClear = (params.flags & Task8888Params::kHoldTrigger) == 0 || trigger->hold == 0;
         if ((ModeFlag(character) && Character::GetItemActionObject(character) != nullptr) ||
             (holdClear && !HandleRecord::IsAvailable(trigger))) {

@@ -14,6 +14,7 @@
 #include "engine/world/population.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
+#include "world/character_reads.h"
 #include "world/tracker/sort.h"
 #include "world/world_entity_manager.h"
 
@@ -46,7 +47,7 @@ bool IsSkipped(Character* character) {
     if (carrier == nullptr) return false;
     const Character* owner = CharacterVariantB::GetOwnerCharacter(carrier);
     return owner != nullptr &&
-           (owner->HasBlockingComponent() || (owner->tierFlags & Character::kTierExcludedFlag) != 0);
+           (HasBlockingComponent(owner) || (owner->tierFlags & Character::kTierExcludedFlag) != 0);
 }
 
 float DistanceWithPenalty(const TierPass& pass, Character* character) {

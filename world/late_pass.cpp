@@ -13,6 +13,7 @@
 #include "knowledge/stimulus_ring.h"
 #include "navigation/queued_script_requests.h"
 #include "options/local_player_team.h"
+#include "world/character_reads.h"
 #include "world/entity_lookup.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tracker/character_tracker.h"
@@ -97,7 +98,7 @@ void WorldEntityManager::LatePass(WorldEntityManager* m) {
     {
         const ProfileHold profile("late world ticks");
         WalkCharacters(m, &m->worldLock, [](Character* character) {
-            if (!character->IsActiveThisFrame()) return;
+            if (!IsActiveThisFrame(character)) return;
             character->LateTick();
         });
         if (m->lastFrameStep > 0.0f || LatePassesWhilePaused != 0) {

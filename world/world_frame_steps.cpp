@@ -21,6 +21,7 @@
 #include "navigation/navigation.h"
 #include "options/frame_state.h"
 #include "options/player_record80.h"
+#include "world/character_reads.h"
 #include "world/entity_lookup.h"
 #include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
@@ -194,7 +195,7 @@ void WorldEntityManager::StepPhase7(WorldEntityManager* m) {
     const int32_t count = SelectFromBank(m, 2, selected, kEntityPoolCapacity, -1);
     for (int32_t i = 0; i < count; ++i) {
         Character* character = Character::Cast(selected[i].ResolveAndTouch());
-        if (character == nullptr || !character->IsActiveThisFrame()) continue;
+        if (character == nullptr || !IsActiveThisFrame(character)) continue;
         character->SetPriorityMark(static_cast<uint32_t>(i) < kPriorityMarkPlaces);
     }
     {
@@ -205,7 +206,7 @@ void WorldEntityManager::StepPhase7(WorldEntityManager* m) {
     }
     WalkCharacters(m, &m->worldLock, [](Character* character) {
         CharacterVariantD* variant = CharacterVariantD::CastAny(character);
-        if (variant == nullptr || !variant->IsActiveThisFrame()) return;
+        if (variant == nullptr || !IsActiveThisFrame(variant)) return;
         CharacterVariantD::PhaseSevenStep(variant);
     });
 }

@@ -9,6 +9,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
+#include "world/character_reads.h"
 #include "world/tracker/sort.h"
 #include "world/world_developer_hooks.h"
 #include "world/world_entity_manager.h"
@@ -113,7 +114,7 @@ void DecideRetirement(WorldEntityManager* m, PendingEntityAction* entry) {
     const bool can = character->CanTakeBinding();
     Entity::PrepareRetirement(character);
     const bool ready = Entity::IsReadyForRetirement(character);
-    const bool blocked = character->HasBlockingComponent();
+    const bool blocked = HasBlockingComponent(character);
     const bool synced = IsSynced(character);
     if (!can) return;
     if ((character->flags2 & Character::kBindingBlockedFlag) != 0 || !ready || !synced || blocked) return;

@@ -160,8 +160,3 @@ CharacterComponent19* DefaultModuleState::PartnerUseComponent(EntityHandle* part
 }
 
 }  // namespace DefaultModuleStates
-
-void Character::SignalRequestTarget(Character* character, uint64_t id) {
-    if (!character->controlHandle.IsLive()) return;
-    QueueNamedMessage(character->GetHandle(), GetGlobalMessageQueue(), id, character->controlHandle);
-}

@@ -1,5 +1,6 @@
 #include "behaviour/default_states/default_module_state.h"
 
+#include "behaviour/character_control.h"
 #include "character/class/character.h"
 #include "engine/points/point_object_search.h"
 #include "engine/points/point_table.h"
@@ -30,8 +31,7 @@ public:
         params.settings.engineVector[0] = static_cast<uint32_t>(control.options[0]);
         PushTask(character, params);
         // The request's posture, 6 taken as 5.
-        Character::SetPostureMode(character, control.requestedPosture == 6 ? 5 : control.requestedPosture,
-                                  -1);
+        SetPostureMode(character, control.requestedPosture == 6 ? 5 : control.requestedPosture, -1);
         ActivateController(character, kLocomotionSlot, kWalkController);
     }
     void Exit() override { EndMoveStateTasks(GetCharacter()); }

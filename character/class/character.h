@@ -496,7 +496,6 @@ public:
     virtual bool IsActive() const { return true; }
     // Bit 5 of the first flag byte: the character takes part in this frame's world steps.
     static constexpr uint8_t kFrameActiveFlag = 0x20;
-    bool IsActiveThisFrame() const { return (flags & kFrameActiveFlag) != 0 && IsActive(); }
     virtual bool IsBusy() const { return (busyFlags & kBusy) != 0; }
     // ---- what hit reactions ask ----
     // The may-act gate under the name the natives and hit reactions give it: true while the
@@ -549,9 +548,6 @@ public:
     virtual void MovementStep() {}
     // The character's own work of frame phase 2.
     virtual void PhaseTwoWork() {}
-
-    // True when either of the two block-reporting components of the table reports a block.
-    bool HasBlockingComponent() const { return componentBlocks[0] != 0 || componentBlocks[1] != 0; }
 
     // Runs the knowledge object's per-frame tick with `self`; no knowledge object, no tick.
     static void TickKnowledge(Character* character, Character* self);
@@ -728,9 +724,8 @@ public:
     static constexpr int32_t kDefaultNavAgentMode = 13;
     // The default module's stamp of the character's last request: now.
     static void StampDefaultModuleTime(Character* character);
-    // The request's target link (controlHandle): dropped, or told `id` by a queued message.
+    // The request's target link (controlHandle): dropped.
     static void ReleaseRequestTarget(Character* character) { character->controlHandle = EntityHandle{}; }
-    static void SignalRequestTarget(Character* character, uint64_t id);
     // Posts an action request of `kind` (1 to 31) for the default module: a request still held
     // loses its target link, the new one is stamped now, marked posted and, when asked, linked
     // to the target.
@@ -740,10 +735,6 @@ public:
     static void SetExternalOverride(Character* character, bool on);
     static void ClearExternalOverride(Character* character, bool on, bool mode);
     static bool IsExternalOverrideActive(const Character* character);
-    // The posture mode (1 to 5) the behaviour modules set.
-    static void SetPostureMode(Character* character, int32_t mode, int32_t /*blend*/) {
-        character->postureMode = mode;
-    }
     static float NavDistanceTo(const Character* character, const Vec4& point, int32_t /*zero*/) {
         return character->NavigationDistance(point);
     }
@@ -1023,7 +1014,6 @@ public:
     virtual WorldEntity* GetLinkedEntity() const { return nullptr; }
     // out := the navigation's path distance to the point; false when it knows none.
     bool NavTryDistanceTo(const Vec4& point, float* out) const;
-    bool HasSpecialTeamFlag() const { return (sightTeamFlags & kSpecialTeam) != 0; }
     // The 32-bit type value of the required registry entry of a variant-E character; 0 for others.
     virtual int32_t GetRequiredEntryType() const { return 0; }
     uint8_t sightState = 0x80;
@@ -1459,7 +1449,6 @@ public:
     static bool HasLinkedEntity(const Character* character) { return character->linkedEntity.IsLive(); }
     // Whether the character is ready to act with its item; a plain character always is.
     virtual bool IsReadyToAct() const { return true; }
-    static HandleRecord* GetHandleRecord(const Character* character) { return character->handleRecord; }
 
     // The gate for item use; a plain character keeps none.
     virtual bool ActionGateA() const { return true; }
@@ -1509,9 +1498,6 @@ public:
     // side (a margin above 0.5 gives the band of 1 - margin).
     static bool IsMarkedPointOnScreen(const Character* character, float margin);
     static void SetActionRequest(Character* character, int32_t value) { character->actionRequest = value; }
-    // Whether it sits in a containing object in state 0 that the engine reports ready; this
-    // engine has no containing objects.
-    static bool SitsInReadyContainer(const Character* character) { return (void)character, false; }
 
     HandleRecord* handleRecord = nullptr;  // the trigger object, kept by whoever set it
     EntityHandle hostHandle;               // weak: the host entity of an occupant

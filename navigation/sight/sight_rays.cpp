@@ -15,6 +15,7 @@
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "navigation/sight/character_reads.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/sight/view_volume.h"
 #include "options/frame_state.h"
@@ -235,7 +236,7 @@ void VariantSelector::BuildRaySet(VariantSelector* selector, WorldEntity* target
         SightRaySet::AddRay(set, plain);
         return;
     }
-    set->SetMode(owner->HasSpecialTeamFlag() ? 0 : 2);
+    set->SetMode(HasSpecialTeamFlag(owner) ? 0 : 2);
     WorldEntity* actor = Entity::AsTargetActor(target);
     if (actor == nullptr) {
         set->SetMode(0);

@@ -10,6 +10,7 @@
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
+#include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_rays.h"
 #include "navigation/sight/variant_selector.h"
 #include "world/world_entity_manager.h"
@@ -87,7 +88,7 @@ bool InSameTypedRegion(const Character* owner, WorldEntity* actor) {
 
 bool IsHiddenSpecial(const Character* owner, WorldEntity* target) {
     const Character* character = Character::Cast(target);
-    if (character == nullptr || !character->HasSpecialTeamFlag()) return false;
+    if (character == nullptr || !HasSpecialTeamFlag(character)) return false;
     // No event tracker of this build exposes a special-team character.
     return TeamRelations::Test(owner->team, target->team);
 }

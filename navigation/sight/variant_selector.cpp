@@ -11,6 +11,7 @@
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
+#include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_profile.h"
 #include "navigation/sight/sight_rays.h"
 #include "navigation/sight/view_profile_cache.h"
@@ -189,7 +190,7 @@ void VariantSelector::TestPoint(VariantSelector* selector, WorldEntity* target, 
                                 const Vec4& sphere, bool* outPrimary, bool* outSecondary) {
     const Character* owner = OwnerOf(selector);
     if (owner == nullptr || profile == nullptr) return;
-    const bool seesAll = owner->HasSpecialTeamFlag() || owner->GetLinkedEntity() != nullptr;
+    const bool seesAll = HasSpecialTeamFlag(owner) || owner->GetLinkedEntity() != nullptr;
     const auto test = [&](int32_t view) {
         const ViewProfile* built = nullptr;
         ViewVolumeParams* params = nullptr;
@@ -363,7 +364,7 @@ bool IsHiddenFromSight(const WorldEntity* observer, const WorldEntity* target) {
     if (observer == nullptr || target == nullptr) return false;
     if (Entity::IsConcealed(target)) return true;
     const Character* character = Character::Cast(const_cast<WorldEntity*>(observer));
-    if (character != nullptr && character->HasSpecialTeamFlag()) return false;
+    if (character != nullptr && HasSpecialTeamFlag(character)) return false;
     if ((target->sight.hiddenFlags & SightState::kHidden) != 0) return true;
     return Entity::IsOfPlayerClass(target) && (SightHidePlayerA != 0 || SightHidePlayerB != 0);
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+// What behaviour modules and states set on a character beyond its class's own operations.
+
+#include <cstdint>
+
+class Character;
+
+// The posture mode (1 to 5) the behaviour modules set; the blend is not used.
+void SetPostureMode(Character* character, int32_t mode, int32_t blend);
+// Tells the request's target link (controlHandle) `id` by a queued message; nothing without a
+// live link.
+void SignalRequestTarget(Character* character, uint64_t id);
