@@ -339,41 +339,46 @@ bool GivenBackAnywhere(const KindInfo& info) {
     return !info.bump;
 }
 
+// Registers one workload of one kind on one path, at every size.
+template <typename Run>
+benchmark::internal::Benchmark* RegisterRow(const std::string& name, const KindInfo& info, bool throughScope,
+                                            Run run) {
+    auto* row = benchmark::RegisterBenchmark(name.c_str(), [info, throughScope,
+                                                            run](benchmark::State& state) {
+        WithPath(state, info.kind, throughScope, [&](auto path) { run(state, info, throughScope, path); });
+    });
+    for (int64_t size : kSizes) row->Arg(size);
+    return row->UseRealTime();
+}
+
 void RegisterAll() {
+    const auto pairs = [](benchmark::State& state, KindInfo info, bool throughScope, auto path) {
+        Pairs(state, info, throughScope, path);
+    };
+    const auto batches = [](benchmark::State& state, KindInfo info, bool throughScope, auto path) {
+        Batches(state, info, throughScope, path);
+    };
+    const auto crossThread = [](benchmark::State& state, KindInfo info, bool throughScope, auto path) {
+        CrossThreadFrees(state, info, throughScope, path);
+    };
     for (const KindInfo& info : kKinds) {
         for (bool throughScope : {false, true}) {
             if (throughScope && IsPeer(info.kind)) continue;
-            const std::string how = IsPeer(info.kind) ? "" : throughScope ? "/MemAlloc" : "/direct";
+            const std::string kind = std::string(info.name) + (IsPeer(info.kind) ? ""
+                                                               : throughScope    ? "/MemAlloc"
+                                                                                 : "/direct");
             for (int threads : {1, 4}) {
-                auto* pairs = benchmark::RegisterBenchmark(
-                    ("Pair/" + std::string(info.name) + how).c_str(),
-                    [info, throughScope](benchmark::State& state) {
-                        WithPath(state, info.kind, throughScope,
-                                 [&](auto path) { Pairs(state, info, throughScope, path); });
-                    });
-                for (int64_t size : kSizes) pairs->Arg(size);
-                pairs->Threads(threads)->UseRealTime();
+                auto* pairRow = RegisterRow("Pair/" + kind, info, throughScope, pairs)->Threads(threads);
                 // An arena is reset only once its threads have stopped: bound what four fill.
-                if (info.kind == Kind::kArena && threads > 1) pairs->Iterations(1 << 20);
-                auto* batches = benchmark::RegisterBenchmark(
-                    ("Batch10000Shuffled/" + std::string(info.name) + how).c_str(),
-                    [info, throughScope](benchmark::State& state) {
-                        WithPath(state, info.kind, throughScope,
-                                 [&](auto path) { Batches(state, info, throughScope, path); });
-                    });
-                for (int64_t size : kSizes) batches->Arg(size);
-                batches->Threads(threads)->UseRealTime()->Unit(benchmark::kMicrosecond);
-                if (info.kind == Kind::kArena && threads > 1) batches->Iterations(64);
+                if (info.kind == Kind::kArena && threads > 1) pairRow->Iterations(1 << 20);
+                auto* batchRow = RegisterRow("Batch10000Shuffled/" + kind, info, throughScope, batches)
+                                     ->Threads(threads)
+                                     ->Unit(benchmark::kMicrosecond);
+                if (info.kind == Kind::kArena && threads > 1) batchRow->Iterations(64);
             }
-            if (!GivenBackAnywhere(info)) continue;
-            auto* cross = benchmark::RegisterBenchmark(
-                ("CrossThreadFree/" + std::string(info.name) + how).c_str(),
-                [info, throughScope](benchmark::State& state) {
-                    WithPath(state, info.kind, throughScope,
-                             [&](auto path) { CrossThreadFrees(state, info, throughScope, path); });
-                });
-            for (int64_t size : kSizes) cross->Arg(size);
-            cross->UseRealTime()->Unit(benchmark::kMicrosecond);
+            if (GivenBackAnywhere(info))
+                RegisterRow("CrossThreadFree/" + kind, info, throughScope, crossThread)
+                    ->Unit(benchmark::kMicrosecond);
         }
     }
 }
