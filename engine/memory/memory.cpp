@@ -85,8 +85,9 @@ DefaultShare* AttachShare() {
     return share;
 }
 
-void CountDefaultUse(int64_t bytes) {
-    DefaultShare* share = t_share ? t_share : AttachShare();
+// What a share cannot take on its own line: a thread with none yet, an ending one, or a flush.
+[[gnu::noinline, gnu::cold]] void CountDefaultUseOffShare(DefaultShare* share, int64_t bytes) {
+    if (!share) share = AttachShare();
     if (!share) {
         DefaultUse& use = TheDefaultUse();
         RaisePeak(use.peak, use.flushed.fetch_add(bytes, std::memory_order_relaxed) + bytes);
@@ -101,12 +102,85 @@ void CountDefaultUse(int64_t bytes) {
     if (delta >= kFlushBytes || delta <= -kFlushBytes) FlushShare(*share);
 }
 
-// The C++ free store, each block behind a header naming this heap; a zero-size request
-// still gets a unique block.
+// The share changes as AddToShare and TakeFromShare change it, worked out in registers: the
+// thread is its only writer, and the flush test then waits on no load of what it just stored.
+[[gnu::always_inline]] inline void CountDefaultUse(int64_t bytes) {
+    DefaultShare* share = t_share;
+    if (!share) [[unlikely]]
+        return CountDefaultUseOffShare(share, bytes);
+    int64_t high = share->high.load(std::memory_order_relaxed);
+    int64_t room = share->room.load(std::memory_order_relaxed) - bytes;
+    if (room < 0) [[unlikely]] {
+        high -= room;
+        room = 0;
+        share->high.store(high, std::memory_order_relaxed);
+    }
+    share->room.store(room, std::memory_order_relaxed);
+    const int64_t delta = high - room;
+    if (delta >= kFlushBytes || delta <= -kFlushBytes) [[unlikely]]
+        FlushShare(*share);
+}
+
+// Small blocks of the default heap come from a block heap of its own, over address space reserved
+// once and committed as it is touched: the C library's pair costs twice a block heap's, and code
+// with no heap scope pushed allocates here. Its range is in no table: a free finds it where it
+// finds the free store's headers, after every listed heap and a current heap that cannot tell its
+// blocks, so the default heap takes it back and counts the bytes asked for as it always has.
+// Builds with AddressSanitizer keep every block on the C++ free store, where the sanitizer sees it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSmallBlocksOfTheirOwn = false;
+#else
+constexpr bool kSmallBlocksOfTheirOwn = true;
+#endif
+constexpr size_t kSmallBlocksReserve = size_t{4} << 30;
+
+struct SmallBlocks {
+    BlockHeap* heap = nullptr;
+    const char* base = nullptr;
+    size_t size = 0;
+};
+
+// Started on first use, whichever static initialiser comes first; never destroyed, as threads
+// still free at exit. Null when the range cannot be had: the blocks then come from the free store.
+[[gnu::noinline, gnu::cold]] const SmallBlocks& StartSmallBlocks() {
+    static const SmallBlocks started = [] {
+        SmallBlocks blocks;
+        if (!kSmallBlocksOfTheirOwn) return blocks;
+        void* base = ReserveAddressSpaceFor(kSmallBlocksReserve, "the default heap's small blocks");
+        if (!base) return blocks;
+        auto* heap = new BlockHeap("default small blocks");
+        heap->Init(base, kSmallBlocksReserve);
+        RemoveOwnedRanges(heap);
+        blocks = {heap, static_cast<const char*>(base), kSmallBlocksReserve};
+        return blocks;
+    }();
+    return started;
+}
+
+std::atomic<const SmallBlocks*> g_smallBlocks{nullptr};
+
+[[gnu::always_inline]] inline const SmallBlocks& TheSmallBlocks() {
+    if (const SmallBlocks* blocks = g_smallBlocks.load(std::memory_order_acquire)) [[likely]]
+        return *blocks;
+    const SmallBlocks& blocks = StartSmallBlocks();
+    g_smallBlocks.store(&blocks, std::memory_order_release);
+    return blocks;
+}
+
+// The C++ free store, each block behind a header naming this heap, and for small requests at the
+// least alignment the block heap above; a zero-size request still gets a unique block.
 class DefaultAllocator final : public Allocator {
 public:
     void* Alloc(size_t size, size_t alignment) override {
         if (!IsPowerOfTwo(alignment)) return nullptr;
+        if (alignment <= kMinAlignment && size <= block_cache::kLargestCachedSize) {
+            if (BlockHeap* small = TheSmallBlocks().heap) {
+                if (void* block = small->Alloc(size, kMinAlignment)) {
+                    CountDefaultUse(static_cast<int64_t>(size));
+                    return block;
+                }
+            }
+        }
         const size_t front = std::max(alignment, kFreeStoreHeaderBytes);
         if (size > SIZE_MAX - front) return nullptr;
         void* raw = nullptr;
@@ -122,8 +196,8 @@ public:
         return block;
     }
 
-    void Free(void* block, size_t size, size_t) override {
-        if (!block) return;
+    void Free(void* block, size_t size, size_t alignment) override {
+        if (!block || FreeSmall(block, size, alignment)) return;
         if (!::Check(FreeStoreOwner(block) == this, "default heap owns block",
                      "freed block is not a live block of the default heap")) {
             return;
@@ -133,11 +207,14 @@ public:
     }
 
     BlockOwnership Claims(const void* block) const override {
+        const SmallBlocks& small = TheSmallBlocks();
+        if (InRange(block, small.base, small.size)) return BlockOwnership::kMine;
         return FreeStoreOwner(block) == this ? BlockOwnership::kMine : BlockOwnership::kNotMine;
     }
 
     // Reads the header once where Claims and Free would read it twice.
-    bool FreeIfMine(void* block, size_t size, size_t) override {
+    bool FreeIfMine(void* block, size_t size, size_t alignment) override {
+        if (FreeSmall(block, size, alignment)) return true;
         if (FreeStoreOwner(block) != this) return false;
         std::free(ClearFreeStoreHeader(block));
         CountDefaultUse(-static_cast<int64_t>(size));
@@ -163,6 +240,15 @@ public:
     }
 
 private:
+    // A block of the small blocks' range goes back there, checked as the block heap checks it.
+    static bool FreeSmall(void* block, size_t size, size_t alignment) {
+        const SmallBlocks& small = TheSmallBlocks();
+        if (!InRange(block, small.base, small.size)) return false;
+        small.heap->Free(block, size, alignment);
+        CountDefaultUse(-static_cast<int64_t>(size));
+        return true;
+    }
+
     static int64_t TotalLocked(const DefaultUse& use) {
         int64_t total = use.flushed.load(std::memory_order_relaxed);
         for (const DefaultShare* share = use.shares; share; share = share->next) total += ShareDelta(*share);
@@ -171,6 +257,14 @@ private:
 };
 
 DefaultAllocator g_defaultAllocator;
+
+// The owner of a block that no table lists: the default heap for one of its small blocks, else
+// the heap its free-store header names, or null.
+Allocator* HeaderOrSmallBlockOwner(const void* block) {
+    const SmallBlocks& small = TheSmallBlocks();
+    if (InRange(block, small.base, small.size)) return &g_defaultAllocator;
+    return FreeStoreOwner(block);
+}
 std::atomic<Allocator*> g_heaps[kHeapIdCount];
 
 bool ValidHeapId(const int32_t* id) {
@@ -293,7 +387,7 @@ Allocator* OwnerOf(const void* block, Allocator* named) {
     if (answer == BlockOwnership::kMine) return named;
     if (Allocator* owner = FindRangeOwner(block)) return owner;
     if (answer == BlockOwnership::kUnknown) return named;
-    return FreeStoreOwner(block);
+    return HeaderOrSmallBlockOwner(block);
 }
 
 void FreeToOwner(void* block, size_t size, size_t alignment, Allocator* named) {
