@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,25 @@ TEST(SwitchHelp, ArgumentsNoPhaseReadsAreNamedInOrder) {
         std::string line;
         for (const std::string& argument : c.arguments) line += argument + " ";
         EXPECT_EQ(Unknown(c.arguments), c.unknown) << line;
+    }
+}
+
+TEST(SwitchHelp, EachWayOfAskingForHelpIsTakenAlone) {
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+        {{"-help"}, true},
+        {{"--help"}, true},
+        {{"-engineframes=5", "-h"}, true},
+        {{"-helpme", "help"}, false},
+        {{"-H"}, false},
+        {{}, false},
+    };
+    for (const auto& [arguments, asks] : cases) {
+        std::vector<std::string> line = arguments;
+        line.insert(line.begin(), "game");
+        std::vector<char*> pointers;
+        for (std::string& argument : line) pointers.push_back(argument.data());
+        EXPECT_EQ(AsksForHelp(static_cast<int32_t>(pointers.size()), pointers.data()), asks)
+            << (arguments.empty() ? "" : arguments.back());
     }
 }
 

@@ -454,6 +454,7 @@ Backlogs CurrentBacklogs() {
         ++out.connections;
         out.lines += backlog.lines.size();
         out.largestLines = std::max(out.largestLines, backlog.lines.size());
+        out.largestBytes = std::max(out.largestBytes, backlog.bytes);
     }
     return out;
 }

@@ -45,6 +45,7 @@ struct Backlogs {
     size_t connections = 0;  // connections with a line waiting
     size_t lines = 0;
     size_t largestLines = 0;  // the most waiting on one connection
+    size_t largestBytes = 0;  // the most bytes of lines waiting on one connection
 };
 Backlogs CurrentBacklogs();
 // Joins the socket thread and closes every connection; lines not yet served are dropped.

@@ -62,13 +62,24 @@ TEST_F(RunSummaryTest, TheEndGivesFramesTimeAndRateThenEachSubsystemsLine) {
 TEST_F(RunSummaryTest, ABoundedRunSaysHowFarItIsEveryFewSeconds) {
     {
         ScopedLogCapture capture;
-        RunSummary::Begin(1000, 0.0);
-        for (int i = 1; i <= 1000; ++i) RunSummary::NoteFrame(i * 0.012);  // 12 s in all
+        RunSummary::Begin(1000, 100.0);
+        for (int i = 1; i <= 1000; ++i) RunSummary::NoteFrame(100.0 + i * 0.012);  // 12 s in all
         EXPECT_EQ(Texts(capture), (std::vector<std::string>{
                                       "run: frame 417 of 1000 after 5.0 s, 83.3 frames per second",
                                       "run: frame 834 of 1000 after 10.0 s, 83.3 frames per second",
                                   }));
     }
+    {
+        ScopedLogCapture exactly;
+        RunSummary::Begin(10, 0.0);
+        RunSummary::NoteFrame(5.0);
+        EXPECT_EQ(Texts(exactly),
+                  (std::vector<std::string>{"run: frame 1 of 10 after 5.0 s, 0.2 frames per second"}))
+            << "five seconds on the dot are enough";
+        EXPECT_EQ(exactly.Lines()[0].channel, 1);
+    }
+    RunSummary::Reset();
+    EXPECT_EQ(RunSummary::Frames(), 0);
     ScopedLogCapture unbounded;
     RunSummary::Begin(0, 0.0);
     for (int i = 1; i <= 1000; ++i) RunSummary::NoteFrame(i * 0.012);

@@ -225,12 +225,21 @@ TEST(JsonNestingDepthTest, CountsOnlyBracketsOutsideStrings) {
         uint32_t depth;
     };
     const Case cases[] = {
-        {"", 0},     {"1", 0}, {"[]", 1}, {"[{},[[]]]", 3}, {R"(["[[[["])", 1}, {R"(["\"[[", [1]])", 2},
-        {"]]][", 1},
+        {"", 0},          {"1", 0},           {"[]", 1},
+        {"[{},[[]]]", 3}, {R"(["[[[["])", 1}, {R"(["\"[[", [1]])", 2},
+        {"]]][", 1},      {"[][]", 1},        {"[[]][[]]", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JsonNestingDepth(c.text, std::strlen(c.text), 10), c.depth) << c.text;
+    EXPECT_EQ(JsonNestingDepth("[[[", 3, 3), 3u) << "at the limit it still counts";
     EXPECT_EQ(JsonNestingDepth("[[[[[", 5, 3), 4u) << "past the limit it answers the limit and one";
+
+    rapidjson::Document document;
+    EXPECT_EQ(ParseJsonText(&document, "[[[]]]", 6, 3), JsonTextResult::kParsed)
+        << "the bound itself is allowed";
+    EXPECT_EQ(ParseJsonText(&document, "[[[[]]]]", 8, 3), JsonTextResult::kTooDeep);
+    EXPECT_TRUE(document.IsNull());
+    EXPECT_EQ(ParseJsonText(&document, "[1,", 3, 3), JsonTextResult::kInvalid);
 }
 
 // ---- connections ----
@@ -303,6 +312,7 @@ TEST_F(RpcEndpointConnectionTest, AClientThatNeverReadsIsHeldAtItsBoundsWhileAno
     constexpr size_t kGiveUpBytes = 256u * 1024 * 1024;  // far past what the bounds let through
     size_t sent = 0;
     size_t largestBacklog = 0;
+    size_t largestBytes = 0;
     int64_t blockedSince = 0;
     const int64_t end = NowMs() + 20000;
     // Sends until the endpoint has stopped reading it for half a second.
@@ -317,11 +327,15 @@ TEST_F(RpcEndpointConnectionTest, AClientThatNeverReadsIsHeldAtItsBoundsWhileAno
             break;
         }
         RpcEndpoint::Serve();
-        largestBacklog = std::max(largestBacklog, RpcEndpoint::CurrentBacklogs().largestLines);
+        const RpcEndpoint::Backlogs backlogs = RpcEndpoint::CurrentBacklogs();
+        largestBacklog = std::max(largestBacklog, backlogs.largestLines);
+        largestBytes = std::max(largestBytes, backlogs.largestBytes);
         if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_LT(sent, 64u * 1024 * 1024) << "the endpoint kept reading a client that takes no replies";
     EXPECT_LE(largestBacklog, RpcEndpoint::kMaxQueuedLines + 16);
+    EXPECT_LE(largestBytes, RpcEndpoint::kMaxQueuedBytes + 2 * line.size())
+        << "one line past the bound at most";
 
     const int other = Connect(RpcEndpoint::Port());
     ASSERT_GE(other, 0);
@@ -363,6 +377,41 @@ TEST_F(RpcEndpointConnectionTest, AFrameAnswersABoundedShareFromEachConnectionIn
     close(quiet);
 }
 
+// A client that reads its replies gets every one, however much it sends in all, and a
+// connection that closes beside it changes nothing for it.
+TEST_F(RpcEndpointConnectionTest, AClientThatReadsGetsEveryReplyWhileAnotherCloses) {
+    const int reader = Connect(RpcEndpoint::Port());
+    const int leaving = Connect(RpcEndpoint::Port());
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(leaving, 0);
+    ASSERT_EQ(send(leaving, kEchoLine, std::strlen(kEchoLine), MSG_NOSIGNAL),
+              static_cast<ssize_t>(std::strlen(kEchoLine)));
+    close(leaving);
+    SetNonBlocking(reader);
+    const std::string line = R"({"jsonrpc":"2.0","method":"test.echo","params":[")" + std::string(1000, 'y') +
+                             R"("],"id":2})"
+                             "\n";
+    constexpr int kRequests = 600;  // more than a connection's backlog holds at once
+    std::string pending;
+    for (int i = 0; i < kRequests; ++i) pending += line;
+    size_t sent = 0;
+    int replies = 0;
+    const int64_t end = NowMs() + 20000;
+    while (replies < kRequests && NowMs() < end) {
+        if (sent < pending.size()) {
+            const ssize_t n = send(reader, pending.data() + sent, pending.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) sent += static_cast<size_t>(n);
+        }
+        RpcEndpoint::Serve();
+        char chunk[65536];
+        const ssize_t n = recv(reader, chunk, sizeof(chunk), 0);
+        for (ssize_t i = 0; i < n; ++i) replies += chunk[i] == '\n';
+        if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(replies, kRequests);
+    close(reader);
+}
+
 // At the descriptor limit accept fails while the connection stays pending: the socket thread
 // waits between tries instead of spinning, says so once, and takes the connection once a
 // descriptor is free.
@@ -385,7 +434,8 @@ TEST_F(RpcEndpointConnectionTest, AtTheDescriptorLimitAcceptBacksOffSaysSoOnceAn
     const bool connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     timespec before;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Long enough for two tries a back-off apart: the failure is still said once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     timespec after;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
     for (int fd : filler) close(fd);
@@ -393,7 +443,7 @@ TEST_F(RpcEndpointConnectionTest, AtTheDescriptorLimitAcceptBacksOffSaysSoOnceAn
     ASSERT_TRUE(connected);
 
     const double cpuMs = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
-    EXPECT_LT(cpuMs, 150.0) << "the socket thread spun on a failing accept";
+    EXPECT_LT(cpuMs, 300.0) << "the socket thread spun on a failing accept";
     int said = 0;
     for (const LogLine& line : log.Lines())
         said += line.text.find("rpc endpoint: cannot take a new connection") != std::string::npos;
