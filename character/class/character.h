@@ -21,6 +21,7 @@
 #include "engine/data/named_ref.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/point_projection.h"
+#include "engine/navigation/query_filter.h"
 #include "engine/script/script_wait_link.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/physics_body.h"
@@ -49,6 +50,7 @@ struct InterruptRecord;
 struct ReactionSettings;
 struct IndexedHandle;
 struct SharedWorldEntry;
+struct PlacementRecord;
 struct TargetEvalRecord;
 class CharacterComponentTable;
 struct PlayerSystems;
@@ -1647,7 +1649,7 @@ public:
     LimbIKSolver* limbIk = nullptr;  // owned
     uint8_t hitFeedbackFlag = 0;
     uint8_t endRequestAllowed = 1;
-    int32_t indexedRecordIndex = -1;
+    int32_t indexedRecordIndex = -1;  // its placement record in the engine's table; -1 none
     struct ItemState {
         uint8_t flags[4];
         Vec4 vectors[3];
@@ -1744,6 +1746,25 @@ public:
     static constexpr uint8_t kNoTrackedEntityRank = 255;
     uint8_t trackedEntityRank = kNoTrackedEntityRank;
     float trackedDistance = FLT_MAX;
+    // How the character pursues: the goal its pursuit job heads for, its move flags, its side
+    // step (written by the tracker's side steps) and the navigation settings of its agent.
+    static constexpr uint8_t kFixedBandZero = 0x02;       // moveFlags: the fixed band is 0
+    static constexpr uint8_t kNoPathFollowing = 0x04;     // moveFlags: pursuit keeps no path
+    static constexpr uint8_t kEndDirectionSector = 0x08;  // moveFlags: its end direction fixes its sector
+    static constexpr uint8_t kSideStepActive = 0x40;      // steerFlags
+    NavLocation pursuitGoal;
+    uint8_t moveFlags = 0;
+    uint8_t steerFlags = 0;
+    Vec4 steerDirection{};
+    NavAgentSettings navAgentSettings;
+    // The record of the engine's placement table that indexedRecordIndex names, or null.
+    static const PlacementRecord* GetIndexedRecord(const Character* character);
+    int32_t* GetNavAgentId(int32_t* out) const override {
+        *out = navAgent.index;
+        return out;
+    }
+    // The location under the character's probe position.
+    LocationRef* GetProbeLocation(LocationRef* out) const override;
 
     // The engine animation record's block of controller entries (owned), made by
     // SetUpContactAnimation.

@@ -80,6 +80,7 @@ public:
     Vec4 heading{};
     const NavPath* path = nullptr;
     EntityHandle linkedEntity;
+    EntityHandle pursuitTarget;  // the entity the character pursues: its pursuit results are the pair's
     uint8_t linkedFlag = 0;
     uint8_t scoringFlags = 0;
     float defaultScore = 0.0f;

@@ -1,7 +1,21 @@
 #include "engine/actors/actor_entity.h"
 
+#include <mutex>
+
 namespace {
 constexpr uint64_t kActorEntityTypeHash = HashTypeName("ActorEntity");
+
+// The bodies the simulation drives, by handle; a body that left the world is never found.
+constexpr int32_t kMaxSimulatedBodies = 256;
+std::mutex g_bodyLock;
+EntityHandle g_simulated[kMaxSimulatedBodies];
+int32_t g_simulatedCount = 0;
+
+int32_t FindSimulated(const EntityHandle& handle) {
+    for (int32_t i = 0; i < g_simulatedCount; ++i)
+        if (g_simulated[i] == handle) return i;
+    return -1;
+}
 }  // namespace
 
 ClassDescriptor* ActorEntity::Descriptor() {
@@ -26,4 +40,25 @@ ActorEntity* ActorEntity::Cast(WorldEntity* entity) {
 
 ActorEntity* ActorEntity::CastAny(void* entity) {
     return Cast(static_cast<WorldEntity*>(entity));
+}
+
+bool ActorEntity::IsBodySimulated(const WorldEntity* actor) {
+    if (actor == nullptr) return false;
+    const std::lock_guard hold(g_bodyLock);
+    return FindSimulated(actor->GetHandle()) >= 0;
+}
+
+void ActorEntity::SetBodySimulated(const WorldEntity* actor, bool simulated) {
+    if (actor == nullptr) return;
+    const EntityHandle handle = actor->GetHandle();
+    const std::lock_guard hold(g_bodyLock);
+    const int32_t at = FindSimulated(handle);
+    if (simulated && at < 0 && g_simulatedCount < kMaxSimulatedBodies)
+        g_simulated[g_simulatedCount++] = handle;
+    if (!simulated && at >= 0) g_simulated[at] = g_simulated[--g_simulatedCount];
+}
+
+void ActorEntity::ResetSimulatedBodies() {
+    const std::lock_guard hold(g_bodyLock);
+    g_simulatedCount = 0;
 }

@@ -16,6 +16,12 @@ public:
     // entity's root address.
     static ActorEntity* Cast(WorldEntity* entity);
     static ActorEntity* CastAny(void* entity);
+    // Whether the actor's body is driven by the physics simulation now (as a limp body is);
+    // false for null and for every actor the engine has not handed to the simulation.
+    static bool IsBodySimulated(const WorldEntity* actor);
+    // The engine hands the body to the simulation, or takes it back.
+    static void SetBodySimulated(const WorldEntity* actor, bool simulated);
+    static void ResetSimulatedBodies();
 
     uint16_t actorTag = 0;
 };

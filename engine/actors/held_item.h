@@ -66,6 +66,7 @@ struct HeldItem {
     uint32_t ownerRecordFlags = 0;
     uint8_t carried = 0;                              // set while the item is being carried off
     const ItemAttributeRecord* attributes = nullptr;  // null: the caller's fallback record answers
+    uint8_t active = 0;                               // set while the item is drawn, ready for use
 
     static constexpr uint64_t kInUseState = 0x400;
     static constexpr uint64_t kBlockingStateBits = 0x400 | 0x1 | (uint64_t{1} << 55);
@@ -79,6 +80,7 @@ struct HeldItem {
     }
 
     static bool IsShared(const HeldItem* item) { return item->shared != 0; }
+    static bool IsActive(const HeldItem* item) { return item->active != 0; }
     // The item's use progress for `character`, or false when it has no use state for it.
     static bool GetUseProgress(const HeldItem* item, const WorldEntity* character, float* progress);
     // The entity that holds the item, or null once it is gone.

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
+#include "engine/world/transform.h"
+
 struct AnimationComponent;
-struct Transform;
 
 // One playing state of a graph.
 struct AnimState {
@@ -25,6 +26,15 @@ struct AnimState {
 struct AnimGraph {
     AnimState* activeState;
     uint8_t blocked;
+    Transform root;  // the graph's root, in the entity's frame
+
+    // out := the root transform; a rotation never set (all zero) reads as the identity.
+    static void GetRootTransform(const AnimGraph* graph, Transform* out) {
+        *out = graph->root;
+        const Quat& q = out->rotation;
+        if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 0.0f) out->rotation = Quat{};
+    }
+    static void SetRootTransform(AnimGraph* graph, const Transform& root) { graph->root = root; }
 
     static AnimState* GetActiveState(const AnimGraph* graph) {
         return graph != nullptr ? graph->activeState : nullptr;

@@ -31,6 +31,7 @@ struct NavPolygon {
     NavMesh* mesh = nullptr;
     float minX = 0.0f, minZ = 0.0f, maxX = 0.0f, maxZ = 0.0f;
     uint8_t flags = 0;
+    uint16_t areaFlags = 1;    // the area bits a ray's area mask must share to cross it
     uint64_t linkTarget = 0;   // the polygon a link polygon leads to
     Vec4 referencePoint = {};  // the point a search corridor passes through
 

@@ -1,6 +1,8 @@
 #include "engine/navigation/path_object.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/assert.h"
@@ -40,6 +42,49 @@ PathObject& PathObject::operator=(const PathObject& other) {
 PathObject* PathObject::Assign(PathObject* dst, const PathObject* src) {
     if (dst != src) CopyPointBlock(dst, src);
     return dst;
+}
+
+void PathObject::Reverse(PathObject* path) {
+    const int32_t count = std::clamp(path->count, 0, kPointCapacity);
+    std::reverse(path->points, path->points + count);
+    std::reverse(path->entries, path->entries + count);
+}
+
+bool PathObject::FindFollowPoint(const EntityHandle& pursuer, const PathObject* path, Vec4* out,
+                                 float startOffset) {
+    const WorldEntity* entity = pursuer.Resolve();
+    const int32_t count = std::min(path->count, kPointCapacity);
+    if (entity == nullptr || (path->flags & kProducedFlag) == 0 || count < 2) return false;
+    Transform world;
+    Transform::GetWorld(&entity->transform, &world);
+    // Where along the path the pursuer stands: the nearest point of its nearest segment.
+    int32_t segment = 0;
+    float along = 0.0f;
+    float best = FLT_MAX;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        const Vec4 ab = path->points[i + 1] - path->points[i];
+        const float lengthSq = Dot3(ab, ab);
+        const float t = lengthSq > 0.0f
+                            ? std::clamp(Dot3(world.position - path->points[i], ab) / lengthSq, 0.0f, 1.0f)
+                            : 0.0f;
+        const float distanceSq = DistanceSquared3(path->points[i] + ab * t, world.position);
+        if (distanceSq >= best) continue;
+        best = distanceSq;
+        segment = i;
+        along = std::sqrt(lengthSq) * t;
+    }
+    float left = along + std::max(startOffset, 0.0f);
+    for (int32_t i = segment; i + 1 < count; ++i) {
+        const Vec4 ab = path->points[i + 1] - path->points[i];
+        const float length = std::sqrt(Dot3(ab, ab));
+        if (left <= length && length > 0.0f) {
+            *out = path->points[i] + ab * (left / length);
+            return true;
+        }
+        left -= length;
+    }
+    *out = path->points[count - 1];
+    return true;
 }
 
 Vec4* PathObject::PointAt(Vec4* out, int32_t at) const {

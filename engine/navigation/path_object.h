@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/world/entity.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
-
-// A location on the navigation surface: the base it lies on, then a point relative to it.
-using NavLocation = LocationRef;
 
 // What the path keeps beside each of its points.
 struct PathPointEntry {
@@ -33,6 +31,14 @@ public:
     virtual ~PathObject() = default;
     // Copies the point count and every point with its entry; returns dst.
     static PathObject* Assign(PathObject* dst, const PathObject* src);
+
+    // The points and their entries in the opposite order; the length and flags stay.
+    static void Reverse(PathObject* path);
+    // *out := the point `startOffset` further along the path than the point of the path
+    // nearest the pursuer (the path's end when that lies beyond it). False, out untouched,
+    // for a stale pursuer or a path that was not produced or holds fewer than two points.
+    static bool FindFollowPoint(const EntityHandle& pursuer, const PathObject* path, Vec4* out,
+                                float startOffset);
 
     virtual int32_t PointCount() const { return count; }
     // out := point `index`; an index outside the stored points is a failed check.

@@ -134,6 +134,26 @@ uint32_t CastRay(const Vec4& start, const Vec4& end, uint32_t filter, ProbeHit* 
     return kept;
 }
 
+// A sphere of `radius` swept along d from `start` meets the shape: the shape grown by the
+// radius on every side is hit by the centre's ray.
+bool SweepShape(const Shape& shape, const Vec4& start, const Vec4& d, float radius, uint32_t filter,
+                SphereHit* out) {
+    if ((shape.info.filter & filter) == 0) return false;
+    Shape grown = shape;
+    if (grown.kind == ShapeKind::Sphere) grown.value += radius;
+    if (grown.kind == ShapeKind::Plane) grown.value += radius;
+    if (grown.kind == ShapeKind::Box) {
+        grown.a = grown.a - Vec4{radius, radius, radius, 0.0f};
+        grown.b = grown.b + Vec4{radius, radius, radius, 0.0f};
+    }
+    float t = 0.0f;
+    Vec4 normal{};
+    if (!HitShape(grown, start, d, &t, &normal)) return false;
+    const Vec4 centre = start + d * t;
+    *out = {normal, centre - normal * radius, grown.info.entity, t};
+    return true;
+}
+
 }  // namespace
 
 namespace SpatialScene {
@@ -179,23 +199,30 @@ bool CastSphere(const Vec4& start, const Vec4& end, float radius, uint32_t filte
     const std::lock_guard guard(g_lock);
     bool found = false;
     for (int32_t i = 0; i < g_shapeCount; ++i) {
-        Shape grown = g_shapes[i];
-        if ((grown.info.filter & filter) == 0) continue;
-        if (grown.kind == ShapeKind::Sphere) grown.value += radius;
-        if (grown.kind == ShapeKind::Plane) grown.value += radius;
-        if (grown.kind == ShapeKind::Box) {
-            grown.a = grown.a - Vec4{radius, radius, radius, 0.0f};
-            grown.b = grown.b + Vec4{radius, radius, radius, 0.0f};
-        }
-        float t = 0.0f;
-        Vec4 normal{};
-        if (!HitShape(grown, start, d, &t, &normal)) continue;
-        if (found && t >= out->fraction) continue;
+        SphereHit hit;
+        if (!SweepShape(g_shapes[i], start, d, radius, filter, &hit)) continue;
+        if (found && hit.fraction >= out->fraction) continue;
         found = true;
-        const Vec4 centre = start + d * t;
-        *out = {normal, centre - normal * radius, grown.info.entity, t};
+        *out = hit;
     }
     return found;
+}
+
+int32_t SweepSphereAll(const Vec4& start, const Vec4& end, float radius, uint32_t filter, SphereHit* out,
+                       int32_t capacity) {
+    const Vec4 d = end - start;
+    SphereHit found[kCapacity];
+    int32_t count = 0;
+    {
+        const std::lock_guard guard(g_lock);
+        for (int32_t i = 0; i < g_shapeCount; ++i)
+            if (SweepShape(g_shapes[i], start, d, radius, filter, &found[count])) ++count;
+    }
+    std::stable_sort(found, found + count,
+                     [](const SphereHit& a, const SphereHit& b) { return a.fraction < b.fraction; });
+    const int32_t kept = std::min(count, std::max(capacity, 0));
+    std::copy(found, found + kept, out);
+    return kept;
 }
 
 void Clear() {
@@ -208,6 +235,7 @@ void Clear() {
 bool ProbeQuery::Prepare(ProbeQuery* query, uint32_t rayCount, uint32_t filter) {
     if (rayCount == 0 || rayCount > kMaxRays) return false;
     query->state = State::Prepared;
+    query->status = 0;
     query->rayCount = rayCount;
     query->filter = filter;
     for (uint32_t i = 0; i < kMaxRays; ++i) {
@@ -236,12 +264,15 @@ bool ProbeQuery::Submit(ProbeQuery* query, std::source_location loc) {
     query->batch = SpatialScene::BatchNumber();
     query->submittedAt = loc;
     query->state = State::Submitted;
+    query->status = kSubmittedBit;
     return true;
 }
 
 void ProbeQuery::Poll(ProbeQuery* query) {
-    if (query->state == State::Submitted && SpatialScene::BatchNumber() > query->batch)
+    if (query->state == State::Submitted && SpatialScene::BatchNumber() > query->batch) {
         query->state = State::Ready;
+        query->status |= kResultsBit;
+    }
 }
 
 bool ProbeQuery::IsReady(const ProbeQuery* query) {
@@ -260,5 +291,6 @@ const ProbeHit* ProbeQuery::Hit(const ProbeQuery* query, uint32_t ray, uint32_t 
 
 void ProbeQuery::Release(ProbeQuery* query) {
     query->state = State::Free;
+    query->status = 0;
     query->rayCount = 0;
 }

@@ -60,6 +60,10 @@ bool CastNearest(const Vec4& start, const Vec4& end, uint32_t filter, const void
 // Sweeps a sphere of `radius` from start to end now: the nearest shape it touches into *out;
 // false when it touches none. Boxes are swept as boxes grown by the radius on every side.
 bool CastSphere(const Vec4& start, const Vec4& end, float radius, uint32_t filter, SphereHit* out);
+// The same sweep, every shape it touches: up to `capacity` hits into out, nearest first
+// (shapes touched at the same fraction in the order they were added); returns how many.
+int32_t SweepSphereAll(const Vec4& start, const Vec4& end, float radius, uint32_t filter, SphereHit* out,
+                       int32_t capacity);
 
 }  // namespace SpatialScene
 
@@ -68,8 +72,12 @@ struct ProbeQuery {
     static constexpr uint32_t kMaxHitsPerRay = 8;
 
     enum class State : uint8_t { Free, Prepared, Submitted, Ready };
+    // Bits of `status`: the query was submitted; it holds results.
+    static constexpr uint32_t kSubmittedBit = 0x80000;
+    static constexpr uint32_t kResultsBit = 0x100000;
 
     State state;
+    uint32_t status;
     uint32_t rayCount;
     uint32_t filter;
     uint64_t batch;  // the batch number it was submitted in

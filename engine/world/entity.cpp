@@ -61,6 +61,14 @@ void ReleaseLocked(SlotTable& table, HandleSlot* slot) {
 
 std::atomic<int32_t> nextEntityId{1};
 
+// The block the calling thread's last entity allocation made, which the entity's
+// construction then finds its size by.
+struct PendingBlock {
+    const void* block;
+    uint64_t size;
+};
+thread_local PendingBlock t_pendingBlock{};
+
 }  // namespace
 
 HandleSlot* HandleSlot::Acquire(WorldEntity* entity) {
@@ -79,6 +87,8 @@ HandleSlot* HandleSlot::Acquire(WorldEntity* entity) {
     table.firstFree = slot->nextFree;
     slot->nextFree = 0;
     ++slot->generation;
+    slot->blockSize = t_pendingBlock.block == entity ? t_pendingBlock.size : 0;
+    t_pendingBlock = {};
     // Release: a handle that reads the entity here also reads the id it was built with.
     slot->entity.store(entity, std::memory_order_release);
     return slot;
@@ -409,7 +419,12 @@ ClassDescriptor* WorldEntity::Descriptor() {
 void* WorldEntity::operator new(size_t size) {
     void* block = MemAllocAligned(size, 32);
     if (block == nullptr) throw std::bad_alloc();
+    NoteEntityBlock(block, size);
     return block;
+}
+
+void NoteEntityBlock(const void* block, uint64_t size) {
+    t_pendingBlock = {block, size};
 }
 
 void WorldEntity::operator delete(void* block, size_t size) {
@@ -520,6 +535,11 @@ const char* WorldEntity::GetDebugName() const {
 
 Vec4* WorldEntity::GetMotion(Vec4* out) const {
     *out = Vec4{};
+    return out;
+}
+
+LocationRef* WorldEntity::GetProbeLocation(LocationRef* out) const {
+    *out = LocationRef::FromPoint(transform.position);
     return out;
 }
 

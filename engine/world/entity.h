@@ -29,6 +29,9 @@ struct HandleSlot {
     std::atomic<WorldEntity*> entity;
     uint32_t generation;  // bumped each time the slot is handed to a new entity
     uint32_t nextFree;    // engine bookkeeping
+    // The size of the memory block the entity lives in, from its start; 0 when the entity was
+    // built in memory the engine did not allocate.
+    uint64_t blockSize;
 
     // A slot for `entity` (never null while memory lasts).
     static HandleSlot* Acquire(WorldEntity* entity);
@@ -61,6 +64,11 @@ struct EntityHandle {
     // out = {entity's slot, entity's id}, or the empty handle for a null entity.
     static EntityHandle* FromEntity(EntityHandle* out, const WorldEntity* entity);
     static EntityHandle FromEntity(const WorldEntity* entity);
+    // *destination := *source (the 16 bytes); returns destination.
+    static EntityHandle* Copy(const EntityHandle* source, EntityHandle* destination) {
+        *destination = *source;
+        return destination;
+    }
     // out := the live entity's script-visible id; out is left as it was for a stale handle.
     static uint64_t* GetEntityId(const EntityHandle& handle, uint64_t* out);
 };
@@ -317,6 +325,15 @@ public:
     virtual void ApplyPlacementRecord(int32_t /*defaultValue*/, const void* /*placementRecord*/) {}
     virtual void* GetAnchor() const { return nullptr; }
     virtual void* GetHeldItem() const { return nullptr; }
+    // out := the entity's navigation agent reference; its low 16 bits are all set (-1) for
+    // an entity without an agent, as they are here.
+    virtual int32_t* GetNavAgentId(int32_t* out) const {
+        *out = -1;
+        return out;
+    }
+    // out := where the entity stands on the navigation surface: here the location under its
+    // position (the empty location off the surface).
+    virtual LocationRef* GetProbeLocation(LocationRef* out) const;
     // Replaces this entity's references to `from` by `to`.
     virtual void ReplaceHandle(const EntityHandle& /*from*/, const EntityHandle& /*to*/) {}
     // The engine's own per-entity step.
@@ -400,6 +417,10 @@ public:
     uint8_t focusFlags = 0;
     SightState sight;
 };
+
+// The calling thread's next entity built at `block` lives in `size` bytes from there (its
+// handle slot's block size); allocations for entities call it.
+void NoteEntityBlock(const void* block, uint64_t size);
 
 // Visits every live entity (one whose slot holds it); visit returns false to stop.
 void ForEachEntity(bool (*visit)(WorldEntity* entity, void* context), void* context);

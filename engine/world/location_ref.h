@@ -12,6 +12,7 @@
 constexpr Vec4 kNoPosition{3.0e38f, 3.0e38f, 3.0e38f, 0.0f};
 
 struct NavPolygon;
+struct NavRegion;
 class NavMesh;
 
 struct LocationRef {
@@ -39,5 +40,24 @@ struct LocationRef {
     static LocationRef FromPoint(const Vec4& point);
     // The navigation section (mesh) that holds the location, or null when it names none.
     static NavMesh* GetSection(const LocationRef& location);
+
+    // ---- as the navigation queries read a location (NavLocation) ----
+    // *scratch := the location's point in the world; returns scratch. The meshes lie in the
+    // world's frame, so the point relative to the location's base is its world point.
+    static const Vec4* GetWorldPoint(const LocationRef* location, Vec4* scratch);
+    // The node (polygon) the location's reference names, or null; `flags` is not read.
+    static NavPolygon* FindNode(const LocationRef* location, int32_t flags);
+    // The node under the location's point, found from the point alone (a location whose
+    // reference went stale still finds its base); null off the surface.
+    static NavPolygon* FindBaseNode(const LocationRef* location);
+    // The walkable region that holds the location's point, or null.
+    static const NavRegion* GetRegion(const LocationRef* location);
+    // out := the location on `node` (none for null) at `point`; returns out.
+    static LocationRef* FromNode(LocationRef* out, const NavPolygon* node, const Vec4& point);
+    // out := FromPoint(point); returns out.
+    static LocationRef* FromWorldPoint(LocationRef* out, const Vec4& point);
 };
 static_assert(sizeof(LocationRef) == 32);
+
+// The navigation layer's name for the same 32 bytes: the base reference, then the point.
+using NavLocation = LocationRef;

@@ -14,6 +14,7 @@
 #include "engine/memory/zeroed_object.h"
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
+#include "engine/world/placement_table.h"
 #include "engine/world/transform.h"
 #include "engine/world/world_groups.h"
 
@@ -40,10 +41,7 @@ struct SpawnParameterSet {
     Transform* spawnTransform = nullptr;  // position, then rotation; may be null
     // The session's placement record (its flag byte has kPlacedBySession when the session
     // placed the entity) and the session slot; the record may be null.
-    struct PlacementRecord {
-        static constexpr uint8_t kPlacedBySession = 0x01;
-        uint8_t flags;
-    };
+    using PlacementRecord = ::PlacementRecord;
     const PlacementRecord* placement = nullptr;
     int32_t sessionSlot = 0;
     uint64_t behaviourRoot = 0;      // what the behaviour-root query answers; 0 for none
@@ -123,6 +121,7 @@ void* FactoryCreate(void* place) {
     if (place != nullptr) return new (place) T;
     void* block = MemAllocAligned(sizeof(T), 32);
     if (block == nullptr) return nullptr;
+    NoteEntityBlock(block, sizeof(T));
     return ConstructZeroed<T>(block);
 }
 

@@ -1,0 +1,86 @@
+#include "engine/world/vector_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+Vec4* ClampVectorLength(Vec4* out, const Vec4& v, const Vec4& zero, float length) {
+    if (!(length > 0.0f)) {
+        *out = zero;
+        return out;
+    }
+    const float lengthSq = Dot3(v, v);
+    if (lengthSq <= length * length) {
+        *out = v;
+        return out;
+    }
+    const float scale = length / std::sqrt(lengthSq);
+    *out = Vec4{v.x * scale, v.y * scale, v.z * scale, v.w};
+    return out;
+}
+
+Quat RotationBetween(const Vec4& a, const Vec4& b) {
+    const float la = Length3(a);
+    const float lb = Length3(b);
+    if (la == 0.0f || lb == 0.0f) return Quat{};
+    const Vec4 u = a * (1.0f / la);
+    const Vec4 v = b * (1.0f / lb);
+    const float d = Dot3(u, v);
+    if (d < -1.0f + 1.0e-6f) {
+        // Opposed: any axis across a turns it over.
+        Vec4 axis = Cross3(u, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+        if (Dot3(axis, axis) < 1.0e-6f) axis = Cross3(u, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
+        axis = axis * (1.0f / Length3(axis));
+        return Quat{axis.x, axis.y, axis.z, 0.0f};
+    }
+    const Vec4 c = Cross3(u, v);
+    Quat q{c.x, c.y, c.z, 1.0f + d};
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return Quat{q.x / n, q.y / n, q.z / n, q.w / n};
+}
+
+Vec4* RotateAboutAxis(Vec4* out, const Vec4& v, const Vec4& axis, float angle) {
+    // Rodrigues: v cos + (k x v) sin + k (k . v)(1 - cos).
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const Vec4 kxv = Cross3(axis, v);
+    const float kv = Dot3(axis, v);
+    *out =
+        Vec4{v.x * c + kxv.x * s + axis.x * kv * (1.0f - c), v.y * c + kxv.y * s + axis.y * kv * (1.0f - c),
+             v.z * c + kxv.z * s + axis.z * kv * (1.0f - c), v.w};
+    return out;
+}
+
+float SegmentToSegmentDistance(const Vec4& a0, const Vec4& a1, const Vec4& b0, const Vec4& b1) {
+    const Vec4 d1 = a1 - a0;
+    const Vec4 d2 = b1 - b0;
+    const Vec4 r = a0 - b0;
+    const float a = Dot3(d1, d1);
+    const float e = Dot3(d2, d2);
+    const float f = Dot3(d2, r);
+    float s = 0.0f;
+    float t = 0.0f;
+    if (a <= 0.0f && e <= 0.0f) return std::sqrt(Dot3(r, r));
+    if (a <= 0.0f) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = Dot3(d1, r);
+        if (e <= 0.0f) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = Dot3(d1, d2);
+            const float denom = a * e - b * b;
+            s = denom > 0.0f ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    const Vec4 p = a0 + d1 * s;
+    const Vec4 q = b0 + d2 * t;
+    return std::sqrt(DistanceSquared3(p, q));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Vector operations beside Vec4 that several queries share: a length clamp, the rotation
+// between two directions, a rotation about an axis and the distance between two segments.
+
+#include "engine/world/transform.h"
+
+// *out := v, shortened to `length` when longer (its fourth lane kept); `zero` is what a
+// zero or negative length clamps to. Returns out.
+Vec4* ClampVectorLength(Vec4* out, const Vec4& v, const Vec4& zero, float length);
+// The shortest rotation that turns the direction of a onto that of b (neither need be unit);
+// the identity when either has no length, a half turn about an axis across a when they are
+// opposed.
+Quat RotationBetween(const Vec4& a, const Vec4& b);
+// *out := v rotated by `angle` radians about `axis` (unit), right-handed. Returns out.
+Vec4* RotateAboutAxis(Vec4* out, const Vec4& v, const Vec4& axis, float angle);
+// The shortest distance between the segments a0-a1 and b0-b1 (either may be a point).
+float SegmentToSegmentDistance(const Vec4& a0, const Vec4& a1, const Vec4& b0, const Vec4& b1);

@@ -1,0 +1,275 @@
+#include "entities/base/controller_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/services.h"
+#include "engine/navigation/path_service.h"
+#include "engine/spatial/spatial.h"
+#include "engine/world/entity_state.h"
+
+namespace {
+
+// An entity with a field of its own, so a reference can name a field past the root.
+class FieldEntity : public WorldEntity {
+public:
+    DeferredHitRecord hit{};
+    uint64_t after = 0;
+};
+
+TEST(ControllerMathTest, TheSmallStepsAndRemapsAnswerTheirTable) {
+    struct Step {
+        float value, target, maxStep, expected;
+    };
+    for (const Step& s :
+         {Step{0.0f, 10.0f, 3.0f, 3.0f}, Step{0.0f, -10.0f, 3.0f, -3.0f}, Step{0.0f, 2.0f, 3.0f, 2.0f},
+          Step{0.0f, 10.0f, -3.0f, 0.0f}, Step{5.0f, 1.0f, -1.0f, 5.0f}}) {
+        float value = s.value;
+        MoveTowards(&value, s.target, s.maxStep);
+        EXPECT_FLOAT_EQ(value, s.expected) << s.value << " -> " << s.target << " by " << s.maxStep;
+    }
+
+    struct Spring {
+        float velocity, current, target, dt, omega, expected, velocityAfter;
+    };
+    const float e = std::exp(-2.0f * 0.5f);
+    const float g = (1.0f + 2.0f * 3.0f) * 0.5f;
+    for (const Spring& s : {
+             Spring{4.0f, 1.0f, 9.0f, 0.1f, -1.0f, 9.0f,
+                    4.0f},  // omega below 0: the target, the velocity kept
+             Spring{4.0f, 1.0f, 9.0f, 0.0f, 2.0f, 1.0f, 4.0f},  // no time: where it is
+             Spring{1.0f, 5.0f, 2.0f, 0.5f, 2.0f, 2.0f + (3.0f + g) * e, (1.0f - 2.0f * g) * e},
+             Spring{1.0f, 5.0f, 2.0f, 0.5f, 0.0f, 5.5f, 1.0f},  // omega 0: free motion
+         }) {
+        float velocity = s.velocity;
+        const float current = s.current;
+        EXPECT_FLOAT_EQ(SpringDamperStep(&velocity, &current, &s.target, s.dt, s.omega), s.expected)
+            << s.omega;
+        EXPECT_FLOAT_EQ(velocity, s.velocityAfter) << s.omega;
+    }
+
+    struct Remap {
+        float x0, x1, y0, y1, x, expected;
+    };
+    for (const Remap& r :
+         {Remap{0, 2, 10, 20, 1, 15}, Remap{2, 0, 10, 20, 0, 20}, Remap{2, 0, 10, 20, -1, 20},
+          Remap{2, 0, 10, 20, 2, 10}, Remap{2, 0, 10, 20, 9, 10}, Remap{1, 1, 10, 20, 1, 10}})
+        EXPECT_FLOAT_EQ(RemapClamped(r.x0, r.x1, r.y0, r.y1, r.x), r.expected)
+            << r.x0 << " " << r.x1 << " " << r.x;
+}
+
+TEST(ControllerMathTest, BlendTakesWhatIsValid) {
+    OptionalTransform a;
+    a.transform.position = {0, 0, 0, 1};
+    a.transform.rotation = {0, 0, 0, 1};
+    OptionalTransform b;
+    b.transform.position = {10, 0, 0, 1};
+    const float half = std::sqrt(0.5f);
+    b.transform.rotation = {0, half, 0, half};  // a quarter turn about y
+    OptionalTransform out;
+
+    // Neither valid: the first, unchanged and still invalid.
+    a.valid = 0;
+    b.valid = 0;
+    a.transform.position = {7, 7, 7, 1};
+    BlendOptionalTransform(&out, &a, &b, 0.5f, 1.0f, 1.0f);
+    EXPECT_EQ(out.valid, 0);
+    EXPECT_EQ(out.transform.position, (Vec4{7, 7, 7, 1}));
+
+    b.valid = 1;
+    BlendOptionalTransform(&out, &a, &b, 0.25f, 0.0f, 0.0f);
+    EXPECT_EQ(out.valid, 1);
+    EXPECT_EQ(out.transform.position, b.transform.position) << "only b valid: b whole";
+
+    a.valid = 1;
+    a.transform.position = {0, 0, 0, 1};
+    BlendOptionalTransform(&out, &a, &b, 0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(out.valid, 1);
+    EXPECT_FLOAT_EQ(out.transform.position.x, 5.0f);
+    // Half of a quarter turn: an eighth turn about y.
+    EXPECT_NEAR(out.transform.rotation.y, std::sin(0.3926991f), 1e-5f);
+    EXPECT_NEAR(out.transform.rotation.w, std::cos(0.3926991f), 1e-5f);
+
+    OptionalTransform none;
+    none.valid = 1;
+    EXPECT_EQ(GetNoTransform(&none)->valid, 0);
+    TransformHolder holder;
+    holder.transform.position = {1, 2, 3, 1};
+    EXPECT_EQ(TransformHolder::GetOptionalTransform(&holder, &none)->valid, 1);
+    EXPECT_EQ(none.transform.position, (Vec4{1, 2, 3, 1}));
+}
+
+TEST(ControllerMathTest, TaggedValueAndRecordsStartAsTheirUsersExpect) {
+    const GameTime duration = GameTime{3} << 32;
+    DebugDrawParams params;
+    std::memset(&params, 0xcc, sizeof params);
+    MakeTaggedValue(&params, &duration);
+    EXPECT_EQ(params.enabled, 1);
+    EXPECT_EQ(params.requestClass, GetPathRequestClass());
+    EXPECT_EQ(params.reserved, 0);
+    EXPECT_EQ(params.timed, 1);
+    EXPECT_EQ(params.duration, static_cast<uint64_t>(duration));
+    EXPECT_EQ(offsetof(DebugDrawParams, duration), 8u);
+
+    ControllerStateRecord record;
+    record.index = 5;
+    record.lowBoundA = record.highBoundA = record.lowBoundB = record.highBoundB = record.duration = 9.0f;
+    record.referenceId = 3;
+    record.startFlags = 0x100;
+    record.scaleA = record.scaleB = {1, 4.0f};
+    record.optionalIds[1] = record.optionalId = {1, 8};
+    record.words[0] = record.words[1] = record.wordC = 1;
+    ControllerStateRecord::Init(&record);
+    EXPECT_EQ(record.index, -1);
+    EXPECT_EQ(record.lowBoundA, -1.0f);
+    EXPECT_EQ(record.highBoundA, 1.0f);
+    EXPECT_EQ(record.lowBoundB, -1.0f);
+    EXPECT_EQ(record.duration, -1.0f);
+    EXPECT_EQ(record.highBoundB, 1.0f);
+    EXPECT_EQ(record.referenceId, -1);
+    EXPECT_EQ(record.startFlags, 0);
+    EXPECT_EQ(record.scaleA.present, 0);
+    EXPECT_EQ(record.scaleA.value, 1.0f);
+    EXPECT_EQ(record.scaleB.value, 1.0f);
+    EXPECT_EQ(record.optionalIds[1].value, -1);
+    EXPECT_EQ(record.optionalId.value, -1);
+    EXPECT_EQ(record.words[0] | record.words[1] | record.wordC, 0u);
+
+    LimbTargetRequest limb;
+    limb.joint = 4;
+    limb.value = 7;
+    LimbTargetRequest::Init(&limb);
+    EXPECT_EQ(limb.joint, -1);
+    EXPECT_EQ(limb.value, -1);
+    EXPECT_EQ(limb.weight, 0.0f);
+    NegativeScaleRecord scaled;
+    std::memset(&scaled, 0xcc, sizeof scaled);
+    NegativeScaleRecord::Init(&scaled);
+    EXPECT_EQ(scaled.scale, -1.0f);
+    EXPECT_EQ(scaled.tail[59], 0);
+    IndexPairBlockRecord pair;
+    std::memset(&pair, 0xcc, sizeof pair);
+    EXPECT_EQ(IndexPairBlockRecord::Init(&pair)->index, -1);
+    EXPECT_EQ(pair.block[31], 0);
+
+    TakenWordRecord taken{{1, 2}, 99};
+    uint64_t word = 0;
+    EXPECT_EQ(TakeAndClearWord(&taken, &word), &taken);
+    EXPECT_EQ(word, 99u);
+    EXPECT_EQ(taken.word.load(), 0u);
+}
+
+TEST(ControllerMathTest, AFieldReferenceWritesOnlyWhileItsEntityLives) {
+    ScopedAssertThrow assertThrow;
+    auto entity = std::make_unique<FieldEntity>();
+    HandleFieldRef ref;
+    HandleFieldRef::Make(&ref, entity.get(), &entity->hit);
+    EXPECT_EQ(ref.handle, entity->GetHandle());
+    EXPECT_EQ(ref.offset, reinterpret_cast<const uint8_t*>(&entity->hit) -
+                              reinterpret_cast<const uint8_t*>(static_cast<WorldEntity*>(entity.get())));
+
+    const uint64_t outside = 0;
+    EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), &outside), std::exception);
+    EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), reinterpret_cast<const uint8_t*>(entity.get()) - 8),
+                 std::exception);
+    HandleFieldRef none;
+    HandleFieldRef::Make(&none, nullptr, &outside);
+    EXPECT_FALSE(none.handle.IsSet());
+    EXPECT_EQ(none.offset, static_cast<int64_t>(reinterpret_cast<uintptr_t>(&outside)));
+
+    const DeferredHitRecord hit{42, {1, 2, 3, 1}, {0, 1, 0, 0}};
+    HandleFieldRef::Make(&ref, entity.get(), &entity->hit);
+    entity->touched = 0;
+    WriteDeferredHit(nullptr, &ref);
+    EXPECT_EQ(entity->touched.load(), 1) << "a live entity is touched also without a result";
+    EXPECT_EQ(entity->hit.word, 0u);
+    WriteDeferredHit(&hit, &ref);
+    EXPECT_EQ(entity->hit.word, 42u);
+    EXPECT_EQ(entity->hit.position, hit.position);
+    EXPECT_EQ(entity->hit.normal, hit.normal);
+    EXPECT_EQ(entity->after, 0u);
+
+    entity->hit = {};
+    EntityHandle stale = ref.handle;
+    entity.reset();
+    ref.handle = stale;
+    WriteDeferredHit(&hit, &ref);  // the entity is gone: nothing is written, nothing is read
+}
+
+TEST(ControllerMathTest, ProbeHitsNeedEveryCondition) {
+    SpatialScene::Clear();
+    SpatialScene::AddSphere({0, 0, 5, 1}, 1.0f, {nullptr, 0, 1});
+    ProbeQuery query{};
+    ASSERT_TRUE(ProbeQuery::Prepare(&query, 2, 1));
+    ProbeQuery::SetRay(&query, 0, {0, 0, 0, 1}, {0, 0, 10, 1});
+    ProbeQuery::SetRay(&query, 1, {5, 0, 0, 1}, {5, 0, 10, 1});
+    EXPECT_FALSE(ProbeHasHits(&query, 0, 0)) << "not submitted";
+    ProbeQuery::Submit(&query);
+    EXPECT_FALSE(ProbeHasHits(&query, 0, 0)) << "submitted, not ready";
+    SpatialScene::FlipBatches();
+    ProbeQuery::Poll(&query);
+    EXPECT_TRUE(ProbeHasHits(&query, 0, 0));
+    EXPECT_FALSE(ProbeHasHits(&query, 0, 1)) << "one hit is not above one";
+    EXPECT_FALSE(ProbeHasHits(&query, 1, 0)) << "the second ray misses";
+    EXPECT_FALSE(ProbeHasHits(&query, 2, 0)) << "no third ray";
+    query.status &= ~ProbeQuery::kResultsBit;
+    EXPECT_FALSE(ProbeHasHits(&query, 0, 0)) << "no results held";
+    query.status = ProbeQuery::kResultsBit;
+    EXPECT_FALSE(ProbeHasHits(&query, 0, 0)) << "the submitted bit is gone";
+    ProbeQuery::Release(&query);
+    SpatialScene::Clear();
+}
+
+class RootYawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ServiceLocator::Reset();
+        frame_ = FrameState::Construct(&block_);
+        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
+        Entity::SetAnimationComponent(&entity_, &animation_);
+    }
+    void TearDown() override {
+        Entity::SetAnimationComponent(&entity_, nullptr);
+        ServiceLocator::Reset();
+    }
+
+    alignas(FrameState) unsigned char block_[sizeof(FrameState)];
+    FrameState* frame_ = nullptr;
+    WorldEntity entity_;
+    AnimationComponent animation_{};
+};
+
+TEST_F(RootYawTest, TheFollowerCatchesUpAndAStoppedClockGivesNoRate) {
+    frame_->timeStep = SecondsToTime(0.1);
+    float follower = 0.0f;
+    // A quarter turn to the side: the follower turns by the rate's step, the root by the rest.
+    const float rate = RootYawCatchUp(&follower, &entity_, {1, 0, 0, 0});
+    EXPECT_NEAR(follower, 0.1f * RootYawTurnRate, 1e-5f);
+    const float left = 1.5707963f - follower;
+    EXPECT_NEAR(rate, left / 0.1f / RootYawRateDivisor, 1e-3f);
+    Transform root;
+    AnimGraph::GetRootTransform(&animation_.graph, &root);
+    EXPECT_NEAR(root.rotation.y, std::sin(0.5f * left), 1e-5f);
+
+    // Past the limit the follower heads back to 0.
+    follower = 0.2f;
+    animation_.graph.root = Transform{};
+    RootYawCatchUp(&follower, &entity_, {0, 0, -1, 0});
+    EXPECT_NEAR(follower, 0.0f, 1e-6f);
+
+    // The clock stands still: no division by a zero step, no rate, the follower stays.
+    frame_->timeStep = 0;
+    follower = 0.5f;
+    animation_.graph.root = Transform{};
+    EXPECT_EQ(RootYawCatchUp(&follower, &entity_, {1, 0, 0, 0}), 0.0f);
+    EXPECT_EQ(follower, 0.5f);
+    WorldEntity bare;
+    EXPECT_EQ(RootYawCatchUp(&follower, &bare, {1, 0, 0, 0}), 0.0f);
+}
+
+}  // namespace
