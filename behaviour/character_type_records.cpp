@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/data/keyed_record_store.h"
+
 #include "behaviour/behaviour_module_table.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
@@ -17,7 +19,7 @@ struct StoredType {
     TypeModuleList modules{nullptr, 0};
 };
 
-using Store = FiledRecordTable<StoredType>;
+using Store = KeyedRecordStore<StoredType>;
 
 Store& TheStore() {
     static Store store;
@@ -25,7 +27,8 @@ Store& TheStore() {
 }
 
 void RebuildTable(Store* store) {
-    store->Rebuild(&DataRecordRegistry::typeTable, [](StoredType& type) -> void* { return &type.record; });
+    store->RebuildTable([](StoredType& type) -> void* { return &type.record; });
+    GameDataRecords::FileTable(&DataRecordRegistry::typeTable, store->Table());
 }
 
 bool ReadInt(const PropertyTree* data, const char* name, int64_t low, int64_t high, int64_t* out) {
@@ -43,7 +46,7 @@ namespace CharacterTypeRecords {
 bool Add(uint64_t key, const CharacterTypeRecord& record) {
     if (key == 0) return false;
     Store& store = TheStore();
-    StoredType& stored = store.stored[key];
+    StoredType& stored = store.FindOrAdd(key);
     if (record.modules != nullptr)
         stored.entries.assign(record.modules->entries, record.modules->entries + record.modules->count);
     else
@@ -97,12 +100,12 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
 }
 
 int32_t Count() {
-    return static_cast<int32_t>(TheStore().stored.size());
+    return TheStore().Count();
 }
 
 void Reset() {
     Store& store = TheStore();
-    store.stored.clear();
+    store.Clear();
     RebuildTable(&store);
 }
 

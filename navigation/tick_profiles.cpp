@@ -1,17 +1,14 @@
 #include "navigation/tick_profiles.h"
 
-#include <cstring>
-#include <map>
-
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/keyed_record_store.h"
 
 namespace {
 
-// A map keeps every profile where it was filed, so a profile found stays valid while others
-// are added.
-std::map<uint64_t, EventFlagDefinition>& Profiles() {
-    static std::map<uint64_t, EventFlagDefinition> profiles;
+// A profile found stays where it is while others are added.
+KeyedRecordStore<EventFlagDefinition>& Profiles() {
+    static KeyedRecordStore<EventFlagDefinition> profiles;
     return profiles;
 }
 
@@ -21,13 +18,12 @@ namespace TickProfiles {
 
 bool Add(uint64_t key, const EventFlagDefinition& profile) {
     if (key == 0) return false;
-    Profiles()[key] = profile;
+    Profiles().FindOrAdd(key) = profile;
     return true;
 }
 
 const EventFlagDefinition* Find(uint64_t key) {
-    const auto found = Profiles().find(key);
-    return found != Profiles().end() ? &found->second : nullptr;
+    return Profiles().Find(key);
 }
 
 bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefused) {
@@ -50,11 +46,11 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
 }
 
 int32_t Count() {
-    return static_cast<int32_t>(Profiles().size());
+    return Profiles().Count();
 }
 
 void Reset() {
-    Profiles().clear();
+    Profiles().Clear();
 }
 
 }  // namespace TickProfiles

@@ -36,4 +36,9 @@ void Refresh() {
     g_filed = true;
 }
 
+void FileTable(const DataRecordTable* DataRecordRegistry::*slot, const DataRecordTable* table) {
+    g_registry.*slot = table;
+    Refresh();
+}
+
 }  // namespace GameDataRecords

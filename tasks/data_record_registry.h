@@ -4,17 +4,14 @@
 // controller searches by data key.
 
 #include <cstdint>
-#include <map>
-#include <vector>
+
+#include "engine/data/keyed_record_store.h"
 
 // Registered under this name in the named-record namespace.
 constexpr uint64_t kDataRecordRegistryName = 0x7d1253bf75f83ece;
 
-struct DataRecordTable {
-    int32_t count;
-    const uint64_t* keys;  // sorted, unsigned
-    void* const* records;  // parallel to keys
-};
+// {count, keys ascending, parallel record pointers}, searched with KeyedRecordTable::Find.
+using DataRecordTable = KeyedRecordTable;
 
 struct DataRecordRegistry {
     const DataRecordTable* keyedTable;                 // null when the registry has none
@@ -36,29 +33,6 @@ namespace GameDataRecords {
 DataRecordRegistry* Registry();
 // Files the game's registry when its tables hold records, unfiles it when they are all empty.
 void Refresh();
+// Puts the table (a record store's) in the registry's `slot`, then refreshes.
+void FileTable(const DataRecordTable* DataRecordRegistry::*slot, const DataRecordTable* table);
 }  // namespace GameDataRecords
-
-// The records of one table of the game's registry, filed by key. Map nodes keep each record
-// where it is while others are filed; the sorted table is rebuilt on every change.
-template <typename Stored>
-struct FiledRecordTable {
-    std::map<uint64_t, Stored> stored;
-    std::vector<uint64_t> keys;
-    std::vector<void*> records;
-    DataRecordTable table{};
-
-    // Rebuilds the table, each key's record given by `recordOf` (Stored&) -> void*, and puts
-    // it in the registry's `slot`.
-    template <typename RecordOf>
-    void Rebuild(const DataRecordTable* DataRecordRegistry::*slot, RecordOf recordOf) {
-        keys.clear();
-        records.clear();
-        for (auto& [key, entry] : stored) {
-            keys.push_back(key);
-            records.push_back(recordOf(entry));
-        }
-        table = {static_cast<int32_t>(keys.size()), keys.data(), records.data()};
-        GameDataRecords::Registry()->*slot = &table;
-        GameDataRecords::Refresh();
-    }
-};

@@ -82,19 +82,5 @@ void TaskController::RefreshDataRecord(TaskController* controller) {
     controller->dataRecord = nullptr;
     const DataRecordRegistry* registry = GetDataRecordRegistry();
     const DataRecordTable* table = registry != nullptr ? registry->keyedTable : nullptr;
-    if (table == nullptr || table->count <= 0) return;
-    int32_t low = 0;
-    int32_t high = table->count - 1;
-    while (low <= high) {
-        const int32_t middle = (low + high) / 2;
-        const uint64_t key = table->keys[middle];
-        if (key == controller->dataKey) {
-            controller->dataRecord = table->records[middle];
-            return;
-        }
-        if (key < controller->dataKey)
-            low = middle + 1;
-        else
-            high = middle - 1;
-    }
+    controller->dataRecord = KeyedRecordTable::Find(table, controller->dataKey);
 }

@@ -1,17 +1,16 @@
 #include "camera/follow/follow_camera_records.h"
 
 #include "camera/follow/follow_camera_settings.h"
+#include "engine/data/keyed_record_store.h"
 #include "engine/world/world.h"
 
 namespace {
 
-struct FiledRecord {
-    uint64_t key;
-    FollowCameraSettings settings;
-};
-
-FiledRecord g_records[FollowCameraSettingsRecords::kCapacity];
-int32_t g_count = 0;
+// A filed record stays where it is while others are filed: the registry holds its address.
+KeyedRecordStore<FollowCameraSettings>& Records() {
+    static KeyedRecordStore<FollowCameraSettings> records;
+    return records;
+}
 
 }  // namespace
 
@@ -22,29 +21,26 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
         *whyRefused = "a record is filed under its key already";
         return false;
     }
-    if (g_count == kCapacity) {
+    if (Records().Count() == kCapacity) {
         *whyRefused = "the follow camera's settings records are full";
         return false;
     }
-    FiledRecord& filed = g_records[g_count];
-    filed.key = key;
-    FollowCameraSettings::InitTuned(&filed.settings);
-    FollowCameraSettings::Read(nullptr, &filed.settings, record, 0);
-    NameRegistry::Register(key, &filed.settings);
-    ++g_count;
+    FollowCameraSettings& settings = Records().FindOrAdd(key);
+    FollowCameraSettings::InitTuned(&settings);
+    FollowCameraSettings::Read(nullptr, &settings, record, 0);
+    NameRegistry::Register(key, &settings);
     return true;
 }
 
 void Reset() {
-    for (int32_t i = 0; i < g_count; ++i) {
-        if (NameRegistry::Get(g_records[i].key) == &g_records[i].settings)
-            NameRegistry::Unregister(g_records[i].key);
-    }
-    g_count = 0;
+    Records().ForEach([](uint64_t key, const FollowCameraSettings& settings) {
+        if (NameRegistry::Get(key) == &settings) NameRegistry::Unregister(key);
+    });
+    Records().Clear();
 }
 
 int32_t Count() {
-    return g_count;
+    return Records().Count();
 }
 
 }  // namespace FollowCameraSettingsRecords

@@ -20,19 +20,7 @@ constexpr const char* kTypeCodeTexts[kTypeCodeCount] = {
 constexpr const char* kOtherTypeCodeText = "type unknown";
 
 const void* FindInTable(const DataRecordTable* table, uint64_t key) {
-    if (key == 0 || table == nullptr) return nullptr;
-    int32_t low = 0;
-    int32_t high = table->count - 1;
-    while (low <= high) {
-        const int32_t middle = low + (high - low) / 2;
-        const uint64_t found = table->keys[middle];
-        if (found == key) return table->records[middle];
-        if (found < key)
-            low = middle + 1;
-        else
-            high = middle - 1;
-    }
-    return nullptr;
+    return key != 0 ? KeyedRecordTable::Find(table, key) : nullptr;
 }
 
 void EmptyForBinding(CharacterTypeRef* ref) {

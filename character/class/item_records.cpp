@@ -4,6 +4,7 @@
 
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/keyed_record_store.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 #include "tasks/data_record_registry.h"
@@ -22,10 +23,10 @@ struct StoredCue {
 };
 
 struct Stores {
-    FiledRecordTable<ItemDefinitionRecord> definitions;
-    FiledRecordTable<LoadoutRecord> loadouts;
-    FiledRecordTable<StoredItemRecord> itemRecords;
-    FiledRecordTable<StoredCue> cues;
+    KeyedRecordStore<ItemDefinitionRecord> definitions;
+    KeyedRecordStore<LoadoutRecord> loadouts;
+    KeyedRecordStore<StoredItemRecord> itemRecords;
+    KeyedRecordStore<StoredCue> cues;
 };
 
 Stores& TheStores() {
@@ -33,22 +34,10 @@ Stores& TheStores() {
     return stores;
 }
 
+// The record the store's table gives for the key: what the registry's readers find too.
 template <typename Stored>
-const void* FindIn(const FiledRecordTable<Stored>& table, uint64_t key) {
-    const int32_t count = table.table.count;
-    int32_t low = 0;
-    int32_t high = count - 1;
-    while (low <= high) {
-        const int32_t middle = low + (high - low) / 2;
-        if (table.table.keys[middle] < key) {
-            low = middle + 1;
-        } else if (table.table.keys[middle] > key) {
-            high = middle - 1;
-        } else {
-            return table.table.records[middle];
-        }
-    }
-    return nullptr;
+const void* FindIn(const KeyedRecordStore<Stored>& store, uint64_t key) {
+    return KeyedRecordTable::Find(store.Table(), key);
 }
 
 bool ReadNumber(const PropertyValue* value, float* out) {
@@ -62,18 +51,20 @@ bool ReadNumber(const PropertyValue* value, float* out) {
 }
 
 void RebuildDefinitions(Stores* s) {
-    s->definitions.Rebuild(&DataRecordRegistry::itemTable,
-                           [](ItemDefinitionRecord& d) -> void* { return &d; });
+    s->definitions.RebuildTable([](ItemDefinitionRecord& d) -> void* { return &d; });
+    GameDataRecords::FileTable(&DataRecordRegistry::itemTable, s->definitions.Table());
 }
 void RebuildLoadouts(Stores* s) {
-    s->loadouts.Rebuild(&DataRecordRegistry::secondTable, [](LoadoutRecord& l) -> void* { return &l; });
+    s->loadouts.RebuildTable([](LoadoutRecord& l) -> void* { return &l; });
+    GameDataRecords::FileTable(&DataRecordRegistry::secondTable, s->loadouts.Table());
 }
 void RebuildItemRecords(Stores* s) {
-    s->itemRecords.Rebuild(&DataRecordRegistry::itemRecordTable,
-                           [](StoredItemRecord& r) -> void* { return &r.record; });
+    s->itemRecords.RebuildTable([](StoredItemRecord& r) -> void* { return &r.record; });
+    GameDataRecords::FileTable(&DataRecordRegistry::itemRecordTable, s->itemRecords.Table());
 }
 void RebuildCues(Stores* s) {
-    s->cues.Rebuild(&DataRecordRegistry::cueTable, [](StoredCue& c) -> void* { return &c.record; });
+    s->cues.RebuildTable([](StoredCue& c) -> void* { return &c.record; });
+    GameDataRecords::FileTable(&DataRecordRegistry::cueTable, s->cues.Table());
 }
 
 }  // namespace
@@ -90,7 +81,7 @@ bool AddDefinitionFromData(uint64_t key, const PropertyTree* data, const char** 
         itemId, static_cast<uint8_t>(data->GetBool(HashName64("extended"), false) ? 1 : 0),
         static_cast<float>(data->GetFloat(HashName64("interval"), 0.0))};
     Stores& s = TheStores();
-    s.definitions.stored[key] = definition;
+    s.definitions.FindOrAdd(key) = definition;
     RebuildDefinitions(&s);
     return true;
 }
@@ -114,7 +105,7 @@ bool AddLoadoutFromData(uint64_t key, const PropertyTree* data, const char** why
         }
     }
     Stores& s = TheStores();
-    s.loadouts.stored[key] = loadout;
+    s.loadouts.FindOrAdd(key) = loadout;
     RebuildLoadouts(&s);
     return true;
 }
@@ -146,7 +137,7 @@ bool AddItemRecordFromData(uint64_t key, const PropertyTree* data, const char** 
     stored.record.value = static_cast<float>(data->GetFloat(HashName64("value"), 0.0));
     stored.record.count = static_cast<int32_t>(data->GetInt(HashName64("count"), 0));
     Stores& s = TheStores();
-    StoredItemRecord& filed = s.itemRecords.stored[key];
+    StoredItemRecord& filed = s.itemRecords.FindOrAdd(key);
     filed = std::move(stored);
     filed.curve = {static_cast<int32_t>(filed.values.size()), filed.values.data()};
     filed.record.curve = filed.values.empty() ? nullptr : &filed.curve;
@@ -161,7 +152,7 @@ bool AddCueFromData(uint64_t key, const PropertyTree* data, const char** whyRefu
         return false;
     }
     Stores& s = TheStores();
-    StoredCue& filed = s.cues.stored[key];
+    StoredCue& filed = s.cues.FindOrAdd(key);
     filed.record.cueId = cueId;
     NameRegistry::Register(key, &filed.record);
     RebuildCues(&s);
@@ -186,17 +177,16 @@ const CueRecord* FindCue(uint64_t key) {
 
 int32_t Count() {
     const Stores& s = TheStores();
-    return static_cast<int32_t>(s.definitions.stored.size() + s.loadouts.stored.size() +
-                                s.itemRecords.stored.size() + s.cues.stored.size());
+    return s.definitions.Count() + s.loadouts.Count() + s.itemRecords.Count() + s.cues.Count();
 }
 
 void Reset() {
     Stores& s = TheStores();
-    for (const auto& [key, cue] : s.cues.stored) NameRegistry::Unregister(key);
-    s.cues.stored.clear();
-    s.itemRecords.stored.clear();
-    s.loadouts.stored.clear();
-    s.definitions.stored.clear();
+    s.cues.ForEach([](uint64_t key, const StoredCue&) { NameRegistry::Unregister(key); });
+    s.cues.Clear();
+    s.itemRecords.Clear();
+    s.loadouts.Clear();
+    s.definitions.Clear();
     RebuildCues(&s);
     RebuildItemRecords(&s);
     RebuildLoadouts(&s);

@@ -4,6 +4,7 @@
 
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/keyed_record_store.h"
 #include "navigation/sight/sight_profile.h"
 #include "tasks/data_record_registry.h"
 
@@ -18,7 +19,7 @@ struct StoredGrid {
     ViewProfilePointList lists[2]{};
 };
 
-using Store = FiledRecordTable<StoredGrid>;
+using Store = KeyedRecordStore<StoredGrid>;
 
 Store& TheStore() {
     static Store store;
@@ -26,7 +27,8 @@ Store& TheStore() {
 }
 
 void RebuildTable(Store* store) {
-    store->Rebuild(&DataRecordRegistry::sightGridTable, [](StoredGrid& grid) -> void* { return &grid.grid; });
+    store->RebuildTable([](StoredGrid& grid) -> void* { return &grid.grid; });
+    GameDataRecords::FileTable(&DataRecordRegistry::sightGridTable, store->Table());
 }
 
 bool ReadNumber(const PropertyValue* value, float* out) {
@@ -105,7 +107,7 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
     }
     profile.primaryEnabled = data->GetBool(HashName64("primaryEnabled"), true) ? 1 : 0;
 
-    StoredGrid& stored = TheStore().stored[key];
+    StoredGrid& stored = TheStore().FindOrAdd(key);
     stored.samples[0] = std::move(read.samples[0]);
     stored.samples[1] = std::move(read.samples[1]);
     stored.profile = profile;
@@ -122,12 +124,12 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
 }
 
 int32_t Count() {
-    return static_cast<int32_t>(TheStore().stored.size());
+    return TheStore().Count();
 }
 
 void Reset() {
     Store& store = TheStore();
-    store.stored.clear();
+    store.Clear();
     RebuildTable(&store);
 }
 

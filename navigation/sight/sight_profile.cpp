@@ -9,21 +9,8 @@ const SightProfile* VariantRecord::Get(const VariantRecord* record, int32_t row,
     return record->profiles[row][column];
 }
 
-const VariantRecord* FindVariantRecordIn(const DataRecordTable* table, uint64_t key) {
-    if (table == nullptr || table->count <= 0) return nullptr;
-    int64_t lo = 0;
-    int64_t hi = table->count - 1;
-    while (lo <= hi) {
-        const int64_t mid = (lo + hi) / 2;
-        const uint64_t at = table->keys[mid];
-        if (at == key) return static_cast<const VariantRecord*>(table->records[mid]);
-        if (at < key) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return nullptr;
+const VariantRecord* FindVariantRecordIn(const KeyedRecordTable* table, uint64_t key) {
+    return static_cast<const VariantRecord*>(KeyedRecordTable::Find(table, key));
 }
 
 const VariantRecord* FindVariantRecord(uint64_t key) {

@@ -38,11 +38,11 @@ struct VariantRecord {
     static const SightProfile* Get(const VariantRecord* record, int32_t row, int32_t column);
 };
 
-struct DataRecordTable;
+struct KeyedRecordTable;
 
 // Halving search of the data-record registry's grid table (its fourth table): the grid of the
 // key, or null for an empty or missing table or an absent key.
 const VariantRecord* FindVariantRecord(uint64_t key);
-const VariantRecord* FindVariantRecordIn(const DataRecordTable* table, uint64_t key);
+const VariantRecord* FindVariantRecordIn(const KeyedRecordTable* table, uint64_t key);
 
 constexpr uint64_t kDefaultSightKey = 0xebada5168620c5fe;
