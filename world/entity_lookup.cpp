@@ -10,6 +10,7 @@
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
+#include "engine/players/player_registry.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
 #include "knowledge/entries/actor_knowledge.h"

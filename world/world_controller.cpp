@@ -10,6 +10,7 @@
 #include "character/pool_walks.h"
 #include "engine/core/services.h"
 #include "engine/memory/memory.h"
+#include "engine/players/player_registry.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/world/developer_selection.h"
 #include "engine/world/engine_controller.h"

@@ -1,7 +1,8 @@
 #include "behaviour/default_states/default_module_state.h"
 
 #include "behaviour/character_control.h"
-#include "character/class/character.h"
+#include "character/character_fwd.h"
+#include "character/class/character_records.h"
 #include "engine/points/point_object_search.h"
 #include "engine/points/point_table.h"
 #include "tasks/held_tasks.h"
@@ -17,7 +18,7 @@ class TakePointState : public PushedTaskState<Task4DBD::kTypeId> {
 public:
     void Enter(const void*) override {
         Character* character = GetCharacter();
-        const CharacterControlRecord& control = character->control;
+        const CharacterControlRecord& control = *ControlOf(character);
         const PointEntry* entry = TakenPoint(control);
         if (entry == nullptr) {
             EndRequest();

@@ -8,6 +8,7 @@
 #include "character/class/character_snapshot.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "engine/players/player_registry.h"
 #include "engine/world/world_queries.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"

@@ -8,6 +8,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "engine/core/services.h"
+#include "engine/players/player_registry.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/world/developer_selection.h"
 #include "engine/world/engine_controller.h"
