@@ -9,11 +9,20 @@
 
 namespace {
 
-std::vector<std::string> Unknown(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "game");
+// A command line of the program with these arguments, as main receives it.
+struct CommandLineCopy {
+    explicit CommandLineCopy(std::vector<std::string> arguments) : texts(std::move(arguments)) {
+        texts.insert(texts.begin(), "game");
+        for (std::string& text : texts) pointers.push_back(text.data());
+    }
+    int32_t Count() const { return static_cast<int32_t>(pointers.size()); }
+    std::vector<std::string> texts;
     std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    return UnknownArguments(static_cast<int32_t>(pointers.size()), pointers.data());
+};
+
+std::vector<std::string> Unknown(std::vector<std::string> arguments) {
+    CommandLineCopy line(std::move(arguments));
+    return UnknownArguments(line.Count(), line.pointers.data());
 }
 
 // Each switch is recognised the way the phase that reads it does; anything else is named.
@@ -48,11 +57,8 @@ TEST(SwitchHelp, EachWayOfAskingForHelpIsTakenAlone) {
         {{}, false},
     };
     for (const auto& [arguments, asks] : cases) {
-        std::vector<std::string> line = arguments;
-        line.insert(line.begin(), "game");
-        std::vector<char*> pointers;
-        for (std::string& argument : line) pointers.push_back(argument.data());
-        EXPECT_EQ(AsksForHelp(static_cast<int32_t>(pointers.size()), pointers.data()), asks)
+        CommandLineCopy line(arguments);
+        EXPECT_EQ(AsksForHelp(line.Count(), line.pointers.data()), asks)
             << (arguments.empty() ? "" : arguments.back());
     }
 }

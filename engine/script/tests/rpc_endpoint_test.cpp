@@ -284,6 +284,11 @@ std::string ServeUntilReply(int fd, int64_t timeoutMs) {
     return {};
 }
 
+// Sends the whole text on a blocking connection.
+bool SendWhole(int fd, const std::string& text) {
+    return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
 class RpcEndpointConnectionTest : public RpcEndpointTest {
 protected:
     void SetUp() override {
@@ -339,8 +344,7 @@ TEST_F(RpcEndpointConnectionTest, AClientThatNeverReadsIsHeldAtItsBoundsWhileAno
 
     const int other = Connect(RpcEndpoint::Port());
     ASSERT_GE(other, 0);
-    ASSERT_EQ(send(other, kEchoLine, std::strlen(kEchoLine), MSG_NOSIGNAL),
-              static_cast<ssize_t>(std::strlen(kEchoLine)));
+    ASSERT_TRUE(SendWhole(other, kEchoLine));
     const int64_t asked = NowMs();
     const std::string reply = ServeUntilReply(other, 1000);
     EXPECT_NE(reply.find(R"("result":5)"), std::string::npos) << "no reply within a second: " << reply;
@@ -361,9 +365,8 @@ TEST_F(RpcEndpointConnectionTest, AFrameAnswersABoundedShareFromEachConnectionIn
     ASSERT_GE(quiet, 0);
     std::string burst;
     for (size_t i = 0; i < 2 * RpcEndpoint::kMaxLinesPerServe; ++i) burst += kEchoLine;
-    ASSERT_EQ(send(busy, burst.data(), burst.size(), MSG_NOSIGNAL), static_cast<ssize_t>(burst.size()));
-    ASSERT_EQ(send(quiet, kEchoLine, std::strlen(kEchoLine), MSG_NOSIGNAL),
-              static_cast<ssize_t>(std::strlen(kEchoLine)));
+    ASSERT_TRUE(SendWhole(busy, burst));
+    ASSERT_TRUE(SendWhole(quiet, kEchoLine));
     const int64_t end = NowMs() + 5000;
     while (RpcEndpoint::CurrentBacklogs().lines < burst.size() / std::strlen(kEchoLine) + 1 && NowMs() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -384,8 +387,7 @@ TEST_F(RpcEndpointConnectionTest, AClientThatReadsGetsEveryReplyWhileAnotherClos
     const int leaving = Connect(RpcEndpoint::Port());
     ASSERT_GE(reader, 0);
     ASSERT_GE(leaving, 0);
-    ASSERT_EQ(send(leaving, kEchoLine, std::strlen(kEchoLine), MSG_NOSIGNAL),
-              static_cast<ssize_t>(std::strlen(kEchoLine)));
+    ASSERT_TRUE(SendWhole(leaving, kEchoLine));
     close(leaving);
     SetNonBlocking(reader);
     const std::string line = R"({"jsonrpc":"2.0","method":"test.echo","params":[")" + std::string(1000, 'y') +
@@ -449,8 +451,7 @@ TEST_F(RpcEndpointConnectionTest, AtTheDescriptorLimitAcceptBacksOffSaysSoOnceAn
         said += line.text.find("rpc endpoint: cannot take a new connection") != std::string::npos;
     EXPECT_EQ(said, 1);
 
-    ASSERT_EQ(send(client, kEchoLine, std::strlen(kEchoLine), MSG_NOSIGNAL),
-              static_cast<ssize_t>(std::strlen(kEchoLine)));
+    ASSERT_TRUE(SendWhole(client, kEchoLine));
     EXPECT_NE(ServeUntilReply(client, 3000).find(R"("result":5)"), std::string::npos);
     close(client);
 }
