@@ -13,6 +13,7 @@
 #include "app/frame/object_filter.h"
 #include "app/game_main.h"
 #include "app/platform_start.h"
+#include "app/render/frame_handover.h"
 #include "app/startup_config.h"
 #include "app/window_thread.h"
 #include "character/class/character_flags_text.h"
@@ -289,6 +290,7 @@ PhaseResult* RunInitJobs(PhaseResult* out) {
     if (PhaseSucceeded(*out) && !PhaseSucceeded(loadResult)) *out = loadResult;
 
     EngineMain::EndLoading();
+    UpdateRenderConfiguration(GetFrameRecord(GetFrameNumber()));
     g_building.store(false);
     g_built.store(true);
     GetStartupConfig().objectFilterCallback = &ObjectFilterCallback;

@@ -7,6 +7,7 @@
 #include "app/memory/heap_startup.h"
 #include "app/platform/platform_texts.h"
 #include "app/platform/window_input.h"
+#include "app/render/frame_handover.h"
 #include "engine/core/log.h"
 #include "engine/core/named_callback.h"
 #include "engine/core/quit.h"
@@ -289,6 +290,8 @@ PhaseResult* AppStop(PhaseResult* out) {
     *out = PhaseResult{};
     // No developer request runs once the frames have stopped.
     RpcEndpoint::Close();
+    // The render side reads the frame records and frame memory the shutdown tears down.
+    FinishRenderSide();
     TeamEntitySets::LogCounts();
     EngineMain::Stop();
     if (WindowInput* input = GetWindowInput(); input != nullptr) input->Release();

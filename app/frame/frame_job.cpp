@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "app/app_services.h"
+#include "app/frame/frame_statistics.h"
 #include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/memory/heap_startup.h"
 #include "app/platform/window_input.h"
+#include "app/render/frame_handover.h"
 #include "engine/core/cpu_pause.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -234,12 +236,12 @@ void RateCap(float target) {
     } while (target > g_loop.frameSeconds);
 }
 
+// The render side stamps these records as it goes; they are read as it writes them.
 bool LatencyWaitDone(const FrameRecord* older, const FrameRecord* previous, uint64_t now, float limit2) {
-    if (older != nullptr && older->renderDoneTicks != 0 &&
-        TicksToSeconds(now - older->renderDoneTicks) >= limit2) {
-        return true;
-    }
-    return previous == nullptr || previous->renderTakenTicks == 0 || previous->renderDoneTicks != 0;
+    const uint64_t olderDone = older != nullptr ? LoadRenderStamp(older->renderDoneTicks) : 0;
+    if (olderDone != 0 && TicksToSeconds(now - olderDone) >= limit2) return true;
+    return previous == nullptr || LoadRenderStamp(previous->renderTakenTicks) == 0 ||
+           LoadRenderStamp(previous->renderDoneTicks) != 0;
 }
 
 void LatencyWait() {
@@ -484,6 +486,8 @@ int32_t GetLastHandedViewRequest() {
 }
 
 void ResetFrameLoop() {
+    ResetFrameHandOver();
+    ResetFrameStatisticsSeries();
     g_loop = {};
     g_trace = {};
     g_frameSeries = {0, 0, 0, g_frameItems, kFrameSeriesCapacity};

@@ -7,6 +7,7 @@
 #include "engine/memory/memory.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_callbacks.h"
+#include "engine/render/frame_heaps.h"
 #include "engine/render/view.h"
 #include "engine/spatial/simulation.h"
 #include "engine/startup/engine_main.h"
@@ -28,8 +29,7 @@ constexpr int32_t kEngineObjectRequestKind = 36;
 constexpr int32_t kTimingScopeIds[2] = {116, 117};
 
 void* RenderHeapAlloc(size_t size) {
-    const HeapTag tag = {kRenderWorkerHeapId, 0};
-    return MemAllocTaggedAligned(size, &tag, kRenderHeapAlignment);
+    return AllocFrameMemory(kRenderWorkerHeapId, size, kRenderHeapAlignment);
 }
 
 void RenderHeapFree(void* block, size_t size) {
@@ -194,7 +194,8 @@ void RenderWorkerSetupJob(uint64_t setupRecord) {
         SetUpRenderWorkerState(setup.context, state, snapshot->settingsValue);
         RegisterRenderWorker(setup.context, state);
         if (setup.callback != nullptr)
-            setup.callback(snapshot, j, state, snapshot->settingsValue, snapshot->renderValue);
+            setup.callback(snapshot->frame, j, state, snapshot->settingsValue,
+                           static_cast<float*>(state->block));
     }
     HandNodesToWorkers({snapshot, count, setup.context, setup.callback});
 }

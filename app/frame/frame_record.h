@@ -12,6 +12,7 @@
 #include "engine/world/transform.h"
 
 class Simulation;
+struct FrameRecord;
 struct ComponentRefRecord;
 struct ReleasableObject;
 struct ViewRecord;
@@ -150,11 +151,14 @@ struct RenderWorkerSnapshot {
     RenderWorkerState* workerStates[kMaxWorkers];
     RenderSnapshotNode* nodes;
     uint64_t settingsValue;
-    uint64_t renderValue;  // the render record's value each buffer is initialised with
+    uint64_t renderValue;      // the render record's value each buffer is initialised with
+    const FrameRecord* frame;  // the record the workers render, handed to the callback
 };
 
-using RenderWorkerCallback = void (*)(RenderWorkerSnapshot* snapshot, int32_t worker,
-                                      RenderWorkerState* state, uint64_t settings, uint64_t renderValue);
+// Called once per worker state made: with the frame record the workers render, the worker's
+// index, its state, the snapshot's settings value and the worker's block as floats to fill.
+using RenderWorkerCallback = void (*)(const FrameRecord* frame, int32_t worker, void* state,
+                                      uint64_t settings, float* out);
 
 struct RenderWorkerSetup {
     RenderWorkerSnapshot* snapshot;

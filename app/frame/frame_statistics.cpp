@@ -15,8 +15,10 @@ constexpr float kLargestValue = 999999.0f;
 
 float g_itemsB[kFrameSeriesCapacity];
 float g_itemsC[kFrameSeriesCapacity];
+float g_costItemsB[kFrameSeriesCapacity];
 FloatRing g_seriesB = {0, 0, 0, g_itemsB, kFrameSeriesCapacity};
 FloatRing g_seriesC = {0, 0, 0, g_itemsC, kFrameSeriesCapacity};
+FloatRing g_costSeriesB = {0, 0, 0, g_costItemsB, kFrameSeriesCapacity};
 
 float Scaled(float seconds) {
     return std::clamp(seconds * kFrameStatisticsScale, 0.0f, kLargestValue);
@@ -30,6 +32,26 @@ FloatRing* GetFrameSeriesB() {
 
 FloatRing* GetFrameSeriesC() {
     return &g_seriesC;
+}
+
+FloatRing* GetCostSeriesB() {
+    return &g_costSeriesB;
+}
+
+void ResetFrameStatisticsSeries() {
+    Mutex* lock = GetStatisticsLock();
+    Mutex::Lock(lock, lock);
+    g_seriesB = {0, 0, 0, g_itemsB, kFrameSeriesCapacity};
+    g_seriesC = {0, 0, 0, g_itemsC, kFrameSeriesCapacity};
+    g_costSeriesB = {0, 0, 0, g_costItemsB, kFrameSeriesCapacity};
+    Mutex::Unlock(lock);
+}
+
+void AppendStatisticsSample(FloatRing* ring, float sample) {
+    Mutex* lock = GetStatisticsLock();
+    Mutex::Lock(lock, lock);
+    RingAppend(ring, sample);
+    Mutex::Unlock(lock);
 }
 
 void FormatFrameStatistics(char* text, size_t capacity) {

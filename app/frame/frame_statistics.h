@@ -14,9 +14,15 @@ constexpr size_t kFrameStatisticsTextCapacity = 128;
 constexpr float kFrameStatisticsScale = 1000.0f;
 
 // The series beside the frame-time series A; empty, and so reading 0, until something
-// appends to them.
+// appends to them. The render job appends its busy time to B and its submission cost to the
+// cost series B.
 FloatRing* GetFrameSeriesB();
 FloatRing* GetFrameSeriesC();
+FloatRing* GetCostSeriesB();
+// Series B, C and cost series B emptied.
+void ResetFrameStatisticsSeries();
+// Appends the sample under the statistics lock (a full ring drops its oldest sample first).
+void AppendStatisticsSample(FloatRing* ring, float sample);
 
 // Writes {"a":[mean,max],"b":[mean,max],"c":[mean,max]} into the text, read under the
 // statistics lock; every value is held within a range that keeps the text whole in 128 bytes.

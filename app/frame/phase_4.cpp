@@ -4,6 +4,7 @@
 #include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
+#include "app/frame/render_views.h"
 #include "app/frame/world_jobs.h"
 #include "app/render/query_batch.h"
 #include "debug/debug_menu_builders.h"
@@ -94,9 +95,8 @@ void RunPhaseFourEngineJobs() {
     if (GetFramePhaseGlobals().poolStatisticsFlag != 0) LogPoolStatistics();
 }
 
-// Marks the frame's render view set-up, made with no source record.
 void SubmitQueryBatch() {
-    TracePlaceholderStep("4.renderViews");
+    SetUpRenderViews(nullptr);
     WaitFrameCounter("EntityFollowUpCounter", &EntityFollowUpCounter);
     TraceFrameStep("4.queryBatch");
     QueryBatch::Submit(GetQueryBatch(), GetCurrentFrameRecord(), 0);

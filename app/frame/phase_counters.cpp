@@ -1,5 +1,7 @@
 #include "app/frame/phase_counters.h"
 
+#include "app/render/frame_handover.h"
+
 #include <string>
 
 #include "app/frame/frame_trace.h"
@@ -55,4 +57,5 @@ void DrainFrameLoopCounters() {
         &Phase4EarlyCounter,   &LateWorkCounter,    &EventFlushCounter,  &StageThreeCounter,
         &StageFiveCounter,     &PostStageCounter,   &EngineStageCounter, &EngineWorkCounter};
     for (JobCounter** counter : counters) WaitAndReleaseCounter(counter);
+    WaitForRenderJobs();
 }

@@ -7,6 +7,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
+#include "engine/render/frame_heaps.h"
 #include "engine/startup/engine_main.h"
 #include "options/frame_state.h"
 #include "tables/heap_table.h"
@@ -211,6 +212,11 @@ void RegisterDirectHeaps(bool developmentMode) {
     }
 }
 
+// Frame memory: the frame snapshot's copies stay until the render side has finished their frame.
+void RegisterFrameMemoryHeaps() {
+    for (int32_t id : {kSnapshotHeapId, kSnapshotSettingsHeapId}) RegisterHeap(id, GetRenderFrameHeap(id));
+}
+
 void RegisterTableHeaps() {
     TableHeap* table = GetHeapTable();
     for (int32_t i = 0; i < kTableHeapCount; ++i) {
@@ -313,6 +319,7 @@ void StartUp(int argc, char** argv) {
     EngineMemoryRecords* records = GetEngineMemoryRecords();
     RegisterDirectHeaps(developmentMode);
     RegisterTableHeaps();
+    RegisterFrameMemoryHeaps();
     CreateHeapsFromRegions();
     RecordRegion125(records);
     ReadStartUpMemorySwitch(argc, argv);

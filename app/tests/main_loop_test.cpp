@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/render/frame_handover.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/quit.h"
@@ -71,6 +72,7 @@ protected:
     }
 
     void TearDown() override {
+        ResetFrameHandOver();
         SetManualTicks(false);
         if (idleApp_ != nullptr) idleApp_->~IdleAppState();
         frameState_->~FrameState();
@@ -92,9 +94,12 @@ protected:
     }
 
     // Runs the loop through AppRun until the engine's frame limit ends it.
+    // Each run hands its frames over from frame 0, as a program run does.
     void RunFrames(int64_t frames) {
         ResetQuit();
+        ResetFrameHandOver();
         ResetFramesForTests();
+        frameState_->frameCounter = 0;
         std::string limit = "-engineframes=" + std::to_string(frames);
         char* argv[] = {const_cast<char*>("game"), limit.data(), nullptr};
         EngineSettings::ParseCommandLine(2, argv);

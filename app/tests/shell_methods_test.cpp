@@ -142,7 +142,7 @@ TEST_F(ShellMethodsTest, StartEntryStartsANamedEntryWithItsKey) {
 TEST_F(ShellMethodsTest, FrameStatisticsAnswerACopyOfEachSeriesMeanAndMaximumInMilliseconds) {
     Mutex* lock = GetStatisticsLock();
     Mutex::Lock(lock, lock);
-    for (FloatRing* ring : {GetFrameSeriesA(), GetFrameSeriesC()})
+    for (FloatRing* ring : {GetFrameSeriesA(), GetFrameSeriesB(), GetFrameSeriesC()})
         *ring = FloatRing{0, 0, 0, ring->items, ring->capacity};
     for (float seconds : {0.010f, 0.020f, 0.030f}) RingAppend(GetFrameSeriesA(), seconds);
     RingAppend(GetFrameSeriesC(), 0.5f);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct Transform;
+
 // A 32-bit value the engine keeps under a 64-bit name hash.
 struct EngineNamedValue {
     uint64_t nameHash;
@@ -24,5 +26,12 @@ struct EngineStartableService {
     uint8_t queryAnswers[2] = {};
     int32_t namedValueCount = 0;
     EngineNamedValue namedValues[kNamedValueCapacity] = {};
+    // What service 2 answers the frame snapshot: whether the special view mode is on, whether
+    // its view floats apply and whether the second of them is zero; and the three transforms of
+    // its snapshot query (null: none).
+    uint8_t specialViewMode = 0;
+    uint8_t viewFloatsApply = 0;
+    uint8_t secondViewFloatZero = 0;
+    const Transform* snapshotTransforms = nullptr;
     static void Start(EngineStartableService* service, bool on = true);
 };

@@ -10,6 +10,8 @@
 #include "engine/data/settings.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
+#include "engine/render/command_lists.h"
+#include "engine/render/frame_heaps.h"
 #include "engine/render/render_object.h"
 #include "engine/spatial/spatial.h"
 
@@ -25,10 +27,12 @@ std::mutex g_mutex;
 FrameRecord g_records[kFrameRecordCount];
 bool g_recordUsed[kFrameRecordCount];
 std::atomic<FrameRecord*> g_current{nullptr};
+std::atomic<FrameRecord*> g_currentRender{nullptr};
 std::atomic<int64_t> g_frameNumber{0};
 
 std::mutex g_renderMutex;
 JobCounter* g_renderDone = nullptr;
+std::atomic<int64_t> g_handedOver{-1};
 
 FrameMarkers g_markers = {};
 std::atomic<int32_t> g_inputId{-1};
@@ -75,6 +79,8 @@ FrameRecord* GetFrameRecord(int64_t index) {
         std::memset(static_cast<void*>(record), 0, sizeof(FrameRecord));
         record->frameIndex = index;
         record->frameId = static_cast<uint64_t>(index) + 1;
+        ResetRenderJobHeaps(slot);
+        for (int32_t i = 0; i < kRenderJobHeapCount; ++i) record->frameHeaps[i] = GetRenderJobHeap(slot, i);
         g_recordUsed[slot] = true;
     }
     return record;
@@ -88,12 +94,21 @@ void SetCurrentFrameRecord(FrameRecord* record) {
     g_current.store(record, std::memory_order_release);
 }
 
+FrameRecord* GetCurrentRenderRecord() {
+    return g_currentRender.load(std::memory_order_acquire);
+}
+
+void SetCurrentRenderRecord(FrameRecord* record) {
+    g_currentRender.store(record, std::memory_order_release);
+}
+
 int64_t GetFrameNumber() {
     return g_frameNumber.load(std::memory_order_acquire);
 }
 
 bool IsFrameFencePassed(int64_t frameNumber) {
-    return frameNumber < GetFrameNumber();
+    if (frameNumber < 0 || frameNumber <= GetFinishedRenderWork()) return true;
+    return frameNumber > GetHandedOverFrame() && frameNumber < GetFrameNumber();
 }
 
 void EngineFrameEndStep() {
@@ -115,13 +130,38 @@ JobCounter* GetRenderDoneCounter() {
     return g_renderDone;
 }
 
+int64_t GetRenderedFrame() {
+    return -GetCounterValue(GetRenderDoneCounter());
+}
+
+void TakeFrameForRender(FrameRecord* record) {
+    if (record != nullptr) std::atomic_ref<uint64_t>(record->renderTakenTicks).store(GetTicks());
+}
+
 void CompleteFrameRender(FrameRecord* record) {
     JobCounter* counter = GetRenderDoneCounter();
     if (record != nullptr) {
-        record->renderTakenTicks = GetTicks();
-        record->renderDoneTicks = GetTicks();
+        std::atomic_ref<uint64_t> taken(record->renderTakenTicks);
+        if (taken.load() == 0) taken.store(GetTicks());
+        std::atomic_ref<uint64_t>(record->renderDoneTicks).store(GetTicks());
     }
     AddToCounter(counter, -1);
+}
+
+uint64_t LoadRenderStamp(const uint64_t& stamp) {
+    // The render side stores it through an atomic reference too; the stamp itself never changes
+    // constness, the reference only needs a mutable object to refer to.
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(stamp)).load();
+}
+
+void EngineNextFrameStep(FrameRecord* next) {
+    if (next == nullptr) return;
+    g_handedOver.store(next->frameIndex - 1, std::memory_order_release);
+    BeginRenderFrameMemory(next->frameIndex, GetRenderedFrame());
+}
+
+int64_t GetHandedOverFrame() {
+    return g_handedOver.load(std::memory_order_acquire);
 }
 
 void FrameMarkers::Mark(uint64_t frameId, int32_t kind) {
@@ -294,11 +334,16 @@ const EngineObjectRequest* GetEngineObjectRequests() {
 }
 
 void ResetFramesForTests() {
+    ResetCommandListsForTests();
     {
         std::lock_guard lock(g_mutex);
+        for (FrameRecord& record : g_records) {
+            if (record.renderCounter != nullptr) ReleaseCounter(record.renderCounter);
+        }
         std::memset(static_cast<void*>(g_records), 0, sizeof(g_records));
         std::memset(g_recordUsed, 0, sizeof(g_recordUsed));
         g_current.store(nullptr);
+        g_currentRender.store(nullptr);
         g_frameNumber.store(0);
     }
     {
@@ -306,6 +351,7 @@ void ResetFramesForTests() {
         if (g_renderDone != nullptr) ReleaseCounter(g_renderDone);
         g_renderDone = nullptr;
     }
+    g_handedOver.store(-1);
     {
         std::lock_guard lock(g_turnoverMutex);
         g_turnoverCount = 0;

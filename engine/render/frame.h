@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/render/render_records.h"
+#include "engine/render/view.h"
+
 class Allocator;
 struct JobCounter;
 
@@ -25,6 +28,53 @@ struct FrameHeapStatistics {
     FrameHeapUsage heaps[kCapacity];
 };
 
+// One of the record's 25 bit sets.
+struct FrameBitSet {
+    static constexpr int32_t kWords = 256;  // 2048 bytes
+    uint64_t words[kWords];
+};
+constexpr int32_t kFrameBitSetCount = 25;
+
+// The snapshot's copies the render side reads of one view beside the view record.
+constexpr int32_t kSnapshotViewCapacity = 4;
+constexpr int32_t kViewEntryCapacity = 36;
+
+struct PlayerCapture {
+    uint64_t playerValue;
+    Vec4 boneBlocks[2];
+    int64_t elapsed;
+    uint8_t kindByte;
+    uint64_t timers[2];
+    Vec4 point;
+    float pointValue;
+    float scaledValue;
+    float settingsValue;
+    Vec4 direction;
+    float operationValues[2];
+    int32_t stateValue;
+    uint8_t linkedByte;
+    Vec4 boxAxes[3];
+    Vec4 boxCentre;
+};
+
+// What the render side reads of the frame's output configuration.
+struct FrameOutputConfiguration {
+    int32_t modeValue;  // 101 with the first output option, else 29
+    uint32_t outputValues[2];
+    uint64_t derivedOutput;
+    uint32_t optionWords[3];
+    uint8_t modeChanged;
+    uint8_t reconfigure;
+    uint8_t reconfigurePending;  // the engine's: a reconfiguration asked for and not yet applied
+    uint8_t testHeld;
+    int32_t testValue;
+    int32_t valueA;
+    int32_t modeB;
+    int32_t engineValue;
+    uint8_t optionByte;
+    uint8_t applied;
+};
+
 struct FrameRecord {
     // Appends the heap's usage to the block; a full block keeps its first entries.
     static void RecordHeapUsage(const Allocator* heap, int32_t zero, FrameHeapStatistics* statistics);
@@ -36,7 +86,7 @@ struct FrameRecord {
     uint64_t endTicks;
     uint64_t renderWaitBeginTicks;
     uint64_t renderWaitEndTicks;
-    uint64_t renderTakenTicks;
+    uint64_t renderTakenTicks;  // written by the render side: read them with LoadRenderStamp
     uint64_t renderDoneTicks;
     JobCounter* jobCounter;
     FrameHeapStatistics heapStatistics;
@@ -45,6 +95,127 @@ struct FrameRecord {
     void* perFrameRecord;  // the 64-byte record of the frame's first phase, or null
     uint8_t viewBytes[2];
     uint64_t requestValue;
+
+    // ---- the render side: its job, its own heaps and its bit sets ----
+    uint64_t renderJobStartTicks;
+    uint64_t renderJobEndTicks;
+    JobCounter* renderCounter;  // reaches 0 once the frame's render work has finished
+    uint8_t serviceFourOff;
+    // The frame's allocators, registered only while its render job runs: the first serves heaps
+    // 77 and 80, the second 78, the third 82 and 84 in development mode.
+    Allocator* frameHeaps[3];
+    FrameBitSet frameBits[kFrameBitSetCount];
+    FrameOutputConfiguration output;
+    void* pendingObject;  // handed to the render side's pending step, which clears it
+    void* optionalLists[2];
+    uint8_t splitFlag;
+    FocusRegionFields focus;
+
+    // ---- the snapshot: what the render side reads instead of the live game ----
+    FrameClockBlock clockBlocks[2];
+    float clockFloats[2];
+    float frameStep;  // service 1's game step of the frame; 0 while paused
+    float viewTimeStep;
+    uint8_t paused;
+    void* extraPayload;
+    uint8_t extraPresent;
+    Vec4 viewHold;
+    uint8_t viewHoldSet;
+    RenderSettingsBlock* frameSettings;
+    uint8_t noInterpolation;
+    ViewOptionsRecord* viewOptions;
+    RenderViewOptions* viewValues;
+    void* fixedBlocks[2];
+    uint32_t detailValue;
+    uint32_t outputModeBits;
+    void* featureHandles[2];
+    ViewRecord* frameView0;
+    ViewRecord* frameView1;
+    PostProcessRecord* postProcess;
+    uint64_t frameTimeStamp;
+    LightSlotRecord* lightSlots;
+    Transform serviceTransforms[3];
+    uint8_t serviceTransformsPresent;
+    PlayerCapture player;
+    uint32_t outputSize[2];
+    uint64_t outputSizePair;
+    float viewFloats[3];
+    float viewFactor;
+    uint8_t cameraContinuous;
+    float cameraValue;
+    uint8_t renderPathA;
+    CameraPairRecord cameraPair;
+    int32_t cameraCutCounter;
+    uint8_t orientationBytes[2];
+    float fieldOfViewRate;
+    Vec4 environmentColours[2];
+    LightingRecord* lighting[2];
+    uint64_t engineRecordCopy;
+    uint32_t clockValues[2];
+    uint8_t clockByte;
+    uint32_t qualityPair[2];
+    int32_t extraShapeCount;
+    ExtraShapeRecord* extraShapes;
+    uint8_t extraShapesPresent;
+    int32_t viewCount;
+    int32_t viewValuesPerView[kSnapshotViewCapacity];
+    int32_t lastViewValue;
+    const void* registryEntry;
+    float firstFactor;
+    float colourTriple[3];
+    Vec4 lightDirection;
+    uint32_t detailCount;
+    int32_t viewEntryCounts[kSnapshotViewCapacity];
+    Vec4 viewEntries[kSnapshotViewCapacity][kViewEntryCapacity];
+    int32_t itemCounts[2];
+    void** itemLists[2];
+    float stampValue;
+    uint8_t stampSet;
+    uint8_t pathBytes[8];  // B1 to B8
+    uint8_t streamTestByte;
+    uint8_t outputChanges[3];  // c1, c5, c6
+    int32_t outputSlot;
+    uint8_t serviceTwoByte;
+    uint8_t byteTwo;
+    uint8_t passByte;
+    int32_t outputKind;  // 0 to 6
+    uint8_t outputActive;
+    uint8_t qualityBytes[2];
+    int32_t presentationValue;
+    uint64_t presentationResult;
+    OutputRecord* outputRecord;
+    uint64_t clockTriple[3];
+    uint64_t clockTime;
+    uint64_t frameTime;
+    uint64_t frameMarker;
+    uint64_t timerValue;
+    uint8_t overlayPresent;
+    uint8_t interfaceMain;
+    uint8_t interfaceSecondary;
+    uint8_t furtherBytes[7];  // E1 to E7
+    int32_t passValue;
+    uint8_t engineByte;
+    int32_t renderMode;
+    int32_t drawRequestCount;
+    DrawRequestRecord* drawRequests;
+    void* chosenObject;
+    int32_t objectListCounts[2];
+    void** objectLists[2];
+    float recordFloats[2];  // the first is the output factor the render count compares
+    int32_t adaptiveCount;
+    uint64_t engineValues[2];
+    uint8_t changeByte;
+    uint8_t memoryByte;
+    uint8_t outputBytes[2];
+    float outputValueSet[5];
+    OutputRecord secondOutput;
+    uint8_t copiedEngineByte;
+    uint8_t detailThree;
+    uint8_t previousOverride;
+    uint8_t serviceZeroOutput;
+    int32_t highlightCount;
+    HighlightEntry highlights[kHighlightCapacity];
+    void* workerSetup;  // the render worker set-up's argument, in frame memory
 };
 
 constexpr int32_t kFrameRecordCount = 8;
@@ -54,9 +225,15 @@ constexpr int32_t kFrameRecordCount = 8;
 FrameRecord* GetFrameRecord(int64_t index);
 FrameRecord* GetCurrentFrameRecord();
 void SetCurrentFrameRecord(FrameRecord* record);
+// The record the render job works on, kept apart from the game side's current record: the
+// render job of one frame runs while the game side makes the next.
+FrameRecord* GetCurrentRenderRecord();
+void SetCurrentRenderRecord(FrameRecord* record);
 
 // The number of the frame being made: 0 until the first frame has ended.
 int64_t GetFrameNumber();
+// True once the frame's render work has finished; a frame never handed to the render side
+// passes once the game side has ended it.
 bool IsFrameFencePassed(int64_t frameNumber);
 
 // The engine's last step of a frame: advances the frame number, and asks the program to
@@ -78,8 +255,20 @@ extern int32_t FramePipelineDepth;
 // Counts down by one as each frame's render finishes, from 1 before any frame: once frame f
 // is rendered its value is -f, so waiting for it to reach -f waits for frame f's render.
 JobCounter* GetRenderDoneCounter();
-// The headless render side: stamps the record taken and done and counts the frame rendered.
+// The last frame the render side has finished, -1 before any.
+int64_t GetRenderedFrame();
+// The render side has taken the frame: stamps renderTakenTicks.
+void TakeFrameForRender(FrameRecord* record);
+// The render side has finished the frame: stamps renderDoneTicks and counts it rendered.
 void CompleteFrameRender(FrameRecord* record);
+// A stamp the render side writes, read from the game side (0 until it is written).
+uint64_t LoadRenderStamp(const uint64_t& stamp);
+
+// The engine's next-frame step: the game side has handed frame next - 1 over, and frame memory
+// now takes the blocks of `next`.
+void EngineNextFrameStep(FrameRecord* next);
+// The last frame the game side handed to the render side, -1 before any.
+int64_t GetHandedOverFrame();
 
 // ---- frame markers ----
 

@@ -11,6 +11,7 @@
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
 #include "app/frame/tests/frame_world.h"
+#include "app/render/frame_handover.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
@@ -103,7 +104,9 @@ TEST_F(FrameJobTest, TriggerMarkerFollowsBitOneOfTheTriggerInput) {
         {kFrameTriggerInput + 1, 2, 0},
     };
     for (const Case& c : cases) {
+        ResetFrameHandOver();
         ResetFramesForTests();
+        clock_->frameCounter = 0;
         SetEngineInputState(c.input, c.state);
         RunFrame();
         SCOPED_TRACE(testing::Message() << c.input << " " << c.state);

@@ -198,7 +198,6 @@ TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
                           "start phase4JobB",
                           "wait phase4JobA",
                           "wait phase4JobB",
-                          "4.renderViews (placeholder)",
                           "wait EntityFollowUpCounter",
                           "4.queryBatch",
                           "4.engineStep (placeholder)",

@@ -198,11 +198,14 @@ struct CallbackLog {
 };
 CallbackLog g_callbackLog;
 
-void CountWorkerCallback(RenderWorkerSnapshot*, int32_t worker, RenderWorkerState* state, uint64_t settings,
-                         uint64_t renderValue) {
+FrameRecord g_workerFrame = {};
+
+void CountWorkerCallback(const FrameRecord* frame, int32_t worker, void* state, uint64_t settings,
+                         float* out) {
     EXPECT_NE(state, nullptr);
     EXPECT_EQ(settings, 0x51u);
-    EXPECT_EQ(renderValue, 0x77u);
+    EXPECT_EQ(frame, &g_workerFrame);
+    EXPECT_EQ(static_cast<void*>(out), static_cast<RenderWorkerState*>(state)->block);
     g_callbackLog.calls++;
     g_callbackLog.lastWorker = worker;
 }
@@ -226,6 +229,7 @@ TEST(RenderWorkerSetupJobTest, MakesEveryWorkerAndWorker32FollowsTheBitOfWorker0
     snapshot->nodes = &first;
     snapshot->settingsValue = 0x51;
     snapshot->renderValue = 0x77;
+    snapshot->frame = &g_workerFrame;
     g_callbackLog = {};
     RenderWorkerSetup setup = {snapshot.get(), 34, context.get(), &CountWorkerCallback};
 

@@ -11,6 +11,7 @@
 
 #include "app/frame/frame_job.h"
 #include "app/frame/phase_counters.h"
+#include "app/render/frame_handover.h"
 #include "character/class/character.h"
 #include "engine/core/services.h"
 #include "engine/jobs/jobs.h"
@@ -26,6 +27,7 @@ class FrameServices {
 public:
     FrameServices() {
         JobSystem::Start();
+        ResetFrameHandOver();
         ResetFramesForTests();
         ResetFrameLoop();
         clock_ = FrameState::Construct(clockBlock_);
@@ -35,6 +37,8 @@ public:
     }
 
     ~FrameServices() {
+        // The render side reads the services: its last job ends before they go.
+        ResetFrameHandOver();
         DrainFrameLoopCounters();
         ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
         ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);

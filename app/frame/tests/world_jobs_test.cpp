@@ -58,6 +58,8 @@ class WorldJobsTest : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
+        // Whole frames hand each frame over to the render side, which counts from frame 0.
+        clock_->frameCounter = 0;
         JobSystem::Start();
         ResetFramesForTests();
         ResetFrameLoop();
