@@ -352,6 +352,9 @@ void ResetFramesForTests() {
         g_renderDone = nullptr;
     }
     g_handedOver.store(-1);
+    // Frames count from 0 again: what frame memory holds belongs to frames that are gone.
+    GetRenderFrameHeap(kSnapshotHeapId)->Destroy();
+    GetRenderFrameHeap(kSnapshotSettingsHeapId)->Destroy();
     {
         std::lock_guard lock(g_turnoverMutex);
         g_turnoverCount = 0;

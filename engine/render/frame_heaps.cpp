@@ -61,8 +61,8 @@ bool RenderFrameHeap::Place(size_t size, size_t alignment, size_t* offset) {
 }
 
 void* RenderFrameHeap::Alloc(size_t size, size_t alignment) {
-    if (alignment < kMinAlignment) alignment = kMinAlignment;
     if (!IsPowerOfTwo(alignment) || alignment > kLargestAlignment) return nullptr;
+    alignment = std::max(alignment, kMinAlignment);
     if (size == 0) size = 1;
     SpinHold hold(&lock_);
     if (!Reserve()) return nullptr;

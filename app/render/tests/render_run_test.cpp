@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kFrames = 600;
+
+// The line of the output that holds `start`, from there to its end; empty when there is none.
+std::string LineFrom(const std::string& output, const std::string& start) {
+    const size_t at = output.find(start);
+    if (at == std::string::npos) return {};
+    return output.substr(at, output.find('\n', at) - at);
+}
+
+// The number after `marker` in the line, or -1 when the marker is missing.
+long long NumberAfter(const std::string& line, const std::string& marker) {
+    const size_t at = line.find(marker);
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + marker.size());
+}
+
+// The program as users run it, headless, with the default data and its own data directory.
+std::string RunGame(int32_t* exitValue) {
+    char pattern[] = "/tmp/render-run-XXXXXX";
+    const char* home = mkdtemp(pattern);
+    const std::string command = "XDG_DATA_HOME=" + std::string(home != nullptr ? home : "/tmp") + " " +
+                                std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames) +
+                                " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    if (pipe != nullptr) {
+        char chunk[4096];
+        size_t read = 0;
+        while ((read = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
+        const int status = pclose(pipe);
+        *exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (home != nullptr) fs::remove_all(home);
+    return output;
+}
+
+TEST(RenderRunTest, EveryFrameOfAHeadlessRunIsRenderedOnAWorkerOneFrameBehindTheGame) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    const std::string render = LineFrom(output, "render side: ");
+    ASSERT_FALSE(render.empty()) << output;
+    EXPECT_EQ(NumberAfter(render, "render side: "), kFrames) << render;
+    EXPECT_EQ(NumberAfter(render, "run ("), kFrames) << render;          // all on workers
+    EXPECT_EQ(NumberAfter(render, "on workers), "), kFrames) << render;  // frames paced
+    EXPECT_EQ(NumberAfter(render, "at most "), 1) << render;
+    // The pass table gets its six passes every frame.
+    EXPECT_EQ(NumberAfter(render, "frame ahead, "), 6) << render;
+    EXPECT_EQ(NumberAfter(render, " to "), 6) << render;
+    EXPECT_GT(NumberAfter(render, "each frame, "), 0) << render;  // the busy series
+    EXPECT_GT(NumberAfter(render, "busy and "), 0) << render;     // the cost series
+    // Frame memory comes back as the render side finishes: a few frames' worth, not 600.
+    const long long highWater = NumberAfter(render, "high-water mark ");
+    EXPECT_GT(highWater, 0) << render;
+    EXPECT_LT(highWater, 1 << 20) << render;
+
+    // The eight characters of the default data, of teams 3 and 4, all sit in set D.
+    const std::string sets = LineFrom(output, "team entity sets: ");
+    EXPECT_EQ(NumberAfter(sets, "A "), 0) << sets;
+    EXPECT_EQ(NumberAfter(sets, "D "), 8) << sets;
+    EXPECT_EQ(NumberAfter(sets, "E "), 0) << sets;
+}
+
+}  // namespace
