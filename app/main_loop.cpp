@@ -37,7 +37,6 @@
 #include "gameplay/target_point_providers.h"
 #include "options/frame_state.h"
 #include "platform/platform_services.h"
-#include "world/team_entity_sets.h"
 
 namespace {
 
@@ -292,7 +291,6 @@ PhaseResult* AppStop(PhaseResult* out) {
     RpcEndpoint::Close();
     // The render side reads the frame records and frame memory the shutdown tears down.
     FinishRenderSide();
-    TeamEntitySets::LogCounts();
     EngineMain::Stop();
     if (WindowInput* input = GetWindowInput(); input != nullptr) input->Release();
     OsSetProcessPriorityBoost(true);

@@ -1,6 +1,8 @@
 #include "world/team_entity_sets.h"
 
-#include "engine/core/log.h"
+#include <string>
+
+#include "engine/core/run_summary.h"
 #include "options/team_index.h"
 
 namespace {
@@ -67,6 +69,19 @@ TeamEntitySet g_sets[TeamEntitySets::kSetCount];
     for (int32_t i = 0; i < TeamEntitySets::kSetCount; ++i) Build(&g_sets[i], i);
     return true;
 }();
+
+// The run's line: how many entities each set holds at its end.
+std::string DescribeSets() {
+    std::string text;
+    for (int32_t i = 0; i < TeamEntitySets::kSetCount; ++i) {
+        if (i > 0) text += ", ";
+        text += static_cast<char>('A' + i);
+        text += ' ' + std::to_string(TeamEntitySet::Count(&g_sets[i]));
+    }
+    return text + " entities";
+}
+
+const RunSummary::Registration kSetsSummary{"team entity sets", &DescribeSets};
 
 int32_t FindLocked(const TeamEntitySet* set, const EntityHandle& handle) {
     for (uint64_t i = 0; i < set->count; ++i) {
@@ -158,13 +173,6 @@ void EnterEntity(WorldEntity* entity) {
 
 void LeaveEntity(const EntityHandle& handle) {
     for (TeamEntitySet& set : g_sets) TeamEntitySet::Remove(&set, handle);
-}
-
-void LogCounts() {
-    int32_t counts[kSetCount];
-    for (int32_t i = 0; i < kSetCount; ++i) counts[i] = TeamEntitySet::Count(&g_sets[i]);
-    LogToChannel(1, "team entity sets: A %d, B %d, C %d, D %d, E %d, F %d, G %d entities", counts[0],
-                 counts[1], counts[2], counts[3], counts[4], counts[5], counts[6]);
 }
 
 void Reset() {

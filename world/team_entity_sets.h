@@ -64,9 +64,6 @@ void EnterEntity(WorldEntity* entity);
 // A handle that left the pool leaves every set.
 void LeaveEntity(const EntityHandle& handle);
 
-// The end-of-run line: how many entities each set holds.
-void LogCounts();
-
 // Every set back to its start values: the world empties them with its pool.
 void Reset();
 

@@ -1,6 +1,8 @@
 #include "app/render/frame_handover.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "app/frame/frame_job.h"
 #include "app/frame/frame_record.h"
@@ -8,8 +10,8 @@
 #include "app/frame/phase_counters.h"
 #include "app/render/frame_submission.h"
 #include "engine/core/assert.h"
-#include "engine/startup/engine_main.h"
 #include "engine/core/log.h"
+#include "engine/core/run_summary.h"
 #include "engine/core/time.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
@@ -19,6 +21,7 @@
 #include "engine/render/output_config.h"
 #include "engine/render/pass_table.h"
 #include "engine/render/render_side.h"
+#include "engine/startup/engine_main.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -36,6 +39,7 @@ constexpr int32_t kFirstOptionMode = 101;
 constexpr int32_t kPlainMode = 29;
 constexpr int32_t kTestedModeB = 6;
 constexpr uint32_t kFenceSleepMs = 1;
+constexpr size_t kSummaryCapacity = 320;
 
 FrameHandOverState g_state;
 // The output options at the last configuration.
@@ -166,6 +170,30 @@ void StoreFurtherOutputSettings(FrameRecord* record) {
     out.optionByte = (options->options[2] != 0 && tested) || o1 != 0 ? 1 : 0;
 }
 
+// The run's line: once the last render job has ended, what the render side did.
+std::string DescribeRenderSide() {
+    WaitForRenderJobs();
+    const RenderPassTable* passes = GetRenderPassTable();
+    Mutex* lock = GetStatisticsLock();
+    Mutex::Lock(lock, lock);
+    const int32_t busySamples = GetFrameSeriesB()->count;
+    const int32_t costSamples = GetCostSeriesB()->count;
+    Mutex::Unlock(lock);
+    char text[kSummaryCapacity];
+    std::snprintf(
+        text, sizeof(text),
+        "%lld render jobs run (%lld on workers), %lld frames paced, at most %lld frame ahead, %d to %d "
+        "passes set up each frame, %d busy and %d cost samples, frame memory high-water mark %zu bytes",
+        static_cast<long long>(g_state.renderJobs.load()),
+        static_cast<long long>(g_state.renderJobsOnWorkers.load()),
+        static_cast<long long>(g_state.framesPaced), static_cast<long long>(g_state.mostFramesAhead),
+        std::max(passes->fewestPasses, 0), passes->mostPasses, busySamples, costSamples,
+        RenderFrameMemoryPeak());
+    return text;
+}
+
+const RunSummary::Registration kRenderSummary{"render side", &DescribeRenderSide};
+
 }  // namespace
 
 FrameHandOverState& GetFrameHandOverState() {
@@ -261,21 +289,6 @@ void WaitForFrameFence(int64_t frame) {
 
 void FinishRenderSide() {
     ReleaseOutstanding();
-    const RenderPassTable* passes = GetRenderPassTable();
-    Mutex* lock = GetStatisticsLock();
-    Mutex::Lock(lock, lock);
-    const int32_t busySamples = GetFrameSeriesB()->count;
-    const int32_t costSamples = GetCostSeriesB()->count;
-    Mutex::Unlock(lock);
-    LogToChannel(1,
-                 "render side: %lld render jobs run (%lld on workers), %lld frames paced, at most %lld frame "
-                 "ahead, %d to %d passes set up each frame, %d busy and %d cost samples, frame memory "
-                 "high-water mark %zu bytes",
-                 static_cast<long long>(g_state.renderJobs.load()),
-                 static_cast<long long>(g_state.renderJobsOnWorkers.load()),
-                 static_cast<long long>(g_state.framesPaced), static_cast<long long>(g_state.mostFramesAhead),
-                 std::max(passes->fewestPasses, 0), passes->mostPasses, busySamples, costSamples,
-                 RenderFrameMemoryPeak());
     // A later run in the same process hands its first frame over afresh.
     StartState();
 }

@@ -50,10 +50,10 @@ void UpdateRenderConfiguration(FrameRecord* record);
 // still holds after its job has ended is slept for, 1 ms at a time.
 void WaitForFrameFence(int64_t frame);
 
-// Stop: waits for the last render job and its render work, gives every held counter back,
-// writes the render side's closing line and starts the globals afresh for a later run.
+// Stop: waits for the last render job and its render work, gives every held counter back and
+// starts the globals afresh for a later run. (The run's summary says what the render side did.)
 void FinishRenderSide();
 // Waits until every render job started so far has ended; the frames go on as they were.
 void WaitForRenderJobs();
-// The same as FinishRenderSide without the line, and the globals back to their start values (tests).
+// The same, for tests.
 void ResetFrameHandOver();

@@ -11,12 +11,12 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/tests/frame_world.h"
 #include "engine/core/assert.h"
-#include "engine/core/engine_main.h"
 #include "engine/memory/memory.h"
 #include "engine/render/command_lists.h"
 #include "engine/render/frame.h"
 #include "engine/render/output_config.h"
 #include "engine/render/render_side.h"
+#include "engine/startup/engine_main.h"
 
 namespace {
 
