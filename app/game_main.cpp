@@ -428,7 +428,7 @@ void BuildParameterTables() {
     SmallClassRegistry::Build(&g_smallClasses);
 }
 
-EffectServiceSetUpRecord MakeService11Record() {
+EffectServiceSetUpRecord MakeEffectServiceRecord() {
     EffectServiceSetUpRecord record = {};
     record.handlers[0] = &StimulusRing::PostAtPosition;
     record.handlers[1] = &FamilyB::RequestHandlerA;
@@ -440,13 +440,13 @@ EffectServiceSetUpRecord MakeService11Record() {
     return record;
 }
 
-void SetUpService11And13(std::source_location loc = std::source_location::current()) {
+void SetUpEffectServiceAndService13(std::source_location loc = std::source_location::current()) {
     if (Inputs().reducedMode) {
         MakeService<EffectService>(11);
         MakeService<Service13>(kService13Id, &Service13::Construct);
         return;
     }
-    EffectServiceSetUpRecord record = MakeService11Record();
+    EffectServiceSetUpRecord record = MakeEffectServiceRecord();
     EffectService* service11 = MakeService<EffectService>(11);
     if (service11 != nullptr) {
         EffectService::Init(service11, record);
@@ -847,7 +847,7 @@ PhaseResult* GameMain(PhaseResult* out) {
     PhaseResult stateResult;
     EventService::InitState(GetEventServiceState(), &stateResult);
     StageDone(15);
-    SetUpService11And13();
+    SetUpEffectServiceAndService13();
     StageDone(16);
     EventService::LoadNameList();
     StageDone(17);

@@ -176,7 +176,7 @@ void ShutDownService13() {
     service->capacity = 0;
 }
 
-void ShutDownService11() {
+void ShutDownEffectService() {
     auto* service = Service<EffectService>(kService11Id);
     if (service == nullptr) return;
     Step("service 11");
@@ -325,7 +325,7 @@ PhaseResult* AppShutdown(PhaseResult* out) {
         ReleaseRenderSubmission(submission);
     }
     ShutDownService13();
-    ShutDownService11();
+    ShutDownEffectService();
     ReleaseFrameState();
     Step("frame driver");
     StopFrameDriverObject();

@@ -16,7 +16,7 @@ void ReloadHandler() {
     EngineReload::Call(1);
     EngineReload::ResetFileStorage();
     PhaseResult result;
-    EngineReload::ResetService11(&result);
+    EngineReload::ResetEffectService(&result);
     EventService::InitState(GetEventServiceState(), &result);
     EngineReload::Call(2);
     EngineReload::Call(3);

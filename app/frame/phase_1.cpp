@@ -79,7 +79,7 @@ int32_t FrameViewCount() {
     return app != nullptr ? app->GetViewCount(0) : 0;
 }
 
-void StepFrameService11() {
+void StepEffectService() {
     if (auto* service11 = ServiceLocator::GetAs<EffectService>(kService11Id)) EffectService::Step(service11);
 }
 

@@ -42,9 +42,9 @@ void GatedStageStep() {
     TracePlaceholderStep("2.gatedStageStep");
 }
 
-void StepService11() {
+void RunEffectServiceStep() {
     TraceFrameStep("2.service11Step");
-    StepFrameService11();
+    StepEffectService();
 }
 
 void StageFiveTail() {
@@ -122,7 +122,7 @@ void StageEndStep(int32_t stage, float endValue) {
             if (GetPlayerCharacter() != nullptr) TracePlaceholderStep("2.stage6.player");
             break;
         case 7:
-            StepService11();
+            RunEffectServiceStep();
             break;
         default:
             break;

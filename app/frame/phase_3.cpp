@@ -200,7 +200,7 @@ void TickEntitiesInPhaseThree(bool tickInPhase2) {
 void HandOverPresets(const AppState* app) {
     if (app != nullptr && app->presetJobInPhase4 != 0) return;
     TraceFrameStep("3.service11Step");
-    StepFrameService11();
+    StepEffectService();
     TraceFrameStep("run PresetHandOffJob");
     RunJobAndWait(&PresetHandOffJob, 0, 0);
 }

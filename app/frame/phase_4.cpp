@@ -81,7 +81,7 @@ namespace {
 void StartPresetHandOff(const AppState* app, JobCounter** presetJob) {
     if (app == nullptr || app->presetJobInPhase4 == 0) return;
     TraceFrameStep("4.service11Step");
-    StepFrameService11();
+    StepEffectService();
     StartNamedFrameJob("presetJob", &PresetHandOffJob, 0, presetJob, true);
 }
 

@@ -42,12 +42,12 @@ void EngineStepJob(uint64_t) {}
 
 void RenderFocusJob(uint64_t) {}
 
-void Service6TextJob(uint64_t) {}
+void DataServiceTextJob(uint64_t) {}
 
-void Service9TextJob(uint64_t) {}
+void StatsServiceTextJob(uint64_t) {}
 
-// The presentation side's service-23 step, apart from phase 5's own service-23 job.
-void Service23StepJob(uint64_t) {}
+// The presentation side's template service step, apart from phase 5's own template service job.
+void TemplateServiceStepJob(uint64_t) {}
 
 void LightingTextJob(uint64_t) {
     LightingDevices::DrawDebug(GetLightingCore(), nullptr);
@@ -78,9 +78,9 @@ void DrawTypedWorldObjects(uint8_t) {
 void RunPhase5EngineJobs(uint8_t flag) {
     TraceFrameStep("5.engineJobs");
     // The last descriptor is left as the engine's constructor made it: an empty job.
-    const JobEntry entries[kPhaseFiveEngineJobs] = {&EngineStepJob,   &RenderFocusJob,  &EngineStepJob,
-                                                    &Service6TextJob, &Service9TextJob, &Service23StepJob,
-                                                    &LightingTextJob, &EngineStepJob};
+    const JobEntry entries[kPhaseFiveEngineJobs] = {
+        &EngineStepJob,       &RenderFocusJob,         &EngineStepJob,   &DataServiceTextJob,
+        &StatsServiceTextJob, &TemplateServiceStepJob, &LightingTextJob, &EngineStepJob};
     JobDescriptor descriptors[kPhaseFiveEngineJobs] = {};
     JobCounter* counters[kPhaseFiveEngineJobs] = {};
     for (int32_t i = 0; i < kPhaseFiveEngineJobs; ++i) {
@@ -108,22 +108,23 @@ namespace {
 // The counters of the jobs phase 5 starts, each waited for later in the phase.
 struct PhaseFiveJobs {
     JobCounter* eventFlush;
-    JobCounter* service6;
+    JobCounter* dataService;
     JobCounter* optionFlags;
     JobCounter* preDraw;
     JobCounter* preDebug;
     JobCounter* viewCount;
     JobCounter* markers;
     JobCounter* renderFlags;
-    JobCounter* service23;
+    JobCounter* templateService;
     JobCounter* frameRequest;
-    uint64_t requestValue;  // the current frame record's, handed to the service-23 and frame-request jobs
+    uint64_t
+        requestValue;  // the current frame record's, handed to the template service's and frame-request jobs
 };
 
 void StartEarlyJobs(PhaseFiveJobs* jobs) {
     StartNamedFrameJob("EventFlushJob", &EventFlushJob, 0, &jobs->eventFlush, false);
     TracePlaceholderStep("5.engineRecordStep");
-    StartNamedFrameJob("Service6Job", &Service6Job, 0, &jobs->service6, true);
+    StartNamedFrameJob("DataServiceJob", &DataServiceJob, 0, &jobs->dataService, true);
     // With the option job in the tick, the entity tick runs it instead.
     if (!OptionJobInTick())
         StartNamedFrameJob("OptionFlagsJob", &OptionFlagsJob, 0, &jobs->optionFlags, true);
@@ -156,10 +157,11 @@ void StartMarkerAndRenderJobs(PhaseFiveJobs* jobs) {
     TracePlaceholderStep("5.renderSection");
 }
 
-void StartService23Job(PhaseFiveJobs* jobs) {
+void StartTemplateServiceJob(PhaseFiveJobs* jobs) {
     TraceFrameStep("5.frameRecord");
     jobs->requestValue = CurrentRequestValue();
-    StartNamedFrameJob("Service23Job", &Service23Job, jobs->requestValue, &jobs->service23, true);
+    StartNamedFrameJob("TemplateServiceJob", &TemplateServiceJob, jobs->requestValue, &jobs->templateService,
+                       true);
     TracePlaceholderStep("5.clockStep");
 }
 
@@ -176,7 +178,7 @@ void WaitPresentationJobs(PhaseFiveJobs* jobs) {
     TracePlaceholderStep("5.engineObjectSteps");
     WaitFrameCounter("EventFlushJob", &jobs->eventFlush);
     TracePlaceholderStep("5.service11Step");
-    WaitFrameCounter("Service6Job", &jobs->service6);
+    WaitFrameCounter("DataServiceJob", &jobs->dataService);
     TracePlaceholderStep("5.clockService");
 }
 
@@ -187,7 +189,7 @@ void RunDebugJobs(PhaseFiveJobs* jobs, uint8_t viewSettingsByte) {
 
 void StartFrameRequestEngineJob(PhaseFiveJobs* jobs) {
     StartNamedFrameJob("FrameRequestEngineJob", &FrameRequestEngineJob, jobs->requestValue,
-                       &jobs->frameRequest, true, kFrameJobQueue, {jobs->service23});
+                       &jobs->frameRequest, true, kFrameJobQueue, {jobs->templateService});
 }
 
 void RunDangerTriggerInEngineMode() {
@@ -199,9 +201,9 @@ void RunDangerTriggerInEngineMode() {
 
 void FinishRequestJobs(PhaseFiveJobs* jobs) {
     TracePlaceholderStep("5.engineObjectSteps");
-    WaitForCounter(&jobs->service23, 0, 0);
+    WaitForCounter(&jobs->templateService, 0, 0);
     WaitFrameCounter("FrameRequestEngineJob", &jobs->frameRequest);
-    WaitAndReleaseCounter(&jobs->service23);
+    WaitAndReleaseCounter(&jobs->templateService);
 }
 
 }  // namespace
@@ -213,7 +215,7 @@ void FramePhase5Job(uint64_t) {
     StartEarlyJobs(&jobs);
     StepLightingAndThreatFeedback();
     StartMarkerAndRenderJobs(&jobs);
-    StartService23Job(&jobs);
+    StartTemplateServiceJob(&jobs);
     DrawTypedObjectsWhenReady(&jobs, viewSettingsByte);
     WaitPresentationJobs(&jobs);
     RunDebugJobs(&jobs, viewSettingsByte);

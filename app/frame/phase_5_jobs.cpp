@@ -241,9 +241,9 @@ void ResetPhaseFiveJobRunsForTests() {
     g_runs.frameRequestEngineJobArgument = 0;
     g_runs.viewCountEngineJob = 0;
     g_runs.viewCountEngineJobManyViews = 0;
-    g_runs.service6Job = 0;
-    g_runs.service23Job = 0;
-    g_runs.service23Argument = 0;
+    g_runs.dataServiceJob = 0;
+    g_runs.templateServiceJob = 0;
+    g_runs.templateServiceArgument = 0;
     g_runs.renderFlagsJob = 0;
     g_runs.optionFlagsJob = 0;
     g_runs.markerJob = 0;
@@ -269,13 +269,13 @@ void ViewCountEngineJob(uint64_t) {
     g_runs.viewCountEngineJob++;
 }
 
-void Service6Job(uint64_t) {
-    g_runs.service6Job++;
+void DataServiceJob(uint64_t) {
+    g_runs.dataServiceJob++;
 }
 
-void Service23Job(uint64_t value) {
-    g_runs.service23Argument = value;
-    g_runs.service23Job++;
+void TemplateServiceJob(uint64_t value) {
+    g_runs.templateServiceArgument = value;
+    g_runs.templateServiceJob++;
 }
 
 void RenderFlagsJob(uint64_t) {

@@ -86,9 +86,9 @@ struct PhaseFiveJobRuns {
     std::atomic<uint64_t> frameRequestEngineJobArgument;
     std::atomic<int32_t> viewCountEngineJob;
     std::atomic<int32_t> viewCountEngineJobManyViews;  // runs that saw more than two views
-    std::atomic<int32_t> service6Job;
-    std::atomic<int32_t> service23Job;
-    std::atomic<uint64_t> service23Argument;
+    std::atomic<int32_t> dataServiceJob;
+    std::atomic<int32_t> templateServiceJob;
+    std::atomic<uint64_t> templateServiceArgument;
     std::atomic<int32_t> renderFlagsJob;
     std::atomic<int32_t> optionFlagsJob;
     std::atomic<int32_t> markerJob;
@@ -107,13 +107,13 @@ constexpr uint64_t kOptionFlagsValueB = 0x54ffe4dbacbfc3a1;
 void PreDrawEngineJob(uint64_t argument);
 // The engine's work that must end before the eight presentation jobs are kicked.
 void PreDebugEngineJob(uint64_t argument);
-// The engine's work on the frame request, after the service-23 job; the argument is the
+// The engine's work on the frame request, after the template service's job; the argument is the
 // current frame record's request value.
 void FrameRequestEngineJob(uint64_t value);
 // The engine's work on a record that depends on whether more than two views are shown.
 void ViewCountEngineJob(uint64_t argument);
-void Service6Job(uint64_t argument);
-void Service23Job(uint64_t value);
+void DataServiceJob(uint64_t argument);
+void TemplateServiceJob(uint64_t value);
 void RenderFlagsJob(uint64_t argument);
 void OptionFlagsJob(uint64_t argument);
 void FamilyAMarkerJob(uint64_t argument);

@@ -35,7 +35,7 @@ void StartPhaseCharacterPass();
 // The app state's view count; 0 without an app state.
 int32_t FrameViewCount();
 // Service 11's per-frame step, when service 11 is registered.
-void StepFrameService11();
+void StepEffectService();
 // The object walk callback of phase 1: gives each object it is handed back to the engine.
 void ReleaseWalkedObject(uint32_t member, void* context);
 

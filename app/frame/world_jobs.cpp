@@ -220,7 +220,7 @@ void LateWorldPassJob(uint64_t) {
 void PresetHandOffJob(uint64_t) {
     CameraLevelStepper::Step();
     EventFamily::FrameStep(GetEventFamily());
-    StepFrameService11();
+    StepEffectService();
 }
 
 void ViewPlayersJob(uint64_t) {

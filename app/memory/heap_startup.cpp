@@ -154,7 +154,7 @@ void InitDoubleBufferedFromRegion(LinearHeap* heap, int32_t region) {
     heap->InitDoubleBuffered(base, base + half, half, 3);
 }
 
-void InitBlockHeapFromHeap5(BlockHeap* heap, int32_t region, size_t alignment) {
+void InitBlockHeapInStartUpHeap(BlockHeap* heap, int32_t region, size_t alignment) {
     const int32_t heap5 = 5;
     const size_t size = GetMemoryRegionSize(region);
     heap->Init(AllocateFromHeap(size, &heap5, alignment), size);
@@ -245,7 +245,7 @@ void SetUpArenas(EngineMemoryRecords* records) {
 }
 
 // Records region 126 and makes heap 42 over region 148; false when the region cannot be had.
-bool CreateHeap42(EngineMemoryRecords* records) {
+bool CreateReleasableHeap(EngineMemoryRecords* records) {
     FillRegionRecord(&records->region126, 126);
     void* base148 = AllocateMemoryRegion(148);
     if (!Check(base148 != nullptr, "base148 != nullptr", "memory region 148 could not be reserved"))
@@ -256,7 +256,7 @@ bool CreateHeap42(EngineMemoryRecords* records) {
     return true;
 }
 
-void CreateHeap16() {
+void CreateLightingHeap() {
     HeapOf<16>().Init(AllocateMemoryRegion(34), GetMemoryRegionSize(34));
 }
 
@@ -276,18 +276,18 @@ void InitFrameHeaps() {
     HeapOf<106>().SetFlagB(false);
 }
 
-void RecordHeap48Statistic(EngineMemoryRecords* records) {
+void RecordEngineHeapStatistic(EngineMemoryRecords* records) {
     if (Allocator* heap48 = RegisteredHeap(48)) records->heap48Statistic = heap48->GetStatistic();
 }
 
-void CreateHeapsFromHeap5() {
-    InitBlockHeapFromHeap5(&HeapOf<60>(), 84, 16);
+void CreateHeapsInStartUpHeap() {
+    InitBlockHeapInStartUpHeap(&HeapOf<60>(), 84, 16);
     HeapOf<60>().SetFlagB(false);
-    InitBlockHeapFromHeap5(&HeapOf<107>(), 216, 128);
-    InitBlockHeapFromHeap5(&HeapOf<108>(), 217, 128);
+    InitBlockHeapInStartUpHeap(&HeapOf<107>(), 216, 128);
+    InitBlockHeapInStartUpHeap(&HeapOf<108>(), 217, 128);
 }
 
-void InitPagedHeap89() {
+void InitFrameRecordHeap() {
     InitPagedHeap(&HeapOf<89>(), "paged 89", 4, 1, 4);
 }
 
@@ -324,14 +324,14 @@ void StartUp(int argc, char** argv) {
     RecordRegion125(records);
     ReadStartUpMemorySwitch(argc, argv);
     SetUpArenas(records);
-    if (!CreateHeap42(records)) return;
-    CreateHeap16();
+    if (!CreateReleasableHeap(records)) return;
+    CreateLightingHeap();
     InitFirstPagedHeaps();
     InitFrameHeaps();
     InitTableHeaps(developmentMode);
-    RecordHeap48Statistic(records);
-    CreateHeapsFromHeap5();
-    InitPagedHeap89();
+    RecordEngineHeapStatistic(records);
+    CreateHeapsInStartUpHeap();
+    InitFrameRecordHeap();
     CreateHeaps50And52();
     CreateOptionalRegionHeaps();
     CreateHeap64();

@@ -43,11 +43,16 @@ TEST_F(ReloadHandlerTest, IsTheEnginesReloadCallbackAndRunsItsStepsInOrder) {
     ASSERT_TRUE(EngineReload::Request());
 
     const std::vector<TracedStep> expected = {
-        {Step::ResetEngine, 0},    {Step::ResetStartupData, 0},
-        {Step::StopSingleton, 0},  {Step::StopSingleton, 1},
-        {Step::StopSingleton, 2},  {Step::Call, 0},
-        {Step::Call, 1},           {Step::ResetFileStorage, 0},
-        {Step::ResetService11, 0}, {Step::Call, 2},
+        {Step::ResetEngine, 0},
+        {Step::ResetStartupData, 0},
+        {Step::StopSingleton, 0},
+        {Step::StopSingleton, 1},
+        {Step::StopSingleton, 2},
+        {Step::Call, 0},
+        {Step::Call, 1},
+        {Step::ResetFileStorage, 0},
+        {Step::ResetEffectService, 0},
+        {Step::Call, 2},
         {Step::Call, 3},
     };
     EXPECT_EQ(EngineReload::Trace(), expected);

@@ -198,7 +198,7 @@ void ResetLatePositionStepsForTests() {
 
 namespace {
 EngineFrameInputs g_frameInputs = {};
-Service23Requests g_service23 = {};
+TemplateServiceRequests g_templateServiceRequests = {};
 RelationSyncTarget g_relationTarget = {};
 uint64_t g_storageBudget = StorageBudget::kNoLimit;
 int32_t g_storageSteps = 0;
@@ -234,14 +234,14 @@ int32_t FillEngineSlotReport(EngineSlotReportRecord* records, int32_t capacity) 
     return count;
 }
 
-Service23Requests* GetService23Requests() {
-    return &g_service23;
+TemplateServiceRequests* GetTemplateServiceRequests() {
+    return &g_templateServiceRequests;
 }
 
 void SubmitFrameRequest(const void*, const FrameRequestRecord& request, bool paused) {
-    g_service23.count++;
-    g_service23.last = request;
-    g_service23.lastPaused = paused ? 1 : 0;
+    g_templateServiceRequests.count++;
+    g_templateServiceRequests.last = request;
+    g_templateServiceRequests.lastPaused = paused ? 1 : 0;
 }
 
 void ResetFrameRelationsForTests() {
@@ -255,7 +255,7 @@ void ResetFrameRelationsForTests() {
     EngineRegistry::ResetForTests();
     ResetLatePositionStepsForTests();
     g_frameInputs = {};
-    g_service23 = {};
+    g_templateServiceRequests = {};
     g_relationTarget = {};
     g_storageBudget = StorageBudget::kNoLimit;
     g_storageSteps = 0;

@@ -206,12 +206,12 @@ EngineFrameInputs* GetEngineFrameInputs();
 int32_t FillEngineSlotReport(EngineSlotReportRecord* records, int32_t capacity);
 
 // Service 23 keeps the last request it was given.
-struct Service23Requests {
+struct TemplateServiceRequests {
     int32_t count;
     FrameRequestRecord last;
     uint8_t lastPaused;
 };
-Service23Requests* GetService23Requests();
+TemplateServiceRequests* GetTemplateServiceRequests();
 // Service 23's relation target.
 RelationSyncTarget* GetRelationSyncTarget();
 void SubmitFrameRequest(const void* frameStateBlock, const FrameRequestRecord& request, bool paused);

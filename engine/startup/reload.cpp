@@ -70,8 +70,8 @@ void ResetFileStorage() {
     }
 }
 
-PhaseResult* ResetService11(PhaseResult* out) {
-    Record(Step::ResetService11);
+PhaseResult* ResetEffectService(PhaseResult* out) {
+    Record(Step::ResetEffectService);
     auto* service = ServiceLocator::GetAs<EffectService>(11);
     *out = PhaseResult{service != nullptr ? 0 : 1, nullptr};
     if (service == nullptr) return out;

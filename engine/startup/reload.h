@@ -19,7 +19,7 @@ enum class Step : uint8_t {
     StopSingleton,     // with its index 0 to 2
     Call,              // with its index 0 to 3
     ResetFileStorage,
-    ResetService11,
+    ResetEffectService,
 };
 struct TracedStep {
     Step step;
@@ -44,7 +44,7 @@ void Call(int32_t index);
 // Closes every file that is still open.
 void ResetFileStorage();
 // Service 11 forgets its steps and its start; out is {0, null}, or {1, null} without it.
-PhaseResult* ResetService11(PhaseResult* out);
+PhaseResult* ResetEffectService(PhaseResult* out);
 
 const std::vector<TracedStep>& Trace();
 // Clears the trace and the stops; the registered callback stays.

@@ -26,7 +26,7 @@ constexpr float kSuspendedUpdateThreshold = 0.5f;
 constexpr int32_t kSlowestCadence = 5;
 constexpr float kTicksToSeconds = 1.0f / 4294967296.0f;
 
-const RenderObjectTable* RenderObjectsOfService17() {
+const RenderObjectTable* RenderObjectsOfPhysicsService() {
     const auto* service = ServiceLocator::GetAs<PhysicsService>(kPhysicsServiceId);
     return service != nullptr ? service->renderObjects : nullptr;
 }
@@ -34,7 +34,7 @@ const RenderObjectTable* RenderObjectsOfService17() {
 // The on-screen and in-view bits the render side wrote for the entity three frames ago; false
 // when that frame's record is not kept.
 bool ReadLaggedVisibility(const FamilyAEntity* entity, bool* onScreen, bool* inView) {
-    const RenderObjectTable* table = RenderObjectsOfService17();
+    const RenderObjectTable* table = RenderObjectsOfPhysicsService();
     const int64_t frame = GetFrameNumber();
     if (table == nullptr || entity->renderObject == nullptr || frame <= kVisibilityLag) return false;
     const int32_t index = RenderObjectTable::IndexOf(table, entity->renderObject);

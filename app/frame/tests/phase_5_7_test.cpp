@@ -58,7 +58,7 @@ TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
     const Steps expected = {
         "start EventFlushJob",
         "5.engineRecordStep (placeholder)",
-        "start Service6Job",
+        "start DataServiceJob",
         "start OptionFlagsJob",
         "start PreDrawEngineJob",
         "start PreDebugEngineJob",
@@ -74,7 +74,7 @@ TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
         "5.renderSteps (placeholder)",
         "5.renderSection (placeholder)",
         "5.frameRecord",
-        "start Service23Job",
+        "start TemplateServiceJob",
         "5.clockStep (placeholder)",
         "wait PreDrawEngineJob",
         "wait ViewCountEngineJob",
@@ -85,7 +85,7 @@ TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
         "5.engineObjectSteps (placeholder)",
         "wait EventFlushJob",
         "5.service11Step (placeholder)",
-        "wait Service6Job",
+        "wait DataServiceJob",
         "5.clockService (placeholder)",
         "wait PreDebugEngineJob",
         "5.engineJobs",
@@ -103,7 +103,7 @@ TEST_F(LatePhasesTest, PhaseFiveRunsItsStepsJobsAndWaitsInOrder) {
     const PhaseFiveJobRuns& runs = GetPhaseFiveJobRuns();
     for (const std::atomic<int32_t>* count :
          {&runs.preDrawEngineJob, &runs.preDebugEngineJob, &runs.frameRequestEngineJob,
-          &runs.viewCountEngineJob, &runs.service6Job, &runs.service23Job, &runs.renderFlagsJob,
+          &runs.viewCountEngineJob, &runs.dataServiceJob, &runs.templateServiceJob, &runs.renderFlagsJob,
           &runs.optionFlagsJob, &runs.markerJob, &runs.eventFlushJob})
         EXPECT_EQ(count->load(), 1);
     // The event flush job leaves its flush for phase 7 to collect.
@@ -200,7 +200,7 @@ TEST_F(LatePhasesTest, PhaseSevenRunsItsStepsJobsAndWaitsInOrder) {
     // The late world pass has counted itself done for this frame, and the threat job ended.
     EXPECT_EQ(GetCounterValue(FrameWorkCounter), -static_cast<int64_t>(world_.clock()->frameCounter));
     EXPECT_EQ(ThreatFeedback::GetRecord()->jobCounter, nullptr);
-    EXPECT_EQ(GetService23Requests()->count, 1);
+    EXPECT_EQ(GetTemplateServiceRequests()->count, 1);
 }
 
 // Every counter the earlier phases leave set is waited for, released and cleared, in order.
@@ -233,7 +233,7 @@ TEST_F(LatePhasesTest, PausedPhaseSevenNeitherStartsNorWaitsForTimeStepEngineJob
     EXPECT_FALSE(Has(steps, "wait TimeStepEngineJob"));
     EXPECT_FALSE(Has(steps, "7.playerBehaviour (placeholder)"));
     EXPECT_EQ(GetPhaseSevenJobRuns().timeStepEngineJob.load(), 0);
-    EXPECT_EQ(GetService23Requests()->lastPaused, 1);
+    EXPECT_EQ(GetTemplateServiceRequests()->lastPaused, 1);
 }
 
 // A frame counter that jumps between frames leaves no wait on the frame's engine work unmet.
