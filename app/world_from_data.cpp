@@ -6,8 +6,10 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
+#include "navigation/nav_agent.h"
 #include "navigation/sight/sight_grid_records.h"
 #include "navigation/tick_profiles.h"
 
@@ -68,6 +70,53 @@ void ReadTeamPairs(const PropertyTree& world, const char* name, bool allied) {
     }
 }
 
+// A walkable box is six numbers, [min x, min y, min z, max x, max y, max z], each within 10000 of
+// the origin, each maximum above its minimum.
+bool ReadBox(const PropertyValue* item, Vec4* min, Vec4* max) {
+    const PropertyTree* values = item->kind == PropertyKind::kList ? item->tree : nullptr;
+    if (values == nullptr || values->Count() != 6) return false;
+    float v[6];
+    for (size_t i = 0; i < 6; ++i) {
+        const PropertyValue* value = values->At(i);
+        const double number = value->kind == PropertyKind::kInt     ? static_cast<double>(value->intValue)
+                              : value->kind == PropertyKind::kFloat ? value->floatValue
+                                                                    : 1.0e9;
+        if (!(number >= -10000.0 && number <= 10000.0)) return false;
+        v[i] = static_cast<float>(number);
+    }
+    if (!(v[3] > v[0] && v[4] > v[1] && v[5] > v[2])) return false;
+    *min = {v[0], v[1], v[2], 0.0f};
+    *max = {v[3], v[4], v[5], 0.0f};
+    return true;
+}
+
+// The world's walkable boxes: each is ground the navigation service walks, a mesh the paths
+// and rays cross and a region in the world's frame. A box that is not six such numbers is
+// named and left out.
+void ApplyWalkableBoxes(const PropertyTree& root) {
+    const PropertyTree* world = root.GetTree(HashName64("world"));
+    const PropertyValue* list = world != nullptr ? world->Find(HashName64("walkable")) : nullptr;
+    if (list == nullptr) return;
+    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
+        LogToChannel(1, "start-up data: \"world.walkable\" is not a list; it is ignored");
+        return;
+    }
+    for (size_t i = 0; i < list->tree->Count(); ++i) {
+        Vec4 min;
+        Vec4 max;
+        if (!ReadBox(list->tree->At(i), &min, &max)) {
+            LogToChannel(
+                1,
+                "start-up data: item %zu of \"world.walkable\" is not a box of six numbers from -10000 "
+                "to 10000, each maximum above its minimum; it is ignored",
+                i);
+            continue;
+        }
+        NavigationService::AddWalkableArea(min, max);
+        NavRegions::Add({min, max, nullptr, NavRegions::kAllObjects});
+    }
+}
+
 void ApplyTeamRelations(const PropertyTree& root) {
     const PropertyTree* world = root.GetTree(HashName64("world"));
     if (world == nullptr) return;
@@ -81,12 +130,15 @@ void BuildWorldFromStartupData(const StartupData* data) {
     WorldBuild::SetRecordReader(&ReadWorldRecord);
     if (data == nullptr) return;
     ApplyTeamRelations(data->root);
+    ApplyWalkableBoxes(data->root);
     WorldBuild::Build(data->root);
 }
 
 void ReleaseWorldFromStartupData() {
     WorldBuild::Release();
     TeamRelations::Reset(TeamRelations::GetTable());
+    NavigationService::Reset();
+    NavRegions::Reset();
     CharacterTypeRecords::Reset();
     TickProfiles::Reset();
     FollowCameraSettingsRecords::Reset();

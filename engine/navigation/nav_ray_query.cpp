@@ -25,7 +25,10 @@ Vec4 ToWorld(const Transform* frame, const Vec4& point) {
 }
 
 Vec4 ToLocal(const Transform* frame, const Vec4& point) {
-    return frame != nullptr ? Transform::InverseRotate(frame, point - frame->position) : point;
+    if (frame == nullptr) return point;
+    Vec4 local = Transform::InverseRotate(frame, point - frame->position);
+    local.w = point.w;
+    return local;
 }
 
 // The part (0 to 1) of the move from start before it first stands on a node outside the

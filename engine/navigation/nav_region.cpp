@@ -1,6 +1,10 @@
 #include "engine/navigation/nav_region.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <mutex>
+
+#include "engine/navigation/nav_mesh.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ const NavRegion* NavRegions::Add(const NavRegion& region) {
     std::lock_guard<std::mutex> hold(store.mutex);
     if (store.count >= kCapacity) return nullptr;
     store.regions[store.count] = region;
+    store.regions[store.count].id = store.count + 1;
     return &store.regions[store.count++];
 }
 
@@ -91,4 +96,39 @@ bool NavRegions::FindObjectValue(const NavRegion* region, uint64_t key, int32_t 
         return true;
     }
     return false;
+}
+
+const NavRegion* NavRegion::FromId(int32_t id) {
+    RegionStore& store = Store();
+    std::lock_guard<std::mutex> hold(store.mutex);
+    return id >= 1 && id <= store.count ? &store.regions[id - 1] : nullptr;
+}
+
+bool NavRegion::FindNearestPointOnNode(const NavRegion* region, const NavPolygon* node, const Vec4& point,
+                                       Vec4* out) {
+    if (region == nullptr || node == nullptr || node->mesh == nullptr) return false;
+    Vec4 nearest;
+    NavPolygon::ProjectPoint(&nearest, node->mesh, node, point, 0);
+    if (!NavRegions::Contains(region, NavRegions::ToBodyFrame(region->body, nearest), 0.0f)) return false;
+    *out = nearest;
+    return true;
+}
+
+NavPolygon* NavRegion::FindNearestNode(const NavRegion* region, const Vec4& point) {
+    if (region == nullptr) return nullptr;
+    NavPolygon* best = nullptr;
+    float bestSq = FLT_MAX;
+    for (uint32_t number = 1;; ++number) {
+        const NavMesh* mesh = NavPolygon::GetMesh(number);
+        if (mesh == nullptr) break;
+        // The mesh's point nearest the point, kept when the region holds it.
+        const Vec4 clamped{std::clamp(point.x, mesh->min.x, mesh->max.x), mesh->height,
+                           std::clamp(point.z, mesh->min.z, mesh->max.z), 1.0f};
+        if (!NavRegions::Contains(region, NavRegions::ToBodyFrame(region->body, clamped), 0.0f)) continue;
+        const float distanceSq = DistanceSquared3(clamped, point);
+        if (distanceSq >= bestSq) continue;
+        bestSq = distanceSq;
+        best = NavMesh::FindPolygonAt(mesh, clamped);
+    }
+    return best;
 }

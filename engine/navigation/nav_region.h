@@ -8,6 +8,8 @@
 
 #include "engine/world/transform.h"
 
+struct NavPolygon;
+
 struct NavRegionBody {
     Transform frame;
 };
@@ -27,10 +29,20 @@ struct NavRegion {
     int32_t type = 0;
     const NavRegionObjectTable* objectTables = nullptr;
     int32_t objectTableCount = 0;
+    int32_t id = 0;  // given by NavRegions::Add, from 1
 
     // The region that holds the world point, or null.
     static const NavRegion* FromPoint(const Vec4& worldPoint);
+    // The region the service gave the id, or null.
+    static const NavRegion* FromId(int32_t id);
     static int32_t GetType(const NavRegion* region) { return region->type; }
+    // *out := the point of `node` nearest `point` across the surface, at its height; false
+    // (out untouched) without a node or when the node lies outside the region.
+    static bool FindNearestPointOnNode(const NavRegion* region, const NavPolygon* node, const Vec4& point,
+                                       Vec4* out);
+    // The node of the surface inside the region nearest `point` (a world point), or null when
+    // no mesh lies in the region.
+    static NavPolygon* FindNearestNode(const NavRegion* region, const Vec4& point);
 };
 
 enum class NavSegmentResult {

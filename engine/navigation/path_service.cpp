@@ -17,7 +17,8 @@
 namespace {
 
 constexpr uint8_t kRequestClass = 2;
-constexpr float kCollinearSine = 1.0e-4f;
+// A straight step may cost this much more than its length and still be taken.
+constexpr float kStraightenSlack = 1.0e-4f;
 
 struct ServiceState {
     std::mutex lock;
@@ -188,16 +189,6 @@ Route SearchWay(Search* search, const NavPolygon* start, const Vec4& startPoint,
     return {nearest, false};
 }
 
-// Whether b lies on the straight line from a to c, heading the same way (so it can go).
-bool OnTheWay(const Vec4& a, const Vec4& b, const Vec4& c) {
-    const Vec4 ab = b - a;
-    const Vec4 bc = c - b;
-    const float lengths = std::sqrt(Dot3(ab, ab) * Dot3(bc, bc));
-    if (lengths == 0.0f) return true;
-    const Vec4 cross = Cross3(ab, bc);
-    return Dot3(ab, bc) > 0.0f && std::sqrt(Dot3(cross, cross)) <= kCollinearSine * lengths;
-}
-
 void ClearPath(PathObject* path) {
     path->count = 0;
     path->length = 0.0f;
@@ -205,7 +196,8 @@ void ClearPath(PathObject* path) {
 }
 
 // The tree's way from its root to the route's end, with a point per turn, into the path.
-void FillPath(Search* search, const Route& route, const Vec4& goalPoint, PathObject* path) {
+void FillPath(Search* search, const Route& route, const Vec4& goalPoint, NamedPathCostHandler handler,
+              const void* context, PathObject* path) {
     std::vector<std::pair<Vec4, uint64_t>>& way = search->way;
     way.clear();
     for (int32_t at = route.end; at != SearchTree::kNoParent; at = search->tree.nodes[at].parent) {
@@ -215,11 +207,21 @@ void FillPath(Search* search, const Route& route, const Vec4& goalPoint, PathObj
     std::reverse(way.begin(), way.end());
     // A goal on the start's own node is a step of its own.
     if (route.reachedGoal && way.size() == 1) way.push_back({goalPoint, way.front().second});
-    // Points that lie on the way between their neighbours say nothing.
-    size_t kept = 0;
-    for (size_t i = 0; i < way.size(); ++i) {
-        if (kept >= 2 && OnTheWay(way[kept - 2].first, way[kept - 1].first, way[i].first)) --kept;
-        way[kept++] = way[i];
+    // From each kept point, straight on to the farthest later point of the same mesh (a box, so
+    // the straight step stays on it) whose straight step costs no more than its length: a step
+    // the cost callback prices higher (one passing an avoided volume) keeps the turns between.
+    size_t kept = 1;
+    for (size_t from = 0; from + 1 < way.size();) {
+        const NavMesh* mesh = NavPolygon::GetMesh(way[from].second);
+        size_t to = from + 1;
+        for (size_t next = from + 2; next < way.size(); ++next) {
+            if (NavPolygon::GetMesh(way[next].second) != mesh) break;
+            const float length = std::sqrt(DistanceSquared3(way[from].first, way[next].first));
+            if (StepCost(handler, context, way[from].first, way[next].first) <= length + kStraightenSlack)
+                to = next;
+        }
+        way[kept++] = way[to];
+        from = to;
     }
     bool cut = false;
     if (kept > static_cast<size_t>(PathObject::kPointCapacity)) {
@@ -275,10 +277,11 @@ int32_t PathService::FindPath(PathService* /*service*/, int32_t agentId, const P
     const NavPolygon* end = NodeUnder(goal);
     Search& search = Scratch();
     if (start == nullptr || end == nullptr || !Prepare(&search)) return kNoPath;
-    const Route route = SearchWay(&search, start, from.position, end, goal.position, request,
-                                  NamedCallbackRegistry::Find(kPathSearchCostKey), context);
+    const NamedPathCostHandler handler = NamedCallbackRegistry::Find(kPathSearchCostKey);
+    const Route route =
+        SearchWay(&search, start, from.position, end, goal.position, request, handler, context);
     if (route.end < 0) return kNoPath;
-    FillPath(&search, route, goal.position, path);
+    FillPath(&search, route, goal.position, handler, context, path);
     const std::lock_guard hold(state.lock);
     ++state.stats.found;
     return 0;

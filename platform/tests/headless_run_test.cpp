@@ -99,6 +99,13 @@ protected:
         // The end of the run says what ran.
         EXPECT_TRUE(Has(run.output, "[main] run: " + std::to_string(kFrames) + " frames in ")) << run.output;
         EXPECT_TRUE(Has(run.output, " frames per second\n")) << run.output;
+        // No watcher of the default data is after another: the pursuit table is rebuilt empty.
+        const std::string frames = std::to_string(kFrames);
+        EXPECT_TRUE(Has(run.output,
+                        "[main] pursuits: 0 jobs launched (at most 0 in a frame), 0 results kept with "
+                        "0 paths found and 0 follow points; " +
+                            frames + " tables rebuilt, " + frames + " of them empty\n"))
+            << run.output;
     }
 
     fs::path dataHome_;

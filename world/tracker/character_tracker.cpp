@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
 #include "engine/actors/held_item.h"
+#include "engine/core/run_summary.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/memory/zone_scope.h"
@@ -28,27 +31,9 @@ namespace {
 CharacterTracker g_tracker;
 bool g_pathCostRegistered = false;
 
-// ---- the pursuit path cost ----
-
-// The point moved into the space of the region's transform.
-Vec4 ToRegionSpace(const Transform* region, const Vec4& point) {
-    if (region == nullptr) return point;
-    Transform inverse;
-    inverse.rotation = {-region->rotation.x, -region->rotation.y, -region->rotation.z, region->rotation.w};
-    return Transform::Rotate(&inverse, point - region->position);
-}
-
-float SegmentToPointDistance(const Vec4& a, const Vec4& b, const Vec4& p) {
-    const Vec4 v = b - a;
-    const float vv = Dot3(v, v);
-    const float t = vv > 0.0f ? std::clamp(Dot3(p - a, v) / vv, 0.0f, 1.0f) : 0.0f;
-    return std::sqrt(DistanceSquared3(a + v * t, p));
-}
-
-// The path search calls its cost callbacks with four arguments.
-float RegisteredPathCost(const void* context, const void* region, const Vec4* from, const Vec4* to) {
-    return PursuitPathCost(context, region, nullptr, from, to);
-}
+// The queue band and workers of the pursuit jobs: any worker may run them.
+constexpr uint8_t kPursuitQueue = 5;
+constexpr uint64_t kPursuitWorkers = ~uint64_t{0};
 
 // ---- what the walks read of an entity ----
 
@@ -164,6 +149,71 @@ bool RunsArmingTask(const Character* character) {
     return false;
 }
 
+// ---- the pursuit pipeline, under the pursuit lock ----
+
+// Results of the jobs launched in earlier frames go into the ring once each job has ended,
+// while their target lives and the job computed them.
+void HarvestPursuits(CharacterTracker* tracker) {
+    CharacterTracker::PursuitStats& stats = tracker->pursuitStats;
+    while (tracker->pursuitHarvestCursor < tracker->pursuitLaunchCursor) {
+        PursuitRecord* r = &tracker->pursuits[tracker->pursuitHarvestCursor++];
+        // The job system does not promise that a job ends before the next frame's update.
+        if (r->jobCounter != nullptr) WaitAndReleaseCounter(&r->jobCounter);
+        const PursuitResult& result = r->result;
+        if (r->target.IsLive() && (result.flags & PursuitResult::kComputedFlag) != 0) {
+            ResultRing<PursuitResult>::Push(&tracker->pursuitResults, result);
+            ++stats.kept;
+            if ((result.path.flags & PathObject::kProducedFlag) != 0) ++stats.pathsFound;
+            if ((result.flags & PursuitResult::kHasFollowPoint) != 0) ++stats.followPoints;
+        }
+        PursuitRecord::Reset(r);
+    }
+}
+
+// One record per character that has a placement record and is after a live entity, at most
+// the table's capacity.
+void RebuildPursuits(CharacterTracker* tracker) {
+    tracker->pursuitCount = 0;
+    if (WorldEntityManager* manager = TrackedWorld()) {
+        ForEachCharacter(manager, EntityFilter::Default, [tracker](Character* c) {
+            if (tracker->pursuitCount == CharacterTracker::kPursuitCapacity) return;
+            if (Character::GetIndexedRecord(c) == nullptr) return;
+            EntityHandle target;
+            Character::GetTrackedHandle(c, &target);
+            if (!target.IsLive()) return;
+            PursuitRecord* r = &tracker->pursuits[tracker->pursuitCount++];
+            r->owner = tracker;
+            r->pursuer = c->GetHandle();
+            r->target = target;
+            r->goal = c->pursuitGoal;
+            PursuitResult::Reset(&r->result);
+        });
+    }
+    tracker->pursuitHarvestCursor = 0;
+    tracker->pursuitLaunchCursor = 0;
+    ++tracker->pursuitStats.rebuilds;
+    if (tracker->pursuitCount == 0) ++tracker->pursuitStats.emptyRebuilds;
+}
+
+// Records whose target died since the rebuild are passed over; a later harvest resets them.
+void LaunchPursuits(CharacterTracker* tracker) {
+    uint32_t launched = 0;
+    while (tracker->pursuitLaunchCursor < tracker->pursuitCount &&
+           launched < CharacterTracker::kMaxPursuitLaunches) {
+        PursuitRecord* r = &tracker->pursuits[tracker->pursuitLaunchCursor++];
+        if (!r->target.IsLive()) continue;
+        PursuitResult::Reset(&r->result);
+        JobDescriptor job{};
+        PrepareJob(&job, &RunPursuitJob, reinterpret_cast<uintptr_t>(r));
+        KickJob(&job, 1, &r->jobCounter, kPursuitQueue, kPursuitWorkers, 1);
+        ++launched;
+    }
+    CharacterTracker::PursuitStats& stats = tracker->pursuitStats;
+    stats.launched += launched;
+    stats.lastLaunched = launched;
+    stats.mostLaunched = std::max(stats.mostLaunched, launched);
+}
+
 // ---- the waits ----
 
 template <typename Record>
@@ -175,25 +225,23 @@ void WaitForRecords(RwLock* lock, Record* records, uint32_t capacity, uint32_t f
     lock->UnlockExclusive();
 }
 
-}  // namespace
-
-float PursuitPathCost(const void* context, const void* region, const void* /*ignored*/, const Vec4* from,
-                      const Vec4* to) {
-    const float length = std::sqrt(DistanceSquared3(*from, *to));
-    const auto* avoid = static_cast<const PursuitPathContext*>(context);
-    if (avoid == nullptr || (avoid->flags & 0x2) == 0) return length;
-    const auto* space = static_cast<const Transform*>(region);
-    const Vec4 a = ToRegionSpace(space, *from);
-    const Vec4 b = ToRegionSpace(space, *to);
-    const int32_t count = std::min<int32_t>(avoid->flags >> 2, PursuitPathContext::kMaxVolumes);
-    for (int32_t i = 0; i < count; ++i) {
-        const AvoidVolume& volume = avoid->volumes[i];
-        if (SegmentToPointDistance(a, b, volume.centre) - volume.radius <= AvoidVolumeDistance) {
-            return length + AvoidVolumePenalty;
-        }
-    }
-    return length;
+std::string DescribePursuits() {
+    const CharacterTracker::PursuitStats& stats = g_tracker.pursuitStats;
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
+        "%llu jobs launched (at most %u in a frame), %llu results kept with %llu paths found and "
+        "%llu follow points; %llu tables rebuilt, %llu of them empty",
+        static_cast<unsigned long long>(stats.launched), stats.mostLaunched,
+        static_cast<unsigned long long>(stats.kept), static_cast<unsigned long long>(stats.pathsFound),
+        static_cast<unsigned long long>(stats.followPoints), static_cast<unsigned long long>(stats.rebuilds),
+        static_cast<unsigned long long>(stats.emptyRebuilds));
+    return line;
 }
+
+const RunSummary::Registration kPursuitSummary{"pursuits", &DescribePursuits};
+
+}  // namespace
 
 CharacterTracker::CharacterTracker() {
     ResultRing<PursuitResult>::Init(&pursuitResults, pursuitResultStorage, kPursuitResultCapacity);
@@ -202,12 +250,14 @@ CharacterTracker::CharacterTracker() {
 
 void CharacterTracker::Init(CharacterTracker* tracker) {
     if (!g_pathCostRegistered) {
-        g_pathCostRegistered = NamedCallbackRegistry::Register(kPathCostCallbackId, RegisteredPathCost);
+        g_pathCostRegistered = NamedCallbackRegistry::Register(kPathCostCallbackId, &PursuitPathStepCost);
     }
     if (g_rankGroupPool.base == nullptr) {
         static constexpr HeapTag kRankGroupTag{0, 0};
         SlotPool::Init(&g_rankGroupPool, kEntityPoolCapacity, sizeof(RankGroup), &kRankGroupTag, 16);
     }
+    // A run counts its own pursuit work.
+    tracker->pursuitStats = PursuitStats{};
     Reset(tracker);
 }
 
@@ -316,7 +366,13 @@ void CharacterTracker::UpdateTrackedEntityRanks() {
     ZoneScope::End(&scope);
 }
 
-void CharacterTracker::StepPursuits(CharacterTracker* /*tracker*/) {}
+void CharacterTracker::StepPursuits(CharacterTracker* tracker) {
+    tracker->pursuitLock.LockExclusive();
+    HarvestPursuits(tracker);
+    if (tracker->pursuitCount == tracker->pursuitLaunchCursor) RebuildPursuits(tracker);
+    LaunchPursuits(tracker);
+    tracker->pursuitLock.UnlockExclusive();
+}
 
 void CharacterTracker::StepGroups(CharacterTracker* /*tracker*/) {}
 

@@ -11,31 +11,8 @@
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "world/tracker/pursuit_job.h"
 #include "world/tracker/tracker_records.h"
-
-// A volume a pursuit path avoids: a sphere in the navigation region's space.
-struct AvoidVolume {
-    Vec4 centre;
-    float radius;
-};
-
-// What the path search hands the pursuit cost: bit 1 of `flags` turns avoidance on and
-// flags >> 2 is the number of volumes (at most 16).
-struct PursuitPathContext {
-    static constexpr int32_t kMaxVolumes = 16;
-
-    uint8_t flags;
-    AvoidVolume volumes[kMaxVolumes];
-};
-
-constexpr float AvoidVolumeDistance = 0.5f;
-constexpr float AvoidVolumePenalty = 10.0f;
-
-// The step's length, plus one penalty when the step comes within AvoidVolumeDistance of an
-// avoided volume. `region` is the region's transform (null: world space); `ignored` is
-// passed through by the path search and not read.
-float PursuitPathCost(const void* context, const void* region, const void* ignored, const Vec4* from,
-                      const Vec4* to);
 
 // The tuning of the motion follower and of the lanes and lines.
 constexpr float MotionFollowDecay = 4.0f;
@@ -49,6 +26,7 @@ constexpr float DirectionEpsilonSq = 1.0e-6f;
 class CharacterTracker {
 public:
     static constexpr uint64_t kPathCostCallbackId = 0xf7ce14c7deef337b;
+    static constexpr uint32_t kMaxPursuitLaunches = 3;
     static constexpr uint32_t kPursuitCapacity = 32;
     static constexpr uint32_t kPursuitResultCapacity = 32;
     static constexpr uint32_t kGroupCapacity = 32;
@@ -78,8 +56,10 @@ public:
     // The steps of Update. Each walks the world entity manager's pool; without one they do
     // nothing.
     static void UpdateTrackedEntityRanks();
-    // The pursuit and group pipelines and the side steps have no work yet.
+    // Harvests the pursuit jobs launched before, rebuilds the table once every record of its
+    // cycle was launched, and launches up to kMaxPursuitLaunches jobs.
     static void StepPursuits(CharacterTracker* tracker);
+    // The group pipeline and the side steps have no work yet.
     static void StepGroups(CharacterTracker* tracker);
     static void UpdateSideSteps(CharacterTracker* tracker);
     static void UpdateAimLanes(CharacterTracker* tracker);
@@ -118,6 +98,19 @@ public:
     uint64_t passCount = 0;
     // Frames the tracker has run its update in.
     uint64_t updateCount = 0;
+
+    // What the pursuit pipeline did, for the end of the run and for tests.
+    struct PursuitStats {
+        uint64_t launched = 0;
+        uint64_t kept = 0;          // results pushed into the ring
+        uint64_t pathsFound = 0;    // kept results with a path
+        uint64_t followPoints = 0;  // kept results with a follow point
+        uint64_t rebuilds = 0;
+        uint64_t emptyRebuilds = 0;
+        uint32_t lastLaunched = 0;  // jobs the last step launched
+        uint32_t mostLaunched = 0;  // the most one step launched
+    };
+    PursuitStats pursuitStats;
 };
 
 CharacterTracker* GetCharacterTracker();

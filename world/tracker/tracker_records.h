@@ -52,15 +52,23 @@ struct ResultRing {
 
 // What a pursuit job leaves for its pursuer and target.
 struct PursuitResult {
-    static constexpr uint8_t kComputedFlag = 0x01;
+    static constexpr uint8_t kComputedFlag = 0x01;    // computed: the harvest keeps it
+    static constexpr uint8_t kTargetRayClear = 0x02;  // a direct ray clear for the target's filter
+    static constexpr uint8_t kAnyRayClear = 0x04;     // a direct ray clear for either filter
+    static constexpr uint8_t kNearlyStraight = 0x08;  // the goal reachable and the way nearly straight
+    static constexpr uint8_t kHasFollowPoint = 0x10;  // the follow point is there
+    static constexpr uint8_t kJobFlags = 0x1e;
 
-    uint8_t flags = 0;  // bit 0: computed, kept by the harvest; bits 1 to 4 the job's
+    uint8_t flags = 0;
     EntityHandle pursuer;
     EntityHandle target;
     PathObject path;
     float straightDistance = FLT_MAX;
     float startOffset = -1.0f;
     Vec4 followPoint;
+
+    // Every field as constructed.
+    static void Reset(PursuitResult* result) { *result = PursuitResult{}; }
 };
 
 struct PursuitRecord {
@@ -70,6 +78,16 @@ struct PursuitRecord {
     NavLocation goal;
     JobCounter* jobCounter = nullptr;
     PursuitResult result;
+
+    // No owner, empty handles and goal, no counter, an empty result.
+    static void Reset(PursuitRecord* record) {
+        record->owner = nullptr;
+        record->pursuer.Clear();
+        record->target.Clear();
+        record->goal = NavLocation{};
+        record->jobCounter = nullptr;
+        PursuitResult::Reset(&record->result);
+    }
 };
 
 // One of the sixteen directions around a pursued entity.
