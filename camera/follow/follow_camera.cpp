@@ -12,6 +12,7 @@
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "options/spring_damper.h"
@@ -154,15 +155,8 @@ void* FollowCamera::CreateFromRegistry(void* /*argument*/, void* place) {
 }
 
 ClassDescriptor* FollowCamera::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        EngineCamera::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateFromRegistry, kRegistrationFlags,
-                               kParentTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<FollowCamera, EngineCamera>(
+        {kTypeHash, kParentTypeHash, CreateFromRegistry, kRegistrationFlags});
 }
 
 static const ClassDescriptor* const kFollowCameraDescriptor = FollowCamera::Descriptor();

@@ -23,6 +23,7 @@
 #include "engine/world/entity_index_table.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/messages.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/tick_registry.h"
 #include "engine/world/world_sync.h"
 #include "gameplay/requests/request_holder.h"
@@ -50,14 +51,8 @@ int32_t Character::liveCharacterCount = 0;
 int32_t Character::peakCharacterCount = 0;
 
 ClassDescriptor* Character::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateFromRegistry, kRegistrationWord,
-                               CharacterBase::kTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<Character>(
+        {kTypeHash, CharacterBase::kTypeHash, CreateFromRegistry, kRegistrationWord});
 }
 
 // Registered from a static initialiser like every class, so the registry knows it at start-up.
@@ -227,16 +222,11 @@ Character::~Character() {
 }
 
 Character* Character::Cast(WorldEntity* object) {
-    if (object == nullptr || object->typeRecord == nullptr) return nullptr;
-    // The class bit is read on every call: the registry assigns it at start-up.
-    return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object)
-                                                                     : nullptr;
+    return CastByClass<Character>(object, Descriptor());
 }
 
 Character* Character::CastAny(WorldEntity* object) {
-    if (object == nullptr || object->typeRecord == nullptr) return nullptr;
-    return object->typeRecord->HasBit(Descriptor()->record.bitIndex) ? static_cast<Character*>(object)
-                                                                     : nullptr;
+    return CastByClass<Character>(object, Descriptor());
 }
 
 void Character::AttachKnowledge(Character* character) {

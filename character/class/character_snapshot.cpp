@@ -5,16 +5,11 @@
 #include <new>
 
 #include "engine/memory/memory.h"
+#include "engine/world/registered_class.h"
 
 ClassDescriptor* CharacterSnapshot::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, &Create, kRegistrationWord,
-                               CharacterBaseSnapshot::kTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<CharacterSnapshot>(
+        {kTypeHash, CharacterBaseSnapshot::kTypeHash, &Create, kRegistrationWord});
 }
 
 // Registered from a static initialiser like every class, so the registry knows it at start-up.
@@ -31,8 +26,7 @@ CharacterSnapshot::CharacterSnapshot() {
 }
 
 CharacterSnapshot* CharacterSnapshot::Cast(AttachedState* object) {
-    if (object == nullptr || !IsOfClass(object->typeRecord, Descriptor())) return nullptr;
-    return static_cast<CharacterSnapshot*>(object);
+    return CastByClass<CharacterSnapshot>(object, Descriptor());
 }
 
 void* CharacterSnapshot::Create(void* /*argument*/, void* place) {

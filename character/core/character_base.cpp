@@ -8,6 +8,7 @@
 #include "engine/actors/layout_object.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -25,14 +26,7 @@ void RebaseIfInside(T*& pointer, ptrdiff_t delta, const void* oldBegin, const vo
 }  // namespace
 
 ClassDescriptor* CharacterBase::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateFromRegistry, kRegistrationWord,
-                               kParentHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<CharacterBase>({kTypeHash, kParentHash, CreateFromRegistry, kRegistrationWord});
 }
 
 // Registered from a static initialiser, so the registry knows the class at start-up.
@@ -47,8 +41,7 @@ void* CharacterBase::CreateFromRegistry(void* /*argument*/, void* /*place*/) {
 }
 
 CharacterBase* CharacterBase::Cast(WorldEntity* object) {
-    if (object == nullptr || !IsOfClass(object->typeRecord, Descriptor())) return nullptr;
-    return static_cast<CharacterBase*>(object);
+    return CastByClass<CharacterBase>(object, Descriptor());
 }
 
 CharacterBase::CharacterBase() {

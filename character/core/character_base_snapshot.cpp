@@ -1,15 +1,10 @@
 #include "character/core/character_base_snapshot.h"
 
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 ClassDescriptor* CharacterBaseSnapshot::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, nullptr, kRegistrationWord, kParentHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<CharacterBaseSnapshot>({kTypeHash, kParentHash, nullptr, kRegistrationWord});
 }
 
 // Registered from a static initialiser like every class, so the registry knows it at start-up.
@@ -24,8 +19,7 @@ CharacterBaseSnapshot::CharacterBaseSnapshot() {
 }
 
 CharacterBaseSnapshot* CharacterBaseSnapshot::Cast(AttachedState* object) {
-    if (object == nullptr || !IsOfClass(object->typeRecord, Descriptor())) return nullptr;
-    return static_cast<CharacterBaseSnapshot*>(object);
+    return CastByClass<CharacterBaseSnapshot>(object, Descriptor());
 }
 
 CharacterBaseSnapshot* CharacterBaseSnapshot::FromHandle(const EntityHandle& handle) {

@@ -3,15 +3,10 @@
 #include <new>
 
 #include "engine/memory/memory.h"
+#include "engine/world/registered_class.h"
 
 ClassDescriptor* CharacterVariantCSnapshot::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, &Create, 0, CharacterSnapshot::kTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<CharacterVariantCSnapshot>({kTypeHash, CharacterSnapshot::kTypeHash, &Create, 0});
 }
 
 // Registered from a static initialiser, so the registry knows the class at start-up.

@@ -2,6 +2,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -11,23 +12,15 @@ void* CreateVariant(void* /*argument*/, void* place) {
     return FactoryCreate<T>(place);
 }
 
-// One descriptor per class, registered on first use under the class's hash and parent.
+// One descriptor per class, filed on first use under the class's hash and parent.
 template <typename T>
 ClassDescriptor* VariantDescriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, T::kTypeHash, CreateVariant<T>, T::kRegistrationWord,
-                               T::kParentHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<T>({T::kTypeHash, T::kParentHash, CreateVariant<T>, T::kRegistrationWord});
 }
 
 template <typename T>
 T* CastTo(WorldEntity* object) {
-    if (object == nullptr || !IsOfClass(object->typeRecord, T::Descriptor())) return nullptr;
-    return static_cast<T*>(object);
+    return CastByClass<T>(object, T::Descriptor());
 }
 
 }  // namespace

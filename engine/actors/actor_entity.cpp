@@ -1,4 +1,5 @@
 #include "engine/actors/actor_entity.h"
+#include "engine/world/registered_class.h"
 
 #include <mutex>
 
@@ -19,14 +20,8 @@ int32_t FindSimulated(const EntityHandle& handle) {
 }  // namespace
 
 ClassDescriptor* ActorEntity::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kActorEntityTypeHash, nullptr, 0, kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<ActorEntity, WorldEntity>(
+        {kActorEntityTypeHash, kWorldEntityTypeHash, nullptr, 0});
 }
 
 ActorEntity::ActorEntity() {
@@ -34,8 +29,7 @@ ActorEntity::ActorEntity() {
 }
 
 ActorEntity* ActorEntity::Cast(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, Descriptor())) return nullptr;
-    return static_cast<ActorEntity*>(entity);
+    return CastByClass<ActorEntity>(entity, Descriptor());
 }
 
 ActorEntity* ActorEntity::CastAny(void* entity) {

@@ -1,15 +1,9 @@
 #include "engine/actors/actor_state.h"
+#include "engine/world/registered_class.h"
 
 ClassDescriptor* ActorState::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        AttachedStateB::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("ActorState"), nullptr, 0,
-                               HashTypeName("AttachedStateB"));
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<ActorState, AttachedStateB>(
+        {HashTypeName("ActorState"), HashTypeName("AttachedStateB"), nullptr, 0});
 }
 
 const TypeRecord* ActorState::StaticType() {

@@ -1,16 +1,15 @@
 #include "engine/actors/engine_class_k.h"
 
+#include "engine/world/registered_class.h"
+
 namespace EngineClassK {
 
+namespace {
+struct Class {};
+}  // namespace
+
 ClassDescriptor* Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, nullptr, 0, kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<Class, WorldEntity>({kTypeHash, kWorldEntityTypeHash, nullptr, 0});
 }
 
 bool Is(const WorldEntity* entity) {

@@ -1,4 +1,5 @@
 #include "engine/actors/secondary_actor.h"
+#include "engine/world/registered_class.h"
 
 namespace {
 constexpr uint64_t kSecondaryActorTypeHash = HashTypeName("SecondaryActor");
@@ -6,15 +7,8 @@ constexpr uint64_t kActorEntityTypeHash = HashTypeName("ActorEntity");
 }  // namespace
 
 ClassDescriptor* SecondaryActor::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        ActorEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kSecondaryActorTypeHash, nullptr, 0,
-                               kActorEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<SecondaryActor, ActorEntity>(
+        {kSecondaryActorTypeHash, kActorEntityTypeHash, nullptr, 0});
 }
 
 SecondaryActor::SecondaryActor() {
@@ -22,6 +16,5 @@ SecondaryActor::SecondaryActor() {
 }
 
 SecondaryActor* SecondaryActor::Cast(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, Descriptor())) return nullptr;
-    return static_cast<SecondaryActor*>(entity);
+    return CastByClass<SecondaryActor>(entity, Descriptor());
 }

@@ -5,6 +5,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/platform/input_system.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -93,15 +94,7 @@ void EngineCameraSettings::ReadSettings(EngineCameraSettings* settings, const Pr
 }
 
 ClassDescriptor* EngineCamera::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        // No plain base camera is made through the registry.
-        TypeRegistry::Register(
-            &descriptor, nullptr, kTypeHash, [](void*, void*) -> void* { return nullptr; }, 0, 0);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<EngineCamera>({kTypeHash, 0, [](void*, void*) -> void* { return nullptr; }, 0});
 }
 
 static const ClassDescriptor* const kEngineCameraDescriptor = EngineCamera::Descriptor();

@@ -1,5 +1,6 @@
 #include "engine/effects/debris_entity.h"
 
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -15,20 +16,12 @@ DebrisEntity::DebrisEntity() {
 }
 
 ClassDescriptor* DebrisEntity::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateDebris, sizeof(DebrisEntity),
-                               kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<DebrisEntity, WorldEntity>(
+        {kTypeHash, kWorldEntityTypeHash, CreateDebris, sizeof(DebrisEntity)});
 }
 
 DebrisEntity* DebrisEntity::Cast(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, Descriptor())) return nullptr;
-    return static_cast<DebrisEntity*>(entity);
+    return CastByClass<DebrisEntity>(entity, Descriptor());
 }
 
 void DebrisEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {

@@ -1,5 +1,6 @@
 #include "engine/effects/effect_entity.h"
 
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -15,20 +16,12 @@ EffectEntity::EffectEntity() {
 }
 
 ClassDescriptor* EffectEntity::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateEffect, sizeof(EffectEntity),
-                               kParentHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<EffectEntity, WorldEntity>(
+        {kTypeHash, kParentHash, CreateEffect, sizeof(EffectEntity)});
 }
 
 EffectEntity* EffectEntity::Cast(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, Descriptor())) return nullptr;
-    return static_cast<EffectEntity*>(entity);
+    return CastByClass<EffectEntity>(entity, Descriptor());
 }
 
 EffectEntity* EffectEntity::Spawn(uint64_t effectType, const EntityHandle& owner, uint64_t ownerBone,

@@ -1,5 +1,6 @@
 #include "engine/interaction/reach_object.h"
 
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -15,18 +16,10 @@ ReachObject::ReachObject() {
 }
 
 ClassDescriptor* ReachObject::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateReachObject, sizeof(ReachObject),
-                               kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<ReachObject, WorldEntity>(
+        {kTypeHash, kWorldEntityTypeHash, CreateReachObject, sizeof(ReachObject)});
 }
 
 ReachObject* ReachObject::Cast(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, Descriptor())) return nullptr;
-    return static_cast<ReachObject*>(entity);
+    return CastByClass<ReachObject>(entity, Descriptor());
 }

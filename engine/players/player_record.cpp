@@ -1,15 +1,10 @@
 #include "engine/players/player_record.h"
 
 #include "engine/core/name_hash.h"
+#include "engine/world/registered_class.h"
 
 ClassDescriptor* PlayerRecord::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("PlayerRecord"), nullptr, 0, 0);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<PlayerRecord>({HashTypeName("PlayerRecord"), 0, nullptr, 0});
 }
 
 const TypeRecord* PlayerRecord::StaticType() {

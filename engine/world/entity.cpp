@@ -10,6 +10,7 @@
 #include "engine/render/debug_markers.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_registrations.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 #include <atomic>
@@ -355,13 +356,7 @@ void ForEach(void (*visit)(ClassDescriptor* descriptor, void* context), void* co
 // ---- attached state ----
 
 ClassDescriptor* AttachedStateB::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("AttachedStateB"), nullptr, 0, 0);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<AttachedStateB>({HashTypeName("AttachedStateB"), 0, nullptr, 0});
 }
 
 const TypeRecord* AttachedStateB::StaticType() {
@@ -373,13 +368,7 @@ AttachedStateB::AttachedStateB() {
 }
 
 ClassDescriptor* AttachedStateC::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("AttachedStateC"), nullptr, 0, 0);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<AttachedStateC>({HashTypeName("AttachedStateC"), 0, nullptr, 0});
 }
 
 const TypeRecord* AttachedStateC::StaticType() {
@@ -407,13 +396,7 @@ bool WorldEntity::IsMarked(const WorldEntity* entity) {
 // ---- the entity root ----
 
 ClassDescriptor* WorldEntity::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, kWorldEntityTypeHash, nullptr, 0, 0);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<WorldEntity>({kWorldEntityTypeHash, 0, nullptr, 0});
 }
 
 void* WorldEntity::operator new(size_t size) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "engine/world/entity.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 // Roots of the entity classes.
@@ -40,8 +41,7 @@ bool RegisterClass(uint64_t typeHash, uint64_t parentHash, uint32_t registration
 // The object when it is not null and its class record carries T's class bit; else null.
 template <typename T>
 T* CheckedCast(WorldEntity* object) {
-    if (object == nullptr || !IsOfClass(object->typeRecord, &T::descriptor)) return nullptr;
-    return static_cast<T*>(object);
+    return CastByClass<T>(object, &T::descriptor);
 }
 
 template <typename T>

@@ -5,6 +5,7 @@
 
 #include "engine/memory/memory.h"
 #include "engine/world/entity.h"
+#include "engine/world/registered_class.h"
 #include "entities/base/class_registry.h"
 
 ClassDescriptor FamilyAObject::descriptor{};
@@ -32,8 +33,7 @@ const TypeRecord* FamilyAObject::StaticType() {
 }
 
 FamilyAObject* FamilyAObject::Cast(EngineController* object) {
-    if (object == nullptr || !IsOfClass(object->typeRecord, &descriptor)) return nullptr;
-    return static_cast<FamilyAObject*>(object);
+    return CastByClass<FamilyAObject>(object, &descriptor);
 }
 
 FamilyAObject* FamilyAObject::CastAny(void* object) {

@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/registry_entries.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -49,13 +50,7 @@ NoticePerception* NoticePerception::Of(const Character* character) {
 }
 
 ClassDescriptor* NoticeController::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("NoticeController"), nullptr, 0, 0);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<NoticeController>({HashTypeName("NoticeController"), 0, nullptr, 0});
 }
 
 const TypeRecord* NoticeController::StaticType() {

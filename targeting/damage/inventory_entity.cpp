@@ -1,5 +1,6 @@
 #include "targeting/damage/inventory_entity.h"
 
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -28,20 +29,12 @@ InventoryEntity::InventoryEntity() {
 }
 
 ClassDescriptor* InventoryEntity::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateInventoryEntity,
-                               sizeof(InventoryEntity), kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<InventoryEntity, WorldEntity>(
+        {kTypeHash, kWorldEntityTypeHash, CreateInventoryEntity, sizeof(InventoryEntity)});
 }
 
 InventoryEntity* InventoryEntity::Cast(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, Descriptor())) return nullptr;
-    return static_cast<InventoryEntity*>(entity);
+    return CastByClass<InventoryEntity>(entity, Descriptor());
 }
 
 InventoryEntity* FindInventoryEntityById(uint64_t scriptId, const WorldEntity* self) {

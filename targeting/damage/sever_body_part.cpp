@@ -5,6 +5,7 @@
 #include "engine/data/damage_data.h"
 #include "engine/data/named_ref.h"
 #include "engine/effects/wound_effects.h"
+#include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 #include "options/spawn_and_track.h"
 #include "options/target_eval_record.h"
@@ -173,20 +174,12 @@ SeveredPartEntity::~SeveredPartEntity() {
 }
 
 ClassDescriptor* SeveredPartEntity::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kTypeHash, CreateSeveredPart, sizeof(SeveredPartEntity),
-                               kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<SeveredPartEntity, WorldEntity>(
+        {kTypeHash, kWorldEntityTypeHash, CreateSeveredPart, sizeof(SeveredPartEntity)});
 }
 
 SeveredPartEntity* SeveredPartEntity::Cast(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, Descriptor())) return nullptr;
-    return static_cast<SeveredPartEntity*>(entity);
+    return CastByClass<SeveredPartEntity>(entity, Descriptor());
 }
 
 uint64_t SeverTables::RootBoneFor(uint64_t anchorKey) {
