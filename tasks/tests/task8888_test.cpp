@@ -543,6 +543,17 @@ TEST_F(ItemActionTaskTest, TheStartEquipsAnEmptyHandedCharacter) {
     EXPECT_EQ(task->lastReason, kBlockedOtherStatus) << "no held item: status 14";
 }
 
+// The mode flag keeps the hand only of a character in a ready containing object, and no
+// object contains a character here.
+TEST_F(ItemActionTaskTest, UnderTheModeFlagTheStartStillEquipsAnEmptyHandedCharacter) {
+    character->inventory = new Inventory;
+    Inventory::AddItem(character->inventory, new InventoryItem(kWaitingItem));
+    character->item = nullptr;
+    character->modeFlag = 1;
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(character->currentItemId, kWaitingItem);
+}
+
 // A trigger that can be used now (and is not held) takes no new start: the character's
 // action request is dropped instead.
 TEST_F(ItemActionTaskTest, AnAvailableTriggerDropsTheActionRequest) {
