@@ -143,6 +143,14 @@ void EndMoveRequestState(Character* character) {
     Character::ClearOverrideId(character);
 }
 
+void EndPointStateTasks(Character* character, bool applyFlag) {
+    AbortAll(character);
+    if (character->behaviourState != nullptr)
+        character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, applyFlag);
+}
+
 bool DefaultAnswer(const BehaviourModule0* module, const Character* character) {
     const uint8_t requestFlags = character->controlFlags;
     return (requestFlags & BehaviourModule0::kExternalOverride) != 0 ||

@@ -60,6 +60,9 @@ void EndMoveStateTasks(Character* character);
 // The move states of a request also give the pose scalar back, keep where the character
 // stopped and drop the override id the move set.
 void EndMoveRequestState(Character* character);
+// The exits of the point states: their tasks end, the module-update bit is set and the
+// controller slots go on applying or stop, as `applyFlag` says.
+void EndPointStateTasks(Character* character, bool applyFlag);
 // What the default states answer: the module goes on under an external override, or while a
 // request is in progress under the message hold.
 bool DefaultAnswer(const BehaviourModule0* module, const Character* character);

@@ -1,10 +1,8 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "engine/points/point_table.h"
 #include "engine/tasks/task_node.h"
-#include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 
 namespace DefaultModuleStates {
@@ -49,11 +47,7 @@ public:
     // override id is dropped.
     void Exit() override {
         Character* character = GetCharacter();
-        AbortAll(character);
-        if (character->behaviourState != nullptr)
-            character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
-        if (character->controllerSlots != nullptr)
-            ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+        EndPointStateTasks(character, false);
         Character::ClearOverrideId(character);
     }
 };

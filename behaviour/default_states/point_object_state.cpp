@@ -1,8 +1,6 @@
 #include "behaviour/default_states/default_module_state.h"
 
-#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
-#include "tasks/controller_slots.h"
 
 namespace DefaultModuleStates {
 namespace {
@@ -20,14 +18,7 @@ public:
         SwitchTo(kMoveState);
     }
     // Its tasks end, the module-update bit is set and the controller slots go on applying.
-    void Exit() override {
-        Character* character = GetCharacter();
-        AbortAll(character);
-        if (character->behaviourState != nullptr)
-            character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
-        if (character->controllerSlots != nullptr)
-            ControllerSlots::SetApplyFlag(character->controllerSlots, true);
-    }
+    void Exit() override { EndPointStateTasks(GetCharacter(), true); }
 };
 
 constexpr StateDescriptor kDescriptor = MakeStateDescriptor<PointObjectState>("point object");

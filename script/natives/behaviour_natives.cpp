@@ -104,8 +104,7 @@ uint64_t* SetBehaviourTargetObject(uint64_t* out, uint64_t passed, const uint64_
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     Character* character = ReadCharacter(&reader);
-    uint64_t id = 0;
-    ScriptArgReader::ReadInto(&reader, &id, ScriptArgAdvance);
+    const uint64_t id = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const float rate = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (character != nullptr) Character::SetBehaviourTargetObject(character, World::FindEntityById(id), rate);
     return ScriptArgReader::Answer(&reader, out, 0);
@@ -269,8 +268,7 @@ uint64_t* AimAtEntity(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     const int32_t a = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     const int32_t b = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     const int32_t c = static_cast<int32_t>(ScriptArgReader::ReadUInt(&reader, ScriptArgAdvance));
-    uint64_t data = 0;
-    ScriptArgReader::ReadInto(&reader, &data, ScriptArgAdvance);
+    const uint64_t data = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     const EntityHandle handle = entity != nullptr ? entity->GetHandle() : EntityHandle{};
     Character::SetAimAtEntity(character, &handle, a, b, c, data);

@@ -104,8 +104,7 @@ uint64_t* QueueValueCommand(uint64_t* out, uint64_t passed, const uint64_t* valu
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t value = 0;
-    ScriptArgReader::ReadInto(&reader, &value, ScriptArgAdvance);
+    const uint64_t value = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     const bool extra = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     const float scalar = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
@@ -152,8 +151,7 @@ uint64_t* SetKeyedResource(uint64_t* out, uint64_t passed, const uint64_t* value
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 3);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const float value = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (entity != nullptr) entity->PlayKeyedResource(0, key, value);
     return ScriptArgReader::Answer(&reader, out, 0);
@@ -195,8 +193,7 @@ uint64_t* SetMotionMode(uint64_t* out, uint64_t passed, const uint64_t* values, 
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t mode = 0;
-    ScriptArgReader::ReadInto(&reader, &mode, ScriptArgAdvance);
+    const uint64_t mode = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const float blend = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (entity != nullptr && entity->motionController != nullptr)
         FamilyAMotionController::SetMode(entity->motionController, mode, blend);
@@ -246,8 +243,7 @@ uint64_t* QueueKeyedObjectCommand(uint64_t* out, uint64_t passed, const uint64_t
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const bool objectFlag = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     const bool playerBound = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     const bool alternate = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
@@ -309,8 +305,7 @@ uint64_t* QueueWorldObjectCommand(uint64_t* out, uint64_t passed, const uint64_t
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t unused = 0;
-    ScriptArgReader::ReadInto(&reader, &unused, ScriptArgAdvance);  // read and not used
+    ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);  // read and not used
     WorldObject* object = ScriptArgReader::ReadWorldObject(&reader, ScriptArgOptional, ScriptArgAdvance);
     const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     const bool extra = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
@@ -370,8 +365,7 @@ uint64_t* SetMotionProfile(uint64_t* out, uint64_t passed, const uint64_t* value
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t profile = 0;
-    ScriptArgReader::ReadInto(&reader, &profile, ScriptArgAdvance);
+    uint64_t profile = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const bool override = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (profile == 0) profile = kDefaultProfile;
     if (entity != nullptr && entity->motionController != nullptr)
@@ -413,8 +407,7 @@ uint64_t* SetEntityKey(uint64_t* out, uint64_t passed, const uint64_t* values, u
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t kind = 0;
-    ScriptArgReader::ReadInto(&reader, &kind, ScriptArgAdvance);
+    const uint64_t kind = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     if (entity != nullptr && kind != 0) {
         const uint32_t tag = SegmentTagOfKind(kind);
         if (tag != 0) entity->SetTeamKind(tag);
@@ -436,10 +429,8 @@ uint64_t* QueueNodeValueCommand(uint64_t* out, uint64_t passed, const uint64_t* 
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t node = 0;
-    ScriptArgReader::ReadInto(&reader, &node, ScriptArgAdvance);
-    uint64_t value = 0;
-    ScriptArgReader::ReadInto(&reader, &value, ScriptArgAdvance);
+    const uint64_t node = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
+    const uint64_t value = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     if (entity != nullptr && node != 0 && value != 0) {
         FamilyACommand command = NewCommand();
@@ -454,8 +445,7 @@ uint64_t* QueueNodeCommand(int32_t kind, uint64_t* out, uint64_t passed, const u
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, openCode);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t node = 0;
-    ScriptArgReader::ReadInto(&reader, &node, ScriptArgAdvance);
+    const uint64_t node = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const int32_t param = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     const int32_t mode = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     if (entity != nullptr && node != 0) {
@@ -514,12 +504,9 @@ uint64_t* SetFollowTarget(uint64_t* out, uint64_t passed, const uint64_t* values
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     FamilyAEntity* entity = ReadFamilyA(&reader);
-    uint64_t a = 0;
-    ScriptArgReader::ReadInto(&reader, &a, ScriptArgAdvance);
-    uint64_t b = 0;
-    ScriptArgReader::ReadInto(&reader, &b, ScriptArgAdvance);
-    uint64_t c = 0;
-    ScriptArgReader::ReadInto(&reader, &c, ScriptArgAdvance);
+    const uint64_t a = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
+    const uint64_t b = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
+    const uint64_t c = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     // Followers come with the follower controller; an entity without one takes no target.
     (void)a, (void)b, (void)c;
     (void)entity;
@@ -531,8 +518,7 @@ uint64_t* AddToGroup(uint64_t* out, uint64_t passed, const uint64_t* values, uin
     ScriptArgReader::Open(&reader, passed, values, context, 2);
     EntityHandle handle;
     ScriptArgReader::ReadEntityHandle(&reader, &handle, ScriptArgOptional, ScriptArgAdvance);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const bool notify = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (handle.IsValid() && key != 0)
         FamilyAGroupRegistry::AddByKey(FamilyAGroupRegistry::Get(), handle, key, notify);

@@ -65,8 +65,7 @@ template <void (PlayerSystemA::*Apply)(uint64_t)>
 uint64_t* ApplyKeyOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) (a->*Apply)(key);
     return ScriptArgReader::Answer(&reader, out, 0);
 }
@@ -74,8 +73,7 @@ uint64_t* ApplyKeyOnA(uint64_t* out, uint64_t passed, const uint64_t* values, ui
 uint64_t* ApplyKeyValueOnA(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const float value = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     if (PlayerSystemA* a = SystemOf(&PlayerSystems::a)) a->ApplyKeyValue(key, value);
     return ScriptArgReader::Answer(&reader, out, 0);
@@ -224,12 +222,9 @@ uint64_t* ApplyObjectOnC(uint64_t* out, uint64_t passed, const uint64_t* values,
 uint64_t* ApplyKeys3OnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
-    uint64_t a = 0;
-    ScriptArgReader::ReadInto(&reader, &a, ScriptArgAdvance);
-    uint64_t b = 0;
-    ScriptArgReader::ReadInto(&reader, &b, ScriptArgAdvance);
-    uint64_t c = 0;
-    ScriptArgReader::ReadInto(&reader, &c, ScriptArgAdvance);
+    const uint64_t a = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
+    const uint64_t b = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
+    const uint64_t c = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyKeys3(a, b, c);
     return ScriptArgReader::Answer(&reader, out, 0);
 }
@@ -237,10 +232,8 @@ uint64_t* ApplyKeys3OnC(uint64_t* out, uint64_t passed, const uint64_t* values, 
 uint64_t* ApplyKeys2OnC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
-    uint64_t a = 0;
-    ScriptArgReader::ReadInto(&reader, &a, ScriptArgAdvance);
-    uint64_t b = 0;
-    ScriptArgReader::ReadInto(&reader, &b, ScriptArgAdvance);
+    const uint64_t a = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
+    const uint64_t b = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     if (PlayerSystemC* system = SystemOf(&PlayerSystems::c)) system->ApplyKeys2(a, b);
     return ScriptArgReader::Answer(&reader, out, 0);
 }
@@ -257,10 +250,8 @@ uint64_t* ApplyEnumsOnC(uint64_t* out, uint64_t passed, const uint64_t* values, 
 uint64_t* ConfigureC(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 6);
-    uint64_t a = 0;
-    ScriptArgReader::ReadInto(&reader, &a, ScriptArgAdvance);
-    uint64_t b = 0;
-    ScriptArgReader::ReadInto(&reader, &b, ScriptArgAdvance);
+    const uint64_t a = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
+    const uint64_t b = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const float f1 = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const float f2 = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const float f3 = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
@@ -285,8 +276,7 @@ uint64_t* ConfigureIndexedC(uint64_t* out, uint64_t passed, const uint64_t* valu
     void* o2 = ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance);
     const int32_t i3 = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
     const int32_t i4 = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, ScriptArgReport, ScriptArgAdvance);
     if (PlayerSystemC* c = SystemOf(&PlayerSystems::c))
         c->ConfigureIndexed(i1 - 1, i3 - 1, i4 - 1, i2 - 1, o1, o2, key, entity);
@@ -374,8 +364,7 @@ uint64_t* CharacterAction(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 uint64_t* ApplyKeyFlags(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 3);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const bool b1 = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     const bool b2 = ScriptArgReader::ReadBool(&reader, ScriptArgAdvance);
     if (Character* p = Player()) p->ApplyKeyFlags(key, b1, b2, false);
@@ -390,8 +379,7 @@ uint64_t* MarkScript(uint64_t* out, uint64_t, const uint64_t*, uint64_t) {
 uint64_t* SetScriptKey(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
-    uint64_t key = 0;
-    ScriptArgReader::ReadInto(&reader, &key, ScriptArgAdvance);
+    const uint64_t key = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     if (Character* p = Player()) p->scriptKey = key;
     return ScriptArgReader::Answer(&reader, out, 0);
 }
