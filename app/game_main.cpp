@@ -62,6 +62,7 @@
 #include "engine/world/type_filter.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
+#include "entities/appstate/name_resolution.h"
 #include "entities/entity_type_tables.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
@@ -370,8 +371,8 @@ void SetUpOutputsAndTeams() {
 }
 
 void ResetPlayers() {
-    const AppState* state = AppState::Get();
-    const int32_t players = state != nullptr ? state->GetViewCount(1) : 0;
+    AppState* state = AppState::Get();
+    const int32_t players = state != nullptr ? state->GetPlayerCount(0) : 0;
     for (int32_t index = 0; index < players && index < PlayerRecord80::kPlayerCount; ++index)
         PlayerRecord80::Reset(PlayerRecord80::ByIndex(index), index);
 }
@@ -395,7 +396,7 @@ void SetUpNamedServices() {
     SetDefinitionReader(&FillRecordFromDefinition);
     if (auto* service19 = MakeService<StageWorldService>(19))
         StageWorldService::Init(service19,
-                                NameToEntityRecord{&ResolveNamedEntity, &FindNamedEntityRecord, 10000, 592});
+                                NameToEntityRecord{&ResolveNameToEntity, &ResolveNameToHandle, 10000, 592});
     if (auto* service23 = MakeScopedService<TemplateService>(23, 169))
         TemplateService::Init(service23, TemplateServiceSetUpRecord{10192, 16777216});
     MakeService<EngineStartableService>(22);
@@ -546,7 +547,7 @@ void StartCoreServices() {
     QueueRequestWithCallback(kStartRequestName, nullptr);
     EngineGameSlots* slots = GetEngineGameSlots();
     slots->gameplayDebug = &GameplayDebugCallback;
-    slots->typeMatch = &TypeHashesMatch;
+    slots->typeMatch = &AreNamesCompatible;
     AchievementTracker::Init(GetAchievementTracker());
     if (FrameState* clock = GetFrameState()) FrameState::Start(clock);
     if (auto* service11 = ServiceLocator::GetAs<EffectService>(11);

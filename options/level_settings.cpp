@@ -1,5 +1,6 @@
 #include "options/level_settings.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -38,4 +39,12 @@ int32_t GetCategoryLevelSetting(int32_t category) {
     if (level != LevelSettings::kPerCategory) return level;
     if (category < 0 || category >= LevelSettings::kCategoryCount) return LevelSettings::kPerCategory;
     return g_categories[category].load(std::memory_order_relaxed);
+}
+
+int32_t ResolveLevelSetting(int32_t value) {
+    if (value != LevelSettings::kPerCategory) return value;
+    int32_t smallest = LevelSettings::kPerCategory - 1;
+    for (const std::atomic<int32_t>& category : g_categories)
+        smallest = std::min(smallest, category.load(std::memory_order_relaxed));
+    return smallest;
 }

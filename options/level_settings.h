@@ -22,3 +22,7 @@ void Reset();
 
 // The raw setting; for setting 6, the category's own level (a category outside 0 to 4 gives 6).
 int32_t GetCategoryLevelSetting(int32_t category);
+
+// The level a setting stands for: the setting itself, or for setting 6 the smallest of the
+// categories' levels, at most 5.
+int32_t ResolveLevelSetting(int32_t value);

@@ -19,6 +19,9 @@ struct TierRecord4 {
     float distanceFactor = 1.0f;
     // What a distance falloff to a class-P entity is scaled by.
     float classPFalloffScale = 1.0f;
+    // Whether the tier turns feature A on and offers the assist mode.
+    uint8_t enableByte = 0;
+    uint8_t assistByte = 0;
 };
 
 // The record of the current tier (tier mode 0), or the default.

@@ -130,11 +130,11 @@ float AmbientDistance(const Character* character, int64_t now) {
            kAmbientDistanceScale;
 }
 
-// The per-player records as far as service 0 counts players (kind 1), then the groups. The
-// table holds kPlayerCount records; a larger count stops there.
+// The per-player records as far as service 0 counts players, then the groups. The table holds
+// kPlayerCount records; a larger count stops there.
 void StepPlayersAndGroups() {
-    const AppState* app = AppState::Get();
-    const int32_t players = app != nullptr ? app->GetViewCount(1) : 0;
+    AppState* app = AppState::Get();
+    const int32_t players = app != nullptr ? app->GetPlayerCount(0) : 0;
     for (int32_t i = 0; i < players && i < PlayerRecord80::kPlayerCount; ++i)
         PlayerRecord80::Step(PlayerRecord80::ByIndex(i));
     CharacterGroupRegistry::FrameStep(GetCharacterGroupRegistry());

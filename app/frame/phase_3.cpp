@@ -58,7 +58,7 @@ void SendViewMessages() {
         (globals.viewStates[1] & 0xff) != 0 ? kViewByteSetMessage : kViewByteClearMessage;
     for (uint64_t key : globals.messageEntityKeys) {
         if (key == 0) continue;
-        auto* entity = static_cast<WorldEntity*>(service19->record.resolve(key));
+        WorldEntity* entity = service19->record.resolve(key);
         const EntityHandle handle = EntityHandle::FromEntity(entity);
         if (entity == nullptr || !handle.IsValid()) continue;
         TraceFrameStep("3.viewMessage");

@@ -22,7 +22,6 @@
 #include "world/world_entity_manager.h"
 
 JobCounter* FrameWorkCounter = nullptr;
-EntityHandle FocusEntityHandle = {};
 uint8_t latchedServiceFlag = 0;
 
 namespace {

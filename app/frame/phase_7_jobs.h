@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/actors/frame_relations.h"
+#include "engine/world/engine_answers.h"
 #include "engine/world/entity.h"
 
 class Character;
@@ -118,9 +119,8 @@ void LatchServiceFlag();
 void TimeStepEngineJob(uint64_t argument);
 // The engine's work beside the views' late steps, the storage budget and the lighting sync.
 void LateStepsEngineJob(uint64_t argument);
-// The entity phase 7's focus job runs the focus operation of; empty for none.
-extern EntityHandle FocusEntityHandle;
-// Runs the focus operation of the entity the global focus handle resolves to.
+// Runs the focus operation of the entity the engine's global focus handle (FocusEntityHandle)
+// resolves to.
 void FocusEntityJob(uint64_t argument);
 void LateWorldPositionPass(uint64_t argument);
 // The phase-7 job after the late passes: the world's phase-7 step on service 16.

@@ -42,6 +42,7 @@
 #include "engine/platform/identity.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/stage_notify_service.h"
+#include "engine/spatial/stage_world_service.h"
 #include "engine/startup/build_objects.h"
 #include "engine/startup/engine_main.h"
 #include "engine/world/spawn_hooks.h"
@@ -49,6 +50,7 @@
 #include "engine/world/type_filter.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
+#include "entities/appstate/name_resolution.h"
 #include "entities/entity_type_tables.h"
 #include "events/event_service.h"
 #include "gameplay/definition_list.h"
@@ -465,7 +467,14 @@ TEST_F(GameMainTest, HandsOverHooksBusIdentityAndQueryBatch) {
     const EngineGameSlots* slots = GetEngineGameSlots();
     EXPECT_EQ(slots->stimulusQuery, &StimulusRing::Query);
     EXPECT_EQ(slots->gameplayDebug, &GameplayDebugCallback);
-    EXPECT_EQ(slots->typeMatch, &TypeHashesMatch);
+    EXPECT_EQ(slots->typeMatch, &AreNamesCompatible);
+    // Service 19 turns names into entities through the game's two callbacks.
+    const auto* service19 = ServiceLocator::GetAs<StageWorldService>(19);
+    ASSERT_NE(service19, nullptr);
+    EXPECT_EQ(service19->record.resolve, &ResolveNameToEntity);
+    EXPECT_EQ(service19->record.resolveHandle, &ResolveNameToHandle);
+    EXPECT_EQ(service19->record.capacity, 10000);
+    EXPECT_EQ(service19->record.recordSize, 592);
     EXPECT_EQ(slots->optionValue, 0);  // no forced option
     EngineIdentity::SetAnswerForTests(0, "local");
 }

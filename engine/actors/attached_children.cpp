@@ -107,3 +107,16 @@ int32_t ChildCount(const WorldEntity* entity) {
 }
 
 }  // namespace Entity
+
+namespace EntityChildren {
+
+AttachedChild* GetByKind(const WorldEntity* entity, uint64_t kind, int32_t index) {
+    for (AttachedChild* child = Entity::FirstChild(entity); child != nullptr;
+         child = Entity::NextSibling(child)) {
+        if (child->kind != kind) continue;
+        if (index-- == 0) return child;
+    }
+    return nullptr;
+}
+
+}  // namespace EntityChildren

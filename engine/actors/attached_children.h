@@ -30,6 +30,11 @@ public:
 
     // The named messages the child received, oldest first (the first kMessageCapacity).
     void HandleMessage(NamedMessage* message) override;
+    // The value its owner hands its children of a kind.
+    virtual void SetValue(float newValue) {
+        value = newValue;
+        ++valueSets;
+    }
 
     uint64_t kind;
     ChildDefinitionRecord definitionRecord;
@@ -42,7 +47,14 @@ public:
     int32_t parameterCount = 0;
     uint64_t messages[kMessageCapacity] = {};
     int32_t messageCount = 0;
+    float value = 0.0f;
+    int32_t valueSets = 0;
 };
+
+namespace EntityChildren {
+// The index-th child of the entity of that kind, in attachment order, or null.
+AttachedChild* GetByKind(const WorldEntity* entity, uint64_t kind, int32_t index);
+}  // namespace EntityChildren
 
 namespace Entity {
 

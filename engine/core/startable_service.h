@@ -21,6 +21,7 @@ struct EngineStartableService {
     bool modeReported = false;
     bool restoreAllowed = false;
     uint8_t flagByte = 0;  // a flag the game reads once a frame
+    uint8_t busy = 0;      // service 2's busy test: set while it restores its values
     // The two yes/no questions service 1 asks each frame: the first holds the game at normal
     // speed, and either holds it paused.
     uint8_t queryAnswers[2] = {};

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/world/transform.h"
+
 using EngineHandler = void (*)(void* context);
 struct EffectServiceSetUpRecord {
     EngineHandler handlers[3];
@@ -23,6 +25,8 @@ struct EffectService {
     EffectServiceSlot slotA;
     EffectServiceSlot slotB;
     uint64_t steps;
+    // The point the effects are heard and seen from; name lookups measure from it too.
+    Vec4 referencePoint;
     static void Init(EffectService* service, const EffectServiceSetUpRecord& record);
     static bool IsReady(const EffectService* service);
     static void MarkStarted(EffectService* service);

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "engine/spatial/physics_body.h"
+#include "engine/world/world.h"
+
 namespace {
 std::atomic<uint64_t> g_resolves{0};
 }  // namespace
@@ -21,4 +24,16 @@ uint64_t PartRef::ResolveCount() {
 
 void PartRef::ResetResolveCount() {
     g_resolves.store(0, std::memory_order_relaxed);
+}
+
+PhysicsBody* PartRef::GetBody(const PartRef* ref) {
+    const BodyPart* part = Get(ref);
+    return part != nullptr ? part->physics : nullptr;
+}
+
+void PartRef::Notify(const PartRef* ref, const ImpactParameters& record) {
+    PhysicsBody* body = GetBody(ref);
+    if (body == nullptr) return;
+    body->lastNotice = record;
+    ++body->noticeCount;
 }

@@ -7,3 +7,9 @@ void PhysicsBody::Refresh(PhysicsBody* body, const Transform& transform) {
     body->sphereCentre.w = 1.0f;
     ++body->refreshes;
 }
+
+void PhysicsBody::ApplyImpact(PhysicsBody* body, float strength, const ImpactParameters& record,
+                              int32_t /*zero*/, uint64_t tag, int32_t kind, const void* constants) {
+    body->lastImpact = {strength, record, tag, kind, constants};
+    ++body->impactCount;
+}

@@ -1,13 +1,24 @@
 #pragma once
 
 // A physics body of an entity: its placement, its bounding sphere (what picking tests),
-// whether the simulation lets it sleep, and the navigation polygon under it. Headless, each
-// call keeps what a caller could see.
+// whether the simulation lets it sleep, the navigation polygon under it, its status and the
+// object that simulates it, and the impacts it took. Headless, each call keeps what a caller
+// could see.
 
 #include <cstdint>
 
 #include "engine/navigation/nav_mesh.h"
+#include "engine/spatial/physics_object.h"
 #include "engine/world/transform.h"
+
+// The last impact a body took, as ApplyImpact handed it.
+struct PhysicsImpactRecord {
+    float strength = 0.0f;
+    ImpactParameters record;
+    uint64_t tag = 0;
+    int32_t kind = -1;  // the event kind of a grouped impact; -1 for a per-point one
+    const void* constants = nullptr;
+};
 
 struct PhysicsBody {
     Transform transform;
@@ -18,6 +29,16 @@ struct PhysicsBody {
     uint32_t updates = 0;
     uint32_t stops = 0;
     uint64_t polygonRef = 0;  // 0 while the entity stands off the navigation surface
+    // Status bits (the low six are the body's kind) and a second word of flags.
+    static constexpr uint32_t kKindMask = 0x3f;
+    uint32_t status = 0;
+    uint32_t flags2 = 0;
+    uint32_t id = 0;
+    PhysicsObject* object = nullptr;  // null for a body nothing simulates
+    PhysicsImpactRecord lastImpact;
+    uint32_t impactCount = 0;
+    ImpactParameters lastNotice;  // what the last notification of one of its parts carried
+    uint32_t noticeCount = 0;
 
     static void Sleep(PhysicsBody* body) { body->asleep = 1; }
     static void Wake(PhysicsBody* body) { body->asleep = 0; }
@@ -30,4 +51,9 @@ struct PhysicsBody {
         body->polygonRef = NavPolygon::GetRef(NavMesh::FindPolygon(position));
     }
     static uint64_t GetPolygonRef(const PhysicsBody* body) { return body->polygonRef; }
+    static uint32_t GetId(const PhysicsBody* body) { return body->id; }
+    static uint32_t GetKind(const PhysicsBody* body) { return body->status & kKindMask; }
+    // A per-point impact (kind -1) or a grouped one of the event's kind.
+    static void ApplyImpact(PhysicsBody* body, float strength, const ImpactParameters& record, int32_t zero,
+                            uint64_t tag, int32_t kind, const void* constants);
 };

@@ -6,12 +6,15 @@
 #include <cstdint>
 
 #include "engine/spatial/simulation.h"
+#include "engine/world/entity.h"
 
-using NamedEntityResolver = void* (*)(uint64_t nameKey);
-using NamedEntityRecordFinder = void* (*)(void* out, uint64_t nameKey);
+// The game's two name-to-entity callbacks: a name key to its live entity (or null), and to
+// its entity's handle (the null handle when none).
+using NameToEntityCallback = WorldEntity* (*)(uint64_t nameKey);
+using NameToHandleCallback = EntityHandle* (*)(EntityHandle* out, uint64_t nameKey);
 struct NameToEntityRecord {
-    NamedEntityResolver resolve;
-    NamedEntityRecordFinder find;
+    NameToEntityCallback resolve;
+    NameToHandleCallback resolveHandle;
     int32_t capacity;
     int32_t recordSize;
 };

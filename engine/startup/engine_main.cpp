@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/core/app_questions.h"
 #include "engine/core/quit.h"
 #include "engine/data/settings.h"
 #include "engine/memory/memory.h"
@@ -350,15 +351,19 @@ void LoopBegin() {
     g_loopIterations.store(0);
 }
 
+// Each iteration the engine asks the application its frame questions.
 void LoopIteration() {
     g_loopIterations.fetch_add(1);
+    AppQuestions::AskFrameQuestions();
 }
 
 int64_t LoopIterations() {
     return g_loopIterations.load();
 }
 
+// The run's line of what the application answered is the engine's last word on it.
 void Stop() {
+    AppQuestions::LogSummary();
     std::lock_guard lock(g_mutex);
     g_state.stopped = true;
 }
@@ -383,6 +388,7 @@ void ResetForTests() {
     g_state = EngineState{};
     g_renderContext = {};
     g_loopIterations.store(0);
+    AppQuestions::Reset();
     for (std::atomic<bool>& mode : g_engineModes) mode.store(false);
 }
 

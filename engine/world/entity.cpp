@@ -10,7 +10,10 @@
 #include "engine/render/debug_markers.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_registrations.h"
+#include "engine/world/player_entities.h"
 #include "engine/world/registered_class.h"
+#include "engine/world/relocate_pointer.h"
+#include "engine/world/spawn_attachments.h"
 #include "engine/world/world.h"
 
 #include <atomic>
@@ -454,6 +457,9 @@ WorldEntity::~WorldEntity() {
     Entity::SetLocomotionData(this, nullptr);
     Entity::ForgetTransitionRecord(this);
     SupportObject::ReleaseAll(this);
+    PlayerEntities::Forget(this);
+    // An entity destroyed without the engine's removal still gives back its modifier.
+    SpawnAttachments::Release(this);
 }
 
 void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
@@ -468,26 +474,10 @@ void WorldEntity::Activate(SpawnResult* out, const SpawnParameterSet* /*params*/
 
 void WorldEntity::HandleMessage(NamedMessage* /*message*/) {}
 
-namespace {
-
-bool IsInside(const void* pointer, const void* oldBegin, const void* oldEnd) {
-    const auto p = reinterpret_cast<uintptr_t>(pointer);
-    return p >= reinterpret_cast<uintptr_t>(oldBegin) && p < reinterpret_cast<uintptr_t>(oldEnd);
-}
-
-template <typename T>
-void MoveIfInside(T*& pointer, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
-    if (IsInside(pointer, oldBegin, oldEnd)) {
-        pointer = reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(pointer) + delta);
-    }
-}
-
-}  // namespace
-
 void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
     // The slot must find the entity at its new address, or every handle would dangle.
     if (handleSlot != nullptr &&
-        IsInside(handleSlot->entity.load(std::memory_order_relaxed), oldBegin, oldEnd))
+        IsInsideBlock(handleSlot->entity.load(std::memory_order_relaxed), oldBegin, oldEnd))
         handleSlot->entity.store(this, std::memory_order_release);
     MoveIfInside(attachedState, delta, oldBegin, oldEnd);
     MoveIfInside(owner, delta, oldBegin, oldEnd);

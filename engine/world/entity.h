@@ -17,6 +17,7 @@
 class WorldEntity;
 class LogicComponent;
 class ComponentTable;
+class ModifierBase;
 class EntityStatus;
 struct NamedMessage;
 struct SpawnParameterSet;
@@ -398,6 +399,7 @@ public:
     void* effectComponent = nullptr;
     LogicComponent* logicComponent = nullptr;
     ComponentTable* componentTable = nullptr;  // owned; released with the entity
+    ModifierBase* modifier = nullptr;          // made at spawn by the application; owned
     uint8_t engineOwned = 0;                   // 1 when SpawnEntity's factory allocated the memory
     uint64_t engineKey = 0;                    // the engine's own identifier of the entity
     // What the engine reports of the entity this frame: its state (kEngineStateHeld keeps it

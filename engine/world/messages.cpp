@@ -1,6 +1,7 @@
 #include "engine/world/messages.h"
 
 #include "engine/memory/memory.h"
+#include "engine/world/spawn_attachments.h"
 
 #include <vector>
 
@@ -282,6 +283,7 @@ void ResetNamedMessageListeners() {
 
 void DeliverNamedMessage(WorldEntity* target, NamedMessage* message) {
     if (target != nullptr) {
+        SpawnAttachments::DeliverToModifier(target, message);
         target->HandleMessage(message);
         return;
     }

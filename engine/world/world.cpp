@@ -13,6 +13,8 @@
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/owner_registry.h"
+#include "engine/world/spawn_attachments.h"
 
 // ---- spawn parameter sets ----
 
@@ -139,6 +141,7 @@ void DeleteEntity(WorldEntity* entity) {
     entity->Remove();
     WorldState& state = State();
     if (state.removalHook != nullptr) state.removalHook(state.removalContext, entity);
+    SpawnAttachments::Release(entity);
     delete entity->logicComponent;
     entity->logicComponent = nullptr;
     if (entity->engineOwned != 0) {
@@ -179,6 +182,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
         return nullptr;
     }
     AttachLogicComponent(entity);
+    SpawnAttachments::Attach(entity, &params->parameters);
     if (params->ownerGroup >= 0) WorldGroups::Join(static_cast<WorldGroup>(params->ownerGroup), entity);
     if (state.spawnHook != nullptr) state.spawnHook(state.spawnContext, entity);
     return entity;
@@ -600,4 +604,5 @@ void ResetWorldState() {
     }
     TeamRelations::Reset(TeamRelations::GetTable());
     WorldGroups::ResetForTests();
+    OwnerRegistry::Reset();
 }

@@ -235,12 +235,15 @@ void Reset(TeamRelationTable* table);
 
 // ---- body parts and skeletons ----
 
+struct PhysicsBody;
+
 struct BodyPart {
     uint64_t name;
     Transform transform;
     Vec4 velocity;
-    uint64_t data = 0;          // the part's data word, handed to hit reactions
-    uint64_t reactionName = 0;  // the reaction a hit on the part plays; 0 for none
+    uint64_t data = 0;               // the part's data word, handed to hit reactions
+    uint64_t reactionName = 0;       // the reaction a hit on the part plays; 0 for none
+    PhysicsBody* physics = nullptr;  // the body that simulates the part; null for none
 };
 
 struct BodyPartList {

@@ -60,12 +60,13 @@ AppState* AppState::Create(const HeapTag* tag) {
     return Construct(block);
 }
 
+// Registered as the engine's application interface, which is how the engine reads it back.
 void AppState::Register(AppState* state) {
-    ServiceLocator::Register(kServiceId, state, state ? sizeof(AppState) : 0);
+    ServiceLocator::Register(kServiceId, static_cast<AppInterface*>(state), state ? sizeof(AppState) : 0);
 }
 
 AppState* AppState::Get() {
-    return ServiceLocator::GetAs<AppState>(kServiceId);
+    return static_cast<AppState*>(ServiceLocator::GetAs<AppInterface>(kServiceId));
 }
 
 void AppState::Destroy(AppState* state, const HeapTag* tag) {

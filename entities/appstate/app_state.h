@@ -14,6 +14,15 @@
 
 struct HeapTag;
 
+// This unit's static record: the class bit several subsystems test (TypeBitY; 0 names no
+// class) and the words behind it. The engine reads it through its address.
+struct AppStaticRecord {
+    uint32_t typeBitY;
+    uint32_t reserved;
+    uint64_t words[8];
+};
+AppStaticRecord* GetAppStaticRecord();
+
 // The engine's unset value for a named reference.
 constexpr uint64_t kEmptyNamedReference = 0;
 
@@ -81,10 +90,204 @@ public:
     // Registers `state` (null allowed, as after a failed allocation) as service 0.
     static void Register(AppState* state);
     static AppState* Get();
+
+    int32_t GetLevelSetting() const { return levelSetting; }
     // Ends the state made by Create and removes it from the service locator.
     static void Destroy(AppState* state, const HeapTag* tag);
 
-    int32_t GetLevelSetting() const { return levelSetting; }
+    // ---- what the engine asks (the operations of the application interface) ----
+    bool TestModeFlags(uint32_t mask, uint8_t index) const override;
+    bool TestFeatureByHash(uint64_t hash, uint8_t index) const override;
+    bool IsModePrefixAB() override;
+    bool IsModeHashC() override;
+    bool IsModeOther() override;
+    bool TestSettingByHash(uint64_t hash) override;
+    bool IsHashInSetA(uint64_t hash) override;
+    bool IsPlayerKindRecord(const uint64_t* record) override;
+    bool IsAnyKeySetA() override;
+    bool IsAnyKeySetB() override;
+    bool IsAnyKeySetC() override;
+    bool IsGameplayActive() override;
+    bool IsDebugOverrideOn() override;
+    bool IsOptionOff() override;
+    bool IsTuningDisabled() override;
+    bool IsFeatureAOn() override;
+    bool IsFeatureBOn(uint64_t a, uint64_t b, uint64_t c) override;
+    bool IsAssistModeOn() override;
+    bool HasScoreFlag() override;
+    bool HasOnlineRequest() override;
+    bool HasPlatformWord() override;
+    bool IsEngineWordASet() override;
+    bool IsEngineWordBSet() override;
+    bool IsLevelGateSet() override;
+    bool IsLevelGateActive(bool quick) override;
+    bool AreSelectionsEqual() override;
+    bool AreSelectionsAligned() override;
+    bool IsOnlineAvailable() override;
+    bool IsInsideNamedArea(uint64_t a, uint64_t b) override;
+    bool TestPointCategoryByHash(uint64_t hash, uint64_t b) override;
+
+    int32_t GetLevelSetting() override { return levelSetting; }
+    int32_t GetResolvedLevelSetting() override;
+    int32_t GetLevelTier() override;
+    int32_t GetInfoWord() override;
+    int32_t GetDebugChoice() override;
+    int32_t GetEventCounter() override;
+    uint8_t GetOptionByteLast() override;
+    void AddEventCounter(int32_t delta) override;
+    void AddElapsedA(float seconds) override;
+    void AddScaledElapsedB(float seconds) override;
+    void ResetElapsedA() override;
+    void ResetElapsedB() override;
+    int64_t GetScaledClockValue() override;
+    int64_t GetScaledClockValueB() override;
+    // One local player; every per-player loop of the engine covers index 0.
+    int32_t GetPlayerCount(int32_t kind) override;
+
+    uint64_t ResolveHashPair(uint64_t* primary, uint64_t* secondary, bool clearSentinel) override;
+    void* GetNamedService(uint64_t a, uint64_t hash, uint64_t c, uint64_t d) override;
+    uint64_t* FindDefinition(uint64_t* out, uint64_t key, uint64_t* check) override;
+    uint64_t* FindRegisteredByKey(uint64_t* out, uint64_t key, void** outData) override;
+    ModifierBase* CreateEntityModifier(WorldEntity* entity) override;
+    void* CreateAuxObject() override;
+    void* CreateSlotRecordSet() override;
+    AttachmentObject* CreateAttachment(WorldEntity* entity, uint64_t b) override;
+    void* FindOrCreateEngineObject(uint64_t a) override;
+    uint64_t* GetActiveRegionHash(uint64_t* out) override;
+    bool IsAnyRegionActive() override;
+    int32_t GetDefaultRegion(uint64_t* out) override;
+    bool IsCurrentAreaOther() override;
+
+    uint64_t QueryPlayerState(uint8_t arg) override;
+    void SendPlayerEvent() override;
+    uint64_t GetHeldItemValue() override;
+    bool IsPlayerControlledObject(const WorldEntity* entity) override;
+    bool IsNetworkPlayerHandle(uint64_t a, const EntityHandle& handle) override;
+    EntityHandle* GetPlayerEntityHandle(EntityHandle* out, int32_t index, uint8_t b) override;
+    int32_t GetPlayerIndexOfEntity(const WorldEntity* entity, uint8_t b) override;
+    int32_t GetPlayerIndexFor(int32_t index, uint8_t b) override;
+    int32_t GetPlayerEngineValue(int32_t index, uint8_t b) override;
+    uint8_t* GetPlayerTeamOf(uint8_t* out, int32_t index) override;
+    uint8_t* GetLocalPlayerTeamOut(uint8_t* out) override;
+    int32_t GetControllerWordA(const EntityHandle& handle) override;
+    int32_t GetControllerWordB(const EntityHandle& handle) override;
+    bool IsHandleLive(const EntityHandle& handle) override;
+    bool IsHandleLiveB(const EntityHandle& handle) override;
+    bool IsRecordValid(const uint64_t* record) override;
+    bool IsEntityWithin(uint64_t containerKey, const WorldEntity* entity) override;
+    bool GetEntityKindFlag(uint64_t a, const WorldEntity* entity) override;
+
+    bool IsNetworkModeTwo() override;
+    bool IsProfileKindZero() override;
+    bool IsProfileKindZeroB() override;
+    bool IsProfileKindZeroOrForced() override;
+    bool IsModeObjectOrFlag() override;
+    bool IsGlobalEntityActive() override;
+    bool IsGlobalHandleLive() override;
+    uint8_t GetGlobalFlagByte() override;
+    bool IsGlobalFlagOrEngineKey() override;
+    uint8_t GetGlobalStateByte() override;
+    int32_t GetGlobalWordB() override;
+    void* GetNetworkGameObject() override;
+    void* GetStaticRecordBase() override;
+    void* GetEmbeddedObject() override;
+    uint64_t* ForwardNetworkEvent(uint64_t* out, uint64_t a, uint64_t b) override;
+    void ForwardToEventQueueA(uint64_t key) override;
+    void ForwardToEventQueueB(uint64_t key) override;
+    void OnWorldStep() override;
+    uint64_t ForwardToEngineA(uint64_t value) override;
+    bool ForwardToEngineB(uint64_t a, uint64_t b) override;
+    void ForwardToEngineC(const void* record) override;
+    int32_t ForwardToEngineD(int32_t value) override;
+    uint64_t* ForwardToEngineE(uint64_t* out) override;
+    uint64_t* TestSelfConstant(uint64_t* out) override;
+    uint64_t* TestSelfConstantB(uint64_t* out) override;
+
+    // The fixed answers: false, null, nothing, a zero key, true, 1, the null handle, 255, -1.
+    bool FlagQuery01() override;
+    bool FlagQuery02() override;
+    bool FlagQuery03() override;
+    bool FlagQuery04() override;
+    bool FlagQuery05() override;
+    bool FlagQuery06() override;
+    bool FlagQuery07() override;
+    bool FlagQuery08() override;
+    bool FlagQuery09() override;
+    bool FlagQuery10() override;
+    bool FlagQuery11() override;
+    bool FlagQuery12() override;
+    bool FlagQuery13() override;
+    bool FlagQuery14() override;
+    bool FlagQuery15() override;
+    bool FlagQuery16() override;
+    bool FlagQuery17() override;
+    bool FlagQuery18() override;
+    bool FlagQuery19() override;
+    bool FlagQuery20() override;
+    bool FlagQuery21() override;
+    bool FlagQuery22() override;
+    bool FlagQuery23() override;
+    bool FlagQuery24() override;
+    bool FlagQuery25() override;
+    bool FlagQuery26() override;
+    bool FlagQuery27() override;
+    bool FlagQuery28() override;
+    bool FlagQuery29() override;
+    bool FlagQuery30() override;
+    bool FlagQuery31() override;
+    bool FlagQuery32() override;
+    bool FlagQuery33() override;
+    bool FlagQuery34() override;
+    bool FlagQuery35() override;
+    bool FlagQuery36() override;
+    bool FlagQuery37() override;
+    bool FlagQuery38() override;
+    bool FlagQuery39() override;
+    bool FlagQuery40() override;
+    bool FlagQuery41() override;
+    bool FlagQuery42() override;
+    bool FlagQuery43() override;
+    void* ObjectQuery01() override;
+    void* ObjectQuery02() override;
+    void* ObjectQuery03() override;
+    void* ObjectQuery04() override;
+    void* ObjectQuery05() override;
+    void* ObjectQuery06() override;
+    void* ObjectQuery07() override;
+    void* ObjectQuery08() override;
+    void* ObjectQuery09() override;
+    void* ObjectQuery10() override;
+    void* ObjectQuery11() override;
+    void* ObjectQuery12() override;
+    void* ObjectQuery13() override;
+    void* ObjectQuery14() override;
+    void* ObjectQuery15() override;
+    void* ObjectQuery16() override;
+    void* ObjectQuery17() override;
+    void* ObjectQuery18() override;
+    void* ObjectQuery19() override;
+    void* ObjectQuery20() override;
+    void* ObjectQuery21() override;
+    void Notice01() override;
+    void Notice02() override;
+    void Notice03() override;
+    void Notice04() override;
+    void Notice05() override;
+    void Notice06() override;
+    uint64_t* KeyQuery01(uint64_t* out) override;
+    uint64_t* KeyQuery02(uint64_t* out) override;
+    uint64_t* KeyQuery03(uint64_t* out) override;
+    uint64_t* KeyQuery04(uint64_t* out) override;
+    uint64_t* KeyQuery05(uint64_t* out) override;
+    bool OptionQuery01() override;
+    bool OptionQuery02() override;
+    bool OptionQuery03() override;
+    int32_t CountQuery01() override;
+    EntityHandle* HandleQuery01(EntityHandle* out) override;
+    EntityHandle* HandleQuery02(EntityHandle* out) override;
+    uint8_t* ByteQuery01(uint8_t* out) override;
+    uint8_t* ByteQuery02(uint8_t* out) override;
+    int32_t IndexQuery01() override;
 
     // Copies the text into the identity field, cut to fit; answers 0.
     static int32_t CopyStartText(AppState* state, const char* text);
@@ -198,10 +401,6 @@ public:
     int32_t progressValue = 0;
     uint8_t restrictedMode = 0;
     uint8_t excludesMarkedRecords = 0;
-    // The platform's state words and the answer of the platform mode query.
-    int32_t platformStateWord = 0;
-    int32_t platformSecondWord = 0;
-    uint8_t platformModeAnswer = 0;
     uint64_t nativeValue64 = 0;
     float nativeFloat = -1.0f;
     uint8_t nativeByte = 0;
@@ -243,7 +442,7 @@ public:
     // group and item (no option of the game answers either), the option bytes that shorten,
     // lengthen or let the engine's record end a load, the session kind, and the loading
     // events posted to the state.
-    virtual bool QueryOption(uint64_t /*key*/) const { return false; }
+    virtual bool QueryOption(uint64_t key) const { return TestFeatureByHash(key, 0); }
     virtual bool QueryOption(int32_t /*group*/, int32_t /*item*/) const { return false; }
     uint8_t shortLoadOption = 0;
     uint8_t recordLoadOption = 0;

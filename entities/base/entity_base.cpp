@@ -1,7 +1,7 @@
 #include "entities/base/entity_base.h"
 
+#include "entities/appstate/named_services.h"
 #include "entities/base/class_registry.h"
-#include "entities/base/named_team_sets.h"
 
 ClassDescriptor EntityBase::descriptor{};
 ClassDescriptor PropEntity::descriptor{};
@@ -17,7 +17,7 @@ const bool kPropEntityRegistered =
 }  // namespace
 
 void* EntityInterface::NamedTeamSetLookup(uint64_t nameHash, uint64_t, uint64_t) {
-    return FindNamedTeamSet(nameHash);
+    return FindNamedService(nameHash);
 }
 
 EntityBase::EntityBase() {

@@ -15,8 +15,8 @@
 class EntityInterface {
 public:
     virtual ~EntityInterface() = default;
-    // The world's static team entity set that the name hash stands for, or null; the two
-    // engine values are not used.
+    // The world's static team entity set or entity family A's record that the name hash stands
+    // for, or null; the two engine values are not used.
     virtual void* NamedTeamSetLookup(uint64_t nameHash, uint64_t first, uint64_t second);
 };
 

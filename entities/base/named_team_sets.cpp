@@ -13,6 +13,10 @@ bool SetNamedTeamSetResolver(NamedTeamSetResolver resolver) {
     return true;
 }
 
+NamedTeamSetResolver GetNamedTeamSetResolver() {
+    return g_resolver.load(std::memory_order_acquire);
+}
+
 void* FindNamedTeamSet(uint64_t nameHash) {
     const NamedTeamSetResolver resolver = g_resolver.load(std::memory_order_acquire);
     if (resolver == nullptr) return nullptr;

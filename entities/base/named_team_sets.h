@@ -15,6 +15,7 @@ constexpr int32_t kNamedTeamSetCount = 6;
 // when there is none.
 using NamedTeamSetResolver = void* (*)(int32_t index);
 bool SetNamedTeamSetResolver(NamedTeamSetResolver resolver);
+NamedTeamSetResolver GetNamedTeamSetResolver();
 
 // The set the name hash stands for, or null for any other name (or with no world to ask).
 void* FindNamedTeamSet(uint64_t nameHash);

@@ -497,7 +497,7 @@ public:
 };
 
 MessageLog* g_messageTarget = nullptr;
-void* ResolveMessageTarget(uint64_t key) {
+WorldEntity* ResolveMessageTarget(uint64_t key) {
     return key == 7 ? g_messageTarget : nullptr;
 }
 

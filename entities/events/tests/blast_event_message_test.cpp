@@ -1,4 +1,4 @@
-#include "gameplay/blast_event_message.h"
+#include "entities/events/blast_event_message.h"
 
 #include <gtest/gtest.h>
 

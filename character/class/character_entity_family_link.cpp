@@ -1,0 +1,20 @@
+// What the world-entity family and the engine's player queries take from the character class:
+// a character's key context, which is the character itself, and the class whose entities count
+// as players. Registered before main.
+
+#include "character/class/character.h"
+#include "engine/world/player_entities.h"
+#include "entities/types/world_entity_family.h"
+
+namespace {
+
+void* CharacterKeyContext(WorldEntity* entity) {
+    return Character::Cast(entity);
+}
+
+[[maybe_unused]] const bool g_registered = [] {
+    PlayerEntityClass = Character::Descriptor();
+    return SetKeyContextSource(&CharacterKeyContext);
+}();
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "engine/data/definition_index.h"
+
+uint8_t DefinitionsReady = 0;
