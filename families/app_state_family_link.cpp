@@ -1,7 +1,7 @@
 // Entity family A's answers to service 0: its three named records and its entities' kind flag
 // (the cached classification flag). Registered before main.
 
-#include "engine/world/family_a_slot_table.h"
+#include "engine/actors/family_a_slot_table.h"
 #include "entities/appstate/app_state_links.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_registry.h"

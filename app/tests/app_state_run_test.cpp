@@ -10,8 +10,8 @@
 #include "app/tests/program_reset.h"
 #include "app/world_from_data.h"
 #include "character/variants/character_variants.h"
-#include "engine/core/app_questions.h"
 #include "engine/core/assert.h"
+#include "engine/world/app_questions.h"
 #include "engine/world/owner_registry.h"
 #include "engine/world/spawn_attachments.h"
 #include "engine/world/world_build.h"
@@ -36,7 +36,7 @@ struct AnswerLine {
 bool ReadAnswerLine(const ScopedLogCapture& capture, AnswerLine* out) {
     for (const LogLine& line : capture.Lines()) {
         const int read = std::sscanf(line.text.c_str(),
-                                     "application interface: %" SCNu64 " questions asked; in %" SCNu64
+                                     "service 0: %" SCNu64 " questions asked; in %" SCNu64
                                      " frames gameplay active in %" SCNu64 ", plain mode in %" SCNu64
                                      ", %d players; %" SCNu64 " modifiers and %" SCNu64
                                      " attachments made at spawn; owner registry holds %d",

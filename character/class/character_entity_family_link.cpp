@@ -3,7 +3,7 @@
 // as players. Registered before main.
 
 #include "character/class/character.h"
-#include "engine/world/player_entities.h"
+#include "engine/players/player_entities.h"
 #include "entities/types/world_entity_family.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <mutex>
 #include <string>
 
-#include "engine/core/app_questions.h"
 #include "engine/core/quit.h"
 #include "engine/data/settings.h"
 #include "engine/memory/memory.h"
 #include "engine/platform/os.h"
 #include "engine/render/gpu.h"
+#include "engine/world/app_questions.h"
 
 namespace {
 
@@ -361,9 +361,7 @@ int64_t LoopIterations() {
     return g_loopIterations.load();
 }
 
-// The run's line of what the application answered is the engine's last word on it.
 void Stop() {
-    AppQuestions::LogSummary();
     std::lock_guard lock(g_mutex);
     g_state.stopped = true;
 }

@@ -1,5 +1,7 @@
 #include "engine/world/engine_answers.h"
 
+#include "engine/actors/held_item.h"
+
 #include <algorithm>
 #include <atomic>
 #include <map>

@@ -9,7 +9,8 @@
 #include <cstdint>
 
 #include "engine/world/entity.h"
-#include "engine/world/held_item.h"
+
+struct HeldItemDefinition;
 
 // The entity the engine focuses on (phase 7 runs its focus operation) and a second handle.
 extern EntityHandle FocusEntityHandle;

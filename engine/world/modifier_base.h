@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/spatial/physics_object.h"
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
 
+struct ImpactParameters;
 struct SpawnParameterSet;
 
 // What a modifier reports of itself or its owner: a flag, a value and a category.

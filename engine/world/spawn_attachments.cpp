@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "engine/core/app_questions.h"
+#include "engine/world/app_questions.h"
 #include "engine/world/attachment_object.h"
 #include "engine/world/modifier_base.h"
 #include "engine/world/world.h"

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "engine/actors/held_item.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
@@ -10,10 +11,10 @@
 #include "engine/data/keyed_state_set.h"
 #include "engine/platform/network_game.h"
 #include "engine/platform/session.h"
+#include "engine/players/player_entities.h"
 #include "engine/render/view_system.h"
 #include "engine/world/attachment_object.h"
 #include "engine/world/engine_answers.h"
-#include "engine/world/player_entities.h"
 #include "engine/world/state_registry.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"

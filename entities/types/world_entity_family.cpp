@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/world/attached_children.h"
+#include "engine/actors/attached_children.h"
 #include "engine/world/world.h"
 
 namespace {

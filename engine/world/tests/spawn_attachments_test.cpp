@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/app_questions.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
+#include "engine/world/app_questions.h"
 #include "engine/world/attachment_object.h"
 #include "engine/world/modifier_base.h"
 #include "engine/world/owner_registry.h"

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
 #include "engine/data/keyed_state_set.h"
 #include "engine/platform/network_game.h"
 #include "engine/platform/session.h"
+#include "engine/players/player_entities.h"
 #include "engine/render/view_system.h"
 #include "engine/world/engine_answers.h"
-#include "engine/world/held_item.h"
-#include "engine/world/player_entities.h"
 #include "engine/world/state_registry.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state_links.h"

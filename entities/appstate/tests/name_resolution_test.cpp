@@ -10,10 +10,10 @@
 #include "engine/core/services.h"
 #include "engine/platform/network_game.h"
 #include "engine/platform/session.h"
+#include "engine/players/player_entities.h"
 #include "engine/render/effect_service.h"
 #include "engine/sync/sync.h"
 #include "engine/world/engine_answers.h"
-#include "engine/world/player_entities.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state_links.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/actors/attached_children.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
-#include "engine/world/attached_children.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 

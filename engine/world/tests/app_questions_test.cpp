@@ -1,8 +1,7 @@
-#include "engine/core/app_questions.h"
+#include "engine/world/app_questions.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/world/owner_registry.h"
 
@@ -68,12 +67,10 @@ TEST_F(AppQuestionsTest, TheRunsLineSaysWhatWasAskedAndAnswered) {
     EXPECT_EQ(AppQuestions::AskNamedService(0, 5, 0, 0), nullptr);
     EXPECT_EQ(app_.engineAnswers, 1u) << "the engine base answered the named service";
     OwnerRegistry::Add(EntityHandle{});
-    ScopedLogCapture capture;
-    AppQuestions::LogSummary();
-    EXPECT_TRUE(
-        capture.Contains("application interface: 8 questions asked; in 1 frames gameplay active in 1, "
-                         "plain mode in 1, 2 players; 0 modifiers and 0 attachments made at spawn; owner "
-                         "registry holds 1"));
+    EXPECT_EQ(
+        AppQuestions::Describe(),
+        "8 questions asked; in 1 frames gameplay active in 1, plain mode in 1, 2 players; 0 modifiers and 0 "
+        "attachments made at spawn; owner registry holds 1");
     OwnerRegistry::Reset();
 }
 

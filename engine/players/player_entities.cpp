@@ -1,4 +1,4 @@
-#include "engine/world/player_entities.h"
+#include "engine/players/player_entities.h"
 
 #include <mutex>
 #include <unordered_map>

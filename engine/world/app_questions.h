@@ -3,9 +3,10 @@
 // The questions the engine asks the application (service 0) as it runs: each frame its mode
 // tests, whether gameplay is active and, for its per-player loop, the player count and each
 // player's entity; at spawn an entity's modifier and attachment; a named service by name hash.
-// What was asked and answered is kept for the end-of-run line and for tests.
+// What was asked and answered is kept for the end-of-run line ("service 0: ...") and for tests.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/app_state_base.h"
 #include "engine/world/entity.h"
@@ -36,8 +37,9 @@ uint64_t Asked();
 void NoteAsked();
 // Service 0's object for the name hash, or null (also without service 0).
 void* AskNamedService(uint64_t a, uint64_t hash, uint64_t c, uint64_t d);
-// One line: questions asked, the frame answers, modifiers made at spawn, the owner registry.
-void LogSummary();
+// The run's line on service 0 (without its name): questions asked, the frame answers,
+// modifiers and attachments made at spawn, the owner registry.
+std::string Describe();
 void Reset();
 
 }  // namespace AppQuestions

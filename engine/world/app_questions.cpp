@@ -1,9 +1,9 @@
-#include "engine/core/app_questions.h"
+#include "engine/world/app_questions.h"
 
 #include <atomic>
 #include <cinttypes>
+#include <cstdio>
 
-#include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/world/owner_registry.h"
 #include "engine/world/spawn_attachments.h"
@@ -66,15 +66,17 @@ void* AskNamedService(uint64_t a, uint64_t hash, uint64_t c, uint64_t d) {
     return app->GetNamedService(a, hash, c, d);
 }
 
-void LogSummary() {
+std::string Describe() {
     const AppFrameAnswers& answers = g_answers;
-    LogToChannel(1,
-                 "application interface: %" PRIu64 " questions asked; in %" PRIu64
-                 " frames gameplay active in %" PRIu64 ", plain mode in %" PRIu64 ", %d players; %" PRIu64
-                 " modifiers and %" PRIu64 " attachments made at spawn; owner registry holds %d",
-                 Asked(), answers.frames, answers.gameplayActiveFrames, answers.plainModeFrames,
-                 answers.playerCount, SpawnAttachments::ModifiersMade(), SpawnAttachments::AttachmentsMade(),
-                 OwnerRegistry::Count());
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "%" PRIu64 " questions asked; in %" PRIu64 " frames gameplay active in %" PRIu64
+                  ", plain mode in %" PRIu64 ", %d players; %" PRIu64 " modifiers and %" PRIu64
+                  " attachments made at spawn; owner registry holds %d",
+                  Asked(), answers.frames, answers.gameplayActiveFrames, answers.plainModeFrames,
+                  answers.playerCount, SpawnAttachments::ModifiersMade(), SpawnAttachments::AttachmentsMade(),
+                  OwnerRegistry::Count());
+    return line;
 }
 
 void Reset() {
