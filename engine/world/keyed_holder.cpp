@@ -1,19 +1,15 @@
 #include "engine/world/keyed_holder.h"
 
+#include "engine/world/registered_class.h"
+
 namespace {
 constexpr uint64_t kOwnerRecordTypeHash = HashTypeName("OwnerRecordEntity");
 constexpr uint64_t kKeyedHolderTypeHash = HashTypeName("KeyedHolder");
 }  // namespace
 
 ClassDescriptor* OwnerRecordEntity::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kOwnerRecordTypeHash, nullptr, 0, kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<OwnerRecordEntity, WorldEntity>(
+        {kOwnerRecordTypeHash, kWorldEntityTypeHash, nullptr, 0});
 }
 
 OwnerRecordEntity::OwnerRecordEntity() {
@@ -21,14 +17,8 @@ OwnerRecordEntity::OwnerRecordEntity() {
 }
 
 ClassDescriptor* KeyedHolder::Descriptor() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        OwnerRecordEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, kKeyedHolderTypeHash, nullptr, 0, kOwnerRecordTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return FiledDescriptor<KeyedHolder, OwnerRecordEntity>(
+        {kKeyedHolderTypeHash, kOwnerRecordTypeHash, nullptr, 0});
 }
 
 KeyedHolder::KeyedHolder() {
@@ -69,13 +59,11 @@ const KeyedEntry* KeyedHolder::Find(const KeyedHolder* holder, uint64_t key) {
 namespace Entity {
 
 KeyedHolder* CastToKeyedHolder(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, KeyedHolder::Descriptor())) return nullptr;
-    return static_cast<KeyedHolder*>(entity);
+    return CastByClass<KeyedHolder>(entity, KeyedHolder::Descriptor());
 }
 
 OwnerRecordEntity* CastToOwnerRecord(WorldEntity* entity) {
-    if (entity == nullptr || !IsOfClass(entity->typeRecord, OwnerRecordEntity::Descriptor())) return nullptr;
-    return static_cast<OwnerRecordEntity*>(entity);
+    return CastByClass<OwnerRecordEntity>(entity, OwnerRecordEntity::Descriptor());
 }
 
 }  // namespace Entity
