@@ -2,10 +2,11 @@
 """Checks that includes point down the orders written in docs/architecture.md.
 
 engine/ includes nothing outside engine/, and an engine header includes only headers of its
-own topic and of the topics listed before it. A game folder includes only engine/, itself and
-the game folders listed before it or on its own line; on a line split into sub-lines (the
-simulation), a header includes only headers of its own sub-line and those below it, while a
-source, or a header that only tests include (under tests/), may include any header of the line.
+own topic and of the topics listed before it or on its own line. A game folder includes only
+engine/, itself and the game folders listed before it or on its own line; on a line split into
+sub-lines (the simulation), a header includes only headers of its own sub-line and those below
+it. A source, or a helper header of tests (under tests/), may include any header of its line
+or, in the engine, any engine header.
 
 Every include counts: quoted or angle-bracketed, written on one line or continued over
 several. Prints file:line for each include against the orders and exits 1 when there is one.
@@ -134,7 +135,7 @@ def engine_reason(source, target, topics):
     if not target.startswith("engine/"):
         return "engine/ includes nothing outside engine/"
     own, other = engine_topic(source), engine_topic(target)
-    if own == other or not is_header(source) or not is_header(target):
+    if own == other or not is_header(source) or is_test(source) or not is_header(target):
         return None
     for topic in (own, other):
         if topic is not None and topic not in topics:
@@ -154,9 +155,7 @@ def game_reason(source, target, rank):
         return f"{other}/ is not in the layer order"
     if rank[other].line > rank[own].line:
         return f"{other}/ is above {own}/"
-    if rank[other].line < rank[own].line or not is_header(source) or is_test(source):
-        return None
-    if not is_header(target):
+    if rank[other].line < rank[own].line or not is_header(source) or is_test(source) or not is_header(target):
         return None
     if rank[other].sub and rank[own].sub and rank[other].sub > rank[own].sub:
         return f"{other}/ (line {rank[other]}) is above {own}/ (line {rank[own]}) for headers"

@@ -121,6 +121,10 @@ class CheckLayersTest(unittest.TestCase):
             ),
             ("a header includes a peer of its sub-line", {"events/raise.h": '#pragma once\n#include "animation/clip.h"\n'}),
             ("an engine source includes a higher topic", {"engine/core/start.cpp": '#include "engine/startup/main.h"\n'}),
+            (
+                "an engine test's helper header includes a higher topic",
+                {"engine/core/tests/fixture.h": '#pragma once\n#include "engine/startup/main.h"\n'},
+            ),
             ("an engine header includes a peer topic", {"engine/world/rows.h": '#include "engine/data/table.h"\n'}),
             (
                 "an include inside a block comment",
