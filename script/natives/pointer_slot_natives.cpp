@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint64_t kSetFromScriptNative = 0x6fd6910517c3fea7;
-
 uint64_t* SetPointerFromScript(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 3);
@@ -26,6 +24,6 @@ uint64_t* SetPointerFromScript(uint64_t* out, uint64_t passed, const uint64_t* v
     return ScriptArgReader::Answer(&reader, out, 1);
 }
 
-const ScriptNativeRegistration kPointerSlotsNative{kSetFromScriptNative, &SetPointerFromScript};
+const ScriptNativeRegistration kPointerSlotsNative{0x6fd6910517c3fea7, &SetPointerFromScript};
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/core/assert.h"
@@ -93,4 +100,63 @@ TEST(NativeRegistry, EveryFiledNativeWritesItsResultBeforeItClosesItsReader) {
         ++called;
     }
     EXPECT_EQ(called, NameRegistry::NodeCount());
+}
+
+// The game's sources and headers outside tests/ and the folders outside the program.
+std::vector<std::string> GameSources() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> sources;
+    const fs::path root(GAME_SOURCE_DIR);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).string();
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h") ||
+            relative.find("/tests/") != std::string::npos)
+            continue;
+        bool outside = false;
+        for (const char* folder : {"build", "bench/", "fuzz/", "tools/", "engine/"})
+            outside = outside || relative.rfind(folder, 0) == 0;
+        if (outside) continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        sources.push_back(text.str());
+    }
+    return sources;
+}
+
+// The hashes the game's sources file natives under: each registration names its hash, as a
+// literal or a named constant of the sources, beside the native's address.
+std::set<uint64_t> HashesFiledInSources() {
+    const std::regex declaration(R"(ScriptNativeRegistration\s+\w+(\[\])?\s*(=\s*)?[({][^;]*;)");
+    const std::regex pair(R"((0x[0-9a-fA-F]+|\w+)\s*,\s*&\w+)");
+    const std::regex constant(R"(constexpr uint64_t (\w+) = (0x[0-9a-fA-F]+);)");
+    const std::vector<std::string> sources = GameSources();
+    std::map<std::string, uint64_t> constants;
+    for (const std::string& source : sources)
+        for (std::sregex_iterator c(source.begin(), source.end(), constant), end; c != end; ++c)
+            constants[(*c)[1].str()] = std::stoull((*c)[2].str(), nullptr, 16);
+    std::set<uint64_t> hashes;
+    for (const std::string& source : sources) {
+        for (std::sregex_iterator d(source.begin(), source.end(), declaration), end; d != end; ++d) {
+            const std::string body = d->str();
+            for (std::sregex_iterator p(body.begin(), body.end(), pair); p != end; ++p) {
+                const std::string hash = (*p)[1].str();
+                if (hash.rfind("0x", 0) == 0) {
+                    hashes.insert(std::stoull(hash, nullptr, 16));
+                } else {
+                    EXPECT_EQ(constants.count(hash), 1u) << hash << " names no constant of the sources";
+                    hashes.insert(constants[hash]);
+                }
+            }
+        }
+    }
+    return hashes;
+}
+
+TEST(NativeRegistry, EveryNativeFiledInTheSourcesIsFoundAtRunTime) {
+    const std::set<uint64_t> hashes = HashesFiledInSources();
+    ASSERT_GE(hashes.size(), kNatives.size()) << "the scan found too few filings under " << GAME_SOURCE_DIR;
+    for (uint64_t hash : hashes) EXPECT_NE(FindScriptNative(hash), nullptr) << std::hex << hash;
+    EXPECT_LE(hashes.size(), CheckScriptNatives());
 }
