@@ -91,7 +91,7 @@ int32_t RunSpatialQuery(const NavRegion* region, NavRayRequest* request) {
     const NavPolygon* endNode = NavMesh::FindPolygonAt(start->mesh, end);
     request->endNode = const_cast<NavPolygon*>(endNode);
     request->endPoint = ToLocal(frame, end);
-    const float shortBy = std::sqrt(lengthSq + move.y * move.y) * (1.0f - part);
+    const float shortBy = std::sqrt(lengthSq) * (1.0f - part);
     if (shortBy > std::max(request->tolerance, 0.0f)) return NavRayQueries::kStopped;
     request->endRegion = const_cast<NavRegion*>(region);
     return NavRayQueries::kReached;

@@ -13,7 +13,7 @@
 // The request's start point and ray vector are in the region's local frame (the world's for
 // a region without a body, or no region). Writes the end point (local frame), the end node
 // and, when the ray arrived, the end region. 0 when the ray reached its end (within the
-// request's tolerance), 1 when it was stopped, 2 without a start node.
+// request's tolerance, measured across), 1 when it was stopped, 2 without a start node.
 int32_t RunSpatialQuery(const NavRegion* region, NavRayRequest* request);
 
 namespace NavRayQueries {

@@ -240,7 +240,6 @@ void FillPath(Search* search, const Route& route, const Vec4& goalPoint, NamedPa
 }
 
 const NavPolygon* NodeUnder(const NavLocation& location) {
-    if (!LocationRef::IsValid(location)) return nullptr;
     if (const NavPolygon* node = LocationRef::FindNode(&location, 0)) return node;
     return LocationRef::FindBaseNode(&location);
 }

@@ -54,9 +54,10 @@ protected:
         return request;
     }
 
-    static float StepCost(const void* context, const void*, const Vec4* from, const Vec4* to) {
+    static float StepCost(const void* context, const void* region, const Vec4* from, const Vec4* to) {
         ++g_steps;
         g_context = context;
+        g_region = region;
         // A step over the wall x in [4, 6] below z = 8 costs a hundred more.
         const float length = std::sqrt(DistanceSquared3(*from, *to));
         bool wall = false;
@@ -68,6 +69,12 @@ protected:
     }
     static inline int32_t g_steps = 0;
     static inline const void* g_context = nullptr;
+    static inline const void* g_region = nullptr;
+    // Every step of more than one and a half costs twice its length: nothing is straightened.
+    static float NoLongSteps(const void*, const void*, const Vec4* from, const Vec4* to) {
+        const float length = std::sqrt(DistanceSquared3(*from, *to));
+        return length > 1.5f ? 2.0f * length : length;
+    }
 
     NavMesh* mesh_ = nullptr;
     const NavRegion* region_ = nullptr;
@@ -141,6 +148,57 @@ TEST_F(PathServiceTest, TheRegisteredStepCostShapesTheWayWithTheAgentsContext) {
     EXPECT_EQ(path.points[path.count - 1], (Vec4{9, 0, 1, 1}));
 }
 
+TEST_F(PathServiceTest, TheCostCallbackIsHandedTheFrameOfTheRegionOfEachStep) {
+    ASSERT_TRUE(NamedCallbackRegistry::Register(kPathSearchCostKey, &StepCost));
+    static const NavRegionBody body{{{0, 0, 0, 1}, {0, 0, 0, 1}}};
+    NavRegions::Reset();
+    NavRegions::Add({{0, -1, 0, 0}, {10, 1, 5, 0}, &body, NavRegions::kAllObjects});
+    PathObject path;
+    const PathRequest request = Request();
+    ASSERT_EQ(PathService::FindPath(PathService::Get(), agent_, &request,
+                                    LocationRef::FromPoint({2, 0, 2, 1}), &path),
+              0);
+    EXPECT_EQ(g_region, &body.frame);
+    // Steps beyond every region are priced in the world's frame.
+    ASSERT_EQ(PathService::FindPath(PathService::Get(), agent_, &request,
+                                    LocationRef::FromPoint({9, 0, 9, 1}), &path),
+              0);
+    EXPECT_EQ(g_region, nullptr);
+}
+
+TEST_F(PathServiceTest, AWayOfMoreTurnsThanThePathHoldsIsCutShortAndSaysSo) {
+    NavMesh::Reset();
+    NavAgentRegistry::Reset();
+    NavMesh::AddArea({0, -1, 0, 0}, {40, 1, 2, 0});
+    const int32_t agent = AgentAt({0.5f, 0, 0.5f, 1});
+    ASSERT_TRUE(NamedCallbackRegistry::Register(kPathSearchCostKey, &NoLongSteps));
+    PathObject path;
+    const PathRequest request = Request();
+    ASSERT_EQ(PathService::FindPath(PathService::Get(), agent, &request,
+                                    LocationRef::FromPoint({39.5f, 0, 0.5f, 1}), &path),
+              0);
+    EXPECT_EQ(path.count, PathObject::kPointCapacity);
+    EXPECT_EQ(path.flags & PathObject::kPathFlagMask, PathService::kProduced | PathService::kShortOfGoal);
+    EXPECT_EQ(path.points[0], (Vec4{0.5f, 0, 0.5f, 1}));
+    // Along the mesh's first column, and on a mesh of one cell.
+    NamedCallbackRegistry::Reset();
+    NavMesh::Reset();
+    NavAgentRegistry::Reset();
+    NavMesh::AddArea({0, -1, 0, 0}, {10, 1, 10, 0});
+    const int32_t edge = AgentAt({0.5f, 0, 1.5f, 1});
+    ASSERT_EQ(PathService::FindPath(PathService::Get(), edge, &request,
+                                    LocationRef::FromPoint({0.5f, 0, 8.5f, 1}), &path),
+              0);
+    EXPECT_EQ(path.points[path.count - 1], (Vec4{0.5f, 0, 8.5f, 1}));
+    NavMesh::Reset();
+    NavAgentRegistry::Reset();
+    NavMesh::AddArea({0, -1, 0, 0}, {1, 1, 1, 0});
+    const int32_t alone = AgentAt({0.2f, 0, 0.2f, 1});
+    EXPECT_EQ(PathService::FindPath(PathService::Get(), alone, &request,
+                                    LocationRef::FromPoint({0.8f, 0, 0.8f, 1}), &path),
+              0);
+}
+
 TEST_F(PathServiceTest, ASearchCutAtItsLimitKeepsAWayShortOfTheGoalOnlyWhenExtended) {
     PathObject path;
     const NavLocation goal = LocationRef::FromPoint({9, 0, 9, 1});
@@ -152,6 +210,18 @@ TEST_F(PathServiceTest, ASearchCutAtItsLimitKeepsAWayShortOfTheGoalOnlyWhenExten
     EXPECT_LT(DistanceSquared3(path.points[path.count - 1], goal.position),
               DistanceSquared3(path.points[0], goal.position));
     EXPECT_FALSE(path.points[path.count - 1] == goal.position);
+
+    // A goal on a mesh nothing reaches: the extended way stays where the agent stands, at the
+    // corner nearest the goal.
+    NavMesh::AddArea({20, -1, 20, 0}, {30, 1, 30, 0});
+    const int32_t corner = AgentAt({9.5f, 0, 9.5f, 1});
+    request = Request(0.0f, 1);
+    ASSERT_EQ(PathService::FindPath(PathService::Get(), corner, &request,
+                                    LocationRef::FromPoint({25, 0, 25, 1}), &path),
+              0);
+    EXPECT_EQ(path.count, 1);
+    EXPECT_EQ(path.points[0], (Vec4{9.5f, 0, 9.5f, 1}));
+    EXPECT_EQ(path.flags & PathService::kShortOfGoal, PathService::kShortOfGoal);
 }
 
 TEST_F(PathServiceTest, ALinkCarriesTheWayToAnotherMesh) {
@@ -238,6 +308,7 @@ TEST_F(NavRayTest, ARayReachesItsEndUnlessTheSurfaceTheMaskOrABlockingShapeStops
 
     NavRayRequest still = Ray({1, 0, 1, 1}, {0, 0, 0, 0});
     EXPECT_EQ(RunSpatialQuery(region_, &still), NavRayQueries::kReached) << "a ray of no length arrives";
+    EXPECT_EQ(still.endPoint, (Vec4{1, 0, 1, 1})) << "where it started";
 
     NavRayRequest off = Ray({8, 0, 5, 1}, {6, 0, 0, 0});
     EXPECT_EQ(RunSpatialQuery(region_, &off), NavRayQueries::kStopped) << "the surface ends at x = 10";
@@ -257,6 +328,14 @@ TEST_F(NavRayTest, ARayReachesItsEndUnlessTheSurfaceTheMaskOrABlockingShapeStops
     masked.areaMask = 0;
     EXPECT_EQ(RunSpatialQuery(region_, &masked), NavRayQueries::kReached);
     EXPECT_EQ(NavRayQueries::Count(), 6u);
+    // A masked node a step past the start stops the ray there; one under the start, at once.
+    masked = Ray({4.9f, 0, 1.5f, 1}, {3, 0, 0, 0});
+    EXPECT_EQ(RunSpatialQuery(region_, &masked), NavRayQueries::kStopped);
+    EXPECT_GT(masked.endPoint.x, 5.0f);
+    EXPECT_LT(masked.endPoint.x, 5.5f);
+    masked = Ray({5.2f, 0, 1.5f, 1}, {3, 0, 0, 0});
+    EXPECT_EQ(RunSpatialQuery(region_, &masked), NavRayQueries::kStopped);
+    EXPECT_EQ(masked.endPoint.x, 5.2f);
 }
 
 TEST_F(NavRayTest, AShapeStopsARayWhenTheFilterSaysItBlocks) {
@@ -293,14 +372,19 @@ TEST_F(NavRayTest, AShapeStopsARayWhenTheFilterSaysItBlocks) {
 }
 
 TEST_F(NavRayTest, ARegionOnABodyTakesTheRayInItsOwnFrame) {
-    static const NavRegionBody body{{{2, 0, 0, 1}, {0, 0, 0, 1}}};
+    // The body stands at (2, 0, 2) turned a quarter about +y: local +x is world -z, local +z world +x.
+    const float half = std::sqrt(0.5f);
+    static NavRegionBody body{};
+    body.frame = {{2, 0, 2, 1}, {0, half, 0, half}};
     const NavRegion* moving =
-        NavRegions::Add({{-2, -1, 0, 0}, {8, 1, 10, 0}, &body, NavRegions::kAllObjects});
-    // Local (1, 0, 1) is world (3, 0, 1).
-    NavRayRequest request = Ray({3, 0, 1, 1}, {2, 0, 0, 0});
-    request.start = {1, 0, 1, 1};
-    EXPECT_EQ(RunSpatialQuery(moving, &request), NavRayQueries::kReached);
-    EXPECT_EQ(request.endPoint, (Vec4{3, 0, 1, 1})) << "the end in the region's frame";
+        NavRegions::Add({{-5, -1, -5, 0}, {5, 1, 15, 0}, &body, NavRegions::kAllObjects});
+    // Local (1, 0, 0) is world (2, 0, 1); local (0, 0, 12) carries it world +x to the border at 10.
+    NavRayRequest request = Ray({2, 0, 1, 1}, {0, 0, 12, 0});
+    request.start = {1, 0, 0, 1};
+    EXPECT_EQ(RunSpatialQuery(moving, &request), NavRayQueries::kStopped);
+    EXPECT_NEAR(request.endPoint.x, 1.0f, 1e-4f) << "the end in the region's frame";
+    EXPECT_NEAR(request.endPoint.z, 8.0f, 1e-4f);
+    EXPECT_EQ(request.endPoint.w, 1.0f);
 }
 
 TEST_F(PathServiceTest, ALocationAnswersItsPointNodeAndRegion) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,9 +30,34 @@ TEST(VectorMathTest, LengthClampRotationsAndSegmentDistances) {
     const Quat none = RotationBetween({}, x);
     EXPECT_EQ(none.w, 1.0f);
 
-    RotateAboutAxis(&out, {0, 0, 1, 0}, {0, 1, 0, 0}, 1.5707963f);
-    EXPECT_NEAR(out.x, 1.0f, 1e-6f) << "a quarter turn about +y carries +z to +x";
-    EXPECT_NEAR(out.z, 0.0f, 1e-6f);
+    const float r3 = std::sqrt(1.0f / 3.0f);
+    struct Turn {
+        Vec4 v, axis;
+        float angle;
+        Vec4 expected;
+    };
+    for (const Turn& t : {
+             Turn{{0, 0, 1, 0}, {0, 1, 0, 0}, 1.5707963f, {1, 0, 0, 0}},  // +z to +x about +y
+             Turn{{1, 1, 0, 0}, {1, 0, 0, 0}, 1.5707963f, {1, 0, 1, 0}},  // the part along the axis stays
+             Turn{{1, 0, 0, 0}, {0, 0, 1, 0}, 1.5707963f, {0, 1, 0, 0}},
+             Turn{{1, 0, 0, 0}, {r3, r3, r3, 0}, 2.0943951f, {0, 1, 0, 0}},  // a third about the diagonal
+             Turn{{2, 3, 4, 7}, {0, 1, 0, 0}, 0.0f, {2, 3, 4, 7}},
+         }) {
+        RotateAboutAxis(&out, t.v, t.axis, t.angle);
+        EXPECT_NEAR(out.x, t.expected.x, 1e-5f);
+        EXPECT_NEAR(out.y, t.expected.y, 1e-5f);
+        EXPECT_NEAR(out.z, t.expected.z, 1e-5f);
+        EXPECT_EQ(out.w, t.expected.w);
+    }
+    for (const Vec4& to : {Vec4{1, 1, 0, 0}, Vec4{1, 0, 1, 0}, Vec4{-1, 2, 3, 0}}) {
+        turn.rotation = RotationBetween(x, to);
+        const Vec4 onto = Transform::Rotate(&turn, x);
+        const Vec4 unit = to * (1.0f / Length3(to));
+        EXPECT_NEAR(onto.x, unit.x, 1e-5f);
+        EXPECT_NEAR(onto.y, unit.y, 1e-5f);
+        EXPECT_NEAR(onto.z, unit.z, 1e-5f);
+        EXPECT_TRUE(Quat::IsNormalized(turn.rotation, 1e-5f));
+    }
 
     struct Case {
         Vec4 a0, a1, b0, b1;
@@ -43,9 +69,30 @@ TEST(VectorMathTest, LengthClampRotationsAndSegmentDistances) {
              Case{{0, 0, 0, 1}, {4, 0, 0, 1}, {1, 2, 0, 1}, {3, 2, 0, 1}, 2.0f},   // parallel
              Case{{0, 0, 0, 1}, {0, 0, 0, 1}, {3, 4, 0, 1}, {3, 4, 0, 1}, 5.0f},   // two points
              Case{{0, 0, 0, 1}, {0, 0, 0, 1}, {-5, 1, 0, 1}, {5, 1, 0, 1}, 1.0f},  // a point and a segment
+             Case{{0, 0, 0, 1}, {0, 0, 0, 1}, {2, 1, 0, 1}, {5, 1, 0, 1}, std::sqrt(5.0f)},  // a point off
+                                                                                             // its end
              Case{{-1, 1, 0, 1}, {1, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 1.0f},  // a segment and a point
          })
         EXPECT_NEAR(SegmentToSegmentDistance(c.a0, c.a1, c.b0, c.b1), c.distance, 1e-5f);
+
+    // Against the nearest of many points along both, for segments in any direction.
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 10.0f - 5.0f;
+    };
+    for (int32_t k = 0; k < 200; ++k) {
+        const Vec4 a0{next(), next(), next(), 1}, a1{next(), next(), next(), 1};
+        const Vec4 b0{next(), next(), next(), 1}, b1{next(), next(), next(), 1};
+        float sampled = 1e30f;
+        for (int32_t i = 0; i <= 200; ++i)
+            for (int32_t j = 0; j <= 200; ++j)
+                sampled = std::min(sampled,
+                                   Distance3(a0 + (a1 - a0) * (i / 200.0f), b0 + (b1 - b0) * (j / 200.0f)));
+        const float exact = SegmentToSegmentDistance(a0, a1, b0, b1);
+        EXPECT_LE(exact, sampled + 1e-4f) << k;
+        EXPECT_GE(exact, sampled - 0.1f) << k;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/navigation/path_service.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/vector_math.h"
 
 namespace {
 
@@ -95,6 +96,36 @@ TEST(ControllerMathTest, BlendTakesWhatIsValid) {
     EXPECT_NEAR(out.transform.rotation.y, std::sin(0.3926991f), 1e-5f);
     EXPECT_NEAR(out.transform.rotation.w, std::cos(0.3926991f), 1e-5f);
 
+    // Half way between turns about one axis is the turn of the mean angle, whatever the axis.
+    struct Turn {
+        Vec4 axis;
+        float from, to, w;
+    };
+    const float tilt = std::sqrt(0.5f);
+    for (const Turn& t : {Turn{{0, 1, 0, 0}, 0.5f, 1.5f, 0.5f}, Turn{{1, 0, 0, 0}, 0.7f, 1.9f, 0.25f},
+                          Turn{{tilt, 0, tilt, 0}, -0.4f, 0.8f, 0.75f},
+                          Turn{{0, 1, 0, 0}, 0.0f, 0.05f, 0.5f},    // so near that the blend is straight
+                          Turn{{0, 1, 0, 0}, 0.2f, 6.0f, 0.5f}}) {  // the shorter way round, through 0
+        const auto about = [&t](float angle) {
+            const float s = std::sin(0.5f * angle);
+            return Quat{t.axis.x * s, t.axis.y * s, t.axis.z * s, std::cos(0.5f * angle)};
+        };
+        a.valid = b.valid = 1;
+        a.transform.rotation = about(t.from);
+        b.transform.rotation = about(t.to);
+        BlendOptionalTransform(&out, &a, &b, t.w, 0.0f, 0.0f);
+        float to = t.to;
+        if (to - t.from > 3.14159265f) to -= 6.28318531f;
+        Quat expected = about(t.from + (to - t.from) * t.w);
+        const Quat& q = out.transform.rotation;
+        const float sign =
+            q.x * expected.x + q.y * expected.y + q.z * expected.z + q.w * expected.w < 0 ? -1.0f : 1.0f;
+        EXPECT_NEAR(q.x * sign, expected.x, 1e-4f) << t.from << " " << t.to;
+        EXPECT_NEAR(q.y * sign, expected.y, 1e-4f) << t.from << " " << t.to;
+        EXPECT_NEAR(q.z * sign, expected.z, 1e-4f) << t.from << " " << t.to;
+        EXPECT_NEAR(q.w * sign, expected.w, 1e-4f) << t.from << " " << t.to;
+    }
+
     OptionalTransform none;
     none.valid = 1;
     EXPECT_EQ(GetNoTransform(&none)->valid, 0);
@@ -117,28 +148,50 @@ TEST(ControllerMathTest, TaggedValueAndRecordsStartAsTheirUsersExpect) {
     EXPECT_EQ(offsetof(DebugDrawParams, duration), 8u);
 
     ControllerStateRecord record;
-    record.index = 5;
+    // Junk in every field, then the initial values.
+    record.id = record.words[0] = record.words[1] = record.wordA = record.wordB = record.wordC = 9;
+    record.index = record.value = record.referenceId = record.intA = record.intB = record.intC = 9;
+    record.flags = record.startFlags = record.shortA = record.shortB = record.shortC = record.shortD = 9;
     record.lowBoundA = record.highBoundA = record.lowBoundB = record.highBoundB = record.duration = 9.0f;
-    record.referenceId = 3;
-    record.startFlags = 0x100;
-    record.scaleA = record.scaleB = {1, 4.0f};
-    record.optionalIds[1] = record.optionalId = {1, 8};
-    record.words[0] = record.words[1] = record.wordC = 1;
+    record.flagA = record.flagB = record.byteA = record.byteB = record.byteC = record.byteD = record.byteE =
+        9;
+    record.byteF = record.byteG = 9;
+    for (auto& v : record.optionalInts) v = {9, 9};
+    for (auto& v : record.optionalIds) v = {9, 9};
+    for (auto& v : record.optionalWords) v = {9, 9};
+    record.scaleA = record.scaleB = {9, 9.0f};
+    record.optionalInt = record.optionalId = {9, 9};
+    record.reference.transform.position = {9, 9, 9, 9};
     ControllerStateRecord::Init(&record);
+    EXPECT_EQ(record.id | record.words[0] | record.words[1] | record.wordA | record.wordB | record.wordC, 0u);
     EXPECT_EQ(record.index, -1);
+    EXPECT_EQ(record.referenceId, -1);
+    EXPECT_EQ(record.value | record.intA | record.intB | record.intC, 0);
+    EXPECT_EQ(
+        record.flags | record.startFlags | record.shortA | record.shortB | record.shortC | record.shortD, 0);
+    EXPECT_EQ(record.flagA | record.flagB | record.byteA | record.byteB | record.byteC | record.byteD |
+                  record.byteE | record.byteF | record.byteG,
+              0);
     EXPECT_EQ(record.lowBoundA, -1.0f);
     EXPECT_EQ(record.highBoundA, 1.0f);
     EXPECT_EQ(record.lowBoundB, -1.0f);
-    EXPECT_EQ(record.duration, -1.0f);
     EXPECT_EQ(record.highBoundB, 1.0f);
-    EXPECT_EQ(record.referenceId, -1);
-    EXPECT_EQ(record.startFlags, 0);
-    EXPECT_EQ(record.scaleA.present, 0);
-    EXPECT_EQ(record.scaleA.value, 1.0f);
-    EXPECT_EQ(record.scaleB.value, 1.0f);
-    EXPECT_EQ(record.optionalIds[1].value, -1);
+    EXPECT_EQ(record.duration, -1.0f);
+    for (const auto& v : record.optionalInts) EXPECT_EQ(v.present | v.value, 0);
+    for (const auto& v : record.optionalIds) {
+        EXPECT_EQ(v.present, 0);
+        EXPECT_EQ(v.value, -1);
+    }
+    for (const auto& v : record.optionalWords) EXPECT_EQ(v.present | v.value, 0u);
+    for (const auto* v : {&record.scaleA, &record.scaleB}) {
+        EXPECT_EQ(v->present, 0);
+        EXPECT_EQ(v->value, 1.0f);
+    }
+    EXPECT_EQ(record.optionalInt.present | record.optionalInt.value, 0);
+    EXPECT_EQ(record.optionalId.present, 0);
     EXPECT_EQ(record.optionalId.value, -1);
-    EXPECT_EQ(record.words[0] | record.words[1] | record.wordC, 0u);
+    EXPECT_EQ(record.reference.transform.position, (Vec4{0, 0, 0, 1})) << "the identity";
+    EXPECT_EQ(record.reference.transform.rotation.w, 1.0f);
 
     LimbTargetRequest limb;
     limb.joint = 4;
@@ -152,10 +205,26 @@ TEST(ControllerMathTest, TaggedValueAndRecordsStartAsTheirUsersExpect) {
     NegativeScaleRecord::Init(&scaled);
     EXPECT_EQ(scaled.scale, -1.0f);
     EXPECT_EQ(scaled.tail[59], 0);
+    std::memset(&scaled, 0xcc, sizeof scaled);
+    NegativeScaleRecord::Init(&scaled);
+    for (uint8_t byte : scaled.block) EXPECT_EQ(byte, 0);
+    for (uint8_t byte : scaled.tail) EXPECT_EQ(byte, 0);
+    EXPECT_EQ(scaled.value, 0);
     IndexPairBlockRecord pair;
     std::memset(&pair, 0xcc, sizeof pair);
     EXPECT_EQ(IndexPairBlockRecord::Init(&pair)->index, -1);
-    EXPECT_EQ(pair.block[31], 0);
+    EXPECT_EQ(pair.word, 0u);
+    for (uint8_t byte : pair.block) EXPECT_EQ(byte, 0);
+    IndexPairRecord indexPair{5, 5};
+    EXPECT_EQ(IndexPairRecord::Init(&indexPair)->index, -1);
+    EXPECT_EQ(indexPair.word, 0u);
+    FourWordRecord four;
+    std::memset(&four, 0xcc, sizeof four);
+    FourWordRecord::Init(&four);
+    EXPECT_EQ(four.words[0] | four.words[1] | four.words[2] | four.idRecord[0] | four.idRecord[1], 0u);
+    EXPECT_EQ(four.value, 0);
+    FlagByteRecord flag{7};
+    EXPECT_EQ(FlagByteRecord::Init(&flag)->flag, 0);
 
     TakenWordRecord taken{{1, 2}, 99};
     uint64_t word = 0;
@@ -177,6 +246,11 @@ TEST(ControllerMathTest, AFieldReferenceWritesOnlyWhileItsEntityLives) {
     EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), &outside), std::exception);
     EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), reinterpret_cast<const uint8_t*>(entity.get()) - 8),
                  std::exception);
+    const auto* end =
+        reinterpret_cast<const uint8_t*>(static_cast<WorldEntity*>(entity.get())) + sizeof(FieldEntity);
+    EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), end), std::exception) << "just past the block";
+    HandleFieldRef::Make(&ref, entity.get(), end - 1);
+    EXPECT_EQ(ref.offset, static_cast<int64_t>(sizeof(FieldEntity) - 1)) << "its last byte";
     HandleFieldRef none;
     HandleFieldRef::Make(&none, nullptr, &outside);
     EXPECT_FALSE(none.handle.IsSet());
@@ -255,6 +329,24 @@ TEST_F(RootYawTest, TheFollowerCatchesUpAndAStoppedClockGivesNoRate) {
     Transform root;
     AnimGraph::GetRootTransform(&animation_.graph, &root);
     EXPECT_NEAR(root.rotation.y, std::sin(0.5f * left), 1e-5f);
+
+    // A tilted root turns about its own vertical: its forward goes where the tilt takes the yawed forward.
+    const float tilt = std::sqrt(0.5f);
+    const Quat tilted{tilt * std::sin(0.2f), 0.0f, tilt * std::sin(0.2f), std::cos(0.2f)};
+    animation_.graph.root = Transform{{}, tilted};
+    const Transform tiltOnly{{}, tilted};
+    Vec4 yawed;
+    RotateAboutAxis(&yawed, {0, 0, 1, 0}, {0, 1, 0, 0}, 1.0f);
+    follower = 0.0f;
+    RootYawCatchUp(&follower, &entity_, Transform::Rotate(&tiltOnly, yawed));
+    AnimGraph::GetRootTransform(&animation_.graph, &root);
+    Vec4 expectedForward;
+    RotateAboutAxis(&expectedForward, {0, 0, 1, 0}, {0, 1, 0, 0}, 1.0f - follower);
+    expectedForward = Transform::Rotate(&tiltOnly, expectedForward);
+    const Vec4 forward = Transform::Rotate(&root, {0, 0, 1, 0});
+    EXPECT_NEAR(forward.x, expectedForward.x, 1e-4f);
+    EXPECT_NEAR(forward.y, expectedForward.y, 1e-4f);
+    EXPECT_NEAR(forward.z, expectedForward.z, 1e-4f);
 
     // Past the limit the follower heads back to 0.
     follower = 0.2f;

@@ -56,8 +56,12 @@ TEST(EntityOperationsTest, KeyedRecordsTakeThePresentOptionsFromTheFront) {
     EXPECT_EQ(record.word, 0u);
     for (const KeyedEntryRecord::Entry& entry : record.entries) {
         EXPECT_EQ(entry.value, 0u);
+        EXPECT_EQ(entry.index, 0u);
         EXPECT_EQ(entry.weight, 1.0f);
     }
+    for (uint64_t word : record.words) EXPECT_EQ(word, 0u);
+    for (const auto& block : record.blocks)
+        for (uint8_t byte : block) EXPECT_EQ(byte, 0);
     EXPECT_EQ(record.keys[0], 22u);
     EXPECT_EQ(record.values[0], 220u);
     EXPECT_EQ(record.keys[1], 55u);

@@ -55,8 +55,9 @@ protected:
 
     // A character at the point, with an agent there unless told otherwise, a controller state
     // with its place on the surface, and a snapshot.
-    Character* At(float x, float z, bool agent = true) {
-        Character* c = Spawn<Character>(x);
+    template <typename T = Character>
+    T* At(float x, float z, bool agent = true) {
+        T* c = Spawn<T>(x);
         c->transform.position = {x, 0.0f, z, 1.0f};
         c->navAgent.position = c->transform.position;
         if (agent) c->navAgent.index = NavAgentRegistry::Register(1, c->GetHandle(), {}, 1, 0, 0);

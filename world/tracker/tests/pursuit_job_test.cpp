@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "world/tracker/tests/pursuit_fixture.h"
 
@@ -48,8 +50,8 @@ TEST_F(PursuitJobTest, OpenGroundGivesClearRaysAStraightPathAndNoFollowPoint) {
     EXPECT_FLOAT_EQ(ray.ray.x, 12.0f - 2.0f * PursuitRadiusMargin)
         << "short of the goal by radius and margin";
     EXPECT_EQ(ray.areaMask, NavAgentSettings::kDefaultAreaMask);
-    EXPECT_EQ(ray.flags[0], 1);
-    EXPECT_EQ(ray.flags[2], 1);
+    EXPECT_EQ((std::vector<uint8_t>{ray.flags[0], ray.flags[1], ray.flags[2], ray.flags[3]}),
+              (std::vector<uint8_t>{1, 0, 1, 0}));
     EXPECT_FLOAT_EQ(ray.reach, 0.5f + PursuitReachMargin);
     EXPECT_FLOAT_EQ(ray.tolerance, NavRayTolerance);
     EXPECT_EQ(PathService::GetStats(PathService::Get()).lastAgentId, pursuer_->navAgent.index);
@@ -64,11 +66,28 @@ TEST_F(PursuitJobTest, TheRaysSayWhichFilterLetThemThrough) {
     Post(bystander->transform.position, 0.5f, bystander);
     EXPECT_EQ(Run() & (kTargetRay | kAnyRay), kAnyRay);
     EXPECT_EQ(NavRayQueries::Count(), 3u);
-    // A post of the level stops both.
+    // A prop that is no character stops both; so does a post of the level.
+    auto prop = std::make_unique<WorldEntity>();
+    Post({6, 0, 10.2f, 1}, 0.3f, prop.get());
+    EXPECT_EQ(Run() & (kTargetRay | kAnyRay), 0);
+    SpatialScene::Clear();
     Post({6, 0, 10, 1}, 0.5f);
     EXPECT_EQ(Run() & (kTargetRay | kAnyRay), 0);
     EXPECT_EQ(record_.result.flags & kStraight, kStraight)
         << "the path is still straight and the goal reachable";
+}
+
+TEST_F(PursuitJobTest, TheRaysKeepToTheAgentsAreaMaskUnlessTheTypeSaysNoMask) {
+    pursuer_->navAgentSettings.overrideStamp = kFarFuture;
+    pursuer_->navAgentSettings.overrideMask = 0x5;
+    Run();
+    EXPECT_EQ(NavRayQueries::Last().areaMask, 0x5);
+    CharacterProfileRecord profile{};
+    profile.flagA = 1;
+    pursuer_->typeRef.profile = &profile;
+    Run();
+    EXPECT_EQ(NavRayQueries::Last().areaMask, 0);
+    pursuer_->typeRef.profile = nullptr;
 }
 
 TEST_F(PursuitJobTest, AnAvoidedVolumeBendsThePathAndTheFollowPointLeadsAlongIt) {
@@ -243,6 +262,9 @@ TEST(PursuitPathCostTest, TheFirstNearVolumeAddsOnePenalty) {
     context.volumes[0] = {{5, 0, 3, 1}, 1.0f};  // 2 from the step
     context.volumes[1] = {{5, 0, 1.2f, 1}, 1.0f};
     context.volumes[2] = {{5, 0, 1.0f, 1}, 1.0f};
+    context.flags = static_cast<uint8_t>(3 << 2);
+    EXPECT_FLOAT_EQ(PursuitPathCost(&context, nullptr, nullptr, &from, &to), 10.0f)
+        << "volumes, avoidance off";
     context.flags = static_cast<uint8_t>(0x2 | (1 << 2));
     EXPECT_FLOAT_EQ(PursuitPathCost(&context, nullptr, nullptr, &from, &to), 10.0f);
     context.flags = static_cast<uint8_t>(0x2 | (3 << 2));

@@ -72,6 +72,7 @@ TEST_F(PursuitPipelineTest, FivePursuersAreLaunchedThreeAFrameAndHarvestedTheFra
     EXPECT_EQ(Stats().mostLaunched, 3u);
     EXPECT_EQ(Stats().kept, 5u);
     EXPECT_EQ(Stats().pathsFound, 5u);
+    EXPECT_EQ(Stats().followPoints, 5u) << "open ground: every pursuer heads straight on";
 
     CharacterTracker::WaitForPursuitJobs(tracker_.get());
     for (const PursuitRecord& r : tracker_->pursuits) EXPECT_EQ(r.jobCounter, nullptr);
@@ -126,10 +127,17 @@ TEST_F(PursuitPipelineTest, TheTableTakesThirtyTwoAndAnEmptyWorldRebuildsAnEmpty
     trackers_.push_back(std::make_unique<EventTracker>());
     trackers_.back()->tracked = target->GetHandle();
     unplaced->eventTracker = trackers_.back().get();  // after the target, but with no placement record
+    Character* gone = At(5, 18);
+    Character* afterGone = At(6, 18);
+    Pursue(afterGone, gone);  // placed, but after an entity that died
+    HandleSlot::Release(gone->handleSlot);
     Pursuers(40, target);
     Step();
     EXPECT_EQ(tracker_->pursuitCount, CharacterTracker::kPursuitCapacity);
-    for (const PursuitRecord& r : tracker_->pursuits) EXPECT_NE(r.pursuer, unplaced->GetHandle());
+    for (const PursuitRecord& r : tracker_->pursuits) {
+        EXPECT_NE(r.pursuer, unplaced->GetHandle());
+        EXPECT_NE(r.pursuer, afterGone->GetHandle());
+    }
     // A full cycle of 32 and the 33rd kept result pushes out the oldest.
     for (int32_t frame = 0; frame < 12; ++frame) Step();
     EXPECT_EQ(tracker_->pursuitResults.count, CharacterTracker::kPursuitResultCapacity);

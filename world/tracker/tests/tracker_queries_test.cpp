@@ -15,6 +15,13 @@
 
 namespace {
 
+// A character whose held item the test sets.
+class Holder : public Character {
+public:
+    void* GetHeldItem() const override { return item; }
+    HeldItem* item = nullptr;
+};
+
 Vec4 AtAngle(float radians) {
     return {std::sin(radians), 0.0f, std::cos(radians), 0.0f};
 }
@@ -138,11 +145,6 @@ TEST_F(TrackerQueriesTest, TheBandFollowsThePlacementsModeAndTheTrackedActorsIte
     raising.flags = kItemRaisesBand;
     HeldItem item{};
     item.definition = &raising;
-    class Holder : public Character {
-    public:
-        void* GetHeldItem() const override { return item; }
-        HeldItem* item = nullptr;
-    };
     Holder* holder = Spawn<Holder>(12);
     holder->item = &item;
     trackers_.back()->tracked = holder->GetHandle();
@@ -224,6 +226,12 @@ TEST_F(TrackerQueriesTest, TheSectorSearchWidensOnRisingClearance) {
     group_.sectors[7].clearance = 0.4f;  // and so does down, the long way round
     EXPECT_EQ(Chosen(), -1);
 
+    // A down neighbour at exactly the requirement is not taken either.
+    for (GroupSector& s : group_.sectors) s.clearance = 0.5f;
+    group_.sectors[2].clearance = 0.75f;
+    group_.sectors[1].clearance = 0.76f;
+    EXPECT_EQ(Chosen(), 1);
+
     // Sector 15 searching up wraps to 0; sector 0 searching down wraps to 15.
     for (GroupSector& s : group_.sectors) s.clearance = 0.5f;
     Assign(15);
@@ -264,7 +272,23 @@ TEST_F(TrackerQueriesTest, TheStartSectorComesFromTheSideStepTheAssignmentOrTheP
     ASSERT_TRUE(ChooseSectorDirection(tracker_.get(), member_->GetHandle(), &direction, &angle));
     EXPECT_NEAR(angle, 5 * 22.5f - 90.0f, 1e-3f);
 
-    // What keeps a member out of the sectors.
+    // What keeps a member out of the sectors: its type, or an item that says so or is of kind 20.
+    HeldItemDefinition apart{};
+    apart.flags = kItemKeepsOutOfSectors;
+    HeldItem item{};
+    item.definition = &apart;
+    Holder* holder = At<Holder>(9, 5);
+    Pursue(holder, target_);
+    group_.assignments[1] = {holder->GetHandle(), {}, 0.0f, 5, 0};
+    PushGroup();
+    holder->indexedRecordIndex = PlacementTable::AddRecord({0, 2, 0});
+    ActorSettings::Set(holder, {});
+    EXPECT_TRUE(ChooseSectorDirection(tracker_.get(), holder->GetHandle(), nullptr, nullptr))
+        << "empty-handed";
+    holder->item = &item;
+    EXPECT_FALSE(ChooseSectorDirection(tracker_.get(), holder->GetHandle(), nullptr, nullptr));
+    holder->item = nullptr;
+
     CharacterProfileRecord profile{};
     profile.flags = 0x80;
     member_->typeRef.profile = &profile;
@@ -289,6 +313,10 @@ TEST_F(TrackerQueriesTest, ChooseSectorForDirectionTakesTheStartAtExactlyTheRequ
     ASSERT_TRUE(ChooseSectorForDirection(tracker_.get(), member_->GetHandle(), AtAngle(0), &out, 1.5f));
     EXPECT_EQ(out, group_.sectors[14].direction) << "down from 0 wraps to 15, then 14";
     EXPECT_FALSE(ChooseSectorForDirection(tracker_.get(), member_->GetHandle(), AtAngle(0), &out, 3.0f));
+    // The group result of a target that died says nothing.
+    HandleSlot::Release(target_->handleSlot);
+    EXPECT_FALSE(
+        ChooseSectorForDirection(tracker_.get(), member_->GetHandle(), AtAngle(4 * SectorAngle), &out, 1.0f));
 }
 
 TEST_F(TrackerQueriesTest, TheGroupsAxisGroundAndSlotsAreThoseOfTheTrackedEntitysNewestResult) {
