@@ -7,6 +7,7 @@
 
 #include "animation/animation_jobs.h"
 #include "app/app_create.h"
+#include "app/platform/collision_group_filter.h"
 #include "app/render/query_batch.h"
 #include "app/spawn_hooks.h"
 #include "app/start_by_name.h"
@@ -560,6 +561,7 @@ void RegisterLateServices() {
     if (auto* service17 = MakeService<PhysicsService>(17)) {
         PhysicsService::SetUp(service17);
         PhysicsService::SetCallbacks(service17, &AnimationJobDispatch, &AnimationJobQuery);
+        InstallGameCollisionFilter();
     }
     if (auto* service26 = MakeService<RecordTableService>(26)) ++service26->setUpCalls;
     if (auto* service21 = MakeScopedService<EngineScopedService>(21, 153))

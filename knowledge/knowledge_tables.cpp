@@ -21,6 +21,79 @@ void ActorRecordTable::Reset(ActorRecordTable* table) {
     }
 }
 
+namespace {
+
+uint64_t ScriptIdOf(const EntityHandle& handle) {
+    const WorldEntity* entity = handle.Resolve();
+    return entity != nullptr ? entity->scriptId : 0;
+}
+
+}  // namespace
+
+void PairTimeTable::WriteStream(PairTimeTable* table, StreamWriter* out) {
+    table->lock.LockShared();
+    out->PutValue(table->key);
+    out->PutValue(table->count);
+    out->PutValue(table->index);
+    out->PutValue(table->counters);
+    for (const PairTimeRow& row : table->rows) {
+        out->PutValue(ScriptIdOf(row.a));
+        out->PutValue(ScriptIdOf(row.b));
+        out->PutValue(row.stamp);
+    }
+    table->lock.UnlockShared();
+}
+
+bool PairTimeTable::ReadStream(PairTimeTable* table, StreamReader* in, ScriptIdResolver resolve,
+                               void* context) {
+    uint64_t key = 0;
+    int32_t count = 0;
+    int32_t index = 0;
+    int32_t counters[2] = {};
+    in->TakeValue(&key);
+    in->TakeValue(&count);
+    in->TakeValue(&index);
+    in->TakeValue(&counters);
+    PairTimeRow rows[kRowCount];
+    for (PairTimeRow& row : rows) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        in->TakeValue(&a);
+        in->TakeValue(&b);
+        in->TakeValue(&row.stamp);
+        row.a = a != 0 ? resolve(a, context) : EntityHandle{};
+        row.b = b != 0 ? resolve(b, context) : EntityHandle{};
+    }
+    if (!in->ok) return false;
+    table->lock.LockExclusive();
+    table->key = key;
+    table->count = count;
+    table->index = index;
+    table->counters[0] = counters[0];
+    table->counters[1] = counters[1];
+    std::memcpy(table->rows, rows, sizeof(rows));
+    table->lock.UnlockExclusive();
+    return true;
+}
+
+void ActorRecordTable::WriteStream(const ActorRecordTable* table, StreamWriter* out) {
+    for (const ActorRecordHalf& half : table->halves) {
+        out->PutValue(half.index);
+        out->PutValue(half.blocks);
+    }
+}
+
+bool ActorRecordTable::ReadStream(ActorRecordTable* table, StreamReader* in) {
+    ActorRecordHalf halves[2];
+    for (ActorRecordHalf& half : halves) {
+        in->TakeValue(&half.index);
+        in->TakeValue(&half.blocks);
+    }
+    if (!in->ok) return false;
+    for (int32_t i = 0; i < 2; ++i) table->halves[i] = halves[i];
+    return true;
+}
+
 namespace EventMemoryGlobals {
 namespace {
 uint8_t block[16];

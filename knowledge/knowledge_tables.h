@@ -5,8 +5,13 @@
 
 #include <cstdint>
 
+#include "engine/data/stream_cursor.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
+
+// Turns an entity's script-visible id back into a handle when a stream is read; the empty
+// handle for an id no live entity has.
+using ScriptIdResolver = EntityHandle (*)(uint64_t scriptId, void* context);
 
 struct PairTimeRow {
     EntityHandle a;
@@ -26,6 +31,13 @@ struct PairTimeTable {
 
     // index -1 and both counters 0; the rows stay as they are.
     static void Reset(PairTimeTable* table);
+
+    // The state-stream part: the key, count, index, counters and every row, the row's two
+    // entities by script id. Written under the lock shared; a read applies the whole part
+    // under the lock exclusive, or nothing when the part is cut short.
+    static constexpr size_t kStreamSize = 8 + 4 + 4 + 8 + kRowCount * 24;
+    static void WriteStream(PairTimeTable* table, StreamWriter* out);
+    static bool ReadStream(PairTimeTable* table, StreamReader* in, ScriptIdResolver resolve, void* context);
 };
 
 struct ActorRecordBlock {
@@ -43,6 +55,11 @@ struct ActorRecordTable {
     // Unless the engine's mode byte is set, both halves become empty: index -1 and every
     // stamp the never-time.
     static void Reset(ActorRecordTable* table);
+
+    // The state-stream part: both halves whole. A read applies nothing when it is cut short.
+    static constexpr size_t kStreamSize = (sizeof(int32_t) + sizeof(ActorRecordHalf::blocks)) * 2;
+    static void WriteStream(const ActorRecordTable* table, StreamWriter* out);
+    static bool ReadStream(ActorRecordTable* table, StreamReader* in);
 };
 
 namespace EventMemoryGlobals {

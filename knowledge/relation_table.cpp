@@ -1,5 +1,6 @@
 #include "knowledge/relation_table.h"
 
+#include "engine/interaction/result_set.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_path.h"
 
@@ -97,4 +98,18 @@ SharedSubjectRecord* RelationTable::ResolveSlot(const RelationTable* table, cons
     if (key.index >= kCapacity || !table->occupied.test(key.index)) return nullptr;
     const SharedSubjectRecord* record = &table->records[key.index];
     return record->generation == key.generation ? const_cast<SharedSubjectRecord*>(record) : nullptr;
+}
+
+bool RelationTable::LookupLocked(RelationTable* table, const EntityHandle& /*source*/,
+                                 const IndexedHandle& key, InteractionResultSet* out) {
+    if (table == nullptr) return false;
+    table->recordLock.LockShared();
+    const SharedSubjectRecord* record = ResolveSlot(table, key);
+    if (record != nullptr) {
+        for (const uint16_t area : record->areaRefs) {
+            if (area != SharedSubjectRecord::kNoArea) InteractionResultSet::Add(out, area);
+        }
+    }
+    table->recordLock.UnlockShared();
+    return record != nullptr;
 }

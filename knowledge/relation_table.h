@@ -14,6 +14,7 @@
 #include "world/handle_and_transform.h"
 
 struct ActorCoordinator;
+struct InteractionResultSet;
 class KnowledgeEntry;
 
 // What a group shares about one subject.
@@ -78,6 +79,10 @@ public:
     // The record the key names: null for a null table, an index or generation of 0xffff, a
     // free slot or a stale generation.
     static SharedSubjectRecord* ResolveSlot(const RelationTable* table, const IndexedHandle& key);
+    // Under the record lock shared: the areas of the record the key names join `out` for the
+    // source's request. False, and `out` unchanged, for a key naming no record of the table.
+    static bool LookupLocked(RelationTable* table, const EntityHandle& source, const IndexedHandle& key,
+                             InteractionResultSet* out);
 };
 
 namespace IndexedHandleOps {

@@ -17,6 +17,16 @@ void ReleaseSharedEntry(SharedWorldEntry* entry) {
         WorldEntityManager::ReleaseSharedEntry(manager, entry);
 }
 
+SharedWorldEntry* AcquireSharedEntry(const EntityHandle& owner, uint8_t tag) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    return manager != nullptr ? WorldEntityManager::AcquireSlotRef(manager, owner, tag) : nullptr;
+}
+
+void AddSharedReference(SharedWorldEntry* entry, const EntityHandle& owner) {
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::AcquireSharedEntry(manager, entry, owner);
+}
+
 int32_t GatherHandles(EntityHandle* out, int32_t maximum) {
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr || maximum <= 0) return 0;
@@ -29,7 +39,7 @@ int32_t GatherHandles(EntityHandle* out, int32_t maximum) {
     return count;
 }
 
-[[maybe_unused]] const bool g_registered =
-    SetCharacterWorldHooks({&RemoveFromWorld, &ReleaseSharedEntry, &GatherHandles});
+[[maybe_unused]] const bool g_registered = SetCharacterWorldHooks(
+    {&RemoveFromWorld, &ReleaseSharedEntry, &AcquireSharedEntry, &AddSharedReference, &GatherHandles});
 
 }  // namespace

@@ -8,11 +8,6 @@
 #include "engine/core/game_time.h"
 #include "engine/core/services.h"
 
-void WorldStateStream::Clear(WorldStateStream* stream) {
-    stream->size = 0;
-    stream->readPosition = 0;
-}
-
 WorldStepContext* WorldStepContext::Construct(void* memory) {
     if (memory == nullptr) return nullptr;
     return new (memory) WorldStepContext{0, 0};
@@ -69,7 +64,7 @@ WorldEntityManager* WorldEntityManager::Construct(void* memory) {
     SlotPool::Construct(&m->entityPool);
     for (PendingEntityAction& action : m->pendingActions) action = {{}, PendingEntityAction::kNone};
     m->periodLength = 0;
-    m->frameStepScheduler = {};
+    m->frameStepScheduler.Clear();
     m->relationTimes[0] = m->relationTimes[1] = 0;
     m->stepContext = nullptr;
     m->pairTimeTable = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/data/state_stream.h"
 #include "engine/jobs/jobs.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/probe_queue.h"
@@ -39,6 +40,7 @@ struct PathCostContext;
 struct AreaTrackingState;
 struct WorldSnapshot;
 struct WorldSnapshotHeader;
+struct StateBatch;
 
 constexpr int32_t kWorldEntityManagerServiceId = 16;
 constexpr uint32_t kEntityPoolCapacity = 128;
@@ -51,16 +53,6 @@ struct PendingEntityAction {
 
     EntityHandle handle;
     int32_t action;
-};
-
-// The world state stream, sized and filled once per frame.
-struct WorldStateStream {
-    uint8_t* data;
-    uint64_t size;
-    uint64_t capacity;
-    uint64_t readPosition;
-
-    static void Clear(WorldStateStream* stream);
 };
 
 // The engine's step context fed by the world frame steps.
@@ -386,8 +378,10 @@ public:
     // The interaction-request job's body: the requests of this frame, then their release.
     static void RunInteractionJob(WorldEntityManager* manager);
     static void UpdateInteractionRequests(WorldEntityManager* manager);
-    // The state-stream writer job's body, and the reader of a written stream.
+    // The state-stream writer job's body, the body of each of its batch jobs, and the reader
+    // of a received stream (world_state_stream.cpp).
     static void WriteStateStream(WorldEntityManager* manager);
+    static void WriteStateBatch(WorldEntityManager* manager, StateBatch* batch);
     static void ReadStateStream(WorldEntityManager* manager);
 
     // ---- late world pass (defined in late_pass.cpp) ----
@@ -408,7 +402,7 @@ public:
     int32_t pendingActionCount;
     int64_t periodLength;
     uint8_t periodSwitch;
-    WorldStateStream frameStepScheduler;
+    StateStream frameStepScheduler;  // the world state stream, sized and filled once per frame
     int64_t relationTimes[2];
     WorldStepContext* stepContext;
     PairTimeTable* pairTimeTable;

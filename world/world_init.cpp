@@ -244,12 +244,13 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
     m->relationTimes[0] = m->relationTimes[1] = 0;
     m->frameStepTime = kNeverTime;
     m->hookTime = kNeverTime;
-    WorldStateStream::Clear(&m->frameStepScheduler);
 
     WaitForJob(m, WorldJob::RequestBatch);
     WaitForJob(m, WorldJob::Interaction);
     WaitForJob(m, WorldJob::PointSampler);
     WaitForJob(m, WorldJob::StateStream);
+    // Only once its writer has finished: the job writes into the stream until it ends.
+    m->frameStepScheduler.Clear();
 
     SlotPool::Destroy(&m->sharedEntryPool);
     SlotPool::Destroy(&m->groupRecordPool);

@@ -120,6 +120,9 @@ public:
 constexpr float kNoNavDistance = -1.0f;
 struct JobCounter;
 struct NavReferenceRecord;
+struct InteractionPointList;
+struct InteractionResultSet;
+struct InteractionWork;
 struct CueBinding;
 class ScalarSource;
 struct ItemRecord;
@@ -695,6 +698,33 @@ public:
     CharacterNavResult pendingNavResult;
     CharacterNavResult navRecord;
     NavReferenceRecord* referenceRecord = nullptr;
+    // The reference record the world's setters change, or null.
+    static NavReferenceRecord* GetNavigationQueryConst(const Character* character) {
+        return character->referenceRecord;
+    }
+
+    // ---- interaction point lists (character_interaction_lists.cpp) ----
+    // A pending bit per point list (lists 0 to 63 in the first word, 64 to 82 in the second)
+    // and the time each list was last marked pending.
+    static constexpr int32_t kInteractionListCount = 83;
+    uint64_t interactionPending[2] = {};
+    GameTime interactionStamps[kInteractionListCount] = {};
+    // Marks list `index` pending from `stamp`; nothing for an index outside 0..82.
+    static void MarkInteractionPending(Character* character, int32_t index, GameTime stamp);
+    // Whether the list holds a point no other user holds.
+    static bool CheckInteractionPoint(Character* character, const InteractionPointList* list,
+                                      const InteractionWork* work, GameTime limit);
+    // Prepares the use of the list's first free point into the work block; false while the
+    // character is busy or the list has no free point.
+    static bool PrepareInteractionUse(Character* character, const InteractionPointList* list,
+                                      const InteractionWork* work, GameTime limit, void* workBlock,
+                                      int32_t unused);
+    // Under the character's lock: takes (or keeps) its shared world entry and gives the set a
+    // reference to it, with the point the character holds.
+    static void AcquireInteractionEntry(Character* character, InteractionResultSet* set,
+                                        const InteractionWork* work, int32_t tag);
+    // Whether the world writes the character into its state stream.
+    virtual bool IsStreamed() const { return true; }
 
     // ---- what the world's frame steps and late pass ask of a character ----
     // The refresh pair the stalest-first refresh runs: Refresh(false), then Refresh(true).

@@ -15,6 +15,10 @@ struct CharacterWorldHooks {
     void (*removeEntity)(WorldEntity* entity);
     // Hands a shared world entry back to the world.
     void (*releaseSharedEntry)(SharedWorldEntry* entry);
+    // A new shared world entry keyed by the owner, holding one reference; null without a world.
+    SharedWorldEntry* (*acquireSharedEntry)(const EntityHandle& owner, uint8_t tag);
+    // One more reference to an entry the caller holds.
+    void (*addSharedReference)(SharedWorldEntry* entry, const EntityHandle& owner);
     // The handles of the pool's entities with the default filter, in pool order, up to the
     // maximum; the count.
     int32_t (*gatherHandles)(EntityHandle* out, int32_t maximum);

@@ -1,5 +1,10 @@
 #include "engine/spatial/physics_body.h"
 
+void PhysicsBody::Place(PhysicsBody* body, const Vec4& position) {
+    body->polygonRef = NavPolygon::GetRef(NavMesh::FindPolygon(position));
+    body->membership.Place(position, body->sphereRadius, body->collisionInfo);
+}
+
 void PhysicsBody::Refresh(PhysicsBody* body, const Transform& transform) {
     const Vec4 offset = body->sphereCentre - body->transform.position;
     body->transform = transform;

@@ -3,11 +3,13 @@
 // A physics body of an entity: its placement, its bounding sphere (what picking tests),
 // whether the simulation lets it sleep, the navigation polygon under it, its status and the
 // object that simulates it, and the impacts it took. Headless, each call keeps what a caller
-// could see.
+// could see. A placed body is a member of the kit's body collection with its collision info
+// until it is destroyed; a copy is not a member.
 
 #include <cstdint>
 
 #include "engine/navigation/nav_mesh.h"
+#include "engine/spatial/body_collection.h"
 #include "engine/spatial/physics_object.h"
 #include "engine/world/transform.h"
 
@@ -39,6 +41,8 @@ struct PhysicsBody {
     uint32_t impactCount = 0;
     ImpactParameters lastNotice;  // what the last notification of one of its parts carried
     uint32_t noticeCount = 0;
+    uint32_t collisionInfo = 0;
+    BodyMembership membership;
 
     static void Sleep(PhysicsBody* body) { body->asleep = 1; }
     static void Wake(PhysicsBody* body) { body->asleep = 0; }
@@ -46,10 +50,10 @@ struct PhysicsBody {
     static void Refresh(PhysicsBody* body, const Transform& transform);
     static void Update(PhysicsBody* body) { ++body->updates; }
     static void Stop(PhysicsBody* body) { ++body->stops; }
-    // The entity stands at `position` now: the polygon under it becomes the body's.
-    static void Place(PhysicsBody* body, const Vec4& position) {
-        body->polygonRef = NavPolygon::GetRef(NavMesh::FindPolygon(position));
-    }
+    // The entity stands at `position` now: the polygon under it becomes the body's, and the
+    // body joins the collection there (or moves there).
+    static void Place(PhysicsBody* body, const Vec4& position);
+    static void SetCollisionInfo(PhysicsBody* body, uint32_t info) { body->collisionInfo = info; }
     static uint64_t GetPolygonRef(const PhysicsBody* body) { return body->polygonRef; }
     static uint32_t GetId(const PhysicsBody* body) { return body->id; }
     static uint32_t GetKind(const PhysicsBody* body) { return body->status & kKindMask; }

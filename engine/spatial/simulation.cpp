@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/services.h"
+#include "engine/spatial/body_collection.h"
 #include "engine/spatial/physics_service.h"
 #include "engine/spatial/stage_world_service.h"
 
@@ -72,8 +73,9 @@ void Simulation::WalkSetMembers(const uint64_t* set, SetMemberCallback callback,
     }
 }
 
-void Simulation::BeginStage(int32_t) {
+void Simulation::BeginStage(int32_t stage) {
     stagesBegun++;
+    if (stage == kBroadPhaseStage) GetBodyCollection()->Step();
 }
 
 float Simulation::EndStage(int32_t stage) {

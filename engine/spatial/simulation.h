@@ -11,6 +11,9 @@
 #include "engine/sync/sync.h"
 
 constexpr int32_t kSimulationStageCount = 9;
+// The stage whose beginning runs the body collection's broad phase: the first stage after the
+// world update has placed every body for the frame.
+constexpr int32_t kBroadPhaseStage = 5;
 
 // One sub-world's share of a stage.
 struct SubWorldWork {
@@ -42,6 +45,7 @@ public:
     // Calls back for every set bit of the 36-word set, in bit order.
     static void WalkSetMembers(const uint64_t* set, SetMemberCallback callback, void* context);
 
+    // Beginning the broad-phase stage steps the body collection.
     void BeginStage(int32_t stage);
     // The stage's end value: the number of items its sub-worlds worked on, as seconds of work.
     float EndStage(int32_t stage);

@@ -23,6 +23,7 @@ namespace {
 constexpr uint64_t kFarStateBit = 1ull << 40;
 constexpr uint64_t kMarkedStateBit = 1ull << 41;
 constexpr uint64_t kRetirementPreparedBit = 1ull << 42;
+constexpr uint64_t kStreamReadyBit = 1ull << 43;
 
 struct HeldState {
     std::vector<uint64_t> tags;
@@ -76,6 +77,14 @@ bool IsFar(const WorldEntity* entity) {
 }
 bool WasMarked(const WorldEntity* entity) {
     return (entity->stateFlags & kMarkedStateBit) != 0;
+}
+
+bool IsStreamReady(const WorldEntity* entity) {
+    return (entity->stateFlags & kStreamReadyBit) != 0;
+}
+
+void SetStreamReady(WorldEntity* entity, bool ready) {
+    entity->stateFlags = ready ? entity->stateFlags | kStreamReadyBit : entity->stateFlags & ~kStreamReadyBit;
 }
 
 void PrepareRetirement(WorldEntity* entity) {

@@ -61,6 +61,10 @@ inline WorldEntity* CastToTrackable(WorldEntity* entity) {
 WorldEntity* GetItem(WorldEntity* entity);
 void MarkAsItem(const WorldEntity* entity, bool item);
 void AddTag(const WorldEntity* entity, uint64_t tag);
+// Whether the engine holds the entity's streamed state as ready (set by the engine's stream
+// side; false until then).
+bool IsStreamReady(const WorldEntity* entity);
+void SetStreamReady(WorldEntity* entity, bool ready);
 // Forgets everything held for the entity.
 void ForgetState(const WorldEntity* entity);
 
