@@ -1,5 +1,7 @@
 #include "world/shared_entries.h"
 
+#include "engine/interaction/interaction_request.h"
+
 #include <cstring>
 #include <new>
 
@@ -221,23 +223,38 @@ void WorldEntityManager::ReleaseBulkRecord(WorldEntityManager* m, BulkRecord* re
     SlotPool::Free(&m->bulkRecordPool, record);
 }
 
+namespace {
+
+// A result set holds its shared entry as a holder does.
+void ReleaseResultSet(WorldEntityManager* m, InteractionResultSet* set) {
+    SharedEntryHolder holder{static_cast<SharedWorldEntry*>(set->entry), set->key};
+    WorldEntityManager::ReleaseSharedEntryHolder(m, &holder);
+    set->entry = nullptr;
+    set->key = 0;
+}
+
+}  // namespace
+
 void WorldEntityManager::ReleaseInteractionRequests(WorldEntityManager* m) {
     if (m->jobCounters[WorldJob::RequestBatch] != nullptr) {
         WaitAndReleaseCounter(&m->jobCounters[WorldJob::RequestBatch]);
     }
     const int32_t count = m->interactionRequests.count;
     for (int32_t i = 0; i < count && i < InteractionRequestList::kCapacity; ++i) {
-        InteractionPointRequest* request = m->interactionRequests.records[i];
+        InteractionRequest* request = m->interactionRequests.records[i];
         if (request == nullptr) continue;
+        m->interactionRequests.records[i] = nullptr;
         Character* character = Character::Cast(request->requester.Resolve());
         KnowledgeEntryBase* primary =
             character != nullptr ? Character::GetPrimaryKnowledgeRecord(character) : nullptr;
-        ReleaseSharedEntryHolder(m, &request->holders[0]);
+        ReleaseResultSet(m, &request->results[0]);
         if (primary != nullptr) primary->OnSubjectReleased();
-        ReleaseSharedEntryHolder(m, &request->holders[1]);
-        ReleaseSharedEntryHolder(m, &request->holders[2]);
+        ReleaseResultSet(m, &request->results[1]);
+        ReleaseResultSet(m, &request->results[2]);
         if (character != nullptr && !character->IsOutOfAction())
             Population::ResubmitInteractionRequest(request);
+        // The resubmission copies what the engine keeps; the request and its work block end here.
+        InteractionRequest::Destroy(request);
     }
     m->interactionRequests.count = 0;
     Population::EndInteractionRound();

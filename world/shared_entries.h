@@ -2,8 +2,8 @@
 
 // Records the world entity manager lends out from fixed pools: shared world entries (engine
 // query records, keyed by the entity that asked first and reference-counted), group records
-// of 30 member slots and bulk records of 256 entries; the per-frame interaction request
-// record whose holders keep shared entries; and a small list of unique pointers.
+// of 30 member slots and bulk records of 256 entries; the release of the per-frame interaction
+// requests, whose result sets keep shared entries; and a small list of unique pointers.
 
 #include <cstddef>
 #include <cstdint>
@@ -75,14 +75,6 @@ struct BulkRecord {
 struct SharedEntryHolder {
     SharedWorldEntry* entry;
     uint64_t key;
-};
-
-// The record of one character's interaction-point request for a frame.
-struct InteractionPointRequest {
-    static constexpr int32_t kHolderCount = 3;
-
-    EntityHandle requester;
-    SharedEntryHolder holders[kHolderCount];
 };
 
 // A source record of CollectFlagged: a count of pairs of a pointer and an 8-bit flag.

@@ -30,7 +30,8 @@ struct NavParameterRecord;
 struct PairTimeTable;
 struct ActorRecordTable;
 struct SpatialCellHash;
-struct InteractionPointRequest;
+class InteractionRequest;
+struct InteractionBatchContext;
 struct SharedWorldEntry;
 struct SharedEntryHolder;
 struct EntityCarrier;
@@ -76,7 +77,7 @@ struct RequestEngineState {
 struct InteractionRequestList {
     static constexpr int32_t kCapacity = 32;
 
-    InteractionPointRequest* records[kCapacity];
+    InteractionRequest* records[kCapacity];
     int32_t count;
 };
 
@@ -378,6 +379,11 @@ public:
     // The interaction-request job's body: the requests of this frame, then their release.
     static void RunInteractionJob(WorldEntityManager* manager);
     static void UpdateInteractionRequests(WorldEntityManager* manager);
+    // A request for the character's point list, or null when the list is unknown, its point is
+    // taken or the character may not use it now (interaction_requests.cpp).
+    static InteractionRequest* BuildInteractionRequest(WorldEntityManager* manager, Character* character,
+                                                       int32_t listIndex, const GameTime* age,
+                                                       InteractionBatchContext* context, JobCounter** batch);
     // The state-stream writer job's body, the body of each of its batch jobs, and the reader
     // of a received stream (world_state_stream.cpp).
     static void WriteStateStream(WorldEntityManager* manager);

@@ -6,6 +6,8 @@
 #include "engine/interaction/interaction_request.h"
 #include "engine/jobs/jobs.h"
 
+uint8_t InteractionDiagnosticSwitch = 0;
+
 namespace {
 
 std::atomic<uint64_t> g_batches{0};

@@ -34,6 +34,9 @@ namespace InteractionBatch {
 JobCounter* Start(InteractionBatchContext* context);
 }  // namespace InteractionBatch
 
+// The engine's diagnostic switch of the interaction system.
+extern uint8_t InteractionDiagnosticSwitch;
+
 // What the interaction system did since it started (or since ResetTotals).
 struct InteractionTotals {
     uint64_t batches;

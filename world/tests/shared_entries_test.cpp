@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/interaction/interaction_request.h"
 #include "engine/memory/block_heap.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
@@ -167,19 +168,26 @@ TEST_F(SharedEntriesTest, InteractionRequestsGiveBackTheirEntriesAndResubmitLive
 
     SharedWorldEntry* shared = WorldEntityManager::AcquireSlotRef(manager_, requester.GetHandle(), 0);
     WorldEntityManager::AcquireSharedEntry(manager_, shared, requester.GetHandle());
-    InteractionPointRequest live{requester.GetHandle(), {{shared, 1}, {shared, 2}, {nullptr, 3}}};
-    InteractionPointRequest empty{down.GetHandle(), {}};
-    manager_->interactionRequests.records[0] = &live;
-    manager_->interactionRequests.records[1] = &empty;
+    InteractionRequest* live = InteractionRequest::Create();
+    InteractionRequest* empty = InteractionRequest::Create();
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(empty, nullptr);
+    live->requester = requester.GetHandle();
+    live->results[0].entry = shared;
+    live->results[0].key = 1;
+    live->results[1].entry = shared;
+    live->results[1].key = 2;
+    live->results[2].key = 3;
+    live->SetWorkBlock(InteractionRequest::AllocateWorkBlock());
+    empty->requester = down.GetHandle();
+    manager_->interactionRequests.records[0] = live;
+    manager_->interactionRequests.records[1] = empty;
     manager_->interactionRequests.count = 2;
 
     WorldEntityManager::ReleaseInteractionRequests(manager_);
 
     EXPECT_EQ(manager_->sharedEntryPool.inUse, 0u);
-    for (const SharedEntryHolder& holder : live.holders) {
-        EXPECT_EQ(holder.entry, nullptr);
-        EXPECT_EQ(holder.key, 0u);
-    }
+    EXPECT_EQ(manager_->interactionRequests.records[0], nullptr) << "the requests end with their release";
     EXPECT_EQ(subject.released, 1);
     EXPECT_EQ(Population::ResubmittedCount(), 1);  // the out-of-action requester is not
     EXPECT_EQ(Population::InteractionRoundsEnded(), 1);

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "character/variants/character_variants.h"
+#include "engine/interaction/interaction_request.h"
+#include "engine/interaction/player_sinks.h"
+#include "engine/interaction/point_lists.h"
+#include "engine/interaction/request_batch.h"
+#include "engine/memory/memory.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/world.h"
+#include "knowledge/events/event_post.h"
+#include "world/shared_entries.h"
+#include "world/tests/population_fixture.h"
+#include "world/world_jobs_report.h"
+
+namespace {
+
+class RequestingCharacter : public Character {
+public:
+    bool IsOutOfAction() const override { return down; }
+    bool down = false;
+};
+
+// A heap that says how much of it is in use and what it was asked for.
+class TallyHeap : public Allocator {
+public:
+    void* Alloc(size_t size, size_t alignment) override {
+        sizes[size]++;
+        alignments.push_back(alignment);
+        inUse += size;
+        return ::operator new (size, std::align_val_t{alignment});
+    }
+    void Free(void* block, size_t size, size_t alignment) override {
+        inUse -= size;
+        ::operator delete (block, std::align_val_t{alignment});
+    }
+    BlockOwnership Claims(const void*) const override { return BlockOwnership::kMine; }
+    size_t BytesInUse() const override { return inUse; }
+    std::map<size_t, int32_t> sizes;
+    std::vector<size_t> alignments;
+    size_t inUse = 0;
+};
+
+constexpr int32_t kRequestHeap = 18;
+
+// Characters outside the distance order with pending point lists, each list filed with one
+// point of its own under the character's registry entry.
+class InteractionRequestsTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        InteractionPointLists::Reset();
+        InteractionPoints::Reset();
+        PlayerResultSinks::Reset();
+        ResetWorldJobTotals();
+        HeapRegistry::Register(&kRequestHeap, &heap_);
+    }
+    void TearDown() override {
+        InteractionPointLists::Reset();
+        InteractionPoints::Reset();
+        PopulationFixture::TearDown();
+        HeapRegistry::Register(&kRequestHeap, nullptr);
+    }
+
+    RequestingCharacter* WithLists(int32_t first, int32_t count) {
+        auto* character = EnterAt<RequestingCharacter>(0.0f, false);
+        posts_.push_back(std::make_unique<EventPost>());
+        character->registryEntry = posts_.back().get();
+        for (int32_t i = first; i < first + count; ++i) {
+            const auto point = static_cast<uint16_t>(nextPoint_++);
+            InteractionPointLists::File(character->registryEntry, i, &point, 1);
+            Character::MarkInteractionPending(character, i, 0);
+        }
+        return character;
+    }
+
+    // One run of the interaction job: the requests, then their release. The list indexes of the
+    // requests it made, in order.
+    std::vector<int32_t> Run() {
+        WorldEntityManager::UpdateInteractionRequests(manager_);
+        std::vector<int32_t> made;
+        for (int32_t i = 0; i < manager_->interactionRequests.count; ++i)
+            made.push_back(manager_->interactionRequests.records[i]->listIndex);
+        WorldEntityManager::ReleaseInteractionRequests(manager_);
+        return made;
+    }
+
+    uint32_t Queued() const { return manager_->recordSlotWord[1]; }
+
+    TallyHeap heap_;
+    std::vector<std::unique_ptr<EventPost>> posts_;
+    int32_t nextPoint_ = 1;
+};
+
+TEST_F(InteractionRequestsTest, SeventyListsQueueSixtyFourAndEachRunMakesThirtyTwoOldestFirst) {
+    WithLists(0, 40);
+    WithLists(0, 30);
+    Settle();
+
+    const std::vector<int32_t> first = Run();
+    ASSERT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.front(), 0);
+    EXPECT_EQ(first.back(), 31);
+    EXPECT_EQ(Queued(), 32u) << "the rest stay queued";
+    EXPECT_EQ(GetInteractionRequestTotals().queued, 64u);
+    EXPECT_EQ(GetInteractionRequestTotals().dropped, 6u);
+
+    // The 32 left from the first run come first; 32 new candidates fill the ring behind them.
+    const std::vector<int32_t> second = Run();
+    ASSERT_EQ(second.size(), 32u);
+    EXPECT_EQ(second[0], 32) << "the first character's lists 32 to 39, then the second's";
+    EXPECT_EQ(second[8], 0);
+    EXPECT_EQ(Queued(), 32u);
+    const std::vector<int32_t> third = Run();
+    EXPECT_EQ(third.size(), 32u);
+    EXPECT_EQ(GetInteractionRequestTotals().runs, 3u);
+    EXPECT_EQ(GetInteractionRequestTotals().built, 96u);
+    EXPECT_EQ(GetInteractionTotals().requestsRun, 96u) << "each batch ran its requests";
+    EXPECT_EQ(manager_->sharedEntryPool.inUse, 2u) << "only the characters' own entries stay held";
+    EXPECT_EQ(heap_.inUse, 0u) << "released requests give back their blocks";
+}
+
+TEST_F(InteractionRequestsTest, NothingWithAnEmptyPoolOrAStoppedClock) {
+    WorldEntityManager::UpdateInteractionRequests(manager_);
+    EXPECT_EQ(GetInteractionRequestTotals().runs, 0u);
+    WithLists(0, 3);
+    Settle();
+    clock_->timeScale = 0.0f;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(Queued(), 0u);
+    clock_->timeScale = 1.0f;
+    EXPECT_EQ(Run().size(), 3u);
+}
+
+TEST_F(InteractionRequestsTest, ACharacterOutOfActionSinceItWasQueuedIsSkipped) {
+    RequestingCharacter* late = WithLists(0, 40);
+    Settle();
+    EXPECT_EQ(Run().size(), 32u);
+    ASSERT_EQ(Queued(), 8u);
+    late->down = true;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(Queued(), 0u);
+}
+
+TEST_F(InteractionRequestsTest, PendingBitsAboveEightyTwoAndDistanceManagedCharactersAreNeverVisited) {
+    RequestingCharacter* character = WithLists(80, 3);
+    character->interactionPending[1] |= ~uint64_t{0} << 19;  // lists 83 and up
+    RequestingCharacter* managed = WithLists(0, 2);
+    managed->poolFlags |= kDistanceManagedFlag;
+    Settle();
+    EXPECT_EQ(Run(), (std::vector<int32_t>{80, 81, 82}));
+    EXPECT_EQ(GetInteractionRequestTotals().queued, 3u);
+}
+
+TEST_F(InteractionRequestsTest, ARefusedRequestKeepsNoBlockAndABuiltOneIsSizedAsTheKitAsks) {
+    RequestingCharacter* busy = WithLists(0, 1);
+    Character::SetBusy(busy, true);
+    Settle();
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(heap_.sizes[InteractionRequest::kWorkBlockSize], 1) << "the work block was taken";
+    EXPECT_EQ(heap_.inUse, 0u) << "and given back when the use was refused";
+
+    // A character with bit 1 of its state flags is given its request even when the use is refused.
+    busy->stateFlags |= 0x2;
+    busy->interactionStamps[0] = -0x500000000;
+    WorldEntityManager::UpdateInteractionRequests(manager_);
+    ASSERT_EQ(manager_->interactionRequests.count, 1);
+    const InteractionRequest* request = manager_->interactionRequests.records[0];
+    EXPECT_EQ(heap_.sizes[InteractionRequest::kAllocationSize], 1);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(request) % 16, 0u);
+    EXPECT_EQ(request->work.limit, request->work.age + 0x12c00000000);
+    EXPECT_EQ(request->work.age, NowOf(busy) + 0x500000000);
+    EXPECT_EQ(request->mode, 0);
+    EXPECT_EQ(request->runs, 1u);
+    EXPECT_EQ(request->results[0].count, 1) << "the list's point";
+    EXPECT_NE(request->results[0].entry, nullptr) << "and a reference to the character's entry";
+    WorldEntityManager::ReleaseInteractionRequests(manager_);
+    EXPECT_EQ(heap_.inUse, 0u);
+}
+
+TEST_F(InteractionRequestsTest, AListWhosePointIsTakenOrUnknownMakesNoRequest) {
+    RequestingCharacter* character = WithLists(0, 2);
+    Settle();
+    const InteractionPointList* taken = InteractionPointLists::Find(character->registryEntry, 0);
+    int other = 0;
+    ASSERT_TRUE(InteractionPoints::Claim(taken->points[0], &other));
+    Character::MarkInteractionPending(character, 5, 0);  // no list filed for 5
+    EXPECT_EQ(Run(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(heap_.inUse, 0u);
+}
+
+TEST_F(InteractionRequestsTest, ThePlayerSinkDependsOnTheRequestersClass) {
+    RequestingCharacter* requester = WithLists(0, 1);
+    Settle();
+    CharacterVariantA player;
+    SetPlayerCharacter(&player);
+    Run();
+    EXPECT_EQ(PlayerResultSinks::SecondCount(), 1u) << "a requester of another class";
+    Character samePlayer;
+    SetPlayerCharacter(&samePlayer);
+    Character::MarkInteractionPending(requester, 0, 0);
+    Run();
+    EXPECT_EQ(PlayerResultSinks::FirstCount(), 1u) << "a requester of the player's own class";
+    SetPlayerCharacter(nullptr);
+}
+
+}  // namespace
