@@ -223,6 +223,25 @@ void WorldEntityManager::ProcessPendingActions(WorldEntityManager* m) {
     }
     m->pendingActionCount = 0;
     for (PendingEntityAction& pending : m->pendingActions) pending = {{}, PendingEntityAction::kNone};
+
+    EntityHandle removals[kRemovalRequestCapacity];
+    int32_t removalCount = 0;
+    {
+        const SpinHold hold(&m->removalLock);
+        removalCount = m->removalRequestCount;
+        std::copy_n(m->removalRequests, removalCount, removals);
+        m->removalRequestCount = 0;
+    }
+    for (int32_t i = 0; i < removalCount; ++i) {
+        if (WorldEntity* entity = removals[i].ResolveAndTouch()) Entity::Destroy(entity);
+    }
+}
+
+bool WorldEntityManager::QueueEntityRemoval(WorldEntityManager* m, const EntityHandle& handle) {
+    const SpinHold hold(&m->removalLock);
+    if (m->removalRequestCount >= kRemovalRequestCapacity) return false;
+    m->removalRequests[m->removalRequestCount++] = handle;
+    return true;
 }
 
 void WorldEntityManager::ClearWorld(WorldEntityManager* m, std::source_location loc) {
@@ -320,13 +339,6 @@ bool WorldEntityManager::IsRelationDelayOver(const WorldEntityManager* m, const 
 uint64_t* WorldEntityManager::GetWeightTableRef(const WorldEntityManager* m, uint64_t* out) {
     *out = m->weightTableRef;
     return out;
-}
-
-NavReferenceRecord* WorldEntityManager::GetCharacterReferenceRecord(WorldEntityManager* /*m*/,
-                                                                    Character* character) {
-    if (character == nullptr || (character->navigationFlags & Character::kReferencePointLocked) != 0)
-        return nullptr;
-    return character->referenceRecord;
 }
 
 void WorldEntityManager::RefreshCharacterReferencePoint(WorldEntityManager* m, Character* character) {

@@ -1,12 +1,23 @@
 #pragma once
 
-// Events about one entity: raised for the entity's script-visible id with one argument and
-// queued on the world's event queue.
+// Events about one entity: the named message goes out from the entity at once, and a record
+// of the event (the entity's script id and four values) is queued on the engine's global
+// event queue and shown to the event recorder's listener while recording is on.
 
 #include <cstdint>
 
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
 
-// Nothing for a stale handle.
-void PostEntityEvent(uint64_t eventKey, const EntityHandle& entity, const TypedValue& argument);
+class WorldEntityManager;
+
+// The manager is not read. A stale subject still posts, with the subject id 0.
+void PostEntityEvent(WorldEntityManager* manager, uint64_t eventKey, const EntityHandle* subject,
+                     const TypedValue* first, const TypedValue* second, const TypedValue* third,
+                     const TypedValue* fourth);
+// One value: the other three are empty.
+void PostEntityEvent(uint64_t eventKey, const EntityHandle& subject, const TypedValue& argument);
+
+// The recorder switch of the event-recorder settings (on at start-up).
+bool EventRecorderSwitch();
+void SetEventRecorderSwitch(bool on);

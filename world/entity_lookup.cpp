@@ -485,7 +485,7 @@ void WorldEntityManager::JoinGroupMembers(WorldEntity* const* list, uint32_t cou
 void WorldEntityManager::ResetQueryResult(WorldSnapshot* result, WorldSnapshotHeader* header) {
     result->entryCount = 0;
     result->extendedCount = 0;
-    std::memset(result->trailing, 0, sizeof(result->trailing));
+    std::memset(static_cast<void*>(result->records), 0, sizeof(result->records));
     if (header == nullptr) return;
     header->mode = 2;
     header->second = 0;

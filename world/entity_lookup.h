@@ -8,6 +8,7 @@
 
 #include "engine/world/entity.h"
 #include "world/world_entity_manager.h"
+#include "world/world_snapshot.h"
 
 class CharacterSnapshot;
 
@@ -42,22 +43,6 @@ struct PoolHandleList {
     }
 };
 
-// The header record handed with a world snapshot.
-struct WorldSnapshotHeader {
-    uint8_t mode;
-    uint8_t second;
-};
-
-// The player-centred world snapshot: its counts and the trailing block cleared with them.
-struct WorldSnapshot {
-    static constexpr int32_t kEntryCapacity = 36;
-    static constexpr int32_t kExtendedCapacity = 5;
-    static constexpr uint32_t kTrailingBytes = 288;
-
-    int32_t entryCount;
-    int32_t extendedCount;
-    uint8_t trailing[kTrailingBytes];
-};
 
 // The step of the recent-ring shares that gives up one handle, and the floor the carried
 // value must never fall below.

@@ -41,10 +41,14 @@ struct PathCostContext;
 struct AreaTrackingState;
 struct WorldSnapshot;
 struct WorldSnapshotHeader;
+struct SnapshotRecord;
 struct StateBatch;
+class EntityCollector;
 
 constexpr int32_t kWorldEntityManagerServiceId = 16;
 constexpr uint32_t kEntityPoolCapacity = 128;
+// The type key of the player's kind of character.
+constexpr uint64_t kPlayerTypeKey = 0x333dc56ddffd8ea0;
 
 // An action on an entity deferred to a safe point of the frame.
 struct PendingEntityAction {
@@ -296,14 +300,61 @@ public:
     static bool IsRelationDelayOver(const WorldEntityManager* manager, const Character* character);
     static uint64_t* GetWeightTableRef(const WorldEntityManager* manager, uint64_t* out);
     static void RefreshCharacterReferencePoint(WorldEntityManager* manager, Character* character);
+    // ---- the character's navigation reference (character_reference_setters.cpp) ----
+    // The record the setters change: null for a null character, a locked reference or none.
     static NavReferenceRecord* GetCharacterReferenceRecord(WorldEntityManager* manager, Character* character);
-    // The reference the character steers by follows the object; nothing when the reference is
-    // locked, the character has no record, or the record follows that object already.
+    // Each setter leaves a null character, a locked reference or a missing record alone and
+    // otherwise refreshes the character's navigation flags after the change.
+    static void SetCharacterReferenceTransform(WorldEntityManager* manager, Character* character,
+                                               const Transform& transform, float radius);
+    static void SetCharacterReferenceEntity(WorldEntityManager* manager, Character* character,
+                                            const EntityHandle& target, float radius);
+    static void SetCharacterReferenceEntityRange(WorldEntityManager* manager, Character* character,
+                                                 const EntityHandle& target, float range, uint32_t value);
+    // Nothing, not even the refresh, when the record follows that object already.
     static void SetCharacterReferencePoint(WorldEntityManager* manager, Character* character,
                                            const void* object);
-    // The reference is read from the keyed parameter record with the radius, unless locked.
+    // The reference is read from the keyed parameter record with the radius.
     static void UpdateCharacterReferencePoint(WorldEntityManager* manager, Character* character,
                                               const NavParameterRecord* record, float radius);
+    static void AdjustCharacterReference(WorldEntityManager* manager, Character* character, float adjustment);
+    // True when left alone; with a reference held only mode 0 is applied (false otherwise). No
+    // refresh.
+    static bool SetCharacterReferenceMode(WorldEntityManager* manager, Character* character, int32_t mode);
+    // Bit 7 of the navigation flag byte alone, locked or not, without a refresh.
+    static void SetCharacterNavigationFlag(WorldEntityManager* manager, Character* character, bool value);
+
+    // ---- team queries, bulk actions and the world snapshot (team_queries.cpp, world_snapshot.cpp) ----
+    // Whether the character is the nearest, by straight distance, of the entities with a valid
+    // snapshot allied with its team to the point; the first of two equally near stays nearest.
+    static bool IsNearestAlliedController(WorldEntityManager* manager, const Character* character,
+                                          const Vec4& point);
+    static bool TeamTest(WorldEntityManager* manager, const Character* character, uint64_t key);
+    // False without a player character.
+    static bool PlayerQuery(WorldEntityManager* manager);
+    static bool ScriptIdExists(WorldEntityManager* manager, uint64_t id);
+    static bool ScriptIdExistsLocked(WorldEntityManager* manager, uint64_t id);
+    // Whether an entity that may act falls back to tracking the object.
+    static bool IsTrackedByIdle(WorldEntityManager* manager, const WorldEntity* object);
+    // Each takes the handles under the shared lock and acts after it, on handles resolved again.
+    static void ApplyToHostiles(WorldEntityManager* manager, uint64_t relationKey, bool selectedOnly);
+    static void ApplyToAllies(WorldEntityManager* manager, uint64_t relationKey, bool selectedOnly);
+    static void ApplyToCharacters(WorldEntityManager* manager, bool destroy, bool selectedOnly);
+    static void ApplyToSelected(WorldEntityManager* manager, bool destroy);
+    static void ApplyBulkAction(const EntityHandle* list, int32_t count, bool destroy);
+    static void DestroyEntity(WorldEntityManager* manager, WorldEntity* entity);
+    static void CollectEntities(WorldEntityManager* manager, EntityCollector* collector);
+    static void StampTeamContact(WorldEntityManager* manager, const Character* character);
+    static int32_t GetRecordListCount(const WorldEntityManager* manager) { return manager->recordListCount; }
+    static void UpdateFrameTime(WorldEntityManager* manager);
+    static bool AreHostilesClearOfPlayer(WorldEntityManager* manager);
+    static void ReportKindWeights(WorldEntityManager* manager);
+    static void BuildWorldSnapshot(WorldEntityManager* manager, WorldSnapshot* snapshot,
+                                   WorldSnapshotHeader* header, bool includePlayer, bool forceHostile,
+                                   const Transform* playerTransform);
+    // Stores key, value, the game clock's time and the byte 1; a record without a key is a
+    // failed check.
+    static void SetSnapshotRecord(SnapshotRecord* record, uint64_t key, uint64_t value);
 
     // ---- shared world entries and record pools (defined in shared_entries.cpp) ----
     // A new shared entry keyed by `owner`, with one reference; all 48 held is a failed check.
@@ -476,6 +527,14 @@ public:
     int64_t lastSightingTime = kNeverTime;
 
     static void StampLastSighting(WorldEntityManager* manager);
+
+    // Entities a job outside the world's safe points asks it to destroy; the phase-7 step
+    // destroys them with its pending actions. False when the queue is full.
+    static constexpr int32_t kRemovalRequestCapacity = 16;
+    static bool QueueEntityRemoval(WorldEntityManager* manager, const EntityHandle& handle);
+    SpinLock removalLock;
+    EntityHandle removalRequests[kRemovalRequestCapacity];
+    int32_t removalRequestCount = 0;
 };
 
 // The world entity manager (service 16), or null before start-up registered it.

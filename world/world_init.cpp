@@ -271,6 +271,10 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
 
     m->pendingActionCount = 0;
     std::memset(static_cast<void*>(m->pendingActions), 0, sizeof(m->pendingActions));
+    {
+        const SpinHold hold(&m->removalLock);
+        m->removalRequestCount = 0;
+    }
     m->broadcastRequestMask = 0;
     m->broadcastTeamMask = 0;
     std::memset(m->registeredObjects, 0, sizeof(m->registeredObjects));

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/spatial/body_collection.h"
+#include "world/threat_feedback.h"
 #include "world/world_state_stream.h"
 
 namespace {
@@ -74,10 +75,10 @@ void ReportWorldJobs() {
     LogToChannel(1,
                  "world jobs: %" PRIu64 " state streams of %" PRIu64 " characters in %" PRIu64
                  " batches; %" PRIu64 " interaction runs built %" PRIu64 " requests (%" PRIu64
-                 " queued, %" PRIu64 " dropped); %" PRIu64 " threat level sends, %" PRIu64
-                 " controllers spawned; %" PRIu64 " physics steps filtered %" PRIu64
+                 " queued, %" PRIu64 " dropped); %" PRIu64 " threat feedback runs sent %" PRIu64
+                 " levels and spawned %" PRIu64 " controllers; %" PRIu64 " physics steps filtered %" PRIu64
                  " collision pairs, kept %" PRIu64,
                  stream.streams, stream.characters, stream.batches, interaction.runs, interaction.built,
-                 interaction.queued, interaction.dropped, threat.levelSends, threat.spawned, pairs.steps,
-                 pairs.pairsOffered, pairs.pairsKept);
+                 interaction.queued, interaction.dropped, ThreatFeedback::RunsCompleted(), threat.levelSends,
+                 threat.spawned, pairs.steps, pairs.pairsOffered, pairs.pairsKept);
 }

@@ -725,6 +725,16 @@ public:
                                         const InteractionWork* work, int32_t tag);
     // Whether the world writes the character into its state stream.
     virtual bool IsStreamed() const { return true; }
+    // The engagement test the threat feedback asks: the blocked flag (bit 2 of engagementFlags)
+    // is clear and the character's clock has reached its hold-off time.
+    static constexpr uint8_t kEngagementBlocked = 0x04;
+    uint8_t engagementFlags = 0;
+    GameTime engagementHoldOff = 0;
+    static bool PassesEngagementTest(const Character* character);
+    // The hit a bulk action of the world deals: taken without its reaction.
+    virtual void TakeBulkHit(float amount, int32_t mode, int32_t notify) {
+        OnHitFallback(amount, mode, false, notify != 0);
+    }
 
     // ---- what the world's frame steps and late pass ask of a character ----
     // The refresh pair the stalest-first refresh runs: Refresh(false), then Refresh(true).

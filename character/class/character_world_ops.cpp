@@ -1,6 +1,7 @@
 #include "character/class/character.h"
 #include "character/class/character_world_hooks.h"
 #include "engine/jobs/jobs.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 
 void Character::HandleWorldAction(Character* character, int32_t action) {
@@ -23,6 +24,11 @@ void Character::ReleaseAttachedChild(Character* character, int32_t /*one*/) {
                          character->GetHandle());
     }
     character->attachFlags &= static_cast<uint8_t>(~kAttachedChildFlags);
+}
+
+bool Character::PassesEngagementTest(const Character* character) {
+    return (character->engagementFlags & kEngagementBlocked) == 0 &&
+           NowOf(character) >= character->engagementHoldOff;
 }
 
 void Character::RefreshNavigationFlags(Character* character) {

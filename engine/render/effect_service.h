@@ -27,6 +27,7 @@ struct EffectService {
     uint64_t steps;
     // The point the effects are heard and seen from; name lookups measure from it too.
     Vec4 referencePoint;
+    uint8_t worldMode;  // the engine's world mode byte
     static void Init(EffectService* service, const EffectServiceSetUpRecord& record);
     static bool IsReady(const EffectService* service);
     static void MarkStarted(EffectService* service);

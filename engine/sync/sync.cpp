@@ -189,3 +189,8 @@ void GlobalLock::Lock(GlobalLock* lock, std::source_location) {
 void GlobalLock::Unlock(GlobalLock* lock) {
     lock->mutex_.unlock();
 }
+
+GlobalLock* GetGlobalRecursiveLock() {
+    static GlobalLock* const lock = new GlobalLock;
+    return lock;
+}

@@ -163,3 +163,6 @@ public:
 private:
     std::recursive_mutex mutex_;
 };
+
+// The engine's global recursive lock (taken after the world lock, never before it).
+GlobalLock* GetGlobalRecursiveLock();

@@ -150,6 +150,8 @@ TypedValue* SendNamedMessage(TypedValue* out, const EntityHandle& target, uint64
                              const TypedValue& a3 = EmptyTypedValue(),
                              const TypedValue& a4 = EmptyTypedValue());
 
+struct EventRecord;
+
 // A queue of copied messages delivered in order when pumped.
 class EventQueue {
 public:
@@ -163,6 +165,9 @@ public:
 
     // Queues a copy of a message someone else received, for the listeners of its id.
     static void ForwardMessage(EventQueue* queue, const NamedMessage& message);
+    // Queues a copy of an event record (engine/events/event_record.h) for the listeners of its
+    // key, with its arguments and its subject as sender.
+    static void Post(EventQueue* queue, int32_t zero, const EventRecord* record);
     // Posts a named event (no recipient) with four arguments.
     static void PostNamed(EventQueue* queue, uint64_t eventId, const TypedValue& a1 = EmptyTypedValue(),
                           const TypedValue& a2 = EmptyTypedValue(), const TypedValue& a3 = EmptyTypedValue(),

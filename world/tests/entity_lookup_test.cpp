@@ -394,12 +394,13 @@ TEST_F(EntityLookupTest, GroupMembersMarkTheirFirstListEntry) {
 
 TEST_F(EntityLookupTest, ResetQueryResultEmptiesTheSnapshotAndSetsTheHeader) {
     WorldSnapshot snapshot;
-    std::memset(&snapshot, 0xab, sizeof(snapshot));
+    std::memset(static_cast<void*>(&snapshot), 0xab, sizeof(snapshot));
     WorldSnapshotHeader header{7, 9};
     WorldEntityManager::ResetQueryResult(&snapshot, &header);
     EXPECT_EQ(snapshot.entryCount, 0);
     EXPECT_EQ(snapshot.extendedCount, 0);
-    EXPECT_TRUE(std::all_of(std::begin(snapshot.trailing), std::end(snapshot.trailing),
+    const auto* trailing = reinterpret_cast<const uint8_t*>(snapshot.records);
+    EXPECT_TRUE(std::all_of(trailing, trailing + WorldSnapshot::kTrailingBytes,
                             [](uint8_t byte) { return byte == 0; }));
     EXPECT_EQ(header.mode, 2);
     EXPECT_EQ(header.second, 0);

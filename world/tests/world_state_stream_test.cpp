@@ -30,6 +30,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         ResetStateStreamTotals();
+        ResetAssertCount();
     }
 
     StreamedCharacter* Add(uint64_t scriptId, int32_t mode) {
@@ -165,7 +166,6 @@ TEST_F(WorldStateStreamTest, AStreamCutShortReportsOnceAndLeavesTheUnreadCharact
 
     std::vector<StreamedCharacter*> fresh = Fresh({31, 32, 33});
     for (StreamedCharacter* c : fresh) c->transform.position.x = -1.0f;
-    ResetAssertCount();
     Read(bytes);
 
     EXPECT_EQ(GetAssertCount(), 1);

@@ -206,7 +206,6 @@ TEST_F(ThreatTest, PostUpdateTurnsAKindOneEntryIntoAThreeAndReportsModeThreeLeve
 
     postedLevels.clear();
     GetGlobalMessageQueue()->Clear();
-    RegisterNamedMessageListener(KnowledgeEntry::kLevelChangedEvent, RecordLevel, nullptr);
     entry.mode = 3;
     entry.SwitchToLevel(2);
     entry.PostUpdate();  // the pending level counts
@@ -215,6 +214,8 @@ TEST_F(ThreatTest, PostUpdateTurnsAKindOneEntryIntoAThreeAndReportsModeThreeLeve
     entry.mode = 2;
     entry.SwitchToLevel(3);
     entry.PostUpdate();  // not mode 3: no report
+    // Heard from the queue: the records carry the subject's id, then the level.
+    RegisterNamedMessageListener(KnowledgeEntry::kLevelChangedEvent, RecordLevel, nullptr);
     GetGlobalMessageQueue()->Pump();
     UnregisterNamedMessageListener(KnowledgeEntry::kLevelChangedEvent, RecordLevel, nullptr);
     EXPECT_EQ(postedLevels, std::vector<int32_t>{2});

@@ -1,0 +1,57 @@
+#include "engine/events/event_record.h"
+
+#include <atomic>
+#include <new>
+
+void EventRecord::Init(EventRecord* record, const TypedValue& subjectId, const TypedValue& first,
+                       const TypedValue& second, const TypedValue& third) {
+    const TypedValue* values[] = {&subjectId, &first, &second, &third};
+    record->argCount = 0;
+    for (const TypedValue* value : values) record->args[record->argCount++] = *value;
+}
+
+namespace EventArg {
+
+void CopyConstruct(TypedValue* destination, const TypedValue* source) {
+    new (destination) TypedValue(*source);
+}
+
+}  // namespace EventArg
+
+namespace Event {
+
+void Destroy(EventRecord* record) {
+    record->value.Reset();
+    for (TypedValue& arg : record->args) arg.Reset();
+    record->argCount = 0;
+}
+
+}  // namespace Event
+
+void EventQueue::Post(EventQueue* queue, int32_t /*zero*/, const EventRecord* record) {
+    NamedMessage message;
+    message.id = record->key;
+    message.sender = record->subject;
+    for (int16_t i = 0; i < record->argCount && i < EventRecord::kMaxArgs; ++i)
+        message.AddArg(record->args[i]);
+    queue->Push(EntityHandle{}, message);
+}
+
+namespace {
+
+std::atomic<EventRecordListener*> g_listener{nullptr};
+EventRecorder g_recorder;
+
+}  // namespace
+
+EventRecorder* EventRecorder::Get() {
+    return &g_recorder;
+}
+
+EventRecordListener* EventRecorder::GetListener(const EventRecorder* recorder) {
+    return recorder != nullptr ? g_listener.load(std::memory_order_acquire) : nullptr;
+}
+
+void EventRecorder::SetListener(EventRecorder* recorder, EventRecordListener* listener) {
+    if (recorder != nullptr) g_listener.store(listener, std::memory_order_release);
+}

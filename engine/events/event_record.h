@@ -1,0 +1,50 @@
+#pragma once
+
+// An event about one entity as the engine queues and records it: its key, the entity it is
+// about, a value and up to sixteen typed arguments. The queue keeps a copy; the recorder's
+// listener sees the record while it is posted.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+#include "engine/world/messages.h"
+
+struct EventRecord {
+    static constexpr int32_t kMaxArgs = kMaxMessageArgs;
+
+    uint64_t key = 0;
+    EntityHandle subject;
+    TypedValue value;
+    TypedValue args[kMaxArgs];
+    int16_t argCount = 0;
+
+    // The arguments become the subject-id value and the first three values, in this order.
+    static void Init(EventRecord* record, const TypedValue& subjectId, const TypedValue& first,
+                     const TypedValue& second, const TypedValue& third);
+};
+
+namespace EventArg {
+// Constructs a copy of `source` in the (unconstructed or empty) value at `destination`.
+void CopyConstruct(TypedValue* destination, const TypedValue* source);
+}  // namespace EventArg
+
+namespace Event {
+// Ends the record: its values let go of what they own.
+void Destroy(EventRecord* record);
+}  // namespace Event
+
+// What hears recorded events.
+class EventRecordListener {
+public:
+    virtual ~EventRecordListener() = default;
+    virtual void OnEvent(const EventRecord* record, int32_t zero) = 0;
+};
+
+// The engine's event recorder: at most one listener, set by the developer tools.
+class EventRecorder {
+public:
+    // The recorder; null while recording is not available.
+    static EventRecorder* Get();
+    static EventRecordListener* GetListener(const EventRecorder* recorder);
+    static void SetListener(EventRecorder* recorder, EventRecordListener* listener);
+};

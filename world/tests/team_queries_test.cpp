@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/class/character_snapshot.h"
+#include "character/variants/character_variants.h"
+#include "engine/world/developer_selection.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/world_answers.h"
+#include "options/local_player_team.h"
+#include "world/entity_collector.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+constexpr uint8_t kLocalTeam = 3;
+constexpr uint8_t kHostileTeam = 4;
+
+class BulkCharacter : public Character {
+public:
+    void TakeBulkHit(float amount, int32_t mode, int32_t notify) override {
+        ++hits;
+        lastAmount = amount;
+        lastMode = mode;
+        lastNotify = notify;
+    }
+    bool IsBusy() const override { return busy; }
+    bool IsOutOfAction() const override { return down; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+    int32_t hits = 0;
+    float lastAmount = 0.0f;
+    int32_t lastMode = -1;
+    int32_t lastNotify = -1;
+    bool busy = false;
+    bool down = false;
+    WorldEntity* tracked = nullptr;
+};
+
+class TeamQueriesTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        SetLocalPlayerTeam(kLocalTeam);
+        TeamRelations::SetHostile(TeamRelations::GetTable(), kLocalTeam, kHostileTeam, true);
+        TeamRelations::SetAllied(TeamRelations::GetTable(), kLocalTeam, 5, true);
+        DebugContext::ClearSelection(GetDebugContext());
+        EntityReactions::Reset();
+        PlayerTests::Reset();
+    }
+    void TearDown() override {
+        for (const auto& character : characters_) character->attachedState = nullptr;
+        TeamRelations::Reset(TeamRelations::GetTable());
+        SetLocalPlayerTeam(0);
+        DebugContext::ClearSelection(GetDebugContext());
+        EntityReactions::Reset();
+        PlayerTests::Reset();
+        PopulationFixture::TearDown();
+    }
+
+    BulkCharacter* Add(uint8_t team, uint64_t scriptId = 0) {
+        auto* character = EnterAt<BulkCharacter>(0.0f);
+        character->team = team;
+        character->scriptId = scriptId;
+        return character;
+    }
+
+    CharacterSnapshot* GiveSnapshot(WorldEntity* entity, uint8_t team, float x) {
+        snapshots_.push_back(std::make_unique<CharacterSnapshot>());
+        CharacterSnapshot* s = snapshots_.back().get();
+        s->team = team;
+        s->transform.position = {x, 0.0f, 0.0f, 1.0f};
+        entity->attachedState = s;
+        return s;
+    }
+
+    std::vector<std::unique_ptr<CharacterSnapshot>> snapshots_;
+};
+
+TEST_F(TeamQueriesTest, TheNearestAlliedControllerKeepsTheFirstOfTwoEquallyNear) {
+    BulkCharacter* first = Add(kLocalTeam);
+    BulkCharacter* second = Add(kLocalTeam);
+    BulkCharacter* hostile = Add(kLocalTeam);
+    // Team 5 is allied with the characters' team.
+    GiveSnapshot(first, 5, 4.0f);
+    GiveSnapshot(second, 5, -4.0f);
+    GiveSnapshot(hostile, kHostileTeam, 1.0f);  // nearer, but not allied
+    Settle();
+    const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(WorldEntityManager::IsNearestAlliedController(manager_, first, origin));
+    EXPECT_FALSE(WorldEntityManager::IsNearestAlliedController(manager_, second, origin));
+    const Vec4 west{-3.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(WorldEntityManager::IsNearestAlliedController(manager_, second, west));
+}
+
+TEST_F(TeamQueriesTest, BulkActionsActAfterTheWalkOnTheirTeamAndNeverOnThePlayersKind) {
+    BulkCharacter* hostile = Add(kHostileTeam, 1);
+    BulkCharacter* busyHostile = Add(kHostileTeam, 2);
+    BulkCharacter* ally = Add(5, 3);
+    BulkCharacter* player = Add(kLocalTeam, 4);
+    busyHostile->busy = true;
+    player->typeKey = kPlayerTypeKey;
+    Settle();
+
+    WorldEntityManager::ApplyToHostiles(manager_, 0, false);
+    EXPECT_EQ(hostile->hits, 1);
+    EXPECT_EQ(hostile->lastMode, 0);
+    EXPECT_EQ(hostile->lastNotify, 1);
+    EXPECT_EQ(busyHostile->hits, 1);
+    EXPECT_EQ(ally->hits, 0);
+    EXPECT_EQ(EntityReactions::FirstCount(hostile), 1u);
+    EXPECT_EQ(EntityReactions::SecondCount(hostile), 1u);
+    EXPECT_EQ(EntityReactions::FirstCount(busyHostile), 0u) << "a busy character takes no reactions";
+    EXPECT_EQ(EntityReactions::ReportCount(), 0u) << "reported only in the engine mode";
+
+    WorldEntityManager::ApplyToAllies(manager_, 0, false);
+    EXPECT_EQ(ally->hits, 1);
+
+    EngineModeFlag = 1;
+    WorldEntityManager::ApplyToCharacters(manager_, false, false);
+    EXPECT_EQ(player->hits, 0) << "never the player's kind";
+    EXPECT_EQ(hostile->hits, 2);
+    EXPECT_EQ(EntityReactions::ReportCount(), 3u);
+
+    DebugContext::AddToSelection(GetDebugContext(), 3);
+    WorldEntityManager::ApplyToCharacters(manager_, false, true);
+    EXPECT_EQ(ally->hits, 3) << "selected only";
+    EXPECT_EQ(hostile->hits, 2);
+}
+
+TEST_F(TeamQueriesTest, AnEmptySelectionDoesNothing) {
+    BulkCharacter* hostile = Add(kHostileTeam, 1);
+    Settle();
+    WorldEntityManager::ApplyToSelected(manager_, false);
+    WorldEntityManager::ApplyToHostiles(manager_, 0, true);
+    WorldEntityManager::ApplyBulkAction(nullptr, 0, true);
+    EXPECT_EQ(hostile->hits, 0);
+    EXPECT_EQ(EntityReactions::FirstCount(hostile), 0u);
+}
+
+TEST_F(TeamQueriesTest, ScriptIdsAndIdleTrackingAreAskedOfLiveEntities) {
+    BulkCharacter* watcher = Add(kLocalTeam, 77);
+    BulkCharacter* target = Add(kLocalTeam, 78);
+    Settle();
+    EXPECT_TRUE(WorldEntityManager::ScriptIdExists(manager_, 77));
+    EXPECT_FALSE(WorldEntityManager::ScriptIdExists(manager_, 79));
+    EXPECT_FALSE(WorldEntityManager::IsTrackedByIdle(manager_, target));
+    watcher->tracked = target;
+    EXPECT_TRUE(WorldEntityManager::IsTrackedByIdle(manager_, target));
+    watcher->down = true;
+    EXPECT_FALSE(WorldEntityManager::IsTrackedByIdle(manager_, target)) << "only entities that may act";
+    EXPECT_FALSE(WorldEntityManager::IsTrackedByIdle(manager_, nullptr));
+}
+
+// Accepts everyone; counts out-of-action entities only when asked to.
+class EveryoneCollector : public EntityCollector {
+public:
+    bool Accept(const WorldEntity*) override { return true; }
+    bool IncludeOutOfAction() override { return includeDown; }
+    bool includeDown = false;
+};
+
+TEST_F(TeamQueriesTest, TheExclusionMaskLeavesOutItsClasses) {
+    auto* plain = EnterAt<BulkCharacter>(0.0f);
+    auto* variantE = EnterAt<CharacterVariantE>(0.0f);
+    auto* variantB = EnterAt<CharacterVariantB>(0.0f);
+    auto* down = EnterAt<BulkCharacter>(0.0f);
+    down->down = true;
+    Settle();
+    struct Case {
+        uint8_t mask;
+        bool includeDown;
+        std::vector<const WorldEntity*> expected;
+    };
+    const std::vector<Case> cases = {
+        {0x00, false, {plain, variantE, variantB}},
+        {0x00, true, {plain, variantE, variantB, down}},
+        {EntityCollector::kExcludeType9ac5, false, {plain, variantB}},
+        {EntityCollector::kExcludeTypeF07b, false, {plain, variantE}},
+        {EntityCollector::kExcludeType9ac5 | EntityCollector::kExcludeTypeF07b, false, {plain}},
+        // Neither of these classes is in the world: nothing is left out.
+        {EntityCollector::kExcludeType94e6 | EntityCollector::kExcludeTypeE0b7,
+         false,
+         {plain, variantE, variantB}},
+    };
+    for (const Case& c : cases) {
+        EveryoneCollector collector;
+        collector.exclusionMask = c.mask;
+        collector.includeDown = c.includeDown;
+        WorldEntityManager::CollectEntities(manager_, &collector);
+        std::vector<const WorldEntity*> got;
+        for (int32_t i = 0; i < collector.count; ++i) got.push_back(collector.handles[i].Resolve());
+        EXPECT_EQ(got, c.expected) << "mask " << int(c.mask);
+    }
+}
+
+TEST_F(TeamQueriesTest, TeamContactsStampEntryOneForAHostileAndZeroOtherwise) {
+    BulkCharacter* hostile = Add(kHostileTeam);
+    BulkCharacter* other = Add(7);
+    manager_->relationTimes[0] = manager_->relationTimes[1] = -1;
+    WorldEntityManager::StampTeamContact(manager_, hostile);
+    EXPECT_EQ(manager_->relationTimes[1], NowOf(hostile));
+    EXPECT_EQ(manager_->relationTimes[0], -1);
+    WorldEntityManager::StampTeamContact(manager_, other);
+    EXPECT_EQ(manager_->relationTimes[0], NowOf(other));
+}
+
+TEST_F(TeamQueriesTest, HostilesAreClearOfThePlayerUntilOneFailsThePlayerTest) {
+    BulkCharacter* hostile = Add(kHostileTeam);
+    Add(5);
+    Settle();
+    EXPECT_TRUE(WorldEntityManager::AreHostilesClearOfPlayer(manager_));
+    PlayerTests::SetBlocked(hostile, true);
+    EXPECT_FALSE(WorldEntityManager::AreHostilesClearOfPlayer(manager_));
+}
+
+TEST_F(TeamQueriesTest, ThePlayerQueryAsksAtThePlayersPositionForItsTeam) {
+    EXPECT_FALSE(WorldEntityManager::PlayerQuery(manager_)) << "no player character";
+    BulkCharacter* player = Add(kLocalTeam);
+    player->transform.position = {2.0f, 3.0f, 4.0f, 0.0f};
+    SetPlayerCharacter(player);
+    EXPECT_TRUE(WorldEntityManager::PlayerQuery(manager_));
+    EXPECT_EQ(WorldQuery::LastPoint().x, 2.0f);
+    EXPECT_EQ(WorldQuery::LastPoint().w, 1.0f);
+    WorldQuery::SetPointClosed(kLocalTeam, true);
+    EXPECT_FALSE(WorldEntityManager::PlayerQuery(manager_));
+    WorldQuery::ResetPointQuery();
+}
+
+}  // namespace

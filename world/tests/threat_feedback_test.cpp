@@ -1,0 +1,207 @@
+#include "world/threat_feedback.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/animation/animation.h"
+#include "engine/core/services.h"
+#include "engine/render/effect_service.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/events/event_post.h"
+#include "world/tests/population_fixture.h"
+#include "world/threat_controller.h"
+#include "world/world_jobs_report.h"
+
+namespace {
+
+constexpr uint8_t kPlayerTeam = 3;
+constexpr uint8_t kHostileTeam = 4;
+
+// An entry about the player whose level and intensity the test sets.
+class AwareEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    float GetValueA(float) override { return level; }
+    float GetValueB(float) override { return intensity; }
+    bool CurrentTest() const override { return current; }
+    bool IsSeen() const override { return seen; }
+
+    EntityHandle subject;
+    float level = 0.0f;
+    float intensity = 0.0f;
+    bool current = false;
+    bool seen = false;
+};
+
+// A hostile character aware of the player, in a world with the effect service's mode byte.
+class ThreatFeedbackTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        ServiceLocator::Register(11, &effects_, sizeof(effects_));
+        TeamRelations::SetHostile(TeamRelations::GetTable(), kHostileTeam, kPlayerTeam, true);
+        player_.team = kPlayerTeam;
+        hostile_ = EnterAt(0.0f);
+        hostile_->team = kHostileTeam;
+        knowledge_ = new CharacterKnowledge;
+        hostile_->knowledge = knowledge_;
+        entry_.subject = player_.GetHandle();
+        knowledge_->AppendEntry(&entry_);
+        Settle();
+        SetPlayerCharacter(&player_);
+        record_ = {};
+        ResetWorldJobTotals();
+    }
+    void TearDown() override {
+        knowledge_->UnlinkEntry(&entry_);
+        if (WorldEntity* controller = record_.controller.Resolve()) Entity::Destroy(controller);
+        WorldEntityManager::ProcessPendingActions(manager_);
+        TeamRelations::Reset(TeamRelations::GetTable());
+        ServiceLocator::Register(11, nullptr, 0);
+        PopulationFixture::TearDown();
+    }
+
+    ThreatController* Controller() const { return AsThreatController(record_.controller.Resolve()); }
+
+    EffectService effects_{};
+    Character player_;
+    Character* hostile_ = nullptr;
+    CharacterKnowledge* knowledge_ = nullptr;
+    AwareEntry entry_;
+    ThreatFeedbackRecord record_{};
+};
+
+TEST_F(ThreatFeedbackTest, TheControllerIsSpawnedToldTheLevelReplacedOnAModeChangeAndEndedWithTheThreat) {
+    // Below the threshold: nothing is spawned and no level is sent.
+    entry_.level = ThreatTuning.threshold * 0.5f;
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_FALSE(record_.controller.IsSet());
+    EXPECT_EQ(GetThreatFeedbackTotals().levelSends, 0u);
+
+    // A threat: the clear mode byte spawns the plain controller, told the level and the name hash.
+    entry_.level = 0.9f;
+    ThreatFeedback::UpdateController(&record_);
+    ThreatController* first = Controller();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(dynamic_cast<PlainThreatController*>(first), nullptr);
+    EXPECT_FLOAT_EQ(first->lastLevel, 0.9f);
+    EXPECT_EQ(first->levelNameHash, ThreatFeedback::LevelNameHash());
+    EXPECT_EQ(ThreatFeedback::LevelNameHash(), HashName32("threat.level"));
+    const EntityHandle firstHandle = record_.controller;
+
+    // The mode byte changes: the old controller hears of it and is replaced in the same frame.
+    effects_.worldMode = 1;
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_EQ(first->modeChanged, 1);
+    ThreatController* second = Controller();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_NE(dynamic_cast<ModeThreatController*>(second), nullptr);
+    EXPECT_EQ(second->levelMessages, 1u);
+    // The old one leaves the world at the next safe point, not with the handle alone.
+    EXPECT_NE(firstHandle.Resolve(), nullptr);
+    WorldEntityManager::ProcessPendingActions(manager_);
+    EXPECT_EQ(firstHandle.Resolve(), nullptr);
+
+    // The threat ends: the controller is let go and removed; the level goes to the empty handle.
+    entry_.level = 0.0f;
+    const EntityHandle secondHandle = record_.controller;
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_FALSE(record_.controller.IsSet());
+    EXPECT_EQ(second->levelMessages, 1u);
+    EXPECT_EQ(GetThreatFeedbackTotals().levelSends, 3u);
+    WorldEntityManager::ProcessPendingActions(manager_);
+    EXPECT_EQ(secondHandle.Resolve(), nullptr);
+    EXPECT_EQ(GetThreatFeedbackTotals().spawned, 2u);
+
+    // With nothing held and no threat, nothing is sent.
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_EQ(GetThreatFeedbackTotals().levelSends, 3u);
+}
+
+TEST_F(ThreatFeedbackTest, ASuppressingCharacterGivesLevelZeroWhileTheControllerStays) {
+    entry_.level = 0.8f;
+    ThreatFeedback::UpdateController(&record_);
+    ASSERT_NE(Controller(), nullptr);
+    entry_.current = true;
+    knowledge_->Flags |= ActorKnowledge::kFlagA;
+    ThreatFeedback::UpdateController(&record_);
+    ASSERT_NE(Controller(), nullptr) << "the threat is still there";
+    EXPECT_EQ(Controller()->lastLevel, 0.0f);
+}
+
+TEST_F(ThreatFeedbackTest, CharactersThatCannotEngageOrAreNotHostileDoNotCount) {
+    entry_.level = 0.9f;
+    struct Case {
+        const char* what;
+        void (*apply)(Character*);
+        void (*undo)(Character*);
+    };
+    const Case cases[] = {
+        {"engagement blocked", [](Character* c) { c->engagementFlags = Character::kEngagementBlocked; },
+         [](Character* c) { c->engagementFlags = 0; }},
+        {"on hold", [](Character* c) { c->engagementHoldOff = NowOf(c) + 100; },
+         [](Character* c) { c->engagementHoldOff = 0; }},
+        {"busy", [](Character* c) { Character::SetBusy(c, true); },
+         [](Character* c) { Character::SetBusy(c, false); }},
+        {"not hostile", [](Character* c) { c->team = kPlayerTeam; },
+         [](Character* c) { c->team = kHostileTeam; }},
+    };
+    for (const Case& c : cases) {
+        c.apply(hostile_);
+        ThreatFeedback::UpdateController(&record_);
+        EXPECT_FALSE(record_.controller.IsSet()) << c.what;
+        c.undo(hostile_);
+    }
+    // A seen entry whose coordinator flags the character, with its second flag clear, is skipped.
+    EventPost post;
+    hostile_->registryEntry = &post;
+    entry_.seen = true;
+    EventPost::SetActorFlags(&post, hostile_, 1, 0);
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_FALSE(record_.controller.IsSet()) << "flagged by the coordinator";
+    EventPost::SetActorFlags(&post, hostile_, 1, 1);
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_TRUE(record_.controller.IsSet());
+    hostile_->registryEntry = nullptr;
+}
+
+TEST_F(ThreatFeedbackTest, WithoutAPlayerNothingIsSpawned) {
+    entry_.level = 0.9f;
+    SetPlayerCharacter(nullptr);
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_FALSE(record_.controller.IsSet());
+}
+
+TEST_F(ThreatFeedbackTest, ThePulseFollowsTheHighestIntensityOnThePlayersParameter) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&player_);
+    ASSERT_NE(animation, nullptr);
+    entry_.intensity = 0.5f;
+    const float step = clock_->frameStepSeconds;
+    ThreatFeedback::UpdatePulse(&record_);
+    const float phase = (1.0f - 0.5f + 0.5f * ThreatTuning.k1) * step * ThreatTuning.k2;
+    EXPECT_FLOAT_EQ(record_.pulsePhase, phase);
+    const AnimParameter* parameter = AnimationComponent::FindParameter(animation, kThreatPulseParameter);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_FLOAT_EQ(parameter->value, std::clamp(0.5f * ThreatTuning.k3 * std::sin(phase), 0.0f, 1.0f));
+
+    // Below the threshold, or with the switch off, the phase stands still.
+    entry_.intensity = ThreatTuning.threshold;
+    ThreatFeedback::UpdatePulse(&record_);
+    EXPECT_FLOAT_EQ(record_.pulsePhase, phase);
+    entry_.intensity = 0.5f;
+    ThreatTuning.feedbackSwitch = 0;
+    ThreatFeedback::UpdatePulse(&record_);
+    ThreatTuning.feedbackSwitch = 1;
+    EXPECT_FLOAT_EQ(record_.pulsePhase, phase);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+namespace {
+
+constexpr int32_t kFrames = 120;
+// The default data's characters.
+constexpr int32_t kCharacters = 8;
+
+// The program as users run it, headless and bounded, with its output.
+std::string RunGame(int32_t* exitValue) {
+    const std::string command =
+        std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    std::string output;
+    char chunk[4096];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
+    const int status = pclose(pipe);
+    *exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+TEST(WorldJobsRun, TheWorldsJobsRunEveryFrameOfAHeadlessRun) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    const std::regex line(
+        "world jobs: (\\d+) state streams of (\\d+) characters in (\\d+) batches; (\\d+) interaction runs "
+        "built "
+        "(\\d+) requests \\((\\d+) queued, (\\d+) dropped\\); (\\d+) threat feedback runs sent (\\d+) levels "
+        "and "
+        "spawned (\\d+) controllers; (\\d+) physics steps filtered (\\d+) collision pairs, kept (\\d+)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(output, found, line)) << output;
+    auto number = [&](size_t i) { return std::stoll(found[i].str()); };
+    // The stream takes the eight characters each frame, in two batches of four.
+    EXPECT_EQ(number(1), kFrames);
+    EXPECT_EQ(number(2), kFrames * kCharacters);
+    EXPECT_EQ(number(3), kFrames * 2);
+    // No character of the default data has a pending point list.
+    EXPECT_EQ(number(4), kFrames);
+    EXPECT_EQ(number(5), 0);
+    EXPECT_EQ(number(6), 0);
+    // The threat job runs each frame; with no player character it spawns nothing.
+    EXPECT_GE(number(8), kFrames - 1);
+    EXPECT_EQ(number(9), 0);
+    EXPECT_EQ(number(10), 0);
+    // The physics step asks the game's filter about the characters' pairs each frame; a fresh
+    // filter keeps them all.
+    EXPECT_EQ(number(11), kFrames);
+    EXPECT_GT(number(12), 0);
+    EXPECT_EQ(number(13), number(12));
+}
+
+}  // namespace

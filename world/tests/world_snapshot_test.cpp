@@ -1,0 +1,155 @@
+#include "world/world_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "character/class/character_snapshot.h"
+#include "engine/world/world_answers.h"
+#include "navigation/inventory.h"
+#include "world/tests/world_fixture.h"
+
+namespace {
+
+constexpr uint8_t kPlayerTeam = 3;
+constexpr uint8_t kHostileTeam = 4;
+
+class HoldingCharacter : public Character {
+public:
+    InventoryItem* GetCurrentItem() const override { return item.get(); }
+    std::unique_ptr<InventoryItem> item;
+};
+
+class WorldSnapshotTest : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        TeamRelations::SetHostile(TeamRelations::GetTable(), kHostileTeam, kPlayerTeam, true);
+        player_.team = kPlayerTeam;
+        player_.transform.position = {1.0f, 2.0f, 3.0f, 1.0f};
+        SetPlayerCharacter(&player_);
+        ResetAssertCount();
+        snapshot_ = std::make_unique<WorldSnapshot>();
+    }
+    void TearDown() override {
+        for (const auto& character : characters_) character->attachedState = nullptr;
+        TeamRelations::Reset(TeamRelations::GetTable());
+        WorldQuery::ResetPointQuery();
+        WorldFixture::TearDown();
+    }
+
+    template <typename T = Character>
+    T* Hostile(uint16_t flags = 0) {
+        T* character = EnterAt<T>(0.0f);
+        snapshots_.push_back(std::make_unique<CharacterSnapshot>());
+        CharacterSnapshot* s = snapshots_.back().get();
+        s->team = kHostileTeam;
+        s->flags = flags;
+        character->attachedState = s;
+        return character;
+    }
+
+    void Build(bool includePlayer, WorldSnapshotHeader* header = nullptr, bool forceHostile = false) {
+        WorldEntityManager::BuildWorldSnapshot(manager_, snapshot_.get(), header, includePlayer, forceHostile,
+                                               nullptr);
+    }
+
+    HoldingCharacter player_;
+    std::vector<std::unique_ptr<CharacterSnapshot>> snapshots_;
+    std::unique_ptr<WorldSnapshot> snapshot_;
+};
+
+TEST_F(WorldSnapshotTest, ThePlayersEntryComesFirstWithItsItemAndPosition) {
+    struct Case {
+        int32_t kind;
+        int32_t state;
+        uint64_t linked;
+    };
+    const Case cases[] = {{4, 8, 0x74a8b61eac898bc8}, {5, 8, 0x3cb5a369922ff6d7}, {2, 8, 0x51}, {4, 3, 0}};
+    player_.scriptId = 0x51;
+    for (const Case& c : cases) {
+        player_.item = std::make_unique<InventoryItem>(9);
+        player_.item->kind = c.kind;
+        player_.item->state = c.state;
+        Build(true);
+        ASSERT_EQ(snapshot_->entryCount, 1);
+        const WorldSnapshotEntry& entry = snapshot_->entries[0];
+        EXPECT_EQ(entry.kindKey, 0x333dc56ddffd8ea0u);
+        EXPECT_EQ(entry.linkedRecord, c.linked) << c.kind << " " << c.state;
+        EXPECT_EQ(entry.position.y, 2.0f);
+    }
+    player_.item.reset();
+    EXPECT_EQ(snapshot_->records[0].key, 0x777cf6de483a9a25u);
+    EXPECT_EQ(snapshot_->records[1].key, 0xcd5ee89bc6d7a77bu);
+    EXPECT_EQ(snapshot_->records[0].set, 1);
+    float plane[2];
+    std::memcpy(plane, &snapshot_->records[0].value, sizeof(plane));
+    EXPECT_EQ(plane[0], 1.0f);
+    EXPECT_EQ(plane[1], 3.0f);
+}
+
+TEST_F(WorldSnapshotTest, TheHeaderReadsTwoAfterTheResetAndFourInGameModeThreeWithThePlayer) {
+    WorldSnapshotHeader header{9, 9};
+    Build(true, &header);
+    EXPECT_EQ(header.mode, 2);
+    EXPECT_EQ(header.second, 0);
+    WorldQuery::SetGameMode(3);
+    Build(false, &header);
+    EXPECT_EQ(header.mode, 2) << "without the player";
+    Build(true, &header);
+    EXPECT_EQ(header.mode, 4);
+}
+
+TEST_F(WorldSnapshotTest, AtMostThirtySixEntriesThePlayersIncluded) {
+    for (int32_t i = 0; i < 40; ++i) Hostile();
+    Settle();
+    Build(true);
+    EXPECT_EQ(snapshot_->entryCount, 36);
+    EXPECT_EQ(snapshot_->entries[0].flags & WorldSnapshotEntry::kPlayerFlag, WorldSnapshotEntry::kPlayerFlag);
+    Build(false);
+    EXPECT_EQ(snapshot_->entryCount, 36);
+}
+
+TEST_F(WorldSnapshotTest, HostilesGetFullEntriesOutOfUseOnesShortAndTheRecordListFollows) {
+    Character* hostile = Hostile();
+    hostile->nameHash = 0x1234;
+    hostile->typeKey = 0x99;
+    Hostile(CharacterSnapshot::kOutOfUseFlag);
+    Character* friendly = EnterAt(0.0f);
+    snapshots_.push_back(std::make_unique<CharacterSnapshot>());
+    snapshots_.back()->team = kPlayerTeam;
+    friendly->attachedState = snapshots_.back().get();
+    manager_->recordList[0] = 0xaaa;
+    manager_->recordList[1] = 0xbbb;
+    manager_->recordListCount = 2;
+    Settle();
+
+    Build(false);
+    ASSERT_EQ(snapshot_->entryCount, 4) << "the friendly character is left out";
+    EXPECT_EQ(snapshot_->entries[0].kindKey, 0x99u);
+    EXPECT_EQ(snapshot_->entries[0].nameKey, 0x1234u);
+    EXPECT_EQ(snapshot_->entries[0].flags & WorldSnapshotEntry::kShortFlag, 0u);
+    EXPECT_EQ(snapshot_->entries[1].flags, WorldSnapshotEntry::kShortFlag);
+    EXPECT_EQ(snapshot_->entries[2].kindKey, 0xaaau);
+    EXPECT_EQ(snapshot_->entries[3].kindKey, 0xbbbu);
+    EXPECT_EQ(snapshot_->entries[3].flags, WorldSnapshotEntry::kShortFlag);
+
+    Build(false, nullptr, true);
+    EXPECT_EQ(snapshot_->entryCount, 5) << "force hostile takes the friendly character too";
+}
+
+TEST_F(WorldSnapshotTest, AtMostFiveExtendedEntriesAndASixthIsReportedNotWritten) {
+    for (int32_t i = 0; i < 6; ++i) Hostile<HoldingCharacter>()->transform.position.x = static_cast<float>(i);
+    Settle();
+    Build(false);
+    EXPECT_EQ(snapshot_->entryCount, 6);
+    EXPECT_EQ(snapshot_->extendedCount, 5);
+    EXPECT_EQ(GetAssertCount(), 1);
+    EXPECT_EQ(snapshot_->entries[4].extended, 4);
+    EXPECT_EQ(snapshot_->extended[4][0].x, 4.0f);
+    EXPECT_EQ(snapshot_->entries[5].extended, WorldSnapshotEntry::kNoExtended);
+}
+
+}  // namespace
