@@ -43,7 +43,6 @@ struct PoolHandleList {
     }
 };
 
-
 // The step of the recent-ring shares that gives up one handle, and the floor the carried
 // value must never fall below.
 constexpr float kRecentRingStep = 1.0f;

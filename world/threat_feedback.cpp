@@ -186,7 +186,6 @@ void ThreatFeedback::WaitJob(ThreatFeedbackRecord* record) {
 }
 
 void ThreatFeedback::RunJob(uint64_t) {
-    ReportWorldJobsAtExit();
     UpdateController(&g_record);
     UpdatePulse(&g_record);
     g_runs.fetch_add(1, std::memory_order_relaxed);

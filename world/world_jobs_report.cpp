@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cinttypes>
-#include <cstdlib>
+#include <cstdio>
 
-#include "engine/core/log.h"
+#include "engine/core/run_summary.h"
 #include "engine/spatial/body_collection.h"
 #include "world/threat_feedback.h"
 #include "world/world_state_stream.h"
@@ -63,22 +63,26 @@ void ResetWorldJobTotals() {
     ResetStateStreamTotals();
 }
 
-void ReportWorldJobsAtExit() {
-    [[maybe_unused]] static const bool registered = std::atexit(&ReportWorldJobs) == 0;
-}
-
-void ReportWorldJobs() {
+std::string DescribeWorldJobs() {
     const StateStreamTotals stream = GetStateStreamTotals();
     const InteractionRequestTotals interaction = GetInteractionRequestTotals();
     const ThreatFeedbackTotals threat = GetThreatFeedbackTotals();
     const BroadPhaseTotals pairs = GetBodyCollection()->Totals();
-    LogToChannel(1,
-                 "world jobs: %" PRIu64 " state streams of %" PRIu64 " characters in %" PRIu64
-                 " batches; %" PRIu64 " interaction runs built %" PRIu64 " requests (%" PRIu64
-                 " queued, %" PRIu64 " dropped); %" PRIu64 " threat feedback runs sent %" PRIu64
-                 " levels and spawned %" PRIu64 " controllers; %" PRIu64 " physics steps filtered %" PRIu64
-                 " collision pairs, kept %" PRIu64,
-                 stream.streams, stream.characters, stream.batches, interaction.runs, interaction.built,
-                 interaction.queued, interaction.dropped, ThreatFeedback::RunsCompleted(), threat.levelSends,
-                 threat.spawned, pairs.steps, pairs.pairsOffered, pairs.pairsKept);
+    char line[512];
+    std::snprintf(line, sizeof(line),
+                  "%" PRIu64 " state streams of %" PRIu64 " characters in %" PRIu64 " batches; %" PRIu64
+                  " interaction runs built %" PRIu64 " requests (%" PRIu64 " queued, %" PRIu64
+                  " dropped); %" PRIu64 " threat feedback runs sent %" PRIu64 " levels and spawned %" PRIu64
+                  " controllers; %" PRIu64 " physics steps filtered %" PRIu64
+                  " collision pairs, kept %" PRIu64,
+                  stream.streams, stream.characters, stream.batches, interaction.runs, interaction.built,
+                  interaction.queued, interaction.dropped, ThreatFeedback::RunsCompleted(), threat.levelSends,
+                  threat.spawned, pairs.steps, pairs.pairsOffered, pairs.pairsKept);
+    return line;
 }
+
+namespace {
+
+const RunSummary::Registration kWorldJobsSummary{"world jobs", &DescribeWorldJobs};
+
+}  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
-// The closing line of what the world's frame jobs did: the state stream, the interaction
-// requests, the threat feedback and the collision pairs the physics step filtered.
+// What the world's frame jobs did, for the run summary's line: the state stream, the
+// interaction requests, the threat feedback and the collision pairs the physics step filtered.
 
 #include <cstdint>
+#include <string>
 
 struct InteractionRequestTotals {
     uint64_t runs;
@@ -25,6 +26,5 @@ void CountThreatControllerSpawn();
 void CountThreatModeChange();
 
 void ResetWorldJobTotals();
-// Prints the line once at exit; the first world job to run asks for it.
-void ReportWorldJobsAtExit();
-void ReportWorldJobs();
+// The run summary's "world jobs" line.
+std::string DescribeWorldJobs();

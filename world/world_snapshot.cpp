@@ -7,7 +7,7 @@
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
-#include "engine/world/interaction.h"
+#include "engine/interaction/interaction.h"
 #include "engine/world/world.h"
 #include "engine/world/world_answers.h"
 #include "knowledge/entries/actor_knowledge.h"

@@ -18,7 +18,6 @@
 #include "navigation/navigation_stream.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
-#include "world/world_jobs_report.h"
 
 namespace {
 
@@ -101,7 +100,6 @@ void WriteTail(WorldEntityManager* m) {
 }  // namespace
 
 void WorldEntityManager::WriteStateStream(WorldEntityManager* m) {
-    ReportWorldJobsAtExit();
     EntityHandle listed[kEntityPoolCapacity];
     int32_t a = 0;
     int32_t b = 0;

@@ -4,10 +4,10 @@
 
 #include "character/class/character.h"
 #include "character/class/character_world_hooks.h"
+#include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_request.h"
 #include "engine/interaction/point_lists.h"
 #include "engine/interaction/result_set.h"
-#include "engine/interaction/interaction.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/interaction/interaction.h"
 #include "engine/interaction/result_set.h"
 #include "engine/world/entity.h"
-#include "engine/interaction/interaction.h"
 
 struct InteractionPointList;
 struct InteractionBatchContext;
