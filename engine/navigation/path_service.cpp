@@ -92,11 +92,16 @@ int32_t NodeOf(const Search* search, const NavPolygon* polygon) {
     return search->stampOf[global] == search->stamp ? search->nodeOf[global] : -1;
 }
 
-// The step's cost: the registered callback's, else its length.
-float StepCost(NamedPathCostHandler handler, const void* context, const Vec4& from, const Vec4& to) {
-    if (handler == nullptr) return std::sqrt(DistanceSquared3(from, to));
+// The frame of the region a step from `from` lies in (null for the world's).
+const Transform* StepFrame(const Vec4& from) {
     const NavRegion* region = NavRegion::FromPoint(from);
-    const Transform* frame = region != nullptr && region->body != nullptr ? &region->body->frame : nullptr;
+    return region != nullptr && region->body != nullptr ? &region->body->frame : nullptr;
+}
+
+// The step's cost: the registered callback's, else its length.
+float StepCost(NamedPathCostHandler handler, const void* context, const Transform* frame, const Vec4& from,
+               const Vec4& to) {
+    if (handler == nullptr) return std::sqrt(DistanceSquared3(from, to));
     return handler(context, frame, &from, &to);
 }
 
@@ -150,6 +155,8 @@ Route SearchWay(Search* search, const NavPolygon* start, const Vec4& startPoint,
         }
         const float cost = search->costOf[at];
         if (cost > limit) continue;
+        // Every step from here lies in the region of here: its frame is looked up once.
+        const Transform* frame = handler != nullptr ? StepFrame(here) : nullptr;
         const NavMesh* mesh = polygon->mesh;
         const int32_t index = static_cast<int32_t>(PolygonIndex(polygon));
         const int32_t column = index % mesh->columns;
@@ -171,7 +178,7 @@ Route SearchWay(Search* search, const NavPolygon* start, const Vec4& startPoint,
         for (int32_t i = 0; i < nextCount; ++i) {
             const NavPolygon* neighbour = next[i];
             const Vec4 to = neighbour == goal ? goalPoint : CentreOf(neighbour);
-            const float through = cost + StepCost(handler, context, here, to);
+            const float through = cost + StepCost(handler, context, frame, here, to);
             const int32_t known = NodeOf(search, neighbour);
             if (known >= 0) {
                 if ((search->tree.nodes[known].flags & 1) != 0 || through >= search->costOf[known]) continue;
@@ -213,12 +220,18 @@ void FillPath(Search* search, const Route& route, const Vec4& goalPoint, NamedPa
     size_t kept = 1;
     for (size_t from = 0; from + 1 < way.size();) {
         const NavMesh* mesh = NavPolygon::GetMesh(way[from].second);
+        size_t last = from + 1;
+        while (last + 1 < way.size() && NavPolygon::GetMesh(way[last + 1].second) == mesh) ++last;
+        const Transform* frame = handler != nullptr ? StepFrame(way[from].first) : nullptr;
+        // The farthest first: on open ground the first look goes straight to the end.
         size_t to = from + 1;
-        for (size_t next = from + 2; next < way.size(); ++next) {
-            if (NavPolygon::GetMesh(way[next].second) != mesh) break;
+        for (size_t next = last; next > from + 1; --next) {
             const float length = std::sqrt(DistanceSquared3(way[from].first, way[next].first));
-            if (StepCost(handler, context, way[from].first, way[next].first) <= length + kStraightenSlack)
-                to = next;
+            if (StepCost(handler, context, frame, way[from].first, way[next].first) >
+                length + kStraightenSlack)
+                continue;
+            to = next;
+            break;
         }
         way[kept++] = way[to];
         from = to;
