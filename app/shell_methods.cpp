@@ -5,6 +5,7 @@
 #include "app/frame/frame_statistics.h"
 #include "app/shell_callbacks.h"
 #include "app/start_by_name.h"
+#include "engine/core/log.h"
 #include "engine/memory/memory.h"
 #include "platform/loading/progress_screen.h"
 #include "platform/rpc/rpc_method_handler.h"
@@ -40,14 +41,27 @@ RpcMethodRegistration g_startEntry{kStartEntryName, nullptr, nullptr, nullptr, n
 RpcMethodRegistration g_frameStatistics{kFrameStatisticsName, nullptr, nullptr, nullptr, nullptr};
 RpcMethodRegistration g_progressScreen{kProgressScreenName, nullptr, nullptr, nullptr, nullptr};
 
-[[maybe_unused]] const bool g_added =
-    RpcMethodRegistry::AddFactory(&g_noOperation, &CreateNoOperationMethod) &&
-    RpcMethodRegistry::AddFactory(&g_identity, &CreateIdentityMethod) &&
-    RpcMethodRegistry::AddFactory(&g_startEntry, &CreateStartEntryMethod) &&
-    RpcMethodRegistry::AddFactory(&g_frameStatistics, &CreateFrameStatisticsMethod) &&
-    RpcMethodRegistry::AddFactory(&g_progressScreen, &CreateProgressScreenMethod);
+const MethodFactory kMethods[] = {
+    {&g_noOperation, &CreateNoOperationMethod},       {&g_identity, &CreateIdentityMethod},
+    {&g_startEntry, &CreateStartEntryMethod},         {&g_frameStatistics, &CreateFrameStatisticsMethod},
+    {&g_progressScreen, &CreateProgressScreenMethod},
+};
+// Each method is filed on its own, so one refused name costs only that method.
+[[maybe_unused]] const int32_t g_refused = AddMethods(kMethods);
 
 }  // namespace
+
+int32_t AddMethods(std::span<const MethodFactory> methods) {
+    int32_t refused = 0;
+    for (const MethodFactory& method : methods) {
+        if (RpcMethodRegistry::AddFactory(method.registration, method.factory)) continue;
+        ++refused;
+        const char* name = method.registration != nullptr ? method.registration->name : nullptr;
+        LogWarning("JSON-RPC method %s was refused by the method registry",
+                   name != nullptr ? name : "(unnamed)");
+    }
+    return refused;
+}
 
 RpcMethod* CreateNoOperationMethod() {
     return Make<void()>(&RpcNoOperation, kNoOperationName, "nothing", kNoParametersText);

@@ -5,6 +5,9 @@
 // progress screen lives. Their factories are added to
 // the method registry before main.
 
+#include <cstdint>
+#include <span>
+
 #include "engine/script/method_registry.h"
 
 namespace ShellMethods {
@@ -16,6 +19,14 @@ constexpr const char* kProgressScreenName = "game.progressScreen";
 // Shared by every method of that result or parameter kind.
 constexpr const char* kBoolResultText = "boolean";
 constexpr const char* kNoParametersText = "none";
+
+struct MethodFactory {
+    RpcMethodRegistration* registration;
+    RpcMethodFactory factory;
+};
+// Files every method with the registry, each on its own, and logs a warning naming each one
+// the registry refuses; returns how many were refused.
+int32_t AddMethods(std::span<const MethodFactory> methods);
 
 RpcMethod* CreateNoOperationMethod();
 RpcMethod* CreateIdentityMethod();

@@ -21,7 +21,7 @@ constexpr uint64_t kSpecialType = 0x7e02;
 EventMessage KindZeroMessage() {
     EventMessage message(0);
     message.hitCategory = 2;
-    message.category = kSpecialType;
+    message.typeHash = kSpecialType;
     message.hit.amount = 12.0f;
     message.hit.pointCount = 1;
     message.hit.points[0].position = {1, 0, 0, 1};
@@ -82,7 +82,7 @@ void ClassifyWithStdMaps(benchmark::State& state) {
         int32_t value = 32;
         const auto definition = definitions.find(message.definitionId);
         if (definition != definitions.end()) value = definition->second;
-        const auto type = types.find(message.category);
+        const auto type = types.find(message.typeHash);
         if (type != types.end() && type->second.special != 0) value = 512;
         benchmark::DoNotOptimize(value);
     }

@@ -2,8 +2,11 @@
 // deadlock) ends the binary as a failure that names it, well before the test runner's own
 // timeout would stop it with no word of which test hung.
 
+#include "tools/test_watchdog.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +29,7 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         name_ = std::string(test.test_suite_name()) + "." + test.name();
         deadline_ = std::chrono::steady_clock::now() + kTestTimeLimit;
+        limit_ = kTestTimeLimit;
         armed_ = true;
         changed_.notify_one();
     }
@@ -33,6 +37,14 @@ public:
     void OnTestEnd(const ::testing::TestInfo&) override {
         std::lock_guard<std::mutex> hold(mutex_);
         armed_ = false;
+        changed_.notify_one();
+    }
+
+    void Shorten(std::chrono::seconds limit) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (!armed_) return;
+        deadline_ = std::min(deadline_, std::chrono::steady_clock::now() + limit);
+        limit_ = limit;
         changed_.notify_one();
     }
 
@@ -56,7 +68,7 @@ private:
             if (changed_.wait_until(hold, deadline_) != std::cv_status::timeout || !armed_) continue;
             if (std::chrono::steady_clock::now() < deadline_) continue;
             std::fprintf(stderr, "%s did not finish within %lld s (a hang): failed\n", name_.c_str(),
-                         static_cast<long long>(kTestTimeLimit.count()));
+                         static_cast<long long>(limit_.count()));
             std::fflush(stderr);
             std::_Exit(1);
         }
@@ -67,14 +79,22 @@ private:
     std::condition_variable changed_;
     std::string name_;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::seconds limit_ = kTestTimeLimit;
     bool armed_ = false;
     bool ending_ = false;
 };
 
+TestWatchdog* g_watchdog = nullptr;
+
 // Registered before main runs; the test framework owns and deletes the listener.
 const bool g_watchdogRegistered = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new TestWatchdog);
+    g_watchdog = new TestWatchdog;
+    ::testing::UnitTest::GetInstance()->listeners().Append(g_watchdog);
     return true;
 }();
 
 }  // namespace
+
+void LimitCurrentTestTime(std::chrono::seconds limit) {
+    if (g_watchdog != nullptr) g_watchdog->Shorten(limit);
+}

@@ -9,6 +9,7 @@
 #include "app/frame/frame_statistics.h"
 #include "app/shell_callbacks.h"
 #include "app/shell_methods.h"
+#include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/start_entries.h"
 #include "engine/memory/zone_scope.h"
@@ -180,3 +181,25 @@ TEST_F(ShellMethodsTest, ProgressScreenMethodAnswersWhetherTheTrackedScreenLives
 }
 
 }  // namespace
+
+namespace {
+RpcMethod* MakeNothing() {
+    return nullptr;
+}
+}  // namespace
+
+TEST(ShellMethodAdding, ARefusedMethodIsReportedAndTheMethodsAfterItAreStillFiled) {
+    RpcMethodRegistration taken{ShellMethods::kNoOperationName, nullptr, nullptr, nullptr, nullptr};
+    RpcMethodRegistration fresh{"test.afterRefusal", nullptr, nullptr, nullptr, nullptr};
+    const ShellMethods::MethodFactory methods[] = {{&taken, &MakeNothing}, {&fresh, &MakeNothing}};
+    ScopedLogCapture log;
+
+    EXPECT_EQ(ShellMethods::AddMethods(methods), 1);
+
+    EXPECT_TRUE(log.Contains("warning: JSON-RPC method game.noop was refused by the method registry"));
+    const auto names = RpcMethodRegistry::Names();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const char* n) { return !std::strcmp(n, "test.afterRefusal"); }),
+              1);
+    EXPECT_TRUE(RpcMethodRegistry::Remove(&fresh));
+}

@@ -58,7 +58,7 @@ EventMessage::EventMessage(int32_t recordKind) : EventMessageBase(recordKind) {
 
 EventMessage::EventMessage(const EventMessage& other)
     : EventMessageBase(other),
-      category(other.category),
+      typeHash(other.typeHash),
       definitionId(other.definitionId),
       index(other.index),
       hit(other.hit),

@@ -1,7 +1,7 @@
 #pragma once
 
 // The record with which one entity tells another that something struck it: who caused it,
-// its kind and category, an amount with up to 24 contact points and 24 part names, a
+// its kind and type, an amount with up to 24 contact points and 24 part names, a
 // snapshot of the instigator and a strength. It travels as the first argument of message
 // kEventMessageId, owned by that argument as a clone.
 
@@ -126,7 +126,7 @@ public:
     // Resolves the part of every point in use; reached through a function pointer.
     static void TouchPointParts(void* context, EventMessage* record);
 
-    uint64_t category = 0;      // exposure events use 0x2a3164cb4a1c95d9
+    uint64_t typeHash = 0;      // the kind of event by name; exposure events use 0x2a3164cb4a1c95d9
     uint64_t definitionId = 0;  // 0 = none
     int32_t index = -1;         // -1 = none
     HitData hit;

@@ -182,7 +182,7 @@ uint64_t PoseReport(const Character* character) {
 
 // Steps 4 to 6 of the classifier for the categories that look their type up.
 bool ClassifyTyped(const EventMessage* message, bool incapacitated, bool allow, int32_t* value) {
-    const HitType* type = HitTables::FindType(message->category);
+    const HitType* type = HitTables::FindType(message->typeHash);
     if (type == nullptr) return true;  // the category's value as it is
     if (message->hitCategory == 1 && type->heavy != 0) {
         *value = 256;
@@ -323,7 +323,7 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
         TypedValue reply;
         SendNamedMessage(&reply, character->GetHandle(), HitReactionKeys::kCategory4Event, EntityHandle{});
     }
-    if (message->category == HitReactionKeys::kTypedHit) kind = HitReactionKind::kTyped;
+    if (message->typeHash == HitReactionKeys::kTypedHit) kind = HitReactionKind::kTyped;
     if ((message->flagsB & 0x04) != 0 && !incapacitated) kind = HitReactionKind::kFloored;
     request->reactionKind = kind;
     ComputeCharacterActivityFlags(character, request, outcome, message);
@@ -336,7 +336,7 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
         if (message->hitCategory == 4) {
             KeyedValues values;
             values.Set(HitReactionKeys::kCharacterIdKey, TypedValue::MakeKey(ScriptIdOf(character)));
-            values.Set(HitReactionKeys::kTypeHashKey, TypedValue::MakeKey(message->category));
+            values.Set(HitReactionKeys::kTypeHashKey, TypedValue::MakeKey(message->typeHash));
             EventService::RaiseWithValues(EventService::Get(), HitReactionKeys::kCategory4ValuesEvent,
                                           &values.values, EventInstanceHandle{}, nullptr, 0);
         } else {
@@ -379,7 +379,7 @@ uint8_t ReactImpact(Character* character, const EventMessage* message, const Hit
     } else if (message->impact.flags < 0) {
         request->reactionKind = 0x2000000;
     } else {
-        const HitType* type = HitTables::FindType(message->category);
+        const HitType* type = HitTables::FindType(message->typeHash);
         request->reactionKind = type != nullptr && type->kind == 21 ? 0x400000 : 0x200000;
     }
     ComputeCharacterActivityFlags(character, request, outcome, message);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 
 #include "engine/core/log.h"
 #include "engine/jobs/threads.h"
 #include "engine/platform/store.h"
+#include "tools/test_watchdog.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ struct CountingCallback : StoreCallback {
 class StoreApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The store joins its threads: a join that never returns fails the test within this.
+        LimitCurrentTestTime(std::chrono::seconds(30));
         SetLogQuiet(true);
         StoreStandIn::Reset();
         setenv("XDG_DATA_HOME", "/nonexistent-store-api-test", 1);

@@ -62,7 +62,7 @@ protected:
     // A record with every field away from its default.
     static void FillAll(EventMessage* r, WorldEntity* source) {
         r->source = EntityHandle::FromEntity(source);
-        r->category = 0x2a3164cb4a1c95d9;
+        r->typeHash = 0x2a3164cb4a1c95d9;
         r->definitionId = 77;
         r->index = 3;
         r->hit.amount = 2.5f;
@@ -110,7 +110,7 @@ protected:
     static void ExpectSameRecord(const EventMessage& a, const EventMessage& b) {
         EXPECT_EQ(a.source, b.source);
         EXPECT_EQ(a.kind, b.kind);
-        EXPECT_EQ(a.category, b.category);
+        EXPECT_EQ(a.typeHash, b.typeHash);
         EXPECT_EQ(a.definitionId, b.definitionId);
         EXPECT_EQ(a.index, b.index);
         ExpectSameHit(a.hit, b.hit);
@@ -142,7 +142,7 @@ TEST_F(EventMessageTest, FreshRecordHasItsDefaultsWhicheverWayItIsBuilt) {
     for (const EventMessage* r : built) {
         EXPECT_EQ(r->kind, kEventKindPlain);
         EXPECT_EQ(r->source, EntityHandle{});
-        EXPECT_EQ(r->category, 0u);
+        EXPECT_EQ(r->typeHash, 0u);
         EXPECT_EQ(r->definitionId, 0u);
         EXPECT_EQ(r->index, -1);
         EXPECT_EQ(r->flags, 9);

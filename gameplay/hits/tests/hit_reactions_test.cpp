@@ -181,7 +181,7 @@ TEST_F(HitReactions, TheClassifierFollowsDefinitionCategoryTypeAndTheAllowMask) 
         SCOPED_TRACE(testing::Message() << c.category << " " << std::hex << c.type << " " << c.definition);
         EventMessage message = Message(0, c.category);
         message.flagsB = c.flagsB;
-        message.category = c.type;
+        message.typeHash = c.type;
         message.definitionId = c.definition;
         EXPECT_EQ(ClassifyHitReaction(&message, c.incapacitated, c.allow), c.expected);
     }
@@ -211,7 +211,7 @@ TEST_F(HitReactions, TheTypedHitTakesItsOwnKindOverASpecialOne) {
     HitTables::AddType({kTypedHit, 0, 1, 0});
     Allow(true);
     EventMessage message = Message(0, 2);
-    message.category = kTypedHit;
+    message.typeHash = kTypedHit;
     EXPECT_EQ(ClassifyHitReaction(&message, false, true), 512);
     EXPECT_EQ(Character::ReactToHit(character_.get(), &message, nullptr), 1);
     EXPECT_EQ(Component()->currentHitType, 128);

@@ -15,6 +15,7 @@
 #include "engine/platform/store.h"
 #include "options/frame_state.h"
 #include "options/session_state.h"
+#include "tools/test_watchdog.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ bool WaitFor(const std::function<bool()>& condition) {
 class SteamPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The store joins its threads: a join that never returns fails the test within this.
+        LimitCurrentTestTime(std::chrono::seconds(30));
         SetLogQuiet(true);
         StoreStandIn::Reset();
         char pattern[] = "/tmp/steam-platform-test-XXXXXX";
