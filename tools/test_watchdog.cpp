@@ -2,8 +2,6 @@
 // deadlock) ends the binary as a failure that names it, well before the test runner's own
 // timeout would stop it with no word of which test hung.
 
-#include "tools/test_watchdog.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "engine/core/test_time_limit.h"
 
 namespace {
 
@@ -86,15 +86,16 @@ private:
 
 TestWatchdog* g_watchdog = nullptr;
 
+void ShortenRunningTest(std::chrono::seconds limit) {
+    if (g_watchdog != nullptr) g_watchdog->Shorten(limit);
+}
+
 // Registered before main runs; the test framework owns and deletes the listener.
 const bool g_watchdogRegistered = [] {
     g_watchdog = new TestWatchdog;
     ::testing::UnitTest::GetInstance()->listeners().Append(g_watchdog);
+    SetTestTimeLimitHook(&ShortenRunningTest);
     return true;
 }();
 
 }  // namespace
-
-void LimitCurrentTestTime(std::chrono::seconds limit) {
-    if (g_watchdog != nullptr) g_watchdog->Shorten(limit);
-}

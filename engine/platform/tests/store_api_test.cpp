@@ -7,9 +7,9 @@
 #include <atomic>
 
 #include "engine/core/log.h"
+#include "engine/core/test_time_limit.h"
 #include "engine/jobs/threads.h"
 #include "engine/platform/store.h"
-#include "tools/test_watchdog.h"
 
 namespace {
 

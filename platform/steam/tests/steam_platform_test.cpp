@@ -10,12 +10,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/core/test_time_limit.h"
 #include "engine/core/time.h"
 #include "engine/platform/os.h"
 #include "engine/platform/store.h"
 #include "options/frame_state.h"
 #include "options/session_state.h"
-#include "tools/test_watchdog.h"
 
 namespace {
 
