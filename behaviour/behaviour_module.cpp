@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "engine/core/name_hash.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_now.h"
 
 namespace {
 
@@ -98,6 +99,5 @@ void BehaviourModule::SetActivationRequestB(BehaviourModule* module, bool on) {
 }
 
 const EntityClock* BehaviourModule::GetOwnerClock(const BehaviourModule* module) {
-    if (module->owner != nullptr && module->owner->clock != nullptr) return module->owner->clock;
-    return GetEntityClock();
+    return ClockOf(module->owner);
 }

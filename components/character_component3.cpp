@@ -44,10 +44,6 @@ constexpr uint64_t kFixedClips[7] = {
     HashName64("hit_fixed_recover"),
 };
 
-GameTime Now(const WorldEntity* owner) {
-    return NowOf(owner);
-}
-
 AnimationComponent* OwnerAnimation(const CharacterComponent3* component) {
     return component->entity != nullptr ? Entity::GetAnimationComponent(component->entity) : nullptr;
 }
@@ -277,7 +273,7 @@ void CharacterComponent3::Update(CharacterComponent3* component) {
 void CharacterComponent3::LateUpdate(CharacterComponent3* component) {
     AnimationComponent* animation = OwnerAnimation(component);
     const float dt = GetFrameDeltaTime();
-    const GameTime now = Now(component->entity);
+    const GameTime now = NowOf(component->entity);
     if (IsInHeavyReaction(component, false)) {
         component->lastHeavyTime = now;
         if (MainPlaying(component) && component->holdUntil < now &&
@@ -492,7 +488,7 @@ uint64_t* CharacterComponent3::GetHitKey(const HitInfo& hit, uint64_t* out) {
 }
 
 GameTime* CharacterComponent3::GetTimeSinceActive(const CharacterComponent3* component, GameTime* out) {
-    *out = Now(component->entity) - component->lastActiveTime;
+    *out = NowOf(component->entity) - component->lastActiveTime;
     return out;
 }
 

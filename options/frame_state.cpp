@@ -81,6 +81,19 @@ void FrameState::SetPaused(bool on) {
     paused = on ? 1 : 0;
 }
 
+namespace {
+
+// An entity without a clock of its own lives by the engine's entity clock, which keeps the game
+// clock's frame, time and step.
+void KeepEntityClock(const FrameState* state) {
+    EntityClock* clock = GetEntityClock();
+    clock->frame = state->frameCounter;
+    clock->now = state->time;
+    clock->elapsed = state->timeStep;
+}
+
+}  // namespace
+
 void FrameState::UpdateScaled(float realSeconds) {
     realTimeStep = SecondsToTime(realSeconds);
     realTime += realTimeStep;
@@ -90,11 +103,12 @@ void FrameState::UpdateScaled(float realSeconds) {
     if (paused != 0) {
         frameStepSeconds = 0.0f;
         timeStep = 0;
-        return;
+    } else {
+        frameStepSeconds = realSeconds * timeScale;
+        timeStep = SecondsToTime(frameStepSeconds);
+        time += timeStep;
     }
-    frameStepSeconds = realSeconds * timeScale;
-    timeStep = SecondsToTime(frameStepSeconds);
-    time += timeStep;
+    KeepEntityClock(this);
 }
 
 FrameState* GetFrameState() {

@@ -10,6 +10,7 @@
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/nav_agent.h"
@@ -47,10 +48,6 @@ constexpr uint8_t kEntryFlag = 0x04;
 constexpr GameTime kModeOneWindow = GameTime{300} << 32;
 // The navigation's tolerance for a knowledge record's position.
 constexpr int32_t kRecordNavTolerance = 1;
-
-GameTime Now(const Character* c) {
-    return c->clock != nullptr ? c->clock->now : 0;
-}
 
 float TimeToSeconds(GameTime time) {
     return static_cast<float>(static_cast<double>(time) / static_cast<double>(kTimeUnitsPerSecond));
@@ -138,7 +135,7 @@ void Character::EmitPulseSignal(Character* character) {
     if (DistanceSquared3(player->transform.position, character->transform.position) > limit * limit) return;
     Vec4 point;
     if (!character->GetNamedPoint(settings->pointKey, &point)) return;
-    const float phase = PulsePhase(character, settings, Now(character));
+    const float phase = PulsePhase(character, settings, NowOf(character));
     const float strength =
         character->ActionGate() ? 0.0f : Curve::Evaluate(phase, settings->pulseCurve) * scale;
     SignalBoard::Post(MakeSignal(point, kPulseKind, kPulseType, settings->range, strength),
@@ -165,7 +162,7 @@ void Character::EmitRandomPointSignal(Character* character) {
     const SignalSettingsRecord* settings = FindSignalSettings(character);
     if (settings == nullptr || character->ActionGate() || character->GetControlMode() == kExcludedControlMode)
         return;
-    const GameTime now = Now(character);
+    const GameTime now = NowOf(character);
     if (now < character->randomSignalDue || settings->randomInterval == nullptr) return;
     const int32_t index = static_cast<int32_t>(RandomUInt() % kRandomPointCount);
     Vec4 point;
@@ -195,7 +192,7 @@ void Character::SmoothExternalValue(Character* character) {
         character->externalValueSmoothed = kExternalFloor;
     if (character->externalValueSmoothed < kExternalFloor) return;
     character->externalPeakPoint = character->transform.position;
-    character->externalPeakStamp = Now(character);
+    character->externalPeakStamp = NowOf(character);
 }
 
 void Character::UpdateRequestTarget(Character* character) {
@@ -215,7 +212,7 @@ void Character::UpdateRequestTarget(Character* character) {
         const BehaviourStateRecord* state = character->behaviourState;
         const bool modeAllows =
             state != nullptr &&
-            (state->mode == 0 || (state->mode == 1 && Now(character) - state->modeStamp < kModeOneWindow));
+            (state->mode == 0 || (state->mode == 1 && NowOf(character) - state->modeStamp < kModeOneWindow));
         const ProbePoint* entry = PointList::GetPoint(character->lookAheadPoints, kRequestTargetEntry);
         if (type == kRequestTargetControllerType && modeAllows && entry != nullptr) {
             point = entry->point;
@@ -237,5 +234,5 @@ void Character::UpdateTrackedStillStamp(Character* character) {
     Vec4 motion;
     tracked->GetMotionPosition(&motion);
     if (Dot3(motion, motion) <= kStillThreshold * kStillThreshold)
-        character->trackedStillStamp = Now(character);
+        character->trackedStillStamp = NowOf(character);
 }

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "components/character_component0.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -32,10 +33,6 @@ constexpr int32_t kPairedSlotEnd = 32;
 // The world groups of the world service a character may stand in.
 constexpr uint32_t kPrimaryWorldGroup = 0;
 constexpr uint32_t kSecondWorldGroup = 1;
-
-GameTime Now(const Character* c) {
-    return c->clock != nullptr ? c->clock->now : 0;
-}
 
 bool IsHeldByEngine(const Character* c) {
     return c->engineState == WorldEntity::kEngineStateHeld;
@@ -108,7 +105,7 @@ void Character::WorldStep(Character* character) {
     RefreshBlockedFlag(character);
     // The stand-in engine keeps no world-step record between frames, so every world step
     // asks for a fresh one; an unselected character's fresh record restarts its stamp.
-    if (character->GetSelectedRecord() == nullptr) character->unselectedStamp = Now(character);
+    if (character->GetSelectedRecord() == nullptr) character->unselectedStamp = NowOf(character);
 }
 
 void Character::FrameStep(Character* character) {
@@ -131,7 +128,7 @@ void Character::PoseStep() {}
 void Character::PostWorldStep() {
     if (IsHeldByEngine(this)) return;
     StepPairedComponents(this);
-    const GameTime now = Now(this);
+    const GameTime now = NowOf(this);
     if (IsIdle()) {
         idleStamp = now;
     } else {

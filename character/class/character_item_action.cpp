@@ -35,7 +35,7 @@ int32_t Character::GetItemUseStatus(const Character* character, bool usePrimary)
 bool Character::IsActionTimedOut(const Character* character) {
     if (character->linkedEntity.IsLive()) return true;
     if (!character->IsReadyToAct()) return false;
-    return character->clock->now - character->lastActionStamp >= SecondsToClockTicks(kDefaultActionDuration);
+    return NowOf(character) - character->lastActionStamp >= SecondsToClockTicks(kDefaultActionDuration);
 }
 
 void Character::EquipSuitableItem(Character* character, int32_t flag) {

@@ -13,6 +13,7 @@
 #include "engine/data/named_ref.h"
 #include "engine/platform/session.h"
 #include "engine/world/developer_selection.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -57,10 +58,6 @@ const UpdateSettings* GetUpdateSettings() {
         return built;
     }();
     return static_cast<const UpdateSettings*>(NamedRef::Get(&ref));
-}
-
-GameTime Now(const Character* c) {
-    return c->clock != nullptr ? c->clock->now : 0;
 }
 
 void StampIf(bool condition, GameTime* yes, GameTime* no, GameTime now) {
@@ -169,7 +166,7 @@ bool Holds(const AreaVolumeRef* set, int32_t count, AreaVolumeRef area) {
 
 void Character::Update() {
     ++updateCount;
-    const GameTime now = Now(this);
+    const GameTime now = NowOf(this);
     UpdatePlayerLookupLatch(this);
     if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);
     UpdateControllerHold(this);
@@ -201,7 +198,7 @@ void Character::Update() {
 }
 
 void Character::UpdatePlayerLookupLatch(Character* character) {
-    const GameTime now = Now(character);
+    const GameTime now = NowOf(character);
     if (GetPlayerCharacter() != nullptr && HasDistinguishedLookupEntry(character))
         character->playerLookupStamp = now;
     if ((character->awarenessFlags & kPlayerLookupLatch) != 0) {
@@ -243,7 +240,7 @@ void Character::ExpireTimedMode(Character* character) {
     const bool requested = module0 != nullptr &&
                            (module0->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB)) != 0;
     const bool moduleHold = requested && (character->holdFlags & kModuleHold) != 0;
-    const GameTime now = Now(character);
+    const GameTime now = NowOf(character);
     const bool ended =
         (character->timedModeEnd == kFarFuture && !moduleHold) || now > character->timedModeEnd;
     if (ended) {
@@ -292,7 +289,7 @@ void Character::UpdateIdleStamp(Character* character) {
     }
     if (character->idleByte != 0) return;
     character->idleByte = 1;
-    character->idleSinceStamp = Now(character);
+    character->idleSinceStamp = NowOf(character);
 }
 
 void Character::SyncPresentationState(Character* character) {

@@ -12,6 +12,7 @@
 #include "engine/core/tracking_scope.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "gameplay/handle_record.h"
@@ -44,10 +45,6 @@ constexpr float kDirectionEpsilon = 1.0e-6f;
 constexpr Vec4 kDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr uint8_t kHostileTeam = 2;
 constexpr int32_t kOverrideModule = 61;
-
-GameTime Now(const Character* c) {
-    return c->clock != nullptr ? c->clock->now : 0;
-}
 
 Vec4 UnitOr(const Vec4& v, const Vec4& fallback) {
     const float n = Dot3(v, v);
@@ -90,7 +87,7 @@ void ExpireLocalTarget(Character* c, GameTime now) {
         if (c->ReactsToEventMessages()) return;
         const Character* other = Character::Cast(target);
         const GameTime lastEvent = other != nullptr ? other->GetLastEventStamp() : kNeverTime;
-        const GameTime targetNow = target->clock != nullptr ? target->clock->now : now;
+        const GameTime targetNow = NowOf(target);
         if (targetNow - lastEvent > kEventTargetLifetime) Character::ClearLocalTargetHandle(c);
         return;
     }
@@ -167,7 +164,7 @@ void UpdateSubjectStamps(Character* c, GameTime now) {
 
 void Character::LateUpdate(Character* c, bool force) {
     if ((c->flags2 & kLateUpdateFlag) == 0) return;
-    const GameTime now = Now(c);
+    const GameTime now = NowOf(c);
     c->UpdateAimSettle();
     if (c->taskController != nullptr) TaskControllerBase::FirstFrameStep(c->taskController);
     if (c->IsActionAllowed() && c->areaRecord != nullptr) c->areaRecord->UpdateTargetSlot(c);

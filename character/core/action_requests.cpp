@@ -9,6 +9,7 @@
 #include "components/character_component0.h"
 #include "components/entity_action_component.h"
 #include "engine/navigation/nav_path.h"
+#include "engine/world/entity_now.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ constexpr int32_t kAimControllerSlot = 6;
 constexpr Vec4 kDefaultFacing{0.0f, 1.0f, 0.0f, 0.0f};
 
 std::atomic<uint64_t> g_nextRequestKey{1};
-
-GameTime Now(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : 0;
-}
 
 ActionRequestCommand& CommandOf(Character* character) {
     return character->control.command;
@@ -92,7 +89,7 @@ void Character::BeginActionRequest(Character* character, int32_t kind, uint64_t 
     control.flagBits &= static_cast<uint8_t>(~(kScriptWaits | kWaitRecorded));
     command.counters[0] = 0;
     command.counters[1] = 0;
-    command.start = Now(character);
+    command.start = NowOf(character);
     control.mode = kind;
     control.pending = 1;
     command.key = g_nextRequestKey.fetch_add(1, std::memory_order_relaxed);

@@ -54,10 +54,6 @@ struct EnableRecord {
     uint8_t enabled;
 };
 
-GameTime Now(const Character* c) {
-    return NowOf(c);
-}
-
 // now + seconds, truncated toward zero; a value outside the clock's range (an infinity, a
 // number too large for the clock) is kept within it, and a NaN answers nothing.
 bool TimeAfter(GameTime now, float seconds, GameTime* out) {
@@ -242,7 +238,7 @@ void ApplyGivenBodyKey(Character* c, const NamedMessage* m) {
 }
 
 void StartReactionTo(Character* c, const NamedMessage* m) {
-    c->actionStampB = Now(c);
+    c->actionStampB = NowOf(c);
     WorldEntity* entity = Entity::CastToTrackable(ArgHandle(m, 0).Resolve());
     Vec4 a, b;
     EventArg::GetVector(m->Arg(1), &a, Vec4{});
@@ -363,17 +359,17 @@ bool ServeFlagMessage(Character* c, NamedMessage* m) {
 bool ServeStoredValue(Character* c, NamedMessage* m) {
     switch (m->id) {
         case 0x25cf40c77cd43e1e:
-            HoldUntilLater(&c->holdUntilA, Now(c),
+            HoldUntilLater(&c->holdUntilA, NowOf(c),
                            m->argCount == 0 ? kDefaultHoldSeconds : m->Arg(0).GetFloat());
             return true;
         case 0x39aa6ef728e38ef5:
             Character::SetSecondaryTarget(c, m->sender.ResolveAndTouch());
             return true;
         case 0x3af8ccb324ae9751:
-            c->signalStamp = Now(c);
+            c->signalStamp = NowOf(c);
             return true;
         case 0x3c42e80a6a66bd74:
-            HoldUntilLater(&c->holdUntilB, Now(c), m->Arg(0).GetFloat());
+            HoldUntilLater(&c->holdUntilB, NowOf(c), m->Arg(0).GetFloat());
             return true;
         // Our handles hold no reference, so releasing a copy of the secondary target changes
         // nothing; the field keeps its value.

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_type_registry.h"
+#include "engine/world/entity_now.h"
 
 namespace {
 
@@ -88,9 +89,7 @@ void TaskNode::Complete(TaskNode* node) {
 }
 
 const EntityClock* TaskNode::GetClock(const TaskNode* node) {
-    const WorldEntity* owner = node->owner.Resolve();
-    if (owner != nullptr && owner->clock != nullptr) return owner->clock;
-    return GetEntityClock();
+    return ClockOf(node->owner.Resolve());
 }
 
 bool TaskNode::IsOfType(const TaskNode* node, const TaskTypeDescriptor* descriptor) {

@@ -7,6 +7,7 @@
 
 #include "engine/platform/session.h"
 #include "engine/render/proxy_set.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_attachment.h"
@@ -29,10 +30,6 @@ constexpr uint8_t kPropertyRemoved = 0x04;
 constexpr uint8_t kContactBits = 0x0c;
 constexpr uint32_t kSuspendKindMask = 0x80;
 const Vec4 kMinimumReach = {0.1f, 0.1f, 0.1f, 0.1f};
-
-GameTime Now(const FamilyAEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : 0;
-}
 
 Vec4 Max(const Vec4& a, const Vec4& b) {
     return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w)};
@@ -64,7 +61,7 @@ void RunSteering(FamilyAEntity* entity, SteeringContext* context, int32_t mode) 
             FamilyASteering::SeekStep(entity, context);
             FamilyAEntity* target =
                 FamilyAEntity::Cast(FamilyAMotionRecord::TouchTargetEntity(&entity->motionRecord));
-            if (target != nullptr) target->claimedTime = Now(target);
+            if (target != nullptr) target->claimedTime = NowOf(target);
             break;
         }
         default:
@@ -96,7 +93,7 @@ void UpdateContact(FamilyAEntity* entity) {
 }
 
 void UpdateTargetSlots(FamilyAEntity* entity) {
-    if (entity->thirdSlotExpiry <= Now(entity)) {
+    if (entity->thirdSlotExpiry <= NowOf(entity)) {
         FamilyATargetSlot& slot = entity->targetSlots[2];
         slot.active = 0;
         slot.target.Clear();
@@ -126,7 +123,7 @@ void FamilyAEntity::FillSteeringContext(SteeringContext* context, bool debugSele
         GetFamilyARegistry()->forceNeighbourSearch != 0)
         FamilyARegistry::GatherNearForEntity(&context->neighbours, this, transform.position,
                                              definition != nullptr ? definition->neighbourRadius : 0.0f);
-    context->now = Now(this);
+    context->now = NowOf(this);
     context->position = transform.position;
     Vec4 facing = Transform::Rotate(&transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
     FamilyADirectionOfHeading(&motionRecord.currentHeading, &context->heading);

@@ -11,6 +11,7 @@
 #include "engine/navigation/route_follower.h"
 #include "engine/render/display_component.h"
 #include "engine/spatial/physics_body.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "entities/events/event_message.h"
 #include "families/entity/family_a_definition.h"
@@ -33,10 +34,6 @@ constexpr uint32_t kDisplayDisableA = 512;
 constexpr uint32_t kDisplayDisableB = 0x48000;
 constexpr float kMinDirectionSquared = 1.0e-6f;
 const Vec4 kEventFallbackDirection = {0.0f, 0.0f, 1.0f, 0.0f};
-
-int64_t Now(const FamilyAEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : 0;
-}
 
 const RouteNode* NodeOf(const NodeRef& ref) {
     return NavGraph::ResolveNodeRef(NavGraph::Global(), ref);
@@ -99,7 +96,7 @@ void StartRoute(FamilyAEntity* entity, const FamilyACommand& command) {
         direction = Dot3(FacingAxis(entity), RouteFollower::Direction(follower)) < 0.0f ? 1 : 0;
     if (oldNode != newNode || direction != entity->routeReverse) {
         entity->flagsC &= static_cast<uint8_t>(~FamilyAEntity::kRouteEndReported);
-        entity->routeChangeTime = Now(entity);
+        entity->routeChangeTime = NowOf(entity);
         entity->springVelocityA = Vec4{};
         entity->springVelocityB = Vec4{};
     }
@@ -148,7 +145,7 @@ void StartCommand(FamilyAEntity* entity, const FamilyACommand& command) {
     }
     const int32_t previous = entity->motionMode;
     entity->motionMode = command.kind;
-    entity->commandStartTime = Now(entity);
+    entity->commandStartTime = NowOf(entity);
     entity->flagsE &= static_cast<uint8_t>(~FamilyAEntity::kNoAnchorCorrection);
     entity->speedScaleB = 1.0f;
     if (command.player.Resolve() != nullptr) {
@@ -221,7 +218,7 @@ void FamilyAEntity::QueueCommand(const FamilyACommand& command) {
     queue.items[FamilyAMath::Wrap(queue.tail, queue.capacity)] = record;
     queue.tail = queue.tail + 1 == queue.capacity ? 0 : queue.tail + 1;
     queue.count += 1;
-    lastQueuedTime = Now(this);
+    lastQueuedTime = NowOf(this);
     flagsD |= kForcedUpdate;
 }
 

@@ -1,4 +1,5 @@
 #include "families/entity/family_a_entity.h"
+#include "engine/world/entity_now.h"
 
 #include "engine/actors/component_requests.h"
 #include "engine/animation/playback_object.h"
@@ -87,7 +88,7 @@ FamilyAEntity::~FamilyAEntity() {
 
 bool FamilyAEntity::IsRecentlyClaimed(const FamilyAEntity* entity) {
     constexpr int64_t kClaimWindow = 0x2800004000;
-    const int64_t now = entity->clock != nullptr ? entity->clock->now : 0;
+    const int64_t now = NowOf(entity);
     // Wrapping subtraction: a claim far in the past never overflows into a recent one.
     const auto since =
         static_cast<int64_t>(static_cast<uint64_t>(now) - static_cast<uint64_t>(entity->claimedTime));

@@ -16,6 +16,7 @@
 #include "engine/navigation/route_follower.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/developer_selection.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
@@ -63,10 +64,6 @@ constexpr int32_t kSuspendedMode = 7;
 ProfileRecord g_movementZone{"FamilyAEntity::UpdateMovement", 0, 0, 0};
 ProfileRecord g_avoidanceScope{"FamilyAEntity::Avoidance", 0, 0, 0};
 ProfileRecord g_regionScope{"FamilyAEntity::UpdateRegion", 0, 0, 0};
-
-int64_t Now(const FamilyAEntity* entity) {
-    return entity->clock != nullptr ? entity->clock->now : 0;
-}
 
 bool IsMoving(const FamilyAEntity* entity) {
     return entity->motionController != nullptr && FamilyAMotionController::IsMoving(entity->motionController);
@@ -352,7 +349,7 @@ bool FamilyAEntity::SmoothTowardRoute(FamilyAEntity* entity, const Transform& de
         rate = RemapClamped(definition->rampDistances[0], definition->rampDistances[1],
                             definition->rampRates[0], definition->rampRates[1], Length3(change));
     } else {
-        const float seconds = static_cast<float>(Now(entity) - entity->routeChangeTime) * kTicksToSeconds;
+        const float seconds = static_cast<float>(NowOf(entity) - entity->routeChangeTime) * kTicksToSeconds;
         rate = RemapClamped(0.0f, kRampTime, definition->rampRates[0], definition->rampRates[1], seconds);
     }
     const float x = rate * dt;

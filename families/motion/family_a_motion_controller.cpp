@@ -1,4 +1,5 @@
 #include "families/motion/family_a_motion_controller.h"
+#include "engine/world/entity_now.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,7 +272,7 @@ bool FamilyAMotionController::FaceAlongHeading(const FamilyAMotionController* co
 void FamilyAMotionController::OnGraphVariable(FamilyAMotionController* controller, uint64_t variable,
                                               int32_t a, int32_t b) {
     FamilyAEntity* entity = controller->entity;
-    controller->lastGraphEventTime = entity != nullptr && entity->clock != nullptr ? entity->clock->now : 0;
+    controller->lastGraphEventTime = entity != nullptr ? NowOf(entity) : 0;
     MeasureClipSpeed(controller, entity != nullptr ? entity->GetClipKey(kMoveClipKind, b) : 0);
     if (FamilyAMotionState* state = CurrentState(controller)) state->OnGraphVariable(variable, a, b);
 }
@@ -452,7 +453,7 @@ void FamilyAMotionController::SetListener(FamilyAMotionController* controller, c
 }
 
 const EntityClock* FamilyAMotionController::GetClock(const FamilyAMotionController* controller) {
-    return controller->entity != nullptr ? controller->entity->clock : nullptr;
+    return controller->entity != nullptr ? ClockOf(controller->entity) : nullptr;
 }
 
 void FamilyAMotionController::StampGraphId(FamilyAMotionController* controller) {

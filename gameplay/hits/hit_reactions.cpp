@@ -1,4 +1,5 @@
 #include "gameplay/hits/hit_reactions.h"
+#include "engine/world/entity_now.h"
 
 #include <climits>
 #include <cmath>
@@ -77,10 +78,6 @@ float Distance(const Vec4& a, const Vec4& b) {
 GameTime ClockTime() {
     const FrameState* clock = GetFrameState();
     return clock != nullptr ? clock->time : 0;
-}
-
-GameTime OwnTime(const Character* character) {
-    return character->clock != nullptr ? character->clock->now : ClockTime();
 }
 
 uint64_t ScriptIdOf(const WorldEntity* entity) {
@@ -269,7 +266,7 @@ void ResetItemEquip(const Character* character) {
 // The end of a consumed reaction.
 uint8_t EndReaction(Character* character, CharacterComponent3* component) {
     if (character->componentTable != nullptr) ComponentTable::Refresh(character->componentTable);
-    if (component != nullptr) HitReactionComponent::NoteTime(component, OwnTime(character));
+    if (component != nullptr) HitReactionComponent::NoteTime(component, NowOf(character));
     return 1;
 }
 
@@ -332,7 +329,7 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
     const bool started = TryStart(component, request);
     if (!suppressEvents) {
         if (character->KeepsLastHitTime() && kind != HitReactionKind::kFloored)
-            character->lastHitTime = OwnTime(character);
+            character->lastHitTime = NowOf(character);
         if (message->hitCategory == 4) {
             KeyedValues values;
             values.Set(HitReactionKeys::kCharacterIdKey, TypedValue::MakeKey(ScriptIdOf(character)));

@@ -1,4 +1,5 @@
 #include "knowledge/entries/knowledge_entry.h"
+#include "engine/world/entity_now.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -154,9 +155,7 @@ void KnowledgeEntry::ReplaceHandle(const EntityHandle& from, const EntityHandle&
 }
 
 const EntityClock* KnowledgeEntry::GetClock() const {
-    if (const WorldEntity* owner = Owner.ResolveAndTouch())
-        if (owner->clock != nullptr) return owner->clock;
-    return GetEntityClock();
+    return ClockOf(Owner.ResolveAndTouch());
 }
 
 float KnowledgeEntry::GetDistance() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/services.h"
+#include "engine/world/entity_now.h"
 
 namespace {
 
@@ -55,6 +56,23 @@ TEST_F(FrameStateTest, GameClockFollowsTheScaleAndStopsWhilePaused) {
     state->SetPaused(false);
     state->UpdateScaled(0.25f);
     EXPECT_EQ(state->time, SecondsToTime(0.25));
+}
+
+// An entity that has no clock of its own reads the game clock, paused or not.
+TEST_F(FrameStateTest, TheEngineEntityClockKeepsTheGameClocksFrameTimeAndStep) {
+    state->frameCounter = 41;
+    state->UpdateScaled(0.5f);
+    WorldEntity entity;
+    entity.clock = nullptr;
+    EXPECT_EQ(NowOf(&entity), SecondsToTime(0.5));
+    EXPECT_EQ(ClockOf(&entity)->elapsed, SecondsToTime(0.5));
+    EXPECT_EQ(ClockOf(&entity)->frame, 41u);
+
+    state->SetPaused(true);
+    state->UpdateScaled(0.5f);
+    EXPECT_EQ(NowOf(&entity), SecondsToTime(0.5));
+    EXPECT_EQ(GetEntityClock()->elapsed, 0);
+    *GetEntityClock() = EntityClock{};
 }
 
 TEST_F(FrameStateTest, ResetClockTimersClearsOnlyTheStopwatches) {

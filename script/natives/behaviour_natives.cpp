@@ -15,6 +15,7 @@
 #include "engine/script/script_native.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_type_registry.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
@@ -151,7 +152,7 @@ uint64_t* TimedStatusSecondsLeft(uint64_t* out, uint64_t passed, const uint64_t*
     Character::GetActiveModuleId(character, &moduleId);
     if (moduleId != kTimedStatusModuleId)
         return ScriptArgReader::Answer(&reader, out, ScriptResult::Float(-1.0f));
-    const GameTime left = character->timedStatus->floorStamp - character->clock->now;
+    const GameTime left = character->timedStatus->floorStamp - NowOf(character);
     return ScriptArgReader::Answer(&reader, out,
                                    ScriptResult::Float(static_cast<float>(TimeToSeconds(left))));
 }

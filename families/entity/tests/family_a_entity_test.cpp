@@ -250,3 +250,25 @@ TEST_F(FamilyAEntityTest, LeavingTheWorldGivesTheRegistrySlotBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A claim is recent for 40 s by the entity's own clock, or by the game clock when it has none.
+TEST_F(FamilyAEntityTest, AClaimIsRecentForFortySecondsByTheEntitysTime) {
+    FamilyAEntity* entity = Make(false);
+    entity->clock = nullptr;
+    clock_->UpdateScaled(100.0f);
+    entity->claimedTime = SecondsToTime(61.0);
+    EXPECT_TRUE(FamilyAEntity::IsRecentlyClaimed(entity));
+    entity->claimedTime = SecondsToTime(50.0);
+    EXPECT_FALSE(FamilyAEntity::IsRecentlyClaimed(entity));
+
+    EntityClock own{1, SecondsToTime(80.0), 0};
+    entity->clock = &own;
+    EXPECT_TRUE(FamilyAEntity::IsRecentlyClaimed(entity));
+    entity->clock = GetEntityClock();
+    Entity::Destroy(entity);
+    *GetEntityClock() = EntityClock{};
+}
+
+}  // namespace
