@@ -134,10 +134,14 @@ int32_t DynamicPointPool::CollectPoints(const DynamicPointPool* pool, uint16_t* 
     return count;
 }
 
-void DynamicPointPool::RefreshAroundPlayer(DynamicPointPool* pool, bool near) {
+namespace {
+
+// The refresh with the dynamic lock held: the gate, the ageing and the new points see one state
+// of the slots, whichever job runs the query, and expiry never reads a slot half aged.
+void RefreshLocked(DynamicPointPool* pool, bool near) {
     const GameTime now = Now(pool);
     const WorldEntity* player = GetPlayerCharacter();
-    if (now - pool->lastRefreshTime <= kRefreshInterval || player == nullptr) return;
+    if (now - pool->lastRefreshTime <= DynamicPointPool::kRefreshInterval || player == nullptr) return;
     ProfileScope::Begin(&g_refreshProfile);
     const Transform& transform = player->transform;
     const SceneBody* body = SceneBodies::Of(player);
@@ -146,13 +150,11 @@ void DynamicPointPool::RefreshAroundPlayer(DynamicPointPool* pool, bool near) {
         ProfileScope::End(&g_refreshProfile);
         return;
     }
-    for (Slot& slot : pool->slots) {
-        if (slot.state != kInUse) continue;
-        slot.state = kAged;
+    for (DynamicPointPool::Slot& slot : pool->slots) {
+        if (slot.state != DynamicPointPool::kInUse) continue;
+        slot.state = DynamicPointPool::kAged;
         slot.stamp = now;
     }
-    PointTable* table = GetPointTable();
-    table->dynamicLock.LockExclusive();
     const float length = near ? kNearProbeLength : kFarProbeLength;
     for (int32_t i = 0; i < kProbeDirections; ++i) {
         const float angle = kProbeAngleStep * static_cast<float>(i);
@@ -169,8 +171,16 @@ void DynamicPointPool::RefreshAroundPlayer(DynamicPointPool* pool, bool near) {
         pool->lastRefreshTime = now;
         pool->lastRefreshPosition = transform.position;
     }
-    table->dynamicLock.UnlockExclusive();
     ProfileScope::End(&g_refreshProfile);
+}
+
+}  // namespace
+
+void DynamicPointPool::RefreshAroundPlayer(DynamicPointPool* pool, bool near) {
+    PointTable* table = GetPointTable();
+    table->dynamicLock.LockExclusive();
+    RefreshLocked(pool, near);
+    table->dynamicLock.UnlockExclusive();
 }
 
 void DynamicPointPool::ExpireStale(DynamicPointPool* pool) {

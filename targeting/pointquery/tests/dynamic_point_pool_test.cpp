@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "engine/interaction/interaction.h"
 #include "engine/world/slot_pool.h"
@@ -90,6 +92,36 @@ TEST_F(DynamicPointPoolTest, ARefreshNeedsMoreThanNinetySecondsSinceTheLast) {
     player.transform.position = {0, 0, 7, 1};  // moved enough
     clock_->time = 0x5a00000001 + 0x5a00000001;
     DynamicPointPool::RefreshAroundPlayer(pool, true);
+    EXPECT_EQ(pool->slots[0].state, DynamicPointPool::kAged);
+    SceneBodies::Bind(&player, nullptr);
+}
+
+// Expiry reads the slots under the dynamic lock, so a refresh ages them only once it holds it.
+TEST_F(DynamicPointPoolTest, ARefreshAgesNothingBeforeItHoldsTheDynamicLock) {
+    DynamicPointPool* pool = GetDynamicPointPool();
+    PhysicsScene scene{};
+    scene.pointAnswer = 1;
+    SceneBody playerBody{0, &scene, nullptr, 1, 1};
+    WorldEntity player;
+    player.transform.position = {0, 0, 10, 1};
+    SetPlayerCharacter(&player);
+    SceneBodies::Bind(&player, &playerBody);
+    ASSERT_NE(DynamicPointPool::CreatePoint(pool, {1, 0, 0, 1}, &playerBody), kNoPoint);
+    clock_->time = 0x5a00000001;
+
+    PointTable* table = GetPointTable();
+    table->dynamicLock.LockShared();
+    std::thread refresh([pool] { DynamicPointPool::RefreshAroundPlayer(pool, true); });
+    // Once the refresh waits for the lock, whatever it does before taking it is done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!table->dynamicLock.HasWaitingWriter() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const bool waited = table->dynamicLock.HasWaitingWriter();
+    const int32_t stateWhileHeld = pool->slots[0].state;
+    table->dynamicLock.UnlockShared();
+    refresh.join();
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(stateWhileHeld, DynamicPointPool::kInUse);
     EXPECT_EQ(pool->slots[0].state, DynamicPointPool::kAged);
     SceneBodies::Bind(&player, nullptr);
 }
