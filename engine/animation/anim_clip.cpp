@@ -28,10 +28,10 @@ const AnimClip* Find(uint64_t key) {
 
 }  // namespace
 
-bool AnimClip::ComputeStartTransform(uint32_t /*rigId*/, const AnimClip* clip, float /*playRate*/,
+bool AnimClip::ComputeStartTransform(uint32_t rigId, const AnimClip* clip, float /*playRate*/,
                                      const Transform* /*end*/, uint64_t /*variantKey*/, Transform* out,
                                      bool /*flag*/) {
-    if (clip->hasStart == 0) return false;
+    if (clip->hasStart == 0 || (clip->rigId != 0 && clip->rigId != rigId)) return false;
     Transform::Assign(out, &clip->startOffset);
     return true;
 }

@@ -31,13 +31,14 @@ struct AnimClip {
     // Where the clip starts, in the frame of where it ends; kept only when hasStart is set.
     Transform startOffset;
     uint8_t hasStart = 0;
+    uint32_t rigId = 0;  // the rig the start was authored on; 0 fits every rig
 
     static float GetDuration(const AnimClip* clip) { return clip->duration; }
-    // out := the start relative to the end transform's frame; false when the clip has none.
-    // The rig, play rate, variant and flag choose among a clip's variants, which the
-    // library's clips do not have.
     // The track of that name, or null (also without a track list).
     static const AnimTrack* FindTrack(const AnimClip* clip, uint64_t name);
+    // out := the start relative to the end transform's frame; false when the clip has none for
+    // that rig. The play rate, variant and flag choose among a clip's variants, which the
+    // library's clips do not have.
     static bool ComputeStartTransform(uint32_t rigId, const AnimClip* clip, float playRate,
                                       const Transform* end, uint64_t variantKey, Transform* out, bool flag);
 };

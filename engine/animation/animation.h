@@ -82,6 +82,7 @@ struct AnimationComponent {
     uint64_t variantSet;    // the animation set the variant channel selected
     AnimPlayback playback;
     uint64_t graphResource;  // the id of the graph resource the component plays now
+    uint32_t rigId;          // the skeleton the owner's clips play on (its 32-bit animation id)
 
     // The playback record, or null for a null component.
     static AnimPlayback* GetPlayback(AnimationComponent* component) {
@@ -95,6 +96,10 @@ struct AnimationComponent {
     // The variant channel: an animation set by id, or by name when there is no set.
     static void SetVariant(AnimationComponent* component, uint64_t setId) {
         if (component != nullptr) component->variantSet = setId;
+    }
+    // The rig id, 0 for a null component.
+    static uint32_t GetRigId(const AnimationComponent* component) {
+        return component != nullptr ? component->rigId : 0;
     }
     static uint64_t GetGraphBStateId(const AnimationComponent* component) {
         return component != nullptr ? component->graphBState : 0;

@@ -427,9 +427,9 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     const uint64_t dataKey = ReadKey(reader);
     if (character == nullptr || clipKey == 0) return ScriptArgReader::Answer(reader, out, 0);
 
+    const AnimationComponent* component = Entity::GetAnimationComponent(character);
     ClipHandle handle;
-    const ClipHandle* found =
-        AnimationComponent::FindClip(Entity::GetAnimationComponent(character), &handle, clipKey);
+    const ClipHandle* found = AnimationComponent::FindClip(component, &handle, clipKey);
     const AnimClip* clip = found != nullptr ? ResourceHandle::Resolve(found) : nullptr;
     if (clip == nullptr) {
         ScriptArgReader::ReportError(reader, kNoClip, character->GetDebugName(),
@@ -445,7 +445,8 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     Transform referenceWorld;
     Transform::GetWorld(reference, &referenceWorld);
     Transform start;
-    if (!AnimClip::ComputeStartTransform(0, clip, playRate, &referenceWorld, variantKey, &start, flag)) {
+    if (!AnimClip::ComputeStartTransform(AnimationComponent::GetRigId(component), clip, playRate,
+                                         &referenceWorld, variantKey, &start, flag)) {
         ScriptArgReader::ReportError(reader, kNoStart, character->GetDebugName(),
                                      static_cast<unsigned long long>(clipKey));
         return ScriptArgReader::Answer(reader, out, 0);

@@ -9,6 +9,7 @@
 #include "character/class/character.h"
 #include "character/core/action_request_options.h"
 #include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
 #include "engine/interaction/world_object.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_mesh.h"
@@ -215,11 +216,14 @@ TEST_F(MovementNativesTest, TransformMovesReportWhatTheyCannotDoAndGiveNoOrder) 
 }
 
 TEST_F(MovementNativesTest, AnimatedMovesPlaceTheClipStartAndForceTheirSpeedByMode) {
-    ASSERT_NE(Entity::CreateAnimationComponent(character_), nullptr);
+    AnimationComponent* component = Entity::CreateAnimationComponent(character_);
+    ASSERT_NE(component, nullptr);
+    component->rigId = 7;
     AnimClip clip;
     clip.key = kClipKey;
     clip.duration = 2.0f;
     clip.hasStart = 1;
+    clip.rigId = 7;
     clip.startOffset.position = {0, 0, -3, 1};  // the clip starts 3 behind where it ends
     AnimClips::File(&clip);
     struct Case {
@@ -259,6 +263,14 @@ TEST_F(MovementNativesTest, AnimatedMovesPlaceTheClipStartAndForceTheirSpeedByMo
         ScriptHarness::Call(kAnimatedMove, {Id(), 0xbad, At(5, 0, 0), 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(noClip.result, 0u);
     EXPECT_EQ(noClip.reports.size(), 1u);
+    // The start is asked for the character's own rig: a clip authored on another has none.
+    component->rigId = 8;
+    character_->control.mode = 0;
+    const ScriptCallRecord otherRig = ScriptHarness::Call(
+        kAnimatedMove, {Id(), kClipKey, At(5, 0, 3), 0, 0, 0, 0x1, ScriptHarness::Float(3.0f), 0, 0});
+    EXPECT_EQ(otherRig.result, 0u);
+    EXPECT_EQ(otherRig.reports.size(), 1u);
+    EXPECT_EQ(Kind(), 0);
 }
 
 TEST_F(MovementNativesTest, SlotRouteHaltAndValueMovesGiveTheirOrders) {
