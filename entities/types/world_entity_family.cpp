@@ -75,8 +75,8 @@ uint64_t* ReadOwnerReference(uint64_t* out, uint64_t entityName) {
     return out;
 }
 
+// A null entity has no children, so it gets no call.
 void BroadcastToChildren(const WorldEntity* entity, float value) {
-    if (entity == nullptr) return;
     for (int32_t index = 0;; ++index) {
         AttachedChild* child = EntityChildren::GetByKind(entity, kBroadcastChildKind, index);
         if (child == nullptr) return;

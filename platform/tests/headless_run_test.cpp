@@ -93,6 +93,24 @@ protected:
         EXPECT_TRUE(
             Has(run.output, "screen fade overlay: state 5 after " + std::to_string(kFrames) + " updates"))
             << run.output;
+        // Service 0 was asked six questions a frame and once for each spawned entity's modifier,
+        // and the first watcher of the data registered its owner.
+        const size_t at = run.output.find("service 0: ");
+        ASSERT_NE(at, std::string::npos) << run.output;
+        unsigned long long asked = 0, askedFrames = 0, modifiers = 0, attachments = 0;
+        int owners = -1;
+        ASSERT_EQ(
+            std::sscanf(run.output.c_str() + at,
+                        "service 0: %llu questions asked; in %llu frames gameplay active in %*u, plain mode "
+                        "in %*u, %*d players; %llu modifiers and %llu attachments made at spawn; owner "
+                        "registry holds %d",
+                        &asked, &askedFrames, &modifiers, &attachments, &owners),
+            5)
+            << run.output.substr(at, 200);
+        EXPECT_EQ(askedFrames, static_cast<unsigned long long>(kFrames));
+        EXPECT_GE(modifiers, 8u);
+        EXPECT_EQ(asked, 6u * askedFrames + modifiers + attachments);
+        EXPECT_EQ(owners, 1);
         EXPECT_TRUE(Has(run.output, "lighting device A: closed"));
         EXPECT_TRUE(Has(run.output, "lighting device B: shut down"));
         EXPECT_TRUE(Has(run.output, "lighting device C: uninitialised"));

@@ -15,8 +15,8 @@ public:
     bool IsModeOther() override { return modeC; }
     bool IsGameplayActive() override { return gameplay; }
     int32_t GetPlayerCount(int32_t kind) override { return kind == 0 ? players : 0; }
-    EntityHandle* GetPlayerEntityHandle(EntityHandle* out, int32_t index, uint8_t) override {
-        *out = {nullptr, 100 + index};
+    EntityHandle* GetPlayerEntityHandle(EntityHandle* out, int32_t index, uint8_t b) override {
+        *out = {nullptr, 100 + index + b};
         return out;
     }
     bool modeA = false, modeB = false, modeC = false, gameplay = true;
@@ -42,16 +42,23 @@ TEST_F(AppQuestionsTest, EachFrameAsksTheModesGameplayAndEveryPlayer) {
     app_.modeB = true;
     app_.players = 6;
     AppQuestions::AskFrameQuestions();
+    app_.modeA = true;
+    app_.modeC = true;
+    app_.modeB = false;
+    app_.players = 6;
+    AppQuestions::AskFrameQuestions();
     const AppFrameAnswers& answers = AppQuestions::FrameAnswers();
-    EXPECT_EQ(answers.frames, 2u);
+    EXPECT_EQ(answers.frames, 3u);
     EXPECT_EQ(answers.gameplayActiveFrames, 1u);
     EXPECT_EQ(answers.plainModeFrames, 1u);
-    EXPECT_EQ(answers.modeFrames[0], 0u);
+    EXPECT_EQ(answers.modeFrames[0], 1u);
     EXPECT_EQ(answers.modeFrames[1], 1u);
+    EXPECT_EQ(answers.modeFrames[2], 1u);
     EXPECT_EQ(answers.playerCount, 6);
+    // The engine's own view of each player (b = 0).
     for (int32_t i = 0; i < AppFrameAnswers::kMaxPlayers; ++i) EXPECT_EQ(answers.players[i].id, 100 + i);
     // Five questions and a player's entity per player, at most four players a frame.
-    EXPECT_EQ(AppQuestions::Asked(), 5u + 2u + 5u + 4u);
+    EXPECT_EQ(AppQuestions::Asked(), 5u + 2u + 5u + 4u + 5u + 4u);
 }
 
 TEST_F(AppQuestionsTest, NothingIsAskedWithoutServiceZero) {

@@ -10,6 +10,7 @@
 #include "engine/platform/session.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ protected:
 };
 
 TEST_F(AppModeQueriesTest, RunModeQueriesFollowTheModeAndThePlatformFlag) {
+    EXPECT_EQ(PlatformFlag, 0) << "no platform session flow until the platform says so";
+    // Service 1's speed step asks three of them.
+    EXPECT_EQ(GetFramePlatformQueries().mode, &PlatformModeQuery);
+    EXPECT_EQ(GetFramePlatformQueries().state1, &PlatformModeIsOne);
+    EXPECT_EQ(GetFramePlatformQueries().state1WithPlayer, &PlatformModeIsOneWithLocalFlag);
     LocalPlayerRecord player = {0x2};
     SetLocalPlayerRecord(&player);
     struct Case {

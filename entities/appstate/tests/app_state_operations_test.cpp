@@ -45,6 +45,19 @@ protected:
     std::unique_ptr<AppState> app_ = std::make_unique<AppState>();
 };
 
+// A heap whose blocks come filled with a pattern, so bytes nobody writes show it.
+class PatternHeap : public Allocator {
+public:
+    void* Alloc(size_t size, size_t alignment) override {
+        void* block = GetDefaultAllocator()->Alloc(size, alignment);
+        if (block != nullptr) std::memset(block, 0xa5, size);
+        return block;
+    }
+    void Free(void* block, size_t size, size_t alignment) override {
+        GetDefaultAllocator()->Free(block, size, alignment);
+    }
+};
+
 // A heap that refuses every allocation.
 class RefusingHeap : public Allocator {
 public:
@@ -295,9 +308,14 @@ TEST_F(AppStateOperationsTest, ObjectsMadeForTheEngine) {
     delete aux;
     EXPECT_EQ(AuxiliaryObject::LiveCount(), before);
 
+    PatternHeap pattern;
+    HeapScope::Push(&pattern);
     auto* set = static_cast<SlotRecordSet16*>(app_->CreateSlotRecordSet());
+    HeapScope::Pop();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->used, 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(set);
+    for (int32_t i = 0; i < SlotRecordSet16::kBlockBytes; ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
     MemFree(set, SlotRecordSet16::kBlockBytes);
 
     WorldEntity owner;

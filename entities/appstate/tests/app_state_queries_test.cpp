@@ -106,6 +106,7 @@ TEST_F(AppStateQueriesTest, FeaturesAndTheAssistMode) {
     app_->featureWordA = 0;
     EXPECT_FALSE(app_->IsFeatureAOn());
 
+    EXPECT_FALSE(app_->IsAssistModeOn()) << "option word 4 is off";
     app_->optionWords[4] = 1;
     EXPECT_TRUE(app_->IsAssistModeOn());
     app_->optionsRestricted = 1;

@@ -108,11 +108,11 @@ protected:
 TEST_F(NameResolutionTest, TheNearestRelatedEntityFromTheReferencePoint) {
     WorldEntity* far = Add(kMemberName, 20.0f);
     Add(kOtherName, 1.0f);  // not related to the group
-    WorldEntity* near = Add(kMemberName, -4.0f);
     WorldEntity* disabled = Add(kMemberName, 0.5f);
     DisabledState state;
     disabled->attachedState = &state;
-    Add(kMemberName, 2000.0f);  // beyond the search limit
+    WorldEntity* near = Add(kMemberName, -4.0f);  // met after the disabled one
+    Add(kMemberName, 2000.0f);                    // beyond the search limit
 
     EXPECT_EQ(Resolve(kGroupName), near->GetHandle());
     EXPECT_EQ(world_.walks, 1);

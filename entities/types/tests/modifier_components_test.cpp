@@ -84,7 +84,7 @@ TEST_F(ModifierComponentsTest, AnOwnerIsRegisteredOnlyWhenItsSpawnAsks) {
     OwnerRegistrationComponent registered;
     const SpawnParameterSet asks = Params({{kRegisterOwnerKey, TypedValue::MakeBool(true)}});
     registered.SpawnInit(&result, &owner, &asks);
-    EXPECT_TRUE(registered.IsRegistered());
+    EXPECT_EQ(registered.flag, 1);
     EXPECT_TRUE(OwnerRegistry::Contains(owner.GetHandle()));
 
     quiet.RemoveFromOwner(&owner);
@@ -283,6 +283,28 @@ TEST_F(ModifierComponentsTest, ABlastPushesOnlyBodiesThatMayBePushedAndTheirObje
     EXPECT_EQ(bodies_.objects[1].instigatorValue, 2.0f);
 }
 
+TEST_F(ModifierComponentsTest, OnlyTheRecordsCountedPointsArePushed) {
+    AmountScaleComponent component;
+    BlastEventMessage blast;
+    blast.strength = 10.0f;
+    blast.outerRadius = 10.0f;
+    AddPoint(&blast, bodies_, 0, {1.0f, 0.0f, 0.0f, 1.0f});
+    AddPoint(&blast, bodies_, 1, {1.0f, 0.0f, 0.0f, 1.0f});
+    blast.hit.pointCount = 1;  // the second point is left over from an earlier use
+    component.OnEvent(nullptr, &blast, nullptr);
+    EXPECT_EQ(bodies_.bodies[0].impactCount, 1u);
+    EXPECT_EQ(bodies_.bodies[1].impactCount, 0u);
+    EventMessage character(kEventKindCharacter);
+    character.strength = 1.0f;
+    AddPoint(&character, bodies_, 2, {1.0f, 0.0f, 0.0f, 1.0f});
+    AddPoint(&character, bodies_, 3, {1.0f, 0.0f, 0.0f, 1.0f});
+    character.hit.pointCount = 1;
+    component.ApplyImpulses(&character, nullptr);
+    EXPECT_EQ(bodies_.bodies[2].impactCount, 1u);
+    EXPECT_EQ(bodies_.bodies[3].impactCount, 0u);
+    EXPECT_NE(bodies_.bodies[2].lastImpact.constants, nullptr);
+}
+
 TEST_F(ModifierComponentsTest, TheItemModeRoundsThePointValueOfQualifyingBodies) {
     AmountScaleComponent component;
     BlastEventMessage blast;
@@ -310,6 +332,17 @@ TEST_F(ModifierComponentsTest, TheItemModeRoundsThePointValueOfQualifyingBodies)
         blast.hit.points[0].value = c.value;
         EXPECT_EQ(component.ItemMode(&blast, 0), c.mode) << c.status << " " << c.value;
     }
+    // Every kind of the set, and the kinds beside them, with a value that rounds to 2.
+    blast.hit.points[0].value = 1.6f;
+    bodies_.bodies[0].flags2 = 0;
+    for (uint32_t kind = 0; kind < 64; ++kind) {
+        const bool inSet = kind == 3 || kind == 17 || kind == 18 || kind == 25 || kind == 27 || kind == 30 ||
+                           kind == 31 || kind == 37 || kind == 38;
+        bodies_.bodies[0].status = kPushable | kind;
+        EXPECT_EQ(component.ItemMode(&blast, 0), inSet ? 2 : -1) << "kind " << kind;
+    }
+    EXPECT_EQ(component.ItemMode(&blast, -1), -1);
+    EXPECT_EQ(component.ItemMode(&blast, static_cast<int32_t>(kMaxHitPoints)), -1) << "no such point";
     EventMessage character(kEventKindCharacter);
     AddPoint(&character, bodies_, 0, {1.0f, 0.0f, 0.0f, 1.0f}, 1.6f);
     bodies_.bodies[0].status = kPushable | 3;

@@ -67,12 +67,14 @@ TEST(FamilyPropEntity, TheBaseInitialiseRunsFirstAndItsFailureStands) {
     EXPECT_EQ(prop.steps, std::vector<std::string>{"parameters"});
 
     // A refused spawn: the base fails, the code is handed back and no parameter is read.
-    TestFamilyProp refused;
-    SpawnParameterSet::Set(&params, kSpawnRefusedKey, TypedValue::MakeInt(0xcf10002));
-    refused.SpawnInit(&result, &params);
-    EXPECT_EQ(result.code, 0xcf10002);
-    EXPECT_EQ(refused.rate, 1.0f);
-    EXPECT_TRUE(refused.steps.empty());
+    for (int32_t code : {1, 0xcf10002}) {
+        TestFamilyProp refused;
+        SpawnParameterSet::Set(&params, kSpawnRefusedKey, TypedValue::MakeInt(code));
+        refused.SpawnInit(&result, &params);
+        EXPECT_EQ(result.code, code);
+        EXPECT_EQ(refused.rate, 1.0f);
+        EXPECT_TRUE(refused.steps.empty());
+    }
 }
 
 TEST(FamilyPropEntity, MessagesUpdatesAndRelocation) {
@@ -147,13 +149,16 @@ TEST_F(KeyedOperationsTest, EntriesGoToTheNamedHolderWithThePlayersContext) {
     EXPECT_EQ(entry->context, nullptr);
 
     static WorldEntity player;
+    static int context;
     SetPlayerCharacter(&player);
-    SetKeyContextSource([](WorldEntity* character) -> void* { return character; });
+    EXPECT_TRUE(SetKeyContextSource(
+        [](WorldEntity* character) -> void* { return character == &player ? &context : nullptr; }));
     EXPECT_EQ(WorldEntityFamily::AddKeyedEntry(0x4401, 8, false)->context, nullptr) << "not asked for";
-    EXPECT_EQ(WorldEntityFamily::AddKeyedEntry(0x4401, 9, true)->context, &player);
-    EXPECT_EQ(WorldEntityFamily::AddOwnKeyedEntry(0x4401, 10)->context, &player);
+    EXPECT_EQ(WorldEntityFamily::AddKeyedEntry(0x4401, 9, true)->context, &context);
+    EXPECT_EQ(WorldEntityFamily::AddOwnKeyedEntry(0x4401, 10)->context, &context);
     EXPECT_NE(KeyedHolder::Find(&holder_, 10), nullptr);
     SetPlayerCharacter(nullptr);
+    SetKeyContextSource([](WorldEntity*) -> void* { return &context; });
     EXPECT_EQ(WorldEntityFamily::AddKeyedEntry(0x4401, 11, true)->context, nullptr) << "no player";
 
     EXPECT_TRUE(WorldEntityFamily::RemoveKeyedEntry(0x4401, 9));
