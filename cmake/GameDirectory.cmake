@@ -26,7 +26,7 @@ function(game_directory)
   endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
-  game_test_binary(${name}_tests game_whole)
+  game_test_binary(${name}_tests game_tests_lib)
 
   # Child directories with a CMakeLists.txt of their own (app/frame, character/core, ...).
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
