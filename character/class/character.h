@@ -1236,6 +1236,11 @@ public:
     // landing guard, the behaviour stamps, the local target's expiry, module selection (also
     // whenever `force` is set), the movement stamp and the primary subject's stamps.
     static void LateUpdate(Character* character, bool force);
+    // Selection refreshes once in each frame of service 1, and at once again while a selection
+    // is pending (bit 4 of status byte 8).
+    bool WantsModuleReselection() const override;
+    static constexpr uint64_t kNoSelectionFrame = ~uint64_t{0};
+    uint64_t moduleSelectionFrame = kNoSelectionFrame;  // the frame of the last selection
     // The current state of the character's animation graph as the landing guard reads it.
     struct GraphState {
         uint64_t key;

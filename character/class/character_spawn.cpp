@@ -17,6 +17,7 @@
 #include "character/class/camera_track_hook.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_run_counts.h"
 #include "character/class/character_spawn_settings.h"
 #include "character/class/cue_binding.h"
 #include "character/class/item_records.h"
@@ -958,6 +959,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     EffectSlotList::Make(&effectSlots, typeKey);
     PlaceDebugMarkers(this);
     *out = SpawnResult{};
+    CharacterRunCounts::NoteSpawned();
 }
 
 void Character::DescribeRespawn(const Character* character, SpawnParameterSet* out) {

@@ -8,6 +8,7 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/class/character_run_counts.h"
 #include "character/class/item_records.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
@@ -166,6 +167,7 @@ bool Holds(const AreaVolumeRef* set, int32_t count, AreaVolumeRef area) {
 
 void Character::Update() {
     ++updateCount;
+    CharacterRunCounts::NoteUpdate();
     const GameTime now = NowOf(this);
     UpdatePlayerLookupLatch(this);
     if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);

@@ -5,6 +5,7 @@
 #include "character/class/area_record.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_run_counts.h"
 #include "character/core/action_record.h"
 #include "character/core/look_ahead_validator.h"
 #include "engine/actors/held_item.h"
@@ -17,6 +18,7 @@
 #include "engine/world/world.h"
 #include "gameplay/handle_record.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "options/game_clock.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
 
@@ -110,6 +112,8 @@ bool SelectionBlocked(Character* c) {
 
 void RunModuleSelection(Character* c) {
     c->statusFlags[8] &= static_cast<uint8_t>(~Character::kSelectionPending);
+    c->moduleSelectionFrame = GetFrameCounter();
+    CharacterRunCounts::NoteSelection();
     const bool blocked = SelectionBlocked(c);
     if ((c->statusFlags[1] & Character::kModuleStopRequested) != 0) {
         Character::StopActiveModule(c);
@@ -161,6 +165,10 @@ void UpdateSubjectStamps(Character* c, GameTime now) {
 }
 
 }  // namespace
+
+bool Character::WantsModuleReselection() const {
+    return (statusFlags[8] & kSelectionPending) != 0 || moduleSelectionFrame != GetFrameCounter();
+}
 
 void Character::LateUpdate(Character* c, bool force) {
     if ((c->flags2 & kLateUpdateFlag) == 0) return;

@@ -4,6 +4,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_run_counts.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/core/log.h"
@@ -291,6 +292,7 @@ bool Character::UpdateActiveModule(Character* character) {
     if (WaitForRequests(character)) return true;
     BehaviourModule* module = character->activeModule;
     character->statusFlags[0] |= kModuleUpdating;
+    CharacterRunCounts::NoteModuleUpdate(character->activeModuleIndex);
     const bool goOn = module->Update(character);
     character->statusFlags[0] &= static_cast<uint8_t>(~kModuleUpdating);
     return goOn;

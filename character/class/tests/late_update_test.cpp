@@ -11,10 +11,12 @@
 #include "character/core/look_ahead_validator.h"
 #include "engine/actors/position_sink.h"
 #include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "engine/core/tracking_scope.h"
 #include "engine/world/entity_state.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -306,6 +308,39 @@ TEST_F(LateUpdate, ACrossingStampsOnlyWhenItBeginsWellAfterTheLastEnded) {
     }
     c_.knowledge = nullptr;
     Entity::ForgetState(&subject);
+}
+
+}  // namespace
+
+namespace {
+
+// The character's own answer: selection once in each frame of service 1, and again at once
+// while a selection is pending.
+TEST(ModuleReselection, RunsOnceAFrameAndAgainWhileASelectionIsPending) {
+    ScopedAssertThrow assertThrow;
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* frames = FrameState::Construct(block);
+    frames->frameCounter = 7;
+    ServiceLocator::Register(kFrameStateServiceId, frames, sizeof(FrameState));
+    EntityClock clock{};
+    Character c;
+    c.clock = &clock;
+    c.flags2 |= Character::kLateUpdateFlag;
+
+    EXPECT_TRUE(c.WantsModuleReselection()) << "never selected yet";
+    Character::LateUpdate(&c, false);
+    EXPECT_EQ(c.moduleSelectionFrame, 7u);
+    EXPECT_FALSE(c.WantsModuleReselection()) << "already selected in this frame";
+    c.statusFlags[8] |= Character::kSelectionPending;
+    EXPECT_TRUE(c.WantsModuleReselection());
+    Character::LateUpdate(&c, false);
+    EXPECT_EQ(c.statusFlags[8] & Character::kSelectionPending, 0);
+    EXPECT_FALSE(c.WantsModuleReselection());
+    frames->frameCounter = 8;
+    EXPECT_TRUE(c.WantsModuleReselection()) << "a new frame";
+
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    frames->~FrameState();
 }
 
 }  // namespace

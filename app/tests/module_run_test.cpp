@@ -1,0 +1,105 @@
+// Behaviour-module selection in a whole run of the program on the default start-up data: a
+// request posted on every watcher in one frame makes each one's selection start the default
+// module, whose update then runs in every frame it stays active.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_reset.h"
+#include "behaviour/behaviour_module0.h"
+#include "character/class/character.h"
+#include "character/class/character_run_counts.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/world/world_build.h"
+#include "world/world_developer_hooks.h"
+
+namespace {
+
+constexpr uint32_t kPostFrame = 5;  // the frame of the world update that posts the requests
+constexpr uint32_t kFrames = 30;
+// A request whose state keeps the module active for the rest of the run.
+constexpr int32_t kRequestKind = 2;
+
+struct Watch {
+    uint32_t frames = 0;
+    std::vector<EntityHandle> posted;
+    // Frames in which a watcher's default module was active at the start of the world update.
+    uint64_t activeFrames = 0;
+};
+Watch* g_watch = nullptr;
+WorldDeveloperHooks g_hooks{};
+
+void WatchStep() {
+    if (g_hooks.inspectorStep != nullptr) g_hooks.inspectorStep();
+    Watch& w = *g_watch;
+    ++w.frames;
+    for (const EntityHandle& handle : w.posted) {
+        const Character* c = Character::Cast(handle.Resolve());
+        if (c != nullptr && c->activeModuleIndex == 0) ++w.activeFrames;
+    }
+    if (w.frames != kPostFrame) return;
+    for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
+        Character* c = Character::Cast(handle.Resolve());
+        if (c == nullptr) continue;
+        Character::PostActionRequest(c, kRequestKind, nullptr, false);
+        w.posted.push_back(handle);
+    }
+}
+
+class ModuleRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramForTests();
+        CharacterRunCounts::Reset();
+        g_hooks = GetWorldDeveloperHooks();
+        g_watch = &watch_;
+        SetWorldDeveloperHooks({&WatchStep, g_hooks.markMoved});
+    }
+    void TearDown() override {
+        SetWorldDeveloperHooks(g_hooks);
+        EndProgramRunForTests();
+        g_watch = nullptr;
+    }
+
+    static int32_t Run(std::vector<std::string> arguments) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
+    }
+
+    ScopedAssertThrow assertThrow_;
+    Watch watch_;
+};
+
+TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryActiveFrame) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    const uint64_t posted = watch_.posted.size();
+    ASSERT_EQ(posted, 8u);
+    for (const EntityHandle& handle : watch_.posted) {
+        const Character* c = Character::Cast(handle.Resolve());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->activeModuleIndex, 0);
+        EXPECT_NE(dynamic_cast<const BehaviourModule0*>(c->activeModule), nullptr);
+    }
+    // Active from the late pass of the posting frame on: one update when it starts, then one
+    // in each later frame.
+    EXPECT_EQ(watch_.activeFrames, (kFrames - kPostFrame) * posted);
+    const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
+    EXPECT_EQ(counts.moduleUpdates[0], watch_.activeFrames + posted);
+    EXPECT_EQ(counts.selections, kFrames * posted) << "selection ran in every frame for each";
+
+    const std::string line =
+        "modules: " + std::to_string(counts.selections) +
+        " selections run; active: module 0: 8; updates: module 0: " + std::to_string(counts.moduleUpdates[0]);
+    const std::vector<LogLine> lines = capture.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
+        << line;
+}
+
+}  // namespace

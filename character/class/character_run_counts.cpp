@@ -1,0 +1,134 @@
+// The characters' and the behaviour modules' end-of-run lines: what was spawned, by type code
+// and team, how many updates and selections ran, which modules are active and how often each
+// module's update ran.
+
+#include "character/class/character_run_counts.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "character/class/character.h"
+#include "character/class/character_type_ref.h"
+#include "character/pool_walks.h"
+#include "engine/core/run_summary.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+std::atomic<uint64_t> g_spawned{0};
+std::atomic<uint64_t> g_updates{0};
+std::atomic<uint64_t> g_selections{0};
+std::atomic<uint64_t> g_moduleUpdates[CharacterRunCounts::kModuleKinds];
+
+int32_t ModuleKind(int32_t index) {
+    return index >= 0 && index < CharacterRunCounts::kModuleKinds - 1 ? index
+                                                                      : CharacterRunCounts::kModuleKinds - 1;
+}
+
+// "(type code 9: 8; team 3: 4, team 4: 4)" over the characters that are in the world now.
+std::string DescribeLiveCharacters(uint64_t* live, std::map<int32_t, uint64_t>* active) {
+    std::map<int32_t, uint64_t> byType;
+    std::map<int32_t, uint64_t> byTeam;
+    if (WorldEntityManager* manager = GetWorldEntityManager()) {
+        WalkCharacters(manager, &manager->worldLock, [&](Character* character) {
+            ++*live;
+            const CharacterTypeRecord* type = character->typeRef.typeRecord;
+            ++byType[type != nullptr ? type->typeCode : -1];
+            ++byTeam[character->team];
+            ++(*active)[ModuleKind(character->activeModuleIndex)];
+        });
+    }
+    std::string text;
+    for (const auto& [code, count] : byType)
+        text += (text.empty() ? "" : ", ") + std::string("type code ") + std::to_string(code) + ": " +
+                std::to_string(count);
+    std::string teams;
+    for (const auto& [team, count] : byTeam)
+        teams += (teams.empty() ? "" : ", ") + std::string("team ") + std::to_string(team) + ": " +
+                 std::to_string(count);
+    if (!teams.empty()) text += "; " + teams;
+    return text;
+}
+
+std::string ModuleName(int32_t kind) {
+    return kind == CharacterRunCounts::kModuleKinds - 1 ? "none" : "module " + std::to_string(kind);
+}
+
+// "8 spawned, 8 in the world (type code 9: 8; team 3: 4, team 4: 4), 4800 updates run"
+std::string DescribeCharacters() {
+    const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
+    if (counts.spawned == 0) return "";
+    uint64_t live = 0;
+    std::map<int32_t, uint64_t> active;
+    const std::string breakdown = DescribeLiveCharacters(&live, &active);
+    return std::to_string(counts.spawned) + " spawned, " + std::to_string(live) + " in the world (" +
+           breakdown + "), " + std::to_string(counts.updates) + " updates run";
+}
+
+// "4800 selections run; active: module 0: 8; updates: module 0: 4792"
+std::string DescribeModules() {
+    const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
+    if (counts.spawned == 0) return "";
+    uint64_t live = 0;
+    std::map<int32_t, uint64_t> active;
+    DescribeLiveCharacters(&live, &active);
+    std::string text = std::to_string(counts.selections) + " selections run; active:";
+    for (const auto& [kind, count] : active)
+        text += " " + ModuleName(kind) + ": " + std::to_string(count) + ",";
+    if (text.back() == ',') text.pop_back();
+    if (active.empty()) text += " none";
+    text += "; updates:";
+    bool any = false;
+    for (int32_t kind = 0; kind < CharacterRunCounts::kModuleKinds; ++kind) {
+        if (counts.moduleUpdates[kind] == 0) continue;
+        text += std::string(any ? "," : "") + " " + ModuleName(kind) + ": " +
+                std::to_string(counts.moduleUpdates[kind]);
+        any = true;
+    }
+    if (!any) text += " none";
+    return text;
+}
+
+const RunSummary::Registration kCharacterSummary{"characters", &DescribeCharacters};
+const RunSummary::Registration kModuleSummary{"modules", &DescribeModules};
+
+}  // namespace
+
+namespace CharacterRunCounts {
+
+void NoteSpawned() {
+    g_spawned.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteUpdate() {
+    g_updates.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteSelection() {
+    g_selections.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteModuleUpdate(int32_t moduleIndex) {
+    g_moduleUpdates[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
+}
+
+Counts Read() {
+    Counts counts;
+    counts.spawned = g_spawned.load(std::memory_order_relaxed);
+    counts.updates = g_updates.load(std::memory_order_relaxed);
+    counts.selections = g_selections.load(std::memory_order_relaxed);
+    for (int32_t kind = 0; kind < kModuleKinds; ++kind)
+        counts.moduleUpdates[kind] = g_moduleUpdates[kind].load(std::memory_order_relaxed);
+    return counts;
+}
+
+void Reset() {
+    g_spawned.store(0);
+    g_updates.store(0);
+    g_selections.store(0);
+    for (std::atomic<uint64_t>& count : g_moduleUpdates) count.store(0);
+}
+
+}  // namespace CharacterRunCounts

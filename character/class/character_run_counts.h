@@ -1,0 +1,30 @@
+#pragma once
+
+// What the characters did over a run, for its end-of-run lines: spawns, per-frame updates,
+// module selections and the active modules' updates by module index. Updates run on the
+// frame's jobs, so the counts are atomic and only ever added to.
+
+#include <cstdint>
+
+namespace CharacterRunCounts {
+
+constexpr int32_t kModuleKinds = 64;  // module indices 0 to 62, and 63 for none
+
+struct Counts {
+    uint64_t spawned = 0;
+    uint64_t updates = 0;
+    uint64_t selections = 0;
+    uint64_t moduleUpdates[kModuleKinds] = {};
+};
+
+void NoteSpawned();
+void NoteUpdate();
+void NoteSelection();
+// An active module's own update ran; an index outside 0 to 62 counts as none.
+void NoteModuleUpdate(int32_t moduleIndex);
+
+Counts Read();
+// Forgets every count (tests that start clean).
+void Reset();
+
+}  // namespace CharacterRunCounts

@@ -1,0 +1,57 @@
+// The characters of the default start-up data in a whole headless run of the program, read
+// from its end-of-run lines.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+namespace {
+
+constexpr int64_t kFrames = 600;
+constexpr int64_t kCharacters = 8;  // the data's watchers, spawned by the world build
+
+std::string RunGame(int32_t* exitValue) {
+    const std::string command =
+        std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    std::string output;
+    char chunk[4096];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
+    const int status = pclose(pipe);
+    *exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+
+    // Spawned before the first frame, so each one's update runs in every frame.
+    const std::regex characters(
+        "characters: (\\d+) spawned, (\\d+) in the world \\(type code 9: (\\d+); team 3: (\\d+), team 4: "
+        "(\\d+)\\), (\\d+) updates run");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(output, found, characters)) << output;
+    auto number = [&](size_t i) { return std::stoll(found[i].str()); };
+    EXPECT_EQ(number(1), kCharacters);
+    EXPECT_EQ(number(2), kCharacters);
+    EXPECT_EQ(number(3), kCharacters);
+    EXPECT_EQ(number(4), kCharacters / 2);
+    EXPECT_EQ(number(5), kCharacters / 2);
+    EXPECT_EQ(number(6), kFrames * kCharacters);
+
+    // Selection runs once a frame for each; with no request posted the default module is not
+    // asked to run, so none is active and no module's update runs.
+    const std::regex modules("modules: (\\d+) selections run; active: none: (\\d+); updates: none");
+    ASSERT_TRUE(std::regex_search(output, found, modules)) << output;
+    EXPECT_EQ(number(1), kFrames * kCharacters);
+    EXPECT_EQ(number(2), kCharacters);
+}
+
+}  // namespace
