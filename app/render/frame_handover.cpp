@@ -53,8 +53,8 @@ void StartState() {
     g_state.renderJobActive.store(0);
     g_state.renderJobs.store(0);
     g_state.renderJobsOnWorkers.store(0);
-    g_state.framesPaced = 0;
-    g_state.mostFramesAhead = 0;
+    g_state.framesPaced.store(0);
+    g_state.mostFramesAhead.store(0);
     for (JobCounter*& counter : g_state.outstanding) counter = nullptr;
     for (int64_t& frame : g_state.outstandingFrames) frame = -1;
     g_lastFirstOption = 0;
@@ -264,8 +264,9 @@ void WaitForRenderLag() {
     JobCounter* renderDone = GetRenderDoneCounter();
     if (e >= 0 && renderDone != nullptr) WaitForCounter(&renderDone, -e, 1);
     record->waitEndTicks = GetTicks();
-    g_state.framesPaced++;
-    g_state.mostFramesAhead = std::max(g_state.mostFramesAhead, n - GetRenderedFrame());
+    g_state.framesPaced.fetch_add(1);
+    const int64_t ahead = n - GetRenderedFrame();
+    if (ahead > g_state.mostFramesAhead.load()) g_state.mostFramesAhead.store(ahead);
 }
 
 void UpdateRenderConfiguration(FrameRecord* record) {

@@ -25,8 +25,8 @@ struct FrameHandOverState {
     // What the run did, for its closing line.
     std::atomic<int64_t> renderJobs;
     std::atomic<int64_t> renderJobsOnWorkers;
-    int64_t framesPaced;
-    int64_t mostFramesAhead;  // the game side's lead over the render side after each pacing wait
+    std::atomic<int64_t> framesPaced;
+    std::atomic<int64_t> mostFramesAhead;  // the game side's lead over the render side after each pacing wait
     // Render jobs whose counters are still held: the diagnostic sweep may wait for the last
     // frame's, so a counter goes back only once a later frame has been handed over too.
     JobCounter* outstanding[kOutstandingCapacity];

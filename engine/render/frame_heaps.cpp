@@ -145,11 +145,6 @@ void RenderFrameHeap::BeginFrame(int64_t frame, int64_t renderedFrame) {
     GiveBackLocked(renderedFrame);
 }
 
-int64_t RenderFrameHeap::CurrentFrame() const {
-    SpinHold hold(&lock_);
-    return spanCount_ > 0 ? spans_[spanCount_ - 1].frame : 0;
-}
-
 int32_t RenderFrameHeap::FramesHeld() const {
     SpinHold hold(&lock_);
     int32_t held = 0;

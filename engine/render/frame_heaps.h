@@ -42,7 +42,6 @@ public:
     // (`renderedFrame` is the last frame the render side finished, -1 for none) and that lie at
     // least two frames back come back now.
     void BeginFrame(int64_t frame, int64_t renderedFrame);
-    int64_t CurrentFrame() const;
     // How many frames' blocks the heap holds now.
     int32_t FramesHeld() const;
 

@@ -73,6 +73,11 @@ TEST_F(TeamEntitySetsTest, AnEnteringEntityJoinsTheSetsOfItsTeamAndLeavesThemWit
         entered.push_back(character);
     }
     EXPECT_EQ(TeamEntitySets::GetSetD()->count, 3u);
+    // A copy takes no more than it has room for.
+    EntityHandle copy[2] = {};
+    EXPECT_EQ(TeamEntitySet::CopyEntries(TeamEntitySets::GetSetD(), copy, 1), 1);
+    EXPECT_EQ(copy[0], entered[0]->GetHandle());
+    EXPECT_FALSE(copy[1].IsSet());
 
     WorldEntityManager::RemoveEntity(manager_, entered[1]);
     EXPECT_EQ(SetsHolding(entered[1]), "");
@@ -81,6 +86,19 @@ TEST_F(TeamEntitySetsTest, AnEnteringEntityJoinsTheSetsOfItsTeamAndLeavesThemWit
     EXPECT_EQ(TeamEntitySets::GetSetD()->entries[0], entered[0]->GetHandle());
     EXPECT_EQ(TeamEntitySets::GetSetD()->entries[1], entered[2]->GetHandle());
     EXPECT_FALSE(TeamEntitySets::GetSetD()->entries[2].IsSet());
+
+    // The first entry leaves too; a handle the set does not hold is refused.
+    EXPECT_TRUE(TeamEntitySet::Remove(TeamEntitySets::GetSetD(), entered[0]->GetHandle()));
+    EXPECT_FALSE(TeamEntitySet::Remove(TeamEntitySets::GetSetD(), entered[0]->GetHandle()));
+    ASSERT_EQ(TeamEntitySets::GetSetD()->count, 1u);
+    EXPECT_EQ(TeamEntitySets::GetSetD()->entries[0], entered[2]->GetHandle());
+
+    // The world empties every set with its pool, the first included.
+    TeamEntitySets::Reset();
+    for (int32_t i = 0; i < TeamEntitySets::kSetCount; ++i)
+        EXPECT_EQ(TeamEntitySets::GetSet(i)->count, 0u) << i;
+    EXPECT_EQ(TeamEntitySets::GetSet(-1), nullptr);
+    EXPECT_EQ(TeamEntitySets::GetSet(TeamEntitySets::kSetCount), nullptr);
 }
 
 TEST_F(TeamEntitySetsTest, AFullSetRefusesAndAHeldEntityIsNotAddedTwice) {

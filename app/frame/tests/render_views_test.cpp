@@ -8,6 +8,9 @@
 #include "engine/render/frame_heaps.h"
 #include "engine/render/pass_table.h"
 #include "engine/render/view.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "entities/appstate/app_state.h"
 
 namespace {
 
@@ -159,6 +162,112 @@ TEST_F(RenderViewsTest, AFailedFrameMemoryAllocationLeavesNullInTheRequest) {
     SetUpWith(nullptr);
     EXPECT_EQ(GetRenderPassTable()->lastRequest, nullptr);
     EXPECT_EQ(GetRenderPassTable()->submissions, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderViewsTest, TheViewCopiesCarryTheirOwnWordsAndTheSplitPassesTheirHalves) {
+    SetUpWith(nullptr);
+    RenderPassTable* table = GetRenderPassTable();
+    const RenderPass* main = RenderPasses::Find(table, kMainCopyPass);
+    const RenderPass* secondary = RenderPasses::Find(table, kSecondaryViewPass);
+    ASSERT_TRUE(main != nullptr && secondary != nullptr);
+    EXPECT_EQ(main->view.tailWords[0], 1u);
+    EXPECT_EQ(main->view.tailWords[1], 0u);
+    EXPECT_EQ(secondary->view.tailWords[0], 1u);  // the main copy's, without the override
+
+    AppState app;
+    app.secondViewOverride = 1;
+    AppState::Register(&app);
+    SetUpWith(nullptr);
+    AppState::Register(nullptr);
+    secondary = RenderPasses::Find(table, kSecondaryViewPass);
+    EXPECT_EQ(secondary->view.tailWords[0], 2u);
+    EXPECT_EQ(secondary->view.tailWords[3], 0u);
+
+    GetRenderViewSetUpSources()->splitCounts[1] = 0;  // no aspect: taken as 1, not a division by 0
+    SetUpWith(nullptr, 1);
+    const RenderPass* split[4];
+    for (int32_t i = 0; i < 4; ++i) split[i] = RenderPasses::Find(table, kSplitPasses[i]);
+    ASSERT_TRUE(split[0] && split[1] && split[2] && split[3]);
+    EXPECT_EQ(split[0]->mode, 1u);
+    EXPECT_EQ(split[0]->value, 0u);
+    EXPECT_EQ(split[3]->mode, 1u);
+    EXPECT_EQ(split[2]->view.viewIndex, 0);
+    EXPECT_EQ(split[3]->view.viewIndex, 1);
+    EXPECT_FLOAT_EQ(split[0]->view.fieldOfView, 2.0f * std::atan(0.5f));
+}
+
+TEST_F(RenderViewsTest, TheRegionsAndTheRequestCarryTheirValues) {
+    RenderSettingsBlock settings = *GetDefaultRenderSettings();
+    settings.focusExtent = 4.0f;
+    settings.secondFocusExtent = 2.0f;
+    settings.focusDistance = 9.0f;  // centres at z 4.5 and 9, in cells of 4
+    const FrameRecord* record = SetUpWith(&settings);
+    const RenderPass* first = RenderPasses::Find(GetRenderPassTable(), kFirstFocusPass);
+    const RenderPass* second = RenderPasses::Find(GetRenderPassTable(), kSecondFocusPass);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    EXPECT_FLOAT_EQ(first->region.inverseExtent, 0.25f);
+    EXPECT_FLOAT_EQ(first->region.constants[0], 0.0f);
+    EXPECT_FLOAT_EQ(first->region.constants[1], 1.0f);
+    EXPECT_FLOAT_EQ(second->region.inverseExtent, 0.5f);
+    EXPECT_FLOAT_EQ(second->region.constants[1], 1.0f);
+    EXPECT_TRUE(first->region.finished && second->region.finished);
+    // The record keeps both region records of the first region: near, then far along the view.
+    EXPECT_FLOAT_EQ(record->focus.regions[0].centre.z, record->focus.centres[0].z);
+    EXPECT_FLOAT_EQ(record->focus.regions[1].centre.z, 8.0f);
+    EXPECT_FLOAT_EQ(record->focus.regions[0].centre.z, 4.0f);
+    EXPECT_EQ(GetRenderPassTable()->lastRequest->word, 1u);
+}
+
+TEST_F(RenderViewsTest, WithoutAFrameRecordThePassesAreStillSetUp) {
+    SetCurrentFrameRecord(nullptr);
+    SetUpRenderViews(nullptr);
+    EXPECT_EQ(GetRenderPassTable()->lastFramePasses, 6);
+}
+
+TEST_F(RenderViewsTest, TheRequestIsCulledUnlessAFlagSaysOtherwiseAndThePlayerIsMarked) {
+    struct Case {
+        uint8_t cullFlag;
+        uint8_t switches[2];
+        uint8_t noCull;
+        uint8_t cull;
+    };
+    const Case cases[] = {
+        {0, {1, 0}, 0, 1}, {0, {0, 1}, 0, 1}, {1, {1, 1}, 0, 0}, {0, {0, 0}, 0, 0}, {0, {1, 1}, 1, 0}};
+    RenderSettingsBlock settings = *GetDefaultRenderSettings();
+    RenderViewSetUpSources* sources = GetRenderViewSetUpSources();
+    for (const Case& c : cases) {
+        sources->cullFlag = c.cullFlag;
+        sources->cullSwitches[0] = c.switches[0];
+        sources->cullSwitches[1] = c.switches[1];
+        settings.noCullFlag = c.noCull;
+        SetUpWith(&settings);
+        EXPECT_EQ(GetRenderPassTable()->lastCull, c.cull)
+            << int(c.cullFlag) << int(c.switches[0]) << int(c.switches[1]) << int(c.noCull);
+    }
+
+    WorldEntity player;
+    SetPlayerCharacter(&player);
+    struct PlayerCase {
+        uint8_t test;
+        uint8_t playerByte;
+        uint8_t flagBit;
+        uint32_t word;
+    };
+    for (const PlayerCase& c : {PlayerCase{1, 0, 0, 1}, PlayerCase{0, 0, 0, 0}, PlayerCase{1, 1, 0, 0},
+                                PlayerCase{1, 0, 1, 5}, PlayerCase{0, 0, 1, 4}}) {
+        sources->playerFlagWord = 0;
+        sources->playerTest = c.test;
+        sources->playerByte = c.playerByte;
+        sources->playerFlagBit = c.flagBit;
+        SetUpWith(nullptr);
+        EXPECT_EQ(sources->playerFlagWord, c.word) << int(c.test) << int(c.playerByte) << int(c.flagBit);
+    }
+    SetPlayerCharacter(nullptr);
+    Entity::ForgetState(&player);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/render/command_lists.h"
 #include "engine/render/frame.h"
 #include "engine/render/output_config.h"
+#include "engine/render/pacing.h"
 #include "engine/render/render_side.h"
 #include "engine/startup/engine_main.h"
 
@@ -24,7 +25,11 @@ using namespace std::chrono_literals;
 
 class FrameHandOverTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetOutputOptionsForTests(); }
+    void SetUp() override {
+        ResetOutputOptionsForTests();
+        ResetRenderSideForTests();
+        ResetPacingForTests();
+    }
     void TearDown() override {
         HoldRenderWork(false);
         FramePipelineDepth = 1;
@@ -37,8 +42,12 @@ protected:
 
     // Frames run on a thread of their own, so the test can watch the game side stop.
     void RunFramesInBackground(int32_t count) {
+        counter_.store(services_.clock()->frameCounter);
         runner_ = std::thread([this, count] {
-            for (int32_t i = 0; i < count; ++i) services_.RunFrame();
+            for (int32_t i = 0; i < count; ++i) {
+                services_.RunFrame();
+                counter_.store(services_.clock()->frameCounter);
+            }
             done_.store(true);
         });
     }
@@ -47,10 +56,10 @@ protected:
     // whether it stayed there: the game side is held.
     bool StopsAt(uint64_t counter) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (services_.clock()->frameCounter < counter && std::chrono::steady_clock::now() < deadline)
+        while (counter_.load() < counter && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(50ms);
-        return services_.clock()->frameCounter == counter;
+        return counter_.load() == counter;
     }
 
     void Join() {
@@ -61,22 +70,27 @@ protected:
     FrameServices services_;
     std::thread runner_;
     std::atomic<bool> done_{false};
+    std::atomic<uint64_t> counter_{0};
 };
 
 // The render work of every frame from frame 3 on is held: the render job of frame 4 waits for
 // frame 3's work, so the render side finishes frame 3 and no more. The game side then runs ahead
-// as far as its depth allows; a depth change (set before frame 4) waits for frame 4's render.
+// as far as its depth allows; a depth change waits for the frame's own render.
 TEST_F(FrameHandOverTest, TheGameSideRunsAtMostMinOfDepthAndThreeFramesAheadOfAHeldRenderSide) {
     struct Case {
         int32_t depth;
         int32_t laterDepth;
-        uint64_t stopsAt;  // the frame the game side is held in
+        int32_t framesBeforeChange;  // run after the hold, before the depth changes
+        uint64_t stopsAt;            // the frame the game side is held in
         int64_t mostAhead;
     };
     const Case cases[] = {
-        {0, 0, 4, 0},                              // every frame waits for its own render
-        {1, 1, 5, 1}, {3, 3, 7, 3}, {5, 5, 7, 3},  // a depth above 3 acts as 3
-        {1, 3, 4, 1},                              // the change waits until the render side has taken frame 4
+        {0, 0, 1, 4, 0},   // every frame waits for its own render
+        {1, 1, 1, 5, 1},   //
+        {3, 3, 1, 7, 3},   //
+        {5, 5, 1, 7, 3},   // a depth above 3 acts as 3
+        {1, 3, 1, 4, 1},   // the change waits until the render side has taken frame 4
+        {1, -1, 2, 5, 1},  // at -1 the change waits for the frame before: frame 4, held
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " then " << c.laterDepth);
@@ -88,20 +102,54 @@ TEST_F(FrameHandOverTest, TheGameSideRunsAtMostMinOfDepthAndThreeFramesAheadOfAH
         RunFrames(3);
         WaitForRenderJobs();  // frames 0 to 2 rendered and their work finished
         HoldRenderWork(true);
-        RunFrames(1);
+        RunFrames(c.framesBeforeChange);
         FramePipelineDepth = c.laterDepth;
         RunFramesInBackground(8);
         EXPECT_TRUE(StopsAt(c.stopsAt));
         EXPECT_FALSE(done_.load());
         EXPECT_EQ(GetRenderedFrame(), 3);
-        EXPECT_EQ(GetFrameHandOverState().mostFramesAhead, c.mostAhead);
+        EXPECT_EQ(GetFrameHandOverState().mostFramesAhead.load(), c.mostAhead);
 
         HoldRenderWork(false);
         Join();
         EXPECT_TRUE(done_.load());
-        EXPECT_EQ(services_.clock()->frameCounter, 12u);
-        EXPECT_LE(GetFrameHandOverState().mostFramesAhead, std::min(c.laterDepth, 3));
+        EXPECT_EQ(services_.clock()->frameCounter, static_cast<uint64_t>(3 + c.framesBeforeChange + 8));
+        EXPECT_LE(GetFrameHandOverState().mostFramesAhead.load(), std::max(std::min(c.laterDepth, 3), 1));
     }
+}
+
+// With service 4 on, the pacing hold's count holds a frame: it waits for its own render.
+TEST_F(FrameHandOverTest, ThePacingHoldHoldsAFrameThatServiceFourDoesNotSwitchOff) {
+    RenderStateService service4{1};
+    ServiceLocator::Register(kRenderStateServiceId, &service4, sizeof(service4));
+    struct Case {
+        int32_t holdCount;
+        uint64_t stopsAt;
+        bool ended;
+    };
+    for (const Case& c : {Case{0, 5, false}, Case{1, 4, true}}) {
+        SCOPED_TRACE(c.holdCount);
+        ResetFrameHandOver();
+        ResetFramesForTests();
+        ResetPacingForTests();
+        services_.clock()->frameCounter = 0;
+        done_.store(false);
+        const int64_t extraSteps = RenderSide::StepCount(RenderStep::kExtraFrame);
+        RunFrames(3);
+        WaitForRenderJobs();
+        EXPECT_EQ(GetFrameRecord(2)->serviceFourOff, 0);
+        EXPECT_EQ(RenderSide::StepCount(RenderStep::kExtraFrame), extraSteps + 3);
+        HoldRenderWork(true);
+        RunFrames(1);
+        GetPacingHold()->holdCount = c.holdCount;
+        RunFramesInBackground(4);
+        EXPECT_TRUE(StopsAt(c.stopsAt));
+        HoldRenderWork(false);
+        Join();
+        EXPECT_EQ(GetPacingHold()->begins, 8);
+        EXPECT_EQ(GetPacingHold()->ends > 0, c.ended);
+    }
+    ServiceLocator::Register(kRenderStateServiceId, nullptr, 0);
 }
 
 TEST_F(FrameHandOverTest, APhaseSixOrPacingWaitSkippedOrRepeatedStopsTheProgram) {
@@ -113,7 +161,13 @@ TEST_F(FrameHandOverTest, APhaseSixOrPacingWaitSkippedOrRepeatedStopsTheProgram)
     EXPECT_THROW(FramePhase6(), AssertionFailure);
     EXPECT_THROW(WaitForRenderLag(), AssertionFailure);
     EXPECT_EQ(GetFrameHandOverState().lastSnapshotFrame, 1);
+
+    // Outside a frame, phase 6 takes the record of the clock's frame.
     clock->frameCounter = 2;
+    ASSERT_EQ(GetCurrentFrameRecord(), nullptr);
+    FramePhase6();
+    EXPECT_NE(GetFrameRecord(2)->frameSettings, nullptr);
+    EXPECT_EQ(GetFrameHandOverState().lastSnapshotFrame, 2);
     WaitForRenderJobs();
 }
 
@@ -136,6 +190,27 @@ TEST_F(FrameHandOverTest, RenderJobsRunOnWorkersAndRecordTheirWaitAndBusyTime) {
     EXPECT_EQ(GetRenderedFrame(), 2);
     EXPECT_EQ(GetFrameSeriesB()->count, 3);
     EXPECT_EQ(GetCostSeriesB()->count, 3);
+    // The game side paced each frame; each render job but frame 0's completed its predecessor.
+    EXPECT_NE(GetFrameRecord(1)->waitBeginTicks, 0u);
+    EXPECT_GE(GetFrameRecord(1)->waitEndTicks, GetFrameRecord(1)->waitBeginTicks);
+    EXPECT_EQ(GetRenderSide()->frameCompletes, 2);
+    EXPECT_EQ(GetRenderSide()->lastCompletedFrame, 1);
+    EXPECT_EQ(GetRenderSide()->backgroundJobs, 3);
+    EXPECT_EQ(GetFrameSource()->nextFrames, 3);
+    EXPECT_EQ(GetFrameSource()->lastFrameIndex, 3);
+    EXPECT_EQ(GetFrameSource()->nextFrameReady, 1);
+    // The last two frames' job counters are held: the diagnostic sweep may wait for the last.
+    int32_t held = 0;
+    for (JobCounter* counter : state.outstanding) {
+        held += counter != nullptr &&
+                        (counter == GetFrameRecord(1)->jobCounter || counter == GetFrameRecord(2)->jobCounter)
+                    ? 1
+                    : 0;
+    }
+    EXPECT_EQ(held, 2);
+    // At the end the last frame's render work goes back too.
+    ResetFrameHandOver();
+    EXPECT_EQ(GetFrameRecord(2)->renderCounter, nullptr);
 }
 
 // Held in the middle of its work, a render job shows its heaps registered and itself active.
@@ -159,6 +234,9 @@ TEST_F(FrameHandOverTest, TheFrameHeapsAreRegisteredOnlyWhileTheRenderJobRuns) {
                                  development ? record->frameHeaps[2] : nullptr};
         for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(HeapRegistry::Get(&ids[i]), expected[i]) << ids[i];
         EXPECT_EQ(GetCurrentRenderRecord(), record);
+        // Taken, not yet done.
+        EXPECT_NE(LoadRenderStamp(record->renderTakenTicks), 0u);
+        EXPECT_EQ(LoadRenderStamp(record->renderDoneTicks), 0u);
 
         HoldRenderWork(false);
         Join();
@@ -220,6 +298,57 @@ TEST_F(FrameHandOverTest, TheOutputModeFollowsTheFirstOptionAndNoPreviousFrameCo
         EXPECT_EQ(changed->output.derivedOutput, (uint64_t{1080} << 32) | 1280);
         WaitForRenderJobs();
     }
+}
+
+TEST_F(FrameHandOverTest, TheFurtherOutputSettingsFollowTheOutputTest) {
+    struct Case {
+        uint8_t tested;
+        int32_t o1, o2, o3;
+        uint8_t testHeld;
+        int32_t valueA, modeB;
+        uint8_t optionByte;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 1, 0, 0, 4, 0}, {0, 2, 4, 0, 0, 2, 4, 1}, {1, 0, 4, 0, 1, 1, 6, 0},
+        {1, 0, 4, 1, 1, 1, 6, 1}, {1, 3, 4, 0, 1, 3, 6, 1},
+    };
+    for (const Case& c : cases) {
+        OutputOptions* options = GetOutputOptions();
+        options->testAnswer = c.tested;
+        options->testObjectValue = 9;
+        options->options[0] = c.o1;
+        options->options[1] = c.o2;
+        options->options[2] = c.o3;
+        FrameRecord* record = GetFrameRecord(0);
+        UpdateRenderConfiguration(record);
+        SCOPED_TRACE(testing::Message() << int(c.tested) << c.o1 << c.o3);
+        EXPECT_EQ(record->output.testHeld, c.testHeld);
+        EXPECT_EQ(record->output.testValue, c.tested != 0 ? 9 : -1);
+        EXPECT_EQ(record->output.valueA, c.valueA);
+        EXPECT_EQ(record->output.modeB, c.modeB);
+        EXPECT_EQ(record->output.optionByte, c.optionByte);
+    }
+}
+
+TEST_F(FrameHandOverTest, TheSecondOptionSwitchingOnOrOffReconfigures) {
+    UpdateRenderConfiguration(GetFrameRecord(0));
+    RunFrames(1);
+    GetOutputOptions()->optionWords[1] = 1;  // switched on
+    RunFrames(1);
+    EXPECT_EQ(GetFrameRecord(2)->output.reconfigure, 1);
+    GetOutputOptions()->optionWords[1] = 2;  // still on
+    RunFrames(1);
+    EXPECT_EQ(GetFrameRecord(3)->output.reconfigure, 0);
+    GetOutputOptions()->optionWords[1] = 0;  // off again
+    RunFrames(1);
+    EXPECT_EQ(GetFrameRecord(4)->output.reconfigure, 1);
+    WaitForRenderJobs();
+    // A switch reconfigures even when the engine already has a reconfiguration pending.
+    GetOutputOptions()->optionWords[1] = 1;
+    FrameRecord* record = GetFrameRecord(3);
+    record->output.reconfigurePending = 1;
+    UpdateRenderConfiguration(record);
+    EXPECT_EQ(record->output.reconfigure, 1);
 }
 
 TEST_F(FrameHandOverTest, ARequiredApplyWaitsForThePreviousFramesFence) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/startable_service.h"
 #include "engine/render/command_lists.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_heaps.h"
 #include "engine/render/snapshot_sources.h"
@@ -483,6 +486,329 @@ TEST_F(FrameSnapshotTest, ThePlayersKindBonesAndScaledValueAreCaptured) {
     EXPECT_EQ(record->player.kindByte, 0);
     EXPECT_EQ(record->player.boneBlocks[0].y, 2.0f);  // the world position stays without bones
     player->GetAnimationDriver()->skeleton = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+class MovingPlayer : public Character {
+public:
+    Vec4* GetMotion(Vec4* out) const override {
+        *out = motion;
+        return out;
+    }
+    Vec4 motion{};
+};
+
+TEST_F(FrameSnapshotTest, TheClockTheCamerasAndTheSecondViewAreCopied) {
+    world_.clock()->phaseWord = 6;
+    world_.clock()->time = int64_t{3} << 32;
+    sources_->renderCamera.position = {1.0f, 2.0f, 3.0f, 0.0f};
+    sources_->renderCamera.directions[0] = {0.0f, 0.6f, 0.8f, 0.0f};
+    sources_->positionW = 1.0f;
+    const float farPlane = GetViewRecord(1)->farPlane;
+    GetViewRecord(1)->farPlane = 321.0f;
+    const FrameRecord* r = Snapshot();
+    EXPECT_EQ(r->clockBlocks[0].narrow[0], 6u);
+    EXPECT_EQ(r->clockBlocks[0].wide[3], uint64_t{3} << 32);
+    EXPECT_EQ(r->cameraPair.position.w, 1.0f);
+    EXPECT_EQ(r->cameraPair.direction.y, 0.6f);
+    EXPECT_EQ(r->cameraPair.direction.z, 0.8f);
+    ASSERT_NE(r->frameView1, nullptr);
+    EXPECT_EQ(r->frameView1->farPlane, 321.0f);
+    GetViewRecord(1)->farPlane = farPlane;
+}
+
+TEST_F(FrameSnapshotTest, APausedFrameKeepsTheLastViewTimeStepAndHoldsTheViewInTheSpecialMode) {
+    MovingPlayer* player = Enter<MovingPlayer>();
+    SetPlayerCharacter(player);
+    player->motion = {1.0f, 0.0f, 0.0f, 0.0f};
+    const FrameRecord* running = Snapshot();
+    const float step = running->viewTimeStep;
+    EXPECT_GT(step, 0.0f);
+    EXPECT_EQ(running->paused, 0);
+    EXPECT_EQ(running->viewHoldSet, 0);
+
+    EngineStartableService service{};
+    service.specialViewMode = 1;
+    ServiceLocator::Register(kService2Id, &service, sizeof(service));
+    Pause();
+    const FrameRecord* first = NextSnapshot();
+    EXPECT_EQ(first->paused, 1);
+    EXPECT_FLOAT_EQ(first->viewTimeStep, step);  // the last running step is kept
+    EXPECT_EQ(first->viewHoldSet, 1);
+    EXPECT_FLOAT_EQ(first->viewHold.x, -step);  // the motion the running frame left, negated
+    player->motion = {5.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FLOAT_EQ(NextSnapshot()->viewHold.x, -step);  // held from the first paused frame
+
+    service.specialViewMode = 0;
+    const FrameRecord* released = NextSnapshot();
+    EXPECT_EQ(released->viewHoldSet, 0);
+    EXPECT_EQ(released->viewHold.x, 0.0f);
+}
+
+TEST_F(FrameSnapshotTest, DebugBytesHideTheDetailValueAndBothFeatureBytesGiveTheHandles) {
+    int handles[2];
+    sources_->featureHandles[0] = &handles[0];
+    sources_->featureHandles[1] = &handles[1];
+    sources_->viewValues.detailValue = 7;
+    struct Case {
+        uint8_t debug[3];
+        uint8_t features[2];
+        uint32_t detail;
+        bool handles;
+    };
+    const Case cases[] = {{{0, 0, 0}, {1, 1}, 7, true},
+                          {{0, 0, 1}, {1, 0}, 0, false},
+                          {{0, 1, 0}, {0, 1}, 0, false},
+                          {{1, 0, 0}, {1, 1}, 0, true}};
+    for (const Case& c : cases) {
+        std::copy(std::begin(c.debug), std::end(c.debug), sources_->debugBytes);
+        sources_->settingsTable[0].featureBytes[0] = c.features[0];
+        sources_->settingsTable[0].featureBytes[1] = c.features[1];
+        const FrameRecord* r = NextSnapshot();
+        EXPECT_EQ(r->detailValue, c.detail);
+        EXPECT_EQ(r->featureHandles[1] != nullptr, c.handles);
+    }
+}
+
+TEST_F(FrameSnapshotTest, RenderPathBytesFollowTheSettingsAndTheEngineTests) {
+    struct Case {
+        const char* name;
+        uint8_t switches[4];
+        uint8_t settingsTest;
+        uint8_t overrideByte;
+        float pathValue;
+        uint8_t bytes[8];  // B1 to B8
+    };
+    // The view's far plane (0) lies below W (the settings' stamp float, 5) unless said otherwise.
+    const Case cases[] = {
+        {"nothing switched", {0, 0, 0, 0}, 1, 0, 0.0f, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {"the first switch", {1, 0, 0, 0}, 1, 0, 0.0f, {1, 0, 0, 1, 1, 0, 0, 0}},
+        {"the second switch with a failing test", {0, 1, 0, 0}, 0, 0, 0.0f, {0, 1, 0, 0, 1, 0, 0, 0}},
+        {"the second switch with a passing test", {0, 1, 0, 0}, 1, 0, 0.0f, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {"a bright enough sun", {0, 0, 0, 0}, 1, 0, 1.0f, {0, 0, 1, 1, 1, 0, 0, 0}},
+        {"the override clears B4", {1, 0, 0, 0}, 1, 1, 1.0f, {1, 0, 1, 0, 1, 0, 0, 0}},
+        {"the third switch without the fourth", {0, 0, 1, 0}, 1, 0, 0.0f, {0, 0, 0, 0, 1, 0, 1, 0}},
+        {"the fourth switch", {0, 0, 1, 1}, 1, 0, 0.0f, {0, 0, 0, 0, 1, 0, 0, 1}},
+    };
+    GetViewRecord(0)->farPlane = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderSettingsBlock& settings = sources_->settingsTable[0];
+        std::copy(std::begin(c.switches), std::end(c.switches), settings.pathSwitches);
+        settings.stampFloat = 5.0f;
+        settings.overrideByte = c.overrideByte;
+        settings.pathValue = c.pathValue;
+        settings.pathScale = 1.0f;
+        sources_->settingsTest = c.settingsTest;
+        const FrameRecord* r = NextSnapshot();
+        for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(r->pathBytes[i], c.bytes[i]) << "B" << i + 1;
+    }
+}
+
+TEST_F(FrameSnapshotTest, TheInterfaceIsShownOnlyWhenEveryTestAgrees) {
+    struct Case {
+        const char* name;
+        uint8_t interfaceSwitch;
+        uint8_t hide;
+        uint8_t quiet;
+        uint8_t interfaceTest;
+        int32_t offValue;
+        uint8_t fallback;  // render path A, which with service 2's answer makes Y
+        uint8_t main;
+    };
+    const Case cases[] = {
+        {"shown", 1, 0, 0, 1, 0, 0, 1},
+        {"no switch, nothing to hide", 0, 0, 0, 1, 0, 0, 0},
+        {"the hide byte shows it too", 0, 1, 0, 1, 0, 0, 1},
+        {"quiet", 1, 0, 1, 1, 0, 0, 0},
+        {"the interface test fails", 1, 0, 0, 0, 0, 0, 0},
+        {"Y stands in for the test", 1, 0, 0, 0, 0, 1, 1},
+        {"switched off by value", 1, 0, 0, 1, 2, 0, 0},
+    };
+    EngineStartableService service{};
+    service.viewFloatsApply = 1;
+    ServiceLocator::Register(kService2Id, &service, sizeof(service));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderSettingsBlock& settings = sources_->settingsTable[0];
+        settings.interfaceSwitch = c.interfaceSwitch;
+        settings.secondaryInterfaceSwitch = 1;
+        settings.presentationByte = 1;
+        settings.interfaceOffValue = c.offValue;
+        sources_->viewValues.presentationValue = 2;
+        sources_->hideByte = c.hide;
+        sources_->quietByte = c.quiet;
+        sources_->interfaceTest = c.interfaceTest;
+        sources_->fallbackTest = c.fallback;
+        const FrameRecord* r = NextSnapshot();
+        EXPECT_EQ(r->interfaceMain, c.main);
+        EXPECT_EQ(r->interfaceSecondary, c.main);
+    }
+}
+
+TEST_F(FrameSnapshotTest, TheFifthFurtherByteNeedsItsSwitchesAndNoFirst) {
+    struct Case {
+        uint8_t passByte;
+        uint8_t recordFlag;
+        uint8_t counters;
+        uint8_t refreshTest;
+        uint8_t e1;
+        uint8_t e5;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 0}, {1, 1, 0, 0, 1, 0}, {1, 0, 1, 0, 0, 0}, {1, 0, 1, 1, 0, 1}};
+    for (const Case& c : cases) {
+        sources_->settingsTable[0].extraSwitches[1] = 1;
+        sources_->viewValues.passFloat = 1.0f;
+        sources_->viewValues.passValue = 1;
+        sources_->viewValues.passByte = c.passByte;
+        sources_->recordFlag = c.recordFlag;
+        sources_->engineCounters[2] = c.counters;
+        sources_->refreshTest = c.refreshTest;
+        const FrameRecord* r = NextSnapshot();
+        EXPECT_EQ(r->furtherBytes[0], c.e1) << int(c.passByte) << int(c.recordFlag);
+        EXPECT_EQ(r->furtherBytes[4], c.e5) << int(c.counters) << int(c.refreshTest);
+        EXPECT_EQ(r->furtherBytes[3], c.recordFlag);
+    }
+}
+
+TEST_F(FrameSnapshotTest, AStreamChangeOrAChangedOutputValueInAStreamReconfiguresTheOutput) {
+    struct Case {
+        const char* name;
+        uint64_t stream;
+        int32_t outputValue;
+        bool reconfigures;
+    };
+    const Case cases[] = {
+        {"a new stream state", 3, 0, true},
+        {"the same", 3, 0, false},
+        {"a new output value in stream state 3", 3, 5, true},
+        {"stream state 4 is not a stream", 4, 5, true},  // its own change
+        {"a new output value in stream state 4", 4, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sources_->viewOptions.streamState = c.stream;
+        sources_->viewValues.outputValue = c.outputValue;
+        const int32_t before = sources_->outputRefreshes;
+        NextSnapshot();
+        EXPECT_EQ(sources_->outputRefreshes > before, c.reconfigures);
+    }
+}
+
+TEST_F(FrameSnapshotTest, TheChangeAndOutputBytesAndByteTwo) {
+    sources_->settingsTable[0].extraSwitches[0] = 1;
+    EXPECT_EQ(Snapshot()->byteTwo, 1);
+    sources_->extraRecordMode = 2;
+    EXPECT_EQ(NextSnapshot()->byteTwo, 0);
+
+    // Without render path A, a cut in the environment's view changes only while stepping.
+    sources_->environmentByte = 1;
+    sources_->renderCamera.position = {10.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(NextSnapshot()->changeByte, 1);
+    Pause();
+    EXPECT_EQ(NextSnapshot()->changeByte, 0);
+
+    struct Case {
+        uint8_t engineBytes[3];
+        uint8_t captureMode;
+        uint8_t first;
+    };
+    for (const Case& c :
+         {Case{{0, 0, 0}, 0, 0}, Case{{0, 1, 0}, 0, 1}, Case{{0, 0, 1}, 0, 1}, Case{{1, 1, 1}, 1, 0}}) {
+        std::copy(std::begin(c.engineBytes), std::end(c.engineBytes), sources_->outputEngineBytes);
+        sources_->captureMode = c.captureMode;
+        const FrameRecord* r = NextSnapshot();
+        EXPECT_EQ(r->outputBytes[0], c.first);
+        if (c.captureMode != 0) {
+            EXPECT_EQ(r->outputBytes[1], 1);
+        }
+    }
+}
+
+TEST_F(FrameSnapshotTest, ThePlayersLinkedObjectGetsItsBoxDrawnWhenAsked) {
+    Character* player = Enter();
+    Character* linked = Enter();
+    linked->transform.position = {4.0f, 0.0f, 0.0f, 1.0f};
+    player->linkedEntity = linked->GetHandle();
+    SetPlayerCharacter(player);
+    RenderSettingsBlock& settings = sources_->settingsTable[0];
+    settings.halfExtents = {1.0f, 2.0f, 3.0f, 0.0f};
+    settings.boxDebug = 1;
+    sources_->cornerColour[0] = 1.0f;  // red, opaque
+    sources_->cornerColour[3] = 1.0f;
+    DebugDraw::Clear();
+    FrameRecord* record = GetFrameRecord(0);
+    CapturePlayerState(record);
+    EXPECT_EQ(record->player.boxCentre.x, 4.0f);
+    EXPECT_FLOAT_EQ(record->player.boxAxes[1].y, 2.0f);
+    EXPECT_FLOAT_EQ(record->player.boxAxes[2].z, 3.0f);
+    ASSERT_EQ(DebugDraw::SphereCount(), 8u);  // the corners, as points
+    EXPECT_EQ(DebugDraw::LineCount(), 12u);   // the edges
+    EXPECT_EQ(DebugDraw::SphereAt(0).colour, kBoxDebugColour);
+    EXPECT_EQ(DebugDraw::SphereAt(6).colour, kBoxDebugColour);
+    EXPECT_EQ(DebugDraw::SphereAt(7).colour, 0xff0000ffu);
+    EXPECT_EQ(DebugDraw::LineAt(11).colour, kBoxDebugColour);
+    DebugDraw::Clear();
+}
+
+TEST_F(FrameSnapshotTest, ThePlayersTimersAddUpOverFramesOfTheSameKind) {
+    Character* player = Enter();
+    player->typeKey = kPlayerKindId;
+    SetPlayerCharacter(player);
+    world_.clock()->time = 10;
+    CapturePlayerState(GetFrameRecord(0));
+    FrameRecord* second = GetFrameRecord(1);
+    CapturePlayerState(second);
+    EXPECT_EQ(second->player.timers[0], 10u);
+    EXPECT_EQ(second->player.timers[1], 0u);
+    player->typeKey = 0;
+    FrameRecord* third = GetFrameRecord(2);
+    CapturePlayerState(third);  // the kind changed: neither timer runs
+    EXPECT_EQ(third->player.timers[0], 0u);
+    EXPECT_EQ(third->player.timers[1], 0u);
+    FrameRecord* fourth = GetFrameRecord(3);
+    CapturePlayerState(fourth);
+    EXPECT_EQ(fourth->player.timers[1], 10u);
+}
+
+TEST_F(FrameSnapshotTest, TheOutputRestartsWhenItTurnsOnAndTheModeFollowsTheCapability) {
+    struct Case {
+        uint8_t present;
+        uint8_t forced;
+        int32_t requested;
+        uint8_t restart;
+        int32_t mode;
+    };
+    sources_->capabilityValue = 4;
+    const Case cases[] = {
+        {0, 0, -1, 0, 0}, {1, 0, -1, 1, 3}, {1, 0, -1, 0, 3}, {0, 1, 2, 0, 2}, {0, 0, -1, 0, 0}};
+    for (const Case& c : cases) {
+        sources_->capabilityRefresh = 1;
+        sources_->capabilityPresent = c.present;
+        sources_->forcedOutput = c.forced;
+        sources_->requestedMode = c.requested;
+        sources_->outputRestart = 0;
+        RefreshOutputCapability(0);
+        EXPECT_EQ(sources_->outputRestart, c.restart) << int(c.present) << int(c.forced);
+        EXPECT_EQ(GetOutputCapability()->effectiveMode, c.mode);
+    }
+}
+
+TEST_F(FrameSnapshotTest, HighlightsOfKindThreeCarryOverFromTheLastFrame) {
+    sources_->settingsTable[0].highlightCounts[0] = 1;
+    sources_->highlightCarryOver = 1;
+    FrameRecord* first = GetFrameRecord(0);
+    first->highlightCount = 2;
+    first->highlights[0] = {nullptr, {}, kHighlightVariant};
+    first->highlights[1] = {first, {}, kHighlightMarked};
+    FrameRecord* second = GetFrameRecord(1);
+    CollectHighlightedEntities(second);
+    ASSERT_EQ(second->highlightCount, 1);
+    EXPECT_EQ(second->highlights[0].object, first);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -239,6 +240,116 @@ TEST_F(FrameSubmissionTest, TheAsyncPairStartsAndEndsTheBackgroundJob) {
     EXPECT_EQ(pair->backgroundCounter, nullptr);
     JobCounter* slot = nullptr;
     EXPECT_EQ(BackgroundJobControl(0, &slot), nullptr);  // nothing to end
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameSubmissionTest, TheSceneWaitsForBothFenceSlotsAndSubmitsThePendingListFirst) {
+    GetRenderSide()->secondWaitValue = 0x77;
+    RenderCommandList pending = {};
+    std::snprintf(pending.name, sizeof(pending.name), "%s", "engine pending");
+    GetRenderSide()->pendingList = &pending;
+    RenderSceneSubmit(nullptr, GetFrameRecord(0), nullptr, nullptr);
+    const RenderSideState* side = GetRenderSide();
+    EXPECT_EQ(side->pendingList, nullptr);
+    ASSERT_EQ(side->waitLists, 2);
+    EXPECT_EQ(side->lastWaits[0].mask, -1);
+    EXPECT_EQ(side->lastWaits[0].fence, &GetRenderFences()->slots[0][0]);
+    EXPECT_EQ(side->lastWaits[1].fence, &GetRenderFences()->slots[0][1]);
+    EXPECT_EQ(side->lastWaits[1].value, 0x77u);
+    const RenderQueueLog log = GetRenderQueueLog();
+    ASSERT_GE(log.count, 2);
+    EXPECT_STREQ(log.entries[0].name, "engine pending");
+    EXPECT_EQ(log.entries[0].queue, 0);
+    EXPECT_STREQ(log.entries[log.count - 1].name, kSceneListName);
+    EXPECT_EQ(log.entries[log.count - 1].heapId, 85);
+}
+
+TEST_F(FrameSubmissionTest, TheCommandSubmissionHandsOnThePairsObjectsAndClearsItsRequests) {
+    int inner[3];
+    AsyncPairObject object = {{1, 0, 3}, {&inner[0], &inner[1], &inner[2]}};
+    AsyncJobPair* pair = GetAsyncJobPair(nullptr, nullptr);
+    pair->object = &object;
+    RenderSideState* side = GetRenderSide();
+    for (uint8_t& byte : side->requestBytes) byte = 1;
+    FrameRecord* record = GetFrameRecord(0);
+    int pendingObject = 0;
+    record->pendingObject = &pendingObject;
+    SetCurrentRenderRecord(record);
+    RenderCommandSubmit(record, pair);
+    SetCurrentRenderRecord(nullptr);
+    pair->object = nullptr;
+    EXPECT_EQ(side->lastTriple[0], &inner[0]);
+    EXPECT_EQ(side->lastTriple[1], nullptr);  // its id finds no entry
+    EXPECT_EQ(side->lastTriple[2], &inner[2]);
+    EXPECT_EQ(record->pendingObject, nullptr);
+    EXPECT_EQ(side->pendingSteps, 1);
+    for (uint8_t byte : side->requestBytes) EXPECT_EQ(byte, 0);
+    const RenderQueueLog log = GetRenderQueueLog();
+    ASSERT_GE(log.count, 1);
+    EXPECT_STREQ(log.entries[0].name, "frame 0");
+    EXPECT_EQ(log.entries[0].transitions, 1);  // the output target, before the interface
+    EXPECT_EQ(log.entries[0].heapId, 85);
+}
+
+TEST_F(FrameSubmissionTest, ARebuildRequestMakesOneListOnQueueFourFromHeap77) {
+    alignas(16) static char memory[1 << 14];
+    LinearHeap heap("heap 77");
+    heap.Init(memory, sizeof(memory));
+    const int32_t heap77 = 77;
+    HeapRegistry::Register(&heap77, &heap);
+    for (int32_t which : {1, 0}) {
+        SCOPED_TRACE(which);
+        ResetRenderSideForTests();
+        ResetCommandListsForTests();
+        GetRenderSide()->rebuildRequests[which] = 1;
+        Submit(0);
+        EXPECT_EQ(GetRenderSide()->rebuilds[which], 1);
+        EXPECT_EQ(GetRenderSide()->rebuilds[1 - which], 0);
+        EXPECT_EQ(GetRenderSide()->rebuildRequests[which], 0);
+        const RenderQueueLog log = GetRenderQueueLog();
+        const SubmittedList& last = log.entries[log.count - 1];
+        EXPECT_STREQ(last.name, kRebuildListName);
+        EXPECT_EQ(last.queue, 4);
+        EXPECT_EQ(last.size, static_cast<uint32_t>(kRebuildListSize));
+        EXPECT_EQ(last.heapId, 77);
+    }
+    Submit(1);  // nothing asked: no rebuild list
+    EXPECT_STRNE(GetRenderQueueLog().entries[GetRenderQueueLog().count - 1].name, kRebuildListName);
+    HeapRegistry::Register(&heap77, nullptr);
+}
+
+TEST_F(FrameSubmissionTest, TheOptionalListsGoToQueueThreeOnlyWhenBothAreThere) {
+    RenderCommandList first = {};
+    RenderCommandList second = {};
+    FrameRecord* record = GetFrameRecord(0);
+    record->optionalLists[0] = &first;
+    RenderLightingSetup(record);
+    EXPECT_EQ(GetRenderQueueLog().submitted[3], 0);
+    record->optionalLists[1] = &second;
+    RenderLightingSetup(record);
+    EXPECT_EQ(GetRenderQueueLog().submitted[3], 2);
+    record->optionalLists[0] = record->optionalLists[1] = nullptr;
+}
+
+TEST_F(FrameSubmissionTest, TheModuleKeyKeepsTheAdaptiveCountAtItsHint) {
+    RenderSideState* side = GetRenderSide();
+    side->adaptiveSwitch = 1;
+    side->defaultAdaptiveByte = 1;
+    side->processorCount = 8;
+    side->workerCount = 3;
+    FrameRecord* record = GetFrameRecord(2);
+    record->frameStep = 0.01f;
+    record->recordFloats[0] = side->outputFactorConstant + 1.0f;  // a factor of its own
+    EXPECT_EQ(ChooseRenderCount(record, 2, 5, 4), 3u);            // c := a, then raised
+    side->moduleKeys[1] = kRenderModuleKey;
+    side->moduleKeyCount = 2;
+    EXPECT_TRUE(HasModuleKey());
+    EXPECT_EQ(ChooseRenderCount(record, 2, 5, 4), 5u);
+    side->moduleKeyCount = 1;  // the key lies past the count
+    EXPECT_FALSE(HasModuleKey());
 }
 
 }  // namespace

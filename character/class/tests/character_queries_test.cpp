@@ -252,6 +252,14 @@ TEST_F(CharacterQueries, MarkerBonePositionIsZeroUntilTheSkeletonHasTheBone) {
     EXPECT_EQ(out.x, 1.0f);
     EXPECT_EQ(out.y, 2.0f);
     EXPECT_EQ(out.z, 3.0f);
+
+    // The first bone of a skeleton is a bone like any other.
+    const uint64_t first[1] = {Character::kMarkerBoneName};
+    Skeleton single = {1, first, &bones[1]};
+    character.GetAnimationDriver()->skeleton = &single;
+    out = {};
+    Character::GetMarkerBonePosition(&character, &out);
+    EXPECT_EQ(out.x, 1.0f);
     character.GetAnimationDriver()->skeleton = nullptr;
 }
 

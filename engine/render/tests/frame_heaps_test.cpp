@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/memory/memory.h"
+#include "engine/memory/owned_ranges.h"
 #include "engine/render/frame.h"
 
 namespace {
@@ -48,6 +50,42 @@ TEST_F(RenderFrameHeapTest, AFramesBlocksComeBackOnlyOnceRenderedAndTwoFramesBac
         EXPECT_EQ(heap_.BytesInUse() == 0, c.givenBack) << c.begun << " " << c.rendered;
         EXPECT_EQ(heap_.Claims(block), BlockOwnership::kMine);
     }
+}
+
+TEST_F(RenderFrameHeapTest, BlocksTakenBeforeAnyFrameBelongToFrameZero) {
+    char* first = Take(100, 'a');
+    heap_.BeginFrame(2, 0);
+    EXPECT_EQ(heap_.BytesInUse(), 0u);
+    // With nothing held the ring starts again at its front.
+    EXPECT_EQ(Take(100, 'b'), first);
+}
+
+// The ring goes back to its front as soon as the front is free and the head has passed 1 MB, so
+// a run keeps touching the same pages instead of every page it reserved.
+TEST_F(RenderFrameHeapTest, TheHeadReturnsToTheFrontOnceItHasPassedOneMegabyte) {
+    constexpr size_t kBlock = 300 << 10;
+    heap_.BeginFrame(0, -1);
+    char* front = Take(kBlock, 'a');
+    size_t furthest = 0;
+    for (int64_t frame = 1; frame < 20; ++frame) {
+        heap_.BeginFrame(frame, frame - 1);
+        char* block = Take(kBlock, 'b');
+        ASSERT_NE(block, nullptr);
+        furthest = std::max(furthest, static_cast<size_t>(block - front) + kBlock);
+    }
+    EXPECT_GT(furthest, size_t{1} << 20);
+    EXPECT_LE(furthest, (size_t{1} << 20) + kBlock);
+}
+
+TEST(RenderFrameHeapLifetimeTest, AHeapThatEndsGivesUpItsRange) {
+    void* block = nullptr;
+    {
+        RenderFrameHeap heap("short-lived frame memory");
+        block = heap.Alloc(64, 16);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(FindRangeOwner(block), &heap);
+    }
+    EXPECT_EQ(FindRangeOwner(block), nullptr);
 }
 
 TEST_F(RenderFrameHeapTest, TheRingReusesGivenBackMemoryAndRefusesWhenFull) {
