@@ -248,7 +248,9 @@ TEST_F(FrameJobTest, FrameEndAppendsOneSampleToEachSeries) {
     EXPECT_EQ(GetFrameSeriesA()->count, 3);
     EXPECT_EQ(GetCostSeriesA()->count, 3);
     EXPECT_GT(GetFrameRecord(2)->endTicks, 0u);
-    EXPECT_NE(GetFrameRecord(2)->renderDoneTicks, 0u);
+    // The render side may still be on the last frame; once its job ends the frame is done.
+    WaitForRenderJobs();
+    EXPECT_NE(LoadRenderStamp(GetFrameRecord(2)->renderDoneTicks), 0u);
 }
 
 class SweepTest : public FrameJobTest {

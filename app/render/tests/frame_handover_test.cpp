@@ -227,7 +227,11 @@ TEST_F(FrameHandOverTest, TheFrameHeapsAreRegisteredOnlyWhileTheRenderJobRuns) {
         RunFrames(1);  // frame 1's work is held: frame 2's job waits in the middle
         RunFramesInBackground(1);
         const FrameRecord* record = GetFrameRecord(2);
-        while (GetFrameHandOverState().renderJobActive.load() == 0) std::this_thread::yield();
+        // The job has taken the frame once it stamps it; it then waits for frame 1's work.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (LoadRenderStamp(record->renderTakenTicks) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(GetFrameHandOverState().renderJobActive.load(), 1);
         const int32_t ids[] = {77, 80, 78, 82, 84};
         Allocator* expected[] = {record->frameHeaps[0], record->frameHeaps[0], record->frameHeaps[1],
                                  development ? record->frameHeaps[2] : nullptr,
