@@ -92,11 +92,8 @@ public:
     virtual void OnNotification(uint64_t first, uint64_t second, uint64_t third) {
         (void)first, (void)second, (void)third;
     }
-    // A change the module waited for (its equip mode or item) is in place.
-    virtual void OnPendingChange(Character* character, const char* moduleName, uint64_t first,
-                                 uint64_t second) {
-        (void)character, (void)moduleName, (void)first, (void)second;
-    }
+    // The equip mode and the item the module asked for are both in place; its update follows.
+    virtual void OnRequestsReached(Character* character) { (void)character; }
 
     // Once, by the table: owner and slot, request A from the keep bit and the listing,
     // request B cleared, the runner registered (in this call's order), then OnAttach.

@@ -169,8 +169,7 @@ bool WaitForRequests(Character* character) {
         return true;
     }
     BehaviourModule* module = character->activeModule;
-    module->OnPendingChange(character, NameOf(module), static_cast<uint64_t>(character->equipModeRequest),
-                            static_cast<uint64_t>(character->itemRequest));
+    module->OnRequestsReached(character);
     character->statusFlags[1] &= static_cast<uint8_t>(~Character::kWaitingForEquipMode);
     return false;
 }

@@ -75,7 +75,10 @@ struct RankEntry {
 };
 
 constexpr uint32_t kRankBuckets = 256;
+// The rank step's map nodes. The step starts by resetting it, so the step holds
+// g_rankLock throughout: the world lock it runs under is shared and lets a second caller in.
 SlotPool g_rankGroupPool{};
+Mutex g_rankLock;
 
 uint32_t BucketOf(const WorldEntity* entity) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(entity);
@@ -314,9 +317,9 @@ void CharacterTracker::WaitForAllJobs(CharacterTracker* tracker) {
     WaitForGroupJobs(tracker);
 }
 
-void CharacterTracker::UpdateTrackedEntityRanks() {
-    WorldEntityManager* manager = TrackedWorld();
-    if (manager == nullptr) return;
+namespace {
+
+void RankCharacters(WorldEntityManager* manager) {
     static thread_local ZoneRecord zone{"tracked entity ranks", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
@@ -330,6 +333,7 @@ void CharacterTracker::UpdateTrackedEntityRanks() {
     }
     uint32_t count = 0;
     ForEachCharacter(manager, EntityFilter::All, [&](Character* c) {
+        c->touched.store(1);
         c->trackedEntityRank = Character::kNoTrackedEntityRank;
         const WorldEntity* t = Character::GetTrackedEntity(c);
         if (t == nullptr || !scratch || count == capacity) return;
@@ -364,6 +368,16 @@ void CharacterTracker::UpdateTrackedEntityRanks() {
         }
     }
     ZoneScope::End(&scope);
+}
+
+}  // namespace
+
+void CharacterTracker::UpdateTrackedEntityRanks() {
+    WorldEntityManager* manager = TrackedWorld();
+    if (manager == nullptr) return;
+    g_rankLock.Lock();
+    RankCharacters(manager);
+    g_rankLock.Unlock();
 }
 
 void CharacterTracker::StepPursuits(CharacterTracker* tracker) {

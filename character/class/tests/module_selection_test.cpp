@@ -47,7 +47,7 @@ public:
         ++messages;
         message->result = reply;
     }
-    void OnPendingChange(Character*, const char*, uint64_t, uint64_t) override {
+    void OnRequestsReached(Character*) override {
         ++requestsReached;
         updatesWhenReached = updates;
     }

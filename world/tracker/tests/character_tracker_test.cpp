@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -212,6 +215,7 @@ TEST_F(CharacterTrackerTest, RanksFollowTheDistanceToTheSharedTarget) {
     }
 
     idle->trackedEntityRank = 7;  // last frame's rank goes
+    for (TestCharacter* c : {target, far, near, middle, alone, idle}) c->touched.store(0);
     CountingHeap heap;
     Settle();
     HeapScope::Push(&heap);
@@ -225,6 +229,7 @@ TEST_F(CharacterTrackerTest, RanksFollowTheDistanceToTheSharedTarget) {
     EXPECT_EQ(alone->trackedEntityRank, 0);
     EXPECT_EQ(idle->trackedEntityRank, Character::kNoTrackedEntityRank);
     EXPECT_EQ(target->trackedEntityRank, Character::kNoTrackedEntityRank);
+    for (TestCharacter* c : {target, far, near, middle, alone, idle}) EXPECT_EQ(c->touched.load(), 1);
 
     // Next frame the near one stops following: the others move up.
     near->eventTracker = nullptr;
@@ -232,6 +237,23 @@ TEST_F(CharacterTrackerTest, RanksFollowTheDistanceToTheSharedTarget) {
     EXPECT_EQ(near->trackedEntityRank, Character::kNoTrackedEntityRank);
     EXPECT_EQ(middle->trackedEntityRank, 0);
     EXPECT_EQ(far->trackedEntityRank, 1);
+}
+
+TEST_F(CharacterTrackerTest, RankStepsOfSeveralCallersAtOnceEachRankEveryCharacter) {
+    TestCharacter* target = At(0.0f);
+    std::vector<TestCharacter*> followers;
+    for (int32_t i = 1; i <= 12; ++i) followers.push_back(At(static_cast<float>(i)));
+    for (TestCharacter* c : followers) Follow(c, target);
+    Settle();
+    // Each caller resets the shared map's nodes when it begins; under the shared world lock
+    // alone a second caller would reset them beneath the first.
+    std::vector<std::thread> callers;
+    for (int32_t t = 0; t < 4; ++t)
+        callers.emplace_back([] {
+            for (int32_t frame = 0; frame < 50; ++frame) CharacterTracker::UpdateTrackedEntityRanks();
+        });
+    for (std::thread& caller : callers) caller.join();
+    for (size_t i = 0; i < followers.size(); ++i) EXPECT_EQ(followers[i]->trackedEntityRank, i) << i;
 }
 
 // An armed character of the lane scene: what it holds, how it moves and what it is after.
