@@ -8,6 +8,7 @@
 #include <string>
 
 #include "camera/follow/camera_math.h"
+#include "camera/follow/follow_camera_tuning.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
@@ -245,9 +246,16 @@ TEST_F(FollowCameraTest, PositionStiffnessRisesBySpringDropsAtOnceAndSnapsTo550)
     c.snapRequested = 1;
     c.targetPosition = Point(10.0f, 0.0f, 0.0f);
     c.smoothedPosition = Point(0.0f, 0.0f, 0.0f);
+    c.positionVelocity = Vec4{};
     c.SmoothPosition(&p);
     EXPECT_EQ(c.positionStiffness, 550.0f);
     EXPECT_GT(p.x, 9.0f) << "a snap follows the target almost at once";
+    // One step of the spring whose decay is the cubic approximation of exp(-kd).
+    const float kd = 550.0f * (static_cast<float>(SecondsToTime(kStep)) * CameraMath::kSecondsPerTick);
+    const float e = 1.0f / (1.0f + kd + FollowCameraTuning::kCubicDecay2 * kd * kd +
+                            FollowCameraTuning::kCubicDecay3 * kd * kd * kd);
+    EXPECT_NEAR(p.x, 10.0f - 10.0f * (1.0f + kd) * e, 1e-4f);
+    EXPECT_NEAR(c.positionVelocity.x, 10.0f * 550.0f * kd * e, 1e-2f);
 }
 
 // ---- the update ----

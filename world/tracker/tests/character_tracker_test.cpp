@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
-
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "character/class/character_snapshot.h"
