@@ -7,6 +7,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/named_table.h"
 #include "engine/world/messages.h"
+#include "entities/appstate/app_state_links.h"
 #include "events/response_rules.h"
 #include "events/tests/event_content_fixture.h"
 
@@ -229,6 +230,17 @@ TEST_F(KeyedRegistriesTest, TheKindIndexFindsRecordsByMemberAndByDefinition) {
     EXPECT_EQ(value, 2.5f);
     EXPECT_EQ(KindIndex::FindByDefinition(&key, &value, nullptr), nullptr);
     EXPECT_EQ(key, 0u);
+}
+
+// Service 0's pair table is the kind table: a pair's first key is a member, its second the group.
+TEST_F(KeyedRegistriesTest, ServiceZerosPairTableIsTheKindTable) {
+    FileKinds({{"base", 0x11, 0x10, 0, 0, 1.0f, nullptr}});
+    EXPECT_TRUE(PairTable::HasKey(0x10, false, true));
+    EXPECT_FALSE(PairTable::HasKey(0x10, true, false));
+    EXPECT_TRUE(PairTable::HasKey(0x11, true, false));
+    EXPECT_FALSE(PairTable::HasKey(0x11, false, true));
+    EXPECT_TRUE(PairTable::AreKeysRelated(0x10, 0x11));
+    EXPECT_FALSE(PairTable::AreKeysRelated(0x10, 0x12));
 }
 
 }  // namespace
