@@ -10,6 +10,7 @@
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
 #include "engine/core/time.h"
+#include "engine/data/data_service.h"
 #include "engine/data/engine_overrides.h"
 #include "engine/data/profile_store.h"
 #include "engine/jobs/global_job_counter.h"
@@ -21,6 +22,8 @@
 #include "engine/world/flow_system.h"
 #include "engine/world/messages.h"
 #include "engine/world/slot_registry.h"
+#include "engine/world/template_service.h"
+#include "engine/world/view_state.h"
 #include "engine/world/world.h"
 #include "options/spring_damper.h"
 
@@ -139,6 +142,7 @@ float SpinInputTuning = 0.0f;
 uint8_t InputOverrideBytes[2] = {};
 uint32_t SuppressionWords[4] = {};
 FrameStepSettings FrameStepSettingsRecord = {1, 0};
+EntityHandle ViewEntityHandle;
 
 namespace {
 
@@ -397,6 +401,7 @@ PhaseResult* FrameState::Init(FrameState* service, PhaseResult* out) {
     OverrideVar::InitFloat(&service->fadeVariable, 1.0f);
     OverrideVar::InitFloat(&FadeMirrorVariable, 1.0f);
     SetOverrideClock(&GetFrameTime);
+    RegisterFrameCallback(&FrameState::ToggleViewEntity);
     *out = PhaseResult{};
     return out;
 }
@@ -432,7 +437,8 @@ void FrameState::UpdateFrame(FrameState* service, float dt) {
     const bool blocked =
         PauseEnableFlag == 0 || (service->enableFlags & 1) == 0 || queryA || held || PlatformPauseFlag != 0;
     const bool paused = blocked || AppInactiveFlag != 0 || service->pendingTransition != 0;
-    const bool suppressed = blocked || (AppInactiveFlag != 0 && !queryB) || service->pendingKeep != 0;
+    const bool suppressed =
+        blocked || (AppInactiveFlag != 0 && !queryB) || service->pendingKeep != 0 || DataService::IsBusy();
     ApplyPauseAndSuppression(service, paused, suppressed);
 }
 
@@ -494,6 +500,61 @@ void FrameState::SetSuppression(FrameState* service, bool on) {
     for (int32_t word = 0; word < 4; ++word) SetSuppressionBit(word, kServiceSuppressionBit, on);
 }
 
+uint8_t FrameState::GetStateByte(const FrameState* service) {
+    return service->appliedPause;
+}
+
+namespace {
+
+// The first of service 22's slots that holds no live entity or holds this one; null when none.
+ViewSlot* FreeViewSlot(const WorldEntity* entity) {
+    for (int32_t i = 0; i < ViewState::kSlotCount; ++i) {
+        ViewSlot* slot = ViewState::Slot(i);
+        const WorldEntity* holder = slot->entity.Resolve();
+        if (holder == nullptr || holder == entity) return slot;
+    }
+    return nullptr;
+}
+
+void RegisterViewSlot(ViewEntity* entity) {
+    ViewSlot* slot = FreeViewSlot(entity);
+    if (slot == nullptr) return;
+    const bool repeated = slot->values[0] == slot->values[1] && slot->values[0] != 0.0f;
+    const bool queryA = SlotRegistry::QueryA(SlotRegistry::Get(), 0);
+    *slot = ViewSlot{GetFrameTime(),
+                     {repeated ? kAlternativeSlotFactor : 1.0f, 60.0f, 1.0f},
+                     1,
+                     EntityHandle::FromEntity(entity),
+                     static_cast<uint8_t>(queryA ? 0 : 1),
+                     {6, 7}};
+}
+
+bool ShowViewEntity() {
+    if (EntityHandleIsLive(ViewEntityHandle)) return false;
+    ViewEntity* entity = ViewState::CreateNearSource();
+    if (entity == nullptr) return false;
+    entity->flags |= 16;
+    NamedValueObject::Set(&entity->values, kViewEntityShownKey, 1, 0);
+    NamedValueObject::Set(&entity->values, kViewEntitySecondKey, 0, 0);
+    ViewEntityHandle = EntityHandle::FromEntity(entity);
+    entity->active = 1;
+    RegisterViewSlot(entity);
+    return true;
+}
+
+}  // namespace
+
+bool FrameState::ToggleViewEntity(bool on) {
+    Check(IsToggleViewReady(), "IsToggleViewReady()", "the view toggle needs a live view source");
+    if (on) return ShowViewEntity();
+    if (WorldEntity* entity = ViewEntityHandle.Resolve()) {
+        ViewState::ClearSlotsOf(entity);
+        TemplateService::ReleaseEntity(entity);
+        ViewEntityHandle.Clear();
+    }
+    return true;
+}
+
 void FrameState::WaitForJobs() {
     WaitForGlobalJobCounter();
 }
@@ -534,6 +595,33 @@ float RemapClamped(float x0, float x1, float y0, float y1, float v) {
 
 bool EntityHandleIsLive(const EntityHandle& handle) {
     return handle.Resolve() != nullptr;
+}
+
+bool IsToggleViewReady() {
+    return EntityHandleIsLive(*ViewState::SourceHandle());
+}
+
+void SendEventToEntity(const EntityHandleHolder* holder, uint64_t a, uint64_t b, uint64_t c) {
+    const WorldEntity* entity = holder->handle.Resolve();
+    if (entity == nullptr) return;
+    if (!ViewState::AcceptsEvent(entity, a, b, c) && (entity->flags & 0x40) == 0) return;
+    ViewState::PostEvent(kHolderEventKey, holder->handle, kHolderEventEntries);
+}
+
+void ClearHandles(EntityHandle (&handles)[32]) {
+    for (EntityHandle& handle : handles) handle.Clear();
+}
+
+void ClearHandle(EntityHandle* handle) {
+    handle->Clear();
+}
+
+void ClearByte(uint8_t* out) {
+    *out = 0;
+}
+
+EntityHandle HandleOfEntity(const WorldEntity* entity) {
+    return EntityHandle::FromEntity(entity);
 }
 
 bool IsFrameStepAllowed() {

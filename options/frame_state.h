@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/core/object_base.h"
 #include "engine/core/option_set.h"
 #include "engine/data/override_var.h"
 #include "engine/platform/input_system.h"
@@ -105,6 +106,12 @@ public:
                           const EntityHandle* handle, uint64_t message);
     static void ResetFade(FrameState* service);
     static void SetSuppression(FrameState* service, bool on);
+    // The pause state last applied.
+    static uint8_t GetStateByte(const FrameState* service);
+    // The developer view entity near the view source (the view source must be live): on makes,
+    // activates and registers it (false when it exists already or nothing can be made), off
+    // takes it away. Init files it as the engine's view-toggle callback.
+    static bool ToggleViewEntity(bool on);
     // The circular input of a pad whose spin input is on.
     static void SpinInputStep(FrameState* service, PadState* pad, InputDevice* device, int32_t index);
     // The base's own steps, which the service's update calls first.
@@ -217,6 +224,37 @@ struct FramePlatformQueries {
 };
 void SetFramePlatformQueries(const FramePlatformQueries& queries);
 const FramePlatformQueries& GetFramePlatformQueries();
+
+// An object holding one entity handle, which it starts and ends empty.
+class EntityHandleHolder : public ObjectBase {
+public:
+    EntityHandleHolder() = default;
+    ~EntityHandleHolder() override { handle.Clear(); }
+
+    EntityHandle handle;
+};
+
+// The developer view entity ToggleViewEntity made, or empty.
+extern EntityHandle ViewEntityHandle;
+// The view entity's named values, and the slot factor taken when a slot's last two were equal.
+constexpr uint64_t kViewEntityShownKey = 0x1a249b1921e2bdea;
+constexpr uint64_t kViewEntitySecondKey = 0x6580790b036f0c6f;
+constexpr float kAlternativeSlotFactor = 0.5f;
+// The event SendEventToEntity posts through service 22, and its buffer's entries.
+constexpr uint64_t kHolderEventKey = 0x59ceec1a9307a7ca;
+constexpr int32_t kHolderEventEntries = 50;
+
+// The global view-source handle is live.
+bool IsToggleViewReady();
+// Posts the holder's event through service 22 when its entity is live and service 22 takes
+// events for it and the three words, or its flag 0x40 is set.
+void SendEventToEntity(const EntityHandleHolder* holder, uint64_t a, uint64_t b, uint64_t c);
+
+// Trivial helpers: clears 32 handles, one handle, a byte; the handle of an entity.
+void ClearHandles(EntityHandle (&handles)[32]);
+void ClearHandle(EntityHandle* handle);
+void ClearByte(uint8_t* out);
+EntityHandle HandleOfEntity(const WorldEntity* entity);
 
 void SetPendingTransition(FrameState* service, const EntityHandle* target, uint64_t key, bool flag);
 void ClearPendingTransition(FrameState* service);

@@ -5,6 +5,7 @@
 namespace {
 std::vector<uint64_t> g_knownNames;
 int32_t g_updates = 0;
+int32_t g_work = 0;
 }  // namespace
 
 namespace DataService {
@@ -28,9 +29,22 @@ int32_t UpdateCount() {
     return g_updates;
 }
 
+void BeginWork() {
+    ++g_work;
+}
+
+void EndWork() {
+    if (g_work > 0) --g_work;
+}
+
+bool IsBusy() {
+    return g_work > 0;
+}
+
 void ResetForTests() {
     g_knownNames.clear();
     g_updates = 0;
+    g_work = 0;
 }
 
 }  // namespace DataService

@@ -8,12 +8,17 @@
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/startable_service.h"
+#include "engine/data/data_service.h"
 #include "engine/data/profile_store.h"
 #include "engine/platform/group_requests.h"
 #include "engine/platform/input_system.h"
 #include "engine/platform/play_state.h"
 #include "engine/platform/session.h"
 #include "engine/world/messages.h"
+#include "engine/world/slot_registry.h"
+#include "engine/world/template_service.h"
+#include "engine/world/view_state.h"
+#include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "options/game_clock.h"
 
@@ -139,6 +144,50 @@ TEST_F(FrameStateService, RandomPadInputKeepsItsRules) {
     EXPECT_EQ(pad.axis, -1.0f);
 }
 
+TEST_F(FrameStateService, EveryPadGetsItsOwnInputStep) {
+    InputSystem::ResetPads();
+    for (int32_t i = 0; i < kPadCount; ++i) InputSystem::Device(i)->queryAnswer = 1;
+    InputSystem::Device(5)->queryAnswer = 0;  // the engine keeps this pad
+    service_->randomInput[0].enabled = 1;
+    service_->randomInput[0].interval = 0.0f;
+    service_->spinInput[1] = 1;
+    InputSystem::Pad(1)->currentButtons = 0x20000;  // the stop button was held
+    service_->spinInput[2] = 1;
+    PadExtraStepFlag = 1;
+    FrameState::UpdatePads(service_);
+    EXPECT_EQ(InputSystem::Device(0)->submits, 1);  // random input
+    EXPECT_EQ(InputSystem::Device(0)->defaultSteps, 0);
+    EXPECT_EQ(InputSystem::Pad(1)->currentButtons, 0x21100u);
+    EXPECT_EQ(service_->spinInput[1], 0) << "the stop button ends spin input";
+    EXPECT_EQ(service_->spinInput[2], 1);
+    EXPECT_EQ(InputSystem::Pad(2)->sticks[0][0], 1.0f);  // cos 0
+    EXPECT_EQ(InputSystem::Pad(2)->sticks[0][2], 0.5f);
+    EXPECT_EQ(InputSystem::Device(3)->defaultSteps, InputSystem::Device(4)->defaultSteps);
+    EXPECT_GT(InputSystem::Device(3)->defaultSteps, 0);
+    EXPECT_EQ(InputSystem::Device(5)->defaultRoutineRuns, 1);
+    EXPECT_EQ(InputSystem::Device(5)->defaultSteps, 0);
+    const int32_t steps = InputSystem::Device(3)->defaultSteps;
+    PadExtraStepFlag = 0;
+    FrameState::UpdatePad(service_, InputSystem::Pad(3), InputSystem::Device(3), 3);
+    EXPECT_EQ(InputSystem::Device(3)->defaultSteps - steps, steps - 1) << "one step fewer without the flag";
+    FrameState::UpdatePad(service_, InputSystem::Pad(3), InputSystem::Device(3), kPadCount);
+    EXPECT_EQ(InputSystem::Device(3)->defaultSteps - steps, steps - 1) << "no pad past the last";
+    InputSystem::ResetPads();
+}
+
+TEST_F(FrameStateService, ClearingAPendingTransitionLetsGoOfTheSuppressionToo) {
+    Listener target;
+    const EntityHandle handle = target.GetHandle();
+    SetPendingTransition(service_, &handle, 0x5151, false);
+    EXPECT_EQ(service_->pendingKeep, 1);
+    EXPECT_EQ(service_->pendingTarget, handle);
+    ClearPendingTransition(service_);
+    EXPECT_EQ(service_->pendingTransition, 0);
+    EXPECT_EQ(service_->pendingKeep, 0);
+    EXPECT_EQ(service_->pendingKey, 0u);
+    EXPECT_FALSE(service_->pendingTarget.IsSet());
+}
+
 TEST_F(FrameStateService, ANetworkedSessionOutsidePhaseSixWithoutAuthorityIsNeverPaused) {
     PlatformPauseFlag = 1;
     AppInactiveFlag = 1;
@@ -215,6 +264,194 @@ TEST_F(FrameStateService, SlowMotionSmoothsTheScaleAndServiceTwoHoldsNormalSpeed
     EXPECT_EQ(service_->paused, 1);  // service 2's questions also hold the game paused
     ServiceLocator::Register(2, nullptr, 0);
     SetLocalPlayerRecord(nullptr);
+}
+
+// Each input alone: whether it pauses the game and whether it suppresses the groups.
+TEST_F(FrameStateService, EachHoldPausesOrSuppressesAsItsRuleSays) {
+    EngineStartableService service2{};
+    struct Case {
+        const char* name;
+        void (*set)(FrameState* service, EngineStartableService* service2);
+        uint8_t paused;
+        uint8_t suppressed;
+    } cases[] = {
+        {"nothing", [](FrameState*, EngineStartableService*) {}, 0, 0},
+        {"pausing switched off", [](FrameState*, EngineStartableService*) { PauseEnableFlag = 0; }, 1, 1},
+        {"the service not enabled", [](FrameState* s, EngineStartableService*) { s->enableFlags = 0; }, 1, 1},
+        {"slot question A", [](FrameState*, EngineStartableService*) { SlotRegistry::Get()->answerA = 1; }, 1,
+         1},
+        {"inactive", [](FrameState*, EngineStartableService*) { AppInactiveFlag = 1; }, 1, 1},
+        {"inactive behind slot question B",
+         [](FrameState*, EngineStartableService*) {
+             AppInactiveFlag = 1;
+             SlotRegistry::Get()->answerB = 1;
+         },
+         1, 0},
+        {"service 2's second question",
+         [](FrameState*, EngineStartableService* s2) { s2->queryAnswers[1] = 1; }, 1, 1},
+        {"the data service busy", [](FrameState*, EngineStartableService*) { DataService::BeginWork(); }, 0,
+         1},
+        {"the platform's pause", [](FrameState*, EngineStartableService*) { PlatformPauseFlag = 1; }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ResetPlayState();
+        *SlotRegistry::Get() = SlotRegistry{};
+        DataService::ResetForTests();
+        service2 = EngineStartableService{};
+        service_->enableFlags = 1;
+        FrameAt(1.0);  // every hold released
+        ServiceLocator::Register(2, &service2, sizeof(service2));
+        c.set(service_, &service2);
+        FrameAt(2.0);
+        EXPECT_EQ(service_->paused, c.paused) << c.name;
+        EXPECT_EQ(service_->suppressed, c.suppressed) << c.name;
+        EXPECT_EQ(FrameState::GetStateByte(service_), c.paused) << c.name;
+        ServiceLocator::Register(2, nullptr, 0);
+    }
+    ResetPlayState();
+    *SlotRegistry::Get() = SlotRegistry{};
+    DataService::ResetForTests();
+}
+
+TEST_F(FrameStateService, TheBaseIsToldOfTheOverlayOnlyWithTheThirdPlatformFlag) {
+    const struct {
+        uint8_t overlay, second, third, told;
+    } cases[] = {{1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 0, 0}, {0, 0, 1, 0}};
+    for (const auto& c : cases) {
+        StoreOverlayFlag = c.overlay;
+        StoreSecondPlatformFlag = c.second;
+        StoreThirdPlatformFlag = c.third;
+        FrameAt(1.0);
+        EXPECT_EQ(service_->overlayActive, c.told) << int(c.overlay) << int(c.second) << int(c.third);
+    }
+}
+
+TEST_F(FrameStateService, ANetworkedSessionRunsAtNormalSpeedAndSlowMotionEnds) {
+    LocalPlayerRecord player{0x4};
+    SetLocalPlayerRecord(&player);
+    NetworkSessionFlag = 1;
+    FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    EXPECT_EQ(service_->timeScale, 1.0f);
+    EXPECT_EQ(service_->unscaled, 1);
+    NetworkSessionFlag = 0;
+    FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    EXPECT_EQ(service_->slowActive, 1);
+    SetLocalPlayerRecord(nullptr);
+    FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    EXPECT_EQ(service_->slowActive, 0);
+    EXPECT_EQ(service_->unscaled, 0);
+}
+
+TEST_F(FrameStateService, AFadeAboveOneIsNotEased) {
+    OverrideVar::InitFloat(&service_->fadeVariable, 3.0f);
+    FrameAt(0.0);
+    FrameState::StartFade(service_, 1.0f, 2.0f, 2.0f, nullptr, 0);
+    FrameAt(1.0);
+    EXPECT_FLOAT_EQ(Fade(), 2.0f);
+    FrameState::ResetFade(service_);
+    EXPECT_EQ(Fade(), 1.0f);
+    EXPECT_EQ(FadeMirrorVariable.AsFloat(), 1.0f);
+}
+
+class ViewToggleTest : public FrameStateService {
+protected:
+    void SetUp() override {
+        ViewState::ResetForTests();
+        FrameStateService::SetUp();  // Init files the view toggle
+        *SlotRegistry::Get() = SlotRegistry{};
+        source_.transform.position = {3, 0, 4, 1};
+        *ViewState::SourceHandle() = source_.GetHandle();
+    }
+    void TearDown() override {
+        if (WorldEntity* entity = ViewEntityHandle.Resolve()) Entity::Destroy(entity);
+        ViewEntityHandle.Clear();
+        ViewState::ResetForTests();
+        FrameStateService::TearDown();
+    }
+    WorldEntity source_;
+};
+
+TEST_F(ViewToggleTest, OnPlacesOneActiveViewEntityInAFreeSlotAndOffTakesItAway) {
+    // Init filed the toggle: the engine's view toggle reaches it.
+    ASSERT_TRUE(IsToggleViewReady());
+    FrameAt(7.0);
+    ASSERT_TRUE(ViewState::Toggle(true));
+    auto* entity = static_cast<ViewEntity*>(ViewEntityHandle.Resolve());
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->transform.position.x, 3.0f);
+    EXPECT_EQ(entity->active, 1);
+    EXPECT_EQ(entity->flags & 16, 16);
+    EXPECT_EQ(NamedValueObject::Find(&entity->values, kViewEntityShownKey)->value, 1u);
+    EXPECT_EQ(NamedValueObject::Find(&entity->values, kViewEntitySecondKey)->value, 0u);
+    const ViewSlot* slot = ViewState::Slot(0);
+    EXPECT_EQ(slot->entity.Resolve(), entity);
+    EXPECT_EQ(slot->time, SecondsToTime(7.0));
+    EXPECT_EQ(slot->values[0], 1.0f);
+    EXPECT_EQ(slot->values[1], 60.0f);
+    EXPECT_EQ(slot->values[2], 1.0f);
+    EXPECT_EQ(slot->count, 1);
+    EXPECT_EQ(slot->flag, 1);  // slot question A answered no
+    EXPECT_EQ(slot->codes[0], 6);
+    EXPECT_EQ(slot->codes[1], 7);
+    EXPECT_FALSE(FrameState::ToggleViewEntity(true)) << "one view entity at a time";
+
+    const int32_t released = TemplateService::ReleasedCount();
+    EXPECT_TRUE(FrameState::ToggleViewEntity(false));
+    EXPECT_FALSE(ViewEntityHandle.IsSet());
+    EXPECT_EQ(ViewState::Slot(0)->entity.Resolve(), nullptr);
+    EXPECT_EQ(TemplateService::ReleasedCount(), released + 1);
+    Entity::Destroy(entity);
+    EXPECT_TRUE(FrameState::ToggleViewEntity(false)) << "off without a view entity is taken too";
+}
+
+TEST_F(ViewToggleTest, TheSlotTakesTheFirstFreeOneAndTheAlternativeFactorAfterARepeat) {
+    WorldEntity holder;
+    ViewState::Slot(0)->entity = holder.GetHandle();  // taken by a live entity
+    ViewState::Slot(1)->values[0] = ViewState::Slot(1)->values[1] = 2.0f;
+    SlotRegistry::Get()->answerA = 1;
+    ASSERT_TRUE(FrameState::ToggleViewEntity(true));
+    EXPECT_EQ(ViewState::Slot(1)->entity.Resolve(), ViewEntityHandle.Resolve());
+    EXPECT_EQ(ViewState::Slot(1)->values[0], kAlternativeSlotFactor);
+    EXPECT_EQ(ViewState::Slot(1)->flag, 0);
+
+    // With every slot held the entity is still made, just not registered.
+    FrameState::ToggleViewEntity(false);
+    for (int32_t i = 0; i < ViewState::kSlotCount; ++i) ViewState::Slot(i)->entity = holder.GetHandle();
+    EXPECT_TRUE(FrameState::ToggleViewEntity(true));
+    EXPECT_NE(ViewEntityHandle.Resolve(), nullptr);
+}
+
+TEST_F(ViewToggleTest, WithoutALiveViewSourceTheToggleIsAFailedCheckAndNothingIsMade) {
+    ViewState::SourceHandle()->Clear();
+    EXPECT_FALSE(IsToggleViewReady());
+    EXPECT_THROW(FrameState::ToggleViewEntity(true), AssertionFailure);
+    EXPECT_EQ(ViewEntityHandle.Resolve(), nullptr);
+}
+
+bool AcceptsAll(const WorldEntity*, uint64_t a, uint64_t, uint64_t) {
+    return a == 1;
+}
+
+TEST_F(ViewToggleTest, AHolderEventIsPostedForALiveEntityServiceTwentyTwoTakesOrThatIsFlagged) {
+    EntityHandleHolder holder;
+    EXPECT_FALSE(holder.handle.IsSet());
+    SendEventToEntity(&holder, 1, 0, 0);
+    EXPECT_EQ(ViewState::PostCount(), 0);
+
+    WorldEntity target;
+    holder.handle = target.GetHandle();
+    SendEventToEntity(&holder, 1, 0, 0);
+    EXPECT_EQ(ViewState::PostCount(), 0) << "not taken, not flagged";
+    ViewState::SetEventAcceptance(&AcceptsAll);
+    SendEventToEntity(&holder, 1, 0, 0);
+    SendEventToEntity(&holder, 2, 0, 0);
+    EXPECT_EQ(ViewState::PostCount(), 1);
+    target.flags = 0x40;
+    SendEventToEntity(&holder, 2, 0, 0);
+    ASSERT_EQ(ViewState::PostCount(), 2);
+    EXPECT_EQ(ViewState::LastPost()->event, kHolderEventKey);
+    EXPECT_EQ(ViewState::LastPost()->target, holder.handle);
+    EXPECT_EQ(ViewState::LastPost()->entries, kHolderEventEntries);
 }
 
 TEST(RemapClamped, HoldsTheEndOutputsAlsoForReversedIntervals) {
