@@ -74,15 +74,6 @@ bool ActorCoordinator::AnyMemberHasEntry(const ActorCoordinator* coordinator, ui
     return false;
 }
 
-void RelationTable::ReplaceHandle(RelationTable* table, const EntityHandle& newHandle,
-                                  const EntityHandle& oldHandle) {
-    table->lock.LockExclusive();
-    for (int32_t i = 0; i < table->count; ++i) {
-        if (table->handles[i] == oldHandle) table->handles[i] = newHandle;
-    }
-    table->lock.UnlockExclusive();
-}
-
 bool MemberHandleSet::Add(MemberHandleSet* set, const EntityHandle& handle) {
     if (set->count == kBucketSize) return false;
     for (int32_t i = 0; i < set->count; ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Actor coordinators and their registry: each coordinator keeps a relation table of
-// entity handles that must follow an entity when it is replaced.
+// Actor coordinators and their registry: each coordinator keeps the relation table of what its
+// members share about their subjects.
 
 #include <cstdint>
 
@@ -9,20 +9,9 @@
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "knowledge/coordinator_roles.h"
+#include "knowledge/relation_table.h"
 
 class Character;
-
-struct RelationTable {
-    static constexpr int32_t kCapacity = 32;
-
-    RwLock lock;
-    EntityHandle handles[kCapacity];
-    int32_t count = 0;
-
-    // Under the table's lock (exclusive) every record holding `oldHandle` holds `newHandle`.
-    static void ReplaceHandle(RelationTable* table, const EntityHandle& newHandle,
-                              const EntityHandle& oldHandle);
-};
 
 // A coordinator's member characters as handles, kept in one bucket of 32 (a group has at most
 // 32 members); removal moves the last handle into the freed place.
@@ -60,6 +49,8 @@ struct ActorCoordinator {
     // this close in place.
     static constexpr GameTime kSameSubjectDuration = GameTime{30} << 32;
     static constexpr float kSameSubjectDistance = 5.0f;
+
+    ActorCoordinator() { relations.owner = this; }
 
     MemberHandleSet members;
     uint8_t team = 0;

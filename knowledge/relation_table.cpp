@@ -72,6 +72,18 @@ void RelationTable::Clear(RelationTable* table) {
     table->recordLock.UnlockExclusive();
 }
 
+void RelationTable::ReplaceHandle(RelationTable* table, const EntityHandle& newHandle,
+                                  const EntityHandle& oldHandle) {
+    table->recordLock.LockExclusive();
+    for (int32_t slot = 0; slot < kCapacity; ++slot) {
+        if (!table->occupied.test(static_cast<size_t>(slot))) continue;
+        SharedSubjectRecord& record = table->records[slot];
+        if (record.subject == oldHandle) record.subject = newHandle;
+        if (record.second == oldHandle) record.second = newHandle;
+    }
+    table->recordLock.UnlockExclusive();
+}
+
 SharedSubjectRecord* RelationTable::CreateRecord(RelationTable* table, const EntityHandle& subject,
                                                  IndexedHandle* key) {
     for (int32_t slot = 0; slot < kCapacity; ++slot) {

@@ -71,6 +71,10 @@ public:
     static void Init(RelationTable* table, ActorCoordinator* owner);
     // Under the record lock: every record freed, the counter 0.
     static void Clear(RelationTable* table);
+    // Under the record lock (exclusive) every record's subject or second handle that is
+    // `oldHandle` becomes `newHandle`: a replaced entity keeps what the group shares about it.
+    static void ReplaceHandle(RelationTable* table, const EntityHandle& newHandle,
+                              const EntityHandle& oldHandle);
     // A new record from the next free slot for `subject`, with the next generation (never
     // 0xffff: after 0xfffe it wraps to 0); its key in `key`. Null when the pool is full. The
     // caller holds the record lock exclusively.

@@ -41,23 +41,24 @@ TEST_F(KnowledgeTablesTest, ActorRecordResetEmptiesBothHalvesUnlessTheEngineMode
     }
 }
 
-TEST_F(KnowledgeTablesTest, RelationTableReplacesEveryUsedRecordOfTheOldHandle) {
+TEST_F(KnowledgeTablesTest, RelationTableReplacesTheOldHandleInEveryLiveRecordOnly) {
     auto table = std::make_unique<RelationTable>();
     HandleSlot* slot = reinterpret_cast<HandleSlot*>(0x40);
     const EntityHandle oldHandle{slot, 7};
     const EntityHandle newHandle{slot, 8};
     const EntityHandle other{slot, 9};
-    table->handles[0] = oldHandle;
-    table->handles[1] = other;
-    table->handles[2] = oldHandle;
-    table->handles[3] = oldHandle;  // beyond the count: not a record
-    table->count = 3;
+    IndexedHandle key;
+    SharedSubjectRecord* aboutOld = RelationTable::CreateRecord(table.get(), oldHandle, &key);
+    SharedSubjectRecord* aboutOther = RelationTable::CreateRecord(table.get(), other, &key);
+    aboutOther->second = oldHandle;
+    SharedSubjectRecord* freed = RelationTable::CreateRecord(table.get(), oldHandle, &key);
+    table->occupied.reset(static_cast<size_t>(freed->slot));  // a free slot is not a record
 
     RelationTable::ReplaceHandle(table.get(), newHandle, oldHandle);
-    EXPECT_EQ(table->handles[0], newHandle);
-    EXPECT_EQ(table->handles[1], other);
-    EXPECT_EQ(table->handles[2], newHandle);
-    EXPECT_EQ(table->handles[3], oldHandle);
+    EXPECT_EQ(aboutOld->subject, newHandle);
+    EXPECT_EQ(aboutOther->subject, other);
+    EXPECT_EQ(aboutOther->second, newHandle);
+    EXPECT_EQ(freed->subject, oldHandle);
 }
 
 TEST_F(KnowledgeTablesTest, CoordinatorRegistryTakesTheLowestFreeSlotUntilFull) {

@@ -310,18 +310,24 @@ TEST_F(ActionDispatchTest, ReplaceHandleEverywhereReachesCharactersAndRelationTa
     ActingCharacter* b = Actor(2, 0.0f);
     a->trackedHandle = oldTarget.GetHandle();
     b->trackedHandle = a->GetHandle();
-    ActorCoordinator coordinator;
-    coordinator.relations.handles[0] = oldTarget.GetHandle();
-    coordinator.relations.handles[1] = b->GetHandle();
-    coordinator.relations.count = 2;
-    CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    auto coordinator = std::make_unique<ActorCoordinator>();
+    IndexedHandle first;
+    IndexedHandle second;
+    SharedSubjectRecord* aboutOld =
+        RelationTable::CreateRecord(&coordinator->relations, oldTarget.GetHandle(), &first);
+    SharedSubjectRecord* aboutB =
+        RelationTable::CreateRecord(&coordinator->relations, b->GetHandle(), &second);
+    aboutB->second = oldTarget.GetHandle();
+    CoordinatorRegistry::Add(GetCoordinatorRegistry(), coordinator.get());
     Settle();
 
     WorldEntityManager::ReplaceHandleEverywhere(manager_, oldTarget.GetHandle(), newTarget.GetHandle());
     EXPECT_EQ(a->trackedHandle, newTarget.GetHandle());
     EXPECT_EQ(b->trackedHandle, a->GetHandle());
-    EXPECT_EQ(coordinator.relations.handles[0], newTarget.GetHandle());
-    EXPECT_EQ(coordinator.relations.handles[1], b->GetHandle());
+    EXPECT_EQ(aboutOld->subject, newTarget.GetHandle());
+    EXPECT_EQ(aboutB->subject, b->GetHandle());
+    EXPECT_EQ(aboutB->second, newTarget.GetHandle());
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 TEST_F(ActionDispatchTest, ClearWorldResetsAndReleasesTheWorldsHandles) {
