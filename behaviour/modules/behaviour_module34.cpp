@@ -419,13 +419,6 @@ const char* BehaviourModule34::Describe(const Character* owner) const {
     return text;
 }
 
-float BehaviourModule34::RemapClamped(float x0, float x1, float y0, float y1, float x) {
-    // A range of no width has only its two ends.
-    if (x1 == x0) return x >= x1 ? y1 : y0;
-    const float t = std::clamp((x - x0) / (x1 - x0), 0.0f, 1.0f);
-    return y0 + t * (y1 - y0);
-}
-
 int32_t BehaviourModule34::RandomIntInRange(int32_t a, int32_t b) {
     // An empty range has only its start, and takes no draw.
     if (b < a) return a;

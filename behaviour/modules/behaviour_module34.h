@@ -100,9 +100,6 @@ public:
     // The owner's tracker stamped its event E less than 1650 units ago.
     static bool IsSightingStampRecent(const Character* character);
     bool NeverAnswers() const { return false; }
-    // The unit's own copy: y0 + (x - x0) / (x1 - x0) x (y1 - y0), held at y0 at or beyond the
-    // x0 end and at y1 at or beyond the x1 end, for either order of x0 and x1.
-    static float RemapClamped(float x0, float x1, float y0, float y1, float x);
     // a + a draw of the shared sequence mod (b - a + 1); a, with no draw, when b < a.
     static int32_t RandomIntInRange(int32_t a, int32_t b);
     // The developer description: the state, the mode and four words, in one shared buffer.

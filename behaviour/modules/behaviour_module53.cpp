@@ -27,6 +27,7 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
+#include "options/frame_state.h"
 #include "options/spring_damper.h"
 #include "targeting/look/target_request.h"
 #include "tasks/move_to_task.h"
@@ -147,18 +148,6 @@ float ScaledDistance(const Vec4& a, const Vec4& b) {
     Vec4 d = a - b;
     d.y *= kVerticalFactor;
     return Length3(d);
-}
-
-// y0 + (x - x0) / (x1 - x0) x (y1 - y0), held at the ends, for either order of x0 and x1.
-float RemapClamped(float x0, float x1, float y0, float y1, float x) {
-    if (x0 <= x1) {
-        if (x <= x0) return y0;
-        if (x >= x1) return y1;
-    } else {
-        if (x >= x0) return y0;
-        if (x <= x1) return y1;
-    }
-    return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
 }
 
 GameTime Now(const BehaviourModule53* module) {

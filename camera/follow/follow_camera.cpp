@@ -399,11 +399,7 @@ Vec4* FollowCamera::SmoothPosition(Vec4* out) {
     CheckCameraFinite(smoothedPosition, 1586, "smoothedPosition finite");
     const float k = positionStiffness;
     const Vec4 x = Direction(smoothedPosition - targetPosition);
-    const Vec4 t = (x * k + positionVelocity) * dt;
-    const float kd = k * dt;
-    const float e = 1.0f / (1.0f + kd + kCubicDecay2 * kd * kd + kCubicDecay3 * kd * kd * kd);
-    positionVelocity = (positionVelocity - t * k) * e;
-    smoothedPosition = (x + t) * e + targetPosition;
+    smoothedPosition = CubicSpringStep(&positionVelocity, x, targetPosition, k, dt);
     CheckCameraFinite(smoothedPosition, 1589, "smoothedPosition finite");
     *out = smoothedPosition;
     return out;

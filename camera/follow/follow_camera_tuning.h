@@ -17,8 +17,6 @@ constexpr float kZoomOmega = 5.0f;
 constexpr float kInputResponseFastOmega = 10.0f;
 constexpr float kInputResponseSlowOmega = 2.0f;
 constexpr float kLookTurnDecayOmega = 6.0f;
-constexpr float kCubicDecay2 = 0.48f;
-constexpr float kCubicDecay3 = 0.235f;
 constexpr float kTaggedUpStiffness = 12.0f;
 
 // Position stiffness by distance.

@@ -28,6 +28,7 @@
 #include "families/entity/family_a_registry.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "options/frame_state.h"
+#include "options/spring_damper.h"
 
 namespace {
 
@@ -51,9 +52,6 @@ constexpr float kContainmentTolerance = 0.1f;
 constexpr float kProbeTolerance = 0.5f;
 constexpr float kFallAcceleration = 9.81f;
 constexpr float kRampTime = 2.0f;  // seconds from a route change to the end rate
-// The rational approximation of e^-x of critically damped smoothing.
-constexpr float kDampA = 0.48f;
-constexpr float kDampB = 0.235f;
 constexpr float kNormaliseEpsilon = 1e-8f;
 constexpr Vec4 kUp = {0.0f, 1.0f, 0.0f, 0.0f};
 constexpr Vec4 kLabelOffset = {0.0f, 2.0f, 0.0f, 0.0f};
@@ -352,20 +350,14 @@ bool FamilyAEntity::SmoothTowardRoute(FamilyAEntity* entity, const Transform& de
         const float seconds = static_cast<float>(NowOf(entity) - entity->routeChangeTime) * kTicksToSeconds;
         rate = RemapClamped(0.0f, kRampTime, definition->rampRates[0], definition->rampRates[1], seconds);
     }
-    const float x = rate * dt;
-    const float k = 1.0f / (1.0f + x + kDampA * x * x + kDampB * x * x * x);
-    const Vec4 temp = (entity->springVelocityA + change * rate) * dt;
-    entity->springVelocityA = (entity->springVelocityA - temp * rate) * k;
-    *outPosition = q + (change + temp) * k;
+    *outPosition = CubicSpringStep(&entity->springVelocityA, change, q, rate, dt);
     outPosition->w = 1.0f;
     if (definition->timeRamp == 0) {
         *outDirection = m;
         return true;
     }
     const Vec4 c = FacingAxis(desired.rotation) - m;
-    const Vec4 facingTemp = (entity->springVelocityB + c * rate) * dt;
-    entity->springVelocityB = (entity->springVelocityB - facingTemp * rate) * k;
-    const Vec4 v = (c + facingTemp) * k + m;
+    const Vec4 v = CubicSpringStep(&entity->springVelocityB, c, m, rate, dt);
     const float squared = Dot3(v, v);
     *outDirection = squared > kNormaliseEpsilon ? v * (1.0f / std::sqrt(squared)) : m;
     outDirection->w = 0.0f;

@@ -1,4 +1,5 @@
 #include "knowledge/entries/awareness_states.h"
+#include "options/spring_damper.h"
 
 #include <algorithm>
 
@@ -320,10 +321,6 @@ constexpr GameTime kStandDownFollowAfter = Units(900);
 constexpr float kReactDelayBase = 0.5f;
 constexpr float kReactDelaySpread = 1.0f;
 constexpr float kRetreatConstant = 10.0f;
-// The critically damped spring's constants.
-constexpr float kSpringC0 = 1.0f;
-constexpr float kSpringK2 = 0.48f;
-constexpr float kSpringK3 = 0.235f;
 constexpr uint8_t kClassFlag = 1u << 1;
 
 bool CarriesClassFlag(const WorldEntity* entity) {
@@ -515,7 +512,8 @@ bool AlertState::LostSightRule(GameTime sinceContact) {
     Character* owner = entry->ResolveOwner();
     if (owner == nullptr || Character::GetRegistryEntry(owner) == nullptr) return false;
     const bool pursue =
-        (entry->Flags2 & KnowledgeEntry::kF2SightBit3) == 0 || CharacterVariantE::CastAny(owner) != nullptr ||
+        (entry->Flags2 & KnowledgeEntry::kF2PartialSight) == 0 ||
+        CharacterVariantE::CastAny(owner) != nullptr ||
         SecondsToUnits(settings->pursuitTime * timeFactor) >= std::min(sinceContact, now - EnteredAt);
     if (!pursue) return SwitchToSearch();
     if (entry->IsAlarmed() || now - LastDescriptorAt < kDescriptorWindow) return false;
@@ -595,7 +593,7 @@ void AlertState::Update() {
         entry->PathPointFlag = 0;
     }
     if (sinceContact <= kDescriptorWindow || CarriesClassFlag(owner) || entry->GetMode() != 3 ||
-        (entry->Flags2 & KnowledgeEntry::kF2SightBit3) != 0 || entry->IsAlarmed() || !entry->MayPursue())
+        (entry->Flags2 & KnowledgeEntry::kF2PartialSight) != 0 || entry->IsAlarmed() || !entry->MayPursue())
         return;
     FollowSubject(sinceContact);
 }
@@ -668,12 +666,8 @@ void StandDownState::Update() {
     if (entry->Now() - EnteredAt >= kStandDownFollowAfter && target != nullptr) {
         const float w = GetSharedSettingsRecord()->smoothingRate;
         const float dt = FrameSeconds(entry);
-        const float x = w * dt;
-        const float decay = 1.0f / (kSpringC0 + x + kSpringK2 * x * x + kSpringK3 * x * x * x);
         const Vec4 goal = target->transform.position;
-        const Vec4 temp = ((Point - goal) * w + PointVelocity) * dt;
-        PointVelocity = (PointVelocity - temp * w) * decay;
-        Point = (Point - goal + temp) * decay + goal;
+        Point = CubicSpringStep(&PointVelocity, Point - goal, goal, w, dt);
     }
     int32_t reason = 0;
     if (entry->Awareness.Level(&reason) < kFull) return;

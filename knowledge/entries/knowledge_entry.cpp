@@ -289,7 +289,7 @@ GameTime* KnowledgeEntry::TimeSinceEventStamp(GameTime* out, int32_t which) cons
 }
 
 GameTime* KnowledgeEntry::TimeSinceSightBit3(GameTime* out) const {
-    if ((Flags2 & kF2SightBit3) == 0) return Write(out, kInvalidTime);
+    if ((Flags2 & kF2PartialSight) == 0) return Write(out, kInvalidTime);
     return Write(out, Now() - EventStamps[3]);
 }
 

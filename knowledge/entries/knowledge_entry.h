@@ -58,7 +58,8 @@ public:
     static constexpr uint8_t kF1PostLevel = 1u << 6;
     static constexpr uint8_t kF1Noticed = 1u << 7;
     // Bits of Flags2.
-    static constexpr uint8_t kF2SightBit3 = 1u << 0;
+    // The last kind-E descriptor saw its subject only in part (its mode bit 3).
+    static constexpr uint8_t kF2PartialSight = 1u << 0;
     static constexpr uint8_t kF2KeyChange = 1u << 1;
     static constexpr uint8_t kF2PositionPending = 1u << 2;
     static constexpr uint8_t kF2Initialised = 1u << 3;
@@ -320,7 +321,7 @@ public:
     // The subject is a live entity of class P and the entry's mode is 3.
     bool IsClassPInMode3() const;
     bool IsKeyChangeMarked() const { return (Flags2 & kF2KeyChange) != 0; }
-    bool HasKindEHold() const { return (Flags2 & kF2SightBit3) != 0; }
+    bool HasKindEHold() const { return (Flags2 & kF2PartialSight) != 0; }
     bool HasEventPosition() const { return (Flags2 & kF2PositionPending) != 0; }
     bool CanEngageCached() const { return (Flags1 & kF1CanEngage) != 0; }
     bool IsNoticed() const { return (Flags1 & kF1Noticed) != 0; }

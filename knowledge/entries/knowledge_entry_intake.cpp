@@ -160,9 +160,9 @@ void KnowledgeEntry::ApplyDescriptor(const TrackedRecord* d) {
         }
         KindEValue = sight->Mode();
         const bool partial = (sight->modeBits & TrackedRecordE::kPartial) != 0;
-        if (partial != ((Flags2 & kF2SightBit3) != 0)) {
+        if (partial != ((Flags2 & kF2PartialSight) != 0)) {
             if (partial) EventStamps[3] = now;
-            Flags2 = static_cast<uint8_t>(partial ? Flags2 | kF2SightBit3 : Flags2 & ~kF2SightBit3);
+            Flags2 = static_cast<uint8_t>(partial ? Flags2 | kF2PartialSight : Flags2 & ~kF2PartialSight);
         }
         LastRefresh = now;
     }

@@ -1,4 +1,5 @@
 #include "targeting/look/slot_controller_c238.h"
+#include "options/spring_damper.h"
 
 #include <cmath>
 
@@ -16,9 +17,6 @@ static_assert(sizeof(DriftState) <= SlotControllerC238::kStateBlockSize);
 
 // The output counts as arrived within this distance of the target.
 constexpr float kArrivalDistance = 0.1f;
-// The critically damped spring's cubic terms.
-constexpr float kSpringC1 = 0.48f;
-constexpr float kSpringC2 = 0.235f;
 // Without a behaviour target, the point this far ahead of the owner at eye height.
 constexpr float kAheadDistance = 3.0f;
 constexpr float kEyeHeight = 1.6f;
@@ -90,12 +88,9 @@ bool DriftState::Tick() {
         return true;
     }
     const float dt = GetFrameDeltaTime();
-    const float a = rate * dt;
     const Vec4 change = controller->output.position - controller->target.position;
-    const Vec4 t = (controller->velocity + change * rate) * dt;
-    const float den = 1.0f + a + kSpringC1 * a * a + kSpringC2 * a * a * a;
-    controller->velocity = (controller->velocity - t * rate) * (1.0f / den);
-    controller->output.position = controller->target.position + (change + t) * (1.0f / den);
+    controller->output.position =
+        CubicSpringStep(&controller->velocity, change, controller->target.position, rate, dt);
     return true;
 }
 

@@ -270,22 +270,6 @@ TEST_F(Module34Test, PointKindsFollowModeAndWhatTheRelatedCharactersDo) {
     owner_->engineCounterA = 0;
 }
 
-TEST(Module34Routines, RemapClampedHoldsBothEndsInEitherOrder) {
-    struct Case {
-        float x0, x1, x;
-        float y;
-    };
-    const Case cases[] = {
-        {0.0f, 10.0f, 5.0f, 15.0f},  {0.0f, 10.0f, -1.0f, 10.0f}, {0.0f, 10.0f, 11.0f, 20.0f},
-        {10.0f, 0.0f, 10.0f, 10.0f}, {10.0f, 0.0f, 12.0f, 10.0f}, {10.0f, 0.0f, -2.0f, 20.0f},
-        {10.0f, 0.0f, 7.5f, 12.5f},  {3.0f, 3.0f, 2.0f, 10.0f},   {3.0f, 3.0f, 3.0f, 20.0f},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.x0 << " to " << k.x1 << " at " << k.x);
-        EXPECT_FLOAT_EQ(BehaviourModule34::RemapClamped(k.x0, k.x1, 10.0f, 20.0f, k.x), k.y);
-    }
-}
-
 TEST(Module34Routines, RandomIntInRangeStaysInItsRange) {
     for (int32_t i = 0; i < 64; ++i) {
         const int32_t v = BehaviourModule34::RandomIntInRange(2, 4);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "camera/follow/camera_math.h"
-#include "camera/follow/follow_camera_tuning.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "engine/core/assert.h"
@@ -252,8 +251,7 @@ TEST_F(FollowCameraTest, PositionStiffnessRisesBySpringDropsAtOnceAndSnapsTo550)
     EXPECT_GT(p.x, 9.0f) << "a snap follows the target almost at once";
     // One step of the spring whose decay is the cubic approximation of exp(-kd).
     const float kd = 550.0f * (static_cast<float>(SecondsToTime(kStep)) * CameraMath::kSecondsPerTick);
-    const float e = 1.0f / (1.0f + kd + FollowCameraTuning::kCubicDecay2 * kd * kd +
-                            FollowCameraTuning::kCubicDecay3 * kd * kd * kd);
+    const float e = 1.0f / (1.0f + kd + 0.48f * kd * kd + 0.235f * kd * kd * kd);
     EXPECT_NEAR(p.x, 10.0f - 10.0f * (1.0f + kd) * e, 1e-4f);
     EXPECT_NEAR(c.positionVelocity.x, 10.0f * 550.0f * kd * e, 1e-2f);
 }
