@@ -22,6 +22,16 @@ public:
     HeldItem* item = nullptr;
 };
 
+// A character with no tracker of its own whose fallback names an entity that may have died.
+class FallbackTracker : public Character {
+public:
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override {
+        *out = fallback;
+        return out;
+    }
+    EntityHandle fallback;
+};
+
 Vec4 AtAngle(float radians) {
     return {std::sin(radians), 0.0f, std::cos(radians), 0.0f};
 }
@@ -313,10 +323,17 @@ TEST_F(TrackerQueriesTest, ChooseSectorForDirectionTakesTheStartAtExactlyTheRequ
     ASSERT_TRUE(ChooseSectorForDirection(tracker_.get(), member_->GetHandle(), AtAngle(0), &out, 1.5f));
     EXPECT_EQ(out, group_.sectors[14].direction) << "down from 0 wraps to 15, then 14";
     EXPECT_FALSE(ChooseSectorForDirection(tracker_.get(), member_->GetHandle(), AtAngle(0), &out, 3.0f));
-    // The group result of a target that died says nothing.
+    // The group result of a target that died says nothing, even to a character whose fallback
+    // still names it.
+    FallbackTracker* lost = At<FallbackTracker>(12, 4);
+    lost->fallback = target_->GetHandle();
+    ASSERT_TRUE(
+        ChooseSectorForDirection(tracker_.get(), lost->GetHandle(), AtAngle(4 * SectorAngle), &out, 1.0f));
     HandleSlot::Release(target_->handleSlot);
     EXPECT_FALSE(
         ChooseSectorForDirection(tracker_.get(), member_->GetHandle(), AtAngle(4 * SectorAngle), &out, 1.0f));
+    EXPECT_FALSE(
+        ChooseSectorForDirection(tracker_.get(), lost->GetHandle(), AtAngle(4 * SectorAngle), &out, 1.0f));
 }
 
 TEST_F(TrackerQueriesTest, TheGroupsAxisGroundAndSlotsAreThoseOfTheTrackedEntitysNewestResult) {
