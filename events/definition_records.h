@@ -25,6 +25,8 @@ struct KindRecord {
     uint8_t flagByte;    // bit 0: suppressed
     float value;
     const void* definition;  // the definition the record refers to, or null
+    uint8_t keep;            // the participant keeps its resource across assignments
+    uint64_t defaultKey;     // the idle request key when the owner's record names none
 };
 
 }  // namespace FamilyB
@@ -54,14 +56,17 @@ struct DefinitionEntry {
 struct ResponseDefinition {
     uint64_t identity;
     uint8_t type;  // 0..27
-    uint32_t flags;
-    uint64_t wideFlags;
-    uint16_t chance;  // half precision, as the next two
+    uint64_t flags;
+    uint8_t flagByte;  // bit 6 or 7: a network notice even in quiet mode; bit 7 forces it
+    uint16_t chance;   // half precision, as the next two
     uint16_t range;
     uint16_t level;
     uint8_t policy;
     uint8_t entryCount;
     const DefinitionEntry* entries;
+    uint16_t lastUseFrame;  // the frame it last started a performer in
+
+    bool HasFlag(int32_t bit) const { return ((flags >> bit) & 1) != 0; }
 };
 
 // A record of the alias group: an alias key, the name it stands for and its definition.
@@ -84,6 +89,9 @@ struct ResponseChoiceTable {
     int32_t candidateCount;
     const ResponseCandidate* candidates;
     const void* const* criteria;
+    // When a performer last started from the table: the frame and the game time.
+    mutable uint32_t frameWord;
+    mutable int64_t timeWord;
 };
 
 // The reference a performer keeps to the definition, entry and detail it performs.

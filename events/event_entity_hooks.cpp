@@ -1,5 +1,7 @@
 #include "events/event_entity_hooks.h"
 
+#include "engine/world/entity_queries.h"
+
 namespace {
 
 EventCharacterHooks g_characters = {};
@@ -59,6 +61,30 @@ bool AcceptsEvents(const WorldEntity* actor) {
 
 bool AcceptsRedirect(const WorldEntity* actor, uint8_t kind) {
     return g_actors.acceptsRedirect == nullptr || g_actors.acceptsRedirect(actor, kind);
+}
+
+bool StartNamed(WorldEntity* entity, uint64_t name, bool flag) {
+    if (entity == nullptr) return false;
+    if (WorldEntity* actor = Entity::AsActor(entity)) {
+        if (g_actors.startNamed != nullptr) g_actors.startNamed(actor, name);
+        return true;
+    }
+    uint8_t familyAFlags = 0;
+    if (!FamilyAStateFlags(entity, &familyAFlags)) return false;
+    if (g_familyA.setStartName != nullptr) g_familyA.setStartName(entity, name, flag);
+    return true;
+}
+
+bool TakesAlliedEvents(const WorldEntity* actor) {
+    return actor != nullptr && g_actors.takesAlliedEvents != nullptr && g_actors.takesAlliedEvents(actor);
+}
+
+int32_t StyleClass(const WorldEntity* actor) {
+    return actor != nullptr && g_actors.styleClass != nullptr ? g_actors.styleClass(actor) : 0;
+}
+
+bool SessionBusy(const WorldEntity* actor) {
+    return actor != nullptr && g_actors.sessionBusy != nullptr && g_actors.sessionBusy(actor);
 }
 
 bool FamilyAStateFlags(const WorldEntity* entity, uint8_t* out) {

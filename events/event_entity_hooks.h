@@ -27,6 +27,9 @@ struct EventFamilyAHooks {
     bool (*stateFlags)(const WorldEntity* entity, uint8_t* out);
     // The family-A entity's data component, or null.
     void* (*dataComponent)(const WorldEntity* entity);
+    // Flag set: the name becomes the entity's start name (its alternate name cleared); flag
+    // clear: the alternate name (the start name cleared).
+    void (*setStartName)(WorldEntity* entity, uint64_t name, bool flag);
 };
 
 // What the response handling asks of the actors of events; whoever owns the actor classes
@@ -38,6 +41,14 @@ struct EventActorHooks {
     bool (*acceptsEvents)(const WorldEntity* actor);
     // Whether an event may be redirected to the actor, given the response's redirect kind.
     bool (*acceptsRedirect)(const WorldEntity* actor, uint8_t kind);
+    // Starts the named start on the actor.
+    void (*startNamed)(WorldEntity* actor, uint64_t name);
+    // Whether the actor takes the events of its allies.
+    bool (*takesAlliedEvents)(const WorldEntity* actor);
+    // The actor's style class: 1 or 2, 0 without one.
+    int32_t (*styleClass)(const WorldEntity* actor);
+    // Whether the actor's element of the session list is busy.
+    bool (*sessionBusy)(const WorldEntity* actor);
 };
 
 // The family-A state flag bits the event service reads.
@@ -61,6 +72,11 @@ bool IsAwareOf(const WorldEntity* character, const WorldEntity* subject);
 void OnEventRole(WorldEntity* entity);
 bool AcceptsEvents(const WorldEntity* actor);
 bool AcceptsRedirect(const WorldEntity* actor, uint8_t kind);
+// The named start of the actor, or of the family-A entity; false when the entity is neither.
+bool StartNamed(WorldEntity* entity, uint64_t name, bool flag);
+bool TakesAlliedEvents(const WorldEntity* actor);
+int32_t StyleClass(const WorldEntity* actor);
+bool SessionBusy(const WorldEntity* actor);
 bool FamilyAStateFlags(const WorldEntity* entity, uint8_t* out);
 void* FamilyADataComponent(const WorldEntity* entity);
 }  // namespace EventEntity

@@ -7,6 +7,7 @@
 #include "events/definition_records.h"
 #include "events/definition_scopes.h"
 #include "events/event_service.h"
+#include "events/family_b_performer.h"
 #include "events/keyed_registries.h"
 #include "events/participant_lookup.h"
 #include "events/response_handling.h"
@@ -87,14 +88,62 @@ void FamilyBEntity::GetStyleKeys(uint32_t eventFlags, uint64_t* out1, uint64_t* 
     }
 }
 
-void FamilyBEntity::SetInstance(const EventInstanceHandle& handle, std::source_location loc) {
-    EventLockScope lock(loc);
-    EventInstanceHandle::Assign(&instance, handle);
+void* FamilyBEntity::AttachToOwner(const EntityHandle& handle, uint64_t, uint64_t) {
+    owner = handle;
+    return nullptr;
 }
 
 void FamilyBEntity::GetPerformerKey(uint64_t* out) const {
-    // A performer's own detail and definition keys are read once performers exist.
     *out = fallbackKey;
+    const FamilyBPerformer* played = PlayingPerformer();
+    if (played == nullptr || IsBusy()) return;
+    if (const DefinitionDetail* detail = played->definitionRef.detail;
+        detail != nullptr && detail->key != kNoKey) {
+        *out = detail->key;
+        return;
+    }
+    if (const ResponseDefinition* definition = played->definitionRef.definition;
+        definition != nullptr && definition->identity != kNoKey)
+        *out = definition->identity;
+}
+
+const FamilyBPerformer* FamilyBEntity::PlayingPerformer() const {
+    return FamilyBPerformer::Cast(performer.ResolveAndTouch());
+}
+
+uint32_t FamilyBEntity::PerformerEngineId() const {
+    EventLockScope lock;
+    const FamilyBPerformer* played = PlayingPerformer();
+    return played != nullptr ? played->engineId : 0;
+}
+
+const ResponseDefinition* FamilyBEntity::PerformerDefinition() const {
+    const FamilyBPerformer* played = PlayingPerformer();
+    return played != nullptr ? played->definitionRef.definition : nullptr;
+}
+
+const DefinitionDetail* FamilyBEntity::PerformerDetail() const {
+    const FamilyBPerformer* played = PlayingPerformer();
+    return played != nullptr ? played->definitionRef.detail : nullptr;
+}
+
+const uint64_t* FamilyBEntity::PerformerResponseKey(uint64_t* out) const {
+    const FamilyBPerformer* played = PlayingPerformer();
+    if (played == nullptr) return nullptr;
+    *out = played->definitionRef.responseKey;
+    return out;
+}
+
+int32_t FamilyBEntity::PerformerSlot() const {
+    const FamilyBPerformer* played = PlayingPerformer();
+    return played != nullptr ? played->slotIndex : -1;
+}
+
+bool FamilyBEntity::PerformerKindActive() const {
+    EventLockScope lock;
+    const ResponseDefinition* definition = PerformerDefinition();
+    if (definition == nullptr) return false;
+    return (definition->type >= 10 && definition->type <= 15) || definition->type > 21;
 }
 
 Vec4 FamilyBEntity::GetPerformerPosition() const {
@@ -130,8 +179,4 @@ void FamilyBEntity::SetSuspended(bool flag) {
 void FamilyBEntity::ClearBlockAndNotify(uint64_t a, uint64_t b, uint64_t c) {
     blockedUntil = 0;
     OnPerformanceEnded(a, b, c);
-}
-
-void FamilyBEntity::EnqueueResponse(const ResponseRequest& request, EngineRequestSlot*) {
-    EventCompletion::Signal(request.completion, request.lineKey, false);
 }

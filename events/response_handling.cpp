@@ -367,17 +367,18 @@ void EventService::EnqueueResponse(EventService*, WorldEntity* actor, EventInsta
             mode = word == kRequestModeOne ? 1 : word == kRequestModeZero ? 0 : 2;
         }
     }
-    ResponseRequest request{instance->IsLive() ? instance->instance->data : nullptr,
-                            {},
-                            values,
-                            completion,
-                            lineKey,
-                            secondKey,
-                            -1,
-                            0,
-                            mode,
-                            0};
+    // The participant plays the response the leaf started on the instance, told by the
+    // line key and the second key which values name its target and its presenter.
+    StartRequest request;
+    request.key = instance->IsLive() && instance->instance->responseEntry != 0
+                      ? instance->instance->responseEntry
+                      : lineKey;
     EventInstanceHandle::Copy(&request.instance, *instance);
+    request.values = values;
+    request.context = completion;
+    request.priority = lineKey;
+    request.payload = secondKey != nullptr ? *secondKey : StartRequest::kDefaultPayloadKey;
+    request.mode = mode;
     if (FamilyBEntity* participant = ParticipantOf(actor)) {
         participant->EnqueueResponse(request, nullptr);
     } else {

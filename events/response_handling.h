@@ -63,20 +63,6 @@ struct ResponseRecord {
     uint64_t NextEventKey() const;
 };
 
-// The response request the service hands to the actor's participant.
-struct ResponseRequest {
-    void* instanceData;  // the live instance's, or null
-    EventInstanceHandle instance;
-    LockedKeyVector* values;
-    EventCompletion* completion;
-    uint64_t lineKey;
-    const uint64_t* secondKey;
-    int32_t slot;  // -1
-    int32_t zero;
-    uint8_t mode;
-    uint8_t extra;
-};
-
 // The record every chain starts from.
 const ResponseRecord& DefaultResponseRecord();
 // The delay of a payload: fixed, or drawn between a non-negative minimum and the maximum.

@@ -104,3 +104,43 @@ int32_t SelectBest(ResponseRuleStore*, uint32_t count, const void* const* criter
 }
 
 }  // namespace ResponseRules
+
+namespace {
+
+constexpr int32_t kRuleItemCapacity = 64;
+const ResponseRuleItem* g_ruleItems[kRuleItemCapacity] = {};
+int32_t g_ruleItemCount = 0;
+
+int32_t IndexOfRuleItem(const ResponseRuleItem* item) {
+    for (int32_t i = 0; i < g_ruleItemCount; ++i)
+        if (g_ruleItems[i] == item) return i;
+    return -1;
+}
+
+}  // namespace
+
+namespace ResponseRules {
+
+bool AddRuleItem(const ResponseRuleItem* item) {
+    if (item == nullptr || g_ruleItemCount >= kRuleItemCapacity) return false;
+    g_ruleItems[g_ruleItemCount++] = item;
+    return true;
+}
+
+void RemoveRuleItem(const ResponseRuleItem* item) {
+    const int32_t at = IndexOfRuleItem(item);
+    if (at < 0) return;
+    for (int32_t i = at + 1; i < g_ruleItemCount; ++i) g_ruleItems[i - 1] = g_ruleItems[i];
+    g_ruleItems[--g_ruleItemCount] = nullptr;
+}
+
+const ResponseRuleItem* FirstRuleItem() {
+    return g_ruleItemCount > 0 ? g_ruleItems[0] : nullptr;
+}
+
+const ResponseRuleItem* NextRuleItem(const ResponseRuleItem* item) {
+    const int32_t at = IndexOfRuleItem(item);
+    return at >= 0 && at + 1 < g_ruleItemCount ? g_ruleItems[at + 1] : nullptr;
+}
+
+}  // namespace ResponseRules

@@ -60,3 +60,19 @@ int32_t SelectBest(ResponseRuleStore* store, uint32_t count, const void* const* 
 bool Qualifies(const void* criterion, LockedKeyVector* values);
 
 }  // namespace ResponseRules
+
+// The store's rule list, walked first to last: each item's flag word (bit 21 restricts the
+// responses most types may start, bit 10 holds idle requests).
+struct ResponseRuleItem {
+    uint64_t flags;
+};
+
+namespace ResponseRules {
+
+// Adds the item (kept by the caller) to the end of the list; false when the list is full.
+bool AddRuleItem(const ResponseRuleItem* item);
+void RemoveRuleItem(const ResponseRuleItem* item);
+const ResponseRuleItem* FirstRuleItem();
+const ResponseRuleItem* NextRuleItem(const ResponseRuleItem* item);
+
+}  // namespace ResponseRules

@@ -18,7 +18,12 @@ void* DataComponent(const WorldEntity* entity) {
     return familyA != nullptr ? familyA->familyComponent : nullptr;
 }
 
-[[maybe_unused]] const bool kLinked = SetEventFamilyAHooks({&StateFlags, &DataComponent});
+void SetStartName(WorldEntity* entity, uint64_t name, bool flag) {
+    if (FamilyAEntity* familyA = FamilyAEntity::CastAny(entity))
+        FamilyAEntity::SetStartName(familyA, name, flag);
+}
+
+[[maybe_unused]] const bool kLinked = SetEventFamilyAHooks({&StateFlags, &DataComponent, &SetStartName});
 
 static_assert(FamilyAEntity::kEventsBlocked == kFamilyAEventsBlocked);
 static_assert(FamilyAEntity::kStateBit == kFamilyAStateBit);

@@ -111,7 +111,7 @@ void EventInstance::Create(EventInstanceHandle* out, uint64_t eventKey, uint8_t 
 
 void EventInstance::StartResponse(EventInstanceHandle* handle, uint64_t rootKey, uint64_t responseEntry,
                                   const void* definition, const void* responseRecord, const void* settings,
-                                  WorldEntity* actor, const void* /*entry*/, int32_t /*one*/) {
+                                  WorldEntity* actor, const void* entry, int32_t /*one*/) {
     Pool& pool = GetPool();
     std::lock_guard hold(pool.mutex);
     EventInstance* instance = Live(handle);
@@ -122,7 +122,9 @@ void EventInstance::StartResponse(EventInstanceHandle* handle, uint64_t rootKey,
     instance->data = const_cast<void*>(definition);
     instance->responseRecord = responseRecord;
     instance->settings = settings;
+    instance->table = entry;
     instance->owner = EntityHandle::FromEntity(actor);
+    instance->flags |= kRunning;
 }
 
 void EventInstance::End(EventInstanceHandle* handle) {
@@ -237,6 +239,27 @@ void EventInstance::RemoveMember(EventInstanceHandle* handle, int32_t index) {
     for (int32_t i = index + 1; i < instance->memberCount; ++i)
         instance->members[i - 1] = instance->members[i];
     --instance->memberCount;
+}
+
+void EventInstance::AddMember(EventInstanceHandle* handle, uint64_t entityId) {
+    Pool& pool = GetPool();
+    std::lock_guard hold(pool.mutex);
+    EventInstance* instance = Live(handle);
+    if (instance == nullptr || entityId == 0 || instance->memberCount == kMemberCapacity) return;
+    for (int32_t i = 0; i < instance->memberCount; ++i)
+        if (instance->members[i].entityId == entityId) return;
+    instance->members[instance->memberCount++] = {entityId, 0};
+}
+
+void EventInstance::RemoveMemberById(EventInstanceHandle* handle, uint64_t entityId) {
+    Pool& pool = GetPool();
+    std::lock_guard hold(pool.mutex);
+    EventInstance* instance = Live(handle);
+    if (instance == nullptr) return;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < instance->memberCount; ++i)
+        if (instance->members[i].entityId != entityId) instance->members[kept++] = instance->members[i];
+    instance->memberCount = kept;
 }
 
 int32_t EventInstance::GetKind(const EventInstanceHandle* handle) {

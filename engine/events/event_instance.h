@@ -35,6 +35,7 @@ struct EventInstanceTemplate {
 };
 
 struct EventInstance {
+    static constexpr uint32_t kRunning = 0x04;  // a response was started on it
     static constexpr uint32_t kMembersBound = 0x08;
     static constexpr uint32_t kFinished = 0x20;
     static constexpr int32_t kMemberCapacity = 16;
@@ -62,6 +63,7 @@ struct EventInstance {
     const void* definition;
     const void* responseRecord;
     const void* settings;
+    const void* table;  // the response table the response was chosen from, or null
     EntityHandle owner;
     EventInstanceTemplate templateRecord;
     int32_t references;
@@ -88,6 +90,10 @@ struct EventInstance {
     // from other work; 0 for a dead handle.
     static uint8_t GetRoleBits(const EventInstanceHandle* handle);
     static void RemoveMember(EventInstanceHandle* handle, int32_t index);
+    // Adds the entity as a member holding no role, unless it is one already.
+    static void AddMember(EventInstanceHandle* handle, uint64_t entityId);
+    // Removes every membership of the entity.
+    static void RemoveMemberById(EventInstanceHandle* handle, uint64_t entityId);
     static int32_t GetKind(const EventInstanceHandle* handle);
     static const EventInstanceTemplate* GetTemplate(const EventInstanceHandle* handle);
     // The entity the response runs on, by instance id; null for an unknown id.

@@ -19,6 +19,7 @@ class LogicComponent;
 class ComponentTable;
 class ModifierBase;
 class EntityStatus;
+struct OwnerResourceRecord;
 struct NamedMessage;
 struct SpawnParameterSet;
 struct BodyPartList;
@@ -185,6 +186,8 @@ struct EntityDefinition {
     // The keys of the definition set the entity belongs to (null when it lists none).
     const uint64_t* setKeys = nullptr;
     uint32_t setKeyCount = 0;
+    // Which of its team's default names the entity's participant starts; -1 for none.
+    int32_t nameIndex = -1;
 };
 
 // The attached state object: a separate object that holds a copy of an entity's state.
@@ -353,6 +356,9 @@ public:
     virtual EntityStatus* GetStatusObject() const { return nullptr; }
     // The entity's event participant, or null.
     virtual EntityRequestHandler* GetFamilyBEntity() { return nullptr; }
+    // The engine's resource record of the entity, which a participant takes its definition
+    // and idle request from; null for none.
+    virtual const OwnerResourceRecord* GetResourceRecord() const { return nullptr; }
     // The name trace and error lines give the entity: its name hash as text unless a class
     // knows better. The text stays until the calling thread's next call.
     virtual const char* GetDebugName() const;

@@ -34,6 +34,17 @@ void NamedEntitySet::Reset() {
     EmptySlots(&g_set);
 }
 
+bool NamedEntitySet::AddName(uint64_t nameKey) {
+    int32_t free = -1;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        if (g_set.slots[i].index >= 0 && g_set.slots[i].nameKey == nameKey) return false;
+        if (g_set.slots[i].index < 0 && free < 0) free = i;
+    }
+    if (free < 0) return false;
+    g_set.slots[free] = {g_set.count++, nameKey};
+    return true;
+}
+
 NamedEntitySet* NamedEntitySet::Get() {
     return &g_set;
 }

@@ -25,6 +25,9 @@ struct NamedEntitySet {
     static void Init();
     // Empties every slot.
     static void Reset();
+    // Keeps the name once, in the first free slot; false when it is kept already or the set
+    // is full.
+    static bool AddName(uint64_t nameKey);
     static NamedEntitySet* Get();
     static void ResetForTests();
 };

@@ -26,6 +26,12 @@ bool MatchesRaise(PendingEventRequest* record, uint64_t key, const WorldEntity* 
     return LockedKeyVector::GetRoleEntity(0, raise->values) == entity;
 }
 
+bool MatchesStart(PendingEventRequest* record, uint64_t key, const WorldEntity* entity, uint64_t round) {
+    auto* start = static_cast<PendingStart*>(record);
+    if (start->request.key != key || start->stamp != round) return false;
+    return entity != nullptr && start->owner.Resolve() == entity;
+}
+
 }  // namespace
 
 DeferredQueueStore* GetDeferredQueueStore() {
@@ -59,10 +65,9 @@ uint32_t DeferredQueueStore::CountMatching(DeferredQueueStore* store, uint64_t k
     for (int32_t i = 0; i < store->count; ++i) {
         PendingEventRequest* record = store->items[i];
         if (record->kind != kind) continue;
-        // Start requests (kind 0) wait in this store only once participants queue them.
-        if (kind == PendingEventRequest::kRaise && entity != nullptr &&
-            MatchesRaise(record, key, entity, round))
+        if (kind == PendingEventRequest::kRaise && entity != nullptr && MatchesRaise(record, key, entity, round))
             ++matching;
+        if (kind == PendingEventRequest::kStart && MatchesStart(record, key, entity, round)) ++matching;
     }
     return matching;
 }
@@ -87,6 +92,10 @@ void ResetDeferredQueueStoreForTests() {
             auto* step = static_cast<PendingInstanceStep*>(record);
             EventCompletion::Release(step->completion);
             step->completion = nullptr;
+        } else if (record->kind == PendingEventRequest::kStart) {
+            auto* start = static_cast<PendingStart*>(record);
+            EventCompletion::Release(start->request.context);
+            start->request.context = nullptr;
         }
         record->Destroy();
     }

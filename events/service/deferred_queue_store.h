@@ -32,7 +32,8 @@ struct DeferredQueueStore {
     // Notes the entry when its key is set and its owner resolves; the oldest note gives way.
     static void Remember(DeferredQueueStore* store, const RecentEntry& entry);
     // The waiting records of the kind for the key in the round: for kind 1, those whose role-0
-    // entity is the given one (which must be set). None while the queue is off or empty.
+    // entity is the given one (which must be set); for kind 0, those the entity's participant
+    // asked for. None while the queue is off or empty.
     static uint32_t CountMatching(DeferredQueueStore* store, uint64_t key, uint8_t kind, WorldEntity* entity,
                                   uint64_t round);
 };

@@ -81,6 +81,11 @@ void PendingEventRequest::ReleaseValues(LockedKeyVector* values) {
     MemFreeTagged(copy, sizeof(ValueCopy), &kHeap);
 }
 
+void PendingEventRequest::DetachValues(LockedKeyVector** shared) {
+    if (shared == nullptr || *shared == nullptr) return;
+    if (LockedKeyVector* copy = CopyValues(*shared)) *shared = copy;
+}
+
 PendingRaise* PendingRaise::Create() {
     PendingRaise* record = CreateIn106<PendingRaise>();
     if (record != nullptr) record->kind = kRaise;
@@ -108,5 +113,21 @@ PendingInstanceStep::~PendingInstanceStep() {
 }
 
 void PendingInstanceStep::Destroy() {
+    DestroyIn106(this);
+}
+
+PendingStart* PendingStart::Create() {
+    PendingStart* record = CreateIn106<PendingStart>();
+    if (record != nullptr) record->kind = kStart;
+    return record;
+}
+
+PendingStart::~PendingStart() {
+    if (slot.IsArmed()) EngineRequestSlot::Cancel(&slot);
+    if (ownsValues != 0) ReleaseValues(request.values);
+    EventInstanceHandle::Release(&request.instance);
+}
+
+void PendingStart::Destroy() {
     DestroyIn106(this);
 }

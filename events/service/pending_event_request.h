@@ -9,6 +9,8 @@
 
 #include "engine/events/event_completion.h"
 #include "engine/events/event_instance.h"
+#include "engine/events/request_slot.h"
+#include "events/start_request.h"
 
 struct LockedKeyVector;
 
@@ -35,6 +37,9 @@ public:
     static LockedKeyVector* CopyValues(LockedKeyVector* source);
     // Destroys a copy made by the two above.
     static void ReleaseValues(LockedKeyVector* values);
+    // Replaces a pointer to values someone else owns by a private copy of exactly their
+    // records; when the copy cannot be made the shared pointer stays.
+    static void DetachValues(LockedKeyVector** shared);
 };
 
 class PendingRaise final : public PendingEventRequest {
@@ -65,4 +70,21 @@ public:
     uint8_t flag = 0;
 
     ~PendingInstanceStep() override;
+};
+
+// A start request that waits for the flush: the request (its values a copy of its own), the
+// entity whose participant asked, the slot armed for its target, and whether that target
+// resolved when the request was queued.
+class PendingStart final : public PendingEventRequest {
+public:
+    static PendingStart* Create();
+    void Destroy() override;
+
+    StartRequest request;
+    EntityHandle owner;
+    EngineRequestSlot slot;
+    uint8_t targetValid = 0;
+    uint8_t ownsValues = 0;
+
+    ~PendingStart() override;
 };

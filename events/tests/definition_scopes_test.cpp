@@ -89,9 +89,9 @@ TEST_F(DefinitionScopesTest, ScopesAreAddedOnceWhenAllowedAndTheFixedOnesOnlyAnn
 }
 
 TEST_F(DefinitionScopesTest, KeysAreRelatedThroughTheKindTable) {
-    FileKinds({{"m", kMember, kGroup, 0, 0, 0, nullptr},
-               {"m2", kOtherMember, kGroup, 0, 0, 0, nullptr},
-               {"n", 0x6101, 0x6100, 0, 0, 0, nullptr}});
+    FileKinds({{"m", kMember, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"m2", kOtherMember, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"n", 0x6101, 0x6100, 0, 0, 0, nullptr, 0, 0}});
     struct Case {
         uint64_t a;
         uint64_t b;
@@ -106,7 +106,7 @@ TEST_F(DefinitionScopesTest, KeysAreRelatedThroughTheKindTable) {
 }
 
 TEST_F(DefinitionScopesTest, OwnEntriesAreNeverTakenFromRegisteredItems) {
-    FileKinds({{"m", kMember, kGroup, 0, 0, 0, nullptr}});
+    FileKinds({{"m", kMember, kGroup, 0, 0, 0, nullptr, 0, 0}});
     const DefinitionDetail details[2] = {{0xd1, 0, 0, nullptr}, {0xd2, 0, 0, nullptr}};
     DefinitionEntry own[1] = {{kGroup, 0, 0, 2, details}};
     DefinitionEntry contributed{kMember, 0, 0, 1, details};
@@ -163,10 +163,10 @@ TEST_F(DefinitionScopesTest, OwnEntriesAreNeverTakenFromRegisteredItems) {
 }
 
 TEST_F(DefinitionScopesTest, AGroupsKindRecordsAreChosenAtRandomThenInTurn) {
-    FileKinds({{"a", 0x61, kGroup, 0, 0, 0, nullptr},
-               {"x", 0x70, 0x7000, 1, 0, 0, nullptr},
-               {"b", 0x62, kGroup, 0, 0, 0, nullptr},
-               {"c", 0x63, kGroup, 0, 0, 0, nullptr}});
+    FileKinds({{"a", 0x61, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"x", 0x70, 0x7000, 1, 0, 0, nullptr, 0, 0},
+               {"b", 0x62, kGroup, 0, 0, 0, nullptr, 0, 0},
+               {"c", 0x63, kGroup, 0, 0, 0, nullptr, 0, 0}});
     RebuildIndexes();
     ASSERT_EQ(GetChoiceCycleTable()->count, 2u);
     const uint64_t members[3] = {0x61, 0x62, 0x63};

@@ -32,7 +32,7 @@ TEST_F(FamilyBEntityTest, NewParticipantAnswersItsDefaults) {
     EXPECT_EQ(key, 0u);
     EXPECT_EQ(participant.startRequest.targetSlot, -1);
     EXPECT_EQ(participant.startRequest.eventKind, 255);
-    EXPECT_EQ(participant.startRequest.values.storage, participant.startRequest.inlineValues);
+    EXPECT_EQ(participant.startRequest.values.vector.items, participant.startRequest.inlineValues);
     EXPECT_EQ(participant.recentInstances.storage, participant.recentInstances.inlineStorage);
     for (GameTime stamp : {participant.quietUntilStamp, participant.restUntilStamp,
                            participant.performerSeenStamp, participant.nextIdleStamp})
@@ -54,16 +54,17 @@ TEST_F(FamilyBEntityTest, NewParticipantAnswersItsDefaults) {
     EXPECT_FALSE(participant.HasDefinitionEntry(0x1234, 0));
 }
 
-TEST_F(FamilyBEntityTest, UntilRequestsAreEvaluatedAParticipantRefusesThem) {
+TEST_F(FamilyBEntityTest, AParticipantWithoutAnOwnerRefusesARequestAndTheCompletionHearsIt) {
     FamilyBEntity participant;
     bool heard = true;
     static bool* s_heard = nullptr;
     s_heard = &heard;
     EventCompletion* completion = EventCompletion::Create();
     completion->callback = [](bool handled, EventCompletion*) { *s_heard = handled; };
-    ResponseRequest request{};
-    request.completion = completion;
-    participant.EnqueueResponse(request, nullptr);
+    StartRequest request;
+    request.key = 0x1234;
+    request.context = completion;
+    EXPECT_FALSE(participant.EnqueueResponse(request, nullptr));
     EXPECT_FALSE(heard);
     EXPECT_EQ(EventCompletion::LiveCount(), 0);
     participant.SetSuspended(false);
@@ -126,7 +127,7 @@ TEST_F(FamilyBEntityTest, TheResponseSetKeyComesFromTheBaseKeyTheKindTablesOrThe
     TypeRecord type{kKind, 0, {}};
     type.membership[kKind / 64] |= uint64_t{1} << (kKind % 64);
     owner->typeRecord = &type;
-    FamilyB::KindRecord settings{"kind", 0x111, 0x222, 0, 0, 0.0f, nullptr};
+    FamilyB::KindRecord settings{"kind", 0x111, 0x222, 0, 0, 0.0f, nullptr, 0, 0};
     EntityKindTables::Add(1, kKind, 0x333);
 
     CountingParticipant p;

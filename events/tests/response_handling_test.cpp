@@ -33,10 +33,11 @@ public:
         uint64_t completionKey;
         uint64_t lineKey;
     };
-    void EnqueueResponse(const ResponseRequest& request, EngineRequestSlot*) override {
+    bool EnqueueResponse(const StartRequest& request, EngineRequestSlot*) override {
         taken.push_back(
-            {request.mode, request.completion != nullptr ? request.completion->key : 0, request.lineKey});
-        EventCompletion::Signal(request.completion, request.lineKey, true);
+            {request.mode, request.context != nullptr ? request.context->key : 0, request.priority});
+        EventCompletion::Signal(request.context, request.priority, true);
+        return true;
     }
     std::vector<Taken> taken;
 };
@@ -72,7 +73,7 @@ protected:
     void SetUp() override {
         EventContentFixture::SetUp();
         g_heard = {};
-        SetEventActorHooks({nullptr, &ActorAccepts, nullptr});
+        SetEventActorHooks({nullptr, &ActorAccepts, nullptr, nullptr, nullptr, nullptr, nullptr});
         service_ = EventService::Get();
         ASSERT_NE(service_, nullptr);
     }

@@ -111,6 +111,14 @@ public:
         return (entity->flagsB & kStateBit) != 0 ? 1 : 0;
     }
 
+    // Flag set: the name becomes the start name and the alternate name is cleared; flag
+    // clear: the other way round. Returns the start name.
+    static uint64_t SetStartName(FamilyAEntity* entity, uint64_t name, bool flag) {
+        entity->startName = flag ? name : 0;
+        entity->alternateName = flag ? 0 : name;
+        return entity->startName;
+    }
+
     // Empties the command queue; the stored records stay as they are.
     static void ClearCommandQueue(FamilyAEntity* entity);
     // Stores the command at the back of the queue (a full queue drops its oldest first);
@@ -250,6 +258,8 @@ public:
 
     uint8_t flagsA = 0x20;
     uint8_t flagsB = 0;
+    uint64_t startName = 0;  // the named start the event service gave it
+    uint64_t alternateName = 0;
     uint8_t flagsC = 0;
     uint8_t flagsD = 0x01;
     uint8_t flagsE = 0;
