@@ -24,9 +24,9 @@ struct KindRecord {
     uint64_t classFlag;  // non-zero: the second class
     uint8_t flagByte;    // bit 0: suppressed
     float value;
-    const void* definition;  // the definition the record refers to, or null
-    uint8_t keep;            // the participant keeps its resource across assignments
-    uint64_t defaultKey;     // the idle request key when the owner's record names none
+    const void* definition;   // the definition the record refers to, or null
+    uint8_t keep = 0;         // the participant keeps its resource across assignments
+    uint64_t defaultKey = 0;  // the idle request key when the owner's record names none
 };
 
 }  // namespace FamilyB
@@ -90,8 +90,8 @@ struct ResponseChoiceTable {
     const ResponseCandidate* candidates;
     const void* const* criteria;
     // When a performer last started from the table: the frame and the game time.
-    mutable uint32_t frameWord;
-    mutable int64_t timeWord;
+    mutable uint32_t frameWord = 0;
+    mutable int64_t timeWord = 0;
 };
 
 // The reference a performer keeps to the definition, entry and detail it performs.

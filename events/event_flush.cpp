@@ -2,12 +2,14 @@
 
 #include "engine/jobs/jobs.h"
 #include "events/event_service.h"
+#include "events/service/deferred_queue_store.h"
 
 namespace {
 
 std::atomic<uint64_t> g_flushes{0};
 
 void EventFlushJob(uint64_t) {
+    DeferredQueueStore::FlushGlobal();
     g_flushes.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -65,7 +65,8 @@ uint32_t DeferredQueueStore::CountMatching(DeferredQueueStore* store, uint64_t k
     for (int32_t i = 0; i < store->count; ++i) {
         PendingEventRequest* record = store->items[i];
         if (record->kind != kind) continue;
-        if (kind == PendingEventRequest::kRaise && entity != nullptr && MatchesRaise(record, key, entity, round))
+        if (kind == PendingEventRequest::kRaise && entity != nullptr &&
+            MatchesRaise(record, key, entity, round))
             ++matching;
         if (kind == PendingEventRequest::kStart && MatchesStart(record, key, entity, round)) ++matching;
     }

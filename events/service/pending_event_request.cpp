@@ -1,5 +1,6 @@
 #include "events/service/pending_event_request.h"
 
+#include <atomic>
 #include <new>
 
 #include "engine/memory/memory.h"
@@ -8,6 +9,22 @@
 namespace {
 
 constexpr HeapTag kHeap{kPendingRequestHeap, 0};
+
+// Blocks of heap 106 taken and not given back; counted before a block is taken, so a reset
+// that sees none cannot pull memory from under a record being made.
+std::atomic<int64_t> g_liveBlocks{0};
+
+void* TakeBlock(size_t size) {
+    g_liveBlocks.fetch_add(1, std::memory_order_acq_rel);
+    void* block = MemAllocTagged(size, &kHeap);
+    if (block == nullptr) g_liveBlocks.fetch_sub(1, std::memory_order_acq_rel);
+    return block;
+}
+
+void GiveBlock(void* block, size_t size) {
+    MemFreeTagged(block, size, &kHeap);
+    g_liveBlocks.fetch_sub(1, std::memory_order_acq_rel);
+}
 
 // A copy remembers its own records, which stay its own if the vector grows past them.
 struct ValueCopy : LockedKeyVector {
@@ -18,11 +35,11 @@ struct ValueCopy : LockedKeyVector {
 // The header and records of a value copy, in that order, so a release gives them back
 // newest first.
 LockedKeyVector* MakeCopy(LockedKeyVector* source, uint64_t capacity) {
-    void* header = MemAllocTagged(sizeof(ValueCopy), &kHeap);
+    void* header = TakeBlock(sizeof(ValueCopy));
     if (header == nullptr) return nullptr;
-    void* storage = capacity > 0 ? MemAllocTagged(capacity * sizeof(KeyedValue), &kHeap) : nullptr;
+    void* storage = capacity > 0 ? TakeBlock(capacity * sizeof(KeyedValue)) : nullptr;
     if (capacity > 0 && storage == nullptr) {
-        MemFreeTagged(header, sizeof(ValueCopy), &kHeap);
+        GiveBlock(header, sizeof(ValueCopy));
         return nullptr;
     }
     auto* items = static_cast<KeyedValue*>(storage);
@@ -41,7 +58,7 @@ LockedKeyVector* MakeCopy(LockedKeyVector* source, uint64_t capacity) {
 
 template <typename T>
 T* CreateIn106() {
-    void* block = MemAllocTagged(sizeof(T), &kHeap);
+    void* block = TakeBlock(sizeof(T));
     if (block == nullptr) return nullptr;
     return new (block) T;
 }
@@ -49,7 +66,7 @@ T* CreateIn106() {
 template <typename T>
 void DestroyIn106(T* record) {
     record->~T();
-    MemFreeTagged(record, sizeof(T), &kHeap);
+    GiveBlock(record, sizeof(T));
 }
 
 }  // namespace
@@ -76,9 +93,13 @@ void PendingEventRequest::ReleaseValues(LockedKeyVector* values) {
     copy->~ValueCopy();
     if (own != nullptr) {
         for (uint64_t i = 0; i < capacity; ++i) own[i].~KeyedValue();
-        MemFreeTagged(own, capacity * sizeof(KeyedValue), &kHeap);
+        GiveBlock(own, capacity * sizeof(KeyedValue));
     }
-    MemFreeTagged(copy, sizeof(ValueCopy), &kHeap);
+    GiveBlock(copy, sizeof(ValueCopy));
+}
+
+int64_t PendingEventRequest::LiveBlocks() {
+    return g_liveBlocks.load(std::memory_order_acquire);
 }
 
 void PendingEventRequest::DetachValues(LockedKeyVector** shared) {

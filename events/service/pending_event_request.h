@@ -37,6 +37,11 @@ public:
     static LockedKeyVector* CopyValues(LockedKeyVector* source);
     // Destroys a copy made by the two above.
     static void ReleaseValues(LockedKeyVector* values);
+    // Blocks of heap 106 that records and their value copies hold now.
+    static int64_t LiveBlocks();
+    // The entity the record is about: role 0 of a raise, the owner of an instance step's
+    // instance; null for a start.
+    static class WorldEntity* GetSubject(const PendingEventRequest* record);
     // Replaces a pointer to values someone else owns by a private copy of exactly their
     // records; when the copy cannot be made the shared pointer stays.
     static void DetachValues(LockedKeyVector** shared);
