@@ -36,34 +36,37 @@ struct PairSet {
     CollisionGroupFilter filter;
 };
 
-void BM_FilterPairs10000(benchmark::State& state) {
-    PairSet set;
+// Times `filter` on a fresh copy of the pairs each iteration (the copy is not timed).
+template <typename Filter>
+void TimeOnCopies(benchmark::State& state, const PairSet& set, Filter&& filter) {
     std::vector<uint64_t> work;
     for (auto _ : state) {
         state.PauseTiming();
         work = set.pairs;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(set.filter.FilterPairs(&set.collection, work.data(), kPairs));
+        benchmark::DoNotOptimize(filter(work));
     }
     state.SetItemsProcessed(state.iterations() * kPairs);
+}
+
+void BM_FilterPairs10000(benchmark::State& state) {
+    PairSet set;
+    TimeOnCopies(state, set, [&](std::vector<uint64_t>& work) {
+        return set.filter.FilterPairs(&set.collection, work.data(), kPairs);
+    });
 }
 BENCHMARK(BM_FilterPairs10000);
 
 // The standard peer: std::remove_if over the same pairs with the same rule on the infos.
 void BM_RemoveIf10000(benchmark::State& state) {
     PairSet set;
-    std::vector<uint64_t> work;
-    for (auto _ : state) {
-        state.PauseTiming();
-        work = set.pairs;
-        state.ResumeTiming();
+    TimeOnCopies(state, set, [&](std::vector<uint64_t>& work) {
         const auto end = std::remove_if(work.begin(), work.end(), [&](uint64_t pair) {
             return !set.filter.Allows(set.infos[CollisionPairs::IndexA(pair)],
                                       set.infos[CollisionPairs::IndexB(pair)]);
         });
-        benchmark::DoNotOptimize(end - work.begin());
-    }
-    state.SetItemsProcessed(state.iterations() * kPairs);
+        return end - work.begin();
+    });
 }
 BENCHMARK(BM_RemoveIf10000);
 

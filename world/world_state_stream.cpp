@@ -132,6 +132,10 @@ void WorldEntityManager::WriteStateStream(WorldEntityManager* m) {
     header.PutValue(static_cast<uint32_t>(streamed));
 
     const int32_t batchCount = (streamed + StateBatch::kCapacity - 1) / StateBatch::kCapacity;
+    EntityHandle fullDetail[StateBatch::kFullDetailCapacity];
+    const int32_t fullCount = batchCount > 0 && StateStreamDetailSwitch != 0
+                                  ? SelectFromBank(m, kFullDetailBank, fullDetail, kFullDetailCount, -1)
+                                  : 0;
     if (batchCount > 0) {
         auto* jobs = static_cast<JobDescriptor*>(
             MemAllocAligned(sizeof(JobDescriptor) * static_cast<size_t>(batchCount), alignof(JobDescriptor)));
@@ -144,6 +148,8 @@ void WorldEntityManager::WriteStateStream(WorldEntityManager* m) {
                 StateBatch* batch = new (&batches[j]) StateBatch{};
                 batch->count = std::min(StateBatch::kCapacity, streamed - j * StateBatch::kCapacity);
                 std::copy_n(entries + j * StateBatch::kCapacity, batch->count, batch->entries);
+                std::copy_n(fullDetail, fullCount, batch->fullDetailSet);
+                batch->fullDetailCount = fullCount;
                 arguments[j] = {m, batch};
                 batch->job = new (&jobs[j]) JobDescriptor{};
                 PrepareJob(batch->job, &BatchArgumentEntry, reinterpret_cast<uint64_t>(&arguments[j]));
@@ -180,8 +186,8 @@ void WorldEntityManager::WriteStateStream(WorldEntityManager* m) {
 void WorldEntityManager::WriteStateBatch(WorldEntityManager* m, StateBatch* batch) {
     ProfileRecord profile{"state stream batch", 0, 0, 0};
     ProfileScope::Begin(&profile);
-    EntityHandle fullDetail[kFullDetailCount];
-    const int32_t fullCount = SelectFromBank(m, kFullDetailBank, fullDetail, kFullDetailCount, -1);
+    const EntityHandle* fullDetail = batch->fullDetailSet;
+    const EntityHandle* fullEnd = fullDetail + batch->fullDetailCount;
     StateStream& stream = m->frameStepScheduler;
     for (int32_t i = 0; i < batch->count; ++i) {
         const StateBatchEntry& entry = batch->entries[i];
@@ -192,8 +198,8 @@ void WorldEntityManager::WriteStateBatch(WorldEntityManager* m, StateBatch* batc
         out.PutValue(entry.parts);
         out.PutValue(entry.length);
         if (character == nullptr) continue;
-        const bool full = StateStreamDetailSwitch == 0 || std::find(fullDetail, fullDetail + fullCount,
-                                                                    entry.handle) != fullDetail + fullCount;
+        const bool full =
+            StateStreamDetailSwitch == 0 || std::find(fullDetail, fullEnd, entry.handle) != fullEnd;
         batch->fullDetail[i] = full ? 1 : 0;
         {
             const SpinHold hold(&m->frameSpinLock);

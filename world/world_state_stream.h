@@ -37,11 +37,16 @@ struct StateBatchEntry {
 // The characters one batch job writes.
 struct StateBatch {
     static constexpr int32_t kCapacity = 4;
+    static constexpr int32_t kFullDetailCapacity = 3;
 
     StateBatchEntry entries[kCapacity];
     int32_t count;
     JobDescriptor* job;
     uint8_t fullDetail[kCapacity];  // as the batch wrote each character
+    // The characters of bank 4 written in full detail while the detail switch is on; picked
+    // once per stream, so a batch walks no pool of its own.
+    EntityHandle fullDetailSet[kFullDetailCapacity];
+    int32_t fullDetailCount;
 };
 
 // What the world's state stream did since start-up (or ResetStateStreamTotals).

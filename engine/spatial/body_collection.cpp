@@ -27,6 +27,7 @@ int32_t BodyCollection::Add(const Vec4& centre, float radius, uint32_t collision
         if (bodies_.size() >= kCapacity) return -1;
         index = static_cast<uint32_t>(bodies_.size());
         bodies_.emplace_back();
+        infos_.push_back(0);
     }
     CollisionBody& body = bodies_[index];
     body.centre = centre;
@@ -34,6 +35,7 @@ int32_t BodyCollection::Add(const Vec4& centre, float radius, uint32_t collision
     body.collisionInfo = collisionInfo;
     body.generation += 1;
     body.live = 1;
+    infos_[index] = collisionInfo;
     *generation = body.generation;
     ++liveCount_;
     if (liveCount_ > totals_.peakBodies) totals_.peakBodies = liveCount_;
@@ -47,6 +49,7 @@ bool BodyCollection::Update(int32_t index, uint32_t generation, const Vec4& cent
     if (body.live == 0 || body.generation != generation) return false;
     body.centre = centre;
     body.collisionInfo = collisionInfo;
+    infos_[static_cast<size_t>(index)] = collisionInfo;
     return true;
 }
 
@@ -56,6 +59,7 @@ void BodyCollection::Remove(int32_t index, uint32_t generation) {
     CollisionBody& body = bodies_[static_cast<size_t>(index)];
     if (body.live == 0 || body.generation != generation) return;
     body.live = 0;
+    infos_[static_cast<size_t>(index)] = 0;
     freeIndexes_.push_back(static_cast<uint32_t>(index));
     --liveCount_;
 }
@@ -66,17 +70,12 @@ void BodyCollection::Clear() {
     // Generations keep counting, so a body that was a member before cannot touch a new one.
     for (uint32_t i = static_cast<uint32_t>(bodies_.size()); i-- > 0;) {
         bodies_[i].live = 0;
+        infos_[i] = 0;
         freeIndexes_.push_back(i);
     }
     pairs_.clear();
     liveCount_ = 0;
     totals_ = {};
-}
-
-uint32_t BodyCollection::CollisionInfoOf(uint32_t index) const {
-    // Read by the filter while Step holds the lock, so no lock is taken here.
-    if (index >= bodies_.size() || bodies_[index].live == 0) return 0;
-    return bodies_[index].collisionInfo;
 }
 
 uint32_t BodyCollection::BodyCount() const {

@@ -46,7 +46,7 @@ public:
 
     // The body's collision info (0 for an index no body holds). The filter reads it during a
     // step, under the collection's lock.
-    uint32_t CollisionInfoOf(uint32_t index) const;
+    uint32_t CollisionInfoOf(uint32_t index) const { return index < infos_.size() ? infos_[index] : 0; }
     uint32_t BodyCount() const;
     // One broad-phase step; returns the number of pairs kept.
     int32_t Step();
@@ -58,6 +58,9 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<CollisionBody> bodies_;
+    // Each index's collision info, 0 while no body holds it: the pair filter's reads stay in one
+    // small array.
+    std::vector<uint32_t> infos_;
     std::vector<uint32_t> freeIndexes_;
     std::vector<uint64_t> pairs_;
     uint32_t liveCount_ = 0;

@@ -35,7 +35,6 @@ protected:
     void TearDown() override {
         TeamRelations::Reset(TeamRelations::GetTable());
         ResetWorldQueries();
-        for (const auto& character : characters_) character->attachedState = nullptr;
         WorldFixture::TearDown();
     }
 
@@ -46,17 +45,6 @@ protected:
         c->scriptId = scriptId;
         return c;
     }
-
-    CharacterSnapshot* GiveSnapshot(WorldEntity* entity, uint8_t team, float x) {
-        snapshots_.push_back(std::make_unique<CharacterSnapshot>());
-        CharacterSnapshot* s = snapshots_.back().get();
-        s->team = team;
-        s->transform.position = {x, 0.0f, 0.0f, 1.0f};
-        entity->attachedState = s;
-        return s;
-    }
-
-    std::vector<std::unique_ptr<CharacterSnapshot>> snapshots_;
 };
 
 TEST_F(EntityLookupTest, NameHashLookupTakesTheFirstMatchInPoolOrderByNameOrScriptId) {

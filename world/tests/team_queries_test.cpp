@@ -49,7 +49,6 @@ protected:
         PlayerTests::Reset();
     }
     void TearDown() override {
-        for (const auto& character : characters_) character->attachedState = nullptr;
         TeamRelations::Reset(TeamRelations::GetTable());
         SetLocalPlayerTeam(0);
         DebugContext::ClearSelection(GetDebugContext());
@@ -64,17 +63,6 @@ protected:
         character->scriptId = scriptId;
         return character;
     }
-
-    CharacterSnapshot* GiveSnapshot(WorldEntity* entity, uint8_t team, float x) {
-        snapshots_.push_back(std::make_unique<CharacterSnapshot>());
-        CharacterSnapshot* s = snapshots_.back().get();
-        s->team = team;
-        s->transform.position = {x, 0.0f, 0.0f, 1.0f};
-        entity->attachedState = s;
-        return s;
-    }
-
-    std::vector<std::unique_ptr<CharacterSnapshot>> snapshots_;
 };
 
 TEST_F(TeamQueriesTest, TheNearestAlliedControllerKeepsTheFirstOfTwoEquallyNear) {

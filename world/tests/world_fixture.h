@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_snapshot.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/world/entity_state.h"
@@ -34,6 +35,7 @@ protected:
 
     void TearDown() override {
         SetPlayerCharacter(nullptr);
+        for (const auto& character : characters_) character->attachedState = nullptr;
         for (const auto& character : characters_) Entity::ForgetState(character.get());
         characters_.clear();
         WorldEntityManager::Release(manager_);
@@ -77,10 +79,21 @@ protected:
         }
     }
 
+    // Gives the entity a snapshot (owned by the fixture) of `team` standing at x.
+    CharacterSnapshot* GiveSnapshot(WorldEntity* entity, uint8_t team, float x) {
+        snapshots_.push_back(std::make_unique<CharacterSnapshot>());
+        CharacterSnapshot* s = snapshots_.back().get();
+        s->team = team;
+        s->transform.position = {x, 0.0f, 0.0f, 1.0f};
+        entity->attachedState = s;
+        return s;
+    }
+
     ScopedAssertThrow assertThrow_;
     alignas(FrameState) unsigned char clockBlock_[sizeof(FrameState)];
     FrameState* clock_ = nullptr;
     void* memory_ = nullptr;
     WorldEntityManager* manager_ = nullptr;
     std::vector<std::unique_ptr<Character>> characters_;
+    std::vector<std::unique_ptr<CharacterSnapshot>> snapshots_;
 };

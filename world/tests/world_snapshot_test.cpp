@@ -34,7 +34,6 @@ protected:
         snapshot_ = std::make_unique<WorldSnapshot>();
     }
     void TearDown() override {
-        for (const auto& character : characters_) character->attachedState = nullptr;
         TeamRelations::Reset(TeamRelations::GetTable());
         WorldQuery::ResetPointQuery();
         WorldFixture::TearDown();
@@ -43,11 +42,7 @@ protected:
     template <typename T = Character>
     T* Hostile(uint16_t flags = 0) {
         T* character = EnterAt<T>(0.0f);
-        snapshots_.push_back(std::make_unique<CharacterSnapshot>());
-        CharacterSnapshot* s = snapshots_.back().get();
-        s->team = kHostileTeam;
-        s->flags = flags;
-        character->attachedState = s;
+        GiveSnapshot(character, kHostileTeam, 0.0f)->flags = flags;
         return character;
     }
 
@@ -57,7 +52,6 @@ protected:
     }
 
     HoldingCharacter player_;
-    std::vector<std::unique_ptr<CharacterSnapshot>> snapshots_;
     std::unique_ptr<WorldSnapshot> snapshot_;
 };
 
@@ -117,10 +111,7 @@ TEST_F(WorldSnapshotTest, HostilesGetFullEntriesOutOfUseOnesShortAndTheRecordLis
     hostile->nameHash = 0x1234;
     hostile->typeKey = 0x99;
     Hostile(CharacterSnapshot::kOutOfUseFlag);
-    Character* friendly = EnterAt(0.0f);
-    snapshots_.push_back(std::make_unique<CharacterSnapshot>());
-    snapshots_.back()->team = kPlayerTeam;
-    friendly->attachedState = snapshots_.back().get();
+    GiveSnapshot(EnterAt(0.0f), kPlayerTeam, 0.0f);
     manager_->recordList[0] = 0xaaa;
     manager_->recordList[1] = 0xbbb;
     manager_->recordListCount = 2;
