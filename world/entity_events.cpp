@@ -6,25 +6,14 @@
 
 namespace {
 
-// The event recorder's settings, in the engine settings' layout; the switch is the top byte of
-// the second word.
-struct EventRecorderSettings {
-    static constexpr uint32_t kSwitchShift = 24;
-
-    uint32_t first = 0x1010000;
-    uint32_t second = 0x1000000;
-    uint16_t small = 0;
-    uint32_t value = 0;
-    uint8_t enabled = 1;
-    float scale = kRecorderScale;
-
-    static constexpr float kRecorderScale = 1.0f;
-};
-
 // Built by static initialisation; its destructor runs at exit.
 EventRecorderSettings g_recorderSettings;
 
 }  // namespace
+
+const EventRecorderSettings& GetEventRecorderSettings() {
+    return g_recorderSettings;
+}
 
 bool EventRecorderSwitch() {
     return (g_recorderSettings.second >> EventRecorderSettings::kSwitchShift) != 0;
@@ -46,7 +35,6 @@ void PostEntityEvent(WorldEntityManager* /*manager*/, uint64_t eventKey, const E
     EventRecord record;
     record.key = eventKey;
     record.subject = *subject;
-    record.value.~TypedValue();
     EventArg::CopyConstruct(&record.value, &EmptyTypedValue());
     EventRecord::Init(&record, subjectId, *first, *second, *third);
     if (record.argCount >= EventRecord::kMaxArgs)

@@ -18,6 +18,21 @@ void PostEntityEvent(WorldEntityManager* manager, uint64_t eventKey, const Entit
 // One value: the other three are empty.
 void PostEntityEvent(uint64_t eventKey, const EntityHandle& subject, const TypedValue& argument);
 
-// The recorder switch of the event-recorder settings (on at start-up).
+// The event recorder's settings, in the engine settings' layout and with its start values; the
+// recorder switch is the top byte of the second word.
+struct EventRecorderSettings {
+    static constexpr uint32_t kSwitchShift = 24;
+    static constexpr float kRecorderScale = 1.0f;
+
+    uint32_t first = 0x1010000;
+    uint32_t second = 0x1000000;
+    uint16_t small = 0;
+    uint32_t value = 0;
+    uint8_t enabled = 1;
+    float scale = kRecorderScale;
+};
+const EventRecorderSettings& GetEventRecorderSettings();
+
+// The recorder switch (on at start-up).
 bool EventRecorderSwitch();
 void SetEventRecorderSwitch(bool on);

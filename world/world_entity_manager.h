@@ -78,6 +78,10 @@ struct RequestEngineState {
     static void Reset(RequestEngineState* state);
 };
 
+// The engine's marker of the interaction requests (0 at start-up), cleared by each run of the
+// interaction job while the engine's diagnostic switch is on.
+extern uint64_t InteractionRequestMarker;
+
 struct InteractionRequestList {
     static constexpr int32_t kCapacity = 32;
 

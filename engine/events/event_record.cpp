@@ -1,7 +1,6 @@
 #include "engine/events/event_record.h"
 
 #include <atomic>
-#include <new>
 
 void EventRecord::Init(EventRecord* record, const TypedValue& subjectId, const TypedValue& first,
                        const TypedValue& second, const TypedValue& third) {
@@ -13,7 +12,7 @@ void EventRecord::Init(EventRecord* record, const TypedValue& subjectId, const T
 namespace EventArg {
 
 void CopyConstruct(TypedValue* destination, const TypedValue* source) {
-    new (destination) TypedValue(*source);
+    *destination = *source;
 }
 
 }  // namespace EventArg

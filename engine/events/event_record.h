@@ -24,7 +24,7 @@ struct EventRecord {
 };
 
 namespace EventArg {
-// Constructs a copy of `source` in the (unconstructed or empty) value at `destination`.
+// Makes the value at `destination` a copy of `source`, as a record's values start.
 void CopyConstruct(TypedValue* destination, const TypedValue* source);
 }  // namespace EventArg
 

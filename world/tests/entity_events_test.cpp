@@ -116,6 +116,19 @@ TEST_F(EntityEventsTest, TheRecorderHearsEachEventWhileItsSwitchIsOn) {
     EXPECT_EQ(GetGlobalMessageQueue()->Pump(), 2) << "the event is posted all the same";
 }
 
+TEST_F(EntityEventsTest, TheRecorderSettingsStartAsTheEnginesSettingsDoAndTheSwitchIsTheTopByte) {
+    SetEventRecorderSwitch(false);
+    EXPECT_EQ(GetEventRecorderSettings().second, 0u);
+    SetEventRecorderSwitch(true);
+    const EventRecorderSettings& settings = GetEventRecorderSettings();
+    EXPECT_EQ(settings.first, 0x1010000u);
+    EXPECT_EQ(settings.second, 0x1000000u);
+    EXPECT_EQ(settings.small, 0);
+    EXPECT_EQ(settings.value, 0u);
+    EXPECT_EQ(settings.enabled, 1);
+    EXPECT_EQ(settings.scale, EventRecorderSettings::kRecorderScale);
+}
+
 TEST_F(EntityEventsTest, TheOneValueFormPostsTheOtherThreeEmpty) {
     Character subject;
     subject.scriptId = 9;

@@ -13,7 +13,9 @@
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/events/event_post.h"
+#include "knowledge/relation_table.h"
 #include "world/shared_entries.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_jobs_report.h"
@@ -61,6 +63,8 @@ protected:
         HeapRegistry::Register(&kRequestHeap, &heap_);
     }
     void TearDown() override {
+        // The characters' own entries go back while the world still takes them.
+        for (const auto& character : characters_) Character::ReleaseWorldEntryLocked(character.get());
         InteractionPointLists::Reset();
         InteractionPoints::Reset();
         PopulationFixture::TearDown();
@@ -206,6 +210,92 @@ TEST_F(InteractionRequestsTest, ThePlayerSinkDependsOnTheRequestersClass) {
     Character::MarkInteractionPending(requester, 0, 0);
     Run();
     EXPECT_EQ(PlayerResultSinks::FirstCount(), 1u) << "a requester of the player's own class";
+    SetPlayerCharacter(nullptr);
+}
+
+TEST_F(InteractionRequestsTest, TheDiagnosticSwitchClearsTheRequestMarkerAtTheRunsEnd) {
+    WithLists(0, 1);
+    Settle();
+    InteractionRequestMarker = 5;
+    Run();
+    EXPECT_EQ(InteractionRequestMarker, 5u) << "the switch is off";
+    InteractionDiagnosticSwitch = 1;
+    Run();
+    InteractionDiagnosticSwitch = 0;
+    EXPECT_EQ(InteractionRequestMarker, 0u);
+}
+
+// A knowledge container whose primary and secondary entries the test names.
+class KeyedKnowledge : public ActorKnowledge {
+public:
+    KeyedKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    KnowledgeEntryBase* primary = nullptr;
+    KnowledgeEntryBase* secondary = nullptr;
+};
+
+class KeyedEntry : public KnowledgeEntryBase {
+public:
+    bool IsValid() const override { return valid; }
+    IndexedHandle GetIndexKey() const override { return key; }
+    bool valid = true;
+    IndexedHandle key;
+};
+
+TEST_F(InteractionRequestsTest, TheRelationLookupFillsTheSecondSetFromThePrimaryRecordOrElseTheSecondary) {
+    RequestingCharacter* character = WithLists(0, 1);
+    Settle();
+    auto table = std::make_unique<RelationTable>();
+    RelationTable::Init(table.get(), nullptr);
+    IndexedHandle primaryKey;
+    IndexedHandle secondaryKey;
+    table->recordLock.LockExclusive();
+    RelationTable::CreateRecord(table.get(), character->GetHandle(), &primaryKey)->areaRefs[0] = 41;
+    RelationTable::CreateRecord(table.get(), character->GetHandle(), &secondaryKey)->areaRefs[1] = 42;
+    table->recordLock.UnlockExclusive();
+    auto* knowledge = new KeyedKnowledge;
+    character->knowledge = knowledge;
+    KeyedEntry primary;
+    KeyedEntry secondary;
+    primary.key = primaryKey;
+    secondary.key = secondaryKey;
+    knowledge->primary = &primary;
+    knowledge->secondary = &secondary;
+
+    auto second = [&]() {
+        Character::MarkInteractionPending(character, 0, 0);
+        WorldEntityManager::UpdateInteractionRequests(manager_);
+        EXPECT_EQ(manager_->interactionRequests.count, 1);
+        const InteractionResultSet set = manager_->interactionRequests.records[0]->results[1];
+        WorldEntityManager::ReleaseInteractionRequests(manager_);
+        return set.count > 0 ? set.points[0] : 0;
+    };
+    EXPECT_EQ(second(), 41);
+    primary.valid = false;  // neither valid nor current: the secondary's record
+    EXPECT_EQ(second(), 42);
+    knowledge->primary = nullptr;
+    EXPECT_EQ(second(), 42);
+}
+
+TEST_F(InteractionRequestsTest, ACarrierWithAFlaggedFirstOrSecondOccupantGoesToTheFirstSink) {
+    auto* carrier = EnterAt<CharacterVariantB>(0.0f, false);
+    EventPost post;
+    carrier->registryEntry = &post;
+    const uint16_t point = 900;
+    InteractionPointLists::File(&post, 0, &point, 1);
+    Character occupant;
+    carrier->occupants[0] = occupant.GetHandle();
+    Settle();
+    CharacterVariantA player;
+    SetPlayerCharacter(&player);
+    for (uint64_t flags : {uint64_t{0}, uint64_t{0x2}}) {
+        occupant.stateFlags = flags;
+        Character::MarkInteractionPending(carrier, 0, 0);
+        Run();
+    }
+    EXPECT_EQ(PlayerResultSinks::SecondCount(), 1u) << "an unflagged occupant";
+    EXPECT_EQ(PlayerResultSinks::FirstCount(), 1u) << "a flagged one";
     SetPlayerCharacter(nullptr);
 }
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
 #include "engine/world/developer_selection.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/named_records.h"
 #include "engine/world/world_answers.h"
 #include "options/local_player_team.h"
 #include "world/entity_collector.h"
@@ -213,6 +218,60 @@ TEST_F(TeamQueriesTest, ThePlayerQueryAsksAtThePlayersPositionForItsTeam) {
     WorldQuery::SetPointClosed(kLocalTeam, true);
     EXPECT_FALSE(WorldEntityManager::PlayerQuery(manager_));
     WorldQuery::ResetPointQuery();
+}
+
+TEST_F(TeamQueriesTest, NobodyTracksAnObjectInAnEmptyWorld) {
+    Character object;
+    EXPECT_FALSE(WorldEntityManager::IsTrackedByIdle(manager_, &object));
+}
+
+TEST_F(TeamQueriesTest, BulkActionsPassOverEntitiesThatAreNoCharacters) {
+    auto plain = std::make_unique<WorldEntity>();
+    plain->team = kHostileTeam;
+    {
+        ScopedExclusiveLock hold(&manager_->worldLock);
+        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
+        record->pending = 0;
+        EntityHandle::FromEntity(&record->handle, plain.get());
+        InteractionRecord::Init(&record->interaction);
+    }
+    BulkCharacter* hostile = Add(kHostileTeam, 1);
+    Settle();
+    WorldEntityManager::ApplyToHostiles(manager_, 0, false);
+    EXPECT_EQ(hostile->hits, 1);
+    EXPECT_EQ(EntityReactions::FirstCount(plain.get()), 0u);
+}
+
+// The kind names of the weight report, as the configuration hands them.
+struct KindNames {
+    uint32_t count;
+    const char* const* names;
+};
+const char* const kKindNames[] = {"kind.watch", "kind.other"};
+KindNames g_kindNames{2, kKindNames};
+
+TEST_F(TeamQueriesTest, TheKindWeightReportSumsByTeamFlagAndByKindName) {
+    NameRegistry::Register(0xa7a777e0008f3176, &g_kindNames);
+    BulkCharacter* watch = Add(kLocalTeam);
+    BulkCharacter* flagged = Add(kLocalTeam);
+    Add(kLocalTeam);
+    watch->nameHash = HashName64("kind.watch");
+    flagged->nameHash = HashName64("kind.watch");
+    flagged->poolFlags |= 0x04;
+    for (const auto& character : characters_)
+        character->poolFlags &= static_cast<uint8_t>(~kDistanceManagedFlag);
+    Settle();
+    ScopedLogCapture capture;
+    WorldEntityManager::ReportKindWeights(manager_);
+    EXPECT_TRUE(capture.Contains("kind weights: 3.0 in all, 2.0 and 1.0 by team"));
+    char watchLine[64];
+    std::snprintf(watchLine, sizeof(watchLine), "kind weights: 0x%016llx 2.0",
+                  static_cast<unsigned long long>(HashName64("kind.watch")));
+    EXPECT_TRUE(capture.Contains(watchLine));
+    int32_t lines = 0;
+    for (const LogLine& line : capture.Lines())
+        lines += line.channel == 1 && line.text.find("kind weights") != std::string::npos;
+    EXPECT_EQ(lines, 3) << "the totals and one line per kind, on channel 1";
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/services.h"
+#include "engine/platform/session.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/effect_service.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/world_answers.h"
+#include "engine/world/world_queries.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
 #include "world/tests/population_fixture.h"
@@ -172,6 +176,58 @@ TEST_F(ThreatFeedbackTest, CharactersThatCannotEngageOrAreNotHostileDoNotCount) 
     ThreatFeedback::UpdateController(&record_);
     EXPECT_TRUE(record_.controller.IsSet());
     hostile_->registryEntry = nullptr;
+}
+
+TEST_F(ThreatFeedbackTest, TheSessionsBitFortyStopsTheWalkAndBitThirtyEightLetsAPresentationThrough) {
+    entry_.level = 0.9f;
+    struct Case {
+        uint64_t sessionFlags;
+        bool session;
+        int32_t presentation;
+        bool threat;
+    };
+    const Case cases[] = {
+        {0, false, 0, true},
+        {0, true, 0, true},
+        {uint64_t{1} << 40, true, 0, false},
+        {0, false, 1, false},
+        {uint64_t{1} << 38, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        uint64_t record = c.sessionFlags;
+        Session::SetRecord(c.session ? &record : nullptr);
+        WorldQuery::SetPresentationState(c.presentation);
+        ThreatFeedbackRecord fresh{};
+        ThreatFeedback::UpdateController(&fresh);
+        EXPECT_EQ(fresh.controller.IsSet(), c.threat) << c.sessionFlags << " " << c.presentation;
+        if (WorldEntity* controller = fresh.controller.Resolve()) Entity::Destroy(controller);
+    }
+    Session::SetRecord(nullptr);
+    WorldQuery::SetPresentationState(0);
+}
+
+TEST_F(ThreatFeedbackTest, AnEndedThreatLetsTheControllersHandleGo) {
+    entry_.level = 0.9f;
+    ThreatFeedback::UpdateController(&record_);
+    ASSERT_TRUE(record_.controller.IsSet());
+    const int32_t released = Handle16::ReleasedCount();
+    entry_.level = 0.0f;
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_EQ(Handle16::ReleasedCount(), released + 1);
+}
+
+TEST_F(ThreatFeedbackTest, TheBarsDrawTheirPanelAndOneLinePerSwitchedBar) {
+    DebugDraw::Clear();
+    const bool switches[3] = {true, false, true};
+    const uint32_t colours[3] = {0xff0000ff, 0xff00ff00, 0xffff0000};
+    ThreatFeedback::DrawBars({0.0f, 2.0f, 10.0f, 1.0f}, switches, 0.5f, colours);
+    ASSERT_EQ(DebugDraw::LineCount(), 6u) << "four panel lines and two bars";
+    const DebugLine first = DebugDraw::LineAt(4);
+    const DebugLine panel = DebugDraw::LineAt(0);
+    EXPECT_EQ(first.colour, colours[0]);
+    EXPECT_EQ(DebugDraw::LineAt(5).colour, colours[2]);
+    EXPECT_FLOAT_EQ(first.to.x - first.from.x, 0.5f * (panel.to.x - panel.from.x)) << "half filled";
+    DebugDraw::Clear();
 }
 
 TEST_F(ThreatFeedbackTest, WithoutAPlayerNothingIsSpawned) {

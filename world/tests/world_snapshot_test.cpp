@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "character/class/character_snapshot.h"
+#include "character/variants/character_variants.h"
 #include "engine/world/world_answers.h"
 #include "navigation/inventory.h"
 #include "world/tests/world_fixture.h"
@@ -141,6 +142,35 @@ TEST_F(WorldSnapshotTest, AtMostFiveExtendedEntriesAndASixthIsReportedNotWritten
     EXPECT_EQ(snapshot_->entries[4].extended, 4);
     EXPECT_EQ(snapshot_->extended[4][0].x, 4.0f);
     EXPECT_EQ(snapshot_->entries[5].extended, WorldSnapshotEntry::kNoExtended);
+}
+
+TEST_F(WorldSnapshotTest, AFullEntryCarriesTheItemTheExtendedPathAndTheVariantsAnswer) {
+    EnterAt(0.0f);  // no snapshot: passed over, and the walk goes on
+    auto* holder = Hostile<HoldingCharacter>();
+    holder->item = std::make_unique<InventoryItem>(3);
+    holder->item->kind = 4;
+    holder->item->state = 8;
+    holder->path.count = 2;
+    holder->path.points[0] = {1.0f, 0.0f, 0.0f, 1.0f};
+    holder->path.points[1] = {2.0f, 0.0f, 0.0f, 1.0f};
+    holder->path.points[2] = {9.0f, 9.0f, 9.0f, 9.0f};  // beyond the path's count
+    auto* variant = Hostile<CharacterVariantE>();
+    VariantRequiredEntry required;
+    required.flags = 5;
+    variant->requiredEntry = &required;
+    Settle();
+    Build(false);
+    ASSERT_EQ(snapshot_->entryCount, 2);
+    const WorldSnapshotEntry& held = snapshot_->entries[0];
+    EXPECT_EQ(held.linkedRecord, 0x74a8b61eac898bc8u);
+    ASSERT_EQ(held.extended, 0);
+    const Vec4* blocks = snapshot_->extended[0];
+    constexpr int32_t kPathBlocks = 3 + CharacterSnapshot::kReferencePoints;
+    EXPECT_EQ(blocks[kPathBlocks].x, 1.0f);
+    EXPECT_EQ(blocks[kPathBlocks + 1].x, 2.0f);
+    EXPECT_EQ(blocks[kPathBlocks + 2].x, 0.0f) << "only the path's own points";
+    EXPECT_EQ(snapshot_->entries[1].variantAnswer, 5);
+    variant->requiredEntry = nullptr;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "character/class/character_stream.h"
+#include "engine/core/log.h"
 #include "engine/data/state_stream.h"
 #include "engine/world/entity_state.h"
 #include "knowledge/entries/knowledge_stream.h"
@@ -204,6 +205,64 @@ TEST_F(WorldStateStreamTest, WhoIsStreamedAndTheRotationOfBankFour) {
     EXPECT_EQ(GetStateStreamTotals().characters, 2u) << "streamed, and either acting or not yet stream-ready";
     EXPECT_EQ(manager_->rotationOffsets[4], (2u + 3u) % 4u);
     (void)kept;
+}
+
+TEST_F(WorldStateStreamTest, BankThreeRotatesOnlyWhenCharactersOutsideModesZeroAndOneAreListed) {
+    Add(61, 0);
+    Add(62, 1);
+    Settle();
+    manager_->rotationOffsets[3] = 1;
+    Write();
+    EXPECT_EQ(manager_->rotationOffsets[3], 1u) << "modes 0 and 1 only";
+    Add(63, 2);
+    Settle();
+    Write();
+    EXPECT_EQ(manager_->rotationOffsets[3], 2u);
+    EXPECT_EQ(manager_->rotationOffsets[4], (3u % 2u + 3u) % 3u) << "bank 4 moves by three each stream";
+}
+
+TEST_F(WorldStateStreamTest, AStreamWithoutTheTablesSaysSoAndACharacterWithoutAnIdIsNeverReadBack) {
+    StreamedCharacter* nameless = Add(0, 0);
+    Fill(nameless, 5.0f);
+    Settle();
+    PairTimeTable* pairs = manager_->pairTimeTable;
+    ActorRecordTable* actors = manager_->actorRecordTable;
+    manager_->pairTimeTable = nullptr;
+    manager_->actorRecordTable = nullptr;
+    const std::vector<uint8_t> bytes = Write();
+    manager_->pairTimeTable = pairs;
+    manager_->actorRecordTable = actors;
+    const size_t record = kStreamRecordHeaderSize + CharacterStream::kCoreRecordSize +
+                          NavigationStream::kStatusSize + NavigationStream::PathSize(nameless) +
+                          KnowledgeStream::Size(nullptr);
+    EXPECT_EQ(bytes.size(), kStreamFrameHeaderSize + record + 1 + 8 + 1 + 1)
+        << "each table's byte says it is absent";
+
+    std::vector<StreamedCharacter*> fresh = Fresh({0});
+    Read(bytes);
+    EXPECT_EQ(GetAssertCount(), 0);
+    EXPECT_EQ(fresh[0]->transform.position.x, 0.0f) << "no id: nothing to find it by";
+}
+
+TEST_F(WorldStateStreamTest, TheWriterLogsItsSizesAndCharactersOnlyWhileTheStreamLogSwitchIsOn) {
+    Add(71, 0);
+    Settle();
+    auto streamLines = [](const ScopedLogCapture& capture) {
+        int32_t lines = 0;
+        for (const LogLine& line : capture.Lines())
+            lines += line.channel == 6 && line.text.rfind("state stream:", 0) == 0 ? 1 : 0;
+        return lines;
+    };
+    {
+        ScopedLogCapture capture;
+        Write();
+        EXPECT_EQ(streamLines(capture), 0);
+    }
+    StateStreamLogSwitch = 1;
+    ScopedLogCapture capture;
+    Write();
+    StateStreamLogSwitch = 0;
+    EXPECT_EQ(streamLines(capture), 3) << "the sizes, the record count and one line per character";
 }
 
 TEST_F(WorldStateStreamTest, AnEmptyPoolWritesTheTablesAndLeavesTheRotationAlone) {

@@ -88,6 +88,18 @@ TEST(CollisionGroupFilter, TheRuleHoldsForBothWidthsAndEitherOrder) {
     RunRuleCases<CollisionGroupFilter64>(kLayout64);
 }
 
+TEST(CollisionGroupFilter, RayAndShapeCastsAreLetThroughWhateverTheMasks) {
+    CollisionGroupFilter narrow;
+    CollisionGroupFilter64 wide;
+    narrow.layerMasks[0] = 0;
+    wide.layerMasks[0] = 0;
+    const CollisionQuery query{1, 0};
+    EXPECT_TRUE(narrow.IsRayCastEnabled(&query, 0));
+    EXPECT_TRUE(narrow.IsShapeCastEnabled(&query, 0));
+    EXPECT_TRUE(wide.IsRayCastEnabled(&query, 0));
+    EXPECT_TRUE(wide.IsShapeCastEnabled(&query, 0));
+}
+
 TEST(CollisionGroupFilter, TheWideFilterReachesLayersAboveThirtyOne) {
     CollisionGroupFilter64 filter;
     filter.layerMasks[40] &= ~(uint64_t{1} << 63);

@@ -43,6 +43,12 @@ TEST(StateStream, RangesLieInsideTheSetSizeAndAppendsFollowThem) {
     EXPECT_EQ(stream.Size(), 0u) << "the flush empties the frame";
     EXPECT_EQ(stream.FlushCount(), 1u);
     EXPECT_EQ(stream.LastFlags(), 0x4009u);
+    EXPECT_EQ(stream.LastFlushed()[0], 0) << "reserved bytes nobody wrote are zero";
+
+    stream.SetSize(3);
+    stream.Flush(0x4009, 6);
+    EXPECT_EQ(stream.LastFlushedSize(), 3u);
+    EXPECT_EQ(stream.Size(), 0u) << "each flush empties the frame";
 }
 
 TEST(StateStream, AReceivedStreamIsReadOnceAndTheFramesOwnWritesNever) {

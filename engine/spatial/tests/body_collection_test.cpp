@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/spatial/collision_filter.h"
@@ -26,6 +27,68 @@ TEST(BodyCollection, TheBroadPhaseListsBodiesInTheSameOrNeighbouringCells) {
                                             CollisionPairs::Make(b, c)};
     EXPECT_EQ(pairs, expected);
     (void)far;
+}
+
+TEST(BodyCollection, BodiesShareACellFarFromTheOriginToo) {
+    BodyCollection collection;
+    uint32_t generation = 0;
+    collection.Add(At(-41.0f, 44.0f), 0.5f, 0, &generation);
+    collection.Add(At(-43.0f, 46.0f), 0.5f, 0, &generation);
+    EXPECT_EQ(collection.Step(), 1);
+}
+
+// Keeps the pairs whose first body has info 1.
+class FirstInfoFilter : public CollisionFilter {
+public:
+    bool IsCollisionEnabled(const void*, const void*, uint32_t a, uint32_t) const override { return a == 1; }
+    bool IsCollisionEnabledWithBody(const void*, const CollisionQuery*, uint32_t) const override {
+        return true;
+    }
+    int32_t FilterPairs(const BodyCollection* collection, uint64_t* pairs, int32_t count) const override {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (collection->CollisionInfoOf(CollisionPairs::IndexA(pairs[i])) == 1) pairs[kept++] = pairs[i];
+        return kept;
+    }
+    bool IsRayCastEnabled(const CollisionQuery*, uint32_t) const override { return true; }
+    bool IsShapeCastEnabled(const CollisionQuery*, uint32_t) const override { return true; }
+    void OnCollectionAttached(const BodyCollection*) override {}
+    void OnCollectionDetached(const BodyCollection*) override {}
+    KitClassRef* GetClassRef(KitClassRef* out) const override { return out; }
+};
+
+TEST(BodyCollection, EachStepKeepsWhatTheInstalledFilterKeepsAndCountsIt) {
+    BodyCollection collection;
+    uint32_t generation = 0;
+    collection.Add(At(0.0f, 0.0f), 0.5f, 1, &generation);
+    collection.Add(At(0.0f, 0.0f), 0.5f, 2, &generation);
+    collection.Add(At(0.0f, 0.0f), 0.5f, 2, &generation);
+    FirstInfoFilter filter;
+    InstallCollisionFilter(&filter);
+    EXPECT_EQ(collection.Step(), 2) << "the pairs whose first body has info 1";
+    InstallCollisionFilter(nullptr);
+    EXPECT_EQ(collection.Totals().pairsOffered, 3u);
+    EXPECT_EQ(collection.Totals().pairsKept, 2u);
+    EXPECT_EQ(collection.Totals().steps, 1u);
+    collection.Clear();
+    EXPECT_TRUE(collection.KeptPairs().empty()) << "a cleared collection keeps no pairs";
+    EXPECT_EQ(collection.Totals().steps, 0u);
+}
+
+TEST(BodyCollection, AfterAClearEveryPlaceIsHandedOutOnce) {
+    BodyCollection collection;
+    uint32_t generation = 0;
+    const int32_t a = collection.Add(At(0.0f, 0.0f), 0.5f, 0, &generation);
+    const uint32_t aGeneration = generation;
+    collection.Add(At(0.0f, 0.0f), 0.5f, 0, &generation);
+    collection.Remove(a, aGeneration);
+    collection.Clear();
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i < 3; ++i) indexes.push_back(collection.Add(At(0.0f, 0.0f), 0.5f, 0, &generation));
+    std::sort(indexes.begin(), indexes.end());
+    EXPECT_EQ(indexes, (std::vector<int32_t>{0, 1, 2}));
+    collection.Remove(1000, 1);  // an index the collection never gave: nothing
+    EXPECT_EQ(collection.BodyCount(), 3u);
 }
 
 TEST(BodyCollection, ARemovedOrClearedPlaceIsNeverTouchedThroughItsOldGeneration) {
