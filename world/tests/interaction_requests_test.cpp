@@ -63,8 +63,6 @@ protected:
         HeapRegistry::Register(&kRequestHeap, &heap_);
     }
     void TearDown() override {
-        // The characters' own entries go back while the world still takes them.
-        for (const auto& character : characters_) Character::ReleaseWorldEntryLocked(character.get());
         InteractionPointLists::Reset();
         InteractionPoints::Reset();
         PopulationFixture::TearDown();

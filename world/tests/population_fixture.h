@@ -19,6 +19,7 @@ protected:
     }
 
     void TearDown() override {
+        DestroyCharacters();
         CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
         Population::Reset();
         ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);

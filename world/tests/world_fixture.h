@@ -34,16 +34,22 @@ protected:
     }
 
     void TearDown() override {
-        SetPlayerCharacter(nullptr);
-        for (const auto& character : characters_) character->attachedState = nullptr;
-        for (const auto& character : characters_) Entity::ForgetState(character.get());
-        characters_.clear();
+        DestroyCharacters();
         WorldEntityManager::Release(manager_);
         manager_->~WorldEntityManager();
         ::operator delete (memory_, std::align_val_t{128});
         ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
         clock_->~FrameState();
         EngineModeFlag = 0;
+    }
+
+    // The fixture's characters go, each leaving the world it entered (and giving back what it
+    // holds of it) while the world is still reachable, as at the program's end.
+    void DestroyCharacters() {
+        SetPlayerCharacter(nullptr);
+        for (const auto& character : characters_) character->attachedState = nullptr;
+        for (const auto& character : characters_) Entity::ForgetState(character.get());
+        characters_.clear();
     }
 
     // Takes ownership of the character and enters it as the spawn routine does: a pending
