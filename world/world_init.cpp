@@ -229,7 +229,9 @@ void WorldEntityManager::Init(WorldEntityManager* m) {
 
 void WorldEntityManager::Reset(WorldEntityManager* m) {
     // Every world job ends before the state it works on is reset: the point sampler's job
-    // may still run from the last frame's phase 2.
+    // may still run from the last frame's phase 2. The interaction job starts and ends the
+    // request batch, so it ends first: until then the batch's counter is the job's own.
+    WaitForJob(m, WorldJob::Interaction);
     for (int32_t job = 0; job < WorldJob::Count; ++job) WaitForJob(m, job);
     RequestEngineState::Reset(&m->requestEngineState);
     NamedPointSampler::Reset(&m->pointSampler);
@@ -245,8 +247,8 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
     m->frameStepTime = kNeverTime;
     m->hookTime = kNeverTime;
 
-    WaitForJob(m, WorldJob::RequestBatch);
     WaitForJob(m, WorldJob::Interaction);
+    WaitForJob(m, WorldJob::RequestBatch);
     WaitForJob(m, WorldJob::PointSampler);
     WaitForJob(m, WorldJob::StateStream);
     // Only once its writer has finished: the job writes into the stream until it ends.

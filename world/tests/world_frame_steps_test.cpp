@@ -40,6 +40,9 @@ protected:
     }
 
     void TearDown() override {
+        // The interaction job starts and ends the request batch: its counter is the job's own
+        // until the job has ended.
+        WaitAndReleaseCounter(&manager_->jobCounters[WorldJob::Interaction]);
         for (int32_t slot = 0; slot < WorldJob::Count; ++slot)
             WaitAndReleaseCounter(&manager_->jobCounters[slot]);
         for (const auto& character : characters_) Entity::ForgetTargets(character.get());

@@ -208,8 +208,33 @@ TEST_F(FrameHandOverTest, RenderJobsRunOnWorkersAndRecordTheirWaitAndBusyTime) {
                     : 0;
     }
     EXPECT_EQ(held, 2);
+    // Frame 0's counter went back once frame 2 was handed over.
+    EXPECT_EQ(std::count_if(std::begin(state.outstanding), std::end(state.outstanding),
+                            [](const JobCounter* counter) { return counter != nullptr; }),
+              2);
     // At the end the last frame's render work goes back too.
     ResetFrameHandOver();
+    EXPECT_EQ(GetFrameRecord(2)->renderCounter, nullptr);
+}
+
+// The stop waits until the last frame's render work has finished before it lets the frame
+// memory go.
+TEST_F(FrameHandOverTest, TheStopWaitsForTheLastFramesRenderWork) {
+    RunFrames(2);
+    WaitForRenderJobs();
+    HoldRenderWork(true);
+    RunFrames(1);
+    WaitForRenderJobs();  // frame 2's job has ended; its work is still held
+    std::atomic<bool> stopped{false};
+    std::thread stop([&stopped] {
+        FinishRenderSide();
+        stopped.store(true);
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(stopped.load());
+    HoldRenderWork(false);
+    stop.join();
+    EXPECT_EQ(GetFinishedRenderWork(), 2);
     EXPECT_EQ(GetFrameRecord(2)->renderCounter, nullptr);
 }
 
