@@ -36,10 +36,14 @@ struct NamePool {
                                return a == b || (a == kGroupName && b == kMemberName) ||
                                       (a == kMemberName && b == kGroupName);
                            }});
-        SetWorldPoolWalker([](WorldEntityVisitor visit, void* context, std::source_location loc) {
+        SetWorldPoolWalker([](WorldEntityVisit visit, void* context, std::source_location loc) -> uint32_t {
             ScopedSharedLock hold(&g_pool->lock, loc);
-            for (const auto& entity : g_pool->entities)
-                if (!visit(entity.get(), context)) return;
+            uint32_t visited = 0;
+            for (const auto& entity : g_pool->entities) {
+                ++visited;
+                if (!visit(entity.get(), context)) break;
+            }
+            return visited;
         });
         ServiceLocator::Register(11, &effects, sizeof(effects));
     }

@@ -6,11 +6,12 @@
 
 namespace {
 
-uint32_t WalkWorld(WorldEntityVisit visit, void* context) {
+uint32_t WalkWorld(WorldEntityVisit visit, void* context, std::source_location loc) {
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return 0;
-    return WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
-                          [&](WorldEntity* entity) { return visit(entity, context); });
+    return WalkEntityPool(
+        &manager->entityPool, &manager->worldLock, EntityFilter::Default,
+        [&](WorldEntity* entity) { return visit(entity, context); }, loc);
 }
 
 [[maybe_unused]] const bool g_registered = SetWorldPoolWalker(&WalkWorld);

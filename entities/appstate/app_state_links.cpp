@@ -10,7 +10,6 @@ constexpr uint64_t kPairWildcardKey = 0xe6f7b419052023cd;
 // Each link is read on every name relation test of a pool walk, so none takes a lock.
 std::atomic<bool (*)(uint64_t, bool, bool)> g_hasKey{nullptr};
 std::atomic<bool (*)(uint64_t, uint64_t)> g_areRelated{nullptr};
-std::atomic<WorldPoolWalker> g_walker{nullptr};
 std::atomic<void* (*)(int32_t)> g_familyRecord{nullptr};
 std::atomic<int32_t (*)(const WorldEntity*)> g_familyKindFlag{nullptr};
 std::atomic<GlobalStateByteSource> g_globalStateByte{nullptr};
@@ -33,10 +32,6 @@ bool Write(std::atomic<T>* link, T value) {
 bool SetPairTableLinks(const PairTableLinks& links) {
     Write(&g_hasKey, links.hasKey);
     return Write(&g_areRelated, links.areRelated);
-}
-
-bool SetWorldPoolWalker(WorldPoolWalker walker) {
-    return Write(&g_walker, walker);
 }
 
 bool SetFamilyALinks(const FamilyALinks& links) {
@@ -70,13 +65,6 @@ bool AreKeysRelated(uint64_t a, uint64_t b) {
 
 }  // namespace PairTable
 
-bool WalkWorldPool(WorldEntityVisitor visit, void* context, std::source_location loc) {
-    const WorldPoolWalker walker = Read(g_walker);
-    if (walker == nullptr) return false;
-    walker(visit, context, loc);
-    return true;
-}
-
 void* GetFamilyARecord(int32_t index) {
     const auto record = Read(g_familyRecord);
     return record != nullptr ? record(index) : nullptr;
@@ -104,7 +92,7 @@ bool IsModeObjectPresent() {
 
 AppStateLinks GetAppStateLinks() {
     return {{Read(g_hasKey), Read(g_areRelated)},
-            Read(g_walker),
+            GetWorldPoolWalker(),
             {Read(g_familyRecord), Read(g_familyKindFlag)},
             Read(g_globalStateByte),
             Read(g_registeredObjects),

@@ -2,12 +2,14 @@
 
 // What service 0's answers ask of the folders above entities/: the pair table and the
 // registered-object table of entity family B (events/), a walk over the world's pool under its
-// lock (world/), entity family A's records and kind flag (families/), the global state byte
-// (gameplay/) and whether the platform's mode object exists (platform/). Each folder
-// registers its part before main; with none registered the answer is the not-found one.
+// lock (world/, through the entity types' walk hook), entity family A's records and kind flag
+// (families/), the global state byte (gameplay/) and whether the platform's mode object exists
+// (platform/). Each folder registers its part before main; with none registered the answer is
+// the not-found one.
 
 #include <cstdint>
-#include <source_location>
+
+#include "entities/base/world_walk_hook.h"
 
 class WorldEntity;
 
@@ -17,12 +19,6 @@ struct PairTableLinks {
     // Equal keys, the wildcard, or a pair of the table in either order.
     bool (*areRelated)(uint64_t a, uint64_t b);
 };
-
-// Visits an entity of the pool; false stops the walk.
-using WorldEntityVisitor = bool (*)(WorldEntity* entity, void* context);
-// Walks the world's pool with the default filter under the world lock held shared, visiting
-// each entity whose handle resolves (touching it), in pool order; releases the lock on return.
-using WorldPoolWalker = void (*)(WorldEntityVisitor visit, void* context, std::source_location loc);
 
 struct FamilyALinks {
     // The family's static record for index 0 to 2, or null.
@@ -42,7 +38,6 @@ using RegisteredObjectFinder = bool (*)(uint64_t key, uint64_t* value, void** da
 
 // Each setter returns true so a static initialiser can keep its call.
 bool SetPairTableLinks(const PairTableLinks& links);
-bool SetWorldPoolWalker(WorldPoolWalker walker);
 bool SetFamilyALinks(const FamilyALinks& links);
 bool SetGlobalStateByteSource(GlobalStateByteSource source);
 bool SetRegisteredObjectFinder(RegisteredObjectFinder finder);
@@ -53,9 +48,6 @@ bool HasKey(uint64_t key, bool first, bool second);
 bool AreKeysRelated(uint64_t a, uint64_t b);
 }  // namespace PairTable
 
-// False without a walker (no world to walk).
-bool WalkWorldPool(WorldEntityVisitor visit, void* context,
-                   std::source_location loc = std::source_location::current());
 void* GetFamilyARecord(int32_t index);
 int32_t GetFamilyAKindFlag(const WorldEntity* entity);
 uint8_t ReadGlobalStateByte();

@@ -29,7 +29,7 @@ TEST(AppStateLinks, WithoutTheFoldersAboveEachAnswerIsNotFound) {
     EXPECT_TRUE(PairTable::AreKeysRelated(kWildcard, 5));
     EXPECT_TRUE(PairTable::AreKeysRelated(5, kWildcard));
     EXPECT_FALSE(PairTable::AreKeysRelated(5, 6));
-    EXPECT_FALSE(WalkWorldPool([](WorldEntity*, void*) { return true; }, nullptr));
+    EXPECT_EQ(WalkWorldPool([](WorldEntity*, void*) { return true; }, nullptr), 0u);
     EXPECT_EQ(GetFamilyARecord(0), nullptr);
     EXPECT_EQ(GetFamilyAKindFlag(nullptr), -1);
     EXPECT_EQ(ReadGlobalStateByte(), 0);
@@ -47,7 +47,10 @@ TEST(AppStateLinks, EachSetterKeepsItsPartAndSaysSo) {
     walks = 0;
     EXPECT_TRUE(SetPairTableLinks({[](uint64_t key, bool, bool second) { return second && key == 7; },
                                    [](uint64_t, uint64_t) { return false; }}));
-    EXPECT_TRUE(SetWorldPoolWalker([](WorldEntityVisitor, void*, std::source_location) { ++walks; }));
+    EXPECT_TRUE(SetWorldPoolWalker([](WorldEntityVisit, void*, std::source_location) -> uint32_t {
+        ++walks;
+        return 2;
+    }));
     EXPECT_TRUE(
         SetFamilyALinks({[](int32_t) -> void* { return &record; }, [](const WorldEntity*) { return 1; }}));
     EXPECT_TRUE(SetGlobalStateByteSource([]() -> uint8_t { return 3; }));
@@ -58,7 +61,7 @@ TEST(AppStateLinks, EachSetterKeepsItsPartAndSaysSo) {
     EXPECT_TRUE(SetModeObjectTest([] { return true; }));
     EXPECT_TRUE(PairTable::HasKey(7, false, true));
     EXPECT_FALSE(PairTable::AreKeysRelated(5, 5)) << "the table decides";
-    EXPECT_TRUE(WalkWorldPool([](WorldEntity*, void*) { return true; }, nullptr));
+    EXPECT_EQ(WalkWorldPool([](WorldEntity*, void*) { return true; }, nullptr), 2u);
     EXPECT_EQ(walks, 1);
     EXPECT_EQ(GetFamilyARecord(2), &record);
     EXPECT_EQ(GetFamilyAKindFlag(nullptr), 1);

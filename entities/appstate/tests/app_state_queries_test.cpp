@@ -274,9 +274,47 @@ TEST_F(AppStateQueriesTest, NamedAreasAndRegions) {
     EXPECT_EQ(app_->GetDefaultRegion(&region), 3) << "the fourth record filed";
 }
 
+// No mode sets flag 0x40000000, so the area counts as other even while the current record's
+// area is the player's.
 TEST_F(AppStateQueriesTest, TheCurrentAreaIsOtherUnlessItIsThePlayersArea) {
     app_->modeHash[0] = 0x1234;
     EXPECT_TRUE(app_->IsCurrentAreaOther()) << "the mode test 0x40000000 fails";
+    const int32_t area = 0;
+    StateRecord current;
+    current.name = app_->GetPlayerAreaName();
+    current.area = &area;
+    StateRegistry::Add(current);
+    ASSERT_GE(StateRegistry::Select(current.name), 0);
+    ASSERT_EQ(StateRegistry::Current()->area, StateRegistry::Resolve(app_->GetPlayerAreaName()));
+    for (uint64_t mode : {0x2d7b3df1e4e75761ull, 0x088e7d07b539bbe9ull, 0x3027ec72e554bda5ull}) {
+        app_->modeHash[0] = mode;
+        std::strcpy(app_->modeName[0], "tutorial");
+        EXPECT_TRUE(app_->IsCurrentAreaOther()) << mode;
+    }
+}
+
+// The interface's clock, counter and field operations are the plain accessors'.
+TEST_F(AppStateQueriesTest, TheClockAndCounterOperationsAreTheAccessors) {
+    AppInterface& asked = *app_;
+    asked.AddElapsedA(1.5f);
+    EXPECT_EQ(app_->elapsedA, 1.5);
+    EXPECT_EQ(asked.GetScaledClockValue(), GetScaledClockValue(app_.get()));
+    asked.AddScaledElapsedB(2.0f);
+    EXPECT_EQ(app_->elapsedB, 2.0) << "no clock service: the seconds unscaled";
+    EXPECT_EQ(asked.GetScaledClockValueB(), GetScaledClockValueB(app_.get()));
+    asked.ResetElapsedA();
+    asked.ResetElapsedB();
+    EXPECT_EQ(app_->elapsedA, 0.0);
+    EXPECT_EQ(app_->elapsedB, 0.0);
+    asked.AddEventCounter(4);
+    EXPECT_EQ(asked.GetEventCounter(), 4);
+    app_->optionByteLast = 7;
+    app_->infoWord = 8;
+    app_->debugChoice = 3;
+    EXPECT_EQ(asked.GetOptionByteLast(), 7);
+    EXPECT_EQ(asked.GetInfoWord(), 8);
+    EXPECT_EQ(asked.GetDebugChoice(), 3);
+    EXPECT_EQ(app_->engineAnswers, 0u);
 }
 
 TEST_F(AppStateQueriesTest, PlayersAndTheirEntities) {
@@ -297,6 +335,7 @@ TEST_F(AppStateQueriesTest, PlayersAndTheirEntities) {
     app_->SendPlayerEvent();
     EXPECT_EQ(EngineAnswers::GetRecord().postedEvents, 1u);
     EXPECT_EQ(EngineAnswers::GetRecord().lastEvent, 0xdb73255bb3dd223du);
+    EXPECT_EQ(EngineAnswers::GetRecord().lastEventValue, 0u);
     EXPECT_EQ(app_->GetPlayerIndexFor(0, 0), 0);
     EXPECT_EQ(app_->GetPlayerIndexFor(1, 0), -1);
     EXPECT_EQ(app_->GetPlayerEngineValue(0, 0), 7);
@@ -484,6 +523,10 @@ TEST_F(AppStateQueriesTest, NetworkPlayerHandlesWhileANetworkedGameAsks) {
     EXPECT_TRUE(app_->IsNetworkPlayerHandle(0, other.GetHandle())) << "the engine does not take the question";
     Session::GetNetworkGame()->acceptsPlayerQueries = 1;
     EXPECT_TRUE(app_->IsNetworkPlayerHandle(0, player.GetHandle()));
+    WorldEntity first;
+    NetworkPlayerEntry firstEntry = {first.GetHandle(), 0x2};
+    Session::GetNetworkPlayerTable()->entries[0] = &firstEntry;
+    EXPECT_TRUE(app_->IsNetworkPlayerHandle(0, first.GetHandle())) << "the first entry counts";
     EXPECT_FALSE(app_->IsNetworkPlayerHandle(0, other.GetHandle()));
     Session::GetNetworkGame()->acceptsPlayerQueries = 0;
     GlobalFlagByte = 1;

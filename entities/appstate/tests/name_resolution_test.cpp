@@ -46,15 +46,18 @@ bool AreRelated(uint64_t a, uint64_t b) {
     return false;
 }
 
-void Walk(WorldEntityVisitor visit, void* context, std::source_location loc) {
+uint32_t Walk(WorldEntityVisit visit, void* context, std::source_location loc) {
     ++g_world->walks;
     ScopedSharedLock hold(&g_world->lock, loc);
     EXPECT_EQ(g_world->lock.SharedDepthOfThisThread(), 1);
+    uint32_t visited = 0;
     for (WorldEntity* entity : g_world->pool) {
         if (entity->handleSlot->entity.load() != entity) continue;
         entity->touched = 1;
-        if (!visit(entity, context)) return;
+        ++visited;
+        if (!visit(entity, context)) break;
     }
+    return visited;
 }
 
 class DisabledState : public AttachedState {
@@ -139,13 +142,17 @@ TEST_F(NameResolutionTest, AKeyNoPairNamesSecondIsNotLookedForInThePool) {
 }
 
 TEST_F(NameResolutionTest, ANetworkedPlayersNameWinsOverANearerEntity) {
-    Add(kGroupName, 0.0f);
+    WorldEntity* nearest = Add(kGroupName, 0.0f);
     WorldEntity* player = Add(0x7777, 50.0f);
     NetworkPlayerEntry entry = {player->GetHandle(), kGroupName};
     Session::GetNetworkPlayerTable()->entries[63] = &entry;
     NetworkSessionFlag = 1;
     EXPECT_EQ(Resolve(kGroupName), player->GetHandle());
     EXPECT_EQ(world_.walks, 0);
+    // Players of other names leave the key to the world.
+    entry.nameKey = kOtherName;
+    EXPECT_EQ(Resolve(kGroupName), nearest->GetHandle());
+    entry.nameKey = kGroupName;
     // The table is read only while a networked game runs.
     NetworkSessionFlag = 0;
     EXPECT_NE(Resolve(kGroupName), player->GetHandle());

@@ -96,7 +96,7 @@ TEST(EntityOperationsTest, KeyedRecordsTakeThePresentOptionsFromTheFront) {
 
 // A world of the test's own entities: the walk visits them all.
 std::vector<WorldEntity*> g_walked;
-uint32_t WalkTestWorld(WorldEntityVisit visit, void* context) {
+uint32_t WalkTestWorld(WorldEntityVisit visit, void* context, std::source_location /*loc*/) {
     for (WorldEntity* entity : g_walked) visit(entity, context);
     return static_cast<uint32_t>(g_walked.size());
 }

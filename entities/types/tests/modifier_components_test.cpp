@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/assert.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/world/entity_component.h"
 #include "engine/world/entity_state.h"
@@ -208,6 +209,22 @@ TEST_F(ModifierComponentsTest, WithImpulsesOffNothingIsPushedButTheRecordIsScale
     AddPoint(&external, bodies_, 1, {1.0f, 0.0f, 0.0f, 1.0f});
     component.OnEvent(nullptr, &external, nullptr);
     EXPECT_EQ(bodies_.bodies[1].impactCount, 0u);
+}
+
+// The event's temporary scope ends before it returns, so the caller's scope is innermost again.
+TEST_F(ModifierComponentsTest, AnEventEndsItsZoneScopeBeforeItReturns) {
+    ZoneRecord zone = {"caller", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 0, &zone);
+    AmountScaleComponent component;
+    EventMessage record(kEventKindCharacter);
+    record.strength = 1.0f;
+    AddPoint(&record, bodies_, 0, {1.0f, 0.0f, 0.0f, 1.0f});
+    component.OnEvent(nullptr, &record, nullptr);
+    EXPECT_EQ(bodies_.bodies[0].impactCount, 1u);
+    ASSERT_NE(TempAlloc(16), nullptr);
+    EXPECT_EQ(zone.bytesUsed, 16u) << "taken from the caller's scope";
+    ZoneScope::End(&scope);
 }
 
 TEST_F(ModifierComponentsTest, ABlastFallsOffBetweenItsRadii) {
