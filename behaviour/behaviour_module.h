@@ -117,4 +117,5 @@ public:
     int16_t slot = kNoTableIndex;
     uint8_t flags = 0;
     EntityHandle heldHandle;  // the entity the module holds on to, when it holds one
+    float value = 0.0f;       // the character's smoothed module value while the module runs
 };

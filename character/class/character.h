@@ -1839,6 +1839,19 @@ public:
     static void UpdateLinkedClassFlag(Character* character);
     static void ExpireTimedMode(Character* character);
     static void UpdateAttachedHelper(Character* character);
+    // The character core's steps the update runs after OnUpdateStep.
+    static void UpdateFocusReference(Character* character);
+    static void UpdateReferenceStamp(Character* character);
+    static void UpdateReferenceTransform(Character* character);
+    static void UpdateHook(Character* character) { (void)character; }
+    // A ring of recent positions: a step of kTrailStep or more across the ground adds one, a
+    // jump beyond kTrailReset starts the ring again at the character.
+    static void UpdatePositionTrail(Character* character);
+    // Moves the active module's value (the character's own without one) towards the target by
+    // a damped step over the frame's time step; returns the new value.
+    static float SmoothModuleValue(Character* character, float target);
+    // What the reference stamp waits for; a character class that keeps a reference says.
+    virtual bool PassesReferenceTest() const { return false; }
     // Keeps the character a member, once, of the volumes holding its probe position and its
     // interaction point: every change of either side leaves and enters as the union changes.
     static void UpdateAreaMembership(Character* character);
@@ -1997,6 +2010,25 @@ public:
     uint8_t queryFlags = 0;
     PointQueryResult pointQueryResult{};
     uint8_t sessionModeSink = 0;  // 1 while the engine's session mode is 3 or 4
+    // The core's references: the stamp of the first reference, the focus on the tracked
+    // subject and the reference transform with its previous value.
+    static constexpr uint8_t kLatchSignBit = 0x80;       // latchFlags: holds the reference stamp back
+    static constexpr uint8_t kFocusReferenceSet = 0x01;  // focusReferenceFlags
+    static constexpr uint8_t kFocusReferenceFromProbe = 0x02;
+    GameTime referenceStamp = kNeverTime;
+    Vec4 focusReferencePoint{};
+    Vec4 focusReferenceDirection{};
+    float focusReferenceDistance = 0.0f;
+    uint8_t focusReferenceFlags = 0;
+    Transform referenceTransform{};
+    Transform previousReferenceTransform{};
+    static constexpr int32_t kTrailCapacity = 8;
+    static constexpr float kTrailStep = 1.0f;
+    static constexpr float kTrailReset = 10.0f;
+    Vec4 positionTrail[kTrailCapacity] = {};
+    int32_t positionTrailCount = 0;
+    int32_t positionTrailHead = 0;  // the newest entry
+    float moduleValueVelocity = 0.0f;
     // The per-frame operations.
     uint8_t updateFlagsB = 0;
     uint8_t updateFlagsC = 0;

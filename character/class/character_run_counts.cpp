@@ -13,12 +13,14 @@
 #include "character/class/character_type_ref.h"
 #include "character/pool_walks.h"
 #include "engine/core/run_summary.h"
+#include "engine/world/entity_index_table.h"
 #include "world/world_entity_manager.h"
 
 namespace {
 
 std::atomic<uint64_t> g_spawned{0};
 std::atomic<uint64_t> g_updates{0};
+std::atomic<uint64_t> g_fullUpdates{0};
 std::atomic<uint64_t> g_selections{0};
 std::atomic<uint64_t> g_moduleUpdates[CharacterRunCounts::kModuleKinds];
 
@@ -28,7 +30,8 @@ int32_t ModuleKind(int32_t index) {
 }
 
 // "(type code 9: 8; team 3: 4, team 4: 4)" over the characters that are in the world now.
-std::string DescribeLiveCharacters(uint64_t* live, std::map<int32_t, uint64_t>* active) {
+std::string DescribeLiveCharacters(uint64_t* live, std::map<int32_t, uint64_t>* active,
+                                   uint64_t* trailPoints) {
     std::map<int32_t, uint64_t> byType;
     std::map<int32_t, uint64_t> byTeam;
     if (WorldEntityManager* manager = GetWorldEntityManager()) {
@@ -38,6 +41,7 @@ std::string DescribeLiveCharacters(uint64_t* live, std::map<int32_t, uint64_t>* 
             ++byType[type != nullptr ? type->typeCode : -1];
             ++byTeam[character->team];
             ++(*active)[ModuleKind(character->activeModuleIndex)];
+            *trailPoints += static_cast<uint64_t>(character->positionTrailCount);
         });
     }
     std::string text;
@@ -56,15 +60,19 @@ std::string ModuleName(int32_t kind) {
     return kind == CharacterRunCounts::kModuleKinds - 1 ? "none" : "module " + std::to_string(kind);
 }
 
-// "8 spawned, 8 in the world (type code 9: 8; team 3: 4, team 4: 4), 4800 updates run"
+// "8 spawned, 8 in the world (type code 9: 8; team 3: 4, team 4: 4), 4800 updates run (4800 full:
+// 4800 index steps, 16 trail points)"
 std::string DescribeCharacters() {
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
     if (counts.spawned == 0) return "";
     uint64_t live = 0;
     std::map<int32_t, uint64_t> active;
-    const std::string breakdown = DescribeLiveCharacters(&live, &active);
+    uint64_t trailPoints = 0;
+    const std::string breakdown = DescribeLiveCharacters(&live, &active, &trailPoints);
     return std::to_string(counts.spawned) + " spawned, " + std::to_string(live) + " in the world (" +
-           breakdown + "), " + std::to_string(counts.updates) + " updates run";
+           breakdown + "), " + std::to_string(counts.updates) + " updates run (" +
+           std::to_string(counts.fullUpdates) + " full: " + std::to_string(EntityIndexTable::StepCount()) +
+           " index steps, " + std::to_string(trailPoints) + " trail points)";
 }
 
 // "4800 selections run; active: module 0: 8; updates: module 0: 4792"
@@ -73,7 +81,8 @@ std::string DescribeModules() {
     if (counts.spawned == 0) return "";
     uint64_t live = 0;
     std::map<int32_t, uint64_t> active;
-    DescribeLiveCharacters(&live, &active);
+    uint64_t trailPoints = 0;
+    DescribeLiveCharacters(&live, &active, &trailPoints);
     std::string text = std::to_string(counts.selections) + " selections run; active:";
     for (const auto& [kind, count] : active)
         text += " " + ModuleName(kind) + ": " + std::to_string(count) + ",";
@@ -106,6 +115,10 @@ void NoteUpdate() {
     g_updates.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteFullUpdate() {
+    g_fullUpdates.fetch_add(1, std::memory_order_relaxed);
+}
+
 void NoteSelection() {
     g_selections.fetch_add(1, std::memory_order_relaxed);
 }
@@ -118,6 +131,7 @@ Counts Read() {
     Counts counts;
     counts.spawned = g_spawned.load(std::memory_order_relaxed);
     counts.updates = g_updates.load(std::memory_order_relaxed);
+    counts.fullUpdates = g_fullUpdates.load(std::memory_order_relaxed);
     counts.selections = g_selections.load(std::memory_order_relaxed);
     for (int32_t kind = 0; kind < kModuleKinds; ++kind)
         counts.moduleUpdates[kind] = g_moduleUpdates[kind].load(std::memory_order_relaxed);
@@ -127,6 +141,7 @@ Counts Read() {
 void Reset() {
     g_spawned.store(0);
     g_updates.store(0);
+    g_fullUpdates.store(0);
     g_selections.store(0);
     for (std::atomic<uint64_t>& count : g_moduleUpdates) count.store(0);
 }

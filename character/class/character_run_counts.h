@@ -13,12 +13,14 @@ constexpr int32_t kModuleKinds = 64;  // module indices 0 to 62, and 63 for none
 struct Counts {
     uint64_t spawned = 0;
     uint64_t updates = 0;
+    uint64_t fullUpdates = 0;  // updates past the minimal level, which run every step
     uint64_t selections = 0;
     uint64_t moduleUpdates[kModuleKinds] = {};
 };
 
 void NoteSpawned();
 void NoteUpdate();
+void NoteFullUpdate();
 void NoteSelection();
 // An active module's own update ran; an index outside 0 to 62 counts as none.
 void NoteModuleUpdate(int32_t moduleIndex);

@@ -14,6 +14,7 @@
 #include "engine/data/named_ref.h"
 #include "engine/platform/session.h"
 #include "engine/world/developer_selection.h"
+#include "engine/world/entity_index_table.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -173,6 +174,7 @@ void Character::Update() {
     if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);
     UpdateControllerHold(this);
     if (updateLevel == kUpdateLevelMinimal) return;
+    CharacterRunCounts::NoteFullUpdate();
 
     SyncPresentationState(this);
     sessionModeSink = SessionMode == 3 || SessionMode == 4 ? 1 : 0;
@@ -187,13 +189,20 @@ void Character::Update() {
     if (TestPlayerRelationB(player)) playerTestStampB = now;
     OnUpdateStep();
     UpdateIdleStamp(this);
+    UpdateFocusReference(this);
+    UpdateReferenceStamp(this);
+    UpdateReferenceTransform(this);
+    UpdateHook(this);
     UpdateLinkedClassFlag(this);
+    SmoothModuleValue(this, moduleValueTarget);
     EndTimedControlHold(this, now);
     AnnounceTarget(this);
     if (PresenceAbsent(this) || IsStampConditionMet()) presenceStamp = now;
     // No placement target is kept yet, so a pending placement has nothing to apply.
     updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);
+    UpdatePositionTrail(this);
     if ((modeFlags & kTimedMode) != 0) ExpireTimedMode(this);
+    if (registeredIndex != EntityIndexTable::kNoIndex) EntityIndexTable::Step(registeredIndex, now);
     RunDebugSelection(this);
     UpdateAreaMembership(this);
     StampIf(IsInSpecialState(), &specialStateStamp, &normalStateStamp, now);

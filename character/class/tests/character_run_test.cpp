@@ -35,7 +35,7 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     // Spawned before the first frame, so each one's update runs in every frame.
     const std::regex characters(
         "characters: (\\d+) spawned, (\\d+) in the world \\(type code 9: (\\d+); team 3: (\\d+), team 4: "
-        "(\\d+)\\), (\\d+) updates run");
+        "(\\d+)\\), (\\d+) updates run \\((\\d+) full: (\\d+) index steps, (\\d+) trail points\\)");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(output, found, characters)) << output;
     auto number = [&](size_t i) { return std::stoll(found[i].str()); };
@@ -45,6 +45,11 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     EXPECT_EQ(number(4), kCharacters / 2);
     EXPECT_EQ(number(5), kCharacters / 2);
     EXPECT_EQ(number(6), kFrames * kCharacters);
+    // None is held at the minimal level, so every update runs every step: each registered
+    // watcher steps its index, and each standing watcher's trail holds its one point.
+    EXPECT_EQ(number(7), kFrames * kCharacters);
+    EXPECT_EQ(number(8), kFrames * kCharacters);
+    EXPECT_EQ(number(9), kCharacters);
 
     // Selection runs once a frame for each; with no request posted the default module is not
     // asked to run, so none is active and no module's update runs.

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <vector>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
+#include "engine/world/entity_index_table.h"
+#include "options/spring_damper.h"
 #include "tasks/controller_slots.h"
 
 namespace {
@@ -212,6 +216,107 @@ TEST_F(UpdateTest, TheEntityTickRunsTheUpdateAndTheFrameStepsOnce) {
     EXPECT_EQ(c_.updateCount, 1u);
     EXPECT_EQ(c_.stepCountdown, 4) << "the physics step ran";
     EXPECT_EQ(c_.activityStamp, clock_.now) << "the post-world step ran";
+}
+
+TEST_F(UpdateTest, ThePositionTrailAddsStepsAcrossTheGroundAndRestartsAfterAJump) {
+    const struct {
+        const char* name;
+        Vec4 position;
+        int32_t count;
+        float newestX;
+    } moves[] = {
+        {"the first update starts the ring", {0.0f, 0.0f, 0.0f, 1.0f}, 1, 0.0f},
+        {"less than a step", {0.9f, 0.0f, 0.0f, 1.0f}, 1, 0.0f},
+        {"a climb does not count", {0.0f, 5.0f, 0.0f, 1.0f}, 1, 0.0f},
+        {"exactly a step", {1.0f, 0.0f, 0.0f, 1.0f}, 2, 1.0f},
+        {"exactly the jump limit is still a step", {11.0f, 0.0f, 0.0f, 1.0f}, 3, 11.0f},
+        {"beyond it the ring starts again", {21.5f, 0.0f, 0.0f, 1.0f}, 1, 21.5f},
+    };
+    for (const auto& move : moves) {
+        c_.transform.position = move.position;
+        c_.Update();
+        EXPECT_EQ(c_.positionTrailCount, move.count) << move.name;
+        EXPECT_EQ(c_.positionTrail[c_.positionTrailHead].x, move.newestX) << move.name;
+    }
+    for (int32_t i = 1; i <= 10; ++i) {
+        c_.transform.position.x = 21.5f + 2.0f * static_cast<float>(i);
+        Character::UpdatePositionTrail(&c_);
+    }
+    EXPECT_EQ(c_.positionTrailCount, Character::kTrailCapacity) << "a full ring keeps its newest points";
+    EXPECT_EQ(c_.positionTrail[c_.positionTrailHead].x, 41.5f);
+    EXPECT_EQ(c_.positionTrail[(c_.positionTrailHead + 1) % Character::kTrailCapacity].x, 27.5f);
+}
+
+TEST_F(UpdateTest, TheModuleValueFollowsItsTargetInTheActiveModuleOrElseTheCharacter) {
+    clock_.elapsed = SecondsToTime(0.25);
+    c_.moduleValueTarget = 1.0f;
+    c_.Update();
+    float velocity = 0.0f;
+    const float zero = 0.0f;
+    const float one = 1.0f;
+    const float expected = SpringDamperStep(&velocity, &zero, &one, 0.25f, 4.0f);
+    EXPECT_GT(expected, 0.0f);
+    EXPECT_FLOAT_EQ(c_.moduleValueSmoothed, expected);
+    EXPECT_FLOAT_EQ(c_.moduleValueVelocity, velocity);
+
+    BehaviourModule module("smoothing");
+    module.value = 0.5f;
+    c_.activeModule = &module;
+    c_.moduleValueVelocity = 0.0f;
+    velocity = 0.0f;
+    const float half = 0.5f;
+    const float moved = Character::SmoothModuleValue(&c_, 1.0f);
+    EXPECT_FLOAT_EQ(moved, SpringDamperStep(&velocity, &half, &one, 0.25f, 4.0f));
+    EXPECT_EQ(module.value, moved) << "written back to the module";
+    EXPECT_FLOAT_EQ(c_.moduleValueSmoothed, expected) << "the character's own value rests meanwhile";
+    c_.activeModule = nullptr;
+}
+
+TEST_F(UpdateTest, TheReferenceStampIsTakenOnceWhenTheTestHoldsAndTheLatchSignIsClear) {
+    struct Referenced : UpdateCharacter {
+        bool PassesReferenceTest() const override { return passes; }
+        bool passes = false;
+    } r;
+    r.clock = &clock_;
+    Character::UpdateReferenceStamp(&r);
+    EXPECT_EQ(r.referenceStamp, kNeverTime) << "the test fails";
+    r.passes = true;
+    r.latchFlags |= Character::kLatchSignBit;
+    Character::UpdateReferenceStamp(&r);
+    EXPECT_EQ(r.referenceStamp, kNeverTime) << "the latch's sign bit holds it back";
+    r.latchFlags = 0;
+    r.Update();
+    EXPECT_EQ(r.referenceStamp, clock_.now);
+    const GameTime first = clock_.now;
+    clock_.now += Units(5);
+    r.Update();
+    EXPECT_EQ(r.referenceStamp, first) << "taken once";
+}
+
+TEST_F(UpdateTest, TheReferenceTransformFollowsTheProbeAndKeepsItsPreviousValue) {
+    c_.probe = {1.0f, 2.0f, 3.0f, 1.0f};
+    c_.Update();
+    c_.probe = {4.0f, 5.0f, 6.0f, 1.0f};
+    c_.Update();
+    EXPECT_EQ(c_.referenceTransform.position.x, 4.0f);
+    EXPECT_EQ(c_.previousReferenceTransform.position.x, 1.0f);
+    EXPECT_EQ(c_.focusReferenceDistance, FLT_MAX) << "no tracked subject: the focus is cleared";
+    EXPECT_EQ(c_.focusReferenceFlags & Character::kFocusReferenceSet, 0);
+}
+
+TEST_F(UpdateTest, ARegisteredCharacterStepsItsIndexOnlyInFullUpdates) {
+    EntityIndexTable::Reset();
+    c_.registeredIndex = EntityIndexTable::Acquire(c_.GetHandle());
+    c_.updateLevel = WorldEntity::kUpdateLevelMinimal;
+    c_.Update();
+    EXPECT_EQ(EntityIndexTable::StepCount(), 0u);
+    c_.updateLevel = 0;
+    c_.Update();
+    EXPECT_EQ(EntityIndexTable::LastStep(c_.registeredIndex), clock_.now);
+    EXPECT_EQ(EntityIndexTable::StepCount(), 1u);
+    EntityIndexTable::Release(c_.registeredIndex);
+    c_.registeredIndex = EntityIndexTable::kNoIndex;
+    EntityIndexTable::Reset();
 }
 
 }  // namespace
