@@ -52,6 +52,7 @@
 #include "engine/render/effect_service.h"
 #include "engine/script/rpc_endpoint.h"
 #include "engine/script/script_native.h"
+#include "engine/script/startup_script.h"
 #include "engine/spatial/physics_service.h"
 #include "engine/spatial/stage_notify_service.h"
 #include "engine/spatial/stage_world_service.h"
@@ -746,6 +747,8 @@ void SetUpAfterWorld() {
     g_state.engineSetting = kBuildEngineSetting;
     TargetPointProviders::SetUp();
     BuildWorldFromStartupData(g_state.startupData);
+    // The script's natives act on the world, so its calls are read once the world stands.
+    if (g_state.startupData != nullptr) StartupScript::Load(g_state.startupData->root);
 }
 
 // Stage 34: as many random draws as the low byte of the tick count.

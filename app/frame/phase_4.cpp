@@ -12,6 +12,7 @@
 #include "engine/core/services.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
+#include "engine/script/startup_script.h"
 #include "engine/startup/engine_main.h"
 #include "engine/world/entity_state.h"
 #include "entities/appstate/app_state.h"
@@ -125,6 +126,7 @@ void RunPlayerAndEventLateSteps(const AppState* app, bool lateWorkAsync, bool st
 void RunRequestAndDeveloperSteps(const AppState* app, bool lateWorkAsync, bool stepping) {
     TraceFrameStep("4.engineSteps");
     EngineRequestStep(app);
+    if (const FrameState* clock = GetFrameState()) StartupScript::RunFrame(clock->frameCounter);
     TracePlaceholderStep("4.engineSteps");
     if (!lateWorkAsync) TracePlaceholderStep("4.engineArray");
     if (IsEngineModeOn(0)) {

@@ -67,11 +67,13 @@ TEST_F(AppStateRunTest, TheRunsQuestionsAndTheOwnerRegistry) {
     EXPECT_EQ(line.asked, 60u * 6u + line.modifiers);
     EXPECT_EQ(line.owners, 1);
 
+    // The data's eight watchers come first; its last object is family A's drifter.
     const WorldBuildReport& report = WorldBuild::LastReport();
-    ASSERT_EQ(report.entities.size(), 8u);
+    ASSERT_EQ(report.entities.size(), 9u);
     ASSERT_EQ(OwnerRegistry::Count(), 1);
     EXPECT_TRUE(OwnerRegistry::Contains(report.entities[0])) << "watch_1 asked for it";
-    for (const EntityHandle& handle : report.entities) {
+    const std::vector<EntityHandle> watchers(report.entities.begin(), report.entities.begin() + 8);
+    for (const EntityHandle& handle : watchers) {
         const WorldEntity* watcher = CharacterVariantA::CastAny(handle.Resolve());
         ASSERT_NE(watcher, nullptr);
         const auto* modifier = dynamic_cast<const OwnerRegistrationComponent*>(watcher->modifier);

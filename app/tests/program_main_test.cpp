@@ -472,7 +472,7 @@ TEST_F(ProgramMainTest, ABoundedRunSetsFamilyAUpAndStepsItEveryFrame) {
     EXPECT_EQ(family->proxySet.framesEnded - updatesBefore, 5);
     EXPECT_EQ(family->proxySet.rebuilds - rebuildsBefore, 5);
     EXPECT_EQ(family->viewPosition, (Vec4{1, 2, 3, 1}));
-    EXPECT_EQ(FamilyARegistry::Count(family), 0);
+    EXPECT_EQ(FamilyARegistry::Count(family), 1) << "the data's drifter";
     EXPECT_EQ(GetPointTable()->dynamicSource, points);
     EXPECT_NE(points->clock, nullptr);
     EXPECT_EQ(points->slots[agedIndex - DynamicPointPool::kFirstIndex].state, DynamicPointPool::kFree);
@@ -784,21 +784,23 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     EXPECT_EQ(GetFrameNumber(), 600);
     EXPECT_EQ(GetCharacterTracker()->armedCount, 0u);
     EXPECT_EQ(GetCharacterTracker()->flaggedCount, 0u);
+    // The data's eight watchers, then family A's drifter (which the script's run test reads).
     const WorldBuildReport& report = WorldBuild::LastReport();
-    EXPECT_EQ(report.objects, 8);
-    EXPECT_EQ(report.spawned, 8);
-    ASSERT_EQ(report.codeCount, 8);
+    EXPECT_EQ(report.objects, 9);
+    EXPECT_EQ(report.spawned, 9);
+    ASSERT_EQ(report.codeCount, 9);
     for (int32_t i = 0; i < report.codeCount; ++i) EXPECT_EQ(report.codes[i], 0) << i;
     EXPECT_TRUE(
-        capture.Contains("world build: 8 of 8 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0 0x0 "
-                         "0x0 0x0 0x0 0x0 0x0"));
+        capture.Contains("world build: 9 of 9 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0 0x0 "
+                         "0x0 0x0 0x0 0x0 0x0 0x0"));
     WorldEntityManager* manager = GetWorldEntityManager();
     ASSERT_NE(manager, nullptr);
-    ASSERT_EQ(report.entities.size(), 8u);
+    ASSERT_EQ(report.entities.size(), 9u);
+    const std::vector<EntityHandle> watchers(report.entities.begin(), report.entities.begin() + 8);
     {
         ScopedSharedLock hold(&manager->worldLock);
         const uint64_t spawnFrameTicks = static_cast<uint64_t>(GetFrameNumber());
-        for (const EntityHandle& handle : report.entities) {
+        for (const EntityHandle& handle : watchers) {
             const CharacterVariantA* character = CharacterVariantA::CastAny(handle.Resolve());
             ASSERT_NE(character, nullptr);
             EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr)

@@ -464,6 +464,11 @@ WorldEntity::~WorldEntity() {
 
 void WorldEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
     *out = SpawnResult{};
+    // A class without identity rules of its own takes the one its spawner chose.
+    if (params != nullptr && params->scriptId != 0) {
+        nameHash = params->name;
+        scriptId = params->scriptId;
+    }
     const int32_t refused = params != nullptr ? SpawnParameterSet::GetInt(params, kSpawnRefusedKey, 0) : 0;
     if (refused > 0) out->code = refused;
 }

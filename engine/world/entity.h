@@ -302,7 +302,8 @@ public:
     // The root class every spawnable entity class descends from.
     static ClassDescriptor* Descriptor();
 
-    // Spawn-time initialise from a parameter set. The engine's own step fails with the code a
+    // Spawn-time initialise from a parameter set. The engine's own step takes the name and
+    // script id the spawner chose (when it chose a script id), and fails with the code a
     // request carries under kSpawnRefusedKey (a request refused upstream).
     virtual void SpawnInit(SpawnResult* out, const SpawnParameterSet* params);
     // The engine activates an entity once its spawn-time initialise has succeeded; a code

@@ -17,6 +17,7 @@
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_math.h"
+#include "families/entity/family_a_run_counts.h"
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "options/frame_state.h"
@@ -218,6 +219,7 @@ void FamilyAEntity::QueueCommand(const FamilyACommand& command) {
     queue.items[FamilyAMath::Wrap(queue.tail, queue.capacity)] = record;
     queue.tail = queue.tail + 1 == queue.capacity ? 0 : queue.tail + 1;
     queue.count += 1;
+    FamilyARunCounts::NoteCommandQueued();
     lastQueuedTime = NowOf(this);
     flagsD |= kForcedUpdate;
 }

@@ -43,7 +43,10 @@ struct FamilyADefinition {
     float followFar;      // 144
     float speedDiffLow;   // 148
     float speedDiffHigh;  // 152
-    uint8_t pad156[20];
+    uint8_t pad156[4];
+    int32_t registryValue;  // 160: what the registry keeps for the entity, when byte 237 says so
+    float registryWeight;   // 164: the radius the registry keeps, likewise
+    uint8_t pad168[8];
     float seekWeight;     // 176
     float seekAngle;      // 180
     float arrivalRadius;  // 184
@@ -56,7 +59,9 @@ struct FamilyADefinition {
     uint8_t optionalComponentB;  // 205
     uint8_t optionalParameter;   // 206
     uint8_t optionalAnimEntry;   // 207
-    uint8_t pad208[38];
+    uint8_t pad208[29];
+    uint8_t registerWithValues;  // 237
+    uint8_t pad238[8];
     uint8_t alwaysUpdateVisible;  // 246
     uint8_t pad247;
     float renderFarDistance;  // 248
@@ -90,12 +95,15 @@ static_assert(offsetof(FamilyADefinition, corridorInner) == 80);
 static_assert(offsetof(FamilyADefinition, separationInner) == 96);
 static_assert(offsetof(FamilyADefinition, followWeight) == 132);
 static_assert(offsetof(FamilyADefinition, speedDiffHigh) == 152);
+static_assert(offsetof(FamilyADefinition, registryValue) == 160);
+static_assert(offsetof(FamilyADefinition, registryWeight) == 164);
 static_assert(offsetof(FamilyADefinition, seekWeight) == 176);
 static_assert(offsetof(FamilyADefinition, arrivalRadius) == 184);
 static_assert(offsetof(FamilyADefinition, movementDisabled) == 196);
 static_assert(offsetof(FamilyADefinition, placementExempt) == 198);
 static_assert(offsetof(FamilyADefinition, optionalComponentA) == 204);
 static_assert(offsetof(FamilyADefinition, optionalAnimEntry) == 207);
+static_assert(offsetof(FamilyADefinition, registerWithValues) == 237);
 static_assert(offsetof(FamilyADefinition, alwaysUpdateVisible) == 246);
 static_assert(offsetof(FamilyADefinition, renderFarDistance) == 248);
 static_assert(offsetof(FamilyADefinition, defaultProfileId) == 280);

@@ -227,6 +227,15 @@ EngineController* FamilyAEntity::CreateAttachedObject(FamilyAEntity* entity) {
     return static_cast<EngineController*>(TypeRegistry::Create(FamilyAObject::kTypeHash, entity));
 }
 
+void FamilyAEntity::Activate(SpawnResult* out, const SpawnParameterSet* params) {
+    const FamilyADefinition* definition = Definition();
+    const bool withValues = definition != nullptr && definition->registerWithValues != 0;
+    FamilyARegistry::Register(&registrySlot, this,
+                              withValues ? static_cast<uint32_t>(definition->registryValue) : 0,
+                              withValues ? definition->registryWeight : 0.0f);
+    FamilyAEntityBase::Activate(out, params);
+}
+
 void FamilyAEntity::Remove() {
     if (registrySlot >= 0) {
         FamilyARegistry::Unregister(scriptId, registrySlot);

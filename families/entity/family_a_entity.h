@@ -250,7 +250,9 @@ public:
     // The settled position for a move from `from` to `to`.
     static Vec4* SettleHeight(FamilyAEntity* entity, Vec4* out, const Vec4& from, const Vec4& to);
 
-    // Leaving the world gives the registry slot back.
+    // Once in the world the entity takes a registry slot, through which the family's frame step
+    // reaches it; leaving the world gives the slot back.
+    void Activate(SpawnResult* out, const SpawnParameterSet* params) override;
     void Remove() override;
 
     // The definition record, or null.

@@ -15,6 +15,7 @@
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_registry.h"
+#include "families/entity/family_a_run_counts.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -88,6 +89,7 @@ int32_t CadenceOf(const FamilyAEntity* entity, const FamilyARegistry* registry, 
 }  // namespace
 
 void FamilyAEntity::FrameStep(FamilyAEntity* entity) {
+    FamilyARunCounts::NoteStep();
     FamilyARegistry* registry = GetFamilyARegistry();
     const Vec4 bounds = GetViewBounds(entity);
     bool onScreen = false;
@@ -111,7 +113,9 @@ void FamilyAEntity::FrameStep(FamilyAEntity* entity) {
     entity->UpdateRenderLevel();
     bool skipNext = false;
     const bool asleep = (entity->stateFlags & kAsleepFlag) != 0;
-    if (!ShouldUpdateThisFrame(entity, &skipNext)) {
+    const bool update = ShouldUpdateThisFrame(entity, &skipNext);
+    FamilyARunCounts::NoteUpdated(update);
+    if (!update) {
         if (!asleep) FallAsleep(entity);
         entity->skippedTime += static_cast<float>(clock->timeStep) * kTicksToSeconds;
         return;

@@ -1,4 +1,5 @@
 #include "families/entity/family_a_registry.h"
+#include "families/entity/family_a_run_counts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -160,6 +161,7 @@ bool UpdateEntities(FamilyARegistry* registry, int32_t count) {
         return false;
     }
 
+    FamilyARunCounts::NoteFrame();
     UpdateContext context{entities, {stored}, &registry->proxySet};
     for (int32_t i = 0; i < FamilyARegistry::kUpdateJobs; ++i) {
         new (&jobs[i]) JobDescriptor{};
@@ -332,6 +334,7 @@ void FamilyARegistry::StepRoundRobin(FamilyARegistry* registry) {
         registry->roundRobinSlot = slot;
         if (entity == nullptr || entity->roundRobinFlag == 0) continue;
         entity->RoundRobinStep(0);
+        FamilyARunCounts::NoteRoundRobin();
         ++calls;
     }
     registry->lock.UnlockShared();
@@ -345,8 +348,9 @@ void FamilyARegistry::DestroyAll(FamilyARegistry* registry) {
 int32_t* FamilyARegistry::Register(int32_t* outSlot, FamilyAEntity* entity, uint32_t value, float radius) {
     *outSlot =
         FamilyASlotTable::Insert(GetFamilyASlotTable(), entity, value, radius, FamilyASlotTable::kNoTeam);
-    if (*outSlot != FamilyASlotTable::kInvalidSlot)
-        GetFamilyARegistry()->occupancy[*outSlot / 64] |= uint64_t{1} << (*outSlot % 64);
+    if (*outSlot == FamilyASlotTable::kInvalidSlot) return outSlot;
+    GetFamilyARegistry()->occupancy[*outSlot / 64] |= uint64_t{1} << (*outSlot % 64);
+    FamilyARunCounts::NoteRegistered();
     return outSlot;
 }
 

@@ -7,6 +7,7 @@
 
 #include "character/class/character.h"
 #include "engine/actors/component_requests.h"
+#include "engine/actors/family_a_slot_table.h"
 #include "engine/animation/playback_object.h"
 #include "engine/memory/memory.h"
 #include "engine/world/placement_table.h"
@@ -269,6 +270,49 @@ TEST_F(FamilyAEntityTest, AClaimIsRecentForFortySecondsByTheEntitysTime) {
     entity->clock = GetEntityClock();
     Entity::Destroy(entity);
     *GetEntityClock() = EntityClock{};
+}
+
+TEST_F(FamilyAEntityTest, ActivationTakesARegistrySlotWithTheDefinitionsValueAndWeightOnlyWhenItSaysSo) {
+    constexpr uint64_t kDefinitionKey = 0x5153;
+    const struct {
+        const char* name;
+        bool withDefinition;
+        uint8_t byte237;
+        uint32_t value;
+        float radius;
+    } cases[] = {
+        {"no definition", false, 0, 0, 0.0f},
+        {"byte 237 clear", true, 0, 0, 0.0f},
+        {"byte 237 set", true, 1, 40, 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FamilyADefinition definition{};
+        definition.registryValue = 40;
+        definition.registryWeight = 2.5f;
+        definition.registerWithValues = c.byte237;
+        NameRegistry::Register(kDefinitionKey, &definition);
+        FamilyAEntity* entity = Make(false);
+        NamedRef::Init(&entity->dataRecord, c.withDefinition ? kDefinitionKey : 0, 0);
+        SpawnParameterSet params{};
+        params.name = 0x77;
+        params.scriptId = 201;
+        SpawnResult result{5, nullptr};
+        entity->SpawnInit(&result, &params);
+        EXPECT_EQ(entity->scriptId, 201u) << "the spawner's identity";
+        EXPECT_EQ(entity->nameHash, 0x77u);
+        entity->Activate(&result, &params);
+        EXPECT_EQ(result.code, 0);
+        ASSERT_GE(entity->registrySlot, 0);
+        EXPECT_EQ(FamilyARegistry::FindByScriptId(registry_, 201), entity);
+        const FamilyASlotRecord* record =
+            FamilyASlotTable::GetRecord(GetFamilyASlotTable(), entity->registrySlot);
+        EXPECT_EQ(record->value, c.value);
+        EXPECT_EQ(record->radius, c.radius);
+        Entity::Destroy(entity);  // leaving the world gives the slot back
+        EXPECT_EQ(FamilyARegistry::Count(registry_), 0);
+        NameRegistry::Unregister(kDefinitionKey);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/render/proxy_set.h"
 #include "engine/world/messages.h"
 #include "families/entity/family_a_gather_list.h"
+#include "families/entity/family_a_run_counts.h"
 #include "families/entity/tests/family_a_fixture.h"
 
 namespace {
@@ -87,6 +88,7 @@ TEST_F(FamilyARegistryTest, UpdateWithoutEntitiesStartsNoJobButCapturesTheView) 
 }
 
 TEST_F(FamilyARegistryTest, SixJobsUpdateEveryEntityExactlyOnce) {
+    FamilyARunCounts::Reset();
     std::vector<FamilyAEntity*> entities;
     std::vector<RenderProxy> proxies(200);
     for (RenderProxy& proxy : proxies) {
@@ -102,6 +104,21 @@ TEST_F(FamilyARegistryTest, SixJobsUpdateEveryEntityExactlyOnce) {
         EXPECT_FLOAT_EQ(entities[i]->viewDistance, 9.0f) << i;  // the frame step measured it
     }
     EXPECT_EQ(registry_->proxySet.refreshesThisFrame.load(), 200u);
+    const FamilyARunCounts::Counts counts = FamilyARunCounts::Read();
+    EXPECT_EQ(counts.registered, 200u);
+    EXPECT_EQ(counts.frames, 1u);
+    EXPECT_EQ(counts.steps, 200u);
+    EXPECT_EQ(counts.updated + counts.asleep, 200u);
+    EXPECT_EQ(
+        FamilyARunCounts::Describe().rfind("200 registered (200 now); 1 frames stepped 200 entities, ", 0),
+        0u);
+
+    // A registry update that finds nobody steps no frame.
+    for (FamilyAEntity* entity : entities) Entity::Destroy(entity);
+    FamilyARegistry::Update(registry_);
+    EXPECT_EQ(FamilyARunCounts::Read().frames, 1u);
+    FamilyARunCounts::Reset();
+    EXPECT_EQ(FamilyARunCounts::Describe(), "") << "no line before anything registered";
 }
 
 TEST_F(FamilyARegistryTest, AnOccupancyBitWithoutALiveEntityIsFatal) {

@@ -1,0 +1,140 @@
+#include "engine/script/startup_script.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "engine/script/script_arg_reader.h"
+#include "engine/script/script_native.h"
+
+namespace {
+
+constexpr uint64_t kRecordingNative = 0x5c1d000000000201;
+constexpr uint64_t kReportingNative = 0x5c1d000000000202;
+constexpr uint64_t kUnfiledNative = 0x5c1d0000000002ff;
+
+std::vector<std::vector<uint64_t>> g_calls;
+
+uint64_t* RecordArguments(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t) {
+    const auto count = static_cast<uint32_t>(passed);
+    g_calls.emplace_back(values, values + count);
+    *out = 0;
+    return out;
+}
+
+// Reads an entity nobody has and says so.
+uint64_t* ReportMissingEntity(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    ScriptArgReader::ReadEntity(&reader, 1, ScriptArgAdvance);
+    return ScriptArgReader::Answer(&reader, out, 0);
+}
+
+const ScriptNativeRegistration kRecording{kRecordingNative, &RecordArguments};
+const ScriptNativeRegistration kReporting{kReportingNative, &ReportMissingEntity};
+
+uint64_t Hash(const char* text, size_t length) {
+    return HashName64(text, length);
+}
+
+class StartupScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartupDataService::Construct(&service_);
+        StartupDataService::SetKeyHash(&service_, &Hash);
+        g_calls.clear();
+    }
+    void TearDown() override {
+        StartupScript::Reset();
+        if (data_ != nullptr) StartupDataService::Release(data_);
+    }
+    int32_t Load(const std::string& text) {
+        StartupDataLoadParams params = {nullptr, "test.json", text.data(),      text.size(),
+                                        8192,    64,          {1, 1, 71, 0, 1}, false};
+        if (data_ != nullptr) StartupDataService::Release(data_);
+        data_ = StartupDataService::Load(&service_, params);
+        EXPECT_NE(data_, nullptr);
+        return StartupScript::Load(data_->root);
+    }
+    StartupDataService service_;
+    StartupData* data_ = nullptr;
+};
+
+TEST_F(StartupScriptTest, ArgumentsPassAsScriptValuesAndCallsRunInTheirFrameInListOrder) {
+    ASSERT_EQ(Load(R"({"script": [
+        {"frame": 3, "native": "0x5c1d000000000201", "arguments": [-2, 0.5, true, "watch", "0x10"]},
+        {"frame": 2, "native": "0x5c1d000000000201", "arguments": [7]},
+        {"frame": 3, "native": "0x5c1d000000000201"}]})"),
+              3);
+    StartupScript::RunFrame(1);
+    EXPECT_TRUE(g_calls.empty());
+    StartupScript::RunFrame(3);
+    ASSERT_EQ(g_calls.size(), 2u);
+    const std::vector<uint64_t> first = {static_cast<uint64_t>(-2), std::bit_cast<uint32_t>(0.5f), 1,
+                                         HashName64("watch"), 0x10};
+    EXPECT_EQ(g_calls[0], first);
+    EXPECT_TRUE(g_calls[1].empty());
+    StartupScript::RunFrame(2);
+    ASSERT_EQ(g_calls.size(), 3u);
+    EXPECT_EQ(g_calls[2], std::vector<uint64_t>{7});
+    StartupScript::RunFrame(3);  // a frame that comes again calls again, as a script would
+    EXPECT_EQ(StartupScript::Read().made, 5u);
+    EXPECT_EQ(StartupScript::Read().unknown, 0u);
+}
+
+TEST_F(StartupScriptTest, UnknownNativesAndReportedErrorsAreCountedAndSaid) {
+    ScopedLogCapture capture;
+    Load(R"({"script": [{"frame": 0, "native": "0x5c1d0000000002ff"},
+                        {"frame": 0, "native": "0x5c1d000000000202", "arguments": [999]}]})");
+    StartupScript::RunFrame(0);
+    const StartupScript::Counts counts = StartupScript::Read();
+    EXPECT_EQ(counts.made, 2u);
+    EXPECT_EQ(counts.unknown, 1u);
+    EXPECT_EQ(counts.reported, 1u);
+    bool said = false;
+    for (const LogLine& line : capture.Lines())
+        said = said || line.text.find("start-up script: native 0x5c1d000000000202 reported") == 0;
+    EXPECT_TRUE(said);
+    EXPECT_EQ(FindScriptNative(kUnfiledNative), nullptr);
+
+    // A new script starts its counts afresh.
+    Load(R"({"script": []})");
+    EXPECT_EQ(StartupScript::Read().made, 0u);
+}
+
+TEST_F(StartupScriptTest, AnItemThatIsNoCallIsLeftOutWithItsReason) {
+    ScopedLogCapture capture;
+    const struct {
+        const char* item;
+        const char* why;
+    } cases[] = {
+        {R"(5)", "it is no object"},
+        {R"({"native": "0x5c1d000000000201"})", "no frame of 0 or more"},
+        {R"({"frame": -1, "native": "0x5c1d000000000201"})", "no frame of 0 or more"},
+        {R"({"frame": 1})", "and no native"},
+        {R"({"frame": 1, "native": "0x5c1d000000000201", "arguments": 4})", "not a list of at most 10"},
+        {R"({"frame": 1, "native": "0x5c1d000000000201", "arguments": [1,2,3,4,5,6,7,8,9,10,11]})",
+         "not a list of at most 10"},
+        {R"({"frame": 1, "native": "0x5c1d000000000201", "arguments": [[1]]})", "no number, flag or text"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            std::string(R"({"script": [)") + c.item + R"(, {"frame": 1, "native": "0x5c1d000000000201"}]})";
+        EXPECT_EQ(Load(text), 1) << c.item;
+        bool said = false;
+        for (const LogLine& line : capture.Lines())
+            said = said || (line.text.find("start-up script: call 0 is left out: ") == 0 &&
+                            line.text.find(c.why) != std::string::npos);
+        EXPECT_TRUE(said) << c.item;
+    }
+    EXPECT_EQ(Load(R"({"script": 3})"), 0);
+    EXPECT_TRUE(capture.Contains("start-up script: \"script\" is not a list; no native is called"));
+    EXPECT_EQ(Load(R"({"objects": []})"), 0) << "no script, no calls";
+}
+
+}  // namespace
