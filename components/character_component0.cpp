@@ -6,6 +6,7 @@
 #include <new>
 
 #include "character/class/character.h"
+#include "components/component_frame_work.h"
 #include "components/movement_states.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
@@ -461,6 +462,16 @@ bool CharacterComponent0::Tick(CharacterComponent0* c) {
     }
     if (owner != nullptr && owner->IsActionBlocked()) return true;
     return WriteLocomotionOutput(c);
+}
+
+void CharacterComponent0::FrameWork() {
+    ComponentFrameWork::Note(0);
+    Tick(this);
+}
+
+void CharacterComponent0::LateFrameWork() {
+    ComponentFrameWork::NoteLate(0);
+    LateTick(this);
 }
 
 void CharacterComponent0::LateTick(CharacterComponent0* c) {

@@ -103,6 +103,9 @@ public:
     // Returns whether the owner's motion is handled this frame.
     static bool Tick(CharacterComponent0* component);
     static void LateTick(CharacterComponent0* component);
+    // The two steps as the owner's component table runs them each frame.
+    void FrameWork() override;
+    void LateFrameWork() override;
     static bool WriteLocomotionOutput(CharacterComponent0* component);
 
     // ---- modes and clips ----

@@ -1,5 +1,7 @@
 #include "components/character_component19.h"
 
+#include "components/component_frame_work.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -381,6 +383,11 @@ EntityHandle* CharacterComponent19::GetTarget(EntityHandle* out) const {
         return out;
     }
     return controller->GetTarget(out);
+}
+
+void CharacterComponent19::FrameWork() {
+    ComponentFrameWork::Note(19);
+    Update();
 }
 
 void CharacterComponent19::Update() {

@@ -117,7 +117,7 @@ public:
 
     // The per-frame operation: follows the controller and updates the players.
     virtual void Update();
-    void FrameWork() override { Update(); }
+    void FrameWork() override;
     virtual void FinishUse();
     // Copies a whole request into the relay.
     void SetRelayRequest(const UseRequest& source);

@@ -6,6 +6,7 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "components/component_frame_work.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/rig_config.h"
 #include "engine/core/name_hash.h"
@@ -268,6 +269,16 @@ void CharacterComponent3::Update(CharacterComponent3* component) {
     if (MainPlaying(component) && (component->currentHitType & kHeavyHitTypes) != 0) {
         if (Character* owner = Character::Cast(component->entity)) owner->reactionFlags |= kHeavyReactionFlag;
     }
+}
+
+void CharacterComponent3::FrameWork() {
+    ComponentFrameWork::Note(CharacterComponentTable::kHitReactionSlot);
+    Update(this);
+}
+
+void CharacterComponent3::LateFrameWork() {
+    ComponentFrameWork::NoteLate(CharacterComponentTable::kHitReactionSlot);
+    LateUpdate(this);
 }
 
 void CharacterComponent3::LateUpdate(CharacterComponent3* component) {

@@ -65,6 +65,11 @@ public:
     static void Relocate(CharacterComponent3* component, intptr_t delta, uintptr_t lo, uintptr_t hi);
     static void Update(CharacterComponent3* component);
     static void LateUpdate(CharacterComponent3* component);
+    // The life cycle as the owner's component table runs it: Start once, then each frame the
+    // update and the late update.
+    void Start(WorldEntity* owner, int32_t b) override { Start(this, owner, b); }
+    void FrameWork() override;
+    void LateFrameWork() override;
 
     // ---- queries ----
     static bool IsReacting(CharacterComponent3* component, int32_t a = 0, int32_t b = 0, int32_t c = 0);

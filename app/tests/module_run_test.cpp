@@ -14,6 +14,7 @@
 #include "character/class/character_run_counts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/tasks/task_type_registry.h"
 #include "engine/world/world_build.h"
 #include "world/world_developer_hooks.h"
 
@@ -55,6 +56,7 @@ protected:
     void SetUp() override {
         ResetProgramForTests();
         CharacterRunCounts::Reset();
+        TaskTypeRegistry::ResetCounts();
         g_hooks = GetWorldDeveloperHooks();
         g_watch = &watch_;
         SetWorldDeveloperHooks({&WatchStep, g_hooks.markMoved});
@@ -100,6 +102,10 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << line;
+    // Each watcher's move state handed it one move-to task, still walking when the run ends.
+    const std::string tasks = "tasks: 8 started, 0 ended (MoveToTask 8 started, 0 ended)";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == tasks; }))
+        << tasks;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "character/class/character.h"
-#include "components/character_component0.h"
+#include "engine/actors/component_table.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -68,19 +68,16 @@ void PostMovementStimuli(const Character* c) {
     if (gait == 1 || gait == 2) PostStimulus(kStridingStimulus);
 }
 
-// The movement component of slot 0, or null while the slot holds none.
-CharacterComponent0* MovementComponent(const Character* c) {
-    return dynamic_cast<CharacterComponent0*>(Character::GetComponentOfOwner(c, 0));
-}
-
 }  // namespace
 
 void Character::FrameUpdate() {
     Update();
-    if (CharacterComponent0* movement = MovementComponent(this)) CharacterComponent0::Tick(movement);
+    // Every component's frame work (the movement component's first step among them), then,
+    // after the pose and the post-world step, every component's late step.
+    ComponentTable::Tick(componentTable, this);
     PoseStep();
     PostWorldStep();
-    if (CharacterComponent0* movement = MovementComponent(this)) CharacterComponent0::LateTick(movement);
+    ComponentTable::LateTick(componentTable);
     PhysicsStep();
     UpdateWorldGroup();
     TargetSlotsStep(0, 0, 0);

@@ -68,3 +68,24 @@ void ComponentTable::Refresh(ComponentTable* table) {
     for (int32_t i = 0; i < table->slotCount; ++i)
         if (table->slots[i] != nullptr) table->slots[i]->Refresh();
 }
+
+void ComponentTable::Tick(ComponentTable* table, WorldEntity* owner) {
+    if (table == nullptr) return;
+    for (int32_t i = 0; i < table->slotCount; ++i) {
+        LogicComponent* component = table->slots[i];
+        if (component == nullptr) continue;
+        if (component->tableStarted == 0) {
+            component->tableStarted = 1;
+            component->Start(owner, 0);
+        }
+        component->FrameWork();
+    }
+}
+
+void ComponentTable::LateTick(ComponentTable* table) {
+    if (table == nullptr) return;
+    for (int32_t i = 0; i < table->slotCount; ++i) {
+        LogicComponent* component = table->slots[i];
+        if (component != nullptr && component->tableStarted != 0) component->LateFrameWork();
+    }
+}

@@ -37,6 +37,11 @@ public:
     static void QueryMask(const ComponentTable* table, uint64_t out[2]);
     // Refreshes every component.
     static void Refresh(ComponentTable* table);
+    // The frame's component work, in slot order: each component not started yet is started
+    // for the owner first (b is 0), then every component runs its frame work.
+    static void Tick(ComponentTable* table, WorldEntity* owner);
+    // The late step of every started component, in slot order.
+    static void LateTick(ComponentTable* table);
 
     LogicComponent** slots = nullptr;
     int32_t slotCount = 0;

@@ -93,6 +93,7 @@ void TaskControllerBase::StartNode(TaskNode* node) {
     EnterOperation(controller);
     node->status = kTaskRunning;
     node->startTime = TaskNode::Now(node);
+    if (node->descriptor != nullptr) node->descriptor->started.fetch_add(1, std::memory_order_relaxed);
     node->OnStart();
     if (TaskNode::HasEnded(node)) EndNode(node);
     LeaveOperation(controller);
@@ -101,6 +102,7 @@ void TaskControllerBase::StartNode(TaskNode* node) {
 void TaskControllerBase::EndNode(TaskNode* node) {
     if (node->endRan != 0) return;
     node->endRan = 1;
+    if (node->descriptor != nullptr) node->descriptor->ended.fetch_add(1, std::memory_order_relaxed);
     TaskControllerBase* controller = node->controller;
     EnterOperation(controller);
     node->OnEnd();

@@ -65,6 +65,17 @@ const TaskTypeDescriptor* Root() {
     return Built(&g_root);
 }
 
+void ForEach(void (*visit)(const TaskTypeDescriptor* descriptor, void* context), void* context) {
+    for (int32_t i = 0; i < g_registeredCount; ++i) visit(g_registered[i], context);
+}
+
+void ResetCounts() {
+    for (int32_t i = 0; i < g_registeredCount; ++i) {
+        g_registered[i]->started.store(0, std::memory_order_relaxed);
+        g_registered[i]->ended.store(0, std::memory_order_relaxed);
+    }
+}
+
 }  // namespace TaskTypeRegistry
 
 namespace TypeInfo {

@@ -5,6 +5,7 @@
 // the type's class bit and the bits of the type and all its ancestors, so a type test is one
 // bit test.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,9 @@ struct TaskTypeDescriptor {
     TaskFactory factory;  // null for an abstract type
     uint32_t nodeSize;
     uint32_t paramsSize;  // 0: the type takes no record
+    // Nodes of exactly this type the task controllers started and ended in this run.
+    mutable std::atomic<uint64_t> started;
+    mutable std::atomic<uint64_t> ended;
 
     uint64_t TypeId() const { return classDescriptor.typeHash; }
     const TypeRecord* Record() const { return &classDescriptor.record; }
@@ -45,6 +49,10 @@ const TaskTypeDescriptor* Find(uint64_t typeId);
 const TaskTypeDescriptor* Built(const TaskTypeDescriptor* descriptor);
 // The engine's root descriptor.
 const TaskTypeDescriptor* Root();
+// Visits every registered type in registration order.
+void ForEach(void (*visit)(const TaskTypeDescriptor* descriptor, void* context), void* context);
+// Sets every type's started and ended counts back to 0, for a test that starts clean.
+void ResetCounts();
 
 }  // namespace TaskTypeRegistry
 

@@ -248,6 +248,11 @@ public:
     virtual ComponentFlagWord GetFlagWord() const { return {}; }
     virtual bool IsActive() const { return false; }
     virtual void Refresh() {}
+    // What the owner's component table runs: Start once, before the first frame work, then
+    // the frame work and, later in the frame, the late step. Nothing by default.
+    virtual void Start(WorldEntity* /*owner*/, int32_t /*b*/) {}
+    virtual void FrameWork() {}
+    virtual void LateFrameWork() {}
 
     // Components live in the current heap (MemAlloc / MemFree with their size).
     static void* operator new(size_t size);
@@ -257,6 +262,7 @@ public:
 
     WorldEntity* entity = nullptr;
     void* argument = nullptr;
+    uint8_t tableStarted = 0;  // the table ran Start
 };
 
 // The root of the objects through which an entity takes event requests; the game's event

@@ -27,6 +27,4 @@ public:
     // The served entity's frame work, then the engine's base step; classes reorder as their
     // own frame work needs.
     void Tick() override;
-    // The class's frame work for the entity; nothing by default.
-    virtual void FrameWork() {}
 };

@@ -4,6 +4,7 @@
 #include "tasks/move_to_task.h"
 #include "tasks/movement_task.h"
 #include "tasks/state_task.h"
+#include "tasks/task_summary.h"
 #include "tasks/task_types.h"
 
 namespace {
@@ -51,6 +52,24 @@ TEST(StateTaskTest, TheRunnerHoldsTheLargestStateAndTheNodeTicksIt) {
     TaskControllerBase::Update(controller);  // the third tick completes it
     EXPECT_EQ(TaskControllerBase::GetCurrentState(controller), nullptr);
     controller->~TaskControllerBase();
+}
+
+TEST(TaskSummaryTest, EachStartAndEachEndIsCountedOnTheNodesOwnTypeOnce) {
+    TaskTypeRegistry::ResetCounts();
+    EXPECT_EQ(DescribeTasks(), "0 started, 0 ended");
+    alignas(TaskControllerBase) unsigned char block[sizeof(TaskControllerBase)] = {};
+    TaskControllerBase* controller = TaskControllerBase::Construct(block);
+    ASSERT_TRUE(TaskControllerBase::Push(controller, 2, Stepping::kTypeId, nullptr, 0));
+    EXPECT_EQ(DescribeTasks(), "1 started, 0 ended (Stepping 1 started, 0 ended)");
+    // A second push replaces the first: one more start, one end.
+    ASSERT_TRUE(TaskControllerBase::Push(controller, 1, Stepping::kTypeId, nullptr, 0));
+    EXPECT_EQ(g_stepping.started.load(), 2u);
+    EXPECT_EQ(g_stepping.ended.load(), 1u);
+    for (int32_t tick = 0; tick < 4; ++tick) TaskControllerBase::Update(controller);
+    EXPECT_EQ(DescribeTasks(), "2 started, 2 ended (Stepping 2 started, 2 ended)");
+    EXPECT_EQ(MoveToTask::StaticType()->started.load(), 0u);
+    controller->~TaskControllerBase();
+    TaskTypeRegistry::ResetCounts();
 }
 
 TEST(TaskTypesTest, TypesWithoutTheirCodeAreRegisteredWithTheirAncestry) {

@@ -1,0 +1,55 @@
+// The characters' components in a whole run of the program on the default start-up data:
+// the movement component and the hit-reaction component of every character run their frame
+// work and their late step once in every frame.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_reset.h"
+#include "components/component_frame_work.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/tasks/task_type_registry.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 30;
+constexpr uint32_t kCharacters = 8;  // the default data's watchers
+
+class ComponentRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramForTests();
+        ComponentFrameWork::Reset();
+        TaskTypeRegistry::ResetCounts();
+    }
+    void TearDown() override { EndProgramRunForTests(); }
+
+    static int32_t Run(std::vector<std::string> arguments) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
+    }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    const std::string each = std::to_string(kFrames * kCharacters);
+    const std::string line = "components: slot 0: " + each + " ticked, " + each + " late; slot 3: " + each +
+                             " ticked, " + each + " late";
+    const std::vector<LogLine> lines = capture.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
+        << line;
+    // Nothing hands the characters a task in a run without requests.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const LogLine& l) { return l.text == "tasks: 0 started, 0 ended"; }));
+}
+
+}  // namespace
