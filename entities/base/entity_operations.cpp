@@ -46,11 +46,7 @@ KeyedEntryRecord* KeyedEntryRecord::Init(KeyedEntryRecord* record, const Header*
 }
 
 SegmentList* SegmentList::CopyFrom(SegmentList* destination, const SegmentList* source) {
-    if (destination == source) return destination;
-    for (int32_t i = 0; i < kSegments; ++i) destination->segments[i] = source->segments[i];
-    for (int32_t i = 0; i < 2; ++i) destination->words[i] = source->words[i];
-    for (int32_t i = 0; i < 3; ++i) destination->vectors[i] = source->vectors[i];
-    for (int32_t i = 0; i < 3; ++i) destination->tail[i] = source->tail[i];
+    *destination = *source;  // the record's own assignment copies member by member
     return destination;
 }
 

@@ -103,7 +103,7 @@ TEST(ControllerMathTest, BlendTakesWhatIsValid) {
     };
     const float tilt = std::sqrt(0.5f);
     for (const Turn& t : {Turn{{0, 1, 0, 0}, 0.5f, 1.5f, 0.5f}, Turn{{1, 0, 0, 0}, 0.7f, 1.9f, 0.25f},
-                          Turn{{tilt, 0, tilt, 0}, -0.4f, 0.8f, 0.75f},
+                          Turn{{tilt, 0, tilt, 0}, -0.4f, 0.8f, 0.75f}, Turn{{0, 1, 0, 0}, 0.3f, 2.3f, 0.25f},
                           Turn{{0, 1, 0, 0}, 0.0f, 0.05f, 0.5f},    // so near that the blend is straight
                           Turn{{0, 1, 0, 0}, 0.2f, 6.0f, 0.5f}}) {  // the shorter way round, through 0
         const auto about = [&t](float angle) {

@@ -106,12 +106,14 @@ TEST(EntityOperationsTest, TheSimulatedBodyReportCountsAnimatedSimulatedActors) 
     ASSERT_NE(world, nullptr) << "the world hands its walk over before main";
     ASSERT_TRUE(SetWorldPoolWalker(&WalkTestWorld));
     ActorEntity animatedSimulated;
+    ActorEntity alsoAnimatedSimulated;
     ActorEntity animatedOnly;
     ActorEntity simulatedOnly;
     AnimationComponent animation{};
     Entity::SetAnimationComponent(&animatedSimulated, &animation);
+    Entity::SetAnimationComponent(&alsoAnimatedSimulated, &animation);
     Entity::SetAnimationComponent(&animatedOnly, &animation);
-    g_walked = {&animatedSimulated, &animatedOnly, &simulatedOnly};
+    g_walked = {&animatedSimulated, &animatedOnly, &simulatedOnly, &alsoAnimatedSimulated};
 
     FixedStringOf<256> text;
     ReportSimulatedBodies(nullptr, &text);
@@ -121,14 +123,16 @@ TEST(EntityOperationsTest, TheSimulatedBodyReportCountsAnimatedSimulatedActors) 
     EXPECT_EQ(text.Text(), none);
 
     ActorEntity::SetBodySimulated(&animatedSimulated, true);
+    ActorEntity::SetBodySimulated(&alsoAnimatedSimulated, true);
     ActorEntity::SetBodySimulated(&simulatedOnly, true);
     FixedStringOf<256> counted;
     ASSERT_TRUE(ReportList::Run(kSimulatedBodyReportKey, nullptr, &counted)) << "filed under its key";
-    EXPECT_NE(std::string(counted.Text()).find("simulated bodies: 1\n"), std::string::npos) << counted.Text();
-    EXPECT_NE(std::string(counted.Text()).find("and budget: " + std::to_string(SimulatedBodyBudget + 1)),
+    EXPECT_NE(std::string(counted.Text()).find("simulated bodies: 2\n"), std::string::npos) << counted.Text();
+    EXPECT_NE(std::string(counted.Text()).find("and budget: " + std::to_string(SimulatedBodyBudget + 2)),
               std::string::npos);
 
     Entity::SetAnimationComponent(&animatedSimulated, nullptr);
+    Entity::SetAnimationComponent(&alsoAnimatedSimulated, nullptr);
     Entity::SetAnimationComponent(&animatedOnly, nullptr);
     ActorEntity::ResetSimulatedBodies();
     g_walked.clear();
