@@ -61,8 +61,8 @@ uint32_t PolygonIndex(const NavPolygon* polygon) {
     return static_cast<uint32_t>((polygon->ref & NavRef::kPolygonField) >> 32) - 1;
 }
 
-// Numbers every polygon of every mesh; false when there are none.
-bool Prepare(Search* search) {
+// Numbers every polygon of every mesh. A search has a start polygon, so a mesh at least.
+void Prepare(Search* search) {
     search->meshOffsets.clear();
     uint32_t total = 0;
     for (uint32_t number = 1;; ++number) {
@@ -71,7 +71,6 @@ bool Prepare(Search* search) {
         search->meshOffsets.push_back(total);
         total += static_cast<uint32_t>(mesh->polygons.size());
     }
-    if (total == 0) return false;
     if (search->nodeOf.size() < total) {
         search->nodeOf.resize(total);
         search->stampOf.resize(total, 0);
@@ -80,7 +79,6 @@ bool Prepare(Search* search) {
     search->tree.count = 0;
     search->costOf.clear();
     search->open.clear();
-    return true;
 }
 
 uint32_t GlobalIndex(const Search* search, const NavPolygon* polygon) {
@@ -288,7 +286,8 @@ int32_t PathService::FindPath(PathService* /*service*/, int32_t agentId, const P
     const NavPolygon* start = NodeUnder(from);
     const NavPolygon* end = NodeUnder(goal);
     Search& search = Scratch();
-    if (start == nullptr || end == nullptr || !Prepare(&search)) return kNoPath;
+    if (start == nullptr || end == nullptr) return kNoPath;
+    Prepare(&search);
     const NamedPathCostHandler handler = NamedCallbackRegistry::Find(kPathSearchCostKey);
     const Route route =
         SearchWay(&search, start, from.position, end, goal.position, request, handler, context);

@@ -76,6 +76,21 @@ protected:
         return length > 1.5f ? 2.0f * length : length;
     }
 
+    // A row that narrows: the second row is shut beyond x = 3.2, and crossing x = 3 low in the
+    // first row costs ten more; a diagonal from the second row into the first crosses higher.
+    static float Narrows(const void*, const void*, const Vec4* from, const Vec4* to) {
+        float extra = 0.0f;
+        for (int32_t i = 0; i <= 20; ++i) {
+            const Vec4 at = *from + (*to - *from) * (static_cast<float>(i) / 20.0f);
+            if (at.x > 3.2f && at.z > 1.0f) extra = 100.0f;
+        }
+        if ((from->x - 3.0f) * (to->x - 3.0f) < 0.0f) {
+            const float t = (3.0f - from->x) / (to->x - from->x);
+            if (from->z + (to->z - from->z) * t < 0.9f) extra += 10.0f;
+        }
+        return std::sqrt(DistanceSquared3(*from, *to)) + extra;
+    }
+
     NavMesh* mesh_ = nullptr;
     const NavRegion* region_ = nullptr;
     int32_t agent_ = -1;
@@ -197,6 +212,42 @@ TEST_F(PathServiceTest, AWayOfMoreTurnsThanThePathHoldsIsCutShortAndSaysSo) {
     EXPECT_EQ(PathService::FindPath(PathService::Get(), alone, &request,
                                     LocationRef::FromPoint({0.8f, 0, 0.8f, 1}), &path),
               0);
+}
+
+TEST_F(PathServiceTest, ACorridorOneCellWideIsWalkedAlongItsRow) {
+    NavMesh::Reset();
+    NavAgentRegistry::Reset();
+    NavMesh::AddArea({0, -1, 0, 0}, {6, 1, 1, 0});
+    const int32_t agent = AgentAt({0.5f, 0, 0.5f, 1});
+    ASSERT_TRUE(NamedCallbackRegistry::Register(kPathSearchCostKey, &NoLongSteps));
+    PathObject path;
+    const PathRequest request = Request();
+    ASSERT_EQ(PathService::FindPath(PathService::Get(), agent, &request,
+                                    LocationRef::FromPoint({5.5f, 0, 0.5f, 1}), &path),
+              0);
+    // No step of more than one cell is worth taking: one point for each cell of the row.
+    ASSERT_EQ(path.count, 6);
+    for (int32_t i = 0; i < path.count; ++i)
+        EXPECT_EQ(path.points[i], (Vec4{0.5f + static_cast<float>(i), 0, 0.5f, 1})) << i;
+}
+
+TEST_F(PathServiceTest, ACellFoundDearFirstIsTakenByItsCheaperWayLater) {
+    NavMesh::Reset();
+    NavAgentRegistry::Reset();
+    NavMesh::AddArea({0, -1, 0, 0}, {6, 1, 2, 0});
+    const int32_t agent = AgentAt({0.5f, 0, 0.5f, 1});
+    ASSERT_TRUE(NamedCallbackRegistry::Register(kPathSearchCostKey, &Narrows));
+    PathObject path;
+    const PathRequest request = Request();
+    ASSERT_EQ(PathService::FindPath(PathService::Get(), agent, &request,
+                                    LocationRef::FromPoint({5.5f, 0, 0.5f, 1}), &path),
+              0);
+    // The cell at x = 3.5 is first reached along the first row, at ten more; the diagonal from
+    // the second row, found later, is the way kept.
+    ASSERT_EQ(path.count, 4);
+    EXPECT_EQ(path.points[1], (Vec4{2.5f, 0, 1.5f, 1}));
+    EXPECT_EQ(path.points[2], (Vec4{3.5f, 0, 0.5f, 1}));
+    EXPECT_EQ(path.points[3], (Vec4{5.5f, 0, 0.5f, 1}));
 }
 
 TEST_F(PathServiceTest, ASearchCutAtItsLimitKeepsAWayShortOfTheGoalOnlyWhenExtended) {
