@@ -91,6 +91,18 @@ protected:
         return std::sqrt(DistanceSquared3(*from, *to)) + extra;
     }
 
+    // Alone on a floor from the origin to `far`, from (0.5, 0.5) to (5.5, 0.5) under `cost`.
+    int32_t AlongTheFloor(const Vec4& far, NamedPathCostHandler cost, PathObject* path) {
+        NavMesh::Reset();
+        NavAgentRegistry::Reset();
+        NavMesh::AddArea({0, -1, 0, 0}, far);
+        const int32_t agent = AgentAt({0.5f, 0, 0.5f, 1});
+        EXPECT_TRUE(NamedCallbackRegistry::Register(kPathSearchCostKey, cost));
+        const PathRequest request = Request();
+        return PathService::FindPath(PathService::Get(), agent, &request,
+                                     LocationRef::FromPoint({5.5f, 0, 0.5f, 1}), path);
+    }
+
     NavMesh* mesh_ = nullptr;
     const NavRegion* region_ = nullptr;
     int32_t agent_ = -1;
@@ -215,16 +227,8 @@ TEST_F(PathServiceTest, AWayOfMoreTurnsThanThePathHoldsIsCutShortAndSaysSo) {
 }
 
 TEST_F(PathServiceTest, ACorridorOneCellWideIsWalkedAlongItsRow) {
-    NavMesh::Reset();
-    NavAgentRegistry::Reset();
-    NavMesh::AddArea({0, -1, 0, 0}, {6, 1, 1, 0});
-    const int32_t agent = AgentAt({0.5f, 0, 0.5f, 1});
-    ASSERT_TRUE(NamedCallbackRegistry::Register(kPathSearchCostKey, &NoLongSteps));
     PathObject path;
-    const PathRequest request = Request();
-    ASSERT_EQ(PathService::FindPath(PathService::Get(), agent, &request,
-                                    LocationRef::FromPoint({5.5f, 0, 0.5f, 1}), &path),
-              0);
+    ASSERT_EQ(AlongTheFloor({6, 1, 1, 0}, &NoLongSteps, &path), 0);
     // No step of more than one cell is worth taking: one point for each cell of the row.
     ASSERT_EQ(path.count, 6);
     for (int32_t i = 0; i < path.count; ++i)
@@ -232,16 +236,8 @@ TEST_F(PathServiceTest, ACorridorOneCellWideIsWalkedAlongItsRow) {
 }
 
 TEST_F(PathServiceTest, ACellFoundDearFirstIsTakenByItsCheaperWayLater) {
-    NavMesh::Reset();
-    NavAgentRegistry::Reset();
-    NavMesh::AddArea({0, -1, 0, 0}, {6, 1, 2, 0});
-    const int32_t agent = AgentAt({0.5f, 0, 0.5f, 1});
-    ASSERT_TRUE(NamedCallbackRegistry::Register(kPathSearchCostKey, &Narrows));
     PathObject path;
-    const PathRequest request = Request();
-    ASSERT_EQ(PathService::FindPath(PathService::Get(), agent, &request,
-                                    LocationRef::FromPoint({5.5f, 0, 0.5f, 1}), &path),
-              0);
+    ASSERT_EQ(AlongTheFloor({6, 1, 2, 0}, &Narrows, &path), 0);
     // The cell at x = 3.5 is first reached along the first row, at ten more; the diagonal from
     // the second row, found later, is the way kept.
     ASSERT_EQ(path.count, 4);
@@ -360,6 +356,11 @@ TEST_F(NavRayTest, ARayReachesItsEndUnlessTheSurfaceTheMaskOrABlockingShapeStops
     NavRayRequest still = Ray({1, 0, 1, 1}, {0, 0, 0, 0});
     EXPECT_EQ(RunSpatialQuery(region_, &still), NavRayQueries::kReached) << "a ray of no length arrives";
     EXPECT_EQ(still.endPoint, (Vec4{1, 0, 1, 1})) << "where it started";
+    // Without a tolerance a ray that gets all the way still arrives.
+    for (NavRayRequest exact : {Ray({1, 0, 1, 1}, {6, 0, 0, 0}), Ray({1, 0, 1, 1}, {0, 0, 0, 0})}) {
+        exact.tolerance = 0.0f;
+        EXPECT_EQ(RunSpatialQuery(region_, &exact), NavRayQueries::kReached) << exact.ray.x;
+    }
 
     NavRayRequest off = Ray({8, 0, 5, 1}, {6, 0, 0, 0});
     EXPECT_EQ(RunSpatialQuery(region_, &off), NavRayQueries::kStopped) << "the surface ends at x = 10";
@@ -378,7 +379,7 @@ TEST_F(NavRayTest, ARayReachesItsEndUnlessTheSurfaceTheMaskOrABlockingShapeStops
     masked = Ray({1, 0, 1.5f, 1}, {8, 0, 0, 0});
     masked.areaMask = 0;
     EXPECT_EQ(RunSpatialQuery(region_, &masked), NavRayQueries::kReached);
-    EXPECT_EQ(NavRayQueries::Count(), 6u);
+    EXPECT_EQ(NavRayQueries::Count(), 8u);
     // A masked node a step past the start stops the ray there; one under the start, at once.
     masked = Ray({4.9f, 0, 1.5f, 1}, {3, 0, 0, 0});
     EXPECT_EQ(RunSpatialQuery(region_, &masked), NavRayQueries::kStopped);
