@@ -1839,6 +1839,12 @@ public:
     static void UpdateLinkedClassFlag(Character* character);
     static void ExpireTimedMode(Character* character);
     static void UpdateAttachedHelper(Character* character);
+    // Builds a record about the target and hands it to the character's knowledge, which keeps
+    // its own copy; false without knowledge. Without an extra record, a shared default is used.
+    static bool SubmitTargetRecord(Character* character, const EntityHandle& target, int32_t kind,
+                                   const TargetRecordOptions* options = nullptr,
+                                   const TargetExtraRecord* extra = nullptr,
+                                   std::source_location loc = std::source_location::current());
     // The character core's steps the update runs after OnUpdateStep.
     static void UpdateFocusReference(Character* character);
     static void UpdateReferenceStamp(Character* character);

@@ -8,6 +8,8 @@
 struct CharacterDebugVariables {
     // What the rule on teams answers for a character outside the rule's fixed team.
     uint8_t teamRuleDefault = 0;
+    // While set, every character's update submits a record about the player character.
+    uint8_t playerTargetRecords = 0;
 };
 
 // The record, built before the main routine runs.

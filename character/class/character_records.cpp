@@ -46,7 +46,7 @@ void* CharacterParamsC::Create(void* /*argument*/, void* place) {
 }
 
 void TargetRecordOptions::Init(TargetRecordOptions* options) {
-    *options = TargetRecordOptions{1, -1, 1, 0, 0, 0, 0};
+    *options = TargetRecordOptions{1, -1, 1, 0, 0, 0, 0, 0};
 }
 
 CharacterControlRecord::CharacterControlRecord()

@@ -40,15 +40,29 @@ static_assert(sizeof(ValueCurveEntry) == 72);
 
 // The options Character::SubmitTargetRecord takes.
 struct TargetRecordOptions {
-    int32_t a;
-    int32_t b;
-    int32_t c;
-    int32_t d;
-    int16_t e;
-    int32_t f;
-    uint8_t g;
+    uint8_t setMarkFlag;
+    int32_t tagValue;  // its low byte becomes the record's tag
+    uint8_t stampTarget;
+    int32_t word;
+    uint8_t flagB;
+    uint8_t flagC;
+    int32_t valueC;
+    uint8_t last;
 
     static void Init(TargetRecordOptions* options);
+};
+
+// What a submitted target record may carry beyond its target: bit 0 of each flag byte, a word,
+// the points the record is built from (either may be null) and a second handle.
+struct TargetExtraRecord {
+    uint8_t extra0 = 0;
+    uint8_t extra1 = 0;
+    uint8_t extra2 = 0;
+    uint8_t extra3 = 0;
+    uint64_t extraWord = 0;
+    const Vec4* pointA = nullptr;
+    const Vec4* pointB = nullptr;
+    EntityHandle extraHandle;
 };
 
 // The parameter records registered with the type registry; each factory builds in the block it

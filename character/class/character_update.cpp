@@ -8,6 +8,7 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/class/character_debug_variables.h"
 #include "character/class/character_run_counts.h"
 #include "character/class/item_records.h"
 #include "engine/core/assert.h"
@@ -18,6 +19,8 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/controller_slots.h"
 
@@ -42,6 +45,12 @@ constexpr uint64_t kTargetAnnouncedEvent = 0xbde708f43ed087b3;
 constexpr int32_t kScriptIdTag = 7;
 // The class whose linked entities raise the linked-class flag.
 constexpr uint64_t kLinkedClassTypeHash = 0xedfbc65f2e40d9d1;
+// The request a character that wants one is given when it holds none.
+constexpr uint64_t kDefaultRequestKey = 0xfc74ef22093d02f8;
+constexpr uint64_t kDefaultRequestName = 0x84247d3dcc637eb5;
+constexpr float kDefaultRequestAmount = 1.0f;
+// The kind of the record the player-target switch has every update submit.
+constexpr int32_t kPlayerTargetRecordKind = 2;
 // Bit 0 of the local player record's status: the screen-size stamp may advance.
 constexpr uint32_t kScreenSizeStatusBit = 0x01;
 
@@ -139,6 +148,20 @@ void AnnounceTarget(Character* c) {
                           TypedValue::MakeKey(c->scriptId));
 }
 
+// A character that wants the default request gets it whenever its request holder is empty or
+// holds a follow request whose target is gone; any other request is left alone.
+void RenewDefaultRequest(Character* c) {
+    if (!c->WantsDefaultRequest() || c->requestSlot == nullptr) return;
+    const TypedPayload* held = c->requestSlot->Payload();
+    const bool empty = held->tag == 0;
+    const bool staleFollow = held->tag == TypedPayload3419::kTag && !TypedPayload::IsTargetValid(held);
+    if (!empty && !staleFollow) return;
+    TypedPayload6a94 request;
+    TypedPayload6a94::Construct(&request, kDefaultRequestKey, nullptr, kDefaultRequestAmount, nullptr, 0, 0,
+                                kDefaultRequestName, 0);
+    RequestHolder::Assign(c->requestSlot, &request);
+}
+
 bool PresenceAbsent(const Character* c) {
     return c->presenceRecord == nullptr || c->presenceRecord[1] == 0;
 }
@@ -187,6 +210,10 @@ void Character::Update() {
     const WorldEntity* player = GetPlayerCharacter();
     if (TestPlayerRelationA(player)) playerTestStampA = now;
     if (TestPlayerRelationB(player)) playerTestStampB = now;
+    if (GetCharacterDebugVariables()->playerTargetRecords != 0) {
+        EntityHandle playerHandle;
+        SubmitTargetRecord(this, *MakeEntityHandle(&playerHandle, player), kPlayerTargetRecordKind);
+    }
     OnUpdateStep();
     UpdateIdleStamp(this);
     UpdateFocusReference(this);
@@ -197,6 +224,7 @@ void Character::Update() {
     SmoothModuleValue(this, moduleValueTarget);
     EndTimedControlHold(this, now);
     AnnounceTarget(this);
+    RenewDefaultRequest(this);
     if (PresenceAbsent(this) || IsStampConditionMet()) presenceStamp = now;
     // No placement target is kept yet, so a pending placement has nothing to apply.
     updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);

@@ -155,6 +155,10 @@ public:
     uint8_t flags2;
     HandleAndTransform reportedPosition;
     GameTime levelSinceStamp;
+    // What a character's submission about a target adds.
+    uint8_t tagByte = 0;
+    int32_t valueC = 0;
+    uint64_t extraWord = 0;
 };
 
 // Kind C: another container's view of the subject, with the level it reached.

@@ -5,11 +5,16 @@
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
+#include "character/class/character_debug_variables.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
 #include "engine/world/entity_index_table.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
 #include "options/spring_damper.h"
 #include "tasks/controller_slots.h"
 
@@ -317,6 +322,61 @@ TEST_F(UpdateTest, ARegisteredCharacterStepsItsIndexOnlyInFullUpdates) {
     EntityIndexTable::Release(c_.registeredIndex);
     c_.registeredIndex = EntityIndexTable::kNoIndex;
     EntityIndexTable::Reset();
+}
+
+TEST_F(UpdateTest, ACharacterThatWantsTheDefaultRequestGetsItOnlyForAnEmptyHolderOrAGoneFollowTarget) {
+    struct Wanting : UpdateCharacter {
+        bool WantsDefaultRequest() const override { return true; }
+    } w;
+    w.clock = &clock_;
+    w.requestSlot = CreateRequestHolder<ActionRequestHolder>(w.GetHandle());
+    ASSERT_NE(w.requestSlot, nullptr);
+    w.Update();
+    EXPECT_NE(TypedPayload6a94::Cast(w.requestSlot), nullptr) << "an empty holder";
+    EXPECT_EQ(TypedPayload6a94::Cast(w.requestSlot)->key, 0xfc74ef22093d02f8u);
+
+    Character followed;
+    TypedPayload3419 follow;
+    TypedPayload3419::Construct(&follow, followed.GetHandle(), nullptr,
+                                TypedPayload3419::kDefaultDefinitionName, 0, 0);
+    RequestHolder::Assign(w.requestSlot, &follow);
+    w.Update();
+    EXPECT_NE(TypedPayload3419::Cast(w.requestSlot), nullptr) << "a follow request with a live target stays";
+
+    TypedPayload3419::Cast(w.requestSlot)->target = EntityHandle{};
+    w.Update();
+    EXPECT_NE(TypedPayload6a94::Cast(w.requestSlot), nullptr) << "its target gone, the default replaces it";
+
+    TypedPayloadFa0d other;
+    TypedPayloadFa0d::Construct(&other, 2.0f);
+    RequestHolder::Assign(w.requestSlot, &other);
+    w.Update();
+    EXPECT_NE(TypedPayloadFa0d::Cast(w.requestSlot), nullptr) << "another kind is left alone";
+
+    RequestHolder::Clear(w.requestSlot);
+    c_.requestSlot = CreateRequestHolder<ActionRequestHolder>(c_.GetHandle());
+    c_.Update();
+    EXPECT_TRUE(RequestHolder::IsEmpty(c_.requestSlot)) << "a character that does not want it gets none";
+}
+
+TEST_F(UpdateTest, ThePlayerTargetSwitchHasEveryFullUpdateSubmitARecordAboutThePlayer) {
+    struct Recording : ActorKnowledge {
+        Recording() : ActorKnowledge(0) {}
+        void Perceive(const TrackedRecord* record) override {
+            kinds.push_back(static_cast<const TrackedRecordB*>(record)->kind);
+        }
+        std::vector<int32_t> kinds;
+    };
+    auto* knowledge = new Recording;
+    c_.knowledge = knowledge;
+    c_.Update();
+    EXPECT_TRUE(knowledge->kinds.empty());
+    GetCharacterDebugVariables()->playerTargetRecords = 1;
+    c_.Update();
+    c_.updateLevel = WorldEntity::kUpdateLevelMinimal;
+    c_.Update();
+    GetCharacterDebugVariables()->playerTargetRecords = 0;
+    EXPECT_EQ(knowledge->kinds, std::vector<int32_t>{2});
 }
 
 }  // namespace
