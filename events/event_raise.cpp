@@ -6,8 +6,10 @@
 
 #include "engine/memory/memory.h"
 #include "engine/memory/profile_scope.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
+#include "events/event_entity_hooks.h"
 #include "events/event_service.h"
 #include "events/participant_lookup.h"
 #include "events/response_rules.h"
@@ -150,6 +152,19 @@ WorldEntity* PropertyEntity(const SpawnParameterSet* record, uint64_t key) {
     return World::FindEntityById(id);
 }
 
+// The other character of a pair object the primary is targeting: the object's first character,
+// or its second when the first is the primary itself.
+WorldEntity* PairPartner(const WorldEntity* primary) {
+    if (!EventEntity::IsCharacter(primary)) return nullptr;
+    const auto* target = static_cast<const EngineObject*>(primary->GetCurrentTarget());
+    if (target == nullptr || target->kind != EngineObject::kPairKind || !EngineObject::IsValid(target))
+        return nullptr;
+    const uint64_t id =
+        target->characterIds[0] != primary->scriptId ? target->characterIds[0] : target->characterIds[1];
+    WorldEntity* partner = id != 0 ? World::FindEntityById(id) : nullptr;
+    return EventEntity::IsCharacter(partner) ? partner : nullptr;
+}
+
 }  // namespace
 
 void EventService::RaiseFromContext(EventService* service, uint64_t eventKey, EventContext* context,
@@ -257,6 +272,7 @@ void EventService::RaiseFromProperties(EventService* service, WorldEntity* chara
     WorldEntity* second = PropertyEntity(record, kSecondaryRoleKey);
     WorldEntity* third = PropertyEntity(record, kThirdRoleKey);
     if (primary == nullptr) return;
+    if (second == nullptr) second = PairPartner(primary);
     const uint64_t ids[3] = {primary->scriptId, second != nullptr ? second->scriptId : 0,
                              third != nullptr ? third->scriptId : 0};
     const uint32_t count = second == nullptr ? 1 : third == nullptr ? 2 : 3;

@@ -72,8 +72,10 @@ StimulusRing* GetStimulusRing() {
     return &g_ring;
 }
 
-void StimulusRing::PostAtPosition(void*) {
-    ++g_posted;
+void StimulusRing::PostAtPosition(void* context) {
+    if (context == nullptr) return;
+    const auto* request = static_cast<const StimulusPostRequest*>(context);
+    PostAtPosition(request->type, request->position, request->source, request->value, request->extra);
 }
 
 bool StimulusRing::PostAtPosition(uint64_t type, const Vec4& position, const EntityHandle& source,
@@ -109,6 +111,10 @@ uint8_t StimulusRing::Query(uint64_t, const float*, void*) {
 
 int32_t StimulusRing::PostedCount() {
     return g_posted.load();
+}
+
+void StimulusRing::ResetPostedCount() {
+    g_posted.store(0);
 }
 
 void StimulusRing::Snapshot(StimulusRing* ring, StimulusSnapshot* out) {

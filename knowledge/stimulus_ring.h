@@ -64,6 +64,16 @@ struct StimulusSnapshot {
     StimulusRecord* records;
 };
 
+// What service 11's first handler is handed: a stimulus to post at a position, with its
+// extra factor when extra is set.
+struct StimulusPostRequest {
+    uint64_t type;
+    Vec4 position;
+    EntityHandle source;
+    float value;
+    const float* extra;
+};
+
 struct StimulusRing {
     static constexpr int32_t kCapacity = 1024;
 
@@ -77,7 +87,7 @@ struct StimulusRing {
     int32_t MarkCount = -1;
     StimulusRecord records[kCapacity] = {};
 
-    // Service 11's first handler: posts a stimulus at a position.
+    // Service 11's first handler: posts the StimulusPostRequest it is handed (nothing for null).
     static void PostAtPosition(void* context);
     // Adds a stimulus of `type` at the position with the value as its intensity and the extra
     // factor when given; false, and nothing added, when the ring is full.
@@ -86,7 +96,10 @@ struct StimulusRing {
     static bool Post(StimulusRing* ring, const StimulusRecord& record);
     // Answers a stimulus query (0: nothing known at the position).
     static uint8_t Query(uint64_t key, const float* position, void* out);
+    // Stimuli the ring took since start-up (or the last reset of the count); a refused post
+    // is not counted.
     static int32_t PostedCount();
+    static void ResetPostedCount();
 
     // Under the mutex copies the live records into the caller's zone scope (count 0 when there
     // is no scope or no memory) and, unless already marked this frame, marks them.

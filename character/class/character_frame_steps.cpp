@@ -50,22 +50,22 @@ void RefreshPairedComponents(Character* c) {
     }
 }
 
-void PostStimulus(uint64_t key) {
-    (void)key;  // the ring keeps no keys yet: it counts what is posted
-    StimulusRing::PostAtPosition(nullptr);
+// The character's stimuli sound where it stands, from itself, at unit strength.
+void PostStimulus(const Character* c, uint64_t key) {
+    StimulusRing::PostAtPosition(key, c->transform.position, c->GetHandle(), 1.0f, nullptr);
 }
 
 void PostMovementStimuli(const Character* c) {
-    PostStimulus(kPresenceStimulus);
+    PostStimulus(c, kPresenceStimulus);
     const int32_t moveState = Locomotion::GetMoveState(c);
     if (moveState != Locomotion::kMoving && moveState != kRunningMoveState) return;
     if (moveState == kRunningMoveState) {
-        PostStimulus(kRunningStimulus);
+        PostStimulus(c, kRunningStimulus);
         return;
     }
     const int32_t gait = c->GetLocomotionMode();
-    if (gait == 0) PostStimulus(kSteppingStimulus);
-    if (gait == 1 || gait == 2) PostStimulus(kStridingStimulus);
+    if (gait == 0) PostStimulus(c, kSteppingStimulus);
+    if (gait == 1 || gait == 2) PostStimulus(c, kStridingStimulus);
 }
 
 }  // namespace

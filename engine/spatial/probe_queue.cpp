@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kAllShapes = 0xffffffffu;
+constexpr uint32_t kAllShapes = 0xffffffffu;  // every shape of the scene
 
 const ProbeQueue::Probe* Traced(const ProbeQueue* queue, uint16_t id) {
     if (id >= queue->used || queue->probes[id].traced == 0) return nullptr;
@@ -19,6 +19,8 @@ void Add(ProbeQueue* queue, const Vec4& from, const Vec4& to, float radius, cons
     probe.to = to;
     probe.radius = radius;
     probe.filterWord = filter != nullptr ? filter->filterWord : kAllShapes;
+    probe.optionsWord = filter != nullptr ? filter->optionsWord : 0;
+    probe.flags = filter != nullptr ? filter->flags : 0;
     probe.ignored = filter != nullptr ? filter->ignored : nullptr;
 }
 
@@ -45,12 +47,16 @@ WorldEntity* EntityOf(const void* object) {
 }  // namespace
 
 void QueryFilter::Init(QueryFilter* filter, const WorldEntity* entity) {
-    *filter = {kAllShapes, 0, entity};
+    *filter = {kAllShapes, 0, 0, entity};
 }
 
-void QueryFilter::GetFlags(const QueryFilter* filter, uint32_t* out) {
-    out[0] = filter->filterWord;
-    out[1] = filter->optionsWord;
+void QueryFilter::Init(QueryFilter* filter, const WorldEntity* entity, uint64_t filterWord,
+                       uint64_t optionsWord) {
+    *filter = {filterWord, optionsWord, 0, entity};
+}
+
+uint64_t* QueryFilter::GetFlags(QueryFilter* filter) {
+    return &filter->flags;
 }
 
 void QueryFilter::Destroy(QueryFilter* filter) {
@@ -75,7 +81,7 @@ void ProbeQueue::Trace(ProbeQueue* queue) {
         Probe& probe = queue->probes[i];
         ProbeHit hit{};
         probe.blocked =
-            SpatialScene::CastNearest(probe.from, probe.to, probe.filterWord, probe.ignored, &hit) ? 1 : 0;
+            SpatialScene::CastNearest(probe.from, probe.to, kAllShapes, probe.ignored, &hit) ? 1 : 0;
         probe.hitObject = probe.blocked != 0 ? hit.object : nullptr;
         probe.hitPosition =
             probe.blocked != 0 ? probe.from + (probe.to - probe.from) * hit.fraction : probe.to;

@@ -10,14 +10,21 @@
 #include "engine/world/transform.h"
 
 // Prepared for one entity so that the probes it is given ignore that entity.
+// What a probe is asked about and how it is traced. The scene stand-in has no collision
+// classes of the game's kind, so a probe meets every shape whatever its words; the words
+// travel with the probe for whoever reads it.
 struct QueryFilter {
-    uint32_t filterWord;
-    uint32_t optionsWord;
+    uint64_t filterWord;
+    uint64_t optionsWord;
+    uint64_t flags;
     const WorldEntity* ignored;
 
+    // A filter for every shape, without options, ignoring the entity.
     static void Init(QueryFilter* filter, const WorldEntity* entity);
-    // The filter and options words, in that order.
-    static void GetFlags(const QueryFilter* filter, uint32_t* out);
+    static void Init(QueryFilter* filter, const WorldEntity* entity, uint64_t filterWord,
+                     uint64_t optionsWord);
+    // The filter's flag word, which the caller may change before submitting.
+    static uint64_t* GetFlags(QueryFilter* filter);
     static void Destroy(QueryFilter* filter);
 };
 
@@ -28,7 +35,9 @@ struct ProbeQueue {
         Vec4 from;
         Vec4 to;
         float radius;  // 0 for a line probe
-        uint32_t filterWord;
+        uint64_t filterWord;
+        uint64_t optionsWord;
+        uint64_t flags;
         const WorldEntity* ignored;
         uint8_t traced;
         uint8_t blocked;

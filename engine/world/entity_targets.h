@@ -26,6 +26,12 @@ struct EngineObject {
     int32_t stateWord = 0;
     // Set once what a character came to the object for is done: arriving there starts nothing.
     uint8_t done = 0;
+    // A pair object (kind 2) names the two characters it joins, by script id.
+    uint64_t characterIds[2] = {};
+
+    static constexpr uint8_t kPairKind = 2;
+    // An object is valid once the world registered it.
+    static bool IsValid(const EngineObject* object) { return object->id != 0; }
 
     static bool Admits(const EngineObject* object, const WorldEntity* character) {
         return object->requiresAdmission == 0 || object->admitted == character;

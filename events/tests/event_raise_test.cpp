@@ -6,8 +6,10 @@
 
 #include "engine/core/assert.h"
 #include "engine/events/event_completion.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
+#include "events/event_entity_hooks.h"
 #include "events/event_service.h"
 #include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
@@ -224,6 +226,52 @@ TEST_F(EventRaiseTest, PropertiesNameTheEventAndUpToThreeEntities) {
     EXPECT_EQ(Read(Queued(1)->values, kPrimaryRoleKey), 0x10u);
     EXPECT_EQ(Read(Queued(1)->values, kSecondaryRoleKey), 0x20u);
     EXPECT_EQ(Read(Queued(1)->values, kThirdRoleKey), 0x30u);
+}
+
+// An entity that counts as a character and targets the object it is given.
+class Targeting : public WorldEntity {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    EngineObject* target = nullptr;
+};
+
+TEST_F(EventRaiseTest, WithoutASecondPropertyThePairObjectThePrimaryTargetsNamesTheOther) {
+    const EventCharacterHooks kept = GetEventCharacterHooks();
+    SetEventCharacterHooks(
+        {[](const WorldEntity* entity) { return dynamic_cast<const Targeting*>(entity) != nullptr; }, nullptr,
+         nullptr, nullptr});
+    auto primary = std::make_unique<Targeting>();
+    primary->scriptId = 0x10;
+    auto partner = std::make_unique<Targeting>();
+    partner->scriptId = 0x20;
+    WorldEntity* plain = Make(0, 0x30);
+    ASSERT_EQ(World::FindEntityById(0x20), partner.get());
+    EngineObject pair{};
+    pair.kind = EngineObject::kPairKind;
+    pair.id = 5;
+    primary->target = &pair;
+    SpawnParameterSet record;
+    SpawnParameterSet::Set(&record, 0xc4bcadba8e631b86, TypedValue::MakeKey(kEvent));
+    struct Case {
+        uint8_t kind;
+        uint32_t id;
+        uint64_t first;
+        uint64_t second;
+        uint64_t expected;  // the second role's id; 0 for one role
+    };
+    for (const Case c : {Case{2, 5, 0x20, 0x10, 0x20}, Case{2, 5, 0x10, 0x20, 0x20},
+                         Case{1, 5, 0x20, 0x10, 0}, Case{2, 0, 0x20, 0x10, 0}, Case{2, 5, 0x30, 0x10, 0}}) {
+        ResetDeferredQueueStoreForTests();
+        pair.kind = c.kind;
+        pair.id = c.id;
+        pair.characterIds[0] = c.first;
+        pair.characterIds[1] = c.second;
+        EventService::RaiseFromProperties(nullptr, primary.get(), &record);
+        ASSERT_NE(Queued(0), nullptr);
+        EXPECT_EQ(Read(Queued(0)->values, kSecondaryRoleKey), c.expected) << int(c.kind) << " " << c.first;
+    }
+    (void)plain;  // named by the last case, and no character
+    SetEventCharacterHooks(kept);
 }
 
 }  // namespace

@@ -38,4 +38,30 @@ TEST(StimulusRingTest, RetireConsumedDropsTheMarkedHeadAndClearsTheMark) {
     }
 }
 
+TEST(StimulusRingTest, TheEngineHandlerPostsWhatItIsHandedAndOnlyHeldStimuliCount) {
+    StimulusRing* ring = GetStimulusRing();
+    StimulusRing::Clear(ring);
+    StimulusRing::ResetPostedCount();
+    const float extra = 0.5f;
+    StimulusPostRequest request{0x77e7756cd557b406, {1.0f, 2.0f, 3.0f, 1.0f}, {}, 0.75f, &extra};
+    StimulusRing::PostAtPosition(&request);
+    StimulusRing::PostAtPosition(nullptr);
+    ASSERT_EQ(ring->Count, 1);
+    const StimulusRecord& held = ring->records[ring->ReadIndex];
+    EXPECT_EQ(held.type, request.type);
+    EXPECT_EQ(held.point.y, 2.0f);
+    EXPECT_EQ(held.intensity, 0.75f);
+    EXPECT_EQ(held.hasExtraFactor, 1);
+    EXPECT_EQ(held.extraFactor, 0.5f);
+    EXPECT_EQ(StimulusRing::PostedCount(), 1);
+
+    // A full ring refuses the post and the count stays with what it holds.
+    for (int32_t i = 1; i < StimulusRing::kCapacity; ++i)
+        ASSERT_TRUE(StimulusRing::PostAtPosition(0x11, {}, {}, 1.0f, nullptr));
+    EXPECT_FALSE(StimulusRing::PostAtPosition(0x11, {}, {}, 1.0f, nullptr));
+    EXPECT_EQ(StimulusRing::PostedCount(), StimulusRing::kCapacity);
+    StimulusRing::Clear(ring);
+    StimulusRing::ResetPostedCount();
+}
+
 }  // namespace

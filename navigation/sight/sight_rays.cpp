@@ -302,6 +302,23 @@ bool VariantSelector::GetSpotStartPoints(VariantSelector* selector, WorldEntity*
     return false;
 }
 
+namespace {
+
+constexpr uint64_t kPrimaryFilterWord = 0x61da06020e;
+constexpr uint64_t kSecondaryFilterWord = 0x61da06000a;
+constexpr uint64_t kSecondaryFilterFlags = 0x1000000000000;
+constexpr uint64_t kRequiredEntryOptions = 0x10000;
+constexpr uint64_t kDefaultOptions = 0x1000000000100;
+constexpr int32_t kRequiredEntryRayType = 1;
+
+// A variant-E observer whose required entry is of type 1 traces its rays with options of
+// their own.
+uint64_t PrimaryOptionsWord(const Character* owner) {
+    return owner->GetRequiredEntryType() == kRequiredEntryRayType ? kRequiredEntryOptions : kDefaultOptions;
+}
+
+}  // namespace
+
 uint32_t VariantSelector::IssueSightRays(VariantSelector* selector, ProbeQueue* batch) {
     Character* owner = OwnerOf(selector);
     if (owner == nullptr || kSightIssueThreshold > SightIssueValue || selector->disabled != 0) return 0;
@@ -328,8 +345,9 @@ uint32_t VariantSelector::IssueSightRays(VariantSelector* selector, ProbeQueue* 
     selector->queryCount = 0;
     QueryFilter primary;
     QueryFilter secondary;
-    QueryFilter::Init(&primary, owner);
-    QueryFilter::Init(&secondary, owner);
+    QueryFilter::Init(&primary, owner, kPrimaryFilterWord, PrimaryOptionsWord(owner));
+    QueryFilter::Init(&secondary, owner, kSecondaryFilterWord, 0);
+    *QueryFilter::GetFlags(&secondary) = kSecondaryFilterFlags;
     WorldEntityManager* world = GetWorldEntityManager();
     uint32_t added = 0;
     for (uint32_t i = 0; i < picked && selector->queryCount < n; ++i) {

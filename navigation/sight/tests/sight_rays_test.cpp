@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "navigation/sight/tests/sight_fixture.h"
 
 namespace {
@@ -109,6 +111,34 @@ TEST_F(RayTest, IssuedRaysMatchTheRecordsAndABatchWithoutRoomStops) {
     ProbeQueue::Reset(batch);
     clock_->frameStepSeconds = 0.0f;
     EXPECT_EQ(VariantSelector::IssueSightRays(selector, batch), 0u);
+}
+
+// An observer whose required entry is of the ray type traces with options of its own.
+class EntryTypedCharacter : public Character {
+public:
+    int32_t GetRequiredEntryType() const override { return 1; }
+};
+
+TEST_F(RayTest, DirectRaysAndTheirFollowersCarryTheirOwnFilters) {
+    Character* plain = Add(kObserverTeam, 0, 0);
+    Character* typed = Add<EntryTypedCharacter>(kObserverTeam, 3, 0);
+    Add(kAlliedTeam, 0, 10);
+    ProbeQueue* batch = &manager_->probeQueue;
+    for (const auto& [observer, options] :
+         {std::pair{plain, uint64_t{0x1000000000100}}, std::pair{typed, uint64_t{0x10000}}}) {
+        ProbeQueue::Reset(batch);
+        FrameMemory::Reset();
+        ASSERT_EQ(VariantSelector::IssueSightRays(&observer->variantSelector, batch), 2u);  // the allied pair
+        const ProbeQueue::Probe& direct = batch->probes[0];
+        EXPECT_EQ(direct.filterWord, 0x61da06020eu);
+        EXPECT_EQ(direct.optionsWord, options);
+        EXPECT_EQ(direct.flags, 0u);
+        const ProbeQueue::Probe& follower = batch->probes[1];
+        EXPECT_EQ(follower.filterWord, 0x61da06000au);
+        EXPECT_EQ(follower.optionsWord, 0u);
+        EXPECT_EQ(follower.flags, 0x1000000000000u);
+        EXPECT_EQ(direct.ignored, observer);
+    }
 }
 
 }  // namespace
