@@ -27,6 +27,7 @@
 #include "navigation/event_hearing.h"
 #include "navigation/perception/dampening_volume_list.h"
 #include "navigation/perception/source_classes.h"
+#include "navigation/sight/variant_selector.h"
 #include "options/tier_record4.h"
 #include "world/world_entity_manager.h"
 
@@ -43,6 +44,10 @@ constexpr float kPresenceNearSq = 1.0f;
 constexpr float kPresenceNearHeight = 2.0f;
 // The share of the ambient light that counts as direct in the lighting test.
 constexpr float kAmbientLightFactor = 0.5f;
+// The owner's status bit that keeps it from looking through its tracked view, and the radius
+// of the point that view is tested with.
+constexpr uint8_t kTrackedViewOffBit = 0x02;
+constexpr float kTrackedViewRadius = 0.1f;
 // The frame-memory tag of the per-frame entries.
 constexpr int32_t kFrameTag = 18;
 // The strength of a perceived stimulus is its range over at least this base range.
@@ -86,9 +91,24 @@ bool AlliedInstigator(const Character* owner, const StimulusRecord* stimulus) {
     return instigator != nullptr && TeamRelations::AreAllied(owner->team, instigator->team);
 }
 
+// Whether the point lies in the view the owner would use for the entity it tracks by default;
+// an owner with the status bit set does not look.
+bool SeenByTrackedView(Character* owner, const Vec4& point) {
+    if ((owner->statusFlags[0] & kTrackedViewOffBit) != 0) return false;
+    WorldEntity* tracked = owner->GetFallbackTrackedEntity();
+    if (tracked == nullptr) return false;
+    VariantSelector* selector = &owner->variantSelector;
+    const SightProfile* profile = VariantSelector::SelectForTarget(selector, tracked, true);
+    bool primary = false;
+    bool secondary = false;
+    VariantSelector::TestPoint(selector, tracked, profile, {point.x, point.y, point.z, kTrackedViewRadius},
+                               &primary, &secondary);
+    return primary || secondary;
+}
+
 // Step 5 of the decision: -1 goes on, 0 fails, 1 succeeds at once.
-int32_t CheckSource(const Character* owner, const StimulusRecord* stimulus, int32_t visibilityClass,
-                    const Vec4& v, FixedString* text) {
+int32_t CheckSource(Character* owner, const StimulusRecord* stimulus, int32_t visibilityClass, const Vec4& v,
+                    const Vec4& point, FixedString* text) {
     WorldEntity* source = stimulus->source.Resolve();
     if (source == nullptr) return -1;
     if (CharacterVariantD* d = CharacterVariantD::CastAny(source)) {
@@ -114,9 +134,9 @@ int32_t CheckSource(const Character* owner, const StimulusRecord* stimulus, int3
         if (v.x * v.x + v.z * v.z < kPresenceNearSq && std::fabs(v.y) < kPresenceNearHeight)
             return Fail(text, "a presence too near"), 0;
     }
-    if (actor && (stimulus->type == kSightTypeA || stimulus->type == kSightTypeB) && visibilityClass != 0)
-        return Fail(text, "seen types need a clear view"), 0;
-    return -1;
+    if (!actor || (stimulus->type != kSightTypeA && stimulus->type != kSightTypeB)) return -1;
+    if (visibilityClass != 0) return Fail(text, "seen types need a clear view"), 0;
+    return SeenByTrackedView(owner, point) ? 1 : -1;
 }
 
 }  // namespace
@@ -147,7 +167,7 @@ bool CanPerceive(const PerceptionState* state, const StimulusRecord* stimulus, i
     if (horizontal && std::fabs(v.y) > d->verticalLimit) return Fail(text, "beyond the vertical limit");
     if (d->classCap != -1 && visibilityClass >= d->classCap) return Fail(text, "class at or above the cap");
 
-    const int32_t source = CheckSource(owner, stimulus, visibilityClass, v, text);
+    const int32_t source = CheckSource(owner, stimulus, visibilityClass, v, point, text);
     if (source == 0) return false;
     if (source == 1) return true;
 
