@@ -10,6 +10,7 @@
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_entity_hooks.h"
+#include "events/event_run_counts.h"
 #include "events/event_service.h"
 #include "events/participant_lookup.h"
 #include "events/response_rules.h"
@@ -129,7 +130,10 @@ void DispatchQueued(uint64_t eventKey, LockedKeyVector* values, const EventInsta
     request->flag = flag;
     request->values = PendingEventRequest::CopyValuesWithRoom(values, kDispatchRoom);
     if (request->values != nullptr) AddDispatchValues(request->values, values, completion);
-    if (DeferredQueueStore::Push(store, request)) return;
+    if (DeferredQueueStore::Push(store, request)) {
+        CountEventQueued();
+        return;
+    }
     request->completion = nullptr;
     EventCompletion::Release(completion);
     request->Destroy();
@@ -282,6 +286,7 @@ void EventService::RaiseFromProperties(EventService* service, WorldEntity* chara
 
 void EventService::Dispatch(EventService* service, uint64_t eventKey, LockedKeyVector* values,
                             const EventInstanceHandle& instance, EventCompletion* completion, uint8_t flag) {
+    CountEventRaise();
     if (GetEventServiceGlobals()->immediateMode != 0) {
         DispatchImmediately(service, eventKey, values, instance, completion, flag);
         return;

@@ -2,6 +2,7 @@
 // tables' candidates, redirects to another role and the binding of instances to members.
 
 #include "events/response_handling.h"
+#include "events/event_run_counts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -267,6 +268,7 @@ void EventService::HandleImmediately(EventService* service, uint64_t eventKey, L
         EventCompletion::Signal(completion, eventKey, false);
         return;
     }
+    CountEventHandled();
     EventInstanceHandle copy;
     EventInstanceHandle::Copy(&copy, instance);
     if (!copy.IsLive()) {

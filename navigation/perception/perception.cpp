@@ -26,6 +26,7 @@
 #include "knowledge/stimulus_ring.h"
 #include "navigation/event_hearing.h"
 #include "navigation/perception/dampening_volume_list.h"
+#include "navigation/perception/perception_run_counts.h"
 #include "navigation/perception/source_classes.h"
 #include "navigation/sight/variant_selector.h"
 #include "options/tier_record4.h"
@@ -44,6 +45,8 @@ constexpr float kPresenceNearSq = 1.0f;
 constexpr float kPresenceNearHeight = 2.0f;
 // The share of the ambient light that counts as direct in the lighting test.
 constexpr float kAmbientLightFactor = 0.5f;
+constexpr uint64_t kProbeFilterWord = 0x00000061da06000a;
+constexpr uint64_t kProbeOptionsWord = 0x0001000040010000;
 // The owner's status bit that keeps it from looking through its tracked view, and the radius
 // of the point that view is tested with.
 constexpr uint8_t kTrackedViewOffBit = 0x02;
@@ -353,7 +356,7 @@ int32_t ProbePass(PerceptionState* state, ProbeQueue* queue) {
                          : nullptr;
     state->entryCount = state->entries != nullptr ? static_cast<uint32_t>(snapshot.count) : 0;
     QueryFilter filter;
-    QueryFilter::Init(&filter, owner);
+    QueryFilter::Init(&filter, owner, kProbeFilterWord, kProbeOptionsWord);
     int32_t submitted = 0;
     for (uint32_t i = 0; i < state->entryCount; ++i) {
         StimulusProbe* entry = &state->entries[i];
@@ -363,6 +366,7 @@ int32_t ProbePass(PerceptionState* state, ProbeQueue* queue) {
     }
     ZoneScope::End(&scope);
     QueryFilter::Destroy(&filter);
+    CountPerceptionProbes(submitted);
     return submitted;
 }
 
@@ -395,6 +399,7 @@ void ConsumePass(PerceptionState* state, ProbeQueue* results) {
             EventQueue::PostNamed(GetDebugEventQueue(), kPerceivedDebugEvent,
                                   TypedValue::MakeKey(stimulus->type));
         Submit(owner, stimulus, c, range);
+        CountPerceivedStimulus();
     }
     state->entryCount = 0;
     state->entries = nullptr;

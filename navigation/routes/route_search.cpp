@@ -5,6 +5,7 @@
 #include "engine/core/assert.h"
 #include "navigation/routes/route_graph.h"
 #include "navigation/routes/route_math.h"
+#include "navigation/routes/route_system.h"
 
 // Searches compare and store handle fractions throughout: a junction's raw fraction is read
 // as its route's handle fraction, so a reversed route is left at the place it reaches in its
@@ -56,7 +57,7 @@ float DirectionDot(const RouteHandle& a, float fa, const RouteHandle& b, float f
 }
 
 // Runs the loop until a goal route is selected; returns it, or -1 when the open list ran empty.
-int32_t Search(const RouteGraph* graph, SearchState* s, const SearchGoal& goal, uint64_t agent) {
+int32_t RunSearch(const RouteGraph* graph, SearchState* s, const SearchGoal& goal, uint64_t agent) {
     while (s->open.count > 0) {
         float h = 0.0f;
         float unused = 0.0f;
@@ -92,6 +93,12 @@ int32_t Search(const RouteGraph* graph, SearchState* s, const SearchGoal& goal, 
         }
     }
     return -1;
+}
+
+int32_t Search(const RouteGraph* graph, SearchState* s, const SearchGoal& goal, uint64_t agent) {
+    const int32_t reached = RunSearch(graph, s, goal, agent);
+    RouteSystem::CountSearch(reached >= 0);
+    return reached;
 }
 
 // From the goal route back to the start, then reversed; false when some route would be left

@@ -1,4 +1,5 @@
 #include "navigation/sight/sight_rays.h"
+#include "navigation/sight/sight_run_counts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -375,6 +376,7 @@ uint32_t VariantSelector::IssueSightRays(VariantSelector* selector, ProbeQueue* 
     QueryFilter::Destroy(&primary);
     QueryFilter::Destroy(&secondary);
     ZoneScope::End(&scope);
+    CountSightIssue(selector->queryCount, added);
     return added;
 }
 

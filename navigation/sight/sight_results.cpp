@@ -12,6 +12,7 @@
 #include "knowledge/entries/tracked_record.h"
 #include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_rays.h"
+#include "navigation/sight/sight_run_counts.h"
 #include "navigation/sight/variant_selector.h"
 #include "world/world_entity_manager.h"
 
@@ -152,6 +153,7 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
         static_cast<uint8_t>((knowledge.modeBits & ~0x0f) | (level & TrackedRecordE::kModeMask) |
                              (outcome.altBlocked ? TrackedRecordE::kPartial : 0));
     owner->knowledge->Perceive(&knowledge);
+    CountSightResult(level);
 
     if (!suppressed && !outcome.altBlocked && actor != nullptr &&
         TeamRelations::Test(owner->team, actor->team) && outcome.Seen()) {

@@ -1,0 +1,94 @@
+// The sight, stimulus, event and route services in a whole run of the program on the default
+// start-up data: what the end-of-run lines say is what the services did, and it is what the
+// data's characters make happen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_reset.h"
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/core/run_summary.h"
+#include "engine/world/world_build.h"
+#include "events/event_run_counts.h"
+#include "knowledge/stimulus_ring.h"
+#include "navigation/perception/perception_run_counts.h"
+#include "navigation/routes/route_system.h"
+#include "navigation/sight/sight_run_counts.h"
+
+namespace {
+
+constexpr int32_t kFrames = 60;
+// The stimulus every character posts where it stands, each frame.
+constexpr uint64_t kPresenceStimulus = 0x77e7756cd557b406;
+
+class ServiceRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramForTests();
+        ResetSightRunTotals();
+        ResetPerceptionRunTotals();
+        ResetEventRunTotals();
+        RouteSystem::ResetSearchTotals();
+    }
+    void TearDown() override { EndProgramRunForTests(); }
+
+    static int32_t Run(std::vector<std::string> arguments) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
+    }
+
+    static bool Logged(const std::vector<LogLine>& lines, const std::string& line) {
+        return std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; });
+    }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(ServiceRunTest, TheRunSaysWhatSightStimuliEventsAndRoutesDidWithTheDefaultData) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    const std::vector<LogLine> lines = capture.Lines();
+    uint64_t characters = 0;
+    for (const EntityHandle& handle : WorldBuild::LastReport().entities)
+        if (Character::Cast(handle.Resolve()) != nullptr) ++characters;
+    ASSERT_GT(characters, 1u) << "the data spawns characters that can see each other";
+    const auto frames = static_cast<uint64_t>(RunSummary::Frames());
+    ASSERT_EQ(frames, static_cast<uint64_t>(kFrames));
+
+    // Every character looks every frame once game time passes (the first frame's step is 0),
+    // and every target it sent rays toward is read back and reported at one level.
+    const SightRunTotals sight = GetSightRunTotals();
+    EXPECT_EQ(sight.issues, characters * (frames - 1));
+    EXPECT_GT(sight.targets, sight.issues);
+    EXPECT_GE(sight.rays, 2 * sight.targets) << "each target gets a ray and its follower at least";
+    EXPECT_EQ(sight.results, sight.targets);
+    EXPECT_EQ(sight.levels[1] + sight.levels[2] + sight.levels[3] + sight.levels[4], sight.results);
+    EXPECT_GT(sight.levels[4], 0u) << "the data's characters face each other within their primary view";
+    EXPECT_TRUE(Logged(lines, "sight: " + DescribeSight())) << DescribeSight();
+
+    // Every character posts its presence where it stands each frame; the data gives that
+    // stimulus no descriptor, so nobody probes or perceives it.
+    const PerceptionRunTotals stimuli = GetPerceptionRunTotals();
+    EXPECT_EQ(stimuli.posted, characters * frames);
+    EXPECT_EQ(StimulusTypes::Find(kPresenceStimulus), nullptr);
+    EXPECT_EQ(stimuli.probeRays, 0u);
+    EXPECT_EQ(stimuli.perceived, 0u);
+    EXPECT_TRUE(Logged(lines, "stimuli: " + DescribeStimuli())) << DescribeStimuli();
+
+    // The data raises no event and builds no route graph.
+    const EventRunTotals events = GetEventRunTotals();
+    EXPECT_EQ(events.raised, 0u);
+    EXPECT_EQ(events.handled, 0u);
+    EXPECT_TRUE(Logged(lines, "events: " + DescribeEvents())) << DescribeEvents();
+    EXPECT_EQ(RouteSystem::GetSearchTotals().searches, 0u);
+    EXPECT_TRUE(Logged(lines, "routes: " + RouteSystem::Describe())) << RouteSystem::Describe();
+}
+
+}  // namespace
