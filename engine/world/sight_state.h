@@ -8,6 +8,7 @@
 #include "engine/core/game_time.h"
 #include "engine/world/transform.h"
 
+struct ActorSightObjects;
 struct AwarenessObject;
 struct ControlledDevice;
 
@@ -38,6 +39,7 @@ struct SightState {
     GameTime stateStamp = kNeverTime;
     AwarenessObject* awareness = nullptr;
     ControlledDevice* device = nullptr;
+    ActorSightObjects* actorObjects = nullptr;
     int32_t pointCount = 0;
     SightNamedPoint points[kPointCapacity] = {};
 };

@@ -58,6 +58,38 @@ AwarenessObject* GetAwarenessObject(const WorldEntity* entity) {
     return entity != nullptr ? entity->sight.awareness : nullptr;
 }
 
+AimObject* GetAimObject(const WorldEntity* entity) {
+    return entity != nullptr && entity->sight.actorObjects != nullptr ? entity->sight.actorObjects->aim
+                                                                      : nullptr;
+}
+
+TargetingObject* GetTargetingObject(const WorldEntity* entity) {
+    return entity != nullptr && entity->sight.actorObjects != nullptr ? entity->sight.actorObjects->targeting
+                                                                      : nullptr;
+}
+
+ContactRecord* GetContactRecord(const WorldEntity* entity) {
+    return entity != nullptr && entity->sight.actorObjects != nullptr ? entity->sight.actorObjects->contact
+                                                                      : nullptr;
+}
+
+EntityHandle* GetLinkedHandle(const WorldEntity* actor, EntityHandle* out) {
+    *out = actor != nullptr && actor->sight.actorObjects != nullptr ? actor->sight.actorObjects->linked
+                                                                    : EntityHandle{};
+    return out;
+}
+
+bool TestLinkedRecord(const WorldEntity* actor, const void* record) {
+    return actor != nullptr && record != nullptr && actor->sight.actorObjects != nullptr &&
+           actor->sight.actorObjects->linkedRecord == record;
+}
+
+WorldEntity* AsMountedVehicle(WorldEntity* entity) {
+    const bool mounted = entity != nullptr && entity->sight.actorObjects != nullptr &&
+                         entity->sight.actorObjects->mountedVehicle != 0;
+    return mounted ? entity : nullptr;
+}
+
 bool IsConcealed(const WorldEntity* entity) {
     return entity != nullptr && entity->sight.concealed != 0;
 }

@@ -18,6 +18,53 @@ struct AwarenessObject {
     static int32_t GetLevel(const AwarenessObject* object, int32_t minimum);
 };
 
+// What an actor aims with: ready once its readiness reaches the threshold asked for.
+struct AimObject {
+    float readiness = 0.0f;
+
+    static bool IsReady(const AimObject* aim, int32_t mode, float threshold) {
+        (void)mode;  // one readiness serves every mode here
+        return aim->readiness >= threshold;
+    }
+};
+
+// What an actor targets.
+struct TargetingObject {
+    EntityHandle target;
+
+    static EntityHandle* GetTargetHandle(const TargetingObject* object, EntityHandle* out) {
+        *out = object->target;
+        return out;
+    }
+};
+
+// The last contact an actor made: with whom, when, and whether it still counts.
+struct ContactRecord {
+    EntityHandle entity;
+    GameTime stamp = kNeverTime;
+    uint8_t valid = 0;
+
+    // How long ago the contact was made, at `now`.
+    static GameTime GetAge(const ContactRecord* record, GameTime now) { return now - record->stamp; }
+    static bool IsValid(const ContactRecord* record) { return record->valid != 0; }
+    static EntityHandle* GetEntityHandle(const ContactRecord* record, EntityHandle* out) {
+        *out = record->entity;
+        return out;
+    }
+};
+
+// The objects an actor holds that sight reads: its aim, targeting and contact objects, the
+// entity linked to it (what it carries or rides), the record it holds as its linked one, and
+// whether others ride it.
+struct ActorSightObjects {
+    AimObject* aim = nullptr;
+    TargetingObject* targeting = nullptr;
+    ContactRecord* contact = nullptr;
+    EntityHandle linked;
+    const void* linkedRecord = nullptr;
+    uint8_t mountedVehicle = 0;
+};
+
 // A device an entity operates: sight sees its operator through it.
 struct ControlledDevice {
     EntityHandle self;
@@ -37,6 +84,16 @@ WorldEntity* GetVisibilityComponent(WorldEntity* entity);
 ControlledDevice* AsControlledDevice(const WorldEntity* entity);
 AwarenessObject* GetAwarenessObject(const WorldEntity* entity);
 bool IsConcealed(const WorldEntity* entity);
+// The actor's aim, targeting and contact objects; null for an entity that holds none.
+AimObject* GetAimObject(const WorldEntity* entity);
+TargetingObject* GetTargetingObject(const WorldEntity* entity);
+ContactRecord* GetContactRecord(const WorldEntity* entity);
+// out := the handle of the entity linked to the actor (the empty handle for none).
+EntityHandle* GetLinkedHandle(const WorldEntity* actor, EntityHandle* out);
+// True when the actor holds `record` as its linked record.
+bool TestLinkedRecord(const WorldEntity* actor, const void* record);
+// The entity when others ride it, else null.
+WorldEntity* AsMountedVehicle(WorldEntity* entity);
 bool TestState(const WorldEntity* entity, uint8_t bit);
 // out := the named point in world space; false when the entity and the defaults lack it.
 bool GetNamedPoint(const WorldEntity* entity, uint64_t name, Vec4* out);

@@ -5,6 +5,7 @@
 #include "components/slot_components.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/spatial/probe_queue.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
@@ -19,6 +20,23 @@
 namespace {
 
 constexpr int32_t kSameRegionType = 3;
+// A contact younger than 600 s still lets a hit on its entity count as seeing the actor.
+constexpr GameTime kContactAgeLimit = 0x25800000000;
+constexpr float kAimReadyThreshold = 0.5f;
+// A ray starting this far above the owner's feet or higher is no special sighting.
+constexpr float kSpecialStartHeight = 1.0f;
+
+// What the rays of one target are read against.
+struct RayReading {
+    const WorldEntity* target;
+    WorldEntity* targetActor;  // the target's actor interface as targeting names it
+    WorldEntity* actor;        // its actor interface
+    const Character* owner;
+    bool linkedSpecial;
+    const void* linkedRecord;  // the record the owner's component 13 links
+    bool aimsAtOwner;
+    bool ownerIsPlayer;
+};
 
 struct RayOutcome {
     bool directSeen = false;
@@ -30,25 +48,55 @@ struct RayOutcome {
     bool Seen() const { return directSeen || otherSeen; }
 };
 
-// A blocked ray still sees the target when what it hit is the target itself.
-bool HitCounts(const ProbeQueue* batch, uint16_t id, const WorldEntity* target) {
+// A blocked ray still sees the target when what it hit is the target itself, the entity linked
+// to the target's actor, or the entity of the actor's recent, valid contact.
+bool HitCounts(const ProbeQueue* batch, uint16_t id, const RayReading& reading) {
     if (!ProbeQueue::IsBlocked(batch, id)) return true;
     EntityHandle hit;
     ProbeQueue::GetHitEntity(batch, &hit, id);
-    return hit.IsSet() && hit == target->GetHandle();
+    if (!hit.IsSet()) return false;
+    if (hit == reading.target->GetHandle()) return true;
+    if (reading.targetActor != nullptr && hit.IsLive()) {
+        EntityHandle linked;
+        if (*Entity::GetLinkedHandle(reading.targetActor, &linked) == hit) return true;
+    }
+    const ContactRecord* contact = Entity::GetContactRecord(reading.actor);
+    if (contact == nullptr || ContactRecord::GetAge(contact, NowOf(reading.actor)) >= kContactAgeLimit ||
+        !ContactRecord::IsValid(contact))
+        return false;
+    EntityHandle contactEntity;
+    return *ContactRecord::GetEntityHandle(contact, &contactEntity) == hit;
 }
 
-RayOutcome ReadRays(const ProbeQueue* batch, const SightQueryRecord& record, const WorldEntity* target,
-                    bool linkedSpecial) {
+// The actor aims at the owner: in its aiming state, its aim ready and its target the owner.
+bool AimsAtOwner(const WorldEntity* actor, const Character* owner) {
+    if (actor == nullptr || !Entity::TestState(actor, SightState::kStateC)) return false;
+    const AimObject* aim = Entity::GetAimObject(actor);
+    const TargetingObject* targeting = Entity::GetTargetingObject(actor);
+    if (aim == nullptr || !AimObject::IsReady(aim, 0, kAimReadyThreshold) || targeting == nullptr)
+        return false;
+    EntityHandle aimedAt;
+    return *TargetingObject::GetTargetHandle(targeting, &aimedAt) == owner->GetHandle();
+}
+
+// A ray from low down sees an alert actor that holds the owner's special linked record.
+bool SpecialSighting(const RayReading& reading, const Vec4& start) {
+    if (reading.actor == nullptr || !reading.linkedSpecial ||
+        !Entity::TestState(reading.actor, SightState::kStateB))
+        return false;
+    if (!(start.y < reading.owner->transform.position.y + kSpecialStartHeight)) return false;
+    return Entity::TestLinkedRecord(reading.actor, reading.linkedRecord);
+}
+
+RayOutcome ReadRays(const ProbeQueue* batch, const SightQueryRecord& record, const RayReading& reading) {
     const float tolerance = GetSharedSettingsRecord()->alternateRayTolerance;
     const uint8_t mode = record.set.Mode();
     RayOutcome outcome;
     uint16_t i = record.group;
     for (uint8_t r = 0; r < record.set.Count(); ++r) {
-        Vec4 end;
-        ProbeQueue::GetEndPoint(batch, &end, i);
-        (void)end;
-        bool visible = HitCounts(batch, i, target);
+        Vec4 start;
+        ProbeQueue::GetStartPoint(batch, &start, i);
+        bool visible = HitCounts(batch, i, reading);
         ++i;
         if (mode == 1 || mode == 2) {
             if (ProbeQueue::IsBlocked(batch, i)) {
@@ -61,14 +109,15 @@ RayOutcome ReadRays(const ProbeQueue* batch, const SightQueryRecord& record, con
             }
             ++i;
         }
-        if (!visible) continue;
+        if (!visible && !reading.aimsAtOwner && !reading.ownerIsPlayer && !SpecialSighting(reading, start))
+            continue;
         if ((record.set.rays[r].flags & SightRay::kDirect) != 0) {
             outcome.directSeen = true;
         } else {
             outcome.otherSeen = true;
         }
     }
-    if (!outcome.Seen() || linkedSpecial) outcome.altBlocked = false;
+    if (!outcome.Seen() || reading.linkedSpecial) outcome.altBlocked = false;
     if (mode == 2) {
         outcome.heightA = ProbeQueue::IsBlocked(batch, i);
         outcome.heightB = ProbeQueue::IsBlocked(batch, static_cast<uint16_t>(i + 1));
@@ -97,8 +146,9 @@ bool IsHiddenSpecial(const Character* owner, WorldEntity* target) {
 int32_t LevelOf(const Character* owner, WorldEntity* target, const RayOutcome& outcome, bool primaryIn,
                 bool secondaryIn, bool suppressed, bool ownerIsPlayer, const Vec4& pointP,
                 const Vec4& observed) {
-    if (suppressed || SightZoneQuery::TestPoint(observed) || IsHiddenSpecial(owner, target)) return 1;
-    (void)pointP;
+    if (suppressed || owner->knowledge->QueryFromOwner(pointP) || SightZoneQuery::TestPoint(observed) ||
+        IsHiddenSpecial(owner, target))
+        return 1;
     if (ownerIsPlayer) return 4;
     if (!outcome.Seen()) return 1;
     if (TeamRelations::AreAllied(owner->team, target->team)) return primaryIn || secondaryIn ? 4 : 2;
@@ -107,15 +157,19 @@ int32_t LevelOf(const Character* owner, WorldEntity* target, const RayOutcome& o
 }
 
 void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batch,
-             const SightQueryRecord& record, bool suppressed, bool linkedSpecial) {
+             const SightQueryRecord& record, bool suppressed, bool linkedSpecial, const void* linkedRecord) {
     WorldEntity* target = record.target.Resolve();
     if (target == nullptr || record.group == 0xffff) return;
     CandidateEntry* entry = VariantSelector::FindCandidate(selector, record.target);
     if (entry == nullptr) return;
-    WorldEntity* actor = Entity::AsTargetActor(target);
+    WorldEntity* targetActor = Entity::AsTargetActor(target);
+    WorldEntity* actor = Entity::AsActor(target);
     const bool ownerIsPlayer = actor != nullptr && Character::IsControlledByPlayer(owner);
+    const RayReading reading{
+        target,       targetActor, actor, owner, linkedSpecial, linkedRecord, AimsAtOwner(actor, owner),
+        ownerIsPlayer};
 
-    RayOutcome outcome = ReadRays(batch, record, target, linkedSpecial);
+    RayOutcome outcome = ReadRays(batch, record, reading);
     if (actor != nullptr && GetSharedSettingsRecord()->sameRegionSwitch != 0 &&
         InSameTypedRegion(owner, actor)) {
         outcome.altBlocked = true;
@@ -148,6 +202,13 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
 
     int32_t level =
         LevelOf(owner, target, outcome, primaryIn, secondaryIn, suppressed, ownerIsPlayer, pointP, observed);
+    // A character riding a vehicle is observed where the vehicle is.
+    if (Character::Cast(target) != nullptr) {
+        EntityHandle linked;
+        if (WorldEntity* vehicle =
+                Entity::AsMountedVehicle(Entity::GetLinkedHandle(targetActor, &linked)->Resolve()))
+            knowledge.position.transform = vehicle->transform;
+    }
     if (IsHiddenFromSight(owner, target)) level = 1;
     knowledge.modeBits =
         static_cast<uint8_t>((knowledge.modeBits & ~0x0f) | (level & TrackedRecordE::kModeMask) |
@@ -175,9 +236,11 @@ void VariantSelector::ReadSightResults(VariantSelector* selector, ProbeQueue* ba
             : nullptr;
     const bool linkedSpecial =
         component13 != nullptr && CharacterComponent13::IsLinkedRecordSpecial(component13);
-    for (uint16_t i = 0; i < selector->queryCount; ++i) {
-        ReadOne(selector, owner, batch, selector->queryRecords[i], suppressed, linkedSpecial);
-    }
+    LinkedRecordRef linkedRecord{};
+    if (component13 != nullptr) CharacterComponent13::GetLinkedRecord(component13, &linkedRecord);
+    for (uint16_t i = 0; i < selector->queryCount; ++i)
+        ReadOne(selector, owner, batch, selector->queryRecords[i], suppressed, linkedSpecial,
+                linkedRecord.record);
     selector->totalQueries = static_cast<uint16_t>(selector->totalQueries + selector->queryCount);
     selector->queryRecords = nullptr;
 }

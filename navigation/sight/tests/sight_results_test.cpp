@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/world/entity_now.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
 namespace {
@@ -12,6 +13,14 @@ protected:
         batch_ = &manager_->probeQueue;
         observer_ = Add(kObserverTeam, 0, 0);
         target_ = Add(kHostileTeam, 0, 10);
+        Issue();
+    }
+
+    // The observer's rays toward the target, every one clear.
+    void Issue() {
+        ProbeQueue::Reset(batch_);
+        FrameMemory::Reset();
+        for (CandidateList& list : observer_->variantSelector.lists) list.cursor = list.size;
         VariantSelector::IssueSightRays(&observer_->variantSelector, batch_);
         ASSERT_EQ(observer_->variantSelector.queryCount, 1);
         record_ = &observer_->variantSelector.queryRecords[0];
@@ -36,6 +45,13 @@ protected:
     // Ray r of the set (the body ray 0, the sideways ray 1) and its alternate.
     uint16_t RayId(int32_t r) const { return static_cast<uint16_t>(record_->group + 2 * r); }
     uint16_t AltId(int32_t r) const { return static_cast<uint16_t>(RayId(r) + 1); }
+
+    // A character in the way at (0, 0, 5) that sight does not list.
+    Character* Wall() {
+        Character* wall = Spawn<Character>(0);
+        wall->transform.position.z = 5;
+        return wall;
+    }
 
     ProbeQueue* batch_ = nullptr;
     Character* observer_ = nullptr;
@@ -111,6 +127,89 @@ TEST_F(ResultTest, ADisabledSelectorReadsNothing) {
     VariantSelector::ReadSightResults(&observer_->variantSelector, batch_);
     EXPECT_TRUE(KnowledgeOf(observer_)->seen.empty());
     EXPECT_NE(observer_->variantSelector.queryRecords, nullptr);
+}
+
+TEST_F(ResultTest, AHitOnWhatTheTargetIsLinkedToOrOnItsRecentContactStillSeesIt) {
+    Character* wall = Wall();
+    AimObject aim;
+    TargetingObject targeting;
+    ContactRecord contact;
+    ActorSightObjects objects;
+    target_->sight.actorObjects = &objects;
+    const GameTime now = NowOf(target_);
+    struct Case {
+        const char* what;
+        bool linked;
+        GameTime contactAge;  // kNeverTime: no contact record
+        uint8_t contactValid;
+        bool aiming;
+        uint8_t level;
+    };
+    for (const Case c : {Case{"a plain wall", false, kNeverTime, 0, false, 1},
+                         Case{"the linked entity", true, kNeverTime, 0, false, 4},
+                         Case{"a recent contact", false, 0x10000000000, 1, false, 4},
+                         Case{"a contact 600 s old", false, 0x25800000000, 1, false, 1},
+                         Case{"an invalid contact", false, 0x10000000000, 0, false, 1},
+                         Case{"a target aiming at the observer", false, kNeverTime, 0, true, 4}}) {
+        objects = {};
+        if (c.linked) objects.linked = wall->GetHandle();
+        if (c.contactAge != kNeverTime) {
+            contact = {wall->GetHandle(), now - c.contactAge, c.contactValid};
+            objects.contact = &contact;
+        }
+        if (c.aiming) {
+            aim.readiness = 1.0f;
+            targeting.target = observer_->GetHandle();
+            objects.aim = &aim;
+            objects.targeting = &targeting;
+            target_->sight.stateTests |= SightState::kStateC;
+        }
+        ProbeQueue::ScriptAnswer(batch_, RayId(0), true, wall, {0, 1.5f, 5, 1});
+        ProbeQueue::ScriptAnswer(batch_, RayId(1), true, wall, {0, 1.5f, 5, 1});
+        EXPECT_EQ(Read() & TrackedRecordE::kModeMask, c.level) << c.what;
+        KnowledgeOf(observer_)->seen.clear();
+        target_->sight.stateTests = 0;
+        Issue();
+    }
+    target_->sight.actorObjects = nullptr;
+}
+
+TEST_F(ResultTest, AnAimThatIsNotReadyOrAtAnotherDoesNotSeeThroughAWall) {
+    Character* wall = Wall();
+    AimObject aim{0.1f};
+    TargetingObject targeting{observer_->GetHandle()};
+    ActorSightObjects objects;
+    objects.aim = &aim;
+    objects.targeting = &targeting;
+    target_->sight.actorObjects = &objects;
+    target_->sight.stateTests |= SightState::kStateC;
+    ProbeQueue::ScriptAnswer(batch_, RayId(0), true, wall, {0, 1.5f, 5, 1});
+    ProbeQueue::ScriptAnswer(batch_, RayId(1), true, wall, {0, 1.5f, 5, 1});
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1) << "aim not ready";
+    target_->sight.actorObjects = nullptr;
+}
+
+TEST_F(ResultTest, ASightZoneBetweenTheOwnerAndTheTargetPointHidesIt) {
+    KnowledgeOf(observer_)->SetOwner(observer_->GetHandle());
+    ASSERT_TRUE(SightZoneQuery::Add({0.0f, 1.5f, 5.0f, 1.0f}));
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1);
+}
+
+TEST_F(ResultTest, ACharacterRidingAVehicleIsObservedWhereTheVehicleIs) {
+    Character* vehicle = Add(kAlliedTeam, 4, 12);
+    ActorSightObjects riding;
+    riding.linked = vehicle->GetHandle();
+    ActorSightObjects mounted;
+    mounted.mountedVehicle = 1;
+    target_->sight.actorObjects = &riding;
+    vehicle->sight.actorObjects = &mounted;
+    Read();
+    const SeenRecord& seen = KnowledgeOf(observer_)->seen.back();
+    EXPECT_EQ(seen.subject, target_->GetHandle());
+    EXPECT_EQ(seen.position.x, 4.0f);
+    EXPECT_EQ(seen.position.z, 12.0f);
+    target_->sight.actorObjects = nullptr;
+    vehicle->sight.actorObjects = nullptr;
 }
 
 }  // namespace
