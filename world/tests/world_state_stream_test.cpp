@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/data/state_stream.h"
 #include "engine/world/entity_state.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_stream.h"
 #include "knowledge/knowledge_tables.h"
 #include "navigation/navigation_stream.h"
@@ -92,6 +93,10 @@ TEST_F(WorldStateStreamTest, AWrittenStreamReadsBackIntoFreshCharacters) {
     TimedStatus::Init(&status);
     status.floorStamp = 0x1234;
     first->timedStatus = &status;
+    // A detailed character without a timed status: its knowledge follows its path directly.
+    second->knowledge = new ActorKnowledge(0);
+    second->knowledge->Flags = 0x5;
+    second->knowledge->MaxDistance = 12.0f;
     Settle();
     manager_->stepContext->mode = 9;
     manager_->stepContext->steps = 4;
@@ -100,6 +105,7 @@ TEST_F(WorldStateStreamTest, AWrittenStreamReadsBackIntoFreshCharacters) {
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(manager_->frameStepScheduler.LastFlags(), 0x4009u);
     EXPECT_EQ(manager_->frameStepScheduler.LastChannel(), 6);
+    EXPECT_EQ(GetStateStreamTotals().streams, 1u);
     EXPECT_EQ(GetStateStreamTotals().characters, 5u) << "every listed character but mode 3";
     EXPECT_EQ(GetStateStreamTotals().batches, 2u) << "one batch per four characters";
 
@@ -110,6 +116,7 @@ TEST_F(WorldStateStreamTest, AWrittenStreamReadsBackIntoFreshCharacters) {
     TimedStatus freshStatus{};
     TimedStatus::Init(&freshStatus);
     fresh[0]->timedStatus = &freshStatus;
+    fresh[1]->knowledge = new ActorKnowledge(0);
     Read(bytes);
 
     EXPECT_EQ(GetAssertCount(), 0) << "a whole stream reads without a report";
@@ -134,6 +141,8 @@ TEST_F(WorldStateStreamTest, AWrittenStreamReadsBackIntoFreshCharacters) {
     }
     EXPECT_EQ(fresh[3]->path.count, 0) << "beyond the detailed set";
     EXPECT_EQ(freshStatus.floorStamp, 0x1234);
+    EXPECT_EQ(fresh[1]->knowledge->Flags, 0x5);
+    EXPECT_EQ(fresh[1]->knowledge->MaxDistance, 12.0f);
     EXPECT_EQ(fresh[5]->navAgent.mode, NavAgentRecord::kDefaultMode) << "out of action: the core record only";
     EXPECT_EQ(fresh[5]->modeWord, 0);
     EXPECT_EQ(manager_->stepContext->mode, 9);
@@ -171,10 +180,31 @@ TEST_F(WorldStateStreamTest, AStreamCutShortReportsOnceAndLeavesTheUnreadCharact
 
     EXPECT_EQ(GetAssertCount(), 1);
     EXPECT_EQ(GetStateStreamTotals().reports, 1u);
+    EXPECT_EQ(GetStateStreamTotals().reads, 1u);
     EXPECT_EQ(fresh[0]->transform.position.x, 31.0f);
     EXPECT_EQ(fresh[1]->transform.position.x, 32.0f);
     EXPECT_EQ(fresh[2]->transform.position.x, -1.0f);
     EXPECT_EQ(fresh[2]->path.count, 0);
+}
+
+TEST_F(WorldStateStreamTest, AStreamCutAtAnyLengthReportsOnce) {
+    Fill(Add(35, 0), 35.0f);
+    Settle();
+    for (const bool tables : {true, false}) {
+        PairTimeTable* pairs = manager_->pairTimeTable;
+        ActorRecordTable* actors = manager_->actorRecordTable;
+        if (!tables) manager_->pairTimeTable = nullptr;
+        if (!tables) manager_->actorRecordTable = nullptr;
+        const std::vector<uint8_t> bytes = Write();
+        for (size_t cut = 1; cut < bytes.size(); ++cut) {
+            ResetAssertCount();
+            Read({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)});
+            ASSERT_EQ(GetAssertCount(), 1)
+                << "tables " << tables << ", cut at " << cut << " of " << bytes.size();
+        }
+        manager_->pairTimeTable = pairs;
+        manager_->actorRecordTable = actors;
+    }
 }
 
 TEST_F(WorldStateStreamTest, NothingReceivedReadsNothing) {
