@@ -84,6 +84,7 @@ TEST_F(TeamQueriesTest, TheNearestAlliedControllerKeepsTheFirstOfTwoEquallyNear)
     EXPECT_FALSE(WorldEntityManager::IsNearestAlliedController(manager_, second, origin));
     const Vec4 west{-3.0f, 0.0f, 0.0f, 1.0f};
     EXPECT_TRUE(WorldEntityManager::IsNearestAlliedController(manager_, second, west));
+    EXPECT_FALSE(WorldEntityManager::IsNearestAlliedController(manager_, nullptr, origin));
 }
 
 TEST_F(TeamQueriesTest, BulkActionsActAfterTheWalkOnTheirTeamAndNeverOnThePlayersKind) {
@@ -159,6 +160,8 @@ TEST_F(TeamQueriesTest, TheExclusionMaskLeavesOutItsClasses) {
     auto* variantB = EnterAt<CharacterVariantB>(0.0f);
     auto* down = EnterAt<BulkCharacter>(0.0f);
     down->down = true;
+    auto* variantA = EnterAt<CharacterVariantA>(0.0f);
+    auto* variantC = EnterAt<CharacterVariantC>(0.0f);
     Settle();
     struct Case {
         uint8_t mask;
@@ -166,12 +169,15 @@ TEST_F(TeamQueriesTest, TheExclusionMaskLeavesOutItsClasses) {
         std::vector<const WorldEntity*> expected;
     };
     const std::vector<Case> cases = {
-        {0x00, false, {plain, variantE, variantB}},
-        {0x00, true, {plain, variantE, variantB, down}},
-        {EntityCollector::kExcludeType9ac5, false, {plain, variantB}},
-        {EntityCollector::kExcludeTypeF07b, false, {plain, variantE}},
-        {EntityCollector::kExcludeType9ac5 | EntityCollector::kExcludeTypeF07b, false, {plain}},
-        // Neither of these classes is in the world: nothing is left out.
+        {0x00, false, {plain, variantE, variantB, variantA, variantC}},
+        {0x00, true, {plain, variantE, variantB, down, variantA, variantC}},
+        {EntityCollector::kExcludeType94e6, false, {plain, variantE, variantB, variantA}},
+        {EntityCollector::kExcludeTypeE0b7, false, {plain, variantE, variantB, variantC}},
+        {EntityCollector::kExcludeType9ac5, false, {plain, variantB, variantA, variantC}},
+        {EntityCollector::kExcludeTypeF07b, false, {plain, variantE, variantA, variantC}},
+        {EntityCollector::kExcludeType9ac5 | EntityCollector::kExcludeTypeF07b,
+         false,
+         {plain, variantA, variantC}},
         {EntityCollector::kExcludeType94e6 | EntityCollector::kExcludeTypeE0b7,
          false,
          {plain, variantE, variantB}},

@@ -8,8 +8,11 @@
 
 #include "character/class/character_snapshot.h"
 #include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/interaction/interaction.h"
 #include "engine/world/world_answers.h"
 #include "navigation/inventory.h"
+#include "world/attached_state.h"
 #include "world/tests/world_fixture.h"
 
 namespace {
@@ -35,6 +38,7 @@ protected:
         snapshot_ = std::make_unique<WorldSnapshot>();
     }
     void TearDown() override {
+        InteractionPoints::Reset();
         TeamRelations::Reset(TeamRelations::GetTable());
         WorldQuery::ResetPointQuery();
         WorldFixture::TearDown();
@@ -171,6 +175,50 @@ TEST_F(WorldSnapshotTest, AFullEntryCarriesTheItemTheExtendedPathAndTheVariantsA
     EXPECT_EQ(blocks[kPathBlocks + 2].x, 0.0f) << "only the path's own points";
     EXPECT_EQ(snapshot_->entries[1].variantAnswer, 5);
     variant->requiredEntry = nullptr;
+}
+
+TEST_F(WorldSnapshotTest, AnInteractingEntryHasItsPointAndTheHeightRecordItsBits) {
+    Character* interacting = Hostile();
+    Character* idle = Hostile();
+    InteractionPoints::Place(7, {4.0f, 5.0f, 6.0f, 1.0f});
+    for (Character* c : {interacting, idle}) c->interactionRecord.pointId = 7;
+    interacting->modeWord = 13;
+    idle->modeWord = 12;
+    Settle();
+    Build(true);
+    ASSERT_EQ(snapshot_->entryCount, 3);
+    const WorldSnapshotEntry& at = snapshot_->entries[1];
+    EXPECT_NE(at.flags & WorldSnapshotEntry::kInteractionPointFlag, 0u);
+    EXPECT_EQ(at.interactionPoint.y, 5.0f);
+    EXPECT_EQ(snapshot_->entries[2].flags & WorldSnapshotEntry::kInteractionPointFlag, 0u) << "mode 13 only";
+    float height = 0.0f;
+    std::memcpy(&height, &snapshot_->records[1].value, sizeof(height));
+    EXPECT_EQ(height, 2.0f);
+
+    // The same slot as a short entry keeps nothing of the full one before it.
+    GetAttachedSnapshot(interacting)->flags = CharacterSnapshot::kOutOfUseFlag;
+    Build(true);
+    EXPECT_EQ(snapshot_->entries[1].flags, WorldSnapshotEntry::kShortFlag);
+    EXPECT_EQ(snapshot_->entries[1].interactionPoint.y, 0.0f);
+}
+
+TEST_F(WorldSnapshotTest, WithoutAPlayerThereIsNoPlayersEntryAndForcedEntriesAreNeverExtended) {
+    SetPlayerCharacter(nullptr);
+    Hostile<HoldingCharacter>();
+    Settle();
+    Build(true);
+    EXPECT_EQ(snapshot_->entryCount, 0) << "no player and no transform of it; no one hostile to it";
+    Build(false, nullptr, true);
+    ASSERT_EQ(snapshot_->entryCount, 1);
+    EXPECT_EQ(snapshot_->extendedCount, 0);
+}
+
+TEST_F(WorldSnapshotTest, ASnapshotRecordNeedsAKey) {
+    SnapshotRecord record{};
+    EXPECT_THROW(WorldEntityManager::SetSnapshotRecord(&record, 0, 5), AssertionFailure);
+    WorldEntityManager::SetSnapshotRecord(&record, 1, 5);
+    EXPECT_EQ(record.value, 5u);
+    EXPECT_EQ(record.set, 1);
 }
 
 }  // namespace
