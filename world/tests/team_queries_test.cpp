@@ -280,4 +280,21 @@ TEST_F(TeamQueriesTest, TheKindWeightReportSumsByTeamFlagAndByKindName) {
     EXPECT_EQ(lines, 3) << "the totals and one line per kind, on channel 1";
 }
 
+TEST_F(TeamQueriesTest, TheTeamTestAsksForTheCharactersTeamAndDestroyEndsTheEntity) {
+    BulkCharacter* passing = Add(kLocalTeam);
+    BulkCharacter* other = Add(kHostileTeam);
+    Settle();
+    Population::SetTeamPasses(kLocalTeam, 0x77, true);
+    EXPECT_TRUE(WorldEntityManager::TeamTest(manager_, passing, 0x77));
+    EXPECT_FALSE(WorldEntityManager::TeamTest(manager_, other, 0x77));
+    EXPECT_FALSE(WorldEntityManager::TeamTest(manager_, nullptr, 0x77));
+    // The engine owns what it destroys: the fixture lets go of it.
+    const EntityHandle handle = other->GetHandle();
+    other->engineOwned = 1;
+    (void)characters_.back().release();
+    characters_.pop_back();
+    WorldEntityManager::DestroyEntity(manager_, other);
+    EXPECT_EQ(handle.Resolve(), nullptr);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/world/world_answers.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "navigation/inventory.h"
 #include "world/attached_state.h"
 #include "world/tests/world_fixture.h"
@@ -24,6 +25,24 @@ class HoldingCharacter : public Character {
 public:
     InventoryItem* GetCurrentItem() const override { return item.get(); }
     std::unique_ptr<InventoryItem> item;
+};
+
+// A knowledge container whose primary entry knows where its target stands.
+class PlacedEntry : public KnowledgeEntryBase {
+public:
+    bool HasPosition() const override { return true; }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = {8.0f, 9.0f, 10.0f, 1.0f};
+        return out;
+    }
+};
+
+class PlacedKnowledge : public ActorKnowledge {
+public:
+    PlacedKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return const_cast<PlacedEntry*>(&entry); }
+    PlacedEntry entry;
 };
 
 class WorldSnapshotTest : public WorldFixture {
@@ -216,9 +235,25 @@ TEST_F(WorldSnapshotTest, WithoutAPlayerThereIsNoPlayersEntryAndForcedEntriesAre
 TEST_F(WorldSnapshotTest, ASnapshotRecordNeedsAKey) {
     SnapshotRecord record{};
     EXPECT_THROW(WorldEntityManager::SetSnapshotRecord(&record, 0, 5), AssertionFailure);
+    clock_->time = 0x700000000;
     WorldEntityManager::SetSnapshotRecord(&record, 1, 5);
     EXPECT_EQ(record.value, 5u);
+    EXPECT_EQ(record.time, 0x700000000);
     EXPECT_EQ(record.set, 1);
+}
+
+TEST_F(WorldSnapshotTest, TheExtendedBlockEndsAtItsFortySecondBlockAndTheTargetPointComesFromKnowledge) {
+    auto* holder = Hostile<HoldingCharacter>();
+    holder->path.count = PathObject::kPointCapacity;
+    for (Vec4& point : holder->path.points) point = {7.0f, 0.0f, 0.0f, 1.0f};
+    holder->knowledge = new PlacedKnowledge;
+    Settle();
+    Build(false);
+    ASSERT_EQ(snapshot_->entries[0].extended, 0);
+    EXPECT_EQ(snapshot_->extended[0][WorldSnapshot::kExtendedBlocks - 1].x, 7.0f);
+    EXPECT_EQ(snapshot_->extended[1][0].x, 0.0f) << "a long path stops at the block's end";
+    EXPECT_NE(snapshot_->entries[0].flags & WorldSnapshotEntry::kTargetPointFlag, 0u);
+    EXPECT_EQ(snapshot_->entries[0].targetPoint.y, 9.0f);
 }
 
 }  // namespace
