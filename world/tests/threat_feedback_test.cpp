@@ -8,6 +8,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/services.h"
+#include "engine/interaction/interaction.h"
 #include "engine/platform/session.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/effect_service.h"
@@ -17,6 +18,7 @@
 #include "engine/world/world_queries.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
+#include "world/entity_pool.h"
 #include "world/tests/population_fixture.h"
 #include "world/threat_controller.h"
 #include "world/world_jobs_report.h"
@@ -258,6 +260,47 @@ TEST_F(ThreatFeedbackTest, ThePulseFollowsTheHighestIntensityOnThePlayersParamet
     ThreatFeedback::UpdatePulse(&record_);
     ThreatTuning.feedbackSwitch = 1;
     EXPECT_FLOAT_EQ(record_.pulsePhase, phase);
+}
+
+TEST_F(ThreatFeedbackTest, AnEntityThatIsNoCharacterIsPassedOverAndOneRunCountsOnce) {
+    auto plain = std::make_unique<WorldEntity>();
+    plain->team = kHostileTeam;
+    {
+        ScopedExclusiveLock hold(&manager_->worldLock);
+        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
+        record->pending = 0;
+        EntityHandle::FromEntity(&record->handle, plain.get());
+        InteractionRecord::Init(&record->interaction);
+    }
+    entry_.level = 0.9f;
+    const uint64_t runs = ThreatFeedback::RunsCompleted();
+    ThreatFeedback::RunJob(0);
+    EXPECT_EQ(ThreatFeedback::RunsCompleted(), runs + 1);
+    EXPECT_TRUE(ThreatFeedback::GetRecord()->controller.IsSet()) << "the hostile character still counts";
+    if (WorldEntity* controller = ThreatFeedback::GetRecord()->controller.Resolve())
+        Entity::Destroy(controller);
+    *ThreatFeedback::GetRecord() = {};
+}
+
+TEST_F(ThreatFeedbackTest, AModeChangeWithoutAThreatLeavesNoHandle) {
+    entry_.level = 0.9f;
+    ThreatFeedback::UpdateController(&record_);
+    ASSERT_TRUE(record_.controller.IsSet());
+    entry_.level = 0.0f;
+    effects_.worldMode = 1;
+    ThreatFeedback::UpdateController(&record_);
+    EXPECT_FALSE(record_.controller.IsSet());
+}
+
+TEST_F(ThreatFeedbackTest, TheIntensityOfAKindSevenEntryCountsOnlyWhileItIsSeen) {
+    Entity::CreateAnimationComponent(&player_);
+    entry_.intensity = 0.5f;
+    entry_.Kind = 7;
+    ThreatFeedback::UpdatePulse(&record_);
+    EXPECT_EQ(record_.pulsePhase, 0.0f) << "neither presence test holds";
+    entry_.seen = true;
+    ThreatFeedback::UpdatePulse(&record_);
+    EXPECT_GT(record_.pulsePhase, 0.0f);
 }
 
 }  // namespace
