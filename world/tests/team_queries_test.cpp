@@ -234,13 +234,7 @@ TEST_F(TeamQueriesTest, NobodyTracksAnObjectInAnEmptyWorld) {
 TEST_F(TeamQueriesTest, BulkActionsPassOverEntitiesThatAreNoCharacters) {
     auto plain = std::make_unique<WorldEntity>();
     plain->team = kHostileTeam;
-    {
-        ScopedExclusiveLock hold(&manager_->worldLock);
-        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
-        record->pending = 0;
-        EntityHandle::FromEntity(&record->handle, plain.get());
-        InteractionRecord::Init(&record->interaction);
-    }
+    EnterRecord(plain.get());
     BulkCharacter* hostile = Add(kHostileTeam, 1);
     Settle();
     WorldEntityManager::ApplyToHostiles(manager_, 0, false);

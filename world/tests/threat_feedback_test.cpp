@@ -8,7 +8,6 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/services.h"
-#include "engine/interaction/interaction.h"
 #include "engine/platform/session.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/effect_service.h"
@@ -18,7 +17,6 @@
 #include "engine/world/world_queries.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
-#include "world/entity_pool.h"
 #include "world/tests/population_fixture.h"
 #include "world/threat_controller.h"
 #include "world/world_jobs_report.h"
@@ -265,13 +263,8 @@ TEST_F(ThreatFeedbackTest, ThePulseFollowsTheHighestIntensityOnThePlayersParamet
 TEST_F(ThreatFeedbackTest, AnEntityThatIsNoCharacterIsPassedOverAndOneRunCountsOnce) {
     auto plain = std::make_unique<WorldEntity>();
     plain->team = kHostileTeam;
-    {
-        ScopedExclusiveLock hold(&manager_->worldLock);
-        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
-        record->pending = 0;
-        EntityHandle::FromEntity(&record->handle, plain.get());
-        InteractionRecord::Init(&record->interaction);
-    }
+    EnterRecord(plain.get());
+    Settle();
     entry_.level = 0.9f;
     const uint64_t runs = ThreatFeedback::RunsCompleted();
     ThreatFeedback::RunJob(0);

@@ -58,13 +58,18 @@ protected:
     T* Enter(std::unique_ptr<T> owned) {
         T* character = owned.get();
         characters_.push_back(std::move(owned));
+        EnterRecord(character);
+        return character;
+    }
+
+    // A pending pool record for an entity the caller keeps (one that is no character, say).
+    void EnterRecord(WorldEntity* entity) {
         ScopedExclusiveLock hold(&manager_->worldLock);
         auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager_->entityPool));
-        if (record == nullptr) return character;
+        if (record == nullptr) return;
         record->pending = 1;
-        EntityHandle::FromEntity(&record->handle, character);
+        EntityHandle::FromEntity(&record->handle, entity);
         InteractionRecord::Init(&record->interaction);
-        return character;
     }
 
     template <typename T = Character>
