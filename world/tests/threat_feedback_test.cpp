@@ -264,12 +264,25 @@ TEST_F(ThreatFeedbackTest, AnEntityThatIsNoCharacterIsPassedOverAndOneRunCountsO
     auto plain = std::make_unique<WorldEntity>();
     plain->team = kHostileTeam;
     EnterRecord(plain.get());
+    // A hostile character behind it in the pool, more aware than the first.
+    Character* later = EnterAt(0.0f);
+    later->team = kHostileTeam;
+    auto* knowledge = new CharacterKnowledge;
+    later->knowledge = knowledge;
+    AwareEntry entry;
+    entry.subject = player_.GetHandle();
+    entry.level = 0.95f;
+    knowledge->AppendEntry(&entry);
     Settle();
     entry_.level = 0.9f;
     const uint64_t runs = ThreatFeedback::RunsCompleted();
     ThreatFeedback::RunJob(0);
+    knowledge->UnlinkEntry(&entry);
     EXPECT_EQ(ThreatFeedback::RunsCompleted(), runs + 1);
-    EXPECT_TRUE(ThreatFeedback::GetRecord()->controller.IsSet()) << "the hostile character still counts";
+    const ThreatController* controller =
+        AsThreatController(ThreatFeedback::GetRecord()->controller.Resolve());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FLOAT_EQ(controller->lastLevel, 0.95f) << "the walk went on past the entity";
     if (WorldEntity* controller = ThreatFeedback::GetRecord()->controller.Resolve())
         Entity::Destroy(controller);
     *ThreatFeedback::GetRecord() = {};
