@@ -118,27 +118,31 @@ TEST_F(FrameHandOverTest, TheGameSideRunsAtMostMinOfDepthAndThreeFramesAheadOfAH
     }
 }
 
-// With service 4 on, the pacing hold's count holds a frame: it waits for its own render.
+// With service 4 on, the pacing hold's count holds a frame: it waits for its own render. A frame
+// that service 4 switches off never begins the hold.
 TEST_F(FrameHandOverTest, ThePacingHoldHoldsAFrameThatServiceFourDoesNotSwitchOff) {
     RenderStateService service4{1};
     ServiceLocator::Register(kRenderStateServiceId, &service4, sizeof(service4));
     struct Case {
+        uint8_t stateOn;
         int32_t holdCount;
         uint64_t stopsAt;
         bool ended;
+        int64_t begins;
     };
-    for (const Case& c : {Case{0, 5, false}, Case{1, 4, true}}) {
-        SCOPED_TRACE(c.holdCount);
+    for (const Case& c : {Case{1, 0, 5, false, 8}, Case{1, 1, 4, true, 8}, Case{0, 1, 5, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << int(c.stateOn) << " " << c.holdCount);
         ResetFrameHandOver();
         ResetFramesForTests();
         ResetPacingForTests();
+        service4.stateOn = c.stateOn;
         services_.clock()->frameCounter = 0;
         done_.store(false);
         const int64_t extraSteps = RenderSide::StepCount(RenderStep::kExtraFrame);
         RunFrames(3);
         WaitForRenderJobs();
-        EXPECT_EQ(GetFrameRecord(2)->serviceFourOff, 0);
-        EXPECT_EQ(RenderSide::StepCount(RenderStep::kExtraFrame), extraSteps + 3);
+        EXPECT_EQ(GetFrameRecord(2)->serviceFourOff, c.stateOn != 0 ? 0 : 1);
+        EXPECT_EQ(RenderSide::StepCount(RenderStep::kExtraFrame), extraSteps + (c.stateOn != 0 ? 3 : 0));
         HoldRenderWork(true);
         RunFrames(1);
         GetPacingHold()->holdCount = c.holdCount;
@@ -146,7 +150,7 @@ TEST_F(FrameHandOverTest, ThePacingHoldHoldsAFrameThatServiceFourDoesNotSwitchOf
         EXPECT_TRUE(StopsAt(c.stopsAt));
         HoldRenderWork(false);
         Join();
-        EXPECT_EQ(GetPacingHold()->begins, 8);
+        EXPECT_EQ(GetPacingHold()->begins, c.begins);
         EXPECT_EQ(GetPacingHold()->ends > 0, c.ended);
     }
     ServiceLocator::Register(kRenderStateServiceId, nullptr, 0);
