@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/frame/frame_record.h"
 #include "app/frame/tests/frame_world.h"
 #include "app/render/frame_handover.h"
 #include "character/variants/character_variants.h"
@@ -99,6 +100,7 @@ TEST_F(FrameSnapshotTest, ARecordOfAnotherFrameThanTheClocksStopsTheProgram) {
 TEST_F(FrameSnapshotTest, EveryCopyLivesInFrameMemoryAndNoneIsFreed) {
     sources_->extraShapeCount = 2;
     sources_->itemCounts[0] = 3;
+    sources_->objectCounts[0] = 2;
     sources_->objectCounts[1] = 1;
     sources_->drawRequestCount = 2;
     sources_->extraRecordMode = 1;
@@ -118,11 +120,17 @@ TEST_F(FrameSnapshotTest, EveryCopyLivesInFrameMemoryAndNoneIsFreed) {
           static_cast<const void*>(r->postProcess), static_cast<const void*>(r->lightSlots),
           static_cast<const void*>(r->lighting[0]), static_cast<const void*>(r->lighting[1]),
           static_cast<const void*>(r->outputRecord), static_cast<const void*>(r->drawRequests),
-          static_cast<const void*>(r->itemLists[0]), static_cast<const void*>(r->objectLists[1]),
-          static_cast<const void*>(r->extraPayload), static_cast<const void*>(r->workerSetup)})
+          static_cast<const void*>(r->itemLists[0]), static_cast<const void*>(r->objectLists[0]),
+          static_cast<const void*>(r->objectLists[1]), static_cast<const void*>(r->extraPayload),
+          static_cast<const void*>(r->workerSetup)})
         EXPECT_TRUE(InHeap(copy, 85));
     EXPECT_EQ(r->fixedBlocks[1], nullptr);  // the engine has no optional table
     EXPECT_EQ(r->drawRequestCount, 2);
+    EXPECT_EQ(r->objectListCounts[0], 2);
+    // The render worker set-up has run before the snapshot returns.
+    const auto* setup = static_cast<const RenderWorkerSetup*>(r->workerSetup);
+    EXPECT_NE(setup->snapshot->workerStates[0], nullptr);
+    EXPECT_NE(setup->snapshot->workerBuffers[0], nullptr);
     EXPECT_EQ(sources_->drawRequestCount, 0);  // the engine resets its list once copied
     EXPECT_GT(GetRenderFrameHeap(85)->BytesInUse(), before85);
     EXPECT_GT(GetRenderFrameHeap(86)->BytesInUse(), before86);
@@ -329,6 +337,7 @@ TEST_F(FrameSnapshotTest, HighlightsAndServiceTwosTransformsAreTakenOnlyWithEarl
     sources_->settingsTable[0].highlightCounts[1] = 1;
     Transform transforms[3];
     for (Transform& transform : transforms) Transform::InitIdentity(&transform);
+    transforms[0].position = {5.0f, 0.0f, 0.0f, 1.0f};
     transforms[2].position = {7.0f, 0.0f, 0.0f, 1.0f};
     EngineStartableService service{};
     service.snapshotTransforms = transforms;
@@ -343,6 +352,7 @@ TEST_F(FrameSnapshotTest, HighlightsAndServiceTwosTransformsAreTakenOnlyWithEarl
             const FrameRecord* r = NextSnapshot();
             EXPECT_EQ(r->highlightCount, early);
             EXPECT_EQ(r->serviceTransformsPresent, early);
+            EXPECT_EQ(r->serviceTransforms[0].position.x, early != 0 ? 5.0f : 0.0f);
             EXPECT_EQ(r->serviceTransforms[2].position.x, early != 0 ? 7.0f : 0.0f);
             // Either way the capability is refreshed, the player captured and the workers set up.
             EXPECT_EQ(sources_->capabilityRefresh, 0);
@@ -503,6 +513,8 @@ public:
 
 TEST_F(FrameSnapshotTest, TheClockTheCamerasAndTheSecondViewAreCopied) {
     world_.clock()->phaseWord = 6;
+    world_.clock()->enableFlags = 3;
+    world_.clock()->readinessBits = 5;
     world_.clock()->time = int64_t{3} << 32;
     sources_->renderCamera.position = {1.0f, 2.0f, 3.0f, 0.0f};
     sources_->renderCamera.directions[0] = {0.0f, 0.6f, 0.8f, 0.0f};
@@ -512,12 +524,18 @@ TEST_F(FrameSnapshotTest, TheClockTheCamerasAndTheSecondViewAreCopied) {
     const FrameRecord* r = Snapshot();
     EXPECT_EQ(r->clockBlocks[0].narrow[0], 6u);
     EXPECT_EQ(r->clockBlocks[0].wide[3], uint64_t{3} << 32);
+    EXPECT_EQ(r->clockBlocks[1].narrow[0], 3u);
+    EXPECT_EQ(r->clockBlocks[1].narrow[1], 5u);
+    EXPECT_EQ(r->orientationBytes[0], 0);  // the render camera looks up and ahead, the view camera ahead
+    EXPECT_EQ(r->orientationBytes[1], 1);
     EXPECT_EQ(r->cameraPair.position.w, 1.0f);
     EXPECT_EQ(r->cameraPair.direction.y, 0.6f);
     EXPECT_EQ(r->cameraPair.direction.z, 0.8f);
     ASSERT_NE(r->frameView1, nullptr);
     EXPECT_EQ(r->frameView1->farPlane, 321.0f);
     GetViewRecord(1)->farPlane = farPlane;
+    sources_->renderCamera.directions[0] = sources_->viewCamera.directions[0];
+    EXPECT_EQ(NextSnapshot()->orientationBytes[0], 1);
 }
 
 TEST_F(FrameSnapshotTest, APausedFrameKeepsTheLastViewTimeStepAndHoldsTheViewInTheSpecialMode) {
@@ -589,6 +607,7 @@ TEST_F(FrameSnapshotTest, RenderPathBytesFollowTheSettingsAndTheEngineTests) {
         {"the second switch with a failing test", {0, 1, 0, 0}, 0, 0, 0.0f, {0, 1, 0, 0, 1, 0, 0, 0}},
         {"the second switch with a passing test", {0, 1, 0, 0}, 1, 0, 0.0f, {0, 0, 0, 0, 1, 0, 0, 0}},
         {"a bright enough sun", {0, 0, 0, 0}, 1, 0, 1.0f, {0, 0, 1, 1, 1, 0, 0, 0}},
+        {"a sun at the threshold", {0, 0, 0, 0}, 1, 0, 0.5f, {0, 0, 0, 0, 1, 0, 0, 0}},
         {"the override clears B4", {1, 0, 0, 0}, 1, 1, 1.0f, {1, 0, 1, 0, 1, 0, 0, 0}},
         {"the third switch without the fourth", {0, 0, 1, 0}, 1, 0, 0.0f, {0, 0, 0, 0, 1, 0, 1, 0}},
         {"the fourth switch", {0, 0, 1, 1}, 1, 0, 0.0f, {0, 0, 0, 0, 1, 0, 0, 1}},
@@ -727,6 +746,14 @@ TEST_F(FrameSnapshotTest, TheChangeAndOutputBytesAndByteTwo) {
             EXPECT_EQ(r->outputBytes[1], 1);
         }
     }
+    // Without the settings' zero switch the output values come from the records and settings.
+    sources_->captureMode = 0;
+    sources_->recordFloats[1] = 2.0f;
+    sources_->recordScales[1] = 3.0f;
+    sources_->settingsTable[0].extraValues[0] = 0.25f;
+    const FrameRecord* r = NextSnapshot();
+    EXPECT_FLOAT_EQ(r->outputValueSet[1], 6.0f);
+    EXPECT_FLOAT_EQ(r->outputValueSet[2], 0.25f);
 }
 
 TEST_F(FrameSnapshotTest, ThePlayersLinkedObjectGetsItsBoxDrawnWhenAsked) {
@@ -773,6 +800,9 @@ TEST_F(FrameSnapshotTest, ThePlayersTimersAddUpOverFramesOfTheSameKind) {
     FrameRecord* fourth = GetFrameRecord(3);
     CapturePlayerState(fourth);
     EXPECT_EQ(fourth->player.timers[1], 10u);
+    FrameRecord* fifth = GetFrameRecord(4);
+    CapturePlayerState(fifth);
+    EXPECT_EQ(fifth->player.timers[1], 20u);
 }
 
 TEST_F(FrameSnapshotTest, TheOutputRestartsWhenItTurnsOnAndTheModeFollowsTheCapability) {
@@ -809,6 +839,100 @@ TEST_F(FrameSnapshotTest, HighlightsOfKindThreeCarryOverFromTheLastFrame) {
     CollectHighlightedEntities(second);
     ASSERT_EQ(second->highlightCount, 1);
     EXPECT_EQ(second->highlights[0].object, first);
+}
+
+// The output mode bits: the engine's query, its wide mode 64 as 6 or 7, cleared by both override
+// bytes, then restricted by the output format unless it is 240.
+TEST_F(FrameSnapshotTest, TheOutputModeBitsFollowTheQueryTheOverridesAndTheFormat) {
+    struct Case {
+        uint32_t query;
+        uint8_t secondOutput;
+        uint8_t overrides[2];
+        uint32_t format;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {5, 0, {0, 0}, 240, 5},  {64, 0, {0, 0}, 240, 6}, {64, 1, {0, 0}, 240, 7}, {64, 1, {1, 0}, 240, 7},
+        {64, 1, {1, 1}, 240, 0}, {7, 0, {0, 0}, 16, 16},  {7, 0, {0, 0}, 3, 3},    {6, 0, {0, 0}, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.query << " " << int(c.secondOutput) << " " << c.format);
+        sources_->outputModeQuery = c.query;
+        sources_->viewValues.secondOutput = c.secondOutput;
+        sources_->settingsTable[0].overrideByte = c.overrides[0];
+        sources_->settingsTable[0].secondOverrideByte = c.overrides[1];
+        sources_->outputFormat = c.format;
+        EXPECT_EQ(NextSnapshot()->outputModeBits, c.bits);
+    }
+}
+
+// The quality byte needs the engine's quality test and a running game; the state flags' second
+// follow-up step runs only under its flag.
+TEST_F(FrameSnapshotTest, TheQualityByteNeedsItsTestAndAStepAndTheFollowUpItsFlag) {
+    struct Case {
+        uint8_t qualityTest;
+        bool paused;
+        uint8_t followUp;
+        uint8_t quality;
+        int32_t updates;
+    };
+    for (const Case& c : {Case{1, false, 0, 1, 1}, Case{0, false, 1, 0, 2}, Case{1, true, 0, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << int(c.qualityTest) << " " << c.paused);
+        if (c.paused) Pause();
+        sources_->qualityTest = c.qualityTest;
+        sources_->stateFollowUpFlag = c.followUp;
+        const int32_t before = sources_->stateFlagUpdates;
+        EXPECT_EQ(NextSnapshot()->qualityBytes[0], c.quality);
+        EXPECT_EQ(sources_->stateFlagUpdates - before, c.updates);
+    }
+}
+
+// The second further byte: a flagged engine record after the first frame, with its engine byte
+// set and the game running.
+TEST_F(FrameSnapshotTest, TheSecondFurtherByteNeedsAFlaggedRecordAfterTheFirstFrame) {
+    struct Case {
+        uint8_t recordFlag;
+        uint8_t recordTest;
+        uint8_t flags[3];
+        uint8_t e2;
+    };
+    const Case cases[] = {
+        {1, 0, {0, 0, 1}, 1}, {0, 1, {0, 0, 1}, 1}, {1, 0, {1, 0, 1}, 0},
+        {0, 1, {0, 1, 1}, 0}, {1, 1, {0, 0, 0}, 0}, {0, 0, {0, 0, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.recordFlag) << int(c.recordTest) << int(c.flags[0])
+                                        << int(c.flags[1]) << int(c.flags[2]));
+        sources_->recordFlag = c.recordFlag;
+        sources_->recordTest = c.recordTest;
+        std::copy(std::begin(c.flags), std::end(c.flags), sources_->engineFlags);
+        EXPECT_EQ(NextSnapshot()->furtherBytes[1], c.e2);
+    }
+    sources_->engineFlags[2] = 1;
+    sources_->recordFlag = 1;
+    sources_->engineFlags[0] = 0;
+    EXPECT_EQ(Snapshot()->furtherBytes[1], 1);
+    world_.clock()->frameCounter = 0;
+    ResetFramesForTests();
+    EXPECT_EQ(Snapshot()->furtherBytes[1], 0);  // frame 0
+}
+
+// The settings memory keeps the last frame's time, vector and value; the byte marks a change
+// only under the settings' switch, or whenever the engine flag is set.
+TEST_F(FrameSnapshotTest, TheSettingsMemoryMarksAChangeUnderItsSwitch) {
+    RenderSettingsBlock& settings = sources_->settingsTable[0];
+    settings.memoryTime = 4;
+    settings.memorySwitch = 0;
+    EXPECT_EQ(Snapshot()->memoryByte, 0);  // changed, but no switch
+    EXPECT_EQ(sources_->memoryTime, 4u);
+    settings.memorySwitch = 1;
+    EXPECT_EQ(NextSnapshot()->memoryByte, 0);  // the same values as the last frame
+    settings.memoryValue = 2.0f;
+    EXPECT_EQ(NextSnapshot()->memoryByte, 1);
+    EXPECT_EQ(sources_->memoryValue, 2.0f);
+    settings.memorySwitch = 0;
+    sources_->engineFlags[0] = 1;
+    EXPECT_EQ(NextSnapshot()->memoryByte, 1);
 }
 
 }  // namespace
