@@ -51,10 +51,13 @@ void LogSubmission(const RenderCommandList* list, int32_t queue) {
     std::memcpy(entry.events, list->events, sizeof(entry.events));
     entry.transitions = list->transitions;
     entry.transitionBatches = list->transitionBatches;
+    entry.lastTransition = list->lastTransition;
     entry.uploads = list->uploads;
     entry.uploadBytes = list->uploadBytes;
     entry.heapId = list->heapId;
     entry.size = list->size;
+    entry.flag = list->flag;
+    entry.steps = list->steps;
 }
 
 void FinishWork(JobCounter* counter, int64_t frame) {
@@ -106,8 +109,10 @@ void RecordListStep(RenderCommandList* list) {
     if (list != nullptr) list->steps++;
 }
 
-void RecordTransition(RenderCommandList* list, const RenderTransition&) {
-    if (list != nullptr) list->transitions++;
+void RecordTransition(RenderCommandList* list, const RenderTransition& transition) {
+    if (list == nullptr) return;
+    list->transitions++;
+    list->lastTransition = transition;
 }
 
 void RecordTransitionBatch(RenderCommandList* list, const RenderTransition*, int32_t count) {

@@ -15,6 +15,12 @@ struct JobCounter;
 constexpr int32_t kRenderQueueCount = 5;  // queues 0 to 4
 constexpr int32_t kListNameCapacity = 32;
 
+struct RenderTransition {
+    const void* resource;
+    int32_t from;
+    int32_t to;
+};
+
 struct RenderCommandList {
     static constexpr int32_t kEventCapacity = 8;
 
@@ -31,6 +37,7 @@ struct RenderCommandList {
     int32_t events[kEventCapacity];
     int32_t transitions;
     int32_t transitionBatches;
+    RenderTransition lastTransition;  // of RecordTransition
     int32_t uploads;
     uint64_t uploadBytes;
     int32_t steps;  // engine steps recorded on the list
@@ -47,11 +54,6 @@ void AddListEvent(RenderCommandList* list, int32_t event, int32_t value);
 // One engine step recorded on the list (a device, UI, capture or pending step).
 void RecordListStep(RenderCommandList* list);
 
-struct RenderTransition {
-    const void* resource;
-    int32_t from;
-    int32_t to;
-};
 void RecordTransition(RenderCommandList* list, const RenderTransition& transition);
 void RecordTransitionBatch(RenderCommandList* list, const RenderTransition* transitions, int32_t count);
 void RecordUpload(RenderCommandList* list, uint32_t start, uint32_t length, const void* data);
@@ -69,10 +71,13 @@ struct SubmittedList {
     int32_t events[RenderCommandList::kEventCapacity];
     int32_t transitions;
     int32_t transitionBatches;
+    RenderTransition lastTransition;
     int32_t uploads;
     uint64_t uploadBytes;
     int32_t heapId;
     uint32_t size;
+    uint8_t flag;
+    int32_t steps;
 };
 struct RenderQueueLog {
     static constexpr int32_t kCapacity = 64;

@@ -175,7 +175,7 @@ TEST_F(RenderViewsTest, TheViewCopiesCarryTheirOwnWordsAndTheSplitPassesTheirHal
     const RenderPass* secondary = RenderPasses::Find(table, kSecondaryViewPass);
     ASSERT_TRUE(main != nullptr && secondary != nullptr);
     EXPECT_EQ(main->view.tailWords[0], 1u);
-    EXPECT_EQ(main->view.tailWords[1], 0u);
+    for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(main->view.tailWords[i], 0u) << i;
     EXPECT_EQ(secondary->view.tailWords[0], 1u);  // the main copy's, without the override
 
     AppState app;
@@ -195,6 +195,7 @@ TEST_F(RenderViewsTest, TheViewCopiesCarryTheirOwnWordsAndTheSplitPassesTheirHal
     EXPECT_EQ(split[0]->mode, 1u);
     EXPECT_EQ(split[0]->value, 0u);
     EXPECT_EQ(split[3]->mode, 1u);
+    EXPECT_EQ(split[3]->value, 0u);
     EXPECT_EQ(split[2]->view.viewIndex, 0);
     EXPECT_EQ(split[3]->view.viewIndex, 1);
     EXPECT_FLOAT_EQ(split[0]->view.fieldOfView, 2.0f * std::atan(0.5f));
@@ -213,8 +214,11 @@ TEST_F(RenderViewsTest, TheRegionsAndTheRequestCarryTheirValues) {
     EXPECT_FLOAT_EQ(first->region.constants[0], 0.0f);
     EXPECT_FLOAT_EQ(first->region.constants[1], 1.0f);
     EXPECT_FLOAT_EQ(second->region.inverseExtent, 0.5f);
+    EXPECT_FLOAT_EQ(second->region.constants[0], 0.0f);
     EXPECT_FLOAT_EQ(second->region.constants[1], 1.0f);
     EXPECT_TRUE(first->region.finished && second->region.finished);
+    // The record keeps what the engine reads back from the first region's pass.
+    EXPECT_EQ(record->focus.passValue, RenderPasses::ReadBack(GetRenderPassTable(), kFirstFocusPass));
     // The record keeps both region records of the first region: near, then far along the view.
     EXPECT_FLOAT_EQ(record->focus.regions[0].centre.z, record->focus.centres[0].z);
     EXPECT_FLOAT_EQ(record->focus.regions[1].centre.z, 8.0f);

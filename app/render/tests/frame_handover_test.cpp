@@ -194,6 +194,14 @@ TEST_F(FrameHandOverTest, RenderJobsRunOnWorkersAndRecordTheirWaitAndBusyTime) {
     EXPECT_EQ(GetRenderedFrame(), 2);
     EXPECT_EQ(GetFrameSeriesB()->count, 3);
     EXPECT_EQ(GetCostSeriesB()->count, 3);
+    // Each busy sample is its job's span less its wait: never more than the span.
+    const FloatRing* busy = GetFrameSeriesB();
+    for (int32_t i = 0; i < 3; ++i) {
+        const FrameRecord* record = GetFrameRecord(i);
+        const float sample = busy->items[(busy->start + i) % busy->capacity];
+        EXPECT_GE(sample, 0.0f) << i;
+        EXPECT_LE(sample, TicksToSeconds(record->renderJobEndTicks - record->renderJobStartTicks)) << i;
+    }
     // The game side paced each frame; each render job but frame 0's completed its predecessor.
     EXPECT_NE(GetFrameRecord(1)->waitBeginTicks, 0u);
     EXPECT_GE(GetFrameRecord(1)->waitEndTicks, GetFrameRecord(1)->waitBeginTicks);
@@ -219,6 +227,23 @@ TEST_F(FrameHandOverTest, RenderJobsRunOnWorkersAndRecordTheirWaitAndBusyTime) {
     // At the end the last frame's render work goes back too.
     ResetFrameHandOver();
     EXPECT_EQ(GetFrameRecord(2)->renderCounter, nullptr);
+}
+
+// At depth 1 frame 1's pacing waits until frame 0 is rendered: the lead never passes one frame.
+TEST_F(FrameHandOverTest, AtDepthOneFrameOneWaitsUntilFrameZeroIsRendered) {
+    FramePipelineDepth = 1;
+    services_.clock()->frameCounter = 1;
+    std::atomic<bool> paced{false};
+    std::thread pace([&paced] {
+        WaitForRenderLag();
+        paced.store(true);
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(paced.load());
+    CompleteFrameRender(GetFrameRecord(0));
+    pace.join();
+    EXPECT_TRUE(paced.load());
+    EXPECT_EQ(GetFrameHandOverState().lastPacedFrame, 1);
 }
 
 // The stop waits until the last frame's render work has finished before it lets the frame

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,6 +87,14 @@ TEST_F(FrameSubmissionTest, TheFirstFrameEventFollowsTheEnginesByteAndTheFrameEv
     EXPECT_EQ(EventsOf("frame 1"), (std::vector<int32_t>{kFirstFrameEvent, kFrameEvent}));
     EXPECT_EQ(EventsOf("frame 2"), (std::vector<int32_t>{kFrameEvent}));
     EXPECT_EQ(GetRenderSide()->firstFrameByte, 0);
+    // The frame list moves the output target from any state to the one the interface draws in.
+    const RenderQueueLog log = GetRenderQueueLog();
+    const auto frameList = std::find_if(log.entries, log.entries + log.count, [](const SubmittedList& entry) {
+        return std::string(entry.name) == "frame 2";
+    });
+    ASSERT_NE(frameList, log.entries + log.count);
+    EXPECT_EQ(frameList->lastTransition.from, -1);
+    EXPECT_EQ(frameList->lastTransition.to, 192);
 }
 
 TEST_F(FrameSubmissionTest, EachFrameSignalsThreeFencesTheThirdInTheRingSlotOfItsIndex) {
@@ -102,6 +111,13 @@ TEST_F(FrameSubmissionTest, EachFrameSignalsThreeFencesTheThirdInTheRingSlotOfIt
     EXPECT_EQ(log.submitted[0], 5);
     EXPECT_EQ(log.submitted[1], 5);
     EXPECT_EQ(log.submitted[4], 10);
+
+    // The fence index in use picks the pair of slots.
+    GetRenderFences()->currentIndex = 1;
+    Submit(5);
+    EXPECT_EQ(fences->slots[1][0], 1u);
+    EXPECT_EQ(fences->slots[1][1], 1u);
+    EXPECT_EQ(fences->slots[0][0], 5u);
 }
 
 TEST_F(FrameSubmissionTest, TheQueryPoolsResourcesAreTransitionedThereAndBackInOneBatch) {
@@ -120,6 +136,10 @@ TEST_F(FrameSubmissionTest, TheQueryPoolsResourcesAreTransitionedThereAndBackInO
     EXPECT_EQ(log.entries[1].queue, 3);
     EXPECT_EQ(log.entries[1].transitions, 3);
     EXPECT_EQ(log.entries[1].transitionBatches, 1);
+    EXPECT_EQ(log.entries[0].lastTransition.from, 1024);
+    EXPECT_EQ(log.entries[0].lastTransition.to, 8);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(log.entries[i].flag, 1) << i;
+    EXPECT_EQ(log.entries[1].steps, 1);  // the marker value handed to the second list
 
     pool->count = 128;
     EXPECT_THROW(SubmitStateTransitions(), AssertionFailure);
@@ -137,8 +157,17 @@ TEST_F(FrameSubmissionTest, EachRunOfNonZeroFlagsIsOneUpload) {
     const uint8_t flags[] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 1};  // the last two lie past the list's limit
     std::memcpy(buckets[1].flags, flags, sizeof(flags));
     RenderRangeList stranger = list;  // its bucket belongs to another list
+    RenderRangeList single = {};      // one bucket, its own
+    RangeBucket only = {};
+    single.bucketCount = 1;
+    single.buckets = &only;
+    single.limit = 4;
+    only.owner = &single;
+    only.limit = 4;
+    only.flags[2] = 1;
     RenderRangeLists* lists = GetRenderRangeLists();
-    lists->count = 3;
+    lists->count = 4;
+    lists->lists[3] = &single;
     lists->lists[0] = &list;
     lists->lists[1] = nullptr;
     lists->lists[2] = &stranger;
@@ -148,8 +177,8 @@ TEST_F(FrameSubmissionTest, EachRunOfNonZeroFlagsIsOneUpload) {
     const RenderQueueLog log = GetRenderQueueLog();
     ASSERT_EQ(log.count, 1);
     EXPECT_EQ(log.entries[0].queue, 4);
-    EXPECT_EQ(log.entries[0].uploads, 3);
-    EXPECT_EQ(log.entries[0].uploadBytes, (2u + 1u + 2u) * 8u);
+    EXPECT_EQ(log.entries[0].uploads, 4);
+    EXPECT_EQ(log.entries[0].uploadBytes, (2u + 1u + 2u + 1u) * 8u);
     EXPECT_STREQ(log.entries[0].name, "uploads 0");
 }
 
@@ -174,6 +203,7 @@ TEST_F(FrameSubmissionTest, TheLightingConstantIsKeptForSixShiftsAndTheSlotValue
     }
     const float expected[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 0, 0, 0, 1, 2, 3};
     for (int32_t i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(side->lastSlotValues[i][3], expected[i]) << i;
+    EXPECT_FLOAT_EQ(side->lastSlotValues[16][3], 0.0f);  // no slot past the engine's count
 
     side->optionValue = 2;  // l = 1, and the floor holds c - l up
     side->lightingFloor = -0.25f;
@@ -205,6 +235,7 @@ TEST_F(FrameSubmissionTest, TheRenderCountTable) {
         {"adaptive: a value at b stays", 1, 0, 8, 3, 2, 0.01f, 0, 0, 1, 2, 2, 2},
         {"adaptive: the first frames take b", 1, 0, 8, 3, 1, 0.01f, 0, 0, 1, 5, 2, 5},
         {"adaptive: few processors keep c", 1, 0, 4, 1, 2, 0.01f, 0, 0, 1, 5, 2, 2},
+        {"adaptive: one worker of 8 processors raises 2 to 5", 1, 0, 8, 1, 2, 0.01f, 0, 0, 1, 9, 2, 5},
         {"fixed: the first call keeps the module flag", 0, 0, 8, 3, 2, 0.0f, 0, 0, 1, 6, 0, 2},
         {"fixed: processors past workers", 0, 1, 16, 3, 2, 0.0f, 0, 0, 1, 20, 0, 13},
         {"fixed: more workers than processors is 0, not a wrap", 0, 1, 2, 5, 2, 0.0f, 0, 0, 1, 6, 0, 2},
@@ -265,6 +296,7 @@ TEST_F(FrameSubmissionTest, TheSceneWaitsForBothFenceSlotsAndSubmitsThePendingLi
     EXPECT_EQ(log.entries[0].queue, 0);
     EXPECT_STREQ(log.entries[log.count - 1].name, kSceneListName);
     EXPECT_EQ(log.entries[log.count - 1].heapId, 85);
+    EXPECT_EQ(log.entries[log.count - 1].markers, 1);
 }
 
 TEST_F(FrameSubmissionTest, TheCommandSubmissionHandsOnThePairsObjectsAndClearsItsRequests) {

@@ -70,6 +70,7 @@ TEST(RenderRunTest, EveryFrameOfAHeadlessRunIsRenderedOnAWorkerOneFrameBehindThe
     EXPECT_EQ(NumberAfter(sets, "A "), 0) << sets;
     EXPECT_EQ(NumberAfter(sets, "D "), 8) << sets;
     EXPECT_EQ(NumberAfter(sets, "E "), 0) << sets;
+    EXPECT_NE(sets.find("A 0, B 0, C 0, D 8, E 0, F 0, G 0 entities"), std::string::npos) << sets;
 }
 
 }  // namespace
