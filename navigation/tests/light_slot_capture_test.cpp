@@ -6,7 +6,8 @@
 
 namespace {
 
-// Slots 1, 4 and 6 are of the captured kind; 4 lacks its flag bit.
+// Slots 1, 4 and 6 are of the captured kind; 4 lacks its flag bit. The record past the 32 is
+// of the captured kind too: the callback never reads it.
 struct CaptureFixture {
     CaptureFixture() {
         settings.intensity = 2.0f;
@@ -16,11 +17,12 @@ struct CaptureFixture {
         slots[6] = {
             kCapturedLightKind | LightSlotRecord::kFlagBit | 0x10, {}, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f};
         slots[7] = {kCapturedLightKind + 1, {}, {1.0f, 1.0f, 1.0f, 1.0f}, 5.0f};  // another kind
+        slots[kLightSlotCount] = slots[1];
         record.frameSettings = &settings;
         record.lightSlots = slots;
     }
     RenderSettingsBlock settings{};
-    LightSlotRecord slots[kLightSlotCount];
+    LightSlotRecord slots[kLightSlotCount + 1];
     FrameRecord record{};
     float out[kLightSlotCount + 1] = {};
 };
@@ -41,6 +43,8 @@ TEST(LightSlotCaptureTest, ASelectionTakesItsSlotAloneAndARecordWithoutCopiesNot
     EXPECT_FLOAT_EQ(c.out[1], 10.0f * 0.2126f * 2.0f * 0.5f);
     LightSlotCaptureCallback(&c.record, 0, nullptr, 7, c.out);
     EXPECT_EQ(c.out[0], 0.0f);  // not of the captured kind
+    LightSlotCaptureCallback(&c.record, 0, nullptr, kLightSlotCount, c.out);
+    EXPECT_EQ(c.out[0], 0.0f);  // past the block
 
     c.record.lightSlots = nullptr;
     c.out[0] = 9.0f;

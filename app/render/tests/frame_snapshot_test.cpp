@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -517,7 +518,10 @@ TEST_F(FrameSnapshotTest, TheClockTheCamerasAndTheSecondViewAreCopied) {
     world_.clock()->readinessBits = 5;
     world_.clock()->time = int64_t{3} << 32;
     sources_->renderCamera.position = {1.0f, 2.0f, 3.0f, 0.0f};
-    sources_->renderCamera.directions[0] = {0.0f, 0.6f, 0.8f, 0.0f};
+    sources_->renderCamera.directions[0] = {0.6f, 0.0f, 0.8f, 0.0f};
+    sources_->renderCamera.fieldOfView = 80.0f;  // the view camera's is 75
+    int named = 0;
+    NameRegistry::RegisterInGroup(kRegistryKeys[0], kRegistryKeys[1], &named);
     sources_->positionW = 1.0f;
     const float farPlane = GetViewRecord(1)->farPlane;
     GetViewRecord(1)->farPlane = 321.0f;
@@ -529,8 +533,12 @@ TEST_F(FrameSnapshotTest, TheClockTheCamerasAndTheSecondViewAreCopied) {
     EXPECT_EQ(r->orientationBytes[0], 0);  // the render camera looks up and ahead, the view camera ahead
     EXPECT_EQ(r->orientationBytes[1], 1);
     EXPECT_EQ(r->cameraPair.position.w, 1.0f);
-    EXPECT_EQ(r->cameraPair.direction.y, 0.6f);
+    EXPECT_EQ(r->cameraPair.direction.x, 0.6f);
+    EXPECT_EQ(r->cameraPair.direction.y, 0.0f);
     EXPECT_EQ(r->cameraPair.direction.z, 0.8f);
+    EXPECT_FLOAT_EQ(r->fieldOfViewRate, 5.0f / r->viewTimeStep);
+    EXPECT_EQ(r->registryEntry, &named);
+    NameRegistry::RegisterInGroup(kRegistryKeys[0], kRegistryKeys[1], nullptr);
     ASSERT_NE(r->frameView1, nullptr);
     EXPECT_EQ(r->frameView1->farPlane, 321.0f);
     GetViewRecord(1)->farPlane = farPlane;
@@ -624,6 +632,7 @@ TEST_F(FrameSnapshotTest, RenderPathBytesFollowTheSettingsAndTheEngineTests) {
         sources_->settingsTest = c.settingsTest;
         const FrameRecord* r = NextSnapshot();
         for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(r->pathBytes[i], c.bytes[i]) << "B" << i + 1;
+        EXPECT_EQ(r->streamTestByte, c.bytes[5]);
     }
 }
 
@@ -700,20 +709,21 @@ TEST_F(FrameSnapshotTest, AStreamChangeOrAChangedOutputValueInAStreamReconfigure
         uint64_t stream;
         int32_t outputValue;
         bool reconfigures;
+        uint8_t outputChanged;
     };
     const Case cases[] = {
-        {"a new stream state", 3, 0, true},
-        {"the same", 3, 0, false},
-        {"a new output value in stream state 3", 3, 5, true},
-        {"stream state 4 is not a stream", 4, 5, true},  // its own change
-        {"a new output value in stream state 4", 4, 6, false},
+        {"a new stream state", 3, 0, true, 0},
+        {"the same", 3, 0, false, 0},
+        {"a new output value in stream state 3", 3, 5, true, 1},
+        {"stream state 4 is not a stream", 4, 5, true, 0},  // its own change
+        {"a new output value in stream state 4", 4, 6, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sources_->viewOptions.streamState = c.stream;
         sources_->viewValues.outputValue = c.outputValue;
         const int32_t before = sources_->outputRefreshes;
-        NextSnapshot();
+        EXPECT_EQ(NextSnapshot()->outputChanges[0], c.outputChanged);
         EXPECT_EQ(sources_->outputRefreshes > before, c.reconfigures);
     }
 }
@@ -751,9 +761,13 @@ TEST_F(FrameSnapshotTest, TheChangeAndOutputBytesAndByteTwo) {
     sources_->recordFloats[1] = 2.0f;
     sources_->recordScales[1] = 3.0f;
     sources_->settingsTable[0].extraValues[0] = 0.25f;
+    sources_->settingsTable[0].extraValues[1] = 0.5f;
+    sources_->settingsTable[0].extraValues[2] = 0.75f;
     const FrameRecord* r = NextSnapshot();
     EXPECT_FLOAT_EQ(r->outputValueSet[1], 6.0f);
     EXPECT_FLOAT_EQ(r->outputValueSet[2], 0.25f);
+    EXPECT_FLOAT_EQ(r->outputValueSet[3], 0.5f);
+    EXPECT_FLOAT_EQ(r->outputValueSet[4], 0.75f);
 }
 
 TEST_F(FrameSnapshotTest, ThePlayersLinkedObjectGetsItsBoxDrawnWhenAsked) {
@@ -779,6 +793,14 @@ TEST_F(FrameSnapshotTest, ThePlayersLinkedObjectGetsItsBoxDrawnWhenAsked) {
     EXPECT_EQ(DebugDraw::SphereAt(6).colour, kBoxDebugColour);
     EXPECT_EQ(DebugDraw::SphereAt(7).colour, 0xff0000ffu);
     EXPECT_EQ(DebugDraw::LineAt(11).colour, kBoxDebugColour);
+    // The eight points are the box's eight corners, each once.
+    for (size_t i = 0; i < 8; ++i) {
+        const Vec4 corner = DebugDraw::SphereAt(i).centre;
+        EXPECT_FLOAT_EQ(std::fabs(corner.x - 4.0f), 1.0f) << i;
+        EXPECT_FLOAT_EQ(std::fabs(corner.y), 2.0f) << i;
+        EXPECT_FLOAT_EQ(std::fabs(corner.z), 3.0f) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(corner == DebugDraw::SphereAt(j).centre) << i << " " << j;
+    }
     DebugDraw::Clear();
 }
 
@@ -915,6 +937,11 @@ TEST_F(FrameSnapshotTest, TheSecondFurtherByteNeedsAFlaggedRecordAfterTheFirstFr
     world_.clock()->frameCounter = 0;
     ResetFramesForTests();
     EXPECT_EQ(Snapshot()->furtherBytes[1], 0);  // frame 0
+    // The seventh needs the engine's object and its byte.
+    sources_->objectByte = 1;
+    EXPECT_EQ(Snapshot()->furtherBytes[6], 0);
+    sources_->objectPresent = 1;
+    EXPECT_EQ(Snapshot()->furtherBytes[6], 1);
 }
 
 // The settings memory keeps the last frame's time, vector and value; the byte marks a change
@@ -933,6 +960,26 @@ TEST_F(FrameSnapshotTest, TheSettingsMemoryMarksAChangeUnderItsSwitch) {
     settings.memorySwitch = 0;
     sources_->engineFlags[0] = 1;
     EXPECT_EQ(NextSnapshot()->memoryByte, 1);
+}
+
+// The extra record is taken only in its mode, from the records of this frame; the last wins.
+TEST_F(FrameSnapshotTest, TheExtraRecordIsTakenOnlyInItsModeForItsFrame) {
+    sources_->extraRecordCount = 3;
+    sources_->extraRecords[0].frame = 0;
+    sources_->extraRecords[0].payload[0] = 1;
+    sources_->extraRecords[1].frame = 7;
+    sources_->extraRecords[1].payload[0] = 2;
+    sources_->extraRecords[2].frame = 0;
+    sources_->extraRecords[2].payload[0] = 3;
+    sources_->extraRecordMode = 0;
+    const FrameRecord* off = Snapshot();
+    EXPECT_EQ(off->extraPresent, 0);
+    EXPECT_EQ(off->extraPayload, nullptr);
+    sources_->extraRecordMode = 1;
+    const FrameRecord* on = Snapshot();
+    EXPECT_EQ(on->extraPresent, 1);
+    ASSERT_NE(on->extraPayload, nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(on->extraPayload)[0], 3);
 }
 
 }  // namespace
