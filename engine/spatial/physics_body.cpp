@@ -14,7 +14,7 @@ void PhysicsBody::Refresh(PhysicsBody* body, const Transform& transform) {
 }
 
 void PhysicsBody::ApplyImpact(PhysicsBody* body, float strength, const ImpactParameters& record,
-                              int32_t /*zero*/, uint64_t tag, int32_t kind, const void* constants) {
-    body->lastImpact = {strength, record, tag, kind, constants};
+                              int32_t extra, uint64_t tag, int32_t kind, const void* constants) {
+    body->lastImpact = {strength, record, tag, kind, constants, extra};
     ++body->impactCount;
 }

@@ -20,6 +20,7 @@ struct PhysicsImpactRecord {
     uint64_t tag = 0;
     int32_t kind = -1;  // the event kind of a grouped impact; -1 for a per-point one
     const void* constants = nullptr;
+    int32_t extra = 0;  // the call's fourth argument, which the game passes as 0
 };
 
 struct PhysicsBody {
@@ -58,6 +59,6 @@ struct PhysicsBody {
     static uint32_t GetId(const PhysicsBody* body) { return body->id; }
     static uint32_t GetKind(const PhysicsBody* body) { return body->status & kKindMask; }
     // A per-point impact (kind -1) or a grouped one of the event's kind.
-    static void ApplyImpact(PhysicsBody* body, float strength, const ImpactParameters& record, int32_t zero,
+    static void ApplyImpact(PhysicsBody* body, float strength, const ImpactParameters& record, int32_t extra,
                             uint64_t tag, int32_t kind, const void* constants);
 };

@@ -262,6 +262,7 @@ TEST_F(ModifierComponentsTest, ABlastFallsOffBetweenItsRadii) {
         EXPECT_FLOAT_EQ(body.lastImpact.record.vector.y, c.reach) << c.distance;
         EXPECT_EQ(body.lastImpact.kind, -1);
         EXPECT_EQ(body.lastImpact.tag, AmountScaleComponent::kPointImpactTag);
+        EXPECT_EQ(body.lastImpact.extra, 0);
         EXPECT_NE(body.lastImpact.record.flags & ImpactParameters::kPerPointFlag, 0u);
         EXPECT_EQ(bodies.objects[0].impulseCount, 1u);
         EXPECT_FALSE(bodies.objects[0].lastImpulse.atPoint);
@@ -391,6 +392,7 @@ TEST_F(ModifierComponentsTest, OtherEventsPushEachBodyOnceWithItsPointsGrouped) 
     EXPECT_EQ(first.lastImpact.strength, 4.0f) << "two points";
     EXPECT_EQ(first.lastImpact.kind, kEventKindCharacter);
     EXPECT_EQ(first.lastImpact.tag, AmountScaleComponent::kGroupedImpactTag);
+    EXPECT_EQ(first.lastImpact.extra, 0);
     EXPECT_EQ(first.lastImpact.record.position, (Vec4{2.0f, 0.0f, 1.0f, 1.0f}));
     EXPECT_EQ(first.lastImpact.record.direction, (Vec4{1.0f, 0.0f, 0.0f, 0.0f})) << "the first point's";
     EXPECT_FLOAT_EQ(first.lastImpact.record.vector.y, 0.5f + 0.5f * std::sqrt(20.0f));
