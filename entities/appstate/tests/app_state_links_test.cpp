@@ -71,7 +71,18 @@ TEST(AppStateLinks, EachSetterKeepsItsPartAndSaysSo) {
     EXPECT_TRUE(FindRegisteredObject(1, &value, &data));
     EXPECT_EQ(value, 4u);
     EXPECT_TRUE(IsModeObjectPresent());
+
+    // Putting the links back puts back every one of them.
     RestoreAppStateLinks(links);
+    const AppStateLinks restored = GetAppStateLinks();
+    EXPECT_EQ(restored.pairTable.hasKey, links.pairTable.hasKey);
+    EXPECT_EQ(restored.pairTable.areRelated, links.pairTable.areRelated);
+    EXPECT_EQ(restored.walker, links.walker);
+    EXPECT_EQ(restored.familyA.record, links.familyA.record);
+    EXPECT_EQ(restored.familyA.kindFlag, links.familyA.kindFlag);
+    EXPECT_EQ(restored.globalStateByte, links.globalStateByte);
+    EXPECT_EQ(restored.registeredObjects, links.registeredObjects);
+    EXPECT_EQ(restored.modeObject, links.modeObject);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/core/services.h"
 #include "engine/memory/memory.h"
@@ -118,8 +119,7 @@ TEST_F(AppStateTest, ConstructorWritesTheGameDefaults) {
 TEST_F(AppStateTest, FieldsNotSetKeepWhatTheBlockHeld) {
     EXPECT_EQ(state_->nativeFlagC, kFill);
     EXPECT_EQ(state_->menuBytes[4], kFill);
-    EXPECT_EQ(state_->menuBytes[3], 0);
-    EXPECT_EQ(state_->menuBytes[5], 0);
+    for (int32_t i : {0, 1, 2, 3, 5}) EXPECT_EQ(state_->menuBytes[i], 0) << i;
     EXPECT_EQ(state_->savedBytes[0], kFill);
 }
 
@@ -137,6 +137,8 @@ TEST_F(AppStateTest, GatedOptionsReadOffWhileRestrictedAndNotEnabled) {
     const int32_t gated[] = {3, 6, 9, 10, 14, 16, 17};
     for (int32_t word : gated) state_->optionWords[word] = 7;
     for (int32_t word : gated) EXPECT_EQ(state_->GetGatedOption(word), 1) << word;
+    EXPECT_EQ(state_->GetGatedOption(-1), 0) << "no such word";
+    EXPECT_EQ(state_->GetGatedOption(AppState::kOptionWordCount), 0) << "no such word";
 
     state_->optionsRestricted = 1;
     state_->optionsEnabled = 0;
@@ -157,7 +159,7 @@ TEST_F(AppStateTest, ItemBitsAndPriority) {
         uint32_t value;
         int32_t priority;
     };
-    const Case cases[] = {{0, -1}, {0x40, -1}, {0x3, 1}, {0x1, 0}, {0x21, 5}, {0xc, 3}};
+    const Case cases[] = {{0, -1}, {0x40, -1}, {0x3, 1}, {0x1, 0}, {0x21, 5}, {0xc, 3}, {0x4, 2}, {0x12, 4}};
     const int32_t index = 1;
     for (const Case& c : cases) {
         *GetItemValueSlot(state_, &index) = c.value;
@@ -200,6 +202,16 @@ TEST_F(AppStateTest, EventCounterHasNoBound) {
     EXPECT_EQ(GetEventCounter(state_), INT32_MIN);
 }
 
+TEST_F(AppStateTest, TheStartTextIsCopiedCutToFit) {
+    EXPECT_EQ(AppState::CopyStartText(state_, "build 7"), 0);
+    EXPECT_STREQ(state_->identityText, "build 7");
+    const std::string longText(200, 'x');
+    AppState::CopyStartText(state_, longText.c_str());
+    EXPECT_EQ(std::strlen(state_->identityText), sizeof(state_->identityText) - 1);
+    AppState::CopyStartText(state_, nullptr);
+    EXPECT_STREQ(state_->identityText, "");
+}
+
 TEST(AppStateService, CreateRegistersAsServiceZeroWithItsSize) {
     const HeapTag tag = {0, 0};
     AppState* state = AppState::Create(&tag);
@@ -209,8 +221,18 @@ TEST(AppStateService, CreateRegistersAsServiceZeroWithItsSize) {
     EXPECT_EQ(AppState::Get(), state);
     EXPECT_EQ(ServiceLocator::GetSize(AppState::kServiceId), sizeof(AppState));
     EXPECT_EQ(state->levelSetting, 2);
+    EXPECT_EQ(state->nativeFlagC, 0) << "the block is zero-filled before the constructor runs";
+    state->nativeFlagC = 0x77;
+    state->menuBytes[4] = 0x77;
     AppState::Destroy(state, &tag);
     EXPECT_EQ(AppState::Get(), nullptr);
+
+    // A block handed out again is zero-filled again where the constructor writes nothing.
+    AppState* again = AppState::Create(&tag);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->nativeFlagC, 0);
+    EXPECT_EQ(again->menuBytes[4], 0);
+    AppState::Destroy(again, &tag);
 
     AppState::Register(nullptr);
     EXPECT_EQ(AppState::Get(), nullptr);
