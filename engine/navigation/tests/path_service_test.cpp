@@ -303,14 +303,29 @@ TEST_F(PathServiceTest, AReversedPathRunsBackAndItsFollowPointLiesAheadOfThePurs
     PathObject::Reverse(&path);
 
     auto pursuer = std::make_unique<WorldEntity>();
-    pursuer->transform.position = {1, 0, 0.5f, 1};  // beside the first leg, 1 along
     Vec4 follow;
-    ASSERT_TRUE(PathObject::FindFollowPoint(pursuer->GetHandle(), &path, &follow, 2.0f));
+    // The follow point lies the offset on from where the pursuer's nearest leg passes it.
+    struct Case {
+        Vec4 pursuer;
+        float offset;
+        Vec4 expected;
+    };
+    for (const Case& c : {
+             Case{{1, 0, 0.5f, 1}, 2.0f, {3, 0, 0, 1}},       // beside the first leg, 1 along
+             Case{{1, 0, 0.5f, 1}, 5.0f, {4, 0, 2, 1}},       // round the turn
+             Case{{1, 0, 0.5f, 1}, 50.0f, {4, 0, 4, 1}},      // no further than the end
+             Case{{4.5f, 0, 2, 1}, 1.0f, {4, 0, 3, 1}},       // beside the last leg
+             Case{{1, 0, 3.5f, 1}, 0.25f, {4, 0, 3.75f, 1}},  // nearer the last leg than the first
+         }) {
+        pursuer->transform.position = c.pursuer;
+        ASSERT_TRUE(PathObject::FindFollowPoint(pursuer->GetHandle(), &path, &follow, c.offset));
+        EXPECT_EQ(follow, c.expected) << c.pursuer.x << " " << c.pursuer.z << " " << c.offset;
+    }
+    pursuer->transform.position = {1, 0, 0.5f, 1};
+    path.count = 2;
+    ASSERT_TRUE(PathObject::FindFollowPoint(pursuer->GetHandle(), &path, &follow, 2.0f)) << "one leg";
     EXPECT_EQ(follow, (Vec4{3, 0, 0, 1}));
-    ASSERT_TRUE(PathObject::FindFollowPoint(pursuer->GetHandle(), &path, &follow, 5.0f));
-    EXPECT_EQ(follow, (Vec4{4, 0, 2, 1})) << "round the turn";
-    ASSERT_TRUE(PathObject::FindFollowPoint(pursuer->GetHandle(), &path, &follow, 50.0f));
-    EXPECT_EQ(follow, (Vec4{4, 0, 4, 1})) << "no further than the end";
+    path.count = 3;
 
     follow = {9, 9, 9, 9};
     path.flags = 0;

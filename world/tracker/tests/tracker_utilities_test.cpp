@@ -24,6 +24,11 @@ TEST(PathObjectTest, StartsEmptyAndCopiesAsTheFollowersNeed) {
     path.index = 1;
     path.length = 12.5f;
     path.state[71] = 9;
+    path.vectors[0] = {1, 0, 0, 0};
+    path.vectors[1] = {0, 1, 0, 0};
+    path.value32 = 5;
+    path.value64 = 6;
+    path.values[7] = 8;
     path.flags = 0xfd;  // path flags 0b101 and bits the path service does not own
 
     const PathObject copy(path);  // the points only
@@ -41,6 +46,20 @@ TEST(PathObjectTest, StartsEmptyAndCopiesAsTheFollowersNeed) {
     EXPECT_EQ(assigned.index, 1);
     EXPECT_EQ(assigned.length, 12.5f);
     EXPECT_EQ(assigned.state[71], 9);
+    EXPECT_EQ(assigned.vectors[0], path.vectors[0]);
+    EXPECT_EQ(assigned.vectors[1], path.vectors[1]);
+    EXPECT_EQ(assigned.value32, 5u);
+    EXPECT_EQ(assigned.value64, 6u);
+    EXPECT_EQ(assigned.values[7], 8u);
+    EXPECT_EQ(assigned.PointAt(&point, 0), &point) << "the first point is a point of the path";
+    // Assign takes the points alone.
+    PathObject points;
+    EXPECT_EQ(PathObject::Assign(&points, &path), &points);
+    EXPECT_EQ(points.PointCount(), 2);
+    EXPECT_EQ(points.points[1], path.points[1]);
+    EXPECT_EQ(points.entries[1].words[0], 7u);
+    EXPECT_EQ(points.index, -1);
+    EXPECT_EQ(points.length, 0.0f);
     EXPECT_EQ(assigned.flags, 0x15) << "only the three path flag bits are taken";
 
     EXPECT_THROW(path.PointAt(&point, 2), AssertionFailure);
