@@ -75,12 +75,13 @@ TEST_F(ScriptRunTest, TheDefaultScriptsCallsAreMadeAndTheFamilyAEntityIsSteppedI
     EXPECT_EQ(natives.unknown, 0u);
     EXPECT_EQ(natives.reported, 0u);
 
-    // The data's one family-A object is stepped in every frame; the first has no time step
-    // yet, so it decides nothing.
-    const std::string family =
-        "family A: 1 registered (1 now); " + std::to_string(kFrames) + " frames stepped " +
-        std::to_string(kFrames) + " entities, " + std::to_string(kFrames - 1) +
-        " updated and 0 left asleep; 0 round-robin steps; " + std::to_string(queued) + " commands queued";
+    // The data's one family-A object is stepped in every frame (the first has no time step
+    // yet, so it decides nothing), and the script's group keeps its set while it lives.
+    const std::string family = "family A: 1 registered (1 now); " + std::to_string(kFrames) +
+                               " frames stepped " + std::to_string(kFrames) + " entities, " +
+                               std::to_string(kFrames - 1) +
+                               " updated and 0 left asleep; 0 round-robin steps; " + std::to_string(queued) +
+                               " commands queued; 1 group sets in use";
     EXPECT_TRUE(capture.Contains(family)) << family;
 }
 

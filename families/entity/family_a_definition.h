@@ -69,7 +69,10 @@ struct FamilyADefinition {
     uint64_t defaultProfileId;  // 280: the motion profile the controller starts with
     uint8_t pad288[32];
     uint8_t wakeSwitchA;  // 320
-    uint8_t pad321[75];
+    uint8_t pad321[3];
+    float speedSpringRate;  // 324: the speed spring's rate; negative switches the spring off
+    float baseTurnRate;     // 328: radians a second before the turn factors
+    uint8_t pad332[64];
     uint8_t wakeSwitchB;  // 396
     uint8_t pad397[27];
     uint8_t wakeSwitchC;  // 424
@@ -108,6 +111,8 @@ static_assert(offsetof(FamilyADefinition, alwaysUpdateVisible) == 246);
 static_assert(offsetof(FamilyADefinition, renderFarDistance) == 248);
 static_assert(offsetof(FamilyADefinition, defaultProfileId) == 280);
 static_assert(offsetof(FamilyADefinition, wakeSwitchA) == 320);
+static_assert(offsetof(FamilyADefinition, speedSpringRate) == 324);
+static_assert(offsetof(FamilyADefinition, baseTurnRate) == 328);
 static_assert(offsetof(FamilyADefinition, wakeSwitchB) == 396);
 static_assert(offsetof(FamilyADefinition, wakeSwitchC) == 424);
 static_assert(offsetof(FamilyADefinition, ignoreEvents) == 472);

@@ -1,5 +1,6 @@
 #include "families/entity/family_a_registry.h"
 #include "families/entity/family_a_run_counts.h"
+#include "families/script/family_a_group_registry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -286,7 +287,9 @@ void FamilyARegistry::FrameTasks(FamilyARegistry* registry) {
     RebuildProxySet(registry);
     StepRoundRobin(registry);
     const FrameState* clock = GetFrameState();
-    if (clock != nullptr && clock->frameStepSeconds > 0.0f) AlertWatchedProximity(registry);
+    if (clock == nullptr || clock->frameStepSeconds <= 0.0f) return;
+    AlertWatchedProximity(registry);
+    FamilyAGroupRegistry::Update(FamilyAGroupRegistry::Get());
 }
 
 void FamilyARegistry::RebuildProxySet(FamilyARegistry* registry) {

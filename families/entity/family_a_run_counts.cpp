@@ -4,6 +4,7 @@
 
 #include "engine/core/run_summary.h"
 #include "families/entity/family_a_registry.h"
+#include "families/script/family_a_group_registry.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ std::string Describe() {
            std::to_string(counts.frames) + " frames stepped " + std::to_string(counts.steps) + " entities, " +
            std::to_string(counts.updated) + " updated and " + std::to_string(counts.asleep) +
            " left asleep; " + std::to_string(counts.roundRobin) + " round-robin steps; " +
-           std::to_string(counts.commandsQueued) + " commands queued";
+           std::to_string(counts.commandsQueued) + " commands queued; " +
+           std::to_string(FamilyAGroupRegistry::CountUsedSets(FamilyAGroupRegistry::Get())) +
+           " group sets in use";
 }
 
 void Reset() {

@@ -2,8 +2,8 @@
 
 // What family A did over a run, for its end-of-run line: the registry's frame updates, the
 // per-entity steps they ran (updated this frame, or left asleep by the update cadence) and
-// the round-robin steps, and the commands the entities queued. The steps run on six jobs at once, so the
-// counts are atomic.
+// the round-robin steps, and the commands the entities queued, and the group sets in use at the end. The
+// steps run on six jobs at once, so the counts are atomic.
 
 #include <cstdint>
 #include <string>
@@ -29,8 +29,8 @@ void NoteCommandQueued();
 
 Counts Read();
 // The end-of-run text: "2 registered (2 now); 600 frames stepped 1200 entities, 1140 updated
-// and 60 left asleep; 0 round-robin steps; 3 commands queued"; empty when no
-// entity was ever registered.
+// and 60 left asleep; 0 round-robin steps; 3 commands queued; 1 group sets in use"; empty
+// when no entity was ever registered.
 std::string Describe();
 // Forgets every count (tests that start clean).
 void Reset();

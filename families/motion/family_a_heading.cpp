@@ -1,5 +1,6 @@
 #include "families/motion/family_a_heading.h"
 
+#include <algorithm>
 #include <cmath>
 
 float FamilyAHeadingOf(float* out, const Vec4& vector) {
@@ -26,4 +27,28 @@ float FamilyAHorizontalHeadingOf(const Vec4& vector, const Vec4& fallback) {
 
 float FamilyAFacingHeading(const Transform* transform) {
     return FamilyAHeadingOf(nullptr, Transform::Rotate(transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}));
+}
+
+float FamilyAHeadingSpeedOf(FamilyAHeadingPair* out, const Vec4& vector, const Vec4& fallback) {
+    const Vec4 flat{vector.x, 0.0f, vector.z, 0.0f};
+    const float squared = Dot3(flat, flat);
+    out->heading = FamilyAHorizontalHeadingOf(vector, fallback);
+    out->value = squared >= kFamilyAMinSpeedSquared ? std::sqrt(squared) : 0.0f;
+    return out->heading;
+}
+
+float FamilyAHeadingAndValue(FamilyAHeadingPair* out, const Vec4& vector, float value) {
+    out->heading = FamilyAHeadingOf(nullptr, vector);
+    out->value = value;
+    return out->heading;
+}
+
+Vec4* FamilyAClampVector(Vec4* out, const Vec4& v, const Vec4& low, const Vec4& high) {
+    *out = Vec4{std::min(std::max(v.x, low.x), high.x), std::min(std::max(v.y, low.y), high.y),
+                std::min(std::max(v.z, low.z), high.z), std::min(std::max(v.w, low.w), high.w)};
+    return out;
+}
+
+bool FamilyAIsGreater(const void* /*context*/, float a, float b) {
+    return b < a;
 }

@@ -16,3 +16,21 @@ Vec4* FamilyADirectionOfHeading(const float* heading, Vec4* out);
 float FamilyAHorizontalHeadingOf(const Vec4& vector, const Vec4& fallback);
 // The facing heading of a transform: the heading of its rotation applied to +z.
 float FamilyAFacingHeading(const Transform* transform);
+
+// Squared horizontal speeds below this count as standing still.
+inline constexpr float kFamilyAMinSpeedSquared = 1.0e-4f;
+
+// A heading with the speed or value that goes with it.
+struct FamilyAHeadingPair {
+    float heading;
+    float value;
+};
+// The heading of the vector's horizontal part (of `fallback` when that part is degenerate) and
+// its length as the speed, 0 below the minimum speed; answers the heading.
+float FamilyAHeadingSpeedOf(FamilyAHeadingPair* out, const Vec4& vector, const Vec4& fallback);
+// {the vector's heading, value}; answers the heading.
+float FamilyAHeadingAndValue(FamilyAHeadingPair* out, const Vec4& vector, float value);
+// Each lane of v held between its lanes of low and high.
+Vec4* FamilyAClampVector(Vec4* out, const Vec4& v, const Vec4& low, const Vec4& high);
+// The sort order of the family's descending lists: b < a. The context is not read.
+bool FamilyAIsGreater(const void* context, float a, float b);

@@ -18,6 +18,11 @@ struct FamilyARouteRequest {
     uint32_t trailing[4];
 };
 
+class FamilyAEntity;
+
+// A second switch of the motion picture beside the registry's drawMotion; nothing sets it.
+extern uint8_t FamilyAMotionDebugByte;
+
 class FamilyAMotionRecordBase {
 public:
     virtual ~FamilyAMotionRecordBase() = default;
@@ -38,6 +43,11 @@ public:
     static const Transform* GetPlacement(const FamilyAMotionRecord* record);
     // The target entity (marked touched) while its handle resolves, else null.
     static WorldEntity* TouchTargetEntity(const FamilyAMotionRecord* record);
+    // One tick of the heading and speed toward their targets: the heading turns at most
+    // a x the definition's base turn rate x b a second, the speed follows a critically damped
+    // spring of the definition's rate (a negative rate snaps it) and never drops below 0.
+    static void Integrate(FamilyAMotionRecord* record, const FamilyAEntity* entity, float dt, float a,
+                          float b);
 
     Transform goal;
     FamilyARouteRequest route;

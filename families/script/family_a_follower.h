@@ -23,6 +23,8 @@ public:
     virtual bool Test() { return false; }
     virtual void Step() {}
     virtual void EnterInitial() {}
+    // A group the entity joins hands its key on; a follower with a key of its own keeps it.
+    virtual void AssignGroupKey(uint64_t key) { (void)key; }
     virtual size_t GetStateBlockSize() const { return kStateBlockSize; }
 
     EntityHandle owner;
