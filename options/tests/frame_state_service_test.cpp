@@ -414,6 +414,15 @@ TEST_F(ViewToggleTest, TheSlotTakesTheFirstFreeOneAndTheAlternativeFactorAfterAR
     EXPECT_EQ(ViewState::Slot(1)->values[0], kAlternativeSlotFactor);
     EXPECT_EQ(ViewState::Slot(1)->flag, 0);
 
+    // Unequal values are no repeat.
+    FrameState::ToggleViewEntity(false);
+    ViewState::Slot(1)->entity = holder.GetHandle();
+    ViewState::Slot(2)->values[0] = 2.0f;
+    ViewState::Slot(2)->values[1] = 3.0f;
+    ASSERT_TRUE(FrameState::ToggleViewEntity(true));
+    EXPECT_EQ(ViewState::Slot(2)->entity.Resolve(), ViewEntityHandle.Resolve());
+    EXPECT_EQ(ViewState::Slot(2)->values[0], 1.0f);
+
     // With every slot held the entity is still made, just not registered.
     FrameState::ToggleViewEntity(false);
     for (int32_t i = 0; i < ViewState::kSlotCount; ++i) ViewState::Slot(i)->entity = holder.GetHandle();
@@ -454,9 +463,176 @@ TEST_F(ViewToggleTest, AHolderEventIsPostedForALiveEntityServiceTwentyTwoTakesOr
     EXPECT_EQ(ViewState::LastPost()->entries, kHolderEventEntries);
 }
 
+// Which player flags and options slow the game: flag 4 alone, or the slow-motion option with
+// flag 2; the platform's mode question halves the speed.
+TEST_F(FrameStateService, SlowMotionNeedsFlagFourOrTheOptionWithFlagTwo) {
+    const struct {
+        uint8_t option;
+        uint32_t flags;
+        uint8_t slow;
+    } cases[] = {{0, 0x0, 0}, {0, 0x2, 0}, {1, 0x2, 1}, {1, 0x0, 0}, {0, 0x4, 1}};
+    for (const auto& c : cases) {
+        SlowMotionOption = c.option;
+        LocalPlayerRecord player{c.flags};
+        SetLocalPlayerRecord(&player);
+        FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+        EXPECT_EQ(service_->slowActive, c.slow) << int(c.option) << " " << c.flags;
+    }
+    SlowMotionOption = 0;
+    SetLocalPlayerRecord(nullptr);
+
+    SetFramePlatformQueries({[] { return true; }, nullptr, nullptr});
+    FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    EXPECT_EQ(service_->timeScaleFactor, 0.5f);
+    SetFramePlatformQueries({});
+    FrameState::UpdateFrame(service_, 1.0f / 30.0f);
+    EXPECT_EQ(service_->timeScaleFactor, 1.0f) << "an unregistered question answers no";
+}
+
+TEST_F(FrameStateService, TheForcedOptionIsSelectedWithItsPairOnlyWhenSet) {
+    OptionSet* set = &service_->optionSets[0];
+    const int32_t pairs = set->pairSets;
+    ForcedOptionKey = ForcedOption{0, {2.0f, 3.0f}};
+    FrameAt(1.0);
+    EXPECT_EQ(set->pairSets, pairs) << "no key, no selection";
+    ForcedOptionKey = ForcedOption{1, {2.0f, 3.0f}};
+    FrameAt(2.0);
+    EXPECT_EQ(set->selectedKey, 1u);
+    EXPECT_EQ(set->pair[0], 2.0f);
+    EXPECT_EQ(set->pair[1], 3.0f);
+    ForcedOptionKey = ForcedOption{};
+}
+
+TEST_F(FrameStateService, TheFadePushesAtItsPriorityWithoutAFlagAndAFadeWithoutAMessageSendsNone) {
+    Listener listener;
+    const EntityHandle target = listener.GetHandle();
+    FrameAt(0.0);
+    FrameState::StartFade(service_, 0.0f, 2.0f, 1.0f, &target, 0);
+    FrameAt(1.0);
+    ASSERT_EQ(service_->fadeVariable.count, 1);
+    const OverrideEntry& entry = service_->fadeVariable.entries[0];
+    EXPECT_EQ(entry.source, kFadeSource);
+    EXPECT_EQ(entry.priority, kFadePriority);
+    EXPECT_EQ(entry.weight, 1.0f);
+    EXPECT_EQ(entry.duration, 0);
+    EXPECT_EQ(entry.flag, 0);
+    FrameAt(3.0);
+    EXPECT_EQ(listener.received, 0);
+    EXPECT_FALSE(service_->fadeTarget.IsSet());
+}
+
+TEST_F(FrameStateService, TheTransitionAppliesItsKeyInModeOneFlagOneLevelTwo) {
+    Listener target;
+    const EntityHandle handle = target.GetHandle();
+    SetPendingTransition(service_, &handle, 0x5252, true);
+    FrameAt(1.0);
+    const OptionSetEntry* entry = OptionSet::Find(&service_->optionSets[1], 0x5252);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mode, 1);
+    EXPECT_EQ(entry->flag, 1);
+    EXPECT_EQ(entry->level, 2);
+}
+
+TEST_F(FrameStateService, AHeldNetworkSessionLetsAnAppliedPauseGo) {
+    PlatformPauseFlag = 1;
+    FrameAt(1.0);
+    ASSERT_EQ(service_->paused, 1);
+    NetworkSessionFlag = 1;
+    Session::SetAuthority(false);
+    Session::SetPhase(3);
+    PlatformPauseFlag = 0;
+    FrameAt(2.0);
+    EXPECT_EQ(service_->paused, 0);
+}
+
+TEST_F(FrameStateService, OnlyTheFirstTwoSuppressionGroupsAreStartedAndStopped) {
+    FrameState::SetSuppression(service_, true);
+    EXPECT_EQ(ServiceGroups::Get(-59179).starts, 1);
+    EXPECT_EQ(ServiceGroups::Get(2).starts, 1);
+    EXPECT_EQ(ServiceGroups::Get(40).on, 1);
+    EXPECT_EQ(ServiceGroups::Get(40).starts, 0);
+    FrameState::SetSuppression(service_, false);
+    EXPECT_EQ(ServiceGroups::Get(2).stops, 1);
+    EXPECT_EQ(ServiceGroups::Get(40).stops, 0);
+}
+
+TEST_F(FrameStateService, RandomInputLeavesAStickAloneWhoseFlagIsClearAndDrawsButtonsInItsMask) {
+    SeedRandom(99);
+    RandomInputRecord record;
+    record.interval = 0.0f;
+    record.randomiseLeft = 0;
+    record.buttonMask = 0x00ff;
+    PadState pad{};
+    InputDevice device{};
+    uint32_t seen = 0;
+    for (int32_t i = 0; i < 50; ++i) {
+        RandomInputRecord::Step(&record, 0.01f, &pad, &device, 0);
+        ASSERT_EQ(pad.sticks[0][0], 0.0f);
+        ASSERT_EQ(pad.sticks[0][1], 0.0f);
+        ASSERT_EQ(pad.currentButtons & ~0x00ffu, 0u);
+        seen |= pad.currentButtons;
+    }
+    EXPECT_NE(seen, 0u) << "buttons are drawn";
+    EXPECT_NE(record.rightX, 0.0f);
+}
+
+TEST_F(FrameStateService, SpinInputsRightStickFollowsTheTuningValue) {
+    service_->spinInput[0] = 1;
+    SpinInputTuning = 0.5f;
+    PadState pad{};
+    InputDevice device{};
+    FrameState::SpinInputStep(service_, &pad, &device, 0);
+    EXPECT_FLOAT_EQ(pad.sticks[0][3], -0.5f);
+    SpinInputTuning = 0.0f;
+}
+
+TEST_F(FrameStateService, InitResetsTheSlowMotionAndAMissingClockReadsZero) {
+    service_->slowActive = 1;
+    service_->unscaled = 1;
+    PhaseResult result;
+    FrameState::Init(service_, &result);
+    EXPECT_EQ(service_->slowActive, 0);
+    EXPECT_EQ(service_->unscaled, 0);
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    EXPECT_EQ(GetFrameTime(), 0);
+    ServiceLocator::Register(kFrameStateServiceId, service_, sizeof(FrameState));
+}
+
+TEST_F(FrameStateService, AFrameStepOutsideAuthorityWithAHoldValueNeedsThePermit) {
+    Session::SetAuthority(false);
+    const struct {
+        int32_t hold;
+        uint8_t permit, block;
+        bool allowed;
+    } cases[] = {{0, 0, 0, true}, {0, 1, 1, false}, {1, 0, 0, false}, {1, 1, 0, true}, {1, 1, 1, false}};
+    for (const auto& c : cases) {
+        service_->frameHoldValue = c.hold;
+        FrameStepSettingsRecord = {c.permit, c.block};
+        EXPECT_EQ(IsFrameStepAllowed(), c.allowed) << c.hold << int(c.permit) << int(c.block);
+    }
+    FrameStepSettingsRecord = {1, 0};
+}
+
+TEST_F(FrameStateService, TheHandleHelpersLeaveEverythingEmpty) {
+    WorldEntity entity;
+    EntityHandle handles[32];
+    for (EntityHandle& handle : handles) handle = entity.GetHandle();
+    ClearHandles(handles);
+    for (const EntityHandle& handle : handles) EXPECT_FALSE(handle.IsSet());
+    EntityHandle one = entity.GetHandle();
+    ClearHandle(&one);
+    EXPECT_FALSE(one.IsSet());
+    uint8_t byte = 7;
+    ClearByte(&byte);
+    EXPECT_EQ(byte, 0);
+    EXPECT_EQ(HandleOfEntity(&entity), entity.GetHandle());
+    EXPECT_FALSE(HandleOfEntity(nullptr).IsSet());
+}
+
 TEST(RemapClamped, HoldsTheEndOutputsAlsoForReversedIntervals) {
     EXPECT_FLOAT_EQ(RemapClamped(0.0f, 2.0f, 10.0f, 20.0f, 1.0f), 15.0f);
     EXPECT_FLOAT_EQ(RemapClamped(0.0f, 2.0f, 10.0f, 20.0f, -5.0f), 10.0f);
+    EXPECT_FLOAT_EQ(RemapClamped(1.0f, 1.0f, 10.0f, 20.0f, 2.0f), 20.0f) << "beyond an empty interval: y1";
     EXPECT_FLOAT_EQ(RemapClamped(0.0f, 2.0f, 10.0f, 20.0f, 5.0f), 20.0f);
     EXPECT_FLOAT_EQ(RemapClamped(2.0f, 0.0f, 10.0f, 20.0f, 5.0f), 10.0f);
     EXPECT_FLOAT_EQ(RemapClamped(2.0f, 0.0f, 10.0f, 20.0f, -1.0f), 20.0f);
