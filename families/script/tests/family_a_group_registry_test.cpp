@@ -163,12 +163,22 @@ TEST_F(FamilyAGroupRegistryTest, ArmingPendsEveryMemberOnceAndPruningAnEmptySetF
     FamilyAGroupSet::Arm(set);
     EXPECT_EQ(set->pendingMask.words[0], 0u) << "an armed set is not armed again";
 
+    auto other = std::make_unique<WorldEntity>();
+    FamilyAGroupRegistry::AddByKey(registry_.get(), other->GetHandle(), 1, false);
     member.reset();
+    other.reset();
     FamilyAGroupRegistry::PruneAll(registry_.get());
+    EXPECT_EQ(Set(14)->key, 0u) << "a set of key 1 is pruned too";
     EXPECT_EQ(set->key, 0u);
     EXPECT_EQ(set->state, 0);
     EXPECT_EQ(set->radius, 0.0f);
     EXPECT_EQ(FamilyAGroupRegistry::CountUsedSets(registry_.get()), 0);
+
+    WorldEntity kept;
+    FamilyAGroupRegistry::AddByKey(registry_.get(), kept.GetHandle(), kGroupKey, false);
+    FamilyAGroupRegistry::Construct(registry_.get());
+    EXPECT_FALSE(Set(15)->members[0].IsSet()) << "construction empties the member handles";
+    EXPECT_EQ(Set(15)->key, 0u);
 }
 
 TEST_F(FamilyAGroupRegistryTest, TheAnchorIsTheNamedActorWhileTheAnchorModeIsOn) {
@@ -179,6 +189,7 @@ TEST_F(FamilyAGroupRegistryTest, TheAnchorIsTheNamedActorWhileTheAnchorModeIsOn)
     anchor.transform.position = {1, 0, 2, 1};
     const EntityHandle handle = anchor.GetHandle();
     registry_->anchors[0].trailCount = 3;
+    registry_->anchors[1].handle = handle;  // only one anchor is collected: the next is emptied
     ASSERT_EQ(FamilyAGroupRegistry::RefreshAnchors(registry_.get()), 1);
     EXPECT_EQ(registry_->anchors[0].handle, handle);
     EXPECT_EQ(registry_->anchors[0].key, kFamilyAGroupAnchorName);
@@ -214,13 +225,14 @@ TEST_F(FamilyAGroupRegistryTest, TheCentroidIsAheadWithoutAnchorsTheAnchorWithOn
 
     registry_->anchorCount = 2;
     registry_->anchors[0].position = {1, 0, 0, 1};
-    registry_->anchors[1].position = {-1, 0, 0, 1};
+    registry_->anchors[1].position = {3, 0, 0, 1};
+    entity.transform.position = {2, 0, 0, 1};
     FamilyAGroupRegistry::AnchorCentroid(registry_.get(), &out, &entity, false);
     EXPECT_GT(out.z, 0.0f) << "amid the anchors: the point ahead";
-    entity.transform.position = {0, 0, 50, 1};
+    entity.transform.position = {2, 0, 50, 1};
     FamilyAGroupRegistry::AnchorCentroid(registry_.get(), &out, &entity, false);
-    EXPECT_FLOAT_EQ(out.x, 0.0f);
-    EXPECT_FLOAT_EQ(out.z, 0.0f) << "far from both: their mean";
+    EXPECT_FLOAT_EQ(out.x, 2.0f);
+    EXPECT_FLOAT_EQ(out.z, 0.0f) << "off to one side of both: their mean";
 }
 
 TEST_F(FamilyAGroupRegistryTest, TheUpdateRefreshesTheAnchorAndFreesSetsWhoseMembersAreGone) {
