@@ -1,5 +1,6 @@
 #include "engine/script/startup_script.h"
 
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -38,13 +39,9 @@ bool ReadArgument(const PropertyValue& item, uint64_t* out) {
         case PropertyKind::kBool:
             *out = item.boolValue ? 1 : 0;
             return true;
-        case PropertyKind::kFloat: {
-            const float value = static_cast<float>(item.floatValue);
-            uint32_t bits = 0;
-            std::memcpy(&bits, &value, sizeof(bits));
-            *out = bits;
+        case PropertyKind::kFloat:
+            *out = std::bit_cast<uint32_t>(static_cast<float>(item.floatValue));
             return true;
-        }
         case PropertyKind::kText:
             *out = WorldBuild::ParseKeyText(item.text.c_str());
             return true;

@@ -213,6 +213,9 @@ public:
     // The render proxy's contact touches `object`.
     virtual void OnContact(void* object) { (void)object; }
     virtual void UpdateInterceptorProximity() {}
+    // Forgets the obstacle hit the avoidance memory keeps; the entity keeps none until its
+    // obstacle avoidance is built.
+    virtual void ForgetObstacle() {}
 
     // ---- the frame (family registry) and the tick (engine entity update) ----
     static void FrameStep(FamilyAEntity* entity);

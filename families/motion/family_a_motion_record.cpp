@@ -7,6 +7,7 @@
 
 #include "engine/render/debug_draw.h"
 #include "engine/world/developer_selection.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/heading_turn.h"
 #include "engine/world/world.h"
 #include "families/entity/family_a_definition.h"
@@ -144,4 +145,66 @@ void FamilyAMotionRecord::Integrate(FamilyAMotionRecord* record, const FamilyAEn
     }
     record->currentSpeed = std::max(0.0f, record->currentSpeed);
     if (ShowsMotion(entity)) DrawMotion(record, entity);
+}
+
+namespace {
+
+// A new goal this far (squared) from the old one makes the entity forget the obstacle it met.
+constexpr float kGoalChangeDistanceSquared = 1.0f;
+// Speeds toward a route's intermediate points are scaled by this.
+constexpr float kIntermediatePointFactor = 0.75f;
+
+bool HasIntermediatePoint(const FamilyARouteRequest* route, int32_t index) {
+    return route->pointCount > 0 && index < route->pointCount - 1;
+}
+
+}  // namespace
+
+void FamilyAMotionRecord::SetGoal(FamilyAMotionRecord* record, FamilyAEntity* entity, int32_t mode,
+                                  const Transform& transform) {
+    if (entity != nullptr &&
+        DistanceSquared3(transform.position, record->goal.position) > kGoalChangeDistanceSquared)
+        entity->ForgetObstacle();
+    record->goalMode = mode;
+    record->goal = transform;
+    record->goalValid = 1;
+}
+
+void FamilyAMotionRecord::SetGoalWithRange(FamilyAMotionRecord* record, FamilyAEntity* entity, int32_t mode,
+                                           const Transform& transform, int32_t kind, float range,
+                                           float rangeValue2) {
+    SetGoal(record, entity, mode, transform);
+    record->targetKind = kind;
+    record->range = range;
+    record->rangeValue2 = rangeValue2;
+}
+
+void FamilyAMotionRecord::SetObject(FamilyAMotionRecord* record, const int32_t* objectId) {
+    record->object = *objectId;
+    record->objectLink = ObjectId::Resolve(static_cast<uint32_t>(*objectId));
+}
+
+void FamilyAMotionRecord::SetObjectLink(FamilyAMotionRecord* record, void* link) {
+    record->objectLink = link;
+}
+
+void FamilyAMotionRecord::SetRoute(FamilyAMotionRecord* record, const FamilyARouteRequest& route,
+                                   int32_t kind) {
+    record->route = route;
+    record->routeIndex = 0;
+    record->targetKind = kind;
+}
+
+void FamilyAMotionRecord::ClearRoute(FamilyAMotionRecord* record) {
+    record->targetKind = 1;
+    record->route.pointCount = 0;
+    record->routeIndex = 0;
+}
+
+float FamilyARouteSpeedFactor(const FamilyARouteRequest* route, int32_t index, float x) {
+    return HasIntermediatePoint(route, index) ? x * kIntermediatePointFactor : x;
+}
+
+int32_t FamilyARouteMode(const FamilyARouteRequest* route, int32_t index, int32_t value) {
+    return HasIntermediatePoint(route, index) ? 2 : value;
 }

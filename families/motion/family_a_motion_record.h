@@ -20,6 +20,11 @@ struct FamilyARouteRequest {
 
 class FamilyAEntity;
 
+// Speeds toward a route's intermediate points are scaled down; the last point keeps x.
+float FamilyARouteSpeedFactor(const FamilyARouteRequest* route, int32_t index, float x);
+// 2 toward an intermediate point, else value.
+int32_t FamilyARouteMode(const FamilyARouteRequest* route, int32_t index, int32_t value);
+
 // A second switch of the motion picture beside the registry's drawMotion; nothing sets it.
 extern uint8_t FamilyAMotionDebugByte;
 
@@ -43,6 +48,18 @@ public:
     static const Transform* GetPlacement(const FamilyAMotionRecord* record);
     // The target entity (marked touched) while its handle resolves, else null.
     static WorldEntity* TouchTargetEntity(const FamilyAMotionRecord* record);
+    // The goal the entity moves to when no target entity resolves; a goal moved farther than
+    // the goal-change distance makes the entity forget the obstacle it last met.
+    static void SetGoal(FamilyAMotionRecord* record, FamilyAEntity* entity, int32_t mode,
+                        const Transform& transform);
+    static void SetGoalWithRange(FamilyAMotionRecord* record, FamilyAEntity* entity, int32_t mode,
+                                 const Transform& transform, int32_t kind, float range, float rangeValue2);
+    // The object and its engine record (null when the id names none).
+    static void SetObject(FamilyAMotionRecord* record, const int32_t* objectId);
+    static void SetObjectLink(FamilyAMotionRecord* record, void* link);
+    // A route request copied whole; its points start again from the first.
+    static void SetRoute(FamilyAMotionRecord* record, const FamilyARouteRequest& route, int32_t kind);
+    static void ClearRoute(FamilyAMotionRecord* record);
     // One tick of the heading and speed toward their targets: the heading turns at most
     // a x the definition's base turn rate x b a second, the speed follows a critically damped
     // spring of the definition's rate (a negative rate snaps it) and never drops below 0.

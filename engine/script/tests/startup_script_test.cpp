@@ -114,6 +114,7 @@ TEST_F(StartupScriptTest, AnItemThatIsNoCallIsLeftOutWithItsReason) {
         const char* why;
     } cases[] = {
         {R"(5)", "it is no object"},
+        {R"([{"frame": 1}])", "it is no object"},
         {R"({"native": "0x5c1d000000000201"})", "no frame of 0 or more"},
         {R"({"frame": -1, "native": "0x5c1d000000000201"})", "no frame of 0 or more"},
         {R"({"frame": 1})", "and no native"},
@@ -128,10 +129,16 @@ TEST_F(StartupScriptTest, AnItemThatIsNoCallIsLeftOutWithItsReason) {
         EXPECT_EQ(Load(text), 1) << c.item;
         bool said = false;
         for (const LogLine& line : capture.Lines())
-            said = said || (line.text.find("start-up script: call 0 is left out: ") == 0 &&
-                            line.text.find(c.why) != std::string::npos);
+            said =
+                said || (line.channel == 1 && line.text.find("start-up script: call 0 is left out: ") == 0 &&
+                         line.text.find(c.why) != std::string::npos);
         EXPECT_TRUE(said) << c.item;
     }
+    EXPECT_EQ(
+        Load(
+            R"({"script": [{"frame": 1, "native": "0x5c1d000000000201", "arguments": [1,2,3,4,5,6,7,8,9,10]}]})"),
+        1)
+        << "ten arguments are taken";
     EXPECT_EQ(Load(R"({"script": 3})"), 0);
     EXPECT_TRUE(capture.Contains("start-up script: \"script\" is not a list; no native is called"));
     EXPECT_EQ(Load(R"({"objects": []})"), 0) << "no script, no calls";

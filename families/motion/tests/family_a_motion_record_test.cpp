@@ -104,4 +104,55 @@ TEST(FamilyAHeadings, PairsClampAndOrderAsTheFamilyUsesThem) {
     EXPECT_FALSE(FamilyAIsGreater(nullptr, 1.0f, 1.0f));
 }
 
+class RememberingFamilyA : public FamilyAEntity {
+public:
+    void ForgetObstacle() override { ++forgotten; }
+    int32_t forgotten = 0;
+};
+
+TEST(FamilyAMotionRecordSetters, AGoalFarFromTheLastForgetsTheObstacleAndARouteRestartsAtItsFirstPoint) {
+    RememberingFamilyA entity;
+    FamilyAMotionRecord record;
+    Transform goal;
+    Transform::InitIdentity(&goal);
+    goal.position = {0.5f, 0, 0.5f, 1};
+    FamilyAMotionRecord::SetGoal(&record, &entity, 1, goal);
+    EXPECT_EQ(entity.forgotten, 0) << "within the goal-change distance";
+    EXPECT_EQ(record.goalMode, 1);
+    EXPECT_EQ(record.goalValid, 1);
+    goal.position = {3, 0, 0, 1};
+    FamilyAMotionRecord::SetGoalWithRange(&record, &entity, 0, goal, 4, 2.5f, 7.0f);
+    EXPECT_EQ(entity.forgotten, 1);
+    EXPECT_EQ(record.goal.position, goal.position);
+    EXPECT_EQ(record.targetKind, 4);
+    EXPECT_EQ(record.range, 2.5f);
+    EXPECT_EQ(record.rangeValue2, 7.0f);
+    EXPECT_EQ(FamilyAMotionRecord::GetPlacement(&record), &record.goal) << "no target entity: the goal";
+
+    FamilyARouteRequest route{};
+    route.first = 1;
+    route.pointCount = 3;
+    record.routeIndex = 2;
+    FamilyAMotionRecord::SetRoute(&record, route, 5);
+    EXPECT_EQ(record.routeIndex, 0);
+    EXPECT_EQ(record.route.pointCount, 3);
+    EXPECT_EQ(record.targetKind, 5);
+    EXPECT_LT(FamilyARouteSpeedFactor(&record.route, 1, 2.0f), 2.0f) << "toward an intermediate point";
+    EXPECT_EQ(FamilyARouteSpeedFactor(&record.route, 2, 2.0f), 2.0f) << "toward the last point";
+    EXPECT_EQ(FamilyARouteMode(&record.route, 0, 9), 2);
+    EXPECT_EQ(FamilyARouteMode(&record.route, 2, 9), 9);
+    FamilyAMotionRecord::ClearRoute(&record);
+    EXPECT_EQ(record.targetKind, 1);
+    EXPECT_EQ(record.route.pointCount, 0);
+    EXPECT_EQ(FamilyARouteMode(&record.route, 0, 9), 9) << "no points, no intermediate point";
+
+    const int32_t unknown = 4242;
+    record.objectLink = &record;
+    FamilyAMotionRecord::SetObject(&record, &unknown);
+    EXPECT_EQ(record.object, unknown);
+    EXPECT_EQ(record.objectLink, nullptr);
+    FamilyAMotionRecord::SetObjectLink(&record, &entity);
+    EXPECT_EQ(record.objectLink, &entity);
+}
+
 }  // namespace
