@@ -1,5 +1,7 @@
-# game_directory(): adds this directory's sources to the game objects and turns its
-# tests/*_test.cpp into one GoogleTest binary named after the directory path.
+# game_directory([RUNS_PROGRAM]): adds this directory's sources to the game objects and turns
+# its tests/*_test.cpp into one GoogleTest binary named after the directory path. RUNS_PROGRAM
+# is for a binary whose tests start the program itself: it is built first and its path is
+# GAME_BINARY.
 function(game_test_binary name)
   if(NOT GAME_TESTS)
     return()
@@ -19,6 +21,7 @@ function(game_test_binary name)
 endfunction()
 
 function(game_directory)
+  cmake_parse_arguments(PARSE_ARGV 0 dir "RUNS_PROGRAM" "" "")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
   if(sources)
@@ -27,6 +30,10 @@ function(game_directory)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   game_test_binary(${name}_tests game_tests_lib)
+  if(dir_RUNS_PROGRAM AND TARGET ${name}_tests)
+    add_dependencies(${name}_tests game_main)
+    target_compile_definitions(${name}_tests PRIVATE GAME_BINARY="$<TARGET_FILE:game_main>")
+  endif()
 
   # Child directories with a CMakeLists.txt of their own (app/frame, character/core, ...).
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
