@@ -9,25 +9,10 @@
 #include "events/family_b_entity.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "events/service/tests/counting_heap.h"
 #include "events/sorted_key_vector.h"
 
 namespace {
-
-// Heap 106 for the test: counts its blocks and its resets.
-class ResettingHeap final : public Allocator {
-public:
-    void* Alloc(size_t size, size_t alignment) override {
-        ++blocks;
-        return GetDefaultAllocator()->Alloc(size, alignment);
-    }
-    void Free(void* block, size_t size, size_t alignment) override {
-        --blocks;
-        GetDefaultAllocator()->Free(block, size, alignment);
-    }
-    void Reset() override { ++resets; }
-    int blocks = 0;
-    int resets = 0;
-};
 
 // A participant that records the starts it is handed, with the key of their first value.
 class TakingParticipant : public FamilyBEntity {
@@ -92,7 +77,7 @@ protected:
     }
 
     static constexpr int32_t kHeapId = kPendingRequestHeap;
-    ResettingHeap heap_;
+    CountingHeap heap_;
     Owner owner_;
     DeferredQueueStore* store_ = GetDeferredQueueStore();
 };

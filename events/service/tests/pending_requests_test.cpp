@@ -8,23 +8,10 @@
 #include "events/event_context.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "events/service/tests/counting_heap.h"
 #include "events/sorted_key_vector.h"
 
 namespace {
-
-// Heap 106 for the test: counts what it hands out and takes back.
-class CountingHeap final : public Allocator {
-public:
-    void* Alloc(size_t size, size_t alignment) override {
-        ++blocks;
-        return GetDefaultAllocator()->Alloc(size, alignment);
-    }
-    void Free(void* block, size_t size, size_t alignment) override {
-        --blocks;
-        GetDefaultAllocator()->Free(block, size, alignment);
-    }
-    int blocks = 0;
-};
 
 class PendingRequestsTest : public ::testing::Test {
 protected:

@@ -1,0 +1,21 @@
+#pragma once
+
+// Heap 106 for the tests of the deferred queue: counts the blocks it hands out and takes
+// back, and the resets it is asked for.
+
+#include "engine/memory/memory.h"
+
+class CountingHeap final : public Allocator {
+public:
+    void* Alloc(size_t size, size_t alignment) override {
+        ++blocks;
+        return GetDefaultAllocator()->Alloc(size, alignment);
+    }
+    void Free(void* block, size_t size, size_t alignment) override {
+        --blocks;
+        GetDefaultAllocator()->Free(block, size, alignment);
+    }
+    void Reset() override { ++resets; }
+    int blocks = 0;
+    int resets = 0;
+};
