@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/core/log.h"
 #include "engine/events/event_completion.h"
 #include "engine/memory/memory.h"
 #include "events/event_service.h"
 #include "events/family_b_entity.h"
+#include "events/response_handling.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 #include "events/service/tests/counting_heap.h"
@@ -166,6 +169,33 @@ TEST_F(DeferredQueueFlushTest, ANoteWaitsOutTheFlushOfItsOwnPassAndIsTakenByTheN
     DeferredQueueStore::Flush(store_);
     EXPECT_EQ(store_->readIndex, 1u);
     EXPECT_EQ(store_->recent[0].key, 0u);
+}
+
+TEST_F(DeferredQueueFlushTest, AnInstanceStepRunsAndGivesItsRecordBack) {
+    const ResponseRecord response{};
+    PendingInstanceStep* step = PendingInstanceStep::Create();
+    ASSERT_NE(step, nullptr);
+    step->record = &response;
+    step->completion = HeardCompletion();
+    ASSERT_TRUE(DeferredQueueStore::Push(store_, step));
+    DeferredQueueStore::Flush(store_);
+    EXPECT_EQ(DeferredQueueStore::FlushedCount(PendingEventRequest::kInstanceStep), 1u);
+    EXPECT_EQ(heap_.blocks, 0);
+    EXPECT_EQ(g_heard.signals, 1);
+}
+
+TEST_F(DeferredQueueFlushTest, TheHeapStatisticsLineIsLoggedOnlyWhenAskedFor) {
+    for (const uint8_t statistics : {uint8_t{0}, uint8_t{1}}) {
+        ScopedLogCapture capture;
+        DeferredQueueHeapStatistics = statistics;
+        DeferredQueueStore::Flush(store_);
+        const std::vector<LogLine> lines = capture.Lines();
+        const bool logged = std::any_of(lines.begin(), lines.end(), [](const LogLine& line) {
+            return line.text.rfind("family-B frame heap:", 0) == 0;
+        });
+        EXPECT_EQ(logged, statistics != 0);
+    }
+    DeferredQueueHeapStatistics = 0;
 }
 
 }  // namespace

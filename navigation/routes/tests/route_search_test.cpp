@@ -214,4 +214,20 @@ TEST_F(RouteSearchTest, TheBestPathRanksBiasCostAndSteps) {
         << "no route starts within reach";
 }
 
+TEST_F(RouteSearchTest, TheBestPathStartsOnlyFromARouteNearTheAgent) {
+    // The only route lies far from the origin; the agent stands near the origin.
+    const RouteCarrier* far = routes_.Add({P(100, 0, 0), P(110, 0, 0)});
+    const auto graph = Build({{far}});
+    RoutePath path;
+    EXPECT_FALSE(graph->FindBestPath(P(0, 0, 3), P(105, 0, 0), kAgent, &path, RouteHandle::Null()));
+    EXPECT_TRUE(graph->FindBestPath(P(101, 0, 3), P(105, 0, 0), kAgent, &path, RouteHandle::Null()));
+}
+
+TEST_F(PointSearchTest, NoRouteThatMayBeAGoalFindsNoPath) {
+    for (int32_t i = 0; i < graph_->routeCount; ++i) graph_->routes[i].noGoal = 1;
+    RoutePath path;
+    EXPECT_FALSE(graph_->FindPathToPoint(graph_->routes[0], 0.6f, P(2, 0, 5.5f), kAgent, &path, 0));
+    EXPECT_EQ(path.count, 0);
+}
+
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
+#include "character/class/shared_settings.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/world/entity_now.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
@@ -191,7 +196,8 @@ TEST_F(ResultTest, AnAimThatIsNotReadyOrAtAnotherDoesNotSeeThroughAWall) {
 
 TEST_F(ResultTest, ASightZoneBetweenTheOwnerAndTheTargetPointHidesIt) {
     KnowledgeOf(observer_)->SetOwner(observer_->GetHandle());
-    ASSERT_TRUE(SightZoneQuery::Add({0.0f, 1.5f, 5.0f, 1.0f}));
+    // A small zone the line to the target's body point crosses and the line to its feet misses.
+    ASSERT_TRUE(SightZoneQuery::Add({0.0f, 1.5f, 5.0f, 0.4f}));
     EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1);
 }
 
@@ -210,6 +216,41 @@ TEST_F(ResultTest, ACharacterRidingAVehicleIsObservedWhereTheVehicleIs) {
     EXPECT_EQ(seen.position.z, 12.0f);
     target_->sight.actorObjects = nullptr;
     vehicle->sight.actorObjects = nullptr;
+}
+
+TEST_F(ResultTest, HeightRaysGradeThePartialOcclusion) {
+    Vec4 end;
+    ProbeQueue::GetEndPoint(batch_, &end, AltId(0));
+    const uint16_t heightA = static_cast<uint16_t>(record_->group + 4);
+    const uint16_t heightB = static_cast<uint16_t>(heightA + 1);
+    for (const auto& [a, b, occlusion] : {std::tuple{false, false, 1}, std::tuple{true, false, 2},
+                                          std::tuple{false, true, 3}, std::tuple{true, true, 3}}) {
+        ProbeQueue::ScriptAnswer(batch_, AltId(0), true, nullptr, end - Vec4{0, 0, 0.2f, 0});
+        ProbeQueue::ScriptAnswer(batch_, heightA, a, nullptr, {0, 1, 2, 1});
+        ProbeQueue::ScriptAnswer(batch_, heightB, b, nullptr, {0, 1, 2, 1});
+        Read();
+        EXPECT_EQ(Occlusion(), occlusion) << a << b;
+        Issue();
+    }
+}
+
+TEST_F(ResultTest, AHostileSeenOutsideBothViewsIsInLineOfSightOnly) {
+    for (ViewProfilePoint& point : cone_) point.halfWidth = point.up = point.down = 0.0f;
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 2);
+}
+
+TEST_F(ResultTest, OwnerAndTargetInOneRegionOfTheSameRegionTypeArePartlyOccluded) {
+    GetSharedSettingsRecord()->sameRegionSwitch = 1;
+    for (const auto& [type, partial] : {std::pair{3, true}, std::pair{4, false}}) {
+        NavRegions::Reset();
+        NavRegion region{{-5, -1, -5, 1}, {5, 3, 15, 1}, nullptr, NavRegions::kAllObjects};
+        region.type = type;
+        ASSERT_NE(NavRegions::Add(region), nullptr);
+        EXPECT_EQ((Read() & TrackedRecordE::kPartial) != 0, partial) << type;
+        Issue();
+    }
+    NavRegions::Reset();
+    GetSharedSettingsRecord()->sameRegionSwitch = 0;
 }
 
 }  // namespace
