@@ -10,6 +10,7 @@
 #include "character/class/character_component_table.h"
 #include "components/character_component19.h"
 #include "engine/core/log.h"
+#include "engine/data/named_entity_record.h"
 #include "engine/data/value_channel.h"
 #include "engine/spatial/shape_query.h"
 #include "engine/tasks/task_controller_base.h"
@@ -37,6 +38,9 @@ constexpr uint64_t kSwitchTaskEvent = 0x5f8dcdf58fde240d;
 constexpr int32_t kDefaultNoTarget = 0, kDefaultTarget = 1, kDefaultLinked = 3;
 constexpr int32_t kAdoptTaskState = 15;
 constexpr int32_t kAdoptTaskKind = 18, kPlaceKind = 19;
+constexpr int32_t kUseNamedKind = 23, kUseNamedState = 25;
+// A named record stands for an interactive entity when its properties hold either key.
+constexpr uint64_t kInteractiveEntityKeys[2] = {0x9197d7324388538f, 0x6dd82897e782b757};
 // What the module publishes its value under, and how.
 constexpr const char* kValueChannelText = "default module value";
 constexpr uint64_t kPublishedValueId = 0xdf8bc11a3c385964;
@@ -84,6 +88,14 @@ BehaviourModule0::BehaviourModule0() : BehaviourModule(kName) {
     flags |= kRequestADefault;
 }
 
+const WorldEntity* BehaviourModule0::FindNamedInteractiveEntity(const Character* character) {
+    const NamedEntityRecord* record = NamedEntityRecord::Find(character->control.nameId);
+    if (record == nullptr || record->properties == nullptr) return nullptr;
+    for (uint64_t key : kInteractiveEntityKeys)
+        if (record->properties->Find(key) != nullptr) return record->entity.Resolve();
+    return nullptr;
+}
+
 bool BehaviourModule0::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
     return (character->controlFlags & kActivatingRequestFlags) != 0;
@@ -122,6 +134,11 @@ void BehaviourModule0::Dispatch(BehaviourModule0* module, Character* character) 
     }
     if (kind == kAdoptTaskKind && GetCurrentState(module) == kAdoptTaskState)
         module->moduleFlags &= static_cast<uint8_t>(~kAdoptedTask);
+    // Already using the entity the request names, as its target: the use goes on.
+    if (kind == kUseNamedKind && GetCurrentState(module) == kUseNamedState) {
+        const WorldEntity* named = FindNamedInteractiveEntity(character);
+        if (named != nullptr && named == character->GetCurrentTarget()) return;
+    }
     if (kind == kPlaceKind) {
         Transform::InitIdentity(&module->requestTransform);
         Transform::SetPosition(&module->requestTransform, character->control.point);
@@ -167,6 +184,8 @@ bool BehaviourModule0::Update(Character* character) {
 
 void BehaviourModule0::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     moduleFlags &= static_cast<uint8_t>(~(kSwitchRequested | kSwitchWord | kMessageHold | kRedispatch));
+    if ((flags & kActivationRequests) != 0 && character->behaviourState != nullptr)
+        character->behaviourState->flags |= BehaviourStateRecord::kModuleRequested;
     if (character->controlSaved.reason != 0) {
         CharacterControlRecord::CopyFrom(&character->control, &character->controlSaved);
         character->controlSaved.reason = 0;

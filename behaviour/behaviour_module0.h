@@ -67,6 +67,9 @@ public:
     // cleared), then chooses a default state.
     static void ReturnToDefault(BehaviourModule0* module, Character* character);
     static void ChooseDefaultState(BehaviourModule0* module, Character* character);
+    // The live entity the request's name stands for: the data service's named record of that
+    // name whose properties mark an interactive entity; null when there is none.
+    static const WorldEntity* FindNamedInteractiveEntity(const Character* character);
     // States 9, 20 or 17; state 11. False without a current state.
     static bool IsInGroupStates(const BehaviourModule0* module);
     static bool IsInState11(const BehaviourModule0* module);

@@ -19,4 +19,19 @@ public:
 
     uint8_t linkState = 0;
     uint8_t releasedState = 0;
+    // The two objects the link joins, and how far apart they may be while linked.
+    EntityHandle ends[2];
+    float distanceThreshold = 0.0f;
 };
+
+// A linked pair counts as together again only well inside the distance at which it counts
+// as apart, so a pair at the limit does not flip each frame.
+constexpr float kLinkedPairTogetherFactor = 0.8f;
+
+// The distance between the link's two objects, or -1 while either is gone.
+float LinkedPairDistance(const PairLinkObject* link);
+// Linked (state 3) with its objects at least the threshold apart.
+bool IsLinkedPairApart(const PairLinkObject* link);
+// Not linked, or its objects at most the threshold times the factor apart; a pair with an
+// object gone counts as together, so nothing waits on it for ever.
+bool IsLinkedPairTogether(const PairLinkObject* link);

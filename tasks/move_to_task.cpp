@@ -3,9 +3,13 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/world.h"
+#include "gameplay/handle_record.h"
+#include "gameplay/pair_link_object.h"
 #include "options/local_player_team.h"
 #include "tasks/controller_slots.h"
 
@@ -51,6 +55,38 @@ Vec4 Normalised(const Vec4& v, const Vec4& fallback) {
 
 void SetHint(Character* character, uint8_t bit) {
     character->locomotionHints = static_cast<uint8_t>(character->locomotionHints | bit);
+}
+
+// The pair of the group the character owns: its last role-1 member (a variant A), its last
+// role-2 member (a variant C), and whether a role-2 member is the group's owner. The caller
+// holds the registry's lock.
+struct OwnedPair {
+    CharacterVariantA* head = nullptr;
+    CharacterVariantC* mate = nullptr;
+    bool mateIsOwner = false;
+};
+
+bool FindOwnedPair(CharacterGroupRegistry* registry, const Character* character, OwnedPair* out) {
+    CharacterGroup* group = nullptr;
+    if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return false;
+    if (group->id != character->scriptId) return false;
+    CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& member) {
+        WorldEntity* entity = member.handle.Resolve();
+        if (member.role == 1) {
+            if (CharacterVariantA* head = CharacterVariantA::Cast(entity)) out->head = head;
+        } else if (member.role == 2) {
+            if (CharacterVariantC* mate = CharacterVariantC::Cast(entity)) out->mate = mate;
+            if (entity != nullptr && entity->scriptId == group->id) out->mateIsOwner = true;
+        }
+        return false;
+    });
+    return true;
+}
+
+// The character's trigger object may start the item action: it is kept down or available.
+bool TriggerReady(const Character* character) {
+    const HandleRecord* trigger = character->handleRecord;
+    return trigger != nullptr && (trigger->hold != 0 || HandleRecord::IsAvailable(trigger));
 }
 
 }  // namespace
@@ -101,6 +137,10 @@ void MoveToTask::OnStart() {
     Character* character = OwnerCharacter();
     if (character == nullptr) return;  // the owner lives while its task runs
     startPosition = params.hasStartPoint != 0 ? params.startPoint : character->transform.position;
+    if (params.notifyComponentOnStart != 0) {
+        const CharacterComponentTable* table = character->GetComponentTable();
+        if (EquipObject* equip = table != nullptr ? table->GetEquipObject() : nullptr) equip->OnMoveStarted();
+    }
     effectiveMoveMode = EffectiveMoveMode();
     controllerActive = 0;
     ApplyControllerRequest(params.controllerRequest);
@@ -156,6 +196,10 @@ void MoveToTask::IssueMoveRequest() {
     }
     // An occupant of a carrier moves with it: the change waits until it is free.
     if (character->carrierHandle.ResolveAndTouch() != nullptr) return;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    // Filled once: later requests carry the hash the first one found.
+    if (params.settings.groupStateHash == 0)
+        CharacterGroupRegistry::GetGroupStateHash(registry, &params.settings.groupStateHash, character);
 
     MoveSettings request = params.settings;
     request.moveMode = effectiveMoveMode;
@@ -164,6 +208,12 @@ void MoveToTask::IssueMoveRequest() {
         const Vec4 flat{params.facingPoint.x - from.x, 0.0f, params.facingPoint.z - from.z, 0.0f};
         request.hasDirection = 1;
         request.direction = Normalised(flat, kDefaultDirection);
+    }
+    if (params.settings.groupValue == -1) {
+        RwSharedHold hold(&registry->lock);
+        CharacterGroup* group = nullptr;
+        if (CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group))
+            request.groupValue = CharacterGroup::GetValueFor(group, character);
     }
     if (const EngineObject* object = GetDestinationObject()) {
         if (!EngineObject::Admits(object, character)) {
@@ -211,6 +261,9 @@ void MoveToTask::Update() {
     if (params.setHint20 != 0) SetHint(character, kHintHold);
     SetDestinationHints(character);
     if (holding) return;
+    const bool itemActionOff =
+        !Character::IsItemActionActive(character) || Character::GetItemActionObject(character) == nullptr;
+    if (itemActionOff && TriggerReady(character)) character->StartItemAction(0);
     if (holdActive != 0) {
         IssueMoveRequest();
         holdActive = 0;
@@ -236,6 +289,7 @@ void MoveToTask::Update() {
             TaskNode::Finish(this, kMoveToStuck);
             return;
         }
+        if (StartGroupWait(character)) return;
         const int32_t mode = EffectiveMoveMode();
         if (mode != effectiveMoveMode) {
             effectiveMoveMode = mode;
@@ -345,10 +399,48 @@ void MoveToTask::UpdateRouteProgress(bool holding) {
                                  &params.routeStart);
 }
 
+bool MoveToTask::StartGroupWait(Character* character) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    OwnedPair pair;
+    Vec4 apart{};
+    {
+        RwSharedHold hold(&registry->lock);
+        if (!FindOwnedPair(registry, character, &pair)) return false;
+        if (pair.head == nullptr || pair.mate == nullptr) return false;
+        if (pair.head->IsActBlocked() || pair.mate->IsActBlocked()) return false;
+        if (!IsLinkedPairApart(PairLinkObject::Resolve(pair.mate->linkObjectHandle))) return false;
+        apart = pair.mate->transform.position - pair.head->transform.position;
+    }
+    Vec4 target;
+    if (LocationRef::IsValid(params.destination)) {
+        target = LocationRef::GetPosition(params.destination);
+    } else if (const EngineObject* object = GetDestinationObject()) {
+        target = object->position;
+    } else {
+        target = Locomotion::GetGoalPosition(character);
+    }
+    // The side of the pair the destination lies on decides which of the two waits.
+    const bool towardHead = Dot3(target - character->transform.position, apart) < 0.0f;
+    if (towardHead == pair.mateIsOwner) return false;
+    waitForGroup = 1;
+    holdActive = 1;
+    Locomotion::Stop(character, StopBlend);
+    return true;
+}
+
 bool MoveToTask::IsHolding() {
     const GameTime now = TaskNode::Now(this);
     if (holdActive != 0 && now < holdStartTime + params.holdDuration) return true;
-    // The group wait is not started by this task's tick, so it never holds here.
+    if (holdActive != 0 && waitForGroup != 0) {
+        CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+        RwSharedHold hold(&registry->lock);
+        OwnedPair pair;
+        const Character* character = OwnerCharacter();
+        if (character != nullptr && FindOwnedPair(registry, character, &pair) && pair.mate != nullptr) {
+            const PairLinkObject* link = PairLinkObject::Resolve(pair.mate->linkObjectHandle);
+            if (link != nullptr && IsLinkedPairTogether(link)) waitForGroup = 0;
+        }
+    }
     if (waitForGroup != 0) return true;
     if (blocked == 0) return false;
     return now < blockedSince + SecondsToClockTicks(BlockedHoldTime);
@@ -373,6 +465,16 @@ float MoveToTask::DistanceToDestination(const Character* character) const {
     const Vec4 d = object != nullptr ? object->position : LocationRef::GetPosition(params.destination);
     const Vec4 delta = d - character->transform.position;
     if (params.verticalTolerance > 0.0f && std::fabs(delta.y) > params.verticalTolerance) return FarDistance;
+    // While the request stands, the way still to walk plus what lies between its end and the
+    // destination.
+    const float remaining = changed == 0 ? Locomotion::GetRemainingPathLength(character) : 0.0f;
+    Locomotion::Path path;
+    if (remaining > 0.0f && Locomotion::GetCurrentPath(character, &path) && path.count > 1 &&
+        path.count <= path.QueryCount()) {
+        const Vec4 last = Transform::Rotate(&character->transform, path.PointAt(path.count - 1)) +
+                          character->transform.position;
+        return Length3(d - last) + remaining;
+    }
     return Length3(delta);
 }
 

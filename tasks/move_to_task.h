@@ -147,6 +147,9 @@ private:
     void UpdateRouteProgress(bool holding);
     // Step 5 of the tick: the hints the destination and the player call for.
     void SetDestinationHints(Character* character);
+    // When the character owns a pair that came apart and its destination lies on the side that
+    // waits: the group wait starts (the hold with it) and the movement stops; true then.
+    bool StartGroupWait(Character* character);
     // The locomotion's state handled; false when the tick ends there.
     bool HandleMoveState(Character* character, bool* watching, bool* done);
 };

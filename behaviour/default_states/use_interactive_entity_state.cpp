@@ -1,19 +1,58 @@
 #include "behaviour/default_states/default_module_state.h"
 
+#include "behaviour/behaviour_module0.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "engine/core/log.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/tasks/task_node.h"
+#include "tasks/held_tasks.h"
 
 namespace DefaultModuleStates {
 namespace {
 
-// 25 (kind 23): the named interactive entity is not found: an error, and the default choice.
+constexpr float kStopBlend = 0.2f;
+
+// 25 (kind 23): uses the interactive entity the request names, through a use task.
 class UseInteractiveEntityState : public DefaultModuleState {
 public:
     int32_t objectId = -1;
     void Enter(const void*) override {
-        LogWarning("%s: no interactive entity is registered under the request's name",
-                   GetCharacter()->GetNameText());
-        ChooseDefault();
+        Character* character = GetCharacter();
+        const WorldEntity* entity = Module::FindNamedInteractiveEntity(character);
+        if (entity == nullptr) {
+            LogWarning("%s: no interactive entity is registered under the request's name",
+                       character->GetNameText());
+            Locomotion::Stop(character, kStopBlend);
+            ChooseDefault();
+            return;
+        }
+        objectId = entity->id;
+        UseInteractiveEntityTaskParams params;
+        UseInteractiveEntityTaskParams::Init(&params, static_cast<uint32_t>(entity->id));
+        PushTask(character, params);
+        ActivateNavAgentController(character);
+        if (character->behaviourState != nullptr)
+            character->behaviourState->requestNameId = character->control.nameId;
+    }
+    bool Tick() override {
+        Character* character = GetCharacter();
+        const TaskNode* task = CurrentTask(character);
+        if (IsRunning(task)) return true;
+        if (task != nullptr && TaskNode::GetStatus(task) == kTaskFinished) {
+            LogWarning("%s: the use of the interactive entity failed", character->GetNameText());
+            if (KeptEntityIsTarget(character)) Locomotion::Stop(character, kStopBlend);
+        }
+        EndRequest();
+        SwitchTo(0);
+        return false;
+    }
+
+private:
+    // The entity kept at entry (its name still stands for it) is the character's target.
+    bool KeptEntityIsTarget(const Character* character) const {
+        const WorldEntity* kept = Module::FindNamedInteractiveEntity(character);
+        return kept != nullptr && kept->id == objectId && character->GetCurrentTarget() == kept;
     }
 };
 

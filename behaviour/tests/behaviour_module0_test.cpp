@@ -19,7 +19,11 @@
 #include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "engine/data/named_entity_record.h"
 #include "engine/data/named_place.h"
+#include "engine/data/service_records.h"
 #include "engine/data/value_channel.h"
 #include "engine/interaction/use_data.h"
 #include "engine/interaction/use_point_claim.h"
@@ -329,6 +333,104 @@ TEST_F(DefaultModuleTest, ActivationResumesASavedRequest) {
     EXPECT_NE(c_.controlFlags & Module::kRequestInProgress, 0);
     module_->Update(&c_);
     EXPECT_EQ(State(), 12) << "the resumed request is dispatched by the next update";
+}
+
+TEST_F(DefaultModuleTest, ActivationMarksTheCharacterOnlyWhenTheModuleWasRequested) {
+    for (uint8_t requests : {uint8_t{0}, BehaviourModule::kRequestA, BehaviourModule::kRequestB}) {
+        c_.behaviourState->flags = 0;
+        module_->flags = static_cast<uint8_t>(
+            (module_->flags & ~(BehaviourModule::kRequestA | BehaviourModule::kRequestB)) | requests);
+        module_->Activate(&c_, 0, 0);
+        EXPECT_EQ((c_.behaviourState->flags & BehaviourStateRecord::kModuleRequested) != 0, requests != 0)
+            << int{requests};
+    }
+}
+
+// Reads "0x..." member names as the number they write, as the start-up data's keys are.
+uint64_t HexOrNameKey(const char* text, size_t length) {
+    const std::string name(text, length);
+    if (name.rfind("0x", 0) == 0) return std::strtoull(name.c_str(), nullptr, 16);
+    return HashName64(text, length);
+}
+
+// A bench filed in the data service under a name, with the properties that mark it (or not)
+// as an interactive entity.
+class NamedBench {
+public:
+    static constexpr uint64_t kName = 0x5eed;
+
+    explicit NamedBench(const char* properties, uint64_t firstWord = NamedEntityRecord::kFirstWord) {
+        StartupDataService::Construct(&service_);
+        StartupDataService::SetKeyHash(&service_, &HexOrNameKey);
+        const std::string text = properties;
+        const StartupDataLoadParams params = {nullptr, "bench.json", text.data(), text.size(), 8192,
+                                              8,       {},           false};
+        data_ = StartupDataService::Load(&service_, params);
+        entity.id = 31;
+        entity.handleSlot = HandleSlot::Acquire(&entity);
+        record_ = NamedEntityRecord{data_ != nullptr ? &data_->root : nullptr, entity.GetHandle()};
+        filed_ = ServiceRecord{firstWord, &record_};
+        ServiceRecords::Register(kName, &filed_);
+    }
+    ~NamedBench() {
+        ServiceRecords::Unregister(kName);
+        HandleSlot::Release(entity.handleSlot);
+        StartupDataService::Release(data_);
+    }
+
+    WorldEntity entity;
+
+private:
+    StartupDataService service_{};
+    StartupData* data_ = nullptr;
+    NamedEntityRecord record_;
+    ServiceRecord filed_{};
+};
+
+TEST_F(DefaultModuleTest, OnlyARecordMarkedAsAnInteractiveEntityYieldsItsEntity) {
+    c_.control.nameId = NamedBench::kName;
+    struct Case {
+        const char* properties;
+        uint64_t firstWord;
+        bool found;
+    };
+    for (const Case& k : {Case{R"({"0x9197d7324388538f": 1})", NamedEntityRecord::kFirstWord, true},
+                          Case{R"({"0x6dd82897e782b757": "x"})", NamedEntityRecord::kFirstWord, true},
+                          Case{R"({"0x1234": 1})", NamedEntityRecord::kFirstWord, false},
+                          Case{R"({"0x9197d7324388538f": 1})", 0, false}}) {
+        NamedBench bench(k.properties, k.firstWord);
+        EXPECT_EQ(Module::FindNamedInteractiveEntity(&c_) == &bench.entity, k.found) << k.properties;
+    }
+    EXPECT_EQ(Module::FindNamedInteractiveEntity(&c_), nullptr) << "nothing filed";
+}
+
+TEST_F(DefaultModuleTest, AUseRequestUsesTheNamedEntityAndGoesOnWhileItIsTheTarget) {
+    NamedBench bench(R"({"0x9197d7324388538f": 1})");
+    c_.control.nameId = NamedBench::kName;
+    const TaskTypeDescriptor* use = TaskTypeRegistry::Find(UseInteractiveEntityTaskParams::kTypeId);
+    ASSERT_NE(use, nullptr);
+    const uint64_t before = use->started.load();
+    Serve(23);
+    ASSERT_EQ(State(), 25);
+    EXPECT_EQ(use->started.load(), before + 1);
+    EXPECT_EQ(c_.behaviourState->requestNameId, NamedBench::kName);
+
+    // The same request while the entity is the character's target: the use goes on.
+    c_.target = reinterpret_cast<EngineObject*>(&bench.entity);
+    Serve(23);
+    EXPECT_EQ(State(), 25);
+    EXPECT_EQ(use->started.load(), before + 1);
+    // With another target the state starts afresh.
+    c_.target = nullptr;
+    Serve(23);
+    EXPECT_EQ(State(), 25);
+    EXPECT_EQ(use->started.load(), before + 2);
+
+    // The use failing ends the request and leaves the module in state 0.
+    TaskNode::Finish(Task(), 0x1);
+    Tick();
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);
 }
 
 TEST_F(DefaultModuleTest, ActivationWithoutASavedRequestChoosesADefaultState) {

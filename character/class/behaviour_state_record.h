@@ -16,6 +16,7 @@ struct BehaviourStateRecord {
     static constexpr uint32_t kModuleRan = 0x02;       // cleared whenever a module ends
     static constexpr uint32_t kPostureLocked = 0x0c;   // the default module found the posture locked
     static constexpr uint32_t kKnowsAll = 0x20;
+    static constexpr uint32_t kModuleRequested = 0x40;  // the default module began on a request
     // Bit of optionFlags.
     static constexpr uint8_t kOptionA = 0x01;
 
@@ -53,4 +54,6 @@ struct BehaviourStateRecord {
         int32_t value;
     };
     AimConePair aimCone[3] = {{90.0f, 45}, {90.0f, 45}, {110.0f, 45}};
+    // The name of the interactive entity the default module's use request went to.
+    uint64_t requestNameId = 0;
 };

@@ -1391,6 +1391,9 @@ public:
     static void RequestItem(Character* character, int32_t item, int32_t flags, const void* options);
     static int32_t GetCurrentItemNumber(const Character* character);
     static bool IsItemActionActive(const Character* character);
+    // Starts the action of the character's trigger object; the mode is the engine's. Nothing
+    // by default: the classes with item actions start theirs.
+    virtual void StartItemAction(int32_t /*mode*/) {}
 
     // ---- what the controller slots ask of a character ----
     // The winners of the frame's slot selection: bank B's output, then bank A's.

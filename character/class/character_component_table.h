@@ -58,6 +58,8 @@ public:
         pendingItem = 0;
         phase = 0;
     }
+    // A move-to task that asks for it tells the object when it starts; nothing by default.
+    virtual void OnMoveStarted() {}
     uint64_t pendingItem = 0;
     int32_t phase = 0;
 };

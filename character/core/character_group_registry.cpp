@@ -2,6 +2,8 @@
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "gameplay/pair_link_object.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
 
@@ -21,9 +23,61 @@ void ReleaseGroup(CharacterGroup* group) {
     SlotPool::Construct(&group->members);
     group->kind = -1;
     group->id = 0;
+    group->value = 0;
+}
+
+constexpr int32_t kPairEquipMode = 5;
+
+// The character's own checks before its group is asked: it may act, it knows nothing that
+// holds it, and it heads for the pair's equip mode.
+bool MayTakePairHash(const Character* character) {
+    if (character->TestState(1)) return false;
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    if (primary != nullptr && !primary->HasStateC()) return false;
+    int32_t mode = 0;
+    return *GetModeWord(character, &mode) == kPairEquipMode;
 }
 
 }  // namespace
+
+int32_t CharacterGroup::GetValueFor(const CharacterGroup* group, const Character* character) {
+    int32_t value = group->value;
+    if (character == nullptr) return value;
+    const EntityHandle handle = EntityHandle::FromEntity(character);
+    AnyMember(group, [&](const CharacterGroupMember& member) {
+        if (member.handle == handle && member.role == 2) value |= kRoleTwoBit;
+        return false;
+    });
+    return value;
+}
+
+uint64_t* CharacterGroupRegistry::GetGroupStateHash(CharacterGroupRegistry* registry, uint64_t* out,
+                                                    const Character* character) {
+    *out = 0;
+    if (character == nullptr || !MayTakePairHash(character)) return out;
+    const EntityHandle handle = EntityHandle::FromEntity(character);
+    bool roleTwo = false;
+    bool headMayAct = false;
+    {
+        RwSharedHold hold(&registry->lock);
+        for (const CharacterGroup& group : registry->groups) {
+            if (group.kind != 1 || group.members.base == nullptr) continue;
+            CharacterGroup::AnyMember(&group, [&](const CharacterGroupMember& member) {
+                if (member.role == 2 && member.handle == handle) roleTwo = true;
+                if (member.role == 1) {
+                    const Character* head = Character::Cast(member.handle.Resolve());
+                    headMayAct = head != nullptr && !head->IsActionBlocked();
+                }
+                return false;
+            });
+        }
+    }
+    const auto* variant = CharacterVariantC::Cast(const_cast<Character*>(character));
+    if (!roleTwo || !headMayAct || variant == nullptr) return out;
+    const PairLinkObject* link = PairLinkObject::Resolve(variant->linkObjectHandle);
+    if (link != nullptr && link->linkState == PairLinkObject::kLinked) *out = kLinkedPairHash;
+    return out;
+}
 
 void CharacterGroupRegistry::Init(CharacterGroupRegistry* registry) {
     registry->lock.LockExclusive();
@@ -32,6 +86,7 @@ void CharacterGroupRegistry::Init(CharacterGroupRegistry* registry) {
         SlotPool::Construct(&group.members);
         group.kind = -1;
         group.id = 0;
+        group.value = 0;
     }
     registry->lock.UnlockExclusive();
 }

@@ -22,10 +22,18 @@ struct CharacterGroup {
 
     static constexpr uint8_t kNewGroupState = 3;
 
+    // The word a member's group value starts from, and the bit a role-2 member adds to it.
+    static constexpr int32_t kRoleTwoBit = 0x4;
+
     int32_t kind;   // 0 to 2; -1 while the group is unused
     uint8_t state;  // kNewGroupState when the group is first used
     uint64_t id;    // the script id of the character that first filled the group; 0 while unused
+    int32_t value;  // the group's base value; 0 while unused
     SlotPool members;
+
+    // The value the group gives the character's move requests: the base value, with the
+    // role-2 bit for a role-2 member. The caller holds the registry's lock.
+    static int32_t GetValueFor(const CharacterGroup* group, const Character* character);
 
     // Visits the member records in slot order until the visit answers true; answers whether
     // one did. The caller holds the registry's lock.
@@ -63,6 +71,13 @@ struct CharacterGroupRegistry {
     static void SetGroupStateOf(CharacterGroupRegistry* registry, const Character* character, uint8_t state);
     // Removes the character from its group of each kind; a group left empty is released.
     static void RemoveCharacter(CharacterGroupRegistry* registry, const Character* character);
+    // The hash a pair member's move requests carry: kLinkedPairHash for a variant-C character
+    // that may act, heads for its equip mode 5 and is the role-2 member of a kind-1 group whose
+    // role-1 member is live and may act, while its link object is linked; else 0. Takes the
+    // lock shared.
+    static constexpr uint64_t kLinkedPairHash = 0xa6bf719a4602b0bc;
+    static uint64_t* GetGroupStateHash(CharacterGroupRegistry* registry, uint64_t* out,
+                                       const Character* character);
     // The groups' per-frame visit, under the lock shared; run once per frame by the world.
     static void FrameStep(CharacterGroupRegistry* registry);
     // Under the lock shared: a member of a group is a live variant-A character (the head,

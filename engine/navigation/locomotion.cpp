@@ -110,6 +110,19 @@ float GetRemainingPathLength(const WorldEntity* entity) {
     return Distance(entity->transform.position, GoalOf(state, entity));
 }
 
+bool GetCurrentPath(const WorldEntity* entity, Path* out) {
+    *out = Path{};
+    const std::lock_guard hold(g_mutex);
+    const State& state = StateOf(entity);
+    if (state.moveState != kMoving) return false;
+    const Vec4 toGoal = GoalOf(state, entity) - entity->transform.position;
+    out->count = 2;
+    out->points[0] = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    out->points[1] = Transform::InverseRotate(&entity->transform, toGoal);
+    out->points[1].w = 1.0f;
+    return true;
+}
+
 int32_t GetCurrentMoveMode(const WorldEntity* entity) {
     return Read(entity,
                 [](const State& s) { return s.moveState == kMoving ? s.request.settings.moveMode : 0; });

@@ -52,6 +52,20 @@ uint64_t GetContainingKind(const WorldEntity* entity);
 Vec4 GetGoalPosition(const WorldEntity* entity);
 const Request* GetRequest(const WorldEntity* entity);
 
+// The path a moving character follows, its points in the character's own frame (rotation,
+// then position, turn them into the world). The stand-in walks straight: the character, then
+// its goal.
+struct Path {
+    static constexpr int32_t kCapacity = 2;
+    int32_t count = 0;
+    Vec4 points[kCapacity];
+
+    int32_t QueryCount() const { return count; }
+    const Vec4& PointAt(int32_t index) const { return points[index]; }
+};
+// False, leaving out empty, while the character is not moving toward a goal.
+bool GetCurrentPath(const WorldEntity* entity, Path* out);
+
 void Stop(WorldEntity* entity, float blend, std::source_location loc = std::source_location::current());
 void MoveToObject(WorldEntity* entity, const EngineObject* object, const MoveSettings& settings,
                   std::source_location loc = std::source_location::current());

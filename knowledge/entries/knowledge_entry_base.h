@@ -193,6 +193,7 @@ public:
     // The state tests and the reach test the character's message handler asks.
     virtual bool HasStateA() const { return false; }
     virtual bool HasStateB() const { return false; }
+    virtual bool HasStateC() const { return false; }
     virtual bool HasStateD() const { return false; }
     virtual bool TestReach() const { return false; }
     virtual bool IsAware() const { return IsValid(); }

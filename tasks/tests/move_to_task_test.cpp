@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
+#include "gameplay/handle_record.h"
+#include "gameplay/pair_link_object.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
+#include "world/tests/population_fixture.h"
 
 namespace {
 
@@ -203,6 +210,185 @@ TEST_F(MoveToTaskTest, AControllerRequestHoldsSlotThreeUntilTheTaskEnds) {
     EXPECT_TRUE(character->controllerSlots->bankB[3].FollowsBankA());
     TaskControllerBase::Clear(character->taskController);
     EXPECT_EQ(character->controllerSlots->bankA[3].type, kDefaultControllerType);
+}
+
+TEST_F(MoveToTaskTest, AFailedMoveWithAChangePendingIsReissuedInTheSameTick) {
+    Start();
+    Locomotion::SetMoveState(character, Locomotion::kFailed);
+    Task()->SetDestination(LocationRef::At(Vec4{0, 0, 30, 1}), 3);
+    Tick(kUnit);  // one unit after the first request, far inside the sixty-unit spacing
+    EXPECT_EQ(Requests(), 2u);
+    EXPECT_FALSE(TaskNode::HasEnded(Task()));
+    EXPECT_EQ(Task()->changed, 0);
+}
+
+// Counts the notices and item actions the task gives the character.
+class CountingEquip : public EquipObject {
+public:
+    void OnMoveStarted() override { ++moveStarts; }
+    int32_t moveStarts = 0;
+};
+
+class ItemCharacter : public Character {
+public:
+    void StartItemAction(int32_t mode) override { modes.push_back(mode); }
+    std::vector<int32_t> modes;
+};
+
+TEST_F(MoveToTaskTest, TheEquipObjectHearsOfTheStartOnlyWhenTheRecordAsks) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    CountingEquip equip;
+    table->equipObject = &equip;
+    character->componentTable = table;
+    for (uint8_t notify : {0, 1}) {
+        params.notifyComponentOnStart = notify;
+        Start();
+    }
+    EXPECT_EQ(equip.moveStarts, 1);
+    TaskControllerBase::Clear(character->taskController);
+}
+
+TEST_F(MoveToTaskTest, AReadyTriggerStartsTheItemActionOnEachTickThatIsNotHolding) {
+    auto* holder = new ItemCharacter;
+    holder->clock = &clock;
+    delete character;
+    character = holder;
+    HandleRecord trigger{};
+    params.holdDuration = 5 * kUnit;
+    Start();
+    Tick();
+    EXPECT_TRUE(holder->modes.empty()) << "no trigger object";
+    holder->handleRecord = &trigger;
+    Tick();
+    EXPECT_TRUE(holder->modes.empty()) << "a trigger neither kept down nor available";
+    trigger.hold = 1;
+    Tick();
+    EXPECT_TRUE(holder->modes.empty()) << "still holding";
+    Tick(5 * kUnit);
+    EXPECT_EQ(holder->modes, std::vector<int32_t>{0});
+    holder->handleRecord = nullptr;
+}
+
+TEST_F(MoveToTaskTest, WhileTheRequestStandsTheDistanceRunsAlongThePathToItsEnd) {
+    Start();
+    Locomotion::SetMoveState(character, Locomotion::kMoving);
+    character->transform.position = Vec4{4, 0, 0, 1};
+    // The locomotion still walks to x 10; the destination moved beyond it, 3 units aside.
+    Task()->params.destination = LocationRef::At(Vec4{10, 0, 3, 1});
+    Task()->changed = 0;
+    EXPECT_FLOAT_EQ(Task()->DistanceToDestination(character), 6.0f + 3.0f);
+    Task()->changed = 1;  // a pending change: the straight line
+    EXPECT_FLOAT_EQ(Task()->DistanceToDestination(character), Length3(Vec4{6, 0, 3, 0}));
+    Locomotion::SetMoveState(character, Locomotion::kIdle);
+    Task()->changed = 0;  // no path while not moving
+    EXPECT_FLOAT_EQ(Task()->DistanceToDestination(character), Length3(Vec4{6, 0, 3, 0}));
+}
+
+// A character that owns a kind-1 group with a head (variant A) and a mate (variant C) that
+// share a link object, and walks with a move-to task.
+class MoveToGroupTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        clock.now = 1000 * kUnit;
+        walker_ = Spawn<CharacterVariantC>(0.0f);
+        head_ = Spawn<CharacterVariantA>(-5.0f);
+        walker_->clock = &clock;
+        walker_->scriptId = 77;
+        CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, head_, 1));
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, walker_, 2));
+        CharacterGroup* group = nullptr;
+        ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, walker_, 1, &group));
+        group->id = walker_->scriptId;
+        group->value = 0x1;
+        link_.handleSlot = HandleSlot::Acquire(&link_);
+        link_.linkState = PairLinkObject::kLinked;
+        link_.ends[0] = head_->GetHandle();
+        link_.ends[1] = walker_->GetHandle();
+        link_.distanceThreshold = 4.0f;
+        walker_->linkObjectHandle = link_.GetHandle();
+        MoveToTaskParams::Init(&params_);
+    }
+    void TearDown() override {
+        TaskControllerBase::Clear(walker_->taskController);
+        HandleSlot::Release(link_.handleSlot);
+        PopulationFixture::TearDown();
+    }
+    MoveToTask* Task() {
+        TaskNode* parent = TaskControllerBase::GetCurrentState(walker_->taskController);
+        return parent != nullptr ? static_cast<MoveToTask*>(parent->subTask) : nullptr;
+    }
+    void Start() {
+        ASSERT_TRUE(
+            TaskControllerBase::Push(walker_->taskController, 1, Waiter::kTypeId, &params_, sizeof(params_)));
+        ASSERT_NE(Task(), nullptr);
+    }
+    void Tick() {
+        clock.now += kUnit;
+        TaskControllerBase::Update(walker_->taskController);
+    }
+
+    EntityClock clock{};
+    CharacterVariantC* walker_ = nullptr;
+    CharacterVariantA* head_ = nullptr;
+    PairLinkObject link_;
+    MoveToTaskParams params_;
+};
+
+TEST_F(MoveToGroupTest, TheRequestTakesTheGroupsValueWithTheMatesBit) {
+    params_.destination = LocationRef::At(Vec4{0, 0, 10, 1});
+    Start();
+    EXPECT_EQ(Locomotion::GetRequest(walker_)->settings.groupValue, 0x1 | CharacterGroup::kRoleTwoBit);
+    EXPECT_EQ(Task()->params.settings.groupStateHash, 0u) << "the mate does not head for the pair's mode";
+    EXPECT_EQ(GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread(), 0);
+
+    params_.settings.groupValue = 9;  // a value of its own is kept
+    Start();
+    EXPECT_EQ(Locomotion::GetRequest(walker_)->settings.groupValue, 9);
+}
+
+TEST_F(MoveToGroupTest, AnApartPairHoldsTheOwnerWalkingAwayUntilItIsTogetherAgain) {
+    walker_->transform.position = Vec4{1, 0, 0, 1};            // 6 units from the head: apart
+    params_.destination = LocationRef::At(Vec4{20, 0, 0, 1});  // away from the head
+    Start();
+    const uint32_t first = Locomotion::GetRequest(walker_)->serial;
+    Locomotion::SetMoveState(walker_, Locomotion::kMoving);
+    Tick();
+    EXPECT_EQ(Task()->waitForGroup, 1);
+    EXPECT_EQ(Task()->holdActive, 1);
+    EXPECT_EQ(Locomotion::GetRequest(walker_)->kind, 0) << "the movement stopped";
+    EXPECT_TRUE(Task()->IsHolding());
+
+    walker_->transform.position = Vec4{-1.5f, 0, 0, 1};  // 3.5 units: not yet within 0.8 of the limit
+    EXPECT_TRUE(Task()->IsHolding());
+    walker_->transform.position = Vec4{-1.9f, 0, 0, 1};  // 3.1 units
+    EXPECT_FALSE(Task()->IsHolding());
+    EXPECT_EQ(Task()->waitForGroup, 0);
+    Tick();  // the hold ended: the request goes out again
+    EXPECT_EQ(Locomotion::GetRequest(walker_)->serial, first + 1);
+    EXPECT_EQ(GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread(), 0);
+}
+
+TEST_F(MoveToGroupTest, NoWaitTowardTheHeadOrForAPairThatIsNotApart) {
+    struct Case {
+        const char* what;
+        float destinationX;
+        uint8_t linkState;
+        float walkerX;
+    };
+    for (const Case& c :
+         {Case{"toward the head", -20.0f, PairLinkObject::kLinked, 1.0f}, Case{"not linked", 20.0f, 0, 1.0f},
+          Case{"within the limit", 20.0f, PairLinkObject::kLinked, -1.5f}}) {
+        walker_->transform.position = Vec4{c.walkerX, 0, 0, 1};
+        link_.linkState = c.linkState;
+        params_.destination = LocationRef::At(Vec4{c.destinationX, 0, 0, 1});
+        Start();
+        Locomotion::SetMoveState(walker_, Locomotion::kMoving);
+        Tick();
+        EXPECT_EQ(Task()->waitForGroup, 0) << c.what;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "gameplay/pair_link_object.h"
 
 namespace {
 
@@ -26,6 +27,81 @@ TEST(CharacterGroupLinks, AGroupedStandInLinkedToTheEntityAnswersForIt) {
     EXPECT_FALSE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle()));
     EXPECT_EQ(registry->lock.SharedDepthOfThisThread(), 0);
     CharacterGroupRegistry::Clear(registry);
+}
+
+// A head (role 1) and a mate (role 2) of a kind-1 group, sharing a linked link object; the
+// mate heads for the pair's equip mode.
+class GroupStateHashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CharacterGroupRegistry::Init(registry_);
+        int32_t id = 500;
+        for (WorldEntity* entity : {static_cast<WorldEntity*>(&head_), static_cast<WorldEntity*>(&mate_),
+                                    static_cast<WorldEntity*>(&link_)}) {
+            entity->id = ++id;
+            entity->handleSlot = HandleSlot::Acquire(entity);
+        }
+        link_.linkState = PairLinkObject::kLinked;
+        mate_.linkObjectHandle = link_.GetHandle();
+        mate_.headingEquipMode = 5;
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry_, 0, 1, &head_, 1));
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry_, 0, 1, &mate_, 2));
+    }
+    void TearDown() override {
+        CharacterGroupRegistry::Clear(registry_);
+        for (WorldEntity* entity : {static_cast<WorldEntity*>(&head_), static_cast<WorldEntity*>(&mate_),
+                                    static_cast<WorldEntity*>(&link_)})
+            HandleSlot::Release(entity->handleSlot);
+    }
+    uint64_t Hash(const Character* character) {
+        uint64_t out = 1;
+        EXPECT_EQ(CharacterGroupRegistry::GetGroupStateHash(registry_, &out, character), &out);
+        EXPECT_EQ(registry_->lock.SharedDepthOfThisThread(), 0);
+        return out;
+    }
+
+    CharacterGroupRegistry* registry_ = GetCharacterGroupRegistry();
+    CharacterVariantA head_;
+    CharacterVariantC mate_;
+    PairLinkObject link_;
+};
+
+TEST_F(GroupStateHashTest, OnlyALinkedMateHeadingForThePairModeCarriesThePairHash) {
+    EXPECT_EQ(Hash(&mate_), CharacterGroupRegistry::kLinkedPairHash);
+    EXPECT_EQ(Hash(&head_), 0u) << "the head is no role-2 member";
+    EXPECT_EQ(Hash(nullptr), 0u);
+
+    mate_.headingEquipMode = 4;
+    EXPECT_EQ(Hash(&mate_), 0u) << "another equip mode";
+    mate_.headingEquipMode = 5;
+    mate_.stateFlags = 0x2;
+    EXPECT_EQ(Hash(&mate_), 0u) << "state 1 set";
+    mate_.stateFlags = 0;
+    link_.linkState = 0;
+    EXPECT_EQ(Hash(&mate_), 0u) << "the link is not linked";
+    link_.linkState = PairLinkObject::kLinked;
+    HandleSlot::Release(head_.handleSlot);
+    head_.handleSlot = nullptr;
+    EXPECT_EQ(Hash(&mate_), 0u) << "the head is gone";
+}
+
+TEST(CharacterGroupValue, TheBaseValueTakesTheRoleTwoBitForTheMateOnly) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    CharacterVariantA head;
+    CharacterVariantC mate;
+    Character outsider;
+    head.scriptId = 1;
+    mate.scriptId = 2;
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 3, 1, &head, 1));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 3, 1, &mate, 2));
+    CharacterGroup* group = &registry->groups[3];
+    group->value = 0x11;
+    EXPECT_EQ(CharacterGroup::GetValueFor(group, &head), 0x11);
+    EXPECT_EQ(CharacterGroup::GetValueFor(group, &mate), 0x11 | CharacterGroup::kRoleTwoBit);
+    EXPECT_EQ(CharacterGroup::GetValueFor(group, &outsider), 0x11);
+    CharacterGroupRegistry::Clear(registry);
+    EXPECT_EQ(group->value, 0);
 }
 
 }  // namespace
