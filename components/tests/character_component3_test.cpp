@@ -129,6 +129,26 @@ TEST_F(HitReactionTest, AMovementRequestCancelsOnlyInsideTheCancelWindow) {
     }
 }
 
+TEST_F(HitReactionTest, AHeavyHitTypeOnThePlayingMainChannelMarksTheOwner) {
+    struct Case {
+        int32_t hitType;
+        bool playing;
+        bool marked;
+    };
+    for (const Case& c : {Case{0x200, true, true}, Case{0x100000, true, true}, Case{0x100, true, false},
+                          Case{0x200, false, false}}) {
+        SCOPED_TRACE(c.hitType);
+        character->reactionFlags = 0;
+        AnimRequest::Stop(&component->main, &animation);
+        if (c.playing) {
+            ASSERT_TRUE(AnimRequest::Play(&component->main, &animation, kClip, 0, 0.2f, 0.2f, 0, 1.0f, true));
+        }
+        component->currentHitType = c.hitType;
+        CharacterComponent3::Update(component);
+        EXPECT_EQ((character->reactionFlags & CharacterComponent3::kHeavyReactionFlag) != 0, c.marked);
+    }
+}
+
 TEST_F(HitReactionTest, TheReleasePointClearsStartedAFrameStepEarly) {
     HitReactionDef def{};
     def.exitPoint = 0.9f;

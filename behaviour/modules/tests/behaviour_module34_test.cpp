@@ -683,6 +683,7 @@ TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActe
         {"acted within the record's age and the margin", Units(349), true},
         {"acted beyond the margin", Units(351), false},
         {"acted too lately to count", Units(44), false},
+        {"acted just late enough", Units(45), true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -697,6 +698,42 @@ TEST_F(Module34Test, ARelatedCharacterKnowingThePlayerActivatesWhenThePlayerActe
     aside->knowledge = &knowledge;
     EXPECT_FALSE(module_.CanActivate(owner_, &value));
     aside->knowledge = nullptr;
+    knowledge.UnlinkEntry(&entry);
+}
+
+// A sighting of the player by a related character whose knowledge is flagged: old enough, it
+// activates at once; otherwise the player's last action must fall within it. A second related
+// character that knows nothing leaves the flagged sighting as the only measure.
+TEST_F(Module34Test, AFlaggedSightingActivatesWhenOldEnoughOrWhenThePlayerActedWithinIt) {
+    Character* related = AddRelated(30.0f);
+    Character* unaware = AddRelated(32.0f);
+    CharacterKnowledge knowledge;
+    knowledge.Flags |= ActorKnowledge::kFlagA;
+    AlertedEntry entry;
+    entry.subject = player_;
+    related->knowledge = &knowledge;
+    knowledge.AppendEntry(&entry);
+    related->lastActionStamp = unaware->lastActionStamp = clock_.now - Units(100000);
+    const struct {
+        const char* what;
+        GameTime age;
+        GameTime sinceAction;
+        bool activates;
+    } cases[] = {
+        {"a sighting of exactly 1170", Units(1170), Units(100000), false},
+        {"a sighting past 1170", Units(1170) + 1, Units(100000), true},
+        {"acted 45 ago, within the sighting", Units(200), Units(45), true},
+        {"acted 44 ago", Units(200), Units(44), false},
+        {"acted beyond the sighting's margin", Units(200), Units(351), false},
+    };
+    uint64_t value = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        entry.age = k.age;
+        player_->lastActionStamp = clock_.now - k.sinceAction;
+        EXPECT_EQ(module_.CanActivate(owner_, &value), k.activates);
+    }
+    related->knowledge = nullptr;
     knowledge.UnlinkEntry(&entry);
 }
 
@@ -908,6 +945,49 @@ TEST_F(Module34Test, ThePathToThePlayerIsFreeUnlessARelatedCharacterStandsOnIt) 
     EXPECT_TRUE(module_.ChooseMode(owner_));
     BehaviourModule34::specialCharacter = {};
     owner_->scriptId = ownId;
+}
+
+// With related characters that know the player, the two counters' ratios and the distance to
+// the player choose between pressing (1) and calm (0), or leave the mode as it was.
+TEST_F(Module34Test, TheCounterRatiosAndThePlayersDistanceChooseTheMode) {
+    CounterComponent own;
+    CounterComponent players;
+    own.count = players.count = 10;
+    TableOf(owner_)->counter = &own;
+    TableOf(player_)->counter = &players;
+    const struct {
+        const char* what;
+        int32_t ownValue;     // tenths: the owner's ratio d
+        int32_t playerValue;  // tenths: the player's ratio c
+        float playerX;
+        int32_t modeBefore;
+        int32_t mode;
+        int32_t ownValueAfter;
+    } cases[] = {
+        {"low own ratio, the player pressing", 3, 5, 10.0f, 0, 1, 3},
+        {"low own ratio refills the counter", 3, 4, 10.0f, 1, 1, 5},
+        {"an own ratio at the plain ratio is not low", 4, 5, 10.0f, 0, 0, 4},
+        {"nothing decides", 5, 6, 10.0f, 1, 1, 5},
+        {"a high own ratio calms and trims the counter", 9, 6, 10.0f, 1, 0, 8},
+        {"a low player ratio calms", 5, 2, 10.0f, 1, 0, 8},
+        {"a player beyond the radius presses", 5, 6, 31.0f, 0, 1, 5},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        own.value = k.ownValue;
+        players.value = k.playerValue;
+        owner_->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        player_->transform.position = Vec4{k.playerX, 0.0f, 0.0f, 1.0f};
+        module_.relatedFlags = BehaviourModule34::kRelatedKnowsPlayer;
+        module_.freeRelatedCount = 1;
+        module_.stateFlags = 0;
+        module_.mode = k.modeBefore;
+        EXPECT_TRUE(module_.ChooseMode(owner_));
+        EXPECT_EQ(module_.mode, k.mode);
+        EXPECT_EQ(own.value, k.ownValueAfter);
+    }
+    TableOf(owner_)->counter = nullptr;
+    TableOf(player_)->counter = nullptr;
 }
 
 TEST_F(Module34Test, ActivationSizesTheCounterByTheTypeAndTheTier) {

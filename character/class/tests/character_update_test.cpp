@@ -142,6 +142,24 @@ TEST_F(UpdateTest, ATimedModeEndsOnlyOnceItsEndHasPassed) {
     EXPECT_EQ(c_.timedModeChanges, std::vector<float>{0.0f});
 }
 
+TEST_F(UpdateTest, ATimedControlHoldEndsOnceItsWholeDurationHasPassed) {
+    struct Case {
+        GameTime duration;
+        GameTime elapsed;
+        bool ends;
+    };
+    for (const Case& k : {Case{100, 99, false}, Case{100, 100, true}, Case{100, 101, true}, Case{0, 1000, false}}) {
+        SCOPED_TRACE(k.elapsed);
+        c_.holdFlags = Character::kTimedControlHold;
+        c_.holdCounter = 3;
+        c_.controlRecord.duration = k.duration;
+        c_.controlRecord.start = clock_.now - k.elapsed;
+        c_.Update();
+        EXPECT_EQ((c_.holdFlags & Character::kTimedControlHold) == 0, k.ends);
+        EXPECT_EQ(c_.holdCounter == 0, k.ends);
+    }
+}
+
 TEST_F(UpdateTest, ANeverEndingTimedModeEndsWithoutItsModuleHold) {
     c_.modeFlags |= Character::kTimedMode;
     c_.holdFlags |= Character::kModuleHold;  // no module 0, so nothing holds it
