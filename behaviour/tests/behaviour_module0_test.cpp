@@ -33,6 +33,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -1226,6 +1227,39 @@ TEST_F(DefaultModuleTest, ABusyModuleComponentKeepsTheModuleThroughASwitch) {
     EXPECT_FALSE(module_->Update(&c_)) << "free: the switch ends it";
     EXPECT_EQ(component.refreshes, 2);
     table->moduleComponent = nullptr;
+}
+
+// With a switch requested, the module ends only where the character may idle: not blocked, or
+// blocked in state 0, and no override mode; otherwise it goes on through the switch.
+TEST_F(DefaultModuleTest, ASwitchEndsTheModuleOnlyWhereTheCharacterMayIdle) {
+    AttachedStateB held;
+    c_.attachedState = &held;
+    const struct {
+        const char* what;
+        bool blocked;
+        bool stateZero;
+        bool overrideMode;
+        bool goesOn;
+    } cases[] = {
+        {"free", false, false, false, false},
+        {"blocked", true, false, false, true},
+        {"blocked in state 0", true, true, false, false},
+        {"in the override mode", false, false, true, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        c_.controlFlags = 0;
+        c_.control.duration = Units(10);
+        Serve(4);
+        ASSERT_EQ(State(), 12);
+        module_->moduleFlags |= Module::kSwitchRequested;
+        held.stateFlags = k.blocked ? AttachedStateB::kHeldStateMask : 0;
+        c_.stateFlags = k.stateZero ? 1u : 0u;
+        if (k.overrideMode) c_.controlFlags |= Module::kOverrideMode;
+        EXPECT_EQ(module_->Update(&c_), k.goesOn);
+        State();  // what the update switched to is made before the next case
+    }
+    c_.attachedState = nullptr;
 }
 
 // A locked posture is low whatever the probe finds, and the update marks the module-update

@@ -148,7 +148,8 @@ TEST_F(UpdateTest, ATimedControlHoldEndsOnceItsWholeDurationHasPassed) {
         GameTime elapsed;
         bool ends;
     };
-    for (const Case& k : {Case{100, 99, false}, Case{100, 100, true}, Case{100, 101, true}, Case{0, 1000, false}}) {
+    for (const Case& k :
+         {Case{100, 99, false}, Case{100, 100, true}, Case{100, 101, true}, Case{0, 1000, false}}) {
         SCOPED_TRACE(k.elapsed);
         c_.holdFlags = Character::kTimedControlHold;
         c_.holdCounter = 3;
