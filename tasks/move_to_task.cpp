@@ -598,11 +598,11 @@ void MoveToTask::ClearDirection() {
 namespace {
 
 // Stores x when it differs by more than the tolerance; returns the old value.
-float SetWithTolerance(float* stored, float x, float tolerance, uint8_t* changed, uint8_t marks) {
+float SetWithTolerance(float* stored, float x, float tolerance, uint8_t* changed) {
     const float old = *stored;
     if (std::fabs(x - old) > tolerance) {
         *stored = x;
-        if (marks != 0) *changed = 1;
+        *changed = 1;
     }
     return old;
 }
@@ -610,11 +610,11 @@ float SetWithTolerance(float* stored, float x, float tolerance, uint8_t* changed
 }  // namespace
 
 float MoveToTask::SetLimitA(float x) {
-    return SetWithTolerance(&params.limitA, x < 0.0f ? 0.0f : x, kLimitTolerance, &changed, 1);
+    return SetWithTolerance(&params.limitA, x < 0.0f ? 0.0f : x, kLimitTolerance, &changed);
 }
 
 float MoveToTask::SetLimitB(float x) {
-    return SetWithTolerance(&params.limitB, x < 0.0f ? 0.0f : x, kLimitTolerance, &changed, 1);
+    return SetWithTolerance(&params.limitB, x < 0.0f ? 0.0f : x, kLimitTolerance, &changed);
 }
 
 void MoveToTask::SetMoveModeResetLimits(int32_t mode) {
@@ -626,11 +626,11 @@ void MoveToTask::SetMoveModeResetLimits(int32_t mode) {
 }
 
 float MoveToTask::SetFloatSetting(float x) {
-    return SetWithTolerance(&params.settings.floatSetting, x, kFloatTolerance, &changed, 1);
+    return SetWithTolerance(&params.settings.floatSetting, x, kFloatTolerance, &changed);
 }
 
 float MoveToTask::SetFloatSettingC(float x) {
-    return SetWithTolerance(&params.settings.floatSettingC, x, kFloatToleranceC, &changed, 1);
+    return SetWithTolerance(&params.settings.floatSettingC, x, kFloatToleranceC, &changed);
 }
 
 float MoveToTask::SetArrivalRadius(float x) {

@@ -8,8 +8,11 @@
 #include "engine/core/assert.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "gameplay/handle_record.h"
 #include "gameplay/pair_link_object.h"
+#include "options/local_player_team.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
@@ -222,6 +225,187 @@ TEST_F(MoveToTaskTest, AFailedMoveWithAChangePendingIsReissuedInTheSameTick) {
     EXPECT_EQ(Task()->changed, 0);
 }
 
+TEST_F(MoveToTaskTest, TheSettersMarkAChangeOnlyForWhatChangesAndKeepModeThree) {
+    Start();
+    MoveToTask* task = Task();
+    struct Case {
+        const char* what;
+        void (*set)(MoveToTask*);
+        bool changed;
+    };
+    const Case cases[] = {
+        {"the same int setting", [](MoveToTask* t) { t->SetIntSettingB(t->params.settings.intSettingB); },
+         false},
+        {"another int setting", [](MoveToTask* t) { t->SetIntSettingB(t->params.settings.intSettingB + 1); },
+         true},
+        {"a new limit B", [](MoveToTask* t) { t->SetLimitB(7.0f); }, true},
+        {"a direction",
+         [](MoveToTask* t) {
+             t->SetDirection(Vec4{1, 0, 0, 0});
+         },
+         true},
+        {"the same direction",
+         [](MoveToTask* t) {
+             t->SetDirection(Vec4{2, 0, 0, 0});
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        task->changed = 0;
+        k.set(task);
+        EXPECT_EQ(task->changed, k.changed ? 1 : 0) << k.what;
+    }
+    EXPECT_EQ(task->params.settings.hasDirection, 1);
+
+    // Mode 3 keeps the move mode; any other mode is taken, for a location or an object.
+    task->SetDestination(LocationRef::At(Vec4{0, 0, 40, 1}), 3);
+    EXPECT_EQ(task->params.settings.moveMode, 1);
+    task->SetDestination(LocationRef::At(Vec4{0, 0, 80, 1}), 2);
+    EXPECT_EQ(task->params.settings.moveMode, 2);
+    EngineObject crate{EngineObject::kWorldKind, 0, Vec4{5, 0, 0, 1}, 0, nullptr, Vec4{}};
+    task->SetDestinationFromObject(&crate, 3);
+    EXPECT_EQ(task->params.settings.moveMode, 2);
+    task->SetDestinationFromObject(&crate, 4);
+    EXPECT_EQ(task->params.settings.moveMode, 4);
+    task->changed = 0;
+    task->SetDestinationFromObject(&crate, 3);
+    EXPECT_EQ(task->changed, 0) << "the same object where it was";
+    ObjectId::Forget(&crate);
+    const RouteRef route = RouteRef::Make(nullptr);
+    task->SetRoute(route, 0.0f, 1.0f, 0, 3);
+    EXPECT_EQ(task->params.settings.moveMode, 4);
+    task->params.limitB = -1.0f;  // limit B made the old effective mode 0
+    task->SetRoute(route, 0.0f, 1.0f, 0, 2);
+    EXPECT_EQ(task->params.settings.moveMode, 2);
+    EXPECT_EQ(task->GetEffectiveMoveMode(), 2);
+
+    Vec4 facing{};
+    EXPECT_FALSE(task->GetFacingPoint(&facing));
+    task->SetFacingPoint(Vec4{1, 2, 3, 1});
+    ASSERT_TRUE(task->GetFacingPoint(&facing));
+    EXPECT_EQ(facing.y, 2.0f);
+    task->changed = 0;
+    task->SetFacingPoint(Vec4{1, 2, 3, 1});
+    EXPECT_EQ(task->changed, 0) << "the same facing point";
+}
+
+TEST_F(MoveToTaskTest, TheSetIntMessageTakesItsArgumentOrTheDefault) {
+    Start();
+    NamedMessage withArgument{};
+    withArgument.id = kMoveToSetIntMessage;
+    withArgument.AddArg(TypedValue::MakeInt(7));
+    Task()->OnMessage(&withArgument);
+    EXPECT_EQ(Task()->params.settings.intSettingB, 7);
+    NamedMessage bare{};
+    bare.id = kMoveToSetIntMessage;
+    Task()->OnMessage(&bare);
+    EXPECT_EQ(Task()->params.settings.intSettingB, kDefaultMoveToIntSetting);
+    EXPECT_EQ(kDefaultMoveToIntSetting, 0);
+    NamedMessage other{};
+    other.id = 0x1234;
+    other.AddArg(TypedValue::MakeInt(9));
+    Task()->OnMessage(&other);
+    EXPECT_EQ(Task()->params.settings.intSettingB, 0);
+}
+
+TEST_F(MoveToTaskTest, TheSlotValueStandsInEntryOneWhileTheTaskRuns) {
+    Start();
+    EXPECT_EQ(Task()->slotValueSet, 0) << "no value to store";
+    params.characterSlotValue = 0xabc;
+    Start();
+    EXPECT_EQ(character->slotPointers[1], 0xabcu);
+    EXPECT_EQ(character->slotPointers[0], 0u);
+    TaskControllerBase::Clear(character->taskController);
+    EXPECT_EQ(character->slotPointers[1], 0u);
+}
+
+TEST_F(MoveToTaskTest, TheRequestFacesFromTheDestinationToTheFacingPointAndKeepsItsRadius) {
+    params.hasFacingPoint = 1;
+    params.facingPoint = Vec4{10, 5, 4, 1};  // 4 along z from the destination, higher
+    Start();
+    const MoveSettings& sent = Locomotion::GetRequest(character)->settings;
+    EXPECT_EQ(sent.hasDirection, 1);
+    EXPECT_FLOAT_EQ(sent.direction.z, 1.0f);
+    EXPECT_FLOAT_EQ(sent.direction.y, 0.0f);
+
+    params.facingPoint = Vec4{10, 3, 0, 1};  // above the destination: the default direction
+    Start();
+    EXPECT_FLOAT_EQ(Locomotion::GetRequest(character)->settings.direction.z, 1.0f);
+    params.facingPoint = Vec4{7, 0, 0, 1};
+    Start();
+    EXPECT_FLOAT_EQ(Locomotion::GetRequest(character)->settings.direction.x, -1.0f);
+
+    params.hasFacingPoint = 0;
+    params.useArrivalRadius = 1;
+    params.arrivalRadius = 2.5f;
+    Start();
+    EXPECT_EQ(Locomotion::GetRequest(character)->settings.hasDirection, 0);
+    EXPECT_EQ(Locomotion::GetRequest(character)->within, 2.5f);
+}
+
+TEST_F(MoveToTaskTest, NearLimitAAWalkOrRunKeepsGoingWhileAnyOtherModeStops) {
+    params.settings.moveMode = 2;
+    params.limitA = 9.5f;  // the destination lies 10 away: half a unit past the limit
+    Start();
+    EXPECT_EQ(Task()->EffectiveMoveMode(), 0) << "standing";
+    for (int32_t current : {1, 2, 3}) {
+        MoveSettings moving;
+        moving.moveMode = current;
+        Locomotion::MoveToLocation(character, params.destination, moving);
+        Locomotion::SetMoveState(character, Locomotion::kMoving);
+        EXPECT_EQ(Task()->EffectiveMoveMode(), current == 3 ? 0 : current) << current;
+    }
+}
+
+TEST_F(MoveToTaskTest, LimitBIsMeasuredFromTheStartPoint) {
+    params.hasStartPoint = 1;
+    params.startPoint = Vec4{10, 0, 0, 1};
+    params.limitB = 5.0f;
+    params.destination = LocationRef::At(Vec4{40, 0, 0, 1});
+    character->transform.position = Vec4{12, 0, 0, 1};
+    Start();
+    EXPECT_EQ(Task()->EffectiveMoveMode(), 0) << "2 from the start point, inside limit B";
+    character->transform.position = Vec4{16, 0, 0, 1};
+    EXPECT_EQ(Task()->EffectiveMoveMode(), 1);
+}
+
+TEST_F(MoveToTaskTest, NearThePlayerOrFarFromItTheDestinationSetsItsHints) {
+    Character player;
+    SetPlayerCharacter(&player);
+    uint8_t savedTeam = 0;
+    GetLocalPlayerTeam(&savedTeam);
+    character->team = 3;
+    SetLocalPlayerTeam(4);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, true);
+    const struct {
+        const char* what;
+        float nearPlayer;
+        Vec4 player;
+        Vec4 destination;
+        uint8_t hints;
+    } cases[] = {
+        {"the player near the destination", 3.0f, Vec4{10, 0, 2, 1}, Vec4{10, 0, 0, 1},
+         kHintNotInside | kHintHold},
+        {"nobody near the destination", 3.0f, Vec4{30, 0, 0, 1}, Vec4{10, 0, 0, 1}, 0},
+        {"far from the player and above it", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 5, 45, 1}, kHintNotInside},
+        {"28 away and above it", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 5, 38, 1}, 0},
+        {"far but level", -1.0f, Vec4{0, 0, 10, 1}, Vec4{0, 1, 45, 1}, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        player.transform.position = k.player;
+        params.nearPlayerDistance = k.nearPlayer;
+        params.destination = LocationRef::At(k.destination);
+        Start();
+        character->locomotionHints = 0;
+        Tick();
+        EXPECT_EQ(character->locomotionHints & (kHintNotInside | kHintHold), k.hints);
+    }
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, false);
+    SetLocalPlayerTeam(savedTeam);
+    SetPlayerCharacter(nullptr);
+}
+
 // Counts the notices and item actions the task gives the character.
 class CountingEquip : public EquipObject {
 public:
@@ -267,6 +451,9 @@ TEST_F(MoveToTaskTest, AReadyTriggerStartsTheItemActionOnEachTickThatIsNotHoldin
     EXPECT_TRUE(holder->modes.empty()) << "still holding";
     Tick(5 * kUnit);
     EXPECT_EQ(holder->modes, std::vector<int32_t>{0});
+    trigger.hold = 0;
+    Tick();
+    EXPECT_EQ(holder->modes, std::vector<int32_t>{0}) << "a trigger no longer ready";
     holder->handleRecord = nullptr;
 }
 
@@ -283,6 +470,12 @@ TEST_F(MoveToTaskTest, WhileTheRequestStandsTheDistanceRunsAlongThePathToItsEnd)
     Locomotion::SetMoveState(character, Locomotion::kIdle);
     Task()->changed = 0;  // no path while not moving
     EXPECT_FLOAT_EQ(Task()->DistanceToDestination(character), Length3(Vec4{6, 0, 3, 0}));
+    // A height difference above the tolerance makes the destination far; at it, it does not.
+    Task()->params.verticalTolerance = 2.0f;
+    Task()->params.destination = LocationRef::At(Vec4{4, 2, 0, 1});
+    EXPECT_FLOAT_EQ(Task()->DistanceToDestination(character), 2.0f);
+    Task()->params.destination = LocationRef::At(Vec4{4, 2.5f, 0, 1});
+    EXPECT_EQ(Task()->DistanceToDestination(character), MoveToTask::FarDistance);
 }
 
 // A character that owns a kind-1 group with a head (variant A) and a mate (variant C) that
@@ -337,6 +530,20 @@ protected:
     MoveToTaskParams params_;
 };
 
+TEST_F(MoveToGroupTest, AMateHeadingForThePairModeFillsTheStateHashOnce) {
+    walker_->headingEquipMode = 5;
+    params_.destination = LocationRef::At(Vec4{0, 0, 10, 1});
+    Start();
+    EXPECT_EQ(Locomotion::GetRequest(walker_)->settings.groupStateHash,
+              CharacterGroupRegistry::kLinkedPairHash);
+    link_.linkState = 0;
+    Task()->SetDestination(LocationRef::At(Vec4{0, 0, 30, 1}), 3);
+    Task()->IssueMoveRequest();
+    EXPECT_EQ(Locomotion::GetRequest(walker_)->settings.groupStateHash,
+              CharacterGroupRegistry::kLinkedPairHash)
+        << "filled for good";
+}
+
 TEST_F(MoveToGroupTest, TheRequestTakesTheGroupsValueWithTheMatesBit) {
     params_.destination = LocationRef::At(Vec4{0, 0, 10, 1});
     Start();
@@ -371,18 +578,28 @@ TEST_F(MoveToGroupTest, AnApartPairHoldsTheOwnerWalkingAwayUntilItIsTogetherAgai
     EXPECT_EQ(GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread(), 0);
 }
 
-TEST_F(MoveToGroupTest, NoWaitTowardTheHeadOrForAPairThatIsNotApart) {
+TEST_F(MoveToGroupTest, NoWaitTowardTheHeadForAPairThatIsNotApartOrInAGroupItDoesNotOwn) {
     struct Case {
         const char* what;
         float destinationX;
         uint8_t linkState;
         float walkerX;
+        uint64_t groupId;
     };
-    for (const Case& c :
-         {Case{"toward the head", -20.0f, PairLinkObject::kLinked, 1.0f}, Case{"not linked", 20.0f, 0, 1.0f},
-          Case{"within the limit", 20.0f, PairLinkObject::kLinked, -1.5f}}) {
+    const Case cases[] = {
+        {"toward the head", -20.0f, PairLinkObject::kLinked, 1.0f, 77},
+        {"just behind, toward the head", -0.5f, PairLinkObject::kLinked, 1.0f, 77},
+        {"not linked", 20.0f, 0, 1.0f, 77},
+        {"within the limit", 20.0f, PairLinkObject::kLinked, -1.5f, 77},
+        {"a group another character owns", 20.0f, PairLinkObject::kLinked, 1.0f, 78},
+        {"toward the head in a group another character owns", -20.0f, PairLinkObject::kLinked, 1.0f, 78},
+    };
+    CharacterGroup* group = nullptr;
+    ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(GetCharacterGroupRegistry(), walker_, 1, &group));
+    for (const Case& c : cases) {
         walker_->transform.position = Vec4{c.walkerX, 0, 0, 1};
         link_.linkState = c.linkState;
+        group->id = c.groupId;
         params_.destination = LocationRef::At(Vec4{c.destinationX, 0, 0, 1});
         Start();
         Locomotion::SetMoveState(walker_, Locomotion::kMoving);
