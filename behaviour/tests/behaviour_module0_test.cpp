@@ -1229,6 +1229,20 @@ TEST_F(DefaultModuleTest, ABusyModuleComponentKeepsTheModuleThroughASwitch) {
     table->moduleComponent = nullptr;
 }
 
+// States 17 and 11 hand over on entry here, so the two that stay stand for the group states.
+TEST_F(DefaultModuleTest, TheGroupStatesAreNineSeventeenAndTwenty) {
+    EXPECT_FALSE(Module::IsInGroupStates(module_)) << "no current state";
+    for (int32_t state : {9, 20, 10, 0}) {
+        BehaviourModule::StopRunner(module_);
+        Module::SwitchToState(module_, state);
+        StateRunner::Sync(&module_->runner);  // entered; what its entry asks for waits
+        EXPECT_EQ(Module::GetCurrentState(module_), state);
+        EXPECT_EQ(Module::IsInGroupStates(module_), state == 9 || state == 17 || state == 20) << state;
+        EXPECT_FALSE(Module::IsInState11(module_)) << state;
+    }
+    BehaviourModule::StopRunner(module_);
+}
+
 // With a switch requested, the module ends only where the character may idle: not blocked, or
 // blocked in state 0, and no override mode; otherwise it goes on through the switch.
 TEST_F(DefaultModuleTest, ASwitchEndsTheModuleOnlyWhereTheCharacterMayIdle) {
