@@ -28,12 +28,7 @@ protected:
     }
     void TearDown() override { EndProgramRunForTests(); }
 
-    static int32_t Run(std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
-    }
+    static int32_t Run(std::vector<std::string> arguments) { return RunProgram(std::move(arguments)); }
 
     ScopedAssertThrow assertThrow_;
 };

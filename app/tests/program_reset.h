@@ -3,6 +3,10 @@
 // The start state of a whole program run in a test: every process-wide value the start-up
 // phases read or leave behind is put back, and the window thread a run started is ended.
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/app_create.h"
 #include "app/game_main.h"
 #include "app/init_jobs.h"
@@ -81,4 +85,13 @@ inline void EndProgramRunForTests() {
     TearDownHeaps();
     ResetQuit();
     SetLogQuiet(false);
+}
+
+// The program run as from a command line of these arguments (the first is the program's
+// name); what ProgramMain answers.
+inline int32_t RunProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
 }

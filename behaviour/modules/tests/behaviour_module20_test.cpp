@@ -33,6 +33,7 @@
 #include "knowledge/event_tracker.h"
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -179,9 +180,12 @@ TEST_F(GroupInvestigationTest, ActivationNotesATargetOfType4AndTheReadyStateThat
     equipment->SetReady(0, 0, 0);
     module->Activate(&c, 0, 0);
     equipment->SetReady(7, 0, 0);
+    if (c.controllerSlots != nullptr) ControllerSlots::SetApplyFlag(c.controllerSlots, true);
     module->End(&c);
     EXPECT_EQ(equipment->GetReadyState(), 0);
     EXPECT_EQ(equipment->readySecond, 1);
+    ASSERT_NE(c.controllerSlots, nullptr);
+    EXPECT_FALSE(ControllerSlots::GetApplyFlag(c.controllerSlots)) << "the end lets the slots go";
 }
 
 // A record that another character of the group investigates beyond its start keeps this one
@@ -380,6 +384,7 @@ TEST_F(GroupInvestigationTest, TheSharedTableHoldsEachHandleOnceAndAtMost32) {
     EXPECT_EQ(table->count, 31);
     EXPECT_EQ(table->entries[5], many[31]->GetHandle());
     EXPECT_EQ(table->entries[31], EntityHandle{});
+    EXPECT_FALSE(SharedHandleTable::Contains(table, EntityHandle{})) << "the cleared entry lies past the end";
     EXPECT_TRUE(SharedHandleTable::Add(table, many[32]->GetHandle()));
 
     // A module's end takes its character out.
