@@ -274,4 +274,19 @@ TEST_F(RenderViewsTest, TheRequestIsCulledUnlessAFlagSaysOtherwiseAndThePlayerIs
     Entity::ForgetState(&player);
 }
 
+// The engine's pool of 64 view records starts with each record cleared but for its flag word
+// of 1 and an identity transform, and the pool's lock and counters at 0.
+TEST(RenderViewPoolTest, EveryViewRecordStartsClearedWithFlagOneAndAnIdentityTransform) {
+    const RenderViewPool* pool = GetRenderViewPool();
+    for (const RenderViewPool::Entry& entry : pool->entries) {
+        EXPECT_EQ(entry.leadingWords[0], 0u);
+        EXPECT_EQ(entry.leadingWords[1], 0u);
+        EXPECT_EQ(entry.flags, 1u);
+        EXPECT_EQ(entry.transform.position.w, 1.0f);
+    }
+    EXPECT_EQ(pool->lock, 0u);
+    EXPECT_EQ(pool->counters[0], 0u);
+    EXPECT_EQ(pool->counters[1], 0u);
+}
+
 }  // namespace

@@ -66,11 +66,29 @@ protected:
         if (runner_.joinable()) runner_.join();
     }
 
+    // Runs `call` on a thread of its own and says whether it is still waiting a while later.
+    template <typename Call>
+    bool StaysWaiting(Call call) {
+        waiter_ = std::thread([this, call] {
+            call();
+            waited_.store(true);
+        });
+        std::this_thread::sleep_for(50ms);
+        return !waited_.load();
+    }
+    // After the wait was released: whether the call has ended.
+    bool Ended() {
+        waiter_.join();
+        return waited_.load();
+    }
+
     ScopedAssertThrow assertThrow_;
     FrameServices services_;
     std::thread runner_;
     std::atomic<bool> done_{false};
     std::atomic<uint64_t> counter_{0};
+    std::thread waiter_;
+    std::atomic<bool> waited_{false};
 };
 
 // The render work of every frame from frame 3 on is held: the render job of frame 4 waits for
@@ -233,16 +251,9 @@ TEST_F(FrameHandOverTest, RenderJobsRunOnWorkersAndRecordTheirWaitAndBusyTime) {
 TEST_F(FrameHandOverTest, AtDepthOneFrameOneWaitsUntilFrameZeroIsRendered) {
     FramePipelineDepth = 1;
     services_.clock()->frameCounter = 1;
-    std::atomic<bool> paced{false};
-    std::thread pace([&paced] {
-        WaitForRenderLag();
-        paced.store(true);
-    });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(paced.load());
+    EXPECT_TRUE(StaysWaiting([] { WaitForRenderLag(); }));
     CompleteFrameRender(GetFrameRecord(0));
-    pace.join();
-    EXPECT_TRUE(paced.load());
+    EXPECT_TRUE(Ended());
     EXPECT_EQ(GetFrameHandOverState().lastPacedFrame, 1);
 }
 
@@ -254,15 +265,9 @@ TEST_F(FrameHandOverTest, TheStopWaitsForTheLastFramesRenderWork) {
     HoldRenderWork(true);
     RunFrames(1);
     WaitForRenderJobs();  // frame 2's job has ended; its work is still held
-    std::atomic<bool> stopped{false};
-    std::thread stop([&stopped] {
-        FinishRenderSide();
-        stopped.store(true);
-    });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(stopped.load());
+    EXPECT_TRUE(StaysWaiting([] { FinishRenderSide(); }));
     HoldRenderWork(false);
-    stop.join();
+    EXPECT_TRUE(Ended());
     EXPECT_EQ(GetFinishedRenderWork(), 2);
     EXPECT_EQ(GetFrameRecord(2)->renderCounter, nullptr);
 }
