@@ -137,6 +137,7 @@ TEST_F(AppStateTest, GatedOptionsReadOffWhileRestrictedAndNotEnabled) {
     const int32_t gated[] = {3, 6, 9, 10, 14, 16, 17};
     for (int32_t word : gated) state_->optionWords[word] = 7;
     for (int32_t word : gated) EXPECT_EQ(state_->GetGatedOption(word), 1) << word;
+    EXPECT_EQ(state_->GetGatedOption(0), 2) << "the first word, not gated";
     EXPECT_EQ(state_->GetGatedOption(-1), 0) << "no such word";
     EXPECT_EQ(state_->GetGatedOption(AppState::kOptionWordCount), 0) << "no such word";
 
