@@ -36,6 +36,7 @@
 #include "navigation/tuning_record.h"
 #include "targeting/look/target_request.h"
 #include "tasks/controller_request.h"
+#include "world/value_binding.h"
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
@@ -2038,6 +2039,7 @@ public:
     int32_t positionTrailCount = 0;
     int32_t positionTrailHead = 0;  // the newest entry
     float moduleValueVelocity = 0.0f;
+    ValueBinding storedValueRecord;  // applied every update; selectedEntry 1 takes the default
     // The per-frame operations.
     uint8_t updateFlagsB = 0;
     uint8_t updateFlagsC = 0;

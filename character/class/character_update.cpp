@@ -49,6 +49,8 @@ constexpr uint64_t kLinkedClassTypeHash = 0xedfbc65f2e40d9d1;
 constexpr uint64_t kDefaultRequestKey = 0xfc74ef22093d02f8;
 constexpr uint64_t kDefaultRequestName = 0x84247d3dcc637eb5;
 constexpr float kDefaultRequestAmount = 1.0f;
+// The selected entry that takes the binding's default value.
+constexpr int32_t kDefaultValueEntry = 1;
 // The kind of the record the player-target switch has every update submit.
 constexpr int32_t kPlayerTargetRecordKind = 2;
 // Bit 0 of the local player record's status: the screen-size stamp may advance.
@@ -233,6 +235,7 @@ void Character::Update() {
     if (registeredIndex != EntityIndexTable::kNoIndex) EntityIndexTable::Step(registeredIndex, now);
     RunDebugSelection(this);
     UpdateAreaMembership(this);
+    ApplyStoredOrDefaultValue(&storedValueRecord, selectedEntry == kDefaultValueEntry);
     StampIf(IsInSpecialState(), &specialStateStamp, &normalStateStamp, now);
 }
 

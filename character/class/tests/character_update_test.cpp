@@ -11,6 +11,7 @@
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
 #include "engine/world/entity_index_table.h"
+#include "engine/world/messages.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -396,6 +397,50 @@ TEST_F(UpdateTest, ThePlayerTargetSwitchHasEveryFullUpdateSubmitARecordAboutTheP
     c_.Update();
     GetCharacterDebugVariables()->playerTargetRecords = 0;
     EXPECT_EQ(knowledge->kinds, std::vector<int32_t>{2});
+}
+
+TEST_F(UpdateTest, ATimedControlHoldEndsOnceItsDurationHasPassedAndTellsItsHolder) {
+    struct Holder : WorldEntity {
+        void HandleMessage(NamedMessage* message) override { told.push_back(message->id); }
+        std::vector<uint64_t> told;
+    } holder;
+    const GameTime start = clock_.now;
+    c_.holdFlags |= Character::kTimedControlHold;
+    c_.controlRecord.start = start;
+    c_.controlRecord.duration = Units(10);
+    c_.holdHandle = holder.GetHandle();
+    c_.holdCounter = 3;
+    c_.aimWord = 7;
+    clock_.now = start + Units(10) - 1;
+    c_.Update();
+    EXPECT_NE(c_.holdFlags & Character::kTimedControlHold, 0) << "a tick short of its duration";
+    EXPECT_TRUE(holder.told.empty());
+
+    clock_.now = start + Units(10);
+    c_.Update();
+    EXPECT_EQ(c_.holdFlags & Character::kTimedControlHold, 0) << "ends at its duration exactly";
+    EXPECT_EQ(holder.told, std::vector<uint64_t>{0x68e3e6639222c0a9});
+    EXPECT_FALSE(c_.holdHandle.IsValid());
+    EXPECT_EQ(c_.holdCounter, 0);
+    EXPECT_EQ(c_.aimWord, 0);
+
+    c_.holdFlags |= Character::kTimedControlHold;
+    c_.controlRecord.duration = 0;  // no limit
+    clock_.now += Units(1000);
+    c_.Update();
+    EXPECT_NE(c_.holdFlags & Character::kTimedControlHold, 0);
+}
+
+TEST_F(UpdateTest, TheStoredValueIsAppliedEveryUpdateAndTheFirstEntryTakesTheDefault) {
+    Vec4 slot{};
+    c_.storedValueRecord.target = &slot;
+    c_.storedValueRecord.stored = {3.0f, 0.0f, 0.0f, 0.0f};
+    c_.Update();
+    EXPECT_EQ(slot.x, 3.0f);
+    c_.selectedEntry = 1;
+    c_.Update();
+    EXPECT_EQ(slot.x, GetDefaultBindingValue()->x);
+    c_.storedValueRecord.target = nullptr;
 }
 
 }  // namespace
