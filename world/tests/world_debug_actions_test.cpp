@@ -108,6 +108,13 @@ TEST_F(WorldDebugActionsTest, MenuActionsRunOnlyOnActivation) {
     EXPECT_TRUE(log_.empty());
     all.OnEvent(kMenuEventActivate);
     EXPECT_EQ(log_, (std::vector<int32_t>{1}));
+
+    DebugContext::AddToSelection(GetDebugContext(), 0x201);
+    MenuAction selected(WorldDebugActions::kOnSelectedName, &WorldDebugActions::OnSelected);
+    selected.OnEvent(kMenuEventActivate - 1);
+    EXPECT_EQ(log_, (std::vector<int32_t>{1}));
+    selected.OnEvent(kMenuEventActivate);
+    EXPECT_EQ(log_, (std::vector<int32_t>{1, 1}));
     ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
 }
 

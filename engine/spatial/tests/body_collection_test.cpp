@@ -29,6 +29,62 @@ TEST(BodyCollection, TheBroadPhaseListsBodiesInTheSameOrNeighbouringCells) {
     (void)far;
 }
 
+// Cells are 8 units wide; bodies are candidates only in the same or the next cell on every axis.
+TEST(BodyCollection, NeighbourCellsReachOneCellEachWayOnEveryAxis) {
+    struct Case {
+        Vec4 other;
+        int32_t pairs;
+    };
+    const Case cases[] = {
+        {{-7.0f, 1.0f, 1.0f, 1.0f}, 1},  // the cell below on x
+        {{-9.0f, 1.0f, 1.0f, 1.0f}, 0},  // two cells below on x
+        {{17.0f, 1.0f, 1.0f, 1.0f}, 0},  // two cells above on x
+        {{1.0f, -7.0f, 1.0f, 1.0f}, 1},  // the cell below on y
+        {{1.0f, 17.0f, 1.0f, 1.0f}, 0},  // two cells above on y
+        {{1.0f, 1.0f, 15.0f, 1.0f}, 1},  // the cell above on z
+        {{1.0f, 1.0f, -9.0f, 1.0f}, 0},  // two cells below on z
+    };
+    for (const Case& c : cases) {
+        BodyCollection collection;
+        uint32_t generation = 0;
+        collection.Add({1.0f, 1.0f, 1.0f, 1.0f}, 0.5f, 0, &generation);
+        collection.Add(c.other, 0.5f, 0, &generation);
+        EXPECT_EQ(collection.Step(), c.pairs) << c.other.x << ", " << c.other.y << ", " << c.other.z;
+    }
+}
+
+TEST(BodyCollection, TheFirstPlaceCanBeMovedAndPlacesOutOfRangeAreRefused) {
+    BodyCollection collection;
+    uint32_t generation = 0;
+    ASSERT_EQ(collection.Add(At(0.0f, 0.0f), 0.5f, 3, &generation), 0);
+    EXPECT_TRUE(collection.Update(0, generation, At(1.0f, 1.0f), 4));
+    EXPECT_EQ(collection.CollisionInfoOf(0), 4u);
+    EXPECT_FALSE(collection.Update(-1, generation, At(1.0f, 1.0f), 5));
+    EXPECT_FALSE(collection.Update(1, generation, At(1.0f, 1.0f), 5));
+    collection.Remove(-1, generation);
+    collection.Remove(1, generation);
+    EXPECT_EQ(collection.BodyCount(), 1u);
+    ASSERT_EQ(collection.Add(At(2.0f, 2.0f), 0.5f, 3, &generation), 1);
+    EXPECT_EQ(collection.Step(), 1);
+    collection.Remove(0, 1);
+    EXPECT_EQ(collection.Step(), 0) << "a removed body is no candidate, first or second";
+    collection.Remove(1, 1);
+    EXPECT_EQ(collection.BodyCount(), 0u);
+    EXPECT_EQ(collection.Totals().peakBodies, 2u) << "the most bodies ever held at once";
+    EXPECT_EQ(collection.CollisionInfoOf(0), 0u) << "a removed body's info is cleared";
+}
+
+TEST(BodyCollection, AFullCollectionRefusesTheNextBodyUntilOneLeaves) {
+    BodyCollection collection;
+    uint32_t generation = 0;
+    for (uint32_t i = 0; i < BodyCollection::kCapacity; ++i)
+        ASSERT_GE(collection.Add(At(0.0f, 0.0f), 0.5f, 0, &generation), 0);
+    EXPECT_EQ(collection.Add(At(0.0f, 0.0f), 0.5f, 0, &generation), -1);
+    EXPECT_EQ(collection.BodyCount(), BodyCollection::kCapacity);
+    collection.Remove(7, generation);
+    EXPECT_EQ(collection.Add(At(0.0f, 0.0f), 0.5f, 0, &generation), 7);
+}
+
 TEST(BodyCollection, BodiesShareACellFarFromTheOriginToo) {
     BodyCollection collection;
     uint32_t generation = 0;
@@ -66,6 +122,7 @@ TEST(BodyCollection, EachStepKeepsWhatTheInstalledFilterKeepsAndCountsIt) {
     FirstInfoFilter filter;
     InstallCollisionFilter(&filter);
     EXPECT_EQ(collection.Step(), 2) << "the pairs whose first body has info 1";
+    EXPECT_EQ(collection.KeptPairs().size(), 2u) << "the refused pair is gone from the list";
     InstallCollisionFilter(nullptr);
     EXPECT_EQ(collection.Totals().pairsOffered, 3u);
     EXPECT_EQ(collection.Totals().pairsKept, 2u);
@@ -116,6 +173,12 @@ TEST(BodyCollection, APlacedBodyIsAMemberUntilItEndsAndItsCopyIsNot) {
         PhysicsBody::Place(&body, At(0.0f, 0.0f));
         PhysicsBody::Place(&body, At(2.0f, 0.0f));
         EXPECT_EQ(collection->BodyCount(), before + 1) << "a second placement moves it";
+        PhysicsBody::SetCollisionInfo(&body, 0x22);
+        PhysicsBody::Place(&body, At(3.0f, 0.0f));
+        EXPECT_EQ(collection->CollisionInfoOf(static_cast<uint32_t>(body.membership.index)), 0x22u)
+            << "a placement of a member updates it in place";
+        PhysicsBody::SetCollisionInfo(&body, 0x21);
+        PhysicsBody::Place(&body, At(2.0f, 0.0f));
         {
             const PhysicsBody copy = body;
             EXPECT_EQ(copy.membership.index, -1);
