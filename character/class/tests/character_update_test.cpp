@@ -8,6 +8,7 @@
 #include "character/class/character_debug_variables.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
+#include "engine/platform/session.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
 #include "engine/world/entity_index_table.h"
@@ -441,6 +442,28 @@ TEST_F(UpdateTest, TheStoredValueIsAppliedEveryUpdateAndTheFirstEntryTakesTheDef
     c_.Update();
     EXPECT_EQ(slot.x, GetDefaultBindingValue()->x);
     c_.storedValueRecord.target = nullptr;
+}
+
+TEST_F(UpdateTest, AFullUpdateTellsTheSessionModeRunsItsStepHookAndClearsAPendingPlacement) {
+    struct Stepping : UpdateCharacter {
+        void OnUpdateStep() override { ++steps; }
+        int32_t steps = 0;
+    } s;
+    s.clock = &clock_;
+    const int32_t saved = SessionMode;
+    const struct {
+        int32_t mode;
+        uint8_t sink;
+    } modes[] = {{2, 0}, {3, 1}, {4, 1}, {5, 0}};
+    for (const auto& m : modes) {
+        SessionMode = m.mode;
+        s.updateFlagsA |= Character::kPlacementPending;
+        s.Update();
+        EXPECT_EQ(s.sessionModeSink, m.sink) << m.mode;
+        EXPECT_EQ(s.updateFlagsA & Character::kPlacementPending, 0);
+    }
+    SessionMode = saved;
+    EXPECT_EQ(s.steps, 4);
 }
 
 }  // namespace
