@@ -3,7 +3,7 @@
 // What the item action task reads of a character beyond its class's own operations.
 
 class Character;
-class HandleRecord;
+struct HandleRecord;
 
 // The trigger object the character holds (its handle record), or null.
 HandleRecord* GetHandleRecord(const Character* character);

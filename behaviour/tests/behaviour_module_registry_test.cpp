@@ -47,7 +47,8 @@ TEST(BehaviourModuleRegistry, EveryFilingInTheSourcesBuildsItsKindAtRunTime) {
         ModulePointer module(BuildBehaviourModule(f.slot));
         ASSERT_NE(module, nullptr);
         // GCC's type names are the length and the name for a class at namespace scope.
-        EXPECT_EQ(typeid(*module).name(), std::to_string(f.kind.size()) + f.kind);
+        const BehaviourModule& built = *module;
+        EXPECT_EQ(typeid(built).name(), std::to_string(f.kind.size()) + f.kind);
         EXPECT_STREQ(GetBehaviourModuleName(f.slot), module->name) << "the kind's own name is its slot's";
     }
 }
@@ -58,7 +59,8 @@ TEST(BehaviourModuleRegistry, ASlotWithoutAKindBuildsTheInertBaseModuleNamedForI
     ASSERT_FALSE(IsBehaviourModuleFiled(slot));
     ModulePointer module(BuildBehaviourModule(slot));
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(typeid(*module), typeid(BehaviourModule));
+    const BehaviourModule& built = *module;
+    EXPECT_EQ(typeid(built), typeid(BehaviourModule));
     EXPECT_STREQ(module->name, "module 7");
     EXPECT_STREQ(GetBehaviourModuleName(slot), "module 7");
 

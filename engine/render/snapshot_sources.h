@@ -11,7 +11,7 @@
 #include "engine/render/render_records.h"
 #include "engine/render/view.h"
 
-struct WorldEntity;
+class WorldEntity;
 
 // A camera as the snapshot compares the render camera with the view camera.
 struct SnapshotCamera {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/actors/actor_entity.h"
 #include "engine/actors/actor_settings.h"
@@ -25,8 +26,23 @@ TEST(ActorRecordsTest, SettingsAreFoundByTheirEntityWhileItLives) {
     EXPECT_EQ(ActorSettings::Get(ActorSettings::Find(b.get()))->first.kind, 7u);
     EXPECT_EQ(ActorSettings::Find(nullptr), ActorSettings::kNone);
     EXPECT_FALSE(ActorSettings::Set(nullptr, {}));
+    EXPECT_EQ(ActorSettings::Get(2), nullptr) << "no id past the two filed";
     ActorSettings::Reset();
     EXPECT_EQ(ActorSettings::Find(a.get()), ActorSettings::kNone);
+}
+
+TEST(ActorRecordsTest, AFullTableRefusesANewEntityButStillReplacesAFiledOne) {
+    ActorSettings::Reset();
+    std::vector<std::unique_ptr<WorldEntity>> entities;
+    for (int32_t i = 0; i <= ActorSettings::kCapacity; ++i)
+        entities.push_back(std::make_unique<WorldEntity>());
+    for (int32_t i = 0; i < ActorSettings::kCapacity; ++i)
+        ASSERT_TRUE(ActorSettings::Set(entities[i].get(), {}));
+    EXPECT_FALSE(ActorSettings::Set(entities.back().get(), {}));
+    EXPECT_EQ(ActorSettings::Find(entities.back().get()), ActorSettings::kNone);
+    EXPECT_TRUE(ActorSettings::Set(entities[0].get(), {{5, 0, 0}, {}}));
+    EXPECT_EQ(ActorSettings::Get(0)->first.kind, 5u);
+    ActorSettings::Reset();
 }
 
 TEST(ActorRecordsTest, SecondaryActorsBodiesAndActorStatesAreTheirOwnClasses) {

@@ -173,8 +173,8 @@ TEST_F(WorldBuildTest, BadObjectsAreNamedOnceEachAndTheRestStillSpawn) {
     EXPECT_EQ(report.filtered, 1);
     EXPECT_EQ(report.refused, 6);
     const char* expected[] = {
-        "world build: object \"unknown\" (id 1) not spawned: its type 0x5e17ed00000000ff is unknown or "
-        "abstract",
+        ("world build: object \"unknown\" (id 1) not spawned: its type 0x5e17ed00000000ff is unknown or "
+         "abstract"),
         "world build: object \"refuses\" (id 2) not spawned: code 0xcf10000, told to refuse",
         "world build: object 2 not spawned: it names no type",
         "world build: object 3 not spawned: its position is not a list of three numbers",

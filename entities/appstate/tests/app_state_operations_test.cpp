@@ -276,14 +276,18 @@ TEST_F(AppStateOperationsTest, EntityModifiersByTypeInRuleOrder) {
         std::unique_ptr<ModifierBase>(app_->CreateEntityModifier(&none.entity)),
     };
     for (const auto& modifier : made) ASSERT_NE(modifier, nullptr);
-    EXPECT_EQ(typeid(*made[0]), typeid(AmountScaleComponent));
-    EXPECT_EQ(typeid(*made[1]), typeid(AmountScaleComponent)) << "the amount-scale rule comes first";
-    EXPECT_EQ(typeid(*made[2]), typeid(PlainModifierComponent));
-    EXPECT_EQ(typeid(*made[3]), typeid(PlainModifierComponent))
-        << "the class bit comes before the linked type";
-    EXPECT_NE(typeid(*made[4]), typeid(OwnerRegistrationComponent)) << "its own subclass";
+    // The dynamic type of each, read through a plain reference.
+    const auto typeOf = [&](size_t i) -> const std::type_info& {
+        const ModifierBase& modifier = *made[i];
+        return typeid(modifier);
+    };
+    EXPECT_EQ(typeOf(0), typeid(AmountScaleComponent));
+    EXPECT_EQ(typeOf(1), typeid(AmountScaleComponent)) << "the amount-scale rule comes first";
+    EXPECT_EQ(typeOf(2), typeid(PlainModifierComponent));
+    EXPECT_EQ(typeOf(3), typeid(PlainModifierComponent)) << "the class bit comes before the linked type";
+    EXPECT_NE(typeOf(4), typeid(OwnerRegistrationComponent)) << "its own subclass";
     EXPECT_NE(dynamic_cast<OwnerRegistrationComponent*>(made[4].get()), nullptr);
-    EXPECT_EQ(typeid(*made[5]), typeid(OwnerRegistrationComponent));
+    EXPECT_EQ(typeOf(5), typeid(OwnerRegistrationComponent));
     EXPECT_EQ(made[0]->flag, 0);
     GetAppStaticRecord()->typeBitY = 0;
     EXPECT_EQ(app_->CreateEntityModifier(nullptr), nullptr);

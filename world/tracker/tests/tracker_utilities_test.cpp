@@ -7,6 +7,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/data/settings_source.h"
+#include "engine/jobs/jobs.h"
 #include "engine/navigation/path_object.h"
 
 namespace {
@@ -118,6 +119,12 @@ TEST(CachedBoolSettingTest, ReadsWhenInvalidOrOlderAndLeavesUnknownKeysAlone) {
     EXPECT_EQ(entry.value, 1);
     EXPECT_EQ(entry.generation, 1u);
 
+    // An entry not yet valid is read whatever generation it holds.
+    CachedBoolSetting stale{0x42, nullptr, 0, 0, 7};
+    RefreshCachedBoolSetting(&source, nullptr, &stale);
+    EXPECT_EQ(stale.valid, 1);
+    EXPECT_EQ(stale.value, 1);
+
     // A field of another kind reads as the default the entry points to.
     CachedBoolSetting withDefault{0x43, &defaultTrue, 0, 0, 0};
     SettingsSource::Set(&source, 0x43, 0, 0);
@@ -127,7 +134,7 @@ TEST(CachedBoolSettingTest, ReadsWhenInvalidOrOlderAndLeavesUnknownKeysAlone) {
     // Same generation: kept; a newer one: read again.
     source.fields[0].value = 0;
     entry.generation = static_cast<uint32_t>(source.generation);
-    RefreshCachedBoolSetting(&source, nullptr, &entry);
+    EXPECT_TRUE(RefreshCachedBoolSetting(&source, nullptr, &entry)) << "a kept entry answers true as well";
     EXPECT_EQ(entry.value, 1);
     SettingsSource::Set(&source, 0x42, ConfigField::kBool, 0);
     RefreshCachedBoolSetting(&source, nullptr, &entry);
@@ -138,6 +145,14 @@ TEST(CachedBoolSettingTest, ReadsWhenInvalidOrOlderAndLeavesUnknownKeysAlone) {
     source.generation = -1;
     RefreshCachedBoolSetting(&source, nullptr, &entry);
     EXPECT_EQ(entry.value, 1);
+}
+
+TEST(PendingJobTest, APendingCounterIsWaitedForAndReleasedAndNoneIsLeftAlone) {
+    JobCounter* pending = CreateCounter(0);
+    WaitForPendingJob(&pending);
+    EXPECT_EQ(pending, nullptr);
+    WaitForPendingJob(&pending);
+    EXPECT_EQ(pending, nullptr);
 }
 
 }  // namespace
