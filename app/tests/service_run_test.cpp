@@ -37,13 +37,6 @@ protected:
     }
     void TearDown() override { EndProgramRunForTests(); }
 
-    static int32_t Run(std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
-    }
-
     static bool Logged(const std::vector<LogLine>& lines, const std::string& line) {
         return std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; });
     }
@@ -53,7 +46,7 @@ protected:
 
 TEST_F(ServiceRunTest, TheRunSaysWhatSightStimuliEventsAndRoutesDidWithTheDefaultData) {
     ScopedLogCapture capture;
-    ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     const std::vector<LogLine> lines = capture.Lines();
     uint64_t characters = 0;
     for (const EntityHandle& handle : WorldBuild::LastReport().entities)
