@@ -384,7 +384,7 @@ protected:
         bool gated = false;
     };
 
-    // Enters one entity per spec with its attached list; returns the objects by entity and entry.
+    // Enters one entity for each description with its attached list; returns the objects by entity and entry.
     std::vector<std::vector<MarkableObject*>> Build(const std::vector<EntitySpec>& specs) {
         std::vector<std::vector<MarkableObject*>> objects;
         for (const EntitySpec& spec : specs) {
