@@ -4,7 +4,6 @@
 #include <mutex>
 
 namespace {
-constexpr uint64_t kActorEntityTypeHash = HashTypeName("ActorEntity");
 
 // The bodies the simulation drives, by handle; a body that left the world is never found.
 constexpr int32_t kMaxSimulatedBodies = 256;

@@ -7,6 +7,9 @@
 
 #include "engine/world/entity.h"
 
+// The type hash the actor class is filed under, which classes derived from it name as parent.
+constexpr uint64_t kActorEntityTypeHash = HashTypeName("ActorEntity");
+
 class ActorEntity : public WorldEntity {
 public:
     ActorEntity();

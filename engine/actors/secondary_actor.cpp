@@ -3,7 +3,6 @@
 
 namespace {
 constexpr uint64_t kSecondaryActorTypeHash = HashTypeName("SecondaryActor");
-constexpr uint64_t kActorEntityTypeHash = HashTypeName("ActorEntity");
 }  // namespace
 
 ClassDescriptor* SecondaryActor::Descriptor() {
