@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_create.h"
+#include "app/frame/frame_job.h"
 #include "app/game_main.h"
 #include "app/init_jobs.h"
 #include "app/loading_screen.h"
@@ -44,6 +45,8 @@ inline void ResetProgramForTests() {
     ResetStartupConfig();
     ResetAppInitialised();
     ResetMainLoopState();
+    // The first frame of a run has no step; the last run's frame end would give it one.
+    ResetFrameLoop();
     ResetAppCreateChoices();
     PlatformWindow::Reset();
     PlatformFramework::ResetForTests();
