@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tools/program_output.h"
 
 namespace {
 
@@ -13,22 +14,11 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kFrames = 120;
 
-struct RunResult {
-    int32_t exitValue;
-    std::string output;
-};
+using RunResult = ProgramOutput;
 
 // The program as users run it, with its output; headless and bounded unless told otherwise.
 RunResult RunGame(const std::string& switches = "-engineframes=" + std::to_string(kFrames)) {
-    const std::string command = std::string(GAME_BINARY) + " " + switches + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string output;
-    char chunk[4096];
-    size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return RunProgramCommand(std::string(GAME_BINARY) + " " + switches);
 }
 
 std::string ReadText(const fs::path& path) {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tools/program_output.h"
 
 namespace {
 
@@ -29,20 +30,12 @@ long long NumberAfter(const std::string& line, const std::string& marker) {
 std::string RunGame(int32_t* exitValue) {
     char pattern[] = "/tmp/render-run-XXXXXX";
     const char* home = mkdtemp(pattern);
-    const std::string command = "XDG_DATA_HOME=" + std::string(home != nullptr ? home : "/tmp") + " " +
-                                std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames) +
-                                " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    if (pipe != nullptr) {
-        char chunk[4096];
-        size_t read = 0;
-        while ((read = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
-        const int status = pclose(pipe);
-        *exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    ProgramOutput run =
+        RunProgramCommand("XDG_DATA_HOME=" + std::string(home != nullptr ? home : "/tmp") + " " +
+                          std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames));
     if (home != nullptr) fs::remove_all(home);
-    return output;
+    *exitValue = run.exitValue;
+    return run.output;
 }
 
 TEST(RenderRunTest, EveryFrameOfAHeadlessRunIsRenderedOnAWorkerOneFrameBehindTheGame) {

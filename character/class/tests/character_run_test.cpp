@@ -2,11 +2,11 @@
 // from its end-of-run lines.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <regex>
 #include <string>
+
+#include "tools/program_output.h"
 
 namespace {
 
@@ -14,17 +14,10 @@ constexpr int64_t kFrames = 600;
 constexpr int64_t kCharacters = 8;  // the data's watchers, spawned by the world build
 
 std::string RunGame(int32_t* exitValue) {
-    const std::string command =
-        std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "";
-    std::string output;
-    char chunk[4096];
-    size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
-    const int status = pclose(pipe);
-    *exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
+    ProgramOutput run =
+        RunProgramCommand(std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames));
+    *exitValue = run.exitValue;
+    return run.output;
 }
 
 TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
