@@ -151,6 +151,9 @@ def game_reason(source, target, rank):
     own, other = source.split("/", 1)[0], target.split("/", 1)[0]
     if other in (own, "engine"):
         return None
+    # tools/ holds the support every test binary links (the watchdog, running the program).
+    if other == "tools" and is_test(source):
+        return None
     if other not in rank:
         return f"{other}/ is not in the layer order"
     if rank[other].line > rank[own].line:

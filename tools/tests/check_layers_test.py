@@ -98,6 +98,11 @@ class CheckLayersTest(unittest.TestCase):
                 "engine/misc/: an engine topic missing from the engine topic order",
             ),
             (
+                "a game source that is no test includes the test support",
+                {"world/update.cpp": '#include "tools/program_output.h"\n'},
+                'world/update.cpp:1: includes "tools/program_output.h": tools/ is not in the layer order',
+            ),
+            (
                 "the engine includes a game header",
                 {"engine/data/rows.cpp": '#include "tables/table.h"\n'},
                 'engine/data/rows.cpp:1: includes "tables/table.h": engine/ includes nothing outside engine/',
@@ -130,6 +135,7 @@ class CheckLayersTest(unittest.TestCase):
                 "an include inside a block comment",
                 {"tables/doc.h": '#pragma once\n/* written as\n#include "app/main.h"\n*/\n'},
             ),
+            ("a test includes the test support", {"world/tests/run_test.cpp": '#include "tools/program_output.h"\n'}),
             ("a system header named like a folder", {"tables/list.h": "#pragma once\n#include <events>\n"}),
         ]
         for what, files in cases:
