@@ -99,7 +99,7 @@ class CheckLayersTest(unittest.TestCase):
             ),
             (
                 "a game source that is no test includes the test support",
-                {"world/update.cpp": '#include "tools/program_output.h"\n'},
+                {"world/update.cpp": '#include "tools/program_output.h"\n', "tools/program_output.h": ""},
                 'world/update.cpp:1: includes "tools/program_output.h": tools/ is not in the layer order',
             ),
             (
@@ -135,7 +135,7 @@ class CheckLayersTest(unittest.TestCase):
                 "an include inside a block comment",
                 {"tables/doc.h": '#pragma once\n/* written as\n#include "app/main.h"\n*/\n'},
             ),
-            ("a test includes the test support", {"world/tests/run_test.cpp": '#include "tools/program_output.h"\n'}),
+            ("a test includes the test support", {"world/tests/run_test.cpp": '#include "tools/program_output.h"\n', "tools/program_output.h": ""}),
             ("a system header named like a folder", {"tables/list.h": "#pragma once\n#include <events>\n"}),
         ]
         for what, files in cases:
