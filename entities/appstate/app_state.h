@@ -425,6 +425,30 @@ public:
     uint8_t timeScaleSync = 0;     // set: phase 7 steps service 7 with the time constant
     uint8_t urgentRequests = 0;    // set: service 23's frame request is marked urgent
     uint8_t statisticsHidden = 0;  // set: phase 5's statistics job draws no statistics
+    // The developer statistics overlay: drawn while on and not suppressed. Modes 1 and 2 are the
+    // detail modes (2 shows budgets), 3 the compact mode; one switch per line of the overlay.
+    uint8_t statsOverlayOn = 0;
+    uint8_t statsOverlaySuppressed = 0;
+    int32_t statsDisplayMode = 0;
+    uint8_t statsLineA = 0;
+    uint8_t statsLineB = 0;
+    uint8_t statsLineE = 0;
+    uint8_t statsLineWindow = 0;
+    uint8_t statsLineC = 0;
+    uint8_t statsLineD = 0;
+    uint8_t statsLineTotal = 0;
+    uint8_t statsLineCosts = 0;
+    uint8_t statsLineStream = 0;
+    uint8_t statsLineGraph = 0;
+    uint8_t statsLineMemory = 0;
+    uint8_t statsLinePending = 0;
+    uint8_t statsLineSystem = 0;
+    uint8_t statsLineRate = 0;
+    uint8_t statsLineFooter = 0;
+    // The overlay's title: the build note when one is set, else the identity text; the flag
+    // picks the second of its two colours.
+    char statsBuildNote[64] = {};
+    uint8_t statsTitleAlternate = 0;
     uint8_t frameRequestFlag = 0;
     uint8_t skipViewDistanceUpdate = 0;
     // The render hand-over's switches: the snapshot starts its two jobs early, and the secondary
