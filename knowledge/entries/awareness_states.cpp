@@ -8,6 +8,10 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
@@ -322,6 +326,18 @@ constexpr float kReactDelayBase = 0.5f;
 constexpr float kReactDelaySpread = 1.0f;
 constexpr float kRetreatConstant = 10.0f;
 constexpr uint8_t kClassFlag = 1u << 1;
+// A subject with this tag is followed no further once its position is taken, and a paired
+// character with it keeps sight from being lost.
+constexpr uint64_t kUnfollowedTag = 0xb763dedee31b4d0b;
+// The roles whose holders keep their suspicion, their search hold or their class-P search.
+constexpr uint64_t kSuspectHoldRole = 0xcefe7301d3f21707;
+constexpr uint64_t kSearchHoldRole = 0x2a0c89412e1d5910;
+constexpr uint64_t kSearchKeepRole = 0x2e0cb1c10862e622;
+// Modules that hold the meter while searching, and the one that never does.
+constexpr uint64_t kHoldingModule = 0x917da9ed8f4c1811;
+constexpr uint64_t kNeverHoldingModule = 0xb222584edc014215;
+// Posted with the owner's id when it stands down from a class-P subject.
+constexpr uint64_t kStandDownFromClassP = 0x7332fdb4f7cac915;
 
 bool CarriesClassFlag(const WorldEntity* entity) {
     return entity != nullptr && (entity->flags & kClassFlag) != 0;
@@ -333,6 +349,17 @@ float FrameSeconds(const KnowledgeEntry* entry) {
 
 GameTime SecondsToUnits(float seconds) {
     return static_cast<GameTime>(static_cast<double>(seconds) * kSecondsToClock);
+}
+
+// The owner's coordinator asks the role of the owner itself.
+bool OwnerHoldsRole(const Character* owner, uint64_t role) {
+    return owner != nullptr && CoordinatorQueries::TestMember(owner, owner, role);
+}
+
+// The stored event descriptor's value becomes the entry's when one is stored.
+void CopyStoredEventValue(KnowledgeEntry* entry) {
+    const TrackedRecordA& stored = entry->Awareness.LastEvent;
+    if (stored.Stamped != 0) entry->Perception.descriptorValue = stored.value;
 }
 
 bool PrimaryIsConfirmed(const Character* owner, bool orEngaged) {
@@ -401,12 +428,14 @@ void WatchState::Update() {
     if (meter.Level(&reason) < kFull) return;
     int32_t level = 2;
     const bool full = meter.IsFull() || CarriesClassFlag(owner);
-    if (!full && mode != 1) {
+    if (full) {
+        CopyStoredEventValue(entry);
+    } else if (mode != 1) {
         level = PrimaryIsConfirmed(owner, true) && GetStimulusKind() != 1 ? 2 : 1;
-    } else if (!full && mode == 1) {
-        level = meter.LastEvent.Stamped != 0 && meter.LastEvent.eventArg == 0 && meter.HearingValue >= kFull
-                    ? 3
-                    : 2;
+    } else if (meter.LastEvent.Stamped != 0 && meter.LastEvent.eventArg == 0 && meter.HearingValue >= kFull) {
+        level = 3;
+    } else {
+        CopyStoredEventValue(entry);
     }
     if (level == entry->Level) return;
     entry->LevelSince = entry->Now();
@@ -431,6 +460,9 @@ void SuspectState::Update() {
     KnowledgeEntry* entry = Entry();
     Character* owner = entry->ResolveOwner();
     const int32_t mode = entry->GetMode();
+    if ((flags & kEventFlagCached) == 0 && owner != nullptr &&
+        EventPost::GetFlagForActor(Character::GetRegistryEntry(owner), entry->SubjectActor()) != 0)
+        flags |= kEventFlagCached;
     if (mode == 1 && PrimaryIsConfirmed(owner, false)) {
         Raise(2);
         return;
@@ -453,7 +485,7 @@ void SuspectState::Update() {
         entry->RefreshFromStoredDescriptors();
         return;
     }
-    if (level >= kLowThreshold || entry->Kind == 8 || mode == 1 ||
+    if (level >= kLowThreshold || entry->Kind == 8 || OwnerHoldsRole(owner, kSuspectHoldRole) || mode == 1 ||
         CharacterVariantE::CastAny(owner) != nullptr)
         return;
     Countdown -= FrameSeconds(entry);
@@ -501,6 +533,14 @@ bool AlertState::LostSightRule(GameTime sinceContact) {
     if (entry->GetMode() == 1 || entry->StateTestJ(0) || settings == nullptr) return false;
     const float timeFactor = GetTierRecord4()->timeFactor;
     const GameTime now = entry->Now();
+    const Character* subjectCharacter = Character::Cast(entry->GetSubjectEntity());
+    if (WorldEntity* paired =
+            subjectCharacter != nullptr ? Character::GetPairedCharacter(subjectCharacter) : nullptr) {
+        if (settings->pursueKind7 == 0 && entry->Kind == 7) return false;
+        const Character* pairedCharacter = Character::Cast(paired);
+        if (pairedCharacter != nullptr && Character::GetEngineCounterA(pairedCharacter) > 0) return false;
+        if (HasTag(paired, kUnfollowedTag)) return false;
+    }
     if ((entry->Kind == 2 || entry->Kind == 3) && !entry->RecentStimulus(2, kRecentSight))
         return SwitchToSearch();
     if (LostSince > kEarliestValidTime && now - LostSince >= kLostWindow) {
@@ -546,10 +586,13 @@ void AlertState::FollowSubject(GameTime sinceContact) {
     GameTime stamp;
     if (*entry->GetLastPositionStamp(&stamp) >= now) return;
     const Vec4 previous = entry->Perception.lastPosition.transform.position;
+    entry->LogPosition(entry->Perception.lastPositionStamp, entry->Perception.reportedStamp, false,
+                       std::source_location::current());
     HandleAndTransform place;
     place.handle = subject->GetHandle();
     Transform::CopyConstruct(&place.transform, &subject->transform);
     entry->SetPosition(place, now);
+    if (HasTag(subject, kUnfollowedTag)) return;
     const Character* owner = entry->ResolveOwner();
     const float distance = CharacterVariantE::CastAny(const_cast<Character*>(owner)) != nullptr
                                ? settings->variantEDistance
@@ -606,13 +649,24 @@ void SearchState::Enter(const void* argument) {
     StartedUnengaged = entry->CanEngage() ? 0 : 1;
 }
 
+// A searcher holds its meter while a holding module is active, or while its group keeps it in
+// the search-hold role under any module but the one that never holds.
+bool HoldsSearchMeter(const Character* owner) {
+    if (owner == nullptr) return false;
+    uint64_t module = 0;
+    Character::GetActiveModuleId(owner, &module);
+    if (module == kHoldingModule) return true;
+    return module != kNeverHoldingModule && OwnerHoldsRole(owner, kSearchHoldRole);
+}
+
 void SearchState::Update() {
     KnowledgeEntry* entry = Entry();
-    FeedMeterOnce();
+    Character* owner = entry->ResolveOwner();
+    FeedMeterOnce(HoldsSearchMeter(owner));
     int32_t reason = 0;
     const float level = entry->Awareness.Level(&reason);
-    Character* owner = entry->ResolveOwner();
     if (level >= kFull && owner != nullptr && Character::ResolveFallbackTrackedEntity(owner) != nullptr) {
+        CopyStoredEventValue(entry);
         entry->RefreshFromStoredDescriptors();
         Raise(2);
         return;
@@ -625,10 +679,18 @@ void SearchState::Update() {
     }
     if (!entry->IsGuarded() || entry->StateTestJ(0)) {
         if (LowSince <= kEarliestValidTime || now - LowSince <= kSearchLowWindow) return;
-        if (entry->IsHolding() || (owner != nullptr && owner->IsBusy())) return;
-        entry->LevelSince = now;
-        entry->SwitchToLevel(0);
-        entry->SyncRunner();
+        if (!IsEntityClassP(entry->GetSubjectEntity())) {
+            if (entry->IsHolding() || (owner != nullptr && owner->IsBusy())) return;
+            entry->LevelSince = now;
+            entry->SwitchToLevel(0);
+            entry->SyncRunner();
+            return;
+        }
+        // A class-P subject is forgotten instead, unless the group keeps the owner on it.
+        if (OwnerHoldsRole(owner, kSearchHoldRole) || OwnerHoldsRole(owner, kSearchKeepRole)) return;
+        GameTime sharedB;
+        if (now - *entry->GetSharedStampB(&sharedB) < kSearchLowWindow) return;
+        entry->Forget(now);
         return;
     }
     const TimedStatus* status = owner != nullptr ? owner->timedStatus : nullptr;
@@ -651,6 +713,12 @@ void StandDownState::Enter(const void* argument) {
     entry->Awareness.Reset(false, false);
     entry->SightLevel = entry->HearLevel = 0;
     entry->LastRefresh = entry->Now();
+    const WorldEntity* subject = entry->GetSubjectEntity();
+    const Character* owner = entry->ResolveOwner();
+    if (owner != nullptr && IsEntityClassP(subject)) {
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kStandDownFromClassP,
+                              TypedValue::MakeKey(owner->scriptId, ValueTag::Key));
+    }
     Point = entry->Perception.lastPosition.transform.position;
     PointVelocity = Vec4{};
 }

@@ -6,7 +6,9 @@
 #include "character/class/character.h"
 #include "engine/actors/held_item.h"
 #include "engine/memory/profile_scope.h"
+#include "engine/world/sight_world.h"
 #include "knowledge/entries/awareness_states.h"
+#include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "navigation/timed_status.h"
@@ -22,6 +24,13 @@ constexpr Vec4 kPathPointDefault{0.0f, 0.0f, 0.0f, 1.0f};
 
 bool IsKind(const TrackedRecord* d, uint64_t hash) {
     return d != nullptr && d->TypeHash() == hash;
+}
+
+// A character answers its own named points; any other entity the engine's.
+bool NamedPointOf(const WorldEntity* subject, uint64_t name, Vec4* out) {
+    if (const Character* character = Character::Cast(const_cast<WorldEntity*>(subject)))
+        return character->GetNamedPoint(name, out);
+    return Entity::GetNamedPoint(subject, name, out);
 }
 
 bool IsRevealingName(uint64_t name) {
@@ -425,15 +434,14 @@ void KnowledgeEntry::ApplyPosition(const TrackedRecord* d, bool keepStill, std::
 }
 
 void KnowledgeEntry::SetPosition(const HandleAndTransform& position, GameTime time) {
-    // The facing comes from named points of the subject; kind 6 subjects have them (the facing
-    // class of the other rule is not registered in this build), and a subject without them
-    // keeps its facing.
-    if (Kind == 6) {
-        const Character* subject = Character::Cast(Perception.subjectHandle.Resolve());
+    // Characters (class Y) and kind-6 subjects face from their back point to their front point;
+    // a subject without both points keeps its facing.
+    const WorldEntity* subject = Perception.subjectHandle.Resolve();
+    if (subject != nullptr && (Kind == 6 || IsEntityClassY(subject))) {
         Vec4 front;
         Vec4 back;
-        if (subject != nullptr && subject->GetNamedPoint(kFacingPointFront, &front) &&
-            subject->GetNamedPoint(kFacingPointBack, &back))
+        if (NamedPointOf(subject, kFacingPointFront, &front) &&
+            NamedPointOf(subject, kFacingPointBack, &back))
             Perception.facing = front - back;
     }
     Perception.lastPosition.handle = position.handle;

@@ -3,6 +3,7 @@
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/subject_queue.h"
+#include "engine/world/entity_state.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 
 namespace {
@@ -100,6 +101,40 @@ TEST_F(AwarenessLevelsTest, ASuspicionCountsDownToStandingDownExceptForAVariantE
     for (int32_t i = 0; i < 10; ++i) held.Update();
     EXPECT_EQ(held.CurrentState()->GetLevel(), 1);
     variant.clock = GetEntityClock();
+}
+
+TEST_F(AwarenessLevelsTest, APairedSubjectKeepsSightFromBeingLostWhileItsPairHoldsIt) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+        uint32_t pairCounter;
+        bool tagged;
+        bool paired;
+        int32_t level;
+    } cases[] = {
+        {"no pair: sight is lost", 0, 0, false, false, 3},
+        {"a plain pair: sight is lost", 0, 0, false, true, 3},
+        {"kind 7 without a pair: sight is lost", 7, 0, false, false, 3},
+        {"kind 7 is not pursued through a pair", 7, 0, false, true, 2},
+        {"a pair with its counter up", 0, 1, false, true, 2},
+        {"a pair with the unfollowed tag", 0, 0, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Character subject;
+        Character pair;
+        pair.engineCounterA = c.pairCounter;
+        if (c.tagged) Entity::AddTag(&pair, 0xb763dedee31b4d0b);
+        if (c.paired) subject.pairHandle = pair.GetHandle();
+        KnowledgeEntryA entry;
+        Start(&entry, 2);
+        entry.Perception.subjectHandle = subject.GetHandle();
+        Advance(1);
+        entry.Kind = c.kind;  // the update derives it from the subject
+        entry.Update();
+        EXPECT_EQ(LevelOf(entry), c.level);
+        Entity::ForgetState(&pair);
+    }
 }
 
 }  // namespace

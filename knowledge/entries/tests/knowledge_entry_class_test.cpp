@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "character/class/shared_settings.h"
+#include "engine/actors/subject_queue.h"
 #include "engine/interaction/reach_object.h"
 #include "engine/script/script_lookups.h"
 #include "engine/spatial/spatial.h"
+#include "engine/world/messages.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/area_pool.h"
 
@@ -140,3 +144,70 @@ TEST_F(EntryClassTest, AReachSubjectAimsEveryDescribedPointAtOnePlace) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint64_t> g_standDownOwners;
+
+void RecordStandDown(void* /*context*/, NamedMessage* message) {
+    uint64_t id = 0;
+    g_standDownOwners.push_back(*EventArg::GetInt(message->Arg(0), &id, 0));
+}
+
+}  // namespace
+
+TEST_F(EntryClassTest, ALowSearchReturnsToWatchingButForgetsAClassPSubjectWhateverTheOwnerDoes) {
+    SetScriptEntityClass(ScriptEntityClass::P, TestClassP());
+    SubjectQueue::Clear();
+    struct Case {
+        const char* what;
+        bool classP;
+        bool busy;
+        int32_t kind;
+        int32_t level;  // the level after the low window
+        bool posted;    // the subject went to the engine's subject queue
+    } cases[] = {
+        {"a plain subject returns to watching", false, false, 0, 0, false},
+        {"a busy owner keeps searching a plain subject", false, true, 0, 3, false},
+        {"a class-P subject is forgotten even by a busy owner", true, true, 0, 0, false},
+        {"forgetting a kind-12 class-P subject posts it instead", true, false, 12, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner_.busyFlags = c.busy ? Character::kBusy : 0;
+        SubjectQueue::Clear();
+        KnowledgeEntryA entry;
+        StartAbout(&entry, c.classP ? &classP_ : &subject_, 3);
+        entry.Update();  // the low window opens
+        Advance(151);
+        entry.Kind = c.kind;  // the update derives it from the subject
+        entry.Update();
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
+        EXPECT_EQ(SubjectQueue::Count() != 0, c.posted);
+    }
+    owner_.busyFlags = 0;
+    SubjectQueue::Clear();
+}
+
+TEST_F(EntryClassTest, StandingDownFromAClassPSubjectPostsTheOwnersId) {
+    owner_.scriptId = 0x77;
+    g_standDownOwners.clear();
+    GetGlobalMessageQueue()->Clear();
+    RegisterNamedMessageListener(0x7332fdb4f7cac915, RecordStandDown, nullptr);
+    const auto standDownFrom = [&](KnowledgeEntry* entry, WorldEntity* subject) {
+        entry->Initialise(owner_.GetHandle(), nullptr, 1);
+        entry->Perception.subjectHandle = subject->GetHandle();
+        entry->SwitchToLevel(4);
+        entry->SyncRunner();
+    };
+    KnowledgeEntryA unnamed;
+    standDownFrom(&unnamed, &classP_);  // class P is not named yet
+    SetScriptEntityClass(ScriptEntityClass::P, TestClassP());
+    KnowledgeEntryA plain;
+    standDownFrom(&plain, &subject_);
+    KnowledgeEntryA entry;
+    standDownFrom(&entry, &classP_);
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(0x7332fdb4f7cac915, RecordStandDown, nullptr);
+    EXPECT_EQ(g_standDownOwners, std::vector<uint64_t>{0x77});
+}

@@ -3,6 +3,8 @@
 #include "character/class/shared_settings.h"
 #include "character/variants/character_variants.h"
 #include "engine/spatial/spatial.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/sight_world.h"
 #include "knowledge/entries/history_log.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/nav_agent.h"
@@ -171,6 +173,57 @@ TEST_F(EntryTest, KindCWithAValueCopiesThePerceptionButSwitchesOnlyToLevel2) {
     c.targetLevel = 2;
     other.ApplyDescriptor(&c);
     EXPECT_EQ(other.Level, 2);
+}
+
+// A character that names its front and back points.
+class PointedCharacter : public Character {
+public:
+    bool GetNamedPoint(uint64_t name, Vec4* out) const override {
+        if (name != 0xaa3fb72a47b9dc8b && name != 0x51135e2ed62c85c3) return false;
+        *out = name == 0xaa3fb72a47b9dc8b ? Vec4{3, 0, 5, 1} : Vec4{1, 0, 1, 1};
+        return true;
+    }
+};
+
+TEST_F(EntryTest, APositionFacesACharacterOrKind6SubjectFromItsBackToItsFrontPoint) {
+    PointedCharacter character;
+    WorldEntity plain;
+    ASSERT_TRUE(Entity::SetNamedPoint(&plain, 0xaa3fb72a47b9dc8b, Vec4{0, 0, 2, 0}));
+    ASSERT_TRUE(Entity::SetNamedPoint(&plain, 0x51135e2ed62c85c3, Vec4{0, 0, 1, 0}));
+    struct Case {
+        const char* what;
+        WorldEntity* subject;
+        int32_t kind;
+        bool faced;
+    } cases[] = {
+        {"a character subject", &character, 0, true},
+        {"a plain subject of kind 0 keeps its facing", &plain, 0, false},
+        {"a plain subject of kind 6", &plain, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KnowledgeEntryA entry;
+        Start(&entry);
+        entry.Perception.subjectHandle = c.subject->GetHandle();
+        entry.Kind = c.kind;
+        entry.Perception.facing = Vec4{9, 9, 9, 0};
+        HandleAndTransform place;
+        place.handle = c.subject->GetHandle();
+        entry.SetPosition(place, Now());
+        if (!c.faced) {
+            EXPECT_FLOAT_EQ(entry.Perception.facing.x, 9.0f);
+            continue;
+        }
+        Vec4 front;
+        Vec4 back;
+        ASSERT_TRUE(c.subject == &character ? character.GetNamedPoint(0xaa3fb72a47b9dc8b, &front)
+                                            : Entity::GetNamedPoint(&plain, 0xaa3fb72a47b9dc8b, &front));
+        ASSERT_TRUE(c.subject == &character ? character.GetNamedPoint(0x51135e2ed62c85c3, &back)
+                                            : Entity::GetNamedPoint(&plain, 0x51135e2ed62c85c3, &back));
+        EXPECT_FLOAT_EQ(entry.Perception.facing.x, front.x - back.x);
+        EXPECT_FLOAT_EQ(entry.Perception.facing.z, front.z - back.z);
+    }
+    Entity::ForgetState(&plain);
 }
 
 TEST_F(EntryTest, ItemKindsReplaceAndArmFromFour) {
