@@ -17,6 +17,8 @@
 #include "character/class/condition_component.h"
 #include "character/core/character_base.h"
 #include "character/variants/spawn_flags.h"
+#include "engine/actors/keyed_value_sink.h"
+#include "engine/actors/motion_state.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
 #include "engine/interaction/interaction.h"
@@ -1842,6 +1844,8 @@ public:
     static void PostPointQuery(Character* character);
     static void UpdateLinkedClassFlag(Character* character);
     static void ExpireTimedMode(Character* character);
+    // While attachedHelperActive: keeps a helper spawned from the attach template and hands it
+    // the scalar source's value.
     static void UpdateAttachedHelper(Character* character);
     // Builds a record about the target and hands it to the character's knowledge, which keeps
     // its own copy; false without knowledge. Without an extra record, a shared default is used.
@@ -1851,6 +1855,15 @@ public:
                                    std::source_location loc = std::source_location::current());
     // The character core's steps the update runs after OnUpdateStep.
     static void UpdateFocusReference(Character* character);
+    // Tells the subject of every known entry that passes the broadcast test that this
+    // character knows it (message 0x99be141b61596a91); both names reach one routine.
+    static void BroadcastToKnownEntities(Character* character);
+    static void BroadcastToKnowledgeSubjects(Character* character) { BroadcastToKnownEntities(character); }
+    // The point the world gives the character to be seen at, kept with the time it was found.
+    static void UpdateSightPoint(Character* character);
+    // Places the character at the live placement target, offset by the control record's
+    // point in the target's frame, or at the given point; false without a live target.
+    static bool ApplyPlacement(Character* character, const Vec4* point = nullptr);
     static void UpdateReferenceStamp(Character* character);
     static void UpdateReferenceTransform(Character* character);
     static void UpdateHook(Character* character) { (void)character; }
@@ -1922,6 +1935,8 @@ public:
     virtual bool WantsDefaultRequest() const { return false; }
     // The item record the character's type names, or null.
     virtual const ItemRecord* GetItemRecord() const;
+    // What takes the value the engine binds to the character's script id.
+    virtual KeyedValueSink* GetKeyedValueSink() { return &keyedValueSink; }
     virtual bool TestPlayerRelationA(const WorldEntity* player) const {
         (void)player;
         return false;
@@ -2020,6 +2035,14 @@ public:
     uint8_t queryFlags = 0;
     PointQueryResult pointQueryResult{};
     uint8_t sessionModeSink = 0;  // 1 while the engine's session mode is 3 or 4
+    MotionState motionState;      // the engine's: the rate the activity accumulator reads
+    KeyedValueSink keyedValueSink;
+    // The sight point the world last gave the character, and when.
+    Vec4 sightPoint{};
+    GameTime sightStamp = kNeverTime;
+    // What a pending placement places the character at, and when it last did.
+    EntityHandle placementTarget;
+    GameTime placementStamp = 0;
     // The core's references: the stamp of the first reference, the focus on the tracked
     // subject and the reference transform with its previous value.
     static constexpr uint8_t kLatchSignBit = 0x80;       // latchFlags: holds the reference stamp back

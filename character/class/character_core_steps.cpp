@@ -1,5 +1,6 @@
-// The character core's per-frame steps that the update runs: the focus on the tracked subject,
-// the reference stamp and transform, the trail of recent positions and the module value.
+// The character core's per-frame steps that the update runs: the notice to known subjects, the
+// focus on the tracked subject, the sight point, the reference stamp and transform, the trail
+// of recent positions, the module value and a pending placement.
 
 #include <cfloat>
 #include <cmath>
@@ -7,6 +8,9 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/messages.h"
+#include "engine/world/sight_world.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/spring_damper.h"
 #include "world/handle_and_transform.h"
@@ -23,7 +27,58 @@ float GroundDistance(const Vec4& a, const Vec4& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// Told to a subject the character knows; the subject's handler decides what it makes of it.
+constexpr uint64_t kKnownNotice = 0x99be141b61596a91;
+// The named point an entity is seen at.
+constexpr uint64_t kSightPointName = 0x48372f989dc9d75a;
+constexpr int32_t kMaxNoticed = 64;
+
+// The broadcast test: the entry is valid and its subject is in sight.
+bool TellsSubject(const KnowledgeEntryBase* entry) {
+    return entry->IsValid() && entry->IsSeen();
+}
+
 }  // namespace
+
+void Character::BroadcastToKnownEntities(Character* character) {
+    ActorKnowledge* knowledge = character->knowledge;
+    if (knowledge == nullptr) return;
+    // Chosen under the lock, told after it: a subject's handler may take its own knowledge's
+    // lock, and two characters telling each other while holding their own could deadlock.
+    EntityHandle subjects[kMaxNoticed];
+    int32_t count = 0;
+    {
+        RwSharedHold hold(&knowledge->Lock);
+        knowledge->VisitActiveEntries([&](KnowledgeEntryBase* entry) {
+            if (!TellsSubject(entry)) return true;
+            entry->GetSubjectHandle(&subjects[count]);
+            return ++count < kMaxNoticed;
+        });
+    }
+    const EntityHandle own = character->GetHandle();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!subjects[i].IsLive()) continue;
+        TypedValue reply;
+        SendNamedMessage(&reply, subjects[i], kKnownNotice, own);
+    }
+}
+
+void Character::UpdateSightPoint(Character* character) {
+    Vec4 point;
+    if (!Entity::GetNamedPoint(character, kSightPointName, &point)) return;
+    character->sightPoint = point;
+    character->sightStamp = NowOf(character);
+}
+
+bool Character::ApplyPlacement(Character* character, const Vec4* point) {
+    const WorldEntity* target = character->placementTarget.ResolveAndTouch();
+    if (target == nullptr) return false;
+    const Vec4 position =
+        point != nullptr ? *point : Transform::TransformPoint(&target->transform, character->control.point);
+    Transform::SetPosition(&character->transform, position);
+    character->placementStamp = NowOf(character);
+    return true;
+}
 
 void Character::UpdateFocusReference(Character* character) {
     character->focusReferencePoint = Vec4{};

@@ -291,15 +291,22 @@ bool IsPlayerTeam(const Character* character) {
 // The stamps a life starts with: what has not happened yet is unset, what starts now is now,
 // and the hold that has no end yet never ends.
 void ResetPerLifeStamps(Character* character, GameTime now) {
-    GameTime* unset[] = {&character->linkVetoStamp,          &character->playerLookupStamp,
-                         &character->timedModeEnd,           &character->screenSizeStamp,
-                         &character->primaryRecordLostStamp, &character->noticeStamp,
-                         &character->lastActionStamp,        &character->pulseSignalStamp,
-                         &character->randomSignalDue,        &character->externalPeakStamp};
+    GameTime* unset[] = {&character->linkVetoStamp,
+                         &character->playerLookupStamp,
+                         &character->timedModeEnd,
+                         &character->screenSizeStamp,
+                         &character->primaryRecordLostStamp,
+                         &character->noticeStamp,
+                         &character->lastActionStamp,
+                         &character->pulseSignalStamp,
+                         &character->randomSignalDue,
+                         &character->externalPeakStamp,
+                         &character->sightStamp};
     for (GameTime* stamp : unset) *stamp = kNeverTime;
     for (GameTime& stamp : character->slotStamps) stamp = kNeverTime;
     character->holdEndStamp = kFarFuture;
     character->linkClearStamp = now;
+    character->placementStamp = now;
     Character::SetStamp(character, Character::kLocalTargetStampSlot, now);
 }
 

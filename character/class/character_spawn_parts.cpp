@@ -3,6 +3,8 @@
 
 #include "animation/contact_animation_host.h"
 #include "character/class/character.h"
+#include "character/class/scalar_source.h"
+#include "engine/actors/presentation_values.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_spawner.h"
 #include "engine/world/world.h"
@@ -14,6 +16,21 @@ constexpr uint64_t kAttachPoint = 0x8b29524672c308d3;
 constexpr int32_t kContactBlockEntries = 5;
 // The kinds of character that take no fourth contact controller.
 constexpr uint64_t kThreeContactKinds[] = {0xe0b75b19922bd249, 0xf07b7be1af8da426};
+
+// What the attached helper is handed: its presentation's vector, and the channel its value
+// is shown on.
+constexpr Vec4 kHelperVector{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int32_t kHelperValueChannel = 12;
+
+// An entity of the attach template for the character, named "<character>.<suffix>"; null
+// without the template or when the spawn fails.
+WorldEntity* SpawnFromAttachTemplate(Character* character, const char* suffix) {
+    const EntityTemplate* entityTemplate = TemplateService::FindTemplate(kAttachedTemplate);
+    if (entityTemplate == nullptr) return nullptr;
+    char name[64];
+    std::snprintf(name, sizeof(name), "%s.%s", "character", suffix);
+    return EntitySpawner::Spawn(character->GetHandle(), entityTemplate, kAttachPoint, name, 1);
+}
 
 bool IsKindOf(const TypeRecord* record, uint64_t typeHash) {
     return IsOfClass(record, TypeRegistry::Find(typeHash));
@@ -32,13 +49,25 @@ ContactController* Install(ContactAnimationHost* host, int32_t index, void** blo
 }  // namespace
 
 WorldEntity* Character::SpawnAttachedEntity(Character* character) {
-    const EntityTemplate* entityTemplate = TemplateService::FindTemplate(kAttachedTemplate);
-    if (entityTemplate == nullptr) return nullptr;
-    char name[64];
-    std::snprintf(name, sizeof(name), "%s.attached", "character");
-    WorldEntity* entity = EntitySpawner::Spawn(character->GetHandle(), entityTemplate, kAttachPoint, name, 1);
+    if (TemplateService::FindTemplate(kAttachedTemplate) == nullptr) return nullptr;
+    WorldEntity* entity = SpawnFromAttachTemplate(character, "attached");
     character->attachedEntity = EntityHandle::FromEntity(entity);
     return entity;
+}
+
+void Character::UpdateAttachedHelper(Character* character) {
+    // Only a missing helper is made: spawning one in every update would leave the last behind.
+    if (!character->attachedHelper.IsLive() && TemplateService::FindTemplate(kAttachedTemplate) != nullptr) {
+        WorldEntity* spawned = SpawnFromAttachTemplate(character, "helper");
+        character->attachedHelper = EntityHandle::FromEntity(spawned);
+        PresentationValues::SetVector(spawned, kHelperVector);
+    }
+    WorldEntity* helper = character->attachedHelper.Resolve();
+    if (helper == nullptr) return;
+    helper->touched.store(1);
+    if (character->scalarSource == nullptr) return;
+    PresentationValues::SetValue(helper, character->scalarSource->GetValue(), 0.0f, kHelperValueChannel,
+                                 false);
 }
 
 WorldEntity* Character::GetAttachedEntity(Character* character) {

@@ -14,6 +14,7 @@
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
 #include "engine/platform/session.h"
+#include "engine/script/script_id_values.h"
 #include "engine/world/developer_selection.h"
 #include "engine/world/entity_index_table.h"
 #include "engine/world/entity_now.h"
@@ -21,6 +22,7 @@
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/controller_slots.h"
 
@@ -55,6 +57,10 @@ constexpr int32_t kDefaultValueEntry = 1;
 constexpr int32_t kPlayerTargetRecordKind = 2;
 // Bit 0 of the local player record's status: the screen-size stamp may advance.
 constexpr uint32_t kScreenSizeStatusBit = 0x01;
+// The value bound to the script id goes to the keyed value sink in this mode.
+constexpr int32_t kBoundValueMode = 2;
+// The coordinator role every member asks for each frame.
+constexpr uint64_t kCoordinatorRoleKey = 0xb17838de607d694;
 
 struct UpdateSettings {
     float rateThreshold;
@@ -100,12 +106,18 @@ void UpdateControllerHold(Character* c) {
                                              kDefaultControllerDuration);
 }
 
+void HandBoundValue(Character* c) {
+    const uint64_t value = ScriptIdValues::Find(c->scriptId);
+    if (value == 0) return;
+    if (KeyedValueSink* sink = c->GetKeyedValueSink())
+        sink->Take(value, kBoundValueMode, kDefaultControllerDuration, kDefaultControllerDuration,
+                   kDefaultControllerDuration);
+}
+
 void UpdateActivityAccumulator(Character* c) {
     const UpdateSettings* settings = GetUpdateSettings();
     if (settings == nullptr) return;
-    Vec4 motion;
-    c->GetMotionVector(&motion);
-    const float rate = std::sqrt(Dot3(motion, motion));
+    const float rate = MotionState::GetRate(&c->motionState);
     const float increment =
         settings->rateThreshold > rate ? settings->lowRateIncrement : rate * settings->rateScale;
     float accumulated = c->activityAccumulator + increment;
@@ -113,7 +125,21 @@ void UpdateActivityAccumulator(Character* c) {
     if (accumulated < 0.0f) accumulated = 0.0f;
     c->activityAccumulator = accumulated;
     if ((c->latchFlags & Character::kAccumulatorLatched) != 0) return;
-    if (c->activityAccumulator > settings->latchThreshold) c->latchFlags |= Character::kAccumulatorLatched;
+    if (MotionState::TestLatch(&c->motionState) || c->activityAccumulator > settings->latchThreshold)
+        c->latchFlags |= Character::kAccumulatorLatched;
+}
+
+// The role of the key: a member takes it while the group has room for it, and a member that
+// holds it gives it up while it may not act.
+void UpdateCoordinatorRole(Character* c) {
+    ActorCoordinator* coordinator = Character::GetCoordinator(c);
+    if (coordinator == nullptr) return;
+    const bool holds = ActorCoordinator::HasRole(coordinator, c, kCoordinatorRoleKey);
+    if (!holds && !ActorCoordinator::IsRoleBlocked(coordinator, c, kCoordinatorRoleKey)) {
+        ActorCoordinator::TakeRole(coordinator, c, kCoordinatorRoleKey, 0);
+    } else if (holds && c->IsActionBlocked()) {
+        ActorCoordinator::DropRole(coordinator, c, kCoordinatorRoleKey);
+    }
 }
 
 void UpdatePrimaryRecordStamps(Character* c, GameTime now) {
@@ -198,12 +224,14 @@ void Character::Update() {
     UpdatePlayerLookupLatch(this);
     if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);
     UpdateControllerHold(this);
+    HandBoundValue(this);
     if (updateLevel == kUpdateLevelMinimal) return;
     CharacterRunCounts::NoteFullUpdate();
 
     SyncPresentationState(this);
     sessionModeSink = SessionMode == 3 || SessionMode == 4 ? 1 : 0;
     UpdateActivityAccumulator(this);
+    UpdateCoordinatorRole(this);
     StampIf(IsVetoedByLink(), &linkVetoStamp, &linkClearStamp, now);
     const LocalPlayerRecord* local = GetLocalPlayerRecord();
     if (local != nullptr && (local->flags & kScreenSizeStatusBit) != 0 && PassesScreenSizeTest(this, 0))
@@ -217,8 +245,10 @@ void Character::Update() {
         SubmitTargetRecord(this, *MakeEntityHandle(&playerHandle, player), kPlayerTargetRecordKind);
     }
     OnUpdateStep();
+    BroadcastToKnowledgeSubjects(this);
     UpdateIdleStamp(this);
     UpdateFocusReference(this);
+    UpdateSightPoint(this);
     UpdateReferenceStamp(this);
     UpdateReferenceTransform(this);
     UpdateHook(this);
@@ -228,11 +258,14 @@ void Character::Update() {
     AnnounceTarget(this);
     RenewDefaultRequest(this);
     if (PresenceAbsent(this) || IsStampConditionMet()) presenceStamp = now;
-    // No placement target is kept yet, so a pending placement has nothing to apply.
-    updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);
+    if ((updateFlagsA & kPlacementPending) != 0) {
+        ApplyPlacement(this, placementPointSet != 0 ? &placementPoint : nullptr);
+        updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);
+    }
     UpdatePositionTrail(this);
     if ((modeFlags & kTimedMode) != 0) ExpireTimedMode(this);
     if (registeredIndex != EntityIndexTable::kNoIndex) EntityIndexTable::Step(registeredIndex, now);
+    if ((helperFlags & kAttachedHelperActive) != 0) UpdateAttachedHelper(this);
     RunDebugSelection(this);
     UpdateAreaMembership(this);
     ApplyStoredOrDefaultValue(&storedValueRecord, selectedEntry == kDefaultValueEntry);

@@ -2,7 +2,9 @@
 
 #include "animation/contact_animation_host.h"
 #include "character/class/character.h"
+#include "character/class/scalar_source.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/presentation_values.h"
 #include "engine/core/assert.h"
 #include "engine/world/template_service.h"
 #include "engine/world/world.h"
@@ -90,6 +92,42 @@ TEST_F(AttachedEntity, SpawnsFromTheTemplateOnceAndOnlyWhenAsked) {
     EXPECT_EQ(attached->owner, &c);
     EXPECT_EQ(Character::GetAttachedEntity(&c), attached) << "a live one is not replaced";
     Entity::Destroy(attached);
+}
+
+TEST_F(AttachedEntity, AnActiveHelperIsSpawnedOnceAndShowsTheScalarSourceEveryUpdate) {
+    CharacterVariantA c;
+    ScalarSource source;
+    source.value = 0.75f;
+    c.scalarSource = &source;
+    Character::UpdateAttachedHelper(&c);
+    EXPECT_FALSE(c.attachedHelper.IsLive()) << "no template";
+
+    static const EntityTemplate kTemplate{0x7d60700ebd027dcc, TemplateEntity::kTypeHash};
+    TemplateService::RegisterTemplate(&kTemplate);
+    Character::UpdateAttachedHelper(&c);
+    WorldEntity* helper = c.attachedHelper.Resolve();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(helper->owner, &c);
+    source.value = 0.5f;
+    helper->touched.store(0);
+    Character::UpdateAttachedHelper(&c);
+    EXPECT_EQ(c.attachedHelper.Resolve(), helper) << "a live helper is kept, not replaced";
+    EXPECT_EQ(helper->touched.load(), 1);
+    PresentationRecord shown;
+    ASSERT_TRUE(PresentationValues::Find(helper, &shown));
+    EXPECT_EQ(shown.value, 0.5f);
+    EXPECT_EQ(shown.second, 0.0f);
+    EXPECT_EQ(shown.channel, 12);
+    EXPECT_EQ(shown.flag, 0);
+    EXPECT_EQ(shown.valueSets, 2u);
+    EXPECT_NE(shown.vector.x, 0.0f) << "the spawn wrote its vector";
+
+    Entity::Destroy(helper);
+    Character::UpdateAttachedHelper(&c);
+    EXPECT_TRUE(c.attachedHelper.IsLive()) << "a gone helper is made again";
+    EXPECT_NE(c.attachedHelper.Resolve(), helper);
+    Entity::Destroy(c.attachedHelper.Resolve());
+    PresentationValues::Reset();
 }
 
 }  // namespace

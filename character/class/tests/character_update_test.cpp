@@ -9,13 +9,19 @@
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/platform/session.h"
+#include "engine/script/script_id_values.h"
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/point_query_service.h"
 #include "engine/world/entity_index_table.h"
 #include "engine/world/messages.h"
+#include "engine/world/sight_world.h"
+#include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/tracked_record.h"
 #include "options/spring_damper.h"
 #include "tasks/controller_slots.h"
@@ -464,6 +470,181 @@ TEST_F(UpdateTest, AFullUpdateTellsTheSessionModeRunsItsStepHookAndClearsAPendin
     }
     SessionMode = saved;
     EXPECT_EQ(s.steps, 4);
+}
+
+TEST_F(UpdateTest, AValueBoundToTheScriptIdGoesToTheKeyedSinkInEveryUpdate) {
+    c_.scriptId = 4711;
+    c_.Update();
+    EXPECT_EQ(c_.keyedValueSink.taken, 0u) << "nothing bound";
+    ScriptIdValues::Bind(4711, 0xfeed);
+    ScriptIdValues::Bind(4712, 0xbeef);
+    c_.updateLevel = WorldEntity::kUpdateLevelMinimal;
+    c_.Update();
+    ScriptIdValues::Reset();
+    EXPECT_EQ(c_.keyedValueSink.taken, 1u) << "one of the always-run steps";
+    EXPECT_EQ(c_.keyedValueSink.last.key, 0xfeedu);
+    EXPECT_EQ(c_.keyedValueSink.last.mode, 2);
+    for (float value : c_.keyedValueSink.last.values) EXPECT_EQ(value, kDefaultControllerDuration);
+}
+
+// The update's settings record: rate threshold 2, rate scale 3, low-rate increment 1, latch
+// threshold 10.
+struct AccumulatorSettings {
+    float values[4] = {2.0f, 3.0f, 1.0f, 10.0f};
+};
+
+TEST_F(UpdateTest, TheActivityAccumulatorAddsByTheMotionRateClampsAndLatchesOnce) {
+    constexpr uint64_t kName = 0xa573ca4922ea75e5;
+    AccumulatorSettings settings;
+    NameRegistry::Register(kName, &settings);
+    const struct {
+        float start;
+        float rate;
+        uint8_t motionLatch;
+        float lowIncrement;
+        float accumulated;
+        bool latched;
+    } cases[] = {
+        {0.0f, 1.9f, 0, 1.0f, 1.0f, false},    // below the threshold: the low increment
+        {0.0f, 2.0f, 0, 1.0f, 6.0f, false},    // at the threshold: rate times scale
+        {9.0f, 0.0f, 0, 1.0f, 10.0f, false},   // exactly the latch threshold: not above it
+        {9.5f, 0.0f, 0, 1.0f, 10.5f, true},    // above it
+        {99.0f, 5.0f, 0, 1.0f, 100.0f, true},  // the upper bound
+        {0.5f, 0.0f, 0, -1.0f, 0.0f, false},   // never below 0
+        {0.0f, 0.0f, 1, 1.0f, 1.0f, true},     // the motion state's own test latches
+    };
+    for (const auto& k : cases) {
+        settings.values[2] = k.lowIncrement;
+        c_.activityAccumulator = k.start;
+        c_.motionState.rate = k.rate;
+        c_.motionState.latchRequested = k.motionLatch;
+        c_.latchFlags = 0;
+        c_.Update();
+        EXPECT_FLOAT_EQ(c_.activityAccumulator, k.accumulated) << k.start << " " << k.rate;
+        EXPECT_EQ((c_.latchFlags & Character::kAccumulatorLatched) != 0, k.latched)
+            << k.start << " " << k.rate;
+    }
+    // Once latched it stays, whatever the accumulator does.
+    c_.latchFlags = Character::kAccumulatorLatched;
+    c_.activityAccumulator = 0.0f;
+    c_.motionState = MotionState{};
+    c_.Update();
+    EXPECT_NE(c_.latchFlags & Character::kAccumulatorLatched, 0);
+    NameRegistry::Unregister(kName);
+}
+
+TEST_F(UpdateTest, ACoordinatedCharacterTakesTheKeyedRoleWithRoomAndGivesItUpWhenBlocked) {
+    constexpr uint64_t kRole = 0xb17838de607d694;
+    struct Blockable : UpdateCharacter {
+        bool IsActionBlocked() const override { return blocked; }
+        bool blocked = false;
+    } member, other;
+    member.clock = &clock_;
+    ActorCoordinator coordinator{};
+    ActorCoordinator::SetRoleLimit(&coordinator, kRole, 1);
+    member.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(member.coordinatorIndex, 0);
+
+    ActorCoordinator::TakeRole(&coordinator, &other, kRole, 0);
+    member.Update();
+    EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, &member, kRole)) << "the role is full";
+    ActorCoordinator::DropRole(&coordinator, &other, kRole);
+    member.blocked = true;
+    member.Update();
+    EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator, &member, kRole)) << "taken with room, blocked or not";
+    member.Update();
+    EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, &member, kRole)) << "a blocked holder gives it up";
+    member.blocked = false;
+    member.Update();
+    member.Update();
+    EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator, &member, kRole)) << "a free holder keeps it";
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    member.Update();
+    EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator, &member, kRole)) << "no coordinator: nothing changes";
+}
+
+// A subject that keeps the ids of the messages it is sent.
+class ListeningEntity : public WorldEntity {
+public:
+    void HandleMessage(NamedMessage* message) override { heard.push_back(message->id); }
+    std::vector<uint64_t> heard;
+};
+
+TEST_F(UpdateTest, EveryFullUpdateTellsTheSubjectsInSightThatTheyAreKnown) {
+    constexpr uint64_t kKnownNotice = 0x99be141b61596a91;
+    auto* knowledge = new CharacterKnowledge;
+    c_.knowledge = knowledge;
+    ListeningEntity seen, unseen;
+    KnowledgeEntry entries[2];
+    ListeningEntity* subjects[2] = {&seen, &unseen};
+    for (int32_t i = 0; i < 2; ++i) {
+        entries[i].Owner = c_.GetHandle();
+        entries[i].Perception.subjectHandle = subjects[i]->GetHandle();
+        knowledge->AppendEntry(&entries[i]);
+    }
+    entries[0].SightLevel = 1;
+    c_.Update();
+    EXPECT_EQ(seen.heard, std::vector<uint64_t>{kKnownNotice});
+    EXPECT_TRUE(unseen.heard.empty());
+    entries[1].SightLevel = 2;
+    c_.updateLevel = WorldEntity::kUpdateLevelMinimal;
+    c_.Update();
+    EXPECT_TRUE(unseen.heard.empty()) << "not at the minimal level";
+    c_.updateLevel = 0;
+    c_.Update();
+    EXPECT_EQ(seen.heard.size(), 2u);
+    EXPECT_EQ(unseen.heard, std::vector<uint64_t>{kKnownNotice});
+    knowledge->ClearAll();
+}
+
+TEST_F(UpdateTest, TheSightPointIsTheNamedPointTheWorldGivesWithTheTimeItWasFound) {
+    constexpr uint64_t kSightPoint = 0x48372f989dc9d75a;
+    c_.transform.position = Vec4{1.0f, 0.0f, 2.0f, 1.0f};
+    c_.Update();
+    EXPECT_EQ(c_.sightStamp, kNeverTime) << "the world gives no point";
+    ASSERT_TRUE(Entity::SetNamedPoint(&c_, kSightPoint, Vec4{0.0f, 1.5f, 0.0f, 0.0f}));
+    c_.Update();
+    EXPECT_EQ(c_.sightStamp, clock_.now);
+    Vec4 expected;
+    ASSERT_TRUE(Entity::GetNamedPoint(&c_, kSightPoint, &expected));
+    EXPECT_EQ(c_.sightPoint.x, expected.x);
+    EXPECT_EQ(c_.sightPoint.y, expected.y);
+    EXPECT_EQ(c_.sightPoint.z, expected.z);
+}
+
+TEST_F(UpdateTest, APendingPlacementPlacesTheCharacterAtItsLiveTargetOnceAndClearsTheFlag) {
+    WorldEntity target;
+    Transform::SetPosition(&target.transform, Vec4{10.0f, 0.0f, 0.0f, 1.0f});
+    c_.control.point = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    const struct {
+        bool withTarget;
+        bool withPoint;
+        Vec4 expected;
+    } cases[] = {
+        {false, true, Vec4{0.0f, 0.0f, 0.0f, 1.0f}},   // no live target: the flag clears, nothing moves
+        {true, false, Vec4{10.0f, 0.0f, 2.0f, 1.0f}},  // the offset in the target's frame
+        {true, true, Vec4{-3.0f, 1.0f, 4.0f, 1.0f}},   // the point given wins
+    };
+    for (const auto& k : cases) {
+        Transform::SetPosition(&c_.transform, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+        c_.placementTarget = k.withTarget ? target.GetHandle() : EntityHandle{};
+        c_.placementPoint = Vec4{-3.0f, 1.0f, 4.0f, 1.0f};
+        c_.placementPointSet = k.withPoint ? 1 : 0;
+        c_.placementStamp = 0;
+        c_.updateFlagsA |= Character::kPlacementPending;
+        c_.Update();
+        EXPECT_EQ(c_.updateFlagsA & Character::kPlacementPending, 0);
+        EXPECT_EQ(c_.transform.position.x, k.expected.x) << k.withTarget << k.withPoint;
+        EXPECT_EQ(c_.transform.position.y, k.expected.y) << k.withTarget << k.withPoint;
+        EXPECT_EQ(c_.transform.position.z, k.expected.z) << k.withTarget << k.withPoint;
+        EXPECT_EQ(c_.placementStamp, k.withTarget ? clock_.now : 0) << k.withTarget << k.withPoint;
+    }
+    // Without the pending flag the placement waits.
+    c_.placementTarget = target.GetHandle();
+    c_.placementPointSet = 0;
+    Transform::SetPosition(&c_.transform, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    c_.Update();
+    EXPECT_EQ(c_.transform.position.x, 0.0f);
 }
 
 }  // namespace
