@@ -66,6 +66,7 @@ class ReactionGateHolder;
 class EventMessage;
 class EndHitObject;
 struct HitOutcome;
+struct HitEventOutcome;
 class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
@@ -544,6 +545,8 @@ public:
     virtual int32_t GetEngagementKind(int32_t /*argument*/) const { return 0; }
     // What tells the character's activity when none of its components does; null for none.
     virtual const LogicComponent* GetActivityFallbackHandler() const { return nullptr; }
+    // Works out what the hit would do to the character, into `outcome` when one is given.
+    static void ProcessHitEvent(Character* character, const EventMessage* hit, HitEventOutcome* outcome);
     // Turns a hit message into a hit reaction with its events; 1 when the hit was consumed.
     static uint8_t ReactToHit(Character* character, const EventMessage* message, const HitOutcome* outcome);
     // Whether the message would produce a reaction now, starting nothing.

@@ -3,6 +3,9 @@
 #include <cfloat>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/hit_event_outcome.h"
+#include "components/hit_reaction_component.h"
 #include "engine/core/log.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -47,6 +50,17 @@ void WriteCandidate(DamageCandidate* out, const DamageRule* rule, const DamageCa
     out->zones = preview;
     out->score = location->score;
     out->directional = location->directional;
+}
+
+// The character works the hit out, and its hit-reaction component says whether the amount
+// would take it out of action.
+bool IsDecisiveFor(Character* character, const HitEventMessage* hit) {
+    HitEventOutcome outcome;
+    Character::ProcessHitEvent(character, hit, &outcome);
+    const auto* reaction = static_cast<const CharacterComponent3*>(
+        ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));
+    return reaction != nullptr &&
+           HitReactionComponent::TestAmount(reaction, outcome.amount, 0, 0, hit->hitKind == 0);
 }
 
 bool IsPriorityAnchor(const DamageCandidate& candidate) {
@@ -236,10 +250,9 @@ DamageResult* ProcessHitDamage(DamageResult* out, const HitEventMessage* hit, Wo
     const int32_t locationCount = GatherHitLocations(locations, damageTypes, hit, target, nullptr);
 
     bool active = true;
-    if (const Character* character = Character::Cast(target)) {
+    if (Character* character = Character::Cast(target)) {
         if (character->GetMode() == 3) return out;
-        // The hit reaction's own answer joins here once characters keep one.
-        active = character->IsOutOfAction();
+        active = IsDecisiveFor(character, hit) || character->IsOutOfAction();
     }
     uint32_t bodyBits = body->bodyBits;
     if ((bodyBits & DamageBody::kUndamageable) != 0) return out;

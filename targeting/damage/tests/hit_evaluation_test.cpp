@@ -257,6 +257,149 @@ TEST_F(HitEvaluationTest, BodiesThatMayNotBeDamagedOrCutRefuse) {
     EXPECT_EQ(result.severity, 0);
 }
 
+TEST_F(HitEvaluationTest, AttachmentRulesFitTheBodyBitsTheyShare) {
+    const uint64_t source = 0x5c;
+    const ModelAttachment attachments[1] = {{0, source, 1}};
+    body_.attachments[0] = attachments;
+    body_.attachmentCounts[0] = 1;
+    DamageRule attachRule{};
+    ASSERT_TRUE(DamageRules::RegisterForSource(kWoundRule, source, &attachRule));
+    DamageCandidate location;
+    DamageCandidate::Reset(&location);
+    location.region = &regions1_[4];
+    struct Case {
+        const char* what;
+        uint32_t bodyBits;
+        uint32_t ruleFlags;
+        bool taken;
+    } cases[] = {
+        {"no body bits: any rule", 0, DamageRule::kLight | 2, true},
+        {"a shared bit", 2, DamageRule::kLight | 2, true},
+        {"no shared bit", 4, DamageRule::kLight | 2, false},
+        {"a rule without flags fits any bits", 4, 0, true},
+        {"body bit 0 takes light rules only", 1, 0, false},
+        {"body bit 0 and a light rule share bit 0", 1, DamageRule::kLight, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        attachRule.flags = c.ruleFlags;
+        DamageCandidate out[kMaxDamageCandidates];
+        for (DamageCandidate& candidate : out) DamageCandidate::Reset(&candidate);
+        uint32_t flags = 0;
+        const int32_t count = EvaluateHitLocation(out, kMaxDamageCandidates, kBlade, 0.0f, 10.0f, c.bodyBits,
+                                                  &target_, &location, &flags, nullptr);
+        bool taken = false;
+        for (int32_t i = 0; i < count; ++i) taken = taken || out[i].sourceKey == source;
+        EXPECT_EQ(taken, c.taken);
+    }
+}
+
+// A character that may not act now.
+class DownedCharacter : public Character {
+public:
+    bool IsOutOfAction() const override { return true; }
+};
+
+TEST_F(HitEvaluationTest, RuleFlagsDropCandidatesByTheTargetsActivityAndTheRegion) {
+    DownedCharacter downed;
+    DamageBody downedBody;
+    struct Case {
+        const char* what;
+        bool mayAct;
+        uint32_t ruleFlags;
+        uint8_t special;
+        bool applied;
+    } cases[] = {
+        {"no flags", true, 0, 0, true},
+        {"bit 2 needs a target that may not act", true, 1u << 2, 0, false},
+        {"bit 2 on a downed target", false, 1u << 2, 0, true},
+        {"bit 3 on a target that may act", true, 1u << 3, 0, true},
+        {"bit 3 never on a downed target", false, 1u << 3, 0, false},
+        {"bit 1 drops a special region", true, 1u << 1, 1, false},
+        {"bit 1 keeps a plain region", true, 1u << 1, 0, true},
+        {"a special region without bit 1", true, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Character* target = c.mayAct ? &target_ : &downed;
+        DamageBody* body = &body_;
+        if (!c.mayAct) {
+            downedBody = body_;
+            ASSERT_TRUE(DamageBodies::Attach(&downed, &downedBody));
+            body = &downedBody;
+        }
+        BodyZoneTable::Reset(&body->zones);
+        woundRule_.flags = DamageRule::kLight | c.ruleFlags;
+        regions1_[4].special = c.special;
+        HitEventMessage hit = HitOn({kTorso});
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, target);
+        EXPECT_EQ(body->zones.zones[0].state != ZoneState::None, c.applied);
+        if (!c.mayAct) DamageBodies::Detach(&downed);
+    }
+    regions1_[4].special = 0;
+}
+
+TEST_F(HitEvaluationTest, AProfileThatDamagesNoBodyStopsTheHitWhereverTheHitNamesIt) {
+    DamageProfile harmless{0};
+    DamageProfile harmful{1};
+    constexpr uint64_t kHarmless = 0x9a1;
+    constexpr uint64_t kHarmful = 0x9a2;
+    NameRegistry::Register(kHarmless, &harmless);
+    NameRegistry::Register(kHarmful, &harmful);
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        uint64_t hitProfile;
+        uint64_t weaponProfile;
+        uint8_t weaponValid;
+        bool damaged;
+    } cases[] = {
+        {"a kind-2 hit names its profile", 2, kHarmless, 0, 0, false},
+        {"a kind-2 hit of a harmful profile", 2, kHarmful, 0, 0, true},
+        {"a kind-2 hit ignores the weapon's profile", 2, 0, kHarmless, 1, true},
+        {"other kinds take the weapon's profile", 1, 0, kHarmless, 1, false},
+        {"a weapon profile not marked valid", 1, 0, kHarmless, 0, true},
+        {"other kinds ignore the hit's own profile", 1, kHarmless, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BodyZoneTable::Reset(&body_.zones);
+        blade_.profileName = c.weaponProfile;
+        blade_.profileValid = c.weaponValid;
+        HitEventMessage hit = HitOn({kTorso}, c.kind);
+        hit.profileName = c.hitProfile;
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, &target_);
+        EXPECT_EQ(body_.zones.zones[0].state != ZoneState::None, c.damaged);
+    }
+    NameRegistry::Unregister(kHarmless);
+    NameRegistry::Unregister(kHarmful);
+}
+
+TEST_F(HitEvaluationTest, ASecondSeverityPostsTheDamageEvent) {
+    target_.scriptId = 0x52;
+    cutRule_.attachKey = 0x3a;  // taking an item counts as severity 2
+    damagedTargets.clear();
+    GetGlobalMessageQueue()->Clear();
+    RegisterNamedMessageListener(kBodyDamagedEvent, RecordDamaged, nullptr);
+    HitEventMessage hit = HitOn({kTorso});
+    DamageResult result;
+    ProcessHitDamage(&result, &hit, &target_);
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(result.severity, 2);
+    EXPECT_EQ(damagedTargets, std::vector<uint64_t>{0x52});
+
+    cutRule_.attachKey = 0;
+    BodyZoneTable::Reset(&body_.zones);
+    damagedTargets.clear();
+    ProcessHitDamage(&result, &hit, &target_);
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(kBodyDamagedEvent, RecordDamaged, nullptr);
+    EXPECT_LT(result.severity, 2);
+    EXPECT_TRUE(damagedTargets.empty());
+}
+
 TEST_F(HitEvaluationTest, APriorityAnchorHoldsAgainstLowerScoresAndTheLookOnlyModeKeepsTheZones) {
     // A kind-2 hit scores named places by their distance to its aim: zone 9 scores low enough
     // to anchor for good, so the torso scoring lower still is not taken.
@@ -351,6 +494,29 @@ TEST_F(HitEvaluationTest, AnEffectGroupSpawnsOncePerHitAcrossItsCandidates) {
     EXPECT_NE(EffectEntity::GetParameter(effect, 0xf32285b01fabde69), nullptr);
     EXPECT_EQ(result.severity, 1);
     for (EffectEntity* spawned : spawnedEffects) Entity::Destroy(spawned);
+}
+
+TEST_F(HitEvaluationTest, ARuleFoundThroughTwoAttachmentsAppliesOnce) {
+    const ModelAttachment attachments[2] = {{0, 0x5c, 1}, {0, 0x5d, 1}};
+    body_.attachments[0] = attachments;
+    body_.attachmentCounts[0] = 2;
+    const DamageEffectEntry effect[1] = {
+        {0xe4, 0, nullptr, nullptr, nullptr, nullptr, 0, {-1, -1, -1}, 0.0f, 0, 0}};
+    DamageRule attachRule{};
+    attachRule.flags = DamageRule::kLight;
+    attachRule.effects = DamageEffectList{1, effect};
+    ASSERT_TRUE(DamageRules::RegisterForSource(kWoundRule, 0x5c, &attachRule));
+    ASSERT_TRUE(DamageRules::RegisterForSource(kWoundRule, 0x5d, &attachRule));
+    cutRule_.flags = DamageRule::kLight;  // so light rules are not dropped beside a heavy one
+    spawnedEffects.clear();
+    SetSpawnHook(RecordEffect, nullptr);
+    HitEventMessage hit = HitOn({kTorso});
+    DamageResult result;
+    ProcessHitDamage(&result, &hit, &target_);
+    SetSpawnHook(nullptr, nullptr);
+    const std::vector<EffectEntity*> spawned = spawnedEffects;
+    for (EffectEntity* entity : spawned) Entity::Destroy(entity);
+    EXPECT_EQ(spawned.size(), 1u);
 }
 
 }  // namespace
