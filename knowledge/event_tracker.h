@@ -10,6 +10,7 @@
 #include "engine/world/location_ref.h"
 
 class Character;
+class WorldEntity;
 class InventoryItem;
 
 class EventTracker {
@@ -34,10 +35,18 @@ public:
 
     // A target the character is told to act on: a point (in point mode) or an entity. A point
     // equal to kNoPosition in x, y and z is not set.
+    // A target spec is the target part of an opportunity task's record: its two values, a
+    // float, four bytes, whether it names a point, the entity or the point, a second float and
+    // a flag byte.
     struct TargetSpec {
         Vec4 point = kNoPosition;
         EntityHandle entity;
         uint8_t pointMode = 0;
+        uint64_t values[2] = {};
+        float value = 0.0f;
+        uint8_t bytes[4] = {};
+        float secondValue = 0.0f;
+        uint8_t flag = 0;
     };
     static constexpr int32_t kPartnerSpec = 0;
     static constexpr int32_t kFirstSpec = 1;
@@ -48,6 +57,14 @@ public:
         return now - tracker->playerStamp;
     }
     // The local player's speed as the tracker last stored it.
+    // The chance gate of the second kind of opportunity; without chance data it passes.
+    static bool CheckChance(const EventTracker* tracker, const Character* character) {
+        return (void)character, tracker != nullptr;
+    }
+    // The time since the player stamp, in seconds.
+    static float SecondsSince(const EventTracker* tracker, GameTime now) {
+        return static_cast<float>(TimeToSeconds(TimeSinceOrNever(tracker, now)));
+    }
     static float GetStoredFloat(const EventTracker* tracker) { return tracker->playerSpeed; }
     // True once the reaction deadline lies before now (at once while it was never set).
     static bool HasExpired(const EventTracker* tracker, GameTime now) {
@@ -70,6 +87,11 @@ public:
                                  const WorldEntity* other);
     static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
     static void ClearTrackedEntity(EventTracker* tracker) { tracker->tracked.Clear(); }
+    // Tracks the entity from now; the reassignment stamp says when.
+    static void SetTrackedEntity(EventTracker* tracker, const EntityHandle& handle, GameTime now) {
+        tracker->tracked = handle;
+        tracker->reassignmentStamp = now;
+    }
     // The item the tracker prefers its character to hold: 0 none, 1 the ready item of kind 4,
     // 2 the usable item. A change of preference is stamped and restarts the use count.
     static constexpr int32_t kPreferKind4 = 1;
@@ -103,8 +125,15 @@ public:
     GameTime stampB = kNeverTime;
     GameTime stampC = kNeverTime;
     EntityHandle scriptEntityB;  // the other party a script named
+    GameTime reassignmentStamp = kNeverTime;
 };
 
 // Answered from the character alone: its item-use gate holds, no record blocks it, and its
 // fallback tracked entity is an actor.
 bool IsEntityEligible(const EventTracker* tracker, const Character* character);
+
+// Whether the character's knowledge has the entity waiting to be processed, which keeps the
+// entity out of the character's choices meanwhile; nothing waits until knowledge queues work.
+inline bool ShouldProcessEntity(const Character* character, const WorldEntity* entity) {
+    return (void)character, (void)entity, false;
+}

@@ -116,3 +116,13 @@ void SetEventTime(int64_t time) {
 }
 
 }  // namespace EventMemoryGlobals
+
+GameTime PairTimeTable::TimeSince(PairTimeTable* table, const EntityHandle& a, const EntityHandle& b,
+                                  GameTime now) {
+    if (table == nullptr) return now - kNeverTime;
+    RwSharedHold hold(&table->lock);
+    for (const PairTimeRow& row : table->rows) {
+        if ((row.a == a && row.b == b) || (row.a == b && row.b == a)) return now - row.stamp;
+    }
+    return now - kNeverTime;
+}

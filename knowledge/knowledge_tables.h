@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/data/stream_cursor.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
@@ -31,6 +32,9 @@ struct PairTimeTable {
 
     // index -1 and both counters 0; the rows stay as they are.
     static void Reset(PairTimeTable* table);
+    // now minus the stamp of the row naming a and b (in either order); long ago without one.
+    static GameTime TimeSince(PairTimeTable* table, const EntityHandle& a, const EntityHandle& b,
+                              GameTime now);
 
     // The state-stream part: the key, count, index, counters and every row, the row's two
     // entities by script id. Written under the lock shared; a read applies the whole part

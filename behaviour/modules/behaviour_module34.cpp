@@ -13,6 +13,7 @@
 #include "character/class/distinguished_view.h"
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
+#include "character/core/character_definition.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
@@ -24,7 +25,11 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/nav_path.h"
+#include "engine/navigation/nav_query.h"
+#include "engine/spatial/ballistic_registry.h"
 #include "engine/spatial/line_tests.h"
+#include "engine/spatial/occupancy_registry.h"
+#include "engine/spatial/visibility_service.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/location_ref.h"
@@ -33,6 +38,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
+#include "knowledge/knowledge_tables.h"
 #include "navigation/inventory.h"
 #include "options/level_settings.h"
 #include "options/tier_record2.h"
@@ -368,8 +374,749 @@ bool BehaviourModule34::IsPointInUseRange(const Character* /*owner*/) const {
     return false;
 }
 
-int32_t BehaviourModule34::FindOpportunity() {
+namespace {
+
+// Opportunity tuning.
+constexpr float kBallisticSearchRadius = 40.0f;
+constexpr float kStoredValueLimit = 8.0f;
+constexpr float kMarkLimit = 4.0f;
+constexpr float kScreenMargin = 0.1f;
+constexpr float kSpeedLimit = 7.0f;
+constexpr float kWalkingSpeed = 2.0f;
+constexpr float kSteeringLimit = 4.0f;  // squared
+constexpr float kCarrierClearance = 3.0f;
+constexpr float kPointUserSpacing = 12.0f;
+constexpr float kPlainSpacing = 10.0f;
+constexpr float kSpreadRadius = 15.0f;
+constexpr float kSpreadRatio = 1.5f;
+constexpr float kMotionLimit = 1.0f;
+constexpr float kMinimumMotion = 0.1f;
+constexpr float kMotionAlignmentLimit = 0.7f;
+constexpr Vec4 kBodyHeight{0.0f, 1.8f, 0.0f, 0.0f};
+constexpr uint64_t kReasonInventoryKey = 0xa4311670996f650a;
+constexpr float kReasonRatioA = 0.5f;
+constexpr float kReasonRatioB = 0.3f;
+constexpr float kReasonFloor = 0.4f;
+constexpr float kReasonCeiling = 0.8f;
+constexpr float kCloseRange = 12.0f;
+constexpr uint64_t kReasonTagA = 0x2755ac451e25edb8;
+constexpr uint64_t kReasonTagB = 0x1f0d05eb8a0e0f3f;
+constexpr uint32_t kUnaimableItemFlag = 1u << 12;
+
+// The limits each kind of opportunity tests with its own value.
+struct OpportunityLimits {
+    float crowdRadius;
+    int32_t definitionBytes[2];
+    int32_t typeFlags[2];  // flag N
+    int64_t quietUnits;    // the tracker's time since its stamp B
+    int64_t mountUnits;
+    float targetMargin;
+    float aimClearance;
+    float playerRange;
+    float ownerClearance;
+    float ownerRange;
+    float navigationReach;
+    float pathReach;  // the second kind checks each distance on its own limit
+    float ballisticClearance;
+};
+constexpr OpportunityLimits kFirstKind{8.0f,  {4, 5}, {6, 7}, 4500,  1800,  0.05f, 1.0f,
+                                       30.0f, 1.0f,   40.0f,  25.0f, 25.0f, 1.0f};
+constexpr OpportunityLimits kSecondKind{6.0f,  {6, 5}, {8, 7}, 1500,  4200,  0.1f, 1.5f,
+                                        25.0f, 1.5f,   30.0f,  20.0f, 30.0f, 1.5f};
+
+// What every condition reads; the two navigation distances are measured once, before the
+// conditions, as the final reason test reads their out flags too.
+struct OpportunityContext {
+    BehaviourModule34* module;
+    Character* owner;
+    Character* player;
+    EventTracker* tracker;
+    Character* target;
+    Vec4 point;
+    const BallisticEntry* entries;
+    int32_t count;
+    GameTime now;
+    const OpportunityLimits* limits;
+    bool secondKind;
+    float targetToPlayer;  // E's navigation distance to P's probe position
+    float aimToTarget;     // from P's aim origin to E's probe position
+    bool targetOut;
+    bool aimOut;
+};
+
+using OpportunityCondition = bool (*)(const OpportunityContext&);
+
+Vec4 ProbeOf(const Character* character) {
+    Vec4 out{};
+    character->GetProbePosition(&out);
+    return out;
+}
+
+Vec4 MotionOf(const Character* character) {
+    Vec4 out{};
+    character->GetMotionVector(&out);
+    return out;
+}
+
+// v / |v|, or zero when shorter than `minimum`.
+Vec4 NormalisedOrZero(const Vec4& v, float minimum) {
+    const float length = Length3(v);
+    return length < minimum || length <= 0.0f ? Vec4{} : v * (1.0f / length);
+}
+
+// The navigation's distance from the character to the point; unknown is unreachable, with
+// the out flag set.
+float NavigationDistanceOf(const Character* character, const Vec4& point, bool* out) {
+    const float distance = Character::NavDistanceTo(character, point, 0);
+    *out = distance < 0.0f || distance == kUnreachablePathDistance;
+    return *out ? kUnreachablePathDistance : distance;
+}
+
+// The path distance from `from` (the character's own location placed there) to `to`; the out
+// flag is set when the path found stops short.
+float PathDistanceBetween(const Character* character, const Vec4& from, const Vec4& to, bool* out) {
+    NavQuery::Context* context = NavQuery::Global();
+    const auto id = static_cast<uint64_t>(static_cast<uint32_t>(character->id));
+    NavQuery::PrepareLocation(context, id, from, 0);
+    uint8_t reached = 1;
+    const float distance = NavQuery::PathDistance(context, id, NavPoint::Make(to, {}), &reached);
+    NavQuery::Release(context, id, kNoPosition);
+    *out = reached == 0;
+    return distance;
+}
+
+bool ModeIsNotOne(const OpportunityContext& c) {
+    return c.module->mode != 1;
+}
+bool TrackerQuietLongEnough(const OpportunityContext& c) {
+    return EventTracker::TimeSinceOrNever(c.tracker, c.now) >= Units(900);
+}
+bool TriggersStayQuiet(const OpportunityContext& c) {
+    return !EventTracker::EvaluateTriggers(c.tracker, c.owner, c.target);
+}
+bool ChancePasses(const OpportunityContext& c) {
+    return EventTracker::CheckChance(c.tracker, c.owner);
+}
+bool TrackerMayTrigger(const OpportunityContext& c) {
+    return EventTracker::MayTrigger(c.tracker, c.owner, nullptr);
+}
+bool ReactionTimeHasPassed(const OpportunityContext& c) {
+    if (GetCategoryLevelSetting(2) <= 3) return true;
+    const float wait = std::min(std::max(GetTierRecord2()->secondReactionTime, 0.0f), kReactionCap);
+    return EventTracker::SecondsSince(c.tracker, c.now) >= wait;
+}
+bool OwnerEngagedLongAgo(const OpportunityContext& c) {
+    return c.now - c.owner->engagement.engagementStamp >= Units(300);
+}
+bool NoCrowdAround(const OpportunityContext& c) {
+    return c.module->nearestRelatedDistance >= c.limits->crowdRadius;
+}
+bool NoFirstTargetSpec(const OpportunityContext& c) {
+    return !BehaviourModule34::HasFirstTargetSpec(c.tracker);
+}
+bool OwnerRecordsAllow(const OpportunityContext& c) {
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(c.owner);
+    if (definition != nullptr) {
+        for (int32_t byte : c.limits->definitionBytes)
+            if (definition->flagBytes[byte] != 0) return false;
+    }
+    const CharacterTypeRecord* type = c.owner->typeRef.typeRecord;
+    if (type != nullptr) {
+        for (int32_t flag : c.limits->typeFlags)
+            if (type->flags[flag - 1]) return false;
+    }
+    return true;
+}
+bool TrackerQuietSinceB(const OpportunityContext& c) {
+    return EventTracker::TimeSinceB(c.tracker, c.now) >= Units(c.limits->quietUnits);
+}
+// Not seen as the decision reads it: kept by the lookup only while the view test passes. (Both
+// at once could never hold: the view test of a character the lookup does not keep fails.)
+bool TargetUnseenByTheDistinguished(const OpportunityContext& c) {
+    return !Character::HasDistinguishedLookupEntry(c.target) || PassesDistinguishedViewTest(c.target);
+}
+bool StoredValueWithinLimit(const OpportunityContext& c) {
+    const float stored = EventTracker::GetStoredFloat(c.tracker);
+    if (stored > kStoredValueLimit) return false;
+    return c.secondKind || stored <= kMarkLimit || Character::IsMarkedPointOnScreen(c.target, kScreenMargin);
+}
+bool TargetAimReady(const OpportunityContext& c) {
+    return c.target->engagement.aimReadiness >= kScreenMargin;
+}
+bool TargetNotFacingThePlayer(const OpportunityContext& c) {
+    if (EngagementRecord::HasAttacker(c.player->engagement, c.target->GetHandle())) return false;
+    if (c.player->engagement.alertState != 0 && Character::PassesScreenSizeTest(c.target, 0)) return false;
+    return c.now - c.target->engagement.responseStamp >= Units(150);
+}
+bool PlayerQuietSinceD(const OpportunityContext& c) {
+    return PlayerStatus::TimeSinceD(c.player) >= Units(240);
+}
+bool PlayerMovesSteadily(const OpportunityContext& c) {
+    Vec4 velocity{};
+    c.player->GetVelocity(&velocity);
+    const float speed = Length3(velocity);
+    if (speed > kSpeedLimit) return false;
+    if (speed <= kWalkingSpeed || !HasStanceFlag(c.player)) return true;
+    const Vec4 steering = MotionOf(c.player);
+    return Dot3(steering, steering) <= kSteeringLimit;
+}
+bool TargetFree(const OpportunityContext& c) {
+    return !c.target->IsActBlocked() && !Character::IsOwnedHeldItemEngaged(c.target) &&
+           !c.target->IsMounted();
+}
+bool TargetMountedLongAgo(const OpportunityContext& c) {
+    return c.now - c.target->engagement.mountStamp >= Units(c.limits->mountUnits);
+}
+bool TargetOnScreenAndOpen(const OpportunityContext& c) {
+    const auto* item = static_cast<const HeldItem*>(c.target->GetHeldItem());
+    if (item != nullptr && item->definition != nullptr && (item->definition->flags & kUnaimableItemFlag) != 0)
+        return false;
+    if (!Character::IsMarkedPointOnScreen(c.target, c.limits->targetMargin)) return false;
+    const CharacterComponent* ready =
+        CharacterComponentTable::GetReadyComponent(c.target->GetComponentTable());
+    return ready == nullptr || !CharacterComponent::IsBlocking(ready);
+}
+bool OwnerConfirmedTheTarget(const OpportunityContext& c) {
+    const ActorKnowledge* knowledge = c.owner->knowledge;
+    if (knowledge == nullptr) return false;
+    RwSharedHold hold(const_cast<RwLock*>(&knowledge->Lock));
+    const KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(knowledge, c.target->GetHandle());
+    if (entry == nullptr || !entry->IsValid() || !entry->IsConfirmed()) return false;
+    GameTime confirmed = 0;
+    return *entry->GetConfirmedTime(&confirmed) >= Units(90);
+}
+bool LinesAreClear(const OpportunityContext& c) {
+    const Vec4 e = c.target->transform.position;
+    const Vec4 player = c.player->transform.position;
+    const Vec4 owner = c.owner->transform.position;
+    return SegmentDistance(player, e, c.point) >= c.limits->aimClearance &&
+           Distance3(player, e) <= c.limits->playerRange &&
+           SegmentDistance(owner, e, c.point) >= c.limits->ownerClearance &&
+           Distance3(owner, e) <= c.limits->ownerRange;
+}
+bool TargetEquipFreeAndClearOfItsCarrier(const OpportunityContext& c) {
+    if (Character::IsEquipBlocked(c.target)) return false;
+    const Character::CarrierRecord* carrier = Character::GetCarrierRecord(c.target);
+    if (carrier == nullptr || carrier->mode != 1) return true;
+    const WorldEntity* entity = carrier->carrier.Resolve();
+    return entity == nullptr ||
+           Distance3(c.target->transform.position, entity->transform.position) >= kCarrierClearance;
+}
+bool TargetMetThePlayerLately(const OpportunityContext& c) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    PairTimeTable* table = manager != nullptr ? manager->pairTimeTable : nullptr;
+    return PairTimeTable::TimeSince(table, c.target->GetHandle(), c.player->GetHandle(), c.now) <= Units(90);
+}
+bool TargetTracksACharacter(const OpportunityContext& c) {
+    EntityHandle fallback;
+    c.target->GetFallbackTrackedHandle(&fallback);
+    return IsKindOf(fallback, Character::StaticType());
+}
+bool PlayerNotActive(const OpportunityContext& c) {
+    return !ActivityMonitor::IsActive(
+        CharacterComponentTable::GetActivityMonitor(c.player->GetComponentTable()));
+}
+bool PlayerQuietOrLinkReady(const OpportunityContext& c) {
+    if (PlayerStatus::TimeSinceA(c.player) >= Units(780)) return true;
+    const Character* linked = Character::Cast(c.player->linkedEntity.Resolve());
+    return linked != nullptr && Character::IsLinkReady(linked);
+}
+bool RelatedSpacedOut(const OpportunityContext& c) {
+    if (c.module->relatedCount <= 1) return true;
+    return c.module->nearestRelatedDistance >= (c.owner->IsInStateA() ? kPointUserSpacing : kPlainSpacing);
+}
+// The ratio of the two nearest distances is compared as a product: a nearest distance of 0
+// would otherwise divide by zero.
+bool RelatedSpreadAroundThePlayer(const OpportunityContext& c) {
+    const BehaviourModule34* m = c.module;
+    const bool crowded = m->alertedRelatedCount > 1 || m->nearestTypeFourDistance < kTypeFourRadius;
+    if (!crowded || m->nearestToPlayerDistance >= kSpreadRadius ||
+        m->secondNearestToPlayerDistance >= kSpreadRadius)
+        return true;
+    return m->secondNearestToPlayerDistance >= kSpreadRatio * m->nearestToPlayerDistance;
+}
+bool MotionsApart(const OpportunityContext& c) {
+    const Vec4 p = MotionOf(c.player);
+    const Vec4 e = MotionOf(c.target);
+    if (Length3(p - e) <= kMotionLimit) return true;
+    return Dot3(NormalisedOrZero(p, kMinimumMotion), NormalisedOrZero(e, kMinimumMotion)) <=
+           kMotionAlignmentLimit;
+}
+bool WithinNavigationReach(const OpportunityContext& c) {
+    if (c.secondKind)
+        return c.targetToPlayer <= c.limits->navigationReach && c.aimToTarget <= c.limits->pathReach;
+    return std::min(c.targetToPlayer, c.aimToTarget) <= c.limits->navigationReach;
+}
+bool PlayerItemUnusedAgainstAReadyTarget(const OpportunityContext& c) {
+    if (c.target->engagement.itemReady == 0 || c.now - c.player->engagement.itemActionStamp >= Units(720))
+        return true;
+    const auto* item = static_cast<const HeldItem*>(c.player->GetHeldItem());
+    return item == nullptr || item->useProgress < 1.0f;
+}
+bool ClearOfBallistics(const OpportunityContext& c) {
+    const Vec4 foot = c.target->transform.position;
+    const Vec4 head = foot + kBodyHeight;
+    const float clearanceSq = c.limits->ballisticClearance * c.limits->ballisticClearance;
+    for (int32_t i = 0; i < c.count; ++i) {
+        const BallisticEntry& entry = c.entries[i];
+        const float t = ClosestApproachTime(entry, foot);
+        if (t <= 0.0f) continue;
+        const Vec4 x = BallisticEntry::PositionAt(entry, std::min(t, entry.longestFlightTime));
+        const float d = SegmentDistance(x, foot, head);
+        if (d * d < clearanceSq) return false;
+    }
+    return true;
+}
+int32_t InventoryCount(const Character* character, uint64_t key) {
+    const auto* inventory = static_cast<const Inventory*>(character->GetInventory());
+    if (inventory == nullptr) return 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < Inventory::GetItemCount(inventory); ++i) {
+        const InventoryItem* item = Inventory::GetItem(inventory, i);
+        if (item != nullptr && item->id == key) ++n;
+    }
+    return n;
+}
+float RatioOf(const Character* character) {
+    const CounterComponent* counter = CounterOf(character);
+    return counter != nullptr ? CounterComponent::GetRatio(counter) : 0.0f;
+}
+// The final reason: whether the player's state gives the owner a reason to act now.
+bool HasAReason(const OpportunityContext& c) {
+    const Character* p = c.player;
+    const Character* e = c.target;
+    const float ratio = RatioOf(p);
+    const float threshold = InventoryCount(p, kReasonInventoryKey) > 0 ? kReasonRatioA : kReasonRatioB;
+    if (c.module->alertedRelatedCount == 1 && p->engagement.weaponActive == 0 &&
+        c.now - e->engagement.aimStamp >= Units(780)) {
+        if (ratio < threshold && e->IsIdleState() && e->engagement.alertState != 0 &&
+            c.now - e->engagement.itemActionStamp < Units(780) && p->engagement.withinAim != 0)
+            return true;
+    }
+    const bool seen =
+        !Character::HasDistinguishedLookupEntry(c.owner) && PassesDistinguishedViewTest(c.owner);
+    const bool itemReady = e->engagement.itemReady != 0;
+    if (!(ratio >= kReasonFloor && !seen && itemReady)) {
+        const CharacterComponentTable* table = p->GetComponentTable();
+        if (TagSet::Has(&p->engagement.tags, kReasonTagA) || TagSet::Has(&p->engagement.tags, kReasonTagB) ||
+            PostureState::IsActive(CharacterComponentTable::GetPostureState(table)) ||
+            Character::AnyHitResponseActive(p))
+            return true;
+    }
+    if (ratio >= kReasonCeiling && (GetCategoryLevelSetting(2) > 3 || !seen)) return false;
+    if (itemReady || c.targetOut || c.aimOut) return false;
+    return Distance3(p->transform.position, e->transform.position) <= kCloseRange;
+}
+
+struct NumberedCondition {
+    int32_t number;
+    OpportunityCondition test;
+};
+
+constexpr NumberedCondition kFirstKindConditions[] = {
+    {2, TrackerQuietLongEnough},
+    {3, TriggersStayQuiet},
+    {5, TrackerMayTrigger},
+    {6, ReactionTimeHasPassed},
+    {7, OwnerEngagedLongAgo},
+    {8, NoCrowdAround},
+    {9, NoFirstTargetSpec},
+    {10, OwnerRecordsAllow},
+    {11, TrackerQuietSinceB},
+    {12, TargetUnseenByTheDistinguished},
+    {13, StoredValueWithinLimit},
+    {14, TargetAimReady},
+    {16, PlayerQuietSinceD},
+    {17, PlayerMovesSteadily},
+    {18, TargetFree},
+    {19, TargetMountedLongAgo},
+    {20, TargetOnScreenAndOpen},
+    {21, OwnerConfirmedTheTarget},
+    {22, LinesAreClear},
+    {23, TargetEquipFreeAndClearOfItsCarrier},
+    {24, TargetMetThePlayerLately},
+    {25, TargetTracksACharacter},
+    {26, PlayerNotActive},
+    {27, PlayerQuietOrLinkReady},
+    {28, RelatedSpacedOut},
+    {29, RelatedSpreadAroundThePlayer},
+    {30, MotionsApart},
+    {31, WithinNavigationReach},
+    {32, PlayerItemUnusedAgainstAReadyTarget},
+    {33, ClearOfBallistics},
+    {34, HasAReason},
+};
+
+constexpr NumberedCondition kSecondKindConditions[] = {
+    {1, ModeIsNotOne},
+    {2, TrackerQuietLongEnough},
+    {4, ChancePasses},
+    {5, TrackerMayTrigger},
+    {7, OwnerEngagedLongAgo},
+    {8, NoCrowdAround},
+    {9, NoFirstTargetSpec},
+    {10, OwnerRecordsAllow},
+    {11, TrackerQuietSinceB},
+    {12, TargetUnseenByTheDistinguished},
+    {14, TargetAimReady},
+    {15, TargetNotFacingThePlayer},
+    {16, PlayerQuietSinceD},
+    {13, StoredValueWithinLimit},
+    {17, PlayerMovesSteadily},
+    {18, TargetFree},
+    {19, TargetMountedLongAgo},
+    {20, TargetOnScreenAndOpen},
+    {21, OwnerConfirmedTheTarget},
+    {22, LinesAreClear},
+    {23, TargetEquipFreeAndClearOfItsCarrier},
+    {24, TargetMetThePlayerLately},
+    {26, PlayerNotActive},
+    {27, PlayerQuietOrLinkReady},
+    {28, RelatedSpacedOut},
+    {29, RelatedSpreadAroundThePlayer},
+    {31, WithinNavigationReach},
+    {33, ClearOfBallistics},
+};
+
+template <size_t N>
+int32_t FirstFailing(const NumberedCondition (&conditions)[N], const OpportunityContext& context) {
+    for (const NumberedCondition& condition : conditions) {
+        if (!condition.test(context)) return condition.number;
+    }
     return 0;
+}
+
+}  // namespace
+
+int32_t BehaviourModule34::FirstFailingCondition(bool secondKind, Character* target, const Vec4& point,
+                                                 const BallisticEntry* entries, int32_t count) {
+    Character* player = Character::Cast(GetPlayerCharacter());
+    if (owner == nullptr || player == nullptr || target == nullptr || owner->eventTracker == nullptr)
+        return -1;
+    OpportunityContext context{};
+    context.module = this;
+    context.owner = owner;
+    context.player = player;
+    context.tracker = owner->eventTracker;
+    context.target = target;
+    context.point = point;
+    context.entries = entries;
+    context.count = count;
+    context.now = Now();
+    context.limits = secondKind ? &kSecondKind : &kFirstKind;
+    context.secondKind = secondKind;
+    const Vec4 targetProbe = ProbeOf(target);
+    context.targetToPlayer = NavigationDistanceOf(target, ProbeOf(player), &context.targetOut);
+    context.aimToTarget =
+        PathDistanceBetween(player, player->GetAimTransform().position, targetProbe, &context.aimOut);
+    return secondKind ? FirstFailing(kSecondKindConditions, context)
+                      : FirstFailing(kFirstKindConditions, context);
+}
+
+bool BehaviourModule34::TestOpportunityA(Character* target, const Vec4& point, const BallisticEntry* entries,
+                                         int32_t count) {
+    return FirstFailingCondition(false, target, point, entries, count) == 0;
+}
+
+bool BehaviourModule34::TestOpportunityB(Character* target, const Vec4& point, const BallisticEntry* entries,
+                                         int32_t count) {
+    return FirstFailingCondition(true, target, point, entries, count) == 0;
+}
+
+int32_t BehaviourModule34::FindOpportunity() {
+    if (mode == 2 || owner == nullptr) return 0;
+    const EventTracker* tracker = owner->eventTracker;
+    if (tracker == nullptr || HasFirstTargetSpec(tracker)) return 0;
+    const EventTracker::TargetSpec& spec = tracker->targetSpecs[EventTracker::kSecondSpec];
+    if (spec.pointMode != 0) return 0;
+    Character* target = Character::Cast(spec.entity.Resolve());
+    if (target == nullptr) return 0;
+    Vec4 point = target->transform.position;
+    const CharacterSnapshot* snapshot = GetAttachedSnapshot(target);
+    if (snapshot != nullptr && snapshot->aim.x != CharacterSnapshot::kUnset) point = snapshot->aim;
+
+    BallisticEntry entries[kBallisticCapacity];
+    const int32_t count = BallisticRegistry::Collect(GetBallisticRegistry(), entries, kBallisticCapacity,
+                                                     target->transform.position, kBallisticSearchRadius, 0);
+    if (TestOpportunityA(target, point, entries, count)) return 1;
+    if (TestOpportunityB(target, point, entries, count)) return 2;
+    return 0;
+}
+
+namespace {
+
+// The guard choice.
+constexpr uint64_t kUnguardedTypeKey = 0xe6cf291765a9791e;
+constexpr float kGuardDistanceWeight = 0.5f;
+constexpr float kWatchingFactor = 0.5f;
+constexpr float kUnseenFactor = 2.0f;
+constexpr float kIncumbentBonus = -2.0f;  // a negative bonus keeps the guarded character
+constexpr float kGuardCostCeiling = 200.0f;
+constexpr float kGuardValue = 24.0f;
+constexpr float kGuardSecondValue = 0.08f;
+
+// The tracked choice.
+constexpr float kTrackingReach[2][2] = {{30.0f, 40.0f}, {40.0f, 50.0f}};  // [Z exists][O has lookup]
+constexpr float kPursuitRadius = 8.0f;
+constexpr float kTrackedWatchRadius = 10.0f;
+constexpr float kNeighbourRadius[2] = {3.0f, 2.0f};  // without Z, with Z
+constexpr float kNeighbourHeightBand = 2.0f;
+constexpr float kFarReach = 40.0f;
+constexpr float kReadinessFloor = 0.3f;
+constexpr float kMotionDistance = 10.0f;
+constexpr float kMotionFactor = 1.5f;
+constexpr float kReach[21] = {0.0f,  30.0f, 25.0f, 28.0f, 22.0f, 26.0f, 20.0f, 24.0f, 18.0f, 22.0f, 16.0f,
+                              20.0f, 14.0f, 26.0f, 20.0f, 4.0f,  3.0f,  24.0f, 18.0f, 4.0f,  3.0f};
+constexpr float kNoticeRange = 35.0f;
+constexpr float kModeOneReach = 30.0f;
+constexpr float kNearPlayerDistance = 6.0f;
+constexpr float kNearFactor = 1.0f;
+constexpr float kBaseFraction = 0.5f;
+constexpr float kTrackedMidRange = 20.0f;
+constexpr float kRampBase = 4.0f;
+constexpr float kRampStart = 5.0f;
+constexpr float kRampEnd = 15.0f;
+constexpr float kRampSpan = 10.0f;
+constexpr float kRampRise = 6.0f;
+constexpr float kRampCap = 10.0f;
+constexpr float kProximityReach = 10.0f;
+constexpr float kTrackCostCeiling = 1000.0f;
+constexpr int32_t kTrackCapacity = 64;
+
+bool IsUnreachableDistance(float d) {
+    return d < 0.0f || d == kUnreachablePathDistance;
+}
+
+// What the candidate list asks of every character, without the type rules.
+bool PassesTrackFilters(const Character* owner, Character* e, GameTime now, bool* itemRuleFailed) {
+    if (e == owner || !TeamRelations::Test(owner->team, e->team)) return false;
+    if (e->IsActBlocked() || e->IsExcludedFromGroup() || CharacterVariantA::CastAny(e) != nullptr)
+        return false;
+    if (e->engagement.blockedStateA != 0 || e->IsMounted()) return false;
+    if (now - e->engagement.mountStamp < Units(720)) return false;
+    if (e->IsBusy() || Character::IsOwnedHeldItemEngaged(e) || Character::IsTypeCode16(e)) return false;
+    if (e->engagement.blockedStateB != 0) return false;
+    Vec4 probe{};
+    e->GetProbePosition(&probe);
+    {
+        OccupancyLockScope scope;
+        if (OccupancyRegistry::IsTaken(scope.registry, probe)) return false;
+    }
+    const auto* item = static_cast<const HeldItem*>(e->GetHeldItem());
+    *itemRuleFailed = item != nullptr && item->kind == 2 && item->definition != nullptr &&
+                      item->definition->category >= 19 && item->definition->category <= 21;
+    return true;
+}
+
+bool OwnerFlagsClear(const Character* owner, int32_t definitionByte, int32_t typeFlag) {
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(owner);
+    if (definition != nullptr && definition->flagBytes[definitionByte] != 0) return false;
+    const CharacterTypeRecord* type = owner->typeRef.typeRecord;
+    return type == nullptr || !type->flags[typeFlag - 1];
+}
+
+float RampLimit(float remembered) {
+    if (remembered <= kRampStart) return kRampBase;
+    if (remembered >= kRampEnd) return kRampCap;
+    return kRampBase + (remembered - kRampStart) / kRampSpan * kRampRise;
+}
+
+}  // namespace
+
+void BehaviourModule34::ChooseGuardedCharacter() {
+    EventTracker* tracker = owner != nullptr ? owner->eventTracker : nullptr;
+    if (tracker == nullptr) return;
+    EventTracker::TargetSpec& guard = tracker->targetSpecs[EventTracker::kPartnerSpec];
+    const WorldEntity* incumbent = guard.entity.Resolve();
+    guard.entity.Clear();
+    guard.point = kNoPosition;
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    if (player == nullptr) return;
+
+    const GameTime now = Now();
+    Character* winner = nullptr;
+    float best = kGuardCostCeiling;
+    WalkCharacters([&](Character* e) {
+        if (e == owner || !IsRelated(owner, e) || HoldsStandAsideKey(e)) return;
+        if (e->typeRef.key == kUnguardedTypeKey) return;
+        if (CharacterVariantE::CastAny(e) != nullptr && (TypeCodeOf(e) == 5 || TypeCodeOf(e) == 7)) return;
+        const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(e->GetComponentTable());
+        if (ready != nullptr && now - CharacterComponent::GetStamp(ready) <= Units(900)) return;
+        const float dOE = Distance3(owner->transform.position, e->transform.position);
+        const float dPE = Distance3(player->transform.position, e->transform.position);
+        float cost = (dOE * kGuardDistanceWeight + dPE) *
+                     (e->engagement.watching != 0 ? kWatchingFactor : kUnitValue) *
+                     (Character::HasDistinguishedLookupEntry(e) ? kUnitValue : kUnseenFactor);
+        if (e == incumbent) cost += kIncumbentBonus;
+        if (cost < best) {
+            best = cost;
+            winner = e;
+        }
+    });
+    if (winner == nullptr || !winner->GetHandle().IsLive()) return;
+    guard = EventTracker::TargetSpec{};
+    guard.value = kGuardValue;
+    guard.pointMode = 0;
+    guard.entity = winner->GetHandle();
+    guard.secondValue = kGuardSecondValue;
+    guard.flag = 1;
+    guard.point = kNoPosition;
+}
+
+void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
+    EventTracker* tracker = o != nullptr ? o->eventTracker : nullptr;
+    if (tracker == nullptr) return;
+    Character* z = Character::Cast(tracker->tracked.Resolve());
+    EventTracker::ClearTrackedEntity(tracker);
+    const GameTime now = Now();
+    if (mode == 2 || !EventTracker::HasExpired(tracker, now) ||
+        EventTracker::TimeSinceE(tracker, now) < Units(1650))
+        return;
+    if (linkedCharacter == nullptr) {
+        if (now - tracker->reassignmentStamp < Units(1200)) return;
+        if (playerDistance > kTrackingReach[z != nullptr][Character::HasDistinguishedLookupEntry(o)]) return;
+    }
+    const Vec4 ownerProbe = ProbeOf(o);
+    {
+        OccupancyLockScope scope;
+        if (OccupancyRegistry::IsTaken(scope.registry, ownerProbe)) return;
+    }
+    Character* player = Character::Cast(GetPlayerCharacter());
+    if (player == nullptr) return;
+
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return;
+    ScopedSharedLock worldLock(&manager->worldLock);
+    Character* candidates[kTrackCapacity];
+    int32_t count = 0;
+    WorldEntity* remembered = nullptr;
+    Vec4 rememberedPosition = kNoPosition;
+    WalkCharacters([&](Character* e) {
+        if (e == o) return;
+        if ((e->engagement.flagByte & 0x2) != 0 && e->eventTracker != nullptr) {
+            if (WorldEntity* tracked = e->eventTracker->tracked.Resolve()) {
+                remembered = tracked;
+                rememberedPosition = e->transform.position;
+            }
+        }
+        if (count >= kTrackCapacity || !OwnerFlagsClear(o, 2, 3)) return;
+        bool specialItem = false;
+        if (!PassesTrackFilters(o, e, now, &specialItem)) return;
+        if (specialItem && e != linkedCharacter && !OwnerFlagsClear(o, 3, 4)) return;
+        const int32_t code = TypeCodeOf(e);
+        if (code == 3 || code == 5 || code == 7 || (code == 4 && e != linkedCharacter)) return;
+        if (ShouldProcessEntity(o, e)) return;
+        candidates[count++] = e;
+    });
+
+    const Vec4 p = player->transform.position;
+    const Vec4 ownerPosition = o->transform.position;
+    const InventoryItem* preferred = EventTracker::GetPreferredItem(tracker, o);
+    const bool s3 = preferred != nullptr && preferred->state == 3;
+    Character* winner = nullptr;
+    float best = kTrackCostCeiling;
+    for (int32_t i = 0; i < count; ++i) {
+        Character* e = candidates[i];
+        const Vec4 position = e->transform.position;
+        const float dPE = Distance3(p, position);
+        const float dOE = Distance3(ownerPosition, position);
+        const bool isZ = e == z;
+        const bool pursued =
+            now - interruptStamp > Units(900) &&
+            ((PlayerStatus::TimeSinceA(player) < Units(570) && player->engagement.attackerCount > 0 &&
+              player->engagement.attackers[player->engagement.attackerCount - 1] == e->GetHandle() &&
+              dPE < kPursuitRadius) ||
+             (now - e->engagement.aimStamp < Units(570) &&
+              e->engagement.targetHandle == player->GetHandle() && dPE < kTrackedWatchRadius));
+        if (linkedCharacter == nullptr) {
+            if (e->IsBusy() || pursued) continue;
+            if (e == remembered && now - e->engagement.engagementStamp > Units(450)) continue;
+            int32_t near = 0;
+            bool fighter = false;
+            WalkCharacters([&](Character* other) {
+                bool ignored = false;
+                if (other == e || !PassesTrackFilters(o, other, now, &ignored)) return;
+                if (HorizontalDistance(other->transform.position, position) >= kNeighbourRadius[isZ]) return;
+                if (std::fabs(other->transform.position.y - position.y) >= kNeighbourHeightBand) return;
+                ++near;
+                fighter = fighter || IsFighterCode(TypeCodeOf(other));
+            });
+            if (fighter || (near > 0 && !isZ)) continue;
+        }
+
+        bool outFromE = false;
+        bool outFromO = false;
+        NavigationDistanceOf(e, ownerProbe, &outFromE);
+        const float q = NavigationDistanceOf(o, ProbeOf(e), &outFromO);
+        const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(e->GetComponentTable());
+        const bool rf1 = ready != nullptr && CharacterComponent::IsEngaged(ready, 0);
+        const bool rf2 = ready != nullptr && CharacterComponent::StateTestD(ready);
+        const bool rt3 = ready != nullptr && CharacterComponent::StateTestB(ready);
+        const bool rt4 = ready != nullptr && CharacterComponent::StateTestC(ready);
+        if (IsUnreachableDistance(q)) continue;
+        if (z == nullptr && q > kFarReach && linkedCharacter == nullptr && !rf1 &&
+            now - e->engagement.eventStamp < Units(900))
+            continue;
+        const Vec4 relative = MotionOf(player) - MotionOf(e);
+        if (linkedCharacter == nullptr) {
+            if (ready != nullptr && CharacterComponent::StateTestA(ready)) continue;
+            if (rf1 && !rf2) {
+                if (CharacterComponent::GetReadiness(ready) < kReadinessFloor) continue;
+                if (dPE < kMotionDistance && dPE < dOE * kMotionFactor && Length3(relative) > kMotionLimit &&
+                    Dot3(NormalisedOrZero(relative, kMinimumMotion),
+                         NormalisedOrZero(p - position, kMinimumMotion)) > kMotionAlignmentLimit)
+                    continue;
+            }
+        }
+        const bool trig = EventTracker::EvaluateTriggers(tracker, o, e) && mode == 0;
+        float limit = 0.0f;
+        bool laterChecks = true;
+        if (linkedCharacter != nullptr) {
+            limit = isZ ? kReach[1] : kReach[2];
+            laterChecks = false;
+        } else if (!o->IsIdleState()) {
+            limit = isZ ? kReach[3] : kReach[4];
+        } else if (rf1 && rf2) {
+            limit = isZ ? kReach[5] : kReach[6];
+            laterChecks = false;
+        } else if (rt3) {
+            limit = trig ? (isZ ? kReach[7] : kReach[8]) : (isZ ? kReach[9] : kReach[10]);
+        } else if (rt4) {
+            limit = trig ? (isZ ? kReach[3] : kReach[9]) : (isZ ? kReach[11] : kReach[12]);
+        } else if (rf1) {
+            limit = trig ? (isZ ? kReach[3] : kReach[11]) : (isZ ? kReach[11] : kReach[12]);
+        } else if (e->engagement.itemReady != 0) {
+            limit = (isZ ? kReach[13] : kReach[14]) + (trig ? kReach[15] : 0.0f) - (s3 ? kReach[16] : 0.0f);
+        } else {
+            limit = (trig ? kReach[17] : kReach[18]) + (isZ ? kReach[19] : 0.0f) - (s3 ? kReach[20] : 0.0f);
+        }
+        if (q > limit) continue;
+        if (laterChecks) {
+            if (playerDistance > kNoticeRange && now - e->engagement.noticeStamp > Units(1200)) continue;
+            if (outFromE || outFromO) continue;
+            if (z == nullptr && mode == 1 && q > kModeOneReach &&
+                now - e->engagement.secondNoticeStamp > Units(1080))
+                continue;
+        }
+        if (linkedCharacter == nullptr || !(e->IsBusy() || pursued)) {
+            if (dPE < kNearPlayerDistance && dPE < dOE * kNearFactor &&
+                Dot3(NormalisedOrZero(position - p, kMinimumMotion),
+                     NormalisedOrZero(position - ownerPosition, kMinimumMotion)) > kBaseFraction)
+                continue;
+        }
+        if (linkedCharacter != nullptr && trig) {
+            const float dRem =
+                rememberedPosition == kNoPosition ? FLT_MAX : Distance3(position, rememberedPosition);
+            if (dOE > dRem && dOE < kTrackedMidRange && dOE < RampLimit(dRem)) continue;
+            if (e != linkedCharacter || !OwnerFlagsClear(o, 6, 9)) continue;
+        }
+        const float cost = std::max(0.0f, kProximityReach - dPE) + q;
+        if (cost < best) {
+            best = cost;
+            winner = e;
+        }
+    }
+    if (winner != nullptr) EventTracker::SetTrackedEntity(tracker, winner->GetHandle(), now);
 }
 
 void BehaviourModule34::EnterModeTwo(Character* /*owner*/, uint8_t flag) {
@@ -837,6 +1584,7 @@ int32_t BehaviourModule34::Decide(Character* owner) {
     // The owner is linked when the player is linked with it through an item.
     const bool linked = linkedCharacter == owner;
     UpdateCalmFlag(owner, player);
+    ChooseGuardedCharacter();
 
     if (owner->taskController != nullptr) {
         const bool calmTask = (stateFlags & kRelatedIdle) != 0 && (relatedFlags & kNearestIsVariantE) == 0;
@@ -844,6 +1592,7 @@ int32_t BehaviourModule34::Decide(Character* owner) {
             TypedValue::MakeKey(calmTask ? kCalmTaskValue : kBusyTaskValue, ValueTag::Key);
         owner->taskController->SetParameter(kTaskParamDataKey, &value, kTaskValueKind);
     }
+    ChooseTrackedCharacter(owner);
 
     const StateDescriptor* state = CurrentState();
     if (tracker != nullptr && tracker->tracked.IsLive()) {

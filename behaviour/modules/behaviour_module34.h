@@ -12,6 +12,7 @@
 #include "engine/world/transform.h"
 
 class EventTracker;
+struct BallisticEntry;
 
 class BehaviourModule34 : public BehaviourModule {
 public:
@@ -70,8 +71,22 @@ public:
     static bool IsEligible(const Character* character);
     // 0: no engagement; 1: the runner was switched; 2: no change.
     virtual int32_t Decide(Character* owner);
-    // The opportunity the character sees now: 0 none, 1 or 2 its kind.
+    // The opportunity the character sees now against the entity of the tracker's second
+    // target spec: 0 none, 1 or 2 its kind (the second is asked only when the first fails).
     virtual int32_t FindOpportunity();
+    static constexpr int32_t kBallisticCapacity = 128;
+    virtual bool TestOpportunityA(Character* target, const Vec4& point, const BallisticEntry* entries,
+                                  int32_t count);
+    virtual bool TestOpportunityB(Character* target, const Vec4& point, const BallisticEntry* entries,
+                                  int32_t count);
+    // The number of the first condition of the test that fails, or 0 when every one holds.
+    int32_t FirstFailingCondition(bool secondKind, Character* target, const Vec4& point,
+                                  const BallisticEntry* entries, int32_t count);
+    // Writes the guard spec: always cleared first, then naming the cheapest related character
+    // to cover when one is found.
+    void ChooseGuardedCharacter();
+    // Clears the tracked entity, then may track the best related character to follow.
+    virtual void ChooseTrackedCharacter(Character* owner);
     // The mode choice; false only when the character is kept out.
     bool ChooseMode(Character* owner);
     // Whether the owner's path to the player's navigation location is clear of the related

@@ -15,6 +15,7 @@
 #include "character/class/character_records.h"
 #include "character/class/character_type_ref.h"
 #include "character/class/condition_component.h"
+#include "character/class/engagement_record.h"
 #include "character/core/character_base.h"
 #include "character/variants/spawn_flags.h"
 #include "engine/actors/keyed_value_sink.h"
@@ -1731,6 +1732,7 @@ public:
     int32_t activeModuleIndex = -1;
     int32_t pendingModuleIndex = -1;
     CharacterTypeRef typeRef{};
+    EngagementRecord engagement{};
     EntityHandle linkedEntity;
     // The variant character linked to this one that this one last perceived and knows of.
     EntityHandle linkedRecord;

@@ -58,6 +58,12 @@ public:
     virtual bool IsValid() const { return true; }
     // What sight asks of the newest entry about a target; an entry kind answers for itself.
     virtual bool IsConfirmed() const { return false; }
+    // How long the subject has stood confirmed; an entry that keeps no confirmation time
+    // answers 0.
+    virtual GameTime* GetConfirmedTime(GameTime* out) const {
+        *out = 0;
+        return out;
+    }
     virtual bool IsKnown() const { return false; }
     // What the owner's eyes gave about the subject: seen now, seen a short while ago, seen at
     // least once, and whether a remembered position `distanceSq` (squared) from where the

@@ -15,12 +15,15 @@
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "components/counter_component.h"
+#include "components/ready_component.h"
 #include "components/table_parts.h"
 #include "engine/actors/held_item.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/render/camera.h"
 #include "engine/render/camera_view.h"
 #include "engine/render/view_prediction.h"
+#include "engine/spatial/ballistic_registry.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_now.h"
 #include "events/sorted_key_vector.h"
@@ -29,6 +32,7 @@
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
+#include "knowledge/knowledge_tables.h"
 #include "navigation/inventory.h"
 #include "options/level_settings.h"
 #include "options/tier_record2.h"
@@ -130,11 +134,11 @@ public:
     EngineObject* target = nullptr;
 };
 
-// Module 34 whose opportunity search and use range the test sets; the other Parts' searches
-// answer 0 and no point is in range.
+// Module 34 whose opportunity search, tracked character and use range the test sets.
 class Module34WithOpportunity : public BehaviourModule34 {
 public:
     int32_t FindOpportunity() override { return opportunity; }
+    void ChooseTrackedCharacter(Character*) override {}
     bool IsPointInUseRange(const Character* owner) const override {
         return inRangePoint != InteractionRecord::kNoPoint &&
                Character::GetInteractionRecord(const_cast<Character*>(owner))->pointId == inRangePoint;
@@ -1156,3 +1160,376 @@ TEST_F(Module34Test, ARelatedCharactersSightingOfThePlayerSetsItsAgeDistanceAndT
 }
 
 }  // namespace
+
+// ---- opportunities, guard and tracked choice ----
+
+// A target the owner could act against: the navigation reaches the player from it, and its
+// fallback tracked entity is the character the test names.
+class OpportunityTarget : public Character {
+public:
+    float NavigationDistance(const Vec4& point) const override {
+        return navigation < 0.0f ? navigation : Distance3(transform.position, point);
+    }
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override {
+        *out = fallback != nullptr ? fallback->GetHandle() : EntityHandle{};
+        return out;
+    }
+    float navigation = 0.0f;
+    Character* fallback = nullptr;
+};
+
+// The owner's confirmed record about the target.
+class ConfirmedEntry : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject != nullptr ? subject->GetHandle() : EntityHandle{};
+        return out;
+    }
+    bool IsConfirmed() const override { return confirmed; }
+    GameTime* GetConfirmedTime(GameTime* out) const override {
+        *out = confirmedFor;
+        return out;
+    }
+    WorldEntity* subject = nullptr;
+    bool confirmed = true;
+    GameTime confirmedFor = Units(100);
+};
+
+// Counts what FindOpportunity asks of the two tests and answers as told.
+class ScriptedTests : public BehaviourModule34 {
+public:
+    bool TestOpportunityA(Character*, const Vec4&, const BallisticEntry*, int32_t count) override {
+        ++askedA;
+        lastCount = count;
+        return passA;
+    }
+    bool TestOpportunityB(Character*, const Vec4&, const BallisticEntry*, int32_t) override {
+        ++askedB;
+        return passB;
+    }
+    bool passA = false;
+    bool passB = false;
+    int32_t askedA = 0;
+    int32_t askedB = 0;
+    int32_t lastCount = -1;
+};
+
+// The player at the origin, the owner at x = 10 and a target at z = 5 that passes both kinds of
+// test: the camera at z = -20 keeps it on screen, the owner has confirmed it, it met the
+// player just now and it tracks a related character.
+class Module34OpportunityTest : public Module34Test {
+public:
+    // The rows of the condition tables reach these through the fixture.
+    using Module34Test::clock_;
+    using Module34Test::owner_;
+    using Module34Test::player_;
+    using Module34Test::tracker_;
+
+protected:
+    void SetUp() override {
+        Module34Test::SetUp();
+        BehaviourModule::Init(&real_, owner_, 34);
+        attached_.push_back(&real_);
+        target_ = AddRelated<OpportunityTarget>(0.0f);
+        target_->transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+        tracked_ = AddRelated(-40.0f);
+        target_->fallback = tracked_;
+        target_->engagement.aimReadiness = 1.0f;
+        tracker_.playerStamp = clock_.now - Units(1000);
+        tracker_.targetSpecs[EventTracker::kSecondSpec].entity = target_->GetHandle();
+        real_.nearestRelatedDistance = real_.nearestTypeFourDistance = FLT_MAX;
+        real_.nearestToPlayerDistance = real_.secondNearestToPlayerDistance = FLT_MAX;
+        *Camera::Get(0) = Camera{1, Vec4{0, 0, -20, 1}, Vec4{0, 0, 1, 0}, 0.70710678f, 100.0f};
+        knowledge_.AppendEntry(&entry_);
+        entry_.subject = target_;
+        owner_->knowledge = &knowledge_;
+        PairTimeTable::Reset(&pairs_);
+        pairs_.rows[0] = PairTimeRow{target_->GetHandle(), player_->GetHandle(), clock_.now};
+        savedPairs_ = manager_->pairTimeTable;
+        manager_->pairTimeTable = &pairs_;
+        LevelSettings::SetLevelSetting(1);
+        GetBallisticRegistry()->Clear();
+        ASSERT_EQ(real_.FirstFailingCondition(false, target_, target_->transform.position, nullptr, 0), 0);
+    }
+    void TearDown() override {
+        GetBallisticRegistry()->Clear();
+        manager_->pairTimeTable = savedPairs_;
+        owner_->knowledge = nullptr;
+        knowledge_.UnlinkEntry(&entry_);
+        Camera::Get(0)->active = 0;
+        Module34Test::TearDown();
+    }
+    int32_t Failing(bool secondKind, const BallisticEntry* entries = nullptr, int32_t count = 0) {
+        return real_.FirstFailingCondition(secondKind, target_, target_->transform.position, entries, count);
+    }
+
+public:
+    BehaviourModule34 real_;
+    ScriptedTests scripted_;
+    BehaviourModule34 navModule_;
+    OpportunityTarget* target_ = nullptr;
+    Character* tracked_ = nullptr;
+    CharacterKnowledge knowledge_;
+    ConfirmedEntry entry_;
+    PairTimeTable pairs_{};
+    PairTimeTable* savedPairs_ = nullptr;
+};
+
+TEST_F(Module34OpportunityTest, BothKindsPassAndTheFirstIsChosen) {
+    EXPECT_EQ(Failing(true), 0);
+    EXPECT_EQ(real_.FindOpportunity(), 1);
+}
+
+// Each row breaks one input; the test fails at exactly that condition.
+TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
+    using Fixture = Module34OpportunityTest;
+    const struct {
+        const char* what;
+        bool secondKind;
+        int32_t condition;
+        void (*breakIt)(Fixture*);
+        void (*mend)(Fixture*);
+    } cases[] = {
+        {"mode 1 keeps the second kind out", true, 1, [](Fixture* f) { f->real_.mode = 1; },
+         [](Fixture* f) { f->real_.mode = 0; }},
+        {"the tracker's stamp 899 ago", false, 2,
+         [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(899); },
+         [](Fixture* f) { f->tracker_.playerStamp = f->clock_.now - Units(1000); }},
+        {"a script trigger", false, 3, [](Fixture* f) { f->tracker_.triggerStamp = f->clock_.now; },
+         [](Fixture* f) { f->tracker_.triggerStamp = kNeverTime; }},
+        {"the owner engaged 299 ago", false, 7,
+         [](Fixture* f) { f->owner_->engagement.engagementStamp = f->clock_.now - Units(299); },
+         [](Fixture* f) { f->owner_->engagement.engagementStamp = kNeverTime; }},
+        {"a related character within the crowd radius", false, 8,
+         [](Fixture* f) { f->real_.nearestRelatedDistance = 7.9f; },
+         [](Fixture* f) { f->real_.nearestRelatedDistance = FLT_MAX; }},
+        {"the second kind's own crowd radius", true, 8,
+         [](Fixture* f) { f->real_.nearestRelatedDistance = 5.9f; },
+         [](Fixture* f) { f->real_.nearestRelatedDistance = FLT_MAX; }},
+        {"the tracker's stamp B 4499 ago", false, 11,
+         [](Fixture* f) { f->tracker_.stampB = f->clock_.now - Units(4499); },
+         [](Fixture* f) { f->tracker_.stampB = kNeverTime; }},
+        {"the tracker's stamp B 1499 ago", true, 11,
+         [](Fixture* f) { f->tracker_.stampB = f->clock_.now - Units(1499); },
+         [](Fixture* f) { f->tracker_.stampB = kNeverTime; }},
+        {"the stored value above its limit", false, 13, [](Fixture* f) { f->tracker_.playerSpeed = 9.0f; },
+         [](Fixture* f) { f->tracker_.playerSpeed = 0.0f; }},
+        {"the target's aim not ready", false, 14,
+         [](Fixture* f) { f->target_->engagement.aimReadiness = 0.0f; },
+         [](Fixture* f) { f->target_->engagement.aimReadiness = 1.0f; }},
+        {"the target attacked the player", true, 15,
+         [](Fixture* f) {
+             f->player_->engagement.attackers[0] = f->target_->GetHandle();
+             f->player_->engagement.attackerCount = 1;
+         },
+         [](Fixture* f) { f->player_->engagement.attackerCount = 0; }},
+        {"the target responded 149 ago", true, 15,
+         [](Fixture* f) { f->target_->engagement.responseStamp = f->clock_.now - Units(149); },
+         [](Fixture* f) { f->target_->engagement.responseStamp = kNeverTime; }},
+        {"the target mounted 1799 ago", false, 19,
+         [](Fixture* f) { f->target_->engagement.mountStamp = f->clock_.now - Units(1799); },
+         [](Fixture* f) { f->target_->engagement.mountStamp = kNeverTime; }},
+        {"the target mounted 4199 ago", true, 19,
+         [](Fixture* f) { f->target_->engagement.mountStamp = f->clock_.now - Units(4199); },
+         [](Fixture* f) { f->target_->engagement.mountStamp = kNeverTime; }},
+        {"the target off screen", false, 20, [](Fixture*) { Camera::Get(0)->active = 0; },
+         [](Fixture*) { Camera::Get(0)->active = 1; }},
+        {"the record not yet confirmed for 90", false, 21,
+         [](Fixture* f) { f->entry_.confirmedFor = Units(89); },
+         [](Fixture* f) { f->entry_.confirmedFor = Units(100); }},
+        {"the target too far from the owner", false, 22,
+         [](Fixture* f) {
+             f->owner_->transform.position = Vec4{41.0f, 0.0f, 5.0f, 1.0f};
+         },
+         [](Fixture* f) {
+             f->owner_->transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+         }},
+        {"equipping blocked", false, 23, [](Fixture* f) { f->target_->equipBlocked = 1; },
+         [](Fixture* f) { f->target_->equipBlocked = 0; }},
+        {"the target met the player 91 ago", false, 24,
+         [](Fixture* f) { f->pairs_.rows[0].stamp = f->clock_.now - Units(91); },
+         [](Fixture* f) { f->pairs_.rows[0].stamp = f->clock_.now; }},
+        {"the target tracks nothing", false, 25, [](Fixture* f) { f->target_->fallback = nullptr; },
+         [](Fixture* f) { f->target_->fallback = f->tracked_; }},
+        {"two related characters crowd the spacing", false, 28,
+         [](Fixture* f) {
+             f->real_.relatedCount = 2;
+             f->real_.nearestRelatedDistance = 9.0f;  // past the crowd radius, short of the spacing
+         },
+         [](Fixture* f) {
+             f->real_.relatedCount = 0;
+             f->real_.nearestRelatedDistance = FLT_MAX;
+         }},
+        {"the two nearest bunched around the player", false, 29,
+         [](Fixture* f) {
+             f->real_.alertedRelatedCount = 2;
+             f->real_.nearestToPlayerDistance = 4.0f;
+             f->real_.secondNearestToPlayerDistance = 5.9f;
+         },
+         [](Fixture* f) {
+             f->real_.alertedRelatedCount = 0;
+             f->real_.nearestToPlayerDistance = f->real_.secondNearestToPlayerDistance = FLT_MAX;
+         }},
+        {"no navigation from the target", true, 31, [](Fixture* f) { f->target_->navigation = -1.0f; },
+         [](Fixture* f) { f->target_->navigation = 0.0f; }},
+        {"a ready target with nothing else is no reason", false, 34,
+         [](Fixture* f) { f->target_->engagement.itemReady = 1; },
+         [](Fixture* f) { f->target_->engagement.itemReady = 0; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.breakIt(this);
+        EXPECT_EQ(Failing(k.secondKind), k.condition);
+        k.mend(this);
+        ASSERT_EQ(Failing(k.secondKind), 0);
+    }
+}
+
+// The player's tag is a reason even with a ready target; the nearest distance of 0 needs no
+// division for the spread test.
+TEST_F(Module34OpportunityTest, AReasonAndTheSpreadAtZeroDistance) {
+    target_->engagement.itemReady = 1;
+    TagSet::Add(&player_->engagement.tags, 0x2755ac451e25edb8);
+    EXPECT_EQ(Failing(false), 0);
+
+    real_.alertedRelatedCount = 2;
+    real_.nearestToPlayerDistance = 0.0f;
+    real_.secondNearestToPlayerDistance = 0.0f;
+    EXPECT_EQ(Failing(false), 0) << "0 is at least 1.5 times 0";
+}
+
+// An entry whose closest approach lies ahead and passes through the target fails condition 33;
+// one moving away (its closest approach behind it) is ignored.
+TEST_F(Module34OpportunityTest, OnlyBallisticEntriesApproachingTheTargetCount) {
+    const Vec4 at = target_->transform.position;
+    BallisticEntry incoming{Vec4{at.x, at.y + 1.0f, at.z - 10.0f, 1.0f}, Vec4{0.0f, 0.0f, 20.0f, 0.0f}, 5.0f};
+    BallisticEntry leaving{Vec4{at.x, at.y + 1.0f, at.z + 1.0f, 1.0f}, Vec4{0.0f, 0.0f, 20.0f, 0.0f}, 5.0f};
+    EXPECT_EQ(Failing(false, &incoming, 1), 33);
+    EXPECT_EQ(Failing(false, &leaving, 1), 0);
+    incoming.longestFlightTime = 0.01f;  // it falls short: only its flight up to then counts
+    EXPECT_EQ(Failing(false, &incoming, 1), 0);
+}
+
+TEST_F(Module34OpportunityTest, FindOpportunityAsksTheSecondKindOnlyWhenTheFirstFails) {
+    ScriptedTests& scripted = scripted_;
+    BehaviourModule::Init(&scripted, owner_, 34);
+    attached_.push_back(&scripted);
+    for (int32_t i = 0; i < 130; ++i)
+        GetBallisticRegistry()->Add(BallisticEntry{target_->transform.position, Vec4{}, 1.0f});
+
+    scripted.passA = scripted.passB = true;
+    EXPECT_EQ(scripted.FindOpportunity(), 1);
+    EXPECT_EQ(scripted.askedB, 0);
+    EXPECT_EQ(scripted.lastCount, BehaviourModule34::kBallisticCapacity);
+    scripted.passA = false;
+    EXPECT_EQ(scripted.FindOpportunity(), 2);
+    scripted.passB = false;
+    EXPECT_EQ(scripted.FindOpportunity(), 0);
+
+    const int32_t asked = scripted.askedA;
+    const struct {
+        const char* what;
+        void (*set)(Module34OpportunityTest*, ScriptedTests*);
+    } none[] = {
+        {"mode 2", [](Module34OpportunityTest*, ScriptedTests* m) { m->mode = 2; }},
+        {"a first target spec",
+         [](Module34OpportunityTest* f, ScriptedTests*) {
+             f->tracker_.targetSpecs[EventTracker::kFirstSpec].entity = f->player_->GetHandle();
+         }},
+        {"the second spec names a point",
+         [](Module34OpportunityTest* f, ScriptedTests*) {
+             f->tracker_.targetSpecs[EventTracker::kSecondSpec].pointMode = 1;
+             f->tracker_.targetSpecs[EventTracker::kSecondSpec].point = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+         }},
+    };
+    scripted.passA = true;
+    for (const auto& k : none) {
+        SCOPED_TRACE(k.what);
+        k.set(this, &scripted);
+        EXPECT_EQ(scripted.FindOpportunity(), 0);
+        scripted.mode = 0;
+        tracker_.targetSpecs[EventTracker::kFirstSpec] = EventTracker::TargetSpec{};
+        tracker_.targetSpecs[EventTracker::kSecondSpec] = EventTracker::TargetSpec{};
+        tracker_.targetSpecs[EventTracker::kSecondSpec].entity = target_->GetHandle();
+    }
+    EXPECT_EQ(scripted.askedA, asked) << "neither test is asked";
+}
+
+// The guard spec is cleared on every run; the cheapest related character wins, the first in
+// pool order on a tie, and is written as an entity spec.
+TEST_F(Module34OpportunityTest, TheGuardSpecNamesTheCheapestRelatedCharacterOrNobody) {
+    EventTracker::TargetSpec& guard = tracker_.targetSpecs[EventTracker::kPartnerSpec];
+    guard.entity = player_->GetHandle();
+    guard.point = Vec4{};
+    CharacterComponentTable* table = TableOf(target_);
+    CharacterComponent ready;
+    table->readyComponent = &ready;
+    ready.stamp = clock_.now - Units(900);
+    target_->fallback->team = kOwnerTeam;  // not related
+    target_->team = kOwnerTeam;
+
+    real_.ChooseGuardedCharacter();
+    EXPECT_FALSE(guard.entity.IsLive()) << "nobody related";
+    EXPECT_EQ(guard.point, kNoPosition);
+
+    target_->team = kRelatedTeam;
+    real_.ChooseGuardedCharacter();
+    EXPECT_FALSE(guard.entity.IsLive()) << "its ready stamp is exactly 900 old";
+
+    ready.stamp = clock_.now - Units(901);
+    Character* twin = AddRelated(0.0f);
+    twin->transform.position = Vec4{0.0f, 0.0f, -5.0f, 1.0f};  // the same cost from both
+    twin->transform.position.x = 0.0f;
+    owner_->transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    real_.ChooseGuardedCharacter();
+    EXPECT_EQ(guard.entity.Resolve(), target_) << "the first in pool order wins a tie";
+    EXPECT_EQ(guard.value, 24.0f);
+    EXPECT_EQ(guard.secondValue, 0.08f);
+    EXPECT_EQ(guard.flag, 1);
+    EXPECT_EQ(guard.pointMode, 0);
+
+    twin->engagement.watching = 1;  // half the cost
+    real_.ChooseGuardedCharacter();
+    EXPECT_EQ(guard.entity.Resolve(), twin);
+    table->readyComponent = nullptr;
+}
+
+// An owner the navigation measures from.
+class NavigatingOwner : public CharacterVariantD {
+public:
+    float NavigationDistance(const Vec4& point) const override {
+        return Distance3(transform.position, point);
+    }
+};
+
+// The tracked entity is cleared on every run, also when the run leaves early; the related
+// character the navigation reaches is tracked.
+TEST_F(Module34OpportunityTest, TheTrackedCharacterIsChosenAfreshOnEveryRun) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    tracker.tracked = player_->GetHandle();
+    tracker.reactionDeadline = kFarFuture;  // not expired
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_FALSE(tracker.tracked.IsLive());
+
+    tracker.reactionDeadline = kNeverTime;
+    module.playerDistance = 10.0f;
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_EQ(tracker.tracked.Resolve(), target_) << "the one related character the navigation reaches";
+    EXPECT_EQ(tracker.reassignmentStamp, clock_.now);
+
+    clock_.now += Units(100);
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_FALSE(tracker.tracked.IsLive()) << "reassigned within 1200";
+    clock_.now += Units(1100);
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_EQ(tracker.tracked.Resolve(), target_);
+
+    module.playerDistance = 31.0f;  // past the tracking reach without a tracked character before
+    tracker.reassignmentStamp = kNeverTime;
+    tracker.tracked.Clear();
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_FALSE(tracker.tracked.IsLive());
+}
