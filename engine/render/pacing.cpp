@@ -5,8 +5,11 @@
 
 namespace {
 
+// No frame handed yet, none ready.
+constexpr FrameSource kNoFrameYet = {0, -1, 0};
+
 PacingHold g_hold = {};
-FrameSource g_source = {0, -1, 0};
+FrameSource g_source = kNoFrameYet;
 
 }  // namespace
 
@@ -38,5 +41,5 @@ void HandNextFrame(FrameSource* source, FrameRecord* next) {
 
 void ResetPacingForTests() {
     g_hold = {};
-    g_source = {0, -1, 0};
+    g_source = kNoFrameYet;
 }

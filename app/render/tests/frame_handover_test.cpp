@@ -248,6 +248,16 @@ TEST_F(FrameHandOverTest, RenderJobsRunOnWorkersAndRecordTheirWaitAndBusyTime) {
 }
 
 // At depth 1 frame 1's pacing waits until frame 0 is rendered: the lead never passes one frame.
+TEST_F(FrameHandOverTest, TheFrameSourceHoldsNoFrameUntilOneIsHanded) {
+    FrameSource* source = GetFrameSource();
+    EXPECT_EQ(source->nextFrames, 0);
+    EXPECT_EQ(source->lastFrameIndex, -1);
+    EXPECT_EQ(source->nextFrameReady, 0);
+    HandNextFrame(source, nullptr);
+    EXPECT_EQ(source->nextFrames, 1);
+    EXPECT_EQ(source->lastFrameIndex, -1) << "a hand-over without a record names no frame";
+}
+
 TEST_F(FrameHandOverTest, AtDepthOneFrameOneWaitsUntilFrameZeroIsRendered) {
     FramePipelineDepth = 1;
     services_.clock()->frameCounter = 1;
