@@ -127,10 +127,15 @@ public:
         return carrier.Resolve() != nullptr;
     }
 
+    // Whether an item action runs; the two words say which parts of it count, and here every
+    // running one does.
+    bool IsItemActionActive(int32_t /*a*/, int32_t /*b*/) const { return itemActionActive != 0; }
+
     float rate = 0.0f;
     float level = 0.0f;
     uint8_t levelFromOtherSource = 0;
     EntityHandle carrier;
+    uint8_t itemActionActive = 0;
 };
 
 // Follows a target point or transform until stopped.

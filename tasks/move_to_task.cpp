@@ -6,6 +6,7 @@
 #include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component17.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/world.h"
 #include "gameplay/handle_record.h"
@@ -354,8 +355,13 @@ void MoveToTask::SetDestinationHints(Character* character) {
     const Vec4 destination = LocationRef::GetPosition(params.destination);
     const WorldEntity* player = GetPlayerCharacter();
     if (params.waitWhenBlocked != 0) {
-        // The step-aside component, when the character has one, is asked to step on each tick;
-        // none of ours has it yet.
+        // Asked on every tick, blocked or not, so its next update may step even where its
+        // module and mode checks refuse.
+        if (blockTimedOut == 0) {
+            if (auto* stepAside = dynamic_cast<CharacterComponent17*>(
+                    Character::GetComponentOfOwner(character, CharacterComponent17::kSlot)))
+                stepAside->RequestStep();
+        }
         WorldEntity* container = Locomotion::GetContainingObject(character);
         const bool inside = container != nullptr && container->stateFlags == 0 &&
                             Character::IsWithinObjectOutline(character, container, false, nullptr);

@@ -37,8 +37,9 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     ScopedLogCapture capture;
     ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     const std::string each = std::to_string(kFrames * kCharacters);
+    // The watchers' type asks for the step-aside component, which has no late step.
     const std::string line = "components: slot 0: " + each + " ticked, " + each + " late; slot 3: " + each +
-                             " ticked, " + each + " late";
+                             " ticked, " + each + " late; slot 17: " + each + " ticked, 0 late";
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << line;

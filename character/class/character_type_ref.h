@@ -109,6 +109,8 @@ struct CharacterTypeRecord {
     float moduleCopyValue = 0.5f;
     float unreadValue68 = 0.75f;
     bool accessorFlag = false;
+    // Characters of the type get the step-aside component.
+    bool stepAside = false;
     // Read by the spawn: the item record, loadout and cue record the type names (0 for none), the
     // cue set its cue binding is bound to with the cue value, and the start values its scalar
     // source is set up with.

@@ -16,6 +16,8 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantA* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantA* CastAny(WorldEntity* object);
+    // After the components every character has: the step-aside component, when the type asks.
+    void OnComponentsRegistered() override;
 
     EntityHandle boundCharacter;  // the character this one stands for in events
     // Perception: bit 1 of the status makes it unperceivable; the character it is linked to
@@ -79,6 +81,8 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantD* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantD* CastAny(WorldEntity* object);
+    // After variant C's components: the step-aside component and slot 21.
+    void OnComponentsRegistered() override;
     // The variant's phase-7 step, run for every active D with frame bit 5 set.
     static void PhaseSevenStep(CharacterVariantD* character);
 

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/animation/anim_clip.h"
+
 AnimationBinding* AnimationBinding::Construct(void* memory) {
     if (memory == nullptr) return nullptr;
     return new (memory) AnimationBinding{nullptr};
@@ -10,6 +12,14 @@ AnimationBinding* AnimationBinding::Construct(void* memory) {
 void AnimationBinding::Bind(AnimationBinding* binding, BindingComponent* component) {
     if (binding == nullptr) return;
     binding->component = component;
+}
+
+ResourceRef* AnimationComponent::RefreshResourceRef(const AnimationComponent* /*component*/, ResourceRef* out,
+                                                    const ResourceRef& ref) {
+    *out = ref;
+    out->handle.key = ref.requestedKey;
+    out->resource = ResourceHandle::Resolve(&out->handle);
+    return out;
 }
 
 bool AnimationComponent::AddBinding(AnimationComponent* component, uint64_t key, AnimationBinding* binding) {

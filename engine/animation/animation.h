@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/animation/anim_request.h"
+#include "engine/animation/resource_ref.h"
 
 struct BindingComponent;
 struct ClipHandle;
@@ -83,6 +84,11 @@ struct AnimationComponent {
     AnimPlayback playback;
     uint64_t graphResource;  // the id of the graph resource the component plays now
     uint32_t rigId;          // the skeleton the owner's clips play on (its 32-bit animation id)
+
+    // out := the reference with its handle brought up to the requested key and the clip it
+    // names while that clip is filed (else none). Returns out.
+    static ResourceRef* RefreshResourceRef(const AnimationComponent* component, ResourceRef* out,
+                                           const ResourceRef& ref);
 
     // The playback record, or null for a null component.
     static AnimPlayback* GetPlayback(AnimationComponent* component) {

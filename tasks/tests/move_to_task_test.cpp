@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component17.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
@@ -163,6 +164,26 @@ TEST_F(MoveToTaskTest, ABlockedWaitTimesOutOnlyWhenAskedTo) {
         Tick(SecondsToClockTicks(1.0f));
     }
     EXPECT_EQ(Task()->resultId, kMoveToFailed);
+}
+
+TEST_F(MoveToTaskTest, AWaitingTaskAsksTheStepAsideComponentToStepOnEveryTickUntilItsWaitRanOut) {
+    if (character->componentTable == nullptr) character->componentTable = CharacterComponentTable::Create();
+    auto* stepAside = CharacterComponent17::Create();
+    ComponentTable::Set(character->componentTable, CharacterComponent17::kSlot, stepAside);
+    Start();
+    Tick();
+    EXPECT_EQ(stepAside->force, 0) << "not a waiting task";
+    params.waitWhenBlocked = 1;
+    Start();
+    Tick();
+    EXPECT_EQ(stepAside->force, 1) << "asked while moving, blocked or not";
+    stepAside->force = 0;
+    Task()->blockTimedOut = 1;
+    Tick();
+    EXPECT_EQ(stepAside->force, 0) << "not once the wait ran out";
+    ComponentTable::Set(character->componentTable, CharacterComponent17::kSlot, nullptr);
+    Task()->blockTimedOut = 0;
+    Tick();  // without the component nothing is asked
 }
 
 TEST_F(MoveToTaskTest, AChangeIsReissuedAtMostEverySixtyUnits) {

@@ -1,0 +1,64 @@
+#include "engine/world/entity_state_answers.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace {
+
+struct Answers {
+    std::shared_mutex lock;
+    std::unordered_map<int64_t, EntityStateAnswers> byId;
+};
+
+Answers& All() {
+    static Answers answers;
+    return answers;
+}
+
+EntityStateAnswers Of(const WorldEntity* entity) {
+    if (entity == nullptr) return {};
+    Answers& answers = All();
+    const std::shared_lock hold(answers.lock);
+    const auto found = answers.byId.find(entity->id);
+    return found != answers.byId.end() ? found->second : EntityStateAnswers{};
+}
+
+}  // namespace
+
+namespace Entity {
+
+int32_t QueryStateCode(const WorldEntity* entity) {
+    return Of(entity).stateCode;
+}
+
+bool QueryStateFlagC(const WorldEntity* entity) {
+    return Of(entity).flagC != 0;
+}
+
+bool QueryStateFlagD(const WorldEntity* entity) {
+    return Of(entity).flagD != 0;
+}
+
+bool QueryBlockA(const WorldEntity* entity) {
+    return Of(entity).blockA != 0;
+}
+
+bool QueryBlockB(const WorldEntity* entity) {
+    return Of(entity).blockB != 0;
+}
+
+void SetStateAnswers(const WorldEntity* entity, const EntityStateAnswers& answers) {
+    if (entity == nullptr) return;
+    Answers& all = All();
+    const std::unique_lock hold(all.lock);
+    all.byId[entity->id] = answers;
+}
+
+void ResetStateAnswers() {
+    Answers& all = All();
+    const std::unique_lock hold(all.lock);
+    all.byId.clear();
+}
+
+}  // namespace Entity
