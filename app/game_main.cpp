@@ -30,6 +30,7 @@
 #include "engine/core/startable_service.h"
 #include "engine/core/time.h"
 #include "engine/core/tracking_scope.h"
+#include "engine/data/configuration.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/data_service.h"
 #include "engine/data/engine_bus.h"
@@ -749,6 +750,7 @@ void SetUpAfterWorld() {
     BuildWorldFromStartupData(g_state.startupData);
     // The script's natives act on the world, so its calls are read once the world stands.
     if (g_state.startupData != nullptr) StartupScript::Load(g_state.startupData->root);
+    if (g_state.startupData != nullptr) Configuration::Load(g_state.startupData->root);
 }
 
 // Stage 34: as many random draws as the low byte of the tick count.
@@ -993,6 +995,7 @@ void ReleaseGameBuild() {
         MemFreeTagged(made.object, made.size, &tag, made.alignment);
     }
     g_made.clear();
+    Configuration::Forget();
     StartupDataService::Release(g_state.startupData);
     FamilyARegistry::Release(GetFamilyARegistry());
     g_state = GameBuildState{};

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "character/character_fwd.h"
+#include "engine/actors/component_table.h"
 #include "engine/memory/memory.h"
 
 namespace {
@@ -22,6 +23,18 @@ T* CreateFor(Character* character) {
 
 CharacterComponent4* CharacterComponent4::Create(Character* character) {
     return CreateFor<CharacterComponent4>(character);
+}
+
+CharacterComponent4* CharacterComponent4::Of(const Character* character) {
+    const WorldEntity* entity = EntityOf(character);
+    if (entity == nullptr || entity->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent4*>(ComponentTable::Get(entity->componentTable, 4));
+}
+
+CharacterComponent13* CharacterComponent13::Of(const Character* character) {
+    const WorldEntity* entity = EntityOf(character);
+    if (entity == nullptr || entity->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent13*>(ComponentTable::Get(entity->componentTable, 13));
 }
 
 CharacterComponent5* CharacterComponent5::Create(Character* character) {

@@ -27,10 +27,35 @@ public:
     int32_t ownerStateCategory = 0;
 };
 
+// What the slot-4 component's start takes beside its target and kind.
+struct ComponentActionRequest {
+    uint8_t flags = 0;   // bits 5, 6 and 7 from the caller's options; 0..4 clear
+    uint8_t flagsB = 0;  // bit 0
+    float value = -1.0f;
+    int64_t size = 4;
+    uint64_t id = 0;
+    uint64_t key = 0;
+    uint64_t keyValue = 0;
+    Vec4 vector{};
+    uint8_t byte = 0;
+    Vec4 secondVector{};
+};
+
+// Carries out one action handed to the character. Its own steps come with later work: until
+// then it refuses every action, so none is ever active or running.
 class CharacterComponent4 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent4* Create(Character* character);
+    // The component of the character's table, or null.
+    static CharacterComponent4* Of(const Character* character);
+
+    virtual bool Start(const Vec4& target, int32_t kind, const ComponentActionRequest& request) {
+        (void)target, (void)kind, (void)request;
+        return false;
+    }
+    virtual bool IsRunning() const { return false; }
+    virtual void Cancel() {}
 };
 
 class CharacterComponent6 : public TableComponent {
@@ -77,6 +102,11 @@ class CharacterComponent13 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent13* Create(Character* character);
+    // The kind of the item record the component uses now; 0 while it uses none, as it does until
+    // its own steps are written.
+    static uint64_t GetCurrentItemKind(const CharacterComponent13* component) { return component->itemKind; }
+    // The component of the character's table, or null.
+    static CharacterComponent13* Of(const Character* character);
     // Whether the linked record is the special one sight treats apart.
     static bool IsLinkedRecordSpecial(const CharacterComponent13* component) {
         return component->linkedSpecial != 0;
@@ -94,6 +124,7 @@ public:
     }
 
     LinkedRecordRef linkedRecord{};
+    uint64_t itemKind = 0;
     uint8_t linkedSpecial = 0;
     // The component is attached when it is made, so the stamps start at never.
     GameTime lastMode1UseTime = kNeverTime;

@@ -1,10 +1,37 @@
 #include "navigation/target_slots.h"
 
 #include "engine/core/assert.h"
+#include "engine/memory/memory.h"
+
+namespace {
+
+void FreeTargets(TargetSlots::Entry* entry) {
+    if (entry->targets != nullptr) MemFree(entry->targets, sizeof(TargetEntry) * entry->capacity);
+    entry->targets = nullptr;
+}
+
+int32_t TakeFreeSlot(TargetSlots* slots, uint64_t key) {
+    if (!Check(TargetSlots::Find(slots, key) < 0, "Find(slots, key) < 0", "target slot key already present"))
+        return -1;
+    for (int32_t i = 0; i < TargetSlots::kSlotCount; ++i) {
+        if ((slots->occupied >> i & 1u) != 0) continue;
+        slots->occupied = static_cast<uint8_t>(slots->occupied | (1u << i));
+        return i;
+    }
+    Check(false, "free target slot", "every target slot is in use");
+    return -1;
+}
+
+}  // namespace
 
 void TargetSlots::Reset(TargetSlots* slots) {
-    for (Entry& entry : slots->entries) entry = Entry{};
+    for (Entry& entry : slots->entries) {
+        FreeTargets(&entry);
+        entry = Entry{};
+    }
     slots->occupied = 0;
+    slots->current = -1;
+    slots->changed = 0;
 }
 
 int32_t TargetSlots::Find(const TargetSlots* slots, uint64_t key) {
@@ -14,22 +41,39 @@ int32_t TargetSlots::Find(const TargetSlots* slots, uint64_t key) {
     return -1;
 }
 
+TargetSlots::Entry* TargetSlots::Find(TargetSlots* slots, uint64_t key, int32_t* outIndex) {
+    const int32_t index = Find(static_cast<const TargetSlots*>(slots), key);
+    if (index < 0) return nullptr;
+    if (outIndex != nullptr) *outIndex = index;
+    return &slots->entries[index];
+}
+
 int32_t TargetSlots::Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count,
                          GatherCallback gather, void* context) {
-    if (!Check(Find(slots, key) < 0, "Find(slots, key) < 0", "target slot key already present")) return -1;
-    for (int32_t i = 0; i < kSlotCount; ++i) {
-        if ((slots->occupied >> i & 1u) != 0) continue;
-        slots->entries[i] = Entry{key, nullptr, gather, context, capacity, count};
-        slots->occupied = static_cast<uint8_t>(slots->occupied | (1u << i));
-        return i;
-    }
-    Check(false, "free target slot", "every target slot is in use");
-    return -1;
+    const int32_t index = TakeFreeSlot(slots, key);
+    if (index >= 0)
+        slots->entries[index] = Entry{key, nullptr, gather, context, capacity, count, nullptr, {}};
+    return index;
+}
+
+int32_t TargetSlots::Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count, FillCallback fill,
+                         void* argument) {
+    const int32_t index = TakeFreeSlot(slots, key);
+    if (index < 0) return -1;
+    Entry& entry = slots->entries[index];
+    entry = Entry{key, nullptr, nullptr, argument, capacity, count, nullptr, {}};
+    if (fill == nullptr || capacity <= 0) return index;
+    entry.targets = static_cast<TargetEntry*>(MemAlloc(sizeof(TargetEntry) * capacity));
+    if (entry.targets == nullptr) return index;
+    const int32_t written = fill(entry.targets, capacity, argument);
+    entry.count = written < 0 ? 0 : (written > capacity ? capacity : written);
+    return index;
 }
 
 void TargetSlots::RemoveByKey(TargetSlots* slots, uint64_t key) {
     const int32_t index = Find(slots, key);
     if (index < 0) return;
+    FreeTargets(&slots->entries[index]);
     slots->entries[index] = Entry{};
     slots->occupied = static_cast<uint8_t>(slots->occupied & ~(1u << index));
 }
@@ -37,4 +81,19 @@ void TargetSlots::RemoveByKey(TargetSlots* slots, uint64_t key) {
 void* TargetSlots::FindPayload(const TargetSlots* slots, uint64_t key) {
     const int32_t index = Find(slots, key);
     return index < 0 ? nullptr : slots->entries[index].payload;
+}
+
+void TargetSlots::MarkReserved(Entry* entry, int32_t target) {
+    if (target < 0 || target >= 128) return;
+    entry->reserved[target / 64] |= uint64_t{1} << (target % 64);
+}
+
+void TargetSlots::ReleaseSlot(TargetSlots* slots, int32_t index) {
+    if (index < 0 || index >= kSlotCount) return;
+    FreeTargets(&slots->entries[index]);
+    slots->entries[index] = Entry{};
+    slots->occupied = static_cast<uint8_t>(slots->occupied & ~(1u << index));
+    if (slots->current != index) return;
+    slots->current = -1;
+    slots->changed = 1;
 }

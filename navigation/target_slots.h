@@ -1,14 +1,29 @@
 #pragma once
 
-// A character's eight target slots: keyed entries with an occupancy mask.
+// A character's eight target slots: keyed entries with an occupancy mask. A slot either keeps
+// a gather callback that fills its items when asked, or holds position targets filled once,
+// when it is added, with the points it reserved marked in two masks.
 
+#include <cstddef>
 #include <cstdint>
+
+// One position target of a slot.
+struct TargetEntry {
+    uint8_t flags;
+    uint16_t pointIndex;
+    uint64_t kind;
+    uint64_t words[2];
+    float weight;
+    uint64_t extra;
+};
 
 struct TargetSlots {
     static constexpr int32_t kSlotCount = 8;
 
     // Fills up to `capacity` items for the entry; answers how many it wrote.
     using GatherCallback = int32_t (*)(void* items, int32_t capacity, void* context);
+    // Writes up to `capacity` position targets; answers how many it wrote.
+    using FillCallback = int32_t (*)(TargetEntry* entries, int32_t capacity, void* argument);
 
     struct Entry {
         uint64_t key;
@@ -17,9 +32,13 @@ struct TargetSlots {
         void* context;
         int32_t capacity;
         int32_t count;
+        TargetEntry* targets;  // owned; null for a gathering slot
+        uint64_t reserved[2];  // bit i: target i holds a reservation of its point
     };
     Entry entries[kSlotCount];
-    uint8_t occupied;  // bit N: entry N is in use
+    uint8_t occupied;      // bit N: entry N is in use
+    int32_t current = -1;  // the slot the character attends to; -1 for none
+    uint8_t changed;       // set when the slots changed under the character
 
     // Clears every slot.
     static void Reset(TargetSlots* slots);
@@ -27,9 +46,25 @@ struct TargetSlots {
     // failed check (-1).
     static int32_t Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count,
                        GatherCallback gather, void* context);
+    // The same for position targets: the slot's targets are filled through the callback at
+    // once (count is 0: the callback says how many). Without memory for them the slot stays
+    // empty of targets.
+    static int32_t Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count, FillCallback fill,
+                       void* argument);
+    static int32_t Add(TargetSlots* slots, uint64_t key, int32_t capacity, int32_t count, std::nullptr_t,
+                       void* context) {
+        return Add(slots, key, capacity, count, static_cast<GatherCallback>(nullptr), context);
+    }
     // Frees the slot of the key; nothing when no slot holds it.
     static void RemoveByKey(TargetSlots* slots, uint64_t key);
     // The slot index of the key, or -1.
     static int32_t Find(const TargetSlots* slots, uint64_t key);
+    // The slot with the key and its index (0..7), or null.
+    static Entry* Find(TargetSlots* slots, uint64_t key, int32_t* outIndex);
     static void* FindPayload(const TargetSlots* slots, uint64_t key);
+    // Marks target i of the slot as holding a reservation.
+    static void MarkReserved(Entry* entry, int32_t target);
+    // Frees the slot at the index; when it was the current slot, none is current and the
+    // slots changed.
+    static void ReleaseSlot(TargetSlots* slots, int32_t index);
 };

@@ -20,7 +20,6 @@ HeldType Held(const char* name, uint64_t parent) {
 }
 
 TaskTypeDescriptor g_task1D63{};
-TaskTypeDescriptor g_task78BB{};
 TaskTypeDescriptor g_task69B1{};
 
 const bool kRegistered = [] {
@@ -31,17 +30,12 @@ const bool kRegistered = [] {
         Held<Task3F2D, Task3F2DParams>("Task3F2D", kTaskNodeTypeId),
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
         Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
-        Held<TaskFC99, TaskFC99Params>("TaskFC99", kTaskNodeTypeId),
         Held<TaskF192, TaskF192Params>("TaskF192", StateTask::kTypeId),
         Held<Task8176, Task8176Params>("Task8176", StateTask::kTypeId),
-        Held<Task718D, Task718DParams>("Task718D", StateTask::kTypeId),
         Held<TaskE1F4, TaskE1F4Params>("TaskE1F4", StateTask::kTypeId),
-        Held<Task5E3E, Task5E3EParams>("Task5E3E", kTaskNodeTypeId),
         Held<UseInteractiveEntityTask, UseInteractiveEntityTaskParams>("UseInteractiveEntityTask",
                                                                        StateTask::kTypeId),
         {&g_task1D63, "Task1D63", Task1D63::kTypeId, &Task1D63::Create, sizeof(Task1D63), 0, kTaskNodeTypeId},
-        {&g_task78BB, "Task78BB", Task78BB::kTypeId, &Task78BB::Create, sizeof(Task78BB),
-         sizeof(Task78BBParams), MovementTask::kTypeId},
         {&g_task69B1, "Task69B1", Task69B1::kTypeId, &Task69B1::Create, sizeof(Task69B1),
          sizeof(Task69B1Params), MoveToTask::kTypeId},
     };
@@ -174,75 +168,6 @@ TaskNode* Task1D63::Create(const void* params, void* memory) {
 
 const TaskTypeDescriptor* Task1D63::StaticType() {
     return TaskTypeRegistry::Built(&g_task1D63);
-}
-
-Task78BB::Task78BB(const Task78BBParams* record) : MovementTask(kTypeId) {
-    Task78BBParams::Init(&params);
-    if (record != nullptr) params = *record;
-}
-
-TaskNode* Task78BB::Create(const void* params, void* memory) {
-    return CreateTaskNode<Task78BB, Task78BBParams>(params, memory);
-}
-
-const TaskTypeDescriptor* Task78BB::StaticType() {
-    return TaskTypeRegistry::Built(&g_task78BB);
-}
-
-void Task78BB::SetMoveMode(int32_t mode) {
-    if (params.settings.moveMode == mode) return;
-    params.settings.moveMode = mode;
-    changed = 1;
-}
-
-void Task78BB::SetIntSettingA(int32_t value) {
-    if (params.settings.intSettingA == value) return;
-    params.settings.intSettingA = value;
-    changed = 1;
-}
-
-void Task78BB::SetIntSettingB(int32_t value) {
-    if (params.settings.intSettingB == value) return;
-    params.settings.intSettingB = value;
-    changed = 1;
-}
-
-void Task78BB::SetGroupStateHash(uint64_t hash) {
-    if (params.settings.groupStateHash == hash) return;
-    params.settings.groupStateHash = hash;
-    changed = 1;
-}
-
-uint64_t* Task78BB::GetGroupStateHash(uint64_t* out) const {
-    *out = params.settings.groupStateHash;
-    return out;
-}
-
-void Task78BB::SetFacingPoint(const Vec4& point) {
-    params.facingPoint = point;
-    params.hasFacingPoint = 1;
-    changed = 1;
-}
-
-bool Task78BB::GetFacingPoint(Vec4* out) const {
-    if (params.hasFacingPoint == 0) return false;
-    *out = params.facingPoint;
-    return true;
-}
-
-void Task78BB::ClearFacingPoint() {
-    params.hasFacingPoint = 0;
-    changed = 1;
-}
-
-void Task78BB::ApplyControllerRequest(const ControllerRequest& request) {
-    params.controllerRequest = request;
-    controllerActive = 1;
-}
-
-void Task78BB::SetTargetPosition(const Vec4& position) {
-    params.targetPosition = position;
-    changed = 1;
 }
 
 Task69B1::Task69B1(const Task69B1Params* record) : MoveToTask(nullptr) {

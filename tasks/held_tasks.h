@@ -239,23 +239,11 @@ public:
     bool IsInProtectedState() const { return false; }
     uint8_t held = 0;
 };
-class Task718D : public HeldTask<Task718D, StateTask, Task718DParams> {
-public:
-    using HeldTask::HeldTask;
-};
-class Task5E3E : public HeldTask<Task5E3E, RootTask, Task5E3EParams> {
-public:
-    using HeldTask::HeldTask;
-};
 class TaskE1F4 : public HeldTask<TaskE1F4, StateTask, TaskE1F4Params> {
 public:
     using HeldTask::HeldTask;
     // Where the released object goes, refreshed while its target moves.
     void SetTargetPoint(const Vec4& point) { params.targetPoint = point; }
-};
-class TaskFC99 : public HeldTask<TaskFC99, RootTask, TaskFC99Params> {
-public:
-    using HeldTask::HeldTask;
 };
 class Task42A7 : public HeldTask<Task42A7, StateTask, Task42A7Params> {
 public:
@@ -302,35 +290,6 @@ public:
     static const TaskTypeDescriptor* StaticType();
 };
 
-// The movement settings' setters store what differs and mark the request changed; the node
-// issues no request of its own yet.
-class Task78BB : public MovementTask {
-public:
-    static constexpr uint64_t kTypeId = Task78BBParams::kTypeId;
-    explicit Task78BB(const Task78BBParams* record);
-    static TaskNode* Create(const void* params, void* memory);
-    static const TaskTypeDescriptor* StaticType();
-
-    void SetMoveMode(int32_t mode) override;
-    int32_t GetMoveMode() const override { return params.settings.moveMode; }
-    void SetIntSettingA(int32_t value) override;
-    int32_t GetIntSettingA() const override { return params.settings.intSettingA; }
-    void SetIntSettingB(int32_t value) override;
-    int32_t GetIntSettingB() const override { return params.settings.intSettingB; }
-    void SetGroupStateHash(uint64_t hash) override;
-    uint64_t* GetGroupStateHash(uint64_t* out) const override;
-    void SetFacingPoint(const Vec4& point) override;
-    bool GetFacingPoint(Vec4* out) const override;
-    void ClearFacingPoint() override;
-    void ApplyControllerRequest(const ControllerRequest& request) override;
-    void IssueMoveRequest() override {}
-    void SetTargetPosition(const Vec4& position);
-
-    Task78BBParams params;
-    uint8_t changed = 0;
-    uint8_t controllerActive = 0;
-};
-
 // The move-to walk of its record's move; the action it carries waits for its own steps.
 class Task69B1 : public MoveToTask {
 public:
@@ -342,3 +301,6 @@ public:
     Task8888Params action;
     uint8_t actionFlag = 0;
 };
+
+// The turning, component-action, steering and repeated-action tasks, each with its own steps.
+#include "tasks/action_tasks.h"

@@ -12,7 +12,6 @@ struct PendingType {
 };
 
 TaskTypeDescriptor g_Task5230{};
-TaskTypeDescriptor g_Task3382{};
 TaskTypeDescriptor g_TaskECC2{};
 TaskTypeDescriptor g_Task9BED{};
 TaskTypeDescriptor g_Task51FA{};
@@ -28,13 +27,11 @@ TaskTypeDescriptor g_TaskAEAA{};
 TaskTypeDescriptor g_TaskFBC9{};
 TaskTypeDescriptor g_TaskDDC6{};
 TaskTypeDescriptor g_TaskF4A6{};
-TaskTypeDescriptor g_Task9ECA{};
 
 // Task5230 belongs to another subsystem and has no class here; its registration is made with
 // the others so that every type of the table exists.
 const PendingType kPendingTypes[] = {
     {&g_Task5230, "Task5230", Task5230::kTypeId, kTaskNodeTypeId},
-    {&g_Task3382, "Task3382", Task3382::kTypeId, StateTask::kTypeId},
     {&g_TaskECC2, "TaskECC2", TaskECC2::kTypeId, StateTask::kTypeId},
     {&g_Task9BED, "Task9BED", Task9BED::kTypeId, StateTask::kTypeId},
     {&g_Task51FA, "Task51FA", Task51FA::kTypeId, StateTask::kTypeId},
@@ -50,7 +47,6 @@ const PendingType kPendingTypes[] = {
     {&g_TaskFBC9, "TaskFBC9", TaskFBC9::kTypeId, kTaskNodeTypeId},
     {&g_TaskDDC6, "TaskDDC6", TaskDDC6::kTypeId, StateTask::kTypeId},
     {&g_TaskF4A6, "TaskF4A6", TaskF4A6::kTypeId, StateTask::kTypeId},
-    {&g_Task9ECA, "Task9ECA", Task9ECA::kTypeId, StateTask::kTypeId},
 };
 
 const bool kRegistered = [] {
@@ -63,10 +59,6 @@ const bool kRegistered = [] {
 
 const TaskTypeDescriptor* Task5230::StaticType() {
     return TaskTypeRegistry::Built(&g_Task5230);
-}
-
-const TaskTypeDescriptor* Task3382::StaticType() {
-    return TaskTypeRegistry::Built(&g_Task3382);
 }
 
 const TaskTypeDescriptor* TaskECC2::StaticType() {
@@ -127,8 +119,4 @@ const TaskTypeDescriptor* TaskDDC6::StaticType() {
 
 const TaskTypeDescriptor* TaskF4A6::StaticType() {
     return TaskTypeRegistry::Built(&g_TaskF4A6);
-}
-
-const TaskTypeDescriptor* Task9ECA::StaticType() {
-    return TaskTypeRegistry::Built(&g_Task9ECA);
 }

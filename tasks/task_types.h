@@ -14,11 +14,6 @@ public:
     static constexpr uint64_t kTypeId = 0x5230bfecd8a0e84b;
     static const TaskTypeDescriptor* StaticType();
 };
-class Task3382 {
-public:
-    static constexpr uint64_t kTypeId = 0x3382129c7d16e98c;
-    static const TaskTypeDescriptor* StaticType();
-};
 class TaskECC2 {
 public:
     static constexpr uint64_t kTypeId = 0xecc2d5fd9e6cf63c;
@@ -100,10 +95,5 @@ public:
 class TaskF4A6 {
 public:
     static constexpr uint64_t kTypeId = 0xf4a6168e075e82ab;
-    static const TaskTypeDescriptor* StaticType();
-};
-class Task9ECA {
-public:
-    static constexpr uint64_t kTypeId = 0x9ecab922e73d0b1e;
     static const TaskTypeDescriptor* StaticType();
 };

@@ -29,6 +29,7 @@
 #include "navigation/area_records.h"
 #include "options/frame_state.h"
 #include "options/player_slots.h"
+#include "tasks/option_step.h"
 #include "world/entity_pool.h"
 #include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
@@ -113,6 +114,8 @@ void WorldUpdateJob(uint64_t) {
     PointQueryService::Deliver();
     AreaRecords::FrameStep(GetAreaRecords());
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::Update(manager);
+    // Every character's situation, then its option step, on this frame's world.
+    RunSituationStep();
     // The world update's perception has read last frame's signals.
     SignalBoard::Clear();
     OwnerTable::Update(GetOwnerTable());

@@ -16,6 +16,7 @@
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
+#include "components/slot_components.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
@@ -27,6 +28,7 @@
 #include "engine/data/value_channel.h"
 #include "engine/interaction/use_data.h"
 #include "engine/interaction/use_point_claim.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/points/point_object.h"
 #include "engine/points/point_table.h"
 #include "engine/spatial/spatial.h"
@@ -169,6 +171,21 @@ protected:
     TargetCharacter c_;
     Module* module_ = nullptr;
 };
+
+// A slot-4 component that takes every action and keeps it running, so a component-action task
+// on its character runs.
+class AcceptingActionComponent : public CharacterComponent4 {
+public:
+    bool Start(const Vec4&, int32_t, const ComponentActionRequest&) override { return true; }
+    bool IsActive() const override { return true; }
+    bool IsRunning() const override { return true; }
+};
+
+// Gives the character a table of its own (unless it has one) with an accepting slot-4 component.
+void GiveActionComponent(Character* character) {
+    if (character->componentTable == nullptr) character->componentTable = CharacterComponentTable::Create();
+    ComponentTable::Set(character->componentTable, 4, new AcceptingActionComponent);
+}
 
 TEST_F(DefaultModuleTest, TheModuleCarriesItsIdAndKeepsRequestA) {
     ASSERT_NE(module_, nullptr);
@@ -723,8 +740,6 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
          }},
         {"turn", 15, [](CharacterControlRecord* c) { c->requestOption = 1; }, Task5E3E::kTypeId, 24,
          [](const TaskNode* t) { return static_cast<const Task5E3E*>(t)->params.point.x == 2.0f; }},
-        {"place an object", 19, none, TaskFC99::kTypeId, 8,
-         [](const TaskNode* t) { return static_cast<const TaskFC99*>(t)->params.target.x == 2.0f; }},
         {"a keyed task", 21, none, Task259C::kTypeId, 26, nullptr},
         {"use an object", 22, [](CharacterControlRecord* c) { c->requestWords[0] = 77; }, TaskF192::kTypeId,
          27, [](const TaskNode* t) { return static_cast<const TaskF192*>(t)->params.linkedEntityId == 77u; }},
@@ -768,6 +783,19 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
         EXPECT_FALSE(c_.controlHandle.IsLive());
         EXPECT_EQ(State(), 0);
     }
+    // The placing task refuses at once a character without a slot-4 component: it starts and
+    // ends within the update that pushed it.
+    const uint64_t started = TaskFC99::StaticType()->started.load();
+    const uint64_t ended = TaskFC99::StaticType()->ended.load();
+    c_.control = CharacterControlRecord{};
+    c_.control.point = Vec4{2, 0, 5, 1};
+    c_.controlHandle = other.GetHandle();
+    c_.controlFlags = 0;
+    Post(19);
+    module_->Update(&c_);
+    EXPECT_EQ(TaskFC99::StaticType()->started.load() - started, 1u);
+    EXPECT_EQ(TaskFC99::StaticType()->ended.load() - ended, 1u);
+    EXPECT_EQ(Task(), nullptr);
     PointTable::Reset(GetPointTable());
 }
 
@@ -819,8 +847,12 @@ TEST_F(DefaultModuleTest, DefaultStatesKeepTheAimAndTheItemUseTask) {
     EXPECT_EQ(Task(), aim) << "kept, not pushed again";
     c_.control.aimFlags[0] = 0;
     c_.control.aimFlags[1] = 1;
+    // A turn completes at once unless the character is turning.
+    Locomotion::SetTurning(&c_, true);
     Tick();
+    ASSERT_NE(Task(), nullptr);
     EXPECT_EQ(Task()->descriptor->TypeId(), Task5E3E::kTypeId);
+    Locomotion::SetTurning(&c_, false);
     c_.control.aimFlags[1] = 0;
     Tick();
     EXPECT_EQ(Task(), nullptr);
@@ -1335,6 +1367,8 @@ TEST_F(DefaultModuleTest, ACharacterOfTheSkipClassHoldingItsOwnItemPlacesNothing
         bool pushes;
     };
     TargetCharacter other;
+    GiveActionComponent(&placer);
+    GiveActionComponent(&c_);
     const Case cases[] = {
         {"its own item", &placer, false},
         {"an item another holds", &other, true},

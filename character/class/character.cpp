@@ -34,6 +34,7 @@
 #include "navigation/target_slots.h"
 #include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
+#include "tasks/situation_record.h"
 #include "tasks/task_controller.h"
 
 #include "character/class/character_world_hooks.h"
@@ -190,6 +191,8 @@ Character::~Character() {
     // loses nothing.
     BehaviourStateRecord::Release(behaviourState);
     behaviourState = nullptr;
+    SituationRecord::Release(situationRecord);
+    situationRecord = nullptr;
     if (pendingNavQuery != nullptr) {
         statusFlags[6] &= static_cast<uint8_t>(~0x01u);
         WaitAndReleaseCounter(&pendingNavQuery);

@@ -88,6 +88,8 @@ class Inventory;
 class InventoryItem;
 class LimbIKSolver;
 struct TargetSlots;
+struct SituationRecord;
+struct OptionList;
 struct EntityAttachment;
 struct EffectSlotList;
 struct ControlLinkRecord;
@@ -1672,7 +1674,13 @@ public:
     Inventory* inventory = nullptr;                  // owned
     BehaviourStateRecord* behaviourState = nullptr;  // made at spawn, released with the character
     PointList* lookAheadPoints = nullptr;
-    TargetSlots* targetSlots = nullptr;  // owned
+    TargetSlots* targetSlots = nullptr;          // owned
+    SituationRecord* situationRecord = nullptr;  // made at spawn from the current heap; owned
+    OptionList* optionList = nullptr;            // the options it engages subjects by; not owned
+    // What the option step chose last: its status code and the chosen option's id and index.
+    int32_t optionStatus = 0;
+    uint64_t chosenOptionId = 0;
+    int32_t chosenOptionIndex = -1;
     AreaRecord* areaRecord = nullptr;
     ControllerSlots* controllerSlots = nullptr;  // owned; made and initialised at construction
     void* spawnObjectB = nullptr;

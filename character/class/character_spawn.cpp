@@ -66,6 +66,7 @@
 #include "targeting/damage/inventory_entity.h"
 #include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
+#include "tasks/situation_record.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -357,6 +358,8 @@ void CreateOwnedObjects(Character* character) {
     if (!reduced || settings.targetSlotsWhenReduced) character->targetSlots = MakeZeroed<TargetSlots>();
     if (character->ownedBlockC == nullptr) character->ownedBlockC = MakeZeroed<Character::SpawnBlockC>();
     if (character->behaviourState == nullptr) character->behaviourState = BehaviourStateRecord::Create();
+    if (character->situationRecord == nullptr)
+        character->situationRecord = SituationRecord::Create(character->GetHandle());
     if (!reduced || settings.inventoryWhenReduced) character->inventory = NewOrNull<Inventory>();
     // A reduced character's sight sensor starts disabled.
     VariantSelector::Construct(&character->variantSelector, (character->flags & 0x40) != 0 ? 1 : 0);

@@ -23,6 +23,11 @@ struct State {
     float routePosition = 0.0f;
     WorldEntity* containing = nullptr;
     uint64_t containingKind = 0;
+    GameTime turnEnds = 0;
+    uint32_t turns = 0;
+    bool turningForced = false;
+    bool stateFlagE = false;
+    int32_t stateLevel = 0;
 };
 
 std::mutex g_mutex;
@@ -77,6 +82,36 @@ Vec4 GoalOf(const State& state, const WorldEntity* entity) {
 
 float Distance(const Vec4& a, const Vec4& b) {
     return std::sqrt(DistanceSquared3(a, b));
+}
+
+constexpr Vec4 kForward{0.0f, 0.0f, 1.0f, 0.0f};
+constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
+constexpr float kFlatEpsilon = 1.0e-8f;
+
+// The horizontal forward axis of a rotation, unit length; +z when it points straight up.
+Vec4 FlatForward(const Quat& rotation) {
+    Transform frame{};
+    frame.rotation = rotation;
+    Vec4 forward = Transform::Rotate(&frame, kForward);
+    forward.y = 0.0f;
+    forward.w = 0.0f;
+    const float squared = Dot3(forward, forward);
+    if (!(squared > kFlatEpsilon)) return kForward;
+    return forward * (1.0f / std::sqrt(squared));
+}
+
+float AngleBetween(const Vec4& a, const Vec4& b) {
+    const float cosine = std::fmax(-1.0f, std::fmin(1.0f, Dot3(a, b)));
+    return std::acos(cosine);
+}
+
+// The caller holds the lock.
+void StartTurn(WorldEntity* entity, const Quat& rotation) {
+    State& state = StateOf(entity);
+    const float angle = AngleBetween(FlatForward(entity->transform.rotation), FlatForward(rotation));
+    entity->transform.rotation = rotation;
+    state.turnEnds = NowOf(entity) + SecondsToClockTicks(angle / kTurnRate);
+    ++state.turns;
 }
 
 }  // namespace
@@ -244,6 +279,44 @@ void Step(WorldEntity* entity, float dt) {
     }
 }
 
+void TurnTo(WorldEntity* entity, const Vec4& direction, int32_t /*index*/, std::source_location) {
+    Vec4 flat{direction.x, 0.0f, direction.z, 0.0f};
+    if (!(Dot3(flat, flat) > kFlatEpsilon)) flat = FlatForward(entity->transform.rotation);
+    Quat rotation;
+    Quat::FromDirection(&rotation, flat, kUp, Quat::kAboutUp);
+    const std::lock_guard hold(g_mutex);
+    StartTurn(entity, rotation);
+}
+
+void TurnToTransform(WorldEntity* entity, const Transform& transform, const TurnRequest& /*request*/,
+                     std::source_location) {
+    const std::lock_guard hold(g_mutex);
+    StartTurn(entity, transform.rotation);
+}
+
+bool IsFacingRotation(const WorldEntity* entity, const FacingQuery& query) {
+    const float tolerance = query.tolerance > 0.0f ? query.tolerance : kFacingTolerance;
+    return AngleBetween(FlatForward(entity->transform.rotation), FlatForward(query.rotation)) <= tolerance;
+}
+
+void MoveTowards(WorldEntity* entity, const Vec4& position, const MoveSettings& settings,
+                 std::source_location) {
+    Request request;
+    request.kind = 3;
+    request.location = LocationRef::At(position);
+    request.settings = settings;
+    Issue(entity, request);
+}
+
+uint32_t TurnCount(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return s.turns; });
+}
+
+void SetTurning(WorldEntity* entity, bool turning) {
+    const std::lock_guard hold(g_mutex);
+    StateOf(entity).turningForced = turning;
+}
+
 void Forget(const WorldEntity* entity) {
     const std::lock_guard hold(g_mutex);
     States().erase(entity->id);
@@ -279,6 +352,38 @@ void SetContainingObject(WorldEntity* entity, WorldEntity* object, uint64_t kind
 }
 
 }  // namespace Locomotion
+
+namespace Entity {
+
+bool IsBusy(const WorldEntity* entity, int32_t /*level*/) {
+    if (entity == nullptr) return false;
+    const GameTime now = NowOf(entity);
+    return Locomotion::Read(
+        entity, [now](const Locomotion::State& s) { return s.turningForced || now < s.turnEnds; });
+}
+
+bool QueryStateFlagE(const WorldEntity* entity) {
+    return entity != nullptr &&
+           Locomotion::Read(entity, [](const Locomotion::State& s) { return s.stateFlagE; });
+}
+
+void SetStateFlagE(WorldEntity* entity, bool on) {
+    const std::lock_guard hold(Locomotion::g_mutex);
+    Locomotion::StateOf(entity).stateFlagE = on;
+}
+
+int32_t QueryStateLevel(const WorldEntity* entity) {
+    return entity == nullptr
+               ? 0
+               : Locomotion::Read(entity, [](const Locomotion::State& s) { return s.stateLevel; });
+}
+
+void SetStateLevel(WorldEntity* entity, int32_t level) {
+    const std::lock_guard hold(Locomotion::g_mutex);
+    Locomotion::StateOf(entity).stateLevel = level;
+}
+
+}  // namespace Entity
 
 namespace NavAgent {
 

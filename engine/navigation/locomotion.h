@@ -88,7 +88,44 @@ void Step(WorldEntity* entity, float dt);
 // Drops what is kept for the entity.
 void Forget(const WorldEntity* entity);
 
+// ---- turning on the spot ----
+// What a turn asks: the rotation to reach, a blend time and the engine's request index.
+struct TurnRequest {
+    Quat rotation;
+    float blend = 0.0f;
+    int32_t index = -1;
+};
+// What IsFacingRotation compares: a rotation, a tolerance in radians (0: the engine's own)
+// and the entity's state level.
+struct FacingQuery {
+    Quat rotation;
+    float tolerance = 0.0f;
+    int32_t level = 0;
+};
+// The engine's facing tolerance, in radians.
+constexpr float kFacingTolerance = 0.0873f;
+// How fast a turn goes, in radians a second: the entity is busy for the turn's angle at this
+// rate.
+constexpr float kTurnRate = 3.1415927f;
+// Turns the entity about the vertical axis toward the horizontal direction; the stand-in
+// takes the rotation at once and stays busy (Entity::IsBusy) for the turn's span.
+void TurnTo(WorldEntity* entity, const Vec4& direction, int32_t index,
+            std::source_location loc = std::source_location::current());
+// The same toward the rotation of a transform's frame, with the request's blend.
+void TurnToTransform(WorldEntity* entity, const Transform& transform, const TurnRequest& request,
+                     std::source_location loc = std::source_location::current());
+// Whether the entity's forward axis lies within the tolerance of the rotation's, in the ground
+// plane.
+bool IsFacingRotation(const WorldEntity* entity, const FacingQuery& query);
+// Starts or replaces the entity's movement toward the position.
+void MoveTowards(WorldEntity* entity, const Vec4& position, const MoveSettings& settings,
+                 std::source_location loc = std::source_location::current());
+// Turns asked so far, for tests.
+uint32_t TurnCount(const WorldEntity* entity);
+
 // For tests and the engine's own steps.
+// While set, the entity counts as turning whatever its last turn's span.
+void SetTurning(WorldEntity* entity, bool turning);
 void SetMoveState(WorldEntity* entity, int32_t state, bool endedShort = false);
 void SetStateSince(WorldEntity* entity, GameTime since);
 void SetRadius(WorldEntity* entity, float radius);
@@ -96,6 +133,20 @@ void SetBlocked(WorldEntity* entity, bool blocked);
 void SetContainingObject(WorldEntity* entity, WorldEntity* object, uint64_t kind);
 
 }  // namespace Locomotion
+
+namespace Entity {
+
+// The engine's busy test: true while a turn of the locomotion is under way (the level is the
+// engine's; every level answers alike here).
+bool IsBusy(const WorldEntity* entity, int32_t level);
+// The engine's state flag E: set while the engine holds the entity in a scripted stance.
+bool QueryStateFlagE(const WorldEntity* entity);
+void SetStateFlagE(WorldEntity* entity, bool on);
+// The entity's state level as the engine reports it (0 unless set).
+int32_t QueryStateLevel(const WorldEntity* entity);
+void SetStateLevel(WorldEntity* entity, int32_t level);
+
+}  // namespace Entity
 
 namespace NavAgent {
 

@@ -1,5 +1,6 @@
 #include "engine/points/point_table.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -58,9 +59,45 @@ bool PointTable::IsMoving(const PointTable* table, uint16_t index) {
 void PointTable::Reset(PointTable* table) {
     for (PointEntry& entry : table->entries) entry.live = 0;
     for (uint64_t& word : table->moving) word = 0;
+    for (uint16_t& held : table->reservations) held = 0;
     table->dynamicSource = nullptr;
 }
 
 PointTable* GetPointTable() {
     return MakeTable();
+}
+
+int32_t PointTable::Query(const PointTable* table, const Vec4& centre, float halfExtent, PointFilter filter,
+                          void* filterRecord, uint16_t* out, int32_t capacity) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < kCount && count < capacity; ++i) {
+        const PointEntry& entry = table->entries[i];
+        if (entry.live == 0) continue;
+        const Vec4 d = entry.position - centre;
+        if (std::fabs(d.x) > halfExtent || std::fabs(d.y) > halfExtent || std::fabs(d.z) > halfExtent)
+            continue;
+        const auto index = static_cast<uint16_t>(i);
+        if (filter != nullptr && !filter(filterRecord, index)) continue;
+        out[count++] = index;
+    }
+    return count;
+}
+
+void PointTable::Reserve(PointTable* table, uint16_t index) {
+    if (index >= kCount) return;
+    __atomic_fetch_add(&table->reservations[index], 1, __ATOMIC_RELAXED);
+}
+
+void PointTable::Release(PointTable* table, uint16_t index, int32_t count) {
+    if (index >= kCount) return;
+    uint16_t held = __atomic_load_n(&table->reservations[index], __ATOMIC_RELAXED);
+    uint16_t next;
+    do {
+        next = static_cast<uint16_t>(count >= held ? 0 : held - count);
+    } while (!__atomic_compare_exchange_n(&table->reservations[index], &held, next, true, __ATOMIC_RELAXED,
+                                          __ATOMIC_RELAXED));
+}
+
+int32_t PointTable::ReservationCount(const PointTable* table, uint16_t index) {
+    return index < kCount ? __atomic_load_n(&table->reservations[index], __ATOMIC_RELAXED) : 0;
 }

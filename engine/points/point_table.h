@@ -64,6 +64,9 @@ struct PointEntry {
     }
 };
 
+// A point filter of PointTable::Query: (its record, point index) -> keep.
+using PointFilter = bool (*)(void* record, uint16_t index);
+
 struct PointTable {
     static constexpr int32_t kCount = 8640;
     static constexpr int32_t kLevelCount = 8576;
@@ -73,8 +76,9 @@ struct PointTable {
 
     PointEntry entries[kCount];
     uint64_t moving[kWords];
-    RwLock dynamicLock;   // taken exclusive while dynamic points are made or freed
-    void* dynamicSource;  // the pool the dynamic points come from
+    uint16_t reservations[kCount];  // how many holders reserved each point
+    RwLock dynamicLock;             // taken exclusive while dynamic points are made or freed
+    void* dynamicSource;            // the pool the dynamic points come from
 
     // Puts a level point (index below kLevelCount) into the table; false for a bad index.
     static bool SetLevelPoint(PointTable* table, uint16_t index, const PointEntry& entry);
@@ -88,6 +92,15 @@ struct PointTable {
     static bool IsMoving(const PointTable* table, uint16_t index);
     static void RegisterDynamicSource(PointTable* table, void* source) { table->dynamicSource = source; }
     static void Reset(PointTable* table);
+
+    // The live points inside the axis-aligned box (centre ± half extent, every axis) that the
+    // filter keeps (null keeps all), in index order, up to `capacity` indices into out; the count.
+    static int32_t Query(const PointTable* table, const Vec4& centre, float halfExtent, PointFilter filter,
+                         void* filterRecord, uint16_t* out, int32_t capacity);
+    static void Reserve(PointTable* table, uint16_t index);
+    // Gives back `count` of the point's reservations; never below none.
+    static void Release(PointTable* table, uint16_t index, int32_t count);
+    static int32_t ReservationCount(const PointTable* table, uint16_t index);
 };
 
 PointTable* GetPointTable();

@@ -30,10 +30,7 @@ struct HeldCase {
 TEST_F(HeldTasksTest, EachTypeStartsRunsAndEndsOnlyWhenEnded) {
     const HeldCase cases[] = {
         {Task12C1::kTypeId, sizeof(Task12C1Params), &Task12C1::StaticType},
-        {Task718D::kTypeId, sizeof(Task718DParams), &Task718D::StaticType},
-        {Task5E3E::kTypeId, sizeof(Task5E3EParams), &Task5E3E::StaticType},
         {TaskE1F4::kTypeId, sizeof(TaskE1F4Params), &TaskE1F4::StaticType},
-        {TaskFC99::kTypeId, sizeof(TaskFC99Params), &TaskFC99::StaticType},
         {Task42A7::kTypeId, sizeof(Task42A7Params), &Task42A7::StaticType},
         {TaskD828::kTypeId, sizeof(TaskD828Params), &TaskD828::StaticType},
         {Task4DBD::kTypeId, sizeof(Task4DBDParams), &Task4DBD::StaticType},
@@ -41,7 +38,6 @@ TEST_F(HeldTasksTest, EachTypeStartsRunsAndEndsOnlyWhenEnded) {
         {TaskF192::kTypeId, sizeof(TaskF192Params), &TaskF192::StaticType},
         {Task3F2D::kTypeId, sizeof(Task3F2DParams), &Task3F2D::StaticType},
         {Task8176::kTypeId, sizeof(Task8176Params), &Task8176::StaticType},
-        {Task78BB::kTypeId, sizeof(Task78BBParams), &Task78BB::StaticType},
         {UseInteractiveEntityTask::kTypeId, sizeof(UseInteractiveEntityTaskParams),
          &UseInteractiveEntityTask::StaticType},
         {Task1D63::kTypeId, 0, &Task1D63::StaticType},

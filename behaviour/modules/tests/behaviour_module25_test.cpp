@@ -5,6 +5,7 @@
 #include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
+#include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "events/event_service.h"
 #include "events/response_rules.h"
@@ -270,7 +271,18 @@ TEST_F(Module25Test, OnlyItsSwitchReachesTheFirstState) {
     EXPECT_FALSE(module_.Update(second_));
 }
 
+// A slot-4 component that takes every action and keeps it running.
+class AcceptingActionComponent : public CharacterComponent4 {
+public:
+    bool Start(const Vec4&, int32_t, const ComponentActionRequest&) override { return true; }
+    bool IsActive() const override { return true; }
+    bool IsRunning() const override { return true; }
+};
+
 TEST_F(Module25Test, TheMoveStateWalksToTheBoundCharacterAndMovesAgainWhenItEnds) {
+    // The move is a component action: it runs only on a character whose slot-4 component takes it.
+    if (second_->componentTable == nullptr) second_->componentTable = CharacterComponentTable::Create();
+    ComponentTable::Set(second_->componentTable, 4, new AcceptingActionComponent);
     second_->boundCharacter = first_->GetHandle();
     module_.Activate(second_, 0, 0);
     StateRunner::Sync(&module_.runner);

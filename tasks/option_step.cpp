@@ -1,0 +1,349 @@
+#include "tasks/option_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "character/character_fwd.h"
+#include "character/class/character.h"
+#include "engine/actors/held_item.h"
+#include "engine/core/key_dispatch.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/world/entity_actions.h"
+#include "engine/world/entity_now.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "options/frame_state.h"
+#include "tasks/option_conditions.h"
+#include "tasks/situation_record.h"
+#include "tasks/situation_summary.h"
+#include "world/entity_pool.h"
+#include "world/tracker/tracker_queries.h"
+#include "world/world_entity_manager.h"
+
+uint8_t OptionStep::SelectOnHookSwitch = 0;
+
+namespace {
+
+constexpr uint8_t kStatusFlag3 = 0x08;
+// Bit 1 of status byte 3: the character's option step is held off.
+constexpr uint8_t kOptionsHeld = 0x02;
+constexpr float kOwnReach = 1.0f;
+
+float Seconds(GameTime time) {
+    return static_cast<float>(static_cast<double>(time) / ClockSpanFactor);
+}
+
+void SetStatusFlag3(Character* character, bool on) {
+    uint8_t& byte = character->statusFlags[3];
+    byte = static_cast<uint8_t>(on ? byte | kStatusFlag3 : byte & ~kStatusFlag3);
+}
+
+bool StatusFlag3(const Character* character) {
+    return (character->statusFlags[3] & kStatusFlag3) != 0;
+}
+
+void ClearChoice(Character* character) {
+    SetStatusFlag3(character, false);
+    character->chosenOptionId = 0;
+    character->chosenOptionIndex = -1;
+}
+
+void Choose(Character* character, const OptionEntry& entry, int32_t index) {
+    SetStatusFlag3(character, true);
+    character->chosenOptionId = entry.definition->id;
+    character->chosenOptionIndex = index;
+}
+
+// The first reason of 1..10 that keeps the step from selecting; 0 for none.
+int32_t FirstReason(const Character* character, const KnowledgeEntryBase* record) {
+    if (Entity::QueryStateFlagE(character)) return OptionStep::kPendingState;
+    if (record == nullptr) return OptionStep::kNoRecord;
+    if (!record->IsValid() && !record->IsAware()) return OptionStep::kRecordFailsTests;
+    if (record->StateTestC()) return OptionStep::kRecordThirdTest;
+    if (character->IsBusy()) return OptionStep::kBusy;
+    if (Locomotion::GetMoveState(character) == Locomotion::kFailed) return OptionStep::kMovementMode4;
+    if (character->situationRecord == nullptr) return OptionStep::kNoSituation;
+    return 0;
+}
+
+// The context of one selection: what every callback reads of the character and its subject.
+void BuildContext(OptionContext* c, Character* character, KnowledgeEntryBase* record, WorldEntity* subject,
+                  const OptionEntry* indexedEntry) {
+    OptionList* list = character->optionList;
+    const GameTime now = NowOf(character);
+    c->now = Seconds(now);
+    c->coordinatorEntry = Character::GetRegistryEntry(character);
+    c->sharedObject = list->sharedObject;
+    c->heldItem = static_cast<const HeldItem*>(character->GetHeldItem());
+    c->selected = list->current >= 0 ? &list->entries[list->current] : nullptr;
+    c->indexedEntry = indexedEntry;
+    c->character = character;
+    c->list = list;
+    c->scriptId = character->scriptId;
+    c->position = character->transform.position;
+    c->subject = subject;
+    c->subjectCharacter = CastToCharacter(subject);
+    c->subjectScriptId = subject->scriptId;
+    c->subjectPosition = subject->transform.position;
+    HandleAndTransform known;
+    record->GetPosition(&known);
+    c->routePoint = known.transform.position;
+    c->routeOffset = c->routePoint - c->position;
+    const float length = Length3(c->routeOffset);
+    const float reach = std::max(kOwnReach, length - NavAgent::GetRadius(subject));
+    c->scaledOffset = length > 0.0f ? c->routeOffset * (reach / length) : Vec4{};
+    c->related = &list->related;
+    c->characterStamps[0] = Seconds(character->actionStamp);
+    c->characterStamps[1] = Seconds(character->actionStampB);
+    c->subjectDistance = Distance3(c->position, c->subjectPosition);
+    c->subjectOffset = HorizontalDistance(c->position, c->routePoint);
+    c->withinActionSpan = now - character->actionStamp <= OptionCondition::kSharedSpan;
+    c->subjectHasClassBit = c->subjectCharacter != nullptr;
+    c->hostLive = c->subjectCharacter != nullptr && Character::GetHostEntity(c->subjectCharacter) != nullptr;
+    c->modeCode = character->modeCode;
+    if (c->heldItem != nullptr && !IsDescriptorKind20(c->heldItem)) c->flags |= OptionContext::kItemNotKind18;
+}
+
+// Steps 3 to 6 for one option; whether it was selected.
+bool ConsiderOption(OptionContext* c, OptionEntry* entry, int32_t index, OptionEntry** selected) {
+    Character* character = c->character;
+    OptionList* list = c->list;
+    const OptionDefinition* definition = entry->definition;
+    c->definition = definition;
+    c->state = &entry->state;
+    c->resultMask = 0;
+    c->failed = 0;
+    const bool valuePassed = OptionCondition::ValueWithHysteresis(c);
+    if (valuePassed) c->resultMask |= uint64_t{1} << OptionCondition::kHysteresisBit;
+    bool allA = false;
+    bool allB = false;
+    if (valuePassed) {
+        allA = EvaluateConditions(OptionCondition::kListA, 6, c, 0);
+        allB = EvaluateConditions(OptionCondition::kListB, 20, c, 0);
+    }
+    const bool preferred = character->chosenOptionId != 0 && definition->id == character->chosenOptionId;
+    bool listed = false;
+    bool eligible = false;
+    if (preferred) {
+        listed = definition->enabled != 0;
+        eligible = listed && allA;
+    } else if (allA && valuePassed && allB) {
+        listed = true;
+        eligible = allA;
+    }
+    const bool isCurrent = list->current == index;
+    bool veto = (c->resultMask >> 7 & 1u) == 0;
+    const bool own = c->indexedEntry == entry;
+    if (own && !isCurrent && !veto) veto = EvaluateConditions(OptionCondition::kListC, 2, c, 1);
+    const bool candidate = listed && !veto;
+    if ((isCurrent || !StatusFlag3(character)) && candidate &&
+        (definition->sharing != 0 || StatusFlag3(character) != (definition->enabled != 0)))
+        Choose(character, *entry, index);
+    bool chosen = eligible && !veto;
+    if (chosen || eligible || preferred) entry->state.lastEligibleTime = c->now;
+    if (isCurrent && c->heldItem != nullptr && !IsDescriptorKind20(c->heldItem))
+        chosen = chosen && (c->flags & OptionContext::kItemHasClip29) != 0;
+    if (*selected != nullptr || (entry->state.flags & OptionState::kPending) == 0 || !(isCurrent || chosen))
+        return false;
+    entry->state.selectionTime = c->now;
+    *selected = entry;
+    return true;
+}
+
+}  // namespace
+
+void OptionList::KeepStateBits(OptionList* list) {
+    if (list == nullptr) return;
+    for (int32_t i = 0; i < list->count; ++i) {
+        OptionState& state = list->entries[i].state;
+        state.secondFlags = static_cast<uint8_t>(state.secondFlags & ~0x01u);
+        const uint8_t kept = i == list->current ? 0x1f : 0x07;
+        state.flags = static_cast<uint8_t>(state.flags & kept);
+    }
+}
+
+namespace OptionStep {
+
+bool Select(Character* character, OptionEntry** outOption, OptionState** outState, int32_t /*mode*/,
+            const OptionEntry* indexedEntry) {
+    if (outOption != nullptr) *outOption = nullptr;
+    if (outState != nullptr) *outState = nullptr;
+    OptionList* list = character->optionList;
+    if (list == nullptr || list->count <= 0) return false;
+    for (int32_t i = 0; i < list->count; ++i) {
+        OptionEntry& entry = list->entries[i];
+        if ((entry.state.flags & (OptionState::kStartRequested | OptionState::kStarted)) == 0) continue;
+        if (outOption != nullptr) *outOption = &entry;
+        if (outState != nullptr) *outState = &entry.state;
+        return true;
+    }
+    KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(character);
+    WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
+    if (subject == nullptr) return false;
+    OptionContext context;
+    BuildContext(&context, character, record, subject, indexedEntry);
+    OptionEntry* selected = nullptr;
+    int32_t selectedIndex = -1;
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (list->entries[i].definition == nullptr) continue;
+        if (ConsiderOption(&context, &list->entries[i], i, &selected)) selectedIndex = i;
+    }
+    list->selected = selectedIndex;
+    for (int32_t i = 0; i < list->count; ++i) {
+        const OptionDefinition* definition = list->entries[i].definition;
+        if (definition == nullptr || definition->ownerCheck == 0) continue;
+        if (selected != nullptr) {
+            list->related.secondOwner = character->scriptId;
+        } else if (list->related.secondOwner == character->scriptId) {
+            list->related.secondOwner = 0;
+        }
+    }
+    if (selected == nullptr) return false;
+    if (outOption != nullptr) *outOption = selected;
+    if (outState != nullptr) *outState = &selected->state;
+    return true;
+}
+
+void Commit(Character* character) {
+    OptionList* list = character->optionList;
+    if (list == nullptr || character->chosenOptionIndex < 0 || character->chosenOptionIndex >= list->count)
+        return;
+    OptionEntry& entry = list->entries[character->chosenOptionIndex];
+    const float now = Seconds(NowOf(character));
+    if (list->time == now) {
+        entry.state.stamps[0] = now;
+        list->related.time = now;
+        return;
+    }
+    if (entry.definition != nullptr && entry.definition->stampSecond != 0) entry.state.stamps[1] = now;
+    if ((entry.state.flags & OptionState::kStartRequested) != 0) {
+        entry.state.flags =
+            static_cast<uint8_t>((entry.state.flags & ~OptionState::kStartRequested) | OptionState::kStarted);
+    }
+    character->chosenOptionId = 0;
+    character->chosenOptionIndex = -1;
+}
+
+bool FindCurrent(Character* character, OptionEntry** outEntry, OptionState** outState) {
+    OptionList* list = character->optionList;
+    if (list == nullptr) return false;
+    const float now = Seconds(NowOf(character));
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (list->entries[i].state.startTime != now) continue;
+        if (outEntry != nullptr) *outEntry = &list->entries[i];
+        if (outState != nullptr) *outState = &list->entries[i].state;
+        return true;
+    }
+    return false;
+}
+
+void Run(Character* character, float dt) {
+    if (!(dt > 0.0f) || character->IsActionBlocked()) return;
+    ClearChoice(character);
+    character->optionStatus = 0;
+    OptionList* list = character->optionList;
+    if (list == nullptr) {
+        character->optionStatus = kNoOptionList;
+        return;
+    }
+    KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(character);
+    if ((character->statusFlags[3] & kOptionsHeld) == 0) {
+        WorldEntity* tracked = Character::GetTrackedEntity(character);
+        list->boundHandle = CastToCharacter(tracked) != nullptr ? tracked->GetHandle() : EntityHandle{};
+    }
+    const int32_t reason = FirstReason(character, record);
+    Commit(character);
+    FindCurrent(character, nullptr, nullptr);
+    if (reason != 0) {
+        character->optionStatus = reason;
+        return;
+    }
+    OptionEntry* option = nullptr;
+    OptionState* state = nullptr;
+    const OptionEntry* indexed = list->current >= 0 ? &list->entries[list->current] : nullptr;
+    if (!Select(character, &option, &state, 0, indexed)) {
+        character->optionStatus = kNothingApplied;
+        return;
+    }
+    const auto index = static_cast<int32_t>(option - list->entries);
+    if (index == list->current) {
+        Choose(character, *option, index);
+        return;
+    }
+    GameTime age = 0;
+    record->TimeSince(&age);
+    if (CastToCharacter(record->GetSubjectEntity()) != nullptr && age < kYoungRecordSpan) {
+        character->optionStatus = kRecordTooYoung;
+        return;
+    }
+    const Character* subject = CastToCharacter(record->GetSubjectEntity());
+    const auto* item = subject != nullptr ? static_cast<const HeldItem*>(subject->GetHeldItem()) : nullptr;
+    if (item != nullptr && HeldItem::NamesUser(item, character)) {
+        character->optionStatus = kSubjectItemHeld;
+        return;
+    }
+    if (item != nullptr && item->carried != 0) {
+        character->optionStatus = kSubjectItemCarried;
+        return;
+    }
+    // Started: the list now runs the option, stamped with now on the character and the entry.
+    const GameTime now = NowOf(character);
+    list->current = index;
+    state->startTime = Seconds(now);
+    state->waiting = 0;
+    Entity::SetStamp(character, now);
+    character->actionStampB = now;
+    character->optionStatus = kStarted;
+}
+
+void Notify(Character* character, float dt) {
+    const OptionList* list = character->optionList;
+    if (!(dt > 0.0f) || list == nullptr || list->dispatchTarget == nullptr) return;
+    EntityHandle tracked;
+    Character::GetTrackedHandle(character, &tracked);
+    const WorldEntity* trackedEntity = tracked.Resolve();
+    const uint64_t arguments[4] = {reinterpret_cast<uint64_t>(list), list->id, character->scriptId,
+                                   trackedEntity != nullptr ? trackedEntity->scriptId : 0};
+    KeyDispatch::Dispatch(list->dispatchTarget, kNotifyKey, arguments, 4);
+}
+
+int32_t RunAll(WorldEntityManager* manager, float dt) {
+    int32_t run = 0;
+    const ScopedSharedLock hold(&manager->worldLock);
+    EntityPoolIterator it;
+    EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
+    while (!it.AtEnd()) {
+        if (Character* character = CastToCharacter(EntityPoolIterator::Deref(&it)->ResolveAndTouch())) {
+            Run(character, dt);
+            Notify(character, dt);
+            ++run;
+        }
+        EntityPoolIterator::Advance(&it);
+    }
+    return run;
+}
+
+void ForgetCharacter(Character* character) {
+    OptionList* list = character->optionList;
+    if (list == nullptr) return;
+    if (list->related.firstOwner == character->scriptId) list->related.firstOwner = 0;
+    if (list->related.secondOwner == character->scriptId) list->related.secondOwner = 0;
+}
+
+void OnCharacterHook(Character* character) {
+    if (SelectOnHookSwitch == 0 || (character->statusFlags[3] & kOptionsHeld) != 0) return;
+    const OptionList* list = character->optionList;
+    const OptionEntry* indexed =
+        list != nullptr && list->current >= 0 ? &list->entries[list->current] : nullptr;
+    Select(character, nullptr, nullptr, 1, indexed);
+}
+
+}  // namespace OptionStep
+
+void RunSituationStep() {
+    const FrameState* clock = GetFrameState();
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (clock == nullptr || manager == nullptr) return;
+    SituationCounts::CountUpdates(SituationRecord::UpdateAll(manager, clock->frameStepSeconds));
+    if (clock->frameStepSeconds > 0.0f)
+        SituationCounts::CountOptionSteps(OptionStep::RunAll(manager, clock->frameStepSeconds));
+}

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/data/configuration.h"
+#include "engine/data/data_loader.h"
+#include "engine/world/entity_actions.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/situation_record.h"
+#include "world/tests/world_fixture.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr float kDt = 0.5f;
+
+// A subject that moves as the test says.
+class MovingCharacter : public Character {
+public:
+    Vec4* GetMotion(Vec4* out) const override { return &(*out = motion); }
+    bool IsActionBlocked() const override { return blocked; }
+    Vec4 motion{};
+    bool blocked = false;
+};
+
+class SubjectRecord : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        return EntityHandle::FromEntity(out, subject);
+    }
+    bool StateTestC() const override { return testC; }
+    GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
+    WorldEntity* subject = nullptr;
+    bool testC = false;
+    GameTime age = 1000 * kUnit;
+};
+
+class OneRecordKnowledge : public ActorKnowledge {
+public:
+    OneRecordKnowledge() : ActorKnowledge(kSingleEntryProfile) { Flags |= kFlagA; }
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    KnowledgeEntryBase* record = nullptr;
+};
+
+class SituationRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = 5000 * kUnit;
+        owner_.clock = &clock_;
+        subject_.clock = &clock_;
+        other_.clock = &clock_;
+        auto* knowledge = new OneRecordKnowledge;
+        knowledge->record = &record_;
+        owner_.knowledge = knowledge;
+        record_.subject = &subject_;
+        record_.testC = true;  // bit 22 holds while the record's third test does
+        SituationRecord::Init(&record, owner_.GetHandle());
+        ConditionTables::InitDefaults();
+    }
+    void TearDown() override { ConditionTables::InitDefaults(); }
+    bool Bit(int32_t i) const { return (record.conditions >> i & 1u) != 0; }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    MovingCharacter owner_;
+    MovingCharacter subject_;
+    MovingCharacter other_;
+    SubjectRecord record_;
+    SituationRecord record;
+};
+
+// A condition that becomes true starts at 0, grows by the step while it holds and stops at its
+// cap; once false it drains by rate x step down to 0. A forced bit holds for one update only.
+TEST_F(SituationRecordTest, TimersGrowToTheCapDrainAndAnOverrideHoldsOneUpdate) {
+    ConditionTables::Override caps[] = {{22, 1.2f, 0.5f}, {7, 5.0f, 1.0f}};
+    ConditionTables::ApplyEntries(caps, 2);
+    SituationRecord::Update(&record, kDt);
+    ASSERT_TRUE(Bit(22));
+    EXPECT_EQ(record.timers[22], 0.0f) << "newly set";
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FLOAT_EQ(record.timers[22], 0.5f);
+    SituationRecord::Update(&record, kDt);
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FLOAT_EQ(record.timers[22], 1.2f) << "capped";
+    record_.testC = false;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FLOAT_EQ(record.timers[22], 1.2f - 0.5f * kDt);
+    for (int32_t i = 0; i < 6; ++i) SituationRecord::Update(&record, kDt);
+    EXPECT_EQ(record.timers[22], 0.0f) << "never below 0";
+
+    SituationRecord::SetOverride(&record, 7, true);
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(7));
+    EXPECT_EQ(record.overrideMask, 0u);
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(7)) << "the update sets bit 7 only by override";
+    EXPECT_FLOAT_EQ(record.timers[7], 0.0f);
+    SituationRecord::SetOverride(&record, 22, false);
+    record_.testC = true;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(22)) << "an override clears as well as sets";
+}
+
+TEST_F(SituationRecordTest, ANewSubjectZeroesTheMasksAndTimersAndAGoneOwnerEmptiesTheRecord) {
+    for (int32_t i = 0; i < 3; ++i) SituationRecord::Update(&record, kDt);
+    ASSERT_GT(record.timers[22], 0.0f);
+    record_.subject = &other_;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_EQ(record.subject, other_.GetHandle());
+    EXPECT_EQ(record.timers[22], 0.0f);
+    EXPECT_EQ(record.previousConditions, 0u) << "nothing carried over from the last subject";
+
+    SituationRecord::Update(&record, kDt);
+    SituationRecord gone;
+    {
+        MovingCharacter temporary;
+        SituationRecord::Init(&gone, temporary.GetHandle());
+    }
+    gone.timers[3] = 2.0f;
+    gone.subject = other_.GetHandle();
+    SituationRecord::Update(&gone, kDt);
+    EXPECT_FALSE(gone.owner.IsSet());
+    EXPECT_FALSE(gone.subject.IsSet());
+    EXPECT_EQ(gone.timers[3], 0.0f);
+    // Init keeps the timers.
+    record.timers[5] = 3.0f;
+    SituationRecord::Init(&record, owner_.GetHandle());
+    EXPECT_EQ(record.timers[5], 3.0f);
+}
+
+TEST_F(SituationRecordTest, RecentRecordsAndStampsSetBits16And43) {
+    record_.Kind = 7;
+    record_.age = 29 * kUnit;
+    Entity::SetStamp(&owner_, clock_.now - 149 * kUnit);
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(16));
+    EXPECT_TRUE(Bit(43));
+    record_.age = 30 * kUnit;
+    Entity::SetStamp(&owner_, clock_.now - 150 * kUnit);
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(16));
+    EXPECT_FALSE(Bit(43));
+    record_.Kind = 6;
+    record_.age = 0;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(16)) << "only a kind-7 record";
+}
+
+// The subject stands 10 ahead of the observer (+z); its motion sets the table's bits.
+TEST_F(SituationRecordTest, MotionDirectionBitsFollowTheTable) {
+    owner_.transform.position = {0, 0, 0, 1};
+    subject_.transform.position = {0, 0, 10, 1};
+    struct Case {
+        const char* what;
+        Vec4 motion;
+        std::vector<int32_t> bits;
+    };
+    const Case cases[] = {
+        {"away", {0, 0, 2, 0}, {45, 53, 57, 58, 49, 55, 50, 56}},
+        {"toward", {0, 0, -2, 0}, {46, 54, 59, 60, 51, 55, 52, 56}},
+        {"to the side, +x", {3, 0, 0, 0}, {47, 55, 57, 59, 49, 53, 51, 54}},
+        {"vertical only", {0, 5, 0, 0}, {}},
+        {"below the small speed", {0.001f, 0, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        subject_.motion = c.motion;
+        uint64_t expected = 0;
+        for (const int32_t bit : c.bits) expected |= uint64_t{1} << bit;
+        uint64_t bits = 0;
+        EXPECT_EQ(*SituationRecord::MotionDirectionBits(&bits, &owner_, &subject_), expected);
+    }
+    uint64_t none = 1;
+    EXPECT_EQ(*SituationRecord::MotionDirectionBits(&none, &owner_, nullptr), 0u);
+}
+
+TEST_F(SituationRecordTest, TheThresholdIsClampedToTheCap) {
+    ConditionTables::Override caps[] = {{4, 2.0f, 1.0f}};
+    ConditionTables::ApplyEntries(caps, 1);
+    float timers[SituationRecord::kConditionCount] = {};
+    struct Case {
+        float timer;
+        float x;
+        bool meets;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, false}, {0.1f, 0.0f, true},  {0.1f, -3.0f, true},  {0.9f, 1.0f, false},
+        {1.0f, 1.0f, true},  {2.0f, 50.0f, true}, {1.9f, 50.0f, false},
+    };
+    for (const Case& c : cases) {
+        timers[4] = c.timer;
+        EXPECT_EQ(MeetsClampedThreshold(timers, 4, c.x), c.meets) << c.timer << " against " << c.x;
+    }
+    EXPECT_FALSE(MeetsClampedThreshold(timers, 62, 0.0f));
+}
+
+StartupData* LoadJson(const char* text) {
+    static StartupDataService* service = [] {
+        static StartupDataService block{};
+        StartupDataService* s = StartupDataService::Construct(&block);
+        StartupDataService::SetKeyHash(s, [](const char* t, size_t n) { return HashName64(t, n); });
+        return s;
+    }();
+    StartupDataLoadParams params{};
+    params.path = "test";
+    params.buffer = text;
+    params.bufferSize = std::strlen(text);
+    params.maxTextLength = 256;
+    params.maxDepth = 8;
+    return StartupDataService::Load(service, params);
+}
+
+// The configuration callback resets both tables, then applies the list in order: a later entry
+// wins, an index outside 0..61 is refused with one line, another tree changes nothing.
+TEST_F(SituationRecordTest, TheConfigurationCallbackResetsThenAppliesInOrderAndRefusesBadIndices) {
+    ConditionTables::Override earlier[] = {{9, 7.0f, 7.0f}};
+    ConditionTables::ApplyEntries(earlier, 1);
+    StartupData* data = LoadJson(R"({"configuration": [{"tree": "0x095e41046407bf9c",
+        "group": "0xfb588ec3fe6b3807", "entries": [[3, 4.0, 0.5], [3, 6.0, 0.25], [62, 1.0, 1.0],
+        {"index": 5, "cap": 2.5, "rate": 2.0}]}]})");
+    ASSERT_NE(data, nullptr);
+    ScopedLogCapture capture;
+    EXPECT_EQ(Configuration::Load(data->root), 1);
+    float cap = 0.0f;
+    float rate = 0.0f;
+    ConditionTables::Get(3, &cap, &rate);
+    EXPECT_EQ(cap, 6.0f);
+    EXPECT_EQ(rate, 0.25f);
+    ConditionTables::Get(5, &cap, &rate);
+    EXPECT_EQ(cap, 2.5f);
+    ConditionTables::Get(9, &cap, &rate);
+    EXPECT_EQ(cap, ConditionTables::kDefaultCap) << "reset before the list";
+    EXPECT_EQ(capture.Lines().size(), 1u) << "one line for index 62";
+    EXPECT_NE(NameRegistry::GetGroup(ConditionTables::kGroup, ConditionTables::kTreeId, 0), nullptr);
+
+    ConditionTables::Apply(nullptr, nullptr, 0x1234, nullptr);
+    ConditionTables::Get(3, &cap, &rate);
+    EXPECT_EQ(cap, 6.0f) << "another tree's callback leaves the tables alone";
+    Configuration::Forget();
+    EXPECT_EQ(NameRegistry::GetGroup(ConditionTables::kGroup, ConditionTables::kTreeId, 0), nullptr);
+    StartupDataService::Release(data);
+
+    SituationRecord::SetOverride(&record, 62, true);
+    SituationRecord::SetOverride(&record, -1, true);
+    EXPECT_EQ(record.overrideMask, 0u);
+}
+
+class SituationWorldTest : public WorldFixture {};
+
+// The job walks the pool: a blocked character's record stays, and a frame step of 0 runs nothing.
+TEST_F(SituationWorldTest, UpdateAllSkipsBlockedCharactersAndZeroSteps) {
+    auto* a = EnterAt<MovingCharacter>(1.0f);
+    auto* b = EnterAt<MovingCharacter>(2.0f);
+    Settle();
+    a->situationRecord = SituationRecord::Create(a->GetHandle());
+    b->situationRecord = SituationRecord::Create(b->GetHandle());
+    b->blocked = true;
+    SituationRecord::SetOverride(a->situationRecord, 10, true);
+    SituationRecord::SetOverride(b->situationRecord, 10, true);
+    EXPECT_EQ(SituationRecord::UpdateAll(manager_, 0.0f), 0);
+    EXPECT_NE(a->situationRecord->overrideMask, 0u) << "nothing ran";
+    EXPECT_EQ(SituationRecord::UpdateAll(manager_, kDt), 1);
+    EXPECT_EQ(a->situationRecord->overrideMask, 0u);
+    EXPECT_NE(b->situationRecord->overrideMask, 0u) << "the blocked one is skipped";
+}
+
+TEST_F(SituationRecordTest, TheDeveloperPageListsEveryConditionFromTheTop) {
+    std::string page;
+    record.timers[61] = ConditionTables::kDefaultCap;
+    SituationRecord::DrawDebug(&record, &page);
+    const size_t first = page.find(ConditionName(61));
+    const size_t last = page.find(ConditionName(0));
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(first, last);
+    EXPECT_NE(page.find("[##########]"), std::string::npos);
+    EXPECT_EQ(std::string(ConditionName(99)), "unknown condition");
+}
+
+}  // namespace
