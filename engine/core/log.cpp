@@ -11,6 +11,8 @@ std::vector<LogLine>* g_capture = nullptr;
 int g_captureDepth = 0;
 bool g_quiet = false;
 thread_local int32_t t_level = 0;
+constexpr int32_t kCountedChannels = 32;
+int64_t g_channelLines[kCountedChannels] = {};
 
 std::string Format(const char* format, va_list args) {
     va_list copy;
@@ -51,6 +53,7 @@ const char* ChannelName(int32_t channel) {
 void Emit(int32_t channel, int32_t level, std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     std::lock_guard<std::mutex> lock(g_mutex);
+    if (channel >= 0 && channel < kCountedChannels) ++g_channelLines[channel];
     if (!g_quiet) {
         const char* name = channel >= 0 ? ChannelName(channel) : nullptr;
         if (name != nullptr) {
@@ -134,4 +137,10 @@ bool ScopedLogCapture::Contains(const std::string& text) const {
 void SetLogQuiet(bool quiet) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_quiet = quiet;
+}
+
+int64_t LogChannelLineCount(int32_t channel) {
+    if (channel < 0 || channel >= kCountedChannels) return 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_channelLines[channel];
 }

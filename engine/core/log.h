@@ -19,6 +19,9 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void LogToChannel(int32_t channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Lines written on the channel since the program started (0 for a channel out of 0..31).
+int64_t LogChannelLineCount(int32_t channel);
+
 // A warning line: "warning: " and the text, at the warning level.
 constexpr int32_t kWarningLevel = 2;
 void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

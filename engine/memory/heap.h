@@ -9,6 +9,7 @@
 #include <source_location>
 
 #include "engine/memory/address_space.h"
+#include "engine/memory/allocator_tracker.h"
 #include "engine/memory/memory.h"
 #include "engine/sync/sync.h"
 
@@ -43,6 +44,11 @@ public:
     bool Check() override;
     void* Query(uintptr_t address) override;
     uint8_t* GetMarkFlag() override { return &mark_; }
+    AllocatorTracker* GetTracker() override {
+        return tracked_.load(std::memory_order_relaxed) ? &tracker_ : nullptr;
+    }
+    // Gives the heap its tracker (or takes it away): the heap kinds a developer may watch.
+    void SetTracked(bool on) { tracked_.store(on, std::memory_order_relaxed); }
 
     void SetName(const char* name);
     // Flag A: a failed allocation writes a line naming the heap (log channel 1).
@@ -148,4 +154,6 @@ private:
     void MarkNotPlain(uint32_t reason, bool on);
     std::atomic<uint32_t> notPlain_{kNotBound};
     bool listed_ = false;  // its ranges are in the process-wide table
+    AllocatorTracker tracker_{this};
+    std::atomic<bool> tracked_{false};
 };

@@ -16,6 +16,8 @@ enum class BlockOwnership {
     kNotMine,
 };
 
+class AllocatorTracker;
+
 // An allocator the registry can hold. Each heap kind (engine/memory/heap.h) implements it.
 class Allocator {
 public:
@@ -67,6 +69,8 @@ public:
     virtual uint64_t GetStatistic() const { return PeakBytesInUse(); }
     // The byte a developer sets to mark this heap in the next memory report; null when none.
     virtual uint8_t* GetMarkFlag() { return nullptr; }
+    // The tracker a developer selects to watch this heap; null for an allocator without one.
+    virtual AllocatorTracker* GetTracker() { return nullptr; }
     virtual bool InitOverBlock(void* block, size_t size) {
         (void)block, (void)size;
         return false;

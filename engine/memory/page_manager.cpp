@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/memory/address_space.h"
 #include "engine/memory/memory_region.h"
 #include "engine/memory/owned_ranges.h"
@@ -13,8 +14,8 @@ namespace {
 constexpr size_t kMb = size_t{1} << 20;
 }  // namespace
 
-PageManager::PageManager(const char* name, size_t reserveBytes)
-    : name_(name), reserveBytes_(reserveBytes & ~(kUnitBytes - 1)) {}
+PageManager::PageManager(const char* name, size_t reserveBytes, size_t groupUnits)
+    : name_(name), reserveBytes_(reserveBytes & ~(kUnitBytes - 1)), groupUnits_(groupUnits) {}
 
 PageManager::~PageManager() {
     if (!base_) return;
@@ -72,6 +73,7 @@ void* PageManager::TakeUnits(size_t units, size_t alignUnits, Allocator* owner) 
             for (size_t unit = first; unit < first + units; ++unit)
                 owners_[unit].store(owner, std::memory_order_release);
             unitsInUse_ += units;
+            peakUnits_ = std::max(peakUnits_, unitsInUse_);
             return base_ + first * kUnitBytes;
         }
     }
@@ -106,6 +108,32 @@ size_t PageManager::UnitsInUse() const {
     return unitsInUse_;
 }
 
+uint64_t GroupedBytes(const PageManagerCounters& counters) {
+    if (counters.groupUnits == 0) return 0;
+    const uint64_t units = counters.unitsInUse;
+    return (units - units % counters.groupUnits) * counters.unitBytes;
+}
+
+PageManagerCounters PageManager::Counters() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {unitsInUse_, groupUnits_, kUnitBytes, peakUnits_, reserveBytes_};
+}
+
+void PageManager::RunAction() {
+    const PageManagerCounters counters = Counters();
+    LogToChannel(1, "%s: %llu units in use, peak %llu, %llu bytes reserved", name_,
+                 static_cast<unsigned long long>(counters.unitsInUse),
+                 static_cast<unsigned long long>(counters.peakUnits),
+                 static_cast<unsigned long long>(counters.reservedBytes));
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++actionsRun_;
+}
+
+int32_t PageManager::ActionsRun() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return actionsRun_;
+}
+
 void PageManager::ResetForTests() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (base_) madvise(base_, reserveBytes_, MADV_DONTNEED);
@@ -113,6 +141,8 @@ void PageManager::ResetForTests() {
     for (size_t unit = 0; base_ && unit < reserveBytes_ / kUnitBytes; ++unit)
         owners_[unit].store(nullptr, std::memory_order_relaxed);
     unitsInUse_ = 0;
+    peakUnits_ = 0;
+    actionsRun_ = 0;
 }
 
 // Never destroyed: heaps that are globals give their pages back in their own destructors.

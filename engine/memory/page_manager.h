@@ -11,13 +11,27 @@
 
 class Allocator;
 
+// What a page manager counts, as the memory report reads it: a run of units is taken in whole
+// groups of `groupUnits` (0 for a manager that keeps no groups).
+struct PageManagerCounters {
+    uint64_t unitsInUse;
+    uint64_t groupUnits;
+    uint64_t unitBytes;
+    uint64_t peakUnits;
+    uint64_t reservedBytes;
+};
+
+// The bytes of the whole groups in use: (units - units mod group) x unit bytes; 0 for a manager
+// without groups, which has nothing to divide by.
+uint64_t GroupedBytes(const PageManagerCounters& counters);
+
 // A source of 64 KB page units over one reserved range: runs of units are taken and given
 // back; given-back pages return their memory to the system.
 class PageManager {
 public:
     static constexpr size_t kUnitBytes = size_t{64} << 10;
 
-    PageManager(const char* name, size_t reserveBytes);
+    PageManager(const char* name, size_t reserveBytes, size_t groupUnits = 1);
     ~PageManager();
     PageManager(const PageManager&) = delete;
     PageManager& operator=(const PageManager&) = delete;
@@ -31,6 +45,10 @@ public:
     size_t UnitsInUse() const;
     size_t ReservedBytes() const { return reserveBytes_; }
     const char* Name() const { return name_; }
+    PageManagerCounters Counters() const;
+    // The developer's page-manager action: writes the manager's counters on channel 1.
+    void RunAction();
+    int32_t ActionsRun() const;
     // Gives every unit back (tests start from an empty manager).
     void ResetForTests();
 
@@ -46,6 +64,9 @@ private:
     std::vector<uint64_t> used_;
     std::unique_ptr<std::atomic<Allocator*>[]> owners_;  // one per unit
     size_t unitsInUse_ = 0;
+    size_t peakUnits_ = 0;
+    size_t groupUnits_;
+    int32_t actionsRun_ = 0;
     bool reserveFailed_ = false;
 };
 

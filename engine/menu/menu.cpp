@@ -42,14 +42,35 @@ const char* KindText(MenuItemKind kind) {
             return "float";
         case MenuItemKind::kCustom:
             return "custom";
+        case MenuItemKind::kBool:
+            return "bool";
+        case MenuItemKind::kCheck:
+            return "check";
+        case MenuItemKind::kTestedAction:
+            return "tested action";
+        case MenuItemKind::kOptionList:
+            return "options";
+        case MenuItemKind::kSeparator:
+            return "separator";
     }
     return "item";
 }
 
 // A bound item's value after its name.
 void AppendValue(const MenuItem* item, std::string* out) {
-    char text[32];
-    if (item->kind == MenuItemKind::kInt) {
+    char text[64];
+    if (item->kind == MenuItemKind::kBool) {
+        std::snprintf(text, sizeof(text), " = %d", *static_cast<const MenuBool*>(item)->value);
+    } else if (item->kind == MenuItemKind::kCheck || item->kind == MenuItemKind::kTestedAction) {
+        // Asking the state does not change it; the item is not changed either.
+        const bool answer = MenuCheck::Answer(const_cast<MenuItem*>(item), kMenuEventQuery);
+        std::snprintf(text, sizeof(text), item->kind == MenuItemKind::kCheck ? " [%s]" : " (%s)",
+                      answer ? (item->kind == MenuItemKind::kCheck ? "x" : "enabled")
+                             : (item->kind == MenuItemKind::kCheck ? " " : "disabled"));
+    } else if (item->kind == MenuItemKind::kOptionList) {
+        const char* current = MenuOptionList::CurrentText(static_cast<const MenuOptionList*>(item));
+        std::snprintf(text, sizeof(text), " = %s", current != nullptr ? current : "?");
+    } else if (item->kind == MenuItemKind::kInt) {
         std::snprintf(text, sizeof(text), " = %d", *static_cast<const MenuInt*>(item)->value);
     } else if (item->kind == MenuItemKind::kFloat) {
         std::snprintf(text, sizeof(text), " = %g",
@@ -128,6 +149,19 @@ MenuAction* MenuAction::Construct(void* block, const char* name, Callback callba
     return new (block) MenuAction(name, callback);
 }
 
+MenuAction* MenuAction::Construct(void* block, const char* name, MenuResultCallback callback,
+                                  int64_t argument) {
+    return new (block) MenuAction(name, callback, argument);
+}
+
+void MenuAction::OnEvent(int32_t event) {
+    if (result != nullptr) {
+        result(this, event);
+        return;
+    }
+    MenuItem::OnEvent(event);
+}
+
 MenuLink* MenuLink::Construct(void* block, const char* name, MenuGroup* page) {
     return new (block) MenuLink(name, page);
 }
@@ -147,6 +181,59 @@ MenuFloat* MenuFloat::Construct(void* block, const char* name, float* value, flo
 void MenuFloat::Set(MenuFloat* item, float value) {
     if (std::isnan(value)) return;
     *item->value = std::clamp(value, item->minimum, item->maximum);
+}
+
+MenuBool* MenuBool::Construct(void* block, const char* name, uint8_t* value) {
+    return new (block) MenuBool(name, value);
+}
+
+void MenuBool::OnEvent(int32_t event) {
+    if (event == kMenuEventActivate && value != nullptr) *value = *value != 0 ? 0 : 1;
+    MenuItem::OnEvent(event);
+}
+
+MenuCheck* MenuCheck::Construct(void* block, const char* name, MenuResultCallback callback,
+                                int64_t argument) {
+    return new (block) MenuCheck(name, callback, argument);
+}
+
+void MenuCheck::OnEvent(int32_t event) {
+    Answer(this, event);
+}
+
+bool MenuCheck::Answer(MenuItem* item, int32_t event) {
+    const MenuResultCallback callback = static_cast<MenuCheck*>(item)->result;
+    return callback != nullptr && callback(item, event) != 0;
+}
+
+MenuTestedAction* MenuTestedAction::Construct(void* block, const char* name, MenuResultCallback callback) {
+    return new (block) MenuTestedAction(name, callback);
+}
+
+MenuOptionList* MenuOptionList::Construct(void* block, const char* name, int32_t* value,
+                                          const MenuOption* rows) {
+    return new (block) MenuOptionList(name, value, rows);
+}
+
+void MenuOptionList::OnEvent(int32_t event) {
+    if (event != kMenuEventActivate || value == nullptr || rows == nullptr || rows[0].text == nullptr) return;
+    int32_t row = 0;
+    while (rows[row].text != nullptr && rows[row].value != *value) ++row;
+    // A value no row holds moves to the first row.
+    const int32_t next = rows[row].text == nullptr || rows[row + 1].text == nullptr ? 0 : row + 1;
+    *value = rows[next].value;
+}
+
+const char* MenuOptionList::CurrentText(const MenuOptionList* item) {
+    if (item->value == nullptr || item->rows == nullptr) return nullptr;
+    for (const MenuOption* row = item->rows; row->text != nullptr; ++row) {
+        if (row->value == *item->value) return row->text;
+    }
+    return nullptr;
+}
+
+MenuSeparator* MenuSeparator::Construct(void* block) {
+    return new (block) MenuSeparator();
 }
 
 namespace DebugMenu {

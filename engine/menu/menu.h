@@ -12,7 +12,22 @@
 // The event an item receives when it is activated.
 constexpr int32_t kMenuEventActivate = 5;
 
-enum class MenuItemKind : uint8_t { kGroup, kAction, kLink, kInt, kFloat, kCustom };
+enum class MenuItemKind : uint8_t {
+    kGroup,
+    kAction,
+    kLink,
+    kInt,
+    kFloat,
+    kCustom,
+    kBool,
+    kCheck,
+    kTestedAction,
+    kOptionList,
+    kSeparator,
+};
+
+// An event that asks an item's state without acting: what a printed tree shows.
+constexpr int32_t kMenuEventQuery = 0;
 
 class MenuItem {
 public:
@@ -30,6 +45,7 @@ public:
     MenuItemKind kind;
     char name[kNameCapacity];
     Callback callback;
+    int64_t argument = 0;  // the owner's value for its callback (a heap id, an action)
     class MenuGroup* parent = nullptr;
     MenuItem* next = nullptr;
 };
@@ -62,10 +78,22 @@ public:
     MenuItem* last = nullptr;
 };
 
+// A callback that answers a byte (what the item's owner makes of the event).
+using MenuResultCallback = uint8_t (*)(MenuItem* item, int32_t event);
+
 class MenuAction : public MenuItem {
 public:
     MenuAction(const char* name, Callback callback) : MenuItem(MenuItemKind::kAction, name, callback) {}
+    MenuAction(const char* name, MenuResultCallback callback, int64_t argument)
+        : MenuItem(MenuItemKind::kAction, name), result(callback) {
+        this->argument = argument;
+    }
     static MenuAction* Construct(void* block, const char* name, Callback callback);
+    static MenuAction* Construct(void* block, const char* name, MenuResultCallback callback,
+                                 int64_t argument);
+    void OnEvent(int32_t event) override;
+
+    MenuResultCallback result = nullptr;
 };
 
 // Leads to a page; finding by path goes on through it.
@@ -104,6 +132,67 @@ public:
     float* value;
     float minimum;
     float maximum;
+};
+
+// A byte the caller owns, switched between 0 and 1 by activation.
+class MenuBool : public MenuItem {
+public:
+    MenuBool(const char* name, uint8_t* value) : MenuItem(MenuItemKind::kBool, name), value(value) {}
+    static MenuBool* Construct(void* block, const char* name, uint8_t* value);
+    void OnEvent(int32_t event) override;
+
+    uint8_t* value;
+};
+
+// Items whose callback answers a byte: a check item's answer is its check mark, a tested
+// action's answer whether it is enabled. Both are asked with kMenuEventQuery when printed.
+
+class MenuCheck : public MenuItem {
+public:
+    MenuCheck(const char* name, MenuResultCallback callback, int64_t argument)
+        : MenuItem(MenuItemKind::kCheck, name), result(callback) {
+        this->argument = argument;
+    }
+    static MenuCheck* Construct(void* block, const char* name, MenuResultCallback callback, int64_t argument);
+    void OnEvent(int32_t event) override;
+    // The callback's answer to the event (false without a callback).
+    static bool Answer(MenuItem* item, int32_t event);
+
+    MenuResultCallback result;
+};
+
+class MenuTestedAction : public MenuCheck {
+public:
+    MenuTestedAction(const char* name, MenuResultCallback callback) : MenuCheck(name, callback, 0) {
+        kind = MenuItemKind::kTestedAction;
+    }
+    static MenuTestedAction* Construct(void* block, const char* name, MenuResultCallback callback);
+};
+
+// One row of an option list; a list's rows end with a row whose text is null.
+struct MenuOption {
+    const char* text;
+    int32_t value;
+};
+
+// A 32-bit value the caller owns, chosen from the rows; activation moves to the next row.
+class MenuOptionList : public MenuItem {
+public:
+    MenuOptionList(const char* name, int32_t* value, const MenuOption* rows)
+        : MenuItem(MenuItemKind::kOptionList, name), value(value), rows(rows) {}
+    static MenuOptionList* Construct(void* block, const char* name, int32_t* value, const MenuOption* rows);
+    void OnEvent(int32_t event) override;
+    // The text of the row holding the value, or null when no row holds it.
+    static const char* CurrentText(const MenuOptionList* item);
+
+    int32_t* value;
+    const MenuOption* rows;
+};
+
+class MenuSeparator : public MenuItem {
+public:
+    MenuSeparator() : MenuItem(MenuItemKind::kSeparator, "-") {}
+    static MenuSeparator* Construct(void* block);
 };
 
 namespace DebugMenu {

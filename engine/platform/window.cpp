@@ -667,6 +667,17 @@ void SetCursorPosition(float x, float y) {
     S().cursorY = y;
 }
 
+void GetPointerPixels(int32_t* x, int32_t* y) {
+    float cursorX = 0.0f;
+    float cursorY = 0.0f;
+    GetCursorPosition(&cursorX, &cursorY);
+    float width = 0.0f;
+    float height = 0.0f;
+    PlatformInput::GetViewportSize(&width, &height);
+    *x = static_cast<int32_t>(cursorX * width);
+    *y = static_cast<int32_t>(cursorY * height);
+}
+
 void RecentreCursor() {
     Guard guard(S().mutex);
     S().cursorX = 0.5f;

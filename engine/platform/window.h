@@ -259,6 +259,8 @@ float GetAxis(int32_t axis);
 void SetAxis(int32_t axis, float value);
 void GetCursorPosition(float* x, float* y);
 void SetCursorPosition(float x, float y);
+// The cursor in whole pixels of the viewport, from its top left.
+void GetPointerPixels(int32_t* x, int32_t* y);
 // Puts the cursor back in the middle of the viewport.
 void RecentreCursor();
 int32_t RecentreCount();

@@ -13,6 +13,7 @@
 #include "engine/render/command_lists.h"
 #include "engine/render/frame_heaps.h"
 #include "engine/render/render_object.h"
+#include "engine/render/text_target.h"
 #include "engine/spatial/spatial.h"
 
 int32_t FramePipelineDepth = 1;
@@ -81,6 +82,7 @@ FrameRecord* GetFrameRecord(int64_t index) {
         record->frameId = static_cast<uint64_t>(index) + 1;
         ResetRenderJobHeaps(slot);
         for (int32_t i = 0; i < kRenderJobHeapCount; ++i) record->frameHeaps[i] = GetRenderJobHeap(slot, i);
+        record->textTarget = GetFrameTextTarget();
         g_recordUsed[slot] = true;
     }
     return record;

@@ -13,6 +13,16 @@
 
 class Allocator;
 struct JobCounter;
+struct TextTarget;
+
+// One memory category of a frame: a run of heap ids, their bytes in use, reserved and at
+// their peak, and how many of them are registered and how many have a tracker.
+struct FrameMemoryCategory {
+    const char* name;
+    uint64_t bytes[3];
+    uint32_t counts[2];
+};
+constexpr int32_t kFrameMemoryCategoryCount = 10;
 
 // What FrameRecord::RecordHeapUsage writes for one heap.
 struct FrameHeapUsage {
@@ -216,6 +226,12 @@ struct FrameRecord {
     int32_t highlightCount;
     HighlightEntry highlights[kHighlightCapacity];
     void* workerSetup;  // the render worker set-up's argument, in frame memory
+
+    // ---- developer statistics ----
+    TextTarget* textTarget;  // the frame's text target (GetFrameTextTarget)
+    float statisticsBottom;  // below the statistics overlay's last line
+    FrameMemoryCategory memoryCategories[kFrameMemoryCategoryCount];
+    uint64_t pageManagerBytes[2];  // the main and second page managers' grouped bytes
 };
 
 constexpr int32_t kFrameRecordCount = 8;

@@ -38,6 +38,18 @@ void ViewFrustum::FromView(ViewFrustum* out, const ViewRecord* view, float aspec
     out->planes[kFar] = {-f.x, -f.y, -f.z, Dot3(f, p) + view->farPlane};
 }
 
+void ViewRayFromScreen(const ViewRecord* view, float x, float y, Vec4* origin, Vec4* direction,
+                       float aspect) {
+    const Vec4 f = Normalised(view->forward, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    const Vec4 r = Normalised(Cross3(Vec4{0.0f, 1.0f, 0.0f, 0.0f}, f), Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const Vec4 u = Cross3(f, r);
+    const float tanV = std::tan(view->fieldOfView * 0.5f * kDegreesToRadians);
+    const float sideways = (2.0f * x - 1.0f) * tanV * aspect;
+    const float upwards = (1.0f - 2.0f * y) * tanV;
+    *origin = {view->position.x, view->position.y, view->position.z, 1.0f};
+    *direction = Normalised(f + r * sideways + u * upwards, f);
+}
+
 const ViewRecord* GetCurrentView() {
     return GetViewRecord(0);
 }

@@ -22,3 +22,8 @@ struct ViewFrustum {
 
 // The view the renderer draws the frame from (view 0).
 const ViewRecord* GetCurrentView();
+
+// The ray from the view's position through the screen point (x, y), each 0 to 1 from the top
+// left: origin := the view's position (w 1), direction := a unit vector (w 0).
+void ViewRayFromScreen(const ViewRecord* view, float x, float y, Vec4* origin, Vec4* direction,
+                       float aspect = ViewFrustum::kAspect);

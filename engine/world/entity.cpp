@@ -9,6 +9,7 @@
 #include "engine/interaction/support_object.h"
 #include "engine/players/player_entities.h"
 #include "engine/render/debug_markers.h"
+#include "engine/render/text_target.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_registrations.h"
 #include "engine/world/registered_class.h"
@@ -509,6 +510,31 @@ const char* WorldEntity::GetDebugName() const {
     thread_local char text[24];
     std::snprintf(text, sizeof(text), "entity %016llx", static_cast<unsigned long long>(nameHash));
     return text;
+}
+
+namespace {
+
+// Debug text runs down the target's left edge, one line below the last.
+void DebugLine(TextTarget* target, const char* text) {
+    const float y = static_cast<float>(TextTarget::LineCount(target)) * TextLineHeight(1.0f);
+    TextTarget::DrawText(target, 0.0f, y, 1.0f, 0xffffffffu, text);
+}
+
+}  // namespace
+
+void WorldEntity::DrawDebugText(TextTarget* target) {
+    char text[TextLine::kCapacity];
+    std::snprintf(text, sizeof(text), "%s at %.1f %.1f %.1f", GetDebugName(),
+                  static_cast<double>(transform.position.x), static_cast<double>(transform.position.y),
+                  static_cast<double>(transform.position.z));
+    DebugLine(target, text);
+}
+
+void WorldEntity::DrawDebugDetail(TextTarget* target) {
+    char text[TextLine::kCapacity];
+    std::snprintf(text, sizeof(text), "%s team %u flags %02x %02x", GetDebugName(),
+                  static_cast<unsigned>(team), static_cast<unsigned>(flags), static_cast<unsigned>(flags2));
+    DebugLine(target, text);
 }
 
 Vec4* WorldEntity::GetMotion(Vec4* out) const {

@@ -23,6 +23,7 @@ struct OwnerResourceRecord;
 struct NamedMessage;
 struct SpawnParameterSet;
 struct BodyPartList;
+struct TextTarget;
 
 // One per entity, owned by the engine and never freed while the program runs, so a
 // stale handle can always read it. The game reads only `entity`, which handles read
@@ -369,6 +370,10 @@ public:
     // The name trace and error lines give the entity: its name hash as text unless a class
     // knows better. The text stays until the calling thread's next call.
     virtual const char* GetDebugName() const;
+    // The developer's two debug views of the entity, written into a text target: the first its
+    // name and position, the second its team and flag bytes.
+    virtual void DrawDebugText(TextTarget* target);
+    virtual void DrawDebugDetail(TextTarget* target);
     // The entity's attached state when it is a valid AttachedStateC; null otherwise and for null.
     static AttachedState* GetAttachedStateC(const WorldEntity* entity);
     // The entity is marked: its attached state is a valid controller state (AttachedStateB)

@@ -14,9 +14,10 @@ enum class WorldGroup : int32_t {
     Characters,
     Presenters,  // spawned presenters searched by name
     DelayedResponses,
-    Effects,  // the end spawns of timed effect emitters
+    Effects,       // the end spawns of timed effect emitters
+    TypedObjects,  // objects the developer overlay draws by their type
 };
-constexpr int32_t kWorldGroupCount = 6;
+constexpr int32_t kWorldGroupCount = 7;
 
 // The walk's own record; callers pass one built on the stack, or null.
 struct WorldGroupIterator {
