@@ -7,6 +7,7 @@
 
 #include "animation/animation_jobs.h"
 #include "app/app_create.h"
+#include "app/memory/memory_menu.h"
 #include "app/platform/collision_group_filter.h"
 #include "app/render/query_batch.h"
 #include "app/spawn_hooks.h"
@@ -982,6 +983,7 @@ void ReleaseGameBuild() {
     // The pool reads service 1's clock, which goes with the build's services.
     DynamicPointPool::Reset(GetDynamicPointPool());
     ReleaseMenuLinks();
+    ReleaseMemoryMenu();
     SlotTable16::Release(&g_slotOwner.table);
     g_slotOwner.registry.objects.clear();
     QueryBatch::Release(GetQueryBatch());

@@ -14,10 +14,19 @@ namespace {
 
 std::atomic<int32_t> g_pagesBuilt{0};
 EngineReleasableObject g_pageObject = {};
+DebugPageBuilder g_memoryPageBuilder = nullptr;
 
 }  // namespace
 
+void SetMemoryPageBuilder(DebugPageBuilder builder) {
+    g_memoryPageBuilder = builder;
+}
+
 void BuildRootDebugMenus() {
+    HeapScope::Push(&kDebugMenuHeapId);
+    MenuGroup* memory = g_memoryPageBuilder != nullptr ? g_memoryPageBuilder() : nullptr;
+    if (memory != nullptr && memory->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), memory);
+    HeapScope::Pop();
     ++g_pagesBuilt;
 }
 

@@ -6,11 +6,20 @@
 
 constexpr int32_t kReportServiceId = 10;
 
-// Each builder records that it ran; the pages fill in as their units land.
+class MenuGroup;
+
+// Each builder records that it ran; the pages fill in as their units land. The root builder
+// builds its pages with heap 98 current and attaches them to the menu's root.
 void BuildRootDebugMenus();
 void BuildCustomDebugPage();
 void BuildDevelopmentDebugPage();
 int32_t DebugPagesBuilt();  // builders run since the last reset
+constexpr int32_t kDebugMenuHeapId = 98;
+
+// The memory page belongs to the program's memory subsystem, above this folder: it files its
+// builder before main, and the root builder attaches the page it returns (none while null).
+using DebugPageBuilder = MenuGroup* (*)();
+void SetMemoryPageBuilder(DebugPageBuilder builder);
 void ResetDebugMenuBuildersForTests();
 
 struct EngineReleasableObject;
@@ -26,7 +35,6 @@ struct ReportService {
     static void Start(ReportService* service);
 };
 
-class MenuGroup;
 // The gameplay page: a 224-byte submenu item from the current heap, or null when the
 // allocation fails. Release takes back what Build made (null is ignored).
 MenuGroup* BuildGameplayDebugRoot();

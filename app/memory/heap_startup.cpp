@@ -109,19 +109,12 @@ LinearArena g_arenas[kLinearArenaCount] = {LinearArena("arena A"), LinearArena("
 HeapRecord g_heapRecords[kHeapIdCount];
 bool g_started = false;
 
-// Byte counts are reported in MB: bytes times the scale, twice.
-constexpr double kReportScale = 1.0 / 1024.0;
-
 void RegisterHeap(int32_t id, Allocator* allocator) {
     HeapRegistry::Register(&id, allocator);
 }
 
 Allocator* RegisteredHeap(int32_t id) {
     return HeapRegistry::Get(&id);
-}
-
-double Mb(uint64_t bytes) {
-    return static_cast<double>(bytes) * kReportScale * kReportScale;
 }
 
 void FillRegionRecord(RegionRecord* record, int32_t region) {
@@ -210,6 +203,14 @@ void RegisterDirectHeaps(bool developmentMode) {
         if (id == 14 && developmentMode) allocator = &HeapOf<11>();
         RegisterHeap(id, allocator);
     }
+}
+
+// The general and block heaps are the ones a developer may watch through a tracker.
+void GiveTrackers() {
+    for (Heap& heap : g_generalA) heap.SetTracked(true);
+    for (Heap& heap : g_generalB) heap.SetTracked(true);
+    for (Heap& heap : g_generalC) heap.SetTracked(true);
+    for (Heap& heap : g_block) heap.SetTracked(true);
 }
 
 // Frame memory: the frame snapshot's copies stay until the render side has finished their frame.
@@ -318,6 +319,7 @@ void StartUp(int argc, char** argv) {
     const bool developmentMode = IsEngineModeOn(0);
     EngineMemoryRecords* records = GetEngineMemoryRecords();
     RegisterDirectHeaps(developmentMode);
+    GiveTrackers();
     RegisterTableHeaps();
     RegisterFrameMemoryHeaps();
     CreateHeapsFromRegions();
@@ -394,16 +396,20 @@ void SetHeap60FlagA() {
 
 void MemoryFrameHook() {}
 
+double ReportMegabytes(uint64_t bytes) {
+    return static_cast<double>(bytes) * kReportScale * kReportScale;
+}
+
 void PrintHeapUsage() {
     const MemoryStats stats = GetMemoryStats();
     ConsolePrintf("Memory at start-up");
-    ConsolePrintf("  reserved          %10.2f MB", Mb(stats.counters[0]));
-    ConsolePrintf("  region 6          %10.2f MB", Mb(GetMemoryRegionSize(6)));
-    ConsolePrintf("  resident          %10.2f MB", Mb(stats.counters[1]));
+    ConsolePrintf("  reserved          %10.2f MB", ReportMegabytes(stats.counters[0]));
+    ConsolePrintf("  region 6          %10.2f MB", ReportMegabytes(GetMemoryRegionSize(6)));
+    ConsolePrintf("  resident          %10.2f MB", ReportMegabytes(stats.counters[1]));
     MemoryCategory categories[50];
     const int32_t count = ListMemoryCategories(categories, 50);
     for (int32_t i = 0; i < count; ++i)
-        ConsolePrintf("  %10.2f MB  %s", Mb(categories[i].size), categories[i].name);
+        ConsolePrintf("  %10.2f MB  %s", ReportMegabytes(categories[i].size), categories[i].name);
     PrintRange("heap 6", kRangeHeap6);
     PrintRange("heap 5", kRangeHeap5);
     PrintRange("heap 9", kRangeHeap9);
@@ -411,8 +417,8 @@ void PrintHeapUsage() {
     PrintRange("heap 12", kRangeHeap12);
     PrintRange("heap 11", kRangeHeap11);
     PrintRange("heap 13", kRangeHeap13);
-    ConsolePrintf("  page units taken  %10.2f MB", Mb(stats.counters[2]));
-    ConsolePrintf("  region blocks     %10.2f MB", Mb(stats.counters[3]));
+    ConsolePrintf("  page units taken  %10.2f MB", ReportMegabytes(stats.counters[2]));
+    ConsolePrintf("  region blocks     %10.2f MB", ReportMegabytes(stats.counters[3]));
     ConsolePrintf("End of memory report");
 }
 

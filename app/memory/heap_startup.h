@@ -24,6 +24,9 @@ inline constexpr const char* kStartupMemorySwitch = "-startupmemory";
 void StartUp(int argc, char** argv);
 void CreateHeapsFromRegions();
 void PrintHeapUsage();
+// Byte counts are reported in MB: bytes times the report scale, twice.
+constexpr double kReportScale = 1.0 / 1024.0;
+double ReportMegabytes(uint64_t bytes);
 void CheckAllHeaps();
 void ShutdownHeaps();
 void TearDownHeaps();

@@ -6,8 +6,14 @@
 #include <cstdint>
 
 struct MemorySettings {
+    static constexpr int32_t kSettingCount = 18;
+
+    // Setting 9, which a developer-menu mode saves, turns off while it is on and restores.
+    static uint8_t GetSetting9();
+    static void SetSetting9(uint8_t value);
+
     int32_t values[2];
-    uint8_t settings[18];
+    uint8_t settings[kSettingCount];
 };
 
 // Setting 13: every heap runs its check at start-up and at each frame end.
