@@ -22,6 +22,7 @@
 #include "engine/memory/memory.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/frame.h"
+#include "engine/render/statistics_sources.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
@@ -436,6 +437,8 @@ void FrameEnd() {
                        TicksToSeconds(counted->waitEndTicks - counted->waitBeginTicks) -
                        TicksToSeconds(g_loop.frameEndTicks - capStart);
     AppendSample(&g_frameSeries, busy);
+    AppendEngineFrameSeries(counted, g_loop.prevFrameEndTicks);
+    RecordFrameMemory(counted);
     SetCurrentFrameRecord(nullptr);
     g_loop.inFrame = 0;
     CheckAllHeaps();

@@ -5,6 +5,7 @@
 
 #include "app/frame/float_ring.h"
 #include "app/frame/frame_job.h"
+#include "engine/render/statistics_sources.h"
 #include "engine/sync/sync.h"
 
 namespace {
@@ -13,12 +14,21 @@ constexpr size_t kDocumentStackBytes = 1024;
 // Keeps six numbers of "%.3f" within the text: no sample a frame reports comes near it.
 constexpr float kLargestValue = 999999.0f;
 
-float g_itemsB[kFrameSeriesCapacity];
-float g_itemsC[kFrameSeriesCapacity];
-float g_costItemsB[kFrameSeriesCapacity];
-FloatRing g_seriesB = {0, 0, 0, g_itemsB, kFrameSeriesCapacity};
-FloatRing g_seriesC = {0, 0, 0, g_itemsC, kFrameSeriesCapacity};
-FloatRing g_costSeriesB = {0, 0, 0, g_costItemsB, kFrameSeriesCapacity};
+// One store per series, in the order of kSeries.
+enum SeriesIndex { kB, kC, kCostB, kTotal, kD, kE, kF, kWindow, kSeriesCount };
+float g_items[kSeriesCount][kFrameSeriesCapacity];
+
+constexpr FloatRing EmptyRing(int32_t index) {
+    return {0, 0, 0, g_items[index], kFrameSeriesCapacity};
+}
+
+// Constant-initialised, so the rings are whole before any static initialiser runs.
+FloatRing g_series[kSeriesCount] = {EmptyRing(kB), EmptyRing(kC), EmptyRing(kCostB), EmptyRing(kTotal),
+                                    EmptyRing(kD), EmptyRing(kE), EmptyRing(kF),     EmptyRing(kWindow)};
+
+void EmptySeries() {
+    for (int32_t i = 0; i < kSeriesCount; ++i) g_series[i] = EmptyRing(i);
+}
 
 float Scaled(float seconds) {
     return std::clamp(seconds * kFrameStatisticsScale, 0.0f, kLargestValue);
@@ -27,23 +37,55 @@ float Scaled(float seconds) {
 }  // namespace
 
 FloatRing* GetFrameSeriesB() {
-    return &g_seriesB;
+    return &g_series[kB];
 }
 
 FloatRing* GetFrameSeriesC() {
-    return &g_seriesC;
+    return &g_series[kC];
 }
 
 FloatRing* GetCostSeriesB() {
-    return &g_costSeriesB;
+    return &g_series[kCostB];
+}
+
+FloatRing* GetFrameTotalSeries() {
+    return &g_series[kTotal];
+}
+
+FloatRing* GetFrameSeriesD() {
+    return &g_series[kD];
+}
+
+FloatRing* GetFrameSeriesE() {
+    return &g_series[kE];
+}
+
+FloatRing* GetFrameSeriesF() {
+    return &g_series[kF];
+}
+
+FloatRing* GetWindowSeries() {
+    return &g_series[kWindow];
 }
 
 void ResetFrameStatisticsSeries() {
     Mutex* lock = GetStatisticsLock();
     Mutex::Lock(lock, lock);
-    g_seriesB = {0, 0, 0, g_itemsB, kFrameSeriesCapacity};
-    g_seriesC = {0, 0, 0, g_itemsC, kFrameSeriesCapacity};
-    g_costSeriesB = {0, 0, 0, g_costItemsB, kFrameSeriesCapacity};
+    EmptySeries();
+    Mutex::Unlock(lock);
+}
+
+void AppendEngineFrameSeries(const FrameRecord* record, uint64_t previousEndTicks) {
+    EngineFrameTimings timings = {};
+    ReadEngineFrameTimings(record, previousEndTicks, &timings);
+    Mutex* lock = GetStatisticsLock();
+    Mutex::Lock(lock, lock);
+    RingAppend(&g_series[kTotal], timings.total);
+    RingAppend(&g_series[kC], timings.c);
+    RingAppend(&g_series[kD], timings.d);
+    RingAppend(&g_series[kE], timings.e);
+    RingAppend(&g_series[kF], timings.f);
+    RingAppend(&g_series[kWindow], timings.window);
     Mutex::Unlock(lock);
 }
 
@@ -58,7 +100,7 @@ void FormatFrameStatistics(char* text, size_t capacity) {
     if (text == nullptr || capacity == 0) return;
     Mutex* lock = GetStatisticsLock();
     Mutex::Lock(lock, lock);
-    const FloatRing* series[3] = {GetFrameSeriesA(), &g_seriesB, &g_seriesC};
+    const FloatRing* series[3] = {GetFrameSeriesA(), &g_series[kB], &g_series[kC]};
     float values[6];
     for (int32_t i = 0; i < 3; ++i) {
         values[2 * i] = Scaled(RingMean(*series[i]));

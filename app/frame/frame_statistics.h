@@ -4,6 +4,7 @@
 // three statistics series, in milliseconds, as a short JSON text and as a document.
 
 #include <cstddef>
+#include <cstdint>
 
 #include <rapidjson/document.h>
 
@@ -19,8 +20,18 @@ constexpr float kFrameStatisticsScale = 1000.0f;
 FloatRing* GetFrameSeriesB();
 FloatRing* GetFrameSeriesC();
 FloatRing* GetCostSeriesB();
-// Series B, C and cost series B emptied.
+// The series the engine's timings fill, one sample a frame at the frame end: the whole frame,
+// components C to F and the window series.
+FloatRing* GetFrameTotalSeries();
+FloatRing* GetFrameSeriesD();
+FloatRing* GetFrameSeriesE();
+FloatRing* GetFrameSeriesF();
+FloatRing* GetWindowSeries();
+// Every series of this file emptied.
 void ResetFrameStatisticsSeries();
+struct FrameRecord;
+// Appends the engine's timings of the ended frame to their series, under the statistics lock.
+void AppendEngineFrameSeries(const FrameRecord* record, uint64_t previousEndTicks);
 // Appends the sample under the statistics lock (a full ring drops its oldest sample first).
 void AppendStatisticsSample(FloatRing* ring, float sample);
 

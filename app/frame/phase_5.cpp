@@ -1,10 +1,19 @@
+#include <atomic>
+#include <cstdio>
+
+#include "app/frame/developer_pick.h"
 #include "app/frame/frame_trace.h"
 #include "app/frame/phase_5_jobs.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
+#include "app/frame/statistics_display.h"
+#include "engine/core/log.h"
 #include "engine/jobs/jobs.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/display.h"
 #include "engine/render/frame.h"
+#include "engine/render/statistics_sources.h"
+#include "engine/render/text_target.h"
 #include "engine/startup/engine_main.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity_state.h"
@@ -22,6 +31,34 @@ Mutex FrameRecordMutex;
 uint8_t CameraRayProbeSwitch = 0;
 
 namespace {
+
+// The kinds of text target the phase's drawing makes.
+constexpr int32_t kScreenTextKind = 0;
+constexpr int32_t kStatisticsTextKind = 4;
+constexpr int32_t kWorldTextKind = 9;
+constexpr int32_t kTextTargetLockMode = 2;
+constexpr int32_t kFirstStatisticsStep = 4;
+constexpr int32_t kLastStatisticsStep = 7;
+// The log channels whose line counts the statistics job shows, from the last to the first.
+constexpr int32_t kCountedLogChannels[] = {7, 6, 5, 4, 3};
+
+std::atomic<int64_t> g_typedObjectWalks{0};
+std::atomic<int64_t> g_typedObjectsDrawn{0};
+
+bool IsOfKind(const WorldEntity* object, uint64_t kind) {
+    return IsOfClass(object->typeRecord, TypeRegistry::Find(kind));
+}
+
+void DrawLogChannelCounts(TextTarget* target) {
+    char text[TextLine::kCapacity];
+    size_t length = std::snprintf(text, sizeof(text), "log");
+    for (int32_t channel : kCountedLogChannels) {
+        if (length >= sizeof(text)) break;
+        length += std::snprintf(text + length, sizeof(text) - length, " %d:%lld", channel,
+                                static_cast<long long>(LogChannelLineCount(channel)));
+    }
+    TextTarget::DrawText(target, 0.0f, 0.0f, GetEngineStatisticsState().textScale, kDebugColourWhite, text);
+}
 
 // Runs with the descriptors' bit 1 set and waits for all eight before anything is drawn.
 constexpr uint32_t kEngineJobFlagBit = 0x2;
@@ -57,9 +94,23 @@ void LightingTextJob(uint64_t) {
 
 void Phase5StatisticsJob(uint64_t) {
     TraceFrameStep("5.statistics");
+    FrameRecord* frame = GetCurrentFrameRecord();
+    TextTarget target;
+    TextTarget::Make(&target, kStatisticsTextKind, frame != nullptr ? frame->textTarget : nullptr);
+    TextTarget::Lock(&target, kTextTargetLockMode);
+    TracePlaceholderStep("5.statistics.engineDebugDraws");
     const AppState* app = AppState::Get();
-    if (app != nullptr && app->statisticsHidden != 0) return;
-    TracePlaceholderStep("5.statistics.lines");
+    if (app == nullptr || app->statisticsHidden == 0) {
+        TraceFrameStep("5.statistics.lines");
+        DrawLogChannelCounts(&target);
+        const float bottom = DrawFrameStatistics(&target);
+        if (frame != nullptr) frame->statisticsBottom = bottom;
+        for (int32_t step = kFirstStatisticsStep; step <= kLastStatisticsStep; ++step)
+            StatisticsEngineStep(step);
+    }
+    TextTarget::Show(&target);
+    TextTarget::Unlock(&target);
+    TextTarget::Destroy(&target);
 }
 
 void DrawDebugPasses(uint8_t, void* textTarget) {
@@ -71,8 +122,37 @@ void DrawDebugPasses(uint8_t, void* textTarget) {
     }
 }
 
+bool DrawTypedObject(WorldEntity* object, void* context) {
+    auto* target = static_cast<TextTarget*>(context);
+    g_typedObjectsDrawn.fetch_add(1, std::memory_order_relaxed);
+    if (IsOfKind(object, kTypedObjectKindA)) object->DrawDebugText(target);
+    if (IsOfKind(object, kTypedObjectKindB)) object->DrawDebugDetail(target);
+    if (IsOfKind(object, kTypedObjectKindC))
+        DebugDraw::Text(object->transform.position, object->GetDebugName(), kDebugColourWhite);
+    return true;
+}
+
 void DrawTypedWorldObjects(uint8_t) {
-    TracePlaceholderStep("5.typedWorldObjects");
+    TraceFrameStep("5.typedWorldObjects");
+    g_typedObjectWalks.fetch_add(1, std::memory_order_relaxed);
+    TextTarget text;
+    TextTarget::Make(&text, kStatisticsTextKind);
+    ForEachInWorldList(nullptr, WorldGroup::TypedObjects, &DrawTypedObject, &text, 0);
+    if (WorldEntity* player = GetPlayerCharacter()) {
+        player->DrawDebugText(&text);
+        const uint8_t* debugBytes = GetEngineStatisticsState().debugBytes;
+        if (debugBytes[0] != 0 || debugBytes[1] != 0 || debugBytes[2] != 0) player->DrawDebugDetail(&text);
+        TracePlaceholderStep("5.typedWorldObjects.playerComponent");
+        TextTarget::Show(&text);
+    }
+    TextTarget screen;
+    TextTarget world;
+    TextTarget::Make(&screen, kScreenTextKind);
+    TextTarget::Make(&world, kWorldTextKind);
+    TracePlaceholderStep("5.typedWorldObjects.engineSection");
+    TextTarget::Destroy(&world);
+    TextTarget::Destroy(&screen);
+    TextTarget::Destroy(&text);
 }
 
 void RunPhase5EngineJobs(uint8_t flag) {
@@ -165,6 +245,13 @@ void StartTemplateServiceJob(PhaseFiveJobs* jobs) {
     TracePlaceholderStep("5.clockStep");
 }
 
+void RunPickWhenAsked() {
+    const DeveloperPick* pick = GetDeveloperPick();
+    if (pick->spawnModeA == 0 && pick->spawnModeB == 0) return;
+    TraceFrameStep("5.developerPick");
+    RunDeveloperPick();
+}
+
 void DrawTypedObjectsWhenReady(PhaseFiveJobs* jobs, uint8_t viewSettingsByte) {
     WaitFrameCounter("PreDrawEngineJob", &jobs->preDraw);
     WaitFrameCounter("ViewCountEngineJob", &jobs->viewCount);
@@ -216,6 +303,7 @@ void FramePhase5Job(uint64_t) {
     StepLightingAndThreatFeedback();
     StartMarkerAndRenderJobs(&jobs);
     StartTemplateServiceJob(&jobs);
+    RunPickWhenAsked();
     DrawTypedObjectsWhenReady(&jobs, viewSettingsByte);
     WaitPresentationJobs(&jobs);
     RunDebugJobs(&jobs, viewSettingsByte);
@@ -224,4 +312,13 @@ void FramePhase5Job(uint64_t) {
     RunDangerTriggerInEngineMode();
     FinishRequestJobs(&jobs);
     TracePlaceholderStep("5.service17End");
+}
+
+TypedObjectWalkCounts GetTypedObjectWalkCounts() {
+    return {g_typedObjectWalks.load(), g_typedObjectsDrawn.load()};
+}
+
+void ResetTypedObjectWalkCounts() {
+    g_typedObjectWalks = 0;
+    g_typedObjectsDrawn = 0;
 }

@@ -21,7 +21,23 @@ extern uint8_t CameraRayProbeSwitch;
 void RunPhase5EngineJobs(uint8_t flag);
 void Phase5StatisticsJob(uint64_t argument);
 void DrawDebugPasses(uint8_t flag, void* textTarget);
+// Walks service 19's typed objects with DrawTypedObject, then draws the player character's
+// debug text.
 void DrawTypedWorldObjects(uint8_t flag);
+// The object's debug views by its kind: the first for kind A, the second for kind B, its name
+// drawn at its position for kind C. Always true: the walk goes on.
+class WorldEntity;
+bool DrawTypedObject(WorldEntity* object, void* textTarget);
+constexpr uint64_t kTypedObjectKindA = 0x0d7e9255c57e6981;
+constexpr uint64_t kTypedObjectKindB = 0xb7f3c49575b3d23b;
+constexpr uint64_t kTypedObjectKindC = 0xedfbc65f2e40d9d1;
+// Walks of the typed list and objects drawn since the last reset, for the run's summary.
+struct TypedObjectWalkCounts {
+    int64_t walks;
+    int64_t objects;
+};
+TypedObjectWalkCounts GetTypedObjectWalkCounts();
+void ResetTypedObjectWalkCounts();
 
 // ---- KeySet: 64-bit keys, open addressing with robin-hood insertion ----
 
