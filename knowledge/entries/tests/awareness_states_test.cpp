@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 #include "character/class/shared_settings.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "knowledge/events/event_post.h"
 
 namespace {
 
@@ -93,6 +97,143 @@ TEST_F(StateTest, LevelsFollowTheRunnerAndEachStateRecordsItsEntry) {
     }
     EXPECT_EQ(AwarenessStates::ForLevel(1)->nameHash, 0x275e858ee64244f5u);
     EXPECT_EQ(AwarenessStates::ForLevel(5), nullptr);
+}
+
+// An entry whose table tests a test sets.
+class ScriptedEntry : public KnowledgeEntry {
+public:
+    int32_t GetMode() const override { return mode >= 0 ? mode : KnowledgeEntry::GetMode(); }
+    bool IsAlarmed() const override { return alarmed; }
+    int32_t mode = -1;
+    bool alarmed = false;
+};
+
+// Alerted, with the subject seen just now so that sight is not lost on its own.
+void AlertAndSee(ScriptedEntry* entry) {
+    entry->Perception.flags |= PerceptionRecord::kPositionUpdated | PerceptionRecord::kReportedFromDescriptor;
+}
+
+TEST_F(StateTest, AnAlertedEntryLosesSightByItsRulesInOrder) {
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    EventPost post;
+    struct Case {
+        const char* what;
+        int32_t kind;
+        bool coordinated;
+        bool alarmed;
+        int64_t newestAgo;      // units; -1 for never
+        int64_t positionAgo;    // units
+        int64_t descriptorAgo;  // units; -1 for never
+        int32_t level;
+    } cases[] = {
+        {"no coordinator: sight holds", 0, false, false, 0, 0, -1, 2},
+        {"kind 2 without a sound", 2, false, false, 0, 0, -1, 3},
+        {"kind 3 without a sound", 3, false, false, 0, 0, -1, 3},
+        {"never reported: given up", 0, true, false, -1, 0, -1, 3},
+        {"reported just now", 0, true, false, 0, 0, -1, 2},
+        {"past the give-up time", 0, true, false, 61, 0, -1, 3},
+        {"a descriptor within 75 units keeps it", 0, true, false, 61, 0, 10, 2},
+        {"an alarmed entry never gives up", 0, true, true, 61, 0, -1, 2},
+        {"a position younger than the retreat wait", 0, true, false, 30, 5, -1, 2},
+        {"both older than the retreat wait", 0, true, false, 30, 30, -1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner_.registryEntry = c.coordinated ? &post : nullptr;
+        ScriptedEntry entry;
+        Start(&entry, 2);
+        Advance(100);
+        AlertAndSee(&entry);
+        entry.alarmed = c.alarmed;
+        entry.LastAccepted = c.newestAgo < 0 ? kInvalidTime : Now() - Units(c.newestAgo);
+        entry.Perception.lastPositionStamp = Now() - Units(c.positionAgo);
+        auto* state = dynamic_cast<AlertState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        state->LastDescriptorAt = c.descriptorAgo < 0 ? kInvalidTime : Now() - Units(c.descriptorAgo);
+        entry.Kind = c.kind;  // the update derives it from the subject afterwards
+        entry.Update();
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
+    }
+    owner_.registryEntry = nullptr;
+}
+
+TEST_F(StateTest, TheAlertKindIsTwoInModeOneElseTwelve) {
+    for (const auto& [mode, kind] : {std::pair{1, 2}, std::pair{0, 12}, std::pair{3, 12}}) {
+        ScriptedEntry entry;
+        entry.mode = mode;
+        Start(&entry, 2);
+        auto* state = dynamic_cast<AlertState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->GetModeKind(), kind) << "mode " << mode;
+    }
+}
+
+TEST_F(StateTest, ASuspicionChecksItsRadiusOnceAndCountsDownOnlyForPlainOwners) {
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    const float radius = GetSharedSettingsRecord()->suspectRadius;
+    struct Case {
+        const char* what;
+        float distance;
+        bool checkOnce;
+        int32_t level;
+    } cases[] = {
+        {"inside the radius", radius * 0.5f, true, 2},
+        {"outside the radius", radius * 2.0f, true, 1},
+        {"the check was made already", radius * 0.5f, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        subject_.transform.position = Vec4{c.distance, 0.0f, 0.0f, 1.0f};
+        owner_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        KnowledgeEntryA entry;
+        Start(&entry, 1);
+        auto* state = dynamic_cast<SuspectState*>(entry.CurrentState());
+        ASSERT_NE(state, nullptr);
+        if (!c.checkOnce) state->flags &= static_cast<uint8_t>(~SuspectState::kCheckRadiusOnce);
+        entry.Perception.flags |= PerceptionRecord::kReportedFromDescriptor;
+        entry.Awareness.SetForcedLevel(0.5f, &entry);
+        entry.Update();
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
+    }
+    subject_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+
+    // Mode 1 and kind 8 suspicions never count down; a plain one does.
+    clock_.elapsed = Units(100);
+    for (const auto& [mode, kind, level] : {std::tuple{1, 0, 1}, std::tuple{0, 8, 1}, std::tuple{0, 0, 4}}) {
+        ScriptedEntry entry;
+        entry.mode = mode;
+        Start(&entry, 1);
+        entry.Kind = kind;
+        entry.Update();
+        entry.Kind = kind;
+        entry.Update();
+        EXPECT_EQ(entry.CurrentState()->GetLevel(), level) << "mode " << mode << " kind " << kind;
+    }
+    clock_.elapsed = 0;
+}
+
+TEST_F(StateTest, StandingDownMovesItsPointTowardsTheSubjectAfter900Units) {
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    subject_.transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    KnowledgeEntryA entry;
+    Start(&entry, 4);
+    auto* state = dynamic_cast<StandDownState*>(entry.CurrentState());
+    ASSERT_NE(state, nullptr);
+    clock_.elapsed = Units(1) / 10;
+    Advance(899);
+    entry.Update();
+    EXPECT_FLOAT_EQ(state->Point.x, 0.0f) << "not before 900 units";
+    Advance(1);
+    entry.Update();
+    EXPECT_GT(state->Point.x, 0.0f);
+    EXPECT_LT(state->Point.x, 10.0f);
+    EXPECT_GT(state->PointVelocity.x, 0.0f);
+    const float first = state->Point.x;
+    for (int32_t i = 0; i < 50; ++i) entry.Update();
+    EXPECT_GT(state->Point.x, first) << "it keeps closing in";
+    EXPECT_LT(state->Point.x, 10.0f + 1e-3f);
+    clock_.elapsed = 0;
+    subject_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 }  // namespace
