@@ -7,8 +7,10 @@
 
 #include "character/class/character.h"
 #include "engine/memory/profile_scope.h"
+#include "engine/navigation/nav_query.h"
 #include "engine/platform/feedback_service.h"
 #include "engine/world/world.h"
+#include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "navigation/event_hearing.h"
@@ -224,9 +226,13 @@ void AwarenessMeter::StepStatus(Character* owner, GameTime now, float seconds, b
             StatusValue = StepValue(StatusValue, recent, settings.riseTime, settings.fallTime, seconds);
         return;
     }
-    // The special-class curve needs an entity class this build does not have: the normal one serves.
-    const Curve* curve = settings.normalCurve;
+    const KnowledgeEntryBase* secondary =
+        owner != nullptr ? Character::GetSecondaryKnowledgeRecord(owner) : nullptr;
+    const Curve* curve = secondary != nullptr && IsEntityClassS(secondary->GetSubjectEntity())
+                             ? settings.classSCurve
+                             : settings.normalCurve;
     float distance = kNeverTime;
+    bool blocked = false;
     if (const WorldEntity* source = LastStatusEvent.GetSubjectEntity();
         source != nullptr && owner != nullptr) {
         ProfileRecord profile{"status distance", 0, 0, 0};
@@ -234,14 +240,17 @@ void AwarenessMeter::StepStatus(Character* owner, GameTime now, float seconds, b
         Vec4 probe = source->transform.position;
         if (const Character* character = Character::Cast(const_cast<WorldEntity*>(source)))
             character->GetProbePosition(&probe);
+        // No answer from the navigation falls back to the straight distance; a path that
+        // reaches nowhere is blocked, and nothing is felt through it.
         distance = Character::NavDistanceTo(owner, probe, 0);
-        if (distance < 0.0f || distance >= kNeverTime)
+        blocked = distance == kUnreachablePathDistance;
+        if (distance < 0.0f)
             distance = std::sqrt(DistanceSquared3(owner->transform.position, source->transform.position));
         ProfileScope::End(&profile);
     }
     const GameTime memory = static_cast<GameTime>(settings.memorySeconds * kSecondsToClock);
     const bool remembered = LastStatusEvent.IsSet() && now - LastStatusEvent.StampTime < memory;
-    StatusValue = remembered && curve != nullptr ? Curve::Evaluate(distance, curve) : 0.0f;
+    StatusValue = remembered && curve != nullptr && !blocked ? Curve::Evaluate(distance, curve) : 0.0f;
 }
 
 void AwarenessMeter::StepHearing(GameTime now, float seconds, bool holdDecay) {

@@ -1,5 +1,7 @@
 #include "knowledge/entries/entity_classes.h"
 
+#include <atomic>
+
 #include "character/character_fwd.h"
 #include "engine/script/script_lookups.h"
 
@@ -17,4 +19,19 @@ bool IsEntityClassY(const WorldEntity* entity) {
 
 bool IsEntityClassP(const WorldEntity* entity) {
     return EntityCastP(const_cast<WorldEntity*>(entity)) != nullptr;
+}
+
+namespace {
+
+std::atomic<const ClassDescriptor*> g_classS{nullptr};
+
+}  // namespace
+
+void SetEntityClassS(const ClassDescriptor* descriptor) {
+    g_classS.store(descriptor, std::memory_order_relaxed);
+}
+
+bool IsEntityClassS(const WorldEntity* entity) {
+    const ClassDescriptor* descriptor = g_classS.load(std::memory_order_relaxed);
+    return entity != nullptr && descriptor != nullptr && IsOfClass(entity->typeRecord, descriptor);
 }

@@ -21,3 +21,8 @@ bool IsEntityClassY(const WorldEntity* entity);
 // Class P: the class the script's class-P cast serves, set by the game at start-up; no entity
 // is of it while none is set.
 bool IsEntityClassP(const WorldEntity* entity);
+
+// Class S: the subjects whose timed status is felt through its own curve. The game names the
+// class at start-up; no entity is of it while none is named.
+void SetEntityClassS(const ClassDescriptor* descriptor);
+bool IsEntityClassS(const WorldEntity* entity);

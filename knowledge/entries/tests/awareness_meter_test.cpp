@@ -3,8 +3,11 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/navigation/nav_query.h"
 #include "engine/platform/feedback_service.h"
 #include "engine/world/world.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/timed_status.h"
 
@@ -180,6 +183,132 @@ TEST_F(MeterTest, TheDetectionFeedbackRampAtFullLevelStaysFinite) {
     SetPlayerCharacter(nullptr);
     FeedbackService::Reset();
     NameRegistry::Unregister(AwarenessMeter::kDefaultFeedbackSettings);
+}
+
+// An owner whose navigation answers a fixed path distance.
+class NavigatingCharacter : public Character {
+public:
+    float NavigationDistance(const Vec4& /*point*/) const override { return pathDistance; }
+    float pathDistance = kNoNavDistance;
+};
+
+ClassDescriptor* TestClassS() {
+    static ClassDescriptor descriptor{};
+    static const bool registered = [] {
+        WorldEntity::Descriptor();
+        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("KnowledgeTestClassS"), nullptr, 0,
+                               kWorldEntityTypeHash);
+        return true;
+    }();
+    (void)registered;
+    return &descriptor;
+}
+
+TEST_F(MeterTest, ADirectStatusIsFeltAlongThePathThroughTheCurveOfTheSecondarySubjectsClass) {
+    const CurvePoint normalPoints[] = {{0.0f, 0.0f}, {10.0f, 1.0f}};
+    const CurvePoint classSPoints[] = {{0.0f, 1.0f}, {10.0f, 0.0f}};
+    const Curve normal{normalPoints, 2};
+    const Curve classS{classSPoints, 2};
+    TimedStatusSettings settings{1.0f, 1.0f, 10.0f, &normal, &classS, {1, 1, 1}, 0.0f, 0.0f};
+    TimedStatus timed;
+    TimedStatus::Init(&timed);
+    timed.settings = &settings;
+    NavigatingCharacter owner;
+    owner.clock = &clock_;
+    owner.timedStatus = &timed;
+    WorldEntity source;
+    source.transform.position = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    WorldEntity classSSubject;
+    classSSubject.typeRecord = TypeRegistry::RecordOf(TestClassS());
+    CharacterKnowledge knowledge;
+    knowledge.Attach(owner.GetHandle());
+    KnowledgeEntryA secondary;
+    secondary.Initialise(owner.GetHandle(), nullptr, 5);
+    secondary.Perception.subjectHandle = classSSubject.GetHandle();
+    knowledge.AppendEntry(&secondary);
+    owner.knowledge = &knowledge;
+    struct Case {
+        const char* what;
+        float pathDistance;
+        bool secondaryKnown;
+        bool classSNamed;
+        float value;
+    } cases[] = {
+        {"along the path", 4.0f, false, false, 0.4f},
+        {"no path answer: the straight distance", kNoNavDistance, false, false, 0.6f},
+        {"a path that reaches nowhere is blocked", kUnreachablePathDistance, false, false, 0.0f},
+        {"a secondary subject of class S", 4.0f, true, true, 0.6f},
+        {"class S not named: the normal curve", 4.0f, true, false, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetEntityClassS(c.classSNamed ? TestClassS() : nullptr);
+        knowledge.SecondaryKey = c.secondaryKnown ? 5 : 0;
+        owner.pathDistance = c.pathDistance;
+        KnowledgeEntryA entry;
+        entry.Initialise(owner.GetHandle(), nullptr, 1);
+        AwarenessMeter& meter = entry.Awareness;
+        meter.Direct = 1;
+        meter.LastStatusEvent.secondTarget = source.GetHandle();
+        meter.LastStatusEvent.Stamp(Now());
+        meter.LastStatusEvent.StampTime = Now();
+        meter.Update(&owner, &entry, nullptr, subject_.GetHandle(), false);
+        EXPECT_NEAR(meter.StatusValue, c.value, 1e-5f);
+    }
+    SetEntityClassS(nullptr);
+    knowledge.UnlinkEntry(&secondary);
+    owner.knowledge = nullptr;
+}
+
+TEST_F(MeterTest, TheSightStageHoldsAtTwoUntilTheSecondChannelEmpties) {
+    struct Case {
+        int32_t stage;
+        float first;
+        float second;
+        int32_t next;
+    } cases[] = {
+        {0, 0.0f, kFull, 2}, {0, kFull, 0.5f, 1}, {0, 0.5f, 0.5f, 0}, {1, 0.5f, 0.0f, 0},
+        {2, 0.0f, 0.5f, 2},  {2, kFull, 0.0f, 1}, {2, 0.5f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        KnowledgeEntryA entry;
+        Start(&entry);
+        AwarenessMeter& meter = entry.Awareness;
+        meter.LastSight.Stamped = 1;
+        meter.Direction[1] = meter.Direction[2] = 0;  // the channels stay where they are
+        meter.Sight[1] = c.first;
+        meter.Sight[2] = c.second;
+        meter.Stage = c.stage;
+        meter.Update(&owner_, &entry, nullptr, subject_.GetHandle(), false);
+        EXPECT_EQ(meter.Stage, c.next) << "from stage " << c.stage << " with " << c.first << ", " << c.second;
+    }
+}
+
+TEST_F(MeterTest, AStatusRisesFor750UnitsAfterItsDescriptorThenFallsUnlessHeld) {
+    TimedStatusSettings settings{1.0f, 1.0f, 10.0f, nullptr, nullptr, {1, 1, 1}, 0.0f, 0.0f};
+    TimedStatus timed;
+    TimedStatus::Init(&timed);
+    timed.settings = &settings;
+    owner_.timedStatus = &timed;
+    clock_.elapsed = Units(1) / 10;
+    struct Case {
+        int64_t ago;
+        bool hold;
+        int32_t direction;  // 1 rises, 0 stays, -1 falls
+    } cases[] = {{749, false, 1}, {750, false, -1}, {750, true, 0}, {749, true, 1}};
+    for (const Case& c : cases) {
+        KnowledgeEntryA entry;
+        Start(&entry);
+        AwarenessMeter& meter = entry.Awareness;
+        meter.LastStatusEvent.Stamp(Now() - Units(c.ago));
+        meter.LastStatusEvent.StampTime = Now() - Units(c.ago);
+        meter.StatusValue = 0.5f;
+        meter.Update(&owner_, &entry, nullptr, subject_.GetHandle(), c.hold);
+        const int32_t moved = meter.StatusValue > 0.5f ? 1 : meter.StatusValue < 0.5f ? -1 : 0;
+        EXPECT_EQ(moved, c.direction) << c.ago << " units ago, hold " << c.hold;
+    }
+    clock_.elapsed = 0;
+    owner_.timedStatus = nullptr;
 }
 
 TEST_F(MeterTest, ResetSavesTheValuesAndForgetsTheStoredRecords) {

@@ -175,6 +175,45 @@ TEST_F(EntryTest, KindCWithAValueCopiesThePerceptionButSwitchesOnlyToLevel2) {
     EXPECT_EQ(other.Level, 2);
 }
 
+// An entry that has confirmed its subject, so positions it takes bring their reports.
+class ConfirmedEntry : public KnowledgeEntry {
+public:
+    bool StateTestD() const override { return true; }
+};
+
+TEST_F(EntryTest, KindCTakesANewerPositionAndItsReportUnlessTheStampsAreEqual) {
+    struct Case {
+        const char* what;
+        int64_t positionAgo;  // the entry's is 10 units old
+        int64_t reportedAgo;  // the entry's is 10 units old
+        bool taken;
+        bool reportTaken;
+    } cases[] = {
+        {"a later position with its report", 5, 5, true, true},
+        {"an equal position with a later report keeps still", 10, 5, true, false},
+        {"an equal position and report", 10, 10, false, false},
+        {"an older position", 20, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfirmedEntry entry;
+        Start(&entry);
+        entry.Perception.lastPositionStamp = Now() - Units(10);
+        entry.Perception.reportedStamp = Now() - Units(10);
+        TrackedRecordC d;
+        d.perception.subjectHandle = subject_.GetHandle();
+        d.perception.lastPosition.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+        d.perception.lastPositionStamp = Now() - Units(c.positionAgo);
+        d.perception.reportedPosition.transform.position = Vec4{7.0f, 0.0f, 0.0f, 1.0f};
+        d.perception.reportedStamp = Now() - Units(c.reportedAgo);
+        d.targetLevel = 0;  // no switch: only the position is at stake
+        d.Stamp(Now());
+        entry.ApplyDescriptor(&d);
+        EXPECT_EQ(entry.Perception.lastPosition.transform.position.x == 3.0f, c.taken);
+        EXPECT_EQ(entry.Perception.reportedPosition.transform.position.x == 7.0f, c.reportTaken);
+    }
+}
+
 // A character that names its front and back points.
 class PointedCharacter : public Character {
 public:
