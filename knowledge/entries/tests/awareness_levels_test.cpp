@@ -5,6 +5,7 @@
 #include "engine/actors/subject_queue.h"
 #include "engine/world/entity_state.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "knowledge/events/event_post.h"
 
 namespace {
 
@@ -135,6 +136,116 @@ TEST_F(AwarenessLevelsTest, APairedSubjectKeepsSightFromBeingLostWhileItsPairHol
         EXPECT_EQ(LevelOf(entry), c.level);
         Entity::ForgetState(&pair);
     }
+}
+
+// An entry whose table answers as a test sets it.
+class TableEntry : public KnowledgeEntry {
+public:
+    int32_t GetMode() const override { return mode; }
+    bool StateTestA() const override { return tracked; }
+    bool StateTestB() const override { return engaged; }
+    bool StateTestD() const override { return confirmed; }
+    bool StateTestF() const override { return overridden; }
+    bool IsHolding() const override { return holding; }
+    bool MayEngage() const override { return true; }
+    GameTime* TimeSince(GameTime* out) const override {
+        *out = age;
+        return out;
+    }
+    GameTime* StampC(GameTime* out) const override {
+        *out = stampC;
+        return out;
+    }
+    int32_t mode = 1;
+    bool tracked = false;
+    bool engaged = false;
+    bool confirmed = false;
+    bool overridden = false;
+    bool holding = false;
+    GameTime age = 0;
+    GameTime stampC = kInvalidTime;
+};
+
+TEST_F(AwarenessLevelsTest, AThreatIsForgottenByTheOwnersCoordinatorNavigationAndDisengagement) {
+    EventPost post;
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool coordinated;
+        bool classFlag;
+        bool engaged;
+        bool overridden;
+        bool confirmed;
+        int32_t kind;
+        int64_t age;
+        int64_t disengagedAgo;  // -1: never
+        bool holding;
+        bool forgets;
+    } cases[] = {
+        {"no coordinator", 1, false, false, true, false, false, 0, 0, -1, false, true},
+        {"a class-flagged owner keeps it", 1, false, true, true, false, false, 0, 0, -1, false, false},
+        {"mode 3 keeps it", 3, true, false, true, false, false, 0, 0, -1, false, false},
+        {"engaged without a navigable position", 1, true, false, true, false, false, 0, 0, -1, false, true},
+        {"overridden, confirmed kind 12, disengaged since", 1, true, false, true, true, true, 12, 40, 5,
+         false, true},
+        {"never disengaged", 1, true, false, true, true, true, 12, 40, -1, false, false},
+        {"not older than 30 units", 1, true, false, true, true, true, 12, 20, 5, false, false},
+        {"a holding entry", 1, true, false, true, true, true, 12, 40, 5, true, false},
+        {"not kind 12", 1, true, false, true, true, true, 0, 40, 5, false, false},
+        {"not confirmed", 1, true, false, true, true, false, 12, 40, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner_.registryEntry = c.coordinated ? &post : nullptr;
+        owner_.flags = c.classFlag ? Character::kClassFlag : 0;
+        post.stamp = c.disengagedAgo < 0 ? NeverStamp : Now() - Units(c.disengagedAgo);
+        TableEntry entry;
+        entry.mode = c.mode;
+        entry.engaged = c.engaged;
+        entry.overridden = c.overridden;
+        entry.confirmed = c.confirmed;
+        entry.holding = c.holding;
+        entry.age = Units(c.age);
+        Start(&entry, 2);
+        entry.Kind = c.kind;
+        EXPECT_EQ(entry.ShouldForget(), c.forgets);
+    }
+    owner_.registryEntry = nullptr;
+    owner_.flags = 0;
+}
+
+TEST_F(AwarenessLevelsTest, AStillSubjectIsOneSeenLatelyOrNotMovedFromItsPosition) {
+    struct Case {
+        const char* what;
+        bool tracked;
+        int32_t kind;
+        int64_t seenAgo;
+        float moved;
+        bool wasStill;
+        bool still;
+    } cases[] = {
+        {"untracked", false, 7, 0, 0.0f, true, false},
+        {"not kind 7", true, 0, 0, 0.0f, true, false},
+        {"seen lately", true, 7, 599, 5.0f, false, true},
+        {"seen long ago, not moved", true, 7, 600, 0.5f, true, true},
+        {"seen long ago and moved", true, 7, 600, 1.5f, true, false},
+        {"seen long ago, not moved, never still", true, 7, 600, 0.5f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableEntry entry;
+        entry.mode = 0;
+        entry.tracked = c.tracked;
+        Start(&entry);
+        entry.stampC = Now() - Units(c.seenAgo);
+        entry.Perception.lastPosition.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        subject_.transform.position = Vec4{c.moved, 0.0f, 0.0f, 1.0f};
+        if (c.wasStill) entry.Perception.flags |= PerceptionRecord::kStill;
+        entry.Kind = c.kind;  // the update derives it from the subject afterwards
+        entry.Update();
+        EXPECT_EQ((entry.Perception.flags & PerceptionRecord::kStill) != 0, c.still);
+    }
+    subject_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 }  // namespace
