@@ -1,6 +1,67 @@
 #include "knowledge/character_knowledge.h"
 
+#include <cfloat>
+#include <new>
+
+#include "character/class/character.h"
+#include "engine/memory/memory.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/tracked_record.h"
+#include "knowledge/knowledge_run_counts.h"
+
 namespace {
+
+static_assert(sizeof(TrackedRecordA) <= CharacterKnowledge::kRecordSlotSize &&
+                  sizeof(TrackedRecordB) <= CharacterKnowledge::kRecordSlotSize &&
+                  sizeof(TrackedRecordC) <= CharacterKnowledge::kRecordSlotSize &&
+                  sizeof(TrackedRecordD) <= CharacterKnowledge::kRecordSlotSize &&
+                  sizeof(TrackedRecordE) <= CharacterKnowledge::kRecordSlotSize,
+              "every descriptor record fits a queue slot");
+
+// Keys made for entries that have no subject, combined with the counter.
+constexpr uint64_t kNoSubjectKey = 0x3d0052467a600478;
+
+KnowledgeEntryA* EntryAt(void* block, int32_t i) {
+    return static_cast<KnowledgeEntryA*>(block) + i;
+}
+
+TrackedRecord* RecordAt(void* queue, int32_t i) {
+    return reinterpret_cast<TrackedRecord*>(static_cast<unsigned char*>(queue) +
+                                            static_cast<size_t>(i) * CharacterKnowledge::kRecordSlotSize);
+}
+
+// The key continued over the counter's bytes, as a name hash continues over text.
+uint64_t CombineKey(uint64_t key, uint32_t counter) {
+    for (int32_t i = 0; i < 4; ++i) {
+        key ^= (counter >> (8 * i)) & 0xffu;
+        key *= 0x100000001b3ull;
+    }
+    return key;
+}
+
+// Entries of levels 2 and 3 are the likeliest to be about a record's subject, then 1 and 4.
+int32_t MatchPriority(int32_t level) {
+    switch (level) {
+        case 0:
+            return 3;
+        case 1:
+        case 4:
+            return 5;
+        case 2:
+        case 3:
+            return 10;
+        default:
+            return 0;
+    }
+}
+
+float DistanceBetween(const TrackedRecord* record, const KnowledgeEntryBase* entry) {
+    HandleAndTransform a;
+    HandleAndTransform b;
+    record->GetPosition(&a);
+    entry->GetPosition(&b);
+    return Distance3(a.transform.position, b.transform.position);
+}
 
 template <typename T>
 void MoveIfInside(T*& pointer, ptrdiff_t delta, const void* from, const void* to) {
@@ -15,12 +76,132 @@ CharacterKnowledge::CharacterKnowledge(uint64_t profileId) : ActorKnowledge(prof
     PointerList64::Clear(&relevant);
 }
 
+CharacterKnowledge::~CharacterKnowledge() {
+    if (recordQueue != nullptr) {
+        for (int32_t i = 0; i < queuedCount; ++i) RecordAt(recordQueue, i)->~TrackedRecord();
+        MemFree(recordQueue, static_cast<size_t>(kQueueCapacity) * kRecordSlotSize);
+    }
+    if (entryBlock != nullptr) {
+        for (int32_t i = 0; i < kEntryCapacity; ++i) EntryAt(entryBlock, i)->~KnowledgeEntryA();
+        MemFree(entryBlock, sizeof(KnowledgeEntryA) * kEntryCapacity);
+    }
+}
+
 void CharacterKnowledge::Attach(const EntityHandle& owner) {
     SetOwner(owner);
     first = last = nullptr;
     PointerList64::Clear(&relevant);
     PrimaryKey = IndexedHandle{};
     SecondaryKey = 0;
+    keyCounter = 0;
+    if (entryBlock == nullptr) {
+        entryBlock = MemAlloc(sizeof(KnowledgeEntryA) * kEntryCapacity);
+        if (entryBlock != nullptr) {
+            for (int32_t i = 0; i < kEntryCapacity; ++i) new (EntryAt(entryBlock, i)) KnowledgeEntryA();
+        }
+    }
+    if (recordQueue == nullptr) recordQueue = MemAlloc(static_cast<size_t>(kQueueCapacity) * kRecordSlotSize);
+}
+
+void CharacterKnowledge::Perceive(const TrackedRecord* descriptor) {
+    if (descriptor == nullptr || recordQueue == nullptr || !Accepts(descriptor)) return;
+    const WorldEntity* owner = Owner.ResolveAndTouch();
+    if (owner == nullptr || owner->IsOutOfAction()) return;
+    EntityHandle subject;
+    descriptor->GetSubjectHandle(&subject);
+    if (subject == Owner) return;
+    queueMutex.Lock();
+    if (queuedCount < kQueueCapacity) {
+        TrackedRecord* slot = RecordAt(recordQueue, queuedCount++);
+        descriptor->CloneInto(slot);
+        slot->Stamp(GetOwnerClock()->now);
+    }
+    queueMutex.Unlock();
+}
+
+void CharacterKnowledge::ProcessQueued() {
+    if (recordQueue == nullptr) return;
+    const WorldEntity* owner = Owner.Resolve();
+    for (int32_t i = 0; i < queuedCount; ++i) {
+        TrackedRecord* record = RecordAt(recordQueue, i);
+        CountRecordTaken();
+        if (KnowledgeEntryBase* match = MatchEntry(record)) {
+            if (auto* entry = dynamic_cast<KnowledgeEntry*>(match)) entry->ApplyDescriptor(record);
+        } else if (record->HasData()) {
+            HandleAndTransform place;
+            record->GetPosition(&place);
+            const bool room = FreeEntry() != nullptr ||
+                              (owner != nullptr &&
+                               MaxDistance > Distance3(owner->transform.position, place.transform.position));
+            if (room) CreateEntry(record);
+        }
+        record->~TrackedRecord();
+    }
+    queuedCount = 0;
+}
+
+KnowledgeEntryBase* CharacterKnowledge::MatchEntry(const TrackedRecord* record) const {
+    if (record->TypeHash() == kTrackedRecordBTypeHash &&
+        (static_cast<const TrackedRecordB*>(record)->flags2 & TrackedRecordB::kMatchesNothing) != 0)
+        return nullptr;
+    KnowledgeEntryBase* best = nullptr;
+    int32_t bestPriority = 0;
+    float bestDistance = FLT_MAX;
+    for (KnowledgeEntryBase* entry = first; entry != nullptr; entry = entry->Next) {
+        if (!entry->Matches(record)) continue;
+        const int32_t priority = MatchPriority(entry->Level);
+        if (priority < bestPriority) continue;
+        float distance = FLT_MAX;
+        if (!entry->HasPosition()) {
+            if (bestPriority != 0) continue;
+        } else {
+            distance = DistanceBetween(record, entry);
+            if (distance > bestDistance && priority == bestPriority) continue;
+        }
+        best = entry;
+        bestPriority = priority;
+        bestDistance = distance;
+    }
+    return best;
+}
+
+KnowledgeEntryBase* CharacterKnowledge::FreeEntry() const {
+    if (entryBlock == nullptr) return nullptr;
+    for (int32_t i = 0; i < kEntryCapacity; ++i) {
+        KnowledgeEntryA* entry = EntryAt(entryBlock, i);
+        if (!entry->IsValid()) return entry;
+    }
+    return nullptr;
+}
+
+KnowledgeEntryBase* CharacterKnowledge::CreateEntry(const TrackedRecord* record) {
+    if (FreeEntry() == nullptr) {
+        KnowledgeEntryBase* farthest = nullptr;
+        for (KnowledgeEntryBase* entry = first; entry != nullptr; entry = entry->Next) {
+            if (!entry->HasPosition() || entry->GetDistance() <= 0.0f) continue;
+            if (farthest == nullptr || entry->GetDistance() > farthest->GetDistance()) farthest = entry;
+        }
+        Remove(farthest);
+    }
+    KnowledgeEntryBase* entry = FreeEntry();
+    if (entry == nullptr) return nullptr;
+    AppendEntry(entry);
+    entry->Initialise(Owner, record, MakeKey(record->GetSubjectEntity()));
+    CountEntryMade();
+    return entry;
+}
+
+uint64_t CharacterKnowledge::MakeKey(const WorldEntity* subject) {
+    keyMutex.Lock();
+    uint64_t key = 0;
+    if (subject != nullptr) {
+        key = subject->scriptId;
+        if (FindByKey(key) != nullptr) key = CombineKey(key, ++keyCounter);
+    } else {
+        key = CombineKey(kNoSubjectKey, ++keyCounter);
+    }
+    keyMutex.Unlock();
+    return key;
 }
 
 void CharacterKnowledge::Relocate(ptrdiff_t delta, const void* from, const void* to) {
@@ -36,6 +217,8 @@ void CharacterKnowledge::Relocate(ptrdiff_t delta, const void* from, const void*
 
 void CharacterKnowledge::Tick(Character* /*argument*/) {
     ++tickCount;
+    ProcessQueued();
+    UpdateMaxDistance();
     for (KnowledgeEntryBase* entry = first; entry != nullptr; entry = entry->Next) entry->Update();
     for (KnowledgeEntryBase* entry = first; entry != nullptr;) {
         KnowledgeEntryBase* next = entry->Next;

@@ -1,12 +1,15 @@
 #pragma once
 
-// The knowledge container of a plain character: entries linked into one list, the primary
-// and secondary keys it follows, and the relevant entries of its last tick. Its tick updates
+// The knowledge container of a plain character: a fixed pool of entries linked into one list,
+// the descriptor records perceived since its last tick, the primary and secondary keys it
+// follows, and the relevant entries of its last tick. Its tick turns the queued records into
+// entries (the entry about the same subject takes a record, else a new entry is made), updates
 // every entry and removes those that ask to be removed.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/sync/sync.h"
 #include "knowledge/entries/actor_knowledge.h"
 
 class CharacterKnowledge : public ActorKnowledge {
@@ -14,10 +17,23 @@ public:
     // The profile Character::CreateKnowledge builds the container with.
     static constexpr uint64_t kCharacterKindKey = 0x252c7a9f5ae809c0;
 
-    explicit CharacterKnowledge(uint64_t profileId = kCharacterKindKey);
+    // The pool's entries and the records one tick takes at most.
+    static constexpr int32_t kEntryCapacity = 24;
+    static constexpr int32_t kQueueCapacity = 128;
+    // Room for the largest descriptor record.
+    static constexpr size_t kRecordSlotSize = 512;
 
-    // The owner, an empty list, nothing relevant, no primary or secondary entry.
+    explicit CharacterKnowledge(uint64_t profileId = kCharacterKindKey);
+    ~CharacterKnowledge() override;
+
+    // The owner, an empty list, nothing relevant, no primary or secondary entry; the entry pool
+    // and the record queue are made here, once.
     void Attach(const EntityHandle& owner) override;
+    // Queues a copy of the record, stamped now; records about the owner itself, records the
+    // container refuses and records past a full queue are dropped. Any thread may perceive.
+    void Perceive(const TrackedRecord* descriptor) override;
+    // Each queued record goes to the entry it matches, else makes an entry; the queue empties.
+    void ProcessQueued() override;
     void Relocate(ptrdiff_t delta, const void* from, const void* to) override;
     void Tick(Character* argument) override;
     // Unlinks the entry and resets it; null is ignored.
@@ -34,6 +50,16 @@ public:
     using ActorKnowledge::BeginActive;
     using ActorKnowledge::End;
     using ActorKnowledge::EndActive;
+
+    // The entry a record is about: the highest priority by level (2 and 3, then 1 and 4, then
+    // 0), the nearest among equals, the later one on equal distance; null for none.
+    KnowledgeEntryBase* MatchEntry(const TrackedRecord* record) const;
+    // A new entry from the record; with a full pool the farthest entry with a position makes
+    // room. Null when no slot can be had.
+    KnowledgeEntryBase* CreateEntry(const TrackedRecord* record);
+    // The subject's script-visible id, made unique with a counter when an entry has it already.
+    uint64_t MakeKey(const WorldEntity* subject);
+    int32_t QueuedCount() const { return queuedCount; }
 
     // Links the entry at the end of the list.
     void AppendEntry(KnowledgeEntryBase* entry);
@@ -52,4 +78,14 @@ public:
     KnowledgeEntryBase* last = nullptr;
     // How many ticks the world update gave the container, so a run can tell it was ticked.
     uint64_t tickCount = 0;
+
+private:
+    KnowledgeEntryBase* FreeEntry() const;
+
+    void* entryBlock = nullptr;   // kEntryCapacity entries, made by Attach
+    void* recordQueue = nullptr;  // kQueueCapacity slots of kRecordSlotSize bytes
+    int32_t queuedCount = 0;
+    Mutex queueMutex;
+    Mutex keyMutex;
+    uint32_t keyCounter = 0;
 };

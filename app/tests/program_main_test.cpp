@@ -861,14 +861,14 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(MovementTrail::Recent(&movement->trail, 0)->clock, character->clock->now);
 
             // Each holds the plain character's container, ticked in every frame since its
-            // spawn, and without perception it ends the run knowing nothing and holding no
-            // history ring.
+            // spawn; what its sight reports makes one entry about each character of the
+            // hostile team.
             ASSERT_NE(character->knowledge, nullptr);
             EXPECT_EQ(character->knowledge->ProfileId, CharacterKnowledge::kCharacterKindKey);
             const auto* knowledge = dynamic_cast<const CharacterKnowledge*>(character->knowledge);
             ASSERT_NE(knowledge, nullptr);
             EXPECT_EQ(knowledge->tickCount, spawnFrameTicks) << character->scriptId;
-            EXPECT_EQ(knowledge->EntryCount(), 0);
+            EXPECT_EQ(knowledge->EntryCount(), 4) << character->scriptId;
             // Its sight sensor holds the data's default grid, lists the four characters of
             // the hostile team as candidates and sent sight rays towards them in the frames.
             const VariantSelector& sight = character->variantSelector;

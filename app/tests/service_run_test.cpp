@@ -1,4 +1,4 @@
-// The sight, stimulus, event and route services in a whole run of the program on the default
+// The sight, knowledge, stimulus, event and route services in a whole run of the program on the default
 // start-up data: what the end-of-run lines say is what the services did, and it is what the
 // data's characters make happen.
 
@@ -15,6 +15,8 @@
 #include "engine/core/run_summary.h"
 #include "engine/world/world_build.h"
 #include "events/event_run_counts.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/knowledge_run_counts.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/perception/perception_run_counts.h"
 #include "navigation/routes/route_system.h"
@@ -33,6 +35,7 @@ protected:
         ResetSightRunTotals();
         ResetPerceptionRunTotals();
         ResetEventRunTotals();
+        ResetKnowledgeRunTotals();
         RouteSystem::ResetSearchTotals();
     }
     void TearDown() override { EndProgramRunForTests(); }
@@ -44,7 +47,7 @@ protected:
     ScopedAssertThrow assertThrow_;
 };
 
-TEST_F(ServiceRunTest, TheRunSaysWhatSightStimuliEventsAndRoutesDidWithTheDefaultData) {
+TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWithTheDefaultData) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     const std::vector<LogLine> lines = capture.Lines();
@@ -65,6 +68,29 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightStimuliEventsAndRoutesDidWithTheDefaul
     EXPECT_EQ(sight.levels[1] + sight.levels[2] + sight.levels[3] + sight.levels[4], sight.results);
     EXPECT_GT(sight.levels[4], 0u) << "the data's characters face each other within their primary view";
     EXPECT_TRUE(Logged(lines, "sight: " + DescribeSight())) << DescribeSight();
+
+    // Every sight result reaches the looker's knowledge as a record, taken in the looker's next
+    // tick (the last frame's wait in the queue); the first about each hostile character makes
+    // an entry, which starts watching, and the characters in each other's primary view are
+    // alerted and, never reported seen again, search.
+    uint64_t queued = 0;
+    uint64_t entries = 0;
+    for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
+        const Character* character = Character::Cast(handle.Resolve());
+        const auto* knowledge =
+            character != nullptr ? dynamic_cast<const CharacterKnowledge*>(character->knowledge) : nullptr;
+        if (knowledge == nullptr) continue;
+        queued += static_cast<uint64_t>(knowledge->QueuedCount());
+        entries += static_cast<uint64_t>(knowledge->EntryCount());
+    }
+    const KnowledgeRunTotals knowledge = GetKnowledgeRunTotals();
+    EXPECT_EQ(knowledge.recordsTaken + queued, sight.results);
+    EXPECT_EQ(knowledge.entriesMade, entries);
+    EXPECT_EQ(knowledge.entriesMade, characters * 4) << "each knows the four of the other team";
+    EXPECT_EQ(knowledge.levelsEntered[0], knowledge.entriesMade);
+    EXPECT_GT(knowledge.levelsEntered[2], 0u);
+    EXPECT_EQ(knowledge.levelsEntered[3], knowledge.levelsEntered[2]);
+    EXPECT_TRUE(Logged(lines, "knowledge: " + DescribeKnowledge())) << DescribeKnowledge();
 
     // Every character posts its presence where it stands each frame; the data gives that
     // stimulus no descriptor, so nobody probes or perceives it.

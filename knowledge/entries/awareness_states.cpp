@@ -16,6 +16,7 @@
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "knowledge/events/event_post.h"
+#include "knowledge/knowledge_run_counts.h"
 #include "navigation/event_hearing.h"
 #include "navigation/timed_status.h"
 #include "options/tier_record4.h"
@@ -93,6 +94,7 @@ void AwarenessState::Enter(const void* enteredWith) {
     argument = enteredWith;
     EnteredAt = clock->now;
     entry->Level = GetLevel();
+    CountLevelEntered(entry->Level);
     entry->LogTransition(entry->EnteredStateName, descriptor != nullptr ? descriptor->nameHash : 0,
                          std::source_location::current());
     entry->EnteredStateName = descriptor != nullptr ? descriptor->nameHash : 0;
