@@ -1,0 +1,164 @@
+#include "knowledge/character_knowledge.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/world/entity.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_time.h"
+#include "knowledge/entries/tracked_record.h"
+
+namespace {
+
+class CharacterKnowledgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner_.clock = &clock_;
+        knowledge_ = std::make_unique<CharacterKnowledge>();
+        knowledge_->Attach(owner_.GetHandle());
+    }
+    void TearDown() override {
+        knowledge_.reset();
+        owner_.clock = GetEntityClock();
+    }
+    // A record of the character perceiving `subject` where it stands.
+    static TrackedRecordB About(const WorldEntity& subject) {
+        TrackedRecordB record;
+        record.perception.subjectHandle = subject.GetHandle();
+        record.perception.lastPosition.handle = subject.GetHandle();
+        record.perception.lastPosition.transform = subject.transform;
+        return record;
+    }
+    KnowledgeEntry* EntryAbout(const WorldEntity& subject) const {
+        for (KnowledgeEntryBase* entry = knowledge_->first; entry != nullptr; entry = entry->Next) {
+            EntityHandle handle;
+            if (*entry->GetSubjectHandle(&handle) == subject.GetHandle())
+                return static_cast<KnowledgeEntry*>(entry);
+        }
+        return nullptr;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{1, Units(1000), 0};
+    Character owner_;
+    std::unique_ptr<CharacterKnowledge> knowledge_;
+};
+
+TEST_F(CharacterKnowledgeTest, PerceivedRecordsWaitForTheTickAndMakeOneEntryPerSubject) {
+    WorldEntity subject;
+    subject.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    const TrackedRecordB self = About(owner_);
+    knowledge_->Perceive(&self);
+    EXPECT_EQ(knowledge_->QueuedCount(), 0) << "a record about the owner itself is dropped";
+
+    TrackedRecordB record = About(subject);
+    knowledge_->Perceive(&record);
+    EXPECT_FALSE(record.IsSet()) << "the queue stamps its own copy";
+    knowledge_->Perceive(&record);
+    EXPECT_EQ(knowledge_->QueuedCount(), 2);
+    EXPECT_EQ(knowledge_->EntryCount(), 0);
+
+    knowledge_->Tick(&owner_);
+    EXPECT_EQ(knowledge_->QueuedCount(), 0);
+    ASSERT_EQ(knowledge_->EntryCount(), 1) << "the second record went to the entry the first made";
+    const KnowledgeEntry* entry = EntryAbout(subject);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->CreatedAt, clock_.now);
+    EXPECT_FLOAT_EQ(entry->Perception.lastPosition.transform.position.x, 3.0f);
+
+    // A full queue drops what comes after.
+    for (int32_t i = 0; i < CharacterKnowledge::kQueueCapacity + 3; ++i) knowledge_->Perceive(&record);
+    EXPECT_EQ(knowledge_->QueuedCount(), CharacterKnowledge::kQueueCapacity);
+}
+
+TEST_F(CharacterKnowledgeTest, AKeyIsTheSubjectsIdUnlessAnEntryHasItAlready) {
+    WorldEntity first;
+    first.scriptId = 0x44;
+    WorldEntity twin;
+    twin.scriptId = 0x44;
+    const TrackedRecordB a = About(first);
+    const TrackedRecordB b = About(twin);
+    knowledge_->Perceive(&a);
+    knowledge_->Perceive(&b);
+    knowledge_->Tick(&owner_);
+    ASSERT_NE(EntryAbout(first), nullptr);
+    ASSERT_NE(EntryAbout(twin), nullptr);
+    EXPECT_EQ(EntryAbout(first)->Key, 0x44u);
+    EXPECT_NE(EntryAbout(twin)->Key, 0x44u);
+    EXPECT_NE(knowledge_->MakeKey(nullptr), knowledge_->MakeKey(nullptr))
+        << "keys without a subject count up";
+}
+
+TEST_F(CharacterKnowledgeTest, ARecordGoesToTheHighestLevelThenTheNearestThenTheLaterEntry) {
+    WorldEntity subject;
+    struct Case {
+        const char* what;
+        int32_t firstLevel;
+        float firstX;
+        int32_t secondLevel;
+        float secondX;
+        int32_t taker;  // 0 or 1
+    } cases[] = {
+        {"the nearer of equal levels", 0, 1.0f, 0, 4.0f, 0},
+        {"the later on equal distance", 0, 2.0f, 0, 2.0f, 1},
+        {"an alerted entry before a nearer watching one", 0, 0.5f, 2, 6.0f, 1},
+        {"a searching entry before a suspecting one", 3, 6.0f, 1, 0.5f, 0},
+        {"standing down before watching", 0, 0.5f, 4, 6.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CharacterKnowledge knowledge;
+        knowledge.Attach(owner_.GetHandle());
+        KnowledgeEntryBase* made[2] = {};
+        const int32_t levels[2] = {c.firstLevel, c.secondLevel};
+        const float xs[2] = {c.firstX, c.secondX};
+        for (int32_t i = 0; i < 2; ++i) {
+            subject.transform.position = Vec4{xs[i], 0.0f, 0.0f, 1.0f};
+            TrackedRecordB record = About(subject);
+            record.Stamp(clock_.now);
+            made[i] = knowledge.CreateEntry(&record);
+            ASSERT_NE(made[i], nullptr);
+            auto* entry = static_cast<KnowledgeEntry*>(made[i]);
+            entry->SwitchToLevel(levels[i]);
+            entry->SyncRunner();
+        }
+        subject.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        TrackedRecordB record = About(subject);
+        record.Stamp(clock_.now);
+        EXPECT_EQ(knowledge.MatchEntry(&record), made[c.taker]);
+    }
+}
+
+TEST_F(CharacterKnowledgeTest, AFullPoolMakesRoomOnlyForASubjectNearerThanTheFarthest) {
+    std::vector<std::unique_ptr<WorldEntity>> subjects;
+    for (int32_t i = 0; i < CharacterKnowledge::kEntryCapacity; ++i) {
+        subjects.push_back(std::make_unique<WorldEntity>());
+        subjects.back()->transform.position = Vec4{static_cast<float>(i + 1), 0.0f, 0.0f, 1.0f};
+        const TrackedRecordB record = About(*subjects.back());
+        knowledge_->Perceive(&record);
+    }
+    knowledge_->Tick(&owner_);
+    ASSERT_EQ(knowledge_->EntryCount(), CharacterKnowledge::kEntryCapacity);
+
+    WorldEntity far;
+    far.transform.position = Vec4{40.0f, 0.0f, 0.0f, 1.0f};
+    const TrackedRecordB farRecord = About(far);
+    knowledge_->Perceive(&farRecord);
+    knowledge_->Tick(&owner_);
+    EXPECT_EQ(EntryAbout(far), nullptr) << "farther than every known subject";
+
+    WorldEntity near;
+    near.transform.position = Vec4{0.0f, 0.0f, 5.5f, 1.0f};
+    const TrackedRecordB nearRecord = About(near);
+    knowledge_->Perceive(&nearRecord);
+    knowledge_->Tick(&owner_);
+    EXPECT_NE(EntryAbout(near), nullptr);
+    EXPECT_EQ(EntryAbout(*subjects.back()), nullptr) << "the farthest made room";
+    EXPECT_EQ(knowledge_->EntryCount(), CharacterKnowledge::kEntryCapacity);
+}
+
+}  // namespace
