@@ -87,6 +87,8 @@ void Character::BeginActionRequest(Character* character, int32_t kind, uint64_t 
     if ((control.flagBits & (kScriptWaits | kWaitRecorded)) != 0)
         ScriptWaitLink::Release(&character->requestWait);
     control.flagBits &= static_cast<uint8_t>(~(kScriptWaits | kWaitRecorded));
+    // The default module carries the new command out as a posted request of its kind.
+    PostActionRequest(character, kind, nullptr, false);
     command.counters[0] = 0;
     command.counters[1] = 0;
     command.start = NowOf(character);

@@ -44,12 +44,22 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     EXPECT_EQ(number(8), kFrames * kCharacters);
     EXPECT_EQ(number(9), kCharacters);
 
-    // Selection runs once a frame for each; with no request posted the default module is not
-    // asked to run, so none is active and no module's update runs.
-    const std::regex modules("modules: (\\d+) selections run; active: none: (\\d+); updates: none");
+    // Selection runs once a frame for each. The data's script halts every watcher once: the
+    // halt is a request, so selection starts the default module, whose update carries it out
+    // with one task and, the halt being over at once, ends the module in the same frame.
+    const std::regex modules(
+        "modules: (\\d+) selections run; active: none: (\\d+); updates: module 0: (\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, modules)) << output;
     EXPECT_EQ(number(1), kFrames * kCharacters);
     EXPECT_EQ(number(2), kCharacters);
+    EXPECT_EQ(number(3), kCharacters);
+    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended\\)");
+    ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
+    for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(number(i), kCharacters) << i;
+    // The watchers' type asks for the step-aside component, which ticks in every frame.
+    EXPECT_NE(output.find("slot 17: " + std::to_string(kFrames * kCharacters) + " ticked, 0 late"),
+              std::string::npos)
+        << output;
 }
 
 }  // namespace
