@@ -156,7 +156,15 @@ public:
         *out = stampC;
         return out;
     }
+    bool StateTestC() const override { return active; }
+    bool IgnoresDistance() const override { return ignoresDistance; }
+    bool StateTestH() const override { return pressing; }
+    bool IsAlerted() const override { return alerted; }
     int32_t mode = 1;
+    bool active = false;
+    bool ignoresDistance = false;
+    bool pressing = false;
+    bool alerted = false;
     bool tracked = false;
     bool engaged = false;
     bool confirmed = false;
@@ -246,6 +254,56 @@ TEST_F(AwarenessLevelsTest, AStillSubjectIsOneSeenLatelyOrNotMovedFromItsPositio
         EXPECT_EQ((entry.Perception.flags & PerceptionRecord::kStill) != 0, c.still);
     }
     subject_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+TEST_F(AwarenessLevelsTest, ForgettingReturnsToWatchingOrStandsDownAnEntryThatKeepsItsDistance) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int32_t mode;
+        bool confirmed;
+        bool active;
+        bool ignoresDistance;
+        bool pressing;
+        bool alerted;
+        int32_t level;
+    } cases[] = {
+        {"a plain entry watches again", 0, 0, false, false, false, false, false, 0},
+        {"kind 7 keeps a confirmed subject", 7, 0, true, false, false, false, false, 2},
+        {"kind 7 keeps an active subject", 7, 3, false, true, false, false, false, 2},
+        {"kind 7 in mode 1 forgets it all the same", 7, 1, true, false, false, false, false, 0},
+        {"an entry keeping its distance stands down", 0, 0, false, false, true, false, false, 4},
+        {"in mode 1 it watches again", 0, 1, false, false, true, false, false, 0},
+        {"a pressing entry keeps its level", 0, 0, false, false, true, true, false, 2},
+        {"unless it is alerted", 0, 0, false, false, true, true, true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableEntry entry;
+        entry.mode = c.mode;
+        entry.confirmed = c.confirmed;
+        entry.active = c.active;
+        entry.ignoresDistance = c.ignoresDistance;
+        entry.pressing = c.pressing;
+        entry.alerted = c.alerted;
+        Start(&entry, 2);
+        entry.Kind = c.kind;
+        entry.Flags1 |= KnowledgeEntry::kF1CanEngage;
+        Advance(1);
+        entry.Forget(Now());
+        entry.SyncRunner();
+        EXPECT_EQ(LevelOf(entry), c.level);
+        EXPECT_EQ(entry.Flags1 & KnowledgeEntry::kF1CanEngage, 0) << "the engage cache is cleared first";
+    }
+}
+
+TEST_F(AwarenessLevelsTest, TheUpdateEndsWithThePostUpdatesKind) {
+    KnowledgeEntryA entry;
+    Watch(&entry);
+    entry.Kind = 7;
+    entry.Update();
+    EXPECT_EQ(entry.Kind, 1) << "a kind-7 entry that only watches is of kind 1 after its update";
+    EXPECT_NE(entry.Flags0 & KnowledgeEntry::kF0Resync, 0);
 }
 
 }  // namespace

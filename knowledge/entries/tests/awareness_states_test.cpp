@@ -236,4 +236,57 @@ TEST_F(StateTest, StandingDownMovesItsPointTowardsTheSubjectAfter900Units) {
     subject_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
+TEST_F(StateTest, EachLevelTakesAnArrivingRecordItsOwnWay) {
+    struct Case {
+        int32_t level;
+        bool positionTaken;
+        bool levelsTaken;  // the sight and hearing levels the record names
+    } cases[] = {
+        {0, true, true}, {1, false, false}, {2, true, false}, {3, true, false}, {4, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        KnowledgeEntryA entry;
+        Start(&entry, c.level);
+        Advance(1);
+        TrackedRecordB record;
+        record.perception.subjectHandle = subject_.GetHandle();
+        record.perception.lastPosition.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+        record.flags = TrackedRecordB::kSeen | TrackedRecordB::kHeard | TrackedRecordB::kReports;
+        record.flags2 = TrackedRecordB::kOwnReportedPosition;
+        record.reportedPosition.transform.position = Vec4{7.0f, 0.0f, 0.0f, 1.0f};
+        record.Stamp(Now());
+        entry.CurrentState()->DescriptorArrived(&record);
+        EXPECT_EQ(entry.Awareness.Stamps[2], Now()) << "every level feeds the meter";
+        EXPECT_EQ(entry.Perception.lastPosition.transform.position.x == 3.0f, c.positionTaken);
+        EXPECT_EQ(entry.Perception.reportedPosition.transform.position.x == 7.0f, c.positionTaken)
+            << "a position taken brings its report";
+        EXPECT_EQ(entry.SightLevel == 2, c.levelsTaken);
+        EXPECT_EQ(entry.HearLevel == 5, c.levelsTaken);
+    }
+}
+
+TEST_F(StateTest, AWatchingEntryRisenByAFullMeterTakesTheStoredEventsValue) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    entry.SwitchToLevel(0);
+    entry.SyncRunner();
+    AwarenessMeter& meter = entry.Awareness;
+    meter.LastEvent.value = 0x5151;
+    meter.LastEvent.Stamp(Now());
+    meter.SetForcedLevel(AwarenessMeter::kFullLevel, &entry);
+    entry.Update();
+    EXPECT_EQ(entry.CurrentState()->GetLevel(), 2);
+    EXPECT_EQ(entry.Perception.descriptorValue, 0x5151u);
+}
+
+TEST_F(StateTest, LeavingTheAlertForgetsThePathPoint) {
+    KnowledgeEntryA entry;
+    Start(&entry, 2);
+    entry.PathPointFlag = 1;
+    entry.SwitchToLevel(3);
+    entry.SyncRunner();
+    EXPECT_EQ(entry.PathPointFlag, 0);
+}
+
 }  // namespace

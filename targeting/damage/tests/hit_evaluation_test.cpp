@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "character/class/character.h"
@@ -60,6 +61,10 @@ TEST_F(HitEvaluationTest, PreviewsRaiseZonesByLevelAndNeverReapplyAHeldKey) {
          ZoneState::Severed},
         {"a missing mask", TableWith(2, ZoneState::None), &loseRule_, upper, 0, 0, true, 2,
          ZoneState::Missing},
+        {"a missing mask on a zone already missing", TableWith(2, ZoneState::Missing), &loseRule_, upper, 0,
+         0, false, 2, ZoneState::Missing},
+        {"light on a severed zone changes nothing", TableWith(0, ZoneState::Severed), &woundRule_, torso, 0,
+         0, false, 0, ZoneState::Wounded},
     };
     for (const Case& c : cases) {
         BodyZoneTable preview;
@@ -69,6 +74,10 @@ TEST_F(HitEvaluationTest, PreviewsRaiseZonesByLevelAndNeverReapplyAHeldKey) {
                   c.changes)
             << c.name;
         EXPECT_EQ(preview.zones[c.zone].state, c.state) << c.name;
+        for (int32_t zone = 0; zone < BodyZoneTable::kZoneCount; ++zone) {
+            if (zone == c.zone || (c.rule == &cutRule_ && zone == 2)) continue;
+            EXPECT_EQ(preview.zones[zone].state, ZoneState::None) << c.name << ": zone " << zone;
+        }
     }
 
     BodyZoneTable current = TableWith(1, ZoneState::None);
@@ -375,6 +384,23 @@ TEST_F(HitEvaluationTest, AProfileThatDamagesNoBodyStopsTheHitWhereverTheHitName
     }
     NameRegistry::Unregister(kHarmless);
     NameRegistry::Unregister(kHarmful);
+}
+
+TEST_F(HitEvaluationTest, AResultIsDirectionalOnlyWhenEveryCandidateIs) {
+    for (const auto& [first, second, all] : {std::tuple{1, 1, 1}, std::tuple{1, 0, 0}, std::tuple{0, 1, 0}}) {
+        DamageCandidate candidates[2];
+        for (DamageCandidate& c : candidates) DamageCandidate::Reset(&c);
+        candidates[0].rule = candidates[1].rule = &woundRule_;
+        candidates[0].region = candidates[1].region = &regions1_[4];
+        candidates[0].directional = static_cast<uint8_t>(first);
+        candidates[1].directional = static_cast<uint8_t>(second);
+        DamageResult result;
+        ApplyDamageCandidates(&result, candidates, 2, &target_, nullptr);
+        EXPECT_EQ(result.allDirectional, all) << first << second;
+    }
+    DamageResult none;
+    ApplyDamageCandidates(&none, nullptr, 0, &target_, nullptr);
+    EXPECT_EQ(none.allDirectional, 0) << "no candidates: nothing directional";
 }
 
 TEST_F(HitEvaluationTest, ASecondSeverityPostsTheDamageEvent) {
