@@ -93,9 +93,8 @@ public:
             return false;
         }
         if (character == nullptr || Locomotion::EndedShort(character)) return true;
-        if (character->GetCurrentTarget() != nullptr &&
-            Locomotion::GetMoveState(character) != Locomotion::kFailed)
-            Locomotion::Stop(character, Task718D::StopBlend);
+        // No target record of ours carries a mode, so a current one is never in mode 4.
+        if (character->GetCurrentTarget() != nullptr) Locomotion::Stop(character, Task718D::StopBlend);
         return true;
     }
     void Exit() override { TaskNode::EndSubTask(Node()); }
@@ -466,16 +465,16 @@ void Task718D::OnStart() {
         const ControllerRequest request = params.action.request;
         ActivateSlot(character, 2, request, kDefaultBlend);
         Entity::SetMotionMode(character, params.actionMode, -1.0f);
-        if (!Locomotion::EndedShort(character) &&
-            (character->GetCurrentTarget() == nullptr ||
-             Locomotion::GetMoveState(character) == Locomotion::kFailed))
-            Locomotion::Stop(character, kDefaultBlend);
+        // Without a target record or with one not in mode 4 (ours carry no mode): the movement
+        // stops unless it ended short.
+        if (!Locomotion::EndedShort(character)) Locomotion::Stop(character, kDefaultBlend);
     }
     StartRunner();
 }
 
 void Task718D::OnEnd() {
     TaskNode::OnEnd();
+    StopRunner();  // the state's exit runs now, while the character is still there
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
     if (character->handleRecord != nullptr) HandleRecord::Stop(character->handleRecord);
@@ -526,6 +525,7 @@ void Task9ECA::OnStart() {
 
 void Task9ECA::OnEnd() {
     TaskNode::OnEnd();
+    StopRunner();  // the watch state's exit gives back what its entry took
     if (Character* character = OwnerOf(this)) Character::ResetControllerSlot(character, 2);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_actions.h"
 #include "engine/world/entity_now.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
 #include "tasks/option_list.h"
@@ -39,6 +40,8 @@ constexpr float kMotionHigh = 0.7f;  // the motion-direction limits
 constexpr float kMotionLow = -0.7f;
 constexpr float kStillSquared = 1.0e-4f;  // a motion below this squared speed has no direction
 constexpr uint64_t kSpecialItemKind = 0x112e5f48b23f7920;
+constexpr uint64_t kCoordinatorKeyA = 0x685cb05372a4a120;
+constexpr uint64_t kCoordinatorKeyB = 0x150d50340ed615b9;
 constexpr int32_t kRecentKind = 7;
 constexpr GameTime kRecentAge = GameTime{30} << 32;
 constexpr GameTime kRecentStamp = GameTime{150} << 32;
@@ -83,6 +86,10 @@ void HeldItemBits(const Character* subject, uint64_t* bits) {
     SetBit(bits, 15, HeldItem::GetCarrier(item) == subject && (item->stateWord & HeldItem::kInUseState) == 0);
 }
 
+uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subject,
+                               const Vec4& trackedPosition);
+bool BehindView(const Character* owner, const WorldEntity* subject);
+
 // The bits set by the record and its subject; the caller set none yet.
 uint64_t ComputeConditions(const Character* owner, KnowledgeEntryBase* record, const WorldEntity* subject) {
     uint64_t bits = 0;
@@ -109,7 +116,48 @@ uint64_t ComputeConditions(const Character* owner, KnowledgeEntryBase* record, c
                        Distance3(position.transform.position, owner->transform.position) < kNearDistance;
     SetBit(&bits, 19, known && record->StateTestB());
     SetBit(&bits, 22, record->StateTestC());
+    SetBit(&bits, 13, BehindView(owner, subject));
+    return bits | CoordinatorConditions(owner, subject, position.transform.position);
+}
+
+// Bits 23..25, 31 and 38..42: what C's coordinator and its other members say.
+uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subject,
+                               const Vec4& trackedPosition) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(owner);
+    if (coordinator == nullptr) return 0;
+    uint64_t bits = 0;
+    const EntityHandle self = owner->GetHandle();
+    bool member = false;
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
+         h != MemberHandleSet::End(&coordinator->members); ++h) {
+        if (*h == self) {
+            member = true;
+            continue;
+        }
+        const Character* other = CastToCharacter(h->Resolve());
+        if (other == nullptr) continue;
+        if (other->situationRecord != nullptr) SetBit(&bits, 42, other->situationRecord->timers[34] > 0.0f);
+        const auto* item = static_cast<const HeldItem*>(other->GetHeldItem());
+        if (item == nullptr || HeldItem::GetCarrier(item) != other) continue;
+        SetBit(&bits, 38, true);
+        SetBit(&bits, 39, subject != nullptr && Character::GetTrackedEntity(other) == subject);
+        SetBit(&bits, 40, Distance3(other->transform.position, owner->transform.position) < kNearDistance);
+        SetBit(&bits, 41, Distance3(other->transform.position, trackedPosition) < kNearDistance);
+    }
+    SetBit(&bits, 23, member);
+    SetBit(&bits, 24, ActorCoordinator::HasRole(coordinator, owner, kCoordinatorKeyA));
+    SetBit(&bits, 25, ActorCoordinator::HasRole(coordinator, owner, kCoordinatorKeyB));
+    SetBit(&bits, 31, ActorCoordinator::MemberCount(coordinator) == 1);
     return bits;
+}
+
+// Bit 13: the distinguished character's lookup has a record for C and S stands behind C's view.
+bool BehindView(const Character* owner, const WorldEntity* subject) {
+    if (subject == nullptr || !Character::HasDistinguishedLookupEntry(owner)) return false;
+    Transform view;
+    owner->GetProbeTransform(&view);
+    const Vec4 forward = Transform::Rotate(&view, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    return Dot3(forward, subject->transform.position - view.position) < 0.0f;
 }
 
 // The bits the owner alone decides.
@@ -390,11 +438,39 @@ int32_t SituationRecord::UpdateAll(WorldEntityManager* manager, float dt) {
     return updated;
 }
 
+uint8_t SituationPageListedOnly = 0;
+
+namespace {
+
+bool ListNames(const OptionStatList* list, int32_t index) {
+    if (list == nullptr) return false;
+    for (int32_t i = 0; i < list->count; ++i)
+        if (list->entries[i].condition == index) return true;
+    return false;
+}
+
+// Whether a stat list of the owner's options names the condition.
+bool IsListed(const SituationRecord* record, int32_t index) {
+    const Character* owner = CastToCharacter(record->owner.Resolve());
+    const OptionList* list = owner != nullptr ? owner->optionList : nullptr;
+    if (list == nullptr) return false;
+    for (int32_t i = 0; i < list->count; ++i) {
+        const OptionDefinition* d = list->entries[i].definition;
+        if (d != nullptr &&
+            (ListNames(d->allOf, index) || ListNames(d->anyOf, index) || ListNames(d->noneOf, index)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void SituationRecord::DrawDebug(const SituationRecord* record, std::string* page) {
     size_t width = 0;
     for (const char* name : kConditionNames) width = std::max(width, std::strlen(name));
     *page += "situation " + std::string(width > 9 ? width - 9 : 0, ' ') + "held\n";
     for (int32_t i = kCount - 1; i >= 0; --i) {
+        if (SituationPageListedOnly != 0 && !IsListed(record, i)) continue;
         const float cap = ConditionTables::GetCap(i);
         const float fill = std::clamp(cap > 0.0f ? record->timers[i] / cap : 0.0f, 0.0f, 1.0f);
         const auto bars = static_cast<size_t>(std::lround(fill * 10.0f));

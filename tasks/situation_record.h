@@ -61,6 +61,9 @@ struct SituationRecord {
     static void DrawDebug(const SituationRecord* record, std::string* page);
 };
 
+// The developer page's switch: only the conditions the owner's option stat lists name.
+extern uint8_t SituationPageListedOnly;
+
 // x clamped to [0, the condition's cap]; 0 tests timer > 0, anything else timer >= x.
 bool MeetsClampedThreshold(const float* timers, int32_t index, float x);
 

@@ -50,6 +50,57 @@ public:
     }
 };
 
+// Turns toward the position, given in the character's frame.
+class TurnCommand : public TaskLaunchCommand {
+public:
+    TurnCommand() : TaskLaunchCommand("5E3E") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        if (character == nullptr) return;
+        Task5E3EParams params;
+        Task5E3EParams::Init(&params);
+        params.mode = Task5E3EParams::kTurnToPoint;
+        params.point =
+            Transform::InverseRotate(&character->transform, position - character->transform.position);
+        params.point.w = 0.0f;
+        PushForDeveloper(character, Task5E3E::kTypeId, &params, sizeof(params));
+    }
+};
+
+// Hands the slot-4 component an action at the position.
+class ActionCommand : public TaskLaunchCommand {
+public:
+    ActionCommand() : TaskLaunchCommand("FC99") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        TaskFC99Params params;
+        TaskFC99Params::Init(&params);
+        params.target = position;
+        params.actionKind = 2;
+        PushForDeveloper(character, TaskFC99::kTypeId, &params, sizeof(params));
+    }
+};
+
+// Steers along the unit direction to the position, in the character's frame.
+class SteerCommand : public TaskLaunchCommand {
+public:
+    static constexpr float kSmallDistance = 1.0e-3f;
+    static constexpr Vec4 kDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
+
+    SteerCommand() : TaskLaunchCommand("78BB") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        if (character == nullptr) return;
+        Vec4 direction = position - character->transform.position;
+        direction.w = 0.0f;
+        const float length = Length3(direction);
+        direction = length > kSmallDistance ? direction * (1.0f / length) : kDefaultDirection;
+        Task78BBParams params;
+        Task78BBParams::Init(&params);
+        params.targetPosition = Transform::InverseRotate(&character->transform, direction);
+        params.settings.groupStateHash = LaunchGroupStateHash;
+        params.hasFacingPoint = 0;
+        PushForDeveloper(character, Task78BB::kTypeId, &params, sizeof(params));
+    }
+};
+
 // A command whose record is filled by its task's own code; until then it starts nothing.
 class PendingCommand : public TaskLaunchCommand {
 public:
@@ -63,14 +114,14 @@ const PendingCommand kF192("F192");
 const PendingCommand k69B1("69B1");
 const PlainCommand k718D("718D", Task718D::kTypeId);
 const VariantCCommand k1D63("1D63", Task1D63::kTypeId);
-const PendingCommand k5E3E("5E3E");
-const PendingCommand kFC99("FC99");
+const TurnCommand k5E3E;
+const ActionCommand kFC99;
 const PendingCommand kE1F4("E1F4");
 const PendingCommand kCB93("CB93");
 const PlainCommand k12C1("12C1", Task12C1::kTypeId);
 const PendingCommand k4DBD("4DBD");
 const PlainCommand k5B10("5B10", Task5B10::kTypeId);
-const PendingCommand k78BB("78BB");
+const SteerCommand k78BB;
 
 const TaskLaunchCommand* const kCommands[TaskLaunchItem::kCommandCount] = {
     &kMoveTo, &k9BED, &k8176, &kF192, &k69B1, &k718D, &k1D63, &k5E3E,

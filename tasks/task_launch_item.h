@@ -14,6 +14,9 @@ class Character;
 class WorldEntity;
 class FixedString;
 
+// The group state the launch commands hand their movement tasks.
+extern uint64_t LaunchGroupStateHash;
+
 class TaskLaunchCommand {
 public:
     explicit TaskLaunchCommand(const char* name) : name(name) {}

@@ -279,6 +279,7 @@ void Task3382::OnStart() {
 
 void Task3382::OnEnd() {
     TaskNode::OnEnd();
+    StopRunner();  // a turn state's exit puts the pose factor back
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
     character->targetRequest.flags = static_cast<uint8_t>(character->targetRequest.flags & ~kTargetSatisfied);

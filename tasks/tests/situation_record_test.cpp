@@ -4,13 +4,16 @@
 #include <string>
 
 #include "character/class/character.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/data/configuration.h"
 #include "engine/data/data_loader.h"
 #include "engine/world/entity_actions.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/option_list.h"
 #include "tasks/situation_record.h"
 #include "world/tests/world_fixture.h"
 
@@ -23,6 +26,8 @@ constexpr float kDt = 0.5f;
 class MovingCharacter : public Character {
 public:
     Vec4* GetMotion(Vec4* out) const override { return &(*out = motion); }
+    void* GetHeldItem() const override { return heldItem; }
+    void* heldItem = nullptr;
     bool IsActionBlocked() const override { return blocked; }
     Vec4 motion{};
     bool blocked = false;
@@ -152,6 +157,38 @@ TEST_F(SituationRecordTest, RecentRecordsAndStampsSetBits16And43) {
     EXPECT_FALSE(Bit(16)) << "only a kind-7 record";
 }
 
+// The coordinator's bits: membership, one member, another member's item and timer 34.
+TEST_F(SituationRecordTest, CoordinatorMembersSetTheirBits) {
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(23)) << "no coordinator";
+    ActorCoordinator coordinator;
+    owner_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    MemberHandleSet::Add(&coordinator.members, owner_.GetHandle());
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(23));
+    EXPECT_TRUE(Bit(31)) << "alone";
+    EXPECT_FALSE(Bit(38));
+
+    HeldItem item{};
+    item.holder = other_.GetHandle();
+    other_.heldItem = &item;
+    other_.transform.position = {1, 0, 0, 1};
+    other_.situationRecord = SituationRecord::Create(other_.GetHandle());
+    other_.situationRecord->timers[34] = 0.5f;
+    MemberHandleSet::Add(&coordinator.members, other_.GetHandle());
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(31));
+    EXPECT_TRUE(Bit(38));
+    EXPECT_TRUE(Bit(40)) << "within the distance of the owner";
+    EXPECT_FALSE(Bit(39)) << "it tracks no subject";
+    EXPECT_TRUE(Bit(42));
+    SituationRecord::Release(other_.situationRecord);
+    other_.situationRecord = nullptr;
+    other_.heldItem = nullptr;
+    owner_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
 // The subject stands 10 ahead of the observer (+z); its motion sets the table's bits.
 TEST_F(SituationRecordTest, MotionDirectionBitsFollowTheTable) {
     owner_.transform.position = {0, 0, 0, 1};
@@ -279,6 +316,22 @@ TEST_F(SituationRecordTest, TheDeveloperPageListsEveryConditionFromTheTop) {
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(first, last);
     EXPECT_NE(page.find("[##########]"), std::string::npos);
+    // Under the switch only what the owner's option lists name.
+    const OptionStat stat{17, 0.0f};
+    const OptionStatList stats{&stat, 1};
+    OptionDefinition definition;
+    definition.noneOf = &stats;
+    OptionList list;
+    list.entries[0].definition = &definition;
+    list.count = 1;
+    owner_.optionList = &list;
+    SituationPageListedOnly = 1;
+    page.clear();
+    SituationRecord::DrawDebug(&record, &page);
+    SituationPageListedOnly = 0;
+    owner_.optionList = nullptr;
+    EXPECT_NE(page.find(ConditionName(17)), std::string::npos);
+    EXPECT_EQ(page.find(ConditionName(61)), std::string::npos);
     EXPECT_EQ(std::string(ConditionName(99)), "unknown condition");
 }
 

@@ -3,7 +3,9 @@
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
+#include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_launch_item.h"
@@ -71,6 +73,48 @@ TEST_F(TaskLaunchItemTest, TheAlternativeModeHandsButtonsToTheCommand) {
     MenuCustomItem::SetMenuFlags(MenuCustomItem::kAlternativeModeFlag);
     item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{});
     EXPECT_EQ(Current(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The turn and steering commands hand their tasks the position in the character's own frame:
+// the turn its offset, the steering its unit direction.
+TEST_F(TaskLaunchItemTest, TurnAndSteerCommandsTakeThePositionInTheCharactersFrame) {
+    character->transform.position = {1, 0, 1, 1};
+    // Turned a quarter about +y: its forward (+z) points along +x.
+    character->transform.rotation = Quat{0.0f, 0.70710678f, 0.0f, 0.70710678f};
+    Locomotion::SetTurning(character, true);  // a turn that is under way keeps the task
+    item.current = 7;
+    ASSERT_STREQ(item.commands[item.current]->Label(), "5E3E");
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{4, 0, 1, 1});
+    ASSERT_NE(Current(), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), Task5E3E::StaticType()));
+    const Vec4 point = static_cast<const Task5E3E*>(Current())->params.point;
+    EXPECT_NEAR(point.z, 3.0f, 1e-5f) << "straight ahead, 3 away";
+    EXPECT_NEAR(point.x, 0.0f, 1e-5f);
+    EXPECT_EQ(Current()->mode, 0);
+
+    item.current = 14;
+    ASSERT_STREQ(item.commands[item.current]->Label(), "78BB");
+    LaunchGroupStateHash = 0x5151;
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{1, 0, 5, 1});
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), Task78BB::StaticType()));
+    const auto* steer = static_cast<const Task78BB*>(Current());
+    EXPECT_NEAR(Length3(steer->params.targetPosition), 1.0f, 1e-5f);
+    EXPECT_NEAR(steer->params.targetPosition.x, -1.0f, 1e-5f) << "to its left";
+    EXPECT_EQ(steer->params.settings.groupStateHash, 0x5151u);
+    LaunchGroupStateHash = 0;
+    Locomotion::Forget(character);
+
+    item.current = 8;
+    ASSERT_STREQ(item.commands[item.current]->Label(), "FC99");
+    const uint64_t started = TaskFC99::StaticType()->started.load();
+    const uint64_t ended = TaskFC99::StaticType()->ended.load();
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{2, 0, 2, 1});
+    EXPECT_EQ(TaskFC99::StaticType()->started.load(), started + 1);
+    EXPECT_EQ(TaskFC99::StaticType()->ended.load(), ended + 1) << "no slot-4 component: refused at once";
 }
 
 }  // namespace

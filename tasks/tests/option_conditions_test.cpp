@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/core/key_dispatch.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/option_conditions.h"
+#include "tasks/option_step.h"
+#include "tasks/situation_record.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+bool Pass(OptionContext*) {
+    return true;
+}
+bool Fail(OptionContext*) {
+    return false;
+}
+// Changes a saved float, so a test sees whether the snapshot was taken before or after it.
+bool FailAndChangeSaved(OptionContext* c) {
+    c->saved[0] = 99.0f;
+    return false;
+}
+
+class OptionConditionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context.definition = &definition;
+        context.state = &state;
+        context.character = &character;
+        character.situationRecord = SituationRecord::Create(character.GetHandle());
+        ConditionTables::InitDefaults();
+        KeyDispatch::ResetForTests();
+    }
+    void TearDown() override { KeyDispatch::ResetForTests(); }
+
+    ScopedAssertThrow assertThrow_;
+    Character character;
+    OptionDefinition definition;
+    OptionState state;
+    OptionContext context;
+};
+
+// In AND mode every entry runs after the first failure: the mask lists every pass, the first
+// failure sets failed, and the snapshot is the one from before it. Bit ids are taken mod 64.
+TEST_F(OptionConditionsTest, AndModeRunsEveryEntryAndKeepsTheSnapshotFromBeforeTheFailure) {
+    const ConditionEntry entries[] = {{1, &Pass}, {2, &FailAndChangeSaved}, {67, &Pass}, {4, &Fail}};
+    context.saved[0] = 5.0f;
+    EXPECT_FALSE(EvaluateConditions(entries, 4, &context, 0));
+    EXPECT_EQ(context.resultMask, (uint64_t{1} << 1) | (uint64_t{1} << 3));
+    EXPECT_EQ(context.failed, 1);
+    EXPECT_EQ(context.snapshot[0], 5.0f);
+    // A second evaluation after the failure keeps that snapshot.
+    EXPECT_TRUE(EvaluateConditions(entries, 4, &context, 1)) << "one pass is enough in OR mode";
+    EXPECT_EQ(context.snapshot[0], 5.0f);
+
+    OptionContext fresh;
+    fresh.definition = &definition;
+    const ConditionEntry failing[] = {{0, &Fail}, {9, &Fail}};
+    EXPECT_FALSE(EvaluateConditions(failing, 2, &fresh, 1));
+    EXPECT_TRUE(EvaluateConditions(entries, 0, &fresh, 0)) << "an empty list passes in AND mode";
+}
+
+TEST_F(OptionConditionsTest, StatListsModeCodesAndTheSharedTestFollowTheirRules) {
+    character.situationRecord->timers[3] = 1.0f;
+    const OptionStat held[] = {{3, 0.5f}};
+    const OptionStat notHeld[] = {{4, 0.0f}};
+    const OptionStatList heldList{held, 1};
+    const OptionStatList notHeldList{notHeld, 1};
+    const OptionStatList empty{nullptr, 0};
+    struct Case {
+        const char* what;
+        const OptionStatList* list;
+        bool allOf;
+        bool anyOf;
+        bool noneOf;
+    };
+    const Case cases[] = {
+        {"no list", nullptr, false, false, true},
+        {"an empty list", &empty, true, true, true},
+        {"a held condition", &heldList, true, true, false},
+        {"a condition not held", &notHeldList, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        definition.allOf = definition.anyOf = definition.noneOf = c.list;
+        EXPECT_EQ(OptionCondition::StatAllOf(&context), c.allOf);
+        EXPECT_EQ(OptionCondition::StatAnyOf(&context), c.anyOf);
+        EXPECT_EQ(OptionCondition::StatNoneOf(&context), c.noneOf);
+    }
+
+    const int32_t modes[][3] = {{0, 2, 1}, {1, 0, 1}, {1, 1, 0}, {4, 3, 1}, {5, 3, 0}, {3, 3, 0}};
+    for (const auto& m : modes) {
+        definition.modeCode = m[0];
+        context.modeCode = m[1];
+        EXPECT_EQ(OptionCondition::ModeCodeMatches(&context), m[2] != 0) << m[0] << " against " << m[1];
+    }
+
+    // r: acted within the span; the shared test runs only then, and its answer turns r.
+    struct SharedCase {
+        int32_t mode;
+        bool within;
+        bool shared;
+        bool expected;
+    };
+    const SharedCase shared[] = {
+        {0, false, false, true}, {1, true, false, true},  {1, true, true, false},
+        {1, false, true, false}, {3, false, false, true}, {7, false, false, true},
+    };
+    for (const SharedCase& s : shared) {
+        definition.sharedMode = s.mode;
+        context.withinActionSpan = s.within;
+        context.sharedTest = s.shared;
+        EXPECT_EQ(OptionCondition::TimedSharedTest(&context), s.expected) << "mode " << s.mode;
+    }
+    EXPECT_EQ(OptionCondition::kSharedSpan, 0x3c00000000);
+}
+
+// A dispatch callback dispatches once, keeping its answer, until its mark is cleared.
+TEST_F(OptionConditionsTest, ADispatchRunsOnceUntilItsMarkIsCleared) {
+    int target = 0;
+    definition.dispatchTarget = &target;
+    KeyDispatch::SetAnswer(OptionCondition::kDispatchAKey, 1);
+    EXPECT_TRUE(OptionCondition::DispatchA(&context));
+    KeyDispatch::SetAnswer(OptionCondition::kDispatchAKey, 0);
+    EXPECT_TRUE(OptionCondition::DispatchA(&context)) << "the kept answer";
+    EXPECT_EQ(KeyDispatch::Count(OptionCondition::kDispatchAKey), 1u);
+    EXPECT_EQ(state.secondFlags & 0x01, 0x01);
+    state.flags = static_cast<uint8_t>(state.flags & ~OptionState::kDispatchAMark);
+    EXPECT_FALSE(OptionCondition::DispatchA(&context));
+    EXPECT_EQ(KeyDispatch::Count(OptionCondition::kDispatchAKey), 2u);
+
+    KeyDispatch::SetAnswer(OptionCondition::kDispatchBKey, 1);
+    context.failed = 1;
+    EXPECT_FALSE(OptionCondition::DispatchB(&context)) << "not after an earlier failure";
+    EXPECT_EQ(KeyDispatch::Count(OptionCondition::kDispatchBKey), 0u);
+    context.failed = 0;
+    EXPECT_TRUE(OptionCondition::DispatchB(&context));
+    EXPECT_TRUE(OptionCondition::DispatchB(&context));
+    EXPECT_EQ(KeyDispatch::Count(OptionCondition::kDispatchBKey), 1u);
+    definition.dispatchTarget = nullptr;
+    EXPECT_TRUE(OptionCondition::DispatchB(&context)) << "without a target";
+}
+
+TEST_F(OptionConditionsTest, TheHysteresisWidensTheRangeWhileTheOptionHolds) {
+    OptionEntry entry;
+    entry.definition = &definition;
+    context.selected = &entry;
+    definition.value = {OptionRange::kMax | OptionRange::kMin, 1.0f, 2.0f};
+    definition.hysteresis = 0.5f;
+    context.optionValue = 1.5f;
+    EXPECT_TRUE(OptionCondition::ValueWithHysteresis(&context));
+    EXPECT_EQ(state.hysteresis, 1);
+    context.optionValue = 2.4f;
+    EXPECT_TRUE(OptionCondition::ValueWithHysteresis(&context)) << "within the widened range";
+    context.optionValue = 2.6f;
+    EXPECT_FALSE(OptionCondition::ValueWithHysteresis(&context));
+    EXPECT_EQ(state.hysteresis, 0);
+    context.optionValue = 2.4f;
+    EXPECT_FALSE(OptionCondition::ValueWithHysteresis(&context)) << "no longer holding";
+}
+
+// The fixed lists keep their bit ids and order.
+TEST(OptionConditionLists, TheListsKeepTheirBitIdsInOrder) {
+    const uint32_t a[] = {14, 15, 16, 6, 7, 4};
+    const uint32_t b[] = {13, 2, 17, 18, 19, 3, 23, 24, 25, 5, 10, 11, 9, 12, 26, 20, 21, 22, 0, 1};
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(OptionCondition::kListA[i].bitId, a[i]);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(OptionCondition::kListB[i].bitId, b[i]);
+    EXPECT_EQ(OptionCondition::kListB[11].callback, &OptionCondition::StateTimeReached);
+    EXPECT_EQ(OptionCondition::kListC[0].bitId, 28u);
+    EXPECT_EQ(OptionCondition::kListC[1].callback, &OptionCondition::DispatchA);
+}
+
+// ---- the option step ----
+
+class SubjectRecord : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        return EntityHandle::FromEntity(out, subject);
+    }
+    bool IsValid() const override { return valid; }
+    bool StateTestC() const override { return third; }
+    GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
+    GameTime age = 1000 * kUnit;
+    WorldEntity* subject = nullptr;
+    bool valid = true;
+    bool third = false;
+};
+
+class OneRecordKnowledge : public ActorKnowledge {
+public:
+    OneRecordKnowledge() : ActorKnowledge(kSingleEntryProfile) { Flags |= kFlagA; }
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    KnowledgeEntryBase* record = nullptr;
+};
+
+class BusyCharacter : public Character {
+public:
+    bool IsBusy() const override { return busy; }
+    bool IsActionBlocked() const override { return blocked; }
+    bool busy = false;
+    bool blocked = false;
+};
+
+class OptionStepTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        clock.now = 100000 * kUnit;
+        character.clock = &clock;
+        auto* knowledge = new OneRecordKnowledge;
+        knowledge->record = &record;
+        character.knowledge = knowledge;
+        record.subject = &subject;
+        character.situationRecord = SituationRecord::Create(character.GetHandle());
+        definition.id = 0x0b;
+        list.entries[0].definition = &definition;
+        list.count = 1;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock{};
+    BusyCharacter character;
+    Character subject;
+    SubjectRecord record;
+    OptionDefinition definition;
+    OptionList list;
+};
+
+// The reasons of the step, each the first that applies; a list that selects nothing is 13, no
+// list 15, and a blocked character or a step of 0 leaves the code as it was.
+TEST_F(OptionStepTest, TheStatusCodeIsTheFirstReasonThatApplies) {
+    struct Case {
+        const char* what;
+        void (*setUp)(OptionStepTest*);
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"no option list", [](OptionStepTest* t) { t->character.optionList = nullptr; },
+         OptionStep::kNoOptionList},
+        {"no tracked record",
+         [](OptionStepTest* t) {
+             static_cast<OneRecordKnowledge*>(t->character.knowledge)->record = nullptr;
+         },
+         OptionStep::kNoRecord},
+        {"the record's third test", [](OptionStepTest* t) { t->record.third = true; },
+         OptionStep::kRecordThirdTest},
+        {"busy", [](OptionStepTest* t) { t->character.busy = true; }, OptionStep::kBusy},
+        {"no situation record",
+         [](OptionStepTest* t) {
+             SituationRecord::Release(t->character.situationRecord);
+             t->character.situationRecord = nullptr;
+         },
+         OptionStep::kNoSituation},
+        {"nothing selected", [](OptionStepTest*) {}, OptionStep::kNothingApplied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        character.optionList = &list;
+        c.setUp(this);
+        OptionStep::Run(&character, 1.0f / 30.0f);
+        EXPECT_EQ(character.optionStatus, c.status);
+        // Back to the fixture's state for the next case.
+        static_cast<OneRecordKnowledge*>(character.knowledge)->record = &record;
+        record.valid = true;
+        record.third = false;
+        character.busy = false;
+        if (character.situationRecord == nullptr)
+            character.situationRecord = SituationRecord::Create(character.GetHandle());
+    }
+    character.optionStatus = 42;
+    OptionStep::Run(&character, 0.0f);
+    EXPECT_EQ(character.optionStatus, 42);
+    character.blocked = true;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, 42);
+}
+
+// A pending option that passes every list is selected and started; the notify dispatch names
+// the list, its id, the character and the tracked entity.
+TEST_F(OptionStepTest, APendingEligibleOptionStartsAndTheListIsNotified) {
+    character.optionList = &list;
+    list.entries[0].state.flags = OptionState::kPending;
+    definition.forced = 1;
+    definition.noneOf = nullptr;
+    definition.anyOf = nullptr;
+    const OptionStatList empty{nullptr, 0};
+    definition.allOf = &empty;
+    definition.anyOf = &empty;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, OptionStep::kStarted);
+    EXPECT_EQ(list.current, 0);
+
+    int target = 0;
+    list.dispatchTarget = &target;
+    list.id = 0x77;
+    KeyDispatch::ResetForTests();
+    OptionStep::Notify(&character, 1.0f);
+    EXPECT_EQ(KeyDispatch::Count(OptionStep::kNotifyKey), 1u);
+    uint64_t arguments[KeyDispatch::kMaxArguments];
+    KeyDispatch::LastArguments(OptionStep::kNotifyKey, arguments);
+    EXPECT_EQ(arguments[1], 0x77u);
+    EXPECT_EQ(arguments[2], character.scriptId);
+    OptionStep::Notify(&character, 0.0f);
+    EXPECT_EQ(KeyDispatch::Count(OptionStep::kNotifyKey), 1u) << "not at a step of 0";
+}
+
+}  // namespace
