@@ -10,6 +10,8 @@
 #include "app/frame/float_ring.h"
 #include "app/frame/frame_statistics.h"
 #include "app/frame/tests/frame_world.h"
+#include "engine/core/services.h"
+#include "engine/platform/store.h"
 #include "engine/platform/system_memory.h"
 #include "engine/render/statistics_sources.h"
 #include "engine/render/text_target.h"
@@ -284,6 +286,25 @@ TEST_F(StatisticsDisplayTest, TheCaptureEndsWhenItsCountdownRunsOut) {
     CaptureRecord::Read(capture, words);
     EXPECT_EQ(words[0], 0u);
     EXPECT_EQ(words[1], 0u);
+}
+
+TEST_F(StatisticsDisplayTest, AConnectedStorePlatformClosesTheStatisticsWithAGreenLine) {
+    Fill(0.010f);
+    app()->statsDisplayMode = 3;
+    alignas(StorePlatform) unsigned char block[sizeof(StorePlatform)];
+    StorePlatform* store = StorePlatform::Construct(block);
+    ServiceLocator::Register(kStoreServiceId, store, sizeof(StorePlatform));
+    DrawFrameStatistics(&target_);
+    EXPECT_FALSE(Has("store platform connected")) << "registered, not yet connected";
+    ResetTextTargetsForTests();
+    store->started = true;
+    store->ready = true;
+    DrawFrameStatistics(&target_);
+    const std::vector<std::string> texts = Texts();
+    ServiceLocator::Register(kStoreServiceId, nullptr, 0);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[3], "store platform connected") << "after the three compact lines";
+    EXPECT_EQ(Find("store platform").colour, kStatisticsGreen);
 }
 
 }  // namespace
