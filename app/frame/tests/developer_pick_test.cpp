@@ -29,6 +29,7 @@ struct Spawned {
     uint64_t projectile;
     uint64_t thrownItem;
     float speed;
+    bool settings;  // the spawn settings record came with the request
     WorldEntity* entity;
 };
 std::vector<Spawned> g_spawned;
@@ -45,13 +46,24 @@ public:
         g_spawned.push_back({0, transform, SpawnParameterSet::GetInt(params, kProjectileFlagsParameter, -1),
                              SpawnParameterSet::GetU64(params, kProjectileParameter, 0),
                              SpawnParameterSet::GetU64(params, kThrownItemParameter, 0),
-                             SpawnParameterSet::GetFloat(params, kInitialSpeedParameter, -1.0f), this});
+                             SpawnParameterSet::GetFloat(params, kInitialSpeedParameter, -1.0f),
+                             SpawnParameterSet::Find(params, kSpawnSettingsParameter) != nullptr, this});
     }
 
 private:
     BodyPart parts_[1];
     BodyPartList list_{};
 };
+
+// A kind whose spawn the entity refuses.
+class RefusedTarget : public WorldEntity {
+public:
+    void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override {
+        WorldEntity::SpawnInit(out, params);
+        out->code = 1;
+    }
+};
+ClassDescriptor g_refused;
 
 // One descriptor per type the pick may spawn; the entity's type record tells them apart.
 ClassDescriptor g_descriptors[5];
@@ -107,10 +119,12 @@ protected:
     }
 
     // A player character holding an item of the type, with the type's data filed.
+    // A type name of 0 holds an item of a type with no data.
     Character* PlayerHolding(const ItemData& data) {
         player_ = std::make_unique<Character>();
         player_->inventory = new Inventory;
-        Inventory::AddItem(player_->inventory, new InventoryItem(1, data.typeName));
+        Inventory::AddItem(player_->inventory,
+                           new InventoryItem(1, data.typeName != 0 ? data.typeName : 0x5e11));
         Inventory::SelectItem(player_->inventory, 0);
         Item::FileData(data);
         SetPlayerCharacter(player_.get());
@@ -125,6 +139,8 @@ protected:
 
 TEST_F(DeveloperPickTest, AClickStoresTheViewRayAndStartsTheCooldown) {
     GetDeveloperPick()->spawnModeB = 1;
+    Frame(false);
+    EXPECT_EQ(GetDeveloperPick()->pickPending, 0) << "no click, no ray";
     clock()->clickValue = 5;
     clock()->frameStepSeconds = 0.0f;  // paused: the ray is kept, not used
     Frame(true);
@@ -183,6 +199,7 @@ TEST_F(DeveloperPickTest, ModeBSpawnsTheChosenKindAtTheRayAndSendsItsBodyAlong) 
         EXPECT_EQ(g_spawned[0].type, c.type) << "kind " << c.kind;
         EXPECT_EQ(g_spawned[0].transform.position, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
         EXPECT_EQ(g_spawned[0].transform.rotation.w, 1.0f) << "the identity rotation";
+        EXPECT_TRUE(g_spawned[0].settings);
         EXPECT_NEAR(g_spawned[0].entity->physicsParts->parts[0].velocity.z, kPickSpeed.z, 1e-5f);
         Entity::Destroy(g_spawned[0].entity);
     }
@@ -204,9 +221,13 @@ TEST_F(DeveloperPickTest, ModeAWinsAndWithoutAPlayerSpawnsTheDefaultProjectile) 
     g_spawned.clear();
     pick->spawnFlag = 2;  // only bit 0 is taken
     pick->pickCooldown = 0;
+    PlatformMouse::SetCursorPosition(1.0f, 0.5f);
     Frame(true);
     ASSERT_EQ(g_spawned.size(), 1u);
     EXPECT_EQ(g_spawned[0].flags, 0x2);
+    const Vec4 aimed = Transform::Rotate(&g_spawned[0].transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(aimed.x, pick->pickDirection.x, 1e-5f) << "the projectile faces along the ray";
+    EXPECT_NEAR(aimed.z, pick->pickDirection.z, 1e-5f);
 }
 
 TEST_F(DeveloperPickTest, TheHeldItemsProjectileRecordDecidesWhatIsThrown) {
@@ -220,6 +241,8 @@ TEST_F(DeveloperPickTest, TheHeldItemsProjectileRecordDecidesWhatIsThrown) {
         {{kThrownItemType, {{0, 0}}, 0.0f, kOtherProjectile}, kProjectileType, kOtherProjectile},
         {{kThrownItemType, {{0, 0}}, 0.0f, 0}, kProjectileType, kDefaultProjectile},
         {{kThrownItemType, {{kOtherProjectile, 0}}, 0.0f, 0}, 0, 0},
+        // An item of a type without data throws the default projectile.
+        {{0, {{kThrowItemKey, 0}}, 0.0f, kOtherProjectile}, kProjectileType, kDefaultProjectile},
     };
     for (const Case& c : cases) {
         g_spawned.clear();

@@ -124,6 +124,8 @@ TEST_F(PhaseFiveViewsTest, TheStatisticsJobDrawsIntoTheFrameAndKeepsWhereItEnded
     EXPECT_EQ(frame->statisticsBottom, 40.0f + 3 * 16.0f);
     EXPECT_EQ(GetEngineStatisticsState().steps[4], 1);
     EXPECT_EQ(GetEngineStatisticsState().steps[7], 1);
+    EXPECT_EQ(GetStatisticsDisplayCounts().runs, 1);
+    EXPECT_EQ(GetStatisticsDisplayCounts().drawn, 1);
 
     // Hidden statistics draw nothing and leave the record as it was.
     services_.app()->statisticsHidden = 1;

@@ -307,4 +307,62 @@ TEST_F(StatisticsDisplayTest, AConnectedStorePlatformClosesTheStatisticsWithAGre
     EXPECT_EQ(Find("store platform").colour, kStatisticsGreen);
 }
 
+TEST_F(StatisticsDisplayTest, DetailLinesAreColouredByTheirCategoriesBudgets) {
+    // 20 ms is over category 1's 16.6 ms and well inside category 2's 33.3; 30 ms is yellow
+    // against 33.3 and green against category 3's 100.
+    for (FloatRing* ring : {GetFrameSeriesB(), GetFrameTotalSeries()}) RingAppend(ring, 0.020f);
+    RingAppend(GetFrameSeriesD(), 0.030f);
+    // The cost lines against the second budgets: cost B's 10 of 15 is green, the pair's 20 of
+    // 15 would be red.
+    RingAppend(GetCostSeriesA(), 10.0f);
+    RingAppend(GetCostSeriesB(), 10.0f);
+    GetStatisticsBudgets().secondBudget[1] = 15.0f;
+    app()->statsLineB = 1;
+    app()->statsLineD = 1;
+    app()->statsLineCosts = 1;
+    app()->statsDisplayMode = 1;
+    DrawFrameStatistics(&target_);
+    EXPECT_EQ(Find("frame B").colour, kStatisticsRed);
+    EXPECT_EQ(Find("frame D").colour, kStatisticsYellow);
+    EXPECT_EQ(Find("cost B").colour, kStatisticsGreen);
+    EXPECT_EQ(Find("costs").colour, kStatisticsGreen) << "20 of category 3's 100";
+
+    // Budget mode with a category of no budget shows no share rather than an infinite one.
+    ResetTextTargetsForTests();
+    RingAppend(GetFrameSeriesA(), 0.020f);
+    app()->statsLineA = 1;
+    app()->statsDisplayMode = 2;
+    GetStatisticsBudgets().budget[0] = 0.0f;
+    DrawFrameStatistics(&target_);
+    EXPECT_STREQ(Find("frame A").text, "frame A    0.0%");
+}
+
+TEST_F(StatisticsDisplayTest, TheGraphFrameWarningAndServiceLines) {
+    for (int32_t i = 0; i < 5; ++i) RingAppend(GetFrameTotalSeries(), 0.010f);
+    app()->statsDisplayMode = 1;
+    app()->statsLineGraph = 1;
+    EngineStatisticsState& engine = GetEngineStatisticsState();
+    engine.connectionLost = 1;  // one test alone does not warn
+    engine.serviceActive = 1;
+    engine.serviceValues[0] = 3;
+    engine.serviceValues[1] = 4;
+    const float bottom = DrawFrameStatistics(&target_);
+    int32_t edges = 0;
+    for (int32_t i = 0; i < TextTarget::LineCount(&target_); ++i)
+        edges += TextTarget::LineAt(&target_, i).text[0] == '\0';
+    // One bar per sample, and four edges framing the identification line.
+    EXPECT_EQ(edges, 5 + 4);
+    EXPECT_FALSE(Has("connection lost"));
+    EXPECT_TRUE(Has("service 3"));
+    EXPECT_TRUE(Has("service detail 4"));
+    // The graph's height is added below the lines.
+    EXPECT_EQ(bottom, kTop + kLine * static_cast<float>(Texts().size()) + 48.0f);
+
+    ResetTextTargetsForTests();
+    engine.connectionWarned = 1;
+    engine.connectionCount = 2;
+    DrawFrameStatistics(&target_);
+    EXPECT_EQ(Find("connection lost (2)").colour, kStatisticsRed);
+}
+
 }  // namespace

@@ -32,7 +32,8 @@ protected:
         for (auto [id, heap] : {std::pair<int32_t, Allocator*>{kWatched, &watched_},
                                 {kSecond, &second_},
                                 {kUntracked, &untracked_},
-                                {16, &named16_}})
+                                {16, &named16_},
+                                {50, &named50_}})
             HeapRegistry::Register(&id, heap);
         for (uint8_t& setting : GetMemorySettings()->settings) setting = 1;
     }
@@ -54,6 +55,14 @@ protected:
     BlockHeap second_{"second"};
     BlockHeap untracked_{"untracked"};
     BlockHeap named16_{"sixteen"};
+    BlockHeap named50_{"fifty"};  // untracked: its list-B row still shows its name
+};
+
+// A heap with no memory to give.
+class EmptyHeap : public Allocator {
+public:
+    void* Alloc(size_t, size_t) override { return nullptr; }
+    void Free(void*, size_t, size_t) override {}
 };
 
 TEST_F(MemoryMenuTest, TheBuiltPageHoldsItsBlocksInOrderAndResetsTheSettings) {
@@ -92,6 +101,10 @@ TEST_F(MemoryMenuTest, TheBuiltPageHoldsItsBlocksInOrderAndResetsTheSettings) {
         "[bool] engine switch 14 = 0\n[bool] engine switch 15 = 0\n[bool] engine switch 16 = 0\n";
     EXPECT_EQ(DebugMenu::PrintTree(page), expected);
     EXPECT_EQ(GetMemoryMenuCounts().trackedHeaps, 3);
+    // Every printed line is a node, with the root and the two pages behind the links.
+    int32_t lines = 0;
+    for (char c : expected) lines += c == '\n';
+    EXPECT_EQ(GetMemoryMenuCounts().items, lines + 3);
 }
 
 TEST_F(MemoryMenuTest, TheCheckMarkFollowsTheSelectedHeapAndTheTrackerActionsNeedOne) {
@@ -144,6 +157,10 @@ TEST_F(MemoryMenuTest, MarkAndActionItemsActOnActivationOnly) {
     EXPECT_EQ(EngineMemoryActionsRun(5), 1);
     EXPECT_EQ(EngineMemoryActionsRun(0), 0);
 
+    DebugMenu::Activate(At(page, "object 1 switch 2"));
+    EXPECT_EQ(GetEngineMemorySwitches()->objectBytes[0][1], 1);
+    EXPECT_EQ(GetEngineMemorySwitches()->objectBytes[1][0], 0);
+
     MenuItem* setting = At(page, "setting 13");
     DebugMenu::Activate(setting);
     EXPECT_EQ(GetMemorySettings()->settings[13], 0);
@@ -180,12 +197,41 @@ TEST_F(MemoryMenuTest, TheOptionListsAreBuiltOnceWithHeapNamesWhereTheHeapHasOne
     for (const MenuOption* row = rows; row->text != nullptr; ++row) values.push_back(row->value);
     EXPECT_EQ(values, (std::vector<int32_t>{0, 11, 13, 16, 42, 43, 50, 52, 60, 64, 65, 66, 71, 72}));
     EXPECT_STREQ(rows[3].text, "sixteen");
+    EXPECT_STREQ(rows[6].text, "fifty");
+    EXPECT_STREQ(rows[1].text, "block heap 11") << "rows that are not heap names have texts of their own";
     // Heaps 42 and 43 are registered later, or never: their rows get the fixed text.
     EXPECT_STREQ(rows[5].text, kHeapWithoutAllocatorText);
 
     const MenuOption* listA = MemoryOptionListA();
     for (int32_t value = 0; value < 4; ++value) EXPECT_EQ(listA[value].value, value);
     EXPECT_EQ(listA[4].text, nullptr);
+}
+
+TEST_F(MemoryMenuTest, HeapZeroMayBeSelectedButItsTrackerIsNotRun) {
+    BlockHeap zero("zero");
+    zero.SetTracked(true);
+    int32_t id = 0;
+    HeapRegistry::Register(&id, &zero);
+    MenuGroup* page = BuildMemoryMenu();
+    DebugMenu::Activate(At(page, "tracked heap/zero"));
+    EXPECT_EQ(GetTrackedHeapId(), 0);
+    MenuItem* actionA = At(page, "tracker action A");
+    EXPECT_TRUE(MenuCheck::Answer(actionA, kMenuEventQuery));
+    DebugMenu::Activate(actionA);
+    EXPECT_EQ(zero.GetTracker()->ActionsA(), 0);
+    ReleaseMemoryMenu();
+}
+
+TEST_F(MemoryMenuTest, APageWhoseRootCannotBeHadIsLeftOut) {
+    EmptyHeap empty;
+    int32_t id = 23;
+    HeapRegistry::Register(&id, &empty);
+    HeapScope::Push(&id);
+    MenuGroup* page = BuildMemoryMenu();
+    HeapScope::Pop();
+    EXPECT_EQ(page, nullptr);
+    EXPECT_EQ(GetMemoryMenu(), nullptr);
+    EXPECT_EQ(GetMemoryMenuCounts().items, 0);
 }
 
 TEST(MemorySettingsTest, SettingNineRoundTrips) {

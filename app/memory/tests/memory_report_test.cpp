@@ -11,8 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/memory/heap_startup.h"
 #include "engine/core/assert.h"
 #include "engine/jobs/jobs.h"
+#include "engine/memory/engine_memory.h"
 #include "engine/memory/page_manager.h"
 #include "engine/render/frame.h"
 
@@ -84,6 +86,10 @@ TEST_F(MemoryReportTest, TheReportGivesTheManagersThenTheCategoriesInItsOrder) {
     ASSERT_GE(writer.lines.size(), expected.size() + 5);
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(writer.lines[i], expected[i]) << i;
     EXPECT_EQ(writer.lines[expected.size()].rfind("engine", 0), 0u);
+    char pages[16];
+    std::snprintf(pages, sizeof(pages), " %10.2f", ReportMegabytes(GetMemoryStats().counters[2]));
+    const std::string& engine = writer.lines[expected.size()];
+    EXPECT_EQ(engine.substr(engine.size() - 11), pages) << "the engine's page units come last: " << engine;
     EXPECT_EQ(writer.lines[expected.size() + 1], "late categories");
     const size_t last = writer.lines.size();
     EXPECT_EQ(writer.lines[last - 2], "category 7           7.00      14.00       3.50     7   107");
@@ -96,6 +102,18 @@ TEST_F(MemoryReportTest, NothingIsWrittenWithoutAFrame) {
     record_->frameIndex = -1;
     WriteMemoryReport(false, &writer, record_.get(), &main_, &second_);
     EXPECT_TRUE(writer.lines.empty());
+}
+
+TEST_F(MemoryReportTest, BetweenFramesTheLatestEndedFrameIsReported) {
+    ResetFramesForTests();
+    LineWriter writer;
+    WriteMemoryReport(false, &writer);
+    EXPECT_TRUE(writer.lines.empty()) << "no frame has ended";
+    EngineFrameEndStep();
+    WriteMemoryReport(false, &writer);
+    ASSERT_FALSE(writer.lines.empty());
+    EXPECT_EQ(writer.lines[0], "Memory report of frame 0");
+    ResetFramesForTests();
 }
 
 TEST_F(MemoryReportTest, AWaitingReportWaitsForTheFramesJobs) {
