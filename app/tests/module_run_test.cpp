@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/program_reset.h"
+#include "app/tests/world_step_run.h"
 #include "behaviour/behaviour_module0.h"
 #include "character/class/character.h"
 #include "character/class/character_run_counts.h"
-#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/world_build.h"
-#include "world/world_developer_hooks.h"
 
 namespace {
 
@@ -32,10 +30,8 @@ struct Watch {
     uint64_t activeFrames = 0;
 };
 Watch* g_watch = nullptr;
-WorldDeveloperHooks g_hooks{};
 
 void WatchStep() {
-    if (g_hooks.inspectorStep != nullptr) g_hooks.inspectorStep();
     Watch& w = *g_watch;
     ++w.frames;
     for (const EntityHandle& handle : w.posted) {
@@ -51,31 +47,26 @@ void WatchStep() {
     }
 }
 
-class ModuleRunTest : public ::testing::Test {
+class ModuleRunTest : public WorldStepRunTest {
 protected:
     void SetUp() override {
-        ResetProgramForTests();
+        WorldStepRunTest::SetUp();
         CharacterRunCounts::Reset();
         TaskTypeRegistry::ResetCounts();
-        g_hooks = GetWorldDeveloperHooks();
         g_watch = &watch_;
-        SetWorldDeveloperHooks({&WatchStep, g_hooks.markMoved});
+        StepEachWorldUpdate(&WatchStep);
     }
     void TearDown() override {
-        SetWorldDeveloperHooks(g_hooks);
-        EndProgramRunForTests();
+        WorldStepRunTest::TearDown();
         g_watch = nullptr;
     }
 
-    static int32_t Run(std::vector<std::string> arguments) { return RunProgram(std::move(arguments)); }
-
-    ScopedAssertThrow assertThrow_;
     Watch watch_;
 };
 
 TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryActiveFrame) {
     ScopedLogCapture capture;
-    ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     const uint64_t posted = watch_.posted.size();
     ASSERT_EQ(posted, 8u);
     for (const EntityHandle& handle : watch_.posted) {

@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/program_reset.h"
+#include "app/tests/world_step_run.h"
 #include "character/class/character.h"
-#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/world/placement_table.h"
 #include "engine/world/world_build.h"
 #include "knowledge/event_tracker.h"
 #include "world/tracker/character_tracker.h"
-#include "world/world_developer_hooks.h"
 
 namespace {
 
@@ -32,12 +30,10 @@ struct Watch {
     uint32_t rebuildsAtStart = 0;
 };
 Watch* g_watch = nullptr;
-WorldDeveloperHooks g_hooks{};
 
 // Sets the first team-3 watcher after the first team-4 one once both are in the world, then
 // counts what the pipeline launched and left running since the last frame.
 void WatchStep() {
-    if (g_hooks.inspectorStep != nullptr) g_hooks.inspectorStep();
     Watch& w = *g_watch;
     CharacterTracker* tracker = GetCharacterTracker();
     w.mostLaunched = std::max(w.mostLaunched, tracker->pursuitStats.lastLaunched);
@@ -62,29 +58,24 @@ void WatchStep() {
     w.rebuildsAtStart = static_cast<uint32_t>(tracker->pursuitStats.rebuilds);
 }
 
-class PursuitRunTest : public ::testing::Test {
+class PursuitRunTest : public WorldStepRunTest {
 protected:
     void SetUp() override {
-        ResetProgramForTests();
-        g_hooks = GetWorldDeveloperHooks();
+        WorldStepRunTest::SetUp();
         g_watch = &watch_;
-        SetWorldDeveloperHooks({&WatchStep, g_hooks.markMoved});
+        StepEachWorldUpdate(&WatchStep);
     }
     void TearDown() override {
-        SetWorldDeveloperHooks(g_hooks);
-        EndProgramRunForTests();
+        WorldStepRunTest::TearDown();
         g_watch = nullptr;
     }
 
-    static int32_t Run(std::vector<std::string> arguments) { return RunProgram(std::move(arguments)); }
-
-    ScopedAssertThrow assertThrow_;
     Watch watch_;
 };
 
 TEST_F(PursuitRunTest, AWatcherAfterAnotherGetsItsPursuitResultsOnTheDataGround) {
     ScopedLogCapture capture;
-    ASSERT_EQ(Run({"game", "-engineframes=30"}), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=30"}), 0);
     ASSERT_NE(watch_.pursuer, nullptr);
     ASSERT_NE(watch_.target, nullptr);
     EXPECT_GE(watch_.frames, 29u);
