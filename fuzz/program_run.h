@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tests/program_reset.h"
@@ -22,10 +23,7 @@ inline int32_t Run(std::vector<std::string> arguments) {
     WorldUpdate::ResetLimits();
     arguments.insert(arguments.begin(), "game");
     arguments.push_back("-engineframes=2");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int32_t exitValue = ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
+    const int32_t exitValue = RunProgram(std::move(arguments));
     EndProgramRunForTests();
     return exitValue;
 }

@@ -8,6 +8,7 @@
 
 #include "app/memory/memory_regions.h"
 #include "app/startup_config.h"
+#include "app/tests/program_reset.h"
 #include "engine/core/assert.h"
 #include "engine/core/engine_parameters.h"
 #include "engine/core/log.h"
@@ -57,9 +58,7 @@ protected:
 
     // Runs the engine's own parse first, as the application main does.
     static void Create(std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = ArgumentVector(arguments);
         int32_t count = static_cast<int32_t>(arguments.size());
         EngineSettings::ParseCommandLine(count, argv.data());
         PhaseResult result = {5, &result};

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_create.h"
@@ -87,12 +88,7 @@ protected:
 
     void TearDown() override { EndProgramRunForTests(); }
 
-    int32_t Run(std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
-    }
+    static int32_t Run(std::vector<std::string> arguments) { return RunProgram(std::move(arguments)); }
 
     static std::vector<std::string> Phases(const ScopedLogCapture& capture) {
         std::vector<std::string> phases;

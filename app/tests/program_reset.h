@@ -90,11 +90,17 @@ inline void EndProgramRunForTests() {
     SetLogQuiet(false);
 }
 
-// The program run as from a command line of these arguments (the first is the program's
-// name); what ProgramMain answers.
-inline int32_t RunProgram(std::vector<std::string> arguments) {
+// The argv of a command line: pointers into `arguments`, which must outlive it, ended by a null.
+inline std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// The program run as from a command line of these arguments (the first is the program's
+// name); what ProgramMain answers.
+inline int32_t RunProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv = ArgumentVector(arguments);
     return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
 }
