@@ -593,7 +593,7 @@ void SpawnAtStart() {
 }
 
 void QueueSingle(const char* name) {
-    StartRequest request = StartRequestQueue::Make(2, name);
+    QueuedStartRequest request = StartRequestQueue::Make(2, name);
     request.flags |= kSingleRequestFlags;
     StartRequestQueue::Push(GetStartRequestQueue(), request);
 }
@@ -627,10 +627,10 @@ void QueueAlwaysLoadRequests() {
 void QueueCommandLineRequests() {
     if (Inputs().commandLineRequests.empty()) return;
     size_t count = std::min(Inputs().commandLineRequests.size(), kMaxCommandLineRequests);
-    std::vector<StartRequest> batch;
+    std::vector<QueuedStartRequest> batch;
     batch.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        StartRequest request = StartRequestQueue::Make(1, Inputs().commandLineRequests[i].c_str());
+        QueuedStartRequest request = StartRequestQueue::Make(1, Inputs().commandLineRequests[i].c_str());
         request.flags |= kCommandLineFlags;
         batch.push_back(request);
     }
@@ -954,7 +954,7 @@ BuildSlotTableOwner* GetBuildSlotTableOwner() {
 }
 
 void QueueRequestWithCallback(const char* name, StartRequestCallback callback) {
-    StartRequest request = StartRequestQueue::Make(kShellRequestKind, name);
+    QueuedStartRequest request = StartRequestQueue::Make(kShellRequestKind, name);
     request.flags = static_cast<uint8_t>((request.flags & ~0x1) | kShellRequestFlags);
     request.callback = callback;
     StartRequestQueue::Push(GetStartRequestQueue(), request);

@@ -95,7 +95,7 @@ const std::vector<size_t>& SnapshotBlockSizes() {
                                               sizeof(LightSlotRecord) * kLightSlotCount,
                                               sizeof(LightingRecord),
                                               sizeof(LightingRecord),
-                                              sizeof(OutputRecord),
+                                              sizeof(ScreenOutputRecord),
                                               sizeof(ExtraShapeRecord) * 4,
                                               sizeof(void*) * 8,
                                               sizeof(DrawRequestRecord) * 4,

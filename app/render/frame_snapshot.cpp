@@ -800,7 +800,7 @@ void DrawLinkedBox(const FrameRecord* r) {
         const float sz = (i & 4) != 0 ? 1.0f : -1.0f;
         corners[i] = p.boxCentre + p.boxAxes[0] * sx + p.boxAxes[1] * sy + p.boxAxes[2] * sz;
     }
-    DebugDrawParams params;
+    DebugDrawStyle params;
     DebugDraw::InitParams(&params);
     params.colour = kBoxDebugColour;
     uint8_t last[4];

@@ -76,7 +76,7 @@ uint64_t Hash(const char* text) {
 // The queued requests of one kind and flag byte, by name, in queue order.
 std::vector<std::string> Requests(uint8_t kind, uint8_t flags) {
     std::vector<std::string> names;
-    for (const StartRequest& request : GetStartRequestQueue()->requests) {
+    for (const QueuedStartRequest& request : GetStartRequestQueue()->requests) {
         if (request.kind == kind && request.flags == flags) names.push_back(request.name);
     }
     return names;
@@ -360,7 +360,7 @@ TEST_F(GameMainTest, CommandLineRequestsQueueTheFirst1500InOrder) {
     const std::vector<std::string> commandLine = Requests(1, 0x1);
     ASSERT_EQ(commandLine.size(), 1500u);
     for (size_t i = 0; i < commandLine.size(); ++i) ASSERT_EQ(commandLine[i], "request" + std::to_string(i));
-    const std::vector<StartRequest>& queued = GetStartRequestQueue()->requests;
+    const std::vector<QueuedStartRequest>& queued = GetStartRequestQueue()->requests;
     EXPECT_EQ(queued.back().name, std::string("request1499"));
     EXPECT_EQ(GetStartRequestQueue()->batchCount, 1);
     EXPECT_EQ(EngineEntries::LastStarted(), nullptr);  // command-line requests: no start entry
@@ -564,7 +564,7 @@ TEST_F(GameMainTest, ShellRequestsCarryTheFrameDriverCallbacks) {
         expected.push_back(kStartRequestName);
         EXPECT_EQ(Requests(1, 0x6), expected);
         std::map<std::string, StartRequestCallback> carried;
-        for (const StartRequest& request : GetStartRequestQueue()->requests)
+        for (const QueuedStartRequest& request : GetStartRequestQueue()->requests)
             carried[request.name] = request.callback;
         EXPECT_EQ(carried[kShellRequestNames[0]], nullptr);
         EXPECT_EQ(carried[kShellCallbackRequestNames[0]], callbacks[0]);

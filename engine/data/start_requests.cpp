@@ -6,18 +6,19 @@ namespace {
 StartRequestQueue g_startRequests;
 }  // namespace
 
-StartRequest StartRequestQueue::Make(uint8_t kind, const char* name) {
-    StartRequest request = {};
+QueuedStartRequest StartRequestQueue::Make(uint8_t kind, const char* name) {
+    QueuedStartRequest request = {};
     request.kind = kind;
     std::snprintf(request.name, sizeof(request.name), "%s", name != nullptr ? name : "");
     return request;
 }
 
-void StartRequestQueue::Push(StartRequestQueue* queue, const StartRequest& request) {
+void StartRequestQueue::Push(StartRequestQueue* queue, const QueuedStartRequest& request) {
     queue->requests.push_back(request);
 }
 
-void StartRequestQueue::PushBatch(StartRequestQueue* queue, const StartRequest* requests, size_t count) {
+void StartRequestQueue::PushBatch(StartRequestQueue* queue, const QueuedStartRequest* requests,
+                                  size_t count) {
     queue->requests.insert(queue->requests.end(), requests, requests + count);
     ++queue->batchCount;
 }

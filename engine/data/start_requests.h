@@ -8,19 +8,19 @@
 #include <vector>
 
 using StartRequestCallback = void (*)();
-struct StartRequest {
+struct QueuedStartRequest {
     uint8_t kind;
     uint8_t flags;
     char name[64];
     StartRequestCallback callback;
 };
 struct StartRequestQueue {
-    std::vector<StartRequest> requests;
+    std::vector<QueuedStartRequest> requests;
     int32_t batchCount;
 
-    static StartRequest Make(uint8_t kind, const char* name);
-    static void Push(StartRequestQueue* queue, const StartRequest& request);
-    static void PushBatch(StartRequestQueue* queue, const StartRequest* requests, size_t count);
+    static QueuedStartRequest Make(uint8_t kind, const char* name);
+    static void Push(StartRequestQueue* queue, const QueuedStartRequest& request);
+    static void PushBatch(StartRequestQueue* queue, const QueuedStartRequest* requests, size_t count);
 };
 // The process-wide queue; Reset empties it (null until the first Reset or Get).
 StartRequestQueue* GetStartRequestQueue();

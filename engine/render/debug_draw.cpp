@@ -115,16 +115,16 @@ size_t TextEndCount() {
     return S().textEnds;
 }
 
-void InitParams(DebugDrawParams* params) {
+void InitParams(DebugDrawStyle* params) {
     *params = {kDebugColourWhite, 0.0f};
 }
 
-void DrawLine(const DebugDrawParams& params, const Vec4& from, const Vec4& to) {
+void DrawLine(const DebugDrawStyle& params, const Vec4& from, const Vec4& to) {
     Guard guard(S().mutex);
     Record(S().lines, DebugLine{from, to, params.colour, params.duration});
 }
 
-void DrawPoint(const DebugDrawParams& params, const Vec4& point) {
+void DrawPoint(const DebugDrawStyle& params, const Vec4& point) {
     Guard guard(S().mutex);
     Record(S().spheres, DebugSphere{point, 0.0f, params.colour, params.duration});
 }

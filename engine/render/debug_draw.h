@@ -34,7 +34,7 @@ struct DebugSphere {
 };
 
 // How DrawLine and DrawPoint draw: a colour and how long the item stays.
-struct DebugDrawParams {
+struct DebugDrawStyle {
     uint32_t colour;
     float duration;
 };
@@ -93,9 +93,9 @@ DebugTextDraw TextLineAt(size_t index);
 size_t TextEndCount();
 
 // White, for this frame only.
-void InitParams(DebugDrawParams* params);
-void DrawLine(const DebugDrawParams& params, const Vec4& from, const Vec4& to);
-void DrawPoint(const DebugDrawParams& params, const Vec4& point);
+void InitParams(DebugDrawStyle* params);
+void DrawLine(const DebugDrawStyle& params, const Vec4& from, const Vec4& to);
+void DrawPoint(const DebugDrawStyle& params, const Vec4& point);
 
 size_t LineCount();
 size_t SphereCount();

@@ -193,7 +193,7 @@ struct FrameRecord {
     uint8_t qualityBytes[2];
     int32_t presentationValue;
     uint64_t presentationResult;
-    OutputRecord* outputRecord;
+    ScreenOutputRecord* outputRecord;
     uint64_t clockTriple[3];
     uint64_t clockTime;
     uint64_t frameTime;
@@ -218,7 +218,7 @@ struct FrameRecord {
     uint8_t memoryByte;
     uint8_t outputBytes[2];
     float outputValueSet[5];
-    OutputRecord secondOutput;
+    ScreenOutputRecord secondOutput;
     uint8_t copiedEngineByte;
     uint8_t detailThree;
     uint8_t previousOverride;

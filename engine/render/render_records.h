@@ -124,7 +124,8 @@ struct EnvironmentRecord {
     Vec4 colours[2];
 };
 
-struct OutputRecord {
+// A screen output's size, mode and scale, as the frame snapshot copies it.
+struct ScreenOutputRecord {
     uint32_t width;
     uint32_t height;
     int32_t mode;

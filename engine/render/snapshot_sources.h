@@ -56,7 +56,7 @@ struct SnapshotSources {
     uint8_t qualityTest;
     uint8_t qualityOr;
     uint32_t qualityTable[kSettingsTableCount][2];
-    OutputRecord outputRecords[2];
+    ScreenOutputRecord outputRecords[2];
     int32_t outputRefreshes;
     // ---- time and the view ----
     float viewTimeFactor;

@@ -101,7 +101,7 @@ void DrawMotion(const FamilyAMotionRecord* record, const WorldEntity* entity) {
     char text[96];
     std::snprintf(text, sizeof(text), "target %.3f current %.3f", static_cast<double>(record->targetHeading),
                   static_cast<double>(record->currentHeading));
-    DebugDrawParams params;
+    DebugDrawStyle params;
     DebugDraw::InitParams(&params);
     DebugDraw::Text(at + Vec4{0.0f, kDebugTextRise, 0.0f, 0.0f}, text, kDebugTextColour);
     for (float rise : kDebugAxesRise) DrawAxesAt(entity, rise);

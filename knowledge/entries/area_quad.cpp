@@ -37,7 +37,7 @@ bool AreaQuad::Contains(const AreaQuad* area, const Vec4& point) {
 
 void AreaQuad::DebugDraw(const AreaQuad* area) {
     const Vec4 origin = area->origin + kLift;
-    DebugDrawParams params;
+    DebugDrawStyle params;
     DebugDraw::InitParams(&params);
     params.colour = kEdgeAColour;
     DebugDraw::DrawLine(params, origin, origin + area->edgeA);

@@ -205,7 +205,7 @@ Transform AnchorOf(DamageBody* body, const WorldEntity* target, const DamageRule
 // means none.
 void ApplySlotEffect(DamageBody* body, uint64_t effectKey) {
     const NamedRef ref = NamedRef::InitFromId(effectKey);
-    const auto* record = static_cast<const EffectSlotRecord*>(NamedRef::Get(&ref));
+    const auto* record = static_cast<const EffectSlotValue*>(NamedRef::Get(&ref));
     if (record == nullptr || record->index == kNoEffectSlot) return;
     const uint32_t value = record->value == kUnsetEffectValue ? 0 : record->value;
     DamageBody::SetEffectSlot(body, record->index, kEffectWeight, value);

@@ -31,7 +31,7 @@ struct ModelAttachment {
 };
 
 // What an effect reference resolves to: the effect slot it fills and the value it puts there.
-struct EffectSlotRecord {
+struct EffectSlotValue {
     uint32_t index;
     uint32_t value;  // 0xffffffff reads as 0
 };

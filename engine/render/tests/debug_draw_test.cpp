@@ -36,7 +36,7 @@ TEST_F(DebugDrawTest, RecordsWhatWasDrawnInOrderUntilCleared) {
 }
 
 TEST_F(DebugDrawTest, ParamsCarryColourAndDurationIntoLinesAndPoints) {
-    DebugDrawParams params{};
+    DebugDrawStyle params{};
     DebugDraw::InitParams(&params);
     EXPECT_EQ(params.colour, kDebugColourWhite);
     EXPECT_EQ(params.duration, 0.0f);

@@ -195,8 +195,8 @@ TEST_F(HitEvaluationTest, ARulesWoundEffectShowsInItsSlotAtTheRecordedAnchor) {
 }
 
 TEST_F(HitEvaluationTest, ARulesStatusEffectFillsTheSlotItsReferenceNames) {
-    EffectSlotRecord slotFive{5, 0xffffffffu};
-    EffectSlotRecord none{31, 9};
+    EffectSlotValue slotFive{5, 0xffffffffu};
+    EffectSlotValue none{31, 9};
     NameRegistry::Register(0xe1, &slotFive);
     NameRegistry::Register(0xe2, &none);
     DamageCandidate candidate;
