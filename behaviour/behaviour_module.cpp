@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "character/class/character.h"
+#include "character/class/character_run_counts.h"
 #include "engine/core/name_hash.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
@@ -26,6 +27,7 @@ BehaviourModule::BehaviourModule(const char* nameText)
 
 BehaviourModule::~BehaviourModule() {
     StateRunner::Destroy(&runner);
+    if (owner != nullptr) CharacterRunCounts::NoteModuleDestroyed(slot);
 }
 
 void* BehaviourModule::operator new(size_t size) {

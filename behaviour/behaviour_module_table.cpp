@@ -5,6 +5,7 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_registry.h"
 #include "character/class/character.h"
+#include "character/class/character_run_counts.h"
 #include "engine/memory/memory.h"
 
 namespace {
@@ -46,6 +47,7 @@ BehaviourModuleTable::BehaviourModuleTable(Character* character) : modules(Alloc
         if (module == nullptr) continue;
         modules[slot] = module;
         BehaviourModule::Init(module, character, slot);
+        CharacterRunCounts::NoteModuleBuilt(slot);
     }
 }
 

@@ -145,6 +145,35 @@ void BM_Module34PlainPass(benchmark::State& state) {
 BENCHMARK(BM_Module34Decide);
 BENCHMARK(BM_Module34PlainPass);
 
+// The opportunity search against a related character of the 128, with the ballistic registry
+// empty: both tests walk their conditions until one fails.
+void BM_Module34FindOpportunity(benchmark::State& state) {
+    DecidingWorld set;
+    set.tracker.targetSpecs[EventTracker::kSecondSpec].entity = set.characters[20]->GetHandle();
+    set.tracker.playerStamp = set.clock.now - (GameTime{1000} << 32);
+    set.module.mode = 0;  // mode 2 answers at once
+    set.module.nearestRelatedDistance = 3.0e38f;
+    for (auto _ : state) benchmark::DoNotOptimize(set.module.FindOpportunity());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The tracked choice walks every character of the pool, and the neighbours of each candidate.
+void BM_Module34ChooseTrackedCharacter(benchmark::State& state) {
+    DecidingWorld set;
+    set.tracker.reactionDeadline = kNeverTime;
+    set.module.mode = 0;  // mode 2 leaves at once
+    set.module.playerDistance = 10.0f;
+    for (auto _ : state) {
+        set.tracker.reassignmentStamp = kNeverTime;
+        set.module.ChooseTrackedCharacter(set.owner);
+        benchmark::DoNotOptimize(set.tracker.tracked);
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+BENCHMARK(BM_Module34FindOpportunity);
+BENCHMARK(BM_Module34ChooseTrackedCharacter);
+
 }  // namespace
 
 BENCHMARK_MAIN();

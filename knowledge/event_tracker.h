@@ -61,6 +61,21 @@ public:
     static bool CheckChance(const EventTracker* tracker, const Character* character) {
         return (void)character, tracker != nullptr;
     }
+    // Marks the cells near the point as visited now; the tracker keeps the newest few.
+    static void StampNearbyCells(EventTracker* tracker, const Vec4& point) {
+        tracker->stampedCells[tracker->stampedCellCount % kStampedCellCapacity] = point;
+        ++tracker->stampedCellCount;
+    }
+    // Whether the object is the tracker's contact: a point on it is faced while moving.
+    static bool ApplyToTarget(const EventTracker* tracker, const Character* character, const void* object) {
+        return (void)character, object != nullptr && tracker->contact.Resolve() == object;
+    }
+    // Stamps the player stamp now: the engagement it times starts again.
+    static void StampNow(EventTracker* tracker, GameTime now) { tracker->playerStamp = now; }
+    // While the hold-off runs, a follower keeps still near what it follows.
+    static bool IsHoldOffActive(const EventTracker* tracker, GameTime now) {
+        return now < tracker->holdOffUntil;
+    }
     // The time since the player stamp, in seconds.
     static float SecondsSince(const EventTracker* tracker, GameTime now) {
         return static_cast<float>(TimeToSeconds(TimeSinceOrNever(tracker, now)));
@@ -97,6 +112,12 @@ public:
     static constexpr int32_t kPreferKind4 = 1;
     static constexpr int32_t kPreferUsable = 2;
     static int32_t GetItemPreference(const EventTracker* tracker) { return tracker->itemPreference; }
+    // The uses since the preference last changed, and when it may next change.
+    static int32_t GetUseCount(const EventTracker* tracker) { return tracker->itemUseCount; }
+    static GameTime GetStamp(const EventTracker* tracker) { return tracker->nextSwitchStamp; }
+    static void SetNextSwitchStamp(EventTracker* tracker, GameTime stamp) {
+        tracker->nextSwitchStamp = stamp;
+    }
     static void PreferKind4Item(EventTracker* tracker, const Character* character);
     static void PreferUsableItem(EventTracker* tracker, const Character* character);
     // The preference of the item the character holds now, when it is one of the two.
@@ -126,6 +147,15 @@ public:
     GameTime stampC = kNeverTime;
     EntityHandle scriptEntityB;  // the other party a script named
     GameTime reassignmentStamp = kNeverTime;
+    static constexpr int32_t kStampedCellCapacity = 8;
+    Vec4 stampedCells[kStampedCellCapacity] = {};
+    int32_t stampedCellCount = 0;
+    GameTime nextSwitchStamp = kNeverTime;
+    GameTime firstCueStamp = kNeverTime;
+    GameTime secondCueStamp = kNeverTime;
+    GameTime holdOffUntil = kNeverTime;
+    uint8_t itemChoice = 0;      // 1 or 2: the opportunity's item kind is chosen, else drawn
+    uint64_t opportunityId = 0;  // what the opportunity task is told it is for
 };
 
 // Answered from the character alone: its item-use gate holds, no record blocks it, and its

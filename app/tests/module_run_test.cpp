@@ -86,8 +86,9 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
         "modules: " + std::to_string(counts.selections) +
         " selections run; active: module 0: 8; updates: module 0: " + std::to_string(counts.moduleUpdates[0]);
     const std::vector<LogLine> lines = capture.Lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
-        << line;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
+        return l.text.rfind(line + ";", 0) == 0;
+    })) << line;
     // Each watcher's move state handed it one move-to task, still walking when the run ends.
     const std::string tasks = "tasks: 8 started, 0 ended (MoveToTask 8 started, 0 ended)";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == tasks; }))

@@ -796,7 +796,10 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     {
         ScopedSharedLock hold(&manager->worldLock);
         const uint64_t spawnFrameTicks = static_cast<uint64_t>(GetFrameNumber());
-        for (const EntityHandle& handle : watchers) {
+        for (size_t w = 0; w < watchers.size(); ++w) {
+            const EntityHandle& handle = watchers[w];
+            // Watchers 1, 2, 5 and 6 are of the second type, which lists five kinds more.
+            const bool guard = w == 0 || w == 1 || w == 4 || w == 5;
             const CharacterVariantA* character = CharacterVariantA::CastAny(handle.Resolve());
             ASSERT_NE(character, nullptr);
             EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr)
@@ -804,14 +807,14 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             // Bound by key to the start-up data's record, whose list selection reads.
             const CharacterTypeRef& ref = character->typeRef;
             ASSERT_NE(ref.typeRecord, nullptr);
-            EXPECT_EQ(ref.key, WorldBuild::ParseKeyText("watch"));
+            EXPECT_EQ(ref.key, WorldBuild::ParseKeyText(guard ? "guard" : "watch"));
             EXPECT_EQ(ref.nameText, nullptr);
             EXPECT_EQ(LookupDataRecord3(ref.key), ref.typeRecord);
             ASSERT_NE(ref.typeRecord->modules, nullptr);
-            EXPECT_EQ(ref.typeRecord->modules->count, 1u);
+            EXPECT_EQ(ref.typeRecord->modules->count, guard ? 6u : 1u);
             EXPECT_EQ(ref.typeRecord->typeCode, 9);
             EXPECT_EQ(Character::GetModuleListing(character, 0), 1);
-            EXPECT_FALSE(Character::TypeListsModule(character, 34));
+            EXPECT_EQ(Character::TypeListsModule(character, 34), guard);
             EXPECT_TRUE(Character::IsNavAgentRegistered(character));
             EXPECT_EQ(character->trackedEntityRank, Character::kNoTrackedEntityRank);
             // Spawned at the world build, before the first frame: one update in each frame.
@@ -835,10 +838,15 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
             EXPECT_EQ(slots->bankBWinner, 0);
 
-            // The data's type lists the default module alone; no request was posted, so it never ran.
-            for (uint32_t slot = 1; slot < BehaviourModuleTable::kSlotCount; ++slot)
-                EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot), nullptr)
+            // The first type lists the default module alone, the second modules 20, 34, 50, 52 and
+            // 53 beside it; no request was posted, so the default module never ran.
+            for (uint32_t slot = 1; slot < BehaviourModuleTable::kSlotCount; ++slot) {
+                const bool listed =
+                    guard && (slot == 20 || slot == 34 || slot == 50 || slot == 52 || slot == 53);
+                EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot) != nullptr,
+                          listed)
                     << slot;
+            }
             const BehaviourModule* module = BehaviourModuleTable::GetModule(character->behaviourModules, 0);
             ASSERT_NE(dynamic_cast<const BehaviourModule0*>(module), nullptr) << character->scriptId;
             EXPECT_TRUE(module->runner.IsRegistered());

@@ -13,6 +13,7 @@
 #include "character/class/distinguished_view.h"
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
+#include "character/class/pose_values.h"
 #include "character/core/character_definition.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/interactive_entity.h"
@@ -40,11 +41,13 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
 #include "navigation/inventory.h"
+#include "options/frame_state.h"
 #include "options/level_settings.h"
 #include "options/tier_record2.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
+#include "tasks/task_types.h"
 #include "world/attached_state.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
@@ -294,18 +297,51 @@ public:
 
 class HoldPointState : public TaskState {
 public:
+    void Enter(const void* /*argument*/) override;
+    bool Tick() override;
     int32_t blockedTicks = 0;
 };
 class MoveToPointState : public TaskState {
 public:
+    void Enter(const void* /*argument*/) override;
+    bool Tick() override;
+    bool PushPointTask();
     int32_t blockedTicks = 0;
     Vec4 startPosition{};
     uint8_t pointAccepted = 0;
     uint8_t repushRequested = 0;
 };
-class ApproachPlayerState : public QuietState {};
-class FollowTrackedState : public QuietState {};
-class OpportunityState : public TaskState {};
+// Walks toward the player's location, its pose set by the distance.
+class ApproachPlayerState : public QuietState {
+public:
+    void Enter(const void* /*argument*/) override;
+    bool Tick() override { return Module()->UpdateApproach(Module()->owner); }
+    void Exit() override { SetEntityPoseScalarOne(Module()->owner); }
+};
+// Keeps near the tracked character; the owner counts as busy meanwhile.
+class FollowTrackedState : public QuietState {
+public:
+    void Enter(const void* /*argument*/) override {
+        Character::SetBusy(Module()->owner, true);
+        Character::SetModeCode(Module()->owner, 2, -1);
+        Module()->FollowTracked(Module()->owner);
+    }
+    bool Tick() override {
+        Module()->FollowTracked(Module()->owner);
+        return true;
+    }
+    void Exit() override {
+        Character::SetBusy(Module()->owner, false);
+        if (Module()->owner->taskController != nullptr)
+            TaskControllerBase::CancelCurrent(Module()->owner->taskController);
+    }
+};
+// Lasts while its one opportunity task runs.
+class OpportunityState : public TaskState {
+public:
+    void Enter(const void* /*argument*/) override { Module()->StartOpportunityTask(Module()->owner); }
+    bool Tick() override { return Module()->PollOpportunityTask(Module()->owner); }
+};
 
 }  // namespace
 
@@ -368,10 +404,6 @@ int32_t BehaviourModule34::GetPointKind(const Character* owner, int32_t variantF
     if (mode == 0) return 25 + v;
     if (mode == 2) return ((extraFlags & kPathFree) != 0 ? 29 : 31) + v;
     return 27 + v;
-}
-
-bool BehaviourModule34::IsPointInUseRange(const Character* /*owner*/) const {
-    return false;
 }
 
 namespace {
@@ -989,6 +1021,8 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
     ScopedSharedLock worldLock(&manager->worldLock);
     Character* candidates[kTrackCapacity];
     int32_t count = 0;
+    Character* filtered[kTrackCapacity];
+    int32_t filteredCount = 0;
     WorldEntity* remembered = nullptr;
     Vec4 rememberedPosition = kNoPosition;
     WalkCharacters([&](Character* e) {
@@ -999,9 +1033,12 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
                 rememberedPosition = e->transform.position;
             }
         }
-        if (count >= kTrackCapacity || !OwnerFlagsClear(o, 2, 3)) return;
+        if (!OwnerFlagsClear(o, 2, 3)) return;
         bool specialItem = false;
         if (!PassesTrackFilters(o, e, now, &specialItem)) return;
+        // The neighbour counts below ask the same filters: they are asked once, here.
+        if (filteredCount < kTrackCapacity) filtered[filteredCount++] = e;
+        if (count >= kTrackCapacity) return;
         if (specialItem && e != linkedCharacter && !OwnerFlagsClear(o, 3, 4)) return;
         const int32_t code = TypeCodeOf(e);
         if (code == 3 || code == 5 || code == 7 || (code == 4 && e != linkedCharacter)) return;
@@ -1033,14 +1070,15 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
             if (e == remembered && now - e->engagement.engagementStamp > Units(450)) continue;
             int32_t near = 0;
             bool fighter = false;
-            WalkCharacters([&](Character* other) {
-                bool ignored = false;
-                if (other == e || !PassesTrackFilters(o, other, now, &ignored)) return;
-                if (HorizontalDistance(other->transform.position, position) >= kNeighbourRadius[isZ]) return;
-                if (std::fabs(other->transform.position.y - position.y) >= kNeighbourHeightBand) return;
+            for (int32_t j = 0; j < filteredCount; ++j) {
+                const Character* other = filtered[j];
+                if (other == e ||
+                    HorizontalDistance(other->transform.position, position) >= kNeighbourRadius[isZ])
+                    continue;
+                if (std::fabs(other->transform.position.y - position.y) >= kNeighbourHeightBand) continue;
                 ++near;
                 fighter = fighter || IsFighterCode(TypeCodeOf(other));
-            });
+            }
             if (fighter || (near > 0 && !isZ)) continue;
         }
 
@@ -1117,6 +1155,751 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
         }
     }
     if (winner != nullptr) EventTracker::SetTrackedEntity(tracker, winner->GetHandle(), now);
+}
+namespace {
+
+// Points.
+constexpr float kHoldRange = 2.0f;
+constexpr float kFarHoldDistance = 15.0f;
+constexpr float kHoldSeconds = 3.0f;
+constexpr float kScoreFloor = 0.5f;
+constexpr float kMidRange = 20.0f;
+constexpr float kHoldLowRatio = 0.3f;
+constexpr float kHoldMidRatio = 0.6f;
+constexpr float kLowReach = 3.0f;
+constexpr float kMidReach = 6.0f;
+constexpr float kProbeRange = 25.0f;
+constexpr float kGain = 1.5f;
+constexpr float kModeTwoGain = 1.2f;
+constexpr float kPointScore = 0.2f;
+constexpr float kModeOnePointScore = 0.3f;
+constexpr float kPatienceScale = 4.0f;
+constexpr float kPatienceExponent = 1.0f;
+constexpr int32_t kPatienceCap = 10;
+constexpr float kArrivalRadius = 0.75f;
+constexpr float kMinimumSquaredMove = 1.0f;
+constexpr float kMoveGain = 1.5f;
+constexpr float kModeTwoMoveGain = 1.2f;
+constexpr float kMoveScore = 0.2f;
+constexpr float kNearDistance = 5.0f;
+constexpr float kFighterClearance = 8.0f;
+constexpr float kSpeedRange = 25.0f;
+constexpr float kFighterFloor = 4.0f;
+// The take limits L1 to L19 (index 0 unused).
+constexpr float kTake[20] = {0.0f,  3.0f, 2.0f, 4.0f, 1.0f, 36.0f, 4.0f,  2.0f,  10.0f, 6.0f,
+                             15.0f, 8.0f, 5.0f, 4.0f, 8.0f, 6.0f,  12.0f, 10.0f, 6.0f,  9.0f};
+constexpr float kFacingCosine = 0.5f;
+constexpr float kSharedRequestSeconds = 0.5f;
+constexpr uint64_t kPointController = 0x23dfcc0b7c7bb7dd;
+constexpr uint64_t kMoveController = 0x2118ed24947fa80b;
+constexpr uint64_t kFaceKey = 0x848f51275bcbfdc2;
+constexpr GameTime kRetryDelay = Units(390);
+
+InteractionRecord* HeldPointOf(const Character* owner) {
+    return Character::GetInteractionRecord(const_cast<Character*>(owner));
+}
+
+bool PointPosition(const InteractionRecord* record, Vec4* out) {
+    return InteractionRecord::IsValid(record) && InteractionRecord::GetPosition(record, out);
+}
+
+// The distance from the character to the point, or the largest distance.
+float DistanceToPoint(const Character* character, const InteractionRecord* record) {
+    Vec4 at{};
+    if (!PointPosition(record, &at)) return FLT_MAX;
+    return Distance3(character->transform.position, at);
+}
+
+// The held point lies within `range` of the character.
+bool IsInteractionPointInRange(const Character* character, float range) {
+    return DistanceToPoint(character, HeldPointOf(character)) <= range;
+}
+
+// The character stands on its held point.
+bool IsAtPoint(const Character* character) {
+    return IsInteractionPointInRange(character, kArrivalRadius);
+}
+
+// The navigation's distance to the held point, or the largest distance without one.
+float NavDistanceToHeldPoint(const Character* character) {
+    Vec4 at{};
+    if (!PointPosition(HeldPointOf(character), &at)) return FLT_MAX;
+    LocationRef location;
+    location.position = at;
+    return Character::NavDistanceTo(character, location);
+}
+
+bool IsProbeTaken(const Character* character) {
+    OccupancyLockScope scope;
+    return OccupancyRegistry::IsTaken(scope.registry, ProbeOf(character));
+}
+
+// A candidate list is fresh when its kind was searched at this clock time.
+void RefreshPointSearch(Character* owner, int32_t kind, GameTime now) {
+    InteractionRecord empty;
+    Character::FindFreeInteractionPoint(owner, kind, &empty, false, nullptr, false);
+    if (kind >= 0 && kind < Character::kSlotStampCount) owner->slotStamps[kind] = now;
+}
+
+bool IsKindFresh(const Character* owner, int32_t kind, GameTime now) {
+    return kind >= 0 && kind < Character::kSlotStampCount && owner->slotStamps[kind] == now;
+}
+
+// A candidate of the kind (c) and the held point's score (s); false without a candidate.
+bool FindPoint(Character* owner, int32_t kind, InteractionRecord* candidate, float* heldScore, GameTime now) {
+    const bool found = Character::FindFreeInteractionPoint(owner, kind, candidate, false, nullptr, false);
+    if (kind >= 0 && kind < Character::kSlotStampCount) owner->slotStamps[kind] = now;
+    const InteractionRecord* held = HeldPointOf(owner);
+    *heldScore = InteractionRecord::IsValid(held) ? held->weight : 0.0f;
+    return found && InteractionRecord::IsValid(candidate);
+}
+
+void ReleasePoint(Character* owner) {
+    InteractionRecord empty;
+    InteractionRecord::Init(&empty);
+    Character::SetInteractionRecord(owner, empty, 0);
+}
+
+// The knowledge record has gone unrefreshed for longer than `units`.
+bool IsStaleFor(const KnowledgeEntryBase* entry, int64_t units) {
+    GameTime since = 0;
+    return *entry->TimeSince(&since) > Units(units);
+}
+
+bool IsRecentFor(const KnowledgeEntryBase* entry, int64_t units) {
+    return !IsStaleFor(entry, units);
+}
+
+TaskNode* CurrentTaskOf(const Character* owner) {
+    return owner->taskController != nullptr ? TaskControllerBase::GetCurrentState(owner->taskController)
+                                            : nullptr;
+}
+
+MoveToTask* CurrentMoveTask(const Character* owner) {
+    TaskNode* task = CurrentTaskOf(owner);
+    return task != nullptr && TaskNode::IsOfType(task, MoveToTask::StaticType())
+               ? static_cast<MoveToTask*>(task)
+               : nullptr;
+}
+
+}  // namespace
+
+void BehaviourModule34::GetHoldFlags(const Character* o, uint8_t* engage, uint8_t* point) const {
+    const bool holdsBack = (stateFlags & kHoldsBack) != 0;
+    *engage = !(holdsBack && freeRelatedCount != 0) ? 1 : 0;
+    const InteractionRecord* held = HeldPointOf(o);
+    const bool weak = mode == 0 || !InteractionRecord::IsValid(held) || held->weight < kScoreFloor ||
+                      InteractionRecord::GetKind(held) == 1;
+    const EventTracker* tracker = o->eventTracker;
+    const GameTime now = Now();
+    *point = 1;
+    if (weak || mode == 2 || tracker == nullptr || EventTracker::SecondsSince(tracker, now) < kHoldSeconds) {
+        *point = 0;
+        return;
+    }
+    EntityHandle fallback;
+    o->GetFallbackTrackedHandle(&fallback);
+    if (holdsBack && !(tracker->contact == fallback) && EventTracker::TimeSinceF(tracker, now) >= Units(150))
+        *point = 0;
+}
+
+void BehaviourModule34::UpdateHoldMode(Character* o, const InteractionRecord& point, bool skip) {
+    const float q = RatioOf(o);
+    float reach = 0.0f;
+    if (!skip) {
+        if (q < kHoldLowRatio)
+            reach = kLowReach;
+        else if (q < kHoldMidRatio || o->engagement.stanceB != 0)
+            reach = kMidReach;
+    }
+    const float d = DistanceToPoint(o, &point);
+    const bool near = (mode == 1 || mode == 2) && IsAtPoint(o);
+    const bool inReach =
+        freeRelatedCount != 0 && mode == 1 && InteractionRecord::GetKind(&point) == 0 && reach > d;
+    stateFlags = static_cast<uint8_t>((stateFlags & ~kPointInReach) | (inReach ? kPointInReach : 0));
+    const EventTracker* tracker = o->eventTracker;
+    const bool press = (tracker != nullptr && EventTracker::TimeSinceOrNever(tracker, Now()) < Units(300)) ||
+                       (freeRelatedCount != 0 && (inReach || near));
+    Character::SetModeCode(o, press ? 3 : 2, -1);
+}
+
+bool BehaviourModule34::IsPointInUseRange(const Character* o) const {
+    const InteractionRecord* held = HeldPointOf(o);
+    if (!InteractionRecord::IsValid(held)) return false;
+    const uint8_t kind = InteractionRecord::GetKind(held);
+    if (kind == 5 || kind == 7) return false;
+    if ((InteractionRecord::GetFlags(held) & kUsablePointFlag) == 0) return false;
+    return IsInteractionPointInRange(o, kHoldRange);
+}
+
+bool BehaviourModule34::IsProbeAreaFree() const {
+    if (mode != 0 || playerDistance > kProbeRange || owner == nullptr || Character::IsItemActionActive(owner))
+        return false;
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(owner);
+    if (primary == nullptr || !IsRecentFor(primary, 105)) return false;
+    if (owner->modeCode == 3) return false;
+    return !IsProbeTaken(owner);
+}
+
+int32_t BehaviourModule34::ChooseSpeedMode(const Character* o) const {
+    const float x = NavDistanceToHeldPoint(o);
+    if (IsProbeTaken(o)) return 2;
+    if (freeRelatedCount == 0) return 1;
+    if (mode == 2) return 2;
+    if (x < kNearDistance && nearestFighterDistance > kFighterClearance) return 1;
+    if (mode == 1 && playerDistance > kSpeedRange) return 2;
+    if (nearestFighterDistance < kFighterFloor) return 2;
+    if (Now() - o->engagement.noticeStamp <= Units(300) || PassesDistinguishedViewTest(o) ||
+        VisibilityService::Test(o, 0))
+        return 1;
+    return 2;
+}
+
+bool BehaviourModule34::ShouldTakePoint(const Character* o, const Vec4& start, bool near, bool use) {
+    const GameTime now = Now();
+    if (now < pointRetryStamp) return false;
+    if (nearestFighterDistance < kTake[1]) return false;
+    if (IsProbeTaken(o) || mode == 2) return false;
+    const float d = NavDistanceToHeldPoint(o);
+    if (near) {
+        if (d < kTake[2]) return true;
+    } else if (use) {
+        if (d < kTake[3]) return true;
+    } else if (d < kTake[4]) {
+        return false;
+    }
+    const InteractionRecord* held = HeldPointOf(o);
+    Vec4 at{};
+    if (!PointPosition(held, &at)) return true;
+    const float e = Distance3(o->transform.position, at);
+    const float f = Distance3(start, at);
+    const bool kindZero = InteractionRecord::GetKind(held) == 0;
+    if (o->IsInStateA()) return false;
+    if ((relatedFlags & kNearestIsVariantE) != 0) {
+        if (playerDistance > kMidRange && Character::GetFlagB(o)) return false;
+        return nearestRelatedDistance > kTake[1];
+    }
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(o);
+    if (primary == nullptr) return freeRelatedCount == 0;
+    const Character* q = Character::CastAny(primary->GetSubjectEntity());
+    if (!IsStaleFor(primary, 330)) {
+        const float qSq =
+            q != nullptr ? DistanceSquared3(o->transform.position, q->transform.position) : FLT_MAX;
+        if (now - o->engagement.incidentStamp < Units(1500) && qSq < kTake[5]) return false;
+    }
+    if ((stateFlags & kRelatedIdle) == 0 && nearestRelatedDistance == FLT_MAX && q != nullptr &&
+        Distance3(o->transform.position, q->transform.position) < kTake[6])
+        return false;
+    if (!(nearestRelatedDistance > kTake[7])) return false;
+    if (mode == 1) return (f < kTake[8] || e < kTake[9]) && !kindZero;
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    const SubjectKnowledge aboutPlayer = player != nullptr ? KnowledgeAbout(o, player) : SubjectKnowledge{};
+    const bool aware = aboutPlayer.valid;
+    const float h = aware ? kTake[10] : kTake[11];
+    if (f < kTake[12] && !kindZero) return true;
+    const bool clearOfRelated = nearestRelatedDistance > kTake[7] && targetedByRelatedDistance > kTake[13];
+    if (h > playerDistance && clearOfRelated && !kindZero) return true;
+    if (e < kTake[14] && f > kTake[15] && h > playerDistance && clearOfRelated && kindZero) return true;
+    if (e < kTake[16] && e > kTake[4] && f > kTake[17] && nearestRelatedDistance > kTake[9]) return true;
+    if (e < kTake[18] && !kindZero) {
+        if (nearestRelatedDistance > kTake[19]) return true;
+        Vec4 toAim = o->GetAimTransform().position - o->transform.position;
+        toAim.y = 0.0f;
+        Vec4 forward = Transform::Forward(&o->transform);
+        forward.y = 0.0f;
+        return Dot3(NormalisedOrZero(toAim, kMinimumMotion), NormalisedOrZero(forward, kMinimumMotion)) >
+               kFacingCosine;
+    }
+    return false;
+}
+
+void BehaviourModule34::TakePointAndMove(Character* o, const InteractionRecord& point) {
+    Character::SetInteractionRecord(o, point, 0);
+    UpdateHoldMode(o, point, false);
+    StateRunner::SwitchTo(&runner, &kMoveToPointState);
+}
+
+namespace {
+
+// The item preference's timers.
+constexpr float kSwitchSpread = 4.0f;
+constexpr float kWideSpread = 10.0f;
+constexpr float kBase[6] = {0.0f, 8.0f, 12.0f, 6.0f, 10.0f, 5.0f};  // B1 to B5, seconds
+constexpr float kPreferenceDistance[8] = {0.0f, 6.0f, 10.0f, 20.0f, 5.0f, 12.0f, 25.0f, 18.0f};  // D1 to D7
+constexpr float kPreferenceChance[6] = {0.0f, 0.3f, 0.4f, 0.5f, 0.35f, 0.2f};                    // C1 to C5
+constexpr float kCloseSwitchDistance = 3.0f;
+
+bool RandomChance(float chance) {
+    return RandomFloat01() < chance;
+}
+
+}  // namespace
+
+void BehaviourModule34::ScheduleSwitch(EventTracker* tracker, float spread, float base) {
+    EventTracker::SetNextSwitchStamp(tracker, Now() + SecondsToClockTicks(RandomFloat01() * spread + base));
+}
+
+void BehaviourModule34::UpdateItemPreference(Character* o) {
+    EventTracker* tracker = o->eventTracker;
+    if (tracker == nullptr) return;
+    const GameTime now = Now();
+    if (now - o->engagement.settleStamp < Units(300) || now - o->engagement.incidentStamp < Units(390) ||
+        o->IsStateLocked() || Character::IsEquipBlocked(o))
+        return;
+    const InventoryItem* ready = Character::FindReadyItemOfKind4(o);
+    const InventoryItem* usable = Character::FindUsableItem(o);
+    auto toReady = [&] { EventTracker::PreferKind4Item(tracker, o); };
+    auto toUsable = [&] { EventTracker::PreferUsableItem(tracker, o); };
+    if (usable == nullptr) return toReady();
+    if (ready == nullptr) return toUsable();
+
+    const GameTime a = now - tracker->firstCueStamp;
+    const GameTime b = now - tracker->secondCueStamp;
+    if (a < b && a < Units(150)) return toReady();
+    if (b < a && b < Units(150)) return toUsable();
+    if (mode == 2 || nearestRelatedDistance < kCloseSwitchDistance || freeRelatedCount == 0) {
+        if (o->engagement.itemReady == 0) toReady();
+        return;
+    }
+    const bool s3 = usable->state == 3;
+    const GameTime next = EventTracker::GetStamp(tracker);
+    const float d = nearestRelatedDistance;
+    const float* D = kPreferenceDistance;
+    switch (EventTracker::GetItemPreference(tracker)) {
+        case 0:
+            if (s3) {
+                if (d < D[1]) {
+                    toUsable();
+                    ScheduleSwitch(tracker, kSwitchSpread, kBase[1]);
+                } else {
+                    toReady();
+                    ScheduleSwitch(tracker, kSwitchSpread, kBase[2]);
+                }
+            } else if (d > kMidRange && RandomChance(kPreferenceChance[1])) {
+                toUsable();
+                ScheduleSwitch(tracker, kWideSpread, kBase[3]);
+            } else {
+                toReady();
+                ScheduleSwitch(tracker, kSwitchSpread, kBase[4]);
+            }
+            return;
+        case 2:
+            if (s3) {
+                if (!((now + Units(1500) >= next && d > kMidRange) || (now >= next && d > D[2]))) return;
+                if (d > D[3] || RandomChance(kPreferenceChance[2])) {
+                    toReady();
+                    ScheduleSwitch(tracker, kSwitchSpread, kBase[2]);
+                } else {
+                    ScheduleSwitch(tracker, kSwitchSpread, D[2]);
+                }
+            } else if ((now + Units(1500) >= next && d < D[4]) ||
+                       (now >= next && (d < D[4] || EventTracker::GetUseCount(tracker) >= 2))) {
+                toReady();
+                ScheduleSwitch(tracker, kSwitchSpread, kBase[4]);
+            }
+            return;
+        case 1:
+            if (s3) {
+                if (now + Units(1500) >= next && d < D[2]) {
+                    toUsable();
+                    ScheduleSwitch(tracker, kSwitchSpread, kBase[1]);
+                }
+                return;
+            }
+            if (!(now >= next && d > D[5])) return;
+            {
+                const float chance = d > D[6]   ? kPreferenceChance[3]
+                                     : d > D[7] ? kPreferenceChance[4]
+                                                : kPreferenceChance[5];
+                if (RandomChance(chance)) {
+                    toUsable();
+                    ScheduleSwitch(tracker, kWideSpread, kBase[3]);
+                } else {
+                    ScheduleSwitch(tracker, kSwitchSpread, kBase[5]);
+                }
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+namespace {
+
+constexpr float kApproachSpeed = 3.0f;
+constexpr float kPoseDistance = 20.0f;
+constexpr float kNearPose = 0.2f;
+constexpr float kFarPose = 1.0f;
+constexpr float kFollowLimit = 2.0f;
+constexpr float kFollowRequestSeconds = 0.5f;
+constexpr float kCloseDistance = 3.0f;
+constexpr uint64_t kFollowController = 0xa1b073aa819d8bc9;
+constexpr uint64_t kBowItemValue = 0xe11aca4625d26fa9;
+constexpr uint64_t kPlainItemValue = 0xf9236d1e24832c9a;
+
+float HorizontalSpeedOf(const Character* character) {
+    Vec4 velocity{};
+    character->GetVelocity(&velocity);
+    velocity.y = 0.0f;
+    return Length3(velocity);
+}
+
+// The move record the approach and the follow hand out: the destination, the speed mode and
+// the request's timing.
+MoveToTaskParams* InitFollowMove(MoveToTaskParams* params, const LocationRef& destination, int32_t speedMode,
+                                 float requestSeconds) {
+    MoveToTaskParams::Init(params);
+    params->destination = destination;
+    params->settings.moveMode = speedMode;
+    params->settings.intSettingA = 0;
+    params->settings.intSettingB = -1;
+    params->settings.flagA = 1;
+    params->limitA = params->limitB = requestSeconds;
+    params->controllerRequest = ControllerRequest{};
+    params->controllerRequest.type = kFollowController;
+    return params;
+}
+
+}  // namespace
+
+void BehaviourModule34::SetApproachPoseScalar(Character* o) {
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    if (player == nullptr) return;
+    SetEntityPoseScalar(o, RemapClamped(0.0f, kPoseDistance, kNearPose, kFarPose,
+                                        Distance3(o->transform.position, player->transform.position)));
+}
+
+void BehaviourModule34::PushApproachTask(Character* o) {
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    if (player == nullptr || !LocationRef::IsValid(player->navigationLocation) ||
+        o->taskController == nullptr)
+        return;
+    MoveToTaskParams params;
+    InitFollowMove(&params, player->navigationLocation, HorizontalSpeedOf(player) > kApproachSpeed ? 2 : 1,
+                   kSharedRequestSeconds);
+    ReleasePoint(o);
+    TaskControllerBase::Push(o->taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+    SetApproachPoseScalar(o);
+    if (o->eventTracker != nullptr) EventTracker::StampNow(o->eventTracker, Now());
+}
+
+bool BehaviourModule34::UpdateApproach(Character* o) {
+    RefreshPointSearch(o, GetPointKind(o, 0), Now());
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    MoveToTask* x = CurrentMoveTask(o);
+    if (x != nullptr && player != nullptr && TaskNode::GetStatus(x) != kTaskCompleted &&
+        Character::HasDistinguishedLookupEntry(o) && LocationRef::IsValid(player->navigationLocation)) {
+        if (TaskNode::GetStatus(x) == kTaskFinished) {
+            PushApproachTask(o);
+            return true;
+        }
+        x->SetDestination(player->navigationLocation, 3);
+        x->SetMoveMode(HorizontalSpeedOf(player) > kApproachSpeed ? 2 : 1);
+        SetApproachPoseScalar(o);
+        if (o->eventTracker != nullptr) EventTracker::StampNow(o->eventTracker, Now());
+        return true;
+    }
+    Character::RequestFaceDefault(o, SecondsToClockTicks(kSharedRequestSeconds));
+    return ReturnToHold();
+}
+
+void BehaviourModule34::FollowTracked(Character* o) {
+    MoveToTask* x = CurrentMoveTask(o);
+    RefreshPointSearch(o, GetPointKind(o, 0), Now());
+    EventTracker* tracker = o->eventTracker;
+    if (tracker == nullptr || o->taskController == nullptr) return;
+    const Character* e = Character::CastAny(tracker->tracked.Resolve());
+    LocationRef destination;
+    if (e == nullptr) {
+        destination.position = ProbeOf(o);
+        if (EventTracker::IsHoldOffActive(tracker, Now())) return;
+    } else {
+        destination.position = ProbeOf(e);
+        if (e == linkedCharacter && o->GetInterrupt() != nullptr) interruptStamp = Now();
+        if (Distance3(o->transform.position, e->transform.position) < kCloseDistance &&
+            EventTracker::IsHoldOffActive(tracker, Now()))
+            return;
+    }
+    if (x == nullptr || (TaskNode::GetStatus(x) & 2) != 0) {
+        MoveToTaskParams params;
+        InitFollowMove(&params, destination, linkedCharacter != nullptr ? 2 : 1, kFollowRequestSeconds);
+        params.arrivalRadius = kFollowLimit;
+        TaskControllerBase::Push(o->taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+        return;
+    }
+    x->SetDestination(destination, 3);
+}
+
+void BehaviourModule34::StartOpportunityTask(Character* o) {
+    EventTracker* tracker = o->eventTracker;
+    if (tracker == nullptr || o->taskController == nullptr) return;
+    Task51FAParams params;
+    Task51FAParams::Init(&params);
+    const EventTracker::TargetSpec& spec = HasFirstTargetSpec(tracker)
+                                               ? tracker->targetSpecs[EventTracker::kFirstSpec]
+                                               : tracker->targetSpecs[EventTracker::kSecondSpec];
+    Task51FAParams::FromSpec(&params, spec);
+    if (params.bytes[0] == 0) {
+        const bool bow = tracker->itemChoice == 1 || (tracker->itemChoice != 2 && (RandomUInt() & 1) != 0);
+        params.values[0] = bow ? kBowItemValue : kPlainItemValue;
+        params.values[1] = tracker->opportunityId;
+    }
+    params.bytes[2] = (extraFlags & kSecondKindOpportunity) != 0 ? 1 : 0;
+    TaskControllerBase::Push(o->taskController, 2, Task51FA::kTypeId, &params, sizeof params);
+}
+
+bool BehaviourModule34::PollOpportunityTask(Character* o) {
+    const TaskNode* task = CurrentTaskOf(o);
+    if (task != nullptr && TaskNode::IsOfType(task, Task51FA::StaticType()) &&
+        (TaskNode::GetStatus(task) & 2) == 0)
+        return true;
+    return ReturnToHold();
+}
+
+void ApproachPlayerState::Enter(const void* /*argument*/) {
+    Character* o = Module()->owner;
+    Character::SetModeCode(o, 2, -1);
+    RefreshPointSearch(o, Module()->GetPointKind(o, 0), Module()->Now());
+    Module()->PushApproachTask(o);
+}
+
+bool BehaviourModule34::ReturnToHold() {
+    StateRunner::SwitchTo(&runner, &kHoldPointState);
+    return true;
+}
+
+// The hold state: an item action where the held point is in reach of a point user, a point
+// task elsewhere; it leaves only for a better point.
+void HoldPointState::Enter(const void* /*argument*/) {
+    BehaviourModule34* m = Module();
+    Character* o = m->owner;
+    blockedTicks = 0;
+    uint8_t engage = 0;
+    uint8_t point = 0;
+    m->GetHoldFlags(o, &engage, &point);
+    int32_t code = 2;
+    if (IsInteractionPointInRange(o, kHoldRange) && o->IsInStateA()) {
+        Task12C1Params params;
+        Task12C1Params::Init(&params);
+        params.actionParams.flags |= 0x0e;
+        const InventoryItem* preferred =
+            o->eventTracker != nullptr ? EventTracker::GetPreferredItem(o->eventTracker, o) : nullptr;
+        if (preferred != nullptr && !o->IsStateLocked() && preferred != o->GetCurrentItem())
+            params.pendingItem = preferred->id;
+        params.enabled = point;
+        params.allowPause = engage;
+        params.useFirst = 1;
+        params.actionParams.request = ControllerRequest{};
+        params.actionParams.request.type = kPointController;
+        if (o->taskController != nullptr)
+            TaskControllerBase::Push(o->taskController, 2, Task12C1Params::kTypeId, &params, sizeof params);
+    } else {
+        const InteractionRecord* held = HeldPointOf(o);
+        const bool farKindSix = point == 0 && m->nearestRelatedDistance > kFarHoldDistance &&
+                                InteractionRecord::GetKind(held) == 6;
+        uint8_t taskFlag = 1;
+        if (m->mode == 2 || farKindSix) {
+            code = 3;
+            taskFlag = point;
+        }
+        TaskF4A6Params params;
+        TaskF4A6Params::Init(&params, taskFlag);
+        if (o->taskController != nullptr)
+            TaskControllerBase::Push(o->taskController, 2, TaskF4A6::kTypeId, &params, sizeof params);
+    }
+    const EventTracker* tracker = o->eventTracker;
+    const bool recent = tracker != nullptr && EventTracker::TimeSinceOrNever(tracker, m->Now()) < Units(300);
+    Character::SetModeCode(o, recent ? 3 : code, -1);
+    RefreshPointSearch(o, m->GetPointKind(o, 0), m->Now());
+}
+
+bool HoldPointState::Tick() {
+    BehaviourModule34* m = Module();
+    Character* o = m->owner;
+    const GameTime now = m->Now();
+    const int32_t k = m->GetPointKind(o, 0);
+    InteractionRecord c;
+    float s = 0.0f;
+    const bool found = FindPoint(o, k, &c, &s, now);
+    if (now - o->engagement.settleStamp < Units(450) || o->IsStateLocked()) return true;
+    bool before = now < m->holdDeadline;
+    if (before) {
+        m->holdCheckStamp = now;
+        if (!m->IsProbeAreaFree()) {
+            m->holdDeadline = kNeverTime;
+            before = false;
+        }
+    }
+    uint8_t engage = 0;
+    uint8_t point = 0;
+    m->GetHoldFlags(o, &engage, &point);
+    m->itemNoAimStamp = now;
+
+    auto* itemTask = static_cast<Task12C1*>(Character::GetCurrentTaskOfTypeD(o));
+    if (itemTask != nullptr && TaskNode::GetStatus(itemTask) != kTaskFinished &&
+        now - m->itemAimStamp > Units(180)) {
+        itemTask->params.enabled = point;
+        itemTask->params.allowPause = engage;
+    }
+    TaskNode* current = CurrentTaskOf(o);
+    TaskNode* pointTask =
+        current != nullptr && TaskNode::IsOfType(current, TaskF4A6::StaticType()) ? current : nullptr;
+    if (pointTask != nullptr && TaskNode::GetStatus(pointTask) != kTaskFinished) {
+        const bool farKindSix = point == 0 && m->nearestRelatedDistance > kFarHoldDistance &&
+                                InteractionRecord::GetKind(HeldPointOf(o)) == 6;
+        const EventTracker* tracker = o->eventTracker;
+        const bool recent = tracker != nullptr && EventTracker::TimeSinceOrNever(tracker, now) < Units(300);
+        Character::SetModeCode(o, recent ? 3 : (farKindSix ? 3 : 2), -1);
+    }
+
+    if (!found) return true;
+    const bool fresh = IsKindFresh(o, k, now);
+    const bool inRange = s > 0.0f && IsInteractionPointInRange(o, kHoldRange);
+    const bool done = (itemTask == nullptr && pointTask == nullptr) ||
+                      (itemTask != nullptr && TaskNode::GetStatus(itemTask) == kTaskFinished) ||
+                      (pointTask != nullptr && TaskNode::GetStatus(pointTask) == kTaskFinished);
+    if (fresh && !before && (!inRange || done)) {
+        m->TakePointAndMove(o, c);
+        return true;
+    }
+    if (InteractionRecord::Equals(&c, HeldPointOf(o))) return true;
+    // A held score of 0 or less is below every gain: the ratio is taken as passing without a
+    // division.
+    const float r = s > 0.0f ? c.weight / s : FLT_MAX;
+    if (r > (m->mode == 2 ? kModeTwoGain : kGain) &&
+        c.weight > (m->mode == 1 ? kModeOnePointScore : kPointScore)) {
+        ++blockedTicks;
+        const float need = std::clamp(std::round(kPatienceScale / std::pow(r, kPatienceExponent)), 0.0f,
+                                      static_cast<float>(kPatienceCap));
+        if (fresh && static_cast<float>(blockedTicks) >= need && m->relatedCount != 0)
+            m->TakePointAndMove(o, c);
+        return true;
+    }
+    blockedTicks = 0;
+    return true;
+}
+
+void MoveToPointState::Enter(const void* /*argument*/) {
+    BehaviourModule34* m = Module();
+    repushRequested = 0;
+    blockedTicks = 0;
+    startPosition = m->owner->transform.position;
+    pointAccepted = 0;
+    m->pointRetryStamp = kNeverTime;
+    PushPointTask();
+    RefreshPointSearch(m->owner, m->GetPointKind(m->owner, 1), m->Now());
+}
+
+bool MoveToPointState::PushPointTask() {
+    BehaviourModule34* m = Module();
+    Character* o = m->owner;
+    const InteractionRecord* held = HeldPointOf(o);
+    if (!InteractionRecord::IsValid(held)) return false;
+    pointAccepted = m->ShouldTakePoint(o, startPosition, true, false) ? 1 : 0;
+    if (pointAccepted == 0) m->pointRetryStamp = m->Now() + kRetryDelay;
+    Task69B1Params params;
+    Task69B1Params::Init(&params);
+    params.move.settings.moveMode = pointAccepted != 0 ? 0 : m->ChooseSpeedMode(o);
+    params.move.settings.intSettingA = pointAccepted;
+    Transform at;
+    InteractionRecord::GetTransform(held, &at);
+    if (InteractionRecord::GetKind(held) == 0 && held->objectId != 0) {
+        params.move.destinationObject = held->objectId;
+        if (EngineObject* object = InteractionRecord::GetObject(held);
+            object != nullptr && o->eventTracker != nullptr &&
+            EventTracker::ApplyToTarget(o->eventTracker, o, object))
+            params.move.settings.engineKey = kFaceKey;
+    }
+    params.move.destination.position = at.position;
+    params.move.limitA = params.move.limitB = kSharedRequestSeconds;
+    params.move.controllerRequest = ControllerRequest{};
+    params.move.controllerRequest.type = kMoveController;
+    params.action.flags = static_cast<uint8_t>((params.action.flags & ~0x1d) | 0x02 |
+                                               (o->modeCode != 3 && m->mode != 2 ? 0x08 : 0));
+    return o->taskController != nullptr &&
+           TaskControllerBase::Push(o->taskController, 2, Task69B1Params::kTypeId, &params, sizeof params);
+}
+
+bool MoveToPointState::Tick() {
+    BehaviourModule34* m = Module();
+    Character* o = m->owner;
+    const GameTime now = m->Now();
+    if (o->IsStateLocked()) return m->ReturnToHold();
+    if (repushRequested != 0) {
+        PushPointTask();
+        repushRequested = 0;
+    }
+    MoveToTask* x = CurrentMoveTask(o);
+    if (x == nullptr || TaskNode::GetStatus(x) == kTaskCompleted) return m->ReturnToHold();
+    if (TaskNode::GetStatus(x) == kTaskFinished) {
+        Vec4 at{};
+        if (PointPosition(HeldPointOf(o), &at)) {
+            if (o->eventTracker != nullptr) EventTracker::StampNearbyCells(o->eventTracker, at);
+            ReleasePoint(o);
+        }
+        return m->ReturnToHold();
+    }
+    if (pointAccepted != 0 && !m->ShouldTakePoint(o, startPosition, false, true)) {
+        pointAccepted = 0;
+        m->pointRetryStamp = now + kRetryDelay;
+        x->SetMoveMode(m->ChooseSpeedMode(o));
+    } else if (pointAccepted == 0 && m->ShouldTakePoint(o, startPosition, false, false)) {
+        pointAccepted = 1;
+        x->SetMoveMode(0);
+    }
+    const EventTracker* tracker = o->eventTracker;
+    if ((m->stateFlags & BehaviourModule34::kPointInReach) == 0 && tracker != nullptr &&
+        EventTracker::TimeSinceOrNever(tracker, now) > Units(300)) {
+        if (m->mode == 2) {
+            OccupancyLockScope scope;
+            const bool free = (m->stateFlags & BehaviourModule34::kLineBlocked) != 0 &&
+                              !OccupancyRegistry::IsReserved(scope.registry, ProbeOf(o), 0, 1);
+            if (IsAtPoint(o) || free) {
+                m->blockStamp = kNeverTime;
+                Character::SetModeCode(o, 3, -1);
+            } else {
+                if (m->blockStamp == kNeverTime) m->blockStamp = now;
+                if (now - m->blockStamp > Units(300)) Character::SetModeCode(o, 2, -1);
+            }
+        } else if (!IsAtPoint(o)) {
+            Character::SetModeCode(o, 2, -1);
+        }
+    }
+
+    const int32_t k = m->GetPointKind(o, 1);
+    InteractionRecord c;
+    float s = 0.0f;
+    if (!FindPoint(o, k, &c, &s, now)) return true;
+    const bool fresh = IsKindFresh(o, k, now);
+    const bool same = InteractionRecord::Equals(&c, HeldPointOf(o));
+    bool switchTo = false;
+    if (s <= 0.0f && fresh && !same) {
+        switchTo = true;
+    } else if (same) {
+        blockedTicks = 0;
+    } else {
+        Vec4 at{};
+        PointPosition(&c, &at);
+        if (DistanceSquared3(o->transform.position, at) > kMinimumSquaredMove &&
+            c.weight > s * (m->mode == 2 ? kModeTwoMoveGain : kMoveGain) && c.weight > kMoveScore) {
+            ++blockedTicks;
+            switchTo = fresh;
+        } else {
+            blockedTicks = 0;
+        }
+    }
+    if (!switchTo) return true;
+    Character::SetInteractionRecord(o, c, 0);
+    m->stateFlags &= static_cast<uint8_t>(~BehaviourModule34::kPointInReach);
+    Transform at;
+    InteractionRecord::GetTransform(&c, &at);
+    LocationRef destination;
+    destination.position = at.position;
+    x->SetDestination(destination, 3);
+    x->SetLimitB(kSharedRequestSeconds);
+    x->SetLimitA(kSharedRequestSeconds);
+    blockedTicks = 0;
+    return true;
 }
 
 void BehaviourModule34::EnterModeTwo(Character* /*owner*/, uint8_t flag) {

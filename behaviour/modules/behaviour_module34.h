@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_module.h"
+#include "engine/interaction/interaction.h"
 #include "engine/world/transform.h"
 
 class EventTracker;
@@ -99,8 +100,34 @@ public:
         uint64_t recordKey = 0;
     };
     static SpecialCharacter specialCharacter;
-    // Whether the held point is in use range; the point rules answer no.
+    // Whether the held point is one the owner uses where it stands: of a usable kind, flagged
+    // usable and within the hold range.
     virtual bool IsPointInUseRange(const Character* owner) const;
+    static constexpr uint32_t kUsablePointFlag = 1u << 12;
+    // engage: the owner may engage from its point; point: the point itself is strong enough.
+    void GetHoldFlags(const Character* owner, uint8_t* engage, uint8_t* point) const;
+    // The mode code the owner's point gives it, and whether the point lies within reach.
+    void UpdateHoldMode(Character* owner, const InteractionRecord& point, bool skipReach);
+    bool IsProbeAreaFree() const;
+    // 1 walks, 2 runs.
+    int32_t ChooseSpeedMode(const Character* owner) const;
+    // Whether the owner takes the held point for use when it gets there; every refusal blocks
+    // the question for 390 units.
+    bool ShouldTakePoint(const Character* owner, const Vec4& start, bool near, bool use);
+    // From a tick: take the point and ask for the move state; the runner switches at its next
+    // sync.
+    void TakePointAndMove(Character* owner, const InteractionRecord& point);
+    bool ReturnToHold();
+    // Switches the tracker's item preference between the owner's ready kind-4 item and its
+    // usable item on timers.
+    void UpdateItemPreference(Character* owner);
+    // The approach, follow and opportunity states' work.
+    void PushApproachTask(Character* owner);
+    void SetApproachPoseScalar(Character* owner);
+    bool UpdateApproach(Character* owner);
+    void FollowTracked(Character* owner);
+    void StartOpportunityTask(Character* owner);
+    bool PollOpportunityTask(Character* owner);
     // After a decision that changed nothing: the owner keeps a held point in use range, else
     // takes the point of the module's kind on the interactive object it targets, else holds none.
     void HoldUsablePoint(Character* owner);
@@ -165,8 +192,7 @@ private:
     // Equips the item the tracker prefers, or hands it to the running item task of an owner
     // using points.
     void EquipPreferredItem(Character* owner);
-    // The preference's timers; the preference stays as it is until they run.
-    void UpdateItemPreference(Character* owner) { (void)owner; }
+    void ScheduleSwitch(EventTracker* tracker, float spread, float base);
     // The owner's counter sized by its type and the tier, refilled when the size changes.
     void SetUpCounter(Character* owner);
     void UpdateCounterLimit(Character* owner);

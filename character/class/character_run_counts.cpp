@@ -23,6 +23,10 @@ std::atomic<uint64_t> g_updates{0};
 std::atomic<uint64_t> g_fullUpdates{0};
 std::atomic<uint64_t> g_selections{0};
 std::atomic<uint64_t> g_moduleUpdates[CharacterRunCounts::kModuleKinds];
+std::atomic<uint64_t> g_modulesBuilt[CharacterRunCounts::kModuleKinds];
+std::atomic<uint64_t> g_modulesDestroyed[CharacterRunCounts::kModuleKinds];
+std::atomic<uint64_t> g_moduleQuestions[CharacterRunCounts::kModuleKinds];
+std::atomic<uint64_t> g_moduleActivations[CharacterRunCounts::kModuleKinds];
 
 int32_t ModuleKind(int32_t index) {
     return index >= 0 && index < CharacterRunCounts::kModuleKinds - 1 ? index
@@ -75,7 +79,21 @@ std::string DescribeCharacters() {
            " index steps, " + std::to_string(trailPoints) + " trail points)";
 }
 
-// "4800 selections run; active: module 0: 8; updates: module 0: 4792"
+// "; built: module 0: 8, module 34: 4" for each kind with a count, or " none".
+void AppendPerKind(std::string* text, const char* what,
+                   const uint64_t (&counts)[CharacterRunCounts::kModuleKinds]) {
+    *text += std::string("; ") + what + ":";
+    bool any = false;
+    for (int32_t kind = 0; kind < CharacterRunCounts::kModuleKinds; ++kind) {
+        if (counts[kind] == 0) continue;
+        *text += std::string(any ? "," : "") + " " + ModuleName(kind) + ": " + std::to_string(counts[kind]);
+        any = true;
+    }
+    if (!any) *text += " none";
+}
+
+// "4800 selections run; active: module 0: 8; updates: module 0: 4792; built: module 0: 8;
+// asked: module 34: 4800; activated: module 0: 8"
 std::string DescribeModules() {
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
     if (counts.spawned == 0) return "";
@@ -97,6 +115,9 @@ std::string DescribeModules() {
         any = true;
     }
     if (!any) text += " none";
+    AppendPerKind(&text, "built", counts.modulesBuilt);
+    AppendPerKind(&text, "asked", counts.moduleQuestions);
+    AppendPerKind(&text, "activated", counts.moduleActivations);
     return text;
 }
 
@@ -127,14 +148,35 @@ void NoteModuleUpdate(int32_t moduleIndex) {
     g_moduleUpdates[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteModuleBuilt(int32_t moduleIndex) {
+    g_modulesBuilt[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteModuleDestroyed(int32_t moduleIndex) {
+    g_modulesDestroyed[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteModuleQuestion(int32_t moduleIndex) {
+    g_moduleQuestions[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteModuleActivation(int32_t moduleIndex) {
+    g_moduleActivations[ModuleKind(moduleIndex)].fetch_add(1, std::memory_order_relaxed);
+}
+
 Counts Read() {
     Counts counts;
     counts.spawned = g_spawned.load(std::memory_order_relaxed);
     counts.updates = g_updates.load(std::memory_order_relaxed);
     counts.fullUpdates = g_fullUpdates.load(std::memory_order_relaxed);
     counts.selections = g_selections.load(std::memory_order_relaxed);
-    for (int32_t kind = 0; kind < kModuleKinds; ++kind)
+    for (int32_t kind = 0; kind < kModuleKinds; ++kind) {
         counts.moduleUpdates[kind] = g_moduleUpdates[kind].load(std::memory_order_relaxed);
+        counts.modulesBuilt[kind] = g_modulesBuilt[kind].load(std::memory_order_relaxed);
+        counts.modulesDestroyed[kind] = g_modulesDestroyed[kind].load(std::memory_order_relaxed);
+        counts.moduleQuestions[kind] = g_moduleQuestions[kind].load(std::memory_order_relaxed);
+        counts.moduleActivations[kind] = g_moduleActivations[kind].load(std::memory_order_relaxed);
+    }
     return counts;
 }
 
@@ -143,7 +185,9 @@ void Reset() {
     g_updates.store(0);
     g_fullUpdates.store(0);
     g_selections.store(0);
-    for (std::atomic<uint64_t>& count : g_moduleUpdates) count.store(0);
+    for (auto* counts :
+         {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})
+        for (int32_t kind = 0; kind < kModuleKinds; ++kind) counts[kind].store(0);
 }
 
 }  // namespace CharacterRunCounts

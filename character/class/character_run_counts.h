@@ -16,6 +16,12 @@ struct Counts {
     uint64_t fullUpdates = 0;  // updates past the minimal level, which run every step
     uint64_t selections = 0;
     uint64_t moduleUpdates[kModuleKinds] = {};
+    // By module index: modules built by the characters' tables and destroyed, the selections'
+    // can-activate questions and the activations.
+    uint64_t modulesBuilt[kModuleKinds] = {};
+    uint64_t modulesDestroyed[kModuleKinds] = {};
+    uint64_t moduleQuestions[kModuleKinds] = {};
+    uint64_t moduleActivations[kModuleKinds] = {};
 };
 
 void NoteSpawned();
@@ -24,6 +30,10 @@ void NoteFullUpdate();
 void NoteSelection();
 // An active module's own update ran; an index outside 0 to 62 counts as none.
 void NoteModuleUpdate(int32_t moduleIndex);
+void NoteModuleBuilt(int32_t moduleIndex);
+void NoteModuleDestroyed(int32_t moduleIndex);
+void NoteModuleQuestion(int32_t moduleIndex);
+void NoteModuleActivation(int32_t moduleIndex);
 
 Counts Read();
 // Forgets every count (tests that start clean).

@@ -80,6 +80,7 @@ void ActivateModule(Character* character, BehaviourModule* module, uint64_t valu
     character->statusFlags[1] &=
         static_cast<uint8_t>(~(Character::kWaitingForEquipMode | Character::kWaitingForItem));
     character->moduleHoldFlag = 0;
+    CharacterRunCounts::NoteModuleActivation(module->slot);
     module->Activate(character, value, 0);
     module->flags &= static_cast<uint8_t>(~BehaviourModule::kSelectionRequested);
     StateRunner::Sync(&module->runner);
@@ -265,10 +266,10 @@ BehaviourModule* Character::FindSelectableModule(Character* character, uint64_t*
         BehaviourModule* module = ModuleAt(character, slot);
         if (module == nullptr || (EnableMask(character) & ModuleBit(slot)) == 0) continue;
         if (!AgreesWithActivationRequests(entry, module)) continue;
-        if (module == character->activeModule ||
-            (module->flags & BehaviourModule::kSelectionRequested) != 0 ||
-            module->CanActivate(character, outValue))
+        if (module == character->activeModule || (module->flags & BehaviourModule::kSelectionRequested) != 0)
             return module;
+        CharacterRunCounts::NoteModuleQuestion(module->slot);
+        if (module->CanActivate(character, outValue)) return module;
     }
     *outValue = 0;
     return nullptr;

@@ -27,6 +27,8 @@ struct PlacedPoint {
     Transform transform;
     uint8_t kind = 0;
     uint32_t ownerId = 0;  // 0: on no object
+    uint32_t flags = 0;
+    float score = 0.0f;
 };
 
 std::map<uint16_t, const void*> g_users;
@@ -40,6 +42,7 @@ InteractionRecord RecordOf(uint16_t pointId, const PlacedPoint& point) {
     record.pointId = pointId;
     record.type = point.kind;
     record.objectId = point.ownerId;
+    record.weight = point.score;
     return record;
 }
 
@@ -61,6 +64,13 @@ Transform* InteractionRecord::GetTransform(const InteractionRecord* record, Tran
     const auto found = g_points.find(record->pointId);
     if (found != g_points.end()) *out = found->second.transform;
     return out;
+}
+
+uint32_t InteractionRecord::GetFlags(const InteractionRecord* record) {
+    if (record == nullptr || !IsValid(record)) return 0;
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_points.find(record->pointId);
+    return found != g_points.end() ? found->second.flags : 0;
 }
 
 EngineObject* InteractionRecord::GetObject(const InteractionRecord* record) {
@@ -115,6 +125,18 @@ const void* GetUser(uint16_t pointId) {
 void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, uint32_t ownerId) {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     g_points[pointId] = PlacedPoint{transform, kind, ownerId};
+}
+
+void SetFlags(uint16_t pointId, uint32_t flags) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_points.find(pointId);
+    if (found != g_points.end()) found->second.flags = flags;
+}
+
+void SetScore(uint16_t pointId, float score) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_points.find(pointId);
+    if (found != g_points.end()) found->second.score = score;
 }
 
 int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum) {

@@ -35,6 +35,8 @@ struct InteractionRecord {
     static Transform* GetTransform(const InteractionRecord* record, Transform* out);
     // The object that owns the point, or null.
     static EngineObject* GetObject(const InteractionRecord* record);
+    // The flag word the world placed the point with; 0 for a point it does not place.
+    static uint32_t GetFlags(const InteractionRecord* record);
     // out := the first point of `kind` that `object` owns within `radius` of it (a negative
     // radius: any distance), or the empty record.
     static InteractionRecord* InitForObject(InteractionRecord* out, const EngineObject* object, uint8_t kind,
@@ -56,6 +58,10 @@ bool Claim(uint16_t pointId, const void* user);
 void Release(uint16_t pointId, const void* user);
 // The point's user, or null.
 const void* GetUser(uint16_t pointId);
+// The flag word of a placed point (nothing for a point not placed).
+void SetFlags(uint16_t pointId, uint32_t flags);
+// The score a search gives the placed point (0 until set); records of it carry it as weight.
+void SetScore(uint16_t pointId, float score);
 void Reset();
 }  // namespace InteractionPoints
 static_assert(sizeof(InteractionRecord) == 12);

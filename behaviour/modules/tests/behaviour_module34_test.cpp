@@ -40,6 +40,7 @@
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
+#include "tasks/task_types.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -854,7 +855,12 @@ TEST_F(Module34Test, TheOwnerEquipsTheItemItsTrackerPrefersOrHandsItToItsItemTas
         {"equipping blocked", [](ItemOwner* o, ItemHandler*, EventTracker*) { o->equipBlocked = 1; }, false},
         {"a handler that may not equip", [](ItemOwner*, ItemHandler* h, EventTracker*) { h->mayEquip = 0; },
          false},
-        {"no preference", [](ItemOwner*, ItemHandler*, EventTracker* t) { t->itemPreference = 0; }, false},
+        {"no preference while settling",
+         [](ItemOwner* o, ItemHandler*, EventTracker* t) {
+             t->itemPreference = 0;
+             o->engagement.settleStamp = o->clock->now;
+         },
+         false},
         {"a locked state", [](ItemOwner* o, ItemHandler*, EventTracker*) { o->locked = true; }, false},
         {"using points without an item task",
          [](ItemOwner* o, ItemHandler*, EventTracker*) { o->stateA = true; }, false},
@@ -864,6 +870,7 @@ TEST_F(Module34Test, TheOwnerEquipsTheItemItsTrackerPrefersOrHandsItToItsItemTas
         owner->currentItemId = 0;
         owner->equipBlocked = 0;
         owner->locked = owner->stateA = false;
+        owner->engagement.settleStamp = kNeverTime;
         handler.mayEquip = 1;
         tracker.itemPreference = EventTracker::kPreferKind4;
         equipment.assignedItem = equipment.activatedItem = 0;
@@ -1532,4 +1539,199 @@ TEST_F(Module34OpportunityTest, TheTrackedCharacterIsChosenAfreshOnEveryRun) {
     tracker.tracked.Clear();
     module.ChooseTrackedCharacter(owner);
     EXPECT_FALSE(tracker.tracked.IsLive());
+}
+
+// ---- holding and taking points ----
+
+// The owner holds point 7 beside it; a better point 8 waits further off. Both are kind 25, the
+// kind the calm mode searches.
+class Module34PointTest : public Module34Test {
+protected:
+    void SetUp() override {
+        Module34Test::SetUp();
+        InteractionPoints::Reset();
+        InteractionPoints::PlaceOnObject(7, Transform{Vec4{10.5f, 0.0f, 0.0f, 1.0f}, Quat{}}, 25, 0);
+        InteractionPoints::SetScore(7, 0.6f);
+        BehaviourModule::Init(&module, owner_, 34);
+        attached_.push_back(&module);
+        tracker_.playerStamp = clock_.now - Units(1000);
+        module.nearestRelatedDistance = module.nearestFighterDistance = FLT_MAX;
+        module.targetedByRelatedDistance = FLT_MAX;
+    }
+    void TearDown() override {
+        InteractionPoints::Reset();
+        Module34Test::TearDown();
+    }
+    // The owner takes placed point `id` of `kind`.
+    void HoldPoint(uint16_t id, uint8_t kind = 25, Character* who = nullptr) {
+        InteractionRecord placed[8];
+        const int32_t n = InteractionPoints::CollectOfKind(kind, placed, 8);
+        for (int32_t i = 0; i < n; ++i)
+            if (placed[i].pointId == id)
+                Character::SetInteractionRecord(who != nullptr ? who : owner_, placed[i], 0);
+    }
+    void Enter(const StateDescriptor* state) {
+        StateRunner::SwitchTo(&module.runner, state);
+        StateRunner::Sync(&module.runner);
+    }
+    TaskNode* Current() { return TaskControllerBase::GetCurrentState(owner_->taskController); }
+
+    BehaviourModule34 module;
+};
+
+// The point flag: only outside modes 0 and 2, with a valid held point of a kind other than 1
+// whose score reaches the floor, once the tracker's stamp is old enough.
+TEST_F(Module34PointTest, ThePointFlagNeedsAStrongPointOutsideTheCalmAndEngagingModes) {
+    const struct {
+        const char* what;
+        int32_t mode;
+        bool hold;
+        float score;
+        float sinceStamp;  // seconds
+        uint8_t point;
+    } cases[] = {
+        {"pressing on a strong point", 1, true, 0.6f, 10.0f, 1},
+        {"calm", 0, true, 0.6f, 10.0f, 0},
+        {"engaging", 2, true, 0.6f, 10.0f, 0},
+        {"no point held", 1, false, 0.6f, 10.0f, 0},
+        {"the score at the floor", 1, true, 0.5f, 10.0f, 1},
+        {"the score below the floor", 1, true, 0.49f, 10.0f, 0},
+        {"the tracker's stamp too fresh", 1, true, 0.6f, 2.0f, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        InteractionPoints::SetScore(7, k.score);
+        if (k.hold) HoldPoint(7);
+        module.mode = k.mode;
+        tracker_.playerStamp = clock_.now - SecondsToClockTicks(k.sinceStamp);
+        uint8_t engage = 9;
+        uint8_t point = 9;
+        module.GetHoldFlags(owner_, &engage, &point);
+        EXPECT_EQ(point, k.point);
+        EXPECT_EQ(engage, 1);
+        InteractionRecord empty;
+        InteractionRecord::Init(&empty);
+        Character::SetInteractionRecord(owner_, empty, 0);
+    }
+}
+
+// Only a point of a usable kind, flagged usable, within the hold range is in use range.
+TEST_F(Module34PointTest, APointIsInUseRangeOnlyWhenFlaggedUsableAndNear) {
+    HoldPoint(7);
+    EXPECT_FALSE(module.IsPointInUseRange(owner_)) << "not flagged";
+    InteractionPoints::SetFlags(7, BehaviourModule34::kUsablePointFlag);
+    EXPECT_TRUE(module.IsPointInUseRange(owner_));
+    owner_->transform.position.x = 13.0f;
+    EXPECT_FALSE(module.IsPointInUseRange(owner_)) << "beyond the hold range";
+}
+
+// Mode 2 never takes a point, so the move task walks or runs by the speed choice with a point
+// use of 0, and the refusal blocks the question for 390.
+TEST_F(Module34PointTest, TheMoveStatePushesItsTaskAndARefusalBlocksTakingFor390) {
+    HoldPoint(7);
+    module.mode = 2;
+    module.freeRelatedCount = 1;
+    Enter(&BehaviourModule34::kMoveToPointState);
+    TaskNode* task = Current();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->descriptor, Task69B1::StaticType());
+    auto* move = static_cast<Task69B1*>(task);
+    EXPECT_EQ(move->params.settings.intSettingA, 0) << "no point use";
+    EXPECT_EQ(move->params.settings.moveMode, 2) << "mode 2 runs";
+    EXPECT_EQ(module.pointRetryStamp, clock_.now + Units(390));
+
+    module.mode = 1;
+    owner_->transform.position = Vec4{10.5f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(module.ShouldTakePoint(owner_, owner_->transform.position, true, false)) << "blocked";
+    clock_.now += Units(390);
+    module.freeRelatedCount = 0;
+    EXPECT_TRUE(module.ShouldTakePoint(owner_, owner_->transform.position, true, false));
+}
+
+// A move task that finished stamps the point's cells and gives the point up; one that
+// completed goes back to holding without either.
+TEST_F(Module34PointTest, AFinishedMoveStampsAndReleasesTheFinishedWithSuccessOneDoesNot) {
+    for (const uint32_t status : {kTaskFinished, kTaskCompleted}) {
+        SCOPED_TRACE(status);
+        HoldPoint(7);
+        tracker_.stampedCellCount = 0;
+        Enter(&BehaviourModule34::kMoveToPointState);
+        TaskNode* task = Current();
+        ASSERT_NE(task, nullptr);
+        task->status = status;
+        EXPECT_TRUE(module.runner.GetCurrent()->Tick());
+        StateRunner::Sync(&module.runner);
+        EXPECT_EQ(module.CurrentState(), &BehaviourModule34::kHoldPointState);
+        const bool finished = status == kTaskFinished;
+        EXPECT_EQ(tracker_.stampedCellCount, finished ? 1 : 0);
+        EXPECT_EQ(InteractionRecord::IsValid(Character::GetInteractionRecord(owner_)), !finished);
+    }
+}
+
+// The hold state runs an item action at a point in reach of a point user; it leaves for the
+// move state when a fresh point is found and the held one is out of range.
+TEST_F(Module34PointTest, TheHoldStateActsAtItsPointAndMovesToAFreshOne) {
+    auto* user = AddOwner<ItemOwner>(20.0f, &secondTracker_, &second_);
+    user->stateA = true;
+    InteractionPoints::PlaceOnObject(9, Transform{Vec4{20.5f, 0.0f, 0.0f, 1.0f}, Quat{}}, 33, 0);
+    HoldPoint(9, 33, user);
+    StateRunner::SwitchTo(&second_.runner, &BehaviourModule34::kHoldPointState);
+    StateRunner::Sync(&second_.runner);
+    TaskNode* task = TaskControllerBase::GetCurrentState(user->taskController);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->descriptor, Task12C1::StaticType());
+
+    // The owner holds no point: the kind-25 point is fresh and taken.
+    module.stateFlags |= BehaviourModule34::kRelatedIdle;
+    Enter(&BehaviourModule34::kHoldPointState);
+    module.runner.GetCurrent()->Tick();
+    StateRunner::Sync(&module.runner);
+    EXPECT_EQ(module.CurrentState(), &BehaviourModule34::kMoveToPointState);
+    EXPECT_EQ(Character::GetInteractionRecord(owner_)->pointId, 7);
+}
+
+// With only its ready kind-4 item the owner prefers that at once; settling or an incident
+// keeps the preference as it is.
+TEST_F(Module34PointTest, WithOneItemThePreferenceSwitchesStraightToIt) {
+    owner_->inventory = new Inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(owner_->inventory, 0x51, false));
+    owner_->engagement.settleStamp = clock_.now - Units(299);
+    module.UpdateItemPreference(owner_);
+    EXPECT_EQ(EventTracker::GetItemPreference(&tracker_), 0) << "settled 299 ago";
+    owner_->engagement.settleStamp = kNeverTime;
+    owner_->engagement.incidentStamp = clock_.now - Units(389);
+    module.UpdateItemPreference(owner_);
+    EXPECT_EQ(EventTracker::GetItemPreference(&tracker_), 0) << "an incident 389 ago";
+    owner_->engagement.incidentStamp = kNeverTime;
+    module.UpdateItemPreference(owner_);
+    EXPECT_EQ(EventTracker::GetItemPreference(&tracker_), EventTracker::kPreferKind4);
+    Inventory::Release(owner_->inventory);
+    owner_->inventory = nullptr;
+}
+
+// The approach walks to the player's location with a move-to task and goes back to holding
+// once the task is gone; the follow state keeps the owner busy while it lasts.
+TEST_F(Module34PointTest, TheApproachWalksToThePlayerAndTheFollowKeepsTheOwnerBusy) {
+    LocationRef at;
+    at.position = player_->transform.position;
+    player_->navigationLocation = at;
+    owner_->lookupEntry = 1;
+    Enter(&BehaviourModule34::kApproachPlayerState);
+    TaskNode* task = Current();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->descriptor, MoveToTask::StaticType());
+    EXPECT_TRUE(module.runner.GetCurrent()->Tick());
+    StateRunner::Sync(&module.runner);
+    EXPECT_EQ(module.CurrentState(), &BehaviourModule34::kApproachPlayerState);
+    TaskControllerBase::CancelCurrent(owner_->taskController);
+    module.runner.GetCurrent()->Tick();
+    StateRunner::Sync(&module.runner);
+    EXPECT_EQ(module.CurrentState(), &BehaviourModule34::kHoldPointState) << "the task is gone";
+    owner_->lookupEntry = 0;
+
+    Enter(&BehaviourModule34::kFollowTrackedState);
+    EXPECT_TRUE(owner_->IsBusy());
+    ASSERT_NE(Current(), nullptr) << "without a tracked character it keeps to its own place";
+    Enter(&BehaviourModule34::kHoldPointState);
+    EXPECT_FALSE(owner_->IsBusy());
 }

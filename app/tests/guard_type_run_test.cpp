@@ -1,0 +1,72 @@
+// The second character type of the default start-up data in a whole run: four of the eight
+// watchers list the default module and modules 20, 34, 50, 52 and 53; their tables build all
+// six, selection asks each that cannot start in every frame, and every module goes with its
+// character when the game build is released.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_reset.h"
+#include "character/class/character_run_counts.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 30;
+constexpr uint64_t kWatchers = 8;
+constexpr uint64_t kGuards = 4;
+constexpr int32_t kGuardKinds[] = {20, 34, 50, 52, 53};
+
+class GuardTypeRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramForTests();
+        CharacterRunCounts::Reset();
+    }
+    void TearDown() override { EndProgramRunForTests(); }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+std::string FindLine(const std::vector<LogLine>& lines, const std::string& prefix) {
+    for (const LogLine& line : lines)
+        if (line.text.rfind(prefix, 0) == 0) return line.text;
+    return "";
+}
+
+TEST_F(GuardTypeRunTest, TheSecondTypeBuildsSixKindsThatSelectionAsksAndTheReleaseDestroys) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    // The game build's release destroys the characters, and their modules with them.
+    ReleaseGameBuild();
+    const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
+
+    EXPECT_EQ(counts.modulesBuilt[0], kWatchers);
+    for (int32_t kind : kGuardKinds) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(counts.modulesBuilt[kind], kGuards);
+        // Nothing in the default data gives a payload, a request, a route, a group, a bound
+        // character or a variant-D owner: no kind can start, so each is asked in every frame.
+        EXPECT_EQ(counts.moduleQuestions[kind], kFrames * kGuards);
+        EXPECT_EQ(counts.moduleActivations[kind], 0u);
+        EXPECT_EQ(counts.modulesDestroyed[kind], kGuards) << "destroyed with its character";
+    }
+    EXPECT_EQ(counts.modulesDestroyed[0], kWatchers);
+
+    const std::string line = FindLine(capture.Lines(), "modules: ");
+    const std::string asked =
+        "asked: module 0: " + std::to_string(counts.moduleQuestions[0]) +
+        ", module 20: 120, module 34: 120, module 50: 120, module 52: 120, module 53: 120";
+    EXPECT_NE(
+        line.find("built: module 0: 8, module 20: 4, module 34: 4, module 50: 4, module 52: 4, module 53: 4"),
+        std::string::npos)
+        << line;
+    EXPECT_NE(line.find(asked), std::string::npos) << line;
+    EXPECT_NE(line.find("activated: none"), std::string::npos) << line;
+}
+
+}  // namespace
