@@ -65,6 +65,14 @@ CharacterComponent13* CharacterComponent13::Create(Character* character) {
     return CreateFor<CharacterComponent13>(character);
 }
 
+bool CharacterComponent20::RequestMove(const Vec4& point, const Vec4& direction, bool /*force*/) {
+    if (enabled == 0) return false;
+    ++moveRequests;
+    lastRequestPoint = point;
+    lastRequestDirection = direction;
+    return false;
+}
+
 CharacterComponent14* CharacterComponent14::Create(Character* character) {
     return CreateFor<CharacterComponent14>(character);
 }

@@ -141,6 +141,16 @@ class CharacterComponent20 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent20* Create(Character* character);
+    // Asks for a movement clip that ends near the point along the direction; true when one
+    // started (lastMoveTime is then now). Refused while disabled; without clip lists to
+    // search no clip starts, and each request is only counted.
+    bool RequestMove(const Vec4& point, const Vec4& direction, bool force);
+
+    GameTime lastMoveTime = kNeverTime;
+    uint8_t enabled = 1;
+    uint32_t moveRequests = 0;
+    Vec4 lastRequestPoint{};
+    Vec4 lastRequestDirection{};
 };
 
 // Takes the rate and level records messages hand it.

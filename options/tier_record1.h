@@ -10,6 +10,8 @@ struct TierRecord1 {
     // record), and blasts of sub-kinds 5 and 6 land as light ones.
     uint8_t hitAwareness;
     uint8_t lightBlasts;
+    // Scales how long a subject must stay ahead of a walking character before it reacts.
+    float subjectScanFactor = 1.0f;
 };
 
 // The record of the current tier (tier mode 1), or the default.

@@ -4,15 +4,22 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component17.h"
+#include "engine/core/value_source.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/world/probe_offset.h"
 #include "engine/world/world.h"
 #include "gameplay/handle_record.h"
 #include "gameplay/pair_link_object.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "options/local_player_team.h"
+#include "options/tier_record1.h"
 #include "tasks/controller_slots.h"
+#include "world/handle_and_transform.h"
 
 float BlockedHoldTime = 1.0f;
 float BlockedTimeout = 5.0f;
@@ -47,6 +54,9 @@ constexpr GameTime kWatchLimit = GameTime{1500} << 32;
 // The active module whose completion raises bit 0x10 of the status word, and the one that
 // skips the knowledge scan.
 constexpr uint64_t kFlaggingModule = 0x613fb837405307b;
+constexpr uint64_t kNoScanModule = 0x1e78710db1a14e34;
+// The second relevance test of the scan: a subject within this distance.
+constexpr float kScanNearDistance = 10.0f;
 
 Vec4 Normalised(const Vec4& v, const Vec4& fallback) {
     const float squared = Dot3(v, v);
@@ -269,6 +279,7 @@ void MoveToTask::Update() {
         IssueMoveRequest();
         holdActive = 0;
     }
+    ScanKnowledge(character);
     bool watching = false;
     bool done = false;
     if (!HandleMoveState(character, &watching, &done)) return;
@@ -349,6 +360,62 @@ bool MoveToTask::HandleMoveState(Character* character, bool* watching, bool* don
         default:
             return true;
     }
+}
+
+namespace {
+
+// Which of the scan's two relevance tests the entry passes: 0 seen recently, 1 near; -1 none.
+int32_t RelevanceTest(const KnowledgeEntryBase* entry) {
+    if (entry->IsSeenRecently()) return 0;
+    if (entry->IsNear(kScanNearDistance * kScanNearDistance)) return 1;
+    return -1;
+}
+
+// From the point to where the subject looks from: its position raised by its view offset in
+// its own frame; straight ahead when the two coincide.
+Vec4 AimFrom(const Vec4& point, const WorldEntity* subject) {
+    Vec4 offset;
+    Entity::GetProbeOffset(subject, &offset);
+    const Vec4 aim = subject->transform.position + Transform::Rotate(&subject->transform, offset);
+    return Normalised(aim - point, kDefaultDirection);
+}
+
+}  // namespace
+
+void MoveToTask::ScanKnowledge(Character* character) {
+    uint64_t moduleId = 0;
+    Character::GetActiveModuleId(character, &moduleId);
+    if (moduleId == kNoScanModule) return;
+    const GameTime previous = lastScanTime;
+    const GameTime now = TaskNode::Now(this);
+    lastScanTime = now;
+    ActorKnowledge* knowledge = character->knowledge;
+    if (knowledge == nullptr) return;
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
+    const float factor = GetTierRecord1()->subjectScanFactor;
+    // The character's forward axis: its rotation applied to the z axis.
+    const Vec4 forward = Transform::Rotate(&character->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    RwSharedHold hold(&knowledge->Lock);
+    knowledge->VisitActiveEntries([&](KnowledgeEntryBase* entry) {
+        if (!entry->IsValid()) return true;
+        WorldEntity* subject = entry->GetSubjectEntity();
+        if (subject == nullptr || subject->GetActor() == nullptr) return true;
+        const int32_t test = RelevanceTest(entry);
+        if (test < 0) return true;
+        if (!(Dot3(subject->transform.position - character->transform.position, forward) > 0.0f)) return true;
+        HandleAndTransform at;
+        const Vec4 point = entry->GetPosition(&at)->transform.position;
+        const Vec4 aim = AimFrom(point, subject);
+        // A blocked subject, or one in its special state, is no reason to react.
+        if (const Character* part = Character::Cast(subject);
+            part != nullptr && (part->IsActionBlocked() || part->IsInSpecialState()))
+            return true;
+        // The scan time stays where it was while a subject stays ahead: the wait runs from it.
+        lastScanTime = previous;
+        const float wait = ValueSource::Sample(&definition->subjectScanDelays[test]) * factor;
+        if (now - previous > SecondsToClockTicks(wait)) Character::ReactToSubject(character, point, aim);
+        return true;
+    });
 }
 
 void MoveToTask::SetDestinationHints(Character* character) {

@@ -150,6 +150,9 @@ private:
     // When the character owns a pair that came apart and its destination lies on the side that
     // waits: the group wait starts (the hold with it) and the movement stops; true then.
     bool StartGroupWait(Character* character);
+    // The knowledge scan of the tick: a subject that stays ahead of the walking character long
+    // enough makes it react.
+    void ScanKnowledge(Character* character);
     // The locomotion's state handled; false when the tick ends there.
     bool HandleMoveState(Character* character, bool* watching, bool* done);
 };

@@ -1868,6 +1868,10 @@ public:
                                    std::source_location loc = std::source_location::current());
     // The character core's steps the update runs after OnUpdateStep.
     static void UpdateFocusReference(Character* character);
+    // Asks the slot-20 component for a move at the point along the direction when the
+    // definition has subject reactions, no reaction is under way, nothing vetoes and its
+    // interval passed since the component's last move; true when the component started one.
+    static bool ReactToSubject(Character* character, const Vec4& point, const Vec4& direction);
     // Tells the subject of every known entry that passes the broadcast test that this
     // character knows it (message 0x99be141b61596a91); both names reach one routine.
     static void BroadcastToKnownEntities(Character* character);
@@ -2048,6 +2052,7 @@ public:
     uint8_t queryFlags = 0;
     PointQueryResult pointQueryResult{};
     uint8_t sessionModeSink = 0;  // 1 while the engine's session mode is 3 or 4
+    int32_t reactionCounter = 0;  // reactions under way; a subject reaction waits for none
     MotionState motionState;      // the engine's: the rate the activity accumulator reads
     KeyedValueSink keyedValueSink;
     // The sight point the world last gave the character, and when.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/core/value_source.h"
+
 struct CharacterDefinition {
     uint64_t key;
     uint8_t flagBytes[8];  // bytes 3 and 4 are read by the team rule and the feature test
@@ -34,4 +36,10 @@ struct CharacterDefinition {
     uint8_t targetRule;
     // The action amount below which a character does not press this one.
     int32_t pressureAmountLimit;
+    // Reactions to a subject ahead: whether the character has them, the least time between
+    // two (seconds), and how long a subject must stay ahead first by each of the two
+    // relevance tests that found it (seconds, drawn each time).
+    uint8_t subjectReactions;
+    float subjectReactionInterval;
+    ValueSource subjectScanDelays[2];
 };

@@ -4,15 +4,20 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component17.h"
+#include "components/slot_components.h"
 #include "engine/core/assert.h"
+#include "engine/data/named_ref.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "gameplay/handle_record.h"
 #include "gameplay/pair_link_object.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
 #include "options/local_player_team.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
@@ -627,6 +632,126 @@ TEST_F(MoveToGroupTest, NoWaitTowardTheHeadForAPairThatIsNotApartOrInAGroupItDoe
         Tick();
         EXPECT_EQ(Task()->waitForGroup, 0) << c.what;
     }
+}
+
+// A walking character that knows one subject, with a definition that has subject reactions
+// and a slot-20 component to react with.
+class MoveToScanTest : public MoveToTaskTest {
+protected:
+    static constexpr uint64_t kDefinitionName = 0x5ca7000000000001;
+    void SetUp() override {
+        MoveToTaskTest::SetUp();
+        definition_.subjectReactions = 1;
+        definition_.subjectReactionInterval = 0.0f;
+        NameRegistry::Register(kDefinitionName, &definition_);
+        NamedRef::Init(&character->taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+        if (character->componentTable == nullptr)
+            character->componentTable = CharacterComponentTable::Create();
+        mover_ = CharacterComponent20::Create(character);
+        ComponentTable::Set(character->componentTable, 20, mover_);
+        auto* knowledge = new CharacterKnowledge;
+        character->knowledge = knowledge;
+        Transform::InitIdentity(&character->transform);  // at the origin, facing +z
+        subject_.transform.position = Vec4{0, 0, 5, 1};
+        entry_.Owner = character->GetHandle();
+        entry_.Perception.subjectHandle = subject_.GetHandle();
+        entry_.Perception.lastPosition.transform.position = Vec4{0, 0, 5, 1};
+        knowledge->AppendEntry(&entry_);
+    }
+    void TearDown() override {
+        static_cast<CharacterKnowledge*>(character->knowledge)->ClearAll();
+        NameRegistry::Unregister(kDefinitionName);
+        MoveToTaskTest::TearDown();
+    }
+    // Keeps the subject seen in every tick.
+    void SeenTick(GameTime advance) {
+        std::fill(std::begin(entry_.SightLevelStamps), std::end(entry_.SightLevelStamps),
+                  clock.now + advance);
+        Tick(advance);
+    }
+
+    CharacterDefinition definition_{};
+    CharacterComponent20* mover_ = nullptr;
+    Character subject_;
+    KnowledgeEntry entry_;
+};
+
+TEST_F(MoveToScanTest, ASubjectAheadForTheDrawnWaitMakesTheWalkerReactTowardIt) {
+    definition_.subjectScanDelays[0] = ValueSource{2.0f, 2.0f};
+    Start();
+    const GameTime started = Task()->lastScanTime;
+    SeenTick(kUnit);
+    EXPECT_EQ(Task()->lastScanTime, started) << "held back while the subject stays ahead";
+    EXPECT_EQ(mover_->moveRequests, 0u) << "one second of the two";
+    SeenTick(kUnit);
+    EXPECT_EQ(mover_->moveRequests, 0u) << "exactly two seconds: not more than the wait";
+    SeenTick(1);
+    ASSERT_EQ(mover_->moveRequests, 1u);
+    EXPECT_EQ(mover_->lastRequestPoint.z, 5.0f) << "at the entry's point";
+    EXPECT_GT(mover_->lastRequestDirection.y, -1.0f);
+
+    // Behind the walker the subject is no reason: the scan time runs on.
+    subject_.transform.position = Vec4{0, 0, -5, 1};
+    SeenTick(kUnit);
+    EXPECT_EQ(Task()->lastScanTime, clock.now);
+    EXPECT_EQ(mover_->moveRequests, 1u);
+}
+
+TEST_F(MoveToScanTest, NoReactionForABlockedSubjectAnUnseenOneOrUnderTheModuleThatSkipsTheScan) {
+    struct Blocked : Character {
+        bool IsActionBlocked() const override { return true; }
+    } blocked;
+    blocked.transform.position = Vec4{0, 0, 5, 1};
+    entry_.Perception.subjectHandle = blocked.GetHandle();
+    Start();
+    SeenTick(10 * kUnit);
+    EXPECT_EQ(mover_->moveRequests, 0u);
+    EXPECT_EQ(Task()->lastScanTime, clock.now) << "a blocked subject does not hold the scan time back";
+
+    entry_.Perception.subjectHandle = subject_.GetHandle();
+    std::fill(std::begin(entry_.SightLevelStamps), std::end(entry_.SightLevelStamps), kNeverTime);
+    Tick(10 * kUnit);
+    EXPECT_EQ(mover_->moveRequests, 0u) << "not seen and not near";
+    SeenTick(10 * kUnit);
+    EXPECT_EQ(mover_->moveRequests, 1u) << "seen again";
+}
+
+TEST_F(MoveToScanTest, AReactionNeedsTheDefinitionNoReactionUnderWayNoVetoAndItsInterval) {
+    const Vec4 point{1, 0, 2, 1};
+    const Vec4 direction{0, 0, 1, 0};
+    ActionBlockingObject veto;
+    character->GetComponentTable()->actionBlocking = &veto;
+    definition_.subjectReactionInterval = 3.0f;
+    const struct {
+        const char* what;
+        uint8_t reactions;
+        int32_t counter;
+        uint8_t vetoes;
+        GameTime sinceLastMove;
+        uint8_t enabled;
+        bool asked;
+    } cases[] = {
+        {"all there", 1, 0, 0, 3 * kUnit, 1, true},
+        {"no subject reactions", 0, 0, 0, 3 * kUnit, 1, false},
+        {"a reaction under way", 1, 1, 0, 3 * kUnit, 1, false},
+        {"vetoed", 1, 0, 1, 3 * kUnit, 1, false},
+        {"interval not passed", 1, 0, 0, 3 * kUnit - 1, 1, false},
+        {"mover disabled", 1, 0, 0, 3 * kUnit, 0, false},
+    };
+    for (const auto& k : cases) {
+        definition_.subjectReactions = k.reactions;
+        character->reactionCounter = k.counter;
+        veto.blocked = k.vetoes;
+        mover_->lastMoveTime = clock.now - k.sinceLastMove;
+        mover_->enabled = k.enabled;
+        const uint32_t before = mover_->moveRequests;
+        Character::ReactToSubject(character, point, direction);
+        EXPECT_EQ(mover_->moveRequests - before, k.asked ? 1u : 0u) << k.what;
+    }
+    character->GetComponentTable()->actionBlocking = nullptr;
+    ComponentTable::Set(character->componentTable, 20, nullptr);
+    mover_ = nullptr;
+    EXPECT_FALSE(Character::ReactToSubject(character, point, direction)) << "no slot-20 component";
 }
 
 }  // namespace
