@@ -193,15 +193,7 @@ public:
 };
 
 ClassDescriptor* TestClassS() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("KnowledgeTestClassS"), nullptr, 0,
-                               kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return TestEntityClass("KnowledgeTestClassS");
 }
 
 TEST_F(MeterTest, ADirectStatusIsFeltAlongThePathThroughTheCurveOfTheSecondarySubjectsClass) {

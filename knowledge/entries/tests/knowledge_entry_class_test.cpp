@@ -15,15 +15,7 @@ namespace {
 
 // The class the game names class P, registered for these tests only.
 ClassDescriptor* TestClassP() {
-    static ClassDescriptor descriptor{};
-    static const bool registered = [] {
-        WorldEntity::Descriptor();
-        TypeRegistry::Register(&descriptor, nullptr, HashTypeName("KnowledgeTestClassP"), nullptr, 0,
-                               kWorldEntityTypeHash);
-        return true;
-    }();
-    (void)registered;
-    return &descriptor;
+    return TestEntityClass("KnowledgeTestClassP");
 }
 
 class ModeEntry : public KnowledgeEntry {

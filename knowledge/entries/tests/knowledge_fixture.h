@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/world/entity.h"
@@ -11,6 +15,18 @@
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
+
+// A class of world entities registered for tests only under `name`, once however often asked.
+inline ClassDescriptor* TestEntityClass(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<ClassDescriptor>> classes;
+    std::unique_ptr<ClassDescriptor>& descriptor = classes[name];
+    if (descriptor != nullptr) return descriptor.get();
+    descriptor = std::make_unique<ClassDescriptor>();
+    WorldEntity::Descriptor();
+    TypeRegistry::Register(descriptor.get(), nullptr, HashTypeName(name.c_str()), nullptr, 0,
+                           kWorldEntityTypeHash);
+    return descriptor.get();
+}
 
 class KnowledgeFixture : public ::testing::Test {
 protected:
