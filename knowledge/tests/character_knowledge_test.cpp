@@ -69,6 +69,10 @@ TEST_F(CharacterKnowledgeTest, PerceivedRecordsWaitForTheTickAndMakeOneEntryPerS
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->CreatedAt, clock_.now);
     EXPECT_FLOAT_EQ(entry->Perception.lastPosition.transform.position.x, 3.0f);
+    KnowledgeEntry* updated = EntryAbout(subject);
+    updated->Flags0 &= static_cast<uint8_t>(~KnowledgeEntry::kF0Resync);
+    knowledge_->Tick(&owner_);
+    EXPECT_NE(updated->Flags0 & KnowledgeEntry::kF0Resync, 0) << "every tick updates every entry";
 
     // A full queue drops what comes after.
     for (int32_t i = 0; i < CharacterKnowledge::kQueueCapacity + 3; ++i) knowledge_->Perceive(&record);
