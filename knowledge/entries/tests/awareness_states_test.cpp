@@ -266,6 +266,28 @@ TEST_F(StateTest, EachLevelTakesAnArrivingRecordItsOwnWay) {
     }
 }
 
+TEST_F(StateTest, ASightRecordGivesItsPositionOrItsSightLevelByTheLevel) {
+    struct Case {
+        int32_t level;
+        bool positionTaken;
+        bool sightLevelTaken;
+    } cases[] = {{0, true, true}, {2, true, false}, {3, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        KnowledgeEntryA entry;
+        Start(&entry, c.level);
+        Advance(1);
+        TrackedRecordE sight;
+        sight.firstHandle = subject_.GetHandle();
+        sight.position.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+        sight.modeBits = 3;  // in plain view: sight level 2
+        sight.Stamp(Now());
+        entry.CurrentState()->DescriptorArrived(&sight);
+        EXPECT_EQ(entry.Perception.lastPosition.transform.position.x == 3.0f, c.positionTaken);
+        EXPECT_EQ(entry.SightLevel == 2, c.sightLevelTaken);
+    }
+}
+
 TEST_F(StateTest, AWatchingEntryRisenByAFullMeterTakesTheStoredEventsValue) {
     KnowledgeEntryA entry;
     Start(&entry);
