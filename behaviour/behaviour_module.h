@@ -94,6 +94,11 @@ public:
     }
     // The equip mode and the item the module asked for are both in place; its update follows.
     virtual void OnRequestsReached(Character* character) { (void)character; }
+    // The point the module keeps for its character's snapshot; false while it keeps none.
+    virtual bool GetNamedPoint(Vec4* out) const {
+        (void)out;
+        return false;
+    }
 
     // Once, by the table: owner and slot, request A from the keep bit and the listing,
     // request B cleared, the runner registered (in this call's order), then OnAttach.

@@ -6,6 +6,7 @@
 #include "character/character_fwd.h"
 #include "engine/actors/component_table.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_targets.h"
 
 namespace {
 
@@ -20,6 +21,20 @@ T* CreateFor(Character* character) {
 }
 
 }  // namespace
+
+CharacterComponent2* CharacterComponent2::Create() {
+    return CreateFor<CharacterComponent2>(nullptr);
+}
+
+Transform* CharacterComponent2::GetKindTransform(Transform* out, const EngineObject* object, int32_t kind) {
+    constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
+    Vec4 position = object->position;
+    if (kind == 0 || kind == 1) position = position + object->anchorOffset;
+    position.w = 1.0f;
+    out->position = position;
+    Quat::FromDirection(&out->rotation, object->position - position, kUp, Quat::kAboutUp);
+    return out;
+}
 
 CharacterComponent4* CharacterComponent4::Create(Character* character) {
     return CreateFor<CharacterComponent4>(character);

@@ -15,12 +15,20 @@
 #include "engine/world/transform.h"
 
 class Character;
+struct EngineObject;
 
 // Classifies the owner's state and holds the close-alignment permission (the toggle byte).
 class CharacterComponent2 : public TableComponent {
 public:
+    // A new component from the current heap, or null when memory ran out.
+    static CharacterComponent2* Create();
     // The owner's state category, 0 to 12, as the component last classified it.
     int32_t ClassifyOwnerState() const { return ownerStateCategory; }
+    static bool IsModeOne(const CharacterComponent2* component) { return component->transformMode == 1; }
+    // Where a character stands to use the object as one of that kind: the object's approach
+    // point (its position moved by the anchor offset) for kinds 0 and 1, its position for the
+    // others, turned toward the object. Returns out.
+    static Transform* GetKindTransform(Transform* out, const EngineObject* object, int32_t kind);
 
     uint8_t toggle = 0;
     int32_t transformMode = 0;

@@ -7,6 +7,7 @@
 
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/transform.h"
 
 struct Segment {
@@ -18,8 +19,8 @@ class HingedObject {
 public:
     virtual ~HingedObject() = default;
 
-    // The part the object is attached to, or null.
-    virtual WorldEntity* GetAttachment() const { return attachment; }
+    // The part the object is attached to (a door's handle, say), or null.
+    virtual EngineObject* GetAttachment() const { return attachment; }
     // Selects which of the two fixed target angles the object turns toward.
     virtual bool GetStateFlag() const { return open != 0; }
     virtual float GetTargetAngle() const { return GetStateFlag() ? openAngle : closedAngle; }
@@ -31,7 +32,7 @@ public:
     virtual Vec4 GetAnchor() const { return anchor; }
     virtual float GetHeight() const { return height; }
 
-    WorldEntity* attachment = nullptr;
+    EngineObject* attachment = nullptr;
     Vec4 anchor{};
     float width = 1.0f;
     float height = 2.0f;

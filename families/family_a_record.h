@@ -60,6 +60,11 @@ struct FamilyARecord {
     uint32_t lastValue;
     Vec4 lastVector;
 
+    // Every field at its default: zero vectors and words, the engine's default vectors A (the
+    // second and fourth vectors) and B (each point's vector and the last), -1 indexes and id,
+    // mask 0x7f0000, scale 1.0, factor 2.0, limits -3.0, -1.0, -1.0 and four of -1.0, count
+    // 2, the flags 1, the engine's sub-record and flag as the engine gives them. Returns record.
+    static FamilyARecord* Init(FamilyARecord* record);
     // Appends a point; false (the record unchanged) once four points are held.
     static bool AddPoint(FamilyARecord* record, uint64_t word, uint32_t value, const Vec4& position);
 };

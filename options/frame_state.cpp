@@ -93,6 +93,7 @@ void KeepEntityClock(const FrameState* state) {
     clock->frame = state->frameCounter;
     clock->now = state->time;
     clock->elapsed = state->timeStep;
+    clock->rate = state->paused != 0 ? 0.0f : state->timeScale;
 }
 
 }  // namespace

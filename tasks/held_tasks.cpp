@@ -1,5 +1,7 @@
 #include "tasks/held_tasks.h"
 
+#include <cstring>
+
 #include "engine/world/sight_world.h"
 
 namespace {
@@ -186,4 +188,12 @@ TaskNode* Task69B1::Create(const void* params, void* memory) {
 
 const TaskTypeDescriptor* Task69B1::StaticType() {
     return TaskTypeRegistry::Built(&g_task69B1);
+}
+
+void TaskD828::BuildDistanceCurve(uint8_t* out) const {
+    std::memcpy(out, distanceCurve, kCurveBytes);
+}
+
+void TaskD828::BuildFixedCurve(uint8_t* out) const {
+    std::memcpy(out, fixedCurve, kCurveBytes);
 }

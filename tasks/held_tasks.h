@@ -254,6 +254,26 @@ public:
 class TaskD828 : public HeldTask<TaskD828, StateTask, TaskD828Params> {
 public:
     using HeldTask::HeldTask;
+    // The id of the state in which the task holds its place near the target.
+    static constexpr uint64_t kHoldStateId = 0x4fd78d90908a11f0;
+    static constexpr size_t kCurveBytes = 68;
+
+    // What a character's snapshot reads of the running task: the distance it keeps from its
+    // target, its distance and fixed curves, whether its target comes through a controller, the
+    // direction it faces the target from and its current state's id. Until the destination
+    // choice fills them they hold the largest float, empty curves, false and the zero vector.
+    float PreferredDistance() const { return preferredDistance; }
+    void BuildDistanceCurve(uint8_t* out) const;
+    void BuildFixedCurve(uint8_t* out) const;
+    bool TargetControllerFlag() const { return targetControllerFlag != 0; }
+    Vec4 GetFacingDirection() const { return facingDirection; }
+    uint64_t GetCurrentStateId() const { return runner.GetCurrentNameHash(); }
+
+    float preferredDistance = 3.40282347e38f;
+    uint8_t distanceCurve[kCurveBytes] = {};
+    uint8_t fixedCurve[kCurveBytes] = {};
+    uint8_t targetControllerFlag = 0;
+    Vec4 facingDirection{};
 };
 class Task4DBD : public HeldTask<Task4DBD, StateTask, Task4DBDParams> {
 public:

@@ -270,6 +270,19 @@ public:
     // Empties the world snapshot; a given header gets mode 2 and its second byte 0.
     static void ResetQueryResult(WorldSnapshot* result, WorldSnapshotHeader* header);
 
+    // ---- the characters' presentation (presentation_gather.cpp, concealment.cpp) ----
+    // Phase 2's gather: the look and goal batches of up to 16 characters each, the spheres and
+    // the level grids around hinged objects and areas, handed to the engine's volume system.
+    // Fetches the manager itself; each walk holds the world lock shared, no submission does.
+    static void GatherPresentation();
+    // *angle := the same angle within [-half turn, half turn].
+    static void WrapAngle(float* angle);
+    // b, or b moved by a full turn, whichever lies within a half turn of a.
+    static float ShortestAngleTo(const float* a, const float* b);
+    // Each character's concealment against the player's view; with no player character, or
+    // a player whose view is not ready, every character's concealment reset instead.
+    static void UpdateAllConcealment();
+
     // ---- action dispatch and whole-world walks (defined in action_dispatch.cpp) ----
     static constexpr int32_t kWorldActionCount = 17;
     static void RequestRandomAction(WorldEntityManager* manager, int32_t action);

@@ -1,12 +1,12 @@
 #pragma once
 
 // Small records and routines of the frame loop: the debug colour conversion, the spawn settings
-// record's start values, the hazard record defaults, the render worker state reset and a few
-// word-level helpers.
+// record's start values, the render worker state reset and a few word-level helpers.
 
 #include <cstdint>
 #include <source_location>
 
+#include "engine/render/hazard_table.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
@@ -53,22 +53,6 @@ struct SettingsWithTransform {
     uint16_t tailShort;
     uint8_t tailByte;
     int32_t spawnIndex;
-};
-
-// One record of the 32-entry hazard table that the frame snapshot copies.
-struct HazardRecord {
-    static constexpr int32_t kParameterCount = 7;
-
-    static HazardRecord* Init(HazardRecord* record);
-
-    Vec4 position;
-    Vec4 direction;
-    Vec4 extent;
-    int32_t counters[2];
-    float weights[2];
-    uint8_t enabled;
-    float parameters[kParameterCount];
-    uint8_t flags;  // the low two bits are the record's flag bits, clear after Init
 };
 
 // The state a render worker keeps between frames.

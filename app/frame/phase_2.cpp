@@ -49,8 +49,9 @@ void RunEffectServiceStep() {
 
 void StageFiveTail() {
     TracePlaceholderStep("2.stage5.tail");
-    // Marks where the world's concealment update runs, between the tail's engine steps and the views'.
-    TracePlaceholderStep("2.stage5.concealment");
+    // Between the tail's engine steps and the views': the views see this frame's concealment.
+    TraceFrameStep("2.stage5.concealment");
+    WorldEntityManager::UpdateAllConcealment();
     for (int32_t i = 0; i < FrameViewCount(); ++i) TracePlaceholderStep("2.stage5.viewSteps");
 }
 
@@ -151,8 +152,9 @@ void StartPhaseCharacterPass() {
 }
 
 void StageHookClassWalk(uint64_t) {
-    // Marks the phase's class walk: the world's presentation gather on service 16.
-    TracePlaceholderStep("2.classWalk");
+    // The phase's class walk: the world's presentation gather on service 16.
+    TraceFrameStep("2.classWalk");
+    WorldEntityManager::GatherPresentation();
 }
 
 namespace {

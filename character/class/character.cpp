@@ -204,6 +204,7 @@ Character::~Character() {
         targetSlots = nullptr;
     }
     ReleaseSpawnObjects(this);
+    ReleaseOwnedSnapshot(this);
     delete limbIk;
     limbIk = nullptr;
     if (contactBlock != nullptr) {

@@ -29,10 +29,12 @@
 #include "engine/spatial/area_volume.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/point_query_service.h"
+#include "engine/spatial/view_query.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/named_records.h"
+#include "engine/world/presentation_object.h"
 #include "navigation/nav_agent.h"
 #include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
@@ -77,6 +79,9 @@ struct HandleRecord;
 struct EffectComponent;
 struct BehaviourStateRecord;
 struct EngineObject;
+class CharacterSnapshot;
+struct SnapshotLists;
+struct SituationRecord;
 struct PointList;
 class PointSequence;
 class AreaRecord;
@@ -104,6 +109,9 @@ public:
     virtual void Arm(bool armed) { this->armed = armed ? 1 : 0; }
     // The controller's step of frame phase 2.
     virtual void PhaseStep() {}
+    // Where an armed controller turns its character, and which way; false when it turns it
+    // nowhere.
+    virtual bool GetFacingTarget(Transform* /*out*/) const { return false; }
 
     uint8_t armed = 0;
 };
@@ -1841,6 +1849,8 @@ public:
     // The per-frame update. Steps up to the controller hold and the keyed value run every
     // frame; the rest only while the engine's update level is not the minimal one.
     virtual void Update();
+    // The part of the update that runs only above the minimal update level.
+    void FullUpdate(GameTime now);
     virtual void PoseStep();
     virtual void PostWorldStep();
     virtual void PhysicsStep();
@@ -2094,6 +2104,82 @@ public:
     GameTime trackedStillStamp = kNeverTime;
     Vec4 requestTarget{};
     uint64_t signalSettingsKey = 0;
+
+    // ---- concealment and what the character presents each frame (character_presentation.cpp) ----
+    static constexpr uint8_t kConcealmentRequest = 0x10;  // concealmentFlags: asked to hide
+    static constexpr uint16_t kDefaultPosture = 3;
+    static constexpr int16_t kNoExplicitState = -1;
+    // Moves the concealment value toward its target while the viewer does not see the
+    // character, else drops it to 0; a clock at rate 0 leaves everything as it is.
+    static void UpdateConcealment(Character* character, Character* viewer);
+    // The posture of the character's situation, handed to the engine.
+    static void SelectPostureId(Character* character, bool inVehicle, int32_t a, int32_t b);
+    // The presentation mode, the binding's value and the state byte, then the engine's refresh.
+    static void PublishPresentation(Character* character);
+    static void PublishStateByte(Character* character);
+    static void UpdateFacingTarget(Character* character, int32_t a, int32_t b);
+    // Stamps the clock's time when the condition test turns true; a false test re-arms it.
+    static void StampConditionStart(Character* character);
+    static int32_t GetLookProfileIndex(const Character* character) { return character->lookProfileIndex; }
+    // Where the character's head is. Returns out.
+    static Vec4* GetHeadPosition(const Character* character, Vec4* out);
+    // The four steps above as the update runs them once a frame, last.
+    static void PresentationSteps(Character* character);
+
+    // The viewer's side: whether its view can be asked, and the object asked.
+    virtual bool IsViewReady() const { return viewQuery.ready != 0; }
+    virtual ViewQuery* GetViewQuery() { return &viewQuery; }
+    // Run instead of the update while the player's view cannot be asked.
+    virtual void ResetConcealment();
+    virtual float GetBaseConcealment() const { return 0.0f; }
+    // The posture tests: the first chooses the movement postures, the second the standing one.
+    virtual bool HasMovementPosture() const { return true; }
+    virtual bool HasSecondPosture() const { return false; }
+    virtual bool IsVehicleInSpecialState() const { return false; }
+    virtual uint16_t GetDefaultPosture() const { return kDefaultPosture; }
+    virtual bool TestConditionStart() const;
+    virtual uint8_t ComputeStateByte() const;
+    // The look-source operation: the rotation the character's look is drawn toward.
+    virtual Quat* GetLookSourceRotation(Quat* out) const;
+    // How far the character reaches for an object it is about to use; 0 when it reaches for none.
+    virtual float GetReachValue() const { return reachValue; }
+    // The base writer, then the snapshot's situation block.
+    void WriteSnapshot(AttachedState* snapshot) const override;
+    // The situation operation: fills the snapshot's situation record; false when the
+    // character has none to give.
+    virtual bool FillSituationRecord(SituationRecord* /*out*/) const { return false; }
+    // The mode word of the character's linked record (0 without one).
+    virtual int32_t GetLinkedRecordMode() const { return 0; }
+    // The last point of the character's path, or the default vector without a path of points.
+    static Vec4 GetPathPoint(const Character* character);
+    // The snapshot the character makes for itself at spawn (when it has none) with its lists,
+    // and gives back when it goes; a failed allocation leaves it with none.
+    static void CreateOwnedSnapshot(Character* character);
+    static void ReleaseOwnedSnapshot(Character* character);
+    static void ReleaseSnapshot(CharacterSnapshot* snapshot);
+    // The engine's snapshot step: the owner's part of the snapshot (masks cleared, lists
+    // given), then WriteSnapshot.
+    static void WriteFrameSnapshot(Character* character);
+    static void PrepareSnapshot(Character* character, CharacterSnapshot* snapshot);
+
+    float concealment = 0.0f;
+    uint8_t concealmentFlags = 0;
+    uint8_t concealmentLatch = 0;
+    ViewQuery viewQuery;
+    PresentationObject presentation;
+    ValueBinding presentationBinding;
+    int16_t explicitStateByte = kNoExplicitState;
+    NamedRef stateRecordRef{};  // unset: the state byte goes without a record
+    EntityHandle currentTargetHandle;
+    Transform facingTarget{};
+    GameTime conditionStamp = kNeverTime;
+    uint8_t conditionLatch = 0;
+    int32_t lookProfileIndex = 0;
+    float reachValue = 0.0f;
+    // The snapshot made at spawn and the lists it points to (owned; null for a character
+    // built without spawning).
+    CharacterSnapshot* ownedSnapshot = nullptr;
+    SnapshotLists* snapshotLists = nullptr;
 };
 
 // out := the entity's own handle, or {null, 0} for null.

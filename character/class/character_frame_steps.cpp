@@ -82,6 +82,7 @@ void Character::FrameUpdate() {
     UpdateWorldGroup();
     TargetSlotsStep(0, 0, 0);
     SnapshotStep(0, 0, 0);
+    WriteFrameSnapshot(this);
 }
 
 void Character::TickKnowledge(Character* character, Character* self) {

@@ -3,20 +3,54 @@
 // The attached state object of a character: a copy of its state that readers elsewhere in
 // the game use. Derived snapshot classes register with this class as their parent.
 
+#include <cfloat>
 #include <cstdint>
 
 #include "character/core/character_base_snapshot.h"
 #include "engine/core/game_time.h"
+#include "engine/interaction/interaction.h"
 #include "engine/spatial/zone.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 #include "navigation/area_pool.h"
 #include "targeting/pointquery/knot_curve.h"
+#include "world/threat_record.h"
 
 class NavPath;
 struct AreaRecordLog;
 struct NavigationAgent;
 struct SurroundingsRecord;
+
+// What the character's situation operation fills in its snapshot.
+struct SituationRecord {
+    uint64_t key;
+    Vec4 point;
+    float value;
+};
+
+// The copy of a character's navigation query: its head, the transform it projected the
+// character to and two values.
+struct NavigationQueryRecord {
+    uint8_t head[32];
+    Transform projection;
+    int32_t values[2];
+};
+
+// One entry of the character's event tracker as the snapshot copies it.
+struct SnapshotTrackerEntry {
+    Vec4 point;
+    EntityHandle entity;
+    uint8_t pointMode;
+};
+
+// The lists the situation block points to, kept by the snapshot's owner.
+struct SnapshotLists {
+    static constexpr uint8_t kCapacity = 64;
+
+    ThreatRecord threats[kCapacity];
+    Vec4 allyPositions[kCapacity];
+    Vec4 allyPoints[kCapacity];
+};
 
 class CharacterSnapshot : public CharacterBaseSnapshot {
 public:
@@ -131,6 +165,104 @@ public:
     uint16_t excludedPoints[kExcludedPoints]{};
     uint8_t flagsF1 = 0;
     uint8_t flagsF2 = 0;
+
+    // ---- the situation block (the world's situation writer fills it each frame) ----
+    static constexpr int32_t kNamedPoints = 18;
+    static constexpr int32_t kAwayDirections = 4;
+    static constexpr int32_t kNamedRotations = 6;
+    static constexpr int32_t kAllyPlayerBits = 128;
+    static constexpr int32_t kObstacleCapacity = 32;
+    static constexpr int32_t kRegistryPointCapacity = 64;
+    static constexpr int32_t kTrackerEntryCount = 64;
+    static constexpr int32_t kRecordBytes = 68;
+    // statusBits
+    static constexpr uint16_t kEngagedObject = 0x1;
+    static constexpr uint16_t kInteractionValid = 0x2;
+    static constexpr uint16_t kSignFlag = 0x10;
+    static constexpr uint16_t kSituationValid = 0x40;
+    static constexpr uint16_t kNotProjected = 0x80;
+    static constexpr uint16_t kCharacterFlag = 0x100;
+    static constexpr uint16_t kFocusChosen = 0x800;
+    static constexpr uint16_t kPlayerTargetOffsetValid = 0x1000;
+    static constexpr uint16_t kLocalPlayerFlag = 0x2000;
+    static constexpr uint8_t kBusy = 0x10;        // situationFlags
+    static constexpr uint8_t kThreatNear = 0x40;  // situationFlags
+    static constexpr uint8_t kTaskFlag = 0x01;    // taskFlags
+    static constexpr uint8_t kTaskParameterId = 0x02;
+    static constexpr uint8_t kFocusVeto = 0x02;     // focusFlags
+    static constexpr uint8_t kGoalValid = 0x40;     // goalFlags
+    static constexpr uint8_t kLinkedObject = 0x02;  // linkFlags
+    static constexpr uint8_t kLinkedState = 0x08;
+    static constexpr uint8_t kHeldItemOwned = 0x10;
+
+    float targetHoldTime = 0.0f;
+    uint8_t threatCount = 0;
+    uint8_t listCapacity = 0;
+    uint8_t allyCount = 0;
+    uint8_t allyPointCount = 0;
+    uint64_t activeModuleId = 0;
+    SituationRecord situationRecord{};
+    Vec4 focusPosition{};
+    uint32_t pointMaskA = 0;
+    Vec4 pointsA[kNamedPoints]{};
+    uint32_t pointMaskB = 0;
+    Vec4 pointsB[kAwayDirections]{};
+    uint32_t pointMaskC = 0;
+    Quat pointsC[kNamedRotations]{};
+    Vec4 engagedPosition{};
+    int32_t engagedState = -1;
+    Vec4* allyPositions = nullptr;
+    uint64_t allyIsPlayer[kAllyPlayerBits / 64] = {};
+    Vec4* allyPoints = nullptr;
+    uint8_t primaryRecordCopy[kRecordBytes] = {};
+    ThreatRecord* threats = nullptr;
+    float nearestThreatDistance = 0.0f;
+    float nearestKnownDistance = FLT_MAX;
+    float nearestAllyDistance = FLT_MAX;
+    Vec4 playerTargetOffset{};
+    Vec4 observedAimPoint{};
+    Vec4 trackerPoint{};
+    uint16_t statusBits = 0;
+    InteractionRecord interactionRecordCopy{};
+    Vec4 interactionPoint{};
+    NavigationQueryRecord navigationBlock{};
+    float itemValue = 0.0f;
+    int32_t maxThreatClass = 0;
+    float secondsSinceStampA = 0.0f;
+    float secondsSinceStampB = 0.0f;
+    Vec4 playerApproachDirection{};
+    float baseExposure = 0.0f;
+    float exposure = 0.0f;
+    uint8_t taskRecordA[kRecordBytes] = {};
+    uint8_t taskRecordB[kRecordBytes] = {};
+    float taskValue = FLT_MAX;
+    Vec4 playerMotionDirection{};
+    int32_t engineCount = 0;
+    Vec4 obstaclePoints[kObstacleCapacity]{};
+    float obstacleClearances[kObstacleCapacity]{};
+    int32_t obstacleCount = 0;
+    int32_t registryPointCount = 0;
+    Vec4 registryPoints[kRegistryPointCapacity]{};
+    SnapshotTrackerEntry trackerEntries[kTrackerEntryCount]{};
+    uint8_t situationFlags = 0;
+    uint8_t taskFlags = 0;
+    Transform engagedTransform{};
+    Vec4 engagedGoalPosition{};
+    Vec4 engagedExtra{};
+    uint8_t hasEngaged = 0;
+    uint8_t engagedLowKind = 0;
+    uint8_t engagedOpen = 0;
+    uint64_t payloadValue = 0;
+    Transform goal{};
+    Transform linkedTransform{};
+    Vec4 pathPoint{};
+    uint8_t focusFlags = 0;
+    uint8_t goalFlags = 0;
+    uint8_t linkFlags = 0;
+
+    static bool IsAllyPlayer(const CharacterSnapshot* snapshot, int32_t i) {
+        return i >= 0 && i < kAllyPlayerBits && (snapshot->allyIsPlayer[i / 64] >> (i % 64) & 1u) != 0;
+    }
 
     // Whether reference point i is valid.
     static bool HasReferencePoint(const CharacterSnapshot* snapshot, int32_t i) {

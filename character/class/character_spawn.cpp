@@ -968,6 +968,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
         cueBinding = CueBinding::Create(type->cueSetKey, type->cueValue);
     EffectSlotList::Make(&effectSlots, typeKey);
     PlaceDebugMarkers(this);
+    CreateOwnedSnapshot(this);
     *out = SpawnResult{};
     CharacterRunCounts::NoteSpawned();
 }

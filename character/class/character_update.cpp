@@ -225,9 +225,13 @@ void Character::Update() {
     if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);
     UpdateControllerHold(this);
     HandBoundValue(this);
-    if (updateLevel == kUpdateLevelMinimal) return;
-    CharacterRunCounts::NoteFullUpdate();
+    if (updateLevel != kUpdateLevelMinimal) FullUpdate(now);
+    // Last, at every update level: what the character presents is handed over every frame.
+    PresentationSteps(this);
+}
 
+void Character::FullUpdate(GameTime now) {
+    CharacterRunCounts::NoteFullUpdate();
     SyncPresentationState(this);
     sessionModeSink = SessionMode == 3 || SessionMode == 4 ? 1 : 0;
     UpdateActivityAccumulator(this);

@@ -1,5 +1,6 @@
 #include "engine/actors/family_a_entity_base.h"
 
+#include "engine/actors/component_table.h"
 #include "engine/navigation/navigation_agent.h"
 
 FamilyAEntityBase::FamilyAEntityBase() {
@@ -35,4 +36,9 @@ bool FamilyAEntityBase::HandleResume(FamilyAEntityBase* entity, NamedMessage* me
 bool FamilyAEntityBase::DisableStep(FamilyAEntityBase* entity, int32_t mode) {
     entity->disabledMode = mode;
     return true;
+}
+
+void FamilyAEntityBase::StepComponents(FamilyAEntityBase* entity) {
+    ++entity->componentSteps;
+    if (entity->componentTable != nullptr) ComponentTable::Tick(entity->componentTable, entity);
 }

@@ -65,7 +65,7 @@ public:
     // The sphere the view tests use: the world position and the bounds radius.
     static Vec4 GetViewBounds(const FamilyAEntityBase* entity);
     // The engine's step of the component table and its post-step.
-    static void StepComponents(FamilyAEntityBase* entity) { ++entity->componentSteps; }
+    static void StepComponents(FamilyAEntityBase* entity);
     static void PostStepComponents(FamilyAEntityBase* entity) { ++entity->componentPostSteps; }
     static void BaseTick(FamilyAEntityBase* entity) { ++entity->baseTicks; }
     // The behaviour step of the component table.

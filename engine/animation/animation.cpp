@@ -105,3 +105,44 @@ AnimSubGraph* AnimationComponent::AddSubGraph(AnimationComponent* component, uin
     subGraph->name = name;
     return subGraph;
 }
+
+AnimGraphNode* AnimationComponent::FindNode(AnimationComponent* component, uint64_t name) {
+    if (component == nullptr) return nullptr;
+    for (uint32_t i = 0; i < component->nodeCount; ++i) {
+        if (component->nodes[i].name == name) return &component->nodes[i];
+    }
+    return nullptr;
+}
+
+AnimGraphNode* AnimationComponent::AddNode(AnimationComponent* component, uint64_t name) {
+    if (AnimGraphNode* found = FindNode(component, name)) return found;
+    if (component == nullptr || component->nodeCount == kMaxNodes) return nullptr;
+    AnimGraphNode* node = &component->nodes[component->nodeCount++];
+    *node = AnimGraphNode{};
+    node->name = name;
+    return node;
+}
+
+bool AnimationComponent::SetComponentValue(AnimationComponent* component, const void* forComponent,
+                                           const ValueState::Value& value) {
+    for (uint32_t i = 0; i < component->componentValueCount; ++i) {
+        if (component->componentValues[i].component != forComponent) continue;
+        component->componentValues[i].value = value;
+        return true;
+    }
+    if (component->componentValueCount == kMaxComponentValues) return false;
+    component->componentValues[component->componentValueCount++] = {forComponent, value};
+    return true;
+}
+
+ValueState AnimationComponent::ComputeValueState(const AnimationComponent* component,
+                                                 const void* forComponent, const ValueState& current) {
+    ValueState next = current;
+    ++next.refreshes;
+    if (component == nullptr) return next;
+    for (uint32_t i = 0; i < component->componentValueCount; ++i) {
+        if (component->componentValues[i].component == forComponent)
+            next.value = component->componentValues[i].value;
+    }
+    return next;
+}

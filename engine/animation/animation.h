@@ -7,6 +7,7 @@
 
 #include "engine/animation/anim_request.h"
 #include "engine/animation/resource_ref.h"
+#include "engine/animation/value_state.h"
 
 struct BindingComponent;
 struct ClipHandle;
@@ -84,6 +85,18 @@ struct AnimationComponent {
     AnimPlayback playback;
     uint64_t graphResource;  // the id of the graph resource the component plays now
     uint32_t rigId;          // the skeleton the owner's clips play on (its 32-bit animation id)
+    static constexpr uint32_t kMaxNodes = 4;
+    static constexpr uint32_t kMaxComponentValues = 4;
+    // The value the animation gives a component of the owner when it computes the
+    // component's value state.
+    struct ComponentValue {
+        const void* component;
+        ValueState::Value value;
+    };
+    AnimGraphNode nodes[kMaxNodes];
+    uint32_t nodeCount;
+    ComponentValue componentValues[kMaxComponentValues];
+    uint32_t componentValueCount;
 
     // out := the reference with its handle brought up to the requested key and the clip it
     // names while that clip is filed (else none). Returns out.
@@ -145,6 +158,18 @@ struct AnimationComponent {
     // name is known, null when the component is full.
     static AnimWeight* AddWeight(AnimationComponent* component, uint64_t name);
     static AnimSubGraph* AddSubGraph(AnimationComponent* component, uint64_t name);
+    // The graph's node of that name, or null (also for a null component); AddNode gives the
+    // graph one (all zero but its name), the existing one when the name is known, null when full.
+    static AnimGraphNode* FindNode(AnimationComponent* component, uint64_t name);
+    static AnimGraphNode* AddNode(AnimationComponent* component, uint64_t name);
+    // The value the animation gives `forComponent` from now on (the last one set wins); false
+    // when the component is full.
+    static bool SetComponentValue(AnimationComponent* component, const void* forComponent,
+                                  const ValueState::Value& value);
+    // The record `forComponent` holds next: its current one, refreshed once more, with the
+    // value the animation gives that component when it gives one.
+    static ValueState ComputeValueState(const AnimationComponent* component, const void* forComponent,
+                                        const ValueState& current);
     // out := a handle of the component's clip under the key; null when the component has no
     // clip of that key (or for a null component).
     static ClipHandle* FindClip(const AnimationComponent* component, ClipHandle* out, uint64_t key);

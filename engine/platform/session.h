@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
 // Set by the engine while a networked session runs.
@@ -20,8 +21,16 @@ extern int32_t SessionMode;
 extern int32_t NetworkHoldCount;
 
 // The local player's record: flag 0x2 and flag 0x4 are read by the frame each frame.
+// Flag 0x8 is read by the characters' situation writers, with where the player stands, how
+// it moves and the vector it last recorded (the approach it was seen making) with its stamp.
 struct LocalPlayerRecord {
+    static constexpr uint32_t kSituationFlag = 0x8;
+
     uint32_t flags;
+    Vec4 position{};
+    Vec4 motion{};
+    Vec4 recordedVector{};
+    GameTime recordedStamp = kNeverTime;
 };
 // Null while there is none.
 LocalPlayerRecord* GetLocalPlayerRecord();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/render/hazard_table.h"
 #include "engine/world/transform.h"
 
 // One of the two clock blocks the snapshot takes from service 1.
@@ -100,18 +101,6 @@ struct PostProcessRecord {
     Vec4 parameters[4];
     float exposure;
 };
-
-// A light slot: a kind in its low three bits and a flag in bit 3 of `bits`.
-struct LightSlotRecord {
-    static constexpr uint32_t kKindMask = 0x7;
-    static constexpr uint32_t kFlagBit = 0x8;
-
-    uint32_t bits;
-    Vec4 position;
-    Vec4 colour;
-    float range;
-};
-constexpr int32_t kLightSlotCount = 32;
 
 struct LightingRecord {
     Vec4 direction;

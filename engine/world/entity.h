@@ -171,11 +171,12 @@ struct SpawnResult {
 };
 
 // An entity's clock: the current game time, 32.32 fixed-point seconds, at its second word,
-// and the time the last frame advanced it by.
+// the time the last frame advanced it by, and the rate it runs at (0 while it stands still).
 struct EntityClock {
     uint64_t frame;
     int64_t now;
     int64_t elapsed;
+    float rate = 1.0f;
 };
 // The clock record new entities point to.
 EntityClock* GetEntityClock();

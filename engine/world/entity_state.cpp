@@ -40,6 +40,17 @@ struct HeldState {
     bool hasSceneNode = false;
     uint32_t sceneNodeFlags = 0;
     std::vector<uint64_t> lookupIds;  // the player lookup table of a player character
+    uint16_t postureId = 0;
+    uint32_t postureSets = 0;
+    float concealmentTerm = 0.0f;
+    uint8_t hasEffectSource = 0;
+    Entity::EffectSourceRecord effectSource{};
+    uint8_t hasSourceValue = 0;
+    float sourceValue = 0.0f;
+    uint8_t hasEnginePoint = 0;
+    Vec4 enginePoint{};
+    int32_t engineCount = 0;
+    int32_t useCount = 0;
 };
 
 // Never destroyed: an entity destroyed during the program's exit still forgets its state.
@@ -212,6 +223,94 @@ Vec4* GetProbeOffset(const WorldEntity* entity, Vec4* out) {
 void SetProbeOffset(const WorldEntity* entity, const Vec4& offset) {
     const std::lock_guard guard(Held().mutex);
     HeldFor(entity).probeOffset = offset;
+}
+
+bool GetEffectSource(const WorldEntity* entity, Vec4* reachPoint, EntityHandle* instigator) {
+    return ReadHeld(entity, [&](HeldState* s) {
+        if (s == nullptr || s->hasEffectSource == 0 || s->effectSource.hasReachPoint == 0) return false;
+        *reachPoint = s->effectSource.reachPoint;
+        *instigator = s->effectSource.instigator;
+        return true;
+    });
+}
+
+void SetEffectSource(const WorldEntity* entity, const EffectSourceRecord& source) {
+    const std::lock_guard guard(Held().mutex);
+    HeldState& state = HeldFor(entity);
+    state.hasEffectSource = 1;
+    state.effectSource = source;
+}
+
+bool GetSourceValue(const WorldEntity* entity, float* out) {
+    return ReadHeld(entity, [&](HeldState* s) {
+        if (s == nullptr || s->hasSourceValue == 0) return false;
+        *out = s->sourceValue;
+        return true;
+    });
+}
+
+void SetSourceValue(const WorldEntity* entity, float value) {
+    const std::lock_guard guard(Held().mutex);
+    HeldState& state = HeldFor(entity);
+    state.hasSourceValue = 1;
+    state.sourceValue = value;
+}
+
+bool GetEnginePoint(const WorldEntity* entity, Vec4* out) {
+    return ReadHeld(entity, [&](HeldState* s) {
+        if (s == nullptr || s->hasEnginePoint == 0) return false;
+        *out = s->enginePoint;
+        return true;
+    });
+}
+
+void SetEnginePoint(const WorldEntity* entity, const Vec4& point) {
+    const std::lock_guard guard(Held().mutex);
+    HeldState& state = HeldFor(entity);
+    state.hasEnginePoint = 1;
+    state.enginePoint = point;
+}
+
+int32_t GetEngineCount(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->engineCount : 0; });
+}
+
+void SetEngineCount(const WorldEntity* entity, int32_t count) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).engineCount = count;
+}
+
+int32_t GetUseCount(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->useCount : 0; });
+}
+
+void SetUseCount(const WorldEntity* entity, int32_t count) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).useCount = count;
+}
+
+float GetConcealmentTerm(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->concealmentTerm : 0.0f; });
+}
+
+void SetConcealmentTerm(const WorldEntity* entity, float term) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).concealmentTerm = term;
+}
+
+void SetPostureId(const WorldEntity* entity, uint16_t id) {
+    const std::lock_guard guard(Held().mutex);
+    HeldState& state = HeldFor(entity);
+    state.postureId = id;
+    ++state.postureSets;
+}
+
+uint16_t GetPostureId(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->postureId : uint16_t{0}; });
+}
+
+uint32_t GetPostureSetCount(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->postureSets : 0u; });
 }
 
 void ForgetState(const WorldEntity* entity) {

@@ -65,6 +65,36 @@ void AddTag(const WorldEntity* entity, uint64_t tag);
 // side; false until then).
 bool IsStreamReady(const WorldEntity* entity);
 void SetStreamReady(WorldEntity* entity, bool ready);
+// ---- what the engine answers about an entity's situation ----
+// The entity's effect source: the point its effect reaches to and the entity that set it off.
+// False while the entity has no source, or a source without a reach point.
+struct EffectSourceRecord {
+    Vec4 reachPoint;
+    uint8_t hasReachPoint;
+    EntityHandle instigator;
+};
+bool GetEffectSource(const WorldEntity* entity, Vec4* reachPoint, EntityHandle* instigator);
+void SetEffectSource(const WorldEntity* entity, const EffectSourceRecord& source);
+// The value of the entity's source object; false while it has none.
+bool GetSourceValue(const WorldEntity* entity, float* out);
+void SetSourceValue(const WorldEntity* entity, float value);
+// The point the engine aims at on the entity; false while the engine's test for it fails.
+bool GetEnginePoint(const WorldEntity* entity, Vec4* out);
+void SetEnginePoint(const WorldEntity* entity, const Vec4& point);
+// The engine's count for the entity and its use count; 0 until set.
+int32_t GetEngineCount(const WorldEntity* entity);
+void SetEngineCount(const WorldEntity* entity, int32_t count);
+int32_t GetUseCount(const WorldEntity* entity);
+void SetUseCount(const WorldEntity* entity, int32_t count);
+// The engine's concealment term for the entity (what its surroundings add to its own
+// concealment); 0 until set.
+float GetConcealmentTerm(const WorldEntity* entity);
+void SetConcealmentTerm(const WorldEntity* entity, float term);
+// The posture id the game last handed over for the entity, and how often it did; 0 and 0
+// until then.
+void SetPostureId(const WorldEntity* entity, uint16_t id);
+uint16_t GetPostureId(const WorldEntity* entity);
+uint32_t GetPostureSetCount(const WorldEntity* entity);
 // Forgets everything held for the entity.
 void ForgetState(const WorldEntity* entity);
 

@@ -28,6 +28,10 @@ struct EngineObject {
     uint8_t done = 0;
     // A pair object (kind 2) names the two characters it joins, by script id.
     uint64_t characterIds[2] = {};
+    // As a part of an entity (a door leaf, a handle): the entity it belongs to, and the part
+    // it hangs from, null for a part of the entity itself.
+    EntityHandle owner{};
+    EngineObject* parent = nullptr;
 
     static constexpr uint8_t kPairKind = 2;
     // An object is valid once the world registered it.

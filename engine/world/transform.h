@@ -77,6 +77,8 @@ struct Transform {
 
     static void InitIdentity(Transform* transform);
     static void GetWorld(const Transform* transform, Transform* out);
+    // The world transform of a transform, in place: an entity's frame is the world here.
+    static const Transform* WorldPtr(const Transform* transform) { return transform; }
     static void Assign(Transform* destination, const Transform* source);
     static void CopyConstruct(Transform* destination, const Transform* source);
     static void SetPosition(Transform* transform, const Vec4& position);

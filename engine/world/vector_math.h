@@ -5,6 +5,10 @@
 
 #include "engine/world/transform.h"
 
+// The engine's angle unit: radians, a full turn and a half turn.
+constexpr float kFullTurn = 6.28318548f;
+constexpr float kHalfTurn = 3.14159274f;
+
 // *out := v, shortened to `length` when longer (its fourth lane kept); `zero` is what a
 // zero or negative length clamps to. Returns out.
 Vec4* ClampVectorLength(Vec4* out, const Vec4& v, const Vec4& zero, float length);

@@ -9,6 +9,7 @@
 #include "engine/world/placement_table.h"
 #include "entities/base/class_registry.h"
 #include "families/entity/family_a_attachment.h"
+#include "families/entity/family_a_components.h"
 #include "families/entity/family_a_definition.h"
 #include "families/entity/family_a_idle_time.h"
 #include "families/entity/family_a_interceptor.h"
@@ -234,6 +235,7 @@ void FamilyAEntity::Activate(SpawnResult* out, const SpawnParameterSet* params) 
                               withValues ? static_cast<uint32_t>(definition->registryValue) : 0,
                               withValues ? definition->registryWeight : 0.0f);
     FamilyAEntityBase::Activate(out, params);
+    if (out->code < 1) FamilyA::RegisterSlot2(this);
 }
 
 void FamilyAEntity::Remove() {

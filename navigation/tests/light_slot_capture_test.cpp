@@ -6,17 +6,25 @@
 
 namespace {
 
+LightSlotRecord Slot(uint32_t bits, const Vec4& colour, float range) {
+    LightSlotRecord slot{};
+    slot.colour = colour;
+    slot.range = range;
+    slot.bits = bits;
+    return slot;
+}
+
 // Slots 1, 4 and 6 are of the captured kind; 4 lacks its flag bit. The record past the 32 is
 // of the captured kind too: the callback never reads it.
 struct CaptureFixture {
     CaptureFixture() {
         settings.intensity = 2.0f;
-        for (LightSlotRecord& slot : slots) slot = {1, {}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f};
-        slots[1] = {kCapturedLightKind | LightSlotRecord::kFlagBit, {}, {1.0f, 1.0f, 1.0f, 1.0f}, 3.0f};
-        slots[4] = {kCapturedLightKind, {}, {1.0f, 0.0f, 0.0f, 1.0f}, 10.0f};
-        slots[6] = {
-            kCapturedLightKind | LightSlotRecord::kFlagBit | 0x10, {}, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f};
-        slots[7] = {kCapturedLightKind + 1, {}, {1.0f, 1.0f, 1.0f, 1.0f}, 5.0f};  // another kind
+        for (LightSlotRecord& slot : slots) slot = Slot(1, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f);
+        slots[1] = Slot(kCapturedLightKind | LightSlotRecord::kFlagBit, {1.0f, 1.0f, 1.0f, 1.0f}, 3.0f);
+        slots[4] = Slot(kCapturedLightKind, {1.0f, 0.0f, 0.0f, 1.0f}, 10.0f);
+        slots[6] =
+            Slot(kCapturedLightKind | LightSlotRecord::kFlagBit | 0x10, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f);
+        slots[7] = Slot(kCapturedLightKind + 1, {1.0f, 1.0f, 1.0f, 1.0f}, 5.0f);  // another kind
         slots[kLightSlotCount] = slots[1];
         record.frameSettings = &settings;
         record.lightSlots = slots;

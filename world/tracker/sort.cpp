@@ -7,6 +7,7 @@
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
+#include "world/threat_record.h"
 #include "world/tracker/tracker_records.h"
 
 namespace {
@@ -113,6 +114,14 @@ void SortMemberSlots(GroupMemberSlot* slots, uint32_t count, ElementCompare comp
 void SortKeyedEntries(FloatKeyRecord* entries, uint32_t count, ElementCompare compare) {
     QuickSort(entries, count,
               [compare](const FloatKeyRecord& a, const FloatKeyRecord& b) { return compare(&a, &b); });
+}
+
+void SortThreatRecords(ThreatRecord* records, int32_t count) {
+    if (count < 2) return;
+    QuickSort(records, static_cast<uint32_t>(count), [](const ThreatRecord& a, const ThreatRecord& b) {
+        if (a.distance < b.distance) return -1;
+        return b.distance < a.distance ? 1 : 0;
+    });
 }
 
 int CompareSortKey(const void* a, const void* b) {

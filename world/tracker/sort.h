@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct GroupMemberSlot;
+struct ThreatRecord;
 
 // Answers negative, zero or positive for two element pointers.
 using ElementCompare = int (*)(const void* a, const void* b);
@@ -31,6 +32,9 @@ void SortPointers(void** pointers, uint32_t count, ElementCompare compare);
 void SortMemberSlots(GroupMemberSlot* slots, uint32_t count, ElementCompare compare);
 // The keyed entries are FloatKeyRecord: {what is ordered, its float}.
 void SortKeyedEntries(FloatKeyRecord* entries, uint32_t count, ElementCompare compare);
+
+// Orders by distance, smallest first; fewer than 2 records are left alone.
+void SortThreatRecords(ThreatRecord* records, int32_t count);
 
 // -1, 0 or 1 by the unsigned 32-bit value after the first 32 bits of each element.
 int CompareUnsignedKey(const void* a, const void* b);
