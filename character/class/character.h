@@ -81,7 +81,6 @@ struct BehaviourStateRecord;
 struct EngineObject;
 class CharacterSnapshot;
 struct SnapshotLists;
-struct SituationRecord;
 struct PointList;
 class PointSequence;
 class AreaRecord;
@@ -2145,9 +2144,9 @@ public:
     virtual float GetReachValue() const { return reachValue; }
     // The base writer, then the snapshot's situation block.
     void WriteSnapshot(AttachedState* snapshot) const override;
-    // The situation operation: fills the snapshot's situation record; false when the
-    // character has none to give.
-    virtual bool FillSituationRecord(SituationRecord* /*out*/) const { return false; }
+    // The situation operation: a copy of the character's situation record; false when the
+    // character keeps none.
+    virtual bool FillSituationRecord(SituationRecord* out) const;
     // The mode word of the character's linked record (0 without one).
     virtual int32_t GetLinkedRecordMode() const { return 0; }
     // The last point of the character's path, or the default vector without a path of points.

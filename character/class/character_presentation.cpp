@@ -8,6 +8,7 @@
 #include "character/core/character_definition.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -39,6 +40,8 @@ constexpr uint16_t kStoppingPosture = 7;
 constexpr uint16_t kSecondPosture = 6;
 constexpr uint16_t kStandingPosture = 5;
 constexpr int32_t kMovementSlot = 0;
+// The engine's move state of the movement record that the standing postures set apart.
+constexpr int32_t kStoppedMoveState = Locomotion::kStopped;
 constexpr int32_t kStateSlot = 2;
 constexpr float kHeadHeight = 1.6f;
 constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
@@ -91,8 +94,7 @@ uint16_t ChoosePosture(const Character* c, bool inVehicle) {
     if (c->currentTargetHandle.Resolve() != nullptr) return kTargetPosture;
     if (inVehicle) return c->IsVehicleInSpecialState() ? kVehicleSpecialPosture : c->GetDefaultPosture();
     if (c->HasMovementPosture()) return MovementPosture(c);
-    const CharacterComponent0* movement = MovementOf(c);
-    if (movement != nullptr && movement->IsInStopState()) return kStoppingPosture;
+    if (Locomotion::GetMoveState(c) == kStoppedMoveState) return kStoppingPosture;
     return c->HasSecondPosture() ? kSecondPosture : kStandingPosture;
 }
 

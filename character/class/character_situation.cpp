@@ -8,11 +8,18 @@
 #include "character/class/character_snapshot.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/point_sequence.h"
+#include "tasks/situation_record.h"
 #include "world/snapshot_situation.h"
 
 void Character::WriteSnapshot(AttachedState* snapshot) const {
     CharacterBase::WriteSnapshot(snapshot);
     WriteSnapshotSituation(this, snapshot);
+}
+
+bool Character::FillSituationRecord(SituationRecord* out) const {
+    if (situationRecord == nullptr) return false;
+    *out = *situationRecord;
+    return true;
 }
 
 Vec4 Character::GetPathPoint(const Character* character) {

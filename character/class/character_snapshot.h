@@ -14,19 +14,13 @@
 #include "engine/world/transform.h"
 #include "navigation/area_pool.h"
 #include "targeting/pointquery/knot_curve.h"
+#include "tasks/situation_record.h"
 #include "world/threat_record.h"
 
 class NavPath;
 struct AreaRecordLog;
 struct NavigationAgent;
 struct SurroundingsRecord;
-
-// What the character's situation operation fills in its snapshot.
-struct SituationRecord {
-    uint64_t key;
-    Vec4 point;
-    float value;
-};
 
 // The copy of a character's navigation query: its head, the transform it projected the
 // character to and two values.
@@ -201,7 +195,7 @@ public:
     uint8_t allyCount = 0;
     uint8_t allyPointCount = 0;
     uint64_t activeModuleId = 0;
-    SituationRecord situationRecord{};
+    SituationRecord situationRecord;  // the character's, as its situation operation copies it
     Vec4 focusPosition{};
     uint32_t pointMaskA = 0;
     Vec4 pointsA[kNamedPoints]{};

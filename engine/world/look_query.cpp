@@ -16,7 +16,8 @@ int32_t LookQuery::Ask(const Vec4& from, const Vec4& direction, const WorldEntit
     float bestDistance = 0.0f;
     for (int32_t i = 0; i < count; ++i) {
         EngineObject* object = candidates[i];
-        if (object->kind != EngineObject::kWorldKind || object->owner.Resolve() == looker) continue;
+        if (object->kind != EngineObject::kWorldKind) continue;
+        if (looker != nullptr && object->owner.Resolve() == looker) continue;
         const float dx = object->position.x - from.x;
         const float dz = object->position.z - from.z;
         const float distance = std::sqrt(dx * dx + dz * dz);

@@ -1,0 +1,37 @@
+#include "families/entity/family_a_components.h"
+
+#include <gtest/gtest.h>
+
+#include "components/slot_components.h"
+#include "engine/actors/component_table.h"
+#include "families/entity/tests/family_a_fixture.h"
+#include "world/light_slot2_component.h"
+
+namespace {
+
+using FamilyAComponentsTest = FamilyAFixture;
+
+TEST_F(FamilyAComponentsTest, SlotTwoTakesTheLightComponentOnlyWithFlagBitThree) {
+    FamilyAEntity* plain = Make(false);
+    FamilyA::RegisterSlot2(plain);
+    ASSERT_NE(plain->componentTable, nullptr);
+    LogicComponent* full = ComponentTable::Get(plain->componentTable, 2);
+    EXPECT_NE(dynamic_cast<CharacterComponent2*>(full), nullptr);
+
+    FamilyAEntity* lit = Make(false);
+    lit->flagsB |= FamilyAEntity::kStateBit;
+    FamilyA::RegisterSlot2(lit);
+    auto* light = dynamic_cast<LightSlot2Component*>(ComponentTable::Get(lit->componentTable, 2));
+    ASSERT_NE(light, nullptr);
+
+    // The component step attaches it to its owner and runs its update every step.
+    FamilyAEntityBase::StepComponents(lit);
+    EXPECT_EQ(light->entity, lit);
+    EXPECT_EQ(light->valueState.keyA, ValueState::kUnsetKey);
+    FamilyAEntityBase::StepComponents(lit);
+    EXPECT_EQ(light->valueState.refreshes, 2u);
+    Entity::Destroy(plain);
+    Entity::Destroy(lit);
+}
+
+}  // namespace
