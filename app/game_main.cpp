@@ -86,6 +86,7 @@
 #include "platform/platform_services.h"
 #include "targeting/candidate_queries.h"
 #include "targeting/pointquery/dynamic_point_pool.h"
+#include "world/tracker/player_threat_record.h"
 #include "world/world_controller.h"
 #include "world/world_entity_manager.h"
 #include "world/world_update.h"
@@ -390,6 +391,7 @@ void SetUpSubsystems() {
     CandidateQueries::SetUp(GetCandidateQueries());
     WoundEffects::Setup(WoundEffects::Registry());
     AreaAssignment::SetUp();
+    InitPlayerThreatRecords();
     TickScheduler::SetClock(&GetFrameTime);  // states stamp their entry with the game clock
     WorldControllerEntity::ReleaseEngineObject();
     DebugMenuPage::ReleaseEngineObject();

@@ -64,6 +64,11 @@ public:
     }
     virtual bool IsRunning() const { return false; }
     virtual void Cancel() {}
+
+    // True forbids the character's side steps.
+    static bool IsBlocking(const CharacterComponent4* component) { return component->blocking != 0; }
+
+    uint8_t blocking = 0;
 };
 
 class CharacterComponent6 : public TableComponent {

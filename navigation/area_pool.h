@@ -50,6 +50,15 @@ struct AreaPool {
 
 AreaPool* GetAreaPool();
 
+// An area's attached volume as the point clamps read it: the area's box.
+namespace Volume {
+// True when the point lies in the box widened by `margin`; otherwise *nearest (when given)
+// := the nearest point inside. `zero` is the engine's option and is not read.
+inline bool Contains(const Area* volume, const Vec4& point, float margin, int32_t /*zero*/, Vec4* nearest) {
+    return Area::ContainsPoint(volume, point, margin, nearest);
+}
+}  // namespace Volume
+
 // True when the slot (below 64) of the global pool is occupied and its record's id is the
 // handle's.
 bool IsAreaHandleValid(const AreaHandle& handle);

@@ -7,10 +7,20 @@
 #include "engine/sync/sync.h"
 #include "engine/world/transform.h"
 
+struct AreaHandle;
+class WorldEntity;
+
 namespace AreaAssignment {
 // Stores the global assignment manager and calls its first operation with 4.
 void SetUp();
 int32_t Mode();  // the value of that first operation; 0 before SetUp
+// out := the handle of the area assigned to the actor, or {-1, -1} (taken under the
+// assignment lock); returns out.
+AreaHandle* GetAreaOfActor(AreaHandle* out, const WorldEntity* actor);
+// Assigns the area to the actor (an empty handle {-1, -1} takes the assignment away); false
+// when the assignment table is full.
+bool AssignArea(const WorldEntity* actor, const AreaHandle& area);
+void ClearAssignments();
 }  // namespace AreaAssignment
 
 struct AreaRecords;

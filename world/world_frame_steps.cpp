@@ -24,6 +24,7 @@
 #include "world/character_reads.h"
 #include "world/entity_lookup.h"
 #include "world/tracker/character_tracker.h"
+#include "world/tracker/player_threat_record.h"
 #include "world/world_entity_manager.h"
 
 uint8_t PlayerTagFlag = 0;
@@ -185,6 +186,7 @@ void WorldEntityManager::StepPhase2(WorldEntityManager* m) {
     WaitAndReleaseCounter(&m->jobCounters[WorldJob::Interaction]);
     RaiseAmbientEvent(m);
     StepPlayersAndGroups();
+    UpdatePlayerThreatRecords();
     CharacterTracker::Update(GetCharacterTracker());
 }
 

@@ -41,6 +41,7 @@
 #include "navigation/tuning_record.h"
 #include "targeting/look/target_request.h"
 #include "tasks/controller_request.h"
+#include "world/tracker/move_request.h"
 #include "world/value_binding.h"
 #include "world/world_entity_manager.h"
 
@@ -231,6 +232,9 @@ struct CharacterReactionState {
 
     void StartNamedAction(const NamedActionRequest& request) { pendingAction = request; }
 };
+
+struct PathRequest;
+struct TaskValueBlock;
 
 class Character : public CharacterBase {
 public:
@@ -1828,6 +1832,53 @@ public:
     uint8_t steerFlags = 0;
     Vec4 steerDirection{};
     NavAgentSettings navAgentSettings;
+    // What the tracker's move steps read and write: the one-shot fresh-request bit, the
+    // placement profile's key (0: none), the current move request, the goal and its
+    // fallback, the point it holds and when it was set, when it last was kept from wandering,
+    // and the stamp its lead test measures from.
+    static constexpr uint8_t kFreshRequest = 0x01;  // requestFlags
+    static constexpr uint8_t kBatchSteered = 0x20;  // steerFlags
+    uint8_t requestFlags = 0;
+    uint64_t placementKey = 0;
+    MoveRequest moveRequest;
+    NavLocation goalLocation;
+    NavLocation fallbackGoalLocation;
+    Vec4 holdPoint{};
+    GameTime holdPointTime = kNeverTime;
+    GameTime wanderBlockTime = kNeverTime;
+    GameTime leadStamp = kNeverTime;
+    // Whether the last navigation query brought the character's position onto the surface.
+    uint8_t navigationProjected = 0;
+    const TaskValueBlock* taskValues = nullptr;  // not owned; null: none
+    // How much the character closes in on what it tracks (above one half: it heads for the
+    // entity's own place rather than where it was seen).
+    float approachFactor = 0.0f;
+    static float GetApproachFactor(const Character* character, const WorldEntity* /*tracked*/) {
+        return character->approachFactor;
+    }
+    // A character takes part in the group of the entity it is after once its behaviour says
+    // so (groupReady), and only while it can act.
+    bool IsReadyForGroup() const override { return groupReady != 0 && !IsOutOfAction(); }
+    uint8_t groupReady = 0;
+    static void SetMoveRequest(Character* character, const MoveRequest& request) {
+        character->moveRequest = request;
+    }
+    static bool HasNavigationProjection(const Character* character) {
+        return character->navigationProjected != 0;
+    }
+    // True with status bit 0 set; else whether now minus leadStamp is at most `duration`.
+    static bool IsWithinTimeOfStamp(const Character* character, GameTime duration);
+    // The busy bit, or the tracked knowledge record's live entity carries the marked flag.
+    static bool IsBusyOrTargetMarked(const Character* character);
+    // Reachable for the character's agent: the result, with *flag saying the location lies on
+    // the surface.
+    static bool NavTestPointFlag(const Character* character, const NavLocation& location, bool* flag);
+    // The path from the character's agent to the destination into *path; its flags say
+    // whether one was produced. 0 when asked, 1 without an agent.
+    static int32_t NavQueryPointPair(const Character* character, const PathRequest* request,
+                                     const NavLocation& destination, PathObject* path);
+    // False when one of the character's assigned areas does not hold the point, else true.
+    static bool IsPointInAssignedAreas(const Character* character, const Vec4& point);
     // The record of the engine's placement table that indexedRecordIndex names, or null.
     static const PlacementRecord* GetIndexedRecord(const Character* character);
     int32_t* GetNavAgentId(int32_t* out) const override {
@@ -2191,3 +2242,7 @@ uint8_t* GetHandleTeam(uint8_t* out, const EntityHandle& handle);
 // Under the world lock shared, the handles of the pool's entities with filter 3 in pool
 // order, up to `maximum`; returns the count.
 int32_t GatherWorldHandles(EntityHandle* out, int32_t maximum);
+
+// Whether the character stands outside the area it is assigned to; false inside it and
+// without an assignment.
+bool IsCharacterOutsideAssignedArea(const Character* character);

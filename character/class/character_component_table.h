@@ -43,6 +43,7 @@ class ItemActionComponent;
 struct ActionDriver;
 class ItemHandler;
 class CharacterComponent;
+class StateComponent;
 class CounterComponent;
 class ActivityMonitor;
 class PostureState;
@@ -112,6 +113,11 @@ public:
         return table != nullptr ? table->componentA : nullptr;
     }
     CharacterComponentA* componentA = nullptr;  // not owned
+    // The state component, or null while the table has none.
+    static StateComponent* GetStateComponent(const CharacterComponentTable* table) {
+        return table != nullptr ? table->stateComponent : nullptr;
+    }
+    StateComponent* stateComponent = nullptr;  // not owned
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
     virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
     virtual ActionDriver* GetActionDriver() const { return nullptr; }

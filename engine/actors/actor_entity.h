@@ -25,6 +25,12 @@ public:
     // The engine hands the body to the simulation, or takes it back.
     static void SetBodySimulated(const WorldEntity* actor, bool simulated);
     static void ResetSimulatedBodies();
+    // The engine's pace of an acting entity (WorldEntity::pace): its gait (0 to 2 in use),
+    // its first state query, whether it vetoes wandering now, and the height of its agent.
+    static int32_t GetGait(const WorldEntity* actor) { return actor->pace.gait; }
+    static bool QueryStateA(const WorldEntity* actor) { return actor->pace.stateA != 0; }
+    static bool WanderVeto(const WorldEntity* actor) { return actor->pace.wanderVeto != 0; }
+    static float GetAgentHeight(const WorldEntity* actor) { return actor->pace.agentHeight; }
 
     uint16_t actorTag = 0;
 };

@@ -81,6 +81,8 @@ struct HeldItem {
 
     static bool IsShared(const HeldItem* item) { return item->shared != 0; }
     static bool IsActive(const HeldItem* item) { return item->active != 0; }
+    // Bit 10 of the state word: the item is being used now.
+    static bool IsInUse(const HeldItem* item) { return (item->stateWord & kInUseState) != 0; }
     // The item's use progress for `character`, or false when it has no use state for it.
     static bool GetUseProgress(const HeldItem* item, const WorldEntity* character, float* progress);
     // The entity that holds the item, or null once it is gone.

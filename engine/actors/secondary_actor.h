@@ -30,6 +30,12 @@ public:
 
     EntityStatus* GetStatusObject() const override { return const_cast<SecondaryActorStatus*>(&status); }
 
+    // Its busy tests: the busy object's answer and the count of requests still pending.
+    static bool IsBusy(const SecondaryActor* actor) { return actor->busy != 0; }
+    static int32_t GetPendingCount(const SecondaryActor* actor) { return actor->pendingCount; }
+
     SecondaryActorStatus status;
     EntityHandle engaged;
+    uint8_t busy = 0;
+    int32_t pendingCount = 0;
 };

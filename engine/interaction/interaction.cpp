@@ -156,3 +156,9 @@ void Reset() {
 }
 
 }  // namespace InteractionPoints
+
+LocationRef* InteractionRecord::GetLocation(const InteractionRecord* record, LocationRef* out) {
+    Vec4 point;
+    *out = GetPoint(record, &point) ? LocationRef::FromPoint(point) : LocationRef{};
+    return out;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
 struct EngineObject;
@@ -30,6 +31,9 @@ struct InteractionRecord {
     // world does not place.
     static bool GetPoint(const InteractionRecord* record, Vec4* out);
     static bool GetPosition(const InteractionRecord* record, Vec4* out) { return GetPoint(record, out); }
+    // out := the point's place on the navigation surface (the empty location when the record
+    // names no placed point); returns out.
+    static LocationRef* GetLocation(const InteractionRecord* record, LocationRef* out);
     // The point's world transform: its position and the facing it was placed with; the
     // identity for a point the world does not place.
     static Transform* GetTransform(const InteractionRecord* record, Transform* out);

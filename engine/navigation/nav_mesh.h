@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/navigation/nav_region.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
@@ -53,7 +54,48 @@ struct NavPolygon {
     // height; returns out.
     static Vec4* ProjectPoint(Vec4* out, const NavMesh* mesh, const NavPolygon* polygon, const Vec4& point,
                               int32_t zero);
+    // Whether the point (in the frame of the node's region) lies over the node, its edges
+    // widened by `radius`. False for null.
+    static bool ContainsPoint(const NavPolygon* node, const Vec4& localPoint, float radius);
 };
+
+// The navigation queries' name for a polygon of the surface.
+using NavNode = NavPolygon;
+
+// A nearest-point search: the caller fills the point and the search extents; the answer is
+// the node and the point on it.
+struct NavPointQuery {
+    Vec4 point;
+    float radius = 0.0f;  // across
+    float height = 0.0f;  // up or down
+    uint16_t areaMask = 127;
+    uint8_t flag = 0;
+    NavPolygon* node = nullptr;  // answers
+    Vec4 nearest;
+};
+
+// Over every mesh (region null) or those inside a region: the node and point nearest the
+// query's point within its extents; false, answers cleared, when none lies so near.
+bool FindNearestOnSurface(const NavRegion* region, NavPointQuery* query);
+
+// Service 15's nearest-node query, over the whole surface.
+struct NavQueryService {
+    uint64_t queries = 0;  // asked so far
+
+    // The navigation layer's own service object.
+    static NavQueryService* Get();
+    // query->node and query->nearest: the nearest node within the extents, or null.
+    static NavPolygon* FindNearestNode(NavQueryService* service, NavPointQuery* query);
+};
+
+// A character's way of bringing points onto the surface; `query` is the character's query
+// record, which this stand-in does not read: it answers from the surface alone.
+namespace NavigationQueries {
+// True when the point already lies on the surface (over a node, within `radius` of its
+// height); otherwise *projected (when given) := the nearest surface point within `radius`
+// across, or the point itself when none.
+bool Project(const void* query, const Vec4& point, Vec4* projected, float radius);
+}  // namespace NavigationQueries
 
 // A move query: the caller fills the start, the move and the settings; CastMove fills the
 // results. The offsets are the record's layout, every other byte zero.

@@ -22,6 +22,9 @@ struct NavPoint {
     static NavPoint Make(const Vec4& position, NavLocationHandle location) {
         return NavPoint{position, location};
     }
+    // out := the point brought to the surface's height when it lies over a node within
+    // `tolerance` of that height, else the point; returns out.
+    static Vec4* Settle(Vec4* out, const Vec4& point, float tolerance);
 };
 
 namespace NavQuery {

@@ -9,6 +9,7 @@
 #include "engine/world/transform.h"
 
 struct NavPolygon;
+struct NavPointQuery;
 
 struct NavRegionBody {
     Transform frame;
@@ -30,6 +31,9 @@ struct NavRegion {
     const NavRegionObjectTable* objectTables = nullptr;
     int32_t objectTableCount = 0;
     int32_t id = 0;  // given by NavRegions::Add, from 1
+    // How much room the region gives; a location in a region of 32 or less is never kept as
+    // asked but searched for again.
+    uint32_t sizeValue = 64;
 
     // The region that holds the world point, or null.
     static const NavRegion* FromPoint(const Vec4& worldPoint);
@@ -43,6 +47,9 @@ struct NavRegion {
     // The node of the surface inside the region nearest `point` (a world point), or null when
     // no mesh lies in the region.
     static NavPolygon* FindNearestNode(const NavRegion* region, const Vec4& point);
+    // The nearest surface point of the region to the query's point, within its extents: 0 with
+    // the query's node and point filled, 1 when none lies so near.
+    static int32_t FindNearestPoint(const NavRegion* region, NavPointQuery* query);
 };
 
 enum class NavSegmentResult {

@@ -24,6 +24,8 @@ struct NamedMessage;
 struct SpawnParameterSet;
 struct BodyPartList;
 struct TextTarget;
+struct SteeringObject;
+struct EntityKeyedValues;
 
 // One per entity, owned by the engine and never freed while the program runs, so a
 // stale handle can always read it. The game reads only `entity`, which handles read
@@ -359,6 +361,19 @@ public:
     virtual bool IsInactive() const { return IsOutOfAction(); }
     // The entity's actor interface (Entity::AsActor): the entity itself for actors, else null.
     virtual WorldEntity* GetActor();
+    // What the tracker's move steps ask an entity: its steering object (null: none), whether
+    // it always approaches the same way, the entity it is part of (itself unless it is part of
+    // another), the offset its aim leans by, and its own place on the navigation surface.
+    virtual SteeringObject* GetSteeringObject() const { return steeringObject; }
+    virtual bool UsesFixedApproach() const { return false; }
+    virtual WorldEntity* GetRootEntity() { return this; }
+    virtual Vec4* GetOffsetVector(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
+    virtual LocationRef* GetNavLocation(LocationRef* out) const { return GetProbeLocation(out); }
+    // The entity's keyed values (Entity::GetKeyedValues), or null while it has none.
+    virtual EntityKeyedValues* GetKeyedValues() const { return keyedValues; }
     // The object whose activity stands for an actor's awareness, or null.
     virtual WorldEntity* GetAwarenessObject() const { return nullptr; }
     // The engine's status object of the entity, or null when it keeps none.
@@ -437,6 +452,16 @@ public:
     Vec4 focusPoint{};
     uint8_t focusFlags = 0;
     SightState sight;
+    SteeringObject* steeringObject = nullptr;  // not owned
+    EntityKeyedValues* keyedValues = nullptr;  // not owned
+    // How an acting entity moves, as the engine's actor layer answers it (ActorEntity::GetGait
+    // and its neighbours read it).
+    struct ActorPace {
+        int32_t gait = 0;
+        uint8_t stateA = 0;
+        uint8_t wanderVeto = 0;
+        float agentHeight = 1.8f;
+    } pace;
 };
 
 // The calling thread's next entity built at `block` lives in `size` bytes from there (its

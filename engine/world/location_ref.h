@@ -56,6 +56,12 @@ struct LocationRef {
     static LocationRef* FromNode(LocationRef* out, const NavPolygon* node, const Vec4& point);
     // out := FromPoint(point); returns out.
     static LocationRef* FromWorldPoint(LocationRef* out, const Vec4& point);
+    // out := the location on the surface node nearest `point` (within `radius` across and
+    // `height` up or down) of a node whose area bits meet `areaMask`, at the point brought onto
+    // that node; the empty location when none lies so near. `one`, `zero` and `offset` are the
+    // engine's search options and are not read here. Returns out.
+    static LocationRef* FindNearest(LocationRef* out, const Vec4& point, int32_t one, float zero,
+                                    const Vec4& offset, float radius, float height, uint16_t areaMask);
 };
 static_assert(sizeof(LocationRef) == 32);
 

@@ -15,6 +15,37 @@ struct PlacementRecord {
     uint8_t bandMode = 0;
     // 0: an active side step is dropped once it points towards the tracked entity.
     uint8_t freePlacement = 0;
+    // How the placed character approaches and paces itself (read by the tracker's move steps).
+    uint8_t enabled = 0;
+    uint8_t approachStyle = 0;  // 0 to 4
+    float preferredDistance = 0.0f;
+    float distanceTolerance = 0.0f;
+    // Any one set keeps the tracker's obstacle test from slowing the character.
+    const void* references[3] = {};
+    // Non-zero: names the hold record that permits side steps, and the character never hurries.
+    uint64_t holdKey = 0;
+    float wanderArcMin = 0.0f;
+    float wanderArcMax = 0.0f;
+    float wanderPeriodMin = 0.0f;
+    float wanderPeriodMax = 0.0f;
+    int32_t inBandSpeedCode = 0;
+
+    // The speed class (0 to 2) a speed code stands for; codes outside 0 to 2 give 1.
+    static int32_t GetSpeedClass(int32_t code);
+};
+
+// What the placement table keeps per placed character from frame to frame: when it next
+// wanders (seconds of its clock, -1 for none) and the angle it last wandered to.
+struct PlacementState {
+    float wanderTime = -1.0f;
+    float wanderAngle = 0.0f;
+    uint64_t kind = 0;  // the kind of placement profile the state belongs to
+};
+
+// What a placement's hold key names: side steps are allowed while it is enabled.
+struct HoldRecord {
+    uint64_t key = 0;
+    uint8_t enable = 0;
 };
 
 namespace PlacementTable {
@@ -29,7 +60,14 @@ void SetRefusedBits(uint32_t bits);
 int32_t AddRecord(const PlacementRecord& record);
 // The record at `index`, or null for -1 and any index no record was filed under.
 const PlacementRecord* GetRecord(int32_t index);
-// Forgets every record.
+// The state entry of the record at `index`, or null where GetRecord gives null.
+PlacementState* GetState(int32_t index);
+// Forgets every record, its state and every hold record.
 void ResetRecords();
+
+// Files a hold record (a second one with the same key replaces it); false when full.
+bool AddHoldRecord(const HoldRecord& record);
+// The hold record of the key, or null (null for key 0).
+const HoldRecord* FindHoldRecord(uint64_t key);
 
 }  // namespace PlacementTable

@@ -67,6 +67,12 @@ struct Quat {
     static constexpr int32_t kAboutUp = 1;
     static constexpr int32_t kLookAlong = 2;
     static Quat* FromDirection(Quat* out, const Vec4& direction, const Vec4& up, int32_t mode);
+    // The rotation that faces along `forward`, upright (mode 2 about +y).
+    static Quat FromForward(const Vec4& forward) {
+        Quat q;
+        FromDirection(&q, forward, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, kLookAlong);
+        return q;
+    }
     // True when the squared length is within `tolerance` of 1.
     static bool IsNormalized(const Quat& q, float tolerance);
 };

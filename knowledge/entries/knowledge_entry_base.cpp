@@ -127,3 +127,10 @@ GameTime* MinimalKnowledgeEntry::GetNewestStamp(GameTime* out) const {
     *out = GetClock()->now;
     return out;
 }
+
+bool KnowledgeEntryBase::UpdatedWithin(const GameTime* span) const {
+    GameTime stamp;
+    GetNewestStamp(&stamp);
+    if (stamp == kInvalidTime) return false;
+    return GetClock()->now - stamp <= *span;
+}

@@ -169,6 +169,12 @@ public:
     // Time since nothing happened has no end.
     virtual GameTime* TimeSince(GameTime* out) const;
     virtual GameTime* GetNewestStamp(GameTime* out) const;
+    // Whether the entry was updated within `*span` of its clock's now (its newest stamp).
+    bool UpdatedWithin(const GameTime* span) const;
+    // Whether the entry has gone quiet: it is kept but no longer stands for its subject.
+    virtual bool IsInactive() const { return false; }
+    // Whether a networked game's other machines may know of the subject as this entry does.
+    virtual bool IsNetworkVisible() const { return true; }
     // Further stamps; the invalid time while the entry has none.
     virtual GameTime* GetSharedStampA(GameTime* out) const;
     virtual GameTime* GetSharedStampB(GameTime* out) const;

@@ -23,6 +23,7 @@
 #include "world/attached_state.h"
 #include "world/entity_pool.h"
 #include "world/tracker/sort.h"
+#include "world/tracker/target_group_job.h"
 #include "world/tracker/tracker_queries.h"
 #include "world/world_entity_manager.h"
 
@@ -31,9 +32,13 @@ namespace {
 CharacterTracker g_tracker;
 bool g_pathCostRegistered = false;
 
-// The queue band and workers of the pursuit jobs: any worker may run them.
+// The queue band and workers of the pursuit and group jobs: any worker may run them.
 constexpr uint8_t kPursuitQueue = 5;
 constexpr uint64_t kPursuitWorkers = ~uint64_t{0};
+constexpr uint8_t kGroupQueue = 5;
+constexpr uint64_t kGroupWorkers = ~uint64_t{0};
+// Bit 7 of a character type record's first byte keeps its characters out of groups.
+constexpr uint8_t kTypeKeepsOutOfGroups = 0x80;
 
 // ---- what the walks read of an entity ----
 
@@ -217,6 +222,80 @@ void LaunchPursuits(CharacterTracker* tracker) {
     stats.mostLaunched = std::max(stats.mostLaunched, launched);
 }
 
+// ---- the group pipeline, under the group lock ----
+
+void HarvestGroups(CharacterTracker* tracker) {
+    CharacterTracker::GroupStats& stats = tracker->groupStats;
+    while (tracker->groupHarvestCursor < tracker->groupLaunchCursor) {
+        TargetGroupRecord* g = &tracker->groups[tracker->groupHarvestCursor++];
+        // The job system does not promise that a job ends before the next frame's update.
+        if (g->jobCounter != nullptr) WaitAndReleaseCounter(&g->jobCounter);
+        if (g->target.IsLive() && g->result.valid != 0) {
+            ResultRing<TargetGroupResult>::Push(&tracker->groupResults, g->result);
+            ++stats.kept;
+        }
+        TargetGroupRecord::Reset(g);
+    }
+}
+
+bool QualifiesForGroup(const Character* c, EntityHandle* target) {
+    if (Character::GetIndexedRecord(c) == nullptr || !c->IsReadyForGroup()) return false;
+    const CharacterProfileRecord* profile = CharacterTypeRef::GetRecord(&c->typeRef);
+    if (profile != nullptr && (profile->flags & kTypeKeepsOutOfGroups) != 0) return false;
+    Character::GetTrackedHandle(c, target);
+    return IsGroupTarget(target->Resolve());
+}
+
+// The character joins the group of its target made in this rebuild, or opens one. A fifth
+// member or a 33rd group is not taken: the table has no room for them.
+void JoinGroup(CharacterTracker* tracker, const Character* c, const EntityHandle& target, bool fresh) {
+    for (uint32_t i = 0; i < tracker->groupCount; ++i) {
+        TargetGroupRecord& g = tracker->groups[i];
+        if (g.target != target) continue;
+        if (g.memberCount < TargetGroupResult::kMemberCapacity) g.members[g.memberCount++] = c->GetHandle();
+        return;
+    }
+    if (tracker->groupCount == CharacterTracker::kGroupCapacity) return;
+    TargetGroupRecord& g = tracker->groups[tracker->groupCount++];
+    TargetGroupRecord::Reset(&g);
+    g.owner = tracker;
+    g.target = target;
+    g.members[0] = c->GetHandle();
+    g.memberCount = 1;
+    g.flags = fresh ? TargetGroupRecord::kFreshRequestFlag : 0;
+}
+
+void RebuildGroups(CharacterTracker* tracker) {
+    tracker->groupCount = 0;
+    const bool stepping = GetFrameDeltaTime() > 0.0f;
+    if (WorldEntityManager* manager = TrackedWorld()) {
+        ForEachCharacter(manager, EntityFilter::Default, [&](Character* c) {
+            c->touched.store(1);
+            const bool fresh = (c->requestFlags & Character::kFreshRequest) != 0;
+            if (stepping) c->requestFlags = static_cast<uint8_t>(c->requestFlags & ~Character::kFreshRequest);
+            EntityHandle target;
+            if (QualifiesForGroup(c, &target)) JoinGroup(tracker, c, target, fresh);
+        });
+    }
+    tracker->groupHarvestCursor = 0;
+    tracker->groupLaunchCursor = 0;
+    ++tracker->groupStats.rebuilds;
+    if (tracker->groupCount == 0) ++tracker->groupStats.emptyRebuilds;
+}
+
+void LaunchGroup(CharacterTracker* tracker) {
+    while (tracker->groupLaunchCursor < tracker->groupCount) {
+        TargetGroupRecord* g = &tracker->groups[tracker->groupLaunchCursor++];
+        if (!g->target.IsLive()) continue;
+        TargetGroupResult::Reset(&g->result);
+        JobDescriptor job{};
+        PrepareJob(&job, &RunTargetGroupJob, reinterpret_cast<uintptr_t>(g));
+        KickJob(&job, 1, &g->jobCounter, kGroupQueue, kGroupWorkers, 1);
+        ++tracker->groupStats.launched;
+        return;
+    }
+}
+
 // ---- the waits ----
 
 template <typename Record>
@@ -244,6 +323,23 @@ std::string DescribePursuits() {
 
 const RunSummary::Registration kPursuitSummary{"pursuits", &DescribePursuits};
 
+std::string DescribeGroups() {
+    const CharacterTracker::GroupStats& stats = g_tracker.groupStats;
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
+        "%llu jobs launched, %llu results kept; %llu tables rebuilt, %llu of them empty; %llu side "
+        "steps started; %llu move-request batches stored %llu requests",
+        static_cast<unsigned long long>(stats.launched), static_cast<unsigned long long>(stats.kept),
+        static_cast<unsigned long long>(stats.rebuilds), static_cast<unsigned long long>(stats.emptyRebuilds),
+        static_cast<unsigned long long>(stats.sideStepsStarted),
+        static_cast<unsigned long long>(stats.batches),
+        static_cast<unsigned long long>(stats.requestsStored));
+    return line;
+}
+
+const RunSummary::Registration kGroupSummary{"target groups", &DescribeGroups};
+
 }  // namespace
 
 CharacterTracker::CharacterTracker() {
@@ -259,12 +355,15 @@ void CharacterTracker::Init(CharacterTracker* tracker) {
         static constexpr HeapTag kRankGroupTag{0, 0};
         SlotPool::Init(&g_rankGroupPool, kEntityPoolCapacity, sizeof(RankGroup), &kRankGroupTag, 16);
     }
-    // A run counts its own pursuit work.
+    // A run counts its own pursuit and group work.
     tracker->pursuitStats = PursuitStats{};
+    tracker->groupStats = GroupStats{};
     Reset(tracker);
 }
 
 int32_t CharacterTracker::Reset(CharacterTracker* tracker) {
+    // A launched group job still writes its record: it ends before the cursors start over.
+    WaitForGroupJobs(tracker);
     tracker->smoothedPlayerMotionRate = Vec4{};
     tracker->smoothedPlayerMotion = Vec4{};
     ResultRing<TargetGroupResult>::Clear(&tracker->groupResults);
@@ -286,6 +385,8 @@ void CharacterTracker::Update(CharacterTracker* tracker) {
     UpdateAimLanes(tracker);
     UpdateEngagementLines(tracker);
     CountArmedCharacters(tracker);
+    // Last, while the shared world lock keeps the pool as it is for the batches' two walks.
+    UpdateMoveRequests(tracker);
     ++tracker->updateCount;
     Lock::Unlock(&manager->worldLock);
 }
@@ -388,9 +489,13 @@ void CharacterTracker::StepPursuits(CharacterTracker* tracker) {
     tracker->pursuitLock.UnlockExclusive();
 }
 
-void CharacterTracker::StepGroups(CharacterTracker* /*tracker*/) {}
-
-void CharacterTracker::UpdateSideSteps(CharacterTracker* /*tracker*/) {}
+void CharacterTracker::StepGroups(CharacterTracker* tracker) {
+    tracker->groupLock.LockExclusive();
+    HarvestGroups(tracker);
+    if (tracker->groupCount == tracker->groupLaunchCursor) RebuildGroups(tracker);
+    LaunchGroup(tracker);
+    tracker->groupLock.UnlockExclusive();
+}
 
 void CharacterTracker::UpdateAimLanes(CharacterTracker* tracker) {
     WorldEntityManager* manager = TrackedWorld();

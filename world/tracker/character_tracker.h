@@ -14,6 +14,9 @@
 #include "world/tracker/pursuit_job.h"
 #include "world/tracker/tracker_records.h"
 
+struct MoveRequestBatch;
+struct CharacterMoveContext;
+
 // The tuning of the motion follower and of the lanes and lines.
 constexpr float MotionFollowDecay = 4.0f;
 constexpr float MotionFollowStiffness = 8.0f;
@@ -59,9 +62,20 @@ public:
     // Harvests the pursuit jobs launched before, rebuilds the table once every record of its
     // cycle was launched, and launches up to kMaxPursuitLaunches jobs.
     static void StepPursuits(CharacterTracker* tracker);
-    // The group pipeline and the side steps have no work yet.
+    // Harvests the group job launched before, rebuilds the group table once every group of
+    // its cycle was launched, and launches at most one group job.
     static void StepGroups(CharacterTracker* tracker);
+    // Whether each grouped character keeps stepping aside, and in which direction.
     static void UpdateSideSteps(CharacterTracker* tracker);
+    // The batch steering: a job per four live characters, each storing its characters' move
+    // requests; returns once all have ended. Run inside Update, under its shared world lock,
+    // so the pool cannot change between its two walks.
+    static void UpdateMoveRequests(CharacterTracker* tracker);
+    // Each character of the batch in order: its new move request, or none.
+    static void UpdateMoveRequestBatch(CharacterTracker* tracker, MoveRequestBatch* batch);
+    // The request of a character whose tracked entity is no group target: it keeps the
+    // middle of its band from the entity.
+    static void KeepDistanceRequest(CharacterTracker* tracker, CharacterMoveContext* context);
     static void UpdateAimLanes(CharacterTracker* tracker);
     static void UpdateEngagementLines(CharacterTracker* tracker);
     static void CountArmedCharacters(CharacterTracker* tracker);
@@ -111,6 +125,18 @@ public:
         uint32_t mostLaunched = 0;  // the most one step launched
     };
     PursuitStats pursuitStats;
+
+    // What the group pipeline, the side steps and the move-request batches did.
+    struct GroupStats {
+        uint64_t launched = 0;
+        uint64_t kept = 0;  // results pushed into the ring
+        uint64_t rebuilds = 0;
+        uint64_t emptyRebuilds = 0;
+        uint64_t sideStepsStarted = 0;
+        uint64_t batches = 0;
+        uint64_t requestsStored = 0;  // move requests the batches stored
+    };
+    GroupStats groupStats;
 };
 
 CharacterTracker* GetCharacterTracker();

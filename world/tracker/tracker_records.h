@@ -111,6 +111,20 @@ struct GroupMemberSlot {
     float angle = 0.0f;
     int32_t sector = -1;  // -1: none
     uint8_t flags = 0;    // bit 0: keeps to the view side
+
+    static constexpr uint8_t kViewSide = 0x01;
+
+    // angle := the signed angle from the axis to the direction (positive turning left about
+    // the up axis), in the group job's angle unit.
+    static void ComputeAngle(GroupMemberSlot* slot, const Vec4& axis);
+    // Larger angle first, for the member-slot sort.
+    static int CompareAngleDesc(const void* a, const void* b);
+    // No member, sector -1, flags clear; the direction and angle stay.
+    static void Reset(GroupMemberSlot* slot) {
+        slot->member.Clear();
+        slot->sector = -1;
+        slot->flags = 0;
+    }
 };
 
 struct TargetGroupResult {
@@ -125,6 +139,19 @@ struct TargetGroupResult {
     GroupSector sectors[kSectorCount];
     GroupMemberSlot candidates[kMemberCapacity];
     GroupMemberSlot assignments[kMemberCapacity];
+
+    // Not valid, empty handles, the empty ground location, a zero axis, no members, every
+    // sector clear of flags and clearance and every slot empty.
+    static void Reset(TargetGroupResult* result) {
+        result->valid = 0;
+        result->target.Clear();
+        result->groundLocation = NavLocation{};
+        result->axis = Vec4{};
+        result->memberCount = 0;
+        for (GroupSector& sector : result->sectors) GroupSector::Reset(&sector);
+        for (GroupMemberSlot& slot : result->candidates) GroupMemberSlot::Reset(&slot);
+        for (GroupMemberSlot& slot : result->assignments) GroupMemberSlot::Reset(&slot);
+    }
 };
 
 struct TargetGroupRecord {
@@ -137,6 +164,17 @@ struct TargetGroupRecord {
     JobCounter* jobCounter = nullptr;
     TargetGroupResult result;
     uint8_t flags = 0;
+
+    // No owner, empty handles, no members and no counter, an empty result and the flags clear.
+    static void Reset(TargetGroupRecord* record) {
+        record->owner = nullptr;
+        record->target.Clear();
+        for (EntityHandle& member : record->members) member.Clear();
+        record->memberCount = 0;
+        record->jobCounter = nullptr;
+        TargetGroupResult::Reset(&record->result);
+        record->flags = 0;
+    }
 };
 
 // The stretch of ground an armed character's motion carries it over, short of its target.

@@ -1,0 +1,65 @@
+// What the character tracker's move steps ask of a character: its lead stamp, its busy mark,
+// its reach on the navigation surface and the areas it is assigned to.
+
+#include "character/class/character.h"
+#include "engine/core/game_time.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/path_service.h"
+#include "engine/world/entity_now.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/area_pool.h"
+#include "navigation/area_records.h"
+#include "navigation/nav_agent.h"
+
+namespace {
+
+constexpr uint8_t kLeadAlwaysFlag = 0x01;  // bit 0 of status byte 3
+
+const Area* AssignedAreaOf(const Character* character) {
+    AreaHandle handle;
+    AreaAssignment::GetAreaOfActor(&handle, character);
+    return AreaPool::Get(GetAreaPool(), handle);
+}
+
+}  // namespace
+
+bool Character::IsWithinTimeOfStamp(const Character* character, GameTime duration) {
+    if ((character->statusFlags[3] & kLeadAlwaysFlag) != 0) return true;
+    if (character->leadStamp == kNeverTime) return false;
+    return NowOf(character) - character->leadStamp <= duration;
+}
+
+bool Character::IsBusyOrTargetMarked(const Character* character) {
+    if (character->IsBusy()) return true;
+    const KnowledgeEntryBase* record = GetTrackedKnowledgeRecord(character);
+    const WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
+    return WorldEntity::IsMarked(subject);
+}
+
+bool Character::NavTestPointFlag(const Character* character, const NavLocation& location, bool* flag) {
+    *flag = NavLocation::FindNode(&location, 0) != nullptr;
+    return NavTestPoint(character, location.position, 0);
+}
+
+int32_t Character::NavQueryPointPair(const Character* character, const PathRequest* request,
+                                     const NavLocation& destination, PathObject* path) {
+    if (character->navAgent.index == NavAgentRecord::kUnbound) {
+        path->flags = 0;
+        return 1;
+    }
+    PathService::FindPath(PathService::Get(), character->navAgent.index, request, destination, path);
+    return 0;
+}
+
+bool Character::IsPointInAssignedAreas(const Character* character, const Vec4& point) {
+    const Area* area = AssignedAreaOf(character);
+    return area == nullptr || Area::ContainsPoint(area, point, 0.0f, nullptr);
+}
+
+bool IsCharacterOutsideAssignedArea(const Character* character) {
+    const Area* area = AssignedAreaOf(character);
+    if (area == nullptr) return false;
+    Transform world;
+    Transform::GetWorld(&character->transform, &world);
+    return !Area::ContainsPoint(area, world.position, 0.0f, nullptr);
+}

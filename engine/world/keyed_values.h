@@ -1,0 +1,27 @@
+#pragma once
+
+// The small set of keyed values an entity carries for the engine's questions about it: sorted
+// by key, each value eight bytes, read under the set's own lock taken shared.
+
+#include <cstdint>
+
+#include "engine/sync/sync.h"
+
+struct KeyedValueEntry {
+    uint64_t key;
+    uint8_t value[8];
+};
+
+struct EntityKeyedValues {
+    static constexpr int32_t kCapacity = 16;
+
+    RwLock lock;
+    KeyedValueEntry entries[kCapacity];
+    int32_t count = 0;
+
+    // The first entry whose key is not below `key` (entries + count when none); the caller
+    // holds the lock.
+    static const KeyedValueEntry* LowerBound(const EntityKeyedValues* values, uint64_t key);
+    // Sets the key's value (its first byte `value`, the rest 0) under the lock; false when full.
+    static bool Set(EntityKeyedValues* values, uint64_t key, uint8_t value);
+};

@@ -1,0 +1,52 @@
+#include <mutex>
+
+#include "engine/world/entity.h"
+#include "navigation/area_pool.h"
+#include "navigation/area_records.h"
+
+namespace {
+
+struct Assignment {
+    EntityHandle actor;
+    AreaHandle area;
+};
+
+constexpr int32_t kAssignmentCapacity = 256;
+constexpr AreaHandle kNoArea{0xffffffffu, 0xffff};
+
+std::mutex g_assignmentLock;
+Assignment g_assignments[kAssignmentCapacity];
+int32_t g_assignmentCount = 0;
+
+}  // namespace
+
+AreaHandle* AreaAssignment::GetAreaOfActor(AreaHandle* out, const WorldEntity* actor) {
+    *out = kNoArea;
+    if (actor == nullptr) return out;
+    const EntityHandle handle = actor->GetHandle();
+    const std::lock_guard hold(g_assignmentLock);
+    for (int32_t i = 0; i < g_assignmentCount; ++i) {
+        if (g_assignments[i].actor != handle) continue;
+        *out = g_assignments[i].area;
+        break;
+    }
+    return out;
+}
+
+bool AreaAssignment::AssignArea(const WorldEntity* actor, const AreaHandle& area) {
+    const EntityHandle handle = actor->GetHandle();
+    const std::lock_guard hold(g_assignmentLock);
+    for (int32_t i = 0; i < g_assignmentCount; ++i) {
+        if (g_assignments[i].actor != handle) continue;
+        g_assignments[i].area = area;
+        return true;
+    }
+    if (g_assignmentCount == kAssignmentCapacity) return false;
+    g_assignments[g_assignmentCount++] = {handle, area};
+    return true;
+}
+
+void AreaAssignment::ClearAssignments() {
+    const std::lock_guard hold(g_assignmentLock);
+    g_assignmentCount = 0;
+}
