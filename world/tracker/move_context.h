@@ -30,7 +30,7 @@ struct SteeringObject;
 // the result a hurrying character stops; and the obstacle ray's length.
 constexpr float HoldSnapRadius = 1.0f;
 constexpr float HoldSearchHeight = 2.0f;
-constexpr float HurryMinDistanceSq = 4.0f;
+constexpr float HurryMinDistanceSq = 1.0f;
 constexpr float HurryValueThreshold = 0.5f;
 constexpr float HurrySpeedSq = 4.0f;
 constexpr float HurryDistanceMargin = 2.0f;

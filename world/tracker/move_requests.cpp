@@ -44,7 +44,6 @@ constexpr uint8_t kBatchQueue = 3;
 constexpr uint64_t kBatchWorkers = ~uint64_t{0};
 constexpr uint32_t kItemSpecial = 0x2 | 0x1000 | 0x10;  // descriptor flags bits 1, 12 and 4
 constexpr uint32_t kItemLeansAim = 0x400;               // descriptor flags bit 10
-constexpr int32_t kSideStepSlot = 4;
 constexpr uint8_t kKeepsAroundKind = 23;
 constexpr int32_t kKeepsAroundBandMode = 3;
 constexpr uint64_t kEngageKey = 0x685cb05372a4a120;
@@ -98,10 +97,7 @@ bool SideStepsAllowed(const Character* c) {
     if (placement == nullptr) return false;
     const HoldRecord* hold = PlacementTable::FindHoldRecord(placement->holdKey);
     if (hold == nullptr || hold->enable == 0) return false;
-    const CharacterComponentTable* table = ComponentTableOf(c);
-    const auto* slot =
-        table != nullptr ? static_cast<const CharacterComponent4*>(ComponentTable::Get(table, kSideStepSlot))
-                         : nullptr;
+    const CharacterComponent4* slot = CharacterComponent4::Of(c);
     return slot == nullptr || !CharacterComponent4::IsBlocking(slot);
 }
 

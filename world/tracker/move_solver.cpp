@@ -164,8 +164,11 @@ void Wander(CharacterMoveContext* c, const DistanceBand& s, float mid, bool inBa
     const GameTime nowTime = NowOf(c->character);
     const float now = static_cast<float>(static_cast<double>(nowTime) / 4294967296.0);
     const bool inside = s.nearDistance <= c->trackedDistance && c->trackedDistance <= s.farDistance;
-    if (!inside && state->wanderTime >= 0.0f && state->wanderTime - now < p->wanderPeriodMax)
+    // Leaving the band cancels a pending wander, and no new one is drawn in the same step.
+    if (!inside && state->wanderTime >= 0.0f && state->wanderTime - now < p->wanderPeriodMax) {
         state->wanderTime = -1.0f;
+        return;
+    }
     if (WanderBlocked(c->character, nowTime)) return;
     if (inBandAtStep7 && inside && ActorEntity::WanderVeto(c->character)) return;
     if (state->wanderTime > now || p->wanderArcMin <= 0.0f || p->wanderPeriodMin <= 0.0f) return;

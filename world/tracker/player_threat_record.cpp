@@ -162,6 +162,7 @@ void PlayerThreatRecord::Update(PlayerThreatRecord* record) {
 }
 
 void InitPlayerThreatRecords() {
+    ResetThreatRecordStats();  // a run counts its own updates
     for (int32_t i = 0; i < PlayerThreatRecord::kCount; ++i) PlayerThreatRecord::Init(&g_records[i], i);
 }
 

@@ -1,0 +1,235 @@
+#include "world/tracker/move_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/actors/steering_object.h"
+#include "engine/world/placement_table.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "world/tracker/tests/group_fixture.h"
+
+namespace {
+
+// A record about a subject, as a character's tracked knowledge record.
+class SubjectEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
+    bool IsInactive() const override { return inactive; }
+    EntityHandle subject;
+    bool inactive = false;
+};
+
+constexpr uint64_t kHoldKey = 0x401d;
+constexpr uint32_t kUntouchedLine = 4242;
+
+class MoveRequestsTest : public GroupFixture {
+protected:
+    void TearDown() override {
+        for (Character* c : characters) {
+            c->knowledge = nullptr;
+            Character::SetBusy(c, false);
+        }
+        PlacementOverrideSwitch = 0;
+        GroupFixture::TearDown();
+    }
+    // A character the batches steer: placed, with a placement key, the batch bit and busy.
+    GroupCharacter* Steered(GroupCharacter* target, float x, float z) {
+        GroupCharacter* c = Member(x, z, target);
+        c->placementKey = 1;
+        c->steerFlags = Character::kBatchSteered;
+        c->goalLocation = LocationRef::FromPoint(target->transform.position);
+        Character::SetBusy(c, true);
+        c->moveRequest.sourceLine = kUntouchedLine;
+        return c;
+    }
+    void Batches() {
+        Settle();
+        CharacterTracker::UpdateMoveRequests(tracker_.get());
+    }
+    void SideSteps() {
+        Settle();
+        CharacterTracker::UpdateSideSteps(tracker_.get());
+    }
+    void Arrives(GroupCharacter* c, GroupCharacter* target, const Vec4& end) {
+        PursuitResult result;
+        result.flags = PursuitResult::kComputedFlag;
+        result.pursuer = c->GetHandle();
+        result.target = target->GetHandle();
+        result.path.flags = PathObject::kProducedFlag;
+        result.path.count = 2;
+        result.path.points[0] = target->transform.position - end;
+        result.path.points[1] = target->transform.position;
+        ResultRing<PursuitResult>::Push(&tracker_->pursuitResults, result);
+    }
+    // A member whose placement's hold record permits side steps.
+    GroupCharacter* SideStepper(GroupCharacter* target, float x, float z, uint8_t freePlacement = 1) {
+        GroupCharacter* c = Member(x, z, target, 1.0f, 4.0f, freePlacement);
+        PlacementRecord placement = *Character::GetIndexedRecord(c);
+        placement.holdKey = kHoldKey;
+        c->indexedRecordIndex = PlacementTable::AddRecord(placement);
+        PlacementTable::AddHoldRecord({kHoldKey, 1});
+        return c;
+    }
+};
+
+TEST_F(MoveRequestsTest, FiveLiveCharactersMakeABatchOfFourAndOneOfOne) {
+    GroupCharacter* target = Target(10, 16);
+    std::vector<GroupCharacter*> steered;
+    for (int32_t i = 0; i < 4; ++i)
+        steered.push_back(Steered(target, 4.0f + 3.0f * static_cast<float>(i), 4));
+    Batches();
+    EXPECT_EQ(tracker_->groupStats.batches, 2u) << "five live entities: the target and four characters";
+    for (GroupCharacter* c : steered) EXPECT_EQ(c->moveRequest.sourceLine, kSolvedRequestLine);
+    EXPECT_EQ(target->moveRequest.sourceLine, 0u) << "no placement key";
+}
+
+TEST_F(MoveRequestsTest, EachKindOfCharacterGetsTheRequestOfItsOwnBranch) {
+    GroupCharacter* groupTarget = Target(10, 16);
+    GroupCharacter* plainTarget = At<GroupCharacter>(16, 16);
+    GroupCharacter* solved = Steered(groupTarget, 4, 4);
+    GroupCharacter* kept = Steered(groupTarget, 16, 4);
+    Pursue(kept, plainTarget);
+    Character::SetBusy(kept, true);
+    GroupCharacter* steered = Steered(groupTarget, 8, 4);
+    SteeringObject steering;
+    SteeringObject::AddRecord(&steering, SteeringObject::kSteerRecordKind, 0);
+    steered->steeringObject = &steering;
+    Character::SetBusy(steered, false);
+    steered->statusFlags[3] |= 0x08;  // steered through its status flag and the marked target
+    GroupCharacter* holding = Steered(groupTarget, 12, 4);
+    Arrives(holding, groupTarget, {0, 0, 1, 0});
+    holding->holdPoint = {12, 0, 6, 1};
+    holding->holdPointTime = NowOf(holding);
+    GroupCharacter* idle = Steered(groupTarget, 6, 2);
+    Character::SetBusy(idle, false);  // not steered: its request is stored back as it was
+    GroupCharacter* unkeyed = Steered(groupTarget, 14, 2);
+    unkeyed->placementKey = 0;
+    GroupCharacter* unflagged = Steered(groupTarget, 18, 2);
+    unflagged->steerFlags = 0;
+    StateOf(groupTarget)->markByte = AttachedStateB::kMarked;
+    std::vector<std::unique_ptr<CharacterKnowledge>> knowledge;
+    std::vector<std::unique_ptr<SubjectEntry>> entries;
+    knowledge.push_back(std::make_unique<CharacterKnowledge>());
+    entries.push_back(std::make_unique<SubjectEntry>());
+    entries.back()->subject = groupTarget->GetHandle();
+    knowledge.back()->AppendEntry(entries.back().get());
+    steered->knowledge = knowledge.back().get();
+
+    Batches();
+    EXPECT_EQ(solved->moveRequest.sourceLine, kSolvedRequestLine);
+    EXPECT_EQ(solved->moveRequest.active, 1);
+    EXPECT_EQ(kept->moveRequest.sourceLine, kKeepDistanceRequestLine);
+    EXPECT_EQ(steered->moveRequest.sourceLine, kSteeredRequestLine);
+    EXPECT_EQ(holding->moveRequest.sourceLine, kHoldRequestLine);
+    EXPECT_EQ(holding->moveRequest.target.position, (Vec4{12, 0, 6, 1}));
+    EXPECT_EQ(idle->moveRequest.sourceLine, kUntouchedLine);
+    EXPECT_EQ(unkeyed->moveRequest.sourceLine, kUntouchedLine);
+    EXPECT_EQ(unflagged->moveRequest.sourceLine, kUntouchedLine);
+    steered->knowledge = nullptr;
+}
+
+TEST_F(MoveRequestsTest, ACharacterThatCannotReachItsTargetHasItsRequestCleared) {
+    GroupCharacter* target = Target(10, 16);
+    GroupCharacter* stranded = Steered(target, 40, 40);  // off the floor
+    Batches();
+    EXPECT_EQ(stranded->moveRequest.sourceLine, kUnreachableRequestLine);
+    EXPECT_EQ(stranded->moveRequest.active, 0);
+}
+
+TEST_F(MoveRequestsTest, TheKeepDistanceRequestHoldsTheMiddleOfTheBandFromAPlainTarget) {
+    GroupCharacter* groupTarget = Target(2, 18);
+    GroupCharacter* plainTarget = At<GroupCharacter>(10, 16);
+    GroupCharacter* c = Steered(groupTarget, 10, 4);
+    Pursue(c, plainTarget);
+    PlacementRecord placement{};
+    placement.bandMode = 2;
+    placement.approachStyle = 1;
+    c->indexedRecordIndex = PlacementTable::AddRecord(placement);
+    ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
+    Batches();
+    ASSERT_EQ(c->moveRequest.sourceLine, kKeepDistanceRequestLine);
+    EXPECT_NEAR(c->moveRequest.target.position.z, 12.0f, 1.0e-3f) << "four metres back toward the character";
+    EXPECT_EQ(c->moveRequest.speedClass, 2) << "approach style 1";
+}
+
+TEST_F(MoveRequestsTest, ThePlacementOverrideTakesTheSteeringValueAndTheSecondaryLocation) {
+    GroupCharacter* target = Target(10, 16);
+    GroupCharacter* c = Steered(target, 10, 4);
+    SteeringObject steering;
+    SteeringObject::AddRecord(&steering, SteeringObject::kOverrideRecordKind, 0x3c00);  // 1.0
+    c->steeringObject = &steering;
+    c->statusFlags[3] |= 0x08;  // steered though it has a steering object
+    PlacementTable::GetState(c->indexedRecordIndex)->kind = kOverridePlacementKind;
+    PlacementOverrideSwitch = 1;
+    Batches();
+    ASSERT_EQ(c->moveRequest.sourceLine, kSolvedRequestLine);
+    EXPECT_EQ(c->moveRequest.value, 1.0f);
+    EXPECT_EQ(c->moveRequest.flagB, 1);
+    EXPECT_EQ(c->moveRequest.secondary.position, c->moveRequest.target.position);
+}
+
+TEST_F(MoveRequestsTest, ASideStepStartsAwayFromThePursuitArrivalUnlessAnotherArrivesTheSameWay) {
+    GroupCharacter* target = Target(10, 16);
+    GroupCharacter* c = SideStepper(target, 10, 4);
+    Arrives(c, target, {0, 0, 1, 0});
+    SideSteps();
+    EXPECT_EQ(c->steerFlags & Character::kSideStepActive, Character::kSideStepActive);
+    EXPECT_EQ(c->steerDirection, (Vec4{0, 0, -1, 0}));
+    EXPECT_EQ(tracker_->groupStats.sideStepsStarted, 1u);
+
+    GroupCharacter* d = SideStepper(target, 12, 4);
+    GroupCharacter* e = SideStepper(target, 14, 4);
+    Arrives(d, target, {0, 0, 1, 0});
+    Arrives(e, target, {0.1f, 0, 0.995f, 0});
+    SideSteps();
+    EXPECT_EQ(d->steerFlags & Character::kSideStepActive, 0) << "another pursuit arrives from its direction";
+    EXPECT_EQ(e->steerFlags & Character::kSideStepActive, 0);
+}
+
+TEST_F(MoveRequestsTest, AnActiveSideStepTowardTheTargetIsDroppedWithoutFreePlacement) {
+    GroupCharacter* target = Target(10, 16);
+    GroupCharacter* bound = SideStepper(target, 10, 4, 0);
+    GroupCharacter* free = SideStepper(target, 12, 4, 1);
+    for (GroupCharacter* c : {bound, free}) {
+        c->steerFlags = Character::kSideStepActive;
+        c->steerDirection = {0, 0, 1, 0};  // toward the target
+    }
+    SideSteps();
+    EXPECT_EQ(bound->steerFlags & Character::kSideStepActive, 0);
+    EXPECT_EQ(bound->steerDirection, (Vec4{}));
+    EXPECT_EQ(free->steerFlags & Character::kSideStepActive, Character::kSideStepActive)
+        << "free placement: refreshed, and without a group result left as it was";
+    EXPECT_EQ(free->steerDirection, (Vec4{0, 0, 1, 0}));
+
+    PlacementTable::AddHoldRecord({kHoldKey, 0});  // the hold record no longer permits side steps
+    SideSteps();
+    EXPECT_EQ(free->steerFlags & Character::kSideStepActive, 0);
+}
+
+TEST_F(MoveRequestsTest, TheCharacterTests) {
+    GroupCharacter* target = Target(10, 16);
+    GroupCharacter* c = Member(10, 4, target);
+    CharacterMoveContext context = {};
+    EXPECT_FALSE(TestNever(&context, c));
+    EXPECT_FALSE(TestCoordinatorKeys(&context, c)) << "no coordinator";
+    EXPECT_FALSE(TestTrackedSubjectLive(tracker_.get(), c)) << "no knowledge";
+
+    CharacterKnowledge knowledge;
+    SubjectEntry entry;
+    entry.subject = target->GetHandle();
+    knowledge.AppendEntry(&entry);
+    c->knowledge = &knowledge;
+    EXPECT_TRUE(TestTrackedSubjectLive(tracker_.get(), c));
+    entry.inactive = true;
+    EXPECT_FALSE(TestTrackedSubjectLive(tracker_.get(), c));
+    c->knowledge = nullptr;
+}
+
+}  // namespace
