@@ -75,6 +75,9 @@ constexpr uint64_t kTypes[5] = {kDefaultSpawnKind, kSpawnKinds[0], kProjectileTy
         TypeRegistry::Register(
             &g_descriptors[i], nullptr, kTypes[i],
             [](void*, void* place) { return FactoryCreate<PickTarget>(place); }, 0, kWorldEntityTypeHash);
+    TypeRegistry::Register(
+        &g_refused, nullptr, kSpawnKinds[1],
+        [](void*, void* place) { return FactoryCreate<RefusedTarget>(place); }, 0, kWorldEntityTypeHash);
     return true;
 }();
 
