@@ -105,9 +105,13 @@ TEST_F(PhaseFiveViewsTest, TheTypedWalkDrawsEachObjectByItsKind) {
     DrawTypedWorldObjects(0);
     EXPECT_EQ(a->first, 3);
     EXPECT_EQ(a->second, 0);
-    GetEngineStatisticsState().debugBytes[2] = 1;
-    DrawTypedWorldObjects(0);
-    EXPECT_EQ(a->second, 1);
+    for (int32_t byte = 0; byte < 3; ++byte) {
+        uint8_t* debugBytes = GetEngineStatisticsState().debugBytes;
+        debugBytes[0] = debugBytes[1] = debugBytes[2] = 0;
+        debugBytes[byte] = 1;
+        DrawTypedWorldObjects(0);
+        EXPECT_EQ(a->second, byte + 1) << "engine debug byte " << byte;
+    }
     EXPECT_GT(GetTextLineStore(4)->shownCount, 0) << "the player's lines are shown";
 }
 

@@ -63,4 +63,14 @@ TEST_F(SystemMemoryFile, TheQueriesGiveBytesAndLeaveTheirOutputWhenTheyFail) {
     EXPECT_FALSE(QuerySystemMemory(&memory));
 }
 
+TEST_F(SystemMemoryFile, ALongReportIsReadAsFarAsItsBufferHolds) {
+    std::string text = kReport;
+    text.append(20000, '#');
+    text += "\nLate: 1 kB\n";
+    Write(text.c_str());
+    SystemMemory memory = {};
+    EXPECT_TRUE(QuerySystemMemory(&memory));
+    EXPECT_EQ(memory.availableBytes, uint64_t{4000000} << 10);
+}
+
 }  // namespace

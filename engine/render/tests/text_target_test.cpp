@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,36 @@ TEST(TextTarget, AFullStoreDropsFurtherLines) {
     TextTarget::Make(&stray, 42);
     EXPECT_EQ(stray.store, GetTextLineStore(0));
     ResetTextTargetsForTests();
+}
+
+TEST(TextTarget, TheFramesTargetIsAKindFourTargetOfItsOwn) {
+    TextTarget* frame = GetFrameTextTarget();
+    EXPECT_EQ(frame->kind, 4);
+    EXPECT_NE(frame->store, GetTextLineStore(4));
+}
+
+TEST(TextTarget, AWriterHoldingTheTargetKeepsOthersOutUntilItLetsGo) {
+    TextTarget target{};
+    TextTarget::Make(&target, 6);
+    std::mutex order;
+    std::vector<char> writers;
+    TextTarget::Lock(&target, 2);
+    std::thread other([&] {
+        TextTarget mine{};
+        TextTarget::Make(&mine, 6);
+        TextTarget::Lock(&mine, 2);
+        std::lock_guard hold(order);
+        writers.push_back('b');
+        TextTarget::Unlock(&mine);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::lock_guard hold(order);
+        writers.push_back('a');
+    }
+    TextTarget::Unlock(&target);
+    other.join();
+    EXPECT_EQ(writers, (std::vector<char>{'a', 'b'}));
 }
 
 }  // namespace
