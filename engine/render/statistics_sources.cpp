@@ -27,12 +27,15 @@ int32_t Category(int32_t category) {
 }  // namespace
 
 void ReadEngineFrameTimings(const FrameRecord* record, uint64_t previousEndTicks, EngineFrameTimings* out) {
+    // The render job writes its own stamps while the game side reads this record: only the two
+    // it stores atomically are read here.
+    const uint64_t taken = LoadRenderStamp(record->renderTakenTicks);
     out->total = Span(record->startTicks, record->endTicks);
     out->c = Span(record->waitBeginTicks, record->waitEndTicks);
-    out->d = Span(record->renderWaitBeginTicks, record->renderWaitEndTicks);
-    out->e = Span(LoadRenderStamp(record->renderJobStartTicks), LoadRenderStamp(record->renderJobEndTicks));
+    out->d = Span(taken, LoadRenderStamp(record->renderDoneTicks));
+    out->e = Span(record->waitEndTicks, record->endTicks);
     out->f = previousEndTicks != 0 ? Span(previousEndTicks, record->endTicks) : 0.0f;
-    out->window = Span(record->startTicks, LoadRenderStamp(record->renderTakenTicks));
+    out->window = Span(record->startTicks, taken);
 }
 
 StatisticsBudgets& GetStatisticsBudgets() {

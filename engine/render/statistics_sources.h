@@ -15,9 +15,9 @@ struct FrameRecord;
 // its start gives 0.
 struct EngineFrameTimings {
     float total;   // the frame's own span, start to end
-    float c;       // the frame's wait for its turn
-    float d;       // the wait for the render side
-    float e;       // the render job, once it has ended
+    float c;       // the frame's wait for the render side to be near enough
+    float d;       // the render side's frame, from taking it to finishing it (0 until finished)
+    float e;       // from the end of that wait to the frame's end
     float f;       // from the previous frame's end to this one's
     float window;  // from the frame's start until the render side took it
 };
