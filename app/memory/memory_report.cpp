@@ -17,16 +17,9 @@ constexpr int32_t kFirstCategories[] = {1, 2, 3, 4, 5, 6, 8};
 constexpr int32_t kLastCategories[] = {7, 9};
 constexpr int32_t kCountWidth = 5;
 
-class ConsoleReportWriter final : public ReportWriter {
-public:
-    void Printf(const char* format, ...) override {
-        char text[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-        ConsolePrintf("%s", text);
-    }
+class ConsoleReportWriter final : public LineReportWriter {
+protected:
+    void WriteLine(const char* line) override { ConsolePrintf("%s", line); }
 };
 
 ConsoleReportWriter g_console;
@@ -54,6 +47,15 @@ FrameRecord* ReportedFrame() {
 }
 
 }  // namespace
+
+void LineReportWriter::Printf(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    WriteLine(text);
+}
 
 ReportWriter* GetConsoleReportWriter() {
     return &g_console;

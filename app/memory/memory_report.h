@@ -14,6 +14,14 @@ public:
     virtual ~ReportWriter() = default;
     virtual void Printf(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
 };
+// A writer that formats each line into a buffer (cut at 511 characters) and hands it on whole.
+class LineReportWriter : public ReportWriter {
+public:
+    void Printf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+
+protected:
+    virtual void WriteLine(const char* line) = 0;
+};
 // Writes each line to the console.
 ReportWriter* GetConsoleReportWriter();
 

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,17 +19,12 @@
 
 namespace {
 
-class LineWriter final : public ReportWriter {
+class LineWriter final : public LineReportWriter {
 public:
-    void Printf(const char* format, ...) override {
-        char text[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-        lines.emplace_back(text);
-    }
     std::vector<std::string> lines;
+
+protected:
+    void WriteLine(const char* line) override { lines.emplace_back(line); }
 };
 
 constexpr uint64_t kMb = uint64_t{1} << 20;
