@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component17.h"
+#include "components/component_frame_work.h"
 #include "components/slot_components.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
@@ -16,6 +18,8 @@
 #include "engine/world/entity_targets.h"
 #include "entities/base/component_base.h"
 #include "tasks/controller_slots.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -266,6 +270,147 @@ TEST_F(StepAsideTest, OnlyAStepAsideTypeGivesAVariantAItsComponentAndEveryVarian
     d.OnComponentsRegistered();
     EXPECT_NE(dynamic_cast<CharacterComponent17*>(ComponentTable::Get(d.componentTable, 17)), nullptr);
     EXPECT_NE(dynamic_cast<CharacterComponent21*>(ComponentTable::Get(d.componentTable, 21)), nullptr);
+}
+
+class ActiveSlotFour : public TableComponent {
+public:
+    bool IsActive() const override { return true; }
+};
+
+TEST_F(StepAsideTest, OutsideAReactionOnlyModule52sWatchStateWithAnActiveSlotFourLetsItStep) {
+    constexpr uint64_t kWatchState = 0x758f6ac3781f7043;
+    Entity::SetStateAnswers(&owner_, EntityStateAnswers{});  // no state flag C
+    SessionMode = 5;                                         // allows once past the checks
+    owner_.componentTable = CharacterComponentTable::Create();
+    BehaviourModule module("watching");
+    StateDescriptor descriptor{nullptr, "state", 0, 0};
+    RunnerState state;
+    state.descriptor = &descriptor;
+    module.runner.current = &state;
+    owner_.activeModule = &module;
+    owner_.activeModuleIndex = 52;
+    const struct {
+        int16_t slot;
+        uint64_t stateName;
+        bool activeSlotFour;
+        bool allowed;
+    } cases[] = {{52, kWatchState, true, true},
+                 {53, kWatchState, true, false},
+                 {52, kWatchState + 1, true, false},
+                 {52, kWatchState, false, false}};
+    for (const auto& k : cases) {
+        module.slot = k.slot;
+        descriptor.nameHash = k.stateName;
+        ComponentTable::Set(owner_.componentTable, 4, k.activeSlotFour ? new ActiveSlotFour : nullptr);
+        component_->Update();
+        EXPECT_EQ(component_->active, k.allowed ? 1 : 0) << k.slot << " " << k.activeSlotFour;
+    }
+    module.runner.current = nullptr;
+    owner_.activeModule = nullptr;
+    owner_.activeModuleIndex = -1;
+}
+
+TEST_F(StepAsideTest, ThePlainModesAskTheTypeOrTheOwnersFlagThenTheModuleAndTheRunningTask) {
+    SessionMode = 0;
+    CharacterTypeRecord type;
+    BehaviourModule module("acting");
+    const struct {
+        uint8_t ownerFlag;
+        bool typeAsks;
+        uint64_t moduleId;
+        bool walking;
+        bool allowed;
+    } cases[] = {
+        {0, false, 0, true, false},                  // the type does not ask
+        {0, true, 0, false, false},                  // no current task
+        {0, true, 0, true, true},                    // a move-to task is the current one
+        {0x02, false, 0, true, true},                // the owner's flag stands in for the type
+        {0, true, 0x5b512d5e6c09924d, false, true},  // a module that always steps
+        {0, true, 0x6f8e5f5f74bf144, true, false},   // the one that never does
+    };
+    for (const auto& k : cases) {
+        owner_.flags = k.ownerFlag;
+        type.stepAside = k.typeAsks;
+        owner_.typeRef.typeRecord = &type;
+        module.nameId = k.moduleId;
+        owner_.activeModule = k.moduleId != 0 ? &module : nullptr;
+        owner_.activeModuleIndex = k.moduleId != 0 ? 7 : -1;
+        TaskControllerBase::Clear(owner_.taskController);
+        if (k.walking) {
+            MoveToTaskParams params;
+            MoveToTaskParams::Init(&params);
+            ASSERT_TRUE(TaskControllerBase::Push(owner_.taskController, 1, MoveToTask::kTypeId, &params,
+                                                 sizeof(params)));
+        }
+        component_->Update();
+        EXPECT_EQ(component_->active, k.allowed ? 1 : 0)
+            << int(k.ownerFlag) << " " << k.typeAsks << " " << k.moduleId << " " << k.walking;
+    }
+    TaskControllerBase::Clear(owner_.taskController);
+    owner_.activeModule = nullptr;
+    owner_.activeModuleIndex = -1;
+    owner_.typeRef.typeRecord = nullptr;
+    owner_.flags = 0;
+}
+
+TEST_F(StepAsideTest, ARunningSessionStepsWhileItsModuleWalksAndTheLookupHoldsTheCharacter) {
+    SessionMode = 3;
+    BehaviourModule module("session");
+    owner_.activeModule = &module;
+    owner_.activeModuleIndex = 7;
+    const struct {
+        uint64_t moduleId;
+        bool walking;
+        uint64_t lookupEntry;
+        bool allowed;
+    } cases[] = {{0xd89bb098058ccd00, true, 1, true},
+                 {0xd89bb098058ccd00, true, 0, false},
+                 {0xd89bb098058ccd00, false, 1, false},
+                 {0xd89bb098058ccd01, true, 1, false}};
+    for (const auto& k : cases) {
+        module.nameId = k.moduleId;
+        owner_.lookupEntry = k.lookupEntry;
+        TaskControllerBase::Clear(owner_.taskController);
+        if (k.walking) {
+            MoveToTaskParams params;
+            MoveToTaskParams::Init(&params);
+            ASSERT_TRUE(TaskControllerBase::Push(owner_.taskController, 1, MoveToTask::kTypeId, &params,
+                                                 sizeof(params)));
+        }
+        component_->Update();
+        EXPECT_EQ(component_->active, k.allowed ? 1 : 0)
+            << k.moduleId << " " << k.walking << " " << k.lookupEntry;
+    }
+    TaskControllerBase::Clear(owner_.taskController);
+    owner_.activeModule = nullptr;
+    owner_.activeModuleIndex = -1;
+    owner_.lookupEntry = 0;
+}
+
+TEST_F(StepAsideTest, TheDefaultModuleRefusesAnUnforcedStepAndAPlainOwnerIsNoVariantA) {
+    SessionMode = 5;
+    component_->Update();
+    EXPECT_EQ(component_->active, 1);
+    owner_.activeModuleIndex = 0;
+    component_->Update();
+    EXPECT_EQ(component_->active, 0);
+    owner_.activeModuleIndex = -1;
+
+    Character plain;
+    CharacterComponent17 other;
+    other.Start(&plain, 0);
+    EXPECT_EQ(other.ownerIsVariantA, 0);
+}
+
+TEST_F(StepAsideTest, TheFrameWorkUpdatesThenStepsTheChannelAndIsCounted) {
+    ComponentFrameWork::Reset();
+    component_->channel.status = AnimRequest::kEnded;
+    component_->RequestStep();
+    component_->FrameWork();
+    EXPECT_EQ(component_->force, 0) << "updated";
+    EXPECT_EQ(component_->channel.status, AnimRequest::kIdle) << "stepped: the ended clip is stopped";
+    EXPECT_EQ(ComponentFrameWork::Count(CharacterComponent17::kSlot), 1u);
+    ComponentFrameWork::Reset();
 }
 
 }  // namespace

@@ -576,17 +576,18 @@ TEST_F(UpdateTest, EveryFullUpdateTellsTheSubjectsInSightThatTheyAreKnown) {
     c_.knowledge = knowledge;
     ListeningEntity seen, unseen;
     KnowledgeEntry entries[2];
-    ListeningEntity* subjects[2] = {&seen, &unseen};
+    // The unseen subject comes first: the walk goes on past it.
+    ListeningEntity* subjects[2] = {&unseen, &seen};
     for (int32_t i = 0; i < 2; ++i) {
         entries[i].Owner = c_.GetHandle();
         entries[i].Perception.subjectHandle = subjects[i]->GetHandle();
         knowledge->AppendEntry(&entries[i]);
     }
-    entries[0].SightLevel = 1;
+    entries[1].SightLevel = 1;
     c_.Update();
     EXPECT_EQ(seen.heard, std::vector<uint64_t>{kKnownNotice});
     EXPECT_TRUE(unseen.heard.empty());
-    entries[1].SightLevel = 2;
+    entries[0].SightLevel = 2;
     c_.updateLevel = WorldEntity::kUpdateLevelMinimal;
     c_.Update();
     EXPECT_TRUE(unseen.heard.empty()) << "not at the minimal level";
@@ -645,6 +646,63 @@ TEST_F(UpdateTest, APendingPlacementPlacesTheCharacterAtItsLiveTargetOnceAndClea
     Transform::SetPosition(&c_.transform, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     c_.Update();
     EXPECT_EQ(c_.transform.position.x, 0.0f);
+}
+
+TEST_F(UpdateTest, OnlyAnArmedTimedControlHoldEnds) {
+    struct Holder : WorldEntity {
+        void HandleMessage(NamedMessage* message) override { told.push_back(message->id); }
+        std::vector<uint64_t> told;
+    } holder;
+    c_.controlRecord.start = clock_.now - Units(20);
+    c_.controlRecord.duration = Units(10);
+    c_.holdHandle = holder.GetHandle();
+    c_.holdCounter = 3;
+    c_.Update();
+    EXPECT_TRUE(holder.told.empty()) << "not armed";
+    EXPECT_EQ(c_.holdCounter, 3);
+}
+
+TEST_F(UpdateTest, ThePresenceStampMovesWhileThePresenceObjectIsAbsentOrItsConditionHolds) {
+    struct Conditional : UpdateCharacter {
+        bool IsStampConditionMet() const override { return met; }
+        bool met = false;
+    } c;
+    c.clock = &clock_;
+    const uint64_t empty[2] = {5, 0};
+    const uint64_t present[3] = {5, 9, 0};
+    const struct {
+        const uint64_t* record;
+        bool met;
+        bool stamped;
+    } cases[] = {
+        {nullptr, false, true}, {empty, false, true}, {present, false, false}, {present, true, true}};
+    for (const auto& k : cases) {
+        c.presenceRecord = k.record;
+        c.met = k.met;
+        c.presenceStamp = kNeverTime;
+        c.Update();
+        EXPECT_EQ(c.presenceStamp == clock_.now, k.stamped) << (k.record != nullptr) << k.met;
+    }
+}
+
+TEST_F(UpdateTest, TheIdleStampIsTakenWhenTheCharacterBecomesIdleAndKeptWhileItStaysSo) {
+    struct Idling : UpdateCharacter {
+        bool IsIdle() const override { return idle; }
+        bool idle = true;
+    } c;
+    c.clock = &clock_;
+    const GameTime first = clock_.now;
+    c.Update();
+    EXPECT_EQ(c.idleSinceStamp, first);
+    clock_.now += Units(5);
+    c.Update();
+    EXPECT_EQ(c.idleSinceStamp, first) << "still idle: kept";
+    c.idle = false;
+    c.Update();
+    EXPECT_EQ(c.idleByte, 0);
+    c.idle = true;
+    c.Update();
+    EXPECT_EQ(c.idleSinceStamp, clock_.now) << "idle again: taken anew";
 }
 
 }  // namespace
