@@ -353,6 +353,8 @@ TEST_F(MoveToTaskTest, TheRequestFacesFromTheDestinationToTheFacingPointAndKeeps
     EXPECT_EQ(sent.hasDirection, 1);
     EXPECT_FLOAT_EQ(sent.direction.z, 1.0f);
     EXPECT_FLOAT_EQ(sent.direction.y, 0.0f);
+    EXPECT_EQ(character->focusPoint.z, 4.0f) << "the character faces the point";
+    EXPECT_NE(character->focusFlags & WorldEntity::kFocusSet, 0);
 
     params.facingPoint = Vec4{10, 3, 0, 1};  // above the destination: the default direction
     Start();
@@ -651,7 +653,8 @@ protected:
         ComponentTable::Set(character->componentTable, 20, mover_);
         auto* knowledge = new CharacterKnowledge;
         character->knowledge = knowledge;
-        Transform::InitIdentity(&character->transform);  // at the origin, facing +z
+        Transform::InitIdentity(&character->transform);  // facing +z, two ahead of the origin
+        character->transform.position = Vec4{0, 0, 2, 1};
         subject_.transform.position = Vec4{0, 0, 5, 1};
         entry_.Owner = character->GetHandle();
         entry_.Perception.subjectHandle = subject_.GetHandle();
@@ -691,7 +694,7 @@ TEST_F(MoveToScanTest, ASubjectAheadForTheDrawnWaitMakesTheWalkerReactTowardIt) 
     EXPECT_GT(mover_->lastRequestDirection.y, -1.0f);
 
     // Behind the walker the subject is no reason: the scan time runs on.
-    subject_.transform.position = Vec4{0, 0, -5, 1};
+    subject_.transform.position = Vec4{0, 0, -1, 1};
     SeenTick(kUnit);
     EXPECT_EQ(Task()->lastScanTime, clock.now);
     EXPECT_EQ(mover_->moveRequests, 1u);
@@ -752,6 +755,25 @@ TEST_F(MoveToScanTest, AReactionNeedsTheDefinitionNoReactionUnderWayNoVetoAndIts
     ComponentTable::Set(character->componentTable, 20, nullptr);
     mover_ = nullptr;
     EXPECT_FALSE(Character::ReactToSubject(character, point, direction)) << "no slot-20 component";
+}
+
+TEST_F(MoveToTaskTest, AHoldOfOneTickStillHoldsTheFirstRequestBack) {
+    params.holdDuration = 1;
+    Start();
+    EXPECT_EQ(Task()->holdActive, 1);
+    const uint32_t before = Requests();
+    Tick();
+    EXPECT_EQ(Requests(), before + 1) << "issued by the first tick after the hold";
+}
+
+TEST_F(MoveToTaskTest, TheGroupStateHashMarksAChangeOnlyWhenItDiffers) {
+    Start();
+    Task()->changed = 0;
+    uint64_t hash = 0;
+    Task()->SetGroupStateHash(*Task()->GetGroupStateHash(&hash));
+    EXPECT_EQ(Task()->changed, 0);
+    Task()->SetGroupStateHash(hash + 1);
+    EXPECT_EQ(Task()->changed, 1);
 }
 
 }  // namespace
