@@ -69,6 +69,16 @@ protected:
     }
 
 public:
+    // The owner's current task is a move-to task while walking, none otherwise.
+    void Walk(bool walking) {
+        TaskControllerBase::Clear(owner_.taskController);
+        if (!walking) return;
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        ASSERT_TRUE(
+            TaskControllerBase::Push(owner_.taskController, 1, MoveToTask::kTypeId, &params, sizeof(params)));
+    }
+
     ScopedAssertThrow assertThrow_;
     StepCharacter owner_;
     BehaviourStateRecord state_{};
@@ -335,13 +345,7 @@ TEST_F(StepAsideTest, ThePlainModesAskTheTypeOrTheOwnersFlagThenTheModuleAndTheR
         module.nameId = k.moduleId;
         owner_.activeModule = k.moduleId != 0 ? &module : nullptr;
         owner_.activeModuleIndex = k.moduleId != 0 ? 7 : -1;
-        TaskControllerBase::Clear(owner_.taskController);
-        if (k.walking) {
-            MoveToTaskParams params;
-            MoveToTaskParams::Init(&params);
-            ASSERT_TRUE(TaskControllerBase::Push(owner_.taskController, 1, MoveToTask::kTypeId, &params,
-                                                 sizeof(params)));
-        }
+        Walk(k.walking);
         component_->Update();
         EXPECT_EQ(component_->active, k.allowed ? 1 : 0)
             << int(k.ownerFlag) << " " << k.typeAsks << " " << k.moduleId << " " << k.walking;
@@ -370,13 +374,7 @@ TEST_F(StepAsideTest, ARunningSessionStepsWhileItsModuleWalksAndTheLookupHoldsTh
     for (const auto& k : cases) {
         module.nameId = k.moduleId;
         owner_.lookupEntry = k.lookupEntry;
-        TaskControllerBase::Clear(owner_.taskController);
-        if (k.walking) {
-            MoveToTaskParams params;
-            MoveToTaskParams::Init(&params);
-            ASSERT_TRUE(TaskControllerBase::Push(owner_.taskController, 1, MoveToTask::kTypeId, &params,
-                                                 sizeof(params)));
-        }
+        Walk(k.walking);
         component_->Update();
         EXPECT_EQ(component_->active, k.allowed ? 1 : 0)
             << k.moduleId << " " << k.walking << " " << k.lookupEntry;
