@@ -224,7 +224,6 @@ TEST_F(StepAsideTest, CanStepRefusesTheDefaultModuleAndTheListedPendingModules) 
 }
 
 TEST_F(StepAsideTest, APlayingClipReleasesEachKindOfThreatAtItsFractionAndHoldsSlotThree) {
-    owner_.controllerSlots = ControllerSlots::Create();
     ASSERT_NE(owner_.controllerSlots, nullptr);
     component_->channel.status = AnimRequest::kPlaying;
     const struct {
@@ -255,8 +254,6 @@ TEST_F(StepAsideTest, APlayingClipReleasesEachKindOfThreatAtItsFractionAndHoldsS
     EXPECT_EQ(component_->reactionMask, 0u);
     EXPECT_EQ(component_->channel.status, AnimRequest::kIdle);
     EXPECT_EQ(owner_.controllerSlots->bankA[3].type, kDefaultControllerType);
-    ControllerSlots::Release(owner_.controllerSlots);
-    owner_.controllerSlots = nullptr;
 }
 
 TEST_F(StepAsideTest, OnlyAStepAsideTypeGivesAVariantAItsComponentAndEveryVariantDGetsOne) {
