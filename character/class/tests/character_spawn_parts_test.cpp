@@ -122,10 +122,11 @@ TEST_F(AttachedEntity, AnActiveHelperIsSpawnedOnceAndShowsTheScalarSourceEveryUp
     EXPECT_EQ(shown.valueSets, 2u);
     EXPECT_NE(shown.vector.x, 0.0f) << "the spawn wrote its vector";
 
+    const EntityHandle gone = c.attachedHelper;
     Entity::Destroy(helper);
     Character::UpdateAttachedHelper(&c);
     EXPECT_TRUE(c.attachedHelper.IsLive()) << "a gone helper is made again";
-    EXPECT_NE(c.attachedHelper.Resolve(), helper);
+    EXPECT_NE(c.attachedHelper.id, gone.id) << "a new entity, wherever its memory lies";
     Entity::Destroy(c.attachedHelper.Resolve());
     PresentationValues::Reset();
 }
