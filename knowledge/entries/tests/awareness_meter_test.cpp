@@ -303,6 +303,42 @@ TEST_F(MeterTest, AStatusRisesFor750UnitsAfterItsDescriptorThenFallsUnlessHeld) 
     owner_.timedStatus = nullptr;
 }
 
+TEST_F(MeterTest, AFullLevelIsFullOnlyBySightAtRestANearLoudSoundOrForce) {
+    struct Case {
+        const char* what;
+        float forced;
+        bool sightStored;
+        float sight;
+        float channelTime;
+        float hearing;
+        int32_t hearingClass;
+        uint8_t heardNear;
+        bool full;
+    } cases[] = {
+        {"full sight at rest", 0.0f, true, kFull, -1.0f, 0.0f, 0, 0, true},
+        {"full sight still changing", 0.0f, true, kFull, 0.5f, 0.0f, 0, 0, false},
+        {"full sight without a stored sighting", 0.0f, false, kFull, -1.0f, 0.0f, 0, 0, false},
+        {"a near loud sound", 0.0f, false, 0.0f, -1.0f, kFull, 1, 1, true},
+        {"a full hearing of class 0", 0.0f, false, 0.0f, -1.0f, kFull, 0, 1, false},
+        {"a full hearing from afar", 0.0f, false, 0.0f, -1.0f, kFull, 1, 0, false},
+        {"forced", kFull, false, 0.0f, -1.0f, 0.0f, 0, 0, true},
+        {"below full", 0.0f, true, 0.5f, -1.0f, 0.5f, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        KnowledgeEntryA entry;
+        Start(&entry);
+        AwarenessMeter& meter = entry.Awareness;
+        meter.ForcedLevel = c.forced;
+        meter.LastSight.Stamped = c.sightStored ? 1 : 0;
+        meter.Sight[2] = c.sight;
+        meter.ChannelTime = c.channelTime;
+        meter.HearingValue = c.hearing;
+        meter.MaxHearingClass = c.hearingClass;
+        meter.HeardNear = c.heardNear;
+        EXPECT_EQ(meter.IsFull(), c.full) << c.what;
+    }
+}
+
 TEST_F(MeterTest, ResetSavesTheValuesAndForgetsTheStoredRecords) {
     AwarenessMeter meter("m", "f");
     meter.LastSight.Stamped = 1;
