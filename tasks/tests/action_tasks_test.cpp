@@ -15,6 +15,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_actions.h"
 #include "engine/world/messages.h"
+#include "engine/world/motion_mode.h"
 #include "engine/world/population.h"
 #include "navigation/target_slots.h"
 #include "tasks/action_tasks.h"
@@ -82,6 +83,8 @@ public:
     bool TestBlockingState() const override { return blocking; }
     bool IsBusy() const override { return busy; }
     Vec4* GetViewDirection(Vec4* out) const override { return &(*out = view); }
+    void* GetCurrentTarget() const override { return target; }
+    void* target = nullptr;
     bool blocking = false;
     bool busy = false;
     Vec4 view{0, 0, 1, 0};
@@ -318,7 +321,14 @@ TEST_F(ActionTasksTest, TheActionTaskLeavesSlot2ToTheTaskThatHoldsIt) {
     ControllerSlots::ActivateInBothBanks(character.controllerSlots, 2, face, 1.0f);
     TaskFC99Params params;
     TaskFC99Params::Init(&params);
+    params.options = 0x10;
     ASSERT_TRUE(Push(params));
+    EXPECT_EQ(action->requests[0].flagsB, 0x01);
+    EXPECT_EQ(action->requests[0].flags, 0);
+    Tick();
+    Tick();
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->descriptor->TypeId(), TaskFC99::kTypeId) << "runs while the action does";
     TaskControllerBase::Clear(character.taskController);
     EXPECT_EQ(SlotType(2), kFaceController);
     EXPECT_EQ(action->cancels, 1) << "the active action is cancelled";
@@ -345,12 +355,31 @@ TEST_F(ActionTasksTest, SteeringReissuesOnEverySetAndSetsTheNoFocusHint) {
     node->SetTargetPosition(Vec4{4, 0, 0, 1});
     Tick();
     EXPECT_EQ(Locomotion::GetRequest(&character)->serial, first + 1);
+    EXPECT_EQ(node->params.targetPosition.x, 4.0f) << "the pushed record";
     EXPECT_EQ(node->controllerActive, 0);
+    node->SetIntSettingA(node->GetIntSettingA());
+    EXPECT_EQ(node->changed, 0) << "the same value changes nothing";
+    node->SetIntSettingA(7);
+    EXPECT_EQ(node->changed, 1);
+    Vec4 facing;
+    EXPECT_FALSE(node->GetFacingPoint(&facing));
+    node->SetFacingPoint(Vec4{1, 2, 3, 1});
+    ASSERT_TRUE(node->GetFacingPoint(&facing));
+    EXPECT_EQ(facing.y, 2.0f);
+    character.locomotionHints = 0;
+    Tick();
+    EXPECT_EQ(character.locomotionHints & kHintNoFocus, 0) << "a facing point instead of the hint";
     ControllerRequest held;
     held.type = kFaceController;
     ControllerSlots::ActivateInBothBanks(character.controllerSlots, 3, held, 1.0f);
     TaskControllerBase::Clear(character.taskController);
     EXPECT_EQ(SlotType(3), kFaceController) << "not the task's to reset";
+    // With a controller of its own it holds slot 3 until it ends.
+    Task78BBParams::Init(&params)->controllerRequest.type = kWatchController;
+    ASSERT_TRUE(Push(params));
+    EXPECT_EQ(SlotType(3), kWatchController);
+    TaskControllerBase::Clear(character.taskController);
+    EXPECT_EQ(SlotType(3), kDefaultControllerType);
 }
 
 // Limit 0 completes at the first update; no turn in the two updates after a push; an ended
@@ -364,9 +393,18 @@ TEST_F(ActionTasksTest, TheRepeatedActionCountsTurnsAndPassesOnTheActionsResult)
     EXPECT_EQ(TaskNode::GetStatus(limited), kTaskCompleted);
     TaskControllerBase::Clear(character.taskController);
 
-    Task718DParams::Init(&params, 2, 3);
+    Task718DParams::Init(&params, 5, 3);
     auto* node = static_cast<Task718D*>(Run(params));
     ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->statusText, "Task718D::ActState");
+    EXPECT_EQ(Entity::GetMotionMode(&character), 5);
+    // With a current target the update stops the movement.
+    int target = 0;
+    character.target = &target;
+    Locomotion::MoveTowards(&character, Vec4{9, 0, 9, 1}, MoveSettings{});
+    Tick();
+    EXPECT_EQ(Locomotion::GetMoveState(&character), Locomotion::kIdle);
+    character.target = nullptr;
     Entity::CountAction(&character);
     TypedValue count;
     TaskNode::SendMessage(node, &count, kActionCountMessage);
@@ -397,6 +435,14 @@ protected:
             entry.position = Vec4{static_cast<float>(i), 0, 0, 1};
             PointTable::SetLevelPoint(GetPointTable(), i, entry);
         }
+        // Six of another kind beside them: of these the first and the sixth are left out.
+        for (uint16_t i = 0; i < 6; ++i) {
+            PointEntry entry{};
+            entry.descriptor = 2;
+            entry.live = 1;
+            entry.position = Vec4{static_cast<float>(i), 0, 3, 1};
+            PointTable::SetLevelPoint(GetPointTable(), static_cast<uint16_t>(30 + i), entry);
+        }
         PointEntry far{};
         far.live = 1;
         far.position = Vec4{25, 0, 0, 1};
@@ -422,9 +468,11 @@ TEST_F(WatchTest, EnterRegistersTheNearbyPointsAndExitReleasesThem) {
     int32_t index = -1;
     TargetSlots::Entry* slot = TargetSlots::Find(character.targetSlots, kWatchSlotKey, &index);
     ASSERT_NE(slot, nullptr);
-    ASSERT_EQ(slot->count, 10) << "12 near points less the first and the 11th";
+    ASSERT_EQ(slot->count, 14) << "12 near points less the first and the 11th, 6 less the first and the 6th";
     EXPECT_EQ(slot->targets[0].pointIndex, 1);
     EXPECT_EQ(slot->targets[9].pointIndex, 11);
+    EXPECT_EQ(slot->targets[10].pointIndex, 31);
+    EXPECT_EQ(slot->targets[13].pointIndex, 34);
     EXPECT_EQ(slot->targets[0].kind, kWatchPointKind);
     EXPECT_EQ(slot->targets[0].weight, -1.0f);
     PointTable::Reserve(GetPointTable(), 3);

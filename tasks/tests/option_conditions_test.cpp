@@ -26,7 +26,7 @@ bool FailAndChangeSaved(OptionContext* c) {
 }
 
 class OptionConditionsTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         context.definition = &definition;
         context.state = &state;
@@ -161,6 +161,161 @@ TEST_F(OptionConditionsTest, TheHysteresisWidensTheRangeWhileTheOptionHolds) {
     EXPECT_EQ(state.hysteresis, 0);
     context.optionValue = 2.4f;
     EXPECT_FALSE(OptionCondition::ValueWithHysteresis(&context)) << "no longer holding";
+}
+
+// Each callback against the values it reads, one row per situation.
+TEST_F(OptionConditionsTest, EachCallbackPassesOnlyWhenItsValuesSaySo) {
+    OptionRelated related;
+    context.scriptId = 0x51;
+    context.now = 100.0f;
+    struct Case {
+        const char* what;
+        void (*setUp)(OptionConditionsTest*, OptionRelated*);
+        OptionCallback callback;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"a range's maximum itself",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.componentValue = {OptionRange::kMax, 0.0f, 2.0f};
+             t->context.componentValue = 2.0f;
+         },
+         &OptionCondition::ComponentValueInRange, true},
+        {"above the maximum",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.componentValue = {OptionRange::kMax, 0.0f, 2.0f};
+             t->context.componentValue = 2.01f;
+         },
+         &OptionCondition::ComponentValueInRange, false},
+        {"below the minimum",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.componentValue = {OptionRange::kMin, 1.0f, 0.0f};
+             t->context.componentValue = 0.5f;
+         },
+         &OptionCondition::ComponentValueInRange, false},
+        {"the list test flag",
+         [](OptionConditionsTest* t, OptionRelated*) { t->context.flags = OptionContext::kListTest; },
+         &OptionCondition::ForcedOrFlag, true},
+        {"neither flag nor forced", [](OptionConditionsTest* t, OptionRelated*) { t->context.flags = 0x20; },
+         &OptionCondition::ForcedOrFlag, false},
+        {"own time without a related record",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.timeLimit = 5.0f;
+             t->context.related = nullptr;
+         },
+         &OptionCondition::OwnTimeReached, true},
+        {"own time not reached",
+         [](OptionConditionsTest* t, OptionRelated* r) {
+             t->definition.timeLimit = 5.0f;
+             r->time = 97.0f;
+             t->context.related = r;
+         },
+         &OptionCondition::OwnTimeReached, false},
+        {"own time of another owner",
+         [](OptionConditionsTest* t, OptionRelated* r) {
+             t->definition.timeLimit = 5.0f;
+             r->time = 97.0f;
+             r->firstOwner = 0x99;
+             t->context.related = r;
+         },
+         &OptionCondition::OwnTimeReached, true},
+        {"owner check without a related record",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.ownerCheck = 1;
+             t->context.related = nullptr;
+         },
+         &OptionCondition::OwnerMatches, true},
+        {"owner check, another second owner",
+         [](OptionConditionsTest* t, OptionRelated* r) {
+             t->definition.ownerCheck = 1;
+             r->secondOwner = 0x99;
+             t->context.related = r;
+         },
+         &OptionCondition::OwnerMatches, false},
+        {"shared mode 2 far, shared test held",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.sharedMode = 2;
+             t->definition.sharedDistance = 1.0f;
+             t->context.withinActionSpan = true;
+             t->context.sharedTest = true;
+             t->context.subjectOffset = 0.5f;
+         },
+         &OptionCondition::TimedSharedTest, false},
+        {"shared mode 2 near",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.sharedMode = 2;
+             t->definition.sharedDistance = 1.0f;
+             t->context.subjectOffset = 0.5f;
+         },
+         &OptionCondition::TimedSharedTest, true},
+        {"link mode 2, test true",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.linkMode = 2;
+             t->context.linkTest = 1;
+         },
+         &OptionCondition::LinkModeMatches, false},
+        {"link mode 2, test false",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.linkMode = 2;
+             t->context.linkTest = 0;
+         },
+         &OptionCondition::LinkModeMatches, true},
+        {"link mode 1, test false",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.linkMode = 1;
+             t->context.linkTest = 0;
+         },
+         &OptionCondition::LinkModeMatches, false},
+        {"link mode 3",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->definition.linkMode = 3;
+             t->context.linkTest = 0;
+         },
+         &OptionCondition::LinkModeMatches, true},
+        {"coordinator stamp C too recent",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             static int entry = 0;
+             t->context.coordinatorEntry = &entry;
+             t->definition.coordinatorStamps[2] = {OptionRange::kMin, 10.0f, 0.0f};
+             t->context.coordinatorStamps[2] = 95.0f;
+         },
+         &OptionCondition::CoordinatorStampCInRange, false},
+        {"state time with result bits 6..8 set",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->context.resultMask = 0x1c0;
+             t->state.stamps[0] = 90.0f;
+             t->definition.minStateTime = 5.0f;
+         },
+         &OptionCondition::StateTimeReached, true},
+        {"state time with bits 6 and 7 only",
+         [](OptionConditionsTest* t, OptionRelated*) {
+             t->context.resultMask = 0xc0;
+             t->state.stamps[0] = 90.0f;
+             t->definition.minStateTime = 5.0f;
+         },
+         &OptionCondition::StateTimeReached, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        definition = OptionDefinition{};
+        state = OptionState{};
+        related = OptionRelated{};
+        context.flags = 0;
+        context.resultMask = 0;
+        context.related = &related;
+        context.coordinatorEntry = nullptr;
+        context.withinActionSpan = false;
+        context.sharedTest = false;
+        c.setUp(this, &related);
+        EXPECT_EQ(c.callback(&context), c.passes);
+    }
+    // A false answer keeps the answer bit clear and marks the dispatch.
+    int target = 0;
+    definition.dispatchTarget = &target;
+    state = OptionState{};
+    KeyDispatch::SetAnswer(OptionCondition::kDispatchAKey, 0);
+    EXPECT_FALSE(OptionCondition::DispatchA(&context));
+    EXPECT_EQ(state.flags, OptionState::kDispatchAMark);
 }
 
 // The fixed lists keep their bit ids and order.

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/slot_components.h"
+#include "engine/actors/component_table.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -168,6 +171,17 @@ TEST_F(SituationRecordTest, CoordinatorMembersSetTheirBits) {
     EXPECT_TRUE(Bit(23));
     EXPECT_TRUE(Bit(31)) << "alone";
     EXPECT_FALSE(Bit(38));
+    EXPECT_FALSE(Bit(24));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &owner_, 0x150d50340ed615b9, 0));
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(24));
+    EXPECT_TRUE(Bit(25)) << "the second key's role";
+    ActorCoordinator::DropRole(&coordinator, &owner_, 0x150d50340ed615b9);
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &owner_, 0x685cb05372a4a120, 0));
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(24));
+    EXPECT_FALSE(Bit(25));
+    ActorCoordinator::DropRole(&coordinator, &owner_, 0x685cb05372a4a120);
 
     HeldItem item{};
     item.holder = other_.GetHandle();
@@ -189,6 +203,37 @@ TEST_F(SituationRecordTest, CoordinatorMembersSetTheirBits) {
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
+// The subject's speed and its record's first test; the owner's component 13 and its item.
+TEST_F(SituationRecordTest, SpeedAndComponentBitsFollowTheirTests) {
+    class TestA : public SubjectRecord {
+    public:
+        bool StateTestA() const override { return true; }
+    } hurrying;
+    hurrying.subject = &subject_;
+    static_cast<OneRecordKnowledge*>(owner_.knowledge)->record = &hurrying;
+    subject_.motion = {4, 0, 0, 0};
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(1));
+    EXPECT_FALSE(Bit(0));
+    subject_.motion = {0.1f, 0, 0, 0};
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(1));
+    EXPECT_TRUE(Bit(0));
+    EXPECT_FALSE(Bit(2));
+
+    owner_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent13* component = CharacterComponent13::Create(&owner_);
+    ComponentTable::Set(owner_.componentTable, 13, component);
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(32));
+    component->itemKind = 0x112e5f48b23f7920;
+    component->linkedSpecial = 1;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(32));
+    EXPECT_TRUE(Bit(33));
+    static_cast<OneRecordKnowledge*>(owner_.knowledge)->record = &record_;
+}
+
 // The subject stands 10 ahead of the observer (+z); its motion sets the table's bits.
 TEST_F(SituationRecordTest, MotionDirectionBitsFollowTheTable) {
     owner_.transform.position = {0, 0, 0, 1};
@@ -202,6 +247,8 @@ TEST_F(SituationRecordTest, MotionDirectionBitsFollowTheTable) {
         {"away", {0, 0, 2, 0}, {45, 53, 57, 58, 49, 55, 50, 56}},
         {"toward", {0, 0, -2, 0}, {46, 54, 59, 60, 51, 55, 52, 56}},
         {"to the side, +x", {3, 0, 0, 0}, {47, 55, 57, 59, 49, 53, 51, 54}},
+        {"toward, a little to -x", {-0.3f, 0, -1, 0}, {46, 54, 59, 60, 52, 56}},
+        {"mostly to -x, a little toward", {-1, 0, -0.2f, 0}, {48, 56, 58, 60, 52, 54}},
         {"vertical only", {0, 5, 0, 0}, {}},
         {"below the small speed", {0.001f, 0, 0, 0}, {}},
     };
