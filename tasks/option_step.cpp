@@ -27,6 +27,8 @@ constexpr uint8_t kStatusFlag3 = 0x08;
 // Bit 1 of status byte 3: the character's option step is held off.
 constexpr uint8_t kOptionsHeld = 0x02;
 constexpr float kOwnReach = 1.0f;
+// The screen margin of the marked-point test (reason 5).
+constexpr float kScreenMargin = 0.1f;
 
 float Seconds(GameTime time) {
     return static_cast<float>(static_cast<double>(time) / ClockSpanFactor);
@@ -59,6 +61,9 @@ int32_t FirstReason(const Character* character, const KnowledgeEntryBase* record
     if (record == nullptr) return OptionStep::kNoRecord;
     if (!record->IsValid() && !record->IsAware()) return OptionStep::kRecordFailsTests;
     if (record->StateTestC()) return OptionStep::kRecordThirdTest;
+    if (Character::IsMarkedPointOnScreen(character, kScreenMargin) &&
+        CastToCharacter(record->GetSubjectEntity()) == nullptr)
+        return OptionStep::kMarkedOnScreen;
     if (character->IsBusy()) return OptionStep::kBusy;
     if (Locomotion::GetMoveState(character) == Locomotion::kFailed) return OptionStep::kMovementMode4;
     if (character->situationRecord == nullptr) return OptionStep::kNoSituation;

@@ -84,6 +84,10 @@ public:
     bool IsBusy() const override { return busy; }
     Vec4* GetViewDirection(Vec4* out) const override { return &(*out = view); }
     void* GetCurrentTarget() const override { return target; }
+    bool CanUseControllerSlot(int32_t slot, const ControllerRequest&) const override {
+        return slot != refusedSlot;
+    }
+    int32_t refusedSlot = -1;
     void* target = nullptr;
     bool blocking = false;
     bool busy = false;
@@ -268,6 +272,86 @@ TEST_F(ActionTasksTest, FacingStraightBehindPushesATurnTowardAPointStraightAhead
     TaskControllerBase::Clear(character.taskController);
     EXPECT_EQ(SlotType(2), kDefaultControllerType);
     EXPECT_EQ(character.targetRequest.flags & 0x01, 0);
+}
+
+const char* StateName(const Task3382* node) {
+    const StateDescriptor* descriptor = node->runner.GetCurrentDescriptor();
+    return descriptor != nullptr ? descriptor->name : "";
+}
+
+// Toward the target's output a quarter to the right (not explicit): the turn is the angle less the
+// explicit threshold; it waits while the movement goes on, and waits again once the turn ended.
+TEST_F(ActionTasksTest, FacingTheTargetTurnsByTheAngleLessTheExplicitThreshold) {
+    character.refusedSlot = 3;  // slot 2 is the task's, whatever slot 3 says
+    Task3382Params params;
+    Task3382Params::Init(&params)->recheckDelay = 0;
+    ASSERT_TRUE(Push(params));
+    auto* node = static_cast<Task3382*>(Current());
+    EXPECT_EQ(SlotType(2), kFaceController);
+    EXPECT_STREQ(StateName(node), "Task3382::WaitState") << "the slots' output has no target yet";
+    // The slots pick their winners and hand the character a target; from then on the waiting
+    // state tries each tick.
+    character.controllerSlots->bankAWinner = 2;
+    character.controllerOutputs[1].point0 = Vec4{5, 0, 0, 1};
+    character.controllerOutputs[1].kind = kOutputValid;
+    Tick();
+    Tick();
+    EXPECT_STREQ(StateName(node), "Task3382::TurnState");
+    EXPECT_EQ(node->subTask, nullptr) << "the movement has not stopped yet";
+    Locomotion::SetBlocked(&character, true);
+    Locomotion::SetTurning(&character, true);  // the turn it pushes is under way
+    Tick();
+    ASSERT_NE(node->subTask, nullptr);
+    const Vec4 point = static_cast<Task5E3E*>(node->subTask)->params.point;
+    EXPECT_NEAR(point.x, std::sin(75.0f * 0.017453292f), 1e-4f);
+    EXPECT_NEAR(point.z, std::cos(75.0f * 0.017453292f), 1e-4f);
+    Locomotion::SetTurning(&character, false);
+    Tick();
+    Tick();
+    Tick();
+    EXPECT_EQ(node->subTask, nullptr);
+    EXPECT_STREQ(StateName(node), "Task3382::WaitState") << "the turn left it within the threshold";
+    TaskControllerBase::Clear(character.taskController);
+
+    // A busy character, or an output of kind 0, makes no turn.
+    Locomotion::SetTurning(&character, true);
+    ASSERT_TRUE(Push(params));
+    Tick();
+    Tick();
+    EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())), "Task3382::WaitState");
+    Locomotion::SetTurning(&character, false);
+    character.controllerOutputs[1].kind = kOutputNone;
+    ASSERT_TRUE(Push(params));
+    Tick();
+    Tick();
+    EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())), "Task3382::WaitState");
+    // An explicit direction with no delay is tried at once.
+    params.faceDirection = Vec4{-1, 0, 0, 0};
+    ASSERT_TRUE(Push(params));
+    EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())), "Task3382::TurnState");
+}
+
+// A turn keeps going while the engine's state flag is up, and keeps an item action running.
+TEST_F(ActionTasksTest, ATurnInTheFlaggedStateKeepsItsItemAction) {
+    Entity::SetStateFlagE(&character, true);
+    Locomotion::SetStateSince(&character, clock.now);  // a fresh locomotion state
+    Task5E3EParams params;
+    Task5E3EParams::Init(&params)->runAction = 1;
+    params.point = Vec4{0, 0, 5, 0};
+    TaskNode* node = Run(params);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(node->subTask, Task8888::StaticType()));
+    Tick();
+    EXPECT_EQ(TaskNode::GetStatus(node), kTaskRunning) << "flagged, though not busy";
+    TaskNode::Finish(node->subTask, 1);
+    TaskNode* first = node->subTask;
+    Tick();
+    ASSERT_NE(node->subTask, nullptr);
+    EXPECT_NE(node->subTask, first) << "a fresh action";
+    Entity::SetStateFlagE(&character, false);
+    Tick();
+    EXPECT_EQ(TaskNode::GetStatus(node), kTaskCompleted);
 }
 
 TEST_F(ActionTasksTest, WithinTheThresholdOrWithoutATargetTheFacingTaskWaits) {
