@@ -14,6 +14,7 @@
 #include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_actions.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/population.h"
@@ -483,7 +484,7 @@ TEST_F(ActionTasksTest, TheRepeatedActionCountsTurnsAndPassesOnTheActionsResult)
     EXPECT_STREQ(node->statusText, "Task718D::ActState");
     EXPECT_EQ(Entity::GetMotionMode(&character), 5);
     // With a current target the update stops the movement.
-    int target = 0;
+    EngineObject target{};
     character.target = &target;
     Locomotion::MoveTowards(&character, Vec4{9, 0, 9, 1}, MoveSettings{});
     Tick();
