@@ -8,6 +8,7 @@
 #include "tasks/option_conditions.h"
 #include "tasks/option_step.h"
 #include "tasks/situation_record.h"
+#include "world/tests/world_fixture.h"
 
 namespace {
 
@@ -461,6 +462,77 @@ TEST_F(OptionStepTest, APendingEligibleOptionStartsAndTheListIsNotified) {
     EXPECT_EQ(arguments[2], character.scriptId);
     OptionStep::Notify(&character, 0.0f);
     EXPECT_EQ(KeyDispatch::Count(OptionStep::kNotifyKey), 1u) << "not at a step of 0";
+}
+
+}  // namespace
+
+namespace {
+
+// The second option is the pending one: it is selected, started and found as the current one;
+// the list binds the tracked character; a young record of a character keeps it from starting.
+TEST_F(OptionStepTest, TheSelectionTakesThePendingOptionAndTheStepStartsIt) {
+    OptionDefinition second;
+    second.id = 0x0c;
+    second.forced = 1;
+    second.stampSecond = 1;
+    const OptionStatList empty{nullptr, 0};
+    second.allOf = second.anyOf = &empty;
+    definition.forced = 1;
+    definition.allOf = definition.anyOf = &empty;
+    list.entries[1].definition = &second;
+    list.entries[1].state.flags = OptionState::kPending;
+    list.count = 2;
+    character.optionList = &list;
+    OptionEntry* option = nullptr;
+    OptionState* state = nullptr;
+    ASSERT_TRUE(OptionStep::Select(&character, &option, &state, 0, nullptr));
+    EXPECT_EQ(option, &list.entries[1]);
+    EXPECT_EQ(state, &list.entries[1].state);
+
+    record.age = 10 * kUnit;  // a character subject seen just now
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, OptionStep::kRecordTooYoung);
+    record.age = 1000 * kUnit;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, OptionStep::kStarted);
+    EXPECT_EQ(list.current, 1);
+    OptionEntry* found = nullptr;
+    ASSERT_TRUE(OptionStep::FindCurrent(&character, &found, nullptr));
+    EXPECT_EQ(found, &list.entries[1]);
+
+    // A chosen option that was requested moves to started, stamping its second time.
+    character.chosenOptionIndex = 1;
+    list.entries[1].state.flags = OptionState::kStartRequested;
+    list.time = -1.0f;
+    OptionStep::Commit(&character);
+    EXPECT_EQ(list.entries[1].state.flags, OptionState::kStarted);
+    EXPECT_GT(list.entries[1].state.stamps[1], 0.0f);
+    EXPECT_EQ(character.chosenOptionIndex, -1);
+
+    // A preferred option that is not enabled is not listed; an empty list selects nothing.
+    list.entries[1].state.flags = 0;
+    list.current = -1;
+    character.chosenOptionId = 0x0c;
+    second.enabled = 0;
+    definition.value = {OptionRange::kMax, 0.0f, -1.0f};  // the first never passes its value test
+    list.entries[1].state.flags = OptionState::kPending;
+    EXPECT_FALSE(OptionStep::Select(&character, &option, &state, 0, nullptr));
+    list.count = 0;
+    EXPECT_FALSE(OptionStep::Select(&character, &option, &state, 0, nullptr));
+    EXPECT_EQ(option, nullptr);
+}
+
+class OptionWorldTest : public WorldFixture {};
+
+// The step runs for every character of the pool, once each.
+TEST_F(OptionWorldTest, RunAllStepsEveryCharacterOfThePool) {
+    auto* a = EnterAt<Character>(1.0f);
+    auto* b = EnterAt<Character>(2.0f);
+    Settle();
+    a->optionStatus = b->optionStatus = 0;
+    EXPECT_EQ(OptionStep::RunAll(manager_, 1.0f), 2);
+    EXPECT_EQ(a->optionStatus, OptionStep::kNoOptionList);
+    EXPECT_EQ(b->optionStatus, OptionStep::kNoOptionList);
 }
 
 }  // namespace
