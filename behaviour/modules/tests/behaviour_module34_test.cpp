@@ -1181,8 +1181,10 @@ public:
         *out = fallback != nullptr ? fallback->GetHandle() : EntityHandle{};
         return out;
     }
+    bool IsIdleState() const override { return idle; }
     float navigation = 0.0f;
     Character* fallback = nullptr;
+    bool idle = false;
 };
 
 // The owner's confirmed record about the target.
@@ -1279,6 +1281,7 @@ public:
     Character* tracked_ = nullptr;
     CharacterKnowledge knowledge_;
     ConfirmedEntry entry_;
+    PlayerStatus status_;
     PairTimeTable pairs_{};
     PairTimeTable* savedPairs_ = nullptr;
 };
@@ -1378,6 +1381,18 @@ TEST_F(Module34OpportunityTest, EachConditionFailsItsTestAlone) {
              f->real_.alertedRelatedCount = 0;
              f->real_.nearestToPlayerDistance = f->real_.secondNearestToPlayerDistance = FLT_MAX;
          }},
+        {"the player acted 779 ago without a linked character", false, 27,
+         [](Fixture* f) {
+             TableOf(f->player_)->playerStatus = &f->status_;
+             f->status_.stampA = f->clock_.now - Units(779);
+         },
+         [](Fixture* f) { TableOf(f->player_)->playerStatus = nullptr; }},
+        {"the player acted 779 ago, the second kind", true, 27,
+         [](Fixture* f) {
+             TableOf(f->player_)->playerStatus = &f->status_;
+             f->status_.stampA = f->clock_.now - Units(779);
+         },
+         [](Fixture* f) { TableOf(f->player_)->playerStatus = nullptr; }},
         {"no navigation from the target", true, 31, [](Fixture* f) { f->target_->navigation = -1.0f; },
          [](Fixture* f) { f->target_->navigation = 0.0f; }},
         {"a ready target with nothing else is no reason", false, 34,
@@ -1404,6 +1419,45 @@ TEST_F(Module34OpportunityTest, AReasonAndTheSpreadAtZeroDistance) {
     real_.nearestToPlayerDistance = 0.0f;
     real_.secondNearestToPlayerDistance = 0.0f;
     EXPECT_EQ(Failing(false), 0) << "0 is at least 1.5 times 0";
+}
+
+// The spread test counts a type-four character as near only below its radius; the stored
+// value at the mark limit needs no screen test, above it the target must sit inside the screen
+// margin.
+TEST_F(Module34OpportunityTest, TheSpreadAndMarkLimitsAreExclusive) {
+    real_.nearestTypeFourDistance = 12.0f;
+    real_.nearestToPlayerDistance = 4.0f;
+    real_.secondNearestToPlayerDistance = 5.9f;
+    EXPECT_EQ(Failing(false), 0) << "the type-four character at exactly the radius";
+    real_.alertedRelatedCount = 1;
+    EXPECT_EQ(Failing(false), 0) << "one alerted related character is no crowd";
+    real_.alertedRelatedCount = 0;
+    real_.nearestTypeFourDistance = 11.9f;
+    EXPECT_EQ(Failing(false), 29);
+    real_.nearestTypeFourDistance = FLT_MAX;
+
+    // At x = -21.5 the target is on screen within the target margin, not within the screen margin.
+    target_->transform.position = Vec4{-21.5f, 0.0f, 5.0f, 1.0f};
+    TagSet::Add(&player_->engagement.tags, 0x2755ac451e25edb8);  // a reason though it stands far off
+    tracker_.playerSpeed = 4.0f;
+    EXPECT_EQ(Failing(false), 0) << "at the mark limit";
+    tracker_.playerSpeed = 4.01f;
+    EXPECT_EQ(Failing(false), 13);
+}
+
+// With one alerted related character and a quiet player, an idle, alert target that acted just
+// now while the player aims at it is a reason even though it holds a ready item.
+TEST_F(Module34OpportunityTest, AnAlertIdleTargetIsAReasonOnceItsAimIs780Old) {
+    real_.alertedRelatedCount = 1;
+    target_->idle = true;
+    target_->engagement.alertState = 1;
+    target_->engagement.itemReady = 1;
+    target_->engagement.itemActionStamp = clock_.now;
+    player_->engagement.withinAim = 1;
+    target_->engagement.aimStamp = clock_.now - Units(780);
+    EXPECT_EQ(Failing(false), 0);
+    target_->engagement.aimStamp = clock_.now - Units(779);
+    EXPECT_EQ(Failing(false), 34);
 }
 
 // An entry whose closest approach lies ahead and passes through the target fails condition 33;
@@ -1499,6 +1553,9 @@ TEST_F(Module34OpportunityTest, TheGuardSpecNamesTheCheapestRelatedCharacterOrNo
     twin->engagement.watching = 1;  // half the cost
     real_.ChooseGuardedCharacter();
     EXPECT_EQ(guard.entity.Resolve(), twin);
+    twin->typeRef.key = 0xe6cf291765a9791e;  // a type that is never guarded
+    real_.ChooseGuardedCharacter();
+    EXPECT_EQ(guard.entity.Resolve(), target_);
     table->readyComponent = nullptr;
 }
 
@@ -1523,6 +1580,9 @@ TEST_F(Module34OpportunityTest, TheTrackedCharacterIsChosenAfreshOnEveryRun) {
 
     tracker.reactionDeadline = kNeverTime;
     module.playerDistance = 10.0f;
+    auto* friendly = AddRelated<OpportunityTarget>(10.0f);  // reachable and cheaper, but not related
+    friendly->transform.position = Vec4{10.0f, 0.0f, 4.0f, 1.0f};
+    friendly->team = kOwnerTeam;
     module.ChooseTrackedCharacter(owner);
     EXPECT_EQ(tracker.tracked.Resolve(), target_) << "the one related character the navigation reaches";
     EXPECT_EQ(tracker.reassignmentStamp, clock_.now);
@@ -1734,4 +1794,64 @@ TEST_F(Module34PointTest, TheApproachWalksToThePlayerAndTheFollowKeepsTheOwnerBu
     ASSERT_NE(Current(), nullptr) << "without a tracked character it keeps to its own place";
     Enter(&BehaviourModule34::kHoldPointState);
     EXPECT_FALSE(owner_->IsBusy());
+}
+
+// A kind-0 point within the low reach puts a pressing owner with free related characters in
+// reach of it, and the owner presses (mode code 3); calm, or with the reach skipped, it does not.
+TEST_F(Module34PointTest, APressingOwnerIsInReachOfANearKindZeroPoint) {
+    InteractionPoints::PlaceOnObject(11, Transform{Vec4{12.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 0, 0);
+    InteractionRecord placed[8];
+    ASSERT_EQ(InteractionPoints::CollectOfKind(0, placed, 8), 1);
+    module.freeRelatedCount = 1;
+    const struct {
+        int32_t mode;
+        bool skip;
+        bool inReach;
+    } cases[] = {{1, false, true}, {0, false, false}, {1, true, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.mode << " " << k.skip);
+        module.mode = k.mode;
+        module.stateFlags = 0;
+        module.UpdateHoldMode(owner_, placed[0], k.skip);
+        EXPECT_EQ((module.stateFlags & BehaviourModule34::kPointInReach) != 0, k.inReach);
+        EXPECT_EQ(owner_->modeCode, k.inReach ? 3 : 2);
+    }
+}
+
+// Once the refusal's block has passed, a move state that was refused takes the point for use:
+// its move task walks up to it at gait 0.
+TEST_F(Module34PointTest, ARefusedMoveTakesThePointOnceTheBlockHasPassed) {
+    HoldPoint(7);
+    owner_->transform.position = Vec4{8.0f, 0.0f, 0.0f, 1.0f};
+    module.mode = 2;
+    module.freeRelatedCount = 1;
+    Enter(&BehaviourModule34::kMoveToPointState);
+    auto* move = static_cast<Task69B1*>(Current());
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(move->params.settings.moveMode, 2);
+    module.mode = 0;
+    module.freeRelatedCount = 0;
+    module.runner.GetCurrent()->Tick();
+    EXPECT_EQ(move->params.settings.moveMode, 2) << "within the 390 of the refusal";
+    clock_.now += Units(390);
+    module.runner.GetCurrent()->Tick();
+    EXPECT_EQ(move->params.settings.moveMode, 0);
+}
+
+// The hold state hands its point and engage flags to the running item action each tick once
+// the owner has not aimed for 180.
+TEST_F(Module34PointTest, TheHoldStateKeepsTheItemActionsOptionsCurrent) {
+    auto* user = AddOwner<ItemOwner>(20.0f, &secondTracker_, &second_);
+    user->stateA = true;
+    InteractionPoints::PlaceOnObject(9, Transform{Vec4{20.5f, 0.0f, 0.0f, 1.0f}, Quat{}}, 33, 0);
+    HoldPoint(9, 33, user);
+    StateRunner::SwitchTo(&second_.runner, &BehaviourModule34::kHoldPointState);
+    StateRunner::Sync(&second_.runner);
+    auto* task = static_cast<Task12C1*>(TaskControllerBase::GetCurrentState(user->taskController));
+    ASSERT_NE(task, nullptr);
+    second_.itemAimStamp = kNeverTime;
+    task->params.enabled = task->params.allowPause = 7;
+    second_.runner.GetCurrent()->Tick();
+    EXPECT_EQ(task->params.enabled, 0) << "a calm owner's point flag";
+    EXPECT_EQ(task->params.allowPause, 1);
 }
