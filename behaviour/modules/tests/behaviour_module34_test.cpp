@@ -95,20 +95,25 @@ public:
     HeldItem* item = nullptr;
 };
 
-// A knowledge entry about one subject, alerted, whose record has gone `age` unrefreshed.
-class AlertedEntry : public KnowledgeEntryBase {
+// A knowledge entry about one subject.
+class SubjectEntry : public KnowledgeEntryBase {
 public:
     WorldEntity* GetSubjectEntity() const override { return subject; }
     EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
         *out = subject != nullptr ? subject->GetHandle() : EntityHandle{};
         return out;
     }
+    WorldEntity* subject = nullptr;
+};
+
+// A knowledge entry about one subject, alerted, whose record has gone `age` unrefreshed.
+class AlertedEntry : public SubjectEntry {
+public:
     bool IsAlerted() const override { return true; }
     GameTime* TimeSince(GameTime* out) const override {
         *out = age;
         return out;
     }
-    WorldEntity* subject = nullptr;
     GameTime age = 0;
 };
 
@@ -1188,19 +1193,13 @@ public:
 };
 
 // The owner's confirmed record about the target.
-class ConfirmedEntry : public KnowledgeEntryBase {
+class ConfirmedEntry : public SubjectEntry {
 public:
-    WorldEntity* GetSubjectEntity() const override { return subject; }
-    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
-        *out = subject != nullptr ? subject->GetHandle() : EntityHandle{};
-        return out;
-    }
     bool IsConfirmed() const override { return confirmed; }
     GameTime* GetConfirmedTime(GameTime* out) const override {
         *out = confirmedFor;
         return out;
     }
-    WorldEntity* subject = nullptr;
     bool confirmed = true;
     GameTime confirmedFor = Units(100);
 };
