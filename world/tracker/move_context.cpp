@@ -26,6 +26,7 @@
 #include "world/tracker/character_tracker.h"
 #include "world/tracker/pursuit_job.h"
 #include "world/tracker/tracker_queries.h"
+#include "world/tracker/tracker_utilities.h"
 
 namespace {
 
@@ -113,22 +114,13 @@ bool ObstacleAhead(const CharacterMoveContext* c) {
     const Vec4 along =
         Dot3(c->resultOffset, c->resultOffset) > DirectionEpsilonSq ? UnitOrZero(c->resultOffset) : c->facing;
     NavRayRequest request;
-    NavRayRequest::Init(&request);
-    request.startNode = reinterpret_cast<uintptr_t>(node);
-    request.queryFilter = c->queryFilter;
-    request.areaMask = c->areaMask;
-    request.flags[0] = 1;
-    request.flags[1] = 0;
-    request.flags[2] = 1;
-    request.flags[3] = 0;
+    InitTrackerRay(&request, node, c->queryFilter, c->areaMask, NavRayTolerance);
     const Vec4 ray = along * ObstacleProbeLength;
     request.start = region != nullptr ? NavRegions::ToBodyFrame(region->body, c->resultLocation.position)
                                       : c->resultLocation.position;
     request.ray = region != nullptr && region->body != nullptr
                       ? Transform::InverseRotate(&region->body->frame, ray)
                       : ray;
-    request.tolerance = NavRayTolerance;
-    request.index = -1;
     return RunSpatialQuery(region, &request) == NavRayQueries::kStopped;
 }
 

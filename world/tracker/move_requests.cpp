@@ -33,6 +33,7 @@
 #include "world/tracker/reachable_location.h"
 #include "world/tracker/target_group_job.h"
 #include "world/tracker/tracker_queries.h"
+#include "world/tracker/tracker_utilities.h"
 #include "world/world_entity_manager.h"
 
 uint8_t PlacementOverrideSwitch = 0;
@@ -218,17 +219,9 @@ void SteerAndStore(CharacterTracker* tracker, CharacterMoveContext* context, con
     const NavRegion* region = node != nullptr ? NavRegion::FromPoint(probe.position) : nullptr;
     if (region == nullptr || NavRegion::FromId(region->id) == nullptr) return;
     NavRayRequest request;
-    NavRayRequest::Init(&request);
-    request.startNode = reinterpret_cast<uintptr_t>(node);
-    request.queryFilter = context->queryFilter;
-    request.areaMask = context->areaMask;
-    request.flags[0] = 1;
-    request.flags[1] = 0;
-    request.flags[2] = 1;
-    request.flags[3] = 0;
+    InitTrackerRay(&request, node, context->queryFilter, context->areaMask, SteerProbeTolerance);
     request.start = probe.position;
     request.ray = context->facing * SteerProbeLength + lean;
-    request.tolerance = SteerProbeTolerance;
     RunSpatialQuery(region, &request);
     NavLocation end;
     NavLocation::FromNode(&end, static_cast<const NavPolygon*>(request.endNode), request.endPoint);
@@ -251,17 +244,11 @@ void* AlignedTemp(size_t size, size_t alignment) {
 float ProbeFrom(const CharacterMoveContext* context, const NavRegion* region, const Vec4& goal,
                 const Vec4& direction, float d, NavLocation* end) {
     NavRayRequest request;
-    NavRayRequest::Init(&request);
-    request.startNode = reinterpret_cast<uintptr_t>(NavMesh::FindPolygon(goal));
-    request.queryFilter = context->queryFilter;
-    request.areaMask = context->areaMask;
-    request.flags[0] = 1;
-    request.flags[2] = 1;
+    InitTrackerRay(&request, NavMesh::FindPolygon(goal), context->queryFilter, context->areaMask,
+                   NavRayTolerance);
     request.start = NavRegions::ToBodyFrame(region->body, goal);
     request.ray = region->body != nullptr ? Transform::InverseRotate(&region->body->frame, direction * d)
                                           : direction * d;
-    request.tolerance = NavRayTolerance;
-    request.index = -1;
     RunSpatialQuery(region, &request);
     Vec4 world = request.endPoint;
     if (region->body != nullptr)

@@ -20,6 +20,7 @@
 #include "world/tracker/character_tracker.h"
 #include "world/tracker/pursuit_job.h"
 #include "world/tracker/tracker_queries.h"
+#include "world/tracker/tracker_utilities.h"
 
 namespace {
 
@@ -41,14 +42,7 @@ const Transform* FrameOf(const NavRegion* region) {
 RayEnd CastRay(const CharacterMoveContext* c, const NavRegion* region, const NavPolygon* node,
                const Vec4& from, const Vec4& vector, const Transform* frame) {
     NavRayRequest request;
-    NavRayRequest::Init(&request);
-    request.startNode = reinterpret_cast<uintptr_t>(node);
-    request.queryFilter = c->queryFilter;
-    request.flags[0] = 1;
-    request.flags[1] = 0;
-    request.flags[2] = 1;
-    request.flags[3] = 0;
-    request.areaMask = c->areaMask;
+    InitTrackerRay(&request, node, c->queryFilter, c->areaMask, NavRayTolerance);
     Vec4 start = from;
     Vec4 ray = vector;
     if (frame != nullptr) {
@@ -58,8 +52,6 @@ RayEnd CastRay(const CharacterMoveContext* c, const NavRegion* region, const Nav
     }
     request.start = start;
     request.ray = ray;
-    request.tolerance = NavRayTolerance;
-    request.index = -1;
     RayEnd end{RunSpatialQuery(region, &request), false, static_cast<const NavPolygon*>(request.endNode), {}};
     end.arrived = end.status == 0 && request.endRegion != nullptr;
     Vec4 world = request.endPoint;

@@ -16,6 +16,7 @@
 #include "world/tracker/character_tracker.h"
 #include "world/tracker/pursuit_job.h"
 #include "world/tracker/tracker_queries.h"
+#include "world/tracker/tracker_utilities.h"
 #include "world/world_entity_manager.h"
 
 uint8_t ResolveAcceptOption = 0;
@@ -81,21 +82,14 @@ bool RayFromInteraction(const Character* character, const NavLocation& from, con
                         NavLocation* end) {
     const NavPolygon* node = NavLocation::FindNode(&from, 0);
     const NavRegion* region = NavLocation::GetRegion(&from);
-    NavRayRequest request;
-    NavRayRequest::Init(&request);
-    request.startNode = reinterpret_cast<uintptr_t>(node);
     const WorldEntity* tracked = Character::GetTrackedEntityAlt(character);
-    NavAgent::GetQueryFilter(&request.queryFilter, &character->navAgentSettings, &PursuitRayBlocksLevelOnly,
-                             0, tracked != nullptr ? tracked->GetHandle() : EntityHandle{});
-    request.areaMask = GetTimedValue16(&character->navAgentSettings);
-    request.flags[0] = 1;
-    request.flags[1] = 0;
-    request.flags[2] = 1;
-    request.flags[3] = 0;
+    uint64_t filter = 0;
+    NavAgent::GetQueryFilter(&filter, &character->navAgentSettings, &PursuitRayBlocksLevelOnly, 0,
+                             tracked != nullptr ? tracked->GetHandle() : EntityHandle{});
+    NavRayRequest request;
+    InitTrackerRay(&request, node, filter, GetTimedValue16(&character->navAgentSettings), NavRayTolerance);
     request.start = ToRegionFrame(region, from.position);
     request.ray = ToRegionFrame(region, p) - request.start;
-    request.tolerance = NavRayTolerance;
-    request.index = -1;
     if (RunSpatialQuery(region, &request) == NavRayQueries::kReached) return false;
     const Transform* frame = region != nullptr && region->body != nullptr ? &region->body->frame : nullptr;
     Vec4 world = request.endPoint;

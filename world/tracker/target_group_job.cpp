@@ -30,6 +30,7 @@
 #include "world/tracker/reachable_location.h"
 #include "world/tracker/sort.h"
 #include "world/tracker/tracker_queries.h"
+#include "world/tracker/tracker_utilities.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -109,15 +110,12 @@ struct ProbeEnd {
 ProbeEnd Probe(const NavLocation& ground, const Vec4& move) {
     const NavRegion* region = NavLocation::GetRegion(&ground);
     const Transform* frame = FrameOf(region);
+    // The ground's probes cross every area, and every shape of the scene stops them.
     NavRayRequest request;
-    NavRayRequest::Init(&request);
-    request.startNode = reinterpret_cast<uintptr_t>(NavLocation::FindNode(&ground, 0));
-    request.flags[0] = 1;
-    request.flags[2] = 1;
+    InitTrackerRay(&request, NavLocation::FindNode(&ground, 0), 0, NavRayRequest::kDefaultAreaMask,
+                   NavRayTolerance);
     request.start = ToFrame(frame, ground.position);
     request.ray = frame != nullptr ? Transform::InverseRotate(frame, move) : move;
-    request.tolerance = NavRayTolerance;
-    request.index = -1;
     RunSpatialQuery(region, &request);
     return {FromFrame(frame, request.start), FromFrame(frame, request.endPoint),
             static_cast<const NavPolygon*>(request.endNode)};
@@ -396,7 +394,6 @@ bool PassesPathTest(const TargetGroupResult* r, const MemberPlace& place, int32_
     // The path service keeps its points in the world's frame, so the target is taken there too.
     const Vec4 p = t;
     const int32_t count = std::min(path.count, PathObject::kPointCapacity);
-    if (count == 0) return true;
     float prev = std::sqrt(Dot3(p - path.points[0], p - path.points[0]));
     bool approached = false;
     float detour = 0.0f;

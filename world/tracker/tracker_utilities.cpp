@@ -1,5 +1,7 @@
 #include "world/tracker/tracker_utilities.h"
 
+#include "engine/navigation/path_object.h"
+
 #include <bit>
 #include <cfloat>
 
@@ -49,4 +51,19 @@ KindRecord* InitKindRecord(KindRecord* record) {
 HandleArray4* InitHandleArray4(HandleArray4* record) {
     *record = {};
     return record;
+}
+
+NavRayRequest* InitTrackerRay(NavRayRequest* request, const NavPolygon* node, uint64_t queryFilter,
+                              uint16_t areaMask, float tolerance) {
+    NavRayRequest::Init(request);
+    request->startNode = reinterpret_cast<uintptr_t>(node);
+    request->queryFilter = queryFilter;
+    request->areaMask = areaMask;
+    request->flags[0] = 1;
+    request->flags[1] = 0;
+    request->flags[2] = 1;
+    request->flags[3] = 0;
+    request->tolerance = tolerance;
+    request->index = -1;
+    return request;
 }

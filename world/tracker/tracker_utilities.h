@@ -10,6 +10,8 @@
 #include "engine/world/slot_pool.h"
 
 struct SettingsSource;
+struct NavRayRequest;
+struct NavPolygon;
 
 // Stands on the first set bit of a bitset, or on the bit count when none is set.
 struct OccupancyCursor {
@@ -66,3 +68,9 @@ struct HandleArray4 {
 };
 // Every field 0.
 HandleArray4* InitHandleArray4(HandleArray4* record);
+
+// A navigation ray as the tracker casts it along the surface: from `node`, with the query
+// filter and area mask given, flag bytes 1, 0, 1, 0, no reach, the tolerance and index -1.
+// The caller sets the start point and the ray vector.
+NavRayRequest* InitTrackerRay(NavRayRequest* request, const NavPolygon* node, uint64_t queryFilter,
+                              uint16_t areaMask, float tolerance);

@@ -28,8 +28,13 @@ public:
         return out;
     }
     void* GetHeldItem() const override { return held; }
+    Vec4* GetOffsetVector(Vec4* out) const override {
+        *out = offset;
+        return out;
+    }
 
     bool outOfAction = false;
+    Vec4 offset{};
     int64_t activityStamp = 0;
     Vec4 motion{};
     void* held = nullptr;
@@ -95,6 +100,18 @@ protected:
         for (GroupCharacter* m : members) record.members[record.memberCount++] = m->GetHandle();
         record.flags = flags;
         return record;
+    }
+    // A kept pursuit result of the member after the target, its path arriving along `end`.
+    void Arrives(Character* member, Character* target, const Vec4& end) {
+        PursuitResult result;
+        result.flags = PursuitResult::kComputedFlag;
+        result.pursuer = member->GetHandle();
+        result.target = target->GetHandle();
+        result.path.flags = PathObject::kProducedFlag;
+        result.path.count = 2;
+        result.path.points[0] = target->transform.position - end;
+        result.path.points[1] = target->transform.position;
+        ResultRing<PursuitResult>::Push(&tracker_->pursuitResults, result);
     }
     // The results in the ring, oldest first.
     std::vector<EntityHandle> RingTargets() const {

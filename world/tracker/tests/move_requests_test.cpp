@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/actors/held_item.h"
 #include "engine/actors/steering_object.h"
 #include "engine/world/placement_table.h"
 #include "knowledge/character_knowledge.h"
@@ -56,17 +57,6 @@ protected:
     void SideSteps() {
         Settle();
         CharacterTracker::UpdateSideSteps(tracker_.get());
-    }
-    void Arrives(GroupCharacter* c, GroupCharacter* target, const Vec4& end) {
-        PursuitResult result;
-        result.flags = PursuitResult::kComputedFlag;
-        result.pursuer = c->GetHandle();
-        result.target = target->GetHandle();
-        result.path.flags = PathObject::kProducedFlag;
-        result.path.count = 2;
-        result.path.points[0] = target->transform.position - end;
-        result.path.points[1] = target->transform.position;
-        ResultRing<PursuitResult>::Push(&tracker_->pursuitResults, result);
     }
     // A member whose placement's hold record permits side steps.
     GroupCharacter* SideStepper(GroupCharacter* target, float x, float z, uint8_t freePlacement = 1) {
@@ -157,6 +147,45 @@ TEST_F(MoveRequestsTest, TheKeepDistanceRequestHoldsTheMiddleOfTheBandFromAPlain
     ASSERT_EQ(c->moveRequest.sourceLine, kKeepDistanceRequestLine);
     EXPECT_NEAR(c->moveRequest.target.position.z, 12.0f, 1.0e-3f) << "four metres back toward the character";
     EXPECT_EQ(c->moveRequest.speedClass, 2) << "approach style 1";
+
+    struct Case {
+        uint8_t style;
+        int32_t speedClass;
+    };
+    for (const Case& k : {Case{0, 2}, Case{2, 1}, Case{3, 1}, Case{4, 0}}) {
+        placement.approachStyle = k.style;
+        c->indexedRecordIndex = PlacementTable::AddRecord(placement);
+        Batches();
+        EXPECT_EQ(c->moveRequest.speedClass, k.speedClass) << int(k.style);
+    }
+}
+
+TEST_F(MoveRequestsTest, ASteeredProbeLeansTowardTheTargetsAimOffsetOnlyForAnItemThatLeans) {
+    GroupCharacter* target = Target(10, 16);
+    target->offset = {1, 0, 0, 0};
+    HeldItemDefinition leaning{};
+    leaning.flags = 0x400;
+    HeldItem item;
+    item.definition = &leaning;
+    target->held = &item;
+    GroupCharacter* c = Steered(target, 10, 4);
+    SteeringObject steering;
+    SteeringObject::AddRecord(&steering, SteeringObject::kSteerRecordKind, 0x3c00);  // 1.0
+    c->steeringObject = &steering;
+    c->statusFlags[3] |= 0x08;
+    Batches();
+    ASSERT_EQ(c->moveRequest.sourceLine, kSteeredRequestLine);
+    EXPECT_NEAR(c->moveRequest.target.position.x, 10.0f + SteerSideOffset, 1.0e-3f);
+    EXPECT_NEAR(c->moveRequest.target.position.z, 4.0f + SteerProbeLength, 1.0e-3f);
+
+    leaning.flags = 0;
+    c->pace.gait = 3;  // a gait past the classes falls back to 0
+    Batches();
+    EXPECT_NEAR(c->moveRequest.target.position.x, 10.0f, 1.0e-3f);
+    EXPECT_EQ(c->moveRequest.speedClass, 0);
+    c->pace.gait = 2;
+    Batches();
+    EXPECT_EQ(c->moveRequest.speedClass, 2);
 }
 
 TEST_F(MoveRequestsTest, ThePlacementOverrideTakesTheSteeringValueAndTheSecondaryLocation) {
@@ -183,6 +212,25 @@ TEST_F(MoveRequestsTest, ASideStepStartsAwayFromThePursuitArrivalUnlessAnotherAr
     EXPECT_EQ(c->steerFlags & Character::kSideStepActive, Character::kSideStepActive);
     EXPECT_EQ(c->steerDirection, (Vec4{0, 0, -1, 0}));
     EXPECT_EQ(tracker_->groupStats.sideStepsStarted, 1u);
+
+    // A group sector with exactly the clearance the band asks for still allows it.
+    GroupCharacter* edge = SideStepper(target, 8, 4);
+    Arrives(edge, target, {1, 0, 0, 0});
+    TargetGroupResult group;
+    group.valid = 1;
+    group.target = target->GetHandle();
+    for (GroupSector& sector : group.sectors) sector.clearance = 0.0f;
+    group.sectors[0].clearance = 1.0f - SideStepBandMargin;  // its steer direction is still zero: sector 0
+    ResultRing<TargetGroupResult>::Push(&tracker_->groupResults, group);
+    SideSteps();
+    EXPECT_EQ(edge->steerFlags & Character::kSideStepActive, Character::kSideStepActive);
+    edge->steerFlags = 0;
+    edge->steerDirection = {};
+    tracker_->groupResults.storage[0].sectors[0].clearance = 0.4f;
+    SideSteps();
+    EXPECT_EQ(edge->steerFlags & Character::kSideStepActive, 0) << "too little room beside the target";
+    edge->groupReady = 0;
+    ResultRing<TargetGroupResult>::Clear(&tracker_->groupResults);
 
     GroupCharacter* d = SideStepper(target, 12, 4);
     GroupCharacter* e = SideStepper(target, 14, 4);

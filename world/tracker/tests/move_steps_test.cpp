@@ -43,18 +43,6 @@ protected:
         CharacterMoveContext::Build(&context, c);
         return context;
     }
-    // A kept pursuit result of the character after the target, arriving along `end`.
-    void Arrives(GroupCharacter* c, GroupCharacter* target, const Vec4& end) {
-        PursuitResult result;
-        result.flags = PursuitResult::kComputedFlag;
-        result.pursuer = c->GetHandle();
-        result.target = target->GetHandle();
-        result.path.flags = PathObject::kProducedFlag;
-        result.path.count = 2;
-        result.path.points[0] = target->transform.position - end;
-        result.path.points[1] = target->transform.position;
-        ResultRing<PursuitResult>::Push(&tracker_->pursuitResults, result);
-    }
     static float Now(const WorldEntity* e) {
         return static_cast<float>(static_cast<double>(NowOf(e)) / 4294967296.0);
     }

@@ -163,6 +163,14 @@ TEST_F(PlayerThreatRecordTest, NearThreatsWeighMoreThanFarOnes) {
     EXPECT_EQ(Record()->direction, (Vec4{-1, 0, 0, 0})) << "away from the nearer threat";
 }
 
+TEST_F(PlayerThreatRecordTest, TheWeightFallsBetweenTheNearAndTheFarDistance) {
+    Threat({1, 0, 0, 1}, {0, 0, 0, 1});    // near: the full weight, toward -x
+    Threat({-11, 0, 0, 1}, {0, 0, 0, 1});  // half way out: a little over half the weight, toward +x
+    ThreatReading out{};
+    ASSERT_TRUE(Read(&out));
+    EXPECT_EQ(Record()->direction, (Vec4{1, 0, 0, 0})) << "the nearer threat outweighs the middle one";
+}
+
 TEST_F(PlayerThreatRecordTest, TheSuspendByteAndAMissingPlayerLeaveTheRecordAsItWas) {
     Threat({0, 0, -5, 1}, {0, 0, 1, 1});
     ThreatReading out{};

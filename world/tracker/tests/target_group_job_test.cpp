@@ -6,6 +6,7 @@
 #include "engine/core/game_time.h"
 #include "engine/platform/session.h"
 #include "engine/world/registry_entries.h"
+#include "engine/world/vector_math.h"
 #include "world/tracker/tests/group_fixture.h"
 #include "world/tracker/tracker_queries.h"
 
@@ -31,18 +32,6 @@ protected:
         ComputeTargetGroup(tracker_.get(), &record);
         return record.result;
     }
-    // A kept pursuit result for the member whose path arrives along `end`.
-    void ArrivesAlong(GroupCharacter* member, GroupCharacter* target, const Vec4& end) {
-        PursuitResult result;
-        result.flags = PursuitResult::kComputedFlag;
-        result.pursuer = member->GetHandle();
-        result.target = target->GetHandle();
-        result.path.flags = PathObject::kProducedFlag;
-        result.path.count = 2;
-        result.path.points[0] = target->transform.position - end;
-        result.path.points[1] = target->transform.position;
-        ResultRing<PursuitResult>::Push(&tracker_->pursuitResults, result);
-    }
 };
 
 TEST_F(TargetGroupJobTest, ATargetOffTheSurfaceGivesAResultTheHarvestDrops) {
@@ -55,6 +44,9 @@ TEST_F(TargetGroupJobTest, ATargetOffTheSurfaceGivesAResultTheHarvestDrops) {
 }
 
 TEST_F(TargetGroupJobTest, OneMemberOnOpenGroundKeepsItsOwnDirectionAndSector) {
+    // The group's reach is the largest of every entity's second band, wherever it stands in the pool.
+    GroupCharacter* bystander = At<GroupCharacter>(1, 1);
+    ActorSettings::Set(bystander, {{3, 0.0f, 0.0f}, {3, 0.0f, 2.0f}});
     GroupCharacter* target = Target(10, 10);
     GroupCharacter* member = Member(10, 4, target);
     const TargetGroupResult result = Compute(target, {member});
@@ -94,7 +86,8 @@ TEST_F(TargetGroupJobTest, TwoMembersAreSpreadToEitherSideOfTheirBisectorByTheLi
         EXPECT_NEAR(Dot3(result.candidates[i].direction, bisector), std::cos(half), kTolerance) << i;
     EXPECT_NEAR(Dot3(result.candidates[0].direction, result.candidates[1].direction), std::cos(2 * half),
                 kTolerance);
-    EXPECT_GT(result.candidates[0].angle, result.candidates[1].angle) << "largest angle first";
+    EXPECT_NEAR(result.candidates[0].angle, half, kTolerance) << "largest angle first";
+    EXPECT_NEAR(result.candidates[1].angle, -half, kTolerance);
 }
 
 TEST_F(TargetGroupJobTest, TwoMembersInOneSectorEndMoreThanTheSeparationApart) {
@@ -115,7 +108,7 @@ TEST_F(TargetGroupJobTest, AMemberEveryNearbySectorRejectsFallsBackToItsPursuitE
     // Its band asks for more clearance than the floor gives anywhere.
     GroupCharacter* withPath = Member(11, 4, target, 100.0f, 110.0f);
     GroupCharacter* withoutPath = Member(9, 4, target, 100.0f, 110.0f);
-    ArrivesAlong(withPath, target, Vec4{1, 0, 0, 0});
+    Arrives(withPath, target, Vec4{1, 0, 0, 0});
     const TargetGroupResult result = Compute(target, {withPath, withoutPath});
     ASSERT_EQ(result.valid, 1);
     const GroupMemberSlot& arrived =
@@ -140,6 +133,25 @@ TEST_F(TargetGroupJobTest, AFreshMemberWhoseSectorGivesCoverTakesTheNextSectorUp
     EXPECT_EQ(fresh.sectors[8].flags & 0x01, 0) << "too little clearance to stand in";
     EXPECT_EQ(searched.assignments[0].sector, 7) << "the search looks down first";
     EXPECT_EQ(fresh.assignments[0].sector, 9);
+
+    // A post on the side above: the member keeps to the sector below it.
+    SpatialScene::Clear();
+    Vec4 up;
+    RotateAboutAxis(&up, SectorReferenceAxis, Vec4{0, 1, 0, 0}, 9 * SectorAngle);
+    Post(Vec4{10, 0, 10, 1} + up, 0.2f);
+    EXPECT_EQ(Compute(target, {member}, TargetGroupRecord::kFreshRequestFlag).assignments[0].sector, 8);
+}
+
+TEST_F(TargetGroupJobTest, SectorsWhoseClearEndLiesBehindTheCameraAreOutOfView) {
+    GroupCharacter* target = Target(10, 10);
+    GroupCharacter* member = Member(10, 4, target);
+    ViewService::SetViewFrame(ViewService::Get(),
+                              {{10, 2, 30, 1}, {0, 0, 1, 0}});  // beyond the floor, looking away
+    const TargetGroupResult behind = Compute(target, {member});
+    for (const GroupSector& sector : behind.sectors) EXPECT_EQ(sector.flags & 0x04, 0x04);
+    ViewService::SetViewFrame(ViewService::Get(), {{10, 2, -30, 1}, {0, 0, 1, 0}});
+    const TargetGroupResult ahead = Compute(target, {member});
+    for (const GroupSector& sector : ahead.sectors) EXPECT_EQ(sector.flags & 0x04, 0);
 }
 
 TEST_F(TargetGroupJobTest, AnOutOfActionEntityActiveExactly1500UnitsAgoStillTakesItsSector) {
