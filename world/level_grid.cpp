@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/world/vector_math.h"
+
 namespace {
 
 struct Point2 {
@@ -13,16 +15,8 @@ struct Point2 {
 };
 
 float SegmentDistanceSquared(Point2 p, Point2 a, Point2 b) {
-    const float dx = b.x - a.x;
-    const float dz = b.z - a.z;
-    const float lengthSquared = dx * dx + dz * dz;
-    float t = 0.0f;
-    // A degenerate segment is its start point; dividing by zero would give no distance at all.
-    if (lengthSquared > 0.0f)
-        t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / lengthSquared, 0.0f, 1.0f);
-    const float ex = a.x + dx * t - p.x;
-    const float ez = a.z + dz * t - p.z;
-    return ex * ex + ez * ez;
+    return HorizontalSegmentDistanceSquared({p.x, 0.0f, p.z, 0.0f}, {a.x, 0.0f, a.z, 0.0f},
+                                            {b.x, 0.0f, b.z, 0.0f});
 }
 
 float Cross(Point2 a, Point2 b, Point2 p) {

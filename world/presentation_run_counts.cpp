@@ -6,6 +6,7 @@
 
 #include "engine/core/run_summary.h"
 #include "engine/render/volume_system.h"
+#include "world/run_totals.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ std::atomic<uint64_t> g_postures[PresentationRunCounts::kPostureIds];
 std::atomic<uint64_t> g_situations{0};
 std::atomic<uint64_t> g_threats{0};
 std::atomic<uint64_t> g_allies{0};
-
-void Add(std::atomic<uint64_t>& value, uint64_t amount = 1) {
-    value.fetch_add(amount, std::memory_order_relaxed);
-}
-
-uint64_t Load(const std::atomic<uint64_t>& value) {
-    return value.load(std::memory_order_relaxed);
-}
 
 // "0: 4800, 5: 12", the postures handed over at least once.
 std::string DescribePostures(const PresentationRunCounts::Counts& counts) {
@@ -44,47 +37,47 @@ std::string DescribePostures(const PresentationRunCounts::Counts& counts) {
 namespace PresentationRunCounts {
 
 void NoteGather(int32_t looks, int32_t goals) {
-    Add(g_gathers);
-    Add(g_lookRecords, static_cast<uint64_t>(looks));
-    Add(g_goalRecords, static_cast<uint64_t>(goals));
+    AddToTotal(g_gathers);
+    AddToTotal(g_lookRecords, static_cast<uint64_t>(looks));
+    AddToTotal(g_goalRecords, static_cast<uint64_t>(goals));
 }
 
 void NoteConcealmentUpdate() {
-    Add(g_concealmentUpdates);
+    AddToTotal(g_concealmentUpdates);
 }
 
 void NoteConcealmentReset() {
-    Add(g_concealmentResets);
+    AddToTotal(g_concealmentResets);
 }
 
 void NotePresentation(int32_t mode) {
-    Add(g_presentations);
-    if (mode == 2) Add(g_shown);
+    AddToTotal(g_presentations);
+    if (mode == 2) AddToTotal(g_shown);
 }
 
 void NotePosture(uint16_t id) {
-    Add(g_postures[id < kPostureIds ? id : kPostureIds - 1]);
+    AddToTotal(g_postures[id < kPostureIds ? id : kPostureIds - 1]);
 }
 
 void NoteSituation(uint64_t threats, uint64_t allies) {
-    Add(g_situations);
-    Add(g_threats, threats);
-    Add(g_allies, allies);
+    AddToTotal(g_situations);
+    AddToTotal(g_threats, threats);
+    AddToTotal(g_allies, allies);
 }
 
 Counts Read() {
     Counts counts{};
-    counts.gathers = Load(g_gathers);
-    counts.lookRecords = Load(g_lookRecords);
-    counts.goalRecords = Load(g_goalRecords);
-    counts.concealmentUpdates = Load(g_concealmentUpdates);
-    counts.concealmentResets = Load(g_concealmentResets);
-    counts.presentations = Load(g_presentations);
-    counts.shown = Load(g_shown);
-    for (int32_t id = 0; id < kPostureIds; ++id) counts.postures[id] = Load(g_postures[id]);
-    counts.situations = Load(g_situations);
-    counts.threats = Load(g_threats);
-    counts.allies = Load(g_allies);
+    counts.gathers = ReadTotal(g_gathers);
+    counts.lookRecords = ReadTotal(g_lookRecords);
+    counts.goalRecords = ReadTotal(g_goalRecords);
+    counts.concealmentUpdates = ReadTotal(g_concealmentUpdates);
+    counts.concealmentResets = ReadTotal(g_concealmentResets);
+    counts.presentations = ReadTotal(g_presentations);
+    counts.shown = ReadTotal(g_shown);
+    for (int32_t id = 0; id < kPostureIds; ++id) counts.postures[id] = ReadTotal(g_postures[id]);
+    counts.situations = ReadTotal(g_situations);
+    counts.threats = ReadTotal(g_threats);
+    counts.allies = ReadTotal(g_allies);
     return counts;
 }
 

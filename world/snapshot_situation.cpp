@@ -29,6 +29,7 @@
 #include "engine/world/sight_world.h"
 #include "engine/world/tagged_entities.h"
 #include "engine/world/threat_classes.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
@@ -56,7 +57,7 @@ constexpr float kWeightOther = 0.75f;
 constexpr float kExposureNear = 4.0f;   // squared distances: full exposure ...
 constexpr float kExposureFar = 400.0f;  // ... to none
 constexpr float kCosineFull = 1.0f;
-constexpr float kExposureFloorBelow = 0.1f;  // a visible held object lifts exposure to 0.1
+constexpr float kExposureFloorBelow = 0.1f;  // a visible awareness object lifts it to 0.1
 constexpr float kExposureFloor = 0.1f;
 constexpr float kGoalDistance = 2.0f;
 constexpr float kKnownBySubjectSeconds = 5.0f;
@@ -80,7 +81,8 @@ constexpr float kHoldRemapLow = 0.0f;
 constexpr float kHoldRemapHigh = 1.0f;
 constexpr float kApproachHeightLimit = 0.5f;
 constexpr float kObstacleHeightRange = 2.0f;
-constexpr float kLargeStart = FLT_MAX;  // starts every nearest-distance search
+constexpr float kPositionLimit = 1.0e6f;  // every place in the level lies within this on each axis
+constexpr float kLargeStart = FLT_MAX;    // starts every nearest-distance search
 constexpr float kCosineSearchStart = -1.0f;
 
 constexpr uint64_t kBodyPointNames[16] = {
@@ -230,8 +232,8 @@ void WriteExposure(const Character* c, CharacterSnapshot* s, const Vec4* points)
         if (HazardRecord::IsActive(&table[i]))
             exposure = std::max(exposure, ExposureToLight(c, table[i], i, points));
     }
-    const auto* held = static_cast<const WorldEntity*>(c->GetHeldItem());
-    if (held != nullptr && Entity::IsInView(held) && exposure < kExposureFloorBelow)
+    const WorldEntity* awareness = c->GetAwarenessObject();
+    if (awareness != nullptr && Entity::IsInView(awareness) && exposure < kExposureFloorBelow)
         exposure = kExposureFloor;
     s->exposure = exposure;
 }
@@ -738,24 +740,25 @@ void WriteLinks(const Character* c, CharacterSnapshot* s) {
 
 // ---- step 15: what only a variant-D character keeps ----
 
+// A position that was written, is not the unset sentinel and lies within the level.
+bool HasUsablePosition(const ThreatRecord& record) {
+    if ((record.flags & ThreatRecord::kPositionValid) == 0) return false;
+    const Vec4& p = record.position;
+    if (p.x == CharacterSnapshot::kUnset) return false;
+    return std::fabs(p.x) < kPositionLimit && std::fabs(p.y) < kPositionLimit &&
+           std::fabs(p.z) < kPositionLimit;
+}
+
 float ObstacleClearance(const CharacterSnapshot* s, const Vec4& point) {
     float best = kLargeStart;
     for (int32_t i = 0; i < s->threatCount; ++i) {
         const ThreatRecord& record = s->threats[i];
         const Vec4 a = record.sourcePoint;
-        const Vec4 b = (record.flags & ThreatRecord::kPositionValid) != 0 ? record.position : a;
+        const Vec4 b = HasUsablePosition(record) ? record.position : a;
         if (std::fabs(a.y - point.y) > kObstacleHeightRange &&
             std::fabs(b.y - point.y) > kObstacleHeightRange)
             continue;
-        const float dx = b.x - a.x;
-        const float dz = b.z - a.z;
-        const float lengthSquared = dx * dx + dz * dz;
-        float t = 0.0f;
-        if (lengthSquared > 0.0f)
-            t = std::clamp(((point.x - a.x) * dx + (point.z - a.z) * dz) / lengthSquared, 0.0f, 1.0f);
-        const float ex = a.x + dx * t - point.x;
-        const float ez = a.z + dz * t - point.z;
-        best = std::min(best, ex * ex + ez * ez);
+        best = std::min(best, HorizontalSegmentDistanceSquared(point, a, b));
     }
     return best;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/run_summary.h"
 #include "engine/spatial/body_collection.h"
+#include "world/run_totals.h"
 #include "world/threat_feedback.h"
 #include "world/world_state_stream.h"
 
@@ -19,41 +20,33 @@ std::atomic<uint64_t> g_levelSends{0};
 std::atomic<uint64_t> g_spawned{0};
 std::atomic<uint64_t> g_modeChanges{0};
 
-uint64_t Load(const std::atomic<uint64_t>& value) {
-    return value.load(std::memory_order_relaxed);
-}
-
-void Add(std::atomic<uint64_t>& value, uint64_t amount) {
-    value.fetch_add(amount, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 InteractionRequestTotals GetInteractionRequestTotals() {
-    return {Load(g_interactionRuns), Load(g_built), Load(g_queued), Load(g_dropped)};
+    return {ReadTotal(g_interactionRuns), ReadTotal(g_built), ReadTotal(g_queued), ReadTotal(g_dropped)};
 }
 
 void CountInteractionRun(uint64_t built, uint64_t queued, uint64_t dropped) {
-    Add(g_interactionRuns, 1);
-    Add(g_built, built);
-    Add(g_queued, queued);
-    Add(g_dropped, dropped);
+    AddToTotal(g_interactionRuns, 1);
+    AddToTotal(g_built, built);
+    AddToTotal(g_queued, queued);
+    AddToTotal(g_dropped, dropped);
 }
 
 ThreatFeedbackTotals GetThreatFeedbackTotals() {
-    return {Load(g_levelSends), Load(g_spawned), Load(g_modeChanges)};
+    return {ReadTotal(g_levelSends), ReadTotal(g_spawned), ReadTotal(g_modeChanges)};
 }
 
 void CountThreatLevelSend() {
-    Add(g_levelSends, 1);
+    AddToTotal(g_levelSends, 1);
 }
 
 void CountThreatControllerSpawn() {
-    Add(g_spawned, 1);
+    AddToTotal(g_spawned, 1);
 }
 
 void CountThreatModeChange() {
-    Add(g_modeChanges, 1);
+    AddToTotal(g_modeChanges, 1);
 }
 
 void ResetWorldJobTotals() {

@@ -84,3 +84,16 @@ float SegmentToSegmentDistance(const Vec4& a0, const Vec4& a1, const Vec4& b0, c
     const Vec4 q = b0 + d2 * t;
     return std::sqrt(DistanceSquared3(p, q));
 }
+
+float HorizontalSegmentDistanceSquared(const Vec4& p, const Vec4& a, const Vec4& b) {
+    const float dx = b.x - a.x;
+    const float dz = b.z - a.z;
+    const float lengthSquared = dx * dx + dz * dz;
+    float t = 0.0f;
+    // A degenerate segment is its start point; dividing by zero would give no distance at all.
+    if (lengthSquared > 0.0f)
+        t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / lengthSquared, 0.0f, 1.0f);
+    const float ex = a.x + dx * t - p.x;
+    const float ez = a.z + dz * t - p.z;
+    return ex * ex + ez * ez;
+}

@@ -20,3 +20,6 @@ Quat RotationBetween(const Vec4& a, const Vec4& b);
 Vec4* RotateAboutAxis(Vec4* out, const Vec4& v, const Vec4& axis, float angle);
 // The shortest distance between the segments a0-a1 and b0-b1 (either may be a point).
 float SegmentToSegmentDistance(const Vec4& a0, const Vec4& a1, const Vec4& b0, const Vec4& b1);
+// The squared distance in the ground plane (x and z) from p to the segment a-b; a segment of
+// no length is its start point.
+float HorizontalSegmentDistanceSquared(const Vec4& p, const Vec4& a, const Vec4& b);

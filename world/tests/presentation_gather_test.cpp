@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
 
+#include "character/variants/character_variants.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/render/volume_system.h"
@@ -135,12 +137,106 @@ TEST_F(PresentationGatherTest, CharactersThatCannotTakePartAreLeftOutOfBothBatch
     Character* excluded = Stand(4.0f);
     Population::SetExcluded(excluded, true);
     Stand(5.0f);
+    Spawn(6.0f);  // no body and no target: no look
     Settle();
 
     WorldEntityManager::GatherPresentation();
 
     EXPECT_EQ(HeadsOf(VolumeSystem::kLookKind), std::vector<float>{5.0f});
     EXPECT_EQ(HeadsOf(VolumeSystem::kGoalKind), std::vector<float>{5.0f});
+    // A record nobody filled is all zero.
+    const VolumeRecord& unfilled = VolumeSystem::GetRecords(GetVolumeSystem(), VolumeSystem::kLookKind)[1];
+    const uint8_t zeros[sizeof(VolumeRecord)] = {};
+    EXPECT_EQ(std::memcmp(&unfilled, zeros, sizeof(zeros)), 0);
+    const VolumeRecord& unfilledGoal =
+        VolumeSystem::GetRecords(GetVolumeSystem(), VolumeSystem::kGoalKind)[1];
+    EXPECT_EQ(std::memcmp(&unfilledGoal, zeros, sizeof(zeros)), 0);
+}
+
+TEST_F(PresentationGatherTest, ALookTurnsPartWayTowardItsSourceAndCarriesTheProfilesValues) {
+    struct Glancing : Character {
+        Quat* GetLookSourceRotation(Quat* out) const override {
+            // A quarter turn about the vertical: from +z toward +x.
+            *out = Quat{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+            return out;
+        }
+    };
+    LookProfile profile = *LookProfiles::Get(0, false);
+    profile.values[0] = {1, 2, 3, 4};
+    profile.values[1] = {5, 6, 7, 8};
+    LookProfiles::Set(0, false, profile);
+    auto owned = std::make_unique<Glancing>();
+    PhysicsBody::Place(&owned->physicsBody, owned->transform.position);
+    Enter(std::move(owned));
+    Settle();
+
+    WorldEntityManager::GatherPresentation();
+
+    const VolumeRecord& record = VolumeSystem::GetRecords(GetVolumeSystem(), VolumeSystem::kLookKind)[0];
+    const Vec4 look = Transform::Rotate(&record.first, {0.0f, 0.0f, 1.0f, 0.0f});
+    // Half way: 45 degrees between +z and +x.
+    EXPECT_NEAR(look.x, 0.70710677f, 1e-3f);
+    EXPECT_NEAR(look.z, 0.70710677f, 1e-3f);
+    EXPECT_EQ(record.profileValues[0].y, 2.0f);
+    EXPECT_EQ(record.profileValues[1].w, 8.0f);
+    EXPECT_EQ(record.objectId, 0u);
+}
+
+TEST_F(PresentationGatherTest, TheVariantFlagComesFromTheVariantDCharactersBeforeTheGameMode) {
+    // The weight-0 profile is the one taken while the variant flag is set.
+    LookProfile quiet = *LookProfiles::Get(0, false);
+    quiet.lookWeight = 0.0f;
+    LookProfiles::Set(0, false, quiet);
+    WorldQuery::SetGameMode(3);  // alone, the game mode would clear the flag
+    struct Down : CharacterVariantD {
+        bool IsOutOfAction() const override { return true; }
+    };
+    Enter(std::make_unique<Down>())->activeModuleIndex = 36;  // out of action: passed over
+    CharacterVariantD* first = Enter(std::make_unique<CharacterVariantD>());
+    GiveSnapshot(first, 3, 0.0f);
+    CharacterVariantD* second = Enter(std::make_unique<CharacterVariantD>());
+    second->activeModuleIndex = 36;
+    Stand(1.0f);
+    Settle();
+
+    WorldEntityManager::GatherPresentation();
+    EXPECT_TRUE(HeadsOf(VolumeSystem::kLookKind).empty()) << "the second variant-D character runs module 36";
+
+    second->activeModuleIndex = 5;
+    WorldEntityManager::GatherPresentation();
+    EXPECT_EQ(HeadsOf(VolumeSystem::kLookKind), std::vector<float>{1.0f}) << "a snapshot without the module";
+}
+
+TEST_F(PresentationGatherTest, TheVariantSnapshotsLowPointsTheInterestListAndTheVolumeTableGiveSpheres) {
+    CharacterVariantD* d = Enter(std::make_unique<CharacterVariantD>());
+    CharacterSnapshot* snapshot = GiveSnapshot(d, 3, 0.0f);
+    const Vec4 points[] = {{1, 0, 0, 0.25f}, {2, 0, 0, 0.75f}};
+    snapshot->nearPoints = points;
+    snapshot->nearPointCount = 2;
+    Character* interesting = Stand(3.0f);
+    Character* other = Stand(4.0f);
+    InterestList::Add(GetInterestList(), interesting);
+    GetInterestList()->entities[1] = other->GetHandle();  // past the count: not listed
+    VolumeTable* table = GetVolumeTable();
+    VolumeTableEntry& shown = table->entries[2];
+    shown.flags[0] = shown.flags[1] = shown.flags[2] = 1;
+    shown.resultCount = 2;
+    shown.results[0] = {5, 0, 0, 1};
+    shown.results[1] = {6, 0, 0, 1};
+    VolumeTableEntry& unflagged = table->entries[3];
+    unflagged.flags[1] = unflagged.flags[2] = 1;
+    unflagged.resultCount = 1;
+    Settle();
+
+    WorldEntityManager::GatherPresentation();
+
+    ASSERT_EQ(VolumeSystem::GetSphereCount(GetVolumeSystem()), 4);
+    const Vec4* spheres = VolumeSystem::GetSpheres(GetVolumeSystem());
+    EXPECT_EQ(spheres[0].x, 1.0f);
+    EXPECT_EQ(spheres[0].w, 0.75f);
+    EXPECT_EQ(spheres[1].x, 3.0f);
+    EXPECT_EQ(spheres[2].x, 5.0f);
+    EXPECT_EQ(spheres[3].x, 6.0f);
 }
 
 TEST_F(PresentationGatherTest, ALookTurnsToATargetWithABodyAndNamesIt) {
@@ -240,7 +336,7 @@ TEST_F(PresentationGatherTest, HingedObjectsGiveGridsByUseAndMotion) {
     AddHinged(user, 0.0f);  // nobody uses it
     HingedObject* near = AddHinged(user, 10.0f);
     near->attachment = PartOf(targeting, near->anchor);
-    near->angle = 0.01f;  // within the threshold of its closed angle
+    near->angle = 0.05f;  // at the threshold from its closed angle: not yet moving
     HingedObject* moving = AddHinged(user, 20.0f);
     moving->attachment = PartOf(targeting, moving->anchor);
     moving->open = 1;  // turning toward its open angle
@@ -249,6 +345,10 @@ TEST_F(PresentationGatherTest, HingedObjectsGiveGridsByUseAndMotion) {
     WorldEntityManager::GatherPresentation();
     // The near object is not the target and nobody reaches for it.
     EXPECT_EQ(GridKinds(), (std::vector<int32_t>{7, 7, 3, 4}));
+    // The sweep grid grades the path the free end sweeps, beside the anchor.
+    EXPECT_GT(Grid(3)->levelCount, 0);
+    EXPECT_EQ(Grid(3)->reserved[0], 0u);
+    EXPECT_EQ(Grid(3)->reserved[1], 0u);
 
     targeting->target = near->attachment;
     WorldEntityManager::GatherPresentation();
@@ -272,8 +372,14 @@ TEST_F(PresentationGatherTest, APartWithoutACharacterLeadsThroughItsParent) {
     targeting->target = handle;
 
     WorldEntityManager::GatherPresentation();
-
     EXPECT_EQ(GridKinds(), (std::vector<int32_t>{3, 4}));
+
+    // A part that is no world object hangs nothing in use.
+    handle->kind = 2;
+    targeting->target = handle;
+    object->attachment = handle;
+    WorldEntityManager::GatherPresentation();
+    EXPECT_EQ(GridKinds(), (std::vector<int32_t>{7}));
 }
 
 TEST_F(PresentationGatherTest, ACharacterReachingForAPartAtItsPathsEndUsesIt) {
@@ -326,6 +432,7 @@ TEST_F(PresentationGatherTest, GridsStopAt128SoAMovingObjectAt127KeepsOnlyItsFir
     moving->attachment = PartOf(targeting, moving->anchor);
     moving->open = 1;
     targeting->target = moving->attachment;
+    AddHinged(targeting, 300.0f);  // met with every grid taken
     AreaListItem area{};
     area.owner = targeting->GetHandle();
     AreaList::Add(GetAreaList(), area);
@@ -371,6 +478,13 @@ TEST_F(PresentationGatherTest, AnAreaGridSpansItsCornersWidenedByTheMarginAtItsB
     AreaList::Remove(GetAreaList(), slot);
     WorldEntityManager::GatherPresentation();
     EXPECT_EQ(VolumeSystem::GetGridCount(GetVolumeSystem()), 0);
+
+    // Without bounds of its own the area is graded at its position's height.
+    area.hasBounds = 0;
+    AreaList::Add(GetAreaList(), area);
+    WorldEntityManager::GatherPresentation();
+    ASSERT_EQ(VolumeSystem::GetGridCount(GetVolumeSystem()), 1);
+    EXPECT_EQ(Grid(0)->origin.y, 3.0f * LevelGrid::kLevelStep);
 }
 
 struct AngleCase {
@@ -400,6 +514,7 @@ TEST(PresentationAngles, WrapAngleBringsAnAngleIntoTheHalfTurns) {
         {-kHalfTurn - 0.5f, 0, -kHalfTurn - 0.5f + kFullTurn},
         {3.0f * kFullTurn + 0.25f, 0, 0.25f},
         {1.0f, 0, 1.0f},
+        {kHalfTurn, 0, kHalfTurn},  // the half turn itself stays
     };
     for (const AngleCase& c : cases) {
         float angle = c.a;

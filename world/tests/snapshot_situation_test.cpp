@@ -4,55 +4,39 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
 
 #include "character/class/character_snapshot.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/acting_registry.h"
+#include "engine/actors/held_item.h"
+#include "engine/interaction/interaction.h"
+#include "engine/navigation/point_sequence.h"
 #include "engine/platform/session.h"
+#include "engine/render/camera.h"
 #include "engine/render/hazard_table.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/sight_world.h"
 #include "engine/world/tagged_entities.h"
+#include "engine/world/threat_classes.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/knowledge_tables.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 #include "world/presentation_run_counts.h"
 #include "world/tests/population_fixture.h"
+#include "world/tests/sensed_knowledge.h"
 #include "world/threat_record.h"
 #include "world/tracker/sort.h"
 
 namespace {
-
-// A sensed entry about a subject at a distance.
-class SensedEntry : public KnowledgeEntryBase {
-public:
-    bool IsValid() const override { return true; }
-    bool CurrentTest() const override { return true; }
-    float GetDistance() const override { return distance; }
-    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
-    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
-    int32_t QueryB() const override { return count; }
-
-    EntityHandle subject;
-    float distance = 0.0f;
-    int32_t count = 0;
-};
-
-// A knowledge object whose sensed list is what the test gives it.
-class ListedKnowledge : public ActorKnowledge {
-public:
-    ListedKnowledge() : ActorKnowledge(0) {}
-    void QueryRecords(PointerList64* out) const override {
-        PointerList64::Clear(out);
-        for (KnowledgeEntryBase* entry : entries) out->items[out->count++] = entry;
-    }
-    std::vector<KnowledgeEntryBase*> entries;
-};
 
 class SnapshotSituationTest : public PopulationFixture {
 protected:
@@ -334,6 +318,303 @@ TEST_F(SnapshotSituationTest, AVariantDNotesTheRecentPlayerApproachAndAtMost32Ob
     WriteSnapshotSituation(&writer, &snapshot_);
     EXPECT_EQ(snapshot_.obstacleCount, TaggedEntityTable::kCapacity - 2);
     knowledge->entries.clear();
+}
+
+TEST_F(SnapshotSituationTest, OnlyValidCurrentEntriesOfTheTwoSensedKindsAreThreatsAndTheirCountsAreMarked) {
+    Sense({2, 0, 0, 1}, 1.0f, 2);
+    Sense({3, 0, 0, 1}, 1.0f, 3);  // another kind
+    entries_.front().count = 1;
+    Write();
+    ASSERT_EQ(snapshot_.threatCount, 1);
+    EXPECT_NE(snapshot_.threats[0].flags & ThreatRecord::kCountPositive, 0);
+    entries_.front().count = 0;
+    Write();
+    EXPECT_EQ(snapshot_.threats[0].flags & ThreatRecord::kCountPositive, 0);
+}
+
+TEST_F(SnapshotSituationTest, WithTheSpecialFlagATeamClassAndRecentContactMarkTheThreat) {
+    writer_.flags2 |= kSituationSpecialFlag;
+    Character* subject = Sense({0, 0, 4, 1});
+    subject->team = 9;
+    ThreatClasses::Set(9, false, 1);
+    auto* known = new ListedKnowledge();
+    PlaceRecord secondary({7, 0, 7, 1}, false);
+    PlaceRecord primary({5, 0, 5, 1});
+    known->secondary = &secondary;
+    known->primary = &primary;
+    subject->knowledge = known;
+    Write();
+    EXPECT_EQ(ThreatRecord::GetClass(&snapshot_.threats[0]), 1);
+    EXPECT_EQ(snapshot_.maxThreatClass, 1);
+    EXPECT_NEAR(snapshot_.nearestThreatDistance, 4.0f, 1e-5f) << "class 1 is a threat too";
+    EXPECT_NE(snapshot_.threats[0].flags & ThreatRecord::kTargetPointValid, 0);
+    EXPECT_EQ(snapshot_.threats[0].targetPoint.x, 5.0f) << "an invalid secondary record gives way";
+    EXPECT_EQ(snapshot_.situationFlags & CharacterSnapshot::kThreatNear, 0);
+
+    // The pair's last contact less than 600 seconds ago brings the threat near.
+    EntityClock clock{0, GameTime{100} << 32, 0};
+    writer_.clock = &clock;
+    PairTimeTable* table = manager_->pairTimeTable;
+    table->rows[3] = PairTimeRow{subject->GetHandle(), writer_.GetHandle(), 0};
+    Write();
+    EXPECT_NE(snapshot_.situationFlags & CharacterSnapshot::kThreatNear, 0);
+    table->rows[3] = PairTimeRow{};
+    writer_.clock = GetEntityClock();
+    ThreatClasses::Reset();
+}
+
+TEST_F(SnapshotSituationTest, RecordsPastTheCountAndTheirOrderLeaveTheAwayDirectionsAlone) {
+    // What an earlier frame left past this frame's count is not read.
+    lists_.threats[1].flags = ThreatRecord::kPositionValid | 2;
+    lists_.threats[1].position = {0, 0, -1, 1};
+    Sense({0, 0, 5, 1});
+    Write();
+    ASSERT_NE(snapshot_.pointMaskB & 0x2u, 0u);
+    EXPECT_NEAR(snapshot_.pointsB[1].z, -1.0f, 1e-5f);
+
+    // The barring threat listed first bars as well as last.
+    knowledge_->entries.clear();
+    snapshot_.pointMaskB = 0;
+    Sense({0, 0, -8, 1});
+    Sense({0, 0, 5, 1});
+    Write();
+    EXPECT_EQ(snapshot_.pointMaskB & 0x2u, 0u);
+}
+
+TEST_F(SnapshotSituationTest, TheNamedPointsComeFromTheRecordsThePlayerTheViewAndTheCharacter) {
+    PlaceRecord primary({1, 0, 2, 1});
+    PlaceRecord secondary({3, 0, 4, 1});
+    knowledge_->primary = &primary;
+    knowledge_->secondary = &secondary;
+    Character player;
+    player.transform.position = {8, 0, 0, 1};
+    player.transform.rotation = Quat{0, 1, 0, 0};
+    player.focusReferencePoint = {9, 1, 0, 1};
+    player.focusReferenceFlags = Character::kFocusReferenceSet;
+    Entity::SetEnginePoint(&player, {8, 1.5f, 0, 1});
+    SetPlayerCharacter(&player);
+    Camera* view = Camera::Get(0);
+    const Camera kept = *view;
+    view->active = 1;
+    view->position = {0, 5, -5, 1};
+    view->forward = {0, 0, 1, 0};
+    writer_.auxTransform.position = {6, 0, 6, 1};
+    writer_.placementPoint = {2, 2, 2, 1};
+    writer_.placementPointSet = 1;
+
+    Write();
+
+    const uint32_t expected =
+        1u << 0 | 1u << 1 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 17;
+    EXPECT_EQ(snapshot_.pointMaskA, expected);
+    EXPECT_EQ(snapshot_.pointsA[0].z, 2.0f);
+    EXPECT_EQ(snapshot_.pointsA[1].z, 4.0f);
+    EXPECT_EQ(snapshot_.pointsA[2].y, 2.0f);
+    EXPECT_EQ(snapshot_.pointsA[7].x, 8.0f);
+    EXPECT_EQ(snapshot_.pointsA[8].y, 1.5f);
+    EXPECT_EQ(snapshot_.pointsA[9].y, 5.0f);
+    EXPECT_EQ(snapshot_.pointsA[17].z, 6.0f);
+    EXPECT_EQ(snapshot_.pointMaskC, 1u << 0 | 1u << 1 | 1u << 2 | 1u << 3 | 1u << 5);
+    EXPECT_EQ(snapshot_.pointsC[1].y, 1.0f) << "the player's rotation";
+    float copiedZ = 0.0f;  // the copy holds the record's handle, then its transform
+    std::memcpy(&copiedZ, snapshot_.primaryRecordCopy + sizeof(EntityHandle) + 2 * sizeof(float),
+                sizeof(float));
+    EXPECT_EQ(copiedZ, 2.0f);
+    EXPECT_NE(snapshot_.statusBits & CharacterSnapshot::kPlayerTargetOffsetValid, 0);
+    EXPECT_EQ(snapshot_.playerTargetOffset.x, 1.0f);
+    // Without a focus of its own the character is its own focus.
+    EXPECT_EQ(snapshot_.pointsA[3], writer_.transform.position);
+    EXPECT_NE(snapshot_.statusBits & CharacterSnapshot::kFocusChosen, 0);
+    *view = kept;
+    SetPlayerCharacter(nullptr);
+    Entity::ForgetState(&player);
+}
+
+TEST_F(SnapshotSituationTest, TheFocusIsTheTrackedEntityElseAGroupMemberThatMayBeWatched) {
+    struct Focused : Character {
+        WorldEntity* GetFallbackTrackedEntity() const override { return focus; }
+        WorldEntity* focus = nullptr;
+    };
+    struct Walking : Character {
+        const PointSequence* GetMovementPath() const override { return &path; }
+        bool IsVetoedByLink() const override { return true; }
+        struct Path : PointSequence {
+            Vec4* GetPoint(uint32_t, Vec4* out) const override { return &(*out = Vec4{4, 0, 4, 1}); }
+        } path;
+    };
+    Focused writer;
+    writer.scriptId = 1;
+    Character tracked;
+    tracked.transform.position = {3, 0, 0, 1};
+    tracked.transform.rotation = Quat{0, 1, 0, 0};
+    writer.focus = &tracked;
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_EQ(snapshot_.pointsA[3].x, 3.0f);
+    EXPECT_EQ(snapshot_.focusPosition.x, 3.0f);
+    EXPECT_EQ(snapshot_.pointsC[0].y, 1.0f);
+    EXPECT_EQ(snapshot_.focusFlags & CharacterSnapshot::kFocusVeto, 0);
+
+    // A member of the character's kind-1 group stands in when nothing is tracked.
+    writer.focus = nullptr;
+    Walking* member = Enter(std::make_unique<Walking>());
+    member->scriptId = 2;
+    member->transform.position = {5, 0, 0, 1};
+    member->path.count = 2;
+    Settle();
+    CharacterGroupRegistry* groups = GetCharacterGroupRegistry();
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(groups, 0, 1, &writer));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(groups, 0, 1, member));
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_EQ(snapshot_.pointsA[3].x, 5.0f);
+    EXPECT_EQ(snapshot_.pointsA[4].z, 4.0f) << "the last point of its path";
+    EXPECT_NE(snapshot_.focusFlags & CharacterSnapshot::kFocusVeto, 0);
+    CharacterGroupRegistry::Clear(groups);
+}
+
+TEST_F(SnapshotSituationTest, AUsedObjectIsEngagedInUseModeTwoAndItsOpenStateFollowsTheUseCount) {
+    struct Using : Character {
+        int32_t GetEngagementKind(int32_t) const override { return mode; }
+        int32_t mode = 2;
+    };
+    Using writer;
+    writer.flags2 |= kSituationSpecialFlag;
+    EngineObject object{};
+    object.kind = 4;
+    object.position = {1, 0, 1, 1};
+    object.anchorOffset = {0, 0, 2, 0};
+    writer.usedObjectIndex = static_cast<int32_t>(ObjectId::Make(&object));
+    Entity::SetUseCount(&writer, 1);
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_EQ(snapshot_.hasEngaged, 1);
+    EXPECT_EQ(snapshot_.engagedOpen, 1);
+    EXPECT_EQ(snapshot_.engagedExtra.z, 3.0f);
+    EXPECT_EQ(snapshot_.engagedGoalPosition.z, 1.0f) << "kind 4 stands at the object";
+    Entity::SetUseCount(&writer, 2);
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_EQ(snapshot_.engagedOpen, 0);
+    snapshot_.hasEngaged = 0;
+    writer.mode = 1;
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_EQ(snapshot_.hasEngaged, 0) << "another use mode engages nothing";
+    ObjectId::Forget(&object);
+    Entity::ForgetState(&writer);
+}
+
+TEST_F(SnapshotSituationTest, ThePlayersBitMarksItsPlaceAndAlliesGiveTheirInteractionPoints) {
+    for (int32_t i = 0; i < 2; ++i) {
+        auto ally = std::make_unique<CharacterVariantC>();
+        ally->scriptId = 500 + i;
+        GiveSnapshot(ally.get(), 3, 2.0f + i);
+        CharacterVariantC* entered = Enter(std::move(ally));
+        if (i == 0) continue;
+        InteractionPoints::Place(40, {7, 0, 7, 1});
+        InteractionRecord record{};
+        InteractionRecord::Init(&record);
+        record.pointId = 40;
+        Settle();
+        WorldEntityManager::SetEntityInteractionRecord(manager_, entered->GetHandle(), record);
+    }
+    Settle();
+    Character player;
+    SetPlayerCharacter(&player);
+    writer_.flags2 |= kSituationSpecialFlag;
+    Write();
+    ASSERT_EQ(snapshot_.allyCount, 3);
+    EXPECT_TRUE(CharacterSnapshot::IsAllyPlayer(&snapshot_, 2));
+    EXPECT_FALSE(CharacterSnapshot::IsAllyPlayer(&snapshot_, 1));
+    ASSERT_EQ(snapshot_.allyPointCount, 1);
+    EXPECT_EQ(lists_.allyPoints[0].x, 7.0f);
+    SetPlayerCharacter(nullptr);
+    InteractionPoints::Reset();
+}
+
+TEST_F(SnapshotSituationTest, TheTaskRecordsStartFromAClearedFirstWordAndThePlayersMotionCountsOnlyNearby) {
+    snapshot_.taskRecordA[0] = snapshot_.taskRecordB[0] = 7;
+    snapshot_.taskRecordB[4] = 9;
+    Write();
+    EXPECT_EQ(snapshot_.taskRecordA[0], 0);
+    EXPECT_EQ(snapshot_.taskRecordB[0], 0);
+    EXPECT_EQ(snapshot_.taskRecordB[4], 9) << "only the first word";
+
+    writer_.taskController = TaskController::Create(&writer_);
+    TaskD828Params params;
+    TaskD828Params::Init(&params);
+    ASSERT_TRUE(
+        TaskControllerBase::Push(writer_.taskController, 1, TaskD828::kTypeId, &params, sizeof(params)));
+    LocalPlayerRecord local{};
+    local.position = {3, 0, 3, 1};
+    local.motion = {2, 0, 0, 0};
+    SetLocalPlayerRecord(&local);
+    Write();
+    EXPECT_EQ(snapshot_.playerMotionDirection.x, 1.0f);
+    local.position.y = 5.0f;  // too far above
+    Write();
+    EXPECT_EQ(snapshot_.playerMotionDirection.x, 0.0f);
+    local.position = {30, 0, 0, 1};  // too far away
+    Write();
+    EXPECT_EQ(snapshot_.playerMotionDirection.x, 0.0f);
+    local.position = {3, 0, 3, 1};
+    local.motion = {0.2f, 0, 0, 0};  // too slow
+    Write();
+    EXPECT_EQ(snapshot_.playerMotionDirection.x, 0.0f);
+}
+
+TEST_F(SnapshotSituationTest, ExposureTakesEveryBodyPointAndNeedsACosinePastTheThreshold) {
+    Character lamp;
+    Entity::SetEffectSource(&lamp, {{0, 0, 10, 1}, 1, writer_.GetHandle()});
+    HazardRecord* light = &GetHazardTable()[1];
+    light->direction = {0, 0, 1, 0};
+    light->owner = lamp.GetHandle();
+    light->flags |= HazardRecord::kActive;
+    // At exactly the threshold's cosine (0.8) the light does not expose.
+    light->position = {-3, 0, -4, 1};
+    Write();
+    EXPECT_EQ(snapshot_.exposure, 0.0f);
+    // The first body point in the beam exposes the character.
+    Entity::SetNamedPoint(&writer_, 0x48372f989dc9d75a, {-3, 0, 4, 0});  // straight down the beam
+    Write();
+    EXPECT_GT(snapshot_.exposure, 0.0f);
+    Entity::ForgetState(&lamp);
+}
+
+TEST_F(SnapshotSituationTest, ALineWithoutLengthStillHasItsObstaclesAndTheRegistryGivesItsPoints) {
+    CharacterVariantD writer;
+    auto* knowledge = new ListedKnowledge();
+    writer.knowledge = knowledge;
+    Character* subject = Sense({0, 0, 0, 1});  // where the entry sensed it: the line is a point
+    knowledge->entries = knowledge_->entries;
+    (void)subject;
+    Character tagged;
+    tagged.transform.position = {0, 0, 3, 1};
+    Entity::AddTag(&tagged, 0x0129c65a10c1d363);
+    TaggedEntityTable::Add(GetTaggedEntityTable(), &tagged);
+    ActingRegistry::Add(GetActingRegistry(), ActingEntry{tagged.GetHandle(), {1, 2, 3, 1}, 1, 1});
+    ActingRegistry::Add(GetActingRegistry(), ActingEntry{tagged.GetHandle(), {4, 5, 6, 1}, 0, 1});
+    WriteSnapshotSituation(&writer, &snapshot_);
+    ASSERT_EQ(snapshot_.obstacleCount, 1);
+    EXPECT_FLOAT_EQ(snapshot_.obstacleClearances[0], 3.0f);
+    ASSERT_EQ(snapshot_.registryPointCount, 1) << "the second does not pass its gate";
+    EXPECT_EQ(snapshot_.registryPoints[0].y, 2.0f);
+    knowledge->entries.clear();
+    Entity::ForgetState(&tagged);
+}
+
+TEST_F(SnapshotSituationTest, AHeldItemOfTheCharacterIsMarkedAndAnotherObjectIsLeftAlone) {
+    struct Holding : Character {
+        void* GetHeldItem() const override { return item; }
+        HeldItem* item = nullptr;
+    };
+    Holding writer;
+    HeldItem item{};
+    item.holder = writer.GetHandle();
+    writer.item = &item;
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_NE(snapshot_.linkFlags & CharacterSnapshot::kHeldItemOwned, 0);
+
+    AttachedStateC other;
+    const uint64_t before = PresentationRunCounts::Read().situations;
+    WriteSnapshotSituation(&writer, &other);
+    EXPECT_EQ(PresentationRunCounts::Read().situations, before);
 }
 
 TEST(ThreatRecordTest, AResetKeepsTheTopTwoFlagBitsAndAnAssignmentKeepsThemToo) {
