@@ -221,3 +221,5 @@ void BM_StdAsyncMoveRequests128(benchmark::State& state) {
 BENCHMARK(BM_StdAsyncMoveRequests128)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();
