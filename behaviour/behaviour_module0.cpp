@@ -141,7 +141,7 @@ void BehaviourModule0::Dispatch(BehaviourModule0* module, Character* character) 
     }
     if (kind == kPlaceKind) {
         Transform::InitIdentity(&module->requestTransform);
-        Transform::SetPosition(&module->requestTransform, character->control.point);
+        Transform::SetPosition(&module->requestTransform, character->control.placement.position);
     }
     SwitchToState(module, state);
 }
@@ -252,7 +252,7 @@ void BehaviourModule0::ReturnToDefault(BehaviourModule0* module, Character* char
     Character::ReleaseRequestTarget(character);
     ClearRequestFlag(character, kRequestInProgress);
     character->controlSaved.reason = 0;
-    character->control.aimFlags[0] = character->control.aimFlags[1] = 0;
+    character->control.aimOverride.overrideActive = character->control.aimOverride.overrideTargeted = 0;
     ChooseDefaultState(module, character);
 }
 

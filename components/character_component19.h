@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "components/entity_action_component.h"
+
 #include "character/class/character_component_table.h"
 #include "engine/animation/anim_action_player.h"
 #include "engine/core/game_time.h"
@@ -149,6 +151,15 @@ public:
     static int32_t FindNearestUsePoint(const WorldEntity* target, const WorldEntity* owner, Vec4* out);
     UseRequestRelay* GetRelay() const { return relay; }
 
+    // The target an entity-action request hands the component; the answer is whether the
+    // component can act on it: its entity is live.
+    static void SetTargetRecord(CharacterComponent19* component, const ActionRequestRecord& record) {
+        component->targetRecord = record;
+    }
+    static bool GetTargetResult(const CharacterComponent19* component) {
+        return component->targetRecord.handle.IsLive();
+    }
+
     // What the character's message handler tells the component.
     void Refresh() override { ++refreshes; }
     void Rebuild() { ++rebuilds; }
@@ -175,6 +186,7 @@ public:
     const HandednessObject* handedness = nullptr;  // not owned
     UsePointClaim claim;
     UsePointRecord usePoint;
+    ActionRequestRecord targetRecord{};
 
 private:
     int32_t Phase() const {

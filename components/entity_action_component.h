@@ -1,7 +1,6 @@
 #pragma once
 
-// The component that carries out a character's entity actions (using, opening, handing an
-// entity), and the request record an order hands it.
+// The record an entity-action order hands the character: the entity, its use kind and key.
 
 #include <cstdint>
 
@@ -16,11 +15,4 @@ struct ActionRequestRecord {
 
     // The handle, integers, kind and key zeroed; the value -1.
     static void Init(ActionRequestRecord* record);
-};
-
-class EntityActionComponent {
-public:
-    virtual ~EntityActionComponent() = default;
-    // Takes the request; the answer is the order's result.
-    virtual bool TakeRequest(const ActionRequestRecord* record) = 0;
 };

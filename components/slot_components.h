@@ -29,10 +29,15 @@ public:
     // point (its position moved by the anchor offset) for kinds 0 and 1, its position for the
     // others, turned toward the object. Returns out.
     static Transform* GetKindTransform(Transform* out, const EngineObject* object, int32_t kind);
+    // The value a follow request hands the component.
+    static void SetRequestValue(CharacterComponent2* component, uint64_t value) {
+        component->requestValue = value;
+    }
 
     uint8_t toggle = 0;
     int32_t transformMode = 0;
     int32_t ownerStateCategory = 0;
+    uint64_t requestValue = 0;
 };
 
 // What the slot-4 component's start takes beside its target and kind.

@@ -137,7 +137,7 @@ Vec4 ViewDirectionInWorld(const Character* character) {
 }
 
 bool AimFlag(const Character* character) {
-    return character->control.aimFlags[0] != 0;
+    return character->control.aimOverride.overrideActive != 0;
 }
 
 bool ModeFlag(const Character* character) {
@@ -300,7 +300,7 @@ bool Task8888::IsActionAllowed(Character* character) const {
 
 uint64_t Task8888::GetBlockReason(Character* character, int32_t status) const {
     if (AimFlag(character)) {
-        if (character->control.mode == kAimModeClear) return 0;
+        if (character->control.aimOverride.repeatMode == kAimModeClear) return 0;
     } else if (Character::GetActiveModuleIndex(character) == 0 && ModuleRequestsClear(character)) {
         return kBlockedNoModule;
     }
@@ -583,7 +583,7 @@ bool Task8888::Act() {
     KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     Character* subject = record != nullptr ? Character::Cast(record->GetSubjectEntity()) : nullptr;
     Character* player = Character::Cast(GetPlayerCharacter());
-    if (ModeFlag(character) && record != nullptr && character->control.aimFlags[1] == 0 &&
+    if (ModeFlag(character) && record != nullptr && character->control.aimOverride.overrideTargeted == 0 &&
         !AimFlag(character) && subject != nullptr && player != nullptr) {
         pressing = PressureRule(character, subject, player, idle);
     } else if (!idle && !ModeFlag(character)) {
@@ -603,8 +603,8 @@ bool Task8888::Act() {
         if (HandleRecord::IsActive(trigger)) {
             HandleRecord::Stop(trigger);
         } else if (ready && (continuous || pressing)) {
-            const bool keep =
-                !continuous && (!AimFlag(character) || character->control.engineHandle.IsLive());
+            const bool keep = !continuous &&
+                              (!AimFlag(character) || character->control.aimOverride.overrideHandle.IsLive());
             HandleRecord::Start(trigger, kDefaultControllerDuration, keep);
         }
     }

@@ -49,7 +49,7 @@ private:
     Vec4 TargetPoint() const {
         const Character* character = GetCharacter();
         const WorldEntity* entity = character->controlHandle.Resolve();
-        return entity != nullptr ? entity->transform.position : character->control.point;
+        return entity != nullptr ? entity->transform.position : character->control.placement.position;
     }
     bool IsMarkRecent(GameTime stamp) const { return stamp != kNeverTime && Now() - stamp < kMarkRecent; }
 };

@@ -101,7 +101,8 @@ void ActivateNavAgentController(Character* character) {
 }
 
 bool HasAimByte(const Character* character) {
-    return character->control.aimFlags[0] != 0 || character->control.aimFlags[1] != 0;
+    return character->control.aimOverride.overrideActive != 0 ||
+           character->control.aimOverride.overrideTargeted != 0;
 }
 
 ControllerRequest AimRequest(const Character* character) {

@@ -14,9 +14,9 @@ public:
     void Enter(const void*) override { ActivateNavAgentController(GetCharacter()); }
     bool Tick() override {
         Character* character = GetCharacter();
-        if (ControlOf(character)->aimFlags[0] != 0) {
+        if (ControlOf(character)->aimOverride.overrideActive != 0) {
             KeepAimTask(character);
-        } else if (ControlOf(character)->aimFlags[1] != 0) {
+        } else if (ControlOf(character)->aimOverride.overrideTargeted != 0) {
             if (!RunsTask(character, Task5E3E::kTypeId)) {
                 Task5E3EParams params;
                 Task5E3EParams::Init(&params);

@@ -17,9 +17,9 @@ public:
         const CharacterControlRecord& control = *ControlOf(character);
         Task42A7Params params;
         Task42A7Params::Init(&params);
-        Transform::SetPosition(&params.targetTransform, control.point);
-        params.targetLocation = LocationRef::At(control.point);
-        params.settings.direction = control.secondPoint;
+        Transform::SetPosition(&params.targetTransform, control.placement.position);
+        params.targetLocation = LocationRef::At(control.placement.position);
+        params.settings.direction = control.direction;
         params.settings.hasDirection = 1;
         params.settings.intSettingA = control.options[0];
         params.recordName = control.nameId;

@@ -13,7 +13,7 @@ public:
     void Enter(const void*) override {
         Task3F2DParams params;
         Task3F2DParams::Init(&params);
-        params.point = ControlOf(GetCharacter())->point;
+        params.point = ControlOf(GetCharacter())->direction;
         params.hasPoint = 1;
         PushTask(GetCharacter(), params, 2);
     }

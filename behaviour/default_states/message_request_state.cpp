@@ -24,7 +24,8 @@ public:
         Character* character = GetCharacter();
         calls = 0;
         SetHeldBit(IsHeld(character));
-        if (character->control.handled == 0) TakeLinkedRecord(character);
+        if (character->control.requestBytes[CharacterControlRecord::kLinkedRecordTaken] == 0)
+            TakeLinkedRecord(character);
         ActivateController(character, kActionSlot,
                            character->control.taskByte != 0 ? kActionController : kReactionController);
     }
@@ -65,7 +66,7 @@ private:
     void TakeLinkedRecord(Character* character) const {
         if (const WorldEntity* linked = character->linkedEntity.ResolveAndTouch()) {
             if (character->CopyLinkedEntityRecord(linked, &character->control))
-                character->control.handled = 1;
+                character->control.requestBytes[CharacterControlRecord::kLinkedRecordTaken] = 1;
             else
                 EndRequest();
             return;

@@ -85,7 +85,7 @@ private:
     // filed leaves the character where it is.
     static Vec4 Destination(const Character* character) {
         const CharacterControlRecord& control = character->control;
-        if (IsOneOf(control.reason, kPositionKinds)) return control.point;
+        if (IsOneOf(control.reason, kPositionKinds)) return control.placement.position;
         if (control.reason == kPlaceKind) {
             if (const NamedPlace* place = NamedPlace::Find(control.nameId)) return place->approach.position;
         }
@@ -149,7 +149,7 @@ private:
         move.destination = LocationRef::At(destination_);
         move.settings.modeValue = gait;
         if (control.reason == kFacingKind) {
-            move.settings.direction = control.secondPoint;
+            move.settings.direction = control.direction;
             move.settings.hasDirection = 1;
         }
         if (HasAimByte(character) || control.moveOptions[0] != 0) {

@@ -28,7 +28,7 @@ public:
             EndRequest();
             return false;
         }
-        const Vec4 d = named->transform.position - character->control.point;
+        const Vec4 d = named->transform.position - character->control.placement.position;
         const bool near = Dot3(d, d) <= kNamedEntityReach * kNamedEntityReach;
         const bool free = !named->IsActBlocked() && !named->IsBusy();
         if (!free) return true;

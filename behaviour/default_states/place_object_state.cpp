@@ -28,7 +28,7 @@ public:
         TaskFC99Params params;
         TaskFC99Params::Init(&params);
         params.target = GetModule()->requestTransform.position;
-        params.actionKind = GetCharacter()->control.flagBits != 0 ? 2 : 1;
+        params.actionKind = ScriptWaitLink::IsRegistered(&GetCharacter()->requestWait) ? 2 : 1;
         PushTask(GetCharacter(), params);
     }
     bool Tick() override {

@@ -6,9 +6,6 @@
 namespace DefaultModuleStates {
 namespace {
 
-// The request target's wait bit (of the request's wait bits).
-constexpr uint8_t kRequestWaitBit = 0x01;
-
 // 7 (kind 14): stands; with an aim byte it keeps the aim task until the request ends. Unless
 // the request target waits for it the request ends at once.
 class StandState : public DefaultModuleState {
@@ -42,7 +39,7 @@ public:
 private:
     bool TargetWaits() const {
         const Character* character = GetCharacter();
-        return character->controlHandle.IsLive() && (character->control.flagBits & kRequestWaitBit) != 0;
+        return character->controlHandle.IsLive() && ScriptWaitLink::IsRegistered(&character->requestWait);
     }
 };
 

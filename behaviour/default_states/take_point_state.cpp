@@ -28,7 +28,7 @@ public:
         Task4DBDParams::Init(&params);
         params.objectId = entry->objectId != 0 ? static_cast<uint32_t>(entry->objectId) : ObjectId::kNone;
         params.targetLocation = LocationRef::At(entry->standing);
-        params.settings.direction = control.secondPoint;
+        params.settings.direction = control.direction;
         params.settings.engineVector[0] = static_cast<uint32_t>(control.options[0]);
         PushTask(character, params);
         // The request's posture, 6 taken as 5.
@@ -44,8 +44,9 @@ private:
         if (control.pointId != kNoPoint) return PointTable::Find(GetPointTable(), control.pointId);
         PointObjectHit hit{};
         const uint8_t filter = control.searchFilter != 0 ? kFilteredPointKind : 0;
-        return PointObjectSearch::FindNearest(GetPointTable(), control.point, filter, &hit) ? hit.entry
-                                                                                            : nullptr;
+        return PointObjectSearch::FindNearest(GetPointTable(), control.placement.position, filter, &hit)
+                   ? hit.entry
+                   : nullptr;
     }
 };
 

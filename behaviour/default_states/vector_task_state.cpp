@@ -15,7 +15,7 @@ public:
         ActivateNavAgentController(character);
         Task5E3EParams params;
         Task5E3EParams::Init(&params);
-        params.point = ControlOf(character)->point;
+        params.point = ControlOf(character)->placement.position;
         params.mode = ControlOf(character)->requestOption;
         params.runAction = ControlOf(character)->moveOptions[0];
         PushTask(character, params);

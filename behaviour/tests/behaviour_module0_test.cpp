@@ -243,7 +243,8 @@ TEST_F(DefaultModuleTest, EachKindIsDispatchedToItsState) {
         {99, 0},
         {-1, 0},
     };
-    c_.control.handled = 1;  // the message request took its record already
+    c_.control.requestBytes[CharacterControlRecord::kLinkedRecordTaken] =
+        1;  // the message request took its record already
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind);
         BehaviourModule::StopRunner(module_);
@@ -481,13 +482,13 @@ TEST_F(DefaultModuleTest, EndingARequestReleasesItAndChoosesTheDefault) {
         c_.controlHandle = other.GetHandle();
         c_.controlFlags = Module::kRequestInProgress | Module::kExternalOverride;
         c_.controlSaved.reason = 9;
-        c_.control.aimFlags[0] = c_.control.aimFlags[1] = 1;
+        c_.control.aimOverride.overrideActive = c_.control.aimOverride.overrideTargeted = 1;
         Module::ReturnToDefault(module_, &c_);
         EXPECT_EQ(State(), k.state);
         EXPECT_FALSE(c_.controlHandle.IsLive());
         EXPECT_EQ(c_.controlFlags, Module::kExternalOverride);
         EXPECT_EQ(c_.controlSaved.reason, 0);
-        EXPECT_EQ(c_.control.aimFlags[0] | c_.control.aimFlags[1], 0);
+        EXPECT_EQ(c_.control.aimOverride.overrideActive | c_.control.aimOverride.overrideTargeted, 0);
     }
     c_.target = nullptr;
     c_.linkedEntity = other.GetHandle();
@@ -578,14 +579,14 @@ TEST_F(DefaultModuleTest, APostedRequestReplacesTheOneHeldAndIsServed) {
     c_.controlHandle = oldTarget.GetHandle();
     c_.controlFlags = Module::kRequestInProgress;
     c_.controlSaved.reason = 9;
-    c_.control.aimFlags[0] = 1;
+    c_.control.aimOverride.overrideActive = 1;
     c_.control.duration = Units(3);
     SetTime(Units(1234));
     Character::PostActionRequest(&c_, 4, &newTarget, false);
     EXPECT_FALSE(c_.controlHandle.IsLive()) << "the held request's link is released";
     EXPECT_EQ(c_.controlFlags, Module::kRequestPosted);
     EXPECT_EQ(c_.controlSaved.reason, 0);
-    EXPECT_EQ(c_.control.aimFlags[0], 0);
+    EXPECT_EQ(c_.control.aimOverride.overrideActive, 0);
     EXPECT_EQ(c_.control.reason, 4);
     EXPECT_EQ(c_.control.requestTime, Units(1234));
     EXPECT_EQ(c_.control.duration, 0);
@@ -601,11 +602,11 @@ TEST_F(DefaultModuleTest, APostedRequestReplacesTheOneHeldAndIsServed) {
 
 TEST_F(DefaultModuleTest, TheExternalOverrideRunsTheModuleOnRequestA) {
     listed_.entries[0].optIn = 1;  // listed opt-in, so request A can be set
-    Character::SetExternalOverride(&c_, true);
+    Character::SetExternalOverride(&c_, true, false, 0);
     EXPECT_TRUE(Character::IsExternalOverrideActive(&c_));
     Character::SelectModule(&c_, true);
     EXPECT_EQ(c_.activeModule, module_);
-    Character::ClearExternalOverride(&c_, false, false);
+    Character::SetExternalOverrideMode(&c_, false, false, 0);
     EXPECT_FALSE(Character::IsExternalOverrideActive(&c_));
     EXPECT_EQ(module_->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestADefault), 0);
 }
@@ -749,7 +750,8 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
          }},
         {"a walk with an action", 2, [](CharacterControlRecord* c) { c->moveOptions[0] = 1; },
          Task69B1::kTypeId, 9, nullptr},
-        {"an aimed walk", 2, [](CharacterControlRecord* c) { c->aimFlags[0] = 1, c->aimAtPosition = 1; },
+        {"an aimed walk", 2,
+         [](CharacterControlRecord* c) { c->aimOverride.overrideActive = 1, c->aimAtPosition = 1; },
          Task69B1::kTypeId, 9,
          [](const TaskNode* t) {
              return static_cast<const Task69B1*>(t)->action.request.type == 0x91dad8e488ad7dddu;
@@ -762,7 +764,7 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         c_.control = CharacterControlRecord{};
-        c_.control.point = Vec4{2, 0, 5, 1};
+        c_.control.placement.position = Vec4{2, 0, 5, 1};
         k.setUp(&c_.control);
         c_.controlHandle = other.GetHandle();
         c_.controlFlags = 0;
@@ -838,22 +840,22 @@ TEST_F(DefaultModuleTest, AUseRequestTakesTheNearestUsableObjectAroundItsPoint) 
 // second alone, nothing without either; with a target whose selector is 0 an item-use task.
 TEST_F(DefaultModuleTest, DefaultStatesKeepTheAimAndTheItemUseTask) {
     Module::SwitchToState(module_, 0);
-    c_.control.aimFlags[0] = 1;
+    c_.control.aimOverride.overrideActive = 1;
     Tick();
     ASSERT_NE(Task(), nullptr);
     EXPECT_EQ(Task()->descriptor->TypeId(), Task718D::kTypeId);
     const TaskNode* aim = Task();
     Tick();
     EXPECT_EQ(Task(), aim) << "kept, not pushed again";
-    c_.control.aimFlags[0] = 0;
-    c_.control.aimFlags[1] = 1;
+    c_.control.aimOverride.overrideActive = 0;
+    c_.control.aimOverride.overrideTargeted = 1;
     // A turn completes at once unless the character is turning.
     Locomotion::SetTurning(&c_, true);
     Tick();
     ASSERT_NE(Task(), nullptr);
     EXPECT_EQ(Task()->descriptor->TypeId(), Task5E3E::kTypeId);
     Locomotion::SetTurning(&c_, false);
-    c_.control.aimFlags[1] = 0;
+    c_.control.aimOverride.overrideTargeted = 0;
     Tick();
     EXPECT_EQ(Task(), nullptr);
 
@@ -1160,7 +1162,8 @@ TEST_F(DefaultModuleTest, AMessageRequestWaitsForThePairedComponentsAndKeepsItsI
     EXPECT_EQ(State(), 0) << "nothing holds it and no linked entity handed anything over";
     EXPECT_TRUE(Character::IsTransformSaved(&c_)) << "leaving keeps where the character stood";
 
-    c_.control.handled = 1;  // a record taken before: the request waits its two updates
+    c_.control.requestBytes[CharacterControlRecord::kLinkedRecordTaken] =
+        1;  // a record taken before: the request waits its two updates
     Serve(1);
     ASSERT_EQ(State(), 11);
     Tick();
@@ -1176,15 +1179,15 @@ TEST_F(DefaultModuleTest, AMessageRequestTakesTheLinkedEntitysRecord) {
     TargetCharacter linked;
     c_.linkedEntity = linked.GetHandle();
     c_.control.taskByte = 0;
-    c_.control.handled = 0;
+    c_.control.requestBytes[CharacterControlRecord::kLinkedRecordTaken] = 0;
     Serve(1);
     EXPECT_EQ(State(), 3) << "nothing handed over: the default choice with a linked entity";
-    EXPECT_EQ(c_.control.handled, 0);
+    EXPECT_EQ(c_.control.requestBytes[CharacterControlRecord::kLinkedRecordTaken], 0);
 
     c_.linkedHandsOver = true;
     Serve(1);
     EXPECT_EQ(State(), 11);
-    EXPECT_EQ(c_.control.handled, 1);
+    EXPECT_EQ(c_.control.requestBytes[CharacterControlRecord::kLinkedRecordTaken], 1);
     EXPECT_EQ(c_.control.taskByte, 1) << "the copied record is the request's now";
     EXPECT_EQ(linked.touched.load(), 1) << "the linked entity is marked";
 }
@@ -1417,7 +1420,8 @@ TEST_F(DefaultModuleTest, AWaitedForStandEndsUnlessAnOverrideHoldsIt) {
         c_.controlHandle = waiting.GetHandle();
         c_.overridePriority = k.priority;
         Serve(14);
-        c_.control.flagBits = k.waitBit;  // posting cleared it; the wrapper sets it after
+        // Posting released any wait; the script the request names waits on it after.
+        if (k.waitBit != 0) ScriptWaitLink::Register(&c_.requestWait, c_.GetHandle(), 77, 0);
         c_.controlHandle = waiting.GetHandle();
         if (k.waitBit == 0) {
             EXPECT_EQ(State(), 0);
@@ -1428,6 +1432,7 @@ TEST_F(DefaultModuleTest, AWaitedForStandEndsUnlessAnOverrideHoldsIt) {
         ASSERT_EQ(State(), 7);
         Tick();
         EXPECT_EQ(State(), k.state);
+        ScriptWaitLink::Release(&c_.requestWait);
     }
     c_.overridePriority = Character::kNoOverridePriority;
 }
@@ -1461,7 +1466,7 @@ TEST_F(DefaultModuleTest, ThePointRequestsSetAndClearTheApplyFlag) {
 TEST_F(DefaultModuleTest, AMoveSetsTheOverrideLooksAndMarksArrival) {
     Transform::InitIdentity(&c_.transform);
     c_.control.overrideId = 0x77;
-    c_.control.point = Vec4{0.5f, 0, 0, 1};
+    c_.control.placement.position = Vec4{0.5f, 0, 0, 1};
     Serve(2);
     ASSERT_EQ(State(), 9);
     EXPECT_EQ(c_.overrideId, 0x77u);
@@ -1517,7 +1522,7 @@ TEST_F(DefaultModuleTest, MoveKindsChooseTheirDestinationAndGait) {
         SCOPED_TRACE(k.what);
         TaskControllerBase::Clear(c_.taskController);
         c_.control = CharacterControlRecord{};
-        c_.control.point = Vec4{k.distance, 0, 0, 1};
+        c_.control.placement.position = Vec4{k.distance, 0, 0, 1};
         c_.control.gait = 2;
         c_.control.nameId = k.kind == 5 ? (k.destinationX != 0.0f ? 0x91ace : 0x404) : 0xf011;
         c_.controlHandle = followed.GetHandle();
@@ -1578,7 +1583,7 @@ TEST_F(DefaultModuleTest, TakingAPointSearchesNearTheRequestWithoutATableEntry) 
         GetPointTable()->entries[12].descriptor = k.kind;
         TaskControllerBase::Clear(c_.taskController);
         c_.control = CharacterControlRecord{};
-        c_.control.point = Vec4{k.x, 0, 0, 1};
+        c_.control.placement.position = Vec4{k.x, 0, 0, 1};
         c_.control.searchFilter = k.filter;
         Serve(10);
         ASSERT_EQ(State(), k.found ? 22 : 0);
@@ -1590,7 +1595,7 @@ TEST_F(DefaultModuleTest, TakingAPointSearchesNearTheRequestWithoutATableEntry) 
     }
     GetPointTable()->entries[12].descriptor = 8;
     GetPointTable()->entries[12].objectId = 99;
-    c_.control.point = Vec4{1, 0, 0, 1};
+    c_.control.placement.position = Vec4{1, 0, 0, 1};
     Serve(10);
     EXPECT_EQ(State(), 0) << "a point whose object is gone is no point object";
     BehaviourModule::StopRunner(module_);

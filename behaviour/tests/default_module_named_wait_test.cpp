@@ -92,7 +92,7 @@ protected:
 TEST_F(NamedWaitTest, TheNamedCharacterLearnsOfTheWaiterUntilItArrives) {
     ASSERT_NE(module_, nullptr);
     waiter_->control.nameId = 0x5151;
-    waiter_->control.point = Vec4{0, 0, 0, 1};
+    waiter_->control.placement.position = Vec4{0, 0, 0, 1};
     waiter_->control.reason = 20;
     waiter_->controlFlags = Module::kRequestInProgress;
     Module::Dispatch(module_, waiter_);

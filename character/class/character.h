@@ -46,7 +46,6 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
-class EntityActionComponent;
 class NavPath;
 struct ActionRequestRecord;
 struct ScoringRecord;
@@ -788,14 +787,14 @@ public:
     static void StampDefaultModuleTime(Character* character);
     // The request's target link (controlHandle): dropped.
     static void ReleaseRequestTarget(Character* character) { character->controlHandle = EntityHandle{}; }
-    // Posts an action request of `kind` (1 to 31) for the default module: a request still held
-    // loses its target link, the new one is stamped now, marked posted and, when asked, linked
-    // to the target.
+    // A control request of `kind` (1 to 31) for the default module, linked, when asked, to
+    // the target rather than to a script.
     static void PostActionRequest(Character* character, int32_t kind, const WorldEntity* target,
                                   bool withTarget);
-    // The default module runs on request A while the override bit of the request flags is set.
-    static void SetExternalOverride(Character* character, bool on);
-    static void ClearExternalOverride(Character* character, bool on, bool mode);
+    // Hands the character to the default module (on) or back; knowledgeFlag is the knowledge
+    // object's override bit. Without the default module only that bit is written.
+    static void SetExternalOverride(Character* character, bool on, bool knowledgeFlag, uint64_t linkKey);
+    static void SetExternalOverrideMode(Character* character, bool on, bool second, uint64_t linkKey);
     static bool IsExternalOverrideActive(const Character* character);
     static float NavDistanceTo(const Character* character, const Vec4& point, int32_t /*zero*/) {
         return character->NavigationDistance(point);
@@ -1434,62 +1433,111 @@ public:
     // The late update's controller step, run while the character may act.
     static void UpdateControllerSlots(Character* character);
 
-    // ---- the action request: orders that scripts give, carried out by the update ----
-    // Every setter starts a new request: a script that waited on the previous one goes on
-    // first, the request is stamped and keyed, and with wait set and a thread id the calling
-    // script is registered on the character's wait link.
-    static void BeginActionRequest(Character* character, int32_t kind, uint64_t threadId,
-                                   int32_t programIndex, bool wait);
+    // ---- control requests: orders that scripts and messages give, carried out by the default
+    // module ----
+    // Every request resets the record: a linked script (bit 0 or 1 of controlFlags) is let go,
+    // the request is stamped now under its reason, and with the link flag and a link key the
+    // script the key names waits on the character.
+    static void ResetControlRecord(Character* character, int32_t reason, uint64_t linkKey, int32_t linkValue,
+                                   bool link);
     // The request reports back: it is no longer pending and its waiting script goes on.
     static void ReportActionRequestDone(Character* character);
-    static void IssueMoveRequest(Character* character, const ProjectedPoint& target,
-                                 const ProjectedPoint& destination, int32_t speedClass, int32_t value,
-                                 int32_t index, uint64_t threadId, int32_t programIndex, bool wait);
-    static void IssueMoveRequestByIndex(Character* character, uint16_t routeIndex,
-                                        const ProjectedPoint& destination, int32_t speedClass, int32_t value,
-                                        int32_t index, uint64_t threadId, int32_t programIndex, bool wait);
-    static void IssueFollowRequest(Character* character, const ProjectedPoint& position, int32_t value,
-                                   const ActionRequestOptions& options, uint64_t followDefault, bool flag,
-                                   uint64_t threadId, int32_t programIndex, bool wait);
-    // Hands the request to the entity-action component; false (nothing started) without one.
-    static bool IssueEntityActionRequest(Character* character, uint64_t threadId, int32_t programIndex,
-                                         const ActionRequestRecord* record);
-    static void IssueHaltRequest(Character* character, uint64_t threadId, int32_t programIndex, bool wait);
-    static void IssuePathRequest(Character* character, const NavPath* path, float start, float end,
-                                 float speed, const ActionRequestOptions& options, bool flagA,
-                                 uint64_t threadId, int32_t programIndex, bool wait);
-    static void IssueTurnRequest(Character* character, const Vec4& direction,
-                                 const ActionRequestOptions& options, bool flag, uint64_t threadId,
-                                 int32_t programIndex);
-    static void IssueMoveWithDataRequest(Character* character, const ProjectedPoint& target,
-                                         const ActionRequestOptions& options, int32_t speedClass, bool flag,
-                                         uint64_t dataKey, const Transform& transform, uint64_t threadId,
-                                         int32_t programIndex, bool wait);
-    static void IssueMoveToRequest(Character* character, const ProjectedPoint& target, const Vec4& facing,
-                                   const ActionRequestOptions& options, int32_t speedClass, bool flag,
-                                   uint8_t byteA, uint8_t byteB, uint64_t threadId, int32_t programIndex,
-                                   bool wait);
-    static void IssueMoveToObjectRequest(Character* character, const ProjectedPoint& target,
-                                         const Vec4& facing, const Transform* transform, uint8_t objectFlag,
-                                         uint64_t dataKey, const EntityHandle* targetHandle,
-                                         const ActionRequestOptions& options, bool flag, uint8_t byteA,
-                                         uint64_t threadId, int32_t programIndex, bool wait);
-    static void IssueRouteRequest(Character* character, uint64_t routeKey,
-                                  const ActionRequestOptions& options, int32_t speedClass, bool flag,
-                                  uint8_t byteA, uint8_t byteB, uint64_t threadId, int32_t programIndex,
-                                  bool wait);
-    static void IssueSlotMoveRequest(Character* character, uint16_t slotIndex,
-                                     const ActionRequestOptions& options, const Vec4& direction, bool flagA,
-                                     bool flagB, bool flagC, uint64_t threadId, int32_t programIndex,
-                                     bool wait);
-    // The aim block of the control record.
-    static void SetAimAtEntity(Character* character, const EntityHandle* handle, int32_t a, int32_t b,
-                               int32_t c, uint64_t data);
-    static void SetAimAtTransform(Character* character, const Transform& transform, int32_t a, int32_t b,
-                                  int32_t c);
-    static void ClearAimRequest(Character* character);
-    // Ends the aim hold and resets the aim controller slot.
-    static void EndAimHold(Character* character);
+    // The 24-byte target of a reason-29 request.
+    struct RequestTarget {
+        EntityHandle handle;
+        uint64_t word;
+    };
+    static void RequestAction2(Character* character, const Transform& placement, const Vec4& vector,
+                               const ActionRequestOptions& settings, int32_t a, int32_t b, int32_t c,
+                               int32_t d, uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction3(Character* character, const Transform& placement,
+                               const ActionRequestOptions& settings, int32_t a, int32_t b, uint64_t data,
+                               const Transform& transform, uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction4(Character* character, float seconds, uint64_t linkKey, int32_t linkValue,
+                               bool link);
+    static void RequestAction5(Character* character, uint64_t data, const ActionRequestOptions& settings,
+                               int32_t a, int32_t b, int32_t c, int32_t d, uint64_t linkKey,
+                               int32_t linkValue, bool link);
+    // The slot-19 component's answer on the target; false without the component.
+    static bool RequestAction6(Character* character, uint64_t linkKey, int32_t linkValue,
+                               const ActionRequestRecord& target);
+    static void RequestAction7(Character* character, const Transform& placement, const Vec4& vector,
+                               const Transform* transform, int32_t a, uint64_t data, const Vec4& value,
+                               const ActionRequestOptions& settings, int32_t b, int32_t c, uint64_t linkKey,
+                               int32_t linkValue, bool link);
+    static void RequestAction8(Character* character, const Transform& placement, int32_t a,
+                               const ActionRequestOptions& settings, uint64_t value, int32_t b,
+                               uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction9(Character* character, int32_t a, const ActionRequestOptions& settings,
+                               const Vec4& vector, int32_t b, int32_t c, int32_t d, uint64_t linkKey,
+                               int32_t linkValue, bool link);
+    static void RequestAction10(Character* character, const Transform& placement, const Vec4& vectorA,
+                                const Vec4& vectorB, int32_t a, int32_t b, int32_t c, uint64_t linkKey,
+                                int32_t linkValue, bool link);
+    static void RequestAction10B(Character* character, int32_t a, const Vec4& vectorA, const Vec4& vectorB,
+                                 int32_t b, int32_t c, int32_t d, uint64_t linkKey, int32_t linkValue,
+                                 bool link);
+    static void RequestAction11(Character* character, const NavPath* path, float p, float q, float sign,
+                                const ActionRequestOptions& settings, int32_t a, uint64_t linkKey,
+                                int32_t linkValue, bool link);
+    static void RequestAction12(Character* character, const Vec4& vector,
+                                const ActionRequestOptions& settings, int32_t a, uint64_t linkKey,
+                                int32_t linkValue);
+    static void RequestAction13(Character* character, int32_t a, uint64_t linkKey, int32_t linkValue,
+                                bool link);
+    static void RequestAction14(Character* character, uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction15(Character* character, const Vec4& position, int32_t a, int32_t b,
+                                uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction16(Character* character, const Vec4& value, uint64_t linkKey, int32_t linkValue);
+    static void RequestAction17(Character* character, uint64_t linkKey, int32_t linkValue);
+    static void RequestAction18(Character* character, uint64_t linkKey, int32_t linkValue);
+    static void RequestAction18B(Character* character, uint64_t linkKey, int32_t linkValue);
+    static void RequestAction19(Character* character, uint64_t linkKey, int32_t linkValue,
+                                const Transform& transform, bool link, int32_t a);
+    static void RequestAction20(Character* character, uint64_t data, const Vec4& position, uint64_t linkKey,
+                                int32_t linkValue, bool link);
+    static void RequestAction21(Character* character, uint64_t data, uint64_t linkKey, int32_t linkValue,
+                                bool link);
+    // A negative duration lasts for ever.
+    static void RequestAction22(Character* character, const Transform& placement,
+                                const ActionRequestOptions& settings, float seconds, uint64_t linkKey,
+                                int32_t linkValue, bool link);
+    static void RequestAction23(Character* character, uint64_t data, const ActionRequestOptions& settings,
+                                uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction24(Character* character, uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction25(Character* character, uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction26(Character* character, uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction27(Character* character, uint64_t linkKey, int32_t linkValue, bool link);
+    static void RequestAction29(Character* character, uint64_t linkKey, int32_t linkValue,
+                                const RequestTarget& target);
+    // Refused in the engine's override state: the record stays and a marker is drawn instead.
+    static void RequestAction30(Character* character, uint64_t linkKey, int32_t linkValue, const Vec4& vector,
+                                bool link);
+    static void RequestAction31(Character* character, uint64_t linkKey, int32_t linkValue, const Vec4& vector,
+                                uint8_t byte, bool link);
+    // Targets the current request without resetting it.
+    static void SetActionRequestTarget(Character* character, int32_t, int32_t, int32_t,
+                                       const Transform* point, const WorldEntity* entity, uint64_t data);
+    // The aim override of the control record.
+    static void SetAimOverridePlace(Character* character, const Transform& transform, int32_t repeatMode,
+                                    int32_t hitMode, int32_t aimFlags);
+    static void SetAimOverrideEntity(Character* character, const EntityHandle& handle, int32_t repeatMode,
+                                     int32_t hitMode, int32_t aimFlags, uint64_t pointKey);
+    static void ClearAimOverride(Character* character);
+    // Ends the override's target and resets the aim controller slot.
+    static void ClearOverrideTarget(Character* character);
+    // The engine's placement for the character at a world position. Returns out.
+    static Transform* ResolvePlacement(const Character* character, Transform* out, const Vec4& position,
+                                       int32_t flag);
+    // Off clears the timed mode and its end; on sets it for `duration` seconds (not positive:
+    // until switched off).
+    static void SetTimedModeFlag(Character* character, bool on, bool b, float duration,
+                                 std::source_location loc = std::source_location::current());
+    // The attention marks' stamps back to never.
+    static void ResetMarkStamps(Character* character);
+    // Empty debug outputs.
+    static void DebugKeyValueStub2(const Character* character, const char* label, const char* value);
+    static void DebugKeyValueStub3(const Character* character, const char* label, const char* value);
     // Where a mover stops short of its goal.
     struct MoveDefaults {
         float arrivalDistance = 0.5f;
@@ -1505,9 +1553,8 @@ public:
 
     ScriptWaitLink requestWait{};  // the script waiting on the current action request
     MoveDefaults moveDefaults;
-    uint8_t movementFlags[2] = {};  // byte 1 bit 7: an animated move forced its speed class
-    EntityActionComponent* entityActionComponent = nullptr;  // kept by whoever set it
-    ScoringRecord* scoringRecord = nullptr;                  // kept by whoever set it
+    uint8_t movementFlags[2] = {};           // byte 1 bit 7: an animated move forced its speed class
+    ScoringRecord* scoringRecord = nullptr;  // kept by whoever set it
 
     // ---- what the item action task asks of a character ----
     // Whether the held item can be used on the primary target now: 14 without an item, an

@@ -10,6 +10,8 @@
 #include "character/core/action_request_options.h"
 #include "engine/core/game_time.h"
 #include "engine/core/object_base.h"
+#include "engine/navigation/move_settings.h"
+#include "engine/world/engine_handle.h"
 #include "engine/world/entity.h"
 #include "engine/world/handle_holder.h"
 #include "engine/world/transform.h"
@@ -139,109 +141,108 @@ struct CharacterParamsC {
 };
 static_assert(sizeof(CharacterParamsC) == 400);
 
-// The aim the request setters keep: who or what to aim at, with the order's three integers.
-struct ActionRequestAim {
-    uint8_t active = 0;
-    uint8_t flagB = 0;  // the aim hold
-    uint8_t flagC = 0;
-    int32_t a = 0;
-    int32_t b = 0;
-    int32_t c = 0;
+// The caller's move options into the request's move settings, field by field: the two share
+// their layout up to the options' last word.
+void CopyMoveSettings(MoveSettings* destination, const ActionRequestOptions& source);
+
+// A scripted override of where and how the character aims.
+struct AimOverride {
+    // The named point aimed at when pointKey is 0.
+    static constexpr uint64_t kDefaultPointKey = 0x48372f989dc9d75a;
+
+    uint8_t overrideActive = 0;
+    uint8_t overrideTargeted = 0;
+    uint8_t overrideByte = 0;
+    int32_t repeatMode = 0;  // 0 and 1: one use; 3: held back by the team's action history
+    int32_t hitMode = 0;     // 2 never hits, 3 always, 1 as the primary record allows
+    int32_t aimFlags = 0;
     uint8_t hasTransform = 0;
-    Transform transform;
-    EntityHandle handle;
-    uint64_t data = 0;
+    Transform overrideTransform;
+    EntityHandle overrideHandle;
+    uint64_t pointKey = 0;
+
+    static void Reset(AimOverride* aim);
+    static AimOverride* CopyFrom(AimOverride* destination, const AimOverride* source);
+    // The named point of overrideHandle to aim at.
+    static uint64_t GetPointKey(const AimOverride& aim) {
+        return aim.pointKey != 0 ? aim.pointKey : kDefaultPointKey;
+    }
 };
 
-// The command of the current action request, beside the fields the record already had.
-struct ActionRequestCommand {
-    GameTime start = kNeverTime;
-    uint64_t key = 0;  // fresh for every request
-    Vec4 destination[2] = {};
-    int32_t speedClass = 0;
-    int32_t countWord = 0;
-    int32_t nodeWord = 0;
-    float speedFactor = 0.0f;
-    float limit = 0.0f;
-    int32_t enumIndex = 0;  // the 0..6 slot enumeration index
-    uint8_t byIndex = 0;
-    uint16_t routeIndex = 0;
-    int32_t counters[2] = {};
-    float requestFloats[2] = {-1.0f, -1.0f};
-    ActionRequestAim aim;
-    ActionRequestOptions options = ActionRequestOptions::Zeroed();  // also the follow options
-    int32_t value = 0;
-    uint8_t flag = 0;
-    uint8_t byteA = 0;
-    uint8_t byteB = 0;
-    uint8_t byteC = 0;
-    uint8_t alignment = 0;
-    Vec4 facing{};
-    uint64_t dataKey = 0;
-    EntityHandle target;
-    Transform objectTransform;
-    uint8_t hasObjectTransform[2] = {};
-    const void* pathNode = nullptr;
-    float startDistance = 0.0f;
-    float endDistance = 0.0f;
-    float speed = 0.0f;
-    Vec4 pathPosition{};
-    Vec4 travelDirection{};
-    uint64_t routeKey = 0;
-    uint16_t slotIndex = 0;
-    uint64_t entityKind = 0;
-};
-
-// The control record of the active module, and the copy taken when modules switch.
+// The character's control request: what it was asked to do (reason 0..31) with the places,
+// entities, timings and settings of the request. The request setters write it, the default
+// module carries it out; the fields after transformB are what the modules keep of their own.
 struct CharacterControlRecord {
+    static constexpr int32_t kRequestByteCount = 17;
+    static constexpr int32_t kIntArgCount = 5;
+    // requestBytes index the message request marks once it took the linked entity's record.
+    static constexpr int32_t kLinkedRecordTaken = 4;
+
     CharacterControlRecord();
 
-    uint64_t header = 0;
-    int32_t mode = 0;
-    Vec4 point;
-    Vec4 secondPoint;
-    uint8_t zerosA[52] = {};
-    int32_t wordA = 0;
+    Transform placement;
+    Vec4 direction;
+    Vec4 auxVector{};
+    uint8_t auxByte = 0;
+    MoveSettings moveSettings;
+    EntityHandle targetHandle;
+    uint64_t targetData = 0;
+    int32_t reason = 0;
+    GameTime requestTime = 0;
+    GameTime duration = 0;
+    uint64_t objectData = 0;
+    int32_t intArgs[kIntArgCount] = {};
+    uint64_t objectData2 = 0;
+    uint16_t shortArg = 0;
+    Vec4 vectorArg{};
+    AimOverride aimOverride;
+    Vec4 extraVectorA{};
+    Vec4 extraVectorB{};
+    uint64_t objectData3 = 0;
+    uint8_t messageByte = 0;
+    uint64_t extraWord = 0;
+    int32_t extraInt = 0;
+    uint8_t requestBytes[kRequestByteCount] = {};
+    uint64_t objectData4 = 0;
+    Vec4 vectorArg2{};
+    Transform transformA;
+    int32_t extraInt2 = 0;
+    GameTime duration2 = 0;
+    EngineHandle pathHandle;
+    float floatA = -1.0f;
+    float floatB = -1.0f;
+    float floatC = 0.0f;
+    Vec4 vectorPairA{};
+    Vec4 vectorPairB{};
+    int32_t intArg10 = 0;
+    Vec4 vectorArg3{};
+    uint64_t wordArg3 = 0;
+    Vec4 vectorArg4{};
+    uint64_t objectData5 = 0;
+    Transform transformB;
+
     uint64_t kind = 3;
-    int32_t wordB = 0;
     int32_t indexA = -1;
-    uint64_t wordC = 0;
-    float range = -1.0f;
     uint64_t limitBits = 0x40a00000;  // the float 5.0 as its bits
-    int32_t wordD = 0;
     int32_t indexB = -1;
-    uint64_t wordE = 0;
-    uint64_t wordF = 0;
     int32_t indexC = -1;
-    Transform source;
-    uint8_t value[16] = {};
     HandleHolder holder;
-    uint64_t words[8] = {};
     uint64_t flagPair = 256;  // bytes 0 and 1
-    Transform identity;
-    uint64_t wordsB[2] = {};
-    EntityHandle engineHandle;
-    Vec4 zeroPoint;
-    Transform identityB;
-    uint8_t aimFlags[2] = {};  // the first: a tracked reaction is pending
+    // The request's wait bits (bit 0: a script waits on it) and its pending byte, which the
+    // request's carrier clears when it reports back.
     uint8_t flagBits = 0;
     uint8_t pending = 0;
-    int32_t reason = 0;  // the request code, 0 to 31
     // The pending tracked reaction: its mode (1 runs it), whether it falls back to the
     // tracked entity, and its target.
     int32_t reactionMode = 0;
     uint8_t reactionFallback = 0;
     EntityHandle reactionTarget;
-    // What the default module's states read of the request: when it was posted, how long it
-    // lasts, and the posture mode it waits for.
-    GameTime requestTime = 0;
-    GameTime duration = 0;
     int32_t requestedPosture = 0;
     uint8_t forceReach = 0;  // a carrier request boards without the reach test's other checks
-    // The further parameters the request wrappers write for the default module's states: the
-    // three move options (the walk with an action, then two other move kinds), where to aim,
-    // a point-table entry (0xffff for none), a name, two condition masks, a keyed task's value,
-    // two request words, a 32-bit option, the eight 32-bit options and three option bytes.
+    // The further parameters the default module's states read: the three move options (the
+    // walk with an action, then two other move kinds), where to aim, a point-table entry
+    // (0xffff for none), a name, two condition masks, a keyed task's value, two request words,
+    // a 32-bit option, the eight 32-bit options and three option bytes.
     uint8_t moveOptions[3] = {};
     uint8_t aimAtPosition = 0;  // aim at aimPosition, else at aimEntity
     Vec4 aimPosition{};
@@ -256,19 +257,15 @@ struct CharacterControlRecord {
     uint8_t taskByte = 0;         // the kind-1 request keeps an item action running
     uint8_t equipRequest = 0;     // the default states ask for equip mode 1
     uint8_t searchFilter = 0;     // a point search takes filter 8
-    uint8_t handled = 0;          // the kind-1 request took the linked entity's record
     int32_t gait = 0;             // the gait a move of kinds 11 and 12 takes
     uint8_t keepArrivalBit = 0;   // a move leaves the near-destination bit alone
     uint64_t overrideId = 0;      // the override id a move of the request sets
     uint64_t subObjectPoint = 0;  // the name of the sub-object point a kind-22 task starts at
 
-    // The action request the character's request setters start: mode is its kind, point and
-    // secondPoint its move target, flagBits its wait bits and pending its pending flag.
-    ActionRequestCommand command;
-
-    // Copies every field; copying a record onto itself leaves it as it is.
+    // Copies every field in order; copying a record onto itself leaves it as it is.
     static CharacterControlRecord* CopyFrom(CharacterControlRecord* destination,
                                             const CharacterControlRecord* source);
+    static CharacterControlRecord* Self(CharacterControlRecord* record) { return record; }
 };
 
 // What a selection-set evaluation gives.

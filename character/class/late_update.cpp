@@ -57,14 +57,14 @@ Vec4 UnitOr(const Vec4& v, const Vec4& fallback) {
 
 void RunPendingTrackedReaction(Character* c) {
     CharacterControlRecord& control = c->control;
-    if (control.aimFlags[0] == 0 || control.reactionMode != 1) return;
+    if (control.aimOverride.overrideActive == 0 || control.reactionMode != 1) return;
     if (control.reactionFallback == 0) {
         WorldEntity* target = control.reactionTarget.Resolve();
         c->ApplyTrackedReaction(target, nullptr, target == nullptr);
     } else if (c->GetFallbackTrackedEntity() != nullptr) {
         c->ApplyTrackedReaction(c->GetFallbackTrackedEntityTouched(), nullptr, false);
     }
-    control.aimFlags[0] = 0;
+    control.aimOverride.overrideActive = 0;
     LookAheadValidator* validator = c->lookAheadValidator;
     if (validator != nullptr && HandleRecord::IsAvailable(&validator->record) &&
         (c->taskController == nullptr || TaskControllerBase::GetCurrentState(c->taskController) == nullptr))

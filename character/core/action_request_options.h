@@ -1,9 +1,11 @@
 #pragma once
 
 // The options every move, follow, slot and turn order hands to the character's request
-// setters, which copy them into the command; and the tolerance the orders share.
+// setters, which copy them into the control record's move settings; and the tolerance the orders share.
 
 #include <cstdint>
+
+#include "engine/core/game_time.h"
 
 // The tolerance orders pass to the point test and store with their options (metres).
 constexpr float DefaultTolerance = 0.5f;
@@ -11,6 +13,11 @@ constexpr float DefaultTolerance = 0.5f;
 // The global animation-alignment switch: with it on, orders to characters whose spawn part
 // asks for it align themselves to their goal.
 extern uint8_t g_animationAlignment;
+
+// The duration a request of no duration stores: never, copied once at start-up.
+extern const GameTime g_sharedDefaultDuration;
+// The duration the external override's mode switch hands the timed mode.
+extern float g_sharedModeDuration;
 
 struct ActionRequestOptions {
     uint8_t blockA[16];

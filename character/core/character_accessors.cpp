@@ -137,8 +137,8 @@ EntityHandle* Character::GetDefaultFocusHandle(const Character* character, Entit
 
 void Character::GetAimSubject(const Character* character, KnowledgeEntryBase** outRecord, Vec4* outPoint) {
     const CharacterControlRecord& control = character->control;
-    if (control.mode == 31 && (control.flagBits & 0x03) != 0 && control.pending == 0) {
-        *outPoint = control.point;
+    if (control.reason == 31 && (control.flagBits & 0x03) != 0 && control.pending == 0) {
+        *outPoint = control.placement.position;
         *outRecord = nullptr;
         return;
     }

@@ -70,3 +70,58 @@ float NavPath::ProjectDistance(const NavPath* path, const Vec4& point) {
     }
     return bestAlong;
 }
+
+namespace Path {
+
+namespace {
+
+uint32_t SegmentCount(const NavPath* path) {
+    const uint32_t count = path->count < NavPath::kCapacity ? path->count : NavPath::kCapacity;
+    if (count < 2) return 0;
+    return NavPath::IsClosed(path) ? count : count - 1;
+}
+
+Vec4 SegmentEnd(const NavPath* path, uint32_t segment) {
+    const uint32_t count = path->count < NavPath::kCapacity ? path->count : NavPath::kCapacity;
+    return path->points[(segment + 1) % count];
+}
+
+}  // namespace
+
+Location Locate(const NavPath* path, float distance) {
+    const uint32_t segments = SegmentCount(path);
+    if (segments == 0) return Location{};
+    float along = 0.0f;
+    for (uint32_t i = 0; i < segments; ++i) {
+        const float length = Distance3(path->points[i], SegmentEnd(path, i));
+        if (length <= 0.0f) continue;
+        if (along + length >= distance || i + 1 == segments) {
+            float t = (distance - along) / length;
+            t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            return Location{i, t};
+        }
+        along += length;
+    }
+    return Location{segments - 1, 1.0f};
+}
+
+Vec4 GetTangent(const NavPath* path, const Location& at) {
+    if (SegmentCount(path) == 0) return Vec4{};
+    const Vec4 d = SegmentEnd(path, at.segment) - path->points[at.segment];
+    return Vec4{d.x, d.y, d.z, 0.0f};
+}
+
+Transform GetPlacement(const NavPath* path, const Location& at) {
+    Transform out;
+    Transform::InitIdentity(&out);
+    const uint32_t count = path->count < NavPath::kCapacity ? path->count : NavPath::kCapacity;
+    if (count == 0) return out;
+    const Vec4 tangent = GetTangent(path, at);
+    out.position = path->points[at.segment] + tangent * at.fraction;
+    out.position.w = 1.0f;
+    if (Dot3(tangent, tangent) > 0.0f)
+        Quat::FromDirection(&out.rotation, tangent, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+    return out;
+}
+
+}  // namespace Path

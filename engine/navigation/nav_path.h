@@ -35,3 +35,21 @@ public:
     Vec4 points[kCapacity];
     uint8_t flags = 0;  // kUsable, kClosed
 };
+
+// Queries at a distance along a path: where a distance falls (segment and fraction), the
+// path's direction and its placement there.
+namespace Path {
+
+struct Location {
+    uint32_t segment = 0;  // the segment from point `segment` to the next
+    float fraction = 0.0f;
+};
+
+// The distance clamped to the path; a path of fewer than two points gives segment 0 at 0.
+Location Locate(const NavPath* path, float distance);
+// The segment's direction (not normalised); zero for a path of fewer than two points.
+Vec4 GetTangent(const NavPath* path, const Location& at);
+// The position there, facing along the tangent (the identity rotation without one).
+Transform GetPlacement(const NavPath* path, const Location& at);
+
+}  // namespace Path

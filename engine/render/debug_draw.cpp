@@ -6,6 +6,7 @@
 #include <vector>
 
 uint8_t g_developerTraceSwitch = 0;
+uint8_t g_debugLayer = 0;
 
 namespace {
 
@@ -61,6 +62,16 @@ namespace DebugDraw {
 void Line(const Vec4& from, const Vec4& to, uint32_t colour) {
     Guard guard(S().mutex);
     Record(S().lines, DebugLine{from, to, colour, 0.0f});
+}
+
+void DrawMarker(const DebugDrawOptions& options, const Vec4& position, uint32_t colour, float radius,
+                const char* label) {
+    const float seconds = static_cast<float>(static_cast<double>(options.lifetime) / 4294967296.0);
+    Guard guard(S().mutex);
+    Record(S().spheres, DebugSphere{position, radius, colour, seconds});
+    DebugDrawnText text{position, {}, colour};
+    std::strncpy(text.text, label != nullptr ? label : "", DebugDrawnText::kCapacity - 1);
+    Record(S().texts, text);
 }
 
 void Sphere(const Vec4& centre, float radius, uint32_t colour) {

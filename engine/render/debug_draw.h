@@ -39,6 +39,15 @@ struct DebugDrawStyle {
     float duration;
 };
 
+// The option words a marker is drawn with: a style word, the debug layer, a flag word and how
+// long it stays (32.32 time).
+struct DebugDrawOptions {
+    uint32_t style;
+    uint32_t layer;
+    uint32_t flags;
+    int64_t lifetime;
+};
+
 struct DebugDrawnText {
     static constexpr size_t kCapacity = 128;
 
@@ -64,6 +73,9 @@ struct DebugTextDraw {
     uint8_t world;         // drawn by the world-text operation
     char text[kCapacity];  // cut to fit, always terminated
 };
+
+// The debug layer the developer tools draw on now.
+extern uint8_t g_debugLayer;
 
 namespace DebugDraw {
 
@@ -96,6 +108,11 @@ size_t TextEndCount();
 void InitParams(DebugDrawStyle* params);
 void DrawLine(const DebugDrawStyle& params, const Vec4& from, const Vec4& to);
 void DrawPoint(const DebugDrawStyle& params, const Vec4& point);
+
+// A marker: a sphere of the radius at the position with its label beside it; both stay for
+// the options' lifetime.
+void DrawMarker(const DebugDrawOptions& options, const Vec4& position, uint32_t colour, float radius,
+                const char* label);
 
 size_t LineCount();
 size_t SphereCount();

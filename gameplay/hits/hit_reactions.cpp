@@ -540,7 +540,9 @@ void ComputeCharacterActivityFlags(Character* character, HitReactionRequest* req
         if (const LogicComponent* slot22 = ComponentTable::Get(character->componentTable, 22))
             mask |= slot22->GetFlagWord().low;
         if (character->interactionModeWord == 1) mask |= 0x1000000000;
-        if (character->control.aimFlags[0] != 0 || character->control.aimFlags[1] != 0) mask |= 1;
+        if (character->control.aimOverride.overrideActive != 0 ||
+            character->control.aimOverride.overrideTargeted != 0)
+            mask |= 1;
         mask |= ActivityOf(character);
     }
     // A character doing nothing, or only idling in its graph's two idle states, tells 4.

@@ -257,7 +257,7 @@ uint64_t* AimAtTransform(uint64_t* out, uint64_t passed, const uint64_t* values,
     if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Transform target;
     if (object != nullptr) Transform::GetWorld(object, &target);
-    Character::SetAimAtTransform(character, target, a, b, c);
+    Character::SetAimOverridePlace(character, target, a, b, c);
     return ScriptArgReader::Answer(&reader, out, 0);
 }
 
@@ -272,14 +272,14 @@ uint64_t* AimAtEntity(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     const uint64_t data = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     const EntityHandle handle = entity != nullptr ? entity->GetHandle() : EntityHandle{};
-    Character::SetAimAtEntity(character, &handle, a, b, c, data);
+    Character::SetAimOverrideEntity(character, handle, a, b, c, data);
     return ScriptArgReader::Answer(&reader, out, 0);
 }
 
 uint64_t* ClearAim(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 1);
-    if (Character* character = ReadCharacter(&reader)) Character::ClearAimRequest(character);
+    if (Character* character = ReadCharacter(&reader)) Character::ClearAimOverride(character);
     return ScriptArgReader::Answer(&reader, out, 0);
 }
 
@@ -289,7 +289,7 @@ uint64_t* ResetAim(uint64_t* out, uint64_t passed, const uint64_t* values, uint6
     Character* character = ReadCharacter(&reader);
     if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
     Character::ResetControllerSlot(character, kScriptControllerSlot);
-    Character::EndAimHold(character);
+    Character::ClearOverrideTarget(character);
     TypedValue reply;
     SendNamedMessage(&reply, character->GetHandle(), kAimResetMessage, EntityHandle{});
     return ScriptArgReader::Answer(&reader, out, 0);
@@ -321,8 +321,8 @@ uint64_t* IssueEntityAction(uint64_t* out, uint64_t passed, const uint64_t* valu
     record.key = kEntityActionKey;
     const NativeScriptCaller caller = GetNativeScriptCaller();
     return ScriptArgReader::Answer(&reader, out,
-                                   ScriptResult::Bool(Character::IssueEntityActionRequest(
-                                       character, caller.threadId, caller.programIndex, &record)));
+                                   ScriptResult::Bool(Character::RequestAction6(
+                                       character, caller.threadId, caller.programIndex, record)));
 }
 
 // The task parameters a script order gives: the type and the target's world transform.
@@ -502,8 +502,8 @@ bool IssueMoveFromArgs(uint64_t* out, ScriptArgReader* reader, int32_t value, bo
         !ProjectUsable(reader, character, destinationObject, kDestinationUnusable, &destination))
         return false;
     if (byIndex) {
-        Character::IssueMoveRequestByIndex(character, routeIndex, destination, speedClass, value, index,
-                                           caller.threadId, caller.programIndex, waits);
+        Character::RequestAction10B(character, routeIndex, destination.position, destination.surface,
+                                    speedClass, value, index, caller.threadId, caller.programIndex, waits);
     } else {
         if (target == nullptr) {
             ScriptArgReader::ReportError(reader, kNoTarget, character->GetDebugName());
@@ -511,8 +511,11 @@ bool IssueMoveFromArgs(uint64_t* out, ScriptArgReader* reader, int32_t value, bo
         }
         ProjectedPoint projected;
         if (!ProjectUsable(reader, character, target, kTargetUnusable, &projected)) return false;
-        Character::IssueMoveRequest(character, projected, destination, speedClass, value, index,
-                                    caller.threadId, caller.programIndex, waits);
+        Transform placement;
+        Transform::InitIdentity(&placement);
+        placement.position = projected.position;
+        Character::RequestAction10(character, placement, destination.position, destination.surface,
+                                   speedClass, value, index, caller.threadId, caller.programIndex, waits);
     }
     if (waits) {
         NativeTrace(character, "%s waits for its move", character->GetDebugName());
@@ -545,8 +548,11 @@ bool IssueFollowFromArgs(uint64_t* out, ScriptArgReader* reader, const uint64_t*
     options.keyA = followKey;
     ProjectedPoint projected;
     Navigation::ProjectPointForCharacter(character, &projected, position, Navigation::kProjectOntoSurface);
-    Character::IssueFollowRequest(character, projected, f1 ? 4 : 0, options, kFollowTargetDefault, f2,
-                                  caller.threadId, caller.programIndex, waitLabel != nullptr);
+    Transform placement;
+    Transform::InitIdentity(&placement);
+    placement.position = projected.position;
+    Character::RequestAction8(character, placement, f1 ? 4 : 0, options, kFollowTargetDefault, f2 ? 1 : 0,
+                              caller.threadId, caller.programIndex, waitLabel != nullptr);
     if (waitLabel != nullptr) ScriptNative::SuspendCall(argumentBlock);
     return true;
 }

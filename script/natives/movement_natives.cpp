@@ -122,6 +122,22 @@ ProjectedPoint Project(const Character* character, const Vec4& point) {
     return projected;
 }
 
+// The placement a move request takes: the projected point, facing as the identity does.
+Transform PlacementOf(const ProjectedPoint& projected) {
+    Transform placement;
+    Transform::InitIdentity(&placement);
+    placement.position = projected.position;
+    return placement;
+}
+
+// The target object's handle as the 16-byte value of an object move.
+Vec4 HandleBits(const EntityHandle& handle) {
+    static_assert(sizeof(handle) == sizeof(Vec4));
+    Vec4 bits;
+    std::memcpy(static_cast<void*>(&bits), &handle, sizeof(bits));
+    return bits;
+}
+
 bool Usable(const Character* character, const ProjectedPoint& projected) {
     return Navigation::IsPointUsable(character, &projected, DefaultTolerance);
 }
@@ -186,8 +202,8 @@ uint64_t* TurnOnTheSpot(uint64_t* out, uint64_t passed, const uint64_t* values, 
     const Vec4 world = NormalisedOr(direction, Transform::Forward(&character->transform));
     const Vec4 local = Transform::InverseRotate(&character->transform, world);
     const NativeScriptCaller caller = GetNativeScriptCaller();
-    Character::IssueTurnRequest(character, local, BaseOptions(keyA, MoveSpeed::FromScript(speedValue)), flag,
-                                caller.threadId, caller.programIndex);
+    Character::RequestAction12(character, local, BaseOptions(keyA, MoveSpeed::FromScript(speedValue)),
+                               flag ? 1 : 0, caller.threadId, caller.programIndex);
     return ScriptArgReader::Answer(&reader, out, 1);
 }
 
@@ -300,7 +316,7 @@ uint64_t* Halt(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t 
     ScriptArgReader::Open(&reader, passed, values, context, 1);
     Character* character = ReadCharacter(&reader);
     if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
-    Character::IssueHaltRequest(character, GetNativeScriptCaller().threadId, HaltProgramIndex(), false);
+    Character::RequestAction14(character, GetNativeScriptCaller().threadId, HaltProgramIndex(), false);
     Character::HaltMotion(character, DefaultTolerance);
     return ScriptArgReader::Answer(&reader, out, 1);
 }
@@ -313,7 +329,7 @@ uint64_t* HaltAndFace(uint64_t* out, uint64_t passed, const uint64_t* values, ui
     Vec4 point{};
     ScriptArgReader::ReadVector(&reader, &point, ScriptArgAdvance);
     if (character == nullptr) return ScriptArgReader::Answer(&reader, out, 0);
-    Character::IssueHaltRequest(character, GetNativeScriptCaller().threadId, HaltProgramIndex(), false);
+    Character::RequestAction14(character, GetNativeScriptCaller().threadId, HaltProgramIndex(), false);
     Vec4 toward = point - character->transform.position;
     toward.y = 0.0f;
     toward.w = 0.0f;
@@ -370,8 +386,8 @@ uint64_t* ScriptMoveFollowPath(uint64_t* out, ScriptArgReader* reader, Character
     options.keyB = request->keyB;
     options.modeClass = modeClass;
     options.arrivalDistance = Character::GetMoveDefaults(character)->arrivalDistance;
-    Character::IssuePathRequest(character, path, start, end, speed, options, request->flagA != 0,
-                                state.caller.threadId, state.caller.programIndex, state.waits);
+    Character::RequestAction11(character, path, start, end, speed, options, request->flagA != 0 ? 1 : 0,
+                               state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kPathWait);
     return ScriptArgReader::Answer(reader, out, 1);
 }
@@ -404,8 +420,9 @@ uint64_t* ScriptMoveToWorldObject(uint64_t* out, ScriptArgReader* reader, bool w
     ActionRequestOptions options = BaseOptions(keyA, speedClass);
     options.arrivalDistance = LoopFraction;
     const ProjectedPoint projected = Project(character, goal.position);
-    Character::IssueMoveToRequest(character, projected, Transform::Forward(&goal), options, speedClass, false,
-                                  0, 0, state.caller.threadId, state.caller.programIndex, state.waits);
+    Character::RequestAction2(character, PlacementOf(projected), Transform::Forward(&goal), options,
+                              speedClass, 0, 0, 0, state.caller.threadId, state.caller.programIndex,
+                              state.waits);
     EndOrder(reader, character, state, &kObjectWait);
     return ScriptArgReader::Answer(reader, out, 1);
 }
@@ -494,13 +511,13 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     options.flagBytes[1] = aligns ? 0 : 1;
     if (forced) character->movementFlags[1] |= 0x80;
     if (dataKey != 0) {
-        Character::IssueMoveWithDataRequest(character, projected, options, speedClass, !forced, dataKey,
-                                            worldStart, state.caller.threadId, state.caller.programIndex,
-                                            state.waits);
+        Character::RequestAction3(character, PlacementOf(projected), options, speedClass, forced ? 0 : 1,
+                                  dataKey, worldStart, state.caller.threadId, state.caller.programIndex,
+                                  state.waits);
     } else {
-        Character::IssueMoveToRequest(character, projected, Transform::Forward(&worldStart), options,
-                                      speedClass, !forced, 0, 0, state.caller.threadId,
-                                      state.caller.programIndex, state.waits);
+        Character::RequestAction2(character, PlacementOf(projected), Transform::Forward(&worldStart), options,
+                                  speedClass, forced ? 0 : 1, 0, 0, state.caller.threadId,
+                                  state.caller.programIndex, state.waits);
     }
     EndOrder(reader, character, state, &kAnimatedWait);
     return ScriptArgReader::Answer(reader, out, 1);
@@ -538,14 +555,14 @@ uint64_t* ScriptMoveToTransform(uint64_t* out, ScriptArgReader* reader, Characte
     options.arrivalDistance = Character::GetMoveDefaults(character)->arrivalDistance;
     const Vec4 facing = Transform::Forward(&target);
     if (request->dataKey != 0) {
-        Character::IssueMoveToObjectRequest(character, projected, facing, request->second,
-                                            request->objectFlag, request->dataKey, &request->targetObject,
-                                            options, flag, request->flagA, state.caller.threadId,
-                                            state.caller.programIndex, state.waits);
+        Character::RequestAction7(character, PlacementOf(projected), facing, request->second,
+                                  request->objectFlag, request->dataKey, HandleBits(request->targetObject),
+                                  options, flag ? 1 : 0, request->flagA, state.caller.threadId,
+                                  state.caller.programIndex, state.waits);
     } else {
-        Character::IssueMoveToRequest(character, projected, facing, options, speedClass, flag, request->flagA,
-                                      request->flagB, state.caller.threadId, state.caller.programIndex,
-                                      state.waits);
+        Character::RequestAction2(character, PlacementOf(projected), facing, options, speedClass,
+                                  flag ? 1 : 0, request->flagA, request->flagB, state.caller.threadId,
+                                  state.caller.programIndex, state.waits);
     }
     EndOrder(reader, character, state, &kTransformWait);
     return ScriptArgReader::Answer(reader, out, 1);
@@ -575,8 +592,8 @@ uint64_t* ScriptMoveToSlot(uint64_t* out, ScriptArgReader* reader, const uint64_
     options.flag = flagC ? 1 : 0;
     uint16_t slotIndex = 0;
     std::memcpy(&slotIndex, slotValue, sizeof(slotIndex));
-    Character::IssueSlotMoveRequest(character, slotIndex, options, direction, flagA, flagB, slotFlag,
-                                    caller.threadId, caller.programIndex, wait);
+    Character::RequestAction9(character, slotIndex, options, direction, flagA ? 1 : 0, flagB ? 1 : 0,
+                              slotFlag ? 1 : 0, caller.threadId, caller.programIndex, wait);
     if (wait) ScriptNative::SuspendCall(scriptFrame);
     return ScriptArgReader::Answer(reader, out, 1);
 }
@@ -615,8 +632,8 @@ uint64_t* ScriptMoveAlongRoute(uint64_t* out, ScriptArgReader* reader, bool wait
     options.modeClass = modeClass;
     options.flag = flagC ? 1 : 0;
     options.arrivalDistance = arrival;
-    Character::IssueRouteRequest(character, routeKey, options, speedClass, flag, flagA ? 1 : 0, flagB ? 1 : 0,
-                                 state.caller.threadId, state.caller.programIndex, state.waits);
+    Character::RequestAction5(character, routeKey, options, speedClass, flag ? 1 : 0, flagA ? 1 : 0,
+                              flagB ? 1 : 0, state.caller.threadId, state.caller.programIndex, state.waits);
     EndOrder(reader, character, state, &kRouteWait);
     return ScriptArgReader::Answer(reader, out, 1);
 }

@@ -182,8 +182,8 @@ public:
     void Reset(Task8888* task) {
         character->activeModuleIndex = 5;
         character->control.flagPair = 256;
-        character->control.aimFlags[0] = 0;
-        character->control.mode = 0;
+        character->control.aimOverride.overrideActive = 0;
+        character->control.aimOverride.repeatMode = 0;
         character->handleRecord = &trigger;
         character->linkedEntity.Clear();
         character->lastActionStamp = NeverStamp;
@@ -280,8 +280,8 @@ TEST_F(ItemActionTaskTest, BlockReasonsComeInOrderAndByStatus) {
         {"aim flag in mode 1 before all", 1,
          [](ItemActionTaskTest* t, Task8888* n) {
              Task8888::SetEnabled(n, false);
-             t->character->control.aimFlags[0] = 1;
-             t->character->control.mode = 1;
+             t->character->control.aimOverride.overrideActive = 1;
+             t->character->control.aimOverride.repeatMode = 1;
          },
          0},
     };
@@ -319,7 +319,7 @@ TEST_F(ItemActionTaskTest, BlockReasonsComeInOrderAndByStatus) {
         record.testA = c.testA;
         record.testC = c.testC;
         subject->blocked = c.blocked;
-        character->control.aimFlags[0] = c.aimFlag;
+        character->control.aimOverride.overrideActive = c.aimFlag;
         EXPECT_EQ(task->GetBlockReason(character, Character::GetItemUseStatus(character, false)), c.reason);
     }
     record.subject = nullptr;

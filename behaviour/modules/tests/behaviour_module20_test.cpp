@@ -1078,7 +1078,7 @@ TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheG
     characters_[1].timedStatus = &status;
     Module* module = modules_[0];
     module->controlMode = 2;
-    c.control.mode = 7;
+    c.control.reason = 7;
     c.control.flagBits = 1;
     const Vec4 blockPoint{3.0f, 0.0f, 4.0f, 1.0f};
     c.reference.transform.position = blockPoint;
@@ -1100,15 +1100,15 @@ TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheG
     EXPECT_EQ(status.floorStamp, clock.now) << "never past now";
 
     // The end gives the control record back.
-    c.control.mode = 9;
+    c.control.reason = 9;
     c.controlFlags = 0;
     c.reference.transform.position = Vec4{};
     module->End(&c);
-    EXPECT_EQ(c.control.mode, 7);
+    EXPECT_EQ(c.control.reason, 7);
     EXPECT_EQ(c.controlFlags & 1, 1) << "from the restored record";
     EXPECT_EQ(c.reference.transform.position, blockPoint);
     EXPECT_NE(module->savedBlock.transform.position, blockPoint);
-    EXPECT_EQ(module->savedControl.mode, CharacterControlRecord{}.mode);
+    EXPECT_EQ(module->savedControl.reason, CharacterControlRecord{}.reason);
     EXPECT_EQ(registry->lock.SharedDepthOfThisThread(), 0);
     characters_[1].timedStatus = nullptr;
     c.eventTracker = nullptr;

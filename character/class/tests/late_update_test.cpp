@@ -172,10 +172,10 @@ TEST_F(LateUpdate, StepsRunInTheirOrder) {
 
 TEST_F(LateUpdate, APendingTrackedReactionRunsOnce) {
     WorldEntity target;
-    c_.control.aimFlags[0] = 1;
+    c_.control.aimOverride.overrideActive = 1;
     c_.control.reactionMode = 2;
     Run();
-    EXPECT_EQ(c_.control.aimFlags[0], 1) << "only mode 1 runs";
+    EXPECT_EQ(c_.control.aimOverride.overrideActive, 1) << "only mode 1 runs";
     EXPECT_EQ(std::count(c_.log.begin(), c_.log.end(), "reaction"), 0);
 
     c_.control.reactionMode = 1;
@@ -183,17 +183,17 @@ TEST_F(LateUpdate, APendingTrackedReactionRunsOnce) {
     Run();
     EXPECT_EQ(c_.reactionTarget, &target);
     EXPECT_FALSE(c_.reactionMissing);
-    EXPECT_EQ(c_.control.aimFlags[0], 0);
+    EXPECT_EQ(c_.control.aimOverride.overrideActive, 0);
     Run();
     EXPECT_EQ(std::count(c_.log.begin(), c_.log.end(), "reaction"), 0) << "cleared in the frame it ran";
 
     // A target gone is reported missing; the fallback entity stands in when asked for.
-    c_.control.aimFlags[0] = 1;
+    c_.control.aimOverride.overrideActive = 1;
     c_.control.reactionTarget = EntityHandle{};
     Run();
     EXPECT_EQ(c_.reactionTarget, nullptr);
     EXPECT_TRUE(c_.reactionMissing);
-    c_.control.aimFlags[0] = 1;
+    c_.control.aimOverride.overrideActive = 1;
     c_.control.reactionFallback = 1;
     c_.fallback = &target;
     Run();

@@ -338,9 +338,9 @@ TEST_F(ModuleSelection, StoppingTheDefaultModuleKeepsItsControlRequestOnlyWhileI
     };
     for (const auto& k : cases) {
         c_.control.reason = 12;
-        c_.control.wordA = 99;
+        c_.control.extraInt = 99;
         c_.controlSaved.reason = 5;
-        c_.controlSaved.wordA = 0;
+        c_.controlSaved.extraInt = 0;
         c_.controlFlags = k.controlFlags;
         if (k.active != nullptr) {
             k.active->flags = BehaviourModule::kSelectionRequested;
@@ -353,7 +353,7 @@ TEST_F(ModuleSelection, StoppingTheDefaultModuleKeepsItsControlRequestOnlyWhileI
         EXPECT_EQ(c_.activeModule, nullptr);
         EXPECT_EQ(c_.pendingModuleIndex, -1);
         EXPECT_EQ(c_.controlSaved.reason, k.kept ? 12 : 0);
-        EXPECT_EQ(c_.controlSaved.wordA, k.kept ? 99 : 0);
+        EXPECT_EQ(c_.controlSaved.extraInt, k.kept ? 99 : 0);
     }
     EXPECT_EQ(fallback->switchRequests + other->switchRequests, 0) << "stopped, never asked";
 }

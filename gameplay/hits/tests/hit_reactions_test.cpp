@@ -347,10 +347,10 @@ TEST_F(HitReactions, TheActivityMaskTellsTheAimAndTheReactingSlot27Component) {
     HitReactionRequest request{};
     ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);
     EXPECT_EQ(request.activityMask, 4u) << "nothing to tell";
-    character_->control.aimFlags[1] = 1;
+    character_->control.aimOverride.overrideTargeted = 1;
     ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);
     EXPECT_EQ(request.activityMask, 1u);
-    character_->control.aimFlags[1] = 0;
+    character_->control.aimOverride.overrideTargeted = 0;
     character_->busy = true;
     actions->stateB = CharacterComponent27::kStateBReacting;
     ComputeCharacterActivityFlags(character_.get(), &request, nullptr, nullptr);

@@ -6,7 +6,9 @@
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component19.h"
 #include "components/entity_action_component.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/script/script_harness.h"
@@ -53,17 +55,6 @@ uint64_t* WaitingMove(uint64_t* out, uint64_t passed, const uint64_t* values, ui
 }
 const ScriptNativeRegistration kWaitingMove(kWaitingMoveForTest, &WaitingMove);
 
-class ActionComponentForTest : public EntityActionComponent {
-public:
-    bool TakeRequest(const ActionRequestRecord* record) override {
-        taken = *record;
-        takes++;
-        return true;
-    }
-    ActionRequestRecord taken{};
-    int32_t takes = 0;
-};
-
 class BehaviourOrdersTest : public NativesWorldFixture {
 protected:
     void SetUp() override { SetUpCharacters(1.0f); }
@@ -95,7 +86,7 @@ TEST_F(BehaviourOrdersTest, MoveOrdersProjectTheirPointsAndRefuseUnusableOnes) {
         {"by index", kIssueMoveByIndex, true, 0, false, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        character_->control.mode = 0;
+        character_->control.reason = 0;
         const uint64_t first = c.native == kIssueMoveByIndex ? 0x10007 : (c.target ? At(3, c.targetY, 4) : 0);
         const uint64_t destination = c.destination ? At(-2, c.destinationY, 1) : 0;
         const ScriptCallRecord call = ScriptHarness::Call(
@@ -109,23 +100,23 @@ TEST_F(BehaviourOrdersTest, MoveOrdersProjectTheirPointsAndRefuseUnusableOnes) {
             EXPECT_EQ(call.reports[0].values[0].text, character_->GetDebugName()) << c.name;
         }
         if (c.result == 0) {
-            EXPECT_EQ(character_->control.mode, 0) << c.name;
+            EXPECT_EQ(character_->control.reason, 0) << c.name;
             continue;
         }
-        EXPECT_EQ(character_->control.mode, kMoveKind) << c.name;
-        EXPECT_EQ(Command().speedClass, 1) << c.name;
-        EXPECT_EQ(Command().enumIndex, 6) << c.name;  // 9 is no slot member
-        EXPECT_EQ(Command().countWord, 1) << c.name;
-        EXPECT_EQ(Command().speedFactor, 3.0f) << c.name;
+        EXPECT_EQ(character_->control.reason, kMoveKind) << c.name;
+        EXPECT_EQ(Control().moveSettings.moveMode, 1) << c.name;
+        EXPECT_EQ(Control().intArg10, 6) << c.name;  // 9 is no slot member
+        EXPECT_EQ(Control().moveSettings.intSettingA, 1) << c.name;
+        EXPECT_EQ(Control().moveSettings.floatSettingC, 3.0f) << c.name;
     }
     // The target's surface point is kept beside the point as asked.
     ScriptHarness::Call(kIssueMove, {Id(), At(3, 0.2f, 4), 0, 0, 0});
-    EXPECT_EQ(character_->control.point.y, 0.2f);
-    EXPECT_EQ(character_->control.secondPoint.y, 0.0f);
-    EXPECT_EQ(Command().byIndex, 0);
+    EXPECT_EQ(character_->control.placement.position.y, 0.2f);
+    EXPECT_EQ(character_->control.direction.y, 0.0f);
+    EXPECT_EQ(Control().requestBytes[13], 0);
     ScriptHarness::Call(kIssueMoveByIndex, {Id(), 0x10007, 0, 0, 0});
-    EXPECT_EQ(Command().byIndex, 1);
-    EXPECT_EQ(Command().routeIndex, 7);  // the low 16 bits
+    EXPECT_EQ(Control().requestBytes[13], 1);
+    EXPECT_EQ(Control().shortArg, 7);  // the low 16 bits
     EXPECT_EQ(ScriptHarness::Call(kIssueMove, {kMissing, At(1, 0, 1)}).result, 0u);
 }
 
@@ -149,7 +140,7 @@ TEST_F(BehaviourOrdersTest, AWaitingMoveSuspendsItsScriptUntilTheNextOrderOrTheR
     EXPECT_EQ(call.result, 1u);
     EXPECT_EQ(call.reports.size(), 1u);
     EXPECT_FALSE(ScriptWaits::IsRegistered(8));
-    EXPECT_EQ(character_->control.mode, kMoveKind);
+    EXPECT_EQ(character_->control.reason, kMoveKind);
 }
 
 TEST_F(BehaviourOrdersTest, TheFollowOrderCarriesItsOptionsAndAnswersTrueAlways) {
@@ -158,14 +149,14 @@ TEST_F(BehaviourOrdersTest, TheFollowOrderCarriesItsOptionsAndAnswersTrueAlways)
         ScriptHarness::Call(kIssueFollow, {Id(), At(4, 0, 0), ScriptHarness::Int(2),
                                            ScriptHarness::Bool(true), key, ScriptHarness::Bool(true)});
     EXPECT_EQ(call.result, 1u);
-    EXPECT_EQ(character_->control.mode, kFollowKind);
-    EXPECT_EQ(Command().value, 4);
-    EXPECT_EQ(Command().flag, 1);
-    EXPECT_EQ(Command().options.keyA, key);
-    EXPECT_EQ(Command().options.speedClass, 2);
-    EXPECT_EQ(Command().options.index, -1);
-    EXPECT_EQ(Command().options.tolerance, DefaultTolerance);
-    EXPECT_EQ(character_->control.point.x, 4.0f);
+    EXPECT_EQ(character_->control.reason, kFollowKind);
+    EXPECT_EQ(Control().intArgs[3], 4);
+    EXPECT_EQ(Control().requestBytes[7], 1);
+    EXPECT_EQ(Control().moveSettings.groupStateHash, key);
+    EXPECT_EQ(Control().moveSettings.moveMode, 2);
+    EXPECT_EQ(Control().moveSettings.groupValue, -1);
+    EXPECT_EQ(Control().moveSettings.floatSettingD, DefaultTolerance);
+    EXPECT_EQ(character_->control.placement.position.x, 4.0f);
 
     EXPECT_EQ(ScriptHarness::Call(kIssueFollow, {kMissing, 0}).result, 1u);
     EXPECT_EQ(ScriptHarness::Call(kReadMoveArguments, {kMissing, 0, 0}).result, 1u);
@@ -174,40 +165,42 @@ TEST_F(BehaviourOrdersTest, TheFollowOrderCarriesItsOptionsAndAnswersTrueAlways)
 TEST_F(BehaviourOrdersTest, AimOrdersFillAndClearTheAimBlock) {
     ScriptHarness::Call(kAimAtTransform,
                         {Id(), At(1, 2, 3), ScriptHarness::Int(4), ScriptHarness::Int(5), 6});
-    EXPECT_EQ(Command().aim.active, 1);
-    EXPECT_EQ(Command().aim.hasTransform, 1);
-    EXPECT_EQ(Command().aim.transform.position.z, 3.0f);
-    EXPECT_EQ(Command().aim.c, 6);
+    EXPECT_EQ(Control().aimOverride.overrideActive, 1);
+    EXPECT_EQ(Control().aimOverride.hasTransform, 1);
+    EXPECT_EQ(Control().aimOverride.overrideTransform.position.z, 3.0f);
+    EXPECT_EQ(Control().aimOverride.aimFlags, 6);
 
     ScriptHarness::Call(kAimAtEntity, {Id(), other_->scriptId, 1, 2, 3, 0xda7a});
-    EXPECT_EQ(Command().aim.hasTransform, 0);
-    EXPECT_EQ(Command().aim.handle.Resolve(), other_);
-    EXPECT_EQ(Command().aim.data, 0xda7au);
+    EXPECT_EQ(Control().aimOverride.hasTransform, 0);
+    EXPECT_EQ(Control().aimOverride.overrideHandle.Resolve(), other_);
+    EXPECT_EQ(Control().aimOverride.pointKey, 0xda7au);
 
-    character_->control.command.aim.flagB = 1;
+    character_->control.aimOverride.overrideTargeted = 1;
     ScriptHarness::Call(kResetAim, {Id()});
-    EXPECT_EQ(Command().aim.flagB, 0);
-    EXPECT_EQ(Command().aim.active, 1);  // the reset ends the hold only
+    EXPECT_EQ(Control().aimOverride.overrideTargeted, 0);
+    EXPECT_EQ(Control().aimOverride.overrideActive, 1);  // the reset ends the hold only
     ScriptHarness::Call(kClearAim, {Id()});
-    EXPECT_EQ(Command().aim.active, 0);
-    EXPECT_FALSE(Command().aim.handle.IsValid());
+    EXPECT_EQ(Control().aimOverride.overrideActive, 0);
+    EXPECT_FALSE(Control().aimOverride.overrideHandle.IsValid());
 }
 
-// The entity action needs the component that carries it out: without one, false and no order.
+// The entity action is carried out by the slot-19 component: without one the target is
+// stored all the same and the answer is false.
 TEST_F(BehaviourOrdersTest, TheEntityActionAnswersFalseWithoutItsComponent) {
     EXPECT_EQ(ScriptHarness::Call(kEntityAction, {Id(), other_->scriptId}).result, 0u);
-    EXPECT_EQ(character_->control.mode, 0);
+    EXPECT_EQ(character_->control.reason, 6);
+    EXPECT_EQ(character_->control.targetHandle.Resolve(), other_);
+    EXPECT_EQ(character_->control.targetData, 3u);
 
-    ActionComponentForTest component;
-    character_->entityActionComponent = &component;
+    if (character_->componentTable == nullptr) character_->componentTable = CharacterComponentTable::Create();
+    CharacterComponent19* component = CharacterComponent19::Create(character_);
+    ASSERT_NE(component, nullptr);
+    ComponentTable::Set(character_->componentTable, 19, component);
     EXPECT_EQ(ScriptHarness::Call(kEntityAction, {Id(), other_->scriptId}).result, 1u);
-    EXPECT_EQ(component.takes, 1);
-    EXPECT_EQ(component.taken.handle.Resolve(), other_);
-    EXPECT_EQ(component.taken.kind, 3);
-    EXPECT_EQ(component.taken.key, 0x9a46ff9baa276602u);
+    EXPECT_EQ(component->targetRecord.handle.Resolve(), other_);
+    EXPECT_EQ(component->targetRecord.kind, 3);
+    EXPECT_EQ(component->targetRecord.key, 0x9a46ff9baa276602u);
     EXPECT_EQ(ScriptHarness::Call(kEntityAction, {Id(), kMissing}).result, 0u);
-    EXPECT_EQ(component.takes, 1);
-    character_->entityActionComponent = nullptr;
 }
 
 TEST_F(BehaviourOrdersTest, TheHolderResetReleasesItsWaiterAndTakesTheCallerAsRequester) {

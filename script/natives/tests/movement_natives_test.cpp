@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "character/class/character_component_table.h"
 #include "components/character_component0.h"
 #include "components/movement_states.h"
@@ -79,7 +81,7 @@ protected:
         NativesWorldFixture::TearDown();
     }
     uint64_t Point(float x, float y, float z) { return values_.Vector({x, y, z, 1.0f}); }
-    int32_t Kind() const { return character_->control.mode; }
+    int32_t Kind() const { return character_->control.reason; }
 
     NavPath line_;
     NavPath loop_;
@@ -108,14 +110,14 @@ TEST_F(MovementNativesTest, PathMovesClampTheirDistancesAndTakeTheirSpeedFromThe
         EXPECT_EQ(call.result, 1u) << c.name;
         EXPECT_TRUE(call.reports.empty()) << c.name;
         EXPECT_EQ(Kind(), kPath) << c.name;
-        EXPECT_FLOAT_EQ(Command().startDistance, c.startDistance) << c.name;
-        EXPECT_FLOAT_EQ(Command().endDistance, c.endDistance) << c.name;
-        EXPECT_FLOAT_EQ(Command().speed, c.issuedSpeed) << c.name;
-        EXPECT_EQ(Command().options.keyA, 0xau) << c.name;
-        EXPECT_EQ(Command().options.keyB, 0xbu) << c.name;
-        EXPECT_EQ(Command().byteA, 1) << c.name;
+        EXPECT_FLOAT_EQ(Control().floatA, c.startDistance) << c.name;
+        EXPECT_FLOAT_EQ(Control().floatB, c.endDistance) << c.name;
+        EXPECT_FLOAT_EQ(Control().floatC, c.issuedSpeed) << c.name;
+        EXPECT_EQ(Control().moveSettings.groupStateHash, 0xau) << c.name;
+        EXPECT_EQ(Control().moveSettings.engineValue, 0xbu) << c.name;
+        EXPECT_EQ(Control().requestBytes[7], 1) << c.name;
     }
-    character_->control.mode = 0;
+    character_->control.reason = 0;
     EXPECT_EQ(ScriptHarness::Call(kPathMove, {Id(), 0}).reports.size(), 0u);  // zero key: silent
     const ScriptCallRecord unknown = ScriptHarness::Call(kPathMove, {Id(), 0x404});
     EXPECT_EQ(unknown.result, 0u);
@@ -129,13 +131,13 @@ TEST_F(MovementNativesTest, TurnsAreKeptInTheCharactersFrame) {
     character_->transform.rotation = Quat{0.0f, half, 0.0f, half};
     ScriptHarness::Call(kTurn, {Id(), values_.Vector({0, 0, 5, 0}), 1, 0x7, 0, ScriptHarness::Bool(true)});
     EXPECT_EQ(Kind(), kTurnKind);
-    const Vec4 back = Transform::Rotate(&character_->transform, Command().facing);
+    const Vec4 back = Transform::Rotate(&character_->transform, Control().vectorArg4);
     EXPECT_NEAR(back.z, 1.0f, 1e-5f);  // normalised, and the world direction again once rotated back
-    EXPECT_EQ(Command().flag, 1);
-    EXPECT_EQ(Command().options.keyA, 7u);
+    EXPECT_EQ(Control().requestBytes[7], 1);
+    EXPECT_EQ(Control().moveSettings.groupStateHash, 7u);
 
     ScriptHarness::Call(kTurn, {Id(), values_.Vector({0, 0, 0, 0}), 0, 0, 0, 0});
-    EXPECT_NEAR(Command().facing.y, 1.0f, 1e-5f);  // no direction: the character's own forward axis
+    EXPECT_NEAR(Control().vectorArg4.y, 1.0f, 1e-5f);  // no direction: the character's own forward axis
     EXPECT_EQ(ScriptHarness::Call(kTurn, {kMissing}).result, 0u);
 }
 
@@ -154,11 +156,11 @@ TEST_F(MovementNativesTest, AWorldObjectMoveTakesThePartnerOnlyWhenItIsStrictlyN
 
     EXPECT_EQ(ScriptHarness::Call(kWorldObjectMove, {Id(), object.id, 1, 0x5}).result, 1u);
     EXPECT_EQ(Kind(), kMoveTo);
-    EXPECT_EQ(character_->control.point.x, 4.0f);  // equally far: the object itself
-    EXPECT_EQ(Command().options.arrivalDistance, 0.5f);
+    EXPECT_EQ(character_->control.placement.position.x, 4.0f);  // equally far: the object itself
+    EXPECT_EQ(Control().moveSettings.floatSettingC, 0.5f);
     partner.placement.position = {-3, 0, 0, 1};
     ScriptHarness::Call(kWorldObjectMove, {Id(), object.id, 1, 0x5});
-    EXPECT_EQ(character_->control.point.x, -3.0f);
+    EXPECT_EQ(character_->control.placement.position.x, -3.0f);
 
     object.kind = 2;
     const ScriptCallRecord unpaired = ScriptHarness::Call(kWorldObjectMove, {Id(), object.id, 1, 0x5});
@@ -195,7 +197,7 @@ TEST_F(MovementNativesTest, TransformMovesReportWhatTheyCannotDoAndGiveNoOrder) 
          kMoveToObject},
     };
     for (const Case& c : cases) {
-        character_->control.mode = 0;
+        character_->control.reason = 0;
         const ScriptCallRecord call = ScriptHarness::Call(c.native, c.arguments);
         EXPECT_EQ(call.result, c.result) << c.name;
         EXPECT_EQ(call.reports.size(), c.reports) << c.name;
@@ -207,12 +209,14 @@ TEST_F(MovementNativesTest, TransformMovesReportWhatTheyCannotDoAndGiveNoOrder) 
     EXPECT_EQ(unreachable.reports[0].values[2].real, 8.0);
     // Mode value 1 sets the order's flag; the object form keeps its target handle.
     ScriptHarness::Call(kTransformMove, {Id(), At(3, 0, 3), 1, 1, 0, 0, ScriptHarness::Bool(true), 0});
-    EXPECT_EQ(Command().flag, 1);
-    EXPECT_EQ(Command().options.flag, 1);
+    EXPECT_EQ(Control().requestBytes[3], 1);
+    EXPECT_EQ(Control().moveSettings.intSettingB, 1);
     ScriptHarness::Call(kObjectMoveWithSecond, {Id(), At(3, 0, 3), At(1, 0, 1), 1, 0xda7a, live});
-    EXPECT_EQ(Command().target.Resolve(), other_);
-    EXPECT_EQ(Command().hasObjectTransform[0], 1);
-    EXPECT_EQ(Command().objectTransform.position.x, 1.0f);
+    EntityHandle target;
+    std::memcpy(&target, &Control().vectorArg2, sizeof(target));
+    EXPECT_EQ(target.Resolve(), other_);
+    EXPECT_EQ(Control().requestBytes[5], 1);
+    EXPECT_EQ(Control().transformA.position.x, 1.0f);
 }
 
 TEST_F(MovementNativesTest, AnimatedMovesPlaceTheClipStartAndForceTheirSpeedByMode) {
@@ -243,7 +247,7 @@ TEST_F(MovementNativesTest, AnimatedMovesPlaceTheClipStartAndForceTheirSpeedByMo
         {"already there, facing the same way", 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        character_->control.mode = 0;
+        character_->control.reason = 0;
         character_->movementFlags[1] = 0;
         // The reference puts the clip's start at (referenceX, 0, 0).
         const ScriptCallRecord call = ScriptHarness::Call(
@@ -253,11 +257,11 @@ TEST_F(MovementNativesTest, AnimatedMovesPlaceTheClipStartAndForceTheirSpeedByMo
         EXPECT_EQ(call.reports.size(), c.reports) << c.name;
         EXPECT_EQ(Kind(), c.kind) << c.name;
         if (c.kind == 0) continue;
-        EXPECT_EQ(Command().speedClass, c.speedClass) << c.name;
+        EXPECT_EQ(Control().intArgs[2], c.speedClass) << c.name;
         EXPECT_EQ(character_->movementFlags[1], c.mode == 2 ? 0x80 : 0) << c.name;
-        EXPECT_EQ(character_->control.point.x, c.referenceX) << c.name;
-        EXPECT_FLOAT_EQ(Command().options.playRate, 1.5f) << c.name;
-        EXPECT_EQ(Command().options.clipKey, kClipKey) << c.name;
+        EXPECT_EQ(character_->control.placement.position.x, c.referenceX) << c.name;
+        EXPECT_FLOAT_EQ(Control().moveSettings.floatSettingB, 1.5f) << c.name;
+        EXPECT_EQ(Control().moveSettings.engineKey, kClipKey) << c.name;
     }
     const ScriptCallRecord noClip =
         ScriptHarness::Call(kAnimatedMove, {Id(), 0xbad, At(5, 0, 0), 0, 0, 0, 0, 0, 0, 0});
@@ -265,7 +269,7 @@ TEST_F(MovementNativesTest, AnimatedMovesPlaceTheClipStartAndForceTheirSpeedByMo
     EXPECT_EQ(noClip.reports.size(), 1u);
     // The start is asked for the character's own rig: a clip authored on another has none.
     component->rigId = 8;
-    character_->control.mode = 0;
+    character_->control.reason = 0;
     const ScriptCallRecord otherRig = ScriptHarness::Call(
         kAnimatedMove, {Id(), kClipKey, At(5, 0, 3), 0, 0, 0, 0x1, ScriptHarness::Float(3.0f), 0, 0});
     EXPECT_EQ(otherRig.result, 0u);
@@ -279,8 +283,8 @@ TEST_F(MovementNativesTest, SlotRouteHaltAndValueMovesGiveTheirOrders) {
     const uint16_t slot = 5;
     ScriptHarness::Call(kSlotMove, {Id(), values_.Box(&slot, sizeof(slot)), 1, 0, 0x3, 1, 0, 1});
     EXPECT_EQ(Kind(), kSlot);
-    EXPECT_EQ(Command().slotIndex, 5);
-    EXPECT_EQ(Command().options.flag, 1);
+    EXPECT_EQ(Control().shortArg, 5);
+    EXPECT_EQ(Control().moveSettings.intSettingB, 1);
 
     const ObjectProperty properties[] = {{0xc67d1e527661be4c, 0x40400000}};  // 3.0
     const ObjectPropertyTable table{properties, 1};
@@ -291,9 +295,9 @@ TEST_F(MovementNativesTest, SlotRouteHaltAndValueMovesGiveTheirOrders) {
     PlacedObject::Register(&route);
     EXPECT_EQ(ScriptHarness::Call(kRouteMove, {Id(), route.id, 0, 1}).result, 1u);
     EXPECT_EQ(Kind(), kRoute);
-    EXPECT_EQ(Command().routeKey, route.id);
-    EXPECT_EQ(Command().options.arrivalDistance, 3.0f);
-    EXPECT_EQ(Command().flag, 1);  // mode value 1
+    EXPECT_EQ(Control().objectData, route.id);
+    EXPECT_EQ(Control().moveSettings.floatSettingC, 3.0f);
+    EXPECT_EQ(Control().requestBytes[3], 1);  // mode value 1
     route.worldTransform.position = {2, 6, 2, 1};
     const ScriptCallRecord unusable = ScriptHarness::Call(kRouteMove, {Id(), route.id});
     EXPECT_EQ(unusable.result, 0u);
@@ -321,7 +325,7 @@ TEST_F(MovementNativesTest, SlotRouteHaltAndValueMovesGiveTheirOrders) {
 
     EXPECT_EQ(ScriptHarness::Call(kMoveWithValue, {Id(), At(2, 0, 1), 0, 0, 0}).result, 1u);
     EXPECT_EQ(Kind(), kMove);
-    EXPECT_EQ(Command().value, 1);
+    EXPECT_EQ(Control().requestBytes[12], 1);
 }
 
 }  // namespace

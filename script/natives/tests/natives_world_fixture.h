@@ -41,7 +41,7 @@ protected:
         transform.position = {x, y, z, 1.0f};
         return values_.Box(&transform, sizeof(transform));
     }
-    const ActionRequestCommand& Command() const { return character_->control.command; }
+    const CharacterControlRecord& Control() const { return character_->control; }
 
     Character* character_ = nullptr;
     Character* other_ = nullptr;
