@@ -213,7 +213,7 @@ TEST_F(MovementNativesTest, TransformMovesReportWhatTheyCannotDoAndGiveNoOrder) 
     EXPECT_EQ(Control().moveSettings.intSettingB, 1);
     ScriptHarness::Call(kObjectMoveWithSecond, {Id(), At(3, 0, 3), At(1, 0, 1), 1, 0xda7a, live});
     EntityHandle target;
-    std::memcpy(&target, &Control().vectorArg2, sizeof(target));
+    std::memcpy(static_cast<void*>(&target), &Control().vectorArg2, sizeof(target));
     EXPECT_EQ(target.Resolve(), other_);
     EXPECT_EQ(Control().requestBytes[5], 1);
     EXPECT_EQ(Control().transformA.position.x, 1.0f);
